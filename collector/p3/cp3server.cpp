@@ -22,6 +22,10 @@ cp3server::cp3server(QObject* parent)
     , m_transport(new QTPKTServerTransport)
     , m_versionText(GetSystemVersionInfo())
 {
+    // A control GUI reads in its GUI thread, which a long refresh holds for a second; meanwhile
+    // the worker may finish its whole queue of 4096 status writes, each broadcast with up to 128
+    // characters of description (about 1.2 MB): that burst waits, more is a peer that does not read.
+    m_transport->SetMaxQueuedBytes(MaxQueuedBytes);
     m_guard = m_transport->Guard();
     m_guard->setLog(QStringLiteral("P3"), [this](int level, const QString& line) { log(level, line); });
     m_dbStatus.code = P3_DB_STATUS;

@@ -73,6 +73,8 @@ public:
     // Connections kept per source address and in total, taken at the next Start (the source
     // network's cap and the reserve are the guard's defaults).
     enum { DefaultMaxClientsPerSource = 16, DefaultMaxClients = 256 };
+    // Output waiting for one control program before it is closed as one that does not read.
+    enum : qint64 { MaxQueuedBytes = 2 * 1024 * 1024 };
     void setClientLimits(int perSource, int total)
     {
         m_maxPerSource = perSource;

@@ -644,6 +644,14 @@ void TestP3Server::statusBurstFitsABusyControlProgram()
     QCOMPARE(a->packets.size(), burst);
     QCOMPARE(m_server->clientCount(), 1);
     QVERIFY(m_log.filter(QStringLiteral("closed")).isEmpty());
+
+    // Bursts beyond what the kernel's buffers and the cap hold are more than a busy program: it
+    // is closed and logged.
+    a->socket.setReadBufferSize(1);
+    for (int i = 0; i < 8 * burst; ++i)
+        m_server->OnREStatusChanged(1, i, 2, 3, description, true, quint64(i));
+    QVERIFY2(QTest::qWaitFor([&] { return m_server->clientCount() == 0; }, 10000), qPrintable(m_log.join('\n')));
+    QCOMPARE(m_log.filter(QStringLiteral("closed: it reads nothing")).size(), 1);
 }
 
 void TestP3Server::peerCheck_data()
