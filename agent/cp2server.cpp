@@ -7,6 +7,7 @@
 
 #include "protocols/p1/p1buildversion.h"
 #include "protocols/p1/p1codec.h"
+#include "transport/listenerguard.h"
 #include "transport/localpeer.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
@@ -40,6 +41,7 @@ AgentVersion AgentVersion::FromP2(const P2VersionGroup& group)
 cp2server::cp2server(QObject* parent) : QObject(parent), m_clientUser(::geteuid())
 {
     m_tcp = new QTPKTServerTransport(this);
+    m_tcp->Guard()->setLog(QStringLiteral("P2"), [this](int level, const QString& line) { log(level, line); });
     m_udp = new QUDPTransport(this);
 
     P1Protocol::P1CMDGuiVersion own;

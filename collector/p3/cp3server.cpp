@@ -22,8 +22,12 @@ cp3server::cp3server(QObject* parent)
     , m_transport(new QTPKTServerTransport)
     , m_versionText(GetSystemVersionInfo())
 {
-    m_guard = new ListenerGuard(m_transport, QStringLiteral("P3"), [this](int level, const QString& line) { log(level, line); },
-                                this);
+    // A control GUI reads in its GUI thread, which a long refresh holds for a second; meanwhile
+    // the worker may finish its whole queue of 4096 status writes, each broadcast with up to 128
+    // characters of description (about 1.2 MB): that burst waits, more is a peer that does not read.
+    m_transport->SetMaxQueuedBytes(MaxQueuedBytes);
+    m_guard = m_transport->Guard();
+    m_guard->setLog(QStringLiteral("P3"), [this](int level, const QString& line) { log(level, line); });
     m_dbStatus.code = P3_DB_STATUS;
     m_dbStatus.cmdID = 0;
     m_dbStatus.counter = m_counter;
@@ -62,6 +66,10 @@ bool cp3server::Start(quint16 port, const QString& trapReceivers, const QString&
 
     m_guard->setAllowedNetworks(m_allowedNetworks);
     m_guard->setLimits(m_maxPerSource, m_maxClients);
+    QStringList invalidReserved;
+    m_guard->setReservedHosts(ParseNetworks(m_reservedHostsText, &invalidReserved));
+    if (!invalidReserved.isEmpty())
+        log(0, QStringLiteral("P3: invalid reserved hosts ignored: %1").arg(invalidReserved.join(QLatin1Char(','))));
 
     const QHostAddress address(m_listenAddressText.trimmed());
     if (address.isNull()) {
@@ -90,8 +98,6 @@ void cp3server::Stop()
         killTimer(m_keepAliveTimer);
         m_keepAliveTimer = 0;
     }
-    for (QTcpSocket* client : qAsConst(m_clients))
-        m_guard->release(client);
     m_transport->CloseAll();
     m_clients.clear();
     m_budgets.clear();
@@ -128,11 +134,7 @@ QString cp3server::peerText(QTcpSocket* client) const
 
 void cp3server::onTCPClientConnected(QTcpSocket* client)
 {
-    // Outsiders and floods are closed at once: their descriptors are not held.
-    if (!m_guard->admit(client)) {
-        client->abort();
-        return;
-    }
+    // Outsiders and floods were closed at accept by the transport's guard.
     if (!m_budgets.contains(client))
         m_clients.append(client);
     m_budgets.insert(client, m_timing.connectBudgetMs);
@@ -143,7 +145,6 @@ void cp3server::onTCPClientConnected(QTcpSocket* client)
 
 void cp3server::onTCPClientDisconnected(QTcpSocket* client)
 {
-    m_guard->release(client);
     m_clients.removeOne(client);
     m_budgets.remove(client);
 }

@@ -60,6 +60,9 @@ public:
     // taken at the next Start. A text that holds no valid network falls back to the defaults.
     void setListenAddress(const QString& address) { m_listenAddressText = address; }
     void setAllowedNetworks(const QString& networks) { m_allowedNetworksText = networks; }
+    // Control hosts that keep a reserve of connections beyond the caps ("P3/ReservedHosts";
+    // loopback always does), taken at the next Start.
+    void setReservedHosts(const QString& hosts) { m_reservedHostsText = hosts; }
     // Option writes go through only when this gives an empty text for the name and value (names
     // the control GUI's options dialog shows, values in their bounds); otherwise the text is the
     // reason of the refusal. Without it every option write is refused.
@@ -67,8 +70,11 @@ public:
     void setOptionWriteFilter(OptionCheck check) { m_optionFilter = std::move(check); }
     // Operation of the code 6 packet that tells the requester its option write was refused.
     enum : quint8 { OptionRefusedOperation = 255 };
-    // Connections kept per source address and in total, taken at the next Start.
+    // Connections kept per source address and in total, taken at the next Start (the source
+    // network's cap and the reserve are the guard's defaults).
     enum { DefaultMaxClientsPerSource = 16, DefaultMaxClients = 256 };
+    // Output waiting for one control program before it is closed as one that does not read.
+    enum : qint64 { MaxQueuedBytes = 2 * 1024 * 1024 };
     void setClientLimits(int perSource, int total)
     {
         m_maxPerSource = perSource;
@@ -188,6 +194,7 @@ private:
 
     QString m_listenAddressText = QLatin1String(DefaultListenAddress);
     QString m_allowedNetworksText = QLatin1String(DefaultAllowedNetworks);
+    QString m_reservedHostsText;
     QList<Subnet> m_allowedNetworks;
     OptionCheck m_optionFilter;
     ListenerGuard* m_guard = nullptr;

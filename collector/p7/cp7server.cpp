@@ -94,8 +94,8 @@ bool cp7server::Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet)
     m_db->open();
 
     m_tcp = new QTPKTServerTransport(this);
-    m_guard = new ListenerGuard(m_tcp, QStringLiteral("P7S"), [this](int level, const QString& line) { emit doLogMsg(level, line); },
-                                m_tcp);
+    m_guard = m_tcp->Guard();
+    m_guard->setLog(QStringLiteral("P7S"), [this](int level, const QString& line) { emit doLogMsg(level, line); });
     m_guard->setAllowedNetworks(m_allowedNetworks);
     m_guard->setLimits(MaxTransfersPerSource, MaxTransfers);
     connect(m_tcp, &QTPKTServerTransport::ClientConnected, this, &cp7server::onTCPClientConnected);
@@ -194,19 +194,13 @@ void cp7server::timerEvent(QTimerEvent* event)
 
 void cp7server::onTCPClientConnected(QTcpSocket* client)
 {
-    // Only terminal networks, and few connections per terminal: an outsider's flood must not
-    // use up the descriptors the other servers of the collector need.
-    if (m_guard && !m_guard->admit(client)) {
-        client->abort();
-        return;
-    }
+    // Only terminal networks, and few connections per terminal, were let in by the guard: an
+    // outsider's flood must not use up the descriptors the other servers of the collector need.
     m_clientBudgets.insert(client, m_clientBudgetMs);
 }
 
 void cp7server::onTCPClientDisconnected(QTcpSocket* client)
 {
-    if (m_guard)
-        m_guard->release(client);
     m_clientBudgets.remove(client);
 }
 

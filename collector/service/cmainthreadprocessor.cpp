@@ -153,6 +153,7 @@ void CMainThreadProcessor::StartP3()
         m_p3->setListenAddress(m_settings.p3ListenAddress.trimmed());
     if (!m_settings.p3AllowedNetworks.trimmed().isEmpty())
         m_p3->setAllowedNetworks(m_settings.p3AllowedNetworks);
+    m_p3->setReservedHosts(m_settings.p3ReservedHosts);
     // Only the options the control GUI's dialog offers, within their bounds, may be written
     // from outside.
     m_p3->setOptionWriteFilter([this](const QString& name, const QString& value) {

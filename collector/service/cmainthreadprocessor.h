@@ -43,6 +43,7 @@ struct CollectorSettings
     quint16 p3Port = 39001;
     QString p3ListenAddress;
     QString p3AllowedNetworks;
+    QString p3ReservedHosts; // control hosts with a reserve beyond the caps (loopback always)
     bool p7Enable = false;
     quint16 p7Priority = 0;
     quint8 p7ZCStartSubnet = 1;

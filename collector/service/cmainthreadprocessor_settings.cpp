@@ -100,6 +100,7 @@ void CMainThreadProcessor::ReadSettings()
     s.p3Port = quint16(NumberOr(ini, QStringLiteral("P3"), QStringLiteral("Port"), 39001, 39001));
     s.p3ListenAddress = ini.Value(QStringLiteral("P3"), QStringLiteral("ListenAddress"));
     s.p3AllowedNetworks = ini.Value(QStringLiteral("P3"), QStringLiteral("AllowedNetworks"));
+    s.p3ReservedHosts = ini.Value(QStringLiteral("P3"), QStringLiteral("ReservedHosts"));
 
     // P7
     s.p7Enable = false;

@@ -79,9 +79,10 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
     m_p1Port = m_fixedP1Port != 0 ? m_fixedP1Port : FreeTcpPort();
     if (m_p1Port == 0)
         return Fail(QStringLiteral("no free port"));
-    const QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\n"
+    const QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=%2\nMainInPort=%1\n"
                                                "NetworkIFs=zedi-absent0,zedi-absent1\n[SNMP]\n")
                                     .arg(m_p1Port)
+                                    .arg(m_logLevel)
                                     .toUtf8()
                                 + m_snmpSettings;
     if (!WriteFile(ProgramName + ".conf", settings + extraSettings))

@@ -21,6 +21,8 @@ public:
     void SetEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
     // Before Start: the [SNMP] group's lines in place of an agent that refuses.
     void SetSnmpSettings(const QByteArray& lines) { m_snmpSettings = lines; }
+    // Before Start: "MAIN/LogLevel" (0 by default; 8 and up add the log files under Logs).
+    void SetLogLevel(int level) { m_logLevel = level; }
     // Before Start: a fixed P1 port (peers that dial the standard one) in place of a free one.
     void SetP1Port(quint16 port) { m_fixedP1Port = port; }
     bool WriteFile(const QString& name, const QByteArray& data) const;
@@ -46,6 +48,7 @@ private:
     QProcess m_process;
     quint16 m_p1Port = 0;
     quint16 m_fixedP1Port = 0;
+    int m_logLevel = 0;
     QString m_error;
     QProcessEnvironment m_environment;
     QByteArray m_snmpSettings = "AgentAddress=127.0.0.1:1\n";

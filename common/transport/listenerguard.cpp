@@ -1,10 +1,6 @@
 #include "transport/listenerguard.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-
-#include <unistd.h>
+#include <QDebug>
 
 #include "transport/peernetworks.h"
 
@@ -19,54 +15,122 @@ QHostAddress plain(const QHostAddress& address)
 
 } // namespace
 
-ListenerGuard::ListenerGuard(QTcpServer* server, const QString& name, LogFunction log, QObject* parent)
-    : QObject(parent), m_server(server), m_name(name), m_log(std::move(log))
+ListenerGuard::ListenerGuard(QObject* parent) : QObject(parent)
 {
     m_clock.start();
-    connect(server, &QTcpServer::acceptError, this, &ListenerGuard::onAcceptError);
 }
 
-void ListenerGuard::onAcceptError()
+void ListenerGuard::setLog(const QString& name, LogFunction log)
 {
-    ++m_acceptErrors;
-    // Qt has paused accepting; without a resume the port stays deaf until a restart.
-    if (!m_acceptFailing && m_log)
-        m_log(0, QStringLiteral("%1: accepting connections failed (%2); trying again every %3 ms")
-                     .arg(m_name, m_server->errorString())
-                     .arg(int(ResumeAfterMs)));
-    m_acceptFailing = true;
-    QTimer::singleShot(ResumeAfterMs, this, &ListenerGuard::resume);
+    m_name = name;
+    m_log = std::move(log);
 }
 
-void ListenerGuard::resume()
+void ListenerGuard::setAllowedNetworks(const QList<Subnet>& networks)
 {
-    if (!m_server->isListening())
-        return;
-    QString error;
-    if (!RenewListening(m_server, &error)) {
-        if (error.isEmpty()) {
-            QTimer::singleShot(ResumeAfterMs, this, &ListenerGuard::resume);
-            return;
+    m_anyNetwork = false;
+    m_networks = networks;
+}
+
+QString ListenerGuard::NetworkKey(const QHostAddress& source)
+{
+    const QHostAddress address = plain(source);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return QHostAddress(address.toIPv4Address() & 0xFFFFFF00u).toString() + QStringLiteral("/24");
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
+ListenerGuard::Standing ListenerGuard::standingOf(const QHostAddress& source) const
+{
+    const QHostAddress address = plain(source);
+    if (PeerNetworks::Contains(m_reservedHosts, address))
+        return Standing::Reserved;
+    // The address the host's own programs connect from; other loopback addresses are anybody's.
+    if (address == QHostAddress(QHostAddress::LocalHost) || address == QHostAddress(QHostAddress::LocalHostIPv6))
+        return Standing::OwnHost;
+    return Standing::Ordinary;
+}
+
+int ListenerGuard::countFrom(const QHostAddress& source) const
+{
+    return m_perAddress.value(plain(source), 0);
+}
+
+ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, quint16 port)
+{
+    const QHostAddress source = plain(peerAddress);
+    const QString peer = QStringLiteral("%1:%2").arg(source.toString()).arg(port);
+    if (!m_anyNetwork && !PeerNetworks::Contains(m_networks, source)) {
+        refuse(QStringLiteral("network"), QStringLiteral("%1: connection from %2 refused: network not allowed").arg(m_name, peer));
+        return Verdict::Network;
+    }
+    const Standing standing = standingOf(source);
+    const int limit = m_total > 0 ? m_total + (standing != Standing::Ordinary ? m_reserve : 0) : 0;
+    if (limit > 0 && m_count >= limit) {
+        refuse(QStringLiteral("total"),
+               QStringLiteral("%1: connection from %2 refused: %3 connections open").arg(m_name, peer).arg(m_count));
+        return Verdict::Total;
+    }
+    if (standing != Standing::Reserved && m_perSource > 0 && m_perAddress.value(source, 0) >= m_perSource) {
+        refuse(QStringLiteral("source"),
+               QStringLiteral("%1: connection from %2 refused: %3 connections from that address open")
+                   .arg(m_name, peer)
+                   .arg(m_perSource));
+        return Verdict::PerSource;
+    }
+    if (standing == Standing::Ordinary) {
+        const QString network = NetworkKey(source);
+        int& inNetwork = m_perNetworkCount[network];
+        if (m_perNetwork > 0 && inNetwork >= m_perNetwork) {
+            refuse(QStringLiteral("subnet"),
+                   QStringLiteral("%1: connection from %2 refused: %3 connections from %4 open")
+                       .arg(m_name, peer)
+                       .arg(m_perNetwork)
+                       .arg(network));
+            return Verdict::PerNetwork;
         }
-        if (m_log)
-            m_log(0, QStringLiteral("%1: listening socket lost: %2").arg(m_name, error));
+        ++inNetwork;
     }
+    ++m_perAddress[source];
+    ++m_count;
+    return Verdict::Admitted;
 }
 
-bool ListenerGuard::RenewListening(QTcpServer* server, QString* error)
+void ListenerGuard::release(const QHostAddress& peerAddress)
 {
-    // No descriptor to spare yet: the caller tries again later (error left empty).
-    const int fd = ::dup(int(server->socketDescriptor()));
-    if (fd < 0)
-        return false;
-    server->close();
-    if (!server->setSocketDescriptor(fd)) {
-        ::close(fd);
-        if (error)
-            *error = server->errorString();
-        return false;
-    }
-    return true;
+    const QHostAddress source = plain(peerAddress);
+    auto n = m_perAddress.find(source);
+    if (n == m_perAddress.end())
+        return;
+    if (--n.value() <= 0)
+        m_perAddress.erase(n);
+    --m_count;
+    if (standingOf(source) != Standing::Ordinary)
+        return;
+    auto net = m_perNetworkCount.find(NetworkKey(source));
+    if (net != m_perNetworkCount.end() && --net.value() <= 0)
+        m_perNetworkCount.erase(net);
+}
+
+void ListenerGuard::acceptFailed(const QString& error, int retryMs)
+{
+    if (m_acceptFailing)
+        return;
+    m_acceptFailing = true;
+    log(0, QStringLiteral("%1: accepting connections failed (%2); trying again every %3 ms")
+                 .arg(m_name, error)
+                 .arg(retryMs));
+}
+
+void ListenerGuard::acceptResumed()
+{
+    if (!m_acceptFailing)
+        return;
+    m_acceptFailing = false;
+    log(0, QStringLiteral("%1: accepting connections again").arg(m_name));
 }
 
 void ListenerGuard::refuse(const QString& kind, const QString& line)
@@ -79,50 +143,13 @@ void ListenerGuard::refuse(const QString& kind, const QString& line)
     }
     const int held = m_refusalsHeld.take(kind);
     m_refusalLoggedMs.insert(kind, now);
+    log(1, held > 0 ? QStringLiteral("%1 (%2 more refused since the last line)").arg(line).arg(held) : line);
+}
+
+void ListenerGuard::log(int level, const QString& line)
+{
     if (m_log)
-        m_log(1, held > 0 ? QStringLiteral("%1 (%2 more refused since the last line)").arg(line).arg(held) : line);
-}
-
-bool ListenerGuard::admit(QTcpSocket* client)
-{
-    if (m_acceptFailing) {
-        m_acceptFailing = false;
-        if (m_log)
-            m_log(0, QStringLiteral("%1: accepting connections again").arg(m_name));
-    }
-    const QHostAddress source = plain(client->peerAddress());
-    const QString peer = QStringLiteral("%1:%2").arg(source.toString()).arg(client->peerPort());
-    if (!PeerNetworks::Contains(m_networks, source)) {
-        refuse(QStringLiteral("network"), QStringLiteral("%1: connection from %2 refused: network not allowed").arg(m_name, peer));
-        return false;
-    }
-    if (m_total > 0 && m_sources.size() >= m_total) {
-        refuse(QStringLiteral("total"),
-               QStringLiteral("%1: connection from %2 refused: %3 connections open").arg(m_name, peer).arg(m_total));
-        return false;
-    }
-    int& n = m_perAddress[source];
-    if (m_perSource > 0 && n >= m_perSource) {
-        if (n == 0)
-            m_perAddress.remove(source);
-        refuse(QStringLiteral("source"),
-               QStringLiteral("%1: connection from %2 refused: %3 connections from that address open")
-                   .arg(m_name, peer)
-                   .arg(m_perSource));
-        return false;
-    }
-    ++n;
-    m_sources.insert(client, source);
-    return true;
-}
-
-void ListenerGuard::release(QTcpSocket* client)
-{
-    auto it = m_sources.find(client);
-    if (it == m_sources.end())
-        return;
-    auto n = m_perAddress.find(it.value());
-    if (n != m_perAddress.end() && --n.value() <= 0)
-        m_perAddress.erase(n);
-    m_sources.erase(it);
+        m_log(level, line);
+    else
+        qWarning().noquote() << line;
 }

@@ -10,63 +10,85 @@
 
 #include <functional>
 
-class QTcpServer;
-class QTcpSocket;
-
-// Who a listening TCP server keeps: peers of the allowed networks only, at most so many
-// connections per source address and in total. It also keeps the server listening when
-// accepting fails (descriptors exhausted: Qt pauses accepting for good): the failure is logged
-// once and accepting resumes after a second. Refusals are logged at most once a second per
-// kind, with the count held back. Lives on the server's thread.
+// Who a listening TCP server keeps, decided at accept: peers of the allowed networks only, at
+// most so many connections per source address, per source network (/24, /64 for IPv6) and in
+// total. The host's own programs (127.0.0.1, ::1) and the reserved hosts (the site's control
+// hosts) find a reserve of places beyond the total that nobody else can take, so a flood from
+// elsewhere never locks them out; the reserved hosts count against no other cap, the host's own
+// address against its per-address cap only (other loopback addresses are anybody's). Refusals and accept failures are logged at most once a second per kind, with the
+// count held back. Every server transport owns one, bounded by the defaults below.
 class ListenerGuard : public QObject
 {
     Q_OBJECT
 public:
     using Subnet = QPair<QHostAddress, int>;
     using LogFunction = std::function<void(int level, const QString& line)>;
-    enum { ResumeAfterMs = 1000, RefusalLogIntervalMs = 1000 };
+    enum Defaults {
+        DefaultTotal = 256,
+        DefaultPerSource = 16,
+        DefaultPerNetwork = 64,
+        DefaultReserve = 8,
+        RefusalLogIntervalMs = 1000
+    };
+    enum class Verdict { Admitted, Network, Total, PerSource, PerNetwork };
 
-    // name starts each log line ("P3", "P7S"...).
-    ListenerGuard(QTcpServer* server, const QString& name, LogFunction log, QObject* parent = nullptr);
+    explicit ListenerGuard(QObject* parent = nullptr);
 
-    void setAllowedNetworks(const QList<Subnet>& networks) { m_networks = networks; }
+    // name starts each log line ("P3", "P7S"...); without a log function lines go to qWarning.
+    void setLog(const QString& name, LogFunction log);
+    // Until set, every network is allowed; an empty list then allows none.
+    void setAllowedNetworks(const QList<Subnet>& networks);
+    // 0 switches a cap off.
     void setLimits(int perSource, int total)
     {
         m_perSource = perSource;
         m_total = total;
     }
+    void setPerNetworkLimit(int perNetwork) { m_perNetwork = perNetwork; }
+    void setReserve(int reserve) { m_reserve = reserve; }
+    // Besides loopback, which is always reserved.
+    void setReservedHosts(const QList<Subnet>& hosts) { m_reservedHosts = hosts; }
     int perSourceLimit() const { return m_perSource; }
     int totalLimit() const { return m_total; }
+    int perNetworkLimit() const { return m_perNetwork; }
+    int reserve() const { return m_reserve; }
 
-    // For each new connection: true when it may stay (it is counted until release); false
-    // when the caller must close it (the reason is logged).
-    bool admit(QTcpSocket* client);
-    // For each connection that admit kept, when it goes.
-    void release(QTcpSocket* client);
-    int count() const { return m_sources.size(); }
+    enum class Standing { Ordinary, OwnHost, Reserved };
+    Standing standingOf(const QHostAddress& source) const;
+    // For each new connection: Admitted counts it until release(source); any other verdict
+    // means the caller closes it (the reason is logged).
+    Verdict admit(const QHostAddress& source, quint16 port);
+    void release(const QHostAddress& source);
+    int count() const { return m_count; }
+    int countFrom(const QHostAddress& source) const;
 
-    // Makes a server whose accepting failed listen again on the same socket: Qt's socket engine
-    // keeps its first error for good and would report every later empty accept as a failure,
-    // so the server gets a fresh engine; the queue of waiting peers is kept. False when the
-    // socket could not be taken over (error set).
-    static bool RenewListening(QTcpServer* server, QString* error = nullptr);
-    int acceptErrors() const { return m_acceptErrors; }
+    // The listener's accept failures, from the transport: logged once until accepting works again.
+    void acceptFailed(const QString& error, int retryMs);
+    void acceptResumed();
+
+    // A line of the listener's own (named, rate-free), e.g. a client closed for its backlog.
+    void log(int level, const QString& line);
+    QString name() const { return m_name; }
+
+    // The key of the source network a peer counts in.
+    static QString NetworkKey(const QHostAddress& source);
 
 private:
-    void onAcceptError();
-    void resume();
     void refuse(const QString& kind, const QString& line);
 
-    QTcpServer* m_server;
-    QString m_name;
+    QString m_name = QStringLiteral("TCP");
     LogFunction m_log;
+    bool m_anyNetwork = true;
     QList<Subnet> m_networks;
-    int m_perSource = 0;
-    int m_total = 0;
-    QHash<QTcpSocket*, QHostAddress> m_sources;
+    QList<Subnet> m_reservedHosts;
+    int m_perSource = DefaultPerSource;
+    int m_total = DefaultTotal;
+    int m_perNetwork = DefaultPerNetwork;
+    int m_reserve = DefaultReserve;
+    int m_count = 0;
     QHash<QHostAddress, int> m_perAddress;
+    QHash<QString, int> m_perNetworkCount;
     bool m_acceptFailing = false;
-    int m_acceptErrors = 0;
     QElapsedTimer m_clock;
     QHash<QString, qint64> m_refusalLoggedMs;
     QHash<QString, int> m_refusalsHeld;

@@ -6,32 +6,66 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-// Bytes taken from a client ahead of the packets cut from them: more than the longest frame,
-// so a full frame always fits, and little enough that a flooding client waits in the kernel.
-const qint64 ReadAhead = 128 * 1024;
+// Connections taken per wake-up: a burst of peers must not hold up the clients' packets.
+const int AcceptsPerTurn = 64;
+
+bool IsResourceError(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+// Errors of one waiting peer (it went away, its network failed): the next one may be fine.
+bool IsPeerError(int error)
+{
+    switch (error) {
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EOPNOTSUPP:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
 QTPKTServerTransport::QTPKTServerTransport(QObject* parent)
-    : QTcpServer(parent), m_heapReturn(new HeapReturn(this))
+    : QTcpServer(parent), m_guard(new ListenerGuard(this)), m_resumeTimer(new QTimer(this)),
+      m_heapReturn(new HeapReturn(this))
 {
     // Queued receivers (and signal spies) need the argument type known.
     qRegisterMetaType<QTcpSocket*>("QTcpSocket*");
-    connect(this, &QTcpServer::newConnection, this, &QTPKTServerTransport::TCPClientConnected);
-    connect(this, &QTcpServer::acceptError, this, &QTPKTServerTransport::OnAcceptError);
+    m_resumeTimer->setSingleShot(true);
+    m_resumeTimer->setInterval(ResumeAfterMs);
+    connect(m_resumeTimer, &QTimer::timeout, this, &QTPKTServerTransport::ResumeAccepting);
 }
 
 QTPKTServerTransport::~QTPKTServerTransport()
 {
+    StopAccepting();
     for (int i = 0; i < m_clients.size(); ++i) {
         if (m_clients.at(i))
             Release(i);
@@ -45,10 +79,42 @@ bool QTPKTServerTransport::Listen(const QHostAddress& address, quint16 port, boo
         return false;
     if (!listen(address, port))
         return false;
+    const int fd = int(socketDescriptor());
     // Qt listens with a backlog of 50: a burst of connections (every GUI of a site after a
     // network outage) would see dropped SYNs and retries of a second or more.
-    ::listen(int(socketDescriptor()), SOMAXCONN);
+    ::listen(fd, SOMAXCONN);
+    // Qt's own accepting keeps the first error of its socket engine for good: a later EMFILE
+    // is never reported, and the still readable socket wakes the event loop without end.
+    pauseAccepting();
+    m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &QTPKTServerTransport::AcceptPending);
+    // Enabled already; a first call now, while descriptors are plenty, also settles what a
+    // sanitizer build looks up (through a pipe) on the first call.
+    m_acceptNotifier->setEnabled(true);
+    if (m_spare < 0)
+        m_spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    m_acceptFailing = false;
     return true;
+}
+
+void QTPKTServerTransport::SetMaxClients(int max)
+{
+    m_guard->setLimits(m_guard->perSourceLimit(), max);
+}
+
+int QTPKTServerTransport::MaxClients() const
+{
+    return m_guard->totalLimit();
+}
+
+void QTPKTServerTransport::SetMaxPerAddress(int max)
+{
+    m_guard->setLimits(max, m_guard->totalLimit());
+}
+
+void QTPKTServerTransport::SetLoopbackReserve(int extra)
+{
+    m_guard->setReserve(extra);
 }
 
 bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
@@ -79,6 +145,10 @@ bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
         QPointer<QTcpSocket> guard(client);
         QMetaObject::invokeMethod(this, [this, guard, queued] {
             if (guard && RecordOf(guard)) {
+                m_guard->log(1, QStringLiteral("%1: connection from %2:%3 closed: it reads nothing, %4 bytes waiting to be sent")
+                                    .arg(m_guard->name(), guard->peerAddress().toString())
+                                    .arg(guard->peerPort())
+                                    .arg(queued));
                 emit ClientOverflowed(guard->peerAddress().toString(), guard->peerPort(), queued);
                 CloseOverflowed(guard);
             }
@@ -122,9 +192,9 @@ bool QTPKTServerTransport::CloseAll()
     }
     m_clients.clear();
     m_index.clear();
-    m_perAddress.clear();
     m_freeSlots.clear();
     m_count = 0;
+    StopAccepting();
     close();
     return true;
 }
@@ -146,61 +216,137 @@ QTcpSocket* QTPKTServerTransport::FindClient(const QHostAddress& address, quint1
 
 int QTPKTServerTransport::ClientsFrom(const QHostAddress& address) const
 {
-    return m_perAddress.value(AddressKey(address), 0);
+    return m_guard->countFrom(address);
 }
 
-QString QTPKTServerTransport::AddressKey(const QHostAddress& address)
+void QTPKTServerTransport::AcceptPending()
 {
-    // An IPv4-mapped IPv6 peer counts as the IPv4 address it stands for.
-    bool v4 = false;
-    const quint32 ip = address.toIPv4Address(&v4);
-    return v4 ? QHostAddress(ip).toString() : address.toString();
+    if (!m_acceptNotifier)
+        return;
+    const int listening = int(socketDescriptor());
+    for (int i = 0; i < AcceptsPerTurn; ++i) {
+        sockaddr_storage peer {};
+        socklen_t length = sizeof(peer);
+        const int fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (IsPeerError(error))
+                continue;
+            if (error != EAGAIN && error != EWOULDBLOCK)
+                OnAcceptFailure(error);
+            return;
+        }
+        if (m_acceptFailing) {
+            m_acceptFailing = false;
+            m_guard->acceptResumed();
+            emit AcceptResumed();
+        }
+        const QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
+        const quint16 port = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port)
+                                                         : ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
+        AcceptOne(fd, address, port);
+        // A receiver may have stopped the server.
+        if (!m_acceptNotifier)
+            return;
+    }
 }
 
-void QTPKTServerTransport::TCPClientConnected()
+void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address, quint16 port)
 {
-    while (QTcpSocket* client = nextPendingConnection()) {
-        const QString key = AddressKey(client->peerAddress());
-        // The host's own programs keep room beyond the cap that peers elsewhere can fill.
-        const int limit
-            = m_maxClients > 0 ? m_maxClients + (QHostAddress(key).isLoopback() ? m_loopbackReserve : 0) : 0;
-        const bool full = limit > 0 && m_count >= limit;
-        const bool fullForAddress = m_maxPerAddress > 0 && m_perAddress.value(key, 0) >= m_maxPerAddress;
-        if (full || fullForAddress) {
-            const QString address = client->peerAddress().toString();
-            const quint16 port = client->peerPort();
-            client->abort();
-            client->deleteLater();
-            if (full)
-                emit ClientRefused(address, port);
-            else
-                emit ClientRefusedPerAddress(address, port);
-            continue;
+    // Refused peers cost no socket object: their descriptor goes at once.
+    const ListenerGuard::Verdict verdict = m_guard->admit(address, port);
+    if (verdict != ListenerGuard::Verdict::Admitted) {
+        ::close(descriptor);
+        const QString text = address.toString();
+        switch (verdict) {
+        case ListenerGuard::Verdict::Total: emit ClientRefused(text, port); break;
+        case ListenerGuard::Verdict::PerSource: emit ClientRefusedPerAddress(text, port); break;
+        case ListenerGuard::Verdict::PerNetwork: emit ClientRefusedPerNetwork(text, port); break;
+        default: emit ClientRefusedNetwork(text, port); break;
         }
-        connect(client, &QTcpSocket::disconnected, this, [this, client] { TCPClientDisconnected(client); });
-        connect(client, &QTcpSocket::readyRead, this, [this, client] { TCPClientDataReceived(client); });
-        connect(client, &QTcpSocket::bytesWritten, this,
-                [this, client](qint64 written) { TCPClientDataSent(client, written); });
+        return;
+    }
+    auto* client = new QTcpSocket(this);
+    if (!client->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        m_guard->release(address);
+        delete client;
+        return;
+    }
+    connect(client, &QTcpSocket::disconnected, this, [this, client] { TCPClientDisconnected(client); });
+    connect(client, &QTcpSocket::readyRead, this, [this, client] { TCPClientDataReceived(client); });
+    connect(client, &QTcpSocket::bytesWritten, this,
+            [this, client](qint64 written) { TCPClientDataSent(client, written); });
 
-        auto* record = new ClientRecord;
-        record->socket = client;
-        record->addressKey = key;
-        ++m_perAddress[key];
-        // Bounded work per turn needs bounded reading too: the rest waits in the kernel.
-        if (m_maxPacketsPerTurn > 0)
-            client->setReadBufferSize(ReadAhead);
-        int slot = m_clients.size();
-        if (!m_freeSlots.empty()) {
-            std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
-            slot = m_freeSlots.back();
-            m_freeSlots.pop_back();
-            m_clients[slot] = record;
-        } else {
-            m_clients.append(record);
-        }
-        m_index.insert(client, slot);
-        ++m_count;
-        emit ClientConnected(client);
+    auto* record = new ClientRecord;
+    record->socket = client;
+    record->source = address;
+    // Bounded work per turn needs bounded reading too: the rest waits in the kernel.
+    client->setReadBufferSize(ReadAheadBytes);
+    int slot = m_clients.size();
+    if (!m_freeSlots.empty()) {
+        std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
+        slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        m_clients[slot] = record;
+    } else {
+        m_clients.append(record);
+    }
+    m_index.insert(client, slot);
+    ++m_count;
+    emit ClientConnected(client);
+}
+
+void QTPKTServerTransport::OnAcceptFailure(int error)
+{
+    const bool resource = IsResourceError(error);
+    if (!m_acceptFailing) {
+        m_acceptFailing = true;
+        const QString text = QString::fromLocal8Bit(std::strerror(error));
+        m_guard->acceptFailed(text, ResumeAfterMs);
+        emit AcceptFailed(text, resource);
+    } else if (resource) {
+        ShedPending();
+    }
+    // Level-triggered: the waiting peer would wake the loop again at once.
+    if (m_acceptNotifier)
+        m_acceptNotifier->setEnabled(false);
+    m_resumeTimer->start();
+}
+
+void QTPKTServerTransport::ShedPending()
+{
+    if (m_spare >= 0) {
+        ::close(m_spare);
+        m_spare = -1;
+    }
+    const int listening = int(socketDescriptor());
+    for (int i = 0; i < AcceptsPerTurn; ++i) {
+        const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            break;
+        ::close(fd);
+    }
+    m_spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void QTPKTServerTransport::ResumeAccepting()
+{
+    if (!m_acceptNotifier)
+        return;
+    if (m_spare < 0)
+        m_spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    m_acceptNotifier->setEnabled(true);
+}
+
+void QTPKTServerTransport::StopAccepting()
+{
+    m_resumeTimer->stop();
+    delete m_acceptNotifier;
+    m_acceptNotifier = nullptr;
+    if (m_spare >= 0) {
+        ::close(m_spare);
+        m_spare = -1;
     }
 }
 
@@ -236,12 +382,13 @@ void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
             // small packets would otherwise move the whole read-ahead for each of them.
             record->received.remove(0, record->consumed);
             record->consumed = 0;
-            // ReadAhead holds any frame: more bytes may still wait in the socket.
+            // ReadAheadBytes holds any frame: more bytes may still wait in the socket.
             if (client->bytesAvailable() <= 0)
                 return;
             // Only what is there: QIODevice::read(n) allocates n bytes, and a full read-ahead
             // per small packet of thousands of clients fragments the heap for good.
-            record->received.append(client->read(qMin(client->bytesAvailable(), ReadAhead - record->received.size())));
+            record->received.append(
+                client->read(qMin(client->bytesAvailable(), ReadAheadBytes - record->received.size())));
             continue;
         }
         if (result == TPKTFrame::CutResult::BadLength) {
@@ -272,25 +419,6 @@ void QTPKTServerTransport::CloseOverflowed(QTcpSocket* client)
     client->abort();
     // abort() reports a connected socket through TCPClientDisconnected; this covers any other state.
     Forget(client);
-}
-
-void QTPKTServerTransport::OnAcceptError(QAbstractSocket::SocketError error)
-{
-    // QTcpServer pauses accepting on such an error; a full descriptor table must not end
-    // the service for good.
-    emit AcceptFailed(errorString(), error == QAbstractSocket::SocketResourceError);
-    ScheduleResume();
-}
-
-void QTPKTServerTransport::ScheduleResume()
-{
-    QTimer::singleShot(1000, this, [this] {
-        if (!isListening())
-            return;
-        QString lost;
-        if (!ListenerGuard::RenewListening(this, &lost) && lost.isEmpty())
-            ScheduleResume();
-    });
 }
 
 void QTPKTServerTransport::TCPClientDataSent(QTcpSocket* client, qlonglong written)
@@ -325,9 +453,7 @@ void QTPKTServerTransport::Release(int index)
     ClientRecord* record = m_clients.at(index);
     m_clients[index] = nullptr;
     m_index.remove(record->socket);
-    const auto counted = m_perAddress.find(record->addressKey);
-    if (counted != m_perAddress.end() && --counted.value() <= 0)
-        m_perAddress.erase(counted);
+    m_guard->release(record->source);
     m_freeSlots.push_back(index);
     std::push_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
     --m_count;

@@ -9,16 +9,31 @@
 #include <vector>
 
 class HeapReturn;
+class ListenerGuard;
+class QSocketNotifier;
 class QTcpSocket;
+class QTimer;
 
-// Listening side of the TPKT-framed TCP links: accepts any number of clients, cuts each
-// client's stream into packets, frames outgoing packets and reports connects, disconnects,
-// received and sent packets. In raw mode bytes pass unframed.
+// Listening side of the TPKT-framed TCP links: cuts each client's stream into packets, frames
+// outgoing packets and reports connects, disconnects, received and sent packets. In raw mode
+// bytes pass unframed. Bounded by default: its ListenerGuard decides at accept who may stay
+// (caps per address, per network and in total, a reserve for loopback and reserved hosts);
+// output queued to a client that does not read is capped, then the client is closed; one
+// client's packets are delivered a few at a time and read a little ahead only. Accepting is
+// its own: a full descriptor table pauses it for a while (reported once) instead of waking
+// the event loop for ever.
 // Lives on the thread that created it; nothing is locked.
 class QTPKTServerTransport : public QTcpServer
 {
     Q_OBJECT
 public:
+    enum Defaults {
+        DefaultMaxQueuedBytes = 1024 * 1024,
+        DefaultMaxPacketsPerTurn = 32,
+        ReadAheadBytes = 128 * 1024,
+        ResumeAfterMs = 1000
+    };
+
     explicit QTPKTServerTransport(QObject* parent = nullptr);
     ~QTPKTServerTransport() override;
 
@@ -33,21 +48,22 @@ public:
     // Does nothing and returns false when not listening.
     bool CloseAll();
 
-    // At most this many clients at once (0: no limit); the next one is closed when accepted
-    // and reported by ClientRefused.
-    void SetMaxClients(int max) { m_maxClients = max; }
-    int MaxClients() const { return m_maxClients; }
-    // At most this many clients from one address (0: no limit); refused like the above.
-    void SetMaxPerAddress(int max) { m_maxPerAddress = max; }
-    // Loopback peers (the host's own programs) are accepted up to this many beyond MaxClients.
-    void SetLoopbackReserve(int extra) { m_loopbackReserve = extra; }
+    // Who may connect; the server names its log and sets its own networks and caps here.
+    ListenerGuard* Guard() const { return m_guard; }
+    // Shorthands for the guard's caps (0: no limit): a client past one is closed when accepted
+    // and reported by ClientRefused or ClientRefusedPerAddress.
+    void SetMaxClients(int max);
+    int MaxClients() const;
+    void SetMaxPerAddress(int max);
+    // Loopback peers and reserved hosts are accepted up to this many beyond MaxClients.
+    void SetLoopbackReserve(int extra);
+    int ClientsFrom(const QHostAddress& address) const;
     // At most this many bytes queued to one client (0: no limit); a client that does not read
     // and passes it is closed and reported by ClientOverflowed.
     void SetMaxQueuedBytes(qint64 bytes) { m_maxQueuedBytes = bytes; }
     // At most this many packets of one client delivered before the other clients and the
     // event loop get their turn (0: no limit).
     void SetMaxPacketsPerTurn(int max) { m_maxPacketsPerTurn = max; }
-    int ClientsFrom(const QHostAddress& address) const;
 
     int ClientCount() const { return m_count; }
     // Null for a free slot or an index outside the table.
@@ -64,16 +80,27 @@ signals:
     void ClientRefused(QString address, quint16 port);
     // A connection refused because MaxPerAddress clients of that address were connected.
     void ClientRefusedPerAddress(QString address, quint16 port);
+    // A connection refused because its source network (/24, /64) held its share of clients.
+    void ClientRefusedPerNetwork(QString address, quint16 port);
+    // A connection refused because its address is outside the guard's allowed networks.
+    void ClientRefusedNetwork(QString address, quint16 port);
     // A client closed because more than MaxQueuedBytes waited to be sent to it.
     void ClientOverflowed(QString address, quint16 port, qint64 queued);
-    // Accepting failed (errno text); for EMFILE/ENFILE resource is true. Accepting resumes
-    // a second later.
+    // Accepting failed (errno text); for running out of descriptors or memory resource is
+    // true. Once per failure: accepting is tried again every ResumeAfterMs, and AcceptResumed
+    // follows the next connection accepted.
     void AcceptFailed(QString error, bool resource);
-
-private slots:
-    void TCPClientConnected();
+    void AcceptResumed();
 
 private:
+    void AcceptPending();
+    void AcceptOne(int descriptor, const QHostAddress& address, quint16 port);
+    void OnAcceptFailure(int error);
+    // Under lasting exhaustion the waiting peers are closed at once rather than left hanging:
+    // the spare descriptor makes room to accept each of them.
+    void ShedPending();
+    void ResumeAccepting();
+    void StopAccepting();
     // Each socket's signals reach these through a lambda that names the socket: sender() walks
     // every connection made to this object, thousands with many clients.
     void TCPClientDisconnected(QTcpSocket* client);
@@ -88,18 +115,14 @@ private:
         QByteArray sent;          // frames written and not yet reported as sent
         QTcpSocket* socket = nullptr;
         qint64 written = 0;       // reported bytes that do not yet complete the first sent frame
-        QString addressKey;       // the peer address counted in m_perAddress
+        QHostAddress source;      // the peer address the guard counts
         bool resumeQueued = false; // packets left for a later turn
         bool overflowed = false;  // closing for too much queued output
     };
 
-    void OnAcceptError(QAbstractSocket::SocketError error);
-    // Listens again a second later (again and again while no descriptor is free).
-    void ScheduleResume();
     // Hands over at most m_maxPacketsPerTurn packets, then queues the rest for a later turn.
     void DeliverPackets(QTcpSocket* client);
     void CloseOverflowed(QTcpSocket* client);
-    static QString AddressKey(const QHostAddress& address);
 
     int IndexOf(const QTcpSocket* client) const;
     ClientRecord* RecordOf(const QTcpSocket* client) const;
@@ -116,11 +139,12 @@ private:
     QHash<const QTcpSocket*, int> m_index;
     std::vector<int> m_freeSlots;
     int m_count = 0;
-    int m_maxClients = 0;
-    int m_maxPerAddress = 0;
-    int m_loopbackReserve = 0;
-    qint64 m_maxQueuedBytes = 0;
-    int m_maxPacketsPerTurn = 0;
-    QHash<QString, int> m_perAddress;
+    qint64 m_maxQueuedBytes = DefaultMaxQueuedBytes;
+    int m_maxPacketsPerTurn = DefaultMaxPacketsPerTurn;
+    ListenerGuard* m_guard = nullptr;
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    QTimer* m_resumeTimer = nullptr;
+    int m_spare = -1;
+    bool m_acceptFailing = false;
     HeapReturn* m_heapReturn = nullptr;
 };

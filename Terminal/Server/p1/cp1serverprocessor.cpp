@@ -9,6 +9,7 @@
 #include "log/qlog.h"
 #include "p1/p1clientinfo.h"
 #include "settings/serversettings.h"
+#include "transport/listenerguard.h"
 #include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
@@ -41,13 +42,21 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     connect(m_transport, &QTPKTServerTransport::ClientRefused, this, &CP1ServerProcessor::onTCPClientRefused);
     connect(m_transport, &QTPKTServerTransport::ClientRefusedPerAddress, this,
             &CP1ServerProcessor::onTCPClientRefusedPerAddress);
+    connect(m_transport, &QTPKTServerTransport::ClientRefusedPerNetwork, this,
+            &CP1ServerProcessor::onTCPClientRefusedPerNetwork);
     connect(m_transport, &QTPKTServerTransport::ClientOverflowed, this, &CP1ServerProcessor::onTCPClientOverflowed);
     connect(m_transport, &QTPKTServerTransport::AcceptFailed, this, &CP1ServerProcessor::onAcceptFailed);
+    connect(m_transport, &QTPKTServerTransport::AcceptResumed, this,
+            [this] { emit DoLogMSG(0, QStringLiteral("P1 accepts connections again")); });
     m_transport->SetMaxClients(m_settings->P1MaxConnections());
     m_transport->SetMaxPerAddress(m_settings->P1MaxPerAddress());
     m_transport->SetLoopbackReserve(LoopbackReserve);
     m_transport->SetMaxQueuedBytes(MaxQueuedBytes);
     m_transport->SetMaxPacketsPerTurn(MaxPacketsPerTurn);
+    // Every refusal and accept failure is told by this processor's own lines.
+    m_transport->Guard()->setLog(QStringLiteral("P1"), [](int, const QString&) {});
+    QStringList badReserved;
+    m_transport->Guard()->setReservedHosts(ParseNetworks(m_settings->P1ReservedHosts(), &badReserved));
 
     QStringList bad;
     m_controlNetworks = ParseNetworks(m_settings->P1ControlNetworks(), &bad);
@@ -60,10 +69,13 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     const int maxPerAddress = m_settings->P1MaxPerAddress();
     const bool none = m_controlNetworks.isEmpty();
     const bool noGui = m_guiNetworks.isEmpty();
-    QMetaObject::invokeMethod(this, [this, bad, badGui, networks, guiNetworks, maxConnections, maxPerAddress, none,
+    QMetaObject::invokeMethod(this, [this, bad, badGui, badReserved, networks, guiNetworks, maxConnections, maxPerAddress, none,
                                      noGui] {
         for (const QString& entry : bad)
             emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_CONTROL_NETWORKS entry <%1> is not a network, left out")
+                                 .arg(entry));
+        for (const QString& entry : badReserved)
+            emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_RESERVED_HOSTS entry <%1> is not a network, left out")
                                  .arg(entry));
         for (const QString& entry : badGui)
             emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_GUI_NETWORKS entry <%1> is not a network, left out")
@@ -378,6 +390,22 @@ void CP1ServerProcessor::onTCPClientRefusedPerAddress(QString address, quint16 p
                          .arg(m_refusedPerAddressSinceReport));
     m_refusedPerAddressSinceReport = 0;
     m_refusedPerAddressReport.start();
+}
+
+void CP1ServerProcessor::onTCPClientRefusedPerNetwork(QString address, quint16 port)
+{
+    ++m_refusedPerNetworkSinceReport;
+    if (m_refusedPerNetworkReport.isValid() && m_refusedPerNetworkReport.elapsed() < 1000)
+        return;
+    emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1:%2> refused: %3 connections open from its "
+                                    "network %4, %5 refused since the last report")
+                         .arg(address)
+                         .arg(port)
+                         .arg(m_transport->Guard()->perNetworkLimit())
+                         .arg(ListenerGuard::NetworkKey(QHostAddress(address)))
+                         .arg(m_refusedPerNetworkSinceReport));
+    m_refusedPerNetworkSinceReport = 0;
+    m_refusedPerNetworkReport.start();
 }
 
 void CP1ServerProcessor::onTCPClientOverflowed(QString address, quint16 port, qint64 queued)

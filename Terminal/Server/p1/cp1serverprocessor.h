@@ -142,6 +142,7 @@ public slots:
     void onTCPClientRefused(QString address, quint16 port);
     // A connection over "ZEDI_P1_MAX_PER_ADDRESS" was closed; reported once a second at most.
     void onTCPClientRefusedPerAddress(QString address, quint16 port);
+    void onTCPClientRefusedPerNetwork(QString address, quint16 port);
     void onTCPClientOverflowed(QString address, quint16 port, qint64 queued);
     // Accepting failed; out of descriptors it is a resource alarm. Once a second at most.
     void onAcceptFailed(QString error, bool resource);
@@ -246,6 +247,8 @@ private:
     QList<Subnet> m_guiNetworks;
     QElapsedTimer m_refusedPerAddressReport;
     int m_refusedPerAddressSinceReport = 0;
+    QElapsedTimer m_refusedPerNetworkReport;
+    int m_refusedPerNetworkSinceReport = 0;
     QElapsedTimer m_acceptFailReport;
     LogSubsystem::LogRepeatLimiter m_repeatLimiter;
     QElapsedTimer m_logClock;

@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 
 #include "transport/qtpktclienttransport.h"
+#include "transport/listenerguard.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
 
@@ -100,10 +101,10 @@ void CP7Connector::Start()
     connect(m_trServer, &QTPKTServerTransport::ClientConnected, this, &CP7Connector::onTCPClientConnected);
     connect(m_trServer, &QTPKTServerTransport::ClientDisconnected, this, &CP7Connector::onTCPClientDisconnected);
     connect(m_trServer, &QTPKTServerTransport::DataReceived, this, &CP7Connector::onTCPClientDataReceived);
-    // Only the chosen server sends: a few connections, bounded work and output.
+    // Only the chosen server sends: a few connections; output and work are the transport's bounds.
+    m_trServer->Guard()->setLog(QStringLiteral("P7 transfer"), [this](int level, const QString& line) { Log(uchar(level), line); });
     m_trServer->SetMaxClients(8);
     m_trServer->SetMaxPerAddress(4);
-    m_trServer->SetMaxQueuedBytes(1024 * 1024);
     m_trServer->SetMaxPacketsPerTurn(64);
     m_receivePort = 0;
     for (quint32 port = m_settings.firstReceivePort; port <= m_settings.lastReceivePort; ++port) {

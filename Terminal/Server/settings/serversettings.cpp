@@ -100,6 +100,7 @@ void CServerSettings::Load()
     m_p1GuiNetworks = FromEnvironment("ZEDI_P1_GUI_NETWORKS", DefaultP1GuiNetworks);
     const int maxPerAddress = FromEnvironment("ZEDI_P1_MAX_PER_ADDRESS", QString()).toInt(&ok);
     m_p1MaxPerAddress = ok && maxPerAddress > 0 ? maxPerAddress : DefaultP1MaxPerAddress;
+    m_p1ReservedHosts = FromEnvironment("ZEDI_P1_RESERVED_HOSTS", QString());
 
     ReadSignallingPoints(ini, QStringLiteral("SIP."), CSignallingPointConfig::Sip);
     ReadSignallingPoints(ini, QStringLiteral("H323."), CSignallingPointConfig::H323);

@@ -63,6 +63,9 @@ public:
     // The address the P1 port listens on ("ZEDI_P1_LISTEN_ADDRESS", every IPv4 address by default).
     QHostAddress P1ListenAddress() const { return m_p1ListenAddress; }
     int P1MaxPerAddress() const { return m_p1MaxPerAddress; }
+    // Control hosts that keep a reserve of P1 connections beyond the caps, as loopback does
+    // ("ZEDI_P1_RESERVED_HOSTS", same syntax; none by default).
+    QString P1ReservedHosts() const { return m_p1ReservedHosts; }
 
     // Enumeration in the tables' own order; an index outside gives nullptr.
     int ChannelCount() const { return int(m_channels.size()); }
@@ -96,6 +99,7 @@ private:
     QString m_p1ControlNetworks;
     int m_p1MaxConnections = 256;
     QString m_p1GuiNetworks;
+    QString m_p1ReservedHosts;
     int m_logKeepDays = 30;
     QHostAddress m_p1ListenAddress;
     int m_p1MaxPerAddress = 16;

@@ -43,8 +43,9 @@ QString OutsiderAt(int i) { return QStringLiteral("192.0.2.%1").arg(10 + i); }
 // The host's address on its LAN (inside the default control networks) and hosts beside it.
 const QString LanHostAddress = QStringLiteral("10.77.0.1");
 const QString LanPeer = QStringLiteral("10.77.0.2");
-const int LanPeerCount = 20; // 10.77.0.10 and on
-QString LanPeerAt(int i) { return QStringLiteral("10.77.0.%1").arg(10 + i); }
+// One per /24, so that only the per-address and total caps hold them.
+const int LanPeerCount = 20; // 10.77.1.10, 10.77.2.10 and on
+QString LanPeerAt(int i) { return QStringLiteral("10.77.%1.10").arg(1 + i); }
 
 const int AnswerTimeoutMs = 5000;
 

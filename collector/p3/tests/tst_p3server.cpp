@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "cp3server.h"
+#include "transport/listenerguard.h"
 #include "p3testclient.h"
 #include "protocols/p3/p3protocol.h"
 #include "transport/tpktframe.h"
@@ -63,6 +64,7 @@ private slots:
     void connectionCaps_data();
     void connectionCaps();
     void acceptResumesAfterDescriptorsRunOut();
+    void statusBurstFitsABusyControlProgram();
     void peerCheck_data();
     void peerCheck();
     void listenFailure();
@@ -578,6 +580,8 @@ void TestP3Server::connectionCaps()
     m_server->Stop();
     m_server->setClientLimits(perSource, total);
     QVERIFY(m_server->Start(0, QString(), QString()));
+    // The clients connect from the host's own address, which has a reserve beyond the total.
+    m_server->listenerGuard()->setReserve(0);
     auto a = connectClient();
     auto b = connectClient();
     QVERIFY(a && b);
@@ -614,6 +618,40 @@ void TestP3Server::acceptResumesAfterDescriptorsRunOut()
     QCOMPARE(client.codes(), (QList<quint8>{0, 9, 4}));
     QVERIFY2(m_log.filter(QStringLiteral("P3: accepting connections failed")).size() == 1, qPrintable(m_log.join(QLatin1Char(10))));
     QVERIFY(!m_log.filter(QStringLiteral("P3: accepting connections again")).isEmpty());
+}
+
+// The control GUI reads in its GUI thread, which a long refresh holds for a second: the burst
+// of status changes the collector sends meanwhile (the worker's whole queue of 4096 status
+// writes, each with the longest description) waits for it and does not close it.
+void TestP3Server::statusBurstFitsABusyControlProgram()
+{
+    auto a = connectClient();
+    QVERIFY(a);
+    a->packets.clear();
+    // A LAN peer's default receive buffer, and a GUI thread that reads nothing for now.
+    a->socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 128 * 1024);
+    a->socket.setReadBufferSize(1);
+    const int burst = 4096;
+    const QString description = QString(128, QChar(0x0416));
+    for (int i = 0; i < burst; ++i)
+        m_server->OnREStatusChanged(1, i, 2, 3, description, true, quint64(i));
+    QTest::qWait(1200);
+    a->socket.setReadBufferSize(0);
+    // readyRead comes again only with new bytes: take what waits now.
+    QMetaObject::invokeMethod(&a->socket, "readyRead", Qt::QueuedConnection);
+    QVERIFY2(QTest::qWaitFor([&] { return a->packets.size() >= burst || a->socket.state() != QAbstractSocket::ConnectedState; }, 20000),
+             qPrintable(m_log.join('\n')));
+    QCOMPARE(a->packets.size(), burst);
+    QCOMPARE(m_server->clientCount(), 1);
+    QVERIFY(m_log.filter(QStringLiteral("closed")).isEmpty());
+
+    // Bursts beyond what the kernel's buffers and the cap hold are more than a busy program: it
+    // is closed and logged.
+    a->socket.setReadBufferSize(1);
+    for (int i = 0; i < 8 * burst; ++i)
+        m_server->OnREStatusChanged(1, i, 2, 3, description, true, quint64(i));
+    QVERIFY2(QTest::qWaitFor([&] { return m_server->clientCount() == 0; }, 10000), qPrintable(m_log.join('\n')));
+    QCOMPARE(m_log.filter(QStringLiteral("closed: it reads nothing")).size(), 1);
 }
 
 void TestP3Server::peerCheck_data()

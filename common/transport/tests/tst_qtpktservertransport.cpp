@@ -1,4 +1,5 @@
 #include "transport/qtpktservertransport.h"
+#include "transport/listenerguard.h"
 
 #include "tpktcases.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,7 +37,7 @@ private slots:
     void sendToAll();
     void closeAll();
     void receiverClosingTheClientStopsDelivery();
-    void capsPerAddressAndLoopbackRoom();
+    void guardDecidesAtAccept();
     void packetsPerTurnLeaveTheEventLoopRunning();
     void clientThatDoesNotReadIsClosed();
     void acceptResumesAfterDescriptorsRunOut();
@@ -252,6 +254,7 @@ void TestQTPKTServerTransport::freedSlotIsReused()
 void TestQTPKTServerTransport::clientLimit()
 {
     m_server->SetMaxClients(2);
+    m_server->SetLoopbackReserve(0);
     auto a = ConnectClient();
     auto b = ConnectClient();
     QVERIFY(a && b);
@@ -274,41 +277,43 @@ void TestQTPKTServerTransport::clientLimit()
     QCOMPARE(m_server->ClientCount(), 2);
 }
 
-void TestQTPKTServerTransport::capsPerAddressAndLoopbackRoom()
+void TestQTPKTServerTransport::guardDecidesAtAccept()
 {
-    // Loopback addresses other than 127.0.0.1 stand for other hosts here.
-    m_server->SetMaxClients(2);
-    m_server->SetMaxPerAddress(2);
+    // Loopback addresses other than 127.0.0.1 stand for other hosts.
+    m_server->Guard()->setAllowedNetworks({QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/30"))});
+    m_server->SetMaxClients(1);
     m_server->SetLoopbackReserve(1);
-    const QHostAddress hostA("127.0.0.2");
-    auto a1 = ConnectClient(nullptr, hostA);
-    auto a2 = ConnectClient(nullptr, hostA);
-    QVERIFY(a1 && a2);
-    QCOMPARE(m_server->ClientsFrom(hostA), 2);
+    QSignalSpy connected(m_server.get(), &QTPKTServerTransport::ClientConnected);
+    QSignalSpy outsider(m_server.get(), &QTPKTServerTransport::ClientRefusedNetwork);
+    QSignalSpy full(m_server.get(), &QTPKTServerTransport::ClientRefused);
+    QTcpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    stranger.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(outsider.wait(5000));
+    QCOMPARE(outsider.first().at(0).toString(), QStringLiteral("127.0.0.9"));
+    QTRY_COMPARE(stranger.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(connected.size(), 0);
 
-    QSignalSpy refusedForAddress(m_server.get(), &QTPKTServerTransport::ClientRefusedPerAddress);
-    QSignalSpy refused(m_server.get(), &QTPKTServerTransport::ClientRefused);
-    QTcpSocket third;
-    QVERIFY(third.bind(hostA, 0));
-    third.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
-    QVERIFY(refusedForAddress.wait(5000));
-    QCOMPARE(refusedForAddress.first().at(0).toString(), hostA.toString());
-    QTRY_COMPARE(third.state(), QAbstractSocket::UnconnectedState);
-
-    // The global cap is full, but loopback keeps one place beyond it; then it is full too.
-    auto b = ConnectClient(nullptr, QHostAddress("127.0.0.3"));
-    QVERIFY(b);
-    QCOMPARE(m_server->ClientCount(), 3);
+    // One place, then the reserve for the host's own address only.
+    auto a = ConnectClient(nullptr, QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY(a);
+    QCOMPARE(m_server->ClientsFrom(QHostAddress(QStringLiteral("127.0.0.2"))), 1);
     QTcpSocket over;
+    QVERIFY(over.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
     over.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
-    QVERIFY(refused.wait(5000));
-    QCOMPARE(refusedForAddress.size(), 1);
+    QVERIFY(full.wait(5000));
+    QTRY_COMPARE(over.state(), QAbstractSocket::UnconnectedState);
+    auto own = ConnectClient();
+    QVERIFY(own);
+    QCOMPARE(m_server->ClientCount(), 2);
 
-    // A place of the address comes free with its client.
     QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
-    a1->disconnectFromHost();
+    a->disconnectFromHost();
     QVERIFY(gone.wait(5000));
-    QCOMPARE(m_server->ClientsFrom(hostA), 1);
+    QCOMPARE(m_server->ClientsFrom(QHostAddress(QStringLiteral("127.0.0.2"))), 0);
+    own->disconnectFromHost();
+    QVERIFY(gone.wait(5000));
+    QVERIFY(ConnectClient(nullptr, QHostAddress(QStringLiteral("127.0.0.3"))));
 }
 
 void TestQTPKTServerTransport::packetsPerTurnLeaveTheEventLoopRunning()
@@ -340,7 +345,7 @@ void TestQTPKTServerTransport::packetsPerTurnLeaveTheEventLoopRunning()
 
 void TestQTPKTServerTransport::clientThatDoesNotReadIsClosed()
 {
-    m_server->SetMaxQueuedBytes(256 * 1024);
+    // The default cap.
     QTcpSocket* serverSide = nullptr;
     auto client = ConnectClient(&serverSide);
     QVERIFY(client);
@@ -357,7 +362,7 @@ void TestQTPKTServerTransport::clientThatDoesNotReadIsClosed()
     QVERIFY2(sent < 2000, "the queue was never capped");
     QVERIFY(m_server->Send(serverSide, block) == false); // nothing more is queued
     QTRY_COMPARE(overflowed.size(), 1);
-    QVERIFY(overflowed.first().at(2).toLongLong() > 256 * 1024);
+    QVERIFY(overflowed.first().at(2).toLongLong() > QTPKTServerTransport::DefaultMaxQueuedBytes);
     QTRY_COMPARE(gone.size(), 1);
     QCOMPARE(m_server->ClientCount(), 0);
 }
@@ -439,7 +444,11 @@ void TestQTPKTServerTransport::receiverClosingTheClientStopsDelivery()
 
 void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
 {
+    // A first connection as in a running server: Qt's socket engine has seen an empty accept.
+    auto first = ConnectClient();
+    QVERIFY(first);
     QSignalSpy failed(m_server.get(), &QTPKTServerTransport::AcceptFailed);
+    QSignalSpy resumed(m_server.get(), &QTPKTServerTransport::AcceptResumed);
     QSignalSpy connected(m_server.get(), &QTPKTServerTransport::ClientConnected);
     rlimit saved;
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
@@ -447,23 +456,38 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
     rlimit low = saved;
     low.rlim_cur = rlim_t(open + 64);
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
-    QVERIFY(client.waitForConnected(5000));
+    QTcpSocket waiting;
+    waiting.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(waiting.waitForConnected(5000));
     // Every free descriptor taken before the server's turn to accept.
     std::vector<int> taken;
     for (int fd; (fd = ::dup(0)) >= 0;)
         taken.push_back(fd);
     const bool sawFailure = failed.wait(10000);
+    // Held for two and a half pauses: the loop must idle meanwhile, and the waiting peer hears
+    // at once that it will not be served.
+    rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(2500);
+    rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    const auto micros = [](const timeval& t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
+    const double cpu = double(micros(after.ru_utime) + micros(after.ru_stime) - micros(before.ru_utime) - micros(before.ru_stime))
+                       / double(wall.nsecsElapsed() / 1000);
     for (int fd : taken)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     QVERIFY(sawFailure);
     QVERIFY(failed.first().at(1).toBool());
-    // The waiting peer is accepted once descriptors are free again, and so are new ones.
-    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+    QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 of a core while accepting failed").arg(cpu)));
+    QCOMPARE(failed.size(), 1);
+    QTRY_COMPARE(waiting.state(), QAbstractSocket::UnconnectedState);
+    // New peers are accepted once descriptors are free again.
     auto next = ConnectClient();
     QVERIFY(next);
+    QCOMPARE(resumed.size(), 1);
     QCOMPARE(m_server->ClientCount(), 2);
 }
 

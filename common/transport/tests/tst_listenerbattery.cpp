@@ -1,0 +1,552 @@
+// Every TCP listener of every program, started as the real program inside a private network
+// namespace, under the same attacks: a peer that sends and never reads, the slots filled from 16
+// and from 50 source addresses, and the descriptors exhausted with a connection pending.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+#include "testsupport/testmain.h"
+
+#include <functional>
+#include <memory>
+#include <signal.h>
+#include <unistd.h>
+#include <vector>
+
+#include "fbtestsupport.h"
+#include "protocols/p1/p1protocol.h"
+#include "protocols/p2/p2protocol.h"
+#include "protocols/p3/p3protocol.h"
+#include "protocols/p7/p7protocol.h"
+#include "testsupport/namespacerun.h"
+#include "testsupport/terminalserverrun.h"
+#include "transport/tpktframe.h"
+
+// The program ended while descriptors were out: a failure, but in a sanitizer build UBSan's
+// dynamic type check opens a pipe of its own and ends the program when it cannot.
+#if defined(__SANITIZE_ADDRESS__)
+#define ENDED_UNDER_EXHAUSTION(pid)                                                                                    \
+    if (::kill(pid_t(pid), 0) != 0)                                                                                    \
+    QSKIP("sanitizer build: the program's type checks need descriptors of their own, it ended once they were out")
+#else
+#define ENDED_UNDER_EXHAUSTION(pid)                                                                                    \
+    if (::kill(pid_t(pid), 0) != 0)                                                                                    \
+    QFAIL("the program ended while descriptors were out")
+#endif
+
+namespace {
+
+const char* const InsideVariable = "ZEDI_LISTENER_BATTERY_INSIDE";
+// The host's own LAN address, the reserved control host, and the LAN hosts that attack: one
+// per /24, so that only the per-address and total caps hold them.
+const QString HostAddress = QStringLiteral("10.0.0.1");
+const QString ControlHost = QStringLiteral("10.0.0.5");
+QString LanHost(int i) { return QStringLiteral("10.1.%1.2").arg(i + 1); }
+QString LocalHost(int i) { return QStringLiteral("127.0.%1.2").arg(i + 1); }
+const int LanHosts = 50;
+const int AnsweredWithinMs = 1000;
+
+QByteArray Framed(const QByteArray& payload)
+{
+    QByteArray frame;
+    TPKTFrame::Encode(payload, frame);
+    return frame;
+}
+
+// A P1 ping, a P3 version request, a P7 transfer operation nobody registered, a P2 status:
+// a request of the listener's protocol, answered where the server answers.
+QByteArray P1Request()
+{
+    P1Protocol::P1Ping ping;
+    ping.head.cid = 7;
+    ping.timeout = 30000;
+    QByteArray packet;
+    ping.Write(packet);
+    return packet;
+}
+QByteArray P3Request()
+{
+    P3Protocol::P3Head head;
+    head.code = P3Protocol::P3_REQ_VERSION;
+    head.cmdID = 3;
+    QByteArray packet;
+    head.Write(packet);
+    return packet;
+}
+QByteArray P7Request()
+{
+    P7Protocol::P7_TR_OPERATION_PACKET op;
+    op.reqID = 99;
+    op.seID = 99;
+    QByteArray packet;
+    op.Write(packet);
+    return packet;
+}
+QByteArray P2Request()
+{
+    P2Protocol::P2TerminalStatus status;
+    status.guiPresent = true;
+    status.guiState = 1;
+    QByteArray packet;
+    status.Write(packet);
+    return packet;
+}
+
+qint64 RssKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// User and system time of the process, in clock ticks.
+qint64 CpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+int OpenDescriptors(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+}
+
+// The soft limit only: the hard one stays, so that the limit can be raised again.
+bool SetDescriptorLimit(qint64 pid, int limit)
+{
+    return QProcess::execute(QStringLiteral("prlimit"),
+                             {QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--nofile=%1:").arg(limit)})
+           == 0;
+}
+
+using Environment = QMap<QString, QString>;
+
+// A real program in a scratch folder (settings beside it, log files under Logs there).
+class ProgramRun
+{
+public:
+    virtual ~ProgramRun() = default;
+    virtual bool Start() = 0;
+    virtual qint64 Pid() const = 0;
+    virtual QString Folder() const = 0;
+    virtual QString Error() const { return QString(); }
+    QStringList LogLines() const
+    {
+        QStringList lines;
+        QDirIterator files(Folder() + QStringLiteral("/Logs"), {QStringLiteral("*.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                lines += QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        }
+        return lines;
+    }
+    int LinesWith(const QString& text) const { return LogLines().filter(text).size(); }
+};
+
+class TerminalServer : public ProgramRun
+{
+public:
+    TerminalServer(quint16 port, const Environment& environment)
+    {
+        m_run.SetP1Port(port);
+        m_run.SetLogLevel(8);
+        m_run.SetEnvironment("ZEDI_MAP_DIR", m_run.Path("maps"));
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            m_run.SetEnvironment(it.key(), it.value());
+    }
+    bool Start() override { return m_run.Start(); }
+    qint64 Pid() const override { return m_run.ProcessId(); }
+    QString Folder() const override { return m_run.Folder(); }
+    QString Error() const override { return m_run.Error(); }
+
+private:
+    TerminalServerRun m_run {QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)};
+};
+
+// The collector and the agent: started with --run beside their settings file.
+class ServiceRun : public ProgramRun
+{
+public:
+    ServiceRun(const QString& binary, const QString& name, const QByteArray& conf, quint16 port, const QString& ready,
+               const Environment& environment)
+        : m_binary(binary), m_name(name), m_conf(conf), m_port(port), m_ready(ready), m_environment(environment)
+    {
+    }
+    ~ServiceRun() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool Start() override
+    {
+        const QString program = m_dir.filePath(m_name);
+        QFile conf(m_dir.filePath(m_name + QStringLiteral(".conf")));
+        if (!QFile::copy(m_binary, program) || !conf.open(QIODevice::WriteOnly)
+            || conf.write(QByteArray(m_conf).replace("%DIR%", m_dir.path().toUtf8())) <= 0)
+            return false;
+        conf.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEDI_SYSTEMD_UNIT_DIR"), m_dir.filePath(QStringLiteral("units")));
+        for (auto it = m_environment.begin(); it != m_environment.end(); ++it)
+            env.insert(it.key(), it.value());
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_dir.path());
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program, {QStringLiteral("--run")});
+        if (!m_process.waitForStarted())
+            return false;
+        // Ready once the port accepts and the program says so.
+        return QTest::qWaitFor([this] {
+            if (m_process.state() != QProcess::Running)
+                return true;
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
+            return probe.waitForConnected(200) && (m_ready.isEmpty() || LinesWith(m_ready) > 0);
+        }, 60000) && m_process.state() == QProcess::Running;
+    }
+    qint64 Pid() const override { return m_process.processId(); }
+    QString Folder() const override { return m_dir.path(); }
+
+private:
+    QString m_binary;
+    QString m_name;
+    QByteArray m_conf;
+    quint16 m_port;
+    QString m_ready;
+    Environment m_environment;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+// One listener: the program that opens it, where it is reached, how it is asked.
+struct Listener
+{
+    std::function<std::unique_ptr<ProgramRun>(Environment)> program;
+    quint16 port = 0;
+    // Its peers come from the LAN (else only from the host itself, over loopback).
+    bool lan = true;
+    QByteArray request;
+    // Answers every request (else a kept connection counts as served).
+    bool answers = true;
+    // Has a reserved control host, which must get in when the slots are full.
+    bool reserved = false;
+    QString alarm;
+};
+
+Listener ListenerNamed(const QString& name)
+{
+    Listener l;
+    if (name == QLatin1String("P1")) {
+        l.port = 37000;
+        l.program = [](Environment env) {
+            env.insert("ZEDI_P1_RESERVED_HOSTS", ControlHost);
+            return std::make_unique<TerminalServer>(37000, env);
+        };
+        l.reserved = true;
+        l.request = P1Request();
+        l.alarm = QStringLiteral("ALARM: out of resources: P1 cannot accept connections");
+    } else if (name == QLatin1String("local test server")) {
+        // As the control GUI starts it.
+        l.port = 37004;
+        l.lan = false;
+        l.program = [](Environment env) {
+            env.insert("ZEDI_P1_LISTEN_ADDRESS", "127.0.0.1");
+            env.insert("ZEDI_P1_CONTROL_NETWORKS", "127.0.0.0/8");
+            return std::make_unique<TerminalServer>(37004, env);
+        };
+        l.request = P1Request();
+        l.alarm = QStringLiteral("ALARM: out of resources: P1 cannot accept connections");
+    } else if (name == QLatin1String("P2")) {
+        l.port = 37001;
+        l.lan = false;
+        l.program = [](const Environment& env) {
+            return std::make_unique<ServiceRun>(QStringLiteral(STATUS_AGENT_BINARY), QStringLiteral("status-agent"),
+                                                "[MAIN]\nLogLevel=8\nServerPort=37001\nBridgePort=39139\n", 37001, QString(), env);
+        };
+        l.request = P2Request();
+        l.answers = false;
+        l.alarm = QStringLiteral("P2: accepting connections failed");
+    } else if (name == QLatin1String("P3") || name == QLatin1String("P7 collector")) {
+        const bool p3 = name == QLatin1String("P3");
+        l.port = p3 ? 39001 : 37010;
+        l.program = [](const Environment& env) {
+            return std::make_unique<ServiceRun>(
+                QStringLiteral(STATUS_COLLECTOR_BINARY), QStringLiteral("status-collector"),
+                QStringLiteral("[MAIN]\nLogLevel=9\nTrapACLs=\n[DB]\nServer=\nFile=%DIR%/REZE.FDB\n[TRAP]\nForwardPort=39162\n"
+                               "[P3]\nPort=39001\nReservedHosts=%1\n[P7]\nEnable=1\nAllowedNetworks=127.0.0.0/8,10.0.0.0/8\n")
+                    .arg(ControlHost)
+                    .toUtf8(),
+                39001, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"), env);
+        };
+        l.request = p3 ? P3Request() : P7Request();
+        l.reserved = p3;
+        l.alarm = p3 ? QStringLiteral("P3: accepting connections failed") : QStringLiteral("P7S: accepting connections failed");
+    }
+    return l;
+}
+
+// A peer from a chosen address; reads what comes unless told not to.
+class Peer
+{
+public:
+    Peer(const QString& from, quint16 port, const QString& to, bool reading = true)
+    {
+        if (!reading)
+            m_socket.setReadBufferSize(1);
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_received += m_socket.readAll(); });
+        QObject::connect(&m_socket, &QTcpSocket::disconnected, [this] { m_closed = true; });
+        QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, [this] { m_closed = true; });
+        m_socket.bind(QHostAddress(from), 0);
+        m_socket.connectToHost(QHostAddress(to), port);
+    }
+    bool WaitConnected(int ms = 5000)
+    {
+        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState || m_closed; }, ms)
+               && !m_closed;
+    }
+    // Served: an answer to the request within the time (a kept connection where nothing is
+    // answered).
+    bool Served(const QByteArray& request, bool answers, int ms)
+    {
+        m_received.clear();
+        m_socket.write(Framed(request));
+        if (!answers) {
+            QTest::qWait(ms);
+            return !m_closed && m_socket.state() == QAbstractSocket::ConnectedState;
+        }
+        return QTest::qWaitFor([this] { return !m_received.isEmpty(); }, ms);
+    }
+    bool Closed() const { return m_closed; }
+    QTcpSocket& Socket() { return m_socket; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+    bool m_closed = false;
+};
+
+} // namespace
+
+// Outside the namespace: runs the table in one (root needed).
+class TestListenerBattery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyListener()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root for a private network namespace with LAN addresses (unshare -n)");
+        const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
+                                                                  QStringLiteral("1"), 600000);
+        if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+            QSKIP(qPrintable(run.message));
+        QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
+    }
+};
+
+// Inside "unshare -n": the LAN addresses on a dummy interface, loopback up.
+class TestListenerBatteryInside : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void attacks_data();
+    void attacks();
+
+private:
+    void PeerThatDoesNotRead(const Listener& l, ProgramRun& program);
+    void SlotsFilled(const Listener& l, int sources);
+    void DescriptorsExhausted(const Listener& l, ProgramRun& program);
+    QString Target(const Listener& l) const { return l.lan ? HostAddress : QStringLiteral("127.0.0.1"); }
+    QString Source(const Listener& l, int i) const { return l.lan ? LanHost(i) : LocalHost(i); }
+
+    QTemporaryDir m_scratch;
+    QString m_firebird; // why the collector cannot run here
+};
+
+void TestListenerBatteryInside::initTestCase()
+{
+    QFile suppressions(m_scratch.filePath("ubsan.supp"));
+    QVERIFY(suppressions.open(QIODevice::WriteOnly) && suppressions.write("vptr_check:*\n") > 0);
+    suppressions.close();
+    if (!FbTest::prepareEmbedded(&m_firebird) && m_firebird.isEmpty())
+        m_firebird = QStringLiteral("the embedded Firebird engine cannot be prepared");
+    auto ip = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    QVERIFY(ip({"link", "set", "lo", "up"}));
+    if (!ip({"link", "add", "zedi0", "type", "dummy"})) {
+        if (!ip({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
+            QSKIP("neither dummy nor veth interfaces in this namespace");
+        QVERIFY(ip({"link", "set", "zedi1", "up"}));
+    }
+    QStringList addresses {HostAddress + "/24", ControlHost + "/24"};
+    for (int i = 0; i < LanHosts; ++i)
+        addresses << LanHost(i) + "/24";
+    for (const QString& address : addresses)
+        QVERIFY(ip({"addr", "add", address, "dev", "zedi0"}));
+    QVERIFY(ip({"link", "set", "zedi0", "up"}));
+    // A LAN host's socket buffers rather than loopback's megabytes.
+    QFile rmem("/proc/sys/net/ipv4/tcp_rmem");
+    QFile wmem("/proc/sys/net/ipv4/tcp_wmem");
+    QVERIFY(rmem.open(QIODevice::WriteOnly) && rmem.write("4096 65536 262144\n") > 0);
+    QVERIFY(wmem.open(QIODevice::WriteOnly) && wmem.write("4096 65536 262144\n") > 0);
+    // The peers' own ports stay clear of the listeners' fixed ones.
+    QFile ports("/proc/sys/net/ipv4/ip_local_port_range");
+    QVERIFY(ports.open(QIODevice::WriteOnly) && ports.write("40000 60999\n") > 0);
+}
+
+void TestListenerBatteryInside::attacks_data()
+{
+    QTest::addColumn<QString>("listener");
+    QTest::addColumn<QString>("attack");
+    for (const char* listener : {"P1", "local test server", "P2", "P3", "P7 collector"})
+        for (const char* attack : {"reads nothing", "16 sources", "50 sources", "descriptors"})
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(listener), QLatin1String(attack))))
+                << QString::fromLatin1(listener) << QString::fromLatin1(attack);
+}
+
+void TestListenerBatteryInside::attacks()
+{
+    QFETCH(QString, listener);
+    QFETCH(QString, attack);
+    const Listener l = ListenerNamed(listener);
+    // ASan holds freed memory back (256 MB by default): the program's own growth is measured.
+    Environment env {{QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=4")}};
+    if (attack == QLatin1String("descriptors")) {
+        // UBSan checks a dynamic type through a pipe of its own; without a free descriptor such
+        // a check reads as a fault.
+        env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=0:suppressions=%1").arg(m_scratch.filePath("ubsan.supp")));
+    }
+    if (listener.startsWith(QLatin1String("P3")) || listener.startsWith(QLatin1String("P7")))
+        if (!m_firebird.isEmpty())
+            QSKIP(qPrintable(m_firebird));
+    std::unique_ptr<ProgramRun> program = l.program(env);
+    QVERIFY2(program->Start(), qPrintable(program->Error()));
+    if (attack == QLatin1String("reads nothing"))
+        PeerThatDoesNotRead(l, *program);
+    else if (attack == QLatin1String("descriptors"))
+        DescriptorsExhausted(l, *program);
+    else
+        SlotsFilled(l, attack.startsWith(QLatin1String("16")) ? 16 : LanHosts);
+}
+
+void TestListenerBatteryInside::PeerThatDoesNotRead(const Listener& l, ProgramRun& program)
+{
+    const qint64 before = RssKb(program.Pid());
+    Peer peer(Source(l, 0), l.port, Target(l), false);
+    QVERIFY(peer.WaitConnected());
+    // Requests as fast as the server takes them, until it closes the peer (some seconds where
+    // it answers nothing).
+    QByteArray block;
+    for (int i = 0; i < 2000; ++i)
+        block += Framed(l.request);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 peak = before;
+    const int deadlineMs = l.answers ? 15000 : 4000;
+    while (!peer.Closed() && clock.elapsed() < deadlineMs) {
+        if (peer.Socket().bytesToWrite() < 4 * block.size())
+            peer.Socket().write(block);
+        QTest::qWait(20);
+        peak = std::max(peak, RssKb(program.Pid()));
+    }
+    const qint64 grown = (peak - before) / 1024;
+    // Sanitizer builds start big: what the attack adds is what counts.
+    QVERIFY2(grown < 50, qPrintable(QStringLiteral("grew %1 MB from %2 MB").arg(grown).arg(before / 1024)));
+    if (l.answers)
+        QVERIFY2(peer.Closed(), "a peer that reads none of the answers was kept");
+    // The others are served meanwhile.
+    Peer own(QStringLiteral("127.0.0.1"), l.port, Target(l));
+    QVERIFY(own.WaitConnected());
+    QVERIFY(own.Served(l.request, l.answers, AnsweredWithinMs));
+}
+
+void TestListenerBatteryInside::SlotsFilled(const Listener& l, int sources)
+{
+    // Connections held open from every source until the server refuses the next ones.
+    std::vector<std::unique_ptr<Peer>> held;
+    for (int round = 0; round < 300; ++round) {
+        auto peer = std::make_unique<Peer>(Source(l, round % sources), l.port, Target(l));
+        held.push_back(std::move(peer));
+    }
+    // Those the server kept stay open; the rest were closed at accept.
+    QTest::qWait(1500);
+    int open = 0;
+    for (const auto& peer : held)
+        open += peer->Closed() ? 0 : 1;
+    QVERIFY2(open > 0 && open < 300, qPrintable(QString::number(open)));
+    QElapsedTimer clock;
+    clock.start();
+    Peer own(QStringLiteral("127.0.0.1"), l.port, Target(l));
+    QVERIFY(own.WaitConnected(AnsweredWithinMs));
+    QVERIFY2(own.Served(l.request, l.answers, AnsweredWithinMs), "the host's own program was not served");
+    if (l.reserved) {
+        Peer control(ControlHost, l.port, Target(l));
+        QVERIFY(control.WaitConnected(AnsweredWithinMs));
+        QVERIFY2(control.Served(l.request, l.answers, AnsweredWithinMs), "the reserved control host was not served");
+    }
+}
+
+void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramRun& program)
+{
+    const qint64 pid = program.Pid();
+    // Room for a few connections, then none.
+    const int limit = OpenDescriptors(pid) + 4;
+    QVERIFY(SetDescriptorLimit(pid, limit));
+    // Peers until accepting fails (the program's other descriptors come and go meanwhile).
+    std::vector<std::unique_ptr<Peer>> held;
+    for (int i = 0; i < 48 && program.LinesWith(l.alarm) == 0; ++i) {
+        held.push_back(std::make_unique<Peer>(Source(l, i), l.port, Target(l)));
+        QTest::qWait(50);
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return program.LinesWith(l.alarm) > 0; }, 10000),
+             qPrintable(QStringLiteral("no \"%1\" (program %2, log:\n%3)")
+                            .arg(l.alarm, ::kill(pid_t(pid), 0) == 0 ? QStringLiteral("running") : QStringLiteral("gone"),
+                                 program.LogLines().mid(std::max(0, program.LogLines().size() - 15)).join('\n'))));
+    const qint64 ticks = CpuTicks(pid);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(2000);
+    const qint64 spent = CpuTicks(pid) - ticks;
+    QCOMPARE(program.LinesWith(l.alarm), 1);
+    ENDED_UNDER_EXHAUSTION(pid);
+    const double share = double(spent) / double(sysconf(_SC_CLK_TCK)) / (clock.elapsed() / 1000.0);
+    QVERIFY2(share < 0.1, qPrintable(QStringLiteral("%1 of a core while descriptors were out").arg(share)));
+    // Descriptors free again: a new peer is served.
+    held.clear();
+    ENDED_UNDER_EXHAUSTION(pid);
+    QVERIFY(SetDescriptorLimit(pid, 1024));
+    QVERIFY(QTest::qWaitFor([&] {
+        Peer next(QStringLiteral("127.0.0.1"), l.port, Target(l));
+        return next.WaitConnected(1000) && next.Served(l.request, l.answers, AnsweredWithinMs);
+    }, 10000));
+}
+
+ZEDI_TEST_OWN_MAIN(tst_listenerbattery)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(InsideVariable)) {
+        TestListenerBatteryInside inside;
+        return QTest::qExec(&inside, argc, argv);
+    }
+    TestListenerBattery outside;
+    return QTest::qExec(&outside, argc, argv);
+}
+
+#include "tst_listenerbattery.moc"

@@ -1,0 +1,87 @@
+#include "transport/listenerguard.h"
+#include "transport/peernetworks.h"
+
+#include <QtTest>
+#include "testsupport/testmain.h"
+
+Q_DECLARE_METATYPE(ListenerGuard::Verdict)
+
+// Who the guard lets in, from the connections it already holds.
+class TestListenerGuard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void admit_data();
+    void admit();
+};
+
+void TestListenerGuard::admit_data()
+{
+    using V = ListenerGuard::Verdict;
+    QTest::addColumn<QString>("limits");   // total, per source, per network, reserve
+    QTest::addColumn<QString>("allowed");  // empty: any network
+    QTest::addColumn<QString>("reserved");
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<ListenerGuard::Verdict>("verdict");
+
+    const QStringList two1 {"10.0.0.1", "10.0.0.1"};
+    const QStringList net3 {"10.0.0.1", "10.0.0.2", "10.0.0.3"};
+    const QStringList full4 {"10.1.0.1", "10.2.0.1", "10.3.0.1", "10.4.0.1"};
+    QTest::newRow("per address") << "8 2 8 1" << "" << "" << two1 << "10.0.0.1" << V::PerSource;
+    QTest::newRow("IPv4-mapped as IPv4") << "8 2 8 1" << "" << "" << two1 << "::ffff:10.0.0.1" << V::PerSource;
+    QTest::newRow("neighbour address") << "8 2 8 1" << "" << "" << two1 << "10.0.0.2" << V::Admitted;
+    QTest::newRow("per /24") << "8 2 3 1" << "" << "" << net3 << "10.0.0.4" << V::PerNetwork;
+    QTest::newRow("next /24") << "8 2 3 1" << "" << "" << net3 << "10.0.1.4" << V::Admitted;
+    QTest::newRow("per /64") << "8 2 2 1" << "" << "" << QStringList {"2001:db8::1", "2001:db8::2"} << "2001:db8::3:3" << V::PerNetwork;
+    QTest::newRow("next /64") << "8 2 2 1" << "" << "" << QStringList {"2001:db8::1", "2001:db8::2"} << "2001:db8:0:1::3" << V::Admitted;
+    QTest::newRow("total") << "4 2 8 2" << "" << "" << full4 << "10.9.0.1" << V::Total;
+    QTest::newRow("total, loopback in the reserve") << "4 2 8 2" << "" << "" << full4 << "127.0.0.1" << V::Admitted;
+    QTest::newRow("total, reserved host in the reserve") << "4 2 8 2" << "" << "192.168.5.7" << full4 << "192.168.5.7" << V::Admitted;
+    QTest::newRow("reserve used up") << "4 2 8 2" << "" << "" << (full4 + QStringList {"127.0.0.1", "::1"}) << "127.0.0.1" << V::Total;
+    QTest::newRow("other loopback addresses are anybody's") << "4 2 8 2" << "" << "" << full4 << "127.0.0.5" << V::Total;
+    QTest::newRow("own host keeps its address cap") << "8 2 8 1" << "" << "" << QStringList {"127.0.0.1", "127.0.0.1"} << "127.0.0.1" << V::PerSource;
+    QTest::newRow("own host beside a full loopback /24") << "8 2 2 1" << "" << "" << QStringList {"127.0.0.2", "127.0.0.3"} << "127.0.0.1" << V::Admitted;
+    QTest::newRow("reserved host has no address cap") << "8 1 1 1" << "" << "10.0.0.9" << QStringList {"10.0.0.9"} << "10.0.0.9" << V::Admitted;
+    QTest::newRow("reserved host takes nothing of its /24") << "8 1 1 1" << "" << "10.0.0.9" << QStringList {"10.0.0.9", "10.0.0.9"} << "10.0.0.1" << V::Admitted;
+    QTest::newRow("outside the allowed networks") << "8 2 8 1" << "10.0.0.0/8" << "" << QStringList {} << "203.0.113.5" << V::Network;
+    QTest::newRow("reserved host outside the allowed networks") << "8 2 8 1" << "10.0.0.0/8" << "203.0.113.5" << QStringList {} << "203.0.113.5" << V::Network;
+    QTest::newRow("no caps") << "0 0 0 0" << "" << "" << two1 << "10.0.0.1" << V::Admitted;
+}
+
+void TestListenerGuard::admit()
+{
+    QFETCH(QString, limits);
+    QFETCH(QString, allowed);
+    QFETCH(QString, reserved);
+    QFETCH(QStringList, held);
+    QFETCH(QString, candidate);
+    QFETCH(ListenerGuard::Verdict, verdict);
+
+    ListenerGuard guard;
+    QStringList lines;
+    guard.setLog(QStringLiteral("T"), [&lines](int, const QString& line) { lines.append(line); });
+    const QStringList n = limits.split(QLatin1Char(' '));
+    guard.setLimits(n.at(1).toInt(), n.at(0).toInt());
+    guard.setPerNetworkLimit(n.at(2).toInt());
+    guard.setReserve(n.at(3).toInt());
+    if (!allowed.isEmpty())
+        guard.setAllowedNetworks(PeerNetworks::Parse(allowed));
+    guard.setReservedHosts(PeerNetworks::Parse(reserved));
+    for (const QString& address : held)
+        QCOMPARE(guard.admit(QHostAddress(address), 1), ListenerGuard::Verdict::Admitted);
+    QCOMPARE(guard.admit(QHostAddress(candidate), 2), verdict);
+    QCOMPARE(lines.size(), verdict == ListenerGuard::Verdict::Admitted ? 0 : 1);
+
+    // Releasing gives every place back.
+    if (verdict == ListenerGuard::Verdict::Admitted)
+        guard.release(QHostAddress(candidate));
+    for (const QString& address : held)
+        guard.release(QHostAddress(address));
+    QCOMPARE(guard.count(), 0);
+    for (const QString& address : held)
+        QCOMPARE(guard.admit(QHostAddress(address), 1), ListenerGuard::Verdict::Admitted);
+}
+
+ZEDI_TEST_GUILESS_MAIN(TestListenerGuard)
+#include "tst_listenerguard.moc"
