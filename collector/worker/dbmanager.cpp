@@ -495,7 +495,7 @@ void DBManager::onThreadFinished()
     m_lossReportTimer = nullptr;
     reportLostWrites();
     if (m_worker) {
-        m_worker->connection()->close();
+        m_worker->closeWithin(CZURVDatabase::DetachBoundMs);
         doStatusChanged(m_worker->status());
         disconnect(m_worker, nullptr, this, nullptr);
         delete m_worker;
