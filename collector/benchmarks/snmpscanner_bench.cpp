@@ -9,9 +9,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <sys/resource.h>
 #include <time.h>
 
@@ -23,6 +20,7 @@
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
 #include "testsupport/cpuhog.h"
+#include "testsupport/eventloopwait.h"
 #include "testsupport/snmpfixtures.h"
 #include "worker/dbmanager.h"
 
@@ -85,24 +83,6 @@ bool model(CZURVDatabase* db, quint16 port)
     return ok;
 }
 
-// Runs the event loop until the condition holds or the time is up, waking every 10 ms to look:
-// the wait itself takes no core from the scanner or its worker.
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    look.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 // The spinning threads of a run: 0 none, 1 one on half the cores of the CPU set (at least one),
 // k > 1 k on every core of it.
 unsigned hogThreads(int kind)
@@ -148,7 +128,7 @@ void ScannerCycle(benchmark::State& state)
     }
     scanner.startScanning(QString(), g_file, QStringLiteral("SYSDBA"), QString());
     // Until the set-up ran.
-    if (!waitFor([&] { return scanner.tickCounter() != 0; }, 120000))
+    if (!TestSupport::WaitInEventLoop([&] { return scanner.tickCounter() != 0; }, 120000))
         state.SkipWithError("the scanner did not start");
     const int seconds = int(state.range(0));
     qint64 polledInWindow = 0, storedInWindow = 0, evaluatedInWindow = 0;
@@ -156,7 +136,7 @@ void ScannerCycle(benchmark::State& state)
     for (auto _ : state) {
         const qint64 polled0 = polled, stored0 = stored(), evaluated0 = evaluated();
         const double cpu0 = processCpuSeconds();
-        waitFor([] { return false; }, seconds * 1000);
+        TestSupport::WaitInEventLoop([] { return false; }, seconds * 1000);
         cpuSeconds = processCpuSeconds() - cpu0;
         polledInWindow = polled - polled0;
         storedInWindow = stored() - stored0;
@@ -173,7 +153,7 @@ void ScannerCycle(benchmark::State& state)
     const auto lostOther = [&]() {
         return scanner.dbManager() ? scanner.dbManager()->lostWrites() - scanner.dbManager()->lostValueWrites() : 0;
     };
-    waitFor(
+    TestSupport::WaitInEventLoop(
         [&] {
             return scanner.requestController()->queueLength() == 0 && scanner.dbManager()
                 && scanner.dbManager()->queueLength() == 0 && polled - stored() - lostValues() == 0;
