@@ -66,6 +66,8 @@ FIGURES = [
      r"ScannerCycle/15/1.*", lambda b: b["unaccounted"], "0", lambda v: v == 0),
     ("Collector 200 x 20, four spinning threads per core: values lost", "snmpscanner_bench",
      r"ScannerCycle/15/4.*", lambda b: b["values lost"], "-", None),
+    ("PTT on/off to the first RTP packet carrying it, gateway radio: median", "audiopath_bench",
+     r"BM_PttLatencyGatewayRadio.*", lambda b: b["ptt_latency_median_ms"], "< 1 ms", lambda v: v < 1),
     ("Journal page refresh (event log, 100 000 rows)", "journals_bench", r"BM_EventLogPageRefresh/0.*",
      lambda b: "%s %s" % (number(b["real_time"]), b.get("time_unit", "")), "-", None),
     ("P1 connections: 5000 GUIs registered", "p1connections_bench", r".*",
@@ -74,7 +76,7 @@ FIGURES = [
 
 NOT_WRITTEN = [
     ("Real terminal server on 2 cores: calls clean (0 lost, 0 skipped steps)", ">= 500 calls"),
-    ("PTT on/off to the first RTP packet carrying it (ED-137 and gateway radios)", "< 1 ms median"),
+    ("PTT on/off to the first RTP packet carrying it, ED-137 radio session", "< 1 ms median"),
 ]
 
 

@@ -2,7 +2,7 @@
 // as RTP to another radio, on 127.0.0.1, on a quiet host and with every core busy. Each input
 // packet carries a byte value of its own; the latency of a packet is the time from its send
 // to the arrival of the output packet holding its last byte. Also: the idle server's CPU,
-// and the mixer's step accuracy and idle cost in-process.
+// the PTT latency toward a gateway radio, and the mixer's step accuracy and idle cost in-process.
 #include <benchmark/benchmark.h>
 
 #include "callmanager/mixer/contextmixer.h"
@@ -188,15 +188,24 @@ void MeasureOnTime()
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
-// args: seconds of audio, CPU hog on every core (0/1).
-void BM_AudioPath(benchmark::State& state)
+// The real server with two gateway radios (channels 1 and 2) on 127.0.0.1: the radios' own
+// sockets (fdA, fdB, bound where the server sends) and the server's ports toward them.
+struct TwoRadios
 {
-    const int seconds = int(state.range(0));
-    const bool busy = state.range(1) != 0;
-    for (auto _ : state) {
-        quint16 radioAPort = 0, radioBPort = 0, serverA = 0, serverB = 0;
-        const int fdA = BindPair(&radioAPort);
-        const int fdB = BindPair(&radioBPort);
+    int fdA = -1;
+    int fdB = -1;
+    quint16 radioAPort = 0, radioBPort = 0, serverA = 0, serverB = 0;
+    ~TwoRadios()
+    {
+        if (fdA >= 0)
+            close(fdA);
+        if (fdB >= 0)
+            close(fdB);
+    }
+    bool Start(TerminalServerRun& server)
+    {
+        fdA = BindPair(&radioAPort);
+        fdB = BindPair(&radioBPort);
         const int fdSA = BindPair(&serverA);
         close(fdSA);
         int fdSB = BindPair(&serverB);
@@ -205,7 +214,6 @@ void BM_AudioPath(benchmark::State& state)
             fdSB = BindPair(&serverB);
         }
         close(fdSB);
-        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
         server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
         const QByteArray channels = QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
                                                    "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
@@ -215,10 +223,25 @@ void BM_AudioPath(benchmark::State& state)
                                         .arg(serverB)
                                         .arg(radioBPort)
                                         .toUtf8();
-        if (!server.Start(channels)) {
+        return fdA >= 0 && fdB >= 0 && server.Start(channels);
+    }
+};
+
+// args: seconds of audio, CPU hog on every core (0/1).
+void BM_AudioPath(benchmark::State& state)
+{
+    const int seconds = int(state.range(0));
+    const bool busy = state.range(1) != 0;
+    for (auto _ : state) {
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        TwoRadios radios;
+        if (!radios.Start(server)) {
             state.SkipWithError(qPrintable(server.Error()));
             break;
         }
+        const int fdA = radios.fdA;
+        const int fdB = radios.fdB;
+        const quint16 serverA = radios.serverA;
         Gui gui;
         quint32 a = 0, b = 0;
         if (gui.Open(server.P1Port())) {
@@ -284,8 +307,6 @@ void BM_AudioPath(benchmark::State& state)
         receiver.join();
         hog.reset();
         server.Stop();
-        close(fdA);
-        close(fdB);
 
         const std::vector<double> all = LastByteLatencies(arrivals, sent);
         std::vector<double> latencies;
@@ -319,6 +340,106 @@ void BM_AudioPath(benchmark::State& state)
 // 120 s on a quiet host: a standing delay that grows shows as a last second's median above the
 // first's.
 BENCHMARK(BM_AudioPath)->ArgNames({"seconds", "busy"})->Args({120, 0})->Args({30, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+QByteArray Ptt(quint32 session, bool on)
+{
+    P1ControlChannel rec;
+    rec.head.cid = 0x300 + session;
+    rec.session = session;
+    rec.param = SP_TANGENTA;
+    rec.radioFlags = quint8((on ? 1 : 0) | (2 << 4)); // PTT type 2
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+// The header extension of an RTP datagram with the given profile id; empty when it has none.
+QByteArray RtpExtension(const char* d, ssize_t n, quint16 id)
+{
+    if (n < 12 || (quint8(d[0]) >> 6) != 2 || !(quint8(d[0]) & 0x10))
+        return QByteArray();
+    const int at = 12 + 4 * (quint8(d[0]) & 0x0f);
+    if (n < at + 4 || ((quint8(d[at]) << 8) | quint8(d[at + 1])) != id)
+        return QByteArray();
+    const int words = (quint8(d[at + 2]) << 8) | quint8(d[at + 3]);
+    return n < at + 4 + 4 * words ? QByteArray() : QByteArray(d + at + 4, 4 * words);
+}
+
+// A P1 PTT on or off from the GUI to the first RTP packet toward the gateway radio whose
+// command extension (0x1337) carries the new state, on the wire, 40 edges.
+void BM_PttLatencyGatewayRadio(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        TwoRadios radios;
+        if (!radios.Start(server)) {
+            state.SkipWithError(qPrintable(server.Error()));
+            break;
+        }
+        Gui gui;
+        quint32 a = 0;
+        if (gui.Open(server.P1Port())) {
+            gui.Send(Activate(1));
+            a = gui.SessionUp(1);
+        }
+        if (!a) {
+            state.SkipWithError("the radio channel did not come up");
+            break;
+        }
+        // The radio's receiver notes the moment each command extension arrives.
+        QMutex mutex;
+        std::vector<std::pair<Clock::time_point, QByteArray>> commands;
+        std::atomic<bool> stop{false};
+        std::thread receiver([&] {
+            MeasureOnTime();
+            timeval tv{0, 20000};
+            setsockopt(radios.fdA, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            char buffer[2048];
+            while (!stop) {
+                const ssize_t n = recv(radios.fdA, buffer, sizeof buffer, 0);
+                const QByteArray ext = RtpExtension(buffer, n, 0x1337);
+                if (ext.size() >= 4) {
+                    QMutexLocker lock(&mutex);
+                    commands.emplace_back(Clock::now(), ext.left(4));
+                }
+            }
+        });
+        std::vector<double> latencies;
+        int missed = 0;
+        bool on = false;
+        for (int edge = 0; edge < 40; ++edge) {
+            on = !on;
+            const QByteArray expected = QByteArray::fromHex(on ? "03240000" : "03200000");
+            const Clock::time_point sent = Clock::now();
+            gui.Send(Ptt(a, on));
+            Clock::time_point seen{};
+            const bool heard = WaitUntil(
+                [&] {
+                    QMutexLocker lock(&mutex);
+                    for (const auto& c : commands)
+                        if (c.first >= sent && c.second == expected) {
+                            seen = c.first;
+                            return true;
+                        }
+                    return false;
+                },
+                2000);
+            if (heard)
+                latencies.push_back(std::chrono::duration<double, std::milli>(seen - sent).count());
+            else
+                ++missed;
+            WaitUntil([] { return false; }, 100);
+        }
+        stop = true;
+        receiver.join();
+        server.Stop();
+        state.counters["ptt_latency_median_ms"] = Percentile(latencies, 0.5);
+        state.counters["ptt_latency_p90_ms"] = Percentile(latencies, 0.9);
+        state.counters["ptt_latency_max_ms"] = Percentile(latencies, 1.0);
+        state.counters["ptt_edges_missed"] = missed;
+    }
+}
+BENCHMARK(BM_PttLatencyGatewayRadio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The idle server (no channel in use) over ten seconds, in % of one core.
 void BM_IdleServerCpu(benchmark::State& state)
