@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs each of them.
+# Builds the benchmarks in Release, runs each of them and writes the summary table of the
+# figures against their goals to build-bench/benchmark-summary.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZEDI_BUILD_TESTS=OFF -DZEDI_BUILD_BENCHMARKS=ON
-find "$root/build-bench" -type f -perm -u+x -name '*_bench' | sort | while read -r b; do
-  echo "== $b"; "$b"
-done
+results="$root/build-bench/results"
+rm -rf "$results"
+mkdir -p "$results"
+# A benchmark that fails still leaves the others to run; the table says what is missing.
+status=0
+while read -r b; do
+  echo "== $b"
+  "$b" --benchmark_out="$results/$(basename "$b").json" --benchmark_out_format=json || status=1
+done < <(find "$root/build-bench" -type f -perm -u+x -name '*_bench' | sort)
+python3 "$root/scripts/bench-summary.py" "$results" "$root/build-bench/benchmark-summary.md"
+echo "Summary: $root/build-bench/benchmark-summary.md"
+exit $status

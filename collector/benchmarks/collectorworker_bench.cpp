@@ -15,6 +15,7 @@
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
 #include "qsnmprequest.h"
+#include "testsupport/eventloopwait.h"
 #include "worker/dbmanager.h"
 
 namespace {
@@ -70,8 +71,7 @@ void writes(benchmark::State& state, Post post)
         done = 0;
         for (int i = 0; i < batch; ++i)
             post(manager, n++);
-        while (done < batch)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        TestSupport::WaitInEventLoop([&] { return done >= batch; }, 600000);
     }
     manager.stopThread();
     state.counters["writes/s"] = benchmark::Counter(double(state.iterations()) * batch, benchmark::Counter::kIsRate);

@@ -1,7 +1,8 @@
 // The scanner's whole cycle for 200 elements with 20 variables each against a private snmpd:
 // poll list, merged requests, queued variable writes, status logic in php and status writes;
-// on its own and with a CPU hog on half the cores. Writes refused by the full worker queue (or
-// given up) are counted; after the run, polled values neither stored nor counted are reported.
+// on its own, with a CPU hog on half the cores of the CPU set, and with four spinning threads on
+// each of its cores. Values refused by the full worker queue (or given up) are counted apart from
+// refused status writes; after the run, polled values neither stored nor counted are reported.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,16 +10,17 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
-#include <atomic>
+#include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
 
 #include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
+#include "testsupport/cpuhog.h"
+#include "testsupport/eventloopwait.h"
 #include "testsupport/snmpfixtures.h"
 #include "worker/dbmanager.h"
 
@@ -35,6 +37,14 @@ const QStringList Oids = {
     ".1.3.6.1.2.1.1.3.0", ".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.1.2.0", ".1.3.6.1.2.1.1.4.0", ".1.3.6.1.2.1.1.5.0",
     ".1.3.6.1.2.1.1.6.0", ".1.3.6.1.2.1.1.7.0", ".1.3.6.1.2.1.1.8.0",
 };
+
+// CPU time of the whole process: the scanner, its worker and the wait (the hog's threads too).
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 bool run(CZURVDatabase* db, const QString& sql)
 {
@@ -73,47 +83,37 @@ bool model(CZURVDatabase* db, quint16 port)
     return ok;
 }
 
-// Threads that spin on half the cores while a run with a CPU hog lasts.
-class CpuHog
+// The spinning threads of a run: 0 none, 1 one on half the cores of the CPU set (at least one),
+// k > 1 k on every core of it.
+unsigned hogThreads(int kind)
 {
-public:
-    explicit CpuHog(int threads)
-    {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this]() {
-                volatile unsigned long spin = 0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    spin = spin + 1;
-            });
-    }
-    ~CpuHog()
-    {
-        m_stop = true;
-        for (std::thread& t : m_threads)
-            t.join();
-    }
+    const unsigned cores = CpuHog::AllowedCores();
+    if (kind <= 0)
+        return 0;
+    if (kind == 1)
+        return std::max(1u, cores / 2);
+    return cores * unsigned(kind);
+}
 
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
-
-// Arguments: seconds measured, and 1 for a CPU hog on half the cores.
+// Arguments: seconds measured, and the hog (see hogThreads).
 void ScannerCycle(benchmark::State& state)
 {
+    const unsigned threads = hogThreads(int(state.range(1)));
     std::unique_ptr<CpuHog> hog;
-    if (state.range(1))
-        hog = std::make_unique<CpuHog>(std::max(1, int(std::thread::hardware_concurrency()) / 2));
+    if (threads > 0)
+        hog = std::make_unique<CpuHog>(std::chrono::seconds(state.range(0) + 120), threads);
     CSNMPScanner scanner;
     scanner.setTickPeriods(100, 1000);
     // The service's default log level: lines of the levels it drops are not even formatted.
     scanner.setLogLevel(2);
-    qint64 polled = 0, failed = 0, storeFailed = 0;
+    qint64 polled = 0, failed = 0, storeFailed = 0, statusFailed = 0;
     const auto stored = [&]() { return scanner.variableWritesDone(); };
     const auto evaluated = [&]() { return scanner.evaluationsStarted(); };
     QObject::connect(&scanner, &CSNMPScanner::DoLog, [&](int, QString text) {
         if (text.startsWith(QLatin1String("SaveOIDValue ASYNC FAIL")))
             ++storeFailed;
+        else if (text.startsWith(QLatin1String("SaveREStatus ASYNC FAIL")) || text.startsWith(QLatin1String("SaveINDStatus ASYNC FAIL")))
+            ++statusFailed;
     });
     QObject::connect(scanner.requestController(), &QSnmpRequestController::RequestFinished,
                      [&](QSnmpCustomRequest* r) {
@@ -128,16 +128,16 @@ void ScannerCycle(benchmark::State& state)
     }
     scanner.startScanning(QString(), g_file, QStringLiteral("SYSDBA"), QString());
     // Until the set-up ran.
-    while (scanner.tickCounter() == 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!TestSupport::WaitInEventLoop([&] { return scanner.tickCounter() != 0; }, 120000))
+        state.SkipWithError("the scanner did not start");
     const int seconds = int(state.range(0));
     qint64 polledInWindow = 0, storedInWindow = 0, evaluatedInWindow = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         const qint64 polled0 = polled, stored0 = stored(), evaluated0 = evaluated();
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < seconds * 1000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double cpu0 = processCpuSeconds();
+        TestSupport::WaitInEventLoop([] { return false; }, seconds * 1000);
+        cpuSeconds = processCpuSeconds() - cpu0;
         polledInWindow = polled - polled0;
         storedInWindow = stored() - stored0;
         evaluatedInWindow = evaluated() - evaluated0;
@@ -147,21 +147,36 @@ void ScannerCycle(benchmark::State& state)
     // the totals must meet, and any gap went missing without a word.
     if (scanner.database())
         run(scanner.database(), QStringLiteral("update tb_sys_elements set tech_status = 2 where host_id >= 5000"));
-    const auto lost = [&]() { return scanner.dbManager() ? scanner.dbManager()->lostWrites() : 0; };
-    QElapsedTimer drain;
-    drain.start();
-    while (drain.elapsed() < 60000
-           && (scanner.requestController()->queueLength() > 0 || !scanner.dbManager()
-               || scanner.dbManager()->queueLength() > 0 || polled - stored() - lost() != 0))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    const qint64 unaccounted = polled - stored() - lost();
-    const qint64 dropped = lost();
+    // Values are set against values only: a refused status write is lost too, but it is no
+    // polled value and must not hide a missing one.
+    const auto lostValues = [&]() { return scanner.dbManager() ? scanner.dbManager()->lostValueWrites() : 0; };
+    const auto lostOther = [&]() {
+        return scanner.dbManager() ? scanner.dbManager()->lostWrites() - scanner.dbManager()->lostValueWrites() : 0;
+    };
+    TestSupport::WaitInEventLoop(
+        [&] {
+            return scanner.requestController()->queueLength() == 0 && scanner.dbManager()
+                && scanner.dbManager()->queueLength() == 0 && polled - stored() - lostValues() == 0;
+        },
+        60000);
+    const qint64 unaccounted = polled - stored() - lostValues();
+    const qint64 droppedValues = lostValues();
+    const qint64 droppedOther = lostOther();
+    const qint64 storedTotal = stored();
     scanner.stopScanning();
+    if (droppedValues + droppedOther > 0 || unaccounted != 0)
+        fprintf(stderr, "hog %u threads: %lld of %lld values stored, %lld values and %lld status writes refused, %lld unaccounted\n",
+                threads, (long long)storedTotal, (long long)polled, (long long)droppedValues, (long long)droppedOther,
+                (long long)unaccounted);
     state.counters["polled/s"] = benchmark::Counter(double(polledInWindow) / seconds);
     state.counters["stored/s"] = benchmark::Counter(double(storedInWindow) / seconds);
     state.counters["evaluated/s"] = benchmark::Counter(double(evaluatedInWindow) / seconds);
-    state.counters["dropped"] = double(dropped);
+    state.counters["values lost"] = double(droppedValues);
+    state.counters["status writes lost"] = double(droppedOther);
     state.counters["store failures"] = double(storeFailed);
+    state.counters["status failures"] = double(statusFailed);
+    state.counters["hog threads"] = double(threads);
+    state.counters["cpu s"] = cpuSeconds;
     state.counters["unaccounted"] = double(unaccounted);
     state.counters["failed requests"] = double(failed);
     state.counters["polled"] = double(polled);
@@ -169,7 +184,7 @@ void ScannerCycle(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ScannerCycle)->Args({15, 0})->Args({15, 1})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(ScannerCycle)->Args({15, 0})->Args({15, 1})->Args({15, 4})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -14,8 +14,17 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -70,6 +79,21 @@ QString eightBitText(const QString& text)
     return QString::fromUtf8(bytes);
 }
 
+// Names of connections whose detach was given up: the registry keeps them while the engine
+// still works on them, and a new object of the same name must not replace them (that would
+// delete the driver under the detaching thread).
+QMutex g_abandonedMutex;
+QSet<QString> g_abandonedNames;
+
+QString registrationName(const QString& name)
+{
+    QMutexLocker lock(&g_abandonedMutex);
+    QString registered = name;
+    for (int n = 2; g_abandonedNames.contains(registered); ++n)
+        registered = QStringLiteral("%1#%2").arg(name).arg(n);
+    return registered;
+}
+
 } // namespace
 
 QString currentThreadIdText()
@@ -111,7 +135,8 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
     m_requestLimit = (ok && limit >= 1) ? limit : 20;
     m_archiveRoot = settings.Value(QStringLiteral("MAIN"), QStringLiteral("ArchiveRoot")).trimmed();
 
-    m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName));
+    m_registeredName = registrationName(m_connectionName);
+    m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
     m_db->setHostName(host);
     m_db->setDatabaseName(file);
     m_db->setUserName(user);
@@ -130,12 +155,54 @@ CZURVDatabase::~CZURVDatabase()
 {
     if (m_schedulerTimerId)
         killTimer(m_schedulerTimerId);
-    if (m_db) {
-        m_db->close();
-        delete m_db;
-        m_db = nullptr;
+    if (!closeWithin(DetachBoundMs))
+        return;
+    delete m_db;
+    m_db = nullptr;
+    QSqlDatabase::removeDatabase(m_registeredName);
+}
+
+bool CZURVDatabase::closeWithin(int ms)
+{
+    if (!m_db)
+        return !m_detachAbandoned;
+    if (!m_db->isOpen())
+        return true;
+    // Under CPU load the embedded engine has been seen to stay in the detach for good, busy
+    // inside it with no lock to wait for: the detach runs on a thread of its own, so that the
+    // owner's orderly stop goes on after the bound.
+    struct Detach
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto detach = std::make_shared<Detach>();
+    // A handle of its own for the thread: the registry holds the connection meanwhile.
+    auto* handle = new QSqlDatabase(*m_db);
+    std::thread([handle, detach] {
+        handle->close();
+        delete handle;
+        std::lock_guard<std::mutex> lock(detach->mutex);
+        detach->finished = true;
+        detach->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(detach->mutex);
+    if (detach->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return detach->finished; }))
+        return true;
+    lock.unlock();
+    // The connection now belongs to the detaching thread: this object never touches it again
+    // (its own handle goes; the registry and the thread keep theirs).
+    m_detachAbandoned = true;
+    delete m_db;
+    m_db = nullptr;
+    {
+        QMutexLocker names(&g_abandonedMutex);
+        g_abandonedNames.insert(m_registeredName);
     }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    doLogMsg(0, QStringLiteral("the database connection did not close within %1 ms: left to the engine").arg(ms));
+    setDisconnected();
+    return false;
 }
 
 void CZURVDatabase::doLogMsg(int level, QString MSG)

@@ -48,7 +48,13 @@ public:
     void setPatchingOnOpen(bool on) { m_patchOnOpen = on; }
     void loadHostId();
 
+    // Null once a close was given up (closeWithin returned false).
     QSqlDatabase* connection() const { return m_db; }
+    // Closes the connection, waiting at most ms for the engine; false when it did not let go in
+    // time (the connection is then left to a thread of its own and this object has none).
+    // The destructor closes this way with DetachBoundMs.
+    enum { DetachBoundMs = 4000 };
+    bool closeWithin(int ms);
     QString connectionName() const { return m_connectionName; }
     // Lines above this level ("MAIN/LogLevel" bits 0-2; all by default) are not sent; the poll
     // lists do not even format their per-row lines then.
@@ -252,6 +258,8 @@ private:
     SDatabaseStatus m_status;
     QSqlDatabase* m_db = nullptr;
     QString m_connectionName;
+    QString m_registeredName; // in the connection registry; differs while an old one detaches
+    bool m_detachAbandoned = false;
     int m_logLevel = 7;
     QSqlError m_lastError;
     int m_hostId = -1;

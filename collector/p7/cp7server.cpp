@@ -147,7 +147,8 @@ void cp7server::Stop()
     delete m_reconnectTimer;
     m_reconnectTimer = nullptr;
     if (m_db) {
-        closeP7Connection();
+        // Bounded as every stop of a collector connection: the engine may not let go.
+        m_db->closeWithin(CZURVDatabase::DetachBoundMs);
         delete m_db;
         m_db = nullptr;
     }

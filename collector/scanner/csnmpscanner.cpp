@@ -167,6 +167,8 @@ void CSNMPScanner::stopScanning()
         delete manager;
     }
     if (m_database) {
+        // Bounded, and while its log still reaches the owner.
+        m_database->closeWithin(CZURVDatabase::DetachBoundMs);
         disconnect(m_database, nullptr, this, nullptr);
         disconnect(this, nullptr, m_database, nullptr);
         disconnect(&m_controller, &QSnmpRequestController::RequestFinished, this, &CSNMPScanner::OnRequestFinished);

@@ -11,6 +11,16 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString Sysdba = QStringLiteral("SYSDBA");
@@ -832,10 +842,118 @@ private slots:
     void initTestCase();
     void patchAndOptionsThroughServer();
 
+    void closeTheServerDoesNotAnswerIsBounded();
+
 private:
     QTemporaryDir m_dir;
     FbTest::ServerInfo m_server;
 };
+
+namespace {
+
+// A TCP relay on 127.0.0.1 in front of the private server, on a thread of its own, that can stop
+// passing the client's bytes on: the server then never hears the client's requests, and the
+// client library waits for answers that do not come.
+class HoldingRelay
+{
+public:
+    ~HoldingRelay()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const auto& pair : m_pairs) {
+            if (pair.first >= 0)
+                ::close(pair.first);
+            if (pair.second >= 0)
+                ::close(pair.second);
+        }
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    // The relay's port, once it listens; 0 when it cannot.
+    quint16 Start(quint16 target)
+    {
+        m_target = target;
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+            || ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return 0;
+        m_thread = std::thread([this] { Run(); });
+        return ntohs(a.sin_port);
+    }
+    void Hold(bool on) { m_hold = on; }
+
+private:
+    void Run()
+    {
+        char buffer[65536];
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
+            for (const auto& pair : m_pairs) {
+                fds.push_back({pair.first, short(m_hold ? 0 : POLLIN), 0});
+                fds.push_back({pair.second, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN)
+                Accept();
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                auto& pair = m_pairs[(i - 1) / 2];
+                // Held since this poll began: the client's bytes stay where they are.
+                if (fds[i].fd == pair.first && m_hold)
+                    continue;
+                int& from = fds[i].fd == pair.first ? pair.first : pair.second;
+                const int to = fds[i].fd == pair.first ? pair.second : pair.first;
+                const ssize_t n = ::read(from, buffer, sizeof buffer);
+                if (n > 0) {
+                    if (to >= 0)
+                        (void)::write(to, buffer, size_t(n));
+                    continue;
+                }
+                // The end of one side ends the other's sending.
+                if (to >= 0)
+                    ::shutdown(to, SHUT_WR);
+                ::close(from);
+                from = -1;
+            }
+        }
+    }
+    void Accept()
+    {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(m_target);
+        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(client);
+            if (server >= 0)
+                ::close(server);
+            return;
+        }
+        m_pairs.emplace_back(client, server);
+    }
+
+    int m_listener = -1;
+    quint16 m_target = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_hold{false};
+    std::vector<std::pair<int, int>> m_pairs; // client, server; relay thread only
+    std::thread m_thread;
+};
+
+} // namespace
 
 void TestServerConnection::initTestCase()
 {
@@ -877,6 +995,43 @@ void TestServerConnection::patchAndOptionsThroughServer()
     QVERIFY2(log.contains(QStringLiteral("DB: Info: database patch is correct [%1]").arg(FbTest::highestCarriedPatch())),
              qPrintable(log.join('\n')));
     QFile::remove(file);
+}
+
+// A detach the engine does not finish is given up after the bound: the owner's stop goes on,
+// says so, and a new connection of the same name works beside the one still detaching.
+void TestServerConnection::closeTheServerDoesNotAnswerIsBounded()
+{
+    const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("bounded-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::restoreBuiltIn(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    HoldingRelay relay;
+    const quint16 port = relay.Start(quint16(m_server.port));
+    QVERIFY(port != 0);
+    {
+        CZURVDatabase db(QStringLiteral("127.0.0.1/%1").arg(port), file, m_server.user, m_server.password,
+                         QStringLiteral("REZE_DATABASE"));
+        FbTest::LogCollector log(&db);
+        QVERIFY2(db.open(), qPrintable(db.connection()->lastError().text()));
+        relay.Hold(true);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!db.closeWithin(500));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!db.connection());
+        QCOMPARE(db.status().state, 1);
+        QVERIFY2(log.contains(QStringLiteral("DB: the database connection did not close within 500 ms: left to the engine")),
+                 qPrintable(log.lines.join('\n')));
+    }
+    {
+        CZURVDatabase again(m_server.host, file, m_server.user, m_server.password, QStringLiteral("REZE_DATABASE"));
+        QVERIFY2(again.open(), qPrintable(again.connection()->lastError().text()));
+        QVERIFY(again.connection()->connectionName() != QLatin1String("REZE_DATABASE"));
+        int count = 0;
+        QVERIFY(again.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+        QVERIFY(again.closeWithin(CZURVDatabase::DetachBoundMs));
+    }
+    // The relay lets the held detach go on its way out.
+    relay.Hold(false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -123,6 +123,8 @@ bool DBManager::postTask(QObject* requester, QString parameter, QVector<QVariant
             m_refusing = true;
             ++m_lostUnreported;
             ++m_lostTotal;
+            if (type == DBTaskSetVar)
+                ++m_lostValues;
             lock.unlock();
             delete task;
             // A refused write is lost: say so at once for the first of a run of refusals; the
@@ -159,6 +161,7 @@ void DBManager::countLostWrites(int count)
     QMutexLocker lock(&m_queueMutex);
     m_lostUnreported += count;
     m_lostTotal += count;
+    m_lostValues += count;
 }
 
 void DBManager::reportLostWrites()
@@ -496,7 +499,7 @@ void DBManager::onThreadFinished()
     m_lossReportTimer = nullptr;
     reportLostWrites();
     if (m_worker) {
-        m_worker->connection()->close();
+        m_worker->closeWithin(CZURVDatabase::DetachBoundMs);
         doStatusChanged(m_worker->status());
         disconnect(m_worker, nullptr, this, nullptr);
         delete m_worker;

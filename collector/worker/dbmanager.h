@@ -93,6 +93,9 @@ public:
     // the worker logs the count of each minute that lost any.
     void countLostWrites(int count);
     qint64 lostWrites() const { return m_lostTotal.load(); }
+    // Of those, the variable values (polled or trapped); the rest are status, indicator and
+    // other writes.
+    qint64 lostValueWrites() const { return m_lostValues.load(); }
     CZURVDatabase* worker() const { return m_worker; }
     // Read from other threads: the worker database's state (-1 while it does not exist) and
     // whether the empty-database restore runs.
@@ -162,4 +165,5 @@ private:
     int m_restoreInterval = 60000;
     qint64 m_lostUnreported = 0; // guarded by the queue mutex
     std::atomic<qint64> m_lostTotal{0};
+    std::atomic<qint64> m_lostValues{0};
 };

@@ -1,7 +1,10 @@
 #pragma once
 
-// A busy host for tests and benchmarks: one spinning thread per core, for at most the given
-// time (a test that fails or hangs never leaves the host loaded), stopped when destroyed.
+// A busy host for tests and benchmarks: one spinning thread per core the process may run on,
+// for at most the given time (a test that fails or hangs never leaves the host loaded), stopped
+// when destroyed.
+
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +14,18 @@
 class CpuHog
 {
 public:
-    explicit CpuHog(std::chrono::milliseconds limit, unsigned threads = std::thread::hardware_concurrency())
+    // The cores of the process's CPU set (a run pinned to 2 cores gets 2, not the host's count).
+    static unsigned AllowedCores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+            return unsigned(CPU_COUNT(&set));
+        const unsigned all = std::thread::hardware_concurrency();
+        return all ? all : 1;
+    }
+
+    explicit CpuHog(std::chrono::milliseconds limit, unsigned threads = AllowedCores())
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         for (unsigned i = 0; i < (threads ? threads : 1); ++i) {

@@ -555,9 +555,10 @@ void TestTerminalMain::manualUpdateWaitsForOperator()
     QPushButton* update = m_window->form()->btConfigUpdate;
     QVERIFY(QTest::qWaitFor([&] { return !update->isHidden(); }, TestSupport::EventWaitMs));
     QVERIFY(m_window->configFlashTimer()->isActive());
+    // The button flashes: its state turns over and back, however late the ticks come.
     const bool before = update->property("alarmOn").toBool();
-    QTest::qWait(350);
-    QVERIFY(update->property("alarmOn").toBool() != before);
+    QVERIFY(QTest::qWaitFor([&] { return update->property("alarmOn").toBool() != before; }, TestSupport::EventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return update->property("alarmOn").toBool() == before; }, TestSupport::EventWaitMs));
     QVERIFY(!m_window->shutdownTimer()->isActive());
     QVERIFY(m_peer->ReceivedWithCode(P1_SETUP_APPLY).isEmpty());
     // Kind 3 from the control position starts the waiting update; without device channels the

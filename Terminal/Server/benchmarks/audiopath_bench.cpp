@@ -2,7 +2,7 @@
 // as RTP to another radio, on 127.0.0.1, on a quiet host and with every core busy. Each input
 // packet carries a byte value of its own; the latency of a packet is the time from its send
 // to the arrival of the output packet holding its last byte. Also: the idle server's CPU,
-// and the mixer's step accuracy and idle cost in-process.
+// the PTT latency toward a gateway radio, and the mixer's step accuracy and idle cost in-process.
 #include <benchmark/benchmark.h>
 
 #include "callmanager/mixer/contextmixer.h"
@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -84,8 +85,16 @@ public:
         m_transport.Connect(QHostAddress(QHostAddress::LocalHost), port, false);
         if (!WaitUntil([this] { return m_connected; }, 5000))
             return false;
+        // As the terminal GUI: a PING every 10 s with a 30 s time-out, else the server drops
+        // the GUI and ends its sessions.
+        QObject::connect(&m_pinger, &QTimer::timeout, [this] { Ping(); });
+        m_pinger.start(10000);
+        return Ping();
+    }
+    bool Ping()
+    {
         P1Ping ping;
-        ping.head.cid = 1;
+        ping.head.cid = ++m_pingCid;
         ping.timeout = 30000;
         QByteArray packet;
         ping.Write(packet);
@@ -113,6 +122,8 @@ public:
 
 private:
     QTPKTClientTransport m_transport;
+    QTimer m_pinger;
+    quint32 m_pingCid = 0;
     QList<QByteArray> m_received;
     bool m_connected = false;
 };
@@ -177,21 +188,24 @@ void MeasureOnTime()
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
-void MeasureNormally()
+// The real server with two gateway radios (channels 1 and 2) on 127.0.0.1: the radios' own
+// sockets (fdA, fdB, bound where the server sends) and the server's ports toward them.
+struct TwoRadios
 {
-    sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
-}
-
-// args: seconds of audio, CPU hog on every core (0/1).
-void BM_AudioPath(benchmark::State& state)
-{
-    const int seconds = int(state.range(0));
-    const bool busy = state.range(1) != 0;
-    for (auto _ : state) {
-        quint16 radioAPort = 0, radioBPort = 0, serverA = 0, serverB = 0;
-        const int fdA = BindPair(&radioAPort);
-        const int fdB = BindPair(&radioBPort);
+    int fdA = -1;
+    int fdB = -1;
+    quint16 radioAPort = 0, radioBPort = 0, serverA = 0, serverB = 0;
+    ~TwoRadios()
+    {
+        if (fdA >= 0)
+            close(fdA);
+        if (fdB >= 0)
+            close(fdB);
+    }
+    bool Start(TerminalServerRun& server)
+    {
+        fdA = BindPair(&radioAPort);
+        fdB = BindPair(&radioBPort);
         const int fdSA = BindPair(&serverA);
         close(fdSA);
         int fdSB = BindPair(&serverB);
@@ -200,7 +214,6 @@ void BM_AudioPath(benchmark::State& state)
             fdSB = BindPair(&serverB);
         }
         close(fdSB);
-        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
         server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
         const QByteArray channels = QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
                                                    "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
@@ -210,10 +223,25 @@ void BM_AudioPath(benchmark::State& state)
                                         .arg(serverB)
                                         .arg(radioBPort)
                                         .toUtf8();
-        if (!server.Start(channels)) {
+        return fdA >= 0 && fdB >= 0 && server.Start(channels);
+    }
+};
+
+// args: seconds of audio, CPU hog on every core (0/1).
+void BM_AudioPath(benchmark::State& state)
+{
+    const int seconds = int(state.range(0));
+    const bool busy = state.range(1) != 0;
+    for (auto _ : state) {
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        TwoRadios radios;
+        if (!radios.Start(server)) {
             state.SkipWithError(qPrintable(server.Error()));
             break;
         }
+        const int fdA = radios.fdA;
+        const int fdB = radios.fdB;
+        const quint16 serverA = radios.serverA;
         Gui gui;
         quint32 a = 0, b = 0;
         if (gui.Open(server.P1Port())) {
@@ -253,27 +281,32 @@ void BM_AudioPath(benchmark::State& state)
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(serverA);
-        MeasureOnTime();
-        const auto start = Clock::now() + std::chrono::milliseconds(50);
         // How late the radio's own real-time thread sends: a host that stalls it stalls the
         // server as well, and the figures then show the host.
         double senderLateMs = 0;
-        for (int i = 0; i < packets; ++i) {
-            const auto due = start + std::chrono::milliseconds(20 * i);
-            std::this_thread::sleep_until(due);
-            const QByteArray packet = RtpPacket(quint16(i), quint32(i) * 160, QByteArray(160, char(ValueOf(i))));
-            sent[size_t(i)] = Clock::now();
-            senderLateMs = std::max(senderLateMs, std::chrono::duration<double, std::milli>(sent[size_t(i)] - due).count());
-            sendto(fdA, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        }
-        MeasureNormally();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::atomic<bool> sending{true};
+        // The radio sends from a thread of its own; this one keeps the GUI's P1 link (its
+        // PINGs and the server's reports) as the GUI's event loop does.
+        std::thread sender([&] {
+            MeasureOnTime();
+            const auto start = Clock::now() + std::chrono::milliseconds(50);
+            for (int i = 0; i < packets; ++i) {
+                const auto due = start + std::chrono::milliseconds(20 * i);
+                std::this_thread::sleep_until(due);
+                const QByteArray packet = RtpPacket(quint16(i), quint32(i) * 160, QByteArray(160, char(ValueOf(i))));
+                sent[size_t(i)] = Clock::now();
+                senderLateMs = std::max(senderLateMs, std::chrono::duration<double, std::milli>(sent[size_t(i)] - due).count());
+                sendto(fdA, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            }
+            sending = false;
+        });
+        WaitUntil([&] { return !sending.load(); }, (seconds + 30) * 1000);
+        sender.join();
+        WaitUntil([] { return false; }, 500);
         stop = true;
         receiver.join();
         hog.reset();
         server.Stop();
-        close(fdA);
-        close(fdB);
 
         const std::vector<double> all = LastByteLatencies(arrivals, sent);
         std::vector<double> latencies;
@@ -295,6 +328,7 @@ void BM_AudioPath(benchmark::State& state)
         // A latency that grows over the run shows audio piling up somewhere.
         state.counters["first_second_median_ms"] = Percentile(firstSecond, 0.5);
         state.counters["last_second_median_ms"] = Percentile(lastSecond, 0.5);
+        state.counters["last_minus_first_median_ms"] = Percentile(lastSecond, 0.5) - Percentile(firstSecond, 0.5);
         state.counters["latency_median_ms"] = Percentile(latencies, 0.5);
         state.counters["latency_p99_ms"] = Percentile(latencies, 0.99);
         state.counters["latency_max_ms"] = Percentile(latencies, 1.0);
@@ -303,7 +337,109 @@ void BM_AudioPath(benchmark::State& state)
         state.counters["sender_late_max_ms"] = senderLateMs;
     }
 }
-BENCHMARK(BM_AudioPath)->ArgNames({"seconds", "busy"})->Args({30, 0})->Args({30, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+// 120 s on a quiet host: a standing delay that grows shows as a last second's median above the
+// first's.
+BENCHMARK(BM_AudioPath)->ArgNames({"seconds", "busy"})->Args({120, 0})->Args({30, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+QByteArray Ptt(quint32 session, bool on)
+{
+    P1ControlChannel rec;
+    rec.head.cid = 0x300 + session;
+    rec.session = session;
+    rec.param = SP_TANGENTA;
+    rec.radioFlags = quint8((on ? 1 : 0) | (2 << 4)); // PTT type 2
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+// The header extension of an RTP datagram with the given profile id; empty when it has none.
+QByteArray RtpExtension(const char* d, ssize_t n, quint16 id)
+{
+    if (n < 12 || (quint8(d[0]) >> 6) != 2 || !(quint8(d[0]) & 0x10))
+        return QByteArray();
+    const int at = 12 + 4 * (quint8(d[0]) & 0x0f);
+    if (n < at + 4 || ((quint8(d[at]) << 8) | quint8(d[at + 1])) != id)
+        return QByteArray();
+    const int words = (quint8(d[at + 2]) << 8) | quint8(d[at + 3]);
+    return n < at + 4 + 4 * words ? QByteArray() : QByteArray(d + at + 4, 4 * words);
+}
+
+// A P1 PTT on or off from the GUI to the first RTP packet toward the gateway radio whose
+// command extension (0x1337) carries the new state, on the wire, 40 edges.
+void BM_PttLatencyGatewayRadio(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        TwoRadios radios;
+        if (!radios.Start(server)) {
+            state.SkipWithError(qPrintable(server.Error()));
+            break;
+        }
+        Gui gui;
+        quint32 a = 0;
+        if (gui.Open(server.P1Port())) {
+            gui.Send(Activate(1));
+            a = gui.SessionUp(1);
+        }
+        if (!a) {
+            state.SkipWithError("the radio channel did not come up");
+            break;
+        }
+        // The radio's receiver notes the moment each command extension arrives.
+        QMutex mutex;
+        std::vector<std::pair<Clock::time_point, QByteArray>> commands;
+        std::atomic<bool> stop{false};
+        std::thread receiver([&] {
+            MeasureOnTime();
+            timeval tv{0, 20000};
+            setsockopt(radios.fdA, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            char buffer[2048];
+            while (!stop) {
+                const ssize_t n = recv(radios.fdA, buffer, sizeof buffer, 0);
+                const QByteArray ext = RtpExtension(buffer, n, 0x1337);
+                if (ext.size() >= 4) {
+                    QMutexLocker lock(&mutex);
+                    commands.emplace_back(Clock::now(), ext.left(4));
+                }
+            }
+        });
+        std::vector<double> latencies;
+        int missed = 0;
+        bool on = false;
+        for (int edge = 0; edge < 40; ++edge) {
+            on = !on;
+            const QByteArray expected = QByteArray::fromHex(on ? "03240000" : "03200000");
+            const Clock::time_point sent = Clock::now();
+            gui.Send(Ptt(a, on));
+            Clock::time_point seen{};
+            const bool heard = WaitUntil(
+                [&] {
+                    QMutexLocker lock(&mutex);
+                    for (const auto& c : commands)
+                        if (c.first >= sent && c.second == expected) {
+                            seen = c.first;
+                            return true;
+                        }
+                    return false;
+                },
+                2000);
+            if (heard)
+                latencies.push_back(std::chrono::duration<double, std::milli>(seen - sent).count());
+            else
+                ++missed;
+            WaitUntil([] { return false; }, 100);
+        }
+        stop = true;
+        receiver.join();
+        server.Stop();
+        state.counters["ptt_latency_median_ms"] = Percentile(latencies, 0.5);
+        state.counters["ptt_latency_p90_ms"] = Percentile(latencies, 0.9);
+        state.counters["ptt_latency_max_ms"] = Percentile(latencies, 1.0);
+        state.counters["ptt_edges_missed"] = missed;
+    }
+}
+BENCHMARK(BM_PttLatencyGatewayRadio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The idle server (no channel in use) over ten seconds, in % of one core.
 void BM_IdleServerCpu(benchmark::State& state)
@@ -358,7 +494,51 @@ public:
     std::vector<Clock::time_point> times; // mixer thread only while it runs
 };
 
-// The mixer's step period: deviation from 8 ms (median, p99, max) and its own CPU, in-process.
+// The host's own share of the mixer's timing: a bare thread at the mixer's real-time priority
+// that sleeps to an absolute 8 ms schedule, with none of the project's code. Its wake-ups'
+// deviation from 8 ms, measured beside the mixer, is what the host alone costs.
+class BareTickLoop
+{
+public:
+    BareTickLoop()
+    {
+        m_thread = std::thread([this] {
+            sched_param param{};
+            param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+            // Half a step after the mixer's, so that the two never wake together.
+            auto due = Clock::now() + std::chrono::milliseconds(4);
+            while (!m_stop.load()) {
+                due += std::chrono::milliseconds(8);
+                std::this_thread::sleep_until(due);
+                m_times.push_back(Clock::now());
+            }
+        });
+    }
+    ~BareTickLoop() { Stop(); }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Read after Stop.
+    std::vector<double> Deviations() const
+    {
+        std::vector<double> out;
+        for (size_t i = 1; i < m_times.size(); ++i)
+            out.push_back(std::abs(std::chrono::duration<double, std::milli>(m_times[i] - m_times[i - 1]).count() - 8.0));
+        return out;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<Clock::time_point> m_times;
+    std::thread m_thread;
+};
+
+// The mixer's step period: deviation from 8 ms (median, p99, max) and its own CPU, in-process,
+// beside the same figures of a bare real-time sleep loop in the same run (baseline_*).
 void BM_MixerTick(benchmark::State& state)
 {
     const bool busy = state.range(0) != 0;
@@ -375,7 +555,9 @@ void BM_MixerTick(benchmark::State& state)
         if (busy)
             hog = std::make_unique<CpuHog>(std::chrono::seconds(30));
         const QHash<QString, double> before = ThreadCpu();
+        BareTickLoop baseline;
         QThread::sleep(10);
+        baseline.Stop();
         const QHash<QString, double> after = ThreadCpu();
         // The mixer is the thread that used the most besides the hog's.
         double mixerCpu = 0;
@@ -394,6 +576,10 @@ void BM_MixerTick(benchmark::State& state)
         state.counters["period_dev_max_ms"] = Percentile(deviation, 1.0);
         state.counters["steps"] = double(slot->times.size());
         state.counters["skipped_steps"] = double(mixer.SkippedTicks());
+        const std::vector<double> bare = baseline.Deviations();
+        state.counters["baseline_dev_median_ms"] = Percentile(bare, 0.5);
+        state.counters["baseline_dev_p99_ms"] = Percentile(bare, 0.99);
+        state.counters["baseline_dev_max_ms"] = Percentile(bare, 1.0);
         if (!busy)
             state.counters["busiest_thread_cpu_percent_of_core"] = mixerCpu * 100.0 / 10.0;
     }

@@ -7,6 +7,7 @@
 #include "testsupport/audiopathprobe.h"
 #include "testsupport/cpuhog.h"
 #include "testsupport/freeports.h"
+#include "testsupport/realtimepolicy.h"
 #include "testsupport/terminalserverrun.h"
 
 #include <QtTest>
@@ -74,11 +75,10 @@ private:
     quint16 m_port = 0;
 };
 
+// Above the server's own real-time threads: the test's sound card is the host's.
 bool TakeRealTimePolicy()
 {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 20;
-    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    return TestSupport::TakeRealTimePolicy(20);
 }
 
 QByteArray Ping()

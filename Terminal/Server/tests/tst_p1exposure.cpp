@@ -538,9 +538,8 @@ void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
     std::sort(delays.begin(), delays.end());
     qInfo("%d PING answers during the attack: median %lld ms, 95th percentile %lld ms, longest %lld ms",
           int(delays.size()), delays.at(delays.size() / 2), delays.at(delays.size() * 95 / 100), delays.last());
-    // Scheduling on a loaded machine may delay a rare answer; nearly all come within 100 ms.
-    QVERIFY2(delays.at(delays.size() * 95 / 100) <= 100, qPrintable(QString::number(delays.last())));
-    QVERIFY(delays.last() < 1000);
+    // Every one within 100 ms: a GUI whose PING waits longer takes its server for slow.
+    QVERIFY2(delays.last() <= 100, qPrintable(QString::number(delays.last())));
 
     // The caps held: of the flood host's 20 the 17th and later were refused, and of the 300
     // only what the global cap leaves; the last refusal came before any accepted peer's

@@ -8,6 +8,7 @@
 #include "qphprequester.h"
 #include "qsnmprequest.h"
 #include "snmptrapreceivers.h"
+#include "testsupport/eventloopwait.h"
 #include "testsupport/snmpfixtures.h"
 
 namespace {
@@ -33,8 +34,7 @@ void LibraryGets(benchmark::State& state)
                 r->addOid(k, 1, QStringLiteral(".1.3.6.1.2.1.1.%1.0").arg(1 + k % 7), 5, 1, "");
             ctl.startRequest(r);
         }
-        while (finished < inFlight)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        TestSupport::WaitInEventLoop([&] { return !(finished < inFlight); }, 600000);
     }
     state.counters["requests/s"] = benchmark::Counter(double(state.iterations()) * inFlight, benchmark::Counter::kIsRate);
     state.counters["values/s"] = benchmark::Counter(double(good), benchmark::Counter::kIsRate);
@@ -46,8 +46,7 @@ void PhpEvaluations(benchmark::State& state)
     int ready = 0;
     QObject::connect(&php, &QPhpRequester::Ready2Process, [&] { ++ready; });
     php.startProcessor();
-    while (ready < 1)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    TestSupport::WaitInEventLoop([&] { return !(ready < 1); }, 600000);
     QList<QSnmpTrapVariable*> vars;
     for (int i = 0; i < 10; ++i) {
         auto* v = new QSnmpTrapVariable;
@@ -62,8 +61,7 @@ void PhpEvaluations(benchmark::State& state)
     for (auto _ : state) {
         const int before = ready;
         php.sendCode(code);
-        while (ready == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        TestSupport::WaitInEventLoop([&] { return !(ready == before); }, 600000);
     }
     php.stopProcessor();
     qDeleteAll(vars);

@@ -1,7 +1,9 @@
 // CPU cost of recording streams: N radio streams recorded in real time, each to its own
 // recorder connection, either interleaved on the RTSP connection or by UDP. The recorders run
 // on a thread of their own; only the main thread (where the streams and their RTSP sessions
-// live) is measured, giving CPU per recorded stream-second and streams per core.
+// live) is measured, giving CPU per recorded stream-second and streams per core. The recorders
+// count the RTP packets of each stream by sequence number: every number missing between a
+// stream's first and last packet is a lost packet.
 #include <benchmark/benchmark.h>
 
 #include "callmanager/rtp/jrtpwrapper.h"
@@ -14,9 +16,13 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtEndian>
+#include <QHash>
+#include <sys/socket.h>
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -28,6 +34,28 @@ double ThreadCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// The RTP packets of one stream, by extended sequence number.
+struct SequenceCount
+{
+    std::set<qint64> seen;
+    qint64 duplicates = 0;
+    qint64 cycles = 0;
+    int last = -1;
+
+    void Add(quint16 sequence)
+    {
+        // A step back by more than half the space is the wrap of the 16-bit number.
+        if (last >= 0 && sequence < 0x4000 && last > 0xC000)
+            cycles += 0x10000;
+        const qint64 extended = (last >= 0 && sequence > 0xC000 && last < 0x4000 ? cycles - 0x10000 : cycles) + sequence;
+        last = sequence;
+        if (!seen.insert(extended).second)
+            ++duplicates;
+    }
+    qint64 Received() const { return qint64(seen.size()); }
+    qint64 Lost() const { return seen.empty() ? 0 : *seen.rbegin() - *seen.begin() + 1 - qint64(seen.size()); }
+};
+
 // Recorders that accept everything and count the media they get.
 class RecorderFarm : public QThread
 {
@@ -38,6 +66,9 @@ public:
     std::atomic<quint16> udpPort{0};
     std::atomic<qint64> mediaBytes{0};
 
+    // Read once the thread has ended: the streams by SSRC.
+    const QHash<quint32, SequenceCount>& Streams() const { return m_streams; }
+
 protected:
     void run() override
     {
@@ -45,9 +76,17 @@ protected:
         server.listen(QHostAddress::LocalHost);
         QUdpSocket media;
         media.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        // All streams share this socket: a buffer of seconds, so that a late turn of this thread
+        // loses nothing and a lost packet is the sender's.
+        const int buffer = 16 * 1024 * 1024;
+        if (setsockopt(int(media.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+            media.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, buffer);
         QObject::connect(&media, &QUdpSocket::readyRead, [&] {
-            while (media.hasPendingDatagrams())
-                mediaBytes += media.receiveDatagram().data().size();
+            while (media.hasPendingDatagrams()) {
+                const QByteArray datagram = media.receiveDatagram().data();
+                mediaBytes += datagram.size();
+                CountRtp(datagram.constData(), datagram.size());
+            }
         });
         const QByteArray transport = m_udp ? "RTP/AVP;unicast;server_port=" + QByteArray::number(media.localPort())
                                            : QByteArray("RTP/AVP/TCP;interleaved=0-1");
@@ -74,6 +113,8 @@ private:
                 if (b.size() < 4 + length)
                     return;
                 mediaBytes += length;
+                if (b.at(1) % 2 == 0) // even channels carry RTP, odd ones RTCP
+                    CountRtp(b.constData() + 4, length);
                 b.remove(0, 4 + length);
                 continue;
             }
@@ -100,7 +141,29 @@ private:
         }
     }
 
+    void CountRtp(const char* data, int length)
+    {
+        if (length < 12 || (quint8(data[0]) >> 6) != 2)
+            return;
+        const quint8 type = quint8(data[1]) & 0x7f;
+        if (type >= 72 && type <= 76) // RTCP (200-204 with the marker bit)
+            return;
+        int head = 12 + 4 * (quint8(data[0]) & 0x0f);
+        if ((quint8(data[0]) & 0x10) && length >= head + 4)
+            head += 4 + 4 * qFromBigEndian<quint16>(data + head + 2);
+        if (length > head)
+            payloadBytes = std::max(payloadBytes.load(), length - head);
+        m_streams[qFromBigEndian<quint32>(data + 8)].Add(qFromBigEndian<quint16>(data + 2));
+    }
+
+public:
+    // The largest audio payload seen: the recorder's packet size.
+    std::atomic<int> payloadBytes{0};
+
+private:
+
     bool m_udp;
+    QHash<quint32, SequenceCount> m_streams;
 };
 
 void BM_RecordingStreams(benchmark::State& state)
@@ -148,7 +211,7 @@ void BM_RecordingStreams(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         qint64 blocksSent = 0;
-        const qint64 runMs = 2000;
+        const qint64 runMs = 30000;
         while (clock.elapsed() < runMs) {
             const qint64 due = clock.elapsed() / 8;
             for (; blocksSent < due; ++blocksSent) {
@@ -167,6 +230,19 @@ void BM_RecordingStreams(benchmark::State& state)
         wrappers.clear();
         farm.quit();
         farm.wait();
+        qint64 received = 0, lost = 0, duplicates = 0;
+        for (const SequenceCount& stream : farm.Streams()) {
+            received += stream.Received();
+            lost += stream.Lost();
+            duplicates += stream.duplicates;
+        }
+        state.counters["rtp_streams_seen"] = double(farm.Streams().size());
+        state.counters["rtp_packets_received"] = double(received);
+        state.counters["rtp_packets_lost"] = double(lost);
+        state.counters["rtp_packets_duplicated"] = double(duplicates);
+        // Packets the run's audio makes at the recorder's packet size (8000 bytes a second).
+        if (farm.payloadBytes > 0)
+            state.counters["rtp_packets_expected"] = double(streams) * double(runMs) * 8.0 / double(farm.payloadBytes);
         state.counters["cpu_us_per_stream_second"] = cpu * 1e6 / streamSeconds;
         state.counters["streams_per_core"] = cpu > 0 ? streamSeconds / cpu : 0;
         state.counters["delivered_ratio"] = delivered; // media bytes (with RTP heads) per audio byte

@@ -9,6 +9,7 @@
 #include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/rtp/rtpmediaslot.h"
 #include "testsupport/freeports.h"
+#include "testsupport/realtimepolicy.h"
 
 #include <QMutex>
 #include <QtTest>
@@ -490,9 +491,12 @@ private slots:
         QVERIFY(sim.WaitFor([](const RadioSimulator::Packet& q) { return q.pt == 123; }));
 
         // The mixer's pace from a thread of its own: 64 bytes every 8 ms for 2 s, with PTT
-        // pressed and released on the way.
+        // pressed and released on the way. It runs at the mixer's real-time priority: at the
+        // ordinary one a loaded host held it past the 100 ms after which the stream fills the
+        // gap with silence of its own, which the real mixer never lets happen.
         std::atomic<int> frames{0};
         std::thread feeder([&] {
+            TestSupport::TakeRealTimePolicy();
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < 250; ++i) {
                 std::this_thread::sleep_until(start + std::chrono::milliseconds(8 * i));

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Writes the benchmarks' summary table (figure, goal, measured, verdict) as Markdown.
+
+Usage: bench-summary.py <folder of Google Benchmark JSON files> <output .md>
+A figure whose benchmark did not run (or has not been written yet) says so.
+"""
+import glob
+import json
+import os
+import re
+import sys
+
+
+def load(folder):
+    runs = {}
+    for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+        try:
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            continue
+        program = os.path.splitext(os.path.basename(path))[0]
+        for b in data.get("benchmarks", []):
+            runs[(program, b.get("name", ""))] = b
+    return runs
+
+
+def find(runs, program, name):
+    pattern = re.compile(name)
+    for (p, n), b in runs.items():
+        if p == program and pattern.fullmatch(n):
+            return b
+    return None
+
+
+def number(value):
+    if isinstance(value, float):
+        return ("%.3f" % value).rstrip("0").rstrip(".") if abs(value) < 1000 else "%.0f" % value
+    return str(value)
+
+
+# figure, program, benchmark name (regex), what is measured, goal text, check (None: no goal)
+FIGURES = [
+    ("Audio path, 120 s stream: median latency", "audiopath_bench", r"BM_AudioPath/seconds:120/busy:0.*",
+     lambda b: b["latency_median_ms"], "<= 28 ms", lambda v: v <= 28),
+    ("Audio path, 120 s stream: last second's median minus the first's", "audiopath_bench",
+     r"BM_AudioPath/seconds:120/busy:0.*", lambda b: b["last_minus_first_median_ms"], "within 5 ms",
+     lambda v: abs(v) <= 5),
+    ("Audio path, 120 s stream: packets lost", "audiopath_bench", r"BM_AudioPath/seconds:120/busy:0.*",
+     lambda b: b["packets_lost"], "0", lambda v: v == 0),
+    ("Audio path, every core busy: median latency", "audiopath_bench", r"BM_AudioPath/seconds:30/busy:1.*",
+     lambda b: b["latency_median_ms"], "<= 28 ms", lambda v: v <= 28),
+    ("Mixer step, quiet host: p99 deviation from 8 ms", "audiopath_bench", r"BM_MixerTick/busy:0.*",
+     lambda b: b["period_dev_p99_ms"], "<= 1 ms", lambda v: v <= 1),
+    ("Bare real-time sleep loop beside it (the host's share): p99 deviation", "audiopath_bench",
+     r"BM_MixerTick/busy:0.*", lambda b: b["baseline_dev_p99_ms"], "-", None),
+    ("Mixer step, quiet host: skipped steps", "audiopath_bench", r"BM_MixerTick/busy:0.*",
+     lambda b: b["skipped_steps"], "0", lambda v: v == 0),
+    ("RTSP recording, 300 streams interleaved: RTP packets lost by sequence", "rtsprecord_bench",
+     r"BM_RecordingStreams/streams:300/udp:0.*", lambda b: b["rtp_packets_lost"], "0", lambda v: v == 0),
+    ("RTSP recording, 300 streams by UDP: RTP packets lost by sequence", "rtsprecord_bench",
+     r"BM_RecordingStreams/streams:300/udp:1.*", lambda b: b["rtp_packets_lost"], "0", lambda v: v == 0),
+    ("Collector 200 x 20, hog on half the cores: values lost", "snmpscanner_bench", r"ScannerCycle/15/1.*",
+     lambda b: b["values lost"], "0", lambda v: v == 0),
+    ("Collector 200 x 20, hog on half the cores: polled values neither stored nor counted", "snmpscanner_bench",
+     r"ScannerCycle/15/1.*", lambda b: b["unaccounted"], "0", lambda v: v == 0),
+    ("Collector 200 x 20, four spinning threads per core: values lost", "snmpscanner_bench",
+     r"ScannerCycle/15/4.*", lambda b: b["values lost"], "-", None),
+    ("PTT on/off to the first RTP packet carrying it, gateway radio: median", "audiopath_bench",
+     r"BM_PttLatencyGatewayRadio.*", lambda b: b["ptt_latency_median_ms"], "< 1 ms", lambda v: v < 1),
+    ("Journal page refresh (event log, 100 000 rows)", "journals_bench", r"BM_EventLogPageRefresh/0.*",
+     lambda b: "%s %s" % (number(b["real_time"]), b.get("time_unit", "")), "-", None),
+    ("P1 connections: 5000 GUIs registered", "p1connections_bench", r".*",
+     lambda b: b["register_all_s"], "-", None),
+]
+
+NOT_WRITTEN = [
+    ("Real terminal server on 2 cores: calls clean (0 lost, 0 skipped steps)", ">= 500 calls"),
+    ("PTT on/off to the first RTP packet carrying it, ED-137 radio session", "< 1 ms median"),
+]
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.stderr.write(__doc__)
+        return 2
+    runs = load(sys.argv[1])
+    lines = ["# Benchmark summary", "", "| Figure | Goal | Measured | Verdict |", "|---|---|---|---|"]
+    for figure, program, name, measure, goal, check in FIGURES:
+        b = find(runs, program, name)
+        if b is None:
+            lines.append("| %s | %s | not run | - |" % (figure, goal))
+            continue
+        if b.get("error_occurred"):
+            lines.append("| %s | %s | failed: %s | FAIL |" % (figure, goal, b.get("error_message", "")))
+            continue
+        try:
+            value = measure(b)
+        except KeyError:
+            lines.append("| %s | %s | not reported | - |" % (figure, goal))
+            continue
+        verdict = "-" if check is None or isinstance(value, str) else ("met" if check(value) else "MISSED")
+        unit = " ms" if not isinstance(value, str) and (" ms" in goal or figure.endswith("deviation")) else ""
+        lines.append("| %s | %s | %s%s | %s |" % (figure, goal, number(value), unit, verdict))
+    for figure, goal in NOT_WRITTEN:
+        lines.append("| %s | %s | no benchmark yet | - |" % (figure, goal))
+    with open(sys.argv[2], "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
