@@ -388,7 +388,7 @@ void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
             // Only what is there: QIODevice::read(n) allocates n bytes, and a full read-ahead
             // per small packet of thousands of clients fragments the heap for good.
             record->received.append(
-                client->read(qMin(client->bytesAvailable(), ReadAheadBytes - record->received.size())));
+                client->read(qMin(client->bytesAvailable(), qint64(ReadAheadBytes - record->received.size()))));
             continue;
         }
         if (result == TPKTFrame::CutResult::BadLength) {

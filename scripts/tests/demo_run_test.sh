@@ -605,7 +605,7 @@ fi
 # position 2, whose server rings; position 2's panel shows the incoming alarm, and the
 # announcement reaches position 2's server. The last two wait for the terminal GUI's alarm phases
 # to be mended: switch them on then.
-alarm_at_peer_checks=off
+alarm_at_peer_checks=on
 expect() { # on|off description command...: a check that fails only when switched on
   local on=$1 what=$2
   shift 2
