@@ -690,7 +690,8 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     CguiTest::ScratchProgram program;
-    useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+    // The site shows the technical control console.
+    useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowProber=true\n");
     tmpDir = program.dir() + "/tmp";
     QVERIFY(QDir().mkpath(tmpDir));
     QVERIFY(useTestProfile());
@@ -772,6 +773,36 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
     QTreeWidgetItem* row = window.typeTreeItemOfHost(host);
     QVERIFY(row);
     QVERIFY(!row->isSelected());
+
+    if (!server) {
+        // The technical control console from "&Инструменты": its element groups carry the
+        // names and icons of the database's element types.
+        QVERIFY(openMenuBarMenu(bar, window.toolsMenu()));
+        QVERIFY(clickMenuEntry(window.toolsMenu(), window.form()->acProber));
+        QWidget* prober = nullptr;
+        QTRY_VERIFY((prober = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("Prober") && w->isVisible())
+                    return w;
+            return static_cast<QWidget*>(nullptr);
+        }()) != nullptr);
+        auto* tree = prober->findChild<QTreeWidget*>("treeSE");
+        QVERIFY(tree);
+        QTreeWidgetItem* group = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 1)
+                group = tree->topLevelItem(i);
+        QVERIFY(group);
+        QVERIFY(!elementTypes.value(1).desc.isEmpty());
+        QCOMPARE(group->text(0), elementTypes.value(1).desc);
+        const QImage icon = group->icon(0).pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                opaque += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
+        QVERIFY2(opaque > 20, "the group has no icon");
+        prober->close();
+    }
 
     // With a terminal server the link comes up first, so the position's commands all show.
     if (server)
