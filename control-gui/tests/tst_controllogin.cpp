@@ -2091,6 +2091,18 @@ private slots:
         QCOMPARE(prepared.count(), 1);
         QVERIFY(window.form()->messageLog->item(window.form()->messageLog->count() - 1)->text().contains(
             "Для 'РМ 6' ещё не было создано конфигурации."));
+
+        // The position refuses the channel file: the push shows as not applied, with the reason,
+        // and the database keeps it unapplied.
+        peer.SetRefusedSetupType(0);
+        const int beforeRefused = lastLoading(db, host);
+        const int succeeded = success.count();
+        window.startTerminalConfigUpload(item, false);
+        QTRY_VERIFY(eventListHas(window, "РМ 5: конфигурация не применена: Cannot save data in transaction (5)"));
+        QVERIFY(!window.configApplyPending(host));
+        QCOMPARE(success.count(), succeeded);
+        QCOMPARE(appliedLoadings(db, host, beforeRefused), 0);
+        QVERIFY(item->toolTip().contains("Конфигурация не применена"));
         window.setCloseWithoutConfirmation(true);
     }
 
