@@ -1,5 +1,6 @@
 #include "eventloop/epolleventdispatcher.h"
 #include "mainthreadprocessor.h"
+#include "process/processend.h"
 #include "service/serviceframe.h"
 
 #include <sys/resource.h>
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     // received packet: a raised priority, where the process may take one, keeps the audio
     // on time on a busy host. Threads started later inherit it.
     setpriority(PRIO_PROCESS, 0, -10);
-    return ServiceMain(argc, argv, identity,
-                       [](QObject* parent) { return new CMainThreadProcessor(parent); });
+    // The sound card's capture runs on Qt's PulseAudio engine, whose exit handler could abort
+    // the process once everything has stopped.
+    EndProcessWithoutExitHandlers(ServiceMain(argc, argv, identity,
+                                              [](QObject* parent) { return new CMainThreadProcessor(parent); }));
 }

@@ -437,7 +437,10 @@ void DiagramItem::updateToolTip(bool repaint)
             if (!block.isEmpty())
                 text += QStringLiteral("<br>") + block;
         }
-        if (configUpdateNeeded)
+        if (!configApplyState.isEmpty())
+            text += QStringLiteral("<br><br><span style='font-weight:bold'>") + esc(configApplyState)
+                + QStringLiteral("</span>");
+        else if (configUpdateNeeded)
             text += QStringLiteral("<br><br><span style='font-weight:bold;color:#f00'>")
                 + tr("Требуется обновление конфигурации!") + QStringLiteral("</span>");
         if (notInDatabase)

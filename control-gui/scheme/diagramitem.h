@@ -107,6 +107,9 @@ public:
     bool updaterConnected = false;
     QString requestedAddress;
     bool configUpdateNeeded = false;
+    // The course of the last configuration push that the position has not applied yet (or did
+    // not apply), shown in the tool tip; empty once it is applied.
+    QString configApplyState;
     TerminalUpdater* terminalUpdater = nullptr;
     qint64 updateStartTime = 0;
     QHash<quint8, quint32> terminalVersions;
@@ -198,5 +201,6 @@ private:
 
     void askNextVersion();
     void retryUnavailableVersions();
+    void armVersionRetry();
     void appendRadioList(const QStringList& radios);
 };

@@ -126,6 +126,12 @@ void DiagramItem::onUpdaterVersionRequest(uchar setup_type, uint version)
 // Asks the first type still unknown; types the terminal reported as -1 wait for the retry.
 void DiagramItem::askNextVersion()
 {
+    // The updater refuses version questions while it pushes a configuration: the chain goes on
+    // after it.
+    if (updaterState() != 0) {
+        armVersionRetry();
+        return;
+    }
     for (quint8 type : setupTypes) {
         if (terminalVersions.value(type, unknownVersion) == unknownVersion && !versionsUnavailable.contains(type)) {
             if (terminalUpdater)
@@ -138,22 +144,30 @@ void DiagramItem::askNextVersion()
         versionLearned = false;
         emit updaterReceivedVersionInfo(this);
     }
-    if (!versionsUnavailable.isEmpty() && updaterConnected) {
-        if (!versionRetryTimer) {
-            versionRetryTimer = new QTimer(this);
-            versionRetryTimer->setSingleShot(true);
-            versionRetryTimer->setInterval(2000);
-            connect(versionRetryTimer, &QTimer::timeout, this, &DiagramItem::retryUnavailableVersions);
-        }
-        if (!versionRetryTimer->isActive())
-            versionRetryTimer->start();
+    if (!versionsUnavailable.isEmpty() && updaterConnected)
+        armVersionRetry();
+}
+
+void DiagramItem::armVersionRetry()
+{
+    if (!versionRetryTimer) {
+        versionRetryTimer = new QTimer(this);
+        versionRetryTimer->setSingleShot(true);
+        versionRetryTimer->setInterval(2000);
+        connect(versionRetryTimer, &QTimer::timeout, this, &DiagramItem::retryUnavailableVersions);
     }
+    if (!versionRetryTimer->isActive())
+        versionRetryTimer->start();
 }
 
 void DiagramItem::retryUnavailableVersions()
 {
-    if (!updaterConnected || versionsUnavailable.isEmpty())
+    if (!updaterConnected)
         return;
+    if (updaterState() != 0) {
+        armVersionRetry();
+        return;
+    }
     // Each waiting type is asked once more as the chain reaches it.
     versionsUnavailable.clear();
     askNextVersion();

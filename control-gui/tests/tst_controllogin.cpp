@@ -23,6 +23,8 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/xvfbrun.h"
 #include "terminalserverrun.h"
+#include "testsupport/guiprogramrun.h"
+#include "../../terminal-gui/tests/panelforms.h"
 #include "zurvdatabase.h"
 
 #include <QAbstractButton>
@@ -69,6 +71,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QScrollArea>
@@ -444,6 +447,179 @@ bool contextMenuAt(QWidget* widget, const QPoint& pos, const std::function<void(
     return seen;
 }
 
+
+// A position's panel form for the push test: a block of one colour that shows on the position's
+// screen when the form is up, and the toolbar section that makes the operator accept updates.
+QByteArray colourPanel(const QByteArray& name, const QByteArray& colour)
+{
+    using namespace PanelForms;
+    const QByteArray block = "<widget class=\"QLabel\" name=\"" + name + "\">" + geometry(100, 100, 320, 140) +
+                             prop("styleSheet", "string", "background-color: " + colour + "; border: none;") +
+                             prop("text", "string", "") + "</widget>\n";
+    return plainForm(block, {{"toolbar", "btConfigUpdate=2"}});
+}
+
+int pixelsOf(const QImage& screen, QRgb colour)
+{
+    int count = 0;
+    const QImage image = screen.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            count += (line[x] & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
+    }
+    return count;
+}
+
+// The bounding box of the largest group of 8 x 8 cells that differ between two frames, and the
+// number of its cells.
+QRect largestChange(const QImage& first, const QImage& second, int* cellCount)
+{
+    const int cell = 8;
+    *cellCount = 0;
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    if (a.isNull() || a.size() != b.size())
+        return QRect();
+    const int cols = a.width() / cell, rows = a.height() / cell;
+    QVector<char> changed(cols * rows, 0);
+    for (int y = 0; y < rows * cell; ++y) {
+        const QRgb* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < cols * cell; ++x)
+            if (la[x] != lb[x])
+                changed[(y / cell) * cols + x / cell] = 1;
+    }
+    QRect best;
+    QVector<char> seen(changed.size(), 0);
+    for (int start = 0; start < changed.size(); ++start) {
+        if (!changed[start] || seen[start])
+            continue;
+        QRect box;
+        int cells = 0;
+        QList<int> todo{start};
+        seen[start] = 1;
+        while (!todo.isEmpty()) {
+            const int at = todo.takeLast();
+            const int cx = at % cols, cy = at / cols;
+            box |= QRect(cx * cell, cy * cell, cell, cell);
+            ++cells;
+            for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const int nx = cx + d.x(), ny = cy + d.y();
+                if (nx < 0 || ny < 0 || nx >= cols || ny >= rows)
+                    continue;
+                const int n = ny * cols + nx;
+                if (changed[n] && !seen[n]) {
+                    seen[n] = 1;
+                    todo << n;
+                }
+            }
+        }
+        if (cells > *cellCount) {
+            *cellCount = cells;
+            best = box;
+        }
+    }
+    return best;
+}
+
+// The centre of the widget that flashes on the X screen: the largest change between two frames
+// a little more than half a flash apart; a null point when nothing flashes.
+QPoint flashingSpot(const XvfbRun& xvfb)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QImage a = xvfb.Screen();
+        QTest::qWait(170);
+        int cells = 0;
+        const QRect box = largestChange(a, xvfb.Screen(), &cells);
+        if (cells >= 6)
+            return box.center();
+    }
+    return QPoint();
+}
+
+bool xTool(const QString& display, const QStringList& arguments)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
+// The operator presses the flashing update button and answers the question that follows with
+// "Да" (Tab from the default "Отмена", then the space key).
+bool acceptOfferedUpdate(const XvfbRun& xvfb, QPoint* pressedAt)
+{
+    const QPoint button = flashingSpot(xvfb);
+    *pressedAt = button;
+    if (button.isNull())
+        return false;
+    const QImage before = xvfb.Screen();
+    if (!xTool(xvfb.Display(), {"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"}))
+        return false;
+    // The question box has the panel's background: what changed outside the tool bars is its
+    // text and buttons.
+    const QRect panelArea(0, 110, button.x() - 60, before.height() - 110);
+    QRect dialog;
+    const bool shown = QTest::qWaitFor([&] {
+        int cells = 0;
+        dialog = largestChange(before.copy(panelArea), xvfb.Screen().copy(panelArea), &cells).translated(panelArea.topLeft());
+        return cells > 0;
+    }, TestSupport::EventWaitMs);
+    if (!shown)
+        return false;
+    return xTool(xvfb.Display(), {"mousemove", QString::number(dialog.center().x()), QString::number(dialog.center().y())})
+        && xTool(xvfb.Display(), {"key", "Tab"}) && xTool(xvfb.Display(), {"key", "space"});
+}
+
+// Lines of the UDP log of a program, gathered as they come.
+struct UdpLines
+{
+    QUdpSocket socket;
+    QByteArray text;
+    bool open() { return socket.bind(QHostAddress(QHostAddress::LocalHost), 0); }
+    bool waitFor(const QByteArray& line, int count, int timeoutMs)
+    {
+        return QTest::qWaitFor([&] {
+            while (socket.hasPendingDatagrams()) {
+                QByteArray datagram(int(socket.pendingDatagramSize()), 0);
+                socket.readDatagram(datagram.data(), datagram.size());
+                text += datagram + '\n';
+            }
+            return text.count(line) >= count;
+        }, timeoutMs);
+    }
+};
+
+int appliedLoadings(ZURVDatabase* db, int host, int fromLoad)
+{
+    QSqlQuery rows(db->db);
+    if (!rows.exec(QString("select count(*) from tb_terminal_loading where host_id = %1 and load_id > %2 and "
+                           "apply_time is not null").arg(host).arg(fromLoad)) || !rows.next())
+        return -1;
+    return rows.value(0).toInt();
+}
+
+int lastLoading(ZURVDatabase* db, int host)
+{
+    QSqlQuery rows(db->db);
+    if (!rows.exec(QString("select coalesce(max(load_id), 0) from tb_terminal_loading where host_id = %1").arg(host))
+        || !rows.next())
+        return -1;
+    return rows.value(0).toInt();
+}
+
+bool eventListHas(MainWindow& window, const QString& text)
+{
+    QListWidget* list = window.form()->messageLog;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(text))
+            return true;
+    return false;
+}
+
 const char InsideVariable[] = "ZEDI_CONTROLLOGIN_INSIDE";
 // Set for an inner run on a private X server: the run keeps the xcb platform.
 const char XcbVariable[] = "ZEDI_CONTROLLOGIN_XCB";
@@ -514,7 +690,8 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     CguiTest::ScratchProgram program;
-    useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+    // The site shows the technical control console.
+    useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowProber=true\n");
     tmpDir = program.dir() + "/tmp";
     QVERIFY(QDir().mkpath(tmpDir));
     QVERIFY(useTestProfile());
@@ -596,6 +773,36 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
     QTreeWidgetItem* row = window.typeTreeItemOfHost(host);
     QVERIFY(row);
     QVERIFY(!row->isSelected());
+
+    if (!server) {
+        // The technical control console from "&Инструменты": its element groups carry the
+        // names and icons of the database's element types.
+        QVERIFY(openMenuBarMenu(bar, window.toolsMenu()));
+        QVERIFY(clickMenuEntry(window.toolsMenu(), window.form()->acProber));
+        QWidget* prober = nullptr;
+        QTRY_VERIFY((prober = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("Prober") && w->isVisible())
+                    return w;
+            return static_cast<QWidget*>(nullptr);
+        }()) != nullptr);
+        auto* tree = prober->findChild<QTreeWidget*>("treeSE");
+        QVERIFY(tree);
+        QTreeWidgetItem* group = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 1)
+                group = tree->topLevelItem(i);
+        QVERIFY(group);
+        QVERIFY(!elementTypes.value(1).desc.isEmpty());
+        QCOMPARE(group->text(0), elementTypes.value(1).desc);
+        const QImage icon = group->icon(0).pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                opaque += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
+        QVERIFY2(opaque > 20, "the group has no icon");
+        prober->close();
+    }
 
     // With a terminal server the link comes up first, so the position's commands all show.
     if (server)
@@ -1884,6 +2091,18 @@ private slots:
         QCOMPARE(prepared.count(), 1);
         QVERIFY(window.form()->messageLog->item(window.form()->messageLog->count() - 1)->text().contains(
             "Для 'РМ 6' ещё не было создано конфигурации."));
+
+        // The position refuses the channel file: the push shows as not applied, with the reason,
+        // and the database keeps it unapplied.
+        peer.SetRefusedSetupType(0);
+        const int beforeRefused = lastLoading(db, host);
+        const int succeeded = success.count();
+        window.startTerminalConfigUpload(item, false);
+        QTRY_VERIFY(eventListHas(window, "РМ 5: конфигурация не применена: Cannot save data in transaction (5)"));
+        QVERIFY(!window.configApplyPending(host));
+        QCOMPARE(success.count(), succeeded);
+        QCOMPARE(appliedLoadings(db, host, beforeRefused), 0);
+        QVERIFY(item->toolTip().contains("Конфигурация не применена"));
         window.setCloseWithoutConfirmation(true);
     }
 
@@ -1892,6 +2111,12 @@ private slots:
     void configurationUpdateToRealServer()
     {
         runWithRealServerInNamespace(QStringLiteral("updateToRealServer"));
+    }
+
+    // A push to a position of its own with a real terminal GUI, whose operator accepts it.
+    void configurationPushToPosition()
+    {
+        runWithRealServerInNamespace(QStringLiteral("pushToPosition"));
     }
 
     // The event list shows the control GUI's action records as texts, not as bare records.
@@ -2492,6 +2717,185 @@ private slots:
         QCOMPARE(loaded.value(1), version);
         QVERIFY(loaded.contains(0));
         window.setCloseWithoutConfirmation(true);
+    }
+
+    // The position: a real terminal server and a real terminal GUI on an X screen of its own,
+    // whose operator accepts updates. Three pushes through "&Обновить конфигурацию" of the
+    // element menu: without voice files, accepted by the operator with a click on the flashing
+    // update button (the new panel shows; the database marks it applied only then); one the
+    // operator leaves (not applied once the wait ends); one with voice files, accepted.
+    void pushToPosition()
+    {
+#ifndef TERMINAL_GUI_PATH
+        QSKIP("the terminal GUI is not built");
+#else
+        if (g_database.isEmpty())
+            QSKIP("embedded Firebird is not usable here");
+        QCOMPARE(QProcess::execute("ip", {"link", "set", "lo", "up"}), 0);
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        XvfbRun xvfb;
+        if (!xvfb.Start(QSize(1280, 1024)))
+            QSKIP("Xvfb is not available");
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        const auto shoot = [&](const QString& file, const QImage& image) {
+            if (!shots.isEmpty()) {
+                QDir().mkpath(shots);
+                image.save(QDir(shots).filePath(file));
+            }
+        };
+
+        const QRgb oldColour = qRgb(0x00, 0xc0, 0xff), newColour = qRgb(0xff, 0x00, 0xff);
+        const QRgb leftColour = qRgb(0xff, 0xa0, 0x00), voicedColour = qRgb(0x20, 0xd0, 0x20);
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        QVERIFY(server.WriteFile("uiConfiguration.ui", colourPanel("oldPanel", "#00c0ff")));
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(server.P1Port());
+
+        QTemporaryDir guiDir;
+        QVERIFY(QDir(guiDir.path()).mkpath("config"));
+        UdpLines guiLog;
+        QVERIFY(guiLog.open());
+        {
+            QSettings settings(guiDir.filePath("config/terminal-gui.conf"), QSettings::IniFormat);
+            settings.setValue("MAIN/ServerAddress", address);
+            settings.setValue("MAIN/LogAddress", QStringLiteral("127.0.0.1:%1").arg(guiLog.socket.localPort()));
+        }
+        QProcess gui;
+        auto endGui = qScopeGuard([&] {
+            gui.terminate();
+            if (!gui.waitForFinished(10000))
+                gui.kill();
+        });
+        QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiDir.path(),
+                                QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR), QStringLiteral("xcb"), xvfb.Display()));
+        QVERIFY2(guiLog.waitFor("CONFIG: Reloading UI...done", 1, TestSupport::ProgramStartMs), guiLog.text.right(3000).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(xvfb.Screen(), oldColour) > 30000, TestSupport::EventWaitMs);
+
+        CguiTest::ScratchProgram program;
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\nConfigApplyTimeout=300\n");
+        tmpDir = program.dir() + "/tmp";
+        QVERIFY(QDir().mkpath(tmpDir));
+        QVERIFY(useTestProfile());
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        ZURVDatabase* db = window.database();
+        QString error;
+        QVERIFY2(db->dbAddUser(-1, "admin88", "Secret-88", 1, 0, 0, false, error) > 0, qPrintable(error));
+        QCOMPARE(window.loginAndLoad("admin88", "Secret-88"), QString());
+        window.applyUserRole(false);
+        db = window.database();
+        const int host = db->dbAddSystemElement(1, address, "РМ 9", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::EventWaitMs));
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 9", host, address);
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::EventWaitMs);
+        DiagramView* view = window.view();
+        view->centerOn(item);
+
+        // Assigns a form (with voice files or none), then "&Обновить конфигурацию" by input events.
+        const auto push = [&](const QByteArray& form, int voiceConf) -> int {
+            const int version = db->dbCreateUIConfVersion(form, "Комплекс", QString(), QString(), uint(voiceConf), 0, error);
+            if (version <= 0 || !db->dbSetTerminalConfVersions(host, uint(version), 1, 0, error))
+                return -1;
+            const int from = lastLoading(db, host);
+            window.checkIfTerminalUpdateNeeded(item);
+            const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+            QTest::mouseMove(view->viewport(), at);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            if (!QTest::qWaitFor([&] { return item->isSelected(); }, TestSupport::EventWaitMs))
+                return -1;
+            if (!openMenuBarMenu(window.form()->menuBar, window.elementMenu()))
+                return -1;
+            if (!QTest::qWaitFor([&] { return window.updateConfigAction()->isEnabled(); }, TestSupport::EventWaitMs))
+                return -1;
+            if (!clickMenuEntry(window.elementMenu(), window.updateConfigAction()))
+                return -1;
+            return from;
+        };
+        QSignalSpy success(&window, &MainWindow::terminalUpdateSuccess);
+
+        // 1. No voice files: the files go over, the position offers the update, nothing applied yet.
+        const int first = push(colourPanel("newPanel", "#ff00ff"), 0);
+        QVERIFY2(first >= 0, qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(window.configApplyPending(host), TestSupport::EventWaitMs);
+        QVERIFY(eventListHas(window, "РМ 9: конфигурация передана, ожидается её применение на терминале"));
+        QVERIFY2(guiLog.waitFor("CONFIG: New configuration available, update mode is MANUAL", 1, TestSupport::EventWaitMs),
+                 guiLog.text.right(3000).constData());
+        QVERIFY(window.updateFiles(host).isEmpty());
+        QTest::qWait(2500); // two rounds of version questions: still not applied
+        QVERIFY(window.configApplyPending(host));
+        QCOMPARE(success.count(), 0);
+        QCOMPARE(appliedLoadings(db, host, first), 0);
+        QVERIFY(!eventListHas(window, "РМ 9: вся конфигурация получена успешно"));
+        QVERIFY(item->toolTip().contains("ожидает применения"));
+        QVERIFY(!eventListHas(window, "Запрос версии невозможен"));
+        window.form()->messageLog->scrollToBottom();
+        shoot("push-pending-control.png", window.grab().toImage());
+        shoot("push-offered-position.png", xvfb.Screen());
+        // The operator presses the flashing update button and confirms.
+        QPoint button;
+        QVERIFY2(acceptOfferedUpdate(xvfb, &button), "no flashing update button or no question on the position's screen");
+        QVERIFY2(QTest::qWaitFor([&] { return pixelsOf(xvfb.Screen(), newColour) > 30000; }, TestSupport::EventWaitMs),
+                 qPrintable(QStringLiteral("pressed at %1,%2; ").arg(button.x()).arg(button.y())
+                            + QString::fromUtf8(guiLog.text.right(1500))));
+        QCOMPARE(pixelsOf(xvfb.Screen(), oldColour), 0);
+        shoot("push-applied-position.png", xvfb.Screen());
+        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QCOMPARE(success.at(0).at(0).toInt(), host);
+        QVERIFY(!window.configApplyPending(host));
+        QVERIFY(eventListHas(window, "РМ 9: вся конфигурация получена успешно"));
+        QVERIFY(appliedLoadings(db, host, first) >= 2);
+        QVERIFY(!item->toolTip().contains("ожидает применения"));
+        QVERIFY(!QFile::exists(server.Path("voices")) || QDir(server.Path("voices")).isEmpty());
+
+        // 2. The operator leaves the offer: once the wait ends the push shows as not applied.
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\nConfigApplyTimeout=4\n");
+        const int second = push(colourPanel("leftPanel", "#ffa000"), 0);
+        QVERIFY2(second >= 0, qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(window.configApplyPending(host), TestSupport::EventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(eventListHas(window, "РМ 9: конфигурация не применена: терминал не применил её за 4 с"),
+                                 TestSupport::EventWaitMs);
+        QVERIFY(!window.configApplyPending(host));
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(appliedLoadings(db, host, second), 0);
+        QVERIFY(item->toolTip().contains("Конфигурация не применена"));
+        QCOMPARE(pixelsOf(xvfb.Screen(), leftColour), 0);
+        window.form()->messageLog->scrollToBottom();
+        shoot("push-not-applied-control.png", window.grab().toImage());
+
+        // 3. With voice files: the operator accepts (the update button still flashes).
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\nConfigApplyTimeout=300\n");
+        QMap<QString, QByteArray> voices;
+        const int voiceConf = addVoiceConfiguration(db, program.dir(), voices, error);
+        QVERIFY2(voiceConf > 0, qPrintable(error));
+        const int third = push(colourPanel("voicedPanel", "#20d020"), voiceConf);
+        QVERIFY2(third >= 0, qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(window.configApplyPending(host), TestSupport::EventWaitMs);
+        QCOMPARE(appliedLoadings(db, host, third), 0);
+        QPoint again;
+        QVERIFY2(acceptOfferedUpdate(xvfb, &again), "no flashing update button or no question on the position's screen");
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(xvfb.Screen(), voicedColour) > 30000, TestSupport::EventWaitMs);
+        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QCOMPARE(success.count(), 2);
+        QVERIFY(appliedLoadings(db, host, third) >= 3);
+        QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
+        for (auto it = voices.cbegin(); it != voices.cend(); ++it) {
+            QFile voice(server.Path("voices/" + it.key()));
+            QVERIFY2(voice.open(QIODevice::ReadOnly), qPrintable(voice.fileName()));
+            QCOMPARE(voice.readAll(), it.value());
+        }
+        shoot("push-voices-applied-position.png", xvfb.Screen());
+        window.form()->messageLog->scrollToBottom();
+        shoot("push-applied-control.png", window.grab().toImage());
+        window.setCloseWithoutConfirmation(true);
+#endif
     }
 
     void elementMenuToRealServer()

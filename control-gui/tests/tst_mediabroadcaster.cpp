@@ -1209,6 +1209,7 @@ private slots:
     void advanceByRepeatMode();
     void abandonedStartsAndConflict();
     void linkLossAndServerEnd();
+    void refusedStartSaysWhy();
 
 private:
     // Answers an activation with Up/Up (or the given statuses) for the session.
@@ -1506,6 +1507,33 @@ void TestMediaBroadcasterScripted::linkLossAndServerEnd()
     QTRY_COMPARE(peer->ReceivedWithCode(P1_SD).size(), 1);
     QCOMPARE(received<P1DeactivateChannel>(*peer, P1_SD).at(0).session, 812u);
     QVERIFY(part<QToolButton>(p, "btPlayStart")->isEnabled());
+}
+
+// A start that cannot go out (no multicast address, no link to the server) says why in a box
+// and in the log, and sends nothing.
+void TestMediaBroadcasterScripted::refusedStartSaysWhy()
+{
+    QWidget* p = panel(0);
+    QString shown;
+    const auto pressStart = [&] {
+        shown.clear();
+        QTimer::singleShot(10, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            shown = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QToolButton* start = part<QToolButton>(p, "btPlayStart");
+        QTest::mouseClick(start, Qt::LeftButton, {}, start->rect().center());
+    };
+    part<QLineEdit>(p, "edCalled")->clear();
+    pressStart();
+    QTRY_COMPARE(shown, QString("Трансляция не запущена: не указан мультикаст адрес."));
+    part<QLineEdit>(p, "edCalled")->setText("239.2.2.2:5004");
+    peer.reset();
+    QTRY_VERIFY(!manager->client()->isConnected());
+    pressStart();
+    QTRY_COMPARE(shown, QString("Трансляция не запущена: нет связи с терминальным сервером."));
 }
 
 void TestMediaBroadcasterReal::broadcastToReceiver_data()

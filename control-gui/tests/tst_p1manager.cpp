@@ -324,7 +324,8 @@ void TestP1Client::receiverTable()
     peer.Inject(BuildPacket(P1_UI_SETUP, 42, 0, second));
     QVERIFY(required.wait(3000));
 
-    // Setup changes: all three at status 1 announce a reload; 11 bytes count as status 0.
+    // Setup changes: the form and the channels at status 1 announce a reload; 11 bytes count as
+    // status 0.
     for (quint8 type : {quint8(2), quint8(0), quint8(1)})
         peer.Inject(BuildPacket(2, 50, 0, QByteArray(1, char(type)) + QByteArray(1, '\1')));
     QVERIFY(pending.wait(3000));

@@ -122,6 +122,11 @@ void FakeTerminalPeer::OnFrame(const QByteArray& packet)
             Reply(SetupReply(cid, m_versions.value(type)));
             break;
         case 3:
+            if (type == m_refusedType) {
+                m_staged.clear();
+                Reply(Result(cid, 5, QByteArrayLiteral("Cannot save data in transaction")));
+                break;
+            }
             m_versions[type] = m_pendingVersion;
             for (auto it = m_staged.cbegin(); it != m_staged.cend(); ++it)
                 m_closed[it.key()] = it.value();

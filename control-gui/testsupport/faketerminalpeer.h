@@ -26,6 +26,9 @@ public:
     void ReleaseHeld(bool reversed);
     int HeldCount() const { return m_held.size(); }
     void SetVersion(quint8 setupType, quint32 version) { m_versions[setupType] = version; }
+    // The close of an upload of this setup type is refused as a terminal server refuses one
+    // it cannot save; -1 (the default) takes every upload.
+    void SetRefusedSetupType(int setupType) { m_refusedType = setupType; }
 
     // Files of the closed transactions by name ("" for the panel form and channel file).
     QMap<QString, QByteArray> Closed() const { return m_closed; }
@@ -45,6 +48,7 @@ private:
     bool m_answerControlPing = true;
     bool m_autoAnswer = true;
     bool m_hold = false;
+    int m_refusedType = -1;
     QList<QByteArray> m_held;
     QMap<quint8, quint32> m_versions;
     // The open transaction: type, name and bytes of the current file, and the files so far.

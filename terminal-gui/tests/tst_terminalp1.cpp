@@ -151,6 +151,7 @@ private slots:
     void formDownloadRefusesWhatItWasNotAskedFor();
     void garbageCompressedFormKeepsOldFile_data();
     void garbageCompressedFormKeepsOldFile();
+    void setupChain_data();
     void setupChain();
     void sendOperations_data();
     void sendOperations();
@@ -549,8 +550,24 @@ void TestTerminalP1::garbageCompressedFormKeepsOldFile()
     QVERIFY(rig.p1->configBuffer.isEmpty());
 }
 
+void TestTerminalP1::setupChain_data()
+{
+    QTest::addColumn<QByteArray>("announced");   // pending setup types in the order reported
+    QTest::addColumn<int>("offeredAfter");       // announcements until the reload is offered
+    QTest::addColumn<QByteArray>("applied");     // the setup types applied, in order
+    // A push: panel form, voices, channels.
+    QTest::newRow("push with voices") << QByteArray("\1\2\0", 3) << 3 << QByteArray("\2\0\1", 3);
+    // A push without voice files never announces them.
+    QTest::newRow("push without voices") << QByteArray("\1\0", 2) << 2 << QByteArray("\0\1", 2);
+    // What the server held, announced again on a new link: channels, panel form, voices.
+    QTest::newRow("held after reconnection") << QByteArray("\0\1\2", 3) << 2 << QByteArray("\2\0\1", 3);
+}
+
 void TestTerminalP1::setupChain()
 {
+    QFETCH(QByteArray, announced);
+    QFETCH(int, offeredAfter);
+    QFETCH(QByteArray, applied);
     Rig rig;
     QVERIFY(rig.Open(false));
     QSignalSpy pending(rig.p1.get(), &TerminalP1Processor::guireloadpending);
@@ -566,33 +583,30 @@ void TestTerminalP1::setupChain()
     QVERIFY(rig.peer.Inject(Frame(P1_CONFIGURE_OPERATION, 9, "01")));
     setup(3, 1);
     setup(7, 0);
-    setup(0, 1);
-    setup(1, 1);
-    QVERIFY(rig.WaitLines("Setup changed, type=1, status=1", 1, 3000));
-    QCOMPARE(pending.count(), 0);
+    for (int i = 0; i < announced.size(); ++i) {
+        setup(quint8(announced.at(i)), 1);
+        QVERIFY(rig.WaitLines(QStringLiteral("Setup changed, type=%1, status=1").arg(int(announced.at(i))), 1, 3000));
+        QCOMPARE(pending.count(), i + 1 >= offeredAfter ? 1 : 0);
+    }
     QCOMPARE(rig.Lines("Setup changed: unknown type"), 2);
-    setup(2, 1);
-    QVERIFY(pending.wait(3000));
     QVERIFY(rig.p1->reloadPending);
-    QCOMPARE(rig.p1->setupStates, QVector<uchar>({1, 1, 1}));
 
     rig.p1->applyPendingSetup();
-    setup(2, 0);
-    QVERIFY(rig.WaitLines("Setup changed, type=2, status=0", 1, 3000));
-    setup(0, 0);
-    QVERIFY(rig.WaitLines("Setup changed, type=0, status=0", 1, 3000));
-    setup(1, 0);
+    for (char type : applied) {
+        setup(quint8(type), 0);
+        QVERIFY(rig.WaitLines(QStringLiteral("Setup changed, type=%1, status=0").arg(int(type)), 1, 3000));
+    }
     QVERIFY(rig.WaitLines("Requesting new configuration...", 1, 3000));
     const QList<QByteArray> frames = rig.Flush();
-    QCOMPARE(frames.size(), 5);
+    QCOMPARE(frames.size(), applied.size() + 2);
     QCOMPARE(readUInt16LE(frames.at(0), 0), quint16(P1_PING));
-    QCOMPARE(frames.at(1).mid(P1HeaderSize), QByteArray::fromHex("02"));
-    QCOMPARE(frames.at(2).mid(P1HeaderSize), QByteArray::fromHex("00"));
-    QCOMPARE(frames.at(3).mid(P1HeaderSize), QByteArray::fromHex("01"));
-    QCOMPARE(frames.at(4), Frame(P1_UI_SETUP, readUInt32LE(frames.at(3), 2) + 1, ""));
-    for (int i = 1; i < 4; ++i)
-        QCOMPARE(readUInt16LE(frames.at(i), 0), quint16(P1_SETUP_APPLY));
+    for (int i = 0; i < applied.size(); ++i) {
+        QCOMPARE(readUInt16LE(frames.at(i + 1), 0), quint16(P1_SETUP_APPLY));
+        QCOMPARE(frames.at(i + 1).mid(P1HeaderSize), applied.mid(i, 1));
+    }
+    QCOMPARE(frames.last(), Frame(P1_UI_SETUP, readUInt32LE(frames.at(applied.size()), 2) + 1, ""));
     QVERIFY(rig.p1->configRequested);
+    QCOMPARE(pending.count(), 1);
 }
 
 void TestTerminalP1::sendOperations_data()

@@ -21,7 +21,9 @@ void CCFGChangeMarker::ReportVoiceVersion(quint32 version) { Report(2, m_voiceVe
 
 bool CCFGChangeMarker::TakeCompleted()
 {
-    if (!(m_reported[0] && m_reported[1] && m_reported[2]))
+    // A push sends voice files only when the position has some: the channels and the panel
+    // form make it complete, the voices installed before them count with them.
+    if (!(m_reported[0] && m_reported[1]))
         return false;
     const bool changed = m_changed;
     m_changed = false;

@@ -5,7 +5,8 @@
 namespace P1ProtocolNamespace {
 
 // Follows the installed versions of the three setup types and tells when a complete
-// configuration (channels, panel form and voices) has been installed with some change.
+// configuration (channels and panel form, with or without voices) has been installed with
+// some change.
 class CCFGChangeMarker : public QObject
 {
     Q_OBJECT
@@ -15,7 +16,8 @@ public:
     void ReportChannelVersion(quint32 version);
     void ReportUiVersion(quint32 version);
     void ReportVoiceVersion(quint32 version);
-    // True once all three were reported and one of them changed; then starts over.
+    // True once the channels and the panel form were reported and one of the types changed;
+    // then starts over.
     bool TakeCompleted();
 
 private:

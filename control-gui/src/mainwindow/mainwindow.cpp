@@ -12,6 +12,7 @@
 #include "chalvomonitoring.h"
 #include "diagramscene.h"
 #include "diagramview.h"
+#include "elementtypes.h"
 #include "eventlanguagedictionary.h"
 #include "gui/idledetector.h"
 #include "gui/screensaverex.h"
@@ -157,7 +158,11 @@ MainWindow::MainWindow(QWidget* parent)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->inherits("Prober") && w->property("hostid").toInt() == -1)
                 return w->show(), w->activateWindow(), w->raise();
-        auto* prober = new Prober(m_p1Manager, m_db, this);
+        // The element groups take their names and icons from the database's element types.
+        Prober::ElementTypeTable types;
+        for (auto it = elementTypes.cbegin(); it != elementTypes.cend(); ++it)
+            types.insert(it.key(), qMakePair(it->desc, it->icon));
+        auto* prober = new Prober(m_p1Manager, m_db, this, types);
         connect(prober, &Prober::logMsg, this, [this](const QString& msg) { logMessage(QStringLiteral("Prober: ") + msg); });
         prober->setAttribute(Qt::WA_DeleteOnClose);
         prober->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);

@@ -406,6 +406,8 @@ public:
     IntStringHash prepareAlarmFiles(QString& error);
     // Files of the running updates by host.
     QStringList updateFiles(int hostId) const { return m_updateFiles.value(hostId); }
+    // A push transferred completely that the position has not reported applied yet.
+    bool configApplyPending(int hostId) const { return m_pendingApply.contains(hostId); }
     // A helper program whose course goes to the program log ("executeProcess(...)").
     ScriptRunner* startHelperProcess(const QString& program, const QStringList& arguments);
     // Six hex pairs joined by ":", the only form handed to the wake-on-LAN command.
@@ -457,6 +459,16 @@ private:
     void warnAboutFreeTexts(int hostId, const QString& section, const QStringList& records, int bars,
                             bool commaSeparated);
     QHash<int, QStringList> m_updateFiles;
+    // Pushes under way by host: the versions sent (the voices only when files went with them).
+    QHash<int, QHash<quint8, quint32>> m_pushedVersions;
+    // Pushes transferred completely, by host: when the wait for the position ends.
+    QHash<int, qint64> m_pendingApply;
+    QTimer* m_applyWatch = nullptr;
+    void awaitConfigApplied(DiagramItem* item);
+    void watchConfigApplied();
+    bool checkConfigApplied(DiagramItem* item);
+    void completeConfigUpdate(DiagramItem* item);
+    void failConfigUpdate(DiagramItem* item, const QString& reason);
     void setupMenus();
     void createScheme();
     void setupSchemeStore();

@@ -96,6 +96,8 @@ void MainWindow::itemUpdaterDisconnected(DiagramItem* item, bool)
 
 void MainWindow::itemUpdaterReceivedVersionInfo(DiagramItem* item)
 {
+    if (item && checkConfigApplied(item))
+        return;
     checkIfTerminalUpdateNeeded(item);
 }
 

@@ -11,6 +11,9 @@
 #include "zurvdatabase.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QSettings>
+#include <QTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QSqlQuery>
@@ -348,6 +351,14 @@ void MainWindow::startItemUpdate(DiagramItem* item, uint uiVersion, const QStrin
     for (const QString& path : voices)
         files << path;
     m_updateFiles.insert(item->hostId, files);
+    QHash<quint8, quint32> sent{{1, uiVersion}, {0, sysVersion}};
+    // The position keeps its voice version when no voice files go.
+    if (!voices.isEmpty())
+        sent.insert(2, voiceVersion);
+    m_pushedVersions.insert(item->hostId, sent);
+    m_pendingApply.remove(item->hostId);
+    item->configApplyState = tr("Передаётся конфигурация");
+    item->updateToolTip(true);
     connect(item, &DiagramItem::updaterSuccess, this, &MainWindow::itemUpdaterSuccess, Qt::UniqueConnection);
     connect(item, &DiagramItem::updaterError, this, &MainWindow::itemUpdaterError, Qt::UniqueConnection);
     connect(item, &DiagramItem::updaterProgress, this, &MainWindow::itemUpdaterProgress, Qt::UniqueConnection);
@@ -383,6 +394,86 @@ void MainWindow::itemUpdaterSuccess(DiagramItem* item, uchar setup_type, uint ve
     if (setup_type != 0)
         return;
     removeUpdateFiles(item->hostId);
+    if (!m_pushedVersions.contains(item->hostId)) {
+        // A channel file sent on its own is no push of ours.
+        completeConfigUpdate(item);
+        return;
+    }
+    awaitConfigApplied(item);
+}
+
+namespace {
+
+int configApplyTimeoutMs()
+{
+    QSettings main(mainConfigFile, QSettings::IniFormat);
+    const int seconds = main.value(QStringLiteral("MAIN/ConfigApplyTimeout"), 600).toInt();
+    return qMax(1, seconds) * 1000;
+}
+
+} // namespace
+
+// The files are on the position; its server installs them once its operator (or the GUI by
+// itself) accepts. Only the versions it then reports tell that they took effect.
+void MainWindow::awaitConfigApplied(DiagramItem* item)
+{
+    const int timeout = configApplyTimeoutMs();
+    m_pendingApply.insert(item->hostId, QDateTime::currentMSecsSinceEpoch() + timeout);
+    addEventLogLine(tr("%1: конфигурация передана, ожидается её применение на терминале").arg(item->title().simplified()), 4);
+    item->configApplyState = tr("Конфигурация передана, ожидает применения на терминале");
+    item->updateToolTip(true);
+    if (!m_applyWatch) {
+        m_applyWatch = new QTimer(this);
+        m_applyWatch->setInterval(2000);
+        connect(m_applyWatch, &QTimer::timeout, this, &MainWindow::watchConfigApplied);
+    }
+    if (!m_applyWatch->isActive())
+        m_applyWatch->start();
+    // The updater leaves its push state only after this notice: the versions are asked once
+    // it has.
+    QTimer::singleShot(0, item, [item] { item->setMonitoringRecheckInterval(-1); });
+}
+
+void MainWindow::watchConfigApplied()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int host : m_pendingApply.keys()) {
+        DiagramItem* item = findDiagramItem(host);
+        if (!item) {
+            m_pendingApply.remove(host);
+            m_pushedVersions.remove(host);
+            continue;
+        }
+        if (now >= m_pendingApply.value(host)) {
+            failConfigUpdate(item, tr("терминал не применил её за %1 с").arg(configApplyTimeoutMs() / 1000));
+            continue;
+        }
+        // Asks the versions again: the answer comes to itemUpdaterReceivedVersionInfo.
+        item->setMonitoringRecheckInterval(-1);
+    }
+    if (m_pendingApply.isEmpty())
+        m_applyWatch->stop();
+}
+
+bool MainWindow::checkConfigApplied(DiagramItem* item)
+{
+    if (!m_pendingApply.contains(item->hostId))
+        return false;
+    const QHash<quint8, quint32> sent = m_pushedVersions.value(item->hostId);
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+        if (item->terminalVersions.value(it.key(), quint32(-1)) != it.value())
+            return false;
+    completeConfigUpdate(item);
+    return true;
+}
+
+void MainWindow::completeConfigUpdate(DiagramItem* item)
+{
+    m_pendingApply.remove(item->hostId);
+    m_pushedVersions.remove(item->hostId);
+    item->configApplyState.clear();
+    const QString title = item->title().simplified();
+    QString error;
     addEventLogLine(tr("%1: вся конфигурация получена успешно").arg(title), 4);
     if (m_db && !m_db->dbApplyUploadedTerminalConfigs(item->hostId, error))
         addEventLogLine(tr("Протоколирование успешного получения конфигурации") + QStringLiteral(". ")
@@ -396,6 +487,16 @@ void MainWindow::itemUpdaterSuccess(DiagramItem* item, uchar setup_type, uint ve
     emit trainerUpdateSuccess(item->hostId);
 }
 
+void MainWindow::failConfigUpdate(DiagramItem* item, const QString& reason)
+{
+    m_pendingApply.remove(item->hostId);
+    m_pushedVersions.remove(item->hostId);
+    const QString title = item->title().simplified();
+    addEventLogLine(tr("%1: конфигурация не применена: %2").arg(title, reason), 1);
+    item->configApplyState = tr("Конфигурация не применена: %1").arg(reason);
+    item->updateToolTip(true);
+}
+
 void MainWindow::itemUpdaterError(DiagramItem* item, uint error, QString description)
 {
     const QString title = item->title().simplified();
@@ -407,12 +508,18 @@ void MainWindow::itemUpdaterError(DiagramItem* item, uint error, QString descrip
         return;
     case 7771:
         addEventLogLine(QStringLiteral("%1: %2").arg(title, description), 1);
+        // A transfer cut off is abandoned; files already sent may still be applied.
+        if (m_pushedVersions.contains(item->hostId) && !m_pendingApply.contains(item->hostId))
+            failConfigUpdate(item, description);
         break;
     case 7772:
         logMessage(QStringLiteral("%1: %2").arg(title, description));
         return;
     default:
         addEventLogLine(tr("Ошибка при обновлении %1: %2 (%3)").arg(title, description).arg(error), 1);
+        // The position refused a part of the push: it does not take the configuration.
+        if (m_pushedVersions.contains(item->hostId))
+            failConfigUpdate(item, QStringLiteral("%1 (%2)").arg(description).arg(error));
         break;
     }
     // The upload ended with the error: its files are not sent any more.

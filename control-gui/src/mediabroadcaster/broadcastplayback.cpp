@@ -153,6 +153,22 @@ void MediaBroadcaster::startBroadcast(QWidget* panel)
     const QString caller = callerEdit ? callerEdit->text() : QString();
     const QString called = calledEdit ? calledEdit->text() : QString();
 
+    // A start that cannot go out says why instead of doing nothing.
+    auto* paused = child<QToolButton>(panel, "btPlayPause");
+    if (!paused || !paused->isChecked()) {
+        QString refusal;
+        P1Client* client = p1Client();
+        if (called.trimmed().isEmpty())
+            refusal = tr("Трансляция не запущена: не указан мультикаст адрес.");
+        else if (!client || !client->isConnected())
+            refusal = tr("Трансляция не запущена: нет связи с терминальным сервером.");
+        if (!refusal.isEmpty()) {
+            addLogLine(refusal);
+            QMessageBox::warning(this, windowTitle(), refusal);
+            return;
+        }
+    }
+
     for (QWidget* other : broadcastPanels()) {
         P1Channel* rtp = channelOf(other, "chan_rtp");
         auto* otherCaller = child<QLineEdit>(other, "edCaller");

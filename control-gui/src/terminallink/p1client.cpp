@@ -7,6 +7,7 @@
 #include "protocols/p1/p1commandlog.h"
 #include "protocols/p1/p1managementrecords.h"
 #include "protocols/p1/p1operatorcommands.h"
+#include "protocols/p1/p1setupchain.h"
 #include "protocols/p1/p1types.h"
 #include "transport/qtpktclienttransport.h"
 
@@ -493,8 +494,14 @@ void P1Client::sendCommand(ushort code, uint cid, const QByteArray& payload)
 
 void P1Client::acknowledgeVoiceSetup()
 {
-    if (m_setup[2] == 1)
-        sendCommand(CodeSetup, nextCmdID(), QByteArray(1, '\2'));
+    const int first = P1Protocol::FirstSetupToApply(setupStates());
+    if (first >= 0)
+        sendCommand(CodeSetup, nextCmdID(), QByteArray(1, char(first)));
+}
+
+QVector<uchar> P1Client::setupStates() const
+{
+    return {m_setup[0], m_setup[1], m_setup[2]};
 }
 
 void P1Client::onTCPServerDataReceived(QByteArray data)
@@ -619,17 +626,18 @@ void P1Client::onSetupChanged(quint8 type, quint8 status)
         return;
     m_setup[type] = status;
     if (status == 1) {
-        if (m_setup[0] == 1 && m_setup[1] == 1 && m_setup[2] == 1)
+        // Voice files are optional in a push: the form and the channels make it complete.
+        if (P1Protocol::SetupReloadDue(setupStates()))
             emit guireloadpending();
     } else if (status == 0) {
         if (type == 1) {
             emit logMsg(0, QStringLiteral("Requesting new configuration..."));
             m_configRequested = true;
             sendCommand(CodeConfig, nextCmdID(), QByteArray());
-        } else if (type == 2 && m_setup[0] == 1) {
-            sendCommand(CodeSetup, nextCmdID(), QByteArray(1, '\0'));
-        } else if (type == 0 && m_setup[1] == 1) {
-            sendCommand(CodeSetup, nextCmdID(), QByteArray(1, '\1'));
+        } else {
+            const int next = P1Protocol::NextSetupToApply(setupStates(), type);
+            if (next >= 0)
+                sendCommand(CodeSetup, nextCmdID(), QByteArray(1, char(next)));
         }
     }
 }

@@ -115,5 +115,6 @@ private:
     QString m_operatorText;
     QByteArray m_config;
     quint32 m_cmdId = 1000;
+    QVector<uchar> setupStates() const;
     quint8 m_setup[3] = {0, 0, 0};
 };

@@ -11,6 +11,7 @@
 #include "protocols/p1/p1buildversion.h"
 #include "protocols/p1/p1commandlog.h"
 #include "protocols/p1/p1operatorcommands.h"
+#include "protocols/p1/p1setupchain.h"
 #include "transport/qtpktclienttransport.h"
 #include "transport/tpktframe.h"
 
@@ -148,6 +149,10 @@ void TerminalP1Processor::onTCPServerDisconnected()
 {
     configRequested = false;
     operatorStatusText.clear();
+    // The server announces what it holds again when the link is back; what it reported before
+    // may be gone by then.
+    setupStates.fill(0);
+    reloadPending = false;
     if (reportDisconnect && transport) {
         const QHostAddress peer = transport->peerAddress();
         const QHostAddress local = transport->localAddress();
@@ -394,7 +399,8 @@ void TerminalP1Processor::setupChanged(const QByteArray& data)
     }
     setupStates[type] = status;
     if (status == 1) {
-        if (setupStates.count(1) == setupStates.size()) {
+        // A push without voice files never announces them: the form and the channels suffice.
+        if (!reloadPending && P1Protocol::SetupReloadDue(setupStates)) {
             reloadPending = true;
             emit guireloadpending();
         }
@@ -405,13 +411,11 @@ void TerminalP1Processor::setupChanged(const QByteArray& data)
     if (type == SETUP_UI_FORM) {
         emit logMsg(0, QStringLiteral("Requesting new configuration..."));
         requestConfig();
-    } else if (type == SETUP_VOICES) {
-        if (setupStates.at(SETUP_CHANNELS) == 1)
-            sendPacket(2, nextCommandId(), QByteArray(1, char(SETUP_CHANNELS)));
-    } else if (type == SETUP_CHANNELS) {
-        if (setupStates.at(SETUP_UI_FORM) == 1)
-            sendPacket(2, nextCommandId(), QByteArray(1, char(SETUP_UI_FORM)));
+        return;
     }
+    const int next = P1Protocol::NextSetupToApply(setupStates, type);
+    if (next >= 0)
+        sendPacket(2, nextCommandId(), QByteArray(1, char(next)));
 }
 
 // ---- send ----
@@ -740,8 +744,9 @@ void TerminalP1Processor::applyPendingSetup()
 {
     if (!sendPing(QStringLiteral("-")))
         return;
-    if (setupStates.at(SETUP_VOICES) == 1)
-        sendPacket(2, nextCommandId(), QByteArray(1, char(SETUP_VOICES)));
+    const int first = P1Protocol::FirstSetupToApply(setupStates);
+    if (first >= 0)
+        sendPacket(2, nextCommandId(), QByteArray(1, char(first)));
 }
 
 } // namespace TerminalP1Namespace

@@ -587,25 +587,28 @@ void TestP1Configuration::completeConfigurationIsAnnouncedOnce()
 
 void TestP1Configuration::changeMarker()
 {
+    // The order of an installation: voices, channels, panel form.
     CCFGChangeMarker changed(nullptr, 5, 7, 9);
-    changed.ReportChannelVersion(6);
+    changed.ReportVoiceVersion(10);
+    QVERIFY(!changed.TakeCompleted());
+    changed.ReportChannelVersion(5);
     QVERIFY(!changed.TakeCompleted());
     changed.ReportUiVersion(7);
-    QVERIFY(!changed.TakeCompleted());
-    changed.ReportVoiceVersion(9);
-    QVERIFY(changed.TakeCompleted());
+    QVERIFY(changed.TakeCompleted()); // only the voices changed
     // Starts over: one more installation alone completes nothing.
     changed.ReportUiVersion(8);
     QVERIFY(!changed.TakeCompleted());
 
     CCFGChangeMarker same(nullptr, 5, 7, 9);
+    same.ReportVoiceVersion(9);
     same.ReportChannelVersion(5);
     same.ReportUiVersion(7);
-    same.ReportVoiceVersion(9);
     QVERIFY(!same.TakeCompleted());
+    // A push without voice files: channels and panel form complete it.
     same.ReportChannelVersion(6);
+    QVERIFY(!same.TakeCompleted());
     same.ReportUiVersion(7);
-    QVERIFY(!same.TakeCompleted()); // the flags were cleared: voices are missing again
+    QVERIFY(same.TakeCompleted());
 }
 
 void TestP1Configuration::applyWithUnknownType()
