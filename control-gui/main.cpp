@@ -9,6 +9,8 @@ int main(int argc, char** argv)
     initTerminalEditorResources();
     registerTerminalEditorWindow();
     // Everything is closed and saved once the start-up returns; the exit handlers of the sound
-    // library that the prober and the broadcaster use could still abort the process.
-    EndProcessWithoutExitHandlers(runControlGui(argc, argv));
+    // library that the prober and the broadcaster use could still abort the process. No leak
+    // check then: the web engine's threads are still there, and the leak checker's stop of every
+    // thread crashed on them (the process ended with code 1).
+    EndProcessWithoutExitHandlers(runControlGui(argc, argv), LeakCheckAtEnd::Skip);
 }
