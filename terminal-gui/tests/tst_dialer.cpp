@@ -196,13 +196,14 @@ void TestDialer::historyLimitAndMerge()
     QCOMPARE(groups.size(), 200);
     QVERIFY(groups.contains("199") && !groups.contains("200"));
 
-    // Incoming repeats within 500 ms merge; outgoing repeats never do.
+    // Incoming repeats within 500 ms merge; outgoing repeats never do. The calls' times are
+    // given: a busy machine may take longer than the window between two calls of the test.
     store.clear();
-    QVERIFY(store.addRecord(3, "sip:1@h", "sip:2@h", "A", true, true, 1, 0, {}, {}));
-    QVERIFY(!store.addRecord(3, "sip:1@h", "sip:2@h", "A", true, true, 1, 0, {}, {}));
+    const QDateTime start = QDateTime::currentDateTime();
+    QVERIFY(store.addRecord(3, "sip:1@h", "sip:2@h", "A", true, true, 1, 0, {}, {}, start));
+    QVERIFY(!store.addRecord(3, "sip:1@h", "sip:2@h", "A", true, true, 1, 0, {}, {}, start.addMSecs(400)));
     QCOMPARE(store.records.size(), 1);
-    store.records.first().time = store.records.first().time.addMSecs(-600);
-    QVERIFY(store.addRecord(3, "sip:1@h", "sip:2@h", "A", true, true, 1, 0, {}, {}));
+    QVERIFY(store.addRecord(3, "sip:1@h", "sip:2@h", "A", true, true, 1, 0, {}, {}, start.addMSecs(1000)));
     QVERIFY(store.addRecord(4, "sip:1@h", "sip:2@h", "B", false, false, 1, 0, {}, {}));
     QVERIFY(store.addRecord(4, "sip:1@h", "sip:2@h", "B", false, false, 1, 0, {}, {}));
     QCOMPARE(store.records.size(), 4);
