@@ -127,9 +127,17 @@ qint64 CpuTicks(qint64 pid)
     return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 
-int OpenDescriptors(qint64 pid)
+// The descriptor limit that leaves the process exactly that many new descriptors: a new one
+// takes the lowest free number, and the limit bounds numbers, not how many are open.
+int LimitLeaving(qint64 pid, int room)
 {
-    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+    QSet<int> open;
+    for (const QString& name : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
+        open.insert(name.toInt());
+    int limit = 0;
+    for (int free = 0; free < room || open.contains(limit); ++limit)
+        free += open.contains(limit) ? 0 : 1;
+    return limit;
 }
 
 // The soft limit only: the hard one stays, so that the limit can be raised again.
@@ -158,6 +166,9 @@ struct Listener
     // Closes every peer but the one it selected, which comes from this address.
     bool selectedOnly = false;
     QString served = QStringLiteral("127.0.0.1");
+    // Descriptors left for the exhaustion attack: fewer than the connections it keeps, else a
+    // refused one frees its descriptor again before they run out.
+    int room = 4;
     QString alarm;
 };
 
@@ -361,6 +372,8 @@ Listener ListenerNamed(const QString& name)
         };
         l.request = P2Request();
         l.answers = false;
+        // One client at a time: a new one replaces the old.
+        l.room = 0;
         l.alarm = QStringLiteral("P2: accepting connections failed");
     } else if (name == QLatin1String("P3") || name == QLatin1String("P7 collector")) {
         const bool p3 = name == QLatin1String("P3");
@@ -380,6 +393,7 @@ Listener ListenerNamed(const QString& name)
     } else if (name == QLatin1String("P7 terminal")) {
         l.program = [](const Environment& env) { return std::make_unique<TerminalWithCollector>(env); };
         l.selectedOnly = true;
+        l.room = 2; // the selected collector keeps 4 at most
         // The collector on the same host reaches the terminal from the terminal's own address.
         l.served = TerminalLinkLocal;
         l.alarm = QStringLiteral("P7 transfer: accepting connections failed");
@@ -639,7 +653,7 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
     const qint64 pid = program.Pid();
     // Room for a few connections, then none; where only the selected peer is kept, fewer than
     // that peer may hold, else it is refused (and its descriptor freed) before they run out.
-    const int limit = OpenDescriptors(pid) + (l.selectedOnly ? 2 : 4);
+    const int limit = LimitLeaving(pid, l.room);
     QVERIFY(SetDescriptorLimit(pid, limit));
     // Peers until accepting fails (the program's other descriptors come and go meanwhile).
     std::vector<std::unique_ptr<Peer>> held;
