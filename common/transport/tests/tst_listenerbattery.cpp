@@ -1,6 +1,8 @@
 // Every TCP listener of every program, started as the real program inside a private network
 // namespace, under the same attacks: a peer that sends and never reads, the slots filled from 16
-// and from 50 source addresses, and the descriptors exhausted with a connection pending.
+// and from 50 source addresses, and the descriptors exhausted with a connection pending. The
+// terminal's P7 transfer port takes only the collector it selected: a collector on the link
+// makes it select one and ask for a download, and the attackers are everyone else.
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,15 +11,18 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <signal.h>
 #include <unistd.h>
 #include <vector>
 
+#include "fakecollector.h"
 #include "fbtestsupport.h"
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p2/p2protocol.h"
@@ -49,6 +54,9 @@ const QString ControlHost = QStringLiteral("10.0.0.5");
 QString LanHost(int i) { return QStringLiteral("10.1.%1.2").arg(i + 1); }
 QString LocalHost(int i) { return QStringLiteral("127.0.%1.2").arg(i + 1); }
 const int LanHosts = 50;
+// The terminal's link-local address from its identity 37 (the fake I2C register).
+const QString TerminalLinkLocal = QStringLiteral("169.254.15.37");
+const quint32 CollectorSeID = 0x00C0FFEE;
 const int AnsweredWithinMs = 1000;
 
 QByteArray Framed(const QByteArray& payload)
@@ -119,9 +127,17 @@ qint64 CpuTicks(qint64 pid)
     return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 
-int OpenDescriptors(qint64 pid)
+// The descriptor limit that leaves the process exactly that many new descriptors: a new one
+// takes the lowest free number, and the limit bounds numbers, not how many are open.
+int LimitLeaving(qint64 pid, int room)
 {
-    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+    QSet<int> open;
+    for (const QString& name : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
+        open.insert(name.toInt());
+    int limit = 0;
+    for (int free = 0; free < room || open.contains(limit); ++limit)
+        free += open.contains(limit) ? 0 : 1;
+    return limit;
 }
 
 // The soft limit only: the hard one stays, so that the limit can be raised again.
@@ -133,6 +149,28 @@ bool SetDescriptorLimit(qint64 pid, int limit)
 }
 
 using Environment = QMap<QString, QString>;
+class ProgramRun;
+
+// One listener: the program that opens it, where it is reached, how it is asked.
+struct Listener
+{
+    std::function<std::unique_ptr<ProgramRun>(Environment)> program;
+    quint16 port = 0;
+    // Its peers come from the LAN (else only from the host itself, over loopback).
+    bool lan = true;
+    QByteArray request;
+    // Answers every request (else a kept connection counts as served).
+    bool answers = true;
+    // Has a reserved control host, which must get in when the slots are full.
+    bool reserved = false;
+    // Closes every peer but the one it selected, which comes from this address.
+    bool selectedOnly = false;
+    QString served = QStringLiteral("127.0.0.1");
+    // Descriptors left for the exhaustion attack: fewer than the connections it keeps, else a
+    // refused one frees its descriptor again before they run out.
+    int room = 4;
+    QString alarm;
+};
 
 // A real program in a scratch folder (settings beside it, log files under Logs there).
 class ProgramRun
@@ -143,6 +181,8 @@ public:
     virtual qint64 Pid() const = 0;
     virtual QString Folder() const = 0;
     virtual QString Error() const { return QString(); }
+    // Once started: what only the running program tells (a port it chose, a request's ids).
+    virtual void Complete(Listener&) const {}
     QStringList LogLines() const
     {
         QStringList lines;
@@ -174,8 +214,73 @@ public:
     QString Folder() const override { return m_run.Folder(); }
     QString Error() const override { return m_run.Error(); }
 
-private:
+protected:
     TerminalServerRun m_run {QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)};
+};
+
+// The terminal server with identity 37 on "bond0" (the I2C tools and nmcli are fakes) and a
+// collector on the link that answers its announcements with a configuration to download:
+// once the terminal has sent RECEIVE READY, its transfer port is open for that collector.
+class TerminalWithCollector : public TerminalServer
+{
+public:
+    explicit TerminalWithCollector(const Environment& environment)
+        : TerminalServer(37000, environment), m_collector(QHostAddress(QHostAddress::AnyIPv4), 50001)
+    {
+        m_run.SetEnvironment("PATH", m_run.Path("bin") + ":/bin:/usr/bin");
+        m_run.SetEnvironment("ZEDI_NMCLI", m_run.Path("nmcli"));
+        m_run.SetEnvironment("ZEDI_POWEROFF", m_run.Path("poweroff"));
+        m_run.SetEnvironment("ZEDI_IFCFG_DIR", m_run.Path("ifcfg"));
+        P7Protocol::P7_ANONCE_ANS_PACKET_CL answer;
+        answer.confStatus = P7Protocol::P7_CONF_DOWNLOAD;
+        answer.seID = CollectorSeID;
+        answer.srvPrio = 1;
+        answer.portTCP = 37010;
+        m_collector.SetAutoAnswer(true, answer);
+    }
+    bool Start() override
+    {
+        const QByteArray nmcli = "#!/bin/sh\nif [ \"$1 $2\" = 'dev show' ]; then\n  echo \"GENERAL.DEVICE:      $3\"\n"
+                                 "  echo 'GENERAL.CONNECTION:  bond link'\nfi\nexit 0\n";
+        const QList<QPair<QString, QByteArray>> fakes {{"bin/i2cset", "#!/bin/sh\nexit 0\n"},
+                                                       {"bin/i2cget", "#!/bin/sh\necho 0x0025\n"},
+                                                       {"nmcli", nmcli},
+                                                       {"poweroff", "#!/bin/sh\nexit 0\n"}};
+        for (const auto& fake : fakes)
+            if (!m_run.WriteFile(fake.first, fake.second)
+                || !QFile::setPermissions(m_run.Path(fake.first), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                return false;
+        // The address a previous row's program left behind would read as a conflict.
+        if (!m_collector.IsBound() || !QDir().mkpath(m_run.Path("ifcfg"))
+            || QProcess::execute("ip", {"addr", "flush", "dev", "bond0"}) != 0 || !m_run.Start())
+            return false;
+        // The link-local address claimed, the announcement answered, the selection window
+        // closed: the verdict asks for the download.
+        return QTest::qWaitFor([this] { return m_collector.Count(P7Protocol::P7_RECEIVE_READY) > 0; }, 30000);
+    }
+    QString Error() const override
+    {
+        return m_run.Error().isEmpty() ? QStringLiteral("no RECEIVE READY from the terminal") : m_run.Error();
+    }
+    void Complete(Listener& l) const override
+    {
+        QByteArray payload;
+        P7Protocol::P7_RECEIVE_READY_PACKET ready;
+        if (!P7Protocol::SplitDatagram(m_collector.Received(P7Protocol::P7_RECEIVE_READY).last().bytes, payload)
+            || !P7Protocol::P7_RECEIVE_READY_PACKET::Read(payload, ready))
+            return;
+        l.port = ready.rcvPort;
+        // The transfer's opening operation: answered with a status each time.
+        P7Protocol::P7_TR_OPERATION_PACKET begin;
+        begin.reqID = ready.reqID;
+        begin.seID = ready.seID;
+        begin.operation = P7Protocol::P7_OP_BEGIN;
+        l.request.clear();
+        begin.Write(l.request);
+    }
+
+private:
+    FakeCollector m_collector;
 };
 
 // The collector and the agent: started with --run beside their settings file.
@@ -235,21 +340,6 @@ private:
     QProcess m_process;
 };
 
-// One listener: the program that opens it, where it is reached, how it is asked.
-struct Listener
-{
-    std::function<std::unique_ptr<ProgramRun>(Environment)> program;
-    quint16 port = 0;
-    // Its peers come from the LAN (else only from the host itself, over loopback).
-    bool lan = true;
-    QByteArray request;
-    // Answers every request (else a kept connection counts as served).
-    bool answers = true;
-    // Has a reserved control host, which must get in when the slots are full.
-    bool reserved = false;
-    QString alarm;
-};
-
 Listener ListenerNamed(const QString& name)
 {
     Listener l;
@@ -282,6 +372,8 @@ Listener ListenerNamed(const QString& name)
         };
         l.request = P2Request();
         l.answers = false;
+        // One client at a time: a new one replaces the old.
+        l.room = 0;
         l.alarm = QStringLiteral("P2: accepting connections failed");
     } else if (name == QLatin1String("P3") || name == QLatin1String("P7 collector")) {
         const bool p3 = name == QLatin1String("P3");
@@ -298,6 +390,13 @@ Listener ListenerNamed(const QString& name)
         l.request = p3 ? P3Request() : P7Request();
         l.reserved = p3;
         l.alarm = p3 ? QStringLiteral("P3: accepting connections failed") : QStringLiteral("P7S: accepting connections failed");
+    } else if (name == QLatin1String("P7 terminal")) {
+        l.program = [](const Environment& env) { return std::make_unique<TerminalWithCollector>(env); };
+        l.selectedOnly = true;
+        l.room = 2; // the selected collector keeps 4 at most
+        // The collector on the same host reaches the terminal from the terminal's own address.
+        l.served = TerminalLinkLocal;
+        l.alarm = QStringLiteral("P7 transfer: accepting connections failed");
     }
     return l;
 }
@@ -379,6 +478,7 @@ private:
 
     QTemporaryDir m_scratch;
     QString m_firebird; // why the collector cannot run here
+    QString m_bond; // why the terminal's link cannot be made here
 };
 
 void TestListenerBatteryInside::initTestCase()
@@ -401,6 +501,11 @@ void TestListenerBatteryInside::initTestCase()
     for (const QString& address : addresses)
         QVERIFY(ip({"addr", "add", address, "dev", "zedi0"}));
     QVERIFY(ip({"link", "set", "zedi0", "up"}));
+    // The terminal's link to its collectors, where it claims a link-local address.
+    if (ip({"link", "add", "bond0", "type", "veth", "peer", "name", "peer0"}))
+        QVERIFY(ip({"link", "set", "bond0", "up"}) && ip({"link", "set", "peer0", "up"}));
+    else
+        m_bond = QStringLiteral("no veth interfaces in this namespace for the terminal's link \"bond0\"");
     // A LAN host's socket buffers rather than loopback's megabytes.
     QFile rmem("/proc/sys/net/ipv4/tcp_rmem");
     QFile wmem("/proc/sys/net/ipv4/tcp_wmem");
@@ -415,7 +520,7 @@ void TestListenerBatteryInside::attacks_data()
 {
     QTest::addColumn<QString>("listener");
     QTest::addColumn<QString>("attack");
-    for (const char* listener : {"P1", "local test server", "P2", "P3", "P7 collector"})
+    for (const char* listener : {"P1", "local test server", "P2", "P3", "P7 collector", "P7 terminal"})
         for (const char* attack : {"reads nothing", "16 sources", "50 sources", "descriptors"})
             QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(listener), QLatin1String(attack))))
                 << QString::fromLatin1(listener) << QString::fromLatin1(attack);
@@ -425,7 +530,7 @@ void TestListenerBatteryInside::attacks()
 {
     QFETCH(QString, listener);
     QFETCH(QString, attack);
-    const Listener l = ListenerNamed(listener);
+    Listener l = ListenerNamed(listener);
     // ASan holds freed memory back (256 MB by default): the program's own growth is measured.
     Environment env {{QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=4")}};
     if (attack == QLatin1String("descriptors")) {
@@ -433,11 +538,15 @@ void TestListenerBatteryInside::attacks()
         // a check reads as a fault.
         env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=0:suppressions=%1").arg(m_scratch.filePath("ubsan.supp")));
     }
-    if (listener.startsWith(QLatin1String("P3")) || listener.startsWith(QLatin1String("P7")))
+    if (listener.startsWith(QLatin1String("P3")) || listener == QLatin1String("P7 collector"))
         if (!m_firebird.isEmpty())
             QSKIP(qPrintable(m_firebird));
+    if (l.selectedOnly && !m_bond.isEmpty())
+        QSKIP(qPrintable(m_bond));
     std::unique_ptr<ProgramRun> program = l.program(env);
     QVERIFY2(program->Start(), qPrintable(program->Error()));
+    program->Complete(l);
+    QVERIFY(l.port != 0);
     if (attack == QLatin1String("reads nothing"))
         PeerThatDoesNotRead(l, *program);
     else if (attack == QLatin1String("descriptors"))
@@ -449,7 +558,14 @@ void TestListenerBatteryInside::attacks()
 void TestListenerBatteryInside::PeerThatDoesNotRead(const Listener& l, ProgramRun& program)
 {
     const qint64 before = RssKb(program.Pid());
-    Peer peer(Source(l, 0), l.port, Target(l), false);
+    if (l.selectedOnly) {
+        // An outsider is closed at once, whatever it sends.
+        Peer outsider(Source(l, 0), l.port, Target(l), false);
+        outsider.Socket().write(Framed(l.request).repeated(2000));
+        QVERIFY2(QTest::qWaitFor([&] { return outsider.Closed(); }, AnsweredWithinMs), "an outsider was kept");
+    }
+    // Where only the selected peer is answered, that peer is the one that does not read.
+    Peer peer(l.selectedOnly ? l.served : Source(l, 0), l.port, Target(l), false);
     QVERIFY(peer.WaitConnected());
     // Requests as fast as the server takes them, until it closes the peer (some seconds where
     // it answers nothing).
@@ -472,13 +588,42 @@ void TestListenerBatteryInside::PeerThatDoesNotRead(const Listener& l, ProgramRu
     if (l.answers)
         QVERIFY2(peer.Closed(), "a peer that reads none of the answers was kept");
     // The others are served meanwhile.
-    Peer own(QStringLiteral("127.0.0.1"), l.port, Target(l));
+    Peer own(l.served, l.port, Target(l));
     QVERIFY(own.WaitConnected());
     QVERIFY(own.Served(l.request, l.answers, AnsweredWithinMs));
 }
 
 void TestListenerBatteryInside::SlotsFilled(const Listener& l, int sources)
 {
+    if (l.selectedOnly) {
+        // Outsiders closed at once hold no slot: they connect again at once, one in flight
+        // from each source, while the selected peer connects and is served.
+        std::vector<std::unique_ptr<Peer>> flood(static_cast<size_t>(sources));
+        int closed = 0;
+        auto refill = [&] {
+            for (size_t i = 0; i < flood.size(); ++i) {
+                if (flood[i] && !flood[i]->Closed())
+                    continue;
+                closed += flood[i] ? 1 : 0;
+                flood[i] = std::make_unique<Peer>(Source(l, int(i)), l.port, Target(l));
+            }
+        };
+        QTimer again;
+        QObject::connect(&again, &QTimer::timeout, refill);
+        again.start(2);
+        refill();
+        QVERIFY2(QTest::qWaitFor([&] { return closed >= 300; }, 10000), qPrintable(QStringLiteral("%1 outsiders closed").arg(closed)));
+        Peer own(l.served, l.port, Target(l));
+        QVERIFY(own.WaitConnected(AnsweredWithinMs));
+        QVERIFY2(own.Served(l.request, l.answers, AnsweredWithinMs), "the selected peer was not served during the flood");
+        const int during = closed;
+        QVERIFY2(QTest::qWaitFor([&] { return closed > during + 100; }, 5000), "the outsiders are no longer closed");
+        again.stop();
+        QVERIFY2(QTest::qWaitFor([&] {
+            return std::all_of(flood.begin(), flood.end(), [](const std::unique_ptr<Peer>& p) { return p->Closed(); });
+        }, 5000), "an outsider was kept");
+        return;
+    }
     // Connections held open from every source until the server refuses the next ones.
     std::vector<std::unique_ptr<Peer>> held;
     for (int round = 0; round < 300; ++round) {
@@ -506,13 +651,15 @@ void TestListenerBatteryInside::SlotsFilled(const Listener& l, int sources)
 void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramRun& program)
 {
     const qint64 pid = program.Pid();
-    // Room for a few connections, then none.
-    const int limit = OpenDescriptors(pid) + 4;
+    // Room for a few connections, then none; where only the selected peer is kept, fewer than
+    // that peer may hold, else it is refused (and its descriptor freed) before they run out.
+    const int limit = LimitLeaving(pid, l.room);
     QVERIFY(SetDescriptorLimit(pid, limit));
     // Peers until accepting fails (the program's other descriptors come and go meanwhile).
     std::vector<std::unique_ptr<Peer>> held;
     for (int i = 0; i < 48 && program.LinesWith(l.alarm) == 0; ++i) {
-        held.push_back(std::make_unique<Peer>(Source(l, i), l.port, Target(l)));
+        // Only the selected peer's connections stay, so only they take descriptors.
+        held.push_back(std::make_unique<Peer>(l.selectedOnly ? l.served : Source(l, i), l.port, Target(l)));
         QTest::qWait(50);
     }
     QVERIFY2(QTest::qWaitFor([&] { return program.LinesWith(l.alarm) > 0; }, 10000),
@@ -533,7 +680,7 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
     ENDED_UNDER_EXHAUSTION(pid);
     QVERIFY(SetDescriptorLimit(pid, 1024));
     QVERIFY(QTest::qWaitFor([&] {
-        Peer next(QStringLiteral("127.0.0.1"), l.port, Target(l));
+        Peer next(l.served, l.port, Target(l));
         return next.WaitConnected(1000) && next.Served(l.request, l.answers, AnsweredWithinMs);
     }, 10000));
 }
