@@ -208,7 +208,8 @@ void TestJournalPages::initTestCase()
     m_journals = new MainWindowJournals(&m_ui, m_window.get());
     connect(m_journals, &MainWindowJournals::logMessage, this, [this](const QString& line) { m_log << line; });
     m_journals->flashDrives()->usbRefreshTimer()->stop();
-    m_window->resize(1400, 900);
+    // A maximized window on a 1280x1024 screen, less its title bar.
+    m_window->resize(1280, 984);
 
     QString reason;
     if (!FbTest::prepareEmbedded(&reason)) {
@@ -729,6 +730,9 @@ void TestJournalPages::printing()
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_scheme.png"));
     m_ui.mainTabs->setCurrentWidget(f->log.page);
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_log.png"));
+    // The filter's date and time stay whole in a window of 1280 pixels.
+    for (QAbstractSpinBox* e : std::initializer_list<QAbstractSpinBox*>{f->log.startDate, f->log.startTime, f->log.endDate, f->log.endTime})
+        QVERIFY2(e->width() >= e->sizeHint().width(), qPrintable(e->objectName()));
     // The texts are measured in the font the table paints with, not one taken before it was styled.
     m_window->setFont(QFont(m_window->font().family(), 13));
     pages->on_btEventLogRefresh_clicked();

@@ -1995,6 +1995,17 @@ private slots:
         QVERIFY(run("update tb_snmp_param_statuses set oid_value = 'changed' where param_id = 96001"));
         QTRY_COMPARE_WITH_TIMEOUT(t->findItems(QStringLiteral("changed"), Qt::MatchExactly).size(), 1, 7000);
         screenshot(editor.get(), QStringLiteral("editor-live-object"));
+        {
+            // The variable table with all its columns in view, as wide as a 1280x1024 screen allows.
+            const QSize size = editor->size();
+            editor->resize(1280, 984);
+            t->resizeColumnsToContents();
+            QApplication::processEvents();
+            screenshot(t, QStringLiteral("editor-live-variables"));
+            for (int c = 0; c < t->columnCount(); ++c)
+                QVERIFY(t->horizontalHeader()->sectionSize(c) >= t->horizontalHeader()->sectionSizeHint(c));
+            editor->resize(size);
+        }
         ui->checkBox_4->setChecked(false);
         QVERIFY(!editor->sysObjectTimer()->isActive());
         QVERIFY(!editor->indicatorTimer()->isActive());

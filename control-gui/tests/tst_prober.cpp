@@ -35,6 +35,7 @@
 #include "gui/clickablelabel.h"
 #include "audioformatfunctions.h"
 #include "cguidbtestutil.h"
+#include "cguitestsupport.h"
 #include "fbtestsupport.h"
 #include "zurvdatabase.h"
 #include "eventwait.h"
@@ -847,6 +848,7 @@ void TestProber::missingServerShown()
     };
     ProberForm* ui = console.form();
     QCOMPARE(headers(ui->tableSessions).mid(1, 3), (QStringList{"Объект", "Уровень", "Сигнал"}));
+    QCOMPARE(CguiTest::clippedText(ui->tableSessions->horizontalHeader()), QString());
     QCOMPARE(headers(ui->lwACPRadios), (QStringList{"Название", "Приём", "Передача", "Ресурс", "Владелец"}));
     QCOMPARE(headers(ui->lwACPGgs), (QStringList{"Название", "Ресурс", "Владелец"}));
     QCOMPARE(headers(ui->lwACPTrunks), (QStringList{"Поток", "Тип", "Состояние"}));

@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
+#include "controlguistyle.h"
 #include "createsyselementdialog.h"
 #include "fbtestsupport.h"
 #include "getparamsdialog.h"
@@ -156,6 +157,8 @@ private slots:
         tmpDir = QDir(m_dir.path()).filePath(QStringLiteral("tmp"));
         QDir().mkpath(tmpDir);
         applicationTitle = QStringLiteral("ЗУРВ RAVA");
+        // The program's own style, as start-up installs it.
+        qApp->setStyle(new ControlGuiStyle(qApp->style()));
     }
 
     void init()
@@ -498,6 +501,11 @@ private slots:
         ui->tabsMain->setCurrentWidget(ui->tabAlarms);
         QTest::qWait(50); // the scroll area lays out on the next event loop turn
         CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-alarms.png"));
+        // At the dialog's own size (its size on a 1280x1024 screen) the texts are whole.
+        QCOMPARE(CguiTest::clippedText(ui->cbAlarmSignal, 0), QString());
+        QCOMPARE(CguiTest::clippedText(ui->cbAlarmVoice, 0), QString());
+        QCOMPARE(CguiTest::clippedText(ui->edAlarmExternalName), QString());
+        QCOMPARE(CguiTest::clippedText(ui->edAlarmExternalAddress), QString());
         ui->edAlarmExternalAddress->clear();
         QTest::keyClicks(ui->edAlarmExternalAddress, "sip:77@10.0.0.9");
         QCOMPARE(value("select custom_address from tb_alarm_paths where alarm_id=? and host_id is null", {alarm})
@@ -1080,6 +1088,14 @@ private slots:
         QVERIFY(ui->gbEMButtonParams->isEnabled());
         ui->edEMBtnName->setPlainText("Пожарные");
         ui->edEMBtnAddr->setText("101,102");
+        d.show();
+        QTest::qWait(50);
+        CguiTest::writeScreenshot(&d, QStringLiteral("systemsetup-emergency.png"));
+        for (QLabel* label : ui->gbEMButtonParams->findChildren<QLabel*>()) {
+            QCOMPARE(CguiTest::clippedText(label), QString());
+            QVERIFY(label->geometry().right() < ui->edEMBtnName->geometry().left());
+        }
+        QCOMPARE(ui->edEMBtnAddr->geometry().left(), ui->edEMBtnName->geometry().left());
         QTRY_COMPARE(value("select btn_name || '/' || btn_address from tb_emerg_buttons where btn_id=?", {second})
                          .toString(),
                      QStringLiteral("Пожарные/101,102"));

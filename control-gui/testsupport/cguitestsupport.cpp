@@ -2,7 +2,13 @@
 
 #include "appstate.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
 #include <QFile>
 #include <QTest>
 #include <QUdpSocket>
@@ -47,6 +53,43 @@ void writeScreenshot(QWidget* widget, const QString& fileName)
         return;
     QDir().mkpath(dir);
     widget->grab().save(QDir(dir).filePath(fileName));
+}
+
+QString clippedText(QWidget* widget, int item)
+{
+    const QFontMetrics metrics = widget->fontMetrics();
+    const auto cut = [widget](const QString& text) { return widget->objectName() + QStringLiteral(": ") + text; };
+    if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+        for (int i = 0; i < header->count(); ++i) {
+            if (!header->isSectionHidden(i) && header->sectionSize(i) < header->sectionSizeHint(i))
+                return cut(header->model()->headerData(i, header->orientation()).toString());
+        }
+        return QString();
+    }
+    if (auto* box = qobject_cast<QComboBox*>(widget)) {
+        const QString text = box->itemText(item >= 0 ? item : box->currentIndex());
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        // The view paints the text inside the field with a small margin on each side.
+        return metrics.horizontalAdvance(text) + 4 > field.width() ? cut(text) : QString();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        const QString text = edit->text();
+        // Frame and the line edit's own horizontal margin of 2 px each side.
+        const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+        const QMargins m = edit->textMargins();
+        const int room = edit->width() - 2 * frame - 4 - m.left() - m.right();
+        return metrics.horizontalAdvance(text) > room ? cut(text) : QString();
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        const int room = label->contentsRect().width() - 2 * label->margin();
+        return metrics.horizontalAdvance(label->text()) > room ? cut(label->text()) : QString();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->width() < button->minimumSizeHint().width() ? cut(button->text()) : QString();
+    return cut(QStringLiteral("(unknown widget)"));
 }
 
 QByteArray profileText(int index, const QString& title, const QString& host, const QString& file,

@@ -38,6 +38,11 @@ private:
 // Saves a grab of the widget as the named PNG in ZEDI_SCREENSHOT_DIR; nothing when that is unset.
 void writeScreenshot(QWidget* widget, const QString& fileName);
 
+// What of a widget's text its painting would cut, as "<object>: <text>"; empty when the whole text
+// fits. Knows one-line labels, line edits, combo boxes (the given item, else the current one),
+// buttons and the sections of a header view.
+QString clippedText(QWidget* widget, int item = -1);
+
 // "[DB<n>]" profile groups for the profile file.
 QByteArray profileText(int index, const QString& title, const QString& host, const QString& file,
                        const QString& user = QStringLiteral("SYSDBA"), const QString& password = QStringLiteral("masterkey"));

@@ -137,6 +137,8 @@ QDateEdit* dateEdit(QWidget* parent, const QString& objectName)
     e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     e->setCalendarPopup(true);
+    // Never narrower than the whole date with its drop-down button.
+    e->setMinimumWidth(qMax(110, e->sizeHint().width()));
     return e;
 }
 
@@ -148,6 +150,7 @@ QTimeEdit* timeEdit(QWidget* parent, const QString& objectName)
     e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    e->setMinimumWidth(qMax(90, e->sizeHint().width()));
     return e;
 }
 

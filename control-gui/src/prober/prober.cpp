@@ -117,10 +117,10 @@ Prober::Prober(P1Manager* manager, ZURVDatabase* database, QWidget* parent, cons
     t->setRowCount(0);
     for (int c = 1; c < t->columnCount(); ++c)
         t->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
-    t->setColumnWidth(0, 120);
-    t->setColumnWidth(1, 360);
-    t->setColumnWidth(2, 40);
-    t->setColumnWidth(3, 200);
+    // Fixed widths, but never narrower than the column's title.
+    const int widths[] = {120, 360, 40, 200};
+    for (int c = 0; c < 4; ++c)
+        t->setColumnWidth(c, qMax(widths[c], t->horizontalHeader()->sectionSizeHint(c)));
     t->horizontalHeader()->setStretchLastSection(true);
     t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     t->setColumnHidden(0, true);

@@ -14,12 +14,14 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
@@ -233,6 +235,10 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->edAlarmExternalCaller = new QLineEdit(ui->pAlarmExternal);
     ui->edAlarmExternalCaller->setObjectName(QStringLiteral("edAlarmExternalCaller"));
     ui->edAlarmExternalCaller->setFont(mono);
+    // Wide enough for a whole name and a whole address such as "sip:123@192.168.12.1".
+    ui->edAlarmExternalName->setMinimumWidth(ui->edAlarmExternalName->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 16);
+    for (QLineEdit* e : {ui->edAlarmExternalAddress, ui->edAlarmExternalCaller})
+        e->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QLatin1Char('0')) * 24);
     external->addRow(tr("Название"), ui->edAlarmExternalName);
     external->addRow(tr("Адрес для вызова"), ui->edAlarmExternalAddress);
     external->addRow(tr("АОН"), ui->edAlarmExternalCaller);
@@ -240,9 +246,10 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->cbAlarmExternalOption_SendServiceInfo = new QCheckBox(tr("Передавать в вызове служебную информацию"), paths);
     external->setContentsMargins(0, 0, 0, 0);
     ui->cbAlarmExternalOption_SendServiceInfo->setObjectName(QStringLiteral("cbAlarmExternalOption_SendServiceInfo"));
-    // The external path's fields and the path parameters side by side, so the list keeps its height.
-    auto* below = new QHBoxLayout;
-    below->addWidget(ui->pAlarmExternal, 1);
+    // The external path's fields above the path parameters: side by side, neither had room for
+    // its texts; the editor scrolls where the window is low.
+    auto* below = new QVBoxLayout;
+    below->addWidget(ui->pAlarmExternal);
 
     ui->pAlarmPathParams = new QWidget(paths);
     ui->pAlarmPathParams->setObjectName(QStringLiteral("pAlarmPathParams"));
@@ -270,7 +277,7 @@ void SystemSetupDialog::buildAlarmsPage()
     params->addWidget(wrapped(tr("Таймаут на подтверждение, минуты")));
     params->addWidget(ui->edAlarmPathConfirmTimeout);
     params->addStretch();
-    below->addWidget(ui->pAlarmPathParams, 1);
+    below->addWidget(ui->pAlarmPathParams);
     grid->addLayout(below, 2, 0, 1, 2);
     grid->addWidget(ui->cbAlarmExternalOption_SendServiceInfo, 3, 0, 1, 2);
     form->addRow(paths);
@@ -325,6 +332,14 @@ void SystemSetupDialog::loadAlarmVoiceLists()
         const QVariant chosen = l.box->currentData();
         l.box->clear();
         l.box->addItem(l.first, 0);
+        // The built-in choice stays whole; longer file names may still be cut.
+        QStyleOptionComboBox option;
+        option.initFrom(l.box);
+        const QFontMetrics metrics = l.box->fontMetrics();
+        l.box->setMinimumWidth(l.box->style()
+                                   ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                      QSize(metrics.horizontalAdvance(l.first), metrics.height()), l.box)
+                                   .width());
         if (QSqlQuery* q = db->dbQuery(QStringLiteral("select vc_file_id, vc_file_name, vc_file_info from tb_voice_files"))) {
             while (q->next()) {
                 const QString base = QFileInfo(q->value(1).toString().trimmed()).completeBaseName();

@@ -159,20 +159,24 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     grid->addWidget(toolRow(buttons, "toolbarReserves_2", &ui->btEMButtonAdd, &ui->btEMButtonDel, "btEMButtonAdd",
                             "btEMButtonDel"),
                     0, 0, 1, 3);
-    ui->listEMButtons = makeEntryList(buttons, "listEMButtons", 250);
+    // Narrow enough to leave the parameters their labels and an address field.
+    ui->listEMButtons = makeEntryList(buttons, "listEMButtons", 200);
     grid->addWidget(ui->listEMButtons, 1, 0);
     ui->gbEMButtonParams = new QGroupBox(tr("Параметры"), buttons);
     ui->gbEMButtonParams->setObjectName(QStringLiteral("gbEMButtonParams"));
     ui->gbEMButtonParams->setFlat(true);
-    auto* form = new QFormLayout(ui->gbEMButtonParams);
+    // A grid, not a form layout: the form gave the address row's label only the first label's width.
+    auto* form = new QGridLayout(ui->gbEMButtonParams);
     ui->edEMBtnName = new QPlainTextEdit(ui->gbEMButtonParams);
     ui->edEMBtnName->setObjectName(QStringLiteral("edEMBtnName"));
     ui->edEMBtnName->setFixedHeight(65);
     ui->edEMBtnName->setMaximumWidth(200);
-    form->addRow(tr("Текст на кнопке вызова"), ui->edEMBtnName);
+    form->addWidget(new QLabel(tr("Текст на кнопке вызова"), ui->gbEMButtonParams), 0, 0);
+    form->addWidget(ui->edEMBtnName, 0, 1, Qt::AlignLeft);
     ui->edEMBtnAddr = new QLineEdit(ui->gbEMButtonParams);
     ui->edEMBtnAddr->setObjectName(QStringLiteral("edEMBtnAddr"));
-    ui->edEMBtnAddr->setMinimumWidth(350);
+    // Room for an address such as "sip:101@10.0.1.200" beside the whole label; wider where the page is.
+    ui->edEMBtnAddr->setMinimumWidth(200);
     ui->edEMBtnAddr->setMaximumWidth(400);
     ui->edEMBtnAddr->setFont(QFont(QStringLiteral("Courier New"), 12));
     auto* addressRow = new QHBoxLayout;
@@ -183,7 +187,9 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     ui->btEMBtnAddr->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addressRow->addWidget(ui->btEMBtnAddr);
     addressRow->addStretch();
-    form->addRow(tr("Адрес для исходящего вызова"), addressRow);
+    form->addWidget(new QLabel(tr("Адрес для исходящего вызова"), ui->gbEMButtonParams), 1, 0);
+    form->addLayout(addressRow, 1, 1);
+    form->setColumnStretch(1, 1);
     grid->addWidget(ui->gbEMButtonParams, 1, 1, 1, 2);
     grid->setColumnStretch(2, 1);
     ui->tabsEmergencyMenu->addTab(buttons, QIcon(QStringLiteral(":/images/user.png")), tr("Адресаты"));
