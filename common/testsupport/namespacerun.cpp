@@ -71,16 +71,19 @@ ChildRun finishChild(QProcess& child, int timeoutMs, const QString& noStartReaso
         run.message = noStartReason + output.trimmed();
         return run;
     }
-    const QStringList skips = output.split(QLatin1Char('\n')).filter(QStringLiteral("SKIP   : "));
-    if (!skips.isEmpty()) {
-        run.outcome = ChildRun::Skipped;
-        run.message = skips.join(QLatin1Char(' '));
+    // A failure counts before any skip: an inner run that skipped one case and failed another
+    // must not be reported as skipped.
+    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+                     && !output.contains(QLatin1String("FAIL!  : "));
+    if (!passed) {
+        run.outcome = ChildRun::Failed;
+        run.message = output;
         return run;
     }
-    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    run.outcome = passed ? ChildRun::Passed : ChildRun::Failed;
-    if (!passed)
-        run.message = output;
+    const QStringList skips = output.split(QLatin1Char('\n')).filter(QStringLiteral("SKIP   : "));
+    run.outcome = skips.isEmpty() ? ChildRun::Passed : ChildRun::Skipped;
+    if (!skips.isEmpty())
+        run.message = skips.join(QLatin1Char(' '));
     return run;
 }
 
