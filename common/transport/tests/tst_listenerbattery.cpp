@@ -662,7 +662,11 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
         held.push_back(std::make_unique<Peer>(l.selectedOnly ? l.served : Source(l, i), l.port, Target(l)));
         QTest::qWait(50);
     }
-    QVERIFY2(QTest::qWaitFor([&] { return program.LinesWith(l.alarm) > 0; }, 10000),
+    const bool alarmed = QTest::qWaitFor([&] { return program.LinesWith(l.alarm) > 0; }, 10000);
+    // A sanitizer build may end before it could write the alarm.
+    if (!alarmed)
+        ENDED_UNDER_EXHAUSTION(pid);
+    QVERIFY2(alarmed,
              qPrintable(QStringLiteral("no \"%1\" (program %2, log:\n%3)")
                             .arg(l.alarm, ::kill(pid_t(pid), 0) == 0 ? QStringLiteral("running") : QStringLiteral("gone"),
                                  program.LogLines().mid(std::max(0, program.LogLines().size() - 15)).join('\n'))));
