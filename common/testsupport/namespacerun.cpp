@@ -77,7 +77,14 @@ ChildRun finishChild(QProcess& child, int timeoutMs, const QString& noStartReaso
                      && !output.contains(QLatin1String("FAIL!  : "));
     if (!passed) {
         run.outcome = ChildRun::Failed;
-        run.message = output;
+        // The failures first: the outer case's message is cut after a thousand characters.
+        const QStringList lines = output.split(QLatin1Char('\n'));
+        QStringList failures;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith(QLatin1String("FAIL!  : ")))
+                failures << lines.at(i) << lines.value(i + 1);
+        }
+        run.message = failures.join(QLatin1Char('\n')) + QLatin1Char('\n') + output;
         return run;
     }
     const QStringList skips = output.split(QLatin1Char('\n')).filter(QStringLiteral("SKIP   : "));
