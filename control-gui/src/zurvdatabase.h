@@ -196,8 +196,10 @@ public:
 
     // Queries: alarms, emergency menus, gateway resources and terminal data.
     QByteArray dbGetTerminalSystemConfig(int hostId, uint version, int& systemConfVersion, QString& errorText);
-    StatsTotals dbStatsGetTotals(const QDateTime& startTime, const QDateTime& endTime, int flags,
-                                 const QVector<int>& hostIds, QString& errorText);
+    // The call statistics of the given kinds per kind and channel, in one pass over the period.
+    QVector<StatsSummary> dbStatsGetSummaries(const QDateTime& startTime, const QDateTime& endTime,
+                                              const QVector<int>& kinds, const QVector<int>& hostIds,
+                                              QString& errorText);
     QVector<int> dbGetAlarmIds(QString& errorText);
     QStringList dbGetAlarms(int alarmId, QString& errorText);
     QStringList dbGetEmergencyMenuContents(int hostId, QVector<int>& buttonIds, QString& errorText);

@@ -75,27 +75,38 @@ QByteArray ZURVDatabase::dbGetTerminalSystemConfig(int hostId, uint version, int
     return config;
 }
 
-StatsTotals ZURVDatabase::dbStatsGetTotals(const QDateTime& startTime, const QDateTime& endTime, int flags,
-                                           const QVector<int>& hostIds, QString& errorText)
+QVector<StatsSummary> ZURVDatabase::dbStatsGetSummaries(const QDateTime& startTime, const QDateTime& endTime,
+                                                      const QVector<int>& kinds, const QVector<int>& hostIds,
+                                                      QString& errorText)
 {
     errorText.clear();
-    StatsTotals totals;
-    QStringList ids;
-    for (int id : hostIds)
-        ids << QString::number(id);
-    QSqlQuery* query = dbExec(QStringLiteral("select total_count, total_dur from stats_getsummaries(?,?,?,?)"),
-                              QVariantList{startTime, endTime, flags, ids.join(QLatin1Char(','))});
+    QVector<StatsSummary> summaries;
+    const auto joined = [](const QVector<int>& numbers) {
+        QStringList texts;
+        for (int n : numbers)
+            texts << QString::number(n);
+        return texts.join(QLatin1Char(','));
+    };
+    QSqlQuery* query = dbExec(QStringLiteral("select flags, channel_id, channel_desc, total_count, total_dur "
+                                             "from stats_getsummaries_bykind(?,?,?,?)"),
+                              QVariantList{startTime, endTime, joined(kinds), joined(hostIds)});
     if (!query) {
-        errorText = QStringLiteral("dbStatsGetTotals. ") + errQueryExec + lastError.text();
-        return totals;
+        errorText = QStringLiteral("dbStatsGetSummaries. ") + errQueryExec + lastError.text();
+        return summaries;
     }
-    if (query->next()) {
-        totals.totalCount = query->value(QStringLiteral("total_count")).toInt();
-        totals.totalDuration = query->value(QStringLiteral("total_dur")).toLongLong();
+    while (query->next()) {
+        StatsSummary s;
+        s.flags = query->value(0).toInt();
+        s.hasChannel = !query->value(1).isNull();
+        s.channelId = query->value(1).toInt();
+        s.channelDesc = query->value(2).toString();
+        s.totalCount = query->value(3).toLongLong();
+        s.totalDuration = query->value(4).toLongLong();
+        summaries.append(s);
     }
     query->finish();
     delete query;
-    return totals;
+    return summaries;
 }
 
 QVector<int> ZURVDatabase::dbGetAlarmIds(QString& errorText)

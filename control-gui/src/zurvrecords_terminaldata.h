@@ -2,10 +2,14 @@
 
 #include <QString>
 
-// Totals of the call statistics over a period.
-struct StatsTotals
+// Call statistics of one kind on one channel over a period.
+struct StatsSummary
 {
-    int totalCount = 0;
+    int flags = 0;           // the call kind
+    bool hasChannel = false; // records without a channel count in the totals only
+    int channelId = 0;
+    QString channelDesc;
+    qint64 totalCount = 0;
     qint64 totalDuration = 0; // milliseconds; a month of talk time passes 32 bits
 };
 

@@ -642,18 +642,12 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
     const QDateTime start = statsModel->rangeStart;
     const QDateTime end = statsModel->rangeEnd;
     const QVector<int> terminals = statsModel->terminalFilter;
-    QStringList ids;
-    for (int id : terminals)
-        ids << QString::number(id);
     const QHash<int, QToolButton*> buttons = {
         {0, m_form.btEventCount_StatCallOut}, {1, m_form.btEventCount_StatRadioOut},
         {2, m_form.btEventCount_StatCallIn},  {4, m_form.btEventCount_StatCallOutInd},
         {6, m_form.btEventCount_StatCallInInd}, {9, m_form.btEventCount_StatRadioIn},
     };
     // One grouped pass over the range gives the totals of every kind and the channel rows.
-    QStringList kindList;
-    for (int kind : kinds)
-        kindList << QString::number(kind);
     struct Record
     {
         int channelId;
@@ -665,30 +659,22 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
     QHash<QString, int> byName;
     QHash<int, std::pair<qint64, qint64>> totals;
     m_form.tableStatsByChannel->clear();
-    if (QSqlQuery* q = m_db->dbExec(QStringLiteral("select flags, channel_id, channel_desc, total_count, total_dur "
-                                                   "from stats_getsummaries_bykind(?,?,?,?)"),
-                                    QVariantList{start, end, kindList.join(QLatin1Char(',')),
-                                                 ids.join(QLatin1Char(','))})) {
-        while (q->next()) {
-            const qint64 count = q->value(3).toLongLong();
-            const qint64 duration = q->value(4).toLongLong();
-            auto& total = totals[q->value(0).toInt()];
-            total.first += count;
-            total.second += duration;
-            if (q->value(1).isNull())
-                continue;
-            const QString name = channelName(q->value(2).toString());
-            const auto found = byName.constFind(name);
-            if (found == byName.constEnd()) {
-                byName.insert(name, records.size());
-                records.append({q->value(1).toInt(), count, duration, name});
-            } else {
-                records[*found].count += count;
-                records[*found].duration += duration;
-            }
+    QString error;
+    for (const StatsSummary& s : m_db->dbStatsGetSummaries(start, end, kinds, terminals, error)) {
+        auto& total = totals[s.flags];
+        total.first += s.totalCount;
+        total.second += s.totalDuration;
+        if (!s.hasChannel)
+            continue;
+        const QString name = channelName(s.channelDesc);
+        const auto found = byName.constFind(name);
+        if (found == byName.constEnd()) {
+            byName.insert(name, records.size());
+            records.append({s.channelId, s.totalCount, s.totalDuration, name});
+        } else {
+            records[*found].count += s.totalCount;
+            records[*found].duration += s.totalDuration;
         }
-        q->finish();
-        delete q;
     }
     for (int kind : kinds) {
         const auto total = totals.value(kind);
