@@ -871,7 +871,7 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
         QVERIFY(openMenuBarMenu(bar, elementMenu));
         QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), TestSupport::EventWaitMs);
         QVERIFY(clickMenuEntry(elementMenu, window.updateConfigAction()));
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, TestSupport::EventWaitMs);
         QCOMPARE(success.at(0).at(0).toInt(), host);
         QCOMPARE(item->terminalVersions.value(1), quint32(version));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server->Path("uiConfiguration.ui")), TestSupport::EventWaitMs);
@@ -1887,7 +1887,7 @@ private slots:
         connect(&window, &MainWindow::terminalUpdateProgress, editor,
                 [&] { lockedDuringUpdate = lockedDuringUpdate || !update->isEnabled(); }, Qt::DirectConnection);
         emit editor->configUpdateRequested(host, 4);
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, TestSupport::EventWaitMs);
         QVERIFY(lockedDuringUpdate);
         QTRY_VERIFY(update->isEnabled());
         QCOMPARE(item->terminalVersions.value(1), quint32(saved));
@@ -2042,7 +2042,7 @@ private slots:
         const QStringList before = QDir(tmpDir).entryList(QDir::Files);
         window.startTerminalConfigUpload(item, false);
         QVERIFY(!window.updateFiles(host).isEmpty());
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, TestSupport::EventWaitMs);
         QCOMPARE(success.count(), 1);
         QVERIFY(!item->configUpdateNeeded);
         QCOMPARE(item->terminalVersions.value(1), quint32(version));
@@ -2358,7 +2358,7 @@ private slots:
         QVERIFY(openMenuBarMenu(window.form()->menuBar, window.elementMenu()));
         QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), TestSupport::EventWaitMs);
         QVERIFY(clickMenuEntry(window.elementMenu(), window.updateConfigAction()));
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, TestSupport::EventWaitMs);
         QElapsedTimer sinceUpdate;
         sinceUpdate.start();
         QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 1, TestSupport::EventWaitMs);
@@ -2582,7 +2582,9 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(screen.size(), QSize(1280, 1024));
         CguiTest::ScratchProgram program;
-        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\n");
+        // Every main page, with the longer unbranded titles: the widest tab bar there is.
+        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowGeoFeatures=true\nShowStatistics=true\n"
+                                 "ShowSao=true\nShowBranding=false\n");
         tmpDir = program.dir() + "/tmp";
         QVERIFY(QDir().mkpath(tmpDir));
         TerminalEditor::addWidgetPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
@@ -2623,6 +2625,12 @@ private slots:
         QVERIFY2(window.rect().contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y())
                                                              .arg(shown.width()).arg(shown.height())));
         saveXScreen("controlgui-monitoring-label-1280.png");
+
+        // Every main page's tab is in sight at 1280 px: none hides behind the tab bar's arrows.
+        QTabBar* tabs = window.form()->mainTabs->tabBar();
+        const QRect last = tabs->tabRect(tabs->count() - 1);
+        QVERIFY2(last.right() < tabs->width(), qPrintable(QStringLiteral("%1 tabs, the last ends at %2 of %3 px")
+                                                             .arg(tabs->count()).arg(last.right()).arg(tabs->width())));
 
         // The editor of the position, by a double click on it.
         currentUserRole = 1;
@@ -2693,7 +2701,7 @@ private slots:
         item->setSelected(true);
         window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
         window.startTerminalConfigUpload(item, false);
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, TestSupport::EventWaitMs);
         QCOMPARE(item->terminalVersions.value(1), quint32(version));
         QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server.Path("uiConfiguration.ui")), TestSupport::EventWaitMs);
@@ -2847,7 +2855,7 @@ private slots:
                             + QString::fromUtf8(guiLog.text.right(1500))));
         QCOMPARE(pixelsOf(xvfb.Screen(), oldColour), 0);
         shoot("push-applied-position.png", xvfb.Screen());
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, TestSupport::EventWaitMs);
         QCOMPARE(success.at(0).at(0).toInt(), host);
         QVERIFY(!window.configApplyPending(host));
         QVERIFY(eventListHas(window, "РМ 9: вся конфигурация получена успешно"));
@@ -2882,7 +2890,7 @@ private slots:
         QPoint again;
         QVERIFY2(acceptOfferedUpdate(xvfb, &again), "no flashing update button or no question on the position's screen");
         QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(xvfb.Screen(), voicedColour) > 30000, TestSupport::EventWaitMs);
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 2, TestSupport::EventWaitMs);
         QCOMPARE(success.count(), 2);
         QVERIFY(appliedLoadings(db, host, third) >= 3);
         QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
