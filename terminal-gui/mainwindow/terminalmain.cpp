@@ -301,7 +301,8 @@ TerminalMain::~TerminalMain()
     // The channel manager still talks to the P1 client while it goes down.
     delete m_chanManager;
     m_chanManager = nullptr;
-    stopP1Processor(0);
+    stopP1Processor(1);
+    writeLog(QStringLiteral("LOGGING STOPPED"), 0);
     delete ui;
     delete m_alarms;
     delete resourceDirectory;
