@@ -617,7 +617,7 @@ void TerminalMain::clockTimer()
 {
     const QDateTime now = QDateTime::currentDateTime();
     ui->lClockTime->setText(now.toString(QStringLiteral("hh:mm:ss")));
-    ui->lClockDate->setText(applicationLocale.toString(now.date(), QStringLiteral("dd.MM.yyyy")));
+    ui->lClockDate->setText(applicationLocale.toString(now.date(), QStringLiteral("ddd dd.MM.yyyy")));
 }
 
 void TerminalMain::configTimer()
