@@ -2818,8 +2818,9 @@ void TestTerminalMain::referGroupWithDestinationIsDone()
 }
 
 // A choice the position cannot make is answered with the wrong-action signal: device selection on
-// a call in a single radio-to-telephone patch (the patch key flashes), and selective calling
-// switched in the radio dialog for a radio that is not in session.
+// a call in a single radio-to-telephone patch (the patch key flashes) or while a lifted handset
+// takes the calls (the device key flashes), and selective calling switched in the radio dialog
+// for a radio that is not in session.
 void TestTerminalMain::refusedChoicesSignalWrongAction()
 {
     QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btVexas=2|btRadioToTelSingle=2"}})));
@@ -2849,6 +2850,25 @@ void TestTerminalMain::refusedChoicesSignalWrongAction()
     QCOMPARE(sounds.last().first().toInt(), 4);
     QVERIFY(ui->btRadioToTelSingle->property("indicator_error").toBool());
     phone->setRadioToTelSingle(false);
+
+    // A lifted handset takes the telephone calls: the mode ends and the device key flashes.
+    TerminalChannel* handset = cm->createDeviceChannel(5, new QLabel(m_window));
+    handset->lastStatus.sigStatus = CS_UP;
+    handset->lastStatus.called = "Handset_#1";
+    handset->lastStatus.caller = "Handset_#1";
+    handset->lastInfo.placeInd = 1;
+    QCOMPARE(cm->handsetChannel(), handset);
+    const bool hsass = generalSettings.HSASS;
+    generalSettings.HSASS = true;
+    sounds.clear();
+    m_window->setDeviceSelectorActive(true);
+    QTest::mouseClick(director, Qt::LeftButton);
+    generalSettings.HSASS = hsass;
+    QVERIFY(!selector->isVisible());
+    QVERIFY(!m_window->isDeviceSelectorActive());
+    QVERIFY(!sounds.isEmpty());
+    QCOMPARE(sounds.last().first().toInt(), 4);
+    QVERIFY(ui->btVexas->property("indicator_error").toBool());
 
     // The radio dialog's selective-call key for a radio without its session.
     TerminalChannel* radio = cm->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
