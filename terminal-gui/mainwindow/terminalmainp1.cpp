@@ -74,9 +74,10 @@ void TerminalMain::createP1Processor()
 
 void TerminalMain::startP1Processor(bool fullRestart)
 {
+    if (!m_p1)
+        return;
     writeLog(QStringLiteral("Starting P1 processor"), 8);
-    if (m_p1)
-        m_p1->start(fullRestart);
+    m_p1->start(fullRestart);
 }
 
 void TerminalMain::stopP1Processor(int farewell)

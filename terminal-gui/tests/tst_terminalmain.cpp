@@ -2793,7 +2793,8 @@ void TestTerminalMain::referGroupWithDestinationIsDone()
         state.setValue(QStringLiteral("Refer/Mode"), 1);
         state.setValue(QStringLiteral("ReferGroup/c1"), QStringLiteral("sip:2001@10.0.0.1"));
     }
-    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btRefer=2|btReferGroup=2|btIntrusion=2|btEavesdrop=2"}})));
+    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btRefer=2|btReferGroup=2|btIntrusion=2|btEavesdrop=2"},
+                                                {"toolbar0", "btRefer,btReferGroup,btIntrusion,btEavesdrop"}})));
     Ui_TerminalMain* ui = m_window->form();
     TerminalChannelManager* cm = m_window->channelManager();
     QTRY_VERIFY(!cm->referAddress.isEmpty());
@@ -2810,6 +2811,7 @@ void TestTerminalMain::referGroupWithDestinationIsDone()
     m_window->resize(1280, 1024);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(ui->btReferGroup->isVisible());
     QTest::mouseClick(ui->btReferGroup, Qt::LeftButton);
     QVERIFY(ui->btReferGroup->property("refergrdest").toBool());
     QCOMPARE(m_window->currentButtonMode(), QStringLiteral("REFERGROUP"));
@@ -2823,7 +2825,9 @@ void TestTerminalMain::referGroupWithDestinationIsDone()
 // for a radio that is not in session.
 void TestTerminalMain::refusedChoicesSignalWrongAction()
 {
-    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btVexas=2|btRadioToTelSingle=2"}})));
+    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btVexas=2|btRadioToTelSingle=2"},
+                                                {"toolbar0", "btVexas,btRadioToTelSingle"}})));
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     Ui_TerminalMain* ui = m_window->form();
     TerminalChannelManager* cm = m_window->channelManager();
     m_window->resize(1280, 1024);
@@ -2869,6 +2873,12 @@ void TestTerminalMain::refusedChoicesSignalWrongAction()
     QVERIFY(!sounds.isEmpty());
     QCOMPARE(sounds.last().first().toInt(), 4);
     QVERIFY(ui->btVexas->property("indicator_error").toBool());
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    QVERIFY(ui->btVexas->isVisible());
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-device-choice-refused.png")));
+    }
 
     // The radio dialog's selective-call key for a radio without its session.
     TerminalChannel* radio = cm->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
