@@ -301,7 +301,8 @@ TerminalMain::~TerminalMain()
     // The channel manager still talks to the P1 client while it goes down.
     delete m_chanManager;
     m_chanManager = nullptr;
-    stopP1Processor(0);
+    stopP1Processor(1);
+    writeLog(QStringLiteral("LOGGING STOPPED"), 0);
     delete ui;
     delete m_alarms;
     delete resourceDirectory;
@@ -616,7 +617,7 @@ void TerminalMain::clockTimer()
 {
     const QDateTime now = QDateTime::currentDateTime();
     ui->lClockTime->setText(now.toString(QStringLiteral("hh:mm:ss")));
-    ui->lClockDate->setText(applicationLocale.toString(now.date(), QStringLiteral("dd.MM.yyyy")));
+    ui->lClockDate->setText(applicationLocale.toString(now.date(), QStringLiteral("ddd dd.MM.yyyy")));
 }
 
 void TerminalMain::configTimer()

@@ -211,7 +211,9 @@ void TerminalMain::chanManagerReferChannelChanged(QString newReferName)
         ui->btRefer->blockSignals(blocked);
         showReferName(name, false, false);
     } else {
-        setPropertyAndPolish(ui->btReferGroup, "isActive", true);
+        // The group's destination is set: the group mode is done, so the toolbar is usable again
+        // and the refer group button ends it.
+        setReferGroupMode(3);
         showReferName(name, true, false);
     }
     passReferData(name);

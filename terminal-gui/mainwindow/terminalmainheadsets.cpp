@@ -12,7 +12,6 @@
 #include "radio/selcaller.h"
 #include "vexadevicehelpers.h"
 
-#include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -194,7 +193,7 @@ void TerminalMain::onSelcalSwitched(TerminalChannel* chan)
         m_selcaller->raise();
         return;
     }
-    QApplication::beep();
+    refuseAction();
 }
 
 void TerminalMain::connectDeviceSignals()

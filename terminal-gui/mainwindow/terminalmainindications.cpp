@@ -220,6 +220,8 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
                     if (generalSettings.RejIndTO > 0)
                         m_rejectedCallsTimer->start(generalSettings.RejIndTO);
                 }
+                // A radio patched to this one call is free again.
+                m_chanManager->clearRadioToTelSingle(channel);
             } else {
                 addCallHistory(channel, result, parent->title(true, false), false);
             }
@@ -230,6 +232,8 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
             if (title.isEmpty() && channel->indirect)
                 title = m_chanManager->callDisplayName(channel->calledAddress(false, -1, false), false);
             addCallHistory(channel, result, title, channel->indirect);
+            if (channel->indirect)
+                m_chanManager->clearRadioToTelSingle(channel);
         }
         m_callStartMs.remove(channel);
     }

@@ -23,13 +23,20 @@ void TerminalMain::showDeviceSelector(TerminalChannel* channel)
 {
     if (!channel || !m_chanManager)
         return;
-    if (channel->conferenceId() > 0 || channel->radioToTelSingle()) {
+    if (channel->conferenceId() > 0) {
         refuseAction();
+        return;
+    }
+    // The flash shows which function stands in the way.
+    if (channel->radioToTelSingle()) {
+        refuseAction();
+        flashWidgetProperty(ui->btRadioToTelSingle, QStringLiteral("indicator_error"));
         return;
     }
     if (generalSettings.HSASS && channel->kind == 3 && m_chanManager->handsetChannel()) {
         setDeviceSelectorActive(false);
         refuseAction();
+        flashWidgetProperty(ui->btVexas, QStringLiteral("indicator_error"));
         return;
     }
     TerminalChannel* target = channel;

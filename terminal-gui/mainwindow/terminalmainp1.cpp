@@ -8,6 +8,7 @@
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
 #include "core/p1/terminalp1processor.h"
+#include "transport/qtpktclienttransport.h"
 #include "core/statustexts.h"
 #include "core/terminalshared.h"
 #include "dialer/dialer.h"
@@ -73,17 +74,24 @@ void TerminalMain::createP1Processor()
 
 void TerminalMain::startP1Processor(bool fullRestart)
 {
+    if (!m_p1)
+        return;
     writeLog(QStringLiteral("Starting P1 processor"), 8);
-    if (m_p1)
-        m_p1->start(fullRestart);
+    m_p1->start(fullRestart);
 }
 
 void TerminalMain::stopP1Processor(int farewell)
 {
     if (!m_p1)
         return;
-    if (farewell)
+    writeLog(QStringLiteral("Stopping P1 processor"), 8);
+    if (farewell) {
+        // The server is to see the position without an operator before the link goes.
+        m_p1->operatorStatusText.clear();
         m_p1->sendPing(QStringLiteral("-"));
+        if (m_p1->transport)
+            m_p1->transport->flush();
+    }
     m_p1->reportDisconnect = false;
     m_p1->stop();
     delete m_p1;

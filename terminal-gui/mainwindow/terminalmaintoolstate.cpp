@@ -10,6 +10,8 @@ void TerminalMain::activateEventPlayers()
     if (!m_chanManager)
         return;
     m_chanManager->activateDocChannel();
+    // Up before the first generator use, so that use needs no session round of its own.
+    m_chanManager->ensureGeneratorChannel();
     if (m_chanManager->acousticSignalList().isEmpty())
         m_chanManager->reloadAcousticSignals();
     for (const CAcousticVoice& voice : qAsConst(m_chanManager->acousticSignalList())) {

@@ -1102,7 +1102,9 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
             const QList<TerminalChannel*> targets = generatorTargets;
             for (TerminalChannel* target : targets)
                 muxSetTalker(target, talker, true, false);
-            muxChannel2(channel, targets, 1, false, false, -127.0f, 0);
+            // Brought up after a reload before any use: nothing to mix yet.
+            if (!targets.isEmpty())
+                muxChannel2(channel, targets, 1, false, false, -127.0f, 0);
         } else if (rec.sigStatus == CS_DESTROYED) {
             forget();
             deleteChannel(channel);

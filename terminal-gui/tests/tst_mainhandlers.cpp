@@ -2414,23 +2414,26 @@ void TestMainHandlers::positionSetupTestsAndBrightness()
     QVERIFY(DeviceButton(tester->receivePage(), 8));
     QVERIFY(!DeviceButton(tester->transmitPage(), 8));
 
-    // The receive test plays the generator "gen" into the headset. The window's device timer
-    // may bring the devices in session (7, 8) up meanwhile: the click's own activation is the
-    // first of the others.
-    const auto testActivations = [&](int since) {
-        QList<QByteArray> frames;
-        for (const QByteArray& frame : ReceivedSince(since, P1_SA)) {
-            P1ActivateChannel sa;
-            if (!P1ActivateChannel::Read(frame, sa) || (sa.channel != 7 && sa.channel != 8))
-                frames << frame;
-        }
-        return frames;
+    // The receive test plays the generator "gen" into the headset. Its player came up with the
+    // panel (here its session 7010): the click mixes that session into the headset's, and starts
+    // no second player.
+    QVERIFY(cm->generatorChannel);
+    cm->sessionChannels.insert(7010, cm->generatorChannel);
+    const auto generatorMixes = [&](int since) {
+        QList<P1MuxChannel> mixes;
+        for (const P1MuxChannel& m : Decoded<P1MuxChannel>(ReceivedSince(since, P1_MUX)))
+            if (m.session == 7010u)
+                mixes << m;
+        return mixes;
     };
     int from = Received();
     QTest::mouseClick(rxTest, Qt::LeftButton);
     QVERIFY(rxTest->isChecked() && rxTest->property("vexa_selected").toBool());
-    QTRY_VERIFY(!testActivations(from).isEmpty());
-    QVERIFY(testActivations(from).first().contains("gen"));
+    QTRY_VERIFY(!generatorMixes(from).isEmpty());
+    QCOMPARE(generatorMixes(from).first().operation, quint8(1));
+    QCOMPARE(generatorMixes(from).first().entries.value(0).session, 7007u);
+    for (const QByteArray& frame : ReceivedSince(from, P1_SA))
+        QVERIFY(!frame.contains("gen"));
     // One test at a time: the loopback test ends the generator test.
     from = Received();
     QTest::mouseClick(txTest, Qt::LeftButton);

@@ -208,6 +208,9 @@ private slots:
     void toolbarDeviceMarks();
     void functionCodesFromDialer();
     void powerSwitchRadiosActivated();
+    void referGroupWithDestinationIsDone();
+    void refusedChoicesSignalWrongAction();
+    void closingTellsServerOperatorLeft();
 private:
     // Serves the form and waits until the reload sent its last system message.
     bool StartWithForm(const QByteArray& served);
@@ -2692,11 +2695,21 @@ void TestTerminalMain::eventPlayersAfterReload()
             count += c->fileName == QStringLiteral("event%1").arg(eventId) ? 1 : 0;
         return count;
     };
+    const auto generators = [manager] {
+        int count = 0;
+        for (TerminalChannel* c : manager->fileChannels(false))
+            count += c->fileName == QLatin1String("gen") ? 1 : 0;
+        return count;
+    };
     for (const CAcousticVoice& voice : manager->acousticSignalList())
         QCOMPARE(players(voice.eventId), 1);
+    // The tone generator's player is up before its first use, once.
+    QCOMPARE(generators(), 1);
+    QVERIFY(manager->generatorChannel);
     m_window->P1GuiReloadRequiredEvent();
     QCOMPARE(players(6), 1);
     QCOMPARE(players(11), 1);
+    QCOMPARE(generators(), 1);
 }
 
 void TestTerminalMain::toolbarDeviceMarks()
@@ -2766,6 +2779,144 @@ void TestTerminalMain::powerSwitchRadiosActivated()
     QVERIFY(StartWithForm(plainForm(pages, demoSections)));
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Activating radio power switches...")));
     QCOMPARE(m_log.filter(QStringLiteral("CONFIG: Activating radio power switch channel")).size(), 1);
+}
+
+// A refer group whose destination is known (here restored from the position's refer state at
+// start) is a finished group: the other toolbar modes work again, and one click on the group key
+// goes on to choosing a new destination.
+void TestTerminalMain::referGroupWithDestinationIsDone()
+{
+    {
+        QSettings state(referStateFilePath, QSettings::IniFormat);
+        state.setValue(QStringLiteral("Refer/Name"), QStringLiteral("Fire"));
+        state.setValue(QStringLiteral("Refer/To"), QStringLiteral("sip:2002@10.0.0.2"));
+        state.setValue(QStringLiteral("Refer/Mode"), 1);
+        state.setValue(QStringLiteral("ReferGroup/c1"), QStringLiteral("sip:2001@10.0.0.1"));
+    }
+    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btRefer=2|btReferGroup=2|btIntrusion=2|btEavesdrop=2"},
+                                                {"toolbar0", "btRefer,btReferGroup,btIntrusion,btEavesdrop"}})));
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannelManager* cm = m_window->channelManager();
+    QTRY_VERIFY(!cm->referAddress.isEmpty());
+    QCOMPARE(cm->referGroup.size(), 1);
+    QVERIFY(ui->btReferGroup->property("isActive").toBool());
+    QVERIFY(!ui->btReferGroup->property("refergrcre").toBool());
+    QVERIFY(!ui->btReferGroup->property("refergrdest").toBool());
+    QVERIFY(ui->btIntrusion->isEnabled() && ui->btEavesdrop->isEnabled());
+    auto* label = ui->btReferGroup->findChild<QLabel*>(QStringLiteral("indReferGroupAddr"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Fire"));
+    QCOMPARE(m_window->currentButtonMode(), QString());
+
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(ui->btReferGroup->isVisible());
+    QTest::mouseClick(ui->btReferGroup, Qt::LeftButton);
+    QVERIFY(ui->btReferGroup->property("refergrdest").toBool());
+    QCOMPARE(m_window->currentButtonMode(), QStringLiteral("REFERGROUP"));
+    QVERIFY(cm->referAddress.isEmpty());
+    QVERIFY(!ui->btIntrusion->isEnabled());
+}
+
+// A choice the position cannot make is answered with the wrong-action signal: device selection on
+// a call in a single radio-to-telephone patch (the patch key flashes) or while a lifted handset
+// takes the calls (the device key flashes), and selective calling switched in the radio dialog
+// for a radio that is not in session.
+void TestTerminalMain::refusedChoicesSignalWrongAction()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, {{"toolbar", "btVexas=2|btRadioToTelSingle=2"},
+                                                {"toolbar0", "btVexas,btRadioToTelSingle"}})));
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannelManager* cm = m_window->channelManager();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* tabs = ui->guiContainer->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(1);
+    ZURVButton* director = nullptr;
+    for (ZURVButton* button : ui->guiContainer->findChildren<ZURVButton*>())
+        if (button->buttonID() == QLatin1String("c1"))
+            director = button;
+    QVERIFY(director && director->isVisible());
+    TerminalChannel* phone = cm->channelForButton(director);
+    QVERIFY(phone);
+    phone->setRadioToTelSingle(true);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector);
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    m_window->setDeviceSelectorActive(true);
+    QTest::mouseClick(director, Qt::LeftButton);
+    QVERIFY(!selector->isVisible());
+    QVERIFY(!sounds.isEmpty());
+    QCOMPARE(sounds.last().first().toInt(), 4);
+    QVERIFY(ui->btRadioToTelSingle->property("indicator_error").toBool());
+    phone->setRadioToTelSingle(false);
+
+    // A lifted handset takes the telephone calls: the mode ends and the device key flashes.
+    TerminalChannel* handset = cm->createDeviceChannel(5, new QLabel(m_window));
+    handset->lastStatus.sigStatus = CS_UP;
+    handset->lastStatus.called = "Handset_#1";
+    handset->lastStatus.caller = "Handset_#1";
+    handset->lastInfo.placeInd = 1;
+    QCOMPARE(cm->handsetChannel(), handset);
+    const bool hsass = generalSettings.HSASS;
+    generalSettings.HSASS = true;
+    sounds.clear();
+    m_window->setDeviceSelectorActive(true);
+    QTest::mouseClick(director, Qt::LeftButton);
+    generalSettings.HSASS = hsass;
+    QVERIFY(!selector->isVisible());
+    QVERIFY(!m_window->isDeviceSelectorActive());
+    QVERIFY(!sounds.isEmpty());
+    QCOMPARE(sounds.last().first().toInt(), 4);
+    QVERIFY(ui->btVexas->property("indicator_error").toBool());
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    QVERIFY(ui->btVexas->isVisible());
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-device-choice-refused.png")));
+    }
+
+    // The radio dialog's selective-call key for a radio without its session.
+    TerminalChannel* radio = cm->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    QVERIFY(radio && radio->logicState() == ZURV::LogicNone);
+    auto* dialog = m_window->findChild<radioFreq*>();
+    QVERIFY(dialog);
+    dialog->setChannels({radio});
+    dialog->show();
+    auto* selcal = dialog->findChild<QPushButton*>(QStringLiteral("btSelcal"));
+    QVERIFY(selcal);
+    sounds.clear();
+    selcal->setEnabled(true);
+    selcal->setVisible(true);
+    QTest::mouseClick(selcal, Qt::LeftButton);
+    QVERIFY(!sounds.isEmpty());
+    QCOMPARE(sounds.last().first().toInt(), 4);
+    dialog->hide();
+}
+
+// Closing the window tells the server that nobody works at the position any more: a last PING
+// without the operator's text, before the link goes; the log says so and ends.
+void TestTerminalMain::closingTellsServerOperatorLeft()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
+    QVERIFY(p1);
+    const QByteArray name = QStringLiteral("Петров").toUtf8();
+    int from = m_peer->ReceivedWithCode(P1_PING).size();
+    QVERIFY(p1->sendPing(QString::fromUtf8(name)));
+    QVERIFY(QTest::qWaitFor([&] { return PingAfter(from).contains(name); }, TestSupport::EventWaitMs));
+    from = m_peer->ReceivedWithCode(P1_PING).size();
+    delete m_window;
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > from; }, TestSupport::EventWaitMs));
+    P1Ping last;
+    QVERIFY(P1Ping::Read(m_peer->ReceivedWithCode(P1_PING).last(), last));
+    QVERIFY(last.oper.isEmpty());
+    QVERIFY(m_log.contains(QStringLiteral("8:Stopping P1 processor")));
+    QCOMPARE(m_log.last(), QStringLiteral("0:LOGGING STOPPED"));
 }
 
 #include "tst_terminalmain.moc"
