@@ -670,6 +670,7 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
     } else if ((channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO) &&
                (state == ZURV::LogicWSA || state == ZURV::LogicWSD)) {
         channel->setLogicState(ZURV::LogicErr);
+        channel->overridingOwner = nullptr;
         removePendingCommand(cmdID);
     } else if (channel->kind == CT_FILE && channel->fileName.startsWith(QLatin1String("shortdoc_rec")) &&
                (state == ZURV::LogicWSA || state == ZURV::LogicWSD)) {

@@ -244,10 +244,12 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
                 commands << it.key();
         std::sort(commands.begin(), commands.end());
         log(QStringLiteral("DBG: channel commands in cache: %1").arg(commands.size()));
-        if (!commands.isEmpty()) {
-            commandChannels.remove(commands.first());
-            pendingDeactivations << commands.first();
-            log(QStringLiteral("DBG: (DEACTIVATE) added command %1 to pending deactivation").arg(commands.first()));
+        // Every activation still waiting ends on its answer: a radio sends one per channel id,
+        // and a session answered to a dropped command would run on out of every button's reach.
+        for (uint command : qAsConst(commands)) {
+            commandChannels.remove(command);
+            pendingDeactivations << command;
+            log(QStringLiteral("DBG: (DEACTIVATE) added command %1 to pending deactivation").arg(command));
         }
     }
     unregisterPendingCommands(channel);

@@ -495,8 +495,11 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     QCOMPARE(int(sa.at(0).mode), 9);
     QCOMPARE(sa.at(0).channel, 60u);
     QSet<quint32> ids;
-    for (int i = 1; i < 4; ++i)
+    QVector<uint> radioCids;
+    for (int i = 1; i < 4; ++i) {
         ids << sa.at(i).channel;
+        radioCids << sa.at(i).head.cid;
+    }
     QCOMPARE(ids, (QSet<quint32>{12, 13, 14}));
 
     // The first status under the command binds the session.
@@ -524,6 +527,19 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     QCOMPARE(sd.size(), 1);
     QCOMPARE(sd.at(0).session, 7002u);
     QCOMPARE(int(sd.at(0).releaseCause), 16);
+
+    // A radio released before any of its channel ids answered: every one of its sessions ends
+    // on arrival, none is left running on the server.
+    m_manager->deactivateChannel(radio, 16, false, 0);
+    QCOMPARE(radio->logicState(), ZURV::LogicNone);
+    QCOMPARE(m_manager->pendingDeactivations, radioCids);
+    for (int i = 0; i < radioCids.size(); ++i)
+        QVERIFY(m_peer->Inject(statusFrame(radioCids.at(i), statusRecord(7010 + i, 12 + i, CS_OUTGOING))));
+    QTRY_VERIFY(m_manager->pendingDeactivations.isEmpty());
+    QSet<quint32> ended;
+    for (const P1DeactivateChannel& rec : decoded<P1DeactivateChannel>(flush()))
+        ended << rec.session;
+    QCOMPARE(ended, (QSet<quint32>{7010, 7011, 7012}));
 
     // Ending the bound call sends SD for its session; a second request only logs.
     tel->setLogicState(ZURV::LogicS);
@@ -1589,6 +1605,22 @@ void TestTerminalChannelManager::circularCall()
     QCOMPARE(a->overridingOwner, nullptr);
     QCOMPARE(b->overridingOwner, nullptr);
     QVERIFY(m_manager->voiceEventPlayersTimer->isActive());
+
+    // A member the server refuses shows the error and leaves the circular call.
+    connect(m_p1, &TerminalP1Processor::p1Error, m_manager, &TerminalChannelManager::P1Error);
+    a->overridingOwner = owner;
+    m_manager->activateChannel(a, 0, QString());
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QByteArray error(P1HeaderSize, '\0');
+    error[0] = 3; // error report, code 3
+    for (int i = 0; i < 4; ++i)
+        error[2 + i] = char((sa.at(0).head.cid >> (8 * i)) & 0xFF);
+    error += QByteArray::fromHex("05000000") + QByteArray("refused").leftJustified(32, '\0');
+    QVERIFY(m_peer->Inject(error));
+    QTRY_COMPARE(a->overridingOwner, nullptr);
+    QCOMPARE(a->logicState(), ZURV::LogicNone); // its own button again, never driven by the call
+    QVERIFY(!m_manager->commandChannels.contains(sa.at(0).head.cid));
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()
