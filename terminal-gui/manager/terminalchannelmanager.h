@@ -118,6 +118,7 @@ public:
     // Set by a window that runs its own conferences (the conference GUI): switching the
     // create mode off then leaves the conference manager's conferences alone.
     bool keepConferencesOnCreateOff = false;
+    // The short documentation recorders "shortdoc_rec_tel" and "shortdoc_rec_rad".
     TerminalChannel* telephoneDocRecorder = nullptr;
     TerminalChannel* radioDocRecorder = nullptr;
     TerminalChannel* alarmRecordChannel = nullptr;
@@ -595,8 +596,6 @@ public:
     static bool sessionStartLess(const TerminalChannel* a, const TerminalChannel* b);
     static bool holdStartLess(const TerminalChannel* a, const TerminalChannel* b);
     // Acoustic signals and the short documentation recorders.
-    TerminalChannel* shortdocRecorderTel = nullptr;
-    TerminalChannel* shortdocRecorderRad = nullptr;
     void reloadAcousticSignals();
     bool voiceEventPlay(int eventId, TerminalChannel* device);
     void muxAcousticSignal(int eventId, bool always);
