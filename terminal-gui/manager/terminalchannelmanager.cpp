@@ -680,7 +680,14 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
 
 void TerminalChannelManager::channelLogMsg(QString msg)
 {
-    emit LogMsg(msg);
+    // A channel's line names the channel it is about.
+    QString descriptor;
+    if (const TerminalChannel* channel = senderChannel())
+        descriptor = QStringLiteral("'%1' %2->%3")
+                         .arg(channel->title(true, true).simplified(),
+                              channel->callerAddress(false, -1, false).simplified(),
+                              channel->calledAddress(false, -1, true).simplified());
+    emit LogMsg(QStringLiteral("TC: %1: %2").arg(msg, descriptor.simplified()));
 }
 
 void TerminalChannelManager::refreshVexaButtonColours(int delay)

@@ -1702,6 +1702,17 @@ void TestTerminalChannelManager::brightnessAndEcho()
 
 void TestTerminalChannelManager::statsAndTexts()
 {
+    // A radio station's own log line reaches the log naming its channel.
+    createAll();
+    auto* station = find<ZURVRadioStation>("radio");
+    TerminalChannel* radio = m_manager->channelForRadioStation(station);
+    QVERIFY(QMetaObject::invokeMethod(station, "logmsg", Q_ARG(QString, QStringLiteral("squelch  open"))));
+    QCOMPARE(m_log.last(), QStringLiteral("TC: squelch  open: '%1' %2->%3")
+                               .arg(radio->title(true, true).simplified(),
+                                    radio->callerAddress(false, -1, false).simplified(),
+                                    radio->calledAddress(false, -1, true).simplified()));
+    QVERIFY(m_log.last().contains(QLatin1String("->")));
+
     ChannelStats* stats = m_manager->channelStats;
     stats->channelUsers.insert(12, new QHash<QString, quint8>{{"A", 1}, {"B", 3}});
     stats->channelUsers.insert(14, new QHash<QString, quint8>{{"A", 2}});
