@@ -591,6 +591,8 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         intP1SessionStatus_NoChannel(cmdID, rec);
         return;
     }
+    // A deferred activation whose session was bound and ended meanwhile has nothing left to end.
+    pendingDeactivations.removeAll(cmdID);
     if (isIncomingRadioCall(channel)) {
         if (intP1SessionStatus_IncomingRadioCall(channel, cmdID, rec) && isKnownChannel(channel) &&
             channelBySession(cmdID, rec.session) == channel)

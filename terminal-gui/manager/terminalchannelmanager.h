@@ -282,6 +282,8 @@ public:
     void activateChannel(TerminalChannel* channel, uchar mode, QString subject);
     void deactivateChannel(TerminalChannel* channel, uchar cause, bool immediate, uchar sessionSelector);
     void createSimcalHelpers(TerminalChannel* channel);
+    // Moves the channel's activations still waiting for their answer to pendingDeactivations.
+    void deferPendingActivations(TerminalChannel* channel);
     // "AUTOREDIAL", "CONF", "INTRUSION", "PRIO", "SIMPLEX" or empty.
     QString callKindKeyword(TerminalChannel* channel, uint session) const;
     static bool isAlarmCall(const P1Protocol::P1StatusChannel& rec);

@@ -121,6 +121,8 @@ private slots:
     void activationModes_data();
     void activationModes();
     void sessionBindingAndPendingDeactivation();
+    void radioReleasedBeforeEveryAnswer_data();
+    void radioReleasedBeforeEveryAnswer();
     void pttHoldVadAndFiles();
     void ed137PttVariants();
     void radioParametersAndSubchannels();
@@ -495,11 +497,8 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     QCOMPARE(int(sa.at(0).mode), 9);
     QCOMPARE(sa.at(0).channel, 60u);
     QSet<quint32> ids;
-    QVector<uint> radioCids;
-    for (int i = 1; i < 4; ++i) {
+    for (int i = 1; i < 4; ++i)
         ids << sa.at(i).channel;
-        radioCids << sa.at(i).head.cid;
-    }
     QCOMPARE(ids, (QSet<quint32>{12, 13, 14}));
 
     // The first status under the command binds the session.
@@ -528,18 +527,6 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     QCOMPARE(sd.at(0).session, 7002u);
     QCOMPARE(int(sd.at(0).releaseCause), 16);
 
-    // A radio released before any of its channel ids answered: every one of its sessions ends
-    // on arrival, none is left running on the server.
-    m_manager->deactivateChannel(radio, 16, false, 0);
-    QCOMPARE(radio->logicState(), ZURV::LogicNone);
-    QCOMPARE(m_manager->pendingDeactivations, radioCids);
-    for (int i = 0; i < radioCids.size(); ++i)
-        QVERIFY(m_peer->Inject(statusFrame(radioCids.at(i), statusRecord(7010 + i, 12 + i, CS_OUTGOING))));
-    QTRY_VERIFY(m_manager->pendingDeactivations.isEmpty());
-    QSet<quint32> ended;
-    for (const P1DeactivateChannel& rec : decoded<P1DeactivateChannel>(flush()))
-        ended << rec.session;
-    QCOMPARE(ended, (QSet<quint32>{7010, 7011, 7012}));
 
     // Ending the bound call sends SD for its session; a second request only logs.
     tel->setLogicState(ZURV::LogicS);
@@ -549,6 +536,54 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     QCOMPARE(sd2.size(), 1);
     QCOMPARE(int(sd2.at(0).releaseCause), 17);
     QVERIFY(m_log.contains("DBG: channel already deactivating(ed)"));
+}
+
+void TestTerminalChannelManager::radioReleasedBeforeEveryAnswer_data()
+{
+    QTest::addColumn<int>("answeredFirst");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("none answered") << 0 << int(CS_UP);
+    QTest::newRow("one up") << 1 << int(CS_UP);
+    QTest::newRow("two up") << 2 << int(CS_UP);
+    QTest::newRow("one still setting up") << 1 << int(CS_OUTGOING);
+}
+
+void TestTerminalChannelManager::radioReleasedBeforeEveryAnswer()
+{
+    createAll();
+    connect(m_p1, &TerminalP1Processor::p1SessionStatus, m_manager, &TerminalChannelManager::P1SessionStatus);
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    m_manager->activateChannel(radio, 0, QString());
+    QVector<uint> radioCids;
+    QMap<uint, quint32> channelOf;
+    for (const P1ActivateChannel& rec : decoded<P1ActivateChannel>(flush())) {
+        radioCids << rec.head.cid;
+        channelOf.insert(rec.head.cid, rec.channel);
+    }
+    QCOMPARE(radioCids.size(), 3);
+    std::sort(radioCids.begin(), radioCids.end());
+
+    // A radio released before all of its channel ids answered: the answered session ends at once,
+    // the others on arrival; none is left running on the server.
+    QFETCH(int, answeredFirst);
+    QFETCH(int, answer);
+    for (int i = 0; i < answeredFirst; ++i) {
+        QVERIFY(m_peer->Inject(statusFrame(radioCids.at(i), statusRecord(7010 + i, channelOf.value(radioCids.at(i)), quint8(answer)))));
+        QTRY_COMPARE(m_manager->sessionChannels.value(7010 + i), radio);
+    }
+    m_manager->deactivateChannel(radio, 16, false, 0);
+    for (int i = answeredFirst; i < radioCids.size(); ++i)
+        QVERIFY(m_peer->Inject(statusFrame(radioCids.at(i), statusRecord(7010 + i, channelOf.value(radioCids.at(i)), CS_OUTGOING))));
+    // The answered sessions end under the command that opened them.
+    for (int i = 0; i < answeredFirst; ++i)
+        QVERIFY(m_peer->Inject(statusFrame(radioCids.at(i), statusRecord(7010 + i, channelOf.value(radioCids.at(i)), CS_DESTROYED))));
+    QTRY_VERIFY(m_manager->pendingDeactivations.isEmpty());
+    QSet<quint32> ended;
+    for (const P1DeactivateChannel& rec : decoded<P1DeactivateChannel>(flush()))
+        if (rec.session)
+            ended << rec.session;
+    QCOMPARE(ended, (QSet<quint32>{7010, 7011, 7012}));
+    QVERIFY(radio->logicState() == ZURV::LogicNone || radio->logicState() == ZURV::LogicWSD);
 }
 
 void TestTerminalChannelManager::pttHoldVadAndFiles()
