@@ -239,6 +239,19 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
                     p1Processor->sendDeactivateChannel(next, other, cause);
                 }
             }
+            // An ED-137 radio may receive and transmit in sessions of their own: both end.
+            if (channel->kind == CT_ED137 && !hasLinkedCalls(channel)) {
+                QList<uint> sides;
+                for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend(); ++it)
+                    if (it.value() == channel && it.key() != session)
+                        sides << it.key();
+                std::sort(sides.begin(), sides.end());
+                for (uint side : qAsConst(sides)) {
+                    const uint next = p1Processor->nextCommandId();
+                    commandChannels.insert(next, channel);
+                    p1Processor->sendDeactivateChannel(next, side, cause);
+                }
+            }
         }
         eavesdropperTimer->start();
         return;

@@ -142,6 +142,7 @@ private slots:
     void muteRxOnOwnPttAndStandby();
     void powerAndOtherPositions();
     void ed137SidesAndRetry();
+    void ed137ReleaseEndsBothSides();
     void bssSelectionAndRetransmission();
     void bssGroupSelection();
     void bssFedByServerReports();
@@ -439,6 +440,24 @@ void TestManagerRadio::powerAndOtherPositions()
 }
 
 // ---- ED-137 -----------------------------------------------------------------------------------------
+
+void TestManagerRadio::ed137ReleaseEndsBothSides()
+{
+    // Receive and transmit in sessions of their own: releasing the radio (a login, say) ends both.
+    createAll();
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    m_manager->addSession(950, ed, 41, "sip:gui@10.0.0.5#sip:rx@10.0.0.7");
+    m_manager->addSession(952, ed, 41, "sip:gui@10.0.0.5#sip:tx@10.0.0.7");
+    ed->setLogicState(ZURV::LogicS);
+    ed->setLogicStateRx(ZURV::LogicM);
+    ed->setLogicStateTx(ZURV::LogicM);
+    flush();
+    m_manager->deactivateChannel(ed, 16, false, 0);
+    QSet<quint32> ended;
+    for (const P1DeactivateChannel& rec : decoded<P1DeactivateChannel>(flush()))
+        ended << rec.session;
+    QCOMPARE(ended, (QSet<quint32>{950, 952}));
+}
 
 void TestManagerRadio::ed137SidesAndRetry()
 {
