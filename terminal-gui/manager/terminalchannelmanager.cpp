@@ -591,6 +591,8 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         intP1SessionStatus_NoChannel(cmdID, rec);
         return;
     }
+    // A deferred activation whose session was bound and ended meanwhile has nothing left to end.
+    pendingDeactivations.removeAll(cmdID);
     if (isIncomingRadioCall(channel)) {
         if (intP1SessionStatus_IncomingRadioCall(channel, cmdID, rec) && isKnownChannel(channel) &&
             channelBySession(cmdID, rec.session) == channel)
@@ -670,6 +672,7 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
     } else if ((channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO) &&
                (state == ZURV::LogicWSA || state == ZURV::LogicWSD)) {
         channel->setLogicState(ZURV::LogicErr);
+        channel->overridingOwner = nullptr;
         removePendingCommand(cmdID);
     } else if (channel->kind == CT_FILE && channel->fileName.startsWith(QLatin1String("shortdoc_rec")) &&
                (state == ZURV::LogicWSA || state == ZURV::LogicWSD)) {
@@ -679,7 +682,14 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
 
 void TerminalChannelManager::channelLogMsg(QString msg)
 {
-    emit LogMsg(msg);
+    // A channel's line names the channel it is about.
+    QString descriptor;
+    if (const TerminalChannel* channel = senderChannel())
+        descriptor = QStringLiteral("'%1' %2->%3")
+                         .arg(channel->title(true, true).simplified(),
+                              channel->callerAddress(false, -1, false).simplified(),
+                              channel->calledAddress(false, -1, true).simplified());
+    emit LogMsg(QStringLiteral("TC: %1: %2").arg(msg, descriptor.simplified()));
 }
 
 void TerminalChannelManager::refreshVexaButtonColours(int delay)

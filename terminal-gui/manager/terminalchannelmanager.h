@@ -118,6 +118,7 @@ public:
     // Set by a window that runs its own conferences (the conference GUI): switching the
     // create mode off then leaves the conference manager's conferences alone.
     bool keepConferencesOnCreateOff = false;
+    // The short documentation recorders "shortdoc_rec_tel" and "shortdoc_rec_rad".
     TerminalChannel* telephoneDocRecorder = nullptr;
     TerminalChannel* radioDocRecorder = nullptr;
     TerminalChannel* alarmRecordChannel = nullptr;
@@ -281,6 +282,8 @@ public:
     void activateChannel(TerminalChannel* channel, uchar mode, QString subject);
     void deactivateChannel(TerminalChannel* channel, uchar cause, bool immediate, uchar sessionSelector);
     void createSimcalHelpers(TerminalChannel* channel);
+    // Moves the channel's activations still waiting for their answer to pendingDeactivations.
+    void deferPendingActivations(TerminalChannel* channel);
     // "AUTOREDIAL", "CONF", "INTRUSION", "PRIO", "SIMPLEX" or empty.
     QString callKindKeyword(TerminalChannel* channel, uint session) const;
     static bool isAlarmCall(const P1Protocol::P1StatusChannel& rec);
@@ -595,8 +598,6 @@ public:
     static bool sessionStartLess(const TerminalChannel* a, const TerminalChannel* b);
     static bool holdStartLess(const TerminalChannel* a, const TerminalChannel* b);
     // Acoustic signals and the short documentation recorders.
-    TerminalChannel* shortdocRecorderTel = nullptr;
-    TerminalChannel* shortdocRecorderRad = nullptr;
     void reloadAcousticSignals();
     bool voiceEventPlay(int eventId, TerminalChannel* device);
     void muxAcousticSignal(int eventId, bool always);

@@ -218,6 +218,9 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
             channel->parentChannel->setLogicState(ZURV::LogicWSD);
             owner = channel->parentChannel;
         }
+        // A radio's channel ids that have not answered yet end on their answer.
+        if (channel->kind == CT_RADIO)
+            deferPendingActivations(channel);
         if (p1Processor) {
             const uint cid = p1Processor->nextCommandId();
             commandChannels.insert(cid, owner);
@@ -228,31 +231,67 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
                         id = channel->channelId;
                     const uint other = sessionOfSubchannel(channel, id);
                     channel->setLogicStateSubchannel(int(id), ZURV::LogicWSD, false);
+                    // No session, no SD and no answer to wait for.
+                    if (!other)
+                        continue;
                     const uint next = p1Processor->nextCommandId();
                     commandChannels.insert(next, channel);
                     p1Processor->sendDeactivateChannel(next, other, cause);
+                }
+            }
+            // An ED-137 radio may receive and transmit in sessions of their own: both end.
+            if (channel->kind == CT_ED137 && !hasLinkedCalls(channel)) {
+                QList<uint> sides;
+                for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend(); ++it)
+                    if (it.value() == channel && it.key() != session)
+                        sides << it.key();
+                std::sort(sides.begin(), sides.end());
+                for (uint side : qAsConst(sides)) {
+                    const uint next = p1Processor->nextCommandId();
+                    commandChannels.insert(next, channel);
+                    p1Processor->sendDeactivateChannel(next, side, cause);
                 }
             }
         }
         eavesdropperTimer->start();
         return;
     }
-    if (channel->logicState() == ZURV::LogicWSA) {
-        QList<uint> commands;
-        for (auto it = commandChannels.cbegin(); it != commandChannels.cend(); ++it)
-            if (it.value() == channel)
-                commands << it.key();
-        std::sort(commands.begin(), commands.end());
-        log(QStringLiteral("DBG: channel commands in cache: %1").arg(commands.size()));
-        if (!commands.isEmpty()) {
-            commandChannels.remove(commands.first());
-            pendingDeactivations << commands.first();
-            log(QStringLiteral("DBG: (DEACTIVATE) added command %1 to pending deactivation").arg(commands.first()));
-        }
-    }
+    if (channel->logicState() == ZURV::LogicWSA)
+        deferPendingActivations(channel);
+    // The sessions that did answer already (a radio's other channel ids, say) end now.
+    QList<uint> answered;
+    for (auto it = sessionChannels.cbegin(); it != sessionChannels.cend(); ++it)
+        if (it.value() == channel)
+            answered << it.key();
+    std::sort(answered.begin(), answered.end());
     unregisterPendingCommands(channel);
+    if (p1Processor)
+        for (uint bound : qAsConst(answered)) {
+            const uint cid = p1Processor->nextCommandId();
+            commandChannels.insert(cid, channel);
+            p1Processor->sendDeactivateChannel(cid, bound, cause);
+        }
     channel->setLogicState(ZURV::LogicWSD);
     channel->setLogicState(ZURV::LogicNone);
+}
+
+void TerminalChannelManager::deferPendingActivations(TerminalChannel* channel)
+{
+    QList<uint> commands;
+    for (auto it = commandChannels.cbegin(); it != commandChannels.cend(); ++it)
+        if (it.value() == channel)
+            commands << it.key();
+    std::sort(commands.begin(), commands.end());
+    if (commands.isEmpty() && channel->logicState() != ZURV::LogicWSA)
+        return;
+    log(QStringLiteral("DBG: channel commands in cache: %1").arg(commands.size()));
+    // Every activation still waiting ends on its answer: a radio sends one per channel id, and a
+    // session answered to a dropped command would run on out of every button's reach.
+    for (uint command : qAsConst(commands)) {
+        commandChannels.remove(command);
+        pendingDeactivations << command;
+        log(QStringLiteral("DBG: (DEACTIVATE) added command %1 to pending deactivation").arg(command));
+    }
 }
 
 // ---- PTT, hold and parameters ---------------------------------------------------------------

@@ -73,8 +73,8 @@ void TerminalChannelManager::muxAcousticSignal(int eventId, bool always)
     TerminalChannel* docLine = findDeviceChannelByName(generalSettings.GDocO, QString());
     if (isUp(docLine))
         listeners.removeAll(docLine);
-    if (isUp(shortdocRecorderTel))
-        listeners.removeAll(shortdocRecorderTel);
+    if (isUp(telephoneDocRecorder))
+        listeners.removeAll(telephoneDocRecorder);
     if (!listeners.isEmpty())
         muxChannel2(player, listeners, 2, false, false, -127.0f, 0);
 }
@@ -178,9 +178,9 @@ TerminalChannel* TerminalChannelManager::alarmSelfPlayer(int alarmId) const
 
 void TerminalChannelManager::activateShortdocRecorder(int parameter)
 {
-    for (TerminalChannel** slot : {&shortdocRecorderTel, &shortdocRecorderRad}) {
+    for (TerminalChannel** slot : {&telephoneDocRecorder, &radioDocRecorder}) {
         if (!*slot) {
-            const QString name = slot == &shortdocRecorderTel ? QStringLiteral("shortdoc_rec_tel")
+            const QString name = slot == &telephoneDocRecorder ? QStringLiteral("shortdoc_rec_tel")
                                                               : QStringLiteral("shortdoc_rec_rad");
             *slot = createFileChannel(name, true, true, parameter, 0, 0);
             log(QStringLiteral("DOC: creating doc file channel %1 %2")
@@ -193,7 +193,7 @@ void TerminalChannelManager::activateShortdocRecorder(int parameter)
 
 void TerminalChannelManager::stopDocumentation()
 {
-    for (TerminalChannel* recorder : {shortdocRecorderTel, shortdocRecorderRad}) {
+    for (TerminalChannel* recorder : {telephoneDocRecorder, radioDocRecorder}) {
         if (!isUp(recorder))
             continue;
         log(QStringLiteral("DOC: deactivating doc file channel %1 %2")

@@ -157,10 +157,6 @@ void TerminalChannelManager::forgetSessionEventState(TerminalChannel* channel)
     confirmationPending.remove(channel);
     alarmConfirmStarts.remove(channel);
     timingMarks.remove(channel);
-    if (shortdocRecorderTel == channel)
-        shortdocRecorderTel = nullptr;
-    if (shortdocRecorderRad == channel)
-        shortdocRecorderRad = nullptr;
     for (auto it = addressStatusCache.begin(); it != addressStatusCache.end();)
         it = it.value().first == channel ? addressStatusCache.erase(it) : std::next(it);
 }

@@ -121,6 +121,8 @@ private slots:
     void activationModes_data();
     void activationModes();
     void sessionBindingAndPendingDeactivation();
+    void radioReleasedBeforeEveryAnswer_data();
+    void radioReleasedBeforeEveryAnswer();
     void pttHoldVadAndFiles();
     void ed137PttVariants();
     void radioParametersAndSubchannels();
@@ -525,6 +527,7 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     QCOMPARE(sd.at(0).session, 7002u);
     QCOMPARE(int(sd.at(0).releaseCause), 16);
 
+
     // Ending the bound call sends SD for its session; a second request only logs.
     tel->setLogicState(ZURV::LogicS);
     m_manager->deactivateChannel(tel, 17, false, 0);
@@ -533,6 +536,54 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     QCOMPARE(sd2.size(), 1);
     QCOMPARE(int(sd2.at(0).releaseCause), 17);
     QVERIFY(m_log.contains("DBG: channel already deactivating(ed)"));
+}
+
+void TestTerminalChannelManager::radioReleasedBeforeEveryAnswer_data()
+{
+    QTest::addColumn<int>("answeredFirst");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("none answered") << 0 << int(CS_UP);
+    QTest::newRow("one up") << 1 << int(CS_UP);
+    QTest::newRow("two up") << 2 << int(CS_UP);
+    QTest::newRow("one still setting up") << 1 << int(CS_OUTGOING);
+}
+
+void TestTerminalChannelManager::radioReleasedBeforeEveryAnswer()
+{
+    createAll();
+    connect(m_p1, &TerminalP1Processor::p1SessionStatus, m_manager, &TerminalChannelManager::P1SessionStatus);
+    TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    m_manager->activateChannel(radio, 0, QString());
+    QVector<uint> radioCids;
+    QMap<uint, quint32> channelOf;
+    for (const P1ActivateChannel& rec : decoded<P1ActivateChannel>(flush())) {
+        radioCids << rec.head.cid;
+        channelOf.insert(rec.head.cid, rec.channel);
+    }
+    QCOMPARE(radioCids.size(), 3);
+    std::sort(radioCids.begin(), radioCids.end());
+
+    // A radio released before all of its channel ids answered: the answered session ends at once,
+    // the others on arrival; none is left running on the server.
+    QFETCH(int, answeredFirst);
+    QFETCH(int, answer);
+    for (int i = 0; i < answeredFirst; ++i) {
+        QVERIFY(m_peer->Inject(statusFrame(radioCids.at(i), statusRecord(7010 + i, channelOf.value(radioCids.at(i)), quint8(answer)))));
+        QTRY_COMPARE(m_manager->sessionChannels.value(7010 + i), radio);
+    }
+    m_manager->deactivateChannel(radio, 16, false, 0);
+    for (int i = answeredFirst; i < radioCids.size(); ++i)
+        QVERIFY(m_peer->Inject(statusFrame(radioCids.at(i), statusRecord(7010 + i, channelOf.value(radioCids.at(i)), CS_OUTGOING))));
+    // The answered sessions end under the command that opened them.
+    for (int i = 0; i < answeredFirst; ++i)
+        QVERIFY(m_peer->Inject(statusFrame(radioCids.at(i), statusRecord(7010 + i, channelOf.value(radioCids.at(i)), CS_DESTROYED))));
+    QTRY_VERIFY(m_manager->pendingDeactivations.isEmpty());
+    QSet<quint32> ended;
+    for (const P1DeactivateChannel& rec : decoded<P1DeactivateChannel>(flush()))
+        if (rec.session)
+            ended << rec.session;
+    QCOMPARE(ended, (QSet<quint32>{7010, 7011, 7012}));
+    QVERIFY(radio->logicState() == ZURV::LogicNone || radio->logicState() == ZURV::LogicWSD);
 }
 
 void TestTerminalChannelManager::pttHoldVadAndFiles()
@@ -1589,6 +1640,22 @@ void TestTerminalChannelManager::circularCall()
     QCOMPARE(a->overridingOwner, nullptr);
     QCOMPARE(b->overridingOwner, nullptr);
     QVERIFY(m_manager->voiceEventPlayersTimer->isActive());
+
+    // A member the server refuses shows the error and leaves the circular call.
+    connect(m_p1, &TerminalP1Processor::p1Error, m_manager, &TerminalChannelManager::P1Error);
+    a->overridingOwner = owner;
+    m_manager->activateChannel(a, 0, QString());
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QByteArray error(P1HeaderSize, '\0');
+    error[0] = 3; // error report, code 3
+    for (int i = 0; i < 4; ++i)
+        error[2 + i] = char((sa.at(0).head.cid >> (8 * i)) & 0xFF);
+    error += QByteArray::fromHex("05000000") + QByteArray("refused").leftJustified(32, '\0');
+    QVERIFY(m_peer->Inject(error));
+    QTRY_COMPARE(a->overridingOwner, nullptr);
+    QCOMPARE(a->logicState(), ZURV::LogicNone); // its own button again, never driven by the call
+    QVERIFY(!m_manager->commandChannels.contains(sa.at(0).head.cid));
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()
@@ -1670,6 +1737,17 @@ void TestTerminalChannelManager::brightnessAndEcho()
 
 void TestTerminalChannelManager::statsAndTexts()
 {
+    // A radio station's own log line reaches the log naming its channel.
+    createAll();
+    auto* station = find<ZURVRadioStation>("radio");
+    TerminalChannel* radio = m_manager->channelForRadioStation(station);
+    QVERIFY(QMetaObject::invokeMethod(station, "logmsg", Q_ARG(QString, QStringLiteral("squelch  open"))));
+    QCOMPARE(m_log.last(), QStringLiteral("TC: squelch  open: '%1' %2->%3")
+                               .arg(radio->title(true, true).simplified(),
+                                    radio->callerAddress(false, -1, false).simplified(),
+                                    radio->calledAddress(false, -1, true).simplified()));
+    QVERIFY(m_log.last().contains(QLatin1String("->")));
+
     ChannelStats* stats = m_manager->channelStats;
     stats->channelUsers.insert(12, new QHash<QString, quint8>{{"A", 1}, {"B", 3}});
     stats->channelUsers.insert(14, new QHash<QString, quint8>{{"A", 2}});

@@ -142,6 +142,7 @@ private slots:
     void muteRxOnOwnPttAndStandby();
     void powerAndOtherPositions();
     void ed137SidesAndRetry();
+    void ed137ReleaseEndsBothSides();
     void bssSelectionAndRetransmission();
     void bssGroupSelection();
     void bssFedByServerReports();
@@ -165,6 +166,7 @@ private slots:
     void documentationAndConference();
     void holdMusicAndGenerator();
     void shortDocumentationRecorder();
+    void shortDocumentationHearsCallsAndRadios();
     void deviceReassignment();
     void inspectionModeText();
     void operatorStatusReceivingRadios();
@@ -438,6 +440,24 @@ void TestManagerRadio::powerAndOtherPositions()
 }
 
 // ---- ED-137 -----------------------------------------------------------------------------------------
+
+void TestManagerRadio::ed137ReleaseEndsBothSides()
+{
+    // Receive and transmit in sessions of their own: releasing the radio (a login, say) ends both.
+    createAll();
+    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    m_manager->addSession(950, ed, 41, "sip:gui@10.0.0.5#sip:rx@10.0.0.7");
+    m_manager->addSession(952, ed, 41, "sip:gui@10.0.0.5#sip:tx@10.0.0.7");
+    ed->setLogicState(ZURV::LogicS);
+    ed->setLogicStateRx(ZURV::LogicM);
+    ed->setLogicStateTx(ZURV::LogicM);
+    flush();
+    m_manager->deactivateChannel(ed, 16, false, 0);
+    QSet<quint32> ended;
+    for (const P1DeactivateChannel& rec : decoded<P1DeactivateChannel>(flush()))
+        ended << rec.session;
+    QCOMPARE(ended, (QSet<quint32>{950, 952}));
+}
 
 void TestManagerRadio::ed137SidesAndRetry()
 {
@@ -871,7 +891,7 @@ void TestManagerRadio::shortDocumentationRecorder()
     m_manager->activateShortdocRecorder(0);
     const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
     QCOMPARE(sa.size(), 2);
-    QPointer<TerminalChannel> recorder = m_manager->shortdocRecorderTel;
+    QPointer<TerminalChannel> recorder = m_manager->telephoneDocRecorder;
     QVERIFY(recorder);
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     P1StatusChannel rec = status(740, sa.first().channel, CS_UP);
@@ -886,9 +906,44 @@ void TestManagerRadio::shortDocumentationRecorder()
     rec.mediaStatus = CS_DESTROYED;
     injectStatus(sa.first().head.cid, rec);
     QCOMPARE(signalling.count(), 2);
-    QCOMPARE(m_manager->shortdocRecorderTel, nullptr);
+    QCOMPARE(m_manager->telephoneDocRecorder, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!recorder);
+}
+
+void TestManagerRadio::shortDocumentationHearsCallsAndRadios()
+{
+    createAll();
+    TerminalChannel* headset = device(7, "Headset_#1", 707);
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    TerminalChannel* radio = radioInSession();
+    m_manager->activateShortdocRecorder(0);
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 2);
+    QCOMPARE(sa.at(0).called, QByteArray("0:map"));
+    injectStatus(sa.at(0).head.cid, status(760, sa.at(0).channel, CS_UP));
+    injectStatus(sa.at(1).head.cid, status(761, sa.at(1).channel, CS_UP));
+    QVERIFY(m_manager->isShortdocRecording());
+    flush();
+
+    // The telephone recorder hears the calls, the radio recorder the radios' receivers.
+    m_log.clear();
+    m_manager->eavesdropperTimer->start();
+    QTRY_COMPARE(m_log.filter(QRegularExpression("^DBG: updateEavesdrop: rds=761, std=")).size(), 1);
+    QVERIFY(m_log.contains("DBG: updateEavesdrop: ods=760, std=600"));
+    const QList<QByteArray> frames = flush();
+    QVERIFY(muxOf(frames, 600).contains("1:760"));
+    QVERIFY(muxOf(frames, 901).contains("1:761"));
+
+    // The operator's microphone on a call reaches the telephone recorder; on a radio in PTT, the radio one.
+    m_manager->muxSetTalker(tel, headset, false, false);
+    QCOMPARE(muxOf(flush(), 707), (QStringList{"1:600", "1:760"}));
+    radio->setLogicStatePtt(ZURV::LogicM);
+    flush();
+    m_manager->muxSetTalker(radio, headset, false, false);
+    QVERIFY(muxOf(flush(), 707).contains("1:761"));
 }
 
 void TestManagerRadio::auxPowerStatus_data()
