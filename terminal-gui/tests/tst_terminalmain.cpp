@@ -232,8 +232,6 @@ void TestTerminalMain::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QDir(m_dir->path()).mkpath(QStringLiteral("config"));
     fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("terminal-gui"));
-    // The operator's device settings too, or one test's choices would meet the next one.
-    COperativeSetup::directoryOverride = m_dir->path() + QStringLiteral("/config");
     m_peer = std::make_unique<P1ScriptedPeer>();
     QVERIFY(m_peer->Listen());
     std::unique_ptr<QSettings> settings(Settings());
@@ -248,7 +246,6 @@ void TestTerminalMain::cleanup()
     delete m_window;
     qApp->setStyleSheet(QString());
     m_peer.reset();
-    COperativeSetup::directoryOverride.clear();
     m_dir.reset();
 }
 
