@@ -1,8 +1,11 @@
 #include "manager/operativesetup.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
+
+#include "core/terminalshared.h"
 
 COperativeSetup::COperativeSetup(const QString& fileName, QObject* parent)
     : QObject(parent)
@@ -27,8 +30,11 @@ QString COperativeSetup::directoryOverride;
 
 QString COperativeSetup::fileNameForOperator(int operatorId)
 {
-    const QString directory =
-        directoryOverride.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/config") : directoryOverride;
+    // Beside the program's other settings files; the program's "config" folder until they are placed.
+    QString directory = directoryOverride;
+    if (directory.isEmpty())
+        directory = settingsFilePath.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/config")
+                                               : QFileInfo(settingsFilePath).absolutePath();
     return directory + QStringLiteral("/operative%1.conf").arg(operatorId >= 1 ? QString::number(operatorId) : QString());
 }
 

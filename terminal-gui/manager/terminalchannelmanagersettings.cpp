@@ -278,10 +278,8 @@ void TerminalChannelManager::resetOperativeSettings()
                 operativeSetup->remove(group, QLatin1String(key));
         if (channel->isDeviceChannel())
             continue;
-        channel->setVexaListener(-1);
-        channel->setVexaTalker(-1);
-        channel->setVexaPttList(QStringList());
-        channel->setVexaPttButtonList(QString());
+        // Back to the devices, PTT lists and mute mark the panel configured for the channel.
+        channel->restoreOriginalDevices();
         QMap<int, QString> info = usable;
         QMap<int, QString> own;
         channelDevicesInfo(own, channel);

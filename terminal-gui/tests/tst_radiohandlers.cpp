@@ -149,6 +149,7 @@ private slots:
     void alarmOffAfterCallsEnded();
     void alarmButtonFollowsAlarm();
     void alarmMessageFollowsSiren();
+    void calledPositionHangsUpAfterAlarmMessage();
     void lineFailureLeavesBss();
     void cancelledAlarmPlaysNoMessage();
     void passiveModeReleasesRadios();
@@ -748,6 +749,73 @@ void TestRadioHandlers::alarmMessageFollowsSiren()
                 return true;
         return false;
     }, TestSupport::EventWaitMs));
+}
+
+// The called side of an alarm: the alarm key cannot end the call until the calling position's
+// server reports that the message has been played once; then one press hangs up.
+void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage()
+{
+    QVERIFY(Start(alarmPanel));
+    const quint32 session = 970;
+    P1StatusChannel status;
+    status.session = session;
+    status.channel = 1;
+    status.sigStatus = CS_INCOMING;
+    status.mediaStatus = CS_NONE;
+    status.caller = "sip:ALARM12_2001@10.0.0.5";
+    status.called = "sip:op@10.0.0.7";
+    status.hasMode = true;
+    const auto inject = [&](const auto& rec) {
+        QByteArray packet;
+        rec.Write(packet);
+        QVERIFY(m_peer->Inject(packet));
+    };
+    const auto ended = [&](int from) {
+        QList<quint32> sessions;
+        for (const P1DeactivateChannel& sd : Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)))
+            if (sd.session == session)
+                sessions << sd.releaseCause;
+        return sessions;
+    };
+    const auto logged = [&](const char* text) {
+        return QTest::qWaitFor([&] { return m_log.contains(QString::fromUtf8(text)); }, TestSupport::EventWaitMs);
+    };
+    int from = Received();
+    inject(status);
+    // The alarm is answered at once and shown on the alarm page.
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)))
+            if (sa.session == session)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+    Ui_TerminalMain* ui = m_window->form();
+    QTRY_VERIFY(ui->btAlarmInLarge->isVisible());
+    status.sigStatus = CS_UP;
+    status.mediaStatus = CS_UP;
+    inject(status);
+    QVERIFY(Settle());
+
+    // Before the message has been heard the key only beeps.
+    from = Received();
+    m_signals.clear();
+    QTest::mouseClick(ui->btAlarmInLarge, Qt::LeftButton);
+    QVERIFY(logged("INALARM_NEW_PHASE_4.1: incoming call still exists, hangup not allowed yet"));
+    QVERIFY(Settle());
+    QVERIFY(ended(from).isEmpty());
+    QVERIFY(m_signals.contains(4));
+
+    P1InfoChannel info;
+    info.session = session;
+    info.kind = INFO_MSG;
+    info.msg = "SAOSESMSGALLOWHANGUP";
+    inject(info);
+    QVERIFY(logged("INALARM_NEW_PHASE_3: incoming alarm call is now allowed to hangup"));
+    QTRY_VERIFY(ui->btAlarmIn->isVisible());
+    from = Received();
+    QTest::mouseClick(ui->btAlarmIn, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ended(from).isEmpty(); }, TestSupport::EventWaitMs));
+    QCOMPARE(ended(from), QList<quint32>{16});
 }
 
 // A microphone alarm with its message played to the operator: the release after the recording

@@ -56,6 +56,11 @@ const char* const panelForm = R"(<ui version="4.0">
    <property name="channelID"><uint>31</uint></property>
    <property name="called"><string>sip:ggs@10.0.0.8</string></property>
   </widget>
+  <widget class="ZURVRadioStation" name="pair">
+   <property name="buttonID"><string>r7</string></property>
+   <property name="rxChannelsStr"><stringlist><string>111</string><string>112</string></stringlist></property>
+   <property name="txChannelsStr"><stringlist><string>111</string><string>112</string></stringlist></property>
+  </widget>
   <widget class="ZURVRadioStation" name="bare">
    <property name="buttonID"><string>r6</string></property>
   </widget>
@@ -145,6 +150,7 @@ private slots:
     void holdLines();
     void radioPttAndTxCall();
     void radioRxCallSurvivesShortSilence();
+    void standbyBecomingMainReappliesItsFlags();
     void rxCallEndedOnlyForRunningCall();
     void channelIdQueries();
     void ed137AndTrainingIntercom();
@@ -337,6 +343,36 @@ void TestTerminalChannel::radioRxCallSurvivesShortSilence()
              (QStringList{"RX CALL: started on setSessionInfo", "RX CALL: end call delay timer start on setSessionInfo",
                           "RX CALL: end call delay timer stop on setSessionInfo",
                           "RX CALL: end call delay timer start on setSessionInfo", "RX CALL: ended on delay timer"}));
+}
+
+// A radio with a main and a reserve subchannel: what the reserve received while it stood by is
+// only filed; once the main goes standby the reserve's last flags apply at once.
+void TestTerminalChannel::standbyBecomingMainReappliesItsFlags()
+{
+    auto* station = find<ZURVRadioStation>("pair");
+    auto* channel = new TerminalChannel(station, 111, CT_RADIO, &m_owner, 0);
+    QSignalSpy log(channel, &TerminalChannel::LogMsg);
+    QSignalSpy rxStarted(channel, &TerminalChannel::radioRxCallStarted);
+    QSignalSpy switched(channel, &TerminalChannel::radioStandbyActiveChanged);
+    channel->setLogicState(ZURV::LogicS);
+    channel->setSessionStatus(status(5011, 111, CS_UP, CS_UP), {});
+    channel->setSessionStatus(status(5012, 112, CS_UP, CS_UP), {});
+    station->setStandby(112, 3, true);
+    channel->setLogicStateRx(ZURV::LogicM);
+    QCOMPARE(channel->activeSubchannelIdRx(true, true), P1CID(111));
+    channel->setSessionInfo(radioFlags(5012, 0x02), true, 1);
+    QCOMPARE(rxStarted.count(), 0);
+    QVERIFY(!channel->rxMediaOn(false));
+
+    switched.clear();
+    station->setStandby(111, 3, true);
+    station->setStandby(112, 0, true);
+    QVERIFY(!switched.isEmpty());
+    QCOMPARE(channel->activeSubchannelIdRx(true, true), P1CID(112));
+    QCOMPARE(linesStartingWith(log, "STANDBY:"),
+             QStringList{QStringLiteral("STANDBY: s=5012 ch=112 became main -> reapply last flags=2+0")});
+    QVERIFY(channel->rxMediaOn(false));
+    QCOMPARE(rxStarted.count(), 1);
 }
 
 void TestTerminalChannel::rxCallEndedOnlyForRunningCall()

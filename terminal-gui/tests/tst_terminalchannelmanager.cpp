@@ -22,6 +22,7 @@
 #include "core/generalsettings.h"
 #include "core/resourcedirectory.h"
 #include "core/p1/terminalp1processor.h"
+#include "core/terminalshared.h"
 #include "mainwindow/addresshelpers.h"
 #include "manager/channelstats.h"
 #include "manager/logtexts.h"
@@ -1089,7 +1090,14 @@ void TestTerminalChannelManager::settingsFile()
     }
     QCOMPARE(COperativeSetup::fileNameForOperator(7), file);
     COperativeSetup::directoryOverride.clear();
+    // Without an override the file lies beside the program's settings file, which starts in the
+    // program's "config" folder.
+    const QString settings = settingsFilePath;
+    settingsFilePath.clear();
     QCOMPARE(COperativeSetup::fileNameForOperator(0), QCoreApplication::applicationDirPath() + "/config/operative.conf");
+    settingsFilePath = m_dir.filePath("elsewhere/terminal-gui.conf");
+    QCOMPARE(COperativeSetup::fileNameForOperator(2), m_dir.filePath("elsewhere/operative2.conf"));
+    settingsFilePath = settings;
     COperativeSetup::directoryOverride = m_dir.filePath("config");
     // A new operator's file is opened after the old one is written.
     m_manager->operativeSetup->setValue("tel1", "talk-value", "4");

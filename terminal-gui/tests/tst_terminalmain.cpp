@@ -1710,30 +1710,43 @@ void TestTerminalMain::vexasReset_data()
     QTest::newRow("cancelled") << false;
 }
 
-// "Сброс РП": after the confirmation the operator's device choices are gone, the selector is
-// closed and the device-selector mode is off; cancelled, nothing changes.
+// "Сброс РП": after the confirmation the operator's device choices are gone and every channel has
+// the devices its panel configuration gave it again, the selector is closed and the
+// device-selector mode is off; cancelled, nothing changes.
 void TestTerminalMain::vexasReset()
 {
     QFETCH(bool, accept);
-    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    // r1 is configured to talk on device 9 with PTT device 7.
+    const QByteArray configured = radio("r1", "TWR 118.1", 101, 10, 10)
+                                      .replace("</widget>", prop("vexaTalker", "number", "9")
+                                                                + "<property name=\"vexaPttList\"><stringlist>"
+                                                                  "<string>7</string></stringlist></property></widget>");
+    QVERIFY(StartWithForm(plainForm(tabs("tabs", {{"Radio", configured + radio("r2", "APP 121.3", 102, 260, 10)}}),
+                                    demoSections)));
     TerminalChannelManager* cm = m_window->channelManager();
     QVERIFY(cm->operativeSetup);
     cm->operativeSetup->setValue(QStringLiteral("r1"), QStringLiteral("talk-device-id"), QStringLiteral("7"));
     auto* selector = m_window->findChild<cdeviceselector*>();
-    m_window->showDeviceSelector(cm->channelForRadioStation(m_window->form()->guiContainer->findChild<ZURVRadioStation*>(
-        QStringLiteral("r1"))));
+    TerminalChannel* r1 = cm->channelForRadioStation(
+        m_window->form()->guiContainer->findChild<ZURVRadioStation*>(QStringLiteral("r1")));
+    QVERIFY(r1);
+    QCOMPARE(r1->vexaTalker(), 9);
+    // The operator's own choices.
+    r1->setVexaTalker(5);
+    r1->setVexaPttList({QStringLiteral("5")});
+    m_window->showDeviceSelector(r1);
     QVERIFY(selector->isVisible());
     m_window->setDeviceSelectorActive(true);
     const int from = m_peer->ReceivedWithCode(P1_STATS).size();
 
-    m_window->form()->btVexasReset->click();
+    QTest::mouseClick(m_window->form()->btVexasReset, Qt::LeftButton);
     QMessageBox* box = nullptr;
     for (QMessageBox* b : m_window->findChildren<QMessageBox*>())
         if (b->isVisible())
             box = b;
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("Сброс назначенных на кнопки разговорных приборов."));
-    box->button(accept ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    QTest::mouseClick(box->button(accept ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
     QTest::qWait(50);
 
     bool stored = false;
@@ -1741,6 +1754,8 @@ void TestTerminalMain::vexasReset()
     QCOMPARE(stored, !accept);
     QCOMPARE(selector->isVisible(), !accept);
     QCOMPARE(m_window->isDeviceSelectorActive(), !accept);
+    QCOMPARE(r1->vexaTalker(), accept ? 9 : 5);
+    QCOMPARE(r1->vexaPttList(), QStringList{accept ? QStringLiteral("7") : QStringLiteral("5")});
     bool logged = false;
     for (const QString& line : qAsConst(m_log))
         logged = logged || line.contains(QStringLiteral("CONFIG: resetOperativeSettings -> "));
