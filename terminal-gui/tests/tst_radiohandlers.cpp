@@ -778,7 +778,8 @@ void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage()
         return sessions;
     };
     const auto logged = [&](const char* text) {
-        return QTest::qWaitFor([&] { return m_log.contains(QString::fromUtf8(text)); }, TestSupport::EventWaitMs);
+        // A channel's own lines come with the channel's name ("TC: <line>: <channel>").
+        return QTest::qWaitFor([&] { return !m_log.filter(QString::fromUtf8(text)).isEmpty(); }, TestSupport::EventWaitMs);
     };
     int from = Received();
     inject(status);
