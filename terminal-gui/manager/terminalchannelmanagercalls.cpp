@@ -378,13 +378,21 @@ bool TerminalChannelManager::playAcousticSignal(int eventId, bool force, std::fu
     TerminalChannel* player = eventPlayerChannel(eventId);
     if (!player || channelSessionId(player, false, false) == 0)
         return false;
+    // Ring-back, hold and the call signals are part of the conversation: the documentation and
+    // the positions listening in hear them, even when the operator has them muted.
+    const bool documented = eventId == 1 || eventId == 6 || eventId == 10 || (eventId >= 12 && eventId <= 25);
+    const auto document = [&](bool played) {
+        if (documented)
+            toggleEavesdropSimp(player, false, false);
+        return played;
+    };
     if (!force)
         for (const CAcousticVoice& voice : qAsConst(acousticVoices))
             if (voice.eventId == eventId && voice.muted)
-                return false;
+                return document(false);
     TerminalChannel* device = findDeviceChannel(acousticSignalDevice(eventId), 1);
     if (!device)
-        return false;
+        return document(false);
     if (!mixedChannels(player, 0).isEmpty())
         muxChannel2(player, {}, 0, false, false, -127.0f, 0);
     fileSeek(player, 0);
@@ -396,5 +404,5 @@ bool TerminalChannelManager::playAcousticSignal(int eventId, bool force, std::fu
             callback();
         }, Qt::DirectConnection);
     }
-    return muxChannelToChannel(player, device, 0, false, false, -127.0f, 0);
+    return document(muxChannelToChannel(player, device, 0, false, false, -127.0f, 0));
 }

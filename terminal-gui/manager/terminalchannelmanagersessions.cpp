@@ -214,6 +214,8 @@ int TerminalChannelManager::answerFirstAlertingCall()
     }
     if (ringing.isEmpty())
         return 0;
+    // The operator hears the press confirmation once the call is really answered.
+    setConfirmationPending(ringing.first(), true);
     activateChannel(ringing.first(), 0, QString());
     return ringing.size();
 }
@@ -470,6 +472,8 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         channel->indirect = true;
         channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
         log(QStringLiteral("INCOMING CALL: INDIRECT called %1").arg(called));
+        if (generalSettings.SSVROG)
+            emit cancelScreensaver();
         emit incomingCall(channel);
         sendQueueInfo();
         return;
