@@ -546,8 +546,15 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     activateIncoming(1);
     if (silent)
         return;
-    if (destination->muteIncomingCall() || !playAcousticSignal(incomingCallEventId(destination), false))
+    if (destination->muteIncomingCall()) {
+        // Silent for the operator, but the documentation and the positions listening in hear it ring.
+        TerminalChannel* ring = eventPlayerChannel(incomingCallEventId(destination));
+        if (ring && channelSessionId(ring, false, false) != 0)
+            toggleEavesdropSimp(ring, false, false);
         playAcousticSignal(11, false);
+    } else if (!playAcousticSignal(incomingCallEventId(destination), false)) {
+        playAcousticSignal(11, false);
+    }
 }
 
 int TerminalChannelManager::simplexCallCount() const

@@ -1679,6 +1679,7 @@ void TestManagerSessions::documentedSources_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("radioDocumentation");
     QTest::newRow("ring-back signal") << "ringback" << false;
+    QTest::newRow("ring of a muted button") << "muted ring" << false;
     QTest::newRow("spoken alarm message") << "alarm microphone" << false;
     QTest::newRow("radio transmission") << "radio ptt" << true;
 }
@@ -1706,6 +1707,13 @@ void TestManagerSessions::documentedSources()
         player(1, 802);
         QVERIFY(m_manager->playAcousticSignal(1, false));
         sourceSession = 802;
+    } else if (source == "muted ring") {
+        player(13, 801);
+        m_tel->incomingVoiceEvent = 13;
+        m_tel->setMuteIncomingCall(true);
+        inject(recordFrame(0, incoming(5001, 301, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
+        QVERIFY(m_tel->alerting());
+        sourceSession = 801;
     } else if (source == "alarm microphone") {
         CAcousticVoice welcome;
         welcome.eventId = 3;

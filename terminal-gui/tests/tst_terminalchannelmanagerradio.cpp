@@ -152,6 +152,7 @@ private slots:
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
+    void preferredTransmitterKeysAlone();
     void handsetPlacementAndGlobalHangup();
     void handsetLiftTakesRingingCalls_data();
     void handsetLiftTakesRingingCalls();
@@ -652,6 +653,44 @@ void TestManagerRadio::deviceKeys()
     inject(nothing);
     QCOMPARE(m_signals, QList<int>{4});
     Q_UNUSED(pedal)
+}
+
+// A pedal keys the transmitter the operator chose for a best-signal group, not every one of
+// the group; once that transmitter is switched off the choice is forgotten and the pedal keys
+// the selected receiver's transmitter again.
+void TestManagerRadio::preferredTransmitterKeysAlone()
+{
+    auto [r6, r7] = bssGroupInSession();
+    TerminalChannel* master = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    device(9, "Microphone_#1", 709);
+    device(15, "PTT_pedal_interface_#1", 715);
+    for (TerminalChannel* r : {r6, r7}) {
+        r->bssGroupSwitchRadio = master;
+        r->setVexaTalker(9);
+        r->setVexaPttList({QStringLiteral("15")});
+        r->setLogicStateTx(ZURV::LogicM);
+        r->setRadioBssActive(true);
+    }
+    master->bssPreferredTxPartner = r7;
+    flush();
+    const auto keyedSessions = [this](quint8 flags) {
+        P1InfoChannel key = info(715, INFO_BUTTON_STATUS);
+        key.buttonId = 1;
+        key.buttonFlags = flags;
+        inject(key);
+        QList<quint32> sessions;
+        for (const P1ControlChannel& c : controls(flush(), SP_TANGENTA))
+            sessions << c.session;
+        return sessions;
+    };
+    QCOMPARE(keyedSessions(0x01), QList<quint32>{918});
+    QVERIFY(m_log.contains("  P1SessionInfo: skip R2, preferred is R3"));
+    keyedSessions(0x00);
+
+    r7->setLogicStateTx(ZURV::LogicNone);
+    flush();
+    QCOMPARE(keyedSessions(0x01), QList<quint32>{916});
+    QVERIFY(m_log.contains("  P1SessionInfo: forgetting inactive preferred tx R3"));
 }
 
 void TestManagerRadio::handsetPlacementAndGlobalHangup()
