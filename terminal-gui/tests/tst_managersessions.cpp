@@ -1540,9 +1540,12 @@ void TestManagerSessions::incomingRadioCall_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("ready");
     QTest::addColumn<int>("sdCause");
-    QTest::newRow("receiver of a panel radio") << QByteArray("sip:rx@10.0.0.70") << 5 << true << -1;
-    QTest::newRow("radio call from an unknown radio") << QByteArray("sip:rx@10.0.0.99") << 5 << true << 21;
-    QTest::newRow("radio call while not ready") << QByteArray("sip:rx@10.0.0.70") << 5 << false << 21;
+    QTest::addColumn<bool>("dualHeadset");
+    QTest::newRow("receiver of a panel radio") << QByteArray("sip:rx@10.0.0.70") << 5 << true << -1 << false;
+    QTest::newRow("receiver heard by instructor and trainee") << QByteArray("sip:rx@10.0.0.70") << 5 << true << -1
+                                                             << true;
+    QTest::newRow("radio call from an unknown radio") << QByteArray("sip:rx@10.0.0.99") << 5 << true << 21 << false;
+    QTest::newRow("radio call while not ready") << QByteArray("sip:rx@10.0.0.70") << 5 << false << 21 << false;
 }
 
 void TestManagerSessions::incomingRadioCall()
@@ -1551,10 +1554,15 @@ void TestManagerSessions::incomingRadioCall()
     QFETCH(int, mode);
     QFETCH(bool, ready);
     QFETCH(int, sdCause);
+    QFETCH(bool, dualHeadset);
     m_manager->setGuiReady(ready);
     TerminalChannel* radio = m_manager->createEd137Channel(m_panel->findChild<ZURVRadioStationEd137*>("ed137"));
     TerminalChannel* speakerDevice = speaker(800);
     radio->setVexaListener(int(speakerDevice->channelId));
+    if (dualHeadset) {
+        m_manager->dualHeadsetMode = 2;
+        m_manager->setDualHeadsetPair(speakerDevice, device(81, "Headset_#2", 810));
+    }
     flush();
     inject(recordFrame(0, incoming(5201, 501, caller, "sip:gui@10.0.0.5", quint8(mode))));
     QList<QByteArray> frames = flush();
@@ -1578,11 +1586,9 @@ void TestManagerSessions::incomingRadioCall()
     QTRY_COMPARE(call->logicState(), ZURV::LogicS);
     QCOMPARE(radio->logicState(), ZURV::LogicS);
     QCOMPARE(radio->logicStateRx(), ZURV::LogicM);
-    bool mixed = false;
-    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(flush()))
-        for (const P1MuxEntry& e : mux.entries)
-            mixed = mixed || (mux.session == 5201 && e.session == 800);
-    QVERIFY(mixed);
+    frames = flush();
+    QVERIFY(mixedInto(frames, 5201, 800));
+    QCOMPARE(mixedInto(frames, 5201, 810), dualHeadset);
     // The far end goes: the call channel leaves.
     QPointer<TerminalChannel> watch(call);
     up.sigStatus = CS_DESTROYED;
@@ -1593,13 +1599,6 @@ void TestManagerSessions::incomingRadioCall()
     QVERIFY(!watch);
 }
 
-int runManagerSessionTests(int argc, char** argv)
-{
-    TestManagerSessions test;
-    return QTest::qExec(&test, argc, argv);
-}
-
-#include "tst_managersessions.moc"
 
 // Eavesdropping in both directions follows the session states: another position listening in
 // hears our call once its session is up, and our own listening-in button goes into session and
@@ -1785,3 +1784,11 @@ void TestManagerSessions::loginResetSilencesSignals()
                 silenced = silenced || (e.session == 800 && mux.operation == 2);
     QVERIFY(silenced);
 }
+
+int runManagerSessionTests(int argc, char** argv)
+{
+    TestManagerSessions test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_managersessions.moc"
