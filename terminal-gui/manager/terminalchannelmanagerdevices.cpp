@@ -335,6 +335,9 @@ int TerminalChannelManager::globalHangup()
             continue;
         if (c->isSessionChannel && (c->lastStatus.mode & 7) == 7)
             continue;
+        // A call on a training intercom is the intercom's, not a telephone call to hang up.
+        if (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_SIP_RADIO)
+            continue;
         c->resetMissedCalls();
         c->resetRejectedCalls();
         c->setAutoRedial(false);
