@@ -153,6 +153,7 @@ private slots:
     void deviceKeys_data();
     void deviceKeys();
     void preferredTransmitterKeysAlone();
+    void peerHoldTone();
     void handsetPlacementAndGlobalHangup();
     void handsetLiftTakesRingingCalls_data();
     void handsetLiftTakesRingingCalls();
@@ -1089,6 +1090,37 @@ void TestManagerRadio::holdMusicAndGenerator()
     const QList<P1ActivateChannel> genSa = decoded<P1ActivateChannel>(flush());
     injectStatus(genSa.at(0).head.cid, status(1700, 2147483647, CS_UP, "gen"));
     QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+// The hold tone plays while a peer holds a call and stops when the last peer takes its call back.
+void TestManagerRadio::peerHoldTone()
+{
+    createAll();
+    device(uint(defaultPlayDeviceIds.value(0)), "Speaker_#1", 800);
+    TerminalChannel* tone = m_manager->createFileChannel(QStringLiteral("event10"), false, false, -1, 0, 0);
+    tone->lastStatus.sigStatus = CS_UP;
+    m_manager->addSession(1610, tone, m_manager->fileChannelId, QString());
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    m_manager->addSession(600, tel, 11, "t1");
+    m_manager->addSession(601, tel2, 21, "t2");
+    tel->setLogicState(ZURV::LogicS);
+    tel2->setLogicState(ZURV::LogicS);
+    flush();
+    const auto hold = [this](quint32 session, quint8 m) {
+        P1InfoChannel rec = info(session, INFO_HOLD);
+        rec.hold = m;
+        inject(rec);
+        return muxOf(flush(), 1610);
+    };
+    // The calls' media shows them held; the hold records tell who holds them.
+    find<ZURVButton>("tel")->setOnHold(true);
+    find<ZURVButton>("tel2")->setOnHold(true);
+    QCOMPARE(hold(600, 0x02), QStringList{"0:800"});
+    hold(601, 0x02);
+    QVERIFY(!hold(600, 0x00).contains("0:")); // the other peer still holds its call
+    find<ZURVButton>("tel")->setOnHold(false);
+    QCOMPARE(hold(601, 0x00), QStringList{"0:"});
 }
 
 void TestManagerRadio::deviceReassignment()
