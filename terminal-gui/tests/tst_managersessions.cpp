@@ -178,6 +178,7 @@ private slots:
     void documentedSources_data();
     void documentedSources();
     void loginResetSilencesSignals();
+    void ringFollowsMuteAndSignal();
 
 private:
     void inject(const QByteArray& frame);
@@ -1783,6 +1784,53 @@ void TestManagerSessions::loginResetSilencesSignals()
             for (const P1MuxEntry& e : mux.entries)
                 silenced = silenced || (e.session == 800 && mux.operation == 2);
     QVERIFY(silenced);
+}
+
+// Muting a ringing button silences its ring at once, unmuting brings it back, and choosing
+// another ring signal while it rings switches over to that signal.
+void TestManagerSessions::ringFollowsMuteAndSignal()
+{
+    m_manager->setGuiReady(true);
+    speaker(800);
+    player(13, 801);
+    player(14, 802);
+    for (int event : {13, 14}) {
+        CAcousticVoice ring;
+        ring.eventId = event;
+        m_manager->acousticSignalList() << ring;
+    }
+    m_tel->incomingVoiceEvent = 13;
+    inject(recordFrame(0, incoming(5001, 301, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
+    QVERIFY(mixedInto(flush(), 801, 800));
+    const auto reportMixed = [this](quint32 player, quint32 device) {
+        P1StatusChannel playing = statusRecord(player, m_manager->fileChannelId, CS_UP);
+        playing.mixer = {P1MuxEntry{device, 0}};
+        inject(recordFrame(0, playing));
+    };
+    const auto takenOff = [](const QList<QByteArray>& frames, quint32 player) {
+        for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+            if (mux.session == player && (mux.entries.isEmpty() || mux.operation == 2))
+                return true;
+        return false;
+    };
+    reportMixed(801, 800);
+    flush();
+
+    m_tel->setMuteIncomingCall(true);
+    m_manager->saveMuteIncoming(m_tel);
+    QVERIFY(takenOff(flush(), 801));
+
+    m_tel->setMuteIncomingCall(false);
+    m_manager->saveMuteIncoming(m_tel);
+    QVERIFY(mixedInto(flush(), 801, 800));
+    reportMixed(801, 800);
+    flush();
+
+    m_tel->incomingVoiceEvent = 14;
+    m_manager->saveIncomingVoiceEvent(m_tel);
+    const QList<QByteArray> frames = flush();
+    QVERIFY(mixedInto(frames, 802, 800));
+    QVERIFY(takenOff(frames, 801));
 }
 
 int runManagerSessionTests(int argc, char** argv)
