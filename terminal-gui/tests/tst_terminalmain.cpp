@@ -1635,9 +1635,11 @@ void TestTerminalMain::deviceFunctionsRefused()
     // While a button rings the same key silences that call only, and does not stay on.
     TerminalChannel* ringing = nullptr;
     for (TerminalChannel* c : cm->channelList())
-        if (!ringing && c->kind == CT_SIP && c->widget && qobject_cast<ZURVButton*>(c->widget))
+        if (!ringing && c->kind == CT_SIP && qobject_cast<ZURVButton*>(c->widget) && !c->handsetWaiting &&
+            !c->alarmCall)
             ringing = c;
     QVERIFY(ringing);
+    ringing->setMuteIncomingCall(false);
     ringing->setAlerting(true);
     ui->btIncomingMute->click();
     QVERIFY(ringing->muteIncomingCall());
