@@ -181,8 +181,11 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
         TerminalChannel* shownOn = channel->parentChannel;
         if (sig == CS_UP && mediaUp(media)) {
             log(QStringLiteral("TIME: SaCmd->Up: %1").arg(takeTiming(channel)));
+            // The ring signal stops with the call that rang, unless another call still rings with it;
+            // a call answered without ringing (listening in, auto-answer) leaves other rings alone.
             const int ring = incomingCallEventId(channel);
-            if (alertingCallCount(false, false, ring) < 2)
+            const bool rang = shownOn && shownOn->alerting();
+            if (alertingCallCount(false, false, ring) < (rang ? 2 : 1))
                 muxAcousticSignal(ring, true);
             channel->setLogicState(ZURV::LogicS);
             if (shownOn) {

@@ -1621,7 +1621,17 @@ void TestManagerSessions::eavesdroppersFollowTheirSessions()
     QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
     flush();
 
-    // A supervisor listens in: answered, in session, and mixed into our call.
+    // Another call rings meanwhile on the other button, with the default ring signal.
+    player(6, 801);
+    inject(recordFrame(0, incoming(5101, 302, "sip:200@10.0.0.3", "sip:2001@10.0.0.2")));
+    QVERIFY(m_tel2->alerting());
+    P1StatusChannel ringing = statusRecord(801, m_manager->fileChannelId, CS_UP);
+    ringing.mixer = {P1MuxEntry{800, 0}};
+    inject(recordFrame(0, ringing));
+    flush();
+
+    // A supervisor listens in: answered, in session, and mixed into our call; the other call
+    // keeps ringing.
     inject(recordFrame(0, incoming(5001, 301, "sip:EAVESDROP_100@10.0.0.1", "sip:2001@10.0.0.2")));
     const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
     QCOMPARE(sa.size(), 1);
@@ -1634,9 +1644,13 @@ void TestManagerSessions::eavesdroppersFollowTheirSessions()
     QVERIFY(listener);
     QCOMPARE(listener->logicState(), ZURV::LogicS);
     QVERIFY(m_log.contains("DBG: INCOMING EAVESDROPPER MUX PENDING"));
+    QVERIFY(m_tel2->alerting());
     // The eavesdroppers are brought up to date together, a moment after the last change.
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains("DBG: updateEavesdrop: es=5001, ste=7001"); }, 5000));
-    QVERIFY(mixedInto(flush(), 7001, 5001));
+    const QList<QByteArray> frames = flush();
+    QVERIFY(mixedInto(frames, 7001, 5001));
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        QVERIFY2(mux.session != 801, "the other call's ring was taken off");
     QVERIFY(!m_manager->incomingQueue.contains(listener));
 
     // It hangs up: its session is gone and it is out of the picture.
