@@ -151,8 +151,10 @@ void TerminalMain::incomingMuteToggled(bool checked)
     const auto isIncomingSignal = [](int id) { return id == 6 || (id >= 12 && id <= 25); };
     if (checked && m_chanManager->alertingCallCount(true, true, -1) > 0) {
         // A one-shot silencing of the calls that ring now.
-        for (TerminalChannel* channel : m_chanManager->alertingChannels(true))
+        for (TerminalChannel* channel : m_chanManager->alertingChannels(true)) {
+            channel->setMuteIncomingCall(true);
             m_chanManager->saveMuteIncoming(channel);
+        }
         ui->btIncomingMute->setChecked(false);
         return;
     }

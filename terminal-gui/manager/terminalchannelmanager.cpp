@@ -599,8 +599,9 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
             channel->setSessionStatus(rec, {});
         return;
     }
-    // Telephone and intercom calls have their own states (ring-back, answer, release causes).
-    if ((channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO) && !channel->isEavesdrop()) {
+    // Telephone and intercom calls have their own states (ring-back, answer, release causes);
+    // eavesdroppers too, in either direction: their logic state is what gets them mixed.
+    if (channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO) {
         if (!intP1SessionStatus_Sip(channel, cmdID, rec))
             return;
         channel = channelBySession(cmdID, rec.session);

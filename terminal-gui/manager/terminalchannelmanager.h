@@ -770,6 +770,8 @@ private:
     enum class Wiring { Button, Ggs, Ed137, Radio, Incoming, Indirect, Alarm, Device, LogOnly };
     void wireChannel(TerminalChannel* channel, Wiring column);
     TerminalChannel* senderChannel() const;
+    // A ringing button's ring signal after its mute or its signal was changed.
+    void ringFollowsButton(TerminalChannel* button);
     // The colour of a device button showing the channel (0x050505: nothing to show).
     static quint32 buttonColourOf(const TerminalChannel* channel);
     static int buttonColourRank(quint32 colour);

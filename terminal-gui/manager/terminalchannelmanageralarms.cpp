@@ -44,6 +44,8 @@ void TerminalChannelManager::on_outgoingAlarmRecorderReady(TerminalChannel* reco
         if (!guardedRecorder || !guardedMicrophone)
             return;
         muxChannelToChannel(guardedMicrophone, guardedRecorder, 0, false, false, -127.0f, 0);
+        // The recorded message is documented too; the button's release takes it out again.
+        toggleEavesdropSimp(guardedMicrophone, false, false);
         guardedRecorder->sessionStartMs = QDateTime::currentMSecsSinceEpoch();
     };
     for (const CAcousticVoice& voice : qAsConst(acousticVoices)) {

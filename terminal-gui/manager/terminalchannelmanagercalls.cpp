@@ -181,8 +181,11 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
         TerminalChannel* shownOn = channel->parentChannel;
         if (sig == CS_UP && mediaUp(media)) {
             log(QStringLiteral("TIME: SaCmd->Up: %1").arg(takeTiming(channel)));
+            // The ring signal stops with the call that rang, unless another call still rings with it;
+            // a call answered without ringing (listening in, auto-answer) leaves other rings alone.
             const int ring = incomingCallEventId(channel);
-            if (alertingCallCount(false, false, ring) < 2)
+            const bool rang = shownOn && shownOn->alerting();
+            if (alertingCallCount(false, false, ring) < (rang ? 2 : 1))
                 muxAcousticSignal(ring, true);
             channel->setLogicState(ZURV::LogicS);
             if (shownOn) {
@@ -378,13 +381,21 @@ bool TerminalChannelManager::playAcousticSignal(int eventId, bool force, std::fu
     TerminalChannel* player = eventPlayerChannel(eventId);
     if (!player || channelSessionId(player, false, false) == 0)
         return false;
+    // Ring-back, hold and the call signals are part of the conversation: the documentation and
+    // the positions listening in hear them, even when the operator has them muted.
+    const bool documented = eventId == 1 || eventId == 6 || eventId == 10 || (eventId >= 12 && eventId <= 25);
+    const auto document = [&](bool played) {
+        if (documented)
+            toggleEavesdropSimp(player, false, false);
+        return played;
+    };
     if (!force)
         for (const CAcousticVoice& voice : qAsConst(acousticVoices))
             if (voice.eventId == eventId && voice.muted)
-                return false;
+                return document(false);
     TerminalChannel* device = findDeviceChannel(acousticSignalDevice(eventId), 1);
     if (!device)
-        return false;
+        return document(false);
     if (!mixedChannels(player, 0).isEmpty())
         muxChannel2(player, {}, 0, false, false, -127.0f, 0);
     fileSeek(player, 0);
@@ -396,5 +407,5 @@ bool TerminalChannelManager::playAcousticSignal(int eventId, bool force, std::fu
             callback();
         }, Qt::DirectConnection);
     }
-    return muxChannelToChannel(player, device, 0, false, false, -127.0f, 0);
+    return document(muxChannelToChannel(player, device, 0, false, false, -127.0f, 0));
 }

@@ -483,6 +483,8 @@ void TerminalChannelManager::resetForLogin()
         deactivateChannel(channel, 16, false, 0);
     for (TerminalChannel* channel : radioChannelsInSession())
         deactivateChannel(channel, 16, false, 0);
+    // The new operator starts in silence: no ring, alarm or hold signal left from the last one.
+    stopAllAcousticSignals();
 }
 
 void TerminalChannelManager::activateDocChannel()

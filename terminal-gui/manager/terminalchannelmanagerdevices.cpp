@@ -174,7 +174,21 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
                 if (r->isBssOn() && preferredGroup >= 0 && r->radioGroupID() != preferredGroup)
                     continue;
                 if (r->isBssOn() && r->bssGroupSwitchRadio) {
-                    if (!r->radioBssActive() && r->bssGroupSwitchRadio->carrierSpacing() == 0) {
+                    // The transmitter the operator chose for the group keys alone while it can.
+                    TerminalChannel* master = r->bssGroupSwitchRadio;
+                    TerminalChannel* preferred = master->bssPreferredTxPartner;
+                    if (preferred && preferred->logicStateTx() != ZURV::LogicM) {
+                        log(QStringLiteral("  P1SessionInfo: forgetting inactive preferred tx %1")
+                                .arg(preferred->title(true, true)));
+                        master->setBssPreferredTx(nullptr, true);
+                        preferred = nullptr;
+                    }
+                    if (preferred && preferred != r) {
+                        log(QStringLiteral("  P1SessionInfo: skip %1, preferred is %2")
+                                .arg(r->title(true, true), preferred->title(true, true)));
+                        continue;
+                    }
+                    if (!r->radioBssActive() && master->carrierSpacing() == 0) {
                         log(QStringLiteral("  P1SessionInfo: skip %1, not active").arg(r->title(true, true)));
                         continue;
                     }
@@ -260,7 +274,7 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
             if (pressed && !c->linkedRx.isEmpty()) {
                 TerminalChannel* linked = c->linkedRx.first();
                 if (!(linked->logicState() == ZURV::LogicWSA && linked->lastStatus.sigStatus == CS_INCOMING)) {
-                    linked->setProperty("confirmationPending", true);
+                    setConfirmationPending(linked, true);
                     activateChannel(linked, 0, QString());
                 }
             }
@@ -320,6 +334,9 @@ int TerminalChannelManager::globalHangup()
         if (!c->linkedRx.isEmpty() || !c->linkedTx.isEmpty())
             continue;
         if (c->isSessionChannel && (c->lastStatus.mode & 7) == 7)
+            continue;
+        // A call on a training intercom is the intercom's, not a telephone call to hang up.
+        if (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_SIP_RADIO)
             continue;
         c->resetMissedCalls();
         c->resetRejectedCalls();

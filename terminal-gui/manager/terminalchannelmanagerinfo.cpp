@@ -392,7 +392,14 @@ bool TerminalChannelManager::intP1SessionInfo_HoldInfo(TerminalChannel* channel,
                 if (channel->playMoh())
                     playerStopMoh(channel);
             } else if (!special) {
-                log(QStringLiteral("GUI: acoustic signal 10 stopped"));
+                // The peer took the call back: its hold tone stops unless another peer still holds a call.
+                bool otherHeld = false;
+                for (TerminalChannel* c : channelList())
+                    otherHeld = otherHeld || (c != channel && c->kind == CT_SIP && c->logicState() == ZURV::LogicS &&
+                                              c->isOnHold() && !c->isOnHoldLocally());
+                if (!otherHeld)
+                    muxAcousticSignal(10, true);
+                log(QStringLiteral("GUI: acoustic signal 10 %1").arg(otherHeld ? QStringLiteral("kept") : QStringLiteral("stopped")));
             }
         }
         channel->setOnHoldLocally(false);

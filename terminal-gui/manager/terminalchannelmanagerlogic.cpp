@@ -102,6 +102,10 @@ void TerminalChannelManager::on_channelLogicStateChangedRadioPtt(ZURV::ButtonLog
     const bool off = state == ZURV::LogicNone;
     if (!channel->selcalInProgress()) {
         TerminalChannel* talker = findDeviceChannel(channel->vexaTalker(), 2);
+        // What the operator says on the radio goes to the positions listening in and to the
+        // radio documentation while the PTT is held.
+        if ((on || off) && !channel->radioToTelSingle())
+            toggleEavesdropSimp(talker, off, true);
         if (channel->retranslateMode() != 0 && talker) {
             const QList<TerminalChannel*> partners = otherRadioChannels(channel, true);
             if (off) {
@@ -124,7 +128,10 @@ void TerminalChannelManager::on_channelLogicStateChangedRadioPtt(ZURV::ButtonLog
     }
     if (!isWaiting(state))
         updateChannelDisplay(channel, -1);
-    if (!on)
+    // Our own eavesdropping pauses while we transmit.
+    if (on)
+        pauseAllEavesdropperChildChannels();
+    else
         eavesdropResumeTimer->start();
 }
 
@@ -219,7 +226,9 @@ void TerminalChannelManager::on_channelAlertingChanged(bool alerting, bool isrx)
         return;
     if (channel->kind == CT_SIP)
         updateChannelDisplay(channel, -1);
-    else if (isrx && !alerting)
+    else if (isrx && alerting)
+        pauseAllEavesdropperChildChannels();
+    else if (isrx)
         eavesdropResumeTimer->start();
 }
 

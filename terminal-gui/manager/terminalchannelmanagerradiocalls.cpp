@@ -80,9 +80,29 @@ bool TerminalChannelManager::intP1SessionStatus_IncomingRadioCall(TerminalChanne
             if (direction == 0 || direction == 2)
                 radio->setLogicStateTx(ZURV::LogicM);
             removePendingCommand(cmdID);
-            log(QStringLiteral("INCOMING RADIO MUX: s=%1, ch=%2").arg(rec.session).arg(rec.channel));
-            if (TerminalChannel* listener = findDeviceChannel(radio->vexaListener(), 1))
-                muxChannel2(channel, {listener}, 0, false, false, -127.0f, 0);
+            if (radio->conferenceId() > 0) {
+                updateConferenceOfChannel(radio, false);
+            } else if (channel->conferenceId() > 0) {
+                updateConferenceOfChannel(channel, false);
+            } else {
+                log(QStringLiteral("INCOMING RADIO MUX: s=%1, ch=%2").arg(rec.session).arg(rec.channel));
+                // Heard where the radio's own receivers are heard: its device, both headsets of
+                // an instructor pair, and the further listeners.
+                QList<TerminalChannel*> listeners;
+                if (TerminalChannel* listener = findDeviceChannel(radio->vexaListener(), 1))
+                    listeners << listener;
+                if (dualHeadsetMode == 2 && dualHeadsetFirst && dualHeadsetSecond &&
+                    (listeners.contains(dualHeadsetFirst) || listeners.contains(dualHeadsetSecond)))
+                    listeners << dualHeadsetFirst << dualHeadsetSecond;
+                if (!(splitMode && radio->splitAllowed()))
+                    listeners += extraListeners(listeners);
+                listeners = uniqueChannelList(listeners);
+                if (!radio->radioToTelSingle() && !listeners.isEmpty())
+                    muxChannel2(channel, listeners, 0, false, false, -127.0f, 0);
+                radioRxFollowUps(radio, true);
+                if (radio->generatorState())
+                    muxGeneratorToChannel(channel, false);
+            }
             channel->setSessionStatus(rec, {});
             returnLine();
             return false;

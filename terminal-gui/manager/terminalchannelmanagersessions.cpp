@@ -214,6 +214,8 @@ int TerminalChannelManager::answerFirstAlertingCall()
     }
     if (ringing.isEmpty())
         return 0;
+    // The operator hears the press confirmation once the call is really answered.
+    setConfirmationPending(ringing.first(), true);
     activateChannel(ringing.first(), 0, QString());
     return ringing.size();
 }
@@ -470,6 +472,8 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         channel->indirect = true;
         channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
         log(QStringLiteral("INCOMING CALL: INDIRECT called %1").arg(called));
+        if (generalSettings.SSVROG)
+            emit cancelScreensaver();
         emit incomingCall(channel);
         sendQueueInfo();
         return;
@@ -542,8 +546,15 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     activateIncoming(1);
     if (silent)
         return;
-    if (destination->muteIncomingCall() || !playAcousticSignal(incomingCallEventId(destination), false))
+    if (destination->muteIncomingCall()) {
+        // Silent for the operator, but the documentation and the positions listening in hear it ring.
+        TerminalChannel* ring = eventPlayerChannel(incomingCallEventId(destination));
+        if (ring && channelSessionId(ring, false, false) != 0)
+            toggleEavesdropSimp(ring, false, false);
         playAcousticSignal(11, false);
+    } else if (!playAcousticSignal(incomingCallEventId(destination), false)) {
+        playAcousticSignal(11, false);
+    }
 }
 
 int TerminalChannelManager::simplexCallCount() const

@@ -304,6 +304,8 @@ void TerminalChannelManager::saveMuteIncoming(TerminalChannel* channel)
     if (group.isEmpty() || !operativeSetup)
         return;
     operativeSetup->setValue(group, QStringLiteral("mute-in"), QString::number(channel->muteIncomingCall() ? 1 : 0));
+    if (channel->alerting())
+        ringFollowsButton(channel);
 }
 
 void TerminalChannelManager::saveIncomingVoiceEvent(TerminalChannel* channel)
@@ -312,6 +314,23 @@ void TerminalChannelManager::saveIncomingVoiceEvent(TerminalChannel* channel)
     if (group.isEmpty() || !operativeSetup)
         return;
     operativeSetup->setValue(group, QStringLiteral("in-evid"), QString::number(channel->incomingVoiceEvent));
+    if (channel->alerting())
+        ringFollowsButton(channel);
+}
+
+void TerminalChannelManager::ringFollowsButton(TerminalChannel* button)
+{
+    // A button that rings now rings, or falls silent, with its new setting at once.
+    const int event = incomingCallEventId(button);
+    if (!button->muteIncomingCall())
+        playAcousticSignal(event, false);
+    // Any ring signal no audible call wants any more is taken off the operator's devices.
+    for (const CAcousticVoice& voice : qAsConst(acousticVoices)) {
+        const bool ring = voice.eventId == 6 || (voice.eventId >= 12 && voice.eventId <= 25);
+        if (ring && (voice.eventId != event || button->muteIncomingCall()) &&
+            alertingCallCount(true, true, voice.eventId) == 0)
+            muxAcousticSignal(voice.eventId, false);
+    }
 }
 
 void TerminalChannelManager::savePttDeviceList(TerminalChannel* channel)

@@ -650,7 +650,26 @@ void TestMainHandlers::transferAndEavesdrop()
     QCOMPARE(int(sa.mode), 2);
     QVERIFY(sa.called.contains("c3@10.0.0.1"));
     QVERIFY(!ui->btEavesdrop->isChecked());
-    QVERIFY(ChannelOf(QStringLiteral("c3"))->eavesdropperChild);
+    TerminalChannel* child = ChannelOf(QStringLiteral("c3"))->eavesdropperChild;
+    QVERIFY(child);
+
+    // Answered: the operator listens in and the button shows it; EAVESDROP on it again ends the
+    // listening, and the button is free for the next time.
+    QVERIFY(AnswerUp(4202, from));
+    QVERIFY(QTest::qWaitFor([&] { return child->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    QVERIFY(c3->eavesdropOn());
+    ui->btEavesdrop->setChecked(true);
+    from = Received();
+    QTest::mouseClick(c3, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+    const P1DeactivateChannel sd = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first();
+    QCOMPARE(sd.session, 4202u);
+    P1StatusChannel gone;
+    gone.session = 4202;
+    gone.sigStatus = CS_DESTROYED;
+    QVERIFY(m_peer->Inject(Frame(sd.head.cid, gone)));
+    QVERIFY(QTest::qWaitFor([&] { return child->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
+    QVERIFY(!c3->eavesdropOn());
 }
 
 void TestMainHandlers::gatewayCallFindsAgentButton_data()

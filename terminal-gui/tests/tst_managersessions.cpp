@@ -99,6 +99,17 @@ P1StatusAddress addressRecord(const QByteArray& address, quint8 status, const QB
     return rec;
 }
 
+// A MUX that adds (or sets) the listener's session to the source's session.
+bool mixedInto(const QList<QByteArray>& frames, quint32 source, quint32 listener)
+{
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        if (mux.session == source && mux.operation != 2)
+            for (const P1MuxEntry& e : mux.entries)
+                if (e.session == listener)
+                    return true;
+    return false;
+}
+
 QStringList messageTexts(const QList<QByteArray>& frames)
 {
     QStringList texts;
@@ -163,6 +174,11 @@ private slots:
     void ringSignalLeavesWithTheLastRingingCall();
     void preemption();
     void simultaneousCall();
+    void eavesdroppersFollowTheirSessions();
+    void documentedSources_data();
+    void documentedSources();
+    void loginResetSilencesSignals();
+    void ringFollowsMuteAndSignal();
 
 private:
     void inject(const QByteArray& frame);
@@ -434,7 +450,9 @@ void TestManagerSessions::admission()
             for (const P1MuxEntry& e : mux.entries)
                 ringMixed = ringMixed || (mux.session == 801 && e.session == 800);
         QVERIFY(ringMixed);
-        // Answering it takes the ring signal out and mixes the call with the devices.
+        // Answering it takes the ring signal out and mixes the call with the devices; the
+        // press confirmation sounds once the call is up.
+        player(3, 803);
         m_manager->answerFirstAlertingCall();
         const QList<P1ActivateChannel> answer = decoded<P1ActivateChannel>(flush());
         QCOMPARE(answer.size(), 1);
@@ -445,6 +463,7 @@ void TestManagerSessions::admission()
         inject(recordFrame(answer.first().head.cid, up));
         QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
         QVERIFY(!m_tel->alerting());
+        QVERIFY(mixedInto(flush(), 803, 800));
         // Each step of the call's set-up is timed in the log, in this order; the devices mixed
         // show with the next status of the call.
         inject(recordFrame(0, up));
@@ -1522,9 +1541,12 @@ void TestManagerSessions::incomingRadioCall_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("ready");
     QTest::addColumn<int>("sdCause");
-    QTest::newRow("receiver of a panel radio") << QByteArray("sip:rx@10.0.0.70") << 5 << true << -1;
-    QTest::newRow("radio call from an unknown radio") << QByteArray("sip:rx@10.0.0.99") << 5 << true << 21;
-    QTest::newRow("radio call while not ready") << QByteArray("sip:rx@10.0.0.70") << 5 << false << 21;
+    QTest::addColumn<bool>("dualHeadset");
+    QTest::newRow("receiver of a panel radio") << QByteArray("sip:rx@10.0.0.70") << 5 << true << -1 << false;
+    QTest::newRow("receiver heard by instructor and trainee") << QByteArray("sip:rx@10.0.0.70") << 5 << true << -1
+                                                             << true;
+    QTest::newRow("radio call from an unknown radio") << QByteArray("sip:rx@10.0.0.99") << 5 << true << 21 << false;
+    QTest::newRow("radio call while not ready") << QByteArray("sip:rx@10.0.0.70") << 5 << false << 21 << false;
 }
 
 void TestManagerSessions::incomingRadioCall()
@@ -1533,10 +1555,15 @@ void TestManagerSessions::incomingRadioCall()
     QFETCH(int, mode);
     QFETCH(bool, ready);
     QFETCH(int, sdCause);
+    QFETCH(bool, dualHeadset);
     m_manager->setGuiReady(ready);
     TerminalChannel* radio = m_manager->createEd137Channel(m_panel->findChild<ZURVRadioStationEd137*>("ed137"));
     TerminalChannel* speakerDevice = speaker(800);
     radio->setVexaListener(int(speakerDevice->channelId));
+    if (dualHeadset) {
+        m_manager->dualHeadsetMode = 2;
+        m_manager->setDualHeadsetPair(speakerDevice, device(81, "Headset_#2", 810));
+    }
     flush();
     inject(recordFrame(0, incoming(5201, 501, caller, "sip:gui@10.0.0.5", quint8(mode))));
     QList<QByteArray> frames = flush();
@@ -1560,11 +1587,9 @@ void TestManagerSessions::incomingRadioCall()
     QTRY_COMPARE(call->logicState(), ZURV::LogicS);
     QCOMPARE(radio->logicState(), ZURV::LogicS);
     QCOMPARE(radio->logicStateRx(), ZURV::LogicM);
-    bool mixed = false;
-    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(flush()))
-        for (const P1MuxEntry& e : mux.entries)
-            mixed = mixed || (mux.session == 5201 && e.session == 800);
-    QVERIFY(mixed);
+    frames = flush();
+    QVERIFY(mixedInto(frames, 5201, 800));
+    QCOMPARE(mixedInto(frames, 5201, 810), dualHeadset);
     // The far end goes: the call channel leaves.
     QPointer<TerminalChannel> watch(call);
     up.sigStatus = CS_DESTROYED;
@@ -1573,6 +1598,253 @@ void TestManagerSessions::incomingRadioCall()
     QTRY_VERIFY(!m_manager->channelBySession(0, 5201));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!watch);
+}
+
+
+// Eavesdropping in both directions follows the session states: another position listening in
+// hears our call once its session is up, and our own listening-in button goes into session and
+// hears the eavesdropped position.
+void TestManagerSessions::eavesdroppersFollowTheirSessions()
+{
+    m_manager->setGuiReady(true);
+    TerminalChannel* speakerDevice = speaker(800);
+    m_tel->setVexaListener(int(speakerDevice->channelId));
+    m_tel->setVexaTalker(int(speakerDevice->channelId));
+    flush();
+
+    // Our own call, up.
+    m_manager->activateChannel(m_tel, 0, QString());
+    const quint32 callCid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+    P1StatusChannel call = statusRecord(7001, 11, CS_UP, "sip:2001@10.0.0.2", "sip:100@10.0.0.1");
+    call.mediaStatus = CS_UP;
+    inject(recordFrame(callCid, call));
+    QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
+    flush();
+
+    // Another call rings meanwhile on the other button, with the default ring signal.
+    player(6, 801);
+    inject(recordFrame(0, incoming(5101, 302, "sip:200@10.0.0.3", "sip:2001@10.0.0.2")));
+    QVERIFY(m_tel2->alerting());
+    P1StatusChannel ringing = statusRecord(801, m_manager->fileChannelId, CS_UP);
+    ringing.mixer = {P1MuxEntry{800, 0}};
+    inject(recordFrame(0, ringing));
+    flush();
+
+    // A supervisor listens in: answered, in session, and mixed into our call; the other call
+    // keeps ringing.
+    inject(recordFrame(0, incoming(5001, 301, "sip:EAVESDROP_100@10.0.0.1", "sip:2001@10.0.0.2")));
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(int(sa.first().mode), 0);
+    P1StatusChannel up = incoming(5001, 301, "sip:EAVESDROP_100@10.0.0.1", "sip:2001@10.0.0.2");
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    inject(recordFrame(sa.first().head.cid, up));
+    QPointer<TerminalChannel> listener = m_manager->sessionChannels.value(5001);
+    QVERIFY(listener);
+    QCOMPARE(listener->logicState(), ZURV::LogicS);
+    QVERIFY(m_log.contains("DBG: INCOMING EAVESDROPPER MUX PENDING"));
+    QVERIFY(m_tel2->alerting());
+    // The eavesdroppers are brought up to date together, a moment after the last change.
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains("DBG: updateEavesdrop: es=5001, ste=7001"); }, 5000));
+    const QList<QByteArray> frames = flush();
+    QVERIFY(mixedInto(frames, 7001, 5001));
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        QVERIFY2(mux.session != 801, "the other call's ring was taken off");
+    QVERIFY(!m_manager->incomingQueue.contains(listener));
+
+    // It hangs up: its session is gone and it is out of the picture.
+    P1StatusChannel gone = up;
+    gone.sigStatus = CS_DESTROYED;
+    gone.mediaStatus = CS_NONE;
+    inject(recordFrame(0, gone));
+    QVERIFY(!m_manager->sessionChannels.contains(5001));
+    QVERIFY(!listener || !m_manager->channels.values().contains(listener.data()));
+
+    // We listen in on the other button's position: in session, the button marked, and the
+    // eavesdropped call heard on our device; a second press ends it and a third starts again.
+    TerminalChannel* child = m_manager->createEavesdropperChild(m_tel2);
+    child->setVexaListener(int(speakerDevice->channelId));
+    for (int round = 0; round < 2; ++round) {
+        m_manager->activateChannel(child, 0, QStringLiteral("EAVESDROP"));
+        const QList<P1ActivateChannel> own = decoded<P1ActivateChannel>(flush());
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(int(own.first().mode), 2);
+        P1StatusChannel answered = statusRecord(6001 + round, 21, CS_UP, "sip:2001@10.0.0.2", "sip:200@10.0.0.3");
+        answered.mediaStatus = CS_UP;
+        inject(recordFrame(own.first().head.cid, answered));
+        QCOMPARE(child->logicState(), ZURV::LogicS);
+        QVERIFY(find<ZURVButton>("tel2")->eavesdropOn());
+        QVERIFY(mixedInto(flush(), 6001 + round, 800));
+        m_manager->deactivateChannel(child, 16, false, 0);
+        const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+        QCOMPARE(sd.size(), 1);
+        QCOMPARE(sd.first().session, quint32(6001 + round));
+        answered.sigStatus = CS_DESTROYED;
+        answered.mediaStatus = CS_NONE;
+        inject(recordFrame(sd.first().head.cid, answered));
+        QCOMPARE(child->logicState(), ZURV::LogicNone);
+        QVERIFY(!find<ZURVButton>("tel2")->eavesdropOn());
+    }
+}
+
+void TestManagerSessions::documentedSources_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("radioDocumentation");
+    QTest::newRow("ring-back signal") << "ringback" << false;
+    QTest::newRow("ring of a muted button") << "muted ring" << false;
+    QTest::newRow("spoken alarm message") << "alarm microphone" << false;
+    QTest::newRow("radio transmission") << "radio ptt" << true;
+}
+
+// What the operator hears or says outside a call still reaches the documentation recorder of
+// its kind: ring-back, a spoken alarm message while it is recorded, a radio transmission.
+void TestManagerSessions::documentedSources()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, radioDocumentation);
+
+    loadDefaultVexaChannels(QStringLiteral("1,1,1,1,1,50"));
+    m_manager->setGuiReady(true);
+    speaker(800);
+    TerminalChannel* microphone = device(50, "Microphone_#1", 850);
+    device(60, "Line_interface_#1", 860); // radio documentation
+    device(61, "Line_interface_#2", 861); // telephone documentation
+    const quint32 documentation = radioDocumentation ? 860 : 861;
+    const quint32 other = radioDocumentation ? 861 : 860;
+    flush();
+
+    quint32 sourceSession = 0;
+    TerminalChannel* ownEavesdropper = nullptr;
+    if (source == "ringback") {
+        player(1, 802);
+        QVERIFY(m_manager->playAcousticSignal(1, false));
+        sourceSession = 802;
+    } else if (source == "muted ring") {
+        player(13, 801);
+        m_tel->incomingVoiceEvent = 13;
+        m_tel->setMuteIncomingCall(true);
+        inject(recordFrame(0, incoming(5001, 301, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
+        QVERIFY(m_tel->alerting());
+        sourceSession = 801;
+    } else if (source == "alarm microphone") {
+        CAcousticVoice welcome;
+        welcome.eventId = 3;
+        welcome.mutedG = true; // no welcome buzzer: the microphone goes in at once
+        m_manager->acousticSignalList() << welcome;
+        m_manager->createAlarmRecordChannel(QStringLiteral("alarm_out_5"), 5, 60000);
+        const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+        QCOMPARE(sa.size(), 1);
+        inject(recordFrame(sa.first().head.cid, statusRecord(7703, sa.first().channel, CS_UP)));
+        sourceSession = 850;
+    } else {
+        // Our own eavesdropping pauses while we transmit.
+        ownEavesdropper = m_manager->createEavesdropperChild(m_tel2);
+        m_manager->addSession(6001, ownEavesdropper, 21, QString());
+        ownEavesdropper->setLogicState(ZURV::LogicS);
+        TerminalChannel* radio = m_manager->createEd137Channel(find<ZURVRadioStationEd137>("ed137"));
+        radio->setVexaTalker(int(microphone->channelId));
+        flush();
+        radio->setLogicStatePtt(ZURV::LogicM);
+        sourceSession = 850;
+    }
+    const QList<QByteArray> frames = flush();
+    QVERIFY(mixedInto(frames, sourceSession, documentation));
+    QVERIFY(!mixedInto(frames, sourceSession, other));
+    if (ownEavesdropper) {
+        bool held = false;
+        for (const P1ControlChannel& c : decoded<P1ControlChannel>(frames))
+            held = held || (c.param == SP_MEDIA_MODIFY && c.session == 6001);
+        QVERIFY(held);
+    }
+}
+
+// An operator login ends what the last one left ringing and silences every acoustic signal.
+void TestManagerSessions::loginResetSilencesSignals()
+{
+    m_manager->setGuiReady(true);
+    speaker(800);
+    player(13, 801);
+    m_tel->incomingVoiceEvent = 13;
+    CAcousticVoice ring;
+    ring.eventId = 13;
+    m_manager->acousticSignalList() << ring;
+    generalSettings.SSVROG = true;
+    QSignalSpy wakeUps(m_manager, &TerminalChannelManager::cancelScreensaver);
+    inject(recordFrame(0, incoming(5001, 301, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
+    QVERIFY(mixedInto(flush(), 801, 800));
+    QVERIFY(m_tel->alerting());
+    QCOMPARE(wakeUps.count(), 1);
+    // The server reports the ring signal on the speaker.
+    P1StatusChannel ringing = statusRecord(801, m_manager->fileChannelId, CS_UP);
+    ringing.mixer = {P1MuxEntry{800, 0}};
+    inject(recordFrame(0, ringing));
+
+    // A call for no button of the panel wakes the screen too.
+    inject(recordFrame(0, incoming(5002, 302, "sip:101@10.0.0.1", "sip:9999@10.0.0.2")));
+    QCOMPARE(wakeUps.count(), 2);
+    flush();
+
+    m_manager->resetForLogin();
+    const QList<QByteArray> frames = flush();
+    bool ended = false;
+    for (const P1DeactivateChannel& sd : decoded<P1DeactivateChannel>(frames))
+        ended = ended || (sd.session == 5001 && sd.releaseCause == 16);
+    QVERIFY(ended);
+    bool silenced = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+        if (mux.session == 801)
+            for (const P1MuxEntry& e : mux.entries)
+                silenced = silenced || (e.session == 800 && mux.operation == 2);
+    QVERIFY(silenced);
+}
+
+// Muting a ringing button silences its ring at once, unmuting brings it back, and choosing
+// another ring signal while it rings switches over to that signal.
+void TestManagerSessions::ringFollowsMuteAndSignal()
+{
+    m_manager->setGuiReady(true);
+    speaker(800);
+    player(13, 801);
+    player(14, 802);
+    for (int event : {13, 14}) {
+        CAcousticVoice ring;
+        ring.eventId = event;
+        m_manager->acousticSignalList() << ring;
+    }
+    m_tel->incomingVoiceEvent = 13;
+    inject(recordFrame(0, incoming(5001, 301, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
+    QVERIFY(mixedInto(flush(), 801, 800));
+    const auto reportMixed = [this](quint32 player, quint32 device) {
+        P1StatusChannel playing = statusRecord(player, m_manager->fileChannelId, CS_UP);
+        playing.mixer = {P1MuxEntry{device, 0}};
+        inject(recordFrame(0, playing));
+    };
+    const auto takenOff = [](const QList<QByteArray>& frames, quint32 player) {
+        for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+            if (mux.session == player && (mux.entries.isEmpty() || mux.operation == 2))
+                return true;
+        return false;
+    };
+    reportMixed(801, 800);
+    flush();
+
+    m_tel->setMuteIncomingCall(true);
+    m_manager->saveMuteIncoming(m_tel);
+    QVERIFY(takenOff(flush(), 801));
+
+    m_tel->setMuteIncomingCall(false);
+    m_manager->saveMuteIncoming(m_tel);
+    QVERIFY(mixedInto(flush(), 801, 800));
+    reportMixed(801, 800);
+    flush();
+
+    m_tel->incomingVoiceEvent = 14;
+    m_manager->saveIncomingVoiceEvent(m_tel);
+    const QList<QByteArray> frames = flush();
+    QVERIFY(mixedInto(frames, 802, 800));
+    QVERIFY(takenOff(frames, 801));
 }
 
 int runManagerSessionTests(int argc, char** argv)

@@ -853,6 +853,14 @@ void TestTerminalChannelManager::listsAndCounts()
     const QList<TerminalChannel*> transfer = m_manager->transferCandidates(false);
     QVERIFY(transfer.contains(tel));
     QVERIFY(!transfer.contains(eaves));
+
+    // The global hang-up leaves a call on the training intercom alone, even when it is the only one.
+    m_manager->removeSession(882);
+    tel->setLogicState(ZURV::LogicNone);
+    tel2->setLogicState(ZURV::LogicNone);
+    flush();
+    m_manager->globalHangup();
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
 }
 
 void TestTerminalChannelManager::queuesAndDeviceLists()

@@ -153,6 +153,8 @@ private slots:
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
+    void preferredTransmitterKeysAlone();
+    void peerHoldTone();
     void handsetPlacementAndGlobalHangup();
     void handsetLiftTakesRingingCalls_data();
     void handsetLiftTakesRingingCalls();
@@ -674,6 +676,44 @@ void TestManagerRadio::deviceKeys()
     Q_UNUSED(pedal)
 }
 
+// A pedal keys the transmitter the operator chose for a best-signal group, not every one of
+// the group; once that transmitter is switched off the choice is forgotten and the pedal keys
+// the selected receiver's transmitter again.
+void TestManagerRadio::preferredTransmitterKeysAlone()
+{
+    auto [r6, r7] = bssGroupInSession();
+    TerminalChannel* master = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
+    device(9, "Microphone_#1", 709);
+    device(15, "PTT_pedal_interface_#1", 715);
+    for (TerminalChannel* r : {r6, r7}) {
+        r->bssGroupSwitchRadio = master;
+        r->setVexaTalker(9);
+        r->setVexaPttList({QStringLiteral("15")});
+        r->setLogicStateTx(ZURV::LogicM);
+        r->setRadioBssActive(true);
+    }
+    master->bssPreferredTxPartner = r7;
+    flush();
+    const auto keyedSessions = [this](quint8 flags) {
+        P1InfoChannel key = info(715, INFO_BUTTON_STATUS);
+        key.buttonId = 1;
+        key.buttonFlags = flags;
+        inject(key);
+        QList<quint32> sessions;
+        for (const P1ControlChannel& c : controls(flush(), SP_TANGENTA))
+            sessions << c.session;
+        return sessions;
+    };
+    QCOMPARE(keyedSessions(0x01), QList<quint32>{918});
+    QVERIFY(m_log.contains("  P1SessionInfo: skip R2, preferred is R3"));
+    keyedSessions(0x00);
+
+    r7->setLogicStateTx(ZURV::LogicNone);
+    flush();
+    QCOMPARE(keyedSessions(0x01), QList<quint32>{916});
+    QVERIFY(m_log.contains("  P1SessionInfo: forgetting inactive preferred tx R3"));
+}
+
 void TestManagerRadio::handsetPlacementAndGlobalHangup()
 {
     createAll();
@@ -1105,6 +1145,37 @@ void TestManagerRadio::holdMusicAndGenerator()
     const QList<P1ActivateChannel> genSa = decoded<P1ActivateChannel>(flush());
     injectStatus(genSa.at(0).head.cid, status(1700, 2147483647, CS_UP, "gen"));
     QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+// The hold tone plays while a peer holds a call and stops when the last peer takes its call back.
+void TestManagerRadio::peerHoldTone()
+{
+    createAll();
+    device(uint(defaultPlayDeviceIds.value(0)), "Speaker_#1", 800);
+    TerminalChannel* tone = m_manager->createFileChannel(QStringLiteral("event10"), false, false, -1, 0, 0);
+    tone->lastStatus.sigStatus = CS_UP;
+    m_manager->addSession(1610, tone, m_manager->fileChannelId, QString());
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    m_manager->addSession(600, tel, 11, "t1");
+    m_manager->addSession(601, tel2, 21, "t2");
+    tel->setLogicState(ZURV::LogicS);
+    tel2->setLogicState(ZURV::LogicS);
+    flush();
+    const auto hold = [this](quint32 session, quint8 m) {
+        P1InfoChannel rec = info(session, INFO_HOLD);
+        rec.hold = m;
+        inject(rec);
+        return muxOf(flush(), 1610);
+    };
+    // The calls' media shows them held; the hold records tell who holds them.
+    find<ZURVButton>("tel")->setOnHold(true);
+    find<ZURVButton>("tel2")->setOnHold(true);
+    QCOMPARE(hold(600, 0x02), QStringList{"0:800"});
+    hold(601, 0x02);
+    QVERIFY(!hold(600, 0x00).contains("0:")); // the other peer still holds its call
+    find<ZURVButton>("tel")->setOnHold(false);
+    QCOMPARE(hold(601, 0x00), QStringList{"0:"});
 }
 
 void TestManagerRadio::deviceReassignment()

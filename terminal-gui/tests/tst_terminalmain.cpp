@@ -1634,6 +1634,22 @@ void TestTerminalMain::deviceFunctionsRefused()
     ui->btIncomingMute->click();
     for (const CAcousticVoice& voice : cm->acousticSignalList())
         QVERIFY(!(voice.eventId == 6 && voice.muted));
+
+    // While a button rings the same key silences that call only, and does not stay on.
+    TerminalChannel* ringing = nullptr;
+    for (TerminalChannel* c : cm->channelList())
+        if (!ringing && c->kind == CT_SIP && qobject_cast<ZURVButton*>(c->widget) && !c->handsetWaiting &&
+            !c->alarmCall)
+            ringing = c;
+    QVERIFY(ringing);
+    ringing->setMuteIncomingCall(false);
+    ringing->setAlerting(true);
+    ui->btIncomingMute->click();
+    QVERIFY(ringing->muteIncomingCall());
+    QVERIFY(!ui->btIncomingMute->isChecked());
+    for (const CAcousticVoice& voice : cm->acousticSignalList())
+        QVERIFY(!(voice.eventId == 6 && voice.muted));
+    ringing->setAlerting(false);
 }
 
 void TestTerminalMain::alarmButtonCallsBack()
