@@ -147,6 +147,9 @@ void TerminalMain::P1GuiReloadPendingEvent_Proceed()
     m_chanManager->deactivateShortdocPlayer();
     writeLog(QStringLiteral("CONFIG: Deactivating all radio power switches..."), 8);
     deactivateRadioChannels();
+    // Calls end before the devices go, as on a role switch: the server applies the new
+    // set-up only once the devices are down, and a call must not outlive its panel.
+    deactivateGgs();
     writeLog(QStringLiteral("CONFIG: Deactivating all vexa channels..."), 8);
     m_vexaDevicesTimer->stop();
     deactivateVexaChannels();

@@ -2158,9 +2158,12 @@ void TestTerminalMain::panelSwitchEndsSessions()
         sections.removeLast();
         sections << qMakePair(QByteArray("opers"), "8|Петров|petrov|" + digest + "|4");
         m_peer->SetForm(roleForm({"A", "B"}, "", 0, {page, rolePage("B")}, sections));
-        for (quint8 status : {1, 0})
-            for (quint8 type : {0, 1, 2})
-                QVERIFY(m_peer->Inject(Setup(type, status)));
+        for (quint8 type : {0, 1, 2})
+            QVERIFY(m_peer->Inject(Setup(type, 1)));
+        // The server reports the types done only once the position asked to apply them.
+        QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, TestSupport::EventWaitMs, from) >= 0);
+        for (quint8 type : {0, 1, 2})
+            QVERIFY(m_peer->Inject(Setup(type, 0)));
     } else {
         QTest::mouseClick(ui->btSelectRole, Qt::LeftButton);
         auto* selector = m_window->findChild<roleSelector*>();
@@ -2198,6 +2201,23 @@ void TestTerminalMain::panelSwitchEndsSessions()
     };
     QTRY_VERIFY_WITH_TIMEOUT(ended(501), TestSupport::EventWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(ended(502), TestSupport::EventWaitMs);
+    if (login) {
+        // On a configuration push the call ends while the position goes down, before the
+        // server is told to apply the new set-up.
+        int callEnd = -1;
+        int firstApply = -1;
+        const QList<QByteArray> frames = m_peer->Received().mid(from);
+        for (int i = 0; i < frames.size(); ++i) {
+            P1DeactivateChannel sd;
+            if (callEnd < 0 && uchar(frames.at(i).at(0)) == P1_SD && P1DeactivateChannel::Read(frames.at(i), sd) &&
+                sd.session == 501)
+                callEnd = i;
+            if (firstApply < 0 && uchar(frames.at(i).at(0)) == P1_SETUP_APPLY)
+                firstApply = i;
+        }
+        QVERIFY(firstApply >= 0);
+        QVERIFY2(callEnd >= 0 && callEnd < firstApply, qPrintable(QStringLiteral("%1 %2").arg(callEnd).arg(firstApply)));
+    }
 }
 
 // "Выбор РП" as the operator sees it: the headset's indicator shows the device and its session,
