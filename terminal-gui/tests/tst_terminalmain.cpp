@@ -53,6 +53,7 @@
 #include "radio/radiofreq.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QSet>
@@ -547,6 +548,7 @@ void TestTerminalMain::configUpdateWaitIsBounded()
 
 void TestTerminalMain::manualUpdateWaitsForOperator()
 {
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     QVERIFY(Start());
     m_window->setManualUpdateMode(true);
     m_peer->ClearReceived();
@@ -560,6 +562,49 @@ void TestTerminalMain::manualUpdateWaitsForOperator()
     QVERIFY(QTest::qWaitFor([&] { return update->property("alarmOn").toBool() != before; }, TestSupport::EventWaitMs));
     QVERIFY(QTest::qWaitFor([&] { return update->property("alarmOn").toBool() == before; }, TestSupport::EventWaitMs));
     QVERIFY(!m_window->shutdownTimer()->isActive());
+    QVERIFY(m_peer->ReceivedWithCode(P1_SETUP_APPLY).isEmpty());
+
+    // The operator sees what the button is and gets a question that stands out from the panel.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(!update->icon().isNull());
+    const QImage face = update->grab().toImage();
+    QTest::mouseClick(update, Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = m_window->findChild<QMessageBox*>()) && box->isVisible(), TestSupport::EventWaitMs);
+    QCOMPARE(box->text(), QStringLiteral("Обновление конфигурации."));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QImage question = box->grab().toImage();
+    QImage screen = m_window->grab().toImage();
+    const QPoint at = box->mapToGlobal(QPoint(0, 0)) - m_window->mapToGlobal(QPoint(0, 0));
+    const QRgb panel = screen.pixel(at - QPoint(4, 4));
+    const QRgb edge = question.pixel(0, question.height() / 2);
+    const QRgb inside = question.pixel(4, question.height() / 2);
+    QVERIFY2(edge != inside && inside != panel,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(edge, 0, 16).arg(inside, 0, 16).arg(panel, 0, 16)));
+    // The button's picture: something drawn on it besides its face colour.
+    QSet<QRgb> colours;
+    for (int y = 0; y < face.height(); y += 2)
+        for (int x = 0; x < face.width(); x += 2)
+            colours << face.pixel(x, y);
+    QVERIFY2(colours.size() > 4, qPrintable(QString::number(colours.size())));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        {
+            QPainter painter(&screen);
+            painter.drawImage(at, question);
+        }
+        QVERIFY(screen.save(shots + QStringLiteral("/terminalmain-config-update-question.png")));
+    }
+    // Cancelled, the update goes on waiting.
+    const QPointer<QMessageBox> asked = box;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == QStringLiteral("Отмена"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked, TestSupport::EventWaitMs);
+    QVERIFY(!update->isHidden());
     QVERIFY(m_peer->ReceivedWithCode(P1_SETUP_APPLY).isEmpty());
     // Kind 3 from the control position starts the waiting update; without device channels the
     // acknowledgement follows at the first check.
@@ -906,6 +951,7 @@ void TestTerminalMain::incomingCallEndedAndRemoteQueues()
 
 void TestTerminalMain::incomingAlarmOnLargeButton()
 {
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window = new TerminalMain;
     TerminalChannelManager* manager = m_window->channelManager();
     Ui_TerminalMain* ui = m_window->form();
@@ -931,6 +977,24 @@ void TestTerminalMain::incomingAlarmOnLargeButton()
     QVERIFY(!ui->btToolbarSwitcher->isEnabled());
     QCOMPARE(ui->wToolbars->currentIndex(), 2);
     QTRY_VERIFY(ui->btAlarmInLarge->property("alarmOn").toBool());
+    // The flash is seen: the button's face changes colour with the alert timer.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const auto face = [&](bool on) {
+        QImage image;
+        if (QTest::qWaitFor([&] { return ui->btAlarmInLarge->property("alarmOn").toBool() == on; }, TestSupport::EventWaitMs))
+            image = ui->btAlarmInLarge->grab().toImage();
+        return image.isNull() ? QRgb(0) : image.pixel(6, image.height() / 2);
+    };
+    const QRgb lit = face(true);
+    const QRgb dark = face(false);
+    QVERIFY2(lit != 0 && dark != 0 && lit != dark, qPrintable(QStringLiteral("%1 %2").arg(lit, 0, 16).arg(dark, 0, 16)));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty() && face(true) == lit) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-alarm-flash.png")));
+    }
     // The end of another call leaves the shown alarm; its own end takes it off the button.
     emit manager->incomingAlarmCallEnded(nullptr);
     QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
