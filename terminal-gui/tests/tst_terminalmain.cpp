@@ -2461,6 +2461,26 @@ void TestTerminalMain::radioStatesRestoredInPhases()
     QTest::qWait(1500);
     QVERIFY2(m_log.filter(QStringLiteral("Restoring active Radios")).isEmpty(), qPrintable(m_log.join(QLatin1Char('\n')))); // done once
 
+    // A configuration update rebuilds the panel: its radios come back as they were.
+    const int from = m_peer->Received().size();
+    for (quint8 type : {0, 1})
+        QVERIFY(m_peer->Inject(Setup(type, 1)));
+    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, TestSupport::EventWaitMs, from) >= 0);
+    for (quint8 type : {0, 1})
+        QVERIFY(m_peer->Inject(Setup(type, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Configuration updated. Setting GUI ready.")),
+                             TestSupport::EventWaitMs);
+    QWidget* newR1 = panel->findChild<QWidget*>(QStringLiteral("r1"));
+    QVERIFY(newR1);
+    QSignalSpy rxAgain(newR1, SIGNAL(clickedRadioRx()));
+    TerminalChannel* again = manager->createDeviceChannel(7, new QLabel(m_window));
+    again->lastStatus.sigStatus = CS_UP;
+    again->setLogicState(ZURV::LogicS);
+    QTRY_COMPARE_WITH_TIMEOUT(rxAgain.count(), 1, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->radioStatesRestored, TestSupport::EventWaitMs);
+    r1 = manager->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    QVERIFY(r1);
+
     // Switching the side off rewrites the file.
     manager->setGuiReady(true);
     r1->setLogicStateRx(ZURV::LogicM);
