@@ -479,7 +479,15 @@ void TerminalMain::reloadOuterGateways()
     QString text;
     readConfigSection(QStringLiteral("outergws"), text);
     parseOuterGateways(outerGateways, text);
-    m_dialer->updateGatewayMenu(0);
+    updateGatewayMenus();
+}
+
+void TerminalMain::updateGatewayMenus()
+{
+    if (m_dialer)
+        m_dialer->updateGatewayMenu(0);
+    if (m_confRoom && m_confRoom->dialer())
+        m_confRoom->dialer()->updateGatewayMenu(0);
 }
 
 void TerminalMain::reloadPhonebook()

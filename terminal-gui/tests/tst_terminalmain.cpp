@@ -40,6 +40,8 @@
 #include "devices/cvoiceselector.h"
 #include "devices/devicetester.h"
 #include "dialer/dialer.h"
+#include "conference/conferenceroom.h"
+#include <QMenu>
 #include "dialer/dialerdtmf.h"
 #include "dialer/interceptlist.h"
 #include "dialer/pttpanel.h"
@@ -158,6 +160,7 @@ private slots:
     void radioFrequencyRequest();
     void incomingCallEndedAndRemoteQueues();
     void dialerThroughIndirectChannel();
+    void gatewayStateInBothDialers();
     void incomingAlarmOnLargeButton();
     void outgoingAlarmButtonEnds();
     void builtProgramSetupsAndKindOne();
@@ -2415,6 +2418,41 @@ void TestTerminalMain::dialerThroughIndirectChannel()
     QCOMPARE(sa.channel, 60u);
     QVERIFY2(sa.called.contains("9123"), sa.called.constData());
     QCOMPARE(sa.caller, QByteArray("5551234"));
+}
+
+// A gateway that goes down can be chosen in neither dialer: the dialer window's nor the one the
+// conference room holds.
+void TestTerminalMain::gatewayStateInBothDialers()
+{
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("indirectchannels"), QByteArray("60"))
+             << qMakePair(QByteArray("outergws"), QByteArray("1|ГТС|9%num%@10.0.0.9|5551234|123|1"));
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    auto* room = m_window->findChild<ConferenceRoom*>();
+    QVERIFY(room && room->dialer());
+    QList<Dialer*> dialers;
+    for (Dialer* dialer : m_window->findChildren<Dialer*>())
+        dialers << dialer;
+    QCOMPARE(dialers.size(), 2);
+    QVERIFY(dialers.contains(room->dialer()));
+    const auto entry = [](Dialer* dialer) -> QAction* {
+        for (QMenu* menu : dialer->findChildren<QMenu*>())
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("ГТС"))
+                    return action;
+        return nullptr;
+    };
+    for (Dialer* dialer : qAsConst(dialers))
+        QVERIFY(entry(dialer) && entry(dialer)->isEnabled());
+    P1StatusAddress down;
+    down.head.cid = 80;
+    down.address = "sip:gw@10.0.0.9";
+    down.status = 1;
+    QByteArray packet;
+    down.Write(packet);
+    QVERIFY(m_peer->Inject(packet));
+    for (Dialer* dialer : qAsConst(dialers))
+        QTRY_VERIFY_WITH_TIMEOUT(entry(dialer) && !entry(dialer)->isEnabled(), TestSupport::EventWaitMs);
 }
 
 // The receive side saved as active comes back in the third phase once an operator device is
