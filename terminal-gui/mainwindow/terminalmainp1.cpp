@@ -253,6 +253,8 @@ void TerminalMain::P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator r
     case 2: {
         const QString state = desc == QLatin1String("-") ? QString() : desc;
         m_chanManager->saveReferBackup();
+        // A refer group being put together on the panel ends: the control position's state wins.
+        setReferGroupMode(0);
         m_chanManager->setReferState(state);
         ui->btRefer->setChecked(!m_chanManager->referAddress.isEmpty());
         if (desc == QLatin1String("-"))

@@ -770,6 +770,26 @@ void TestTerminalMain::referTargetReachesPing()
     QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > later; }, TestSupport::EventWaitMs));
     QVERIFY(!PingAfter(later).contains("r17"));
     QVERIFY(m_window->screensaver()->forwardTarget.isEmpty());
+
+    // A refer group being chosen on the panel (the group key held) gives way to the refer state
+    // the control position sets: the mode buttons are usable again.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    ui->wToolbars->setCurrentIndex(0);
+    QPushButton* group = ui->btReferGroup;
+    group->show();
+    group->setAutoRepeatDelay(20);
+    group->setAutoRepeatInterval(10);
+    QTest::mousePress(group, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(group->property("isActive").toBool(), 3000);
+    QTest::mouseRelease(group, Qt::LeftButton);
+    QVERIFY(!ui->btRefer->isEnabled());
+    QVERIFY(m_peer->Inject(GuiStatus(2, "", "r18|sip:2002@10.0.0.9")));
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btRefer->isChecked(), TestSupport::EventWaitMs);
+    QVERIFY(ui->btRefer->isEnabled());
+    QVERIFY(!group->property("isActive").toBool());
+    QCOMPARE(cm->referAddress, QStringLiteral("sip:2002@10.0.0.9"));
 }
 
 void TestTerminalMain::referCancelSignalsOnlyForManager()
