@@ -415,16 +415,22 @@ void TerminalMain::P1NetDisconnected()
     connectionLost();
     clearNetworkStatus(true);
     showAuxPowerStatus(0);
+    // The devices' states are unknown without the link: their indicators go with the channels.
+    clearVexaDeviceIndicators();
     detachToolWindows();
+    dialerFunctionCodeEntered(0);
     ui->btAlarmIn->hide();
     ui->btAlarmInLarge->hide();
     m_chanManager->init(true);
     reloadUi(1);
+    // The conference room must not offer the channels just deleted.
+    reloadConferenceRoomSources();
     if (!ui->btToolbarSwitcher->isEnabled()) {
         QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
                                   Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));
         ui->btToolbarSwitcher->setEnabled(true);
     }
+    refreshToolFunctions();
     setTerminalLock(true);
 }
 

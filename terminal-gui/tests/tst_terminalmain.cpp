@@ -639,22 +639,6 @@ void TestTerminalMain::lockDisablesToolbarButLockButton()
     QVERIFY(ui->btVolume->isEnabled());
 }
 
-void TestTerminalMain::linkLossResetsAndRedials()
-{
-    QVERIFY(Start());
-    QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 3)));
-    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().size() == 1; }, TestSupport::EventWaitMs));
-    m_window->showAuxPowerStatus(2);
-    m_window->setTerminalLock(false);
-    const int connections = m_peer->Connections();
-    m_peer->DropClients();
-    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().isEmpty(); }, TestSupport::EventWaitMs));
-    QVERIFY(m_window->form()->lPowerStatus->isHidden());
-    QVERIFY(m_window->p1Processor()->terminalLocked);
-    // The client dials again at its next keep-alive tick.
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 13000));
-}
-
 void TestTerminalMain::deviceOrder_data()
 {
     QTest::addColumn<QString>("left");
@@ -1252,6 +1236,40 @@ QStringList TestTerminalMain::PanelButtonIds() const
         ids << button->buttonID();
     ids.sort();
     return ids;
+}
+
+void TestTerminalMain::linkLossResetsAndRedials()
+{
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("vexachannels"), QByteArray("201,202"));
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    QPushButton* vexas = m_window->form()->btVexas;
+    QCOMPARE(vexas->findChildren<QLabel*>().size(), 2);
+    auto* room = m_window->findChild<ConferenceRoom*>();
+    QVERIFY(room);
+    const auto offered = [room] {
+        int count = 0;
+        for (QListWidget* list : room->findChildren<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i)
+                count += list->item(i)->data(ConferenceRoom::RoleKind).toInt() == ConferenceRoom::SourceButtons ? 1 : 0;
+        return count;
+    };
+    QVERIFY(offered() > 0);
+    QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 3)));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().size() == 1; }, TestSupport::EventWaitMs));
+    m_window->showAuxPowerStatus(2);
+    m_window->setTerminalLock(false);
+    const int connections = m_peer->Connections();
+    m_peer->DropClients();
+    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(m_window->form()->lPowerStatus->isHidden());
+    QVERIFY(m_window->p1Processor()->terminalLocked);
+    // The devices' indicators and the conference room's panel sources went with the channels.
+    QVERIFY(vexas->findChildren<QLabel*>().isEmpty());
+    QVERIFY(!vexas->icon().isNull());
+    QCOMPARE(offered(), 0);
+    // The client dials again at its next keep-alive tick.
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 13000));
 }
 
 void TestTerminalMain::panelReload_data()
