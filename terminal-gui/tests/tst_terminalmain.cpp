@@ -74,6 +74,7 @@
 #include "zurvbutton.h"
 #include "zurvradiobuttonrx.h"
 #include "zurvradiostation.h"
+#include "zurvradiobuttonbss.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
 #include "zurvtabwidget.h"
@@ -203,6 +204,7 @@ private slots:
     void generatorStatesKept();
     void passivePositionSkipsRadioRestore();
     void radioBssSwitchesGroup();
+    void radioParametersFromBssKey();
     void deviceMarksAndIndicatorOrder();
     void liftedHandsetEndsTelephoneDeviceChoice();
     void deviceIndicator_data();
@@ -2644,6 +2646,36 @@ void TestTerminalMain::passivePositionSkipsRadioRestore()
 
 // A BSS switch for a radio group: the powered group radio takes the switched radio's devices, the
 // unpowered one stays off, the group is activated in two phases and a second switch before that is refused.
+// With "РАДИО ПАРАМ" on, the best-signal key of a group's switch radio opens that radio's
+// parameters, as its other keys do, and switches nothing.
+void TestTerminalMain::radioParametersFromBssKey()
+{
+    QByteArray master = radio("b5", "b5", 100, 10, 10);
+    master.insert(master.indexOf("</widget>"), prop("radioGroupID", "number", "5") + prop("bssSwitch", "bool", "true"));
+    QByteArray member = radio("gA", "gA", 101, 260, 10);
+    member.insert(member.indexOf("</widget>"), prop("radioGroupID", "number", "5"));
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("toolbar1"), QByteArray("btFreqRadio"));
+    QVERIFY(StartWithForm(plainForm(tabs("tabs", {{"Radio", master + member}}), sections)));
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->setTerminalLock(false);
+    ui->wToolbars->setCurrentIndex(1);
+    QVERIFY(ui->btFreqRadio->isVisible());
+    QTest::mouseClick(ui->btFreqRadio, Qt::LeftButton);
+    QVERIFY(ui->btFreqRadio->isChecked());
+    auto* station = ui->guiContainer->findChild<ZURVRadioStation*>(QStringLiteral("b5"));
+    QVERIFY(station && station->bssButton() && station->bssButton()->isVisible());
+    auto* parameters = m_window->findChild<radioFreq*>();
+    QVERIFY(parameters && !parameters->isVisible());
+    QTest::mouseClick(station->bssButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(parameters->isVisible(), TestSupport::EventWaitMs);
+    QVERIFY(!ui->btFreqRadio->isChecked());
+    QVERIFY(!m_log.contains(QStringLiteral("8:GUI: RADIO bss switched ON for group #5")));
+}
+
 void TestTerminalMain::radioBssSwitchesGroup()
 {
     auto grouped = [](const QByteArray& id, uint channel, int x, bool bssSwitch) {
