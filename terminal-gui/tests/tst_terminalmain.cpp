@@ -212,6 +212,7 @@ private slots:
     void deviceSelectorReachesDialer();
     void eventPlayersAfterReload();
     void toolbarDeviceMarks();
+    void toolbarMarksFollowDevices();
     void functionCodesFromDialer();
     void powerSwitchRadiosActivated();
 private:
@@ -2933,6 +2934,43 @@ void TestTerminalMain::toolbarDeviceMarks()
     }
     // A tool function the toolbar hides keeps its marks.
     QCOMPARE(ui->btShortDoc->findChild<QLabel*>(QStringLiteral("lp"))->text(), QStringLiteral("old"));
+}
+
+// The conference's device is the headset: its toolbar mark follows the headset coming up on the
+// server, without anything else asking for it.
+void TestTerminalMain::toolbarMarksFollowDevices()
+{
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("vexachannels"), QByteArray("201"))
+             << qMakePair(QByteArray("defvexachannels"), QByteArray("0,0,201,201"));
+    const int from = m_peer->Received().size();
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    Ui_TerminalMain* ui = m_window->form();
+    ui->btConf->setProperty("tbvis", true);
+    QLabel* mark = ui->btConf->findChild<QLabel*>(QStringLiteral("l"));
+    QVERIFY(mark);
+    m_window->updateToolbarDeviceIndicators();
+    QVERIFY(mark->pixmap());
+    const QImage absent = mark->pixmap()->toImage();
+    P1ActivateChannel sa;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->Received().mid(from))
+            if (uchar(frame.at(0)) == P1_SA && P1ActivateChannel::Read(frame, sa) && sa.channel == 201)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+    P1StatusChannel up;
+    up.head.cid = sa.head.cid;
+    up.session = 7201;
+    up.channel = 201;
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    up.caller = "Headset_#1";
+    up.called = "Headset_#1";
+    QByteArray packet;
+    up.Write(packet);
+    QVERIFY(m_peer->Inject(packet));
+    QTRY_VERIFY_WITH_TIMEOUT(mark->pixmap() && mark->pixmap()->toImage() != absent, TestSupport::EventWaitMs);
 }
 
 void TestTerminalMain::functionCodesFromDialer()
