@@ -416,7 +416,7 @@ void Ui_ConferMain::setupUi(QMainWindow* window)
     widgetToolbarRight->setMaximumSize(86, QWIDGETSIZE_MAX);
     verticalLayout_5 = layout<QVBoxLayout>(widgetToolbarRight, "verticalLayout_5", 2, QMargins(2, 2, 2, 2));
     btConfigUpdate = button(widgetToolbarRight, "btConfigUpdate");
-    icon(btConfigUpdate, nullptr, QSize(64, 64));
+    icon(btConfigUpdate, ":/images/config_update.png", QSize(64, 64));
     btIndirect = button(widgetToolbarRight, "btIndirect");
     icon(btIndirect, ":/images/indirect2.png", QSize(56, 56));
     QFont indirectFont = btIndirect->font();

@@ -532,7 +532,8 @@ QPoint flashingSpot(const XvfbRun& xvfb)
         QTest::qWait(170);
         int cells = 0;
         const QRect box = largestChange(a, xvfb.Screen(), &cells);
-        if (cells >= 6)
+        // The update button covers some 80 cells; the clock's seconds change fewer than 10.
+        if (cells >= 30)
             return box.center();
     }
     return QPoint();
@@ -2855,6 +2856,7 @@ private slots:
                             + QString::fromUtf8(guiLog.text.right(1500))));
         QCOMPARE(pixelsOf(xvfb.Screen(), oldColour), 0);
         shoot("push-applied-position.png", xvfb.Screen());
+        // The position may report the new versions before its new panel is seen on the screen.
         QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, TestSupport::EventWaitMs);
         QCOMPARE(success.at(0).at(0).toInt(), host);
         QVERIFY(!window.configApplyPending(host));
@@ -2891,7 +2893,6 @@ private slots:
         QVERIFY2(acceptOfferedUpdate(xvfb, &again), "no flashing update button or no question on the position's screen");
         QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(xvfb.Screen(), voicedColour) > 30000, TestSupport::EventWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(success.count(), 2, TestSupport::EventWaitMs);
-        QCOMPARE(success.count(), 2);
         QVERIFY(appliedLoadings(db, host, third) >= 3);
         QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
         for (auto it = voices.cbegin(); it != voices.cend(); ++it) {

@@ -180,6 +180,8 @@ public:
     void addVexaIndicators(const QStringList& entries, QLayout* layout);
     void loadDefaultVexaChannels();
     void reloadOuterGateways();
+    // Both dialers' gateway choice: the dialer window's and the conference room's own.
+    void updateGatewayMenus();
     void reloadPhonebook();
     void reloadIndirectChannels();
     void reloadEmergencyMenu();

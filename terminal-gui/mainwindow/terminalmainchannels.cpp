@@ -94,10 +94,7 @@ void TerminalMain::connectChannelManager()
     connect(cm, &TCM::channelLogicStateChanged, this, &TerminalMain::chanManagerChannelLogicStateChanged);
     connect(cm, &TCM::channelLogicStateChanged_Radio, this, &TerminalMain::chanManagerChannelLogicStateChanged_Radio);
     connect(cm, &TCM::channelDisplayStateChanged_Radio, this, &TerminalMain::chanManagerChannelDisplayStateChanged_Radio);
-    connect(cm, &TCM::outerGatewayAddressStatusChanged, this, [this] {
-        if (m_dialer)
-            m_dialer->updateGatewayMenu(0);
-    });
+    connect(cm, &TCM::outerGatewayAddressStatusChanged, this, &TerminalMain::updateGatewayMenus);
     using namespace TerminalP1Namespace;
     connect(m_p1, &TerminalP1Processor::p1AddressStatus, cm, &TCM::P1AddressStatus);
     connect(m_p1, &TerminalP1Processor::p1SessionStatus, cm, &TCM::P1SessionStatus);

@@ -36,6 +36,8 @@ void TerminalMain::chanManagerVexaChannelInfoChanged()
             m_deviceSelector->setVexaChannels(devices);
         if (m_deviceTester && m_deviceTester->isVisible())
             m_deviceTester->setDeviceChannels(devices);
+        // The toolbar's device marks show the devices as they are now.
+        updateToolbarDeviceIndicators();
         sortVexaDeviceIndicators();
         checkPositionAttended();
     }
@@ -51,6 +53,7 @@ QList<TerminalChannel*> TerminalMain::offeredDeviceChannels() const
 
 void TerminalMain::chanManagerVexaHandsetStateChanged(TerminalChannel* handset)
 {
+    updateToolbarDeviceIndicators();
     if (!handset || !generalSettings.HSASS)
         return;
     const bool lifted = handset->property("lastPlaceInd").toUInt() & 0x01;

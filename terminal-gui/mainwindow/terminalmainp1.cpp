@@ -155,6 +155,9 @@ void TerminalMain::P1GuiReloadPendingEvent_Proceed()
     m_chanManager->deactivateShortdocPlayer();
     writeLog(QStringLiteral("CONFIG: Deactivating all radio power switches..."), 8);
     deactivateRadioChannels();
+    // Calls end before the devices go, as on a role switch: the server applies the new
+    // set-up only once the devices are down, and a call must not outlive its panel.
+    deactivateGgs();
     writeLog(QStringLiteral("CONFIG: Deactivating all vexa channels..."), 8);
     m_vexaDevicesTimer->stop();
     deactivateVexaChannels();
@@ -258,6 +261,8 @@ void TerminalMain::P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator r
     case 2: {
         const QString state = desc == QLatin1String("-") ? QString() : desc;
         m_chanManager->saveReferBackup();
+        // A refer group being put together on the panel ends: the control position's state wins.
+        setReferGroupMode(0);
         m_chanManager->setReferState(state);
         ui->btRefer->setChecked(!m_chanManager->referAddress.isEmpty());
         if (desc == QLatin1String("-"))
@@ -418,16 +423,22 @@ void TerminalMain::P1NetDisconnected()
     connectionLost();
     clearNetworkStatus(true);
     showAuxPowerStatus(0);
+    // The devices' states are unknown without the link: their indicators go with the channels.
+    clearVexaDeviceIndicators();
     detachToolWindows();
+    dialerFunctionCodeEntered(0);
     ui->btAlarmIn->hide();
     ui->btAlarmInLarge->hide();
     m_chanManager->init(true);
     reloadUi(1);
+    // The conference room must not offer the channels just deleted.
+    reloadConferenceRoomSources();
     if (!ui->btToolbarSwitcher->isEnabled()) {
         QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
                                   Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));
         ui->btToolbarSwitcher->setEnabled(true);
     }
+    refreshToolFunctions();
     setTerminalLock(true);
 }
 

@@ -35,8 +35,10 @@ void TerminalMain::ui_radioBssSwitched(bool bssOn)
         showDeviceSelector(channel);
         return;
     }
-    if (mode == QLatin1String("RADIOCTRL"))
+    if (mode == QLatin1String("RADIOCTRL")) {
+        showRadioParameters(channel);
         return;
+    }
 
     const int group = channel->radioGroupID();
     const QString onOff = bssOn ? QStringLiteral("ON") : QStringLiteral("OFF");

@@ -173,6 +173,8 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     m_p1->sendMessage(m_p1->nextCommandId(), QByteArray(),
                       QStringLiteral("RETRST|%1").arg(uintVectorToString(m_chanManager->retranslateChannelIds())).toUtf8());
     yieldEvents();
+    // The new panel's radios are restored once its devices are up, as after the start.
+    radioStatesRestored = false;
     m_vexaDevicesTimer->start(100);
     if (generalSettings.LongDoc > 0)
         QTimer::singleShot(openSettings()->value(QStringLiteral("Debug/ShortdocDelay"), 2000).toInt(), m_chanManager,
@@ -477,7 +479,15 @@ void TerminalMain::reloadOuterGateways()
     QString text;
     readConfigSection(QStringLiteral("outergws"), text);
     parseOuterGateways(outerGateways, text);
-    m_dialer->updateGatewayMenu(0);
+    updateGatewayMenus();
+}
+
+void TerminalMain::updateGatewayMenus()
+{
+    if (m_dialer)
+        m_dialer->updateGatewayMenu(0);
+    if (m_confRoom && m_confRoom->dialer())
+        m_confRoom->dialer()->updateGatewayMenu(0);
 }
 
 void TerminalMain::reloadPhonebook()

@@ -154,7 +154,7 @@ void TestMainForm::treeAndTitle()
         QVERIFY(l->text().isEmpty());
     // Every icon the form names is built in.
     for (QPushButton* b : window.findChildren<QPushButton*>())
-        if (b->objectName() != QLatin1String("btShortDoc") && b->objectName() != QLatin1String("btConfigUpdate")
+        if (b->objectName() != QLatin1String("btShortDoc")
             && b->objectName() != QLatin1String("btVolume") && b->objectName() != QLatin1String("btLogin")
             && b->iconSize() != QSize(16, 16))
             QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));

@@ -40,6 +40,8 @@
 #include "devices/cvoiceselector.h"
 #include "devices/devicetester.h"
 #include "dialer/dialer.h"
+#include "conference/conferenceroom.h"
+#include <QMenu>
 #include "dialer/dialerdtmf.h"
 #include "dialer/interceptlist.h"
 #include "dialer/pttpanel.h"
@@ -53,6 +55,7 @@
 #include "radio/radiofreq.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QSet>
@@ -71,6 +74,7 @@
 #include "zurvbutton.h"
 #include "zurvradiobuttonrx.h"
 #include "zurvradiostation.h"
+#include "zurvradiobuttonbss.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
 #include "zurvtabwidget.h"
@@ -157,6 +161,7 @@ private slots:
     void radioFrequencyRequest();
     void incomingCallEndedAndRemoteQueues();
     void dialerThroughIndirectChannel();
+    void gatewayStateInBothDialers();
     void incomingAlarmOnLargeButton();
     void outgoingAlarmButtonEnds();
     void builtProgramSetupsAndKindOne();
@@ -199,6 +204,7 @@ private slots:
     void generatorStatesKept();
     void passivePositionSkipsRadioRestore();
     void radioBssSwitchesGroup();
+    void radioParametersFromBssKey();
     void deviceMarksAndIndicatorOrder();
     void liftedHandsetEndsTelephoneDeviceChoice();
     void deviceIndicator_data();
@@ -206,6 +212,7 @@ private slots:
     void deviceSelectorReachesDialer();
     void eventPlayersAfterReload();
     void toolbarDeviceMarks();
+    void toolbarMarksFollowDevices();
     void functionCodesFromDialer();
     void powerSwitchRadiosActivated();
     void referGroupWithDestinationIsDone();
@@ -550,6 +557,7 @@ void TestTerminalMain::configUpdateWaitIsBounded()
 
 void TestTerminalMain::manualUpdateWaitsForOperator()
 {
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     QVERIFY(Start());
     m_window->setManualUpdateMode(true);
     m_peer->ClearReceived();
@@ -563,6 +571,49 @@ void TestTerminalMain::manualUpdateWaitsForOperator()
     QVERIFY(QTest::qWaitFor([&] { return update->property("alarmOn").toBool() != before; }, TestSupport::EventWaitMs));
     QVERIFY(QTest::qWaitFor([&] { return update->property("alarmOn").toBool() == before; }, TestSupport::EventWaitMs));
     QVERIFY(!m_window->shutdownTimer()->isActive());
+    QVERIFY(m_peer->ReceivedWithCode(P1_SETUP_APPLY).isEmpty());
+
+    // The operator sees what the button is and gets a question that stands out from the panel.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(!update->icon().isNull());
+    const QImage face = update->grab().toImage();
+    QTest::mouseClick(update, Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = m_window->findChild<QMessageBox*>()) && box->isVisible(), TestSupport::EventWaitMs);
+    QCOMPARE(box->text(), QStringLiteral("Обновление конфигурации."));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QImage question = box->grab().toImage();
+    QImage screen = m_window->grab().toImage();
+    const QPoint at = box->mapToGlobal(QPoint(0, 0)) - m_window->mapToGlobal(QPoint(0, 0));
+    const QRgb panel = screen.pixel(at - QPoint(4, 4));
+    const QRgb edge = question.pixel(0, question.height() / 2);
+    const QRgb inside = question.pixel(4, question.height() / 2);
+    QVERIFY2(edge != inside && inside != panel,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(edge, 0, 16).arg(inside, 0, 16).arg(panel, 0, 16)));
+    // The button's picture: something drawn on it besides its face colour.
+    QSet<QRgb> colours;
+    for (int y = 0; y < face.height(); y += 2)
+        for (int x = 0; x < face.width(); x += 2)
+            colours << face.pixel(x, y);
+    QVERIFY2(colours.size() > 4, qPrintable(QString::number(colours.size())));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        {
+            QPainter painter(&screen);
+            painter.drawImage(at, question);
+        }
+        QVERIFY(screen.save(shots + QStringLiteral("/terminalmain-config-update-question.png")));
+    }
+    // Cancelled, the update goes on waiting.
+    const QPointer<QMessageBox> asked = box;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == QStringLiteral("Отмена"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked, TestSupport::EventWaitMs);
+    QVERIFY(!update->isHidden());
     QVERIFY(m_peer->ReceivedWithCode(P1_SETUP_APPLY).isEmpty());
     // Kind 3 from the control position starts the waiting update; without device channels the
     // acknowledgement follows at the first check.
@@ -592,22 +643,6 @@ void TestTerminalMain::lockDisablesToolbarButLockButton()
     QVERIFY(!ui->btLockTerminal->icon().pixmap(48).isNull());
     QVERIFY(ui->guiContainer->isEnabled());
     QVERIFY(ui->btVolume->isEnabled());
-}
-
-void TestTerminalMain::linkLossResetsAndRedials()
-{
-    QVERIFY(Start());
-    QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 3)));
-    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().size() == 1; }, TestSupport::EventWaitMs));
-    m_window->showAuxPowerStatus(2);
-    m_window->setTerminalLock(false);
-    const int connections = m_peer->Connections();
-    m_peer->DropClients();
-    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().isEmpty(); }, TestSupport::EventWaitMs));
-    QVERIFY(m_window->form()->lPowerStatus->isHidden());
-    QVERIFY(m_window->p1Processor()->terminalLocked);
-    // The client dials again at its next keep-alive tick.
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 13000));
 }
 
 void TestTerminalMain::deviceOrder_data()
@@ -725,6 +760,26 @@ void TestTerminalMain::referTargetReachesPing()
     QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > later; }, TestSupport::EventWaitMs));
     QVERIFY(!PingAfter(later).contains("r17"));
     QVERIFY(m_window->screensaver()->forwardTarget.isEmpty());
+
+    // A refer group being chosen on the panel (the group key held) gives way to the refer state
+    // the control position sets: the mode buttons are usable again.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    ui->wToolbars->setCurrentIndex(0);
+    QPushButton* group = ui->btReferGroup;
+    group->show();
+    group->setAutoRepeatDelay(20);
+    group->setAutoRepeatInterval(10);
+    QTest::mousePress(group, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(group->property("isActive").toBool(), 3000);
+    QTest::mouseRelease(group, Qt::LeftButton);
+    QVERIFY(!ui->btRefer->isEnabled());
+    QVERIFY(m_peer->Inject(GuiStatus(2, "", "r18|sip:2002@10.0.0.9")));
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btRefer->isChecked(), TestSupport::EventWaitMs);
+    QVERIFY(ui->btRefer->isEnabled());
+    QVERIFY(!group->property("isActive").toBool());
+    QCOMPARE(cm->referAddress, QStringLiteral("sip:2002@10.0.0.9"));
 }
 
 void TestTerminalMain::referCancelSignalsOnlyForManager()
@@ -909,6 +964,7 @@ void TestTerminalMain::incomingCallEndedAndRemoteQueues()
 
 void TestTerminalMain::incomingAlarmOnLargeButton()
 {
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window = new TerminalMain;
     TerminalChannelManager* manager = m_window->channelManager();
     Ui_TerminalMain* ui = m_window->form();
@@ -934,6 +990,24 @@ void TestTerminalMain::incomingAlarmOnLargeButton()
     QVERIFY(!ui->btToolbarSwitcher->isEnabled());
     QCOMPARE(ui->wToolbars->currentIndex(), 2);
     QTRY_VERIFY(ui->btAlarmInLarge->property("alarmOn").toBool());
+    // The flash is seen: the button's face changes colour with the alert timer.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const auto face = [&](bool on) {
+        QImage image;
+        if (QTest::qWaitFor([&] { return ui->btAlarmInLarge->property("alarmOn").toBool() == on; }, TestSupport::EventWaitMs))
+            image = ui->btAlarmInLarge->grab().toImage();
+        return image.isNull() ? QRgb(0) : image.pixel(6, image.height() / 2);
+    };
+    const QRgb lit = face(true);
+    const QRgb dark = face(false);
+    QVERIFY2(lit != 0 && dark != 0 && lit != dark, qPrintable(QStringLiteral("%1 %2").arg(lit, 0, 16).arg(dark, 0, 16)));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty() && face(true) == lit) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminalmain-alarm-flash.png")));
+    }
     // The end of another call leaves the shown alarm; its own end takes it off the button.
     emit manager->incomingAlarmCallEnded(nullptr);
     QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
@@ -1168,6 +1242,40 @@ QStringList TestTerminalMain::PanelButtonIds() const
         ids << button->buttonID();
     ids.sort();
     return ids;
+}
+
+void TestTerminalMain::linkLossResetsAndRedials()
+{
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("vexachannels"), QByteArray("201,202"));
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    QPushButton* vexas = m_window->form()->btVexas;
+    QCOMPARE(vexas->findChildren<QLabel*>().size(), 2);
+    auto* room = m_window->findChild<ConferenceRoom*>();
+    QVERIFY(room);
+    const auto offered = [room] {
+        int count = 0;
+        for (QListWidget* list : room->findChildren<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i)
+                count += list->item(i)->data(ConferenceRoom::RoleKind).toInt() == ConferenceRoom::SourceButtons ? 1 : 0;
+        return count;
+    };
+    QVERIFY(offered() > 0);
+    QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 3)));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().size() == 1; }, TestSupport::EventWaitMs));
+    m_window->showAuxPowerStatus(2);
+    m_window->setTerminalLock(false);
+    const int connections = m_peer->Connections();
+    m_peer->DropClients();
+    QVERIFY(QTest::qWaitFor([&] { return m_window->networkList().isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(m_window->form()->lPowerStatus->isHidden());
+    QVERIFY(m_window->p1Processor()->terminalLocked);
+    // The devices' indicators and the conference room's panel sources went with the channels.
+    QVERIFY(vexas->findChildren<QLabel*>().isEmpty());
+    QVERIFY(!vexas->icon().isNull());
+    QCOMPARE(offered(), 0);
+    // The client dials again at its next keep-alive tick.
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 13000));
 }
 
 void TestTerminalMain::panelReload_data()
@@ -2192,9 +2300,12 @@ void TestTerminalMain::panelSwitchEndsSessions()
         sections.removeLast();
         sections << qMakePair(QByteArray("opers"), "8|Петров|petrov|" + digest + "|4");
         m_peer->SetForm(roleForm({"A", "B"}, "", 0, {page, rolePage("B")}, sections));
-        for (quint8 status : {1, 0})
-            for (quint8 type : {0, 1, 2})
-                QVERIFY(m_peer->Inject(Setup(type, status)));
+        for (quint8 type : {0, 1, 2})
+            QVERIFY(m_peer->Inject(Setup(type, 1)));
+        // The server reports the types done only once the position asked to apply them.
+        QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, TestSupport::EventWaitMs, from) >= 0);
+        for (quint8 type : {0, 1, 2})
+            QVERIFY(m_peer->Inject(Setup(type, 0)));
     } else {
         QTest::mouseClick(ui->btSelectRole, Qt::LeftButton);
         auto* selector = m_window->findChild<roleSelector*>();
@@ -2232,6 +2343,23 @@ void TestTerminalMain::panelSwitchEndsSessions()
     };
     QTRY_VERIFY_WITH_TIMEOUT(ended(501), TestSupport::EventWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(ended(502), TestSupport::EventWaitMs);
+    if (login) {
+        // On a configuration push the call ends while the position goes down, before the
+        // server is told to apply the new set-up.
+        int callEnd = -1;
+        int firstApply = -1;
+        const QList<QByteArray> frames = m_peer->Received().mid(from);
+        for (int i = 0; i < frames.size(); ++i) {
+            P1DeactivateChannel sd;
+            if (callEnd < 0 && uchar(frames.at(i).at(0)) == P1_SD && P1DeactivateChannel::Read(frames.at(i), sd) &&
+                sd.session == 501)
+                callEnd = i;
+            if (firstApply < 0 && uchar(frames.at(i).at(0)) == P1_SETUP_APPLY)
+                firstApply = i;
+        }
+        QVERIFY(firstApply >= 0);
+        QVERIFY2(callEnd >= 0 && callEnd < firstApply, qPrintable(QStringLiteral("%1 %2").arg(callEnd).arg(firstApply)));
+    }
 }
 
 // "Выбор РП" as the operator sees it: the headset's indicator shows the device and its session,
@@ -2367,6 +2495,41 @@ void TestTerminalMain::dialerThroughIndirectChannel()
     QCOMPARE(sa.caller, QByteArray("5551234"));
 }
 
+// A gateway that goes down can be chosen in neither dialer: the dialer window's nor the one the
+// conference room holds.
+void TestTerminalMain::gatewayStateInBothDialers()
+{
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("indirectchannels"), QByteArray("60"))
+             << qMakePair(QByteArray("outergws"), QByteArray("1|ГТС|9%num%@10.0.0.9|5551234|123|1"));
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    auto* room = m_window->findChild<ConferenceRoom*>();
+    QVERIFY(room && room->dialer());
+    QList<Dialer*> dialers;
+    for (Dialer* dialer : m_window->findChildren<Dialer*>())
+        dialers << dialer;
+    QCOMPARE(dialers.size(), 2);
+    QVERIFY(dialers.contains(room->dialer()));
+    const auto entry = [](Dialer* dialer) -> QAction* {
+        for (QMenu* menu : dialer->findChildren<QMenu*>())
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("ГТС"))
+                    return action;
+        return nullptr;
+    };
+    for (Dialer* dialer : qAsConst(dialers))
+        QVERIFY(entry(dialer) && entry(dialer)->isEnabled());
+    P1StatusAddress down;
+    down.head.cid = 80;
+    down.address = "sip:gw@10.0.0.9";
+    down.status = 1;
+    QByteArray packet;
+    down.Write(packet);
+    QVERIFY(m_peer->Inject(packet));
+    for (Dialer* dialer : qAsConst(dialers))
+        QTRY_VERIFY_WITH_TIMEOUT(entry(dialer) && !entry(dialer)->isEnabled(), TestSupport::EventWaitMs);
+}
+
 // The receive side saved as active comes back in the third phase once an operator device is
 // in session; a later change of the side rewrites the file.
 void TestTerminalMain::radioStatesRestoredInPhases()
@@ -2410,6 +2573,26 @@ void TestTerminalMain::radioStatesRestoredInPhases()
     m_log.clear();
     QTest::qWait(1500);
     QVERIFY2(m_log.filter(QStringLiteral("Restoring active Radios")).isEmpty(), qPrintable(m_log.join(QLatin1Char('\n')))); // done once
+
+    // A configuration update rebuilds the panel: its radios come back as they were.
+    const int from = m_peer->Received().size();
+    for (quint8 type : {0, 1})
+        QVERIFY(m_peer->Inject(Setup(type, 1)));
+    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, TestSupport::EventWaitMs, from) >= 0);
+    for (quint8 type : {0, 1})
+        QVERIFY(m_peer->Inject(Setup(type, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Configuration updated. Setting GUI ready.")),
+                             TestSupport::EventWaitMs);
+    QWidget* newR1 = panel->findChild<QWidget*>(QStringLiteral("r1"));
+    QVERIFY(newR1);
+    QSignalSpy rxAgain(newR1, SIGNAL(clickedRadioRx()));
+    TerminalChannel* again = manager->createDeviceChannel(7, new QLabel(m_window));
+    again->lastStatus.sigStatus = CS_UP;
+    again->setLogicState(ZURV::LogicS);
+    QTRY_COMPARE_WITH_TIMEOUT(rxAgain.count(), 1, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->radioStatesRestored, TestSupport::EventWaitMs);
+    r1 = manager->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
+    QVERIFY(r1);
 
     // Switching the side off rewrites the file.
     manager->setGuiReady(true);
@@ -2498,6 +2681,36 @@ void TestTerminalMain::passivePositionSkipsRadioRestore()
 
 // A BSS switch for a radio group: the powered group radio takes the switched radio's devices, the
 // unpowered one stays off, the group is activated in two phases and a second switch before that is refused.
+// With "РАДИО ПАРАМ" on, the best-signal key of a group's switch radio opens that radio's
+// parameters, as its other keys do, and switches nothing.
+void TestTerminalMain::radioParametersFromBssKey()
+{
+    QByteArray master = radio("b5", "b5", 100, 10, 10);
+    master.insert(master.indexOf("</widget>"), prop("radioGroupID", "number", "5") + prop("bssSwitch", "bool", "true"));
+    QByteArray member = radio("gA", "gA", 101, 260, 10);
+    member.insert(member.indexOf("</widget>"), prop("radioGroupID", "number", "5"));
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("toolbar1"), QByteArray("btFreqRadio"));
+    QVERIFY(StartWithForm(plainForm(tabs("tabs", {{"Radio", master + member}}), sections)));
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->setTerminalLock(false);
+    ui->wToolbars->setCurrentIndex(1);
+    QVERIFY(ui->btFreqRadio->isVisible());
+    QTest::mouseClick(ui->btFreqRadio, Qt::LeftButton);
+    QVERIFY(ui->btFreqRadio->isChecked());
+    auto* station = ui->guiContainer->findChild<ZURVRadioStation*>(QStringLiteral("b5"));
+    QVERIFY(station && station->bssButton() && station->bssButton()->isVisible());
+    auto* parameters = m_window->findChild<radioFreq*>();
+    QVERIFY(parameters && !parameters->isVisible());
+    QTest::mouseClick(station->bssButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(parameters->isVisible(), TestSupport::EventWaitMs);
+    QVERIFY(!ui->btFreqRadio->isChecked());
+    QVERIFY(!m_log.contains(QStringLiteral("8:GUI: RADIO bss switched ON for group #5")));
+}
+
 void TestTerminalMain::radioBssSwitchesGroup()
 {
     auto grouped = [](const QByteArray& id, uint channel, int x, bool bssSwitch) {
@@ -2765,6 +2978,43 @@ void TestTerminalMain::toolbarDeviceMarks()
     }
     // A tool function the toolbar hides keeps its marks.
     QCOMPARE(ui->btShortDoc->findChild<QLabel*>(QStringLiteral("lp"))->text(), QStringLiteral("old"));
+}
+
+// The conference's device is the headset: its toolbar mark follows the headset coming up on the
+// server, without anything else asking for it.
+void TestTerminalMain::toolbarMarksFollowDevices()
+{
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("vexachannels"), QByteArray("201"))
+             << qMakePair(QByteArray("defvexachannels"), QByteArray("0,0,201,201"));
+    const int from = m_peer->Received().size();
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    Ui_TerminalMain* ui = m_window->form();
+    ui->btConf->setProperty("tbvis", true);
+    QLabel* mark = ui->btConf->findChild<QLabel*>(QStringLiteral("l"));
+    QVERIFY(mark);
+    m_window->updateToolbarDeviceIndicators();
+    QVERIFY(mark->pixmap());
+    const QImage absent = mark->pixmap()->toImage();
+    P1ActivateChannel sa;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->Received().mid(from))
+            if (uchar(frame.at(0)) == P1_SA && P1ActivateChannel::Read(frame, sa) && sa.channel == 201)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+    P1StatusChannel up;
+    up.head.cid = sa.head.cid;
+    up.session = 7201;
+    up.channel = 201;
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    up.caller = "Headset_#1";
+    up.called = "Headset_#1";
+    QByteArray packet;
+    up.Write(packet);
+    QVERIFY(m_peer->Inject(packet));
+    QTRY_VERIFY_WITH_TIMEOUT(mark->pixmap() && mark->pixmap()->toImage() != absent, TestSupport::EventWaitMs);
 }
 
 void TestTerminalMain::functionCodesFromDialer()
