@@ -82,12 +82,15 @@ void TerminalMain::globalDeviceToggled(QPushButton* button, bool checked)
     const QList<TerminalChannel*> channels =
         handsetButton ? m_chanManager->ownTelephoneChannels() : deviceFunctionChannels();
     for (TerminalChannel* channel : channels) {
+        // The way back is for every channel that saved its devices: best signal selection may
+        // have come on for a radio meanwhile.
+        if (!checked) {
+            channel->restorePresetDevices();
+            continue;
+        }
         if (!handsetButton && (!channel->globalHeadsetAllowed() || !bssAllows(channel)))
             continue;
-        if (checked)
-            channel->presetDevices(device->channelId, device->channelId);
-        else
-            channel->restorePresetDevices();
+        channel->presetDevices(device->channelId, device->channelId);
     }
     button->setIcon(QIcon(handsetButton ? QStringLiteral(":/images/vexa/handset24%1.png").arg(QString())
                                         : QStringLiteral(":/images/vexa/headset24%1.png").arg(QString())));
@@ -114,15 +117,15 @@ void TerminalMain::splitToggled(bool checked)
                         other->setChecked(false);
             }
             for (TerminalChannel* channel : deviceFunctionChannels()) {
+                if (!checked) {
+                    channel->restorePresplitDevices();
+                    continue;
+                }
                 if (!channel->splitAllowed() || !bssAllows(channel))
                     continue;
-                if (checked) {
-                    const int index = splitClass(channel);
-                    channel->splitDevices(uint(defaultPlayDeviceIds.value(index, -1)),
-                                          uint(defaultTalkDeviceIds.value(index, -1)));
-                } else {
-                    channel->restorePresplitDevices();
-                }
+                const int index = splitClass(channel);
+                channel->splitDevices(uint(defaultPlayDeviceIds.value(index, -1)),
+                                      uint(defaultTalkDeviceIds.value(index, -1)));
             }
         }
     } else if (checked) {
