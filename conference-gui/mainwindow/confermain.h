@@ -47,6 +47,8 @@ public:
     void setAddToConferenceMode(bool on) override;
     void toggleConferenceAdding() override;
     bool addChannelToConferenceQuick(TerminalChannel* channel) override { return addChannelToConference(channel); }
+    // Create mode adds the button's channel; a member's button refuses the click in any mode.
+    bool callButtonConferenceAction(TerminalChannel* channel) override { return radioConferenceAction(channel); }
     void showConferenceContents(int confId);
     // The member row's state properties (session, hold, address status) from its channel.
     void refreshConferenceRow(TerminalChannel* channel);

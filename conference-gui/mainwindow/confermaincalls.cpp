@@ -111,6 +111,7 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
                       channel->title(true, false).simplified(), channel->callerAddress(false, -1, false),
                       channel->calledAddress(false, -1, true)),
              8);
+    noteCallState(channel, state, previous);
     if (state == ZURV::LogicWSA)
         QTimer::singleShot(100, this, &TerminalMain::updateTransfer);
     if (state == ZURV::LogicNone || state == ZURV::LogicS) {
@@ -118,6 +119,8 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
         QTimer::singleShot(100, this, &TerminalMain::updateTransfer);
     }
     if (state == ZURV::LogicNone) {
+        // A button that showed an answered incoming call: that call has its own record.
+        const bool answeredIncoming = takeCallEndNotes(channel);
         const int result = callEndResult(channel, previous);
         const QString caller = channel->callerAddress(false, -1, false);
         const QString called = channel->calledAddress(false, -1, true);
@@ -149,7 +152,7 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
                     addCallHistory(channel, result, parent->title(true, false).simplified(), false);
                 }
             }
-        } else if (result != 0) {
+        } else if (result != 0 && !answeredIncoming) {
             writeLog(QStringLiteral("Outgoing call result: ") + ::callResultName(result, false), 8);
             QString title = channel->title(true, false).simplified();
             if (title.isEmpty() && channel->indirect)
@@ -158,6 +161,7 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
         }
         if (channel->indirect)
             cm->clearRadioToTelSingle(channel);
+        forgetCallStart(channel);
     }
     // A member whose call has ended or failed leaves its conference: a failed call keeps its
     // error on its button but is no running member.

@@ -35,6 +35,7 @@
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "devices/cdeviceselector.h"
+#include "dialer/callhistorystore.h"
 #include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
 #include "widgets/unattendedoverlay.h"
@@ -154,6 +155,9 @@ private slots:
     void createModeOffKeepsConferences();
     void conferenceFlow();
     void failedMemberCallIsNoRunningConference();
+    void memberButtonClickRefused_data();
+    void memberButtonClickRefused();
+    void answeredCallRecordedOnce();
     void backgroundConferenceWithLoneRadioEnds();
     void memberRowShowsCallState();
     void dialerAddsToConference();
@@ -746,6 +750,117 @@ void TestConferenceGui::conferenceFlow()
     QVERIFY(!ui->btConfCreate->isChecked());
     QCOMPARE(line->conferenceId(), -1);
     QVERIFY(m_log.contains(QStringLiteral("8:CONF: destroyed %1").arg(id)));
+}
+
+void TestConferenceGui::memberButtonClickRefused_data()
+{
+    QTest::addColumn<bool>("createMode");
+    QTest::newRow("create mode on") << true;
+    QTest::newRow("create mode off") << false;
+}
+
+// A member's call ends from the member list only: a click on the member's source button, in create
+// mode or not, sounds the error signal and leaves the call and the conference as they are.
+void TestConferenceGui::memberButtonClickRefused()
+{
+    QFETCH(bool, createMode);
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    QVERIFY(line);
+    auto* button = qobject_cast<ZURVButton*>(line->widget);
+    QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
+    QVERIFY(m_window->isConferenceCreateActive());
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    P1ActivateChannel activation;
+    QVERIFY(P1ActivateChannel::Read(m_peer->ReceivedWithCode(P1_SA).last(), activation));
+    QCOMPARE(activation.called, QByteArray("sip:t1@10.0.0.1"));
+    P1StatusChannel up;
+    up.head.cid = activation.head.cid;
+    up.session = 4801;
+    up.channel = activation.channel;
+    up.called = activation.called;
+    up.caller = activation.caller;
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    QVERIFY(m_peer->Inject(P1Records::bytes(up)));
+    QTRY_COMPARE(line->logicState(), ZURV::LogicS);
+    const int id = line->conferenceId();
+    QVERIFY(id > 0);
+    if (!createMode) {
+        QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
+        QVERIFY(!m_window->isConferenceCreateActive());
+    }
+
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    const int sd = m_peer->ReceivedWithCode(P1_SD).size();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(sounds.size(), 1);
+    QCOMPARE(sounds.first().first().toInt(), 4);
+    QCOMPARE(line->logicState(), ZURV::LogicS);
+    QCOMPARE(line->conferenceId(), id);
+    QCOMPARE(ui->tableConfContents->rowCount(), 1);
+    // Only the member list ends it.
+    QTest::mouseClick(qobject_cast<QPushButton*>(ui->tableConfContents->cellWidget(0, 2)), Qt::LeftButton);
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SD).size() > sd);
+    QCOMPARE(line->conferenceId(), -1);
+}
+
+// A call to a source button, answered and ended by the far end: one history record,
+// an answered incoming one, stamped with the answer and not with the end.
+void TestConferenceGui::answeredCallRecordedOnce()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"general", "DefaultAON=sip:9000@10.0.0.2"}})));
+    Dialer* dialer = m_window->dialer();
+    QVERIFY(dialer);
+    const int before = dialer->history()->records.size();
+    TerminalChannel* line = ChannelOf(m_window->channelManager(), QStringLiteral("t1"));
+    QVERIFY(line);
+    P1StatusChannel rec;
+    rec.session = 4802;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = "sip:t1@10.0.0.1";
+    rec.called = "sip:9000@10.0.0.2";
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QVERIFY(m_peer->Inject(P1Records::bytes(rec)));
+    // The position takes the call on its button; the peer lets it ring a while before it is up.
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    QTest::qWait(300);
+    const QDateTime answered = QDateTime::currentDateTime();
+    P1ActivateChannel activation;
+    QVERIFY(P1ActivateChannel::Read(m_peer->ReceivedWithCode(P1_SA).last(), activation));
+    P1StatusChannel up;
+    up.head.cid = activation.head.cid;
+    up.session = rec.session;
+    up.channel = activation.channel;
+    up.caller = activation.caller;
+    up.called = activation.called;
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    QVERIFY(m_peer->Inject(P1Records::bytes(up)));
+    QTRY_COMPARE(line->logicState(), ZURV::LogicS);
+    const QDateTime inSession = QDateTime::currentDateTime();
+    QTest::qWait(300); // they talk a while
+    const QDateTime hangup = QDateTime::currentDateTime();
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    QVERIFY(m_peer->Inject(P1Records::bytes(rec)));
+    QTRY_COMPARE(line->logicState(), ZURV::LogicNone);
+    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    QVERIFY(m_window->p1Processor()->sendPing(QStringLiteral("-")));
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_PING).size() > pings);
+    const QList<CallHistoryRecord>& records = dialer->history()->records;
+    QCOMPARE(records.size(), before + 1);
+    QCOMPARE(records.first().status, 1u);
+    QVERIFY2(records.first().time >= answered && records.first().time <= inSession && records.first().time < hangup,
+             qPrintable(records.first().time.toString(Qt::ISODateWithMs)));
 }
 
 // The server refuses a member's call ("CID IDENTIFIER NOT FOUND"): the button shows the error,
