@@ -127,6 +127,8 @@ private:
     void openDialerKeysOn(QWidget* page);
     // Set while an incoming alarm shows the otherwise hidden top strip.
     bool m_alarmStripShown = false;
+    // Set while an incoming alarm's button shows the otherwise hidden right column.
+    bool m_alarmColumnShown = false;
     // ---- end of calls and alarms ----
 
     // ---- P1 log lines of the conference position (confermainp1.cpp) ----
@@ -150,6 +152,8 @@ public:
 protected:
     // Without the terminal window's "(mic)".
     QString outgoingAlarmLogLine(const QString& line) const override;
+    // "INALARM_NEW_PHASE_1: show incoming alarm gui button", "INALARM_NEW_PHASE_3: alarm gui button pressed".
+    QString incomingAlarmLogLine(const QString& line) const override;
     QString languageRestartQuestion() const override;
     // ---- end of outgoing alarms ----
 

@@ -21,6 +21,33 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <functional>
+
+namespace {
+
+// Calls back when its object is shown or hidden, also inside a hidden parent.
+class VisibilityWatch : public QObject
+{
+public:
+    VisibilityWatch(QObject* parent, std::function<void(bool)> changed)
+        : QObject(parent)
+        , m_changed(std::move(changed))
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            m_changed(event->type() == QEvent::ShowToParent);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(bool)> m_changed;
+};
+
+} // namespace
+
 void ConferMain::connectConferenceCalls()
 {
     // The conference position has its own rules for these; the terminal window's stay unused.
@@ -38,6 +65,18 @@ void ConferMain::connectConferenceCalls()
         conferForm()->wToolbars->hide();
         conferForm()->widgetToolbarTop->hide();
     });
+    // The incoming alarm's own button sits in the right column, which this window keeps hidden:
+    // while the button is up the column is too, or the alarm could not be answered or called back.
+    conferForm()->btAlarmIn->installEventFilter(new VisibilityWatch(this, [this](bool shown) {
+        QWidget* column = conferForm()->widgetToolbarRight;
+        if (shown && !column->isVisibleTo(this)) {
+            m_alarmColumnShown = true;
+            column->show();
+        } else if (!shown && m_alarmColumnShown) {
+            m_alarmColumnShown = false;
+            column->hide();
+        }
+    }));
     // Beside the terminal window's handlers, which store the selector's choice.
     if (auto* selector = findChild<cdeviceselector*>()) {
         connect(selector, &cdeviceselector::IncomingVoiceEventChanged, this, &ConferMain::indirectRingSignalChanged);

@@ -173,6 +173,7 @@ private slots:
     void dialerPageShowsKeys();
     void incomingAlarmShown_data();
     void incomingAlarmShown();
+    void newAlarmEndsCallBack();
     void outgoingAlarmCallsEveryPath();
     void outgoingAlarmReleased_data();
     void outgoingAlarmReleased();
@@ -776,17 +777,8 @@ void TestConferenceGui::memberButtonClickRefused()
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
     P1ActivateChannel activation;
-    QVERIFY(P1ActivateChannel::Read(m_peer->ReceivedWithCode(P1_SA).last(), activation));
+    QVERIFY(AnswerLastActivation(4801, activation));
     QCOMPARE(activation.called, QByteArray("sip:t1@10.0.0.1"));
-    P1StatusChannel up;
-    up.head.cid = activation.head.cid;
-    up.session = 4801;
-    up.channel = activation.channel;
-    up.called = activation.called;
-    up.caller = activation.caller;
-    up.sigStatus = CS_UP;
-    up.mediaStatus = CS_UP;
-    QVERIFY(m_peer->Inject(P1Records::bytes(up)));
     QTRY_COMPARE(line->logicState(), ZURV::LogicS);
     const int id = line->conferenceId();
     QVERIFY(id > 0);
@@ -834,16 +826,7 @@ void TestConferenceGui::answeredCallRecordedOnce()
     QTest::qWait(300);
     const QDateTime answered = QDateTime::currentDateTime();
     P1ActivateChannel activation;
-    QVERIFY(P1ActivateChannel::Read(m_peer->ReceivedWithCode(P1_SA).last(), activation));
-    P1StatusChannel up;
-    up.head.cid = activation.head.cid;
-    up.session = rec.session;
-    up.channel = activation.channel;
-    up.caller = activation.caller;
-    up.called = activation.called;
-    up.sigStatus = CS_UP;
-    up.mediaStatus = CS_UP;
-    QVERIFY(m_peer->Inject(P1Records::bytes(up)));
+    QVERIFY(AnswerLastActivation(rec.session, activation));
     QTRY_COMPARE(line->logicState(), ZURV::LogicS);
     const QDateTime inSession = QDateTime::currentDateTime();
     QTest::qWait(300); // they talk a while
@@ -1496,8 +1479,7 @@ void TestConferenceGui::incomingAlarmShown()
     Shot(QStringLiteral("conference-incoming-alarm.png"));
     const bool flash = ui->btAlarmInLarge->property("alarmOn").toBool();
     QTRY_VERIFY(ui->btAlarmInLarge->property("alarmOn").toBool() != flash);
-    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
-                        [](const QString& l) { return l.startsWith(QLatin1String("8:INALARM_NEW_PHASE_1")); }));
+    QVERIFY(m_log.contains(QStringLiteral("8:INALARM_NEW_PHASE_1: show incoming alarm gui button")));
     // The end of another call leaves the shown alarm alone; its own end forgets it.
     emit cm->incomingAlarmCallEnded(ChannelOf(cm, QStringLiteral("t1")));
     QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
@@ -1505,6 +1487,71 @@ void TestConferenceGui::incomingAlarmShown()
     QVERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
     ui->wToolbars->setCurrentIndex(0);
     QVERIFY(!ui->widgetToolbarTop->isVisibleTo(m_window));
+}
+
+// The operator calls an alarm's origin back from the alarm button; a new alarm takes the button
+// over and ends that call back, which no button could reach any more.
+void TestConferenceGui::newAlarmEndsCallBack()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const auto status = [](quint32 session, const QByteArray& caller, const QByteArray& called, P1ChannelStatus state) {
+        P1StatusChannel rec;
+        rec.session = session;
+        rec.sigStatus = state;
+        rec.mediaStatus = state == CS_INCOMING ? CS_NONE : state;
+        rec.hasMode = true;
+        rec.caller = caller;
+        rec.called = called;
+        rec.cause = state == CS_DESTROYED ? 16 : 0;
+        return P1Records::bytes(rec);
+    };
+    QVERIFY(m_peer->Inject(status(7700, "sip:ALARM9_2001@10.0.0.7", "sip:9000@10.0.0.2", CS_INCOMING)));
+    QTRY_VERIFY(ui->btAlarmInLarge->isVisible());
+    QTest::mouseClick(ui->btAlarmInLarge, Qt::LeftButton);
+    // The alarm's own button comes with the column it sits in, and stays after the strip goes.
+    QTRY_VERIFY(!ui->widgetToolbarTop->isVisible());
+    QVERIFY(ui->btAlarmIn->isVisible());
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    Shot(QStringLiteral("conference-incoming-alarm-button.png"));
+    qApp->setStyleSheet(QString());
+    // The far end ends the alarm; a touch on the button calls it back.
+    QVERIFY(m_peer->Inject(status(7700, "sip:ALARM9_2001@10.0.0.7", "sip:9000@10.0.0.2", CS_DESTROYED)));
+    QTRY_VERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(ui->btAlarmIn, Qt::LeftButton);
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    P1ActivateChannel callBack;
+    QVERIFY(AnswerLastActivation(7800, callBack));
+    QVERIFY2(callBack.called.contains("@10.0.0.7"), callBack.called.constData());
+    QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("s=7800")).size() > 0; }, TestSupport::EventWaitMs));
+
+    const int sd = m_peer->ReceivedWithCode(P1_SD).size();
+    QVERIFY(m_peer->Inject(status(7701, "sip:ALARM5_2002@10.0.0.8", "sip:9000@10.0.0.2", CS_INCOMING)));
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SD).size() > sd);
+    QList<quint32> ended;
+    for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SD).mid(sd)) {
+        P1DeactivateChannel rec;
+        if (P1DeactivateChannel::Read(frame, rec))
+            ended << rec.session;
+    }
+    QVERIFY2(ended.contains(7800u), qPrintable(QString::number(ended.size())));
+    QVERIFY(!ended.contains(7701u));
+    // Both calls end; a long press puts the alarm away, and the column with it.
+    QVERIFY(m_peer->Inject(status(7701, "sip:ALARM5_2002@10.0.0.8", "sip:9000@10.0.0.2", CS_DESTROYED)));
+    QVERIFY(m_peer->Inject(status(7800, callBack.caller, callBack.called, CS_DESTROYED)));
+    QTRY_VERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
+    QTRY_VERIFY(ui->btAlarmInLarge->isVisible());
+    QTest::mouseClick(ui->btAlarmInLarge, Qt::LeftButton);
+    QTRY_VERIFY(ui->btAlarmIn->isVisible());
+    QTest::mousePress(ui->btAlarmIn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmIn->property("clicks").toInt() >= 10, 5000);
+    QTest::mouseRelease(ui->btAlarmIn, Qt::LeftButton);
+    QTRY_VERIFY(!ui->btAlarmIn->isVisible());
+    QVERIFY(!ui->widgetToolbarRight->isVisible());
 }
 
 // An alarm switched on calls every path once; a path of this position's own host is reported

@@ -628,6 +628,8 @@ protected:
     virtual QString languageRestartQuestion() const;
     // The outgoing alarm's phase lines, as this window writes them.
     virtual QString outgoingAlarmLogLine(const QString& line) const { return line; }
+    // The incoming alarm's phase lines; the conference window words two of them its own way.
+    virtual QString incomingAlarmLogLine(const QString& line) const { return line; }
     // Shows the button made for an incoming indirect call where the operator answers it: the
     // dialer's queue page here.
     virtual void queueIndirectCallButton(ZURVButton* button);

@@ -213,10 +213,10 @@ void TerminalMain::alarmInReleased()
     const bool longPress = button->property("clicks").toInt() > 9;
     TerminalChannel* in = alarmChannel(m_chanManager, button->property("alarmChanIn"));
     TerminalChannel* out = alarmChannel(m_chanManager, button->property("alarmChanOut"));
-    writeLog(QStringLiteral("INALARM_NEW_PHASE_4: alarm gui button pressed %1, channels in=%2 out=%3")
-                 .arg(longPress ? QStringLiteral("long") : QStringLiteral("short"))
-                 .arg(quintptr(in), 16, 16, QLatin1Char('0'))
-                 .arg(quintptr(out), 16, 16, QLatin1Char('0')),
+    writeLog(incomingAlarmLogLine(QStringLiteral("INALARM_NEW_PHASE_4: alarm gui button pressed %1, channels in=%2 out=%3")
+                                      .arg(longPress ? QStringLiteral("long") : QStringLiteral("short"))
+                                      .arg(quintptr(in), 16, 16, QLatin1Char('0'))
+                                      .arg(quintptr(out), 16, 16, QLatin1Char('0'))),
              8);
     sendOperatorAction(162, button->text().simplified());
     const auto endFlash = [this, button] {
