@@ -1515,7 +1515,13 @@ void TestConferenceGui::newAlarmEndsCallBack()
     // The alarm's own button comes with the column it sits in, and stays after the strip goes.
     QTRY_VERIFY(!ui->widgetToolbarTop->isVisible());
     QVERIFY(ui->btAlarmIn->isVisible());
+    // It flashes on screen.
     qApp->setStyleSheet(themeStyleSheet(QString()));
+    const auto colour = [&] { return ui->btAlarmIn->grab().toImage().pixelColor(6, 6); };
+    const bool phase = ui->btAlarmIn->property("alarmOn").toBool();
+    const QColor first = colour();
+    QTRY_VERIFY(ui->btAlarmIn->property("alarmOn").toBool() != phase);
+    QVERIFY2(colour() != first, qPrintable(first.name()));
     Shot(QStringLiteral("conference-incoming-alarm-button.png"));
     qApp->setStyleSheet(QString());
     // The far end ends the alarm; a touch on the button calls it back.
