@@ -154,6 +154,7 @@ protected:
     QString outgoingAlarmLogLine(const QString& line) const override;
     // "INALARM_NEW_PHASE_1: show incoming alarm gui button", "INALARM_NEW_PHASE_3: alarm gui button pressed".
     QString incomingAlarmLogLine(const QString& line) const override;
+    bool alarmHoldInDoubtActs() const override { return false; }
     QString languageRestartQuestion() const override;
     // ---- end of outgoing alarms ----
 

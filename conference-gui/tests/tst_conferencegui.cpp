@@ -1546,13 +1546,25 @@ void TestConferenceGui::newAlarmEndsCallBack()
     }
     QVERIFY2(ended.contains(7800u), qPrintable(QString::number(ended.size())));
     QVERIFY(!ended.contains(7701u));
+    // Held past a touch but not to the end: nothing happens to the new alarm.
+    QTest::mouseClick(ui->btAlarmInLarge, Qt::LeftButton);
+    QTRY_VERIFY(ui->btAlarmIn->isVisible());
+    const int interval = ui->btAlarmIn->autoRepeatInterval();
+    ui->btAlarmIn->setAutoRepeatInterval(250);
+    m_log.clear();
+    QTest::mousePress(ui->btAlarmIn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmIn->property("clicks").toInt() >= 5, 5000);
+    QTest::mouseRelease(ui->btAlarmIn, Qt::LeftButton);
+    QVERIFY(m_log.contains(QStringLiteral("8:INALARM_NEW_PHASE_3: alarm gui button pressed")));
+    QVERIFY(m_log.filter(QStringLiteral("INALARM_NEW_PHASE_4")).isEmpty());
+    QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
+    QCOMPARE(ui->btAlarmIn->property("clicks").toInt(), 0);
+    ui->btAlarmIn->setAutoRepeatInterval(interval);
     // Both calls end; a long press puts the alarm away, and the column with it.
     QVERIFY(m_peer->Inject(status(7701, "sip:ALARM5_2002@10.0.0.8", "sip:9000@10.0.0.2", CS_DESTROYED)));
     QVERIFY(m_peer->Inject(status(7800, callBack.caller, callBack.called, CS_DESTROYED)));
     QTRY_VERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
-    QTRY_VERIFY(ui->btAlarmInLarge->isVisible());
-    QTest::mouseClick(ui->btAlarmInLarge, Qt::LeftButton);
-    QTRY_VERIFY(ui->btAlarmIn->isVisible());
+    QVERIFY(ui->btAlarmIn->isVisible());
     QTest::mousePress(ui->btAlarmIn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmIn->property("clicks").toInt() >= 10, 5000);
     QTest::mouseRelease(ui->btAlarmIn, Qt::LeftButton);

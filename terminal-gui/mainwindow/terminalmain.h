@@ -630,6 +630,9 @@ protected:
     virtual QString outgoingAlarmLogLine(const QString& line) const { return line; }
     // The incoming alarm's phase lines; the conference window words two of them its own way.
     virtual QString incomingAlarmLogLine(const QString& line) const { return line; }
+    // A hold of the incoming alarm button too long for a touch and too short for a long press
+    // counts as a touch here; the conference window does nothing with it.
+    virtual bool alarmHoldInDoubtActs() const { return true; }
     // Shows the button made for an incoming indirect call where the operator answers it: the
     // dialer's queue page here.
     virtual void queueIndirectCallButton(ZURVButton* button);

@@ -219,6 +219,11 @@ void TerminalMain::alarmInReleased()
                                       .arg(quintptr(out), 16, 16, QLatin1Char('0'))),
              8);
     sendOperatorAction(162, button->text().simplified());
+    const int clicks = button->property("clicks").toInt();
+    if (clicks >= 5 && !longPress && !alarmHoldInDoubtActs()) {
+        setClicks(button, 0, false);
+        return;
+    }
     const auto endFlash = [this, button] {
         m_alertTimer->stop();
         setPropertyAndPolish(button, "alarmOn", true);
