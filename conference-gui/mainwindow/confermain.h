@@ -47,6 +47,8 @@ public:
     void setAddToConferenceMode(bool on) override;
     void toggleConferenceAdding() override;
     bool addChannelToConferenceQuick(TerminalChannel* channel) override { return addChannelToConference(channel); }
+    // Create mode adds the button's channel; a member's button refuses the click in any mode.
+    bool callButtonConferenceAction(TerminalChannel* channel) override { return radioConferenceAction(channel); }
     void showConferenceContents(int confId);
     // The member row's state properties (session, hold, address status) from its channel.
     void refreshConferenceRow(TerminalChannel* channel);
@@ -125,6 +127,8 @@ private:
     void openDialerKeysOn(QWidget* page);
     // Set while an incoming alarm shows the otherwise hidden top strip.
     bool m_alarmStripShown = false;
+    // Set while an incoming alarm's button shows the otherwise hidden right column.
+    bool m_alarmColumnShown = false;
     // ---- end of calls and alarms ----
 
     // ---- P1 log lines of the conference position (confermainp1.cpp) ----
@@ -148,6 +152,9 @@ public:
 protected:
     // Without the terminal window's "(mic)".
     QString outgoingAlarmLogLine(const QString& line) const override;
+    // "INALARM_NEW_PHASE_1: show incoming alarm gui button", "INALARM_NEW_PHASE_3: alarm gui button pressed".
+    QString incomingAlarmLogLine(const QString& line) const override;
+    bool alarmHoldInDoubtActs() const override { return false; }
     QString languageRestartQuestion() const override;
     // ---- end of outgoing alarms ----
 

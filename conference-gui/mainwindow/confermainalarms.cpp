@@ -19,6 +19,15 @@ QString ConferMain::outgoingAlarmLogLine(const QString& line) const
     return text.replace(QLatin1String("(mic):"), QLatin1String(":"));
 }
 
+QString ConferMain::incomingAlarmLogLine(const QString& line) const
+{
+    if (line.startsWith(QLatin1String("INALARM_NEW_PHASE_1: ")))
+        return QString(line).replace(QLatin1String(" large gui button"), QLatin1String(" gui button"));
+    if (line.startsWith(QLatin1String("INALARM_NEW_PHASE_4: alarm gui button pressed")))
+        return QStringLiteral("INALARM_NEW_PHASE_3: alarm gui button pressed");
+    return line;
+}
+
 TerminalChannel* ConferMain::alarmRecorderMicrophone() const
 {
     if (!channelManager())

@@ -21,6 +21,33 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <functional>
+
+namespace {
+
+// Calls back when its object is shown or hidden, also inside a hidden parent.
+class VisibilityWatch : public QObject
+{
+public:
+    VisibilityWatch(QObject* parent, std::function<void(bool)> changed)
+        : QObject(parent)
+        , m_changed(std::move(changed))
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            m_changed(event->type() == QEvent::ShowToParent);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(bool)> m_changed;
+};
+
+} // namespace
+
 void ConferMain::connectConferenceCalls()
 {
     // The conference position has its own rules for these; the terminal window's stay unused.
@@ -38,6 +65,18 @@ void ConferMain::connectConferenceCalls()
         conferForm()->wToolbars->hide();
         conferForm()->widgetToolbarTop->hide();
     });
+    // The incoming alarm's own button sits in the right column, which this window keeps hidden:
+    // while the button is up the column is too, or the alarm could not be answered or called back.
+    conferForm()->btAlarmIn->installEventFilter(new VisibilityWatch(this, [this](bool shown) {
+        QWidget* column = conferForm()->widgetToolbarRight;
+        if (shown && !column->isVisibleTo(this)) {
+            m_alarmColumnShown = true;
+            column->show();
+        } else if (!shown && m_alarmColumnShown) {
+            m_alarmColumnShown = false;
+            column->hide();
+        }
+    }));
     // Beside the terminal window's handlers, which store the selector's choice.
     if (auto* selector = findChild<cdeviceselector*>()) {
         connect(selector, &cdeviceselector::IncomingVoiceEventChanged, this, &ConferMain::indirectRingSignalChanged);
@@ -111,6 +150,7 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
                       channel->title(true, false).simplified(), channel->callerAddress(false, -1, false),
                       channel->calledAddress(false, -1, true)),
              8);
+    noteCallState(channel, state, previous);
     if (state == ZURV::LogicWSA)
         QTimer::singleShot(100, this, &TerminalMain::updateTransfer);
     if (state == ZURV::LogicNone || state == ZURV::LogicS) {
@@ -118,6 +158,8 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
         QTimer::singleShot(100, this, &TerminalMain::updateTransfer);
     }
     if (state == ZURV::LogicNone) {
+        // A button that showed an answered incoming call: that call has its own record.
+        const bool answeredIncoming = takeCallEndNotes(channel);
         const int result = callEndResult(channel, previous);
         const QString caller = channel->callerAddress(false, -1, false);
         const QString called = channel->calledAddress(false, -1, true);
@@ -149,7 +191,7 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
                     addCallHistory(channel, result, parent->title(true, false).simplified(), false);
                 }
             }
-        } else if (result != 0) {
+        } else if (result != 0 && !answeredIncoming) {
             writeLog(QStringLiteral("Outgoing call result: ") + ::callResultName(result, false), 8);
             QString title = channel->title(true, false).simplified();
             if (title.isEmpty() && channel->indirect)
@@ -158,6 +200,7 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
         }
         if (channel->indirect)
             cm->clearRadioToTelSingle(channel);
+        forgetCallStart(channel);
     }
     // A member whose call has ended or failed leaves its conference: a failed call keeps its
     // error on its button but is no running member.

@@ -84,6 +84,23 @@ protected:
 
     int Received() const { return m_peer->Received().size(); }
 
+    // The last activation the peer got, answered as the server does when the far end is up.
+    bool AnswerLastActivation(quint32 session, P1Protocol::P1ActivateChannel& activation)
+    {
+        const QList<QByteArray> frames = m_peer->ReceivedWithCode(P1Protocol::P1_SA);
+        if (frames.isEmpty() || !P1Protocol::P1ActivateChannel::Read(frames.last(), activation))
+            return false;
+        P1Protocol::P1StatusChannel up;
+        up.head.cid = activation.head.cid;
+        up.session = session;
+        up.channel = activation.channel;
+        up.caller = activation.caller;
+        up.called = activation.called;
+        up.sigStatus = P1Protocol::CS_UP;
+        up.mediaStatus = P1Protocol::CS_UP;
+        return m_peer->Inject(P1Records::bytes(up));
+    }
+
     // The frames of one code the peer got from index from on.
     QList<QByteArray> ReceivedSince(int from, quint16 code) const
     {

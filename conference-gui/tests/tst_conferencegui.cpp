@@ -35,6 +35,7 @@
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "devices/cdeviceselector.h"
+#include "dialer/callhistorystore.h"
 #include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
 #include "widgets/unattendedoverlay.h"
@@ -154,6 +155,9 @@ private slots:
     void createModeOffKeepsConferences();
     void conferenceFlow();
     void failedMemberCallIsNoRunningConference();
+    void memberButtonClickRefused_data();
+    void memberButtonClickRefused();
+    void answeredCallRecordedOnce();
     void backgroundConferenceWithLoneRadioEnds();
     void memberRowShowsCallState();
     void dialerAddsToConference();
@@ -169,6 +173,7 @@ private slots:
     void dialerPageShowsKeys();
     void incomingAlarmShown_data();
     void incomingAlarmShown();
+    void newAlarmEndsCallBack();
     void outgoingAlarmCallsEveryPath();
     void outgoingAlarmReleased_data();
     void outgoingAlarmReleased();
@@ -746,6 +751,99 @@ void TestConferenceGui::conferenceFlow()
     QVERIFY(!ui->btConfCreate->isChecked());
     QCOMPARE(line->conferenceId(), -1);
     QVERIFY(m_log.contains(QStringLiteral("8:CONF: destroyed %1").arg(id)));
+}
+
+void TestConferenceGui::memberButtonClickRefused_data()
+{
+    QTest::addColumn<bool>("createMode");
+    QTest::newRow("create mode on") << true;
+    QTest::newRow("create mode off") << false;
+}
+
+// A member's call ends from the member list only: a click on the member's source button, in create
+// mode or not, sounds the error signal and leaves the call and the conference as they are.
+void TestConferenceGui::memberButtonClickRefused()
+{
+    QFETCH(bool, createMode);
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* line = ChannelOf(cm, QStringLiteral("t1"));
+    QVERIFY(line);
+    auto* button = qobject_cast<ZURVButton*>(line->widget);
+    QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
+    QVERIFY(m_window->isConferenceCreateActive());
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    P1ActivateChannel activation;
+    QVERIFY(AnswerLastActivation(4801, activation));
+    QCOMPARE(activation.called, QByteArray("sip:t1@10.0.0.1"));
+    QTRY_COMPARE(line->logicState(), ZURV::LogicS);
+    const int id = line->conferenceId();
+    QVERIFY(id > 0);
+    if (!createMode) {
+        QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
+        QVERIFY(!m_window->isConferenceCreateActive());
+    }
+
+    QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
+    const int sd = m_peer->ReceivedWithCode(P1_SD).size();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(sounds.size(), 1);
+    QCOMPARE(sounds.first().first().toInt(), 4);
+    QCOMPARE(line->logicState(), ZURV::LogicS);
+    QCOMPARE(line->conferenceId(), id);
+    QCOMPARE(ui->tableConfContents->rowCount(), 1);
+    // Only the member list ends it.
+    QTest::mouseClick(qobject_cast<QPushButton*>(ui->tableConfContents->cellWidget(0, 2)), Qt::LeftButton);
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SD).size() > sd);
+    QCOMPARE(line->conferenceId(), -1);
+}
+
+// A call to a source button, answered and ended by the far end: one history record,
+// an answered incoming one, stamped with the answer and not with the end.
+void TestConferenceGui::answeredCallRecordedOnce()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"general", "DefaultAON=sip:9000@10.0.0.2"}})));
+    Dialer* dialer = m_window->dialer();
+    QVERIFY(dialer);
+    const int before = dialer->history()->records.size();
+    TerminalChannel* line = ChannelOf(m_window->channelManager(), QStringLiteral("t1"));
+    QVERIFY(line);
+    P1StatusChannel rec;
+    rec.session = 4802;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = "sip:t1@10.0.0.1";
+    rec.called = "sip:9000@10.0.0.2";
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QVERIFY(m_peer->Inject(P1Records::bytes(rec)));
+    // The position takes the call on its button; the peer lets it ring a while before it is up.
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    QTest::qWait(300);
+    const QDateTime answered = QDateTime::currentDateTime();
+    P1ActivateChannel activation;
+    QVERIFY(AnswerLastActivation(rec.session, activation));
+    QTRY_COMPARE(line->logicState(), ZURV::LogicS);
+    const QDateTime inSession = QDateTime::currentDateTime();
+    QTest::qWait(300); // they talk a while
+    const QDateTime hangup = QDateTime::currentDateTime();
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    QVERIFY(m_peer->Inject(P1Records::bytes(rec)));
+    QTRY_COMPARE(line->logicState(), ZURV::LogicNone);
+    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+    QVERIFY(m_window->p1Processor()->sendPing(QStringLiteral("-")));
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_PING).size() > pings);
+    const QList<CallHistoryRecord>& records = dialer->history()->records;
+    QCOMPARE(records.size(), before + 1);
+    QCOMPARE(records.first().status, 1u);
+    QVERIFY2(records.first().time >= answered && records.first().time <= inSession && records.first().time < hangup,
+             qPrintable(records.first().time.toString(Qt::ISODateWithMs)));
 }
 
 // The server refuses a member's call ("CID IDENTIFIER NOT FOUND"): the button shows the error,
@@ -1381,8 +1479,7 @@ void TestConferenceGui::incomingAlarmShown()
     Shot(QStringLiteral("conference-incoming-alarm.png"));
     const bool flash = ui->btAlarmInLarge->property("alarmOn").toBool();
     QTRY_VERIFY(ui->btAlarmInLarge->property("alarmOn").toBool() != flash);
-    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
-                        [](const QString& l) { return l.startsWith(QLatin1String("8:INALARM_NEW_PHASE_1")); }));
+    QVERIFY(m_log.contains(QStringLiteral("8:INALARM_NEW_PHASE_1: show incoming alarm gui button")));
     // The end of another call leaves the shown alarm alone; its own end forgets it.
     emit cm->incomingAlarmCallEnded(ChannelOf(cm, QStringLiteral("t1")));
     QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
@@ -1390,6 +1487,89 @@ void TestConferenceGui::incomingAlarmShown()
     QVERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
     ui->wToolbars->setCurrentIndex(0);
     QVERIFY(!ui->widgetToolbarTop->isVisibleTo(m_window));
+}
+
+// The operator calls an alarm's origin back from the alarm button; a new alarm takes the button
+// over and ends that call back, which no button could reach any more.
+void TestConferenceGui::newAlarmEndsCallBack()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const auto status = [](quint32 session, const QByteArray& caller, const QByteArray& called, P1ChannelStatus state) {
+        P1StatusChannel rec;
+        rec.session = session;
+        rec.sigStatus = state;
+        rec.mediaStatus = state == CS_INCOMING ? CS_NONE : state;
+        rec.hasMode = true;
+        rec.caller = caller;
+        rec.called = called;
+        rec.cause = state == CS_DESTROYED ? 16 : 0;
+        return P1Records::bytes(rec);
+    };
+    QVERIFY(m_peer->Inject(status(7700, "sip:ALARM9_2001@10.0.0.7", "sip:9000@10.0.0.2", CS_INCOMING)));
+    QTRY_VERIFY(ui->btAlarmInLarge->isVisible());
+    QTest::mouseClick(ui->btAlarmInLarge, Qt::LeftButton);
+    // The alarm's own button comes with the column it sits in, and stays after the strip goes.
+    QTRY_VERIFY(!ui->widgetToolbarTop->isVisible());
+    QVERIFY(ui->btAlarmIn->isVisible());
+    // It flashes on screen.
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    const auto colour = [&] { return ui->btAlarmIn->grab().toImage().pixelColor(6, 6); };
+    const bool phase = ui->btAlarmIn->property("alarmOn").toBool();
+    const QColor first = colour();
+    QTRY_VERIFY(ui->btAlarmIn->property("alarmOn").toBool() != phase);
+    QVERIFY2(colour() != first, qPrintable(first.name()));
+    Shot(QStringLiteral("conference-incoming-alarm-button.png"));
+    qApp->setStyleSheet(QString());
+    // The far end ends the alarm; a touch on the button calls it back.
+    QVERIFY(m_peer->Inject(status(7700, "sip:ALARM9_2001@10.0.0.7", "sip:9000@10.0.0.2", CS_DESTROYED)));
+    QTRY_VERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(ui->btAlarmIn, Qt::LeftButton);
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    P1ActivateChannel callBack;
+    QVERIFY(AnswerLastActivation(7800, callBack));
+    QVERIFY2(callBack.called.contains("@10.0.0.7"), callBack.called.constData());
+    QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("s=7800")).size() > 0; }, TestSupport::EventWaitMs));
+
+    const int sd = m_peer->ReceivedWithCode(P1_SD).size();
+    QVERIFY(m_peer->Inject(status(7701, "sip:ALARM5_2002@10.0.0.8", "sip:9000@10.0.0.2", CS_INCOMING)));
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SD).size() > sd);
+    QList<quint32> ended;
+    for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SD).mid(sd)) {
+        P1DeactivateChannel rec;
+        if (P1DeactivateChannel::Read(frame, rec))
+            ended << rec.session;
+    }
+    QVERIFY2(ended.contains(7800u), qPrintable(QString::number(ended.size())));
+    QVERIFY(!ended.contains(7701u));
+    // Held past a touch but not to the end: nothing happens to the new alarm.
+    QTest::mouseClick(ui->btAlarmInLarge, Qt::LeftButton);
+    QTRY_VERIFY(ui->btAlarmIn->isVisible());
+    const int interval = ui->btAlarmIn->autoRepeatInterval();
+    ui->btAlarmIn->setAutoRepeatInterval(250);
+    m_log.clear();
+    QTest::mousePress(ui->btAlarmIn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmIn->property("clicks").toInt() >= 5, 5000);
+    QTest::mouseRelease(ui->btAlarmIn, Qt::LeftButton);
+    QVERIFY(m_log.contains(QStringLiteral("8:INALARM_NEW_PHASE_3: alarm gui button pressed")));
+    QVERIFY(m_log.filter(QStringLiteral("INALARM_NEW_PHASE_4")).isEmpty());
+    QVERIFY(ui->btAlarmIn->property("alarmChanIn").isValid());
+    QCOMPARE(ui->btAlarmIn->property("clicks").toInt(), 0);
+    ui->btAlarmIn->setAutoRepeatInterval(interval);
+    // Both calls end; a long press puts the alarm away, and the column with it.
+    QVERIFY(m_peer->Inject(status(7701, "sip:ALARM5_2002@10.0.0.8", "sip:9000@10.0.0.2", CS_DESTROYED)));
+    QVERIFY(m_peer->Inject(status(7800, callBack.caller, callBack.called, CS_DESTROYED)));
+    QTRY_VERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
+    QVERIFY(ui->btAlarmIn->isVisible());
+    QTest::mousePress(ui->btAlarmIn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmIn->property("clicks").toInt() >= 10, 5000);
+    QTest::mouseRelease(ui->btAlarmIn, Qt::LeftButton);
+    QTRY_VERIFY(!ui->btAlarmIn->isVisible());
+    QVERIFY(!ui->widgetToolbarRight->isVisible());
 }
 
 // An alarm switched on calls every path once; a path of this position's own host is reported

@@ -843,6 +843,17 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     Ui_ConferMain* ui = m_window->conferForm();
     TerminalChannelManager* cm = m_window->channelManager();
     QVERIFY(ChannelOf(cm, QStringLiteral("a1")) && !ChannelOf(cm, QStringLiteral("b1")));
+    // A call in no conference, up (the position has no operator device here).
+    const bool ignoreDevices = terminalSettings.IgnoreHasVexas;
+    const auto restore = qScopeGuard([ignoreDevices] { terminalSettings.IgnoreHasVexas = ignoreDevices; });
+    terminalSettings.IgnoreHasVexas = true;
+    TerminalChannel* call = ChannelOf(cm, QStringLiteral("a2"));
+    const int sa = m_peer->ReceivedWithCode(P1Protocol::P1_SA).size();
+    QTest::mouseClick(qobject_cast<ZURVButton*>(call->widget), Qt::LeftButton);
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1Protocol::P1_SA).size() > sa);
+    P1Protocol::P1ActivateChannel activation;
+    QVERIFY(AnswerLastActivation(5601, activation));
+    QTRY_COMPARE(call->logicState(), ZURV::LogicS);
     ui->btConfCreate->setChecked(true);
     QVERIFY(m_window->addChannelToConference(ChannelOf(cm, QStringLiteral("a1"))));
     ConferenceManager* conferences = ConferenceManager::instance();
@@ -873,6 +884,14 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     box->button(QMessageBox::Ok)->click();
     QVERIFY(Logged(QStringLiteral("CONFIG: Role changed to 'B'")));
     QVERIFY(Logged(QStringLiteral("CONF: init")));
+    // The call of the old role's button is ended, not left running out of reach.
+    QList<quint32> ended;
+    for (const QByteArray& frame : ReceivedSince(from, P1Protocol::P1_SD)) {
+        P1Protocol::P1DeactivateChannel sd;
+        if (P1Protocol::P1DeactivateChannel::Read(frame, sd))
+            ended << sd.session;
+    }
+    QVERIFY(ended.contains(5601u));
     QVERIFY(conferences->conferences.isEmpty());
     QCOMPARE(conferences->lastId, 0);
     QCOMPARE(ui->tableConfList->rowCount(), 0);

@@ -26,6 +26,7 @@
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "zurvradiobuttonbss.h"
 #include "zurvradiobuttonmain.h"
 #include "zurvradiobuttonrx.h"
 #include "zurvradiostation.h"
@@ -94,6 +95,8 @@ private slots:
     void bssActivationSkipsADroppedRadio();
     void pttPanelButtonOfAGoneChannel();
     void radioStatesRestoredAndKept();
+    void headsetModesGiveBackRadiosOfALaterBssGroup_data();
+    void headsetModesGiveBackRadiosOfALaterBssGroup();
 
 private:
     bool Start(const QByteArray& form);
@@ -575,6 +578,67 @@ void TestConferenceRadio::radioStatesRestoredAndKept()
     radio->setLogicStateTx(ZURV::LogicNone);
     QCOMPARE(stored("r1/Rx"), QStringLiteral("true"));
     QCOMPARE(stored("r1/Tx"), QStringLiteral("true"));
+}
+
+void TestConferenceRadio::headsetModesGiveBackRadiosOfALaterBssGroup_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::newRow("two headsets") << QByteArray("btDualHeadset");
+    QTest::newRow("quick headset") << QByteArray("btGlobalHeadset");
+}
+
+// A headset mode switched on by its toolbar button gives the group's radios a headset; the
+// group's best signal selection switched on meanwhile does not keep them there once the mode
+// is switched off.
+void TestConferenceRadio::headsetModesGiveBackRadiosOfALaterBssGroup()
+{
+    QFETCH(QByteArray, button);
+    const QByteArray form = plainForm(GroupRadio("ga", 111, 10) + GroupRadio("gb", 112, 250) +
+                                          callButton("t1", "Alpha", 10, 200),
+                                      {{"toolbar", button + "=2"}, {"toolbar0", button}});
+    QVERIFY(Start(form));
+    Ui_ConferMain* ui = m_window->conferForm();
+    m_window->show();
+    ui->widgetToolbarTop->show();
+    ui->wToolbars->show();
+    ui->wToolbars->setCurrentIndex(0);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    TerminalChannelManager* cm = m_window->channelManager();
+    for (const auto& headset : {qMakePair(7u, QByteArray("Headset_#2")), qMakePair(8u, QByteArray("Headset_#1"))}) {
+        TerminalChannel* device = cm->createDeviceChannel(headset.first, new QLabel(m_window));
+        device->lastStatus.sigStatus = CS_UP;
+        device->lastStatus.called = headset.second;
+        device->lastStatus.caller = headset.second;
+    }
+    TerminalChannel* a = Channel("ga");
+    TerminalChannel* b = Channel("gb");
+    TerminalChannel* call = Channel("t1");
+    QVERIFY(a && b && call);
+    const auto devices = [&] {
+        return QList<int>{a->vexaListener(), a->vexaTalker(), b->vexaListener(), b->vexaTalker(),
+                          call->vexaListener(), call->vexaTalker()};
+    };
+    const QList<int> before = devices();
+    const QList<QStringList> pttBefore = {a->vexaPttList(), b->vexaPttList()};
+
+    auto* mode = m_window->findChild<QPushButton*>(QString::fromLatin1(button));
+    QVERIFY(mode && mode->isVisible() && mode->isEnabled());
+    QTest::mouseClick(mode, Qt::LeftButton);
+    QVERIFY(cm->dualHeadsetMode == 1 || mode->isChecked());
+    const QList<int> on = devices();
+    QVERIFY(on.at(0) == 7 || on.at(0) == 8);
+    QCOMPARE(on.at(2), on.at(0));
+
+    auto* station = Widget<ZURVRadioStation>("ga");
+    QVERIFY(station && station->bssButton());
+    QTest::mouseClick(station->bssButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return a->isBssOn() && b->isBssOn(); }, TestSupport::EventWaitMs));
+    QVERIFY(!a->bssSwitch() && !b->bssSwitch());
+
+    QTest::mouseClick(mode, Qt::LeftButton);
+    QVERIFY(cm->dualHeadsetMode == 0 && !mode->isChecked());
+    QCOMPARE(devices(), before);
+    QCOMPARE((QList<QStringList>{a->vexaPttList(), b->vexaPttList()}), pttBefore);
 }
 
 ZEDI_TEST_MAIN(TestConferenceRadio)

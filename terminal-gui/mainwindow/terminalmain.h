@@ -387,6 +387,9 @@ public:
     // True when the channel's generator is on afterwards.
     bool toggleGenerator(TerminalChannel* channel);
     virtual bool addChannelToConferenceQuick(TerminalChannel* channel);
+    // A call button's click in the add-to-conference mode (true when the click is used up); the
+    // conference position also refuses a click on a member, whose call ends from the member list.
+    virtual bool callButtonConferenceAction(TerminalChannel* channel);
     void requestRadioTransfer(TerminalChannel* channel);
     // "RADIOTRANSFER" on a radio: the radio offered with the next click on a call button.
     void chooseTransferRadio(TerminalChannel* radio);
@@ -562,6 +565,12 @@ public slots:
     void chanManagerChannelDisplayStateChanged_Radio(TerminalChannel* channel);
     // A finished call into the dialer's history.
     void addCallHistory(TerminalChannel* channel, int result, const QString& title, bool dynamic);
+    // Each window's call state handler keeps these notes: the call's start for its history record,
+    // and the button in session for an incoming call it shows (that call is recorded, not the
+    // button). At the call's end the notes go: true when the button only showed an answered call.
+    void noteCallState(TerminalChannel* channel, ZURV::ButtonLogicState state, ZURV::ButtonLogicState previous);
+    bool takeCallEndNotes(TerminalChannel* channel, bool* wasInSession = nullptr);
+    void forgetCallStart(TerminalChannel* channel) { m_callStartMs.remove(channel); }
 
 private:
     void markConfirmation(TerminalChannel* channel);
@@ -621,6 +630,11 @@ protected:
     virtual QString languageRestartQuestion() const;
     // The outgoing alarm's phase lines, as this window writes them.
     virtual QString outgoingAlarmLogLine(const QString& line) const { return line; }
+    // The incoming alarm's phase lines; the conference window words two of them its own way.
+    virtual QString incomingAlarmLogLine(const QString& line) const { return line; }
+    // A hold of the incoming alarm button too long for a touch and too short for a long press
+    // counts as a touch here; the conference window does nothing with it.
+    virtual bool alarmHoldInDoubtActs() const { return true; }
     // Shows the button made for an incoming indirect call where the operator answers it: the
     // dialer's queue page here.
     virtual void queueIndirectCallButton(ZURVButton* button);

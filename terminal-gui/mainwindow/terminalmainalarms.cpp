@@ -74,9 +74,10 @@ void TerminalMain::chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel
 {
     if (!incomingChannel)
         return;
-    // One incoming alarm at a time, and none of this position's own alarm calls beside it.
+    // One incoming alarm at a time, and none of this position's own alarm calls beside it; a
+    // call back to an earlier alarm ends too, as the alarm button lets go of it below.
     for (TerminalChannel* channel : m_chanManager->channelList()) {
-        if (channel == incomingChannel || !channel->alarmCall)
+        if (channel == incomingChannel || !(channel->alarmCall || channel->alarmCallback))
             continue;
         if (!channel->isSessionChannel)
             channel->deleteOnSessionEnd = true;
@@ -84,7 +85,7 @@ void TerminalMain::chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel
     }
     ui->btAlarmIn->setProperty("alarmChanOut", QVariant());
     writeLog(QStringLiteral("Incoming alarm call started"), 8);
-    writeLog(QStringLiteral("INALARM_NEW_PHASE_1: show incoming alarm large gui button"), 8);
+    writeLog(incomingAlarmLogLine(QStringLiteral("INALARM_NEW_PHASE_1: show incoming alarm large gui button")), 8);
 
     const QString caller = incomingChannel->callerAddress(false, -1, false);
     ui->btAlarmIn->setProperty("alarmChanIn", quint64(reinterpret_cast<quintptr>(incomingChannel)));

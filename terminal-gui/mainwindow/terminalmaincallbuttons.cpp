@@ -159,6 +159,15 @@ bool TerminalMain::modeActionOnButton(TerminalChannel* channel, ZURVButton* butt
     return false;
 }
 
+bool TerminalMain::callButtonConferenceAction(TerminalChannel* channel)
+{
+    if (!isAddToConferenceMode() || channel->confOn())
+        return false;
+    if (!addChannelToConferenceQuick(channel))
+        refuseAction();
+    return true;
+}
+
 void TerminalMain::ui_buttonClicked()
 {
     const QString mode = currentButtonMode();
@@ -182,11 +191,8 @@ void TerminalMain::ui_buttonClicked()
         return;
     if (m_skipNextClick.remove(channel))
         return;
-    if (channel->emergencyMenuIds[0] <= 0 && isAddToConferenceMode() && !channel->confOn()) {
-        if (!addChannelToConferenceQuick(channel))
-            refuseAction();
+    if (channel->emergencyMenuIds[0] <= 0 && callButtonConferenceAction(channel))
         return;
-    }
     if (modeActionOnButton(channel, button, mode, true))
         return;
     if (channel->hasCircularList()) {

@@ -82,12 +82,15 @@ void TerminalMain::globalDeviceToggled(QPushButton* button, bool checked)
     const QList<TerminalChannel*> channels =
         handsetButton ? m_chanManager->ownTelephoneChannels() : deviceFunctionChannels();
     for (TerminalChannel* channel : channels) {
+        // The way back is for every channel that saved its devices: best signal selection may
+        // have come on for a radio meanwhile.
+        if (!checked) {
+            channel->restorePresetDevices();
+            continue;
+        }
         if (!handsetButton && (!channel->globalHeadsetAllowed() || !bssAllows(channel)))
             continue;
-        if (checked)
-            channel->presetDevices(device->channelId, device->channelId);
-        else
-            channel->restorePresetDevices();
+        channel->presetDevices(device->channelId, device->channelId);
     }
     button->setIcon(QIcon(handsetButton ? QStringLiteral(":/images/vexa/handset24%1.png").arg(QString())
                                         : QStringLiteral(":/images/vexa/headset24%1.png").arg(QString())));
@@ -114,15 +117,15 @@ void TerminalMain::splitToggled(bool checked)
                         other->setChecked(false);
             }
             for (TerminalChannel* channel : deviceFunctionChannels()) {
+                if (!checked) {
+                    channel->restorePresplitDevices();
+                    continue;
+                }
                 if (!channel->splitAllowed() || !bssAllows(channel))
                     continue;
-                if (checked) {
-                    const int index = splitClass(channel);
-                    channel->splitDevices(uint(defaultPlayDeviceIds.value(index, -1)),
-                                          uint(defaultTalkDeviceIds.value(index, -1)));
-                } else {
-                    channel->restorePresplitDevices();
-                }
+                const int index = splitClass(channel);
+                channel->splitDevices(uint(defaultPlayDeviceIds.value(index, -1)),
+                                      uint(defaultTalkDeviceIds.value(index, -1)));
             }
         }
     } else if (checked) {
@@ -212,12 +215,17 @@ void TerminalMain::alarmInReleased()
     const bool longPress = button->property("clicks").toInt() > 9;
     TerminalChannel* in = alarmChannel(m_chanManager, button->property("alarmChanIn"));
     TerminalChannel* out = alarmChannel(m_chanManager, button->property("alarmChanOut"));
-    writeLog(QStringLiteral("INALARM_NEW_PHASE_4: alarm gui button pressed %1, channels in=%2 out=%3")
-                 .arg(longPress ? QStringLiteral("long") : QStringLiteral("short"))
-                 .arg(quintptr(in), 16, 16, QLatin1Char('0'))
-                 .arg(quintptr(out), 16, 16, QLatin1Char('0')),
+    writeLog(incomingAlarmLogLine(QStringLiteral("INALARM_NEW_PHASE_4: alarm gui button pressed %1, channels in=%2 out=%3")
+                                      .arg(longPress ? QStringLiteral("long") : QStringLiteral("short"))
+                                      .arg(quintptr(in), 16, 16, QLatin1Char('0'))
+                                      .arg(quintptr(out), 16, 16, QLatin1Char('0'))),
              8);
     sendOperatorAction(162, button->text().simplified());
+    const int clicks = button->property("clicks").toInt();
+    if (clicks >= 5 && !longPress && !alarmHoldInDoubtActs()) {
+        setClicks(button, 0, false);
+        return;
+    }
     const auto endFlash = [this, button] {
         m_alertTimer->stop();
         setPropertyAndPolish(button, "alarmOn", true);

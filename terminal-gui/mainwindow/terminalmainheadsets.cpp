@@ -31,16 +31,6 @@ QList<TerminalChannel*> dualHeadsetRadios(const TerminalChannelManager* cm)
     return radios;
 }
 
-// The radios above and the position's own calls.
-QList<TerminalChannel*> dualHeadsetChannels(const TerminalChannelManager* cm)
-{
-    QList<TerminalChannel*> channels = dualHeadsetRadios(cm);
-    for (TerminalChannel* call : cm->ownTelephoneChannels())
-        if (!channels.contains(call))
-            channels << call;
-    return channels;
-}
-
 } // namespace
 
 // Entries 3 to 5 of the default device tables are the split slots.
@@ -57,8 +47,10 @@ void TerminalMain::setDualHeadsetMode(int mode)
 {
     if (!m_chanManager || mode == m_chanManager->dualHeadsetMode)
         return;
+    // Every radio and call gives back what it saved, also a radio whose best signal selection
+    // came on during the mode (it was given the headsets before).
     if (m_chanManager->dualHeadsetMode != 0)
-        for (TerminalChannel* channel : dualHeadsetChannels(m_chanManager))
+        for (TerminalChannel* channel : m_chanManager->radioAndTelephoneChannels())
             channel->restoreDualHeadsetDevices();
     m_chanManager->dualHeadsetMode = mode;
     const QString buttonName = ui->btDualHeadset->accessibleName();

@@ -170,16 +170,7 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
     const bool alarmButton = channel->kind == 3 && channel->hasAlarmMode() && !channel->isSessionChannel;
     if (alarmButton || channel->alarmCall || channel->alarmCallback)
         return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (state == ZURV::LogicWSA && (previous == ZURV::LogicNone || !m_callStartMs.contains(channel)))
-        m_callStartMs.insert(channel, now);
-    if (state == ZURV::LogicS) {
-        if (!m_wasInSession.contains(channel))
-            m_callStartMs.insert(channel, now);
-        m_wasInSession.insert(channel);
-        if (channel->isSessionChannel && channel->parentChannel && !channel->indirect)
-            m_answeredOn.insert(channel->parentChannel);
-    }
+    noteCallState(channel, state, previous);
     if (state != ZURV::LogicNone && state != ZURV::LogicS) {
         if (state == ZURV::LogicWSA)
             QTimer::singleShot(100, this, &TerminalMain::updateTransfer);
@@ -188,8 +179,8 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
         QTimer::singleShot(100, this, &TerminalMain::updateTransfer);
     }
     if (state == ZURV::LogicNone) {
-        const bool wasInSession = m_wasInSession.remove(channel);
-        const bool answeredIncoming = m_answeredOn.remove(channel);
+        bool wasInSession = false;
+        const bool answeredIncoming = takeCallEndNotes(channel, &wasInSession);
         const int cause = channel->lastStatus.cause;
         if (channel->isSessionChannel) {
             const int result = wasInSession ? 1 : previous == ZURV::LogicWSA ? 3 : (cause == 0 || cause == 16) ? 2 : 9;
@@ -244,6 +235,29 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
     if (m_confRoom)
         m_confRoom->updateChannelState(channel);
     m_hangupAnswerTimer->start(100);
+}
+
+void TerminalMain::noteCallState(TerminalChannel* channel, ZURV::ButtonLogicState state,
+                                 ZURV::ButtonLogicState previous)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (state == ZURV::LogicWSA && (previous == ZURV::LogicNone || !m_callStartMs.contains(channel)))
+        m_callStartMs.insert(channel, now);
+    if (state == ZURV::LogicS) {
+        if (!m_wasInSession.contains(channel))
+            m_callStartMs.insert(channel, now);
+        m_wasInSession.insert(channel);
+        if (channel->isSessionChannel && channel->parentChannel && !channel->indirect)
+            m_answeredOn.insert(channel->parentChannel);
+    }
+}
+
+bool TerminalMain::takeCallEndNotes(TerminalChannel* channel, bool* wasInSession)
+{
+    const bool inSession = m_wasInSession.remove(channel);
+    if (wasInSession)
+        *wasInSession = inSession;
+    return m_answeredOn.remove(channel);
 }
 
 // The URI parameters of an address (";name=value" pairs), kept with a history record.
