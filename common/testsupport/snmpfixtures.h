@@ -50,6 +50,7 @@ struct ReceivedTrap
 {
     QString trapOid;
     QList<TrapVariable> vars; // without sysUpTime.0 and snmpTrapOID.0
+    QString source;           // the sender's IP address, where the receiver logged it
 
     bool has(const QString& oid) const;
     QByteArray value(const QString& oid) const;
