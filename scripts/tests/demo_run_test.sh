@@ -326,6 +326,18 @@ elif grep "dbus-launch" "$scratch/cmdlines.txt" >/dev/null; then
 else
   pass "the GUIs use the demo's session bus; no D-Bus autolaunch ran"
 fi
+# The demo's voice version as the database holds it: every acoustic signal has its file, under
+# the event a position plays it by (its name as the terminal editor shows it).
+voice_events=$(db_query "select e.vc_event_id || '=' || trim(e.vc_event_name) || '=' || trim(f.vc_file_name)
+  from tb_voice_version v join tb_voice_version_events x on x.vc_version_id = v.vc_version_id
+  join tb_voice_events e on e.vc_event_id = x.vc_event_id join tb_voice_files f on f.vc_file_id = x.vc_file_id
+  where v.vc_version_info = 'ZEDI demo' order by e.vc_event_id;" | grep -E '^ *[0-9]+=' | sed 's/^ *//; s/ *$//')
+if [ "$(echo "$voice_events" | grep -c .)" = 25 ] && echo "$voice_events" | grep -x "7=Перегрузка направления=event7" >/dev/null &&
+  echo "$voice_events" | grep -x "12=Входящий вызов 2=event12" >/dev/null && echo "$voice_events" | grep -x "25=Входящий вызов 15=event25" >/dev/null; then
+  pass "the demo's voice version holds a file for each of the 25 acoustic signals under the event that plays it"
+else
+  fail "the demo's voice version: $(echo "$voice_events" | tr '\n' ';')"
+fi
 if control_out | grep "splash: Инициализация....OK" >/dev/null && ! control_out | grep "Авторизация....ОШИБКА" >/dev/null; then
   pass "the control GUI logged in at once"
 else
@@ -443,6 +455,31 @@ print(int(max((math.sqrt(sum(v * v for v in p) / len(p)) for p in pieces), defau
 }
 command -v parec >/dev/null || fail "parec is missing (package pulseaudio-utils): the headsets cannot be heard"
 quiet=$(headset_level 2 1)
+
+# The acoustic signals dialog on position 1 (its tool panel, then the speaker button) lists the
+# signals; "Занятость терминала" picked and its headset button pressed plays it there as a test.
+click 1 880 63
+sleep 1
+click 1 441 63
+signals_open() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search --onlyvisible --name "Акустические сигналы" >/dev/null; }
+if wait_for 15 signals_open; then
+  click 1 488 269
+  sleep 1
+  click 1 718 321
+  busy=$(headset_level 1 2)
+  shot_of 1 signals
+  if [ "${busy:-0}" -gt 1000 ] 2>/dev/null; then
+    pass "the acoustic signals dialog lists the signals and plays the busy signal on position 1's headset (RMS $busy)"
+  else
+    fail "the busy signal tried in the acoustic signals dialog is not heard on position 1's headset (RMS ${busy:-none})"
+  fi
+  click 1 782 472
+  sleep 0.5
+else
+  fail "the acoustic signals dialog did not open on position 1"
+fi
+click 1 880 63
+sleep 0.5
 
 # The call button "Позиция 2" on position 1: position 2 rings.
 peer_ready() { gui_out 1 | grep "'Позиция 2' called status .* -> Ready(0)" >/dev/null; }
@@ -645,6 +682,65 @@ else
   fail "the prober did not open: $(control_out | grep -m3 "P1M::")"
 fi
 
+# The media broadcaster ("Инструменты" > "Медиатранслятор") holds the demo's broadcast
+# "Объявление" (the generated announcement): "Запустить" sends it through the local test terminal
+# server as RTP to 127.0.0.1:41004, where a receiver hears its voice frames.
+nsenter --net="/proc/$demo/ns/net" timeout 60 python3 - "$scratch/broadcast.txt" <<'PY' &
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 41004))
+s.settimeout(1)
+open(sys.argv[1] + ".ready", "w").close()
+end, frames, voiced = time.time() + 55, 0, 0
+while time.time() < end and voiced < 50:
+    try:
+        d = s.recv(2048)
+    except socket.timeout:
+        continue
+    if len(d) == 12 + 160 and d[1] & 0x7F == 8:
+        frames += 1
+        voiced += any(b not in (0xD5, 0x55) for b in d[12:])
+open(sys.argv[1], "w").write("%d %d\n" % (frames, voiced))
+PY
+receiver=$!
+broadcaster_open() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool search --onlyvisible --name "Медиатранслятор" >/dev/null; }
+receiver_ready() { [ -e "$scratch/broadcast.txt.ready" ]; }
+cclick 356 110
+sleep 1
+cclick 395 213
+if wait_for 20 broadcaster_open && wait_for 10 receiver_ready; then
+  # The window's server mark (bottom left) turns green once it is linked to the local test
+  # terminal server, which it starts anew.
+  server_linked() {
+    control_shot "$scratch/broadcaster-now.ppm" || return 1
+    python3 -c "import sys; sys.exit(0 if float('$(png_share "$scratch/broadcaster-now.ppm" green 240 752 258 772)') > 0.1 else 1)"
+  }
+  wait_for 40 server_linked || echo "note [${SECONDS}s]: the broadcaster's server mark did not turn green"
+  # "Запустить"; a refusal's message box is closed and the press repeated.
+  broadcast_heard() {
+    [ -s "$scratch/broadcast.txt" ] && return 0
+    kill -0 "$receiver" 2>/dev/null || return 0
+    cclick 457 389
+    sleep 4
+    [ -s "$scratch/broadcast.txt" ] && return 0
+    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool key Return
+    return 1
+  }
+  wait_for 40 broadcast_heard
+  control_shot "$shots/control-broadcast.png"
+  wait "$receiver"
+  heard=$(cat "$scratch/broadcast.txt" 2>/dev/null)
+  if [ "${heard##* }" -ge 50 ] 2>/dev/null; then
+    pass "the media broadcaster's broadcast reaches its receiver (voice frames, of them not silent: $heard)"
+  else
+    fail "the media broadcaster's broadcast did not reach its receiver (${heard:-nothing}): $(control_out | grep -i "broadcast\|P1M::" | tail -n 3)"
+  fi
+  cclick 979 762
+else
+  fail "the media broadcaster did not open"
+  kill "$receiver" 2>/dev/null
+fi
+
 # The alarm on position 1, held as the operator speaks: it starts its calls to the alarm's path,
 # position 2, whose server rings; the call carries the alarm in its caller (the position's own
 # number), so position 2's panel shows the incoming alarm and answers it, and the siren and the
@@ -689,6 +785,17 @@ else
   fail "no RTP of the alarm reaches position 2's server (${alarm_rtp:-0} packets)"
 fi
 in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
+
+# Once normal, neither position was read as not working through the calls, the prober, the
+# broadcast and the alarm (each position's traps are filed under that position only).
+relapses=$(db_query "select count(*) from tb_sys_monitoring_log l where l.se_id is not null and l.status <> 0
+  and l.moment > (select min(m.moment) from tb_sys_monitoring_log m where m.se_id = l.se_id and m.status = 0);" |
+  awk '$1 ~ /^[0-9]+$/ { print $1 }')
+if [ "${relapses:-1}" = 0 ]; then
+  pass "the monitoring kept both positions normal through the calls, the prober, the broadcast and the alarm"
+else
+  fail "the monitoring read a position as not working after it was normal (${relapses:-no answer} times): $(db_query "select l.moment, l.se_id, l.status from tb_sys_monitoring_log l where l.se_id is not null order by l.moment;" | tail -n 8)"
+fi
 
 # Ctrl-C, to the whole group as from a terminal: every program ends and the script exits 0.
 kill -INT -- -"$demo"
