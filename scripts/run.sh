@@ -766,9 +766,11 @@ if [ -n "$headless" ]; then
   screenshot control-scheme "the control GUI's scheme" control
 fi
 
-echo "Running. Press the call button \"Позиция 2\" on position 1's panel and answer on position 2;"
-echo "key a radio with its PTT key; the control GUI's scheme shows both positions and their state."
-echo "Ctrl-C stops every program and exits 0."
+echo "Running. Press the call button \"Позиция 2\" on position 1's panel: position 2's button turns orange and"
+echo "rings (each headset plays to its PulseAudio sink, zedi_pos1 or zedi_pos2); press it there within 15 s to answer."
+echo "Key a radio with its PTT key; hold \"ТРЕВОГА\" on one position to alarm the other (siren, then your announcement);"
+echo "the control GUI's scheme shows both positions and their state, its \"Инструменты\" menu holds the prober and the"
+echo "media broadcaster (broadcast \"Объявление\" to 127.0.0.1:41004). Ctrl-C stops every program and exits 0."
 echo "ready" >"$rundir/ready"
 # Until Ctrl-C, or until a program ends by itself: that is reported, and every other one stopped.
 while :; do
