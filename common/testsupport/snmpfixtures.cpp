@@ -229,9 +229,12 @@ bool TrapReceiver::start(QString* error)
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QFile::remove(logPath());
+        // Senders stay numeric (-n): a name looked up for each one holds up every trap behind it
+        // where no name server answers.
         m_process.start(Program(QStringLiteral("snmptrapd")),
-                        {QStringLiteral("-f"), QStringLiteral("-On"), QStringLiteral("-C"), QStringLiteral("-c"), conf,
-                         QStringLiteral("-Lf"), logPath(), QStringLiteral("udp:127.0.0.1:%1").arg(m_port)});
+                        {QStringLiteral("-f"), QStringLiteral("-On"), QStringLiteral("-n"), QStringLiteral("-C"),
+                         QStringLiteral("-c"), conf, QStringLiteral("-Lf"), logPath(),
+                         QStringLiteral("udp:127.0.0.1:%1").arg(m_port)});
         if (!m_process.waitForStarted(StartTimeoutMs))
             return fail(QStringLiteral("snmptrapd does not start: %1").arg(m_process.errorString()));
         if (WaitForLog(logPath(), QByteArrayLiteral("NET-SNMP version"), m_process, StartTimeoutMs))

@@ -57,7 +57,7 @@ struct ReceivedTrap
     QStringList oids() const;
 };
 
-// snmptrapd -f -On -C -c <conf> -Lf <log> udp:127.0.0.1:<port>, accepting v2c traps with
+// snmptrapd -f -On -n -C -c <conf> -Lf <log> udp:127.0.0.1:<port>, accepting v2c traps with
 // the community ("authCommunity log"); every trap becomes one line of its log.
 class TrapReceiver
 {
