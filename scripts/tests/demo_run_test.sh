@@ -457,7 +457,8 @@ command -v parec >/dev/null || fail "parec is missing (package pulseaudio-utils)
 quiet=$(headset_level 2 1)
 
 # The acoustic signals dialog on position 1 (its tool panel, then the speaker button) lists the
-# signals; "Занятость терминала" picked and its headset button pressed plays it there as a test.
+# signals; a signal picked in its list (one with a cadence: "Занятость терминала" or its
+# neighbour) and its headset button pressed plays it there as a test.
 click 1 880 63
 sleep 1
 click 1 441 63
@@ -469,9 +470,9 @@ if wait_for 15 signals_open; then
   busy=$(headset_level 1 2)
   shot_of 1 signals
   if [ "${busy:-0}" -gt 1000 ] 2>/dev/null; then
-    pass "the acoustic signals dialog lists the signals and plays the busy signal on position 1's headset (RMS $busy)"
+    pass "the acoustic signals dialog lists the signals and plays the one picked on position 1's headset (RMS $busy)"
   else
-    fail "the busy signal tried in the acoustic signals dialog is not heard on position 1's headset (RMS ${busy:-none})"
+    fail "the signal tried in the acoustic signals dialog is not heard on position 1's headset (RMS ${busy:-none})"
   fi
   click 1 782 472
   sleep 0.5
