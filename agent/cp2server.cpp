@@ -7,6 +7,7 @@
 
 #include "protocols/p1/p1buildversion.h"
 #include "protocols/p1/p1codec.h"
+#include "snmptrap/snmptrapsender.h"
 #include "transport/listenerguard.h"
 #include "transport/localpeer.h"
 #include "transport/qtpktservertransport.h"
@@ -83,6 +84,10 @@ bool cp2server::start(quint16 port)
         init_snmp(SnmpAppType);
         m_snmpInitialised = true;
     }
+    if (!SnmpTrapSender::SetSourceAddress(m_trapSourceAddress))
+        log(0, QStringLiteral("Trap source address [%1] is no IP address: ignored").arg(m_trapSourceAddress));
+    else if (!m_trapSourceAddress.trimmed().isEmpty())
+        log(0, QStringLiteral("Traps leave from [%1]").arg(m_trapSourceAddress.trimmed()));
 
     clearTerminalStatus();
 

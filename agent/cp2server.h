@@ -55,6 +55,8 @@ public:
     ~cp2server() override;
 
     void setTrapCommunity(const QString& community) { m_trapCommunity = community; }
+    // The local address the traps leave from; empty: the system's choice.
+    void setTrapSourceAddress(const QString& address) { m_trapSourceAddress = address; }
     // Address the P2 server listens on (127.0.0.1 unless set).
     void setServerAddress(const QHostAddress& address) { m_serverAddress = address; }
     // UDP port of the bridge on 127.0.0.1; 0 lets the system choose (tests).
@@ -152,6 +154,7 @@ private:
     P2Protocol::P2TerminalStatus m_termStatus;
     QStringList m_trapReceivers;
     QString m_trapCommunity;
+    QString m_trapSourceAddress;
     QString m_p1100Value = QStringLiteral("NONE");
     QString m_lastStatistic = QStringLiteral("NONE");
     quint8 m_controlState = 0;

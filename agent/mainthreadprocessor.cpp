@@ -77,6 +77,7 @@ void CMainThreadProcessor::ReadSettings()
     const uint bridge = ini.Value(Main, QStringLiteral("BridgePort")).toUInt(&ok, 10);
     m_bridgePort = ok && bridge <= 0xFFFF ? quint16(bridge) : cp2server::DefaultBridgePort;
 
+    m_trapSourceAddress = ini.Value(Main, QStringLiteral("TrapSourceAddress"));
     m_trapCommunity = ini.Value(Main, QStringLiteral("TrapCommunity"));
     if (m_trapCommunity.isEmpty())
         m_trapCommunity = DefaultCommunity;
@@ -102,6 +103,7 @@ void CMainThreadProcessor::Start()
 
     m_server = new cp2server(this);
     m_server->setTrapCommunity(m_trapCommunity);
+    m_server->setTrapSourceAddress(m_trapSourceAddress);
     m_server->setServerAddress(m_serverAddress);
     m_server->setBridgePort(m_bridgePort);
     connect(m_server, qOverload<uchar, QString, QString>(&cp2server::DoLog), this,

@@ -52,6 +52,7 @@ private:
     int m_logKeepDays = 30;
     quint16 m_serverPort = 37001;
     QString m_trapCommunity;
+    QString m_trapSourceAddress;
     QHostAddress m_serverAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 m_bridgePort = 39039;
     LogSubsystem::QLog* m_log = nullptr;

@@ -146,10 +146,15 @@ setup_position() {
     -e "s/@TRAP_RECEIVERS@/127.0.0.1:$TRAP_PORT/g")
   [ -f "$dir/zqv-terminal-server.conf" ] ||
     sed "${fill[@]}" "$root/Terminal/Server/demo/zqv-terminal-server.conf" >"$dir/zqv-terminal-server.conf"
-  # A copy kept from an older demo that sent its traps nowhere.
-  sed -i "s/^ReceiverAddresses=$/ReceiverAddresses=127.0.0.1:$TRAP_PORT/" "$dir/zqv-terminal-server.conf"
+  # A copy kept from an older demo that sent its traps nowhere, or played both headsets to one sink.
+  sed -i -e "s/^ReceiverAddresses=$/ReceiverAddresses=127.0.0.1:$TRAP_PORT/" \
+    -e "s/^OutDevice=~audio-head~zedi_demo_out$/OutDevice=~audio-head~zedi_pos${n}_out/" "$dir/zqv-terminal-server.conf"
   [ -f "$dir/uiConfiguration.ui" ] ||
     sed "${fill[@]}" "$root/terminal-gui/demo/uiConfiguration.ui" >"$dir/uiConfiguration.ui"
+  # A copy kept from an older demo whose positions placed their alarm calls without their own
+  # number (the other position could not tell them from an ordinary call).
+  grep -q 'DefaultAON=' "$dir/uiConfiguration.ui" ||
+    sed -i "s/^\(<general>.*\)<\/general>$/\1|DefaultAON=sip:${USER[$n]}@127.0.0.1:${SIP[$n]}<\/general>/" "$dir/uiConfiguration.ui"
   # No I2C board on a demo machine: the position's automatic configuration (P7) stays off.
   touch "$dir/zqv-terminal-server-disable.p7"
   if [ ! -f "$dir/agent/status-agent.conf" ]; then
@@ -158,6 +163,10 @@ setup_position() {
     sed -e "s/^ServerPort=.*/ServerPort=${AGENT[$n]}/" "$root/agent/demo/status-agent.conf" >"$dir/agent/status-agent.conf"
     printf 'BridgePort=%s\n' "${BRIDGE[$n]}" >>"$dir/agent/status-agent.conf"
   fi
+  # Both agents send to one trap daemon: each from its position's address, under which the
+  # collector files what it reports (calls, actions, alarms).
+  grep -q '^TrapSourceAddress=' "$dir/agent/status-agent.conf" ||
+    printf 'TrapSourceAddress=%s\n' "${HOST[$n]}" >>"$dir/agent/status-agent.conf"
 }
 setup_position 1
 setup_position 2
@@ -353,18 +362,22 @@ demo_setup_sql() {
   # The control GUI's status trap and every pushed terminal configuration name the demo's own
   # trap daemon on loopback.
   echo "  UPDATE DB_OPTIONS SET STR_VALUE = '\"127.0.0.1:$TRAP_PORT\"' WHERE OPTION_NAME = 'SNMP_RECEIVER_ADDRESS';"
-  # Each position's alarm calls the other position (a subscriber at its SIP address) and plays
-  # the operator's announcement there (no stored message: the alarm records it).
+  # Each position's alarm calls the other position (a subscriber at its SIP address), sounds the
+  # siren there for 3 s (the duration is in milliseconds) and then plays the operator's
+  # announcement (no stored message: the alarm records it while the siren sounds).
   for n in 1 2; do
     p=$(other "$n")
     echo "  IF (NOT EXISTS (SELECT 1 FROM TB_ALARMS A WHERE A.ALARM_NAME = $(sql_text "$(alarm_name "$n")"))) THEN"
     echo "  BEGIN"
     echo "    INSERT INTO TB_ALARMS (ALARM_NAME, SIGNAL_DURATION, SIGNAL_FILEID, VOICE_FILEID, VOICE_SELFPLAY, BUTTON_COLOR)"
-    echo "      VALUES ($(sql_text "$(alarm_name "$n")"), 5, 0, 0, 0, '#c03030:#ffffff') RETURNING ALARM_ID INTO :I;"
+    echo "      VALUES ($(sql_text "$(alarm_name "$n")"), 3000, 0, 0, 0, '#c03030:#ffffff') RETURNING ALARM_ID INTO :I;"
     echo "    INSERT INTO TB_ALARM_PATHS (ALARM_ID, HOST_ID, CUSTOM_ADDRESS, CUSTOM_NAME, CONFIRM_TIMEOUT, OPTIONS,"
     echo "        REPEAT_COUNT, EXCLUDED)"
     echo "      VALUES (:I, 0, 'sip:${USER[$p]}@127.0.0.1:${SIP[$p]}', $(sql_text "Позиция $p"), 30, 0, 1, 0);"
     echo "  END"
+    # A database of an older demo: a siren of 5 ms, over before anyone hears it.
+    echo "  UPDATE TB_ALARMS A SET A.SIGNAL_DURATION = 3000 WHERE A.ALARM_NAME = $(sql_text "$(alarm_name "$n")")"
+    echo "    AND A.SIGNAL_DURATION = 5;"
   done
   echo "  EXECUTE PROCEDURE SA_USER_ADD(NULL, $(sql_text "$admin"), '$(digest "$admin:$admin_password")', 1, 0, 0)"
   echo "    RETURNING_VALUES :U, :R;"
@@ -392,12 +405,73 @@ for try in 1 2 3 4 5 6; do
 done
 echo "  done"
 
-# The directory sections of each panel file, as the control GUI writes them from the database when
-# it delivers a panel: the resources (the dialer's short numbers).
+# A value read from the database.
 db_value() {
   echo "$1" | (cd "$colldir" && "${as_user[@]}" env LC_ALL=C.UTF-8 FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$fblock" \
     isql-fb -q -ch UTF8 -user SYSDBA "$colldir/db/REZE.FDB") 2>/dev/null
 }
+# The demo's voice files, generated with the build (tones and cadences in raw 8 kHz A-law): stored
+# once in the database as the control GUI's voice library does, with a voice version of all the
+# acoustic signals, and installed on each position as a configuration push leaves them (the
+# folder "voices" and its version), so that every signal's player starts.
+voices="$build/Terminal/Server/demo/voices"
+voice_info="ZEDI demo"
+voice_version() {
+  db_value "SET HEADING OFF; select max(v.vc_version_id) from tb_voice_version v where v.vc_version_info = '$voice_info';" |
+    awk '$1 ~ /^[0-9]+$/ { print $1 }'
+}
+# Statements small enough for isql: each file in pieces, appended to its stored content.
+voice_sql() {
+  python3 - "$voices" "$voice_info" <<'PY'
+import os, sys
+folder, info = sys.argv[1], sys.argv[2]
+names = sorted(os.listdir(folder))
+events = sorted(int(n[5:]) for n in names if n.startswith("event") and n[5:].isdigit())
+print("SET TERM ^ ;")
+for name in names:
+    data = open(os.path.join(folder, name), "rb").read()
+    pieces = [data[i:i + 8000] for i in range(0, len(data), 8000)] or [b""]
+    print("EXECUTE PROCEDURE ADD_VOICE_FILE('%s', '%s', x'%s')^" % (name, info, pieces[0].hex()))
+    for piece in pieces[1:]:
+        print("UPDATE TB_VOICE_FILES F SET F.VC_FILE_CONTENT = F.VC_FILE_CONTENT || x'%s' WHERE F.VC_FILE_ID ="
+              " (SELECT MAX(G.VC_FILE_ID) FROM TB_VOICE_FILES G WHERE G.VC_FILE_NAME = '%s' AND G.VC_FILE_INFO = '%s')^"
+              % (piece.hex(), name, info))
+print("EXECUTE BLOCK AS DECLARE L VARCHAR(512) = ''; DECLARE E INTEGER; DECLARE F INTEGER; DECLARE V INTEGER; BEGIN")
+print("  FOR SELECT E.VC_EVENT_ID, (SELECT MAX(G.VC_FILE_ID) FROM TB_VOICE_FILES G WHERE G.VC_FILE_NAME = 'event' || E.VC_EVENT_ID")
+print("      AND G.VC_FILE_INFO = '%s') FROM TB_VOICE_EVENTS E WHERE E.VC_EVENT_ID IN (%s) ORDER BY E.VC_EVENT_ID INTO :E, :F DO" %
+      (info, ", ".join(map(str, events))))
+print("    IF (F IS NOT NULL) THEN L = L || IIF(L = '', '', ',') || E || '=' || F;")
+print("  EXECUTE PROCEDURE SAVE_VOICE_CONF(NULL, :L, '%s') RETURNING_VALUES :V;" % info)
+print("END^")
+print("COMMIT^")
+PY
+}
+voice_version_id=
+if [ -f "$voices/event1" ]; then
+  voice_version_id=$(voice_version)
+  if [ -z "$voice_version_id" ]; then
+    echo "Storing the demo's voice files ($voices) in the database"
+    voice_sql >"$colldir/demo-voices.sql"
+    [ -z "$gui_user" ] || chown "$gui_user" "$colldir/demo-voices.sql"
+    (cd "$colldir" && "${as_user[@]}" env LC_ALL=C.UTF-8 FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$fblock" \
+      isql-fb -q -bail -ch UTF8 -user SYSDBA -i "$colldir/demo-voices.sql" "$colldir/db/REZE.FDB") >"$colldir/demo-voices.out" 2>&1 ||
+      fail "the demo's voice files could not be stored: $(tail -n 5 "$colldir/demo-voices.out")"
+    rm -f "$colldir/demo-voices.sql"
+    voice_version_id=$(voice_version)
+    [ -n "$voice_version_id" ] || fail "the demo's voice version was not stored: $(tail -n 5 "$colldir/demo-voices.out")"
+    echo "  voice version $voice_version_id"
+  fi
+  for n in 1 2; do
+    mkdir -p "$rundir/pos$n/voices"
+    cp -f "$voices"/event* "$rundir/pos$n/voices/"
+    sed -i "s/^VoiceVersion=.*/VoiceVersion=$voice_version_id/" "$rundir/pos$n/zqv-terminal-server.conf"
+  done
+else
+  echo "No voice files in the build ($voices): the acoustic signals stay silent"
+fi
+
+# The directory sections of each panel file, as the control GUI writes them from the database when
+# it delivers a panel: the resources (the dialer's short numbers).
 resources=$(db_value "SET HEADING OFF;
   select trim(r.res_name) || '|' || coalesce(r.res_hostid, '') || '|' || coalesce(r.res_hostip, '') || '|'
     || coalesce(r.res_type, '') || '|' || coalesce(r.res_desc, '') || '|' || coalesce(r.res_sipname, '') || '|'
@@ -450,26 +524,35 @@ chmod 700 "$pulsedir"
 rm -f "$pulsedir/native"
 pulse_env=()
 if command -v pulseaudio >/dev/null; then
-  echo "Starting a PulseAudio server with the null sink zedi_demo (socket $pulsedir/native)"
+  echo "Starting a PulseAudio server with the null sinks zedi_pos1 and zedi_pos2, each position's headset (socket"
+  echo "  $pulsedir/native)"
   # In a session of its own: Ctrl-C at the terminal reaches every process of the script's group,
   # and PulseAudio (which handles SIGINT) must still outlive the servers; it is stopped last.
   start "the PulseAudio server" "$pulsedir/pulseaudio.out" "$pulsedir" \
     setsid env HOME="$pulsedir" XDG_RUNTIME_DIR="$pulsedir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
     --use-pid-file=no --log-target=stderr -L "module-null-sink sink_name=zedi_demo" \
+    -L "module-null-sink sink_name=zedi_pos1" -L "module-null-sink sink_name=zedi_pos2" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$pulsedir/native"
   pulse_pid=${pids[-1]}
   wait_up 30 test -S "$pulsedir/native"
-  # The servers reach sound cards through ALSA: two PCMs on the null sink and its monitor.
+  # The servers reach sound cards through ALSA: each position's headset plays to a sink of its
+  # own (what its controller would hear, on that sink's monitor); the microphones share the
+  # monitor of a sink nobody plays to (silence).
   cat >"$pulsedir/asound.conf" <<'ALSA'
 pcm.zedi_demo_in {
   type pulse
   device "zedi_demo.monitor"
   hint { show on description "ZEDI demo headset (input)" }
 }
-pcm.zedi_demo_out {
+pcm.zedi_pos1_out {
   type pulse
-  device "zedi_demo"
-  hint { show on description "ZEDI demo headset (output)" }
+  device "zedi_pos1"
+  hint { show on description "ZEDI demo headset of position 1 (output)" }
+}
+pcm.zedi_pos2_out {
+  type pulse
+  device "zedi_pos2"
+  hint { show on description "ZEDI demo headset of position 2 (output)" }
 }
 ALSA
   pulse_env=(PULSE_SERVER="unix:$pulsedir/native" ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$pulsedir/asound.conf")
@@ -500,7 +583,9 @@ snmpd=$(command -v snmpd || echo /usr/sbin/snmpd)
 snmptrapd=$(command -v snmptrapd || echo /usr/sbin/snmptrapd)
 [ -x "$snmptrapd" ] || fail "snmptrapd is missing (package snmptrapd)"
 # The trap daemon on loopback: the agents' and the control GUI's traps arrive here and go on to
-# the collector as text (the collector runs as a user who may not take port 162).
+# the collector as text (the collector runs as a user who may not take port 162). Senders stay
+# numeric (-n): a name looked up for each one held up every trap behind it where no name
+# server answers.
 trapdir="$rundir/trapd"
 mkdir -p -m 700 "$trapdir"
 install -m 600 /dev/null "$trapdir/snmptrapd.conf"
@@ -510,7 +595,7 @@ printf 'authCommunity log,execute,net %s\ntraphandle default /bin/bash -c %s\n' 
 echo "Starting the trap daemon (snmptrapd, udp:127.0.0.1:$TRAP_PORT, forwarding to the collector; log $trapdir/traps.log)"
 start "the trap daemon" "$trapdir/snmptrapd.out" "$trapdir" \
   env MIBS=: SNMPCONFPATH="$trapdir" SNMP_PERSISTENT_DIR="$trapdir" \
-  "$snmptrapd" -f -On -C -c "$trapdir/snmptrapd.conf" -Lf "$trapdir/traps.log" "udp:127.0.0.1:$TRAP_PORT"
+  "$snmptrapd" -f -On -n -C -c "$trapdir/snmptrapd.conf" -Lf "$trapdir/traps.log" "udp:127.0.0.1:$TRAP_PORT"
 wait_up 30 listens_udp_at 127.0.0.1 "$TRAP_PORT"
 echo "  up"
 for n in 1 2; do
@@ -613,6 +698,20 @@ if [ -n "$headless" ]; then
   done
 fi
 
+# The media broadcaster's store (its folder "broadcasts" beside the control GUI): the generated
+# announcement as a sound file, a playlist "Демо" with it, and a broadcast "Объявление" that the
+# local test terminal server sends once as RTP from 127.0.0.1:41002 to 127.0.0.1:41004 (where a
+# receiver of the user's may listen). Kept as the user leaves them once written.
+BROADCAST_FROM=127.0.0.1:41002 BROADCAST_TO=127.0.0.1:41004
+store="$cdir/broadcasts"
+if [ -f "$voices/announcement" ] && [ ! -e "$store/broadcasts.info" ]; then
+  mkdir -p "$store/_files" "$store/Демо"
+  cp -f "$voices/announcement" "$store/_files/announcement.aud"
+  printf '[Files]\n1=announcement.aud\n' >"$store/Демо/playlist.info"
+  printf '[B1]\nTitle=Объявление\nAddressList="%s,%s"\nPlaylist=Демо\nRepeat=1\n' "$BROADCAST_FROM" "$BROADCAST_TO" \
+    >"$store/broadcasts.info"
+  [ -z "$gui_user" ] || chown -R "$gui_user" "$store"
+fi
 display_for control
 # The administrator windows the demo shows, off by default: access control, the prober, the media
 # broadcaster and the call statistics.
@@ -667,9 +766,11 @@ if [ -n "$headless" ]; then
   screenshot control-scheme "the control GUI's scheme" control
 fi
 
-echo "Running. Press the call button \"Позиция 2\" on position 1's panel and answer on position 2;"
-echo "key a radio with its PTT key; the control GUI's scheme shows both positions and their state."
-echo "Ctrl-C stops every program and exits 0."
+echo "Running. Press the call button \"Позиция 2\" on position 1's panel: position 2's button turns orange and"
+echo "rings (each headset plays to its PulseAudio sink, zedi_pos1 or zedi_pos2); press it there within 15 s to answer."
+echo "Key a radio with its PTT key; hold \"ТРЕВОГА\" on one position to alarm the other (siren, then your announcement);"
+echo "the control GUI's scheme shows both positions and their state, its \"Инструменты\" menu holds the prober and the"
+echo "media broadcaster (broadcast \"Объявление\" to 127.0.0.1:41004). Ctrl-C stops every program and exits 0."
 echo "ready" >"$rundir/ready"
 # Until Ctrl-C, or until a program ends by itself: that is reported, and every other one stopped.
 while :; do

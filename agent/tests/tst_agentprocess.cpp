@@ -146,12 +146,13 @@ bool OidLess(const QString& a, const QString& b)
 
 // The agent on the given ports with the community the trap receiver takes; false when it does
 // not report its P2 server started.
-bool StartAgent(ProgramRun& agent, quint16 port, quint16 bridge)
+bool StartAgent(ProgramRun& agent, quint16 port, quint16 bridge, const QString& moreSettings = QString())
 {
     agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\nTrapCommunity=tuxedo\n")
                         .arg(agent.logAddress())
                         .arg(port)
-                        .arg(bridge));
+                        .arg(bridge)
+                    + moreSettings);
     agent.start();
     return !QTest::currentTestFailed() && agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(port));
 }
@@ -231,6 +232,8 @@ private slots:
     void takenPortIsReportedAndBridgeStillAnswers();
     void terminalServerTrapsAndSnmpd();
     void otherUsersCannotChangeTheState();
+    void trapsLeaveFromTheSourceAddress_data();
+    void trapsLeaveFromTheSourceAddress();
 };
 
 void TestAgentProcess::writesDefaultConfigurationAndListens()
@@ -480,6 +483,44 @@ void TestAgentProcess::otherUsersCannotChangeTheState()
     QVERIFY(back.connectTo(agentPort));
     back.terminalStatus(true, 1, 1);
     QTRY_COMPARE(AskBridge(bridge, state), published(3));
+    agent.stop();
+}
+
+void TestAgentProcess::trapsLeaveFromTheSourceAddress_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("logLine");
+    // Two positions on one host send to one receiver: each from its own address.
+    QTest::newRow("second loopback address") << "127.0.0.2" << "127.0.0.2" << "Traps leave from [127.0.0.2]";
+    QTest::newRow("none: the system's choice") << "" << "127.0.0.1" << "";
+    QTest::newRow("no IP address: ignored") << "position-2" << "127.0.0.1"
+                                            << "Trap source address [position-2] is no IP address: ignored";
+}
+
+void TestAgentProcess::trapsLeaveFromTheSourceAddress()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, source);
+    QFETCH(QString, logLine);
+    if (!SnmpTestSupport::MissingPrograms().isEmpty())
+        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
+    QString error;
+    SnmpTestSupport::TrapReceiver traps;
+    QVERIFY2(traps.start(&error), qPrintable(error));
+    const quint16 agentPort = FreeTcpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    QVERIFY(StartAgent(agent, agentPort, SnmpTestSupport::FreeUdpPort(),
+                       setting.isEmpty() ? QString() : QStringLiteral("TrapSourceAddress=%1\n").arg(setting)));
+    if (!logLine.isEmpty())
+        QVERIFY(agent.waitForLine(logLine));
+    P2Client server;
+    QVERIFY(server.connectTo(agentPort));
+    server.receivers(traps.address());
+    server.terminalStatus(true, 1);
+    ReceivedTrap trap;
+    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
+    QCOMPARE(trap.source, source);
     agent.stop();
 }
 

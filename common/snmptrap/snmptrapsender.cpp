@@ -1,6 +1,7 @@
 #include "snmptrapsender.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QVector>
 
 #include <net-snmp/net-snmp-config.h>
@@ -48,6 +49,19 @@ bool IsNumericOid(const QString& text)
             ++i;
         }
     }
+    return true;
+}
+
+bool SetSourceAddress(const QString& address)
+{
+    const QString text = address.trimmed();
+    if (text.isEmpty()) {
+        netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_CLIENT_ADDR, nullptr);
+        return true;
+    }
+    if (QHostAddress(text).isNull())
+        return false;
+    netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_CLIENT_ADDR, text.toLatin1().constData());
     return true;
 }
 

@@ -37,4 +37,10 @@ using LogFunction = std::function<void(const QString&)>;
 // The SNMP library must be initialised. Progress lines go to log; true when the send went out.
 bool Send(const SNMPTrap& trap, const QString& receiver, const QString& community, const LogFunction& log = {});
 
+// The local address every later trap of this process leaves from (the library's client address,
+// its "clientaddr" setting): on a host with several addresses the receiver tells the senders
+// apart by it. An empty text gives the choice back to the system. False (nothing changed) for a
+// text that is no IP address. Call after the library's initialisation, which may reset it.
+bool SetSourceAddress(const QString& address);
+
 } // namespace SnmpTrapSender

@@ -214,7 +214,7 @@ bool TrapReceiver::start(QString* error)
     if (!m_dir.isValid())
         return fail(QStringLiteral("no scratch folder"));
     const QString conf = m_dir.filePath(QStringLiteral("snmptrapd.conf"));
-    if (!WritePrivateFile(conf, (QStringLiteral("authCommunity log %1\nformat2 TRAP %V\t%v\tEND\\n\n").arg(m_community)
+    if (!WritePrivateFile(conf, (QStringLiteral("authCommunity log %1\nformat2 FROM %b TRAP %V\t%v\tEND\\n\n").arg(m_community)
                                 + m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n'))
                                    .toUtf8()))
         return fail(QStringLiteral("cannot write %1").arg(conf));
@@ -229,9 +229,12 @@ bool TrapReceiver::start(QString* error)
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QFile::remove(logPath());
+        // Senders stay numeric (-n): a name looked up for each one holds up every trap behind it
+        // where no name server answers.
         m_process.start(Program(QStringLiteral("snmptrapd")),
-                        {QStringLiteral("-f"), QStringLiteral("-On"), QStringLiteral("-C"), QStringLiteral("-c"), conf,
-                         QStringLiteral("-Lf"), logPath(), QStringLiteral("udp:127.0.0.1:%1").arg(m_port)});
+                        {QStringLiteral("-f"), QStringLiteral("-On"), QStringLiteral("-n"), QStringLiteral("-C"),
+                         QStringLiteral("-c"), conf, QStringLiteral("-Lf"), logPath(),
+                         QStringLiteral("udp:127.0.0.1:%1").arg(m_port)});
         if (!m_process.waitForStarted(StartTimeoutMs))
             return fail(QStringLiteral("snmptrapd does not start: %1").arg(m_process.errorString()));
         if (WaitForLog(logPath(), QByteArrayLiteral("NET-SNMP version"), m_process, StartTimeoutMs))
@@ -265,8 +268,16 @@ QList<ReceivedTrap> TrapReceiver::traps() const
         if (end < 0)
             break; // still being written
         ReceivedTrap trap;
-        if (ParseTrapLine(QString::fromUtf8(content.mid(start, end - start)), trap))
+        if (ParseTrapLine(QString::fromUtf8(content.mid(start, end - start)), trap)) {
+            // "FROM UDP: [127.0.0.2]:40000->[127.0.0.1]:162 TRAP ..."
+            const int line = content.lastIndexOf('\n', start) + 1;
+            const QByteArray from = content.mid(line, start - line);
+            const int open = from.indexOf('[');
+            const int close = from.indexOf(']', open);
+            if (from.startsWith("FROM ") && open > 0 && close > open)
+                trap.source = QString::fromLatin1(from.mid(open + 1, close - open - 1));
             list << trap;
+        }
         from = end + RecordEnd.size();
     }
     return list;

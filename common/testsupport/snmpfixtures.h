@@ -50,13 +50,14 @@ struct ReceivedTrap
 {
     QString trapOid;
     QList<TrapVariable> vars; // without sysUpTime.0 and snmpTrapOID.0
+    QString source;           // the sender's IP address, where the receiver logged it
 
     bool has(const QString& oid) const;
     QByteArray value(const QString& oid) const;
     QStringList oids() const;
 };
 
-// snmptrapd -f -On -C -c <conf> -Lf <log> udp:127.0.0.1:<port>, accepting v2c traps with
+// snmptrapd -f -On -n -C -c <conf> -Lf <log> udp:127.0.0.1:<port>, accepting v2c traps with
 // the community ("authCommunity log"); every trap becomes one line of its log.
 class TrapReceiver
 {

@@ -3,11 +3,13 @@
 # that only root may enter (like a checkout in root's home) and in a private network namespace
 # (so that its fixed ports collide with nothing), under Xvfb. Checks that every program comes up,
 # that no player session is refused, that the panels are drawn, that the collector reads both
-# positions' state through their snmpd and the control GUI's scheme shows it, that a call button
-# pressed on position 1 rings on position 2 and that the answer there connects the call, that an
+# positions' state through their snmpd and the control GUI's scheme shows it, that every acoustic
+# signal's player plays the demo's voice file, that a call button pressed on position 1 rings on
+# position 2 (heard on its headset's sink) and that the answer there connects the call, that an
 # ED-137 radio's keys open its session with the radio site and put the PTT into its RTP stream,
-# that the ended call reaches the call statistics, that the dialer's short number 102 rings
-# position 2, that the alarm button starts its alarm, that no command line holds the
+# that the ended call reaches the call statistics under each position, that the dialer's short
+# number 102 rings position 2, that the alarm button's alarm is shown, heard and carried at
+# position 2, that no command line holds the
 # administrator's password, that the GUIs have the demo's session bus, that no SNMP trap leaves
 # the loopback, and that Ctrl-C stops everything with exit code 0 and removes run/ready.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
@@ -136,21 +138,6 @@ ZEDI_DEMO_BUILD="$fake" ZEDI_DEMO_RUN="$scratch/run2" \
   timeout 300 unshare -n bash -c 'ip link set lo up && exec "$0"' "$src/scripts/run.sh" >"$scratch/run2.out" 2>&1 &
 second=$!
 
-server_logs() { cat "$run/pos$1"/Logs/*/*.log "$run/pos$1/zqv-terminal-server.out" 2>/dev/null; }
-for n in 1 2; do
-  if server_logs "$n" | grep "NO MORE CHANNELS AVAILABLE" >/dev/null; then
-    fail "position $n refused a player session: $(server_logs "$n" | grep -m1 "NO MORE CHANNELS AVAILABLE")"
-  else
-    pass "position $n refused no player session"
-  fi
-  if server_logs "$n" | grep "UNKNOWN CHANNEL TYPE" >/dev/null; then
-    fail "position $n's panel names a channel its server lacks"
-  fi
-  if server_logs "$n" | grep "FAIL to START Processor for P7" >/dev/null; then
-    fail "position $n logged a failed P7 start"
-  fi
-done
-
 wait_for() { # seconds command...
   local seconds=$1
   shift
@@ -160,6 +147,30 @@ wait_for() { # seconds command...
   done
   return 1
 }
+server_logs() { cat "$run/pos$1"/Logs/*/*.log "$run/pos$1/zqv-terminal-server.out" 2>/dev/null; }
+for n in 1 2; do
+  if server_logs "$n" | grep "NO MORE CHANNELS AVAILABLE" >/dev/null; then
+    fail "position $n refused a player session: $(server_logs "$n" | grep -m1 "NO MORE CHANNELS AVAILABLE")"
+  else
+    pass "position $n refused no player session"
+  fi
+  # Every acoustic signal's player (a voice-file session) plays the demo's voice file: none fails.
+  players_up() {
+    [ "$(server_logs "$n" | grep -o "Channel Status \[chan=2147483647, ssn=[0-9]*, signalling_status=Up(2)" | sort -u | wc -l)" -ge 25 ]
+  }
+  if wait_for 30 players_up && ! server_logs "$n" | grep "chan=2147483647, ssn=[0-9]*, signalling_status=Error(8)" >/dev/null; then
+    pass "every acoustic signal of position $n has its player up"
+  else
+    fail "position $n's acoustic signals: $(server_logs "$n" | grep -c "chan=2147483647, ssn=[0-9]*, signalling_status=Up(2)") players up; failed: $(server_logs "$n" | grep -m3 "chan=2147483647, ssn=[0-9]*, signalling_status=Error(8)")"
+  fi
+  if server_logs "$n" | grep "UNKNOWN CHANNEL TYPE" >/dev/null; then
+    fail "position $n's panel names a channel its server lacks"
+  fi
+  if server_logs "$n" | grep "FAIL to START Processor for P7" >/dev/null; then
+    fail "position $n logged a failed P7 start"
+  fi
+done
+
 
 # png_share FILE KIND [X0 Y0 X1 Y1 [KIND X0 Y0 X1 Y1]...]: the share of a picture's pixels (in each box) that are lit
 # (KIND lit: brighter than near-black), coloured (KIND colour: far from any grey) or green. The
@@ -315,6 +326,18 @@ elif grep "dbus-launch" "$scratch/cmdlines.txt" >/dev/null; then
 else
   pass "the GUIs use the demo's session bus; no D-Bus autolaunch ran"
 fi
+# The demo's voice version as the database holds it: every acoustic signal has its file, under
+# the event a position plays it by (its name as the terminal editor shows it).
+voice_events=$(db_query "select e.vc_event_id || '=' || trim(e.vc_event_name) || '=' || trim(f.vc_file_name)
+  from tb_voice_version v join tb_voice_version_events x on x.vc_version_id = v.vc_version_id
+  join tb_voice_events e on e.vc_event_id = x.vc_event_id join tb_voice_files f on f.vc_file_id = x.vc_file_id
+  where v.vc_version_info = 'ZEDI demo' order by e.vc_event_id;" | grep -E '^ *[0-9]+=' | sed 's/^ *//; s/ *$//')
+if [ "$(echo "$voice_events" | grep -c .)" = 25 ] && echo "$voice_events" | grep -x "7=Перегрузка направления=event7" >/dev/null &&
+  echo "$voice_events" | grep -x "12=Входящий вызов 2=event12" >/dev/null && echo "$voice_events" | grep -x "25=Входящий вызов 15=event25" >/dev/null; then
+  pass "the demo's voice version holds a file for each of the 25 acoustic signals under the event that plays it"
+else
+  fail "the demo's voice version: $(echo "$voice_events" | tr '\n' ';')"
+fi
 if control_out | grep "splash: Инициализация....OK" >/dev/null && ! control_out | grep "Авторизация....ОШИБКА" >/dev/null; then
   pass "the control GUI logged in at once"
 else
@@ -419,12 +442,59 @@ print("%d %d" % (seen["1>2"], seen["2>1"]))
 PY
 }
 
+# headset_level N SECONDS: what position N's controller hears, from the monitor of its headset's
+# sink: the loudest RMS of its 100 ms pieces (16-bit samples; silence is 0).
+headset_level() {
+  timeout $(($2 + 5)) env PULSE_SERVER="unix:$run/pulse/native" HOME="$scratch" parec -d "zedi_pos$1.monitor" \
+    --format=s16le --rate=8000 --channels=1 --latency-msec=50 2>/dev/null | head -c $(($2 * 16000)) | python3 -c '
+import sys, array, math
+data = sys.stdin.buffer.read()
+samples = array.array("h", data[:len(data) // 2 * 2])
+pieces = [samples[i:i + 800] for i in range(0, len(samples) - 799, 800)]
+print(int(max((math.sqrt(sum(v * v for v in p) / len(p)) for p in pieces), default=-1)))'
+}
+command -v parec >/dev/null || fail "parec is missing (package pulseaudio-utils): the headsets cannot be heard"
+quiet=$(headset_level 2 1)
+
+# The acoustic signals dialog on position 1 (its tool panel, then the speaker button) lists the
+# signals; a signal picked in its list (one with a cadence: "Занятость терминала" or its
+# neighbour) and its headset button pressed plays it there as a test.
+click 1 880 63
+sleep 1
+click 1 441 63
+signals_open() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search --onlyvisible --name "Акустические сигналы" >/dev/null; }
+if wait_for 15 signals_open; then
+  click 1 488 269
+  sleep 1
+  click 1 718 321
+  busy=$(headset_level 1 2)
+  shot_of 1 signals
+  if [ "${busy:-0}" -gt 1000 ] 2>/dev/null; then
+    pass "the acoustic signals dialog lists the signals and plays the one picked on position 1's headset (RMS $busy)"
+  else
+    fail "the signal tried in the acoustic signals dialog is not heard on position 1's headset (RMS ${busy:-none})"
+  fi
+  click 1 782 472
+  sleep 0.5
+else
+  fail "the acoustic signals dialog did not open on position 1"
+fi
+click 1 880 63
+sleep 0.5
+
 # The call button "Позиция 2" on position 1: position 2 rings.
 peer_ready() { gui_out 1 | grep "'Позиция 2' called status .* -> Ready(0)" >/dev/null; }
 wait_for 30 peer_ready || echo "note: position 2's presence not seen on position 1 yet"
 click 1 110 370
 if wait_for 30 sip_state 2 "IncomingFree(6)"; then
   pass "the call button on position 1 rings on position 2"
+  # The ring (a 1 s warble every 3 s) on position 2's headset, silent before.
+  ring=$(headset_level 2 3)
+  if [ "${quiet:--1}" -ge 0 ] && [ "${quiet:-1}" -lt 100 ] 2>/dev/null && [ "${ring:-0}" -gt 1000 ] 2>/dev/null; then
+    pass "the ring is heard on position 2's headset (RMS $ring, before the call $quiet)"
+  else
+    fail "the ring is not heard on position 2's headset (RMS ${ring:-none}, before the call ${quiet:-none})"
+  fi
   sleep 1
   shot_of 2 ringing
 else
@@ -452,6 +522,18 @@ if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
   talk_stored() { [ "$(talks)" -ge 1 ] 2>/dev/null; }
   if wait_for 60 talk_stored; then
     pass "the ended call is in the call statistics ($(talks) records)"
+    # Each position's agent sends from its own address: the collector files each position's
+    # record of the call under that position.
+    talks_by_position() {
+      db_query "select a.host_ip, count(*) from tb_terminal_talk_statistic t join tb_ip_address a on a.host_id = t.se_id
+        group by a.host_ip order by a.host_ip;" | awk '$1 ~ /^127\./ { printf "%s=%s ", $1, $2 }'
+    }
+    both_filed() { talks_by_position | grep "127.0.0.1=[1-9].*127.0.0.2=[1-9]" >/dev/null; }
+    if wait_for 30 both_filed; then
+      pass "the collector files each position's call record under its own element ($(talks_by_position))"
+    else
+      fail "the call records are not filed under both positions: $(talks_by_position)"
+    fi
     # The control GUI's call statistics page (its tab), opened by a click, reads them.
     queried() { control_out | grep -ic "talk_statistic"; }
     before=$(queried)
@@ -601,49 +683,120 @@ else
   fail "the prober did not open: $(control_out | grep -m3 "P1M::")"
 fi
 
-# The alarm on position 1, held as the operator speaks: it starts its calls to the alarm's path,
-# position 2, whose server rings; position 2's panel shows the incoming alarm, and the
-# announcement reaches position 2's server. The last two do not hold yet, with the terminal GUI's
-# alarm phases mended (position 2's panel shows no incoming alarm, no announcement arrives; the
-# demo has no voice files yet): they are reported, not failed, until they are switched on.
-alarm_at_peer_checks=off
-expect() { # on|off description command...: a check that fails only when switched on
-  local on=$1 what=$2
-  shift 2
-  if "$@"; then
-    pass "$what"
-  elif [ "$on" = on ]; then
-    fail "$what"
+# The media broadcaster ("Инструменты" > "Медиатранслятор") holds the demo's broadcast
+# "Объявление" (the generated announcement): "Запустить" sends it through the local test terminal
+# server as RTP to 127.0.0.1:41004, where a receiver hears its voice frames.
+nsenter --net="/proc/$demo/ns/net" timeout 60 python3 - "$scratch/broadcast.txt" <<'PY' &
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 41004))
+s.settimeout(1)
+open(sys.argv[1] + ".ready", "w").close()
+end, frames, voiced = time.time() + 55, 0, 0
+while time.time() < end and voiced < 50:
+    try:
+        d = s.recv(2048)
+    except socket.timeout:
+        continue
+    if len(d) == 12 + 160 and d[1] & 0x7F == 8:
+        frames += 1
+        voiced += any(b not in (0xD5, 0x55) for b in d[12:])
+open(sys.argv[1], "w").write("%d %d\n" % (frames, voiced))
+PY
+receiver=$!
+broadcaster_open() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool search --onlyvisible --name "Медиатранслятор" >/dev/null; }
+receiver_ready() { [ -e "$scratch/broadcast.txt.ready" ]; }
+cclick 356 110
+sleep 1
+cclick 395 213
+if wait_for 20 broadcaster_open && wait_for 10 receiver_ready; then
+  # The window's server mark (bottom left) turns green once it is linked to the local test
+  # terminal server, which it starts anew.
+  server_linked() {
+    control_shot "$scratch/broadcaster-now.ppm" || return 1
+    python3 -c "import sys; sys.exit(0 if float('$(png_share "$scratch/broadcaster-now.ppm" green 240 752 258 772)') > 0.1 else 1)"
+  }
+  wait_for 40 server_linked || echo "note [${SECONDS}s]: the broadcaster's server mark did not turn green"
+  # "Запустить"; a refusal's message box is closed and the press repeated.
+  broadcast_heard() {
+    [ -s "$scratch/broadcast.txt" ] && return 0
+    kill -0 "$receiver" 2>/dev/null || return 0
+    cclick 457 389
+    sleep 4
+    [ -s "$scratch/broadcast.txt" ] && return 0
+    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool key Return
+    return 1
+  }
+  wait_for 40 broadcast_heard
+  control_shot "$shots/control-broadcast.png"
+  wait "$receiver"
+  heard=$(cat "$scratch/broadcast.txt" 2>/dev/null)
+  if [ "${heard##* }" -ge 50 ] 2>/dev/null; then
+    pass "the media broadcaster's broadcast reaches its receiver (voice frames, of them not silent: $heard)"
   else
-    echo "note [${SECONDS}s]: not yet: $what"
+    fail "the media broadcaster's broadcast did not reach its receiver (${heard:-nothing}): $(control_out | grep -i "broadcast\|P1M::" | tail -n 3)"
   fi
-}
+  cclick 979 762
+else
+  fail "the media broadcaster did not open"
+  kill "$receiver" 2>/dev/null
+fi
+
+# The alarm on position 1, held as the operator speaks: it starts its calls to the alarm's path,
+# position 2, whose server rings; the call carries the alarm in its caller (the position's own
+# number), so position 2's panel shows the incoming alarm and answers it, and the siren and the
+# announcement reach position 2's server as RTP.
 alarm_started() { gui_out 1 | grep "OUTALARM_PHASE_1" >/dev/null; }
 alarm_at_peer() { gui_out 2 | grep "INALARM_NEW_PHASE_1" >/dev/null; }
-rang=$(rings)
-alarm_rings() { [ "$(rings)" -gt "$rang" ]; }
+# The alarm call is answered by position 2 itself: counted from its arrival.
+alarm_calls() { server_logs 2 | grep -cE "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Incoming\(5\)"; }
+called=$(alarm_calls)
+alarm_rings() { [ "$(alarm_calls)" -gt "$called" ]; }
 in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 289 381 mousedown 1
 if wait_for 15 alarm_started; then
   pass "the alarm button held on position 1 starts the alarm's calls: $(gui_out 1 | grep -m1 "OUTALARM_PHASE_1")"
 else
   fail "the alarm button did not start an alarm: $(gui_out 1 | grep -m3 "ALARM")"
 fi
-peer_wait=5
-[ "$alarm_at_peer_checks" != on ] || peer_wait=30
 if wait_for 30 alarm_rings; then
   pass "the alarm's call rings at position 2's server"
 else
   fail "the alarm's call did not reach position 2: $(gui_out 1 | grep "mode=9" | tail -n 2)"
 fi
-expect "$alarm_at_peer_checks" "position 2's panel shows the incoming alarm" wait_for "$peer_wait" alarm_at_peer
-sleep 1
+if wait_for 30 alarm_at_peer; then
+  pass "position 2's panel shows the incoming alarm"
+  # The siren (3 s) on position 2's headset, while the RTP of the alarm flows.
+  siren=$(headset_level 2 2)
+  if [ "${siren:-0}" -gt 1000 ] 2>/dev/null; then
+    pass "the alarm's siren is heard on position 2's headset (RMS $siren)"
+  else
+    fail "the alarm's siren is not heard on position 2's headset (RMS ${siren:-none})"
+  fi
+else
+  fail "position 2's panel shows no incoming alarm: $(gui_out 2 | grep "INCOMING CALL" | tail -n 3)"
+fi
+alarm_rtp=$(rtp_between 6 "1>2")
 shot_of 1 alarm-held
 shot_of 2 alarm-incoming
-alarm_rtp=$(rtp_between 8 "1>2")
 alarm_rtp=${alarm_rtp%% *}
 announcement_sent() { [ "${alarm_rtp:-0}" -ge 20 ] 2>/dev/null; }
-expect "$alarm_at_peer_checks" "the alarm's announcement reaches position 2's server (${alarm_rtp:-0} RTP packets)" announcement_sent
+if announcement_sent; then
+  pass "the alarm's siren and announcement reach position 2's server (${alarm_rtp:-0} RTP packets)"
+else
+  fail "no RTP of the alarm reaches position 2's server (${alarm_rtp:-0} packets)"
+fi
 in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
+
+# Once normal, neither position was read as not working through the calls, the prober, the
+# broadcast and the alarm (each position's traps are filed under that position only).
+relapses=$(db_query "select count(*) from tb_sys_monitoring_log l where l.se_id is not null and l.status <> 0
+  and l.moment > (select min(m.moment) from tb_sys_monitoring_log m where m.se_id = l.se_id and m.status = 0);" |
+  awk '$1 ~ /^[0-9]+$/ { print $1 }')
+if [ "${relapses:-1}" = 0 ]; then
+  pass "the monitoring kept both positions normal through the calls, the prober, the broadcast and the alarm"
+else
+  fail "the monitoring read a position as not working after it was normal (${relapses:-no answer} times): $(db_query "select l.moment, l.se_id, l.status from tb_sys_monitoring_log l where l.se_id is not null order by l.moment;" | tail -n 8)"
+fi
 
 # Ctrl-C, to the whole group as from a terminal: every program ends and the script exits 0.
 kill -INT -- -"$demo"
