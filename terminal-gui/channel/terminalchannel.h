@@ -88,6 +88,7 @@ public:
     QString ownCaller;
     QString ownCalled;
     int ownCalledListIndex = -1;
+    QString m_referrer;
     QHash<QString, QString> callerParams;
     QHash<QString, QString> calledParams;
     int ownVexaListener = -1;
@@ -467,6 +468,10 @@ public:
     int firstFreeCalledIndex(bool ignoreStatus) const;
     bool advanceToNextCalledListIndex(bool ic, bool rx);
     bool selectCalledAddress(int index, bool force);
+    // Who transferred the call this button shows (empty when nobody did); a change is announced
+    // with referrerChanged.
+    QString referrer() const { return m_referrer; }
+    void setReferrer(const QString& referrer);
     int calledIndexOf(const QString& address, bool resolve) const;
     QStringList circularList() const;
     bool hasCircularList() const { return !circularList().isEmpty(); }

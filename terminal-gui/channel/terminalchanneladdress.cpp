@@ -451,6 +451,14 @@ bool TerminalChannel::advanceToNextCalledListIndex(bool ic, bool rx)
     return result;
 }
 
+void TerminalChannel::setReferrer(const QString& referrer)
+{
+    if (referrer.compare(m_referrer, Qt::CaseInsensitive) == 0)
+        return;
+    m_referrer = referrer;
+    emit referrerChanged(referrer);
+}
+
 bool TerminalChannel::selectCalledAddress(int index, bool force)
 {
     ownCalledListIndex = index;

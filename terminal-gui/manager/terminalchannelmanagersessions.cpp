@@ -4,6 +4,7 @@
 
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
+#include "core/sipaddresses.h"
 #include "core/sipaddressmatch.h"
 #include "mainwindow/addresshelpers.h"
 #include "manager/sessiontexts.h"
@@ -55,6 +56,39 @@ void TerminalChannelManager::endSession(uint session, uchar cause, bool forget)
         p1Processor->sendDeactivateChannel(p1Processor->nextCommandId(), session, cause);
 }
 
+namespace {
+
+// One side of a call shown on a button: the button names who transferred the call (what follows
+// "|" in the call's called address) and picks, among its own called addresses, the one the call
+// came from.
+void takeLinkedCall(TerminalChannel* channel, TerminalChannel* linked)
+{
+    if (linked->isSessionChannel) {
+        const QString called = linked->calledAddress(false, -1, true);
+        const int bar = called.indexOf(QLatin1Char('|'));
+        channel->setReferrer(bar >= 0 ? called.mid(bar + 1) : QString());
+    }
+    const QString list = channel->calledAddress(true, -1, true);
+    if (!list.contains(QLatin1Char(',')))
+        return;
+    if (!linked->isSessionChannel) {
+        channel->resetCalledListIndex(false);
+        return;
+    }
+    const QStringList caller = splitSipAddresses(linked->callerAddress(false, -1, false));
+    int index = 0;
+    for (const QString& entry : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList own = splitSipAddresses(entry);
+        if (own.value(0) == caller.value(0) && own.value(1) == caller.value(1)) {
+            channel->selectCalledAddress(index, true);
+            return;
+        }
+        ++index;
+    }
+}
+
+} // namespace
+
 void TerminalChannelManager::linkIncomingChannel(TerminalChannel* incoming, TerminalChannel* shownOn)
 {
     if (!incoming || !shownOn)
@@ -62,6 +96,9 @@ void TerminalChannelManager::linkIncomingChannel(TerminalChannel* incoming, Term
     incoming->parentChannel = shownOn;
     if (!shownOn->linkedRx.contains(incoming))
         shownOn->linkChannel(incoming, 0);
+    // Both channels of the pair take the link.
+    takeLinkedCall(incoming, shownOn);
+    takeLinkedCall(shownOn, incoming);
 }
 
 int TerminalChannelManager::transmittingRadioCount(bool stopAtFirst) const

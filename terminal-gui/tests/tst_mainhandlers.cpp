@@ -147,6 +147,7 @@ private slots:
     void gatewayCallFindsAgentButton_data();
     void gatewayCallFindsAgentButton();
     void answeredCallRecordedOnce();
+    void transferredCallNamesReferrer();
     void indirectCallWaitsInDialerQueue();
     void simplexIndirectCall_data();
     void simplexIndirectCall();
@@ -713,6 +714,24 @@ void TestMainHandlers::gatewayCallFindsAgentButton()
     QCOMPARE(m_window->indirectCallButtons().first()->text(), indirectText);
     if (agentButton)
         QVERIFY(!ChannelOf(QStringLiteral("ag"))->alerting());
+}
+
+// A transferred call shown on a button with two called addresses: the button names who
+// transferred it (what follows "|" in the call's called address) and points at the address the
+// call came from.
+void TestMainHandlers::transferredCallNamesReferrer()
+{
+    QByteArray button = callButton("c1", "Director", 10, 10);
+    button.replace("sip:c1@10.0.0.1", "sip:c0@10.0.0.3,sip:c1@10.0.0.1");
+    QVERIFY(Start(plainForm(button, {{"general", "DefaultAON=sip:9000@10.0.0.2"}})));
+    QVERIFY(m_peer->Inject(Frame(0, IncomingCall(4331, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2|sip:3000@10.0.0.9"))));
+    TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
+    QVERIFY(channel);
+    QVERIFY(QTest::qWaitFor([&] { return channel->alerting(); }, TestSupport::EventWaitMs));
+    QCOMPARE(channel->referrer(), QStringLiteral("sip:3000@10.0.0.9"));
+    ZURVButton* shown = Button(QStringLiteral("c1"));
+    QTRY_COMPARE(shown->property("buttonDisplayName").toString(), QStringLiteral("3000"));
+    QCOMPARE(shown->calledIndex, 1);
 }
 
 // A call to a panel button, answered and ended: one history record, an answered incoming one,
