@@ -2,6 +2,7 @@
 // alarm, indirect calls in the queue panel (shape, ring signal and mute, joining a conference)
 // and the dialer's keys on the "#" page.
 #include "mainwindow/confermain.h"
+#include "core/dialoghelpers.h"
 
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
@@ -233,7 +234,8 @@ void ConferMain::chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel, 
         caller = channelManager()->addressDisplayName(address, QString(), false);
     const SaoAlarm* alarm = alarmList() ? alarmList()->alarm(ui->btAlarmIn->property("alarmId").toInt()) : nullptr;
     const QString text = incomingAlarmText(caller, alarm ? alarm->alarmName : QString());
-    ui->btAlarmIn->setText(text);
+    // The right column's key is 80 px wide: its lines are fitted there and whole in the tool tip.
+    showButtonLines(ui->btAlarmIn, text, QSize(74, 58));
     ui->btAlarmInLarge->setText(QString(text).replace(QLatin1Char('\n'), QStringLiteral("  ")));
     // This window keeps its top strip hidden; the alarm must still be seen and answered.
     if (ui->wToolbars->currentIndex() == 2 && !ui->widgetToolbarTop->isVisibleTo(this)) {

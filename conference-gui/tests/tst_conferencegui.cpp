@@ -1523,6 +1523,12 @@ void TestConferenceGui::newAlarmEndsCallBack()
     QTRY_VERIFY(ui->btAlarmIn->property("alarmOn").toBool() != phase);
     QVERIFY2(colour() != first, qPrintable(first.name()));
     Shot(QStringLiteral("conference-incoming-alarm-button.png"));
+    // Its lines fit the 80 px key in the theme's font: "ТРЕВОГА!" whole, the caller cut with "…".
+    const QStringList lines = ui->btAlarmIn->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("ТРЕВОГА!"));
+    for (const QString& line : lines)
+        QVERIFY2(QFontMetrics(ui->btAlarmIn->font()).horizontalAdvance(line) <= ui->btAlarmIn->width() - 6, qPrintable(line));
+    QVERIFY(ui->btAlarmIn->toolTip().contains(QStringLiteral("2001")));
     qApp->setStyleSheet(QString());
     // The far end ends the alarm; a touch on the button calls it back.
     QVERIFY(m_peer->Inject(status(7700, "sip:ALARM9_2001@10.0.0.7", "sip:9000@10.0.0.2", CS_DESTROYED)));

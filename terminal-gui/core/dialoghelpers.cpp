@@ -116,3 +116,27 @@ QString fitButtonText(QWidget* button, const QString& text, const QSize& area, i
     button->setFont(font);
     return lines.join(QLatin1Char('\n'));
 }
+
+void showButtonLines(QWidget* button, const QString& text, const QSize& area, int minimumPixels)
+{
+    auto* shown = qobject_cast<QAbstractButton*>(button);
+    if (!shown)
+        return;
+    // Every text starts again from the font the button had before its first fitting.
+    const char* const ownFont = "fittedFromFont";
+    if (!button->property(ownFont).isValid())
+        button->setProperty(ownFont, button->font());
+    QFont font = button->property(ownFont).value<QFont>();
+    if (font.pixelSize() <= 0)
+        font.setPixelSize(QFontInfo(font).pixelSize());
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (QFontMetrics(font).horizontalAdvance(lines.first()) > area.width() && font.pixelSize() > minimumPixels)
+        font.setPixelSize(font.pixelSize() - 1);
+    const QFontMetrics metrics(font);
+    lines = lines.mid(0, std::max(1, area.height() / metrics.lineSpacing()));
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, area.width());
+    button->setFont(font);
+    shown->setText(lines.join(QLatin1Char('\n')));
+    button->setToolTip(text);
+}

@@ -25,3 +25,7 @@ void enlargeRuntimeButtonFont(QWidget* button);
 // font shrinks (not below minimumPixels) while a word or the lines do not fit, and what still
 // does not fit is elided. Sets the font and returns the text to show.
 QString fitButtonText(QWidget* button, const QString& text, const QSize& area, int minimumPixels = 9);
+// Shows a fixed-size button's text of given lines: the font shrinks (from the button's own font,
+// not below minimumPixels) until the first line fits the area's width, lines past the area's
+// height are dropped, longer lines are elided; the whole text goes into the tool tip.
+void showButtonLines(QWidget* button, const QString& text, const QSize& area, int minimumPixels = 9);

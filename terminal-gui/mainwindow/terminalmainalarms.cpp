@@ -1,5 +1,6 @@
 // The main window's side of alarms: the outgoing alarm buttons' progress and the incoming alarm
 // shown on the toolbar's large alarm button.
+#include "core/dialoghelpers.h"
 #include "channel/terminalchannel.h"
 #include "core/sipaddresses.h"
 #include "core/stylehelpers.h"
@@ -112,7 +113,8 @@ void TerminalMain::chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel
     const QString text = tr("ТРЕВОГА!%1%2")
                              .arg(QLatin1Char('\n') + (name.isEmpty() ? QStringLiteral("  ") : name),
                                   shownAddress.isEmpty() ? QString() : QLatin1Char('\n') + shownAddress);
-    ui->btAlarmIn->setText(text);
+    // The right column's key is 80 px wide: its lines are fitted there and whole in the tool tip.
+    showButtonLines(ui->btAlarmIn, text, QSize(74, 58));
     ui->btAlarmInLarge->setText(QString(text).replace(QLatin1Char('\n'), QStringLiteral("  ")));
 
     ui->btAlarmIn->hide();
