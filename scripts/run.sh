@@ -463,7 +463,7 @@ if [ -f "$voices/event1" ]; then
   fi
   for n in 1 2; do
     mkdir -p "$rundir/pos$n/voices"
-    cp -f "$voices"/event* "$rundir/pos$n/voices/"
+    cp -f "$voices"/event* "$voices/gen" "$rundir/pos$n/voices/"
     sed -i "s/^VoiceVersion=.*/VoiceVersion=$voice_version_id/" "$rundir/pos$n/zqv-terminal-server.conf"
   done
 else

@@ -1,6 +1,6 @@
 // Writes the demo's voice files: one raw 8 kHz A-law file per acoustic signal ("event1" ..
-// "event25"), each one period of a tone cadence (the players repeat it), and "announcement", a
-// spoken-length melody the media broadcaster can send.
+// "event25"), each one period of a tone cadence (the players repeat it), the tone generator's
+// "gen", and "announcement", a spoken-length melody the media broadcaster can send.
 // Usage: zedi-demo-voices <folder>
 #include "callmanager/mixer/alawcodec.h"
 
@@ -117,6 +117,9 @@ int main(int argc, char** argv)
         for (double note : notes)
             melody << Step{note, 0, 220} << Step{0, 0, 30};
     if (!write(folder, QStringLiteral("announcement"), render(melody)))
+        return 1;
+    // The position's tone generator ("gen", the set-up's test tone): 1 s of 1 kHz, repeated.
+    if (!write(folder, QStringLiteral("gen"), render({{1000, 0, 1000}})))
         return 1;
     return 0;
 }
