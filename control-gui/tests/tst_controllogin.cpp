@@ -570,6 +570,21 @@ bool acceptOfferedUpdate(const XvfbRun& xvfb, QPoint* pressedAt)
     }, TestSupport::EventWaitMs);
     if (!shown)
         return false;
+    // On a loaded host the box shows before it is whole (and before it has the keyboard): keys
+    // sent then went to the panel and the box stayed. Its picture must hold still first.
+    QImage last = xvfb.Screen().copy(panelArea);
+    const bool still = QTest::qWaitFor([&] {
+        QTest::qWait(150);
+        const QImage now = xvfb.Screen().copy(panelArea);
+        const bool same = now == last;
+        last = now;
+        int cells = 0;
+        if (same)
+            dialog = largestChange(before.copy(panelArea), now, &cells).translated(panelArea.topLeft());
+        return same && cells > 0;
+    }, TestSupport::EventWaitMs);
+    if (!still)
+        return false;
     return xTool(xvfb.Display(), {"mousemove", QString::number(dialog.center().x()), QString::number(dialog.center().y())})
         && xTool(xvfb.Display(), {"key", "Tab"}) && xTool(xvfb.Display(), {"key", "space"});
 }
@@ -871,7 +886,7 @@ void elementMenuRoad(const QString& positionAddress, TerminalServerRun* server)
         QVERIFY(openMenuBarMenu(bar, elementMenu));
         QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), TestSupport::EventWaitMs);
         QVERIFY(clickMenuEntry(elementMenu, window.updateConfigAction()));
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(success.count() >= 1, TestSupport::EventWaitMs);
         QCOMPARE(success.at(0).at(0).toInt(), host);
         QCOMPARE(item->terminalVersions.value(1), quint32(version));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server->Path("uiConfiguration.ui")), TestSupport::EventWaitMs);
@@ -1887,7 +1902,7 @@ private slots:
         connect(&window, &MainWindow::terminalUpdateProgress, editor,
                 [&] { lockedDuringUpdate = lockedDuringUpdate || !update->isEnabled(); }, Qt::DirectConnection);
         emit editor->configUpdateRequested(host, 4);
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(success.count() >= 1, TestSupport::EventWaitMs);
         QVERIFY(lockedDuringUpdate);
         QTRY_VERIFY(update->isEnabled());
         QCOMPARE(item->terminalVersions.value(1), quint32(saved));
@@ -2042,7 +2057,7 @@ private slots:
         const QStringList before = QDir(tmpDir).entryList(QDir::Files);
         window.startTerminalConfigUpload(item, false);
         QVERIFY(!window.updateFiles(host).isEmpty());
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(success.count() >= 1, TestSupport::EventWaitMs);
         QCOMPARE(success.count(), 1);
         QVERIFY(!item->configUpdateNeeded);
         QCOMPARE(item->terminalVersions.value(1), quint32(version));
@@ -2358,7 +2373,7 @@ private slots:
         QVERIFY(openMenuBarMenu(window.form()->menuBar, window.elementMenu()));
         QTRY_VERIFY_WITH_TIMEOUT(window.updateConfigAction()->isEnabled(), TestSupport::EventWaitMs);
         QVERIFY(clickMenuEntry(window.elementMenu(), window.updateConfigAction()));
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(success.count() >= 1, TestSupport::EventWaitMs);
         QElapsedTimer sinceUpdate;
         sinceUpdate.start();
         QTRY_COMPARE_WITH_TIMEOUT(sentCount(2), 1, TestSupport::EventWaitMs);
@@ -2693,7 +2708,7 @@ private slots:
         item->setSelected(true);
         window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
         window.startTerminalConfigUpload(item, false);
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(success.count() >= 1, TestSupport::EventWaitMs);
         QCOMPARE(item->terminalVersions.value(1), quint32(version));
         QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server.Path("uiConfiguration.ui")), TestSupport::EventWaitMs);
@@ -2847,7 +2862,8 @@ private slots:
                             + QString::fromUtf8(guiLog.text.right(1500))));
         QCOMPARE(pixelsOf(xvfb.Screen(), oldColour), 0);
         shoot("push-applied-position.png", xvfb.Screen());
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        // Counted, not awaited: the report may have come while the screen was being watched.
+        QTRY_VERIFY_WITH_TIMEOUT(success.count() >= 1, TestSupport::EventWaitMs);
         QCOMPARE(success.at(0).at(0).toInt(), host);
         QVERIFY(!window.configApplyPending(host));
         QVERIFY(eventListHas(window, "РМ 9: вся конфигурация получена успешно"));
@@ -2882,7 +2898,7 @@ private slots:
         QPoint again;
         QVERIFY2(acceptOfferedUpdate(xvfb, &again), "no flashing update button or no question on the position's screen");
         QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(xvfb.Screen(), voicedColour) > 30000, TestSupport::EventWaitMs);
-        QVERIFY(success.wait(TestSupport::EventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(success.count() >= 2, TestSupport::EventWaitMs);
         QCOMPARE(success.count(), 2);
         QVERIFY(appliedLoadings(db, host, third) >= 3);
         QCOMPARE(item->terminalVersions.value(2), quint32(voiceConf));
