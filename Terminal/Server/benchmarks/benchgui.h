@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <cstdio>
 #include <functional>
 #include <unistd.h>
 
@@ -82,6 +83,12 @@ public:
     {
         QObject::connect(&m_transport, &QTPKTClientTransport::ServerConnected, [this] { m_connected = true; });
         QObject::connect(&m_transport, &QTPKTClientTransport::ServerDataReceived, [this](QByteArray data) {
+            P1Protocol::P1Result r;
+            if (readUInt16LE(data, 0) == P1Protocol::P1_RESULT && P1Protocol::P1Result::Read(data, r) && r.result != 0) {
+                if (m_refusals++ < 3)
+                    fprintf(stderr, "command %u refused: %u %s\n", r.head.cid, r.result, r.text.constData());
+                return;
+            }
             P1Protocol::P1StatusChannel s;
             if (readUInt16LE(data, 0) == P1Protocol::P1_SESSION_STATUS && P1Protocol::P1StatusChannel::Read(data, s)) {
                 if (s.sigStatus == P1Protocol::CS_UP && !m_up.contains(s.session))
@@ -112,6 +119,8 @@ public:
         return m_transport.Send(packet);
     }
     void Send(const QByteArray& packet) { m_transport.Send(packet); }
+    // Commands the server answered with an error.
+    int Refusals() const { return m_refusals; }
     // The sessions whose signalling is up, with their channels.
     const QHash<quint32, quint32>& Up() const { return m_up; }
     // The first session up on the channel that was not there before; 0 when none came.
@@ -136,6 +145,7 @@ private:
     quint32 m_pingCid = 0;
     QHash<quint32, quint32> m_up;
     bool m_connected = false;
+    int m_refusals = 0;
 };
 
 inline QByteArray Activate(quint32 channel)

@@ -337,6 +337,7 @@ void BM_ManyCalls(benchmark::State& state)
         const qint64 skipped = lossesAfter.first - lossesBefore.first;
         state.counters["calls_up"] = up;
         state.counters["calls_up_at_end"] = stillUp;
+        state.counters["p1_commands_refused"] = gui.Refusals();
         state.counters["mixer_steps_per_s"] = 125.0 - double(skipped) / measured;
         state.counters["mixer_skipped_steps"] = double(skipped);
         state.counters["mixer_refused_audio_blocks"] = double(lossesAfter.second - lossesBefore.second);
