@@ -1,6 +1,7 @@
 // The collector: its settings file read in process, and the built program copied into a scratch
 // folder and run with --run on the embedded database, spoken to over P3 on 127.0.0.1.
 #include <QtTest>
+#include "testsupport/mediaports.h"
 #include "testsupport/testmain.h"
 
 #include <QProcess>
@@ -827,7 +828,11 @@ ZEDI_TEST_GUILESS_MAIN(TestStatusCollector)
 // finds it, goes to standby synchronising and tells its P3 clients so.
 void TestStatusCollector::p5PairElectsOneMain()
 {
-    const quint16 p5a = FreeUdpPort(), p5b = FreeUdpPort();
+    // Each collector names the other's port before either binds: two ports below the host's
+    // ephemeral range, held by a lock file, so that no other test's socket takes them meanwhile.
+    MediaPortBlock p5Ports(2);
+    QVERIFY(p5Ports.IsValid());
+    const quint16 p5a = p5Ports.First(), p5b = quint16(p5Ports.First() + 1);
     auto conf = [](CollectorRun& run, quint16 own, quint16 other, int priority) {
         QDir().mkpath(run.path(QStringLiteral("db")));
         return QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\nPassword=chosen\n"
