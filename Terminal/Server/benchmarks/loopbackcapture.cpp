@@ -79,6 +79,7 @@ bool LoopbackCapture::Start(quint16 first, quint16 last, Handler handler)
     char scrap[Snap];
     while (recv(m_fd, scrap, sizeof scrap, MSG_DONTWAIT) >= 0) {
     }
+    // Reading the statistics resets them: the drops counted from here on are the capture's.
     tpacket_stats stats{};
     socklen_t len = sizeof stats;
     getsockopt(m_fd, SOL_PACKET, PACKET_STATISTICS, &stats, &len);
