@@ -21,6 +21,10 @@ class CContextMixerQueue : public SlotMixerInterface<TSlot>, public ContextMixer
 {
 public:
     static constexpr int Limit = 1000;
+    // Places only contexts may take: audio that floods an overloaded mixer must not lock the
+    // operators' connections out of it (audio is refused first, and a later frame replaces it).
+    static constexpr int ContextReserve = 100;
+    static constexpr int AudioLimit = Limit - ContextReserve;
 
     struct AudioItem
     {
@@ -59,7 +63,7 @@ public:
 
     bool PutAudio(TSlot* slot, QByteArray* audio) override
     {
-        if (m_total.available() >= Limit) {
+        if (m_total.available() >= AudioLimit) {
             delete audio;
             m_refusedAudio.fetchAndAddRelaxed(1);
             return false;
