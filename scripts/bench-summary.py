@@ -93,7 +93,7 @@ def calls(b):
 
 
 for level in (100, 300, 500, 1000):
-    FIGURES.append(("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (0 lost, 0 late, 0 skipped steps)"
+    FIGURES.append(("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (0 lost, 0 late, 0 skipped steps, 0 audio refused)"
                     % level, "manycalls_bench", r"BM_ManyCalls/calls:%d/.*" % level, calls,
                     "clean" if level <= 500 else "-", None if level > 500 else True))
 

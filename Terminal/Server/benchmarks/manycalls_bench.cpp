@@ -359,7 +359,7 @@ void BM_ManyCalls(benchmark::State& state)
         state.counters["load_average_before"] = loadBefore;
         state.counters["load_average_after"] = loadAfter;
         state.counters["clean"] = up == calls && stillUp == calls && out.lost == 0 && out.late == 0 && out.silent == 0
-                                          && skipped == 0 && capture.Drops() == 0
+                                          && skipped == 0 && lossesAfter.second == lossesBefore.second && capture.Drops() == 0
                                       ? 1
                                       : 0;
         state.SetLabel(QStringLiteral("program on cores %1, sipp on %2, probe on %3")

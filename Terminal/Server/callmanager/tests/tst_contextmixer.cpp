@@ -336,14 +336,14 @@ private slots:
         CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
         auto* a = NewSlot(engine);
         using Queue = CContextMixer::Queue;
-        // Audio stops short of the limit; the places left are the contexts'.
-        for (int i = 0; i < Queue::AudioLimit; ++i)
+        // Audio stops at the limit; the places beyond it are the contexts'.
+        for (int i = 0; i < Queue::Limit; ++i)
             QCOMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaDone);
         QCOMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaMixerRefused);
         for (int i = 0; i < Queue::ContextReserve; ++i)
             QVERIFY(Post(mixer, MixAddRtlSlot, a, 2));
         QVERIFY(!Post(mixer, MixAddRtlSlot, a, 2));
-        QCOMPARE(mixer.QueuedAudio(), Queue::AudioLimit);
+        QCOMPARE(mixer.QueuedAudio(), Queue::Limit);
         QCOMPARE(mixer.QueuedContexts(), Queue::ContextReserve);
 
         // Dropped audio leaves its counts behind; the mixer works them off once it runs.
@@ -411,7 +411,7 @@ private slots:
         int accepted = 0;
         while (a->HandAudioToMixer(new QByteArray(64, 'x')) == MediaDone)
             ++accepted;
-        QCOMPARE(accepted, CContextMixer::Queue::AudioLimit);
+        QCOMPARE(accepted, CContextMixer::Queue::Limit);
         for (int i = 0; i < CContextMixer::Queue::ContextReserve; ++i)
             QVERIFY(Post(mixer, MixAddRtlSlot, a, 2));
         QVERIFY(!Post(mixer, MixDropSlot, b, 2));

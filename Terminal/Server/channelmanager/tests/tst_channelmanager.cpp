@@ -826,7 +826,7 @@ void TestChannelManager::muxCommandsThatCannotRun()
     int audioTaken = 0;
     for (int i = 0; i < Queue::Limit; ++i)
         audioTaken += mixerSlots->PutAudio(c->MediaSlot(), new QByteArray(64, '\x55')) ? 1 : 0;
-    QCOMPARE(audioTaken, Queue::AudioLimit);
+    QCOMPARE(audioTaken, Queue::Limit);
     QCOMPARE(Mux(c->SessionId(), 1, {}, 0, {}, {}), 0u);
     // Contexts fill the rest: 11, and the context is freed (the sanitizer would see a leak).
     for (int i = 1; i < Queue::ContextReserve; ++i)
