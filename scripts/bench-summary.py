@@ -66,6 +66,8 @@ FIGURES = [
      r"ScannerCycle/15/1.*", lambda b: b["unaccounted"], "0", lambda v: v == 0),
     ("Collector 200 x 20, four spinning threads per core: values lost", "snmpscanner_bench",
      r"ScannerCycle/15/4.*", lambda b: b["values lost"], "-", None),
+    ("PTT on/off to the first RTP packet carrying it, ED-137 radio session: median", "audiopath_bench",
+     r"BM_PttLatencyEd137Radio.*", lambda b: b["ptt_latency_median_ms"], "< 1 ms", lambda v: v < 1),
     ("PTT on/off to the first RTP packet carrying it, gateway radio: median", "audiopath_bench",
      r"BM_PttLatencyGatewayRadio.*", lambda b: b["ptt_latency_median_ms"], "< 1 ms", lambda v: v < 1),
     ("Journal page refresh (event log, 100 000 rows)", "journals_bench", r"BM_EventLogPageRefresh/0.*",
@@ -74,10 +76,28 @@ FIGURES = [
      lambda b: b["register_all_s"], "-", None),
 ]
 
-NOT_WRITTEN = [
-    ("Real terminal server on 2 cores: calls clean (0 lost, 0 skipped steps)", ">= 500 calls"),
-    ("PTT on/off to the first RTP packet carrying it, ED-137 radio session", "< 1 ms median"),
-]
+
+
+def calls(b):
+    """A level of manycalls_bench: what the peer received, the mixer, the program's cost, the load."""
+    text = ("%d/%d calls up, to the peer: %s lost, %s late, %s calls silent; from the peer: %s lost, %s late; "
+            "mixer %s steps/s, %s skipped, %s audio blocks refused; CPU %s %% of a core, %s MB; load %s-%s" % (
+                b["calls_up_at_end"], b["calls_up"], number(b["to_peer_lost"]), number(b["to_peer_late"]),
+                number(b["to_peer_silent_calls"]),
+                number(b["from_peer_lost"]), number(b["from_peer_late"]), number(b["mixer_steps_per_s"]),
+                number(b["mixer_skipped_steps"]), number(b["mixer_refused_audio_blocks"]),
+                number(round(b["server_cpu_percent"])),
+                number(round(b["server_peak_rss_mb"])), number(b["load_average_before"]),
+                number(b["load_average_after"])))
+    return text, b["clean"] == 1
+
+
+for level in (100, 300, 500, 1000):
+    FIGURES.append(("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (0 lost, 0 late, 0 skipped steps, 0 audio refused)"
+                    % level, "manycalls_bench", r"BM_ManyCalls/calls:%d/.*" % level, calls,
+                    "clean" if level <= 500 else "-", None if level > 500 else True))
+
+NOT_WRITTEN = []
 
 
 def main():
@@ -98,6 +118,12 @@ def main():
             value = measure(b)
         except KeyError:
             lines.append("| %s | %s | not reported | - |" % (figure, goal))
+            continue
+        if isinstance(value, tuple):
+            # A text of several figures and whether it meets the goal.
+            value, passed = value
+            verdict = "-" if check is None else ("met" if passed else "MISSED")
+            lines.append("| %s | %s | %s | %s |" % (figure, goal, value, verdict))
             continue
         verdict = "-" if check is None or isinstance(value, str) else ("met" if check(value) else "MISSED")
         unit = " ms" if not isinstance(value, str) and (" ms" in goal or figure.endswith("deviation")) else ""

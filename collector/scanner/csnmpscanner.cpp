@@ -13,8 +13,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -236,6 +238,33 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
 
 void CSNMPScanner::pollStep(bool justStarted)
 {
+    m_valuesPerStep = std::max(m_valuesPerStep, m_valuesSinceStep);
+    // A worker that falls behind (a host short of CPU) gets the values later rather than not at
+    // all: while its queue could not take what one step brings, no poll starts; the variables
+    // stay due and a later step polls them. An empty queue always lets the step run.
+    if (!justStarted && m_dbManager) {
+        const int queued = m_dbManager->queueLength();
+        if (queued > 0 && queued + m_valuesPerStep > m_dbManager->queueLimit()) {
+            if (!m_pollDeferred)
+                DoLogMsg(1, QStringLiteral("POLL DEFERRED: the database worker has %1 writes queued").arg(queued));
+            m_pollDeferred = true;
+            // Looked at again soon rather than a whole period later, so the worker never idles.
+            if (!m_pollRetryPending) {
+                m_pollRetryPending = true;
+                QTimer::singleShot(PollRetryMs, this, [this] {
+                    m_pollRetryPending = false;
+                    if (m_pollDeferred && m_tickCounter != 0 && scannerDbOpen())
+                        pollStep(false);
+                });
+            }
+            return;
+        }
+    }
+    if (m_pollDeferred)
+        DoLogMsg(1, QStringLiteral("POLL RESUMED"));
+    m_pollDeferred = false;
+    m_valuesPerStep = m_valuesSinceStep;
+    m_valuesSinceStep = 0;
     if (scannerDbOpen())
         m_database->getVarsToScan(&m_controller, justStarted);
 }
@@ -246,6 +275,7 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
 {
     if (!request)
         return;
+    m_valuesSinceStep += request->variables.size();
     if (!m_dbManager || !workerDbOpen()) {
         // Polled values that cannot be stored are counted as lost, never dropped unnoticed.
         if (m_dbManager)

@@ -132,6 +132,12 @@ private:
     QSet<QString> m_recalcQueued; // the items of m_recalcQueue
     int m_logLevel = 7;
     qint64 m_variableWritesDone = 0;
+    // Values polled since the last poll step, and in the step before (what a step brings).
+    qint64 m_valuesSinceStep = 0;
+    qint64 m_valuesPerStep = 0;
+    bool m_pollDeferred = false;
+    bool m_pollRetryPending = false;
+    static constexpr int PollRetryMs = 100;
     qint64 m_evaluationsStarted = 0;
     QHash<QString, qint64> m_trapMoments;
     QString m_phpProgram;

@@ -84,6 +84,7 @@ public:
     // the lost-writes report (60000 ms by default; set before the thread starts).
     void setReconnectInterval(int ms) { m_reconnectInterval = ms; }
     void setQueueLimit(int limit) { m_queueLimit = limit; }
+    int queueLimit() const { return m_queueLimit; }
     void setLossReportInterval(int ms) { m_lossReportInterval = ms; }
     // Test hook: the least time between two client restores (one a minute by default).
     void setRestoreInterval(int ms) { m_restoreInterval = ms; }

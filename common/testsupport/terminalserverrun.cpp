@@ -103,6 +103,10 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
     m_process.setWorkingDirectory(m_dir.path());
     // Sanitizer reports of the program show in the test's output.
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!m_outputFile.isEmpty()) {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(m_outputFile);
+    }
     m_process.start(program, {"--run"});
     if (!m_process.waitForStarted())
         return Fail(m_process.errorString());

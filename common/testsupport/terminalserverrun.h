@@ -25,6 +25,8 @@ public:
     void SetLogLevel(int level) { m_logLevel = level; }
     // Before Start: a fixed P1 port (peers that dial the standard one) in place of a free one.
     void SetP1Port(quint16 port) { m_fixedP1Port = port; }
+    // Before Start: the program's output and errors go to this file in place of the caller's.
+    void SetOutputFile(const QString& path) { m_outputFile = path; }
     bool WriteFile(const QString& name, const QByteArray& data) const;
     // Before Start: an ALSA output device of that name for the program, from a private ALSA
     // configuration: a file device (not paced) that keeps what is played, raw 16-bit PCM, in
@@ -50,6 +52,7 @@ private:
     quint16 m_fixedP1Port = 0;
     int m_logLevel = 0;
     QString m_error;
+    QString m_outputFile;
     QProcessEnvironment m_environment;
     QByteArray m_snmpSettings = "AgentAddress=127.0.0.1:1\n";
     QByteArray m_alsaConfiguration;

@@ -66,7 +66,8 @@ protected:
         QObject::connect(m_window, &TerminalMain::logWritten, m_window, [this](const QString& line, int level) {
             m_log << (m_logLevels ? QStringLiteral("%1:%2").arg(level).arg(line) : line);
         });
-        return m_peer->WaitFor(P1Protocol::P1_PING, 5000) >= 0;
+        // The window's start, sanitized on loaded cores, can take longer than any fixed few seconds.
+        return m_peer->WaitFor(P1Protocol::P1_PING, TestSupport::ProgramStartMs) >= 0;
     }
 
     // The window has asked for its configuration ("RETRST") and built the panel.

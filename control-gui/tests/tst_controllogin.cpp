@@ -571,6 +571,21 @@ bool acceptOfferedUpdate(const XvfbRun& xvfb, QPoint* pressedAt)
     }, TestSupport::EventWaitMs);
     if (!shown)
         return false;
+    // On a loaded host the box shows before it is whole (and before it has the keyboard): keys
+    // sent then went to the panel and the box stayed. Its picture must hold still first.
+    QImage last = xvfb.Screen().copy(panelArea);
+    const bool still = QTest::qWaitFor([&] {
+        QTest::qWait(150);
+        const QImage now = xvfb.Screen().copy(panelArea);
+        const bool same = now == last;
+        last = now;
+        int cells = 0;
+        if (same)
+            dialog = largestChange(before.copy(panelArea), now, &cells).translated(panelArea.topLeft());
+        return same && cells > 0;
+    }, TestSupport::EventWaitMs);
+    if (!still)
+        return false;
     return xTool(xvfb.Display(), {"mousemove", QString::number(dialog.center().x()), QString::number(dialog.center().y())})
         && xTool(xvfb.Display(), {"key", "Tab"}) && xTool(xvfb.Display(), {"key", "space"});
 }

@@ -14,6 +14,7 @@
 #include "testsupport/testmain.h"
 
 #include "appstate.h"
+#include "cguitestsupport.h"
 #include "namespacerun.h"
 #include "protocols/p1/p1codec.h"
 #include "protocols/p1/p1types.h"
@@ -611,7 +612,9 @@ void TestP1ManagerInside::serverLifecycle()
     QSignalSpy sessions(client, &P1Client::p1SessionStatus);
     QSignalSpy errors(client, &P1Client::p1Error);
     // The client re-dials every 10000 ms while the sanitized server is still starting.
-    QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 35000);
+    QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs),
+             "the local server never opened its P1 port");
+    QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), CguiTest::ClientDialMs);
     QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 1);
     // A test server of this desk alone: its P1 port is not open on the network address.
     QTcpSocket fromNetwork;
@@ -633,7 +636,9 @@ void TestP1ManagerInside::serverLifecycle()
     manager.restartServer();
     QVERIFY(finished.wait(12000));
     QCOMPARE(finished.first().at(0).toInt(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(state.contains({QVariant(true)}), 35000);
+    QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs),
+             "the restarted server never opened its P1 port");
+    QTRY_VERIFY_WITH_TIMEOUT(state.contains({QVariant(true)}), CguiTest::ClientDialMs);
     sessions.clear();
     client->activateChannel(client->nextCmdID(), 0, 2147483647u, "diag", "", 0, 0, 0, QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty(), 10000);

@@ -1621,7 +1621,8 @@ void TestProberInside::realChannelsOnNullSink()
     manager.createClient();
     Prober console(&manager, nullptr, nullptr);
     console.show();
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs), "the local server never opened its P1 port");
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), CguiTest::ClientDialMs);
     QTRY_VERIFY_WITH_TIMEOUT(console.microphoneChannel() && console.speakerChannel(), 15000);
     QCOMPARE(console.speakerChannel()->called, QStringLiteral("~audio-speaker~pulse_#1"));
     // Up and staying up (the microphone's watchdog may take it down once while the source starts).
@@ -1695,7 +1696,8 @@ void TestProberInside::probedServerTone()
     Prober console(&manager, nullptr, nullptr);
     ProberForm* ui = console.form();
     console.show();
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs), "the local server never opened its P1 port");
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), CguiTest::ClientDialMs);
 
     auto* group = new QTreeWidgetItem(ui->treeSE);
     group->setData(0, Qt::UserRole, 1);
@@ -1801,7 +1803,8 @@ void TestProberInside::monitorOnTestRadio()
     Prober console(&manager, nullptr, nullptr);
     ProberForm* ui = console.form();
     console.show();
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs), "the local server never opened its P1 port");
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), CguiTest::ClientDialMs);
 
     // A gateway host whose YACP client talks to the fake router (its probe answered with ACP).
     FakeYacpRouter router;
@@ -1928,7 +1931,8 @@ void TestProberInside::realLocalServer()
     console->show();
     QObject otherUser;
     manager.addClient(&otherUser); // a second user does not start another server
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs), "the local server never opened its P1 port");
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), CguiTest::ClientDialMs);
     QCOMPARE(serverPids(server).size(), 1);
     // The real server accepts both sound-card activations and reports their sessions (without a
     // sound device here they go down again at once).
@@ -1954,7 +1958,8 @@ void TestProberInside::realLocalServer()
     QVERIFY(console->channelRegistry().isEmpty());
     QCOMPARE(console->form()->tableSessions->rowCount(), 0);
     manager.startServer();
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs), "the local server never opened its P1 port");
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), CguiTest::ClientDialMs);
     QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 10000);
     QCOMPARE(console->form()->edLog->toPlainText().count("Creating audio channel"), 2);
@@ -2000,7 +2005,8 @@ void TestProberInside::realLocalServer()
     };
     // The restart of the local server took over 60 s once on a loaded two-core run.
     QTRY_VERIFY2_WITH_TIMEOUT(restartedNow(), qPrintable(pidsText()), 120000);
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs), "the local server never opened its P1 port");
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), CguiTest::ClientDialMs);
     QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
 

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QStyleOptionComboBox>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 #include <QWidget>
@@ -241,6 +243,20 @@ int NullSinkServer::peak()
     for (int i = 0; i < m_heard.size() / 2; ++i)
         loudest = qMax(loudest, qAbs(int(samples[i])));
     return loudest;
+}
+
+bool waitForLocalListener(quint16 port, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        if (probe.waitForConnected(500))
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
 }
 
 } // namespace CguiTest

@@ -35,6 +35,16 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Waits, with the event loop running, until something accepts TCP connections on 127.0.0.1:port
+// (a local terminal server that starts slowly on a loaded host); false after the time-out.
+bool waitForLocalListener(quint16 port, int timeoutMs);
+// The P1 port of the local server a P1Manager starts (in a test's own namespace); that start
+// took over a minute on a loaded two-core run. Once it listens, the client dials it within its
+// redial period (10 s); ClientDialMs adds a margin.
+constexpr quint16 LocalServerPort = 37004;
+constexpr int LocalServerStartMs = 150000;
+constexpr int ClientDialMs = 20000;
+
 // Saves a grab of the widget as the named PNG in ZEDI_SCREENSHOT_DIR; nothing when that is unset.
 void writeScreenshot(QWidget* widget, const QString& fileName);
 

@@ -5,6 +5,7 @@
 // the PTT latency toward a gateway radio, and the mixer's step accuracy and idle cost in-process.
 #include <benchmark/benchmark.h>
 
+#include "benchgui.h"
 #include "callmanager/mixer/contextmixer.h"
 #include "callmanager/mixer/mixercommand.h"
 #include "callmanager/mixer/muxcontext.h"
@@ -14,7 +15,9 @@
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p1/p1servermessages.h"
 #include "testsupport/audiopathprobe.h"
+#include "loopbackcapture.h"
 #include "testsupport/cpuhog.h"
+#include "testsupport/mediaports.h"
 #include "testsupport/terminalserverrun.h"
 #include "transport/qtpktclienttransport.h"
 
@@ -25,6 +28,9 @@
 #include <QHash>
 #include <QMutex>
 #include <QNetworkDatagram>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -42,112 +48,9 @@
 
 using namespace P1Protocol;
 using namespace AudioPathProbe;
+using namespace BenchGui;
 
 namespace {
-
-double CpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// One operator GUI over P1, enough to bring channels up and connect them.
-class Gui
-{
-public:
-    Gui()
-    {
-        QObject::connect(&m_transport, &QTPKTClientTransport::ServerConnected, [this] { m_connected = true; });
-        QObject::connect(&m_transport, &QTPKTClientTransport::ServerDataReceived,
-                         [this](QByteArray data) { m_received.append(data); });
-    }
-    bool Open(quint16 port)
-    {
-        m_transport.Connect(QHostAddress(QHostAddress::LocalHost), port, false);
-        if (!WaitUntil([this] { return m_connected; }, 5000))
-            return false;
-        // As the terminal GUI: a PING every 10 s with a 30 s time-out, else the server drops
-        // the GUI and ends its sessions.
-        QObject::connect(&m_pinger, &QTimer::timeout, [this] { Ping(); });
-        m_pinger.start(10000);
-        return Ping();
-    }
-    bool Ping()
-    {
-        P1Ping ping;
-        ping.head.cid = ++m_pingCid;
-        ping.timeout = 30000;
-        QByteArray packet;
-        ping.Write(packet);
-        return m_transport.Send(packet);
-    }
-    void Send(const QByteArray& packet) { m_transport.Send(packet); }
-    // The session of the channel once its signalling is up; 0 when it never came.
-    quint32 SessionUp(quint32 channel)
-    {
-        quint32 session = 0;
-        WaitUntil(
-            [&] {
-                while (!m_received.isEmpty()) {
-                    const QByteArray p = m_received.takeFirst();
-                    P1StatusChannel s;
-                    if (readUInt16LE(p, 0) == P1_SESSION_STATUS && P1StatusChannel::Read(p, s) && s.channel == channel
-                        && s.sigStatus == CS_UP)
-                        session = s.session;
-                }
-                return session != 0;
-            },
-            5000);
-        return session;
-    }
-
-private:
-    QTPKTClientTransport m_transport;
-    QTimer m_pinger;
-    quint32 m_pingCid = 0;
-    QList<QByteArray> m_received;
-    bool m_connected = false;
-};
-
-QByteArray Activate(quint32 channel)
-{
-    P1ActivateChannel rec;
-    rec.head.cid = 0x100 + channel;
-    rec.channel = channel;
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
-
-QByteArray Mix(quint32 session, quint32 peer)
-{
-    P1MuxChannel rec;
-    rec.head.cid = 0x200 + session;
-    rec.session = session;
-    rec.entries.append(P1MuxEntry{peer, 0.0f});
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
 
 // A UDP socket bound on 127.0.0.1 with an even port and the next one free (RTP and RTCP).
 int BindPair(quint16* port)
@@ -341,18 +244,6 @@ void BM_AudioPath(benchmark::State& state)
 // first's.
 BENCHMARK(BM_AudioPath)->ArgNames({"seconds", "busy"})->Args({120, 0})->Args({30, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
-QByteArray Ptt(quint32 session, bool on)
-{
-    P1ControlChannel rec;
-    rec.head.cid = 0x300 + session;
-    rec.session = session;
-    rec.param = SP_TANGENTA;
-    rec.radioFlags = quint8((on ? 1 : 0) | (2 << 4)); // PTT type 2
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
-
 // The header extension of an RTP datagram with the given profile id; empty when it has none.
 QByteArray RtpExtension(const char* d, ssize_t n, quint16 id)
 {
@@ -411,7 +302,7 @@ void BM_PttLatencyGatewayRadio(benchmark::State& state)
             on = !on;
             const QByteArray expected = QByteArray::fromHex(on ? "03240000" : "03200000");
             const Clock::time_point sent = Clock::now();
-            gui.Send(Ptt(a, on));
+            gui.Send(Ptt(a, on, 2));
             Clock::time_point seen{};
             const bool heard = WaitUntil(
                 [&] {
@@ -440,6 +331,131 @@ void BM_PttLatencyGatewayRadio(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PttLatencyGatewayRadio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A P1 PTT on or off from the GUI to the first RTP packet of an ED-137 radio session whose
+// ED-137 extension (0x0167) carries the new PTT type, as the loopback wire carries it (packet
+// socket, kernel time), 40 edges. The radio is sipp with the demo's radio site, which echoes
+// the session's RTP (its R2S keep-alives keep the session up).
+void BM_PttLatencyEd137Radio(benchmark::State& state)
+{
+    const QString sipp = QStandardPaths::findExecutable(QStringLiteral("sipp"));
+    for (auto _ : state) {
+        if (sipp.isEmpty()) {
+            state.SkipWithError("sipp is not installed (scripts/install-deps.sh installs sip-tester)");
+            break;
+        }
+        MediaPortBlock ports(200);
+        if (!ports.IsValid()) {
+            state.SkipWithError("no free block of media ports");
+            break;
+        }
+        const quint16 mediaFirst = ports.First();
+        const quint16 mediaLast = quint16(mediaFirst + 19);
+        const quint16 serverSip = quint16(mediaFirst + 50);
+        const quint16 radioSip = quint16(mediaFirst + 60);
+        const quint16 radioMedia = quint16(mediaFirst + 100);
+        TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+        if (!server.Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\n"
+                                         "MediaPorts=%2\nUACRegisterCount=0\n[CHANNEL.1]\nConnection=SIP.A\n")
+                              .arg(serverSip)
+                              .arg(ports.Range(0, 20))
+                              .toUtf8())) {
+            state.SkipWithError(qPrintable(server.Error()));
+            break;
+        }
+        QTemporaryDir radioDir;
+        QProcess radio;
+        radio.setWorkingDirectory(radioDir.path());
+        radio.setStandardOutputFile(radioDir.filePath(QStringLiteral("sipp.out")));
+        radio.setStandardErrorFile(radioDir.filePath(QStringLiteral("sipp.err")));
+        radio.start(sipp, {"-sf", QStringLiteral(ZEDI_RADIO_SITE_SCENARIO), "-i", "127.0.0.1", "-p", QString::number(radioSip),
+                           "-mi", "127.0.0.1", "-mp", QString::number(radioMedia), "-rtp_echo", "-nostdin"});
+        if (!radio.waitForStarted() || !WaitUntil([&] { return UdpPortHeld(radioSip); }, 10000)) {
+            state.SkipWithError("sipp did not start");
+            break;
+        }
+        // The PTT type of each ED-137 packet the program sends, with its time on the wire.
+        QMutex mutex;
+        std::vector<std::pair<qint64, int>> seen;
+        LoopbackCapture capture;
+        if (!capture.Start(mediaFirst, mediaLast, [&](qint64 ns, quint16 source, quint16, const uchar* rtp, int captured, int) {
+                if (source < mediaFirst || source > mediaLast)
+                    return;
+                const QByteArray ext = RtpExtension(reinterpret_cast<const char*>(rtp), captured, 0x0167);
+                if (ext.size() >= 4) {
+                    QMutexLocker lock(&mutex);
+                    seen.emplace_back(ns, quint8(ext.at(0)) >> 5);
+                }
+            })) {
+            state.SkipWithError(qPrintable(capture.Error()));
+            break;
+        }
+        Gui gui;
+        quint32 session = 0;
+        if (gui.Open(server.P1Port())) {
+            P1ActivateChannel call;
+            call.head.cid = 0x601;
+            call.channel = 1;
+            call.caller = "100";
+            call.called = QStringLiteral("sip:radio@127.0.0.1:%1").arg(radioSip).toLatin1();
+            call.mode = 5;
+            call.rst = 2;
+            call.frequency = "118.000";
+            call.ised = true;
+            QByteArray packet;
+            call.Write(packet);
+            gui.Send(packet);
+            session = gui.SessionUp(1, 10000);
+        }
+        const bool streaming = session && WaitUntil(
+                                              [&] {
+                                                  QMutexLocker lock(&mutex);
+                                                  return !seen.empty();
+                                              },
+                                              10000);
+        if (!streaming) {
+            state.SkipWithError("the radio session did not come up");
+            break;
+        }
+        std::vector<double> latencies;
+        int missed = 0;
+        bool on = false;
+        for (int edge = 0; edge < 40; ++edge) {
+            on = !on;
+            const int expected = on ? 1 : 0;
+            const qint64 sent = LoopbackCapture::RealtimeNs();
+            gui.Send(Ptt(session, on, 1));
+            qint64 at = 0;
+            const bool heard = WaitUntil(
+                [&] {
+                    QMutexLocker lock(&mutex);
+                    for (const auto& p : seen)
+                        if (p.first >= sent && p.second == expected) {
+                            at = p.first;
+                            return true;
+                        }
+                    return false;
+                },
+                2000);
+            if (heard)
+                latencies.push_back(double(at - sent) / 1e6);
+            else
+                ++missed;
+            WaitUntil([] { return false; }, 100);
+        }
+        capture.Stop();
+        server.Stop();
+        radio.kill();
+        radio.waitForFinished();
+        state.counters["ptt_latency_median_ms"] = Percentile(latencies, 0.5);
+        state.counters["ptt_latency_p90_ms"] = Percentile(latencies, 0.9);
+        state.counters["ptt_latency_max_ms"] = Percentile(latencies, 1.0);
+        state.counters["ptt_edges_missed"] = missed;
+        state.counters["capture_drops"] = capture.Drops();
+    }
+}
+BENCHMARK(BM_PttLatencyEd137Radio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The idle server (no channel in use) over ten seconds, in % of one core.
 void BM_IdleServerCpu(benchmark::State& state)

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include "testsupport/testmain.h"
 #include "testsupport/mediaports.h"
@@ -580,6 +581,19 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
     };
     // Returns at the first keep-alive; the bound only matters on a loaded machine.
     QVERIFY(collect(10000, [&](const QByteArray& d) { return ed137(d) && (quint8(d.at(1)) & 0x7F) == 123; }));
+    // From now on the radio sends its keep-alives every 200 ms as a real one does, until the
+    // silence below: the checks in between may outlast kap x kam on a loaded machine.
+    quint16 radioSeq = 0;
+    const auto sendKeepAlive = [&] {
+        QByteArray packet = QByteArray::fromHex("907b0001000000a012345678" "01670001" "00000000");
+        ++radioSeq;
+        packet[2] = char(radioSeq >> 8);
+        packet[3] = char(radioSeq);
+        radioRtp.writeDatagram(packet, QHostAddress(QHostAddress::LocalHost), serverPort);
+    };
+    QTimer keepAlives;
+    QObject::connect(&keepAlives, &QTimer::timeout, sendKeepAlive);
+    keepAlives.start(200);
     P1ControlChannel ptt;
     ptt.head.cid = 0x602;
     ptt.session = session;
@@ -604,7 +618,8 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
         run.start(tshark, {"-r", file, "-d", QStringLiteral("udp.port==%1,rtp").arg(radioRtp.localPort()), "-T", "fields",
                            "-e", "rtp.p_type", "-e", "rtp.ext.ed137a.ptt_type", "-e", "rtp.ext.ed137a.ptt_id",
                            "-e", "_ws.malformed", "-e", "_ws.expert.severity"});
-        QVERIFY(run.waitForFinished(20000));
+        // With the event loop running: the radio's keep-alives go on meanwhile.
+        QVERIFY(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 20000));
         const QString out = QString::fromUtf8(run.readAllStandardOutput());
         QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
         const QStringList rows = out.split('\n', Qt::SkipEmptyParts);
@@ -622,10 +637,10 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
         QVERIFY2(keepAlive && pttOn, qPrintable(out));
     }
 
-    // One keep-alive from the radio, then silence: the stream goes down 2000 ms later.
+    // The last keep-alive from the radio, then silence: the stream goes down 2000 ms later.
+    keepAlives.stop();
     gui.WaitFor([](const QByteArray&) { return false; }, 200);
-    QByteArray keepAlive = QByteArray::fromHex("907b0001000000a012345678" "01670001" "00000000");
-    radioRtp.writeDatagram(keepAlive, QHostAddress(QHostAddress::LocalHost), serverPort);
+    sendKeepAlive();
     QElapsedTimer silent;
     silent.start();
     QVERIFY(gui.WaitFor(

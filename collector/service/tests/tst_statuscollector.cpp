@@ -1,6 +1,7 @@
 // The collector: its settings file read in process, and the built program copied into a scratch
 // folder and run with --run on the embedded database, spoken to over P3 on 127.0.0.1.
 #include <QtTest>
+#include "testsupport/mediaports.h"
 #include "testsupport/testmain.h"
 
 #include <QProcess>
@@ -75,7 +76,31 @@ public:
     // Descriptors the program may open (0: what the test has), as a service unit's limit.
     int descriptorLimit = 0;
 
+    // "@P3@" in the settings stands for a free port chosen at each start (p3Port()): another
+    // process may take a port between its choice and the program's bind, so a start whose
+    // program could not open it is made again with another.
     bool start(const QByteArray& conf = QByteArray())
+    {
+        if (!conf.contains("@P3@"))
+            return launch(conf);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_p3Port = FreeTcpPort();
+            QByteArray filled = conf;
+            filled.replace("@P3@", QByteArray::number(m_p3Port));
+            if (!launch(filled))
+                return false;
+            const QString line = waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - ").arg(m_p3Port));
+            if (!line.contains(QStringLiteral("FAILED TO OPEN PORT")))
+                return !line.isEmpty();
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        return false;
+    }
+    quint16 p3Port() const { return m_p3Port; }
+
+private:
+    bool launch(const QByteArray& conf)
     {
         const QString program = path(QStringLiteral("status-collector"));
         if (!m_dir.isValid() || (!QFile::exists(program) && !QFile::copy(QStringLiteral(STATUS_COLLECTOR_BINARY), program)))
@@ -94,6 +119,7 @@ public:
         return m_process.waitForStarted(10000);
     }
 
+public:
     // Waits until a line holding the text has been written; returns that line.
     QString waitForLine(const QString& text, int timeoutMs = 20000)
     {
@@ -131,6 +157,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QByteArray m_output;
+    quint16 m_p3Port = 0;
 };
 
 // Index of the first line holding text, or -1.
@@ -419,13 +446,12 @@ void TestStatusCollector::statusTrapToPort162()
 void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()
 {
     CollectorRun run;
-    const quint16 port = FreeTcpPort();
     QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=9\nTrapACLs=\n[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
-                                     "[P3]\nPort=%3\nListenAddress=127.0.0.1\nAllowedNetworks=10.0.0.0/8\n")
+                                     "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\nAllowedNetworks=10.0.0.0/8\n")
                           .arg(run.path(QStringLiteral("missing/REZE.FDB")))
                           .arg(FreeUdpPort())
-                          .arg(port)
                           .toUtf8()));
+    const quint16 port = run.p3Port();
     QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
     P3Client client(port);
     QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
@@ -499,17 +525,15 @@ QByteArray Text(const QByteArray& bytes)
 } // namespace
 
 // A collector on an embedded database that does not exist yet (its first start restores and
-// patches it), P3 on `port`: true once its P3 server listens.
-bool StartOnMissingDatabase(CollectorRun& run, quint16 port)
+// patches it), P3 on run.p3Port(): true once its P3 server listens.
+bool StartOnMissingDatabase(CollectorRun& run)
 {
     return QDir().mkpath(run.path(QStringLiteral("db")))
         && run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
-                                    "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n")
+                                    "[TRAP]\nForwardPort=%2\n[P3]\nPort=@P3@\n")
                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
                          .arg(FreeUdpPort())
-                         .arg(port)
-                         .toUtf8())
-        && !run.waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - SUCCESSFULLY STARTED").arg(port)).isEmpty();
+                         .toUtf8());
 }
 
 // The whole road of a control program on the embedded database that the first start creates
@@ -519,8 +543,8 @@ void TestStatusCollector::p3AgainstRunningCollector()
     if (!m_fbSkip.isEmpty())
         QSKIP(qPrintable(m_fbSkip));
     CollectorRun run;
-    const quint16 port = FreeTcpPort();
-    QVERIFY2(StartOnMissingDatabase(run, port), qPrintable(run.output()));
+    QVERIFY2(StartOnMissingDatabase(run), qPrintable(run.output()));
+    const quint16 port = run.p3Port();
     QVERIFY(!run.output().contains(QStringLiteral("built-in default")));
     // No file yet: the worker creates it, so the start is no failure.
     const QString firstScanner = run.waitForLine(QStringLiteral("SNMP SCANNER ON ["));
@@ -730,8 +754,8 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
     // for the answer would take the collector for gone.
     const qint64 answerBoundMs = 3000;
     CollectorRun run;
-    const quint16 port = FreeTcpPort();
-    QVERIFY2(StartOnMissingDatabase(run, port), qPrintable(run.output()));
+    QVERIFY2(StartOnMissingDatabase(run), qPrintable(run.output()));
+    const quint16 port = run.p3Port();
 
     // Keep-alives every 100 ms, each with its own command id, until the patches are done and
     // the database is reported connected; every answer's delay is kept.
@@ -804,31 +828,34 @@ ZEDI_TEST_GUILESS_MAIN(TestStatusCollector)
 // finds it, goes to standby synchronising and tells its P3 clients so.
 void TestStatusCollector::p5PairElectsOneMain()
 {
-    const quint16 p5a = FreeUdpPort(), p5b = FreeUdpPort(), p3b = FreeTcpPort();
-    auto conf = [](CollectorRun& run, quint16 own, quint16 other, int priority, quint16 p3) {
+    // Each collector names the other's port before either binds: two ports below the host's
+    // ephemeral range, held by a lock file, so that no other test's socket takes them meanwhile.
+    MediaPortBlock p5Ports(2);
+    QVERIFY(p5Ports.IsValid());
+    const quint16 p5a = p5Ports.First(), p5b = quint16(p5Ports.First() + 1);
+    auto conf = [](CollectorRun& run, quint16 own, quint16 other, int priority) {
         QDir().mkpath(run.path(QStringLiteral("db")));
         return QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\nPassword=chosen\n"
-                              "[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n[P5]\nPort=%4\nPoints=127.0.0.1:%5\nPriority=%6\n"
+                              "[TRAP]\nForwardPort=%2\n[P3]\nPort=@P3@\n[P5]\nPort=%3\nPoints=127.0.0.1:%4\nPriority=%5\n"
                               "KeepAliveInterval=300\nKeepAliveTimeOut=1000\nSharedKey=pair-key\n")
             .arg(run.path(QStringLiteral("db/REZE.FDB")))
             .arg(FreeUdpPort())
-            .arg(p3)
             .arg(own)
             .arg(other)
             .arg(priority)
             .toUtf8();
     };
     CollectorRun a, b;
-    QVERIFY(a.start(conf(a, p5a, p5b, 0, FreeTcpPort())));
+    QVERIFY(a.start(conf(a, p5a, p5b, 0)));
     QVERIFY2(!a.waitForLine(QStringLiteral("P5: CHANGE STATUS [psINIT->psMAIN]")).isEmpty(), qPrintable(a.output()));
     QVERIFY2(!a.waitForLine(QStringLiteral("SNMP SCANNER ON [127.0.0.1:")).isEmpty(), qPrintable(a.output()));
-    QVERIFY(b.start(conf(b, p5b, p5a, 1, p3b)));
+    QVERIFY(b.start(conf(b, p5b, p5a, 1)));
     QVERIFY2(!b.waitForLine(QStringLiteral("P5: CHANGE STATUS [psINIT->psSYNC]")).isEmpty(), qPrintable(b.output()));
     QVERIFY(b.output().contains(QStringLiteral("P5: Main detected as (127.0.0.1:%1) on our group(1) with prio(0)").arg(p5a)));
     QVERIFY(!b.output().contains(QStringLiteral("SNMP SCANNER ON")));
     QVERIFY(!b.output().contains(QStringLiteral("907318")));
 
-    P3Client client(p3b);
+    P3Client client(b.p3Port());
     QVERIFY(client.waitPackets(1));
     P3CollectorStatus cs;
     QVERIFY(P3CollectorStatus::Read(client.packets.at(0), cs));
@@ -841,12 +868,10 @@ void TestStatusCollector::p5PairElectsOneMain()
 void TestStatusCollector::p5WithoutKeyRunsAlone()
 {
     CollectorRun run;
-    const quint16 p3 = FreeTcpPort();
     QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=9\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\n[TRAP]\nForwardPort=%2\n"
-                                     "[P3]\nPort=%3\nListenAddress=127.0.0.1\n[P5]\nPort=%4\nPoints=127.0.0.1:%5\n")
+                                     "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n[P5]\nPort=%3\nPoints=127.0.0.1:%4\n")
                           .arg(run.path(QStringLiteral("missing/REZE.FDB")))
                           .arg(FreeUdpPort())
-                          .arg(p3)
                           .arg(FreeUdpPort())
                           .arg(FreeUdpPort())
                           .toUtf8()));
@@ -854,7 +879,7 @@ void TestStatusCollector::p5WithoutKeyRunsAlone()
              qPrintable(run.output()));
     QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
     QVERIFY(!run.output().contains(QStringLiteral("P5: Start (port")));
-    P3Client client(p3);
+    P3Client client(run.p3Port());
     QVERIFY(client.waitPackets(1));
     P3CollectorStatus cs;
     QVERIFY(P3CollectorStatus::Read(client.packets.at(0), cs));
@@ -888,17 +913,16 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
 
     CollectorRun run;
     run.descriptorLimit = 1024;
-    const quint16 p3 = FreeTcpPort();
     QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
     QString conf = QStringLiteral("[MAIN]\nLogLevel=9\nTrapACLs=\n[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
-                                  "[P3]\nPort=%3\nListenAddress=127.0.0.1\n[P7]\nEnable=1\n")
+                                  "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n[P7]\nEnable=1\n")
                        .arg(run.path(QStringLiteral("db/REZE.FDB")))
-                       .arg(FreeUdpPort())
-                       .arg(p3);
+                       .arg(FreeUdpPort());
     if (!p7Networks.isEmpty())
         conf += QStringLiteral("AllowedNetworks=%1\n").arg(p7Networks);
     QVERIFY(run.start(conf.toUtf8()));
     QVERIFY2(!run.waitForLine(QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED")).isEmpty(), qPrintable(run.output()));
+    const quint16 p3 = run.p3Port();
     P3Client a(p3);
     a.keepAlive(3000);
     QVERIFY(a.waitPackets(3));

@@ -575,7 +575,9 @@ void TestListenerBatteryInside::PeerThatDoesNotRead(const Listener& l, ProgramRu
     QElapsedTimer clock;
     clock.start();
     qint64 peak = before;
-    const int deadlineMs = l.answers ? 15000 : 4000;
+    // The loop ends once the peer is closed; a sanitized server on loaded cores answers slowly,
+    // so its output queue takes longer to fill: the ceiling is generous.
+    const int deadlineMs = l.answers ? 60000 : 4000;
     while (!peer.Closed() && clock.elapsed() < deadlineMs) {
         if (peer.Socket().bytesToWrite() < 4 * block.size())
             peer.Socket().write(block);

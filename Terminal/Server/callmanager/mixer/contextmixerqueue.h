@@ -20,7 +20,11 @@ template <class TSlot, class TContext>
 class CContextMixerQueue : public SlotMixerInterface<TSlot>, public ContextMixerInterface<TContext>
 {
 public:
+    // Audio items queued at most.
     static constexpr int Limit = 1000;
+    // Places beyond it that only contexts may take: audio that floods an overloaded mixer must
+    // not lock the operators' connections out of it.
+    static constexpr int ContextReserve = 100;
 
     struct AudioItem
     {
@@ -74,7 +78,7 @@ public:
 
     bool PutContext(TContext* context, QByteArray* command) override
     {
-        if (m_total.available() >= Limit)
+        if (m_total.available() >= Limit + ContextReserve)
             return false;
         QMutexLocker lock(&m_mutex);
         m_contexts.append(ContextItem{context, command, nullptr, nullptr});

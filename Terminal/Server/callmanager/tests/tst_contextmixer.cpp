@@ -335,20 +335,23 @@ private slots:
         CContextMixer mixer; // not started: nothing is taken from the queue
         CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
         auto* a = NewSlot(engine);
-        for (int i = 0; i < 999; ++i)
+        using Queue = CContextMixer::Queue;
+        // Audio stops at the limit; the places beyond it are the contexts'.
+        for (int i = 0; i < Queue::Limit; ++i)
             QCOMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaDone);
-        QVERIFY(Post(mixer, MixAddRtlSlot, a, 2));
         QCOMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaMixerRefused);
+        for (int i = 0; i < Queue::ContextReserve; ++i)
+            QVERIFY(Post(mixer, MixAddRtlSlot, a, 2));
         QVERIFY(!Post(mixer, MixAddRtlSlot, a, 2));
-        QCOMPARE(mixer.QueuedAudio(), 999);
-        QCOMPARE(mixer.QueuedContexts(), 1);
+        QCOMPARE(mixer.QueuedAudio(), Queue::Limit);
+        QCOMPARE(mixer.QueuedContexts(), Queue::ContextReserve);
 
         // Dropped audio leaves its counts behind; the mixer works them off once it runs.
         mixer.SlotInterface()->DropSlotAudio(a);
         QCOMPARE(mixer.QueuedAudio(), 0);
         QCOMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaMixerRefused);
         mixer.start(QThread::TimeCriticalPriority);
-        QTRY_COMPARE(m_receiver.records.size(), 1); // the queued context, completed
+        QTRY_COMPARE(m_receiver.records.size(), Queue::ContextReserve); // the queued contexts, completed
         QTRY_COMPARE(a->HandAudioToMixer(new QByteArray(64, 'x')), MediaDone);
         QVERIFY(m_receiver.records.first().ok);
     }
@@ -408,7 +411,9 @@ private slots:
         int accepted = 0;
         while (a->HandAudioToMixer(new QByteArray(64, 'x')) == MediaDone)
             ++accepted;
-        QCOMPARE(accepted, 1000);
+        QCOMPARE(accepted, CContextMixer::Queue::Limit);
+        for (int i = 0; i < CContextMixer::Queue::ContextReserve; ++i)
+            QVERIFY(Post(mixer, MixAddRtlSlot, a, 2));
         QVERIFY(!Post(mixer, MixDropSlot, b, 2));
 
         std::thread opener([gate] {

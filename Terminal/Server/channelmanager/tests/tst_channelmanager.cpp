@@ -13,6 +13,8 @@
 #include "callmanager/engine/slotmsgevent.h"
 #include "callmanager/factory/enginefactory.h"
 #include "callmanager/mixer/contextmixer.h"
+#include "callmanager/mixer/mixercommand.h"
+#include "callmanager/mixer/muxcontext.h"
 #include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/file/filemediaengine.h"
 #include "callmanager/placeholder/placeholdersipengine.h"
@@ -817,11 +819,20 @@ void TestChannelManager::muxCommandsThatCannotRun()
     QVERIFY(a->IsEnding());
     QCOMPARE(Mux(a->SessionId(), 1, {}, 0, {}, {}), uint(P1R_SESSION_NOT_FOUND));
 
-    // The mixer's queue is full: 11, and the context is freed (the sanitizer would see a leak).
+    // Audio fills the mixer's queue: the operator's connection still gets in.
     m_manager->Mixer()->Suspend();
+    using Queue = ContextMixerNamespace::CContextMixer::Queue;
     auto* mixerSlots = m_manager->Mixer()->SlotInterface();
-    for (int i = 0; i < ContextMixerNamespace::CContextMixer::Queue::Limit; ++i)
-        mixerSlots->PutAudio(c->MediaSlot(), new QByteArray(64, '\x55'));
+    int audioTaken = 0;
+    for (int i = 0; i < Queue::Limit; ++i)
+        audioTaken += mixerSlots->PutAudio(c->MediaSlot(), new QByteArray(64, '\x55')) ? 1 : 0;
+    QCOMPARE(audioTaken, Queue::Limit);
+    QCOMPARE(Mux(c->SessionId(), 1, {}, 0, {}, {}), 0u);
+    // Contexts fill the rest: 11, and the context is freed (the sanitizer would see a leak).
+    for (int i = 1; i < Queue::ContextReserve; ++i)
+        QVERIFY(m_manager->Mixer()->ContextInterface()->PutContext(
+            new CMuxContext(nullptr, c->MediaSlot(), 1, c->SessionId(), quint8(ContextMixerNamespace::MixDropSlot), 1),
+            new QByteArray(1, char(ContextMixerNamespace::MixDropSlot))));
     QCOMPARE(Mux(c->SessionId(), 1, {}, 0, {}, {}), uint(P1R_FUNCTION_NOT_IMPLEMENTED));
     QVERIFY(m_log.contains(QStringLiteral("ERROR: MAKE MUX OPERATION [session=%1] - INTERNAL SYSTEM ERROR").arg(c->SessionId())));
 }

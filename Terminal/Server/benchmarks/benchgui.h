@@ -1,0 +1,185 @@
+#pragma once
+
+// What the benchmarks against the real terminal server share: one operator GUI over P1 (it
+// pings as the terminal GUI does), the records it sends, waiting with the event loop running,
+// and a process's CPU time and memory from /proc.
+
+#include "protocols/p1/p1clientcommands.h"
+#include "protocols/p1/p1codec.h"
+#include "protocols/p1/p1protocol.h"
+#include "protocols/p1/p1servermessages.h"
+#include "transport/qtpktclienttransport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace BenchGui {
+
+inline double CpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A "Vm..." figure of /proc/<pid>/status in MB (VmRSS, VmHWM).
+inline double MemoryMb(qint64 pid, const char* key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The host's load average over the last minute.
+inline double LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Someone (the program, a peer process) holds the UDP port on 127.0.0.1.
+inline bool UdpPortHeld(quint16 port)
+{
+    QUdpSocket probe;
+    return !probe.bind(QHostAddress(QHostAddress::LocalHost), port, QAbstractSocket::DontShareAddress);
+}
+
+// One operator GUI over P1, enough to bring sessions up and connect them.
+class Gui
+{
+public:
+    Gui()
+    {
+        QObject::connect(&m_transport, &QTPKTClientTransport::ServerConnected, [this] { m_connected = true; });
+        QObject::connect(&m_transport, &QTPKTClientTransport::ServerDataReceived, [this](QByteArray data) {
+            P1Protocol::P1Result r;
+            if (readUInt16LE(data, 0) == P1Protocol::P1_RESULT && P1Protocol::P1Result::Read(data, r) && r.result != 0) {
+                if (m_refusals++ < 3)
+                    fprintf(stderr, "command %u refused: %u %s\n", r.head.cid, r.result, r.text.constData());
+                return;
+            }
+            P1Protocol::P1StatusChannel s;
+            if (readUInt16LE(data, 0) == P1Protocol::P1_SESSION_STATUS && P1Protocol::P1StatusChannel::Read(data, s)) {
+                if (s.sigStatus == P1Protocol::CS_UP && !m_up.contains(s.session))
+                    m_up.insert(s.session, s.channel);
+                else if (s.sigStatus == P1Protocol::CS_DOWN)
+                    m_up.remove(s.session);
+            }
+        });
+    }
+    bool Open(quint16 port)
+    {
+        m_transport.Connect(QHostAddress(QHostAddress::LocalHost), port, false);
+        if (!WaitUntil([this] { return m_connected; }, 5000))
+            return false;
+        // As the terminal GUI: a PING every 10 s with a 30 s time-out, else the server drops
+        // the GUI and ends its sessions.
+        QObject::connect(&m_pinger, &QTimer::timeout, [this] { Ping(); });
+        m_pinger.start(10000);
+        return Ping();
+    }
+    bool Ping()
+    {
+        P1Protocol::P1Ping ping;
+        ping.head.cid = ++m_pingCid;
+        ping.timeout = 30000;
+        QByteArray packet;
+        ping.Write(packet);
+        return m_transport.Send(packet);
+    }
+    void Send(const QByteArray& packet) { m_transport.Send(packet); }
+    // Commands the server answered with an error.
+    int Refusals() const { return m_refusals; }
+    // The sessions whose signalling is up, with their channels.
+    const QHash<quint32, quint32>& Up() const { return m_up; }
+    // The first session up on the channel that was not there before; 0 when none came.
+    quint32 SessionUp(quint32 channel, int timeoutMs = 5000)
+    {
+        const QHash<quint32, quint32> before = m_up;
+        quint32 session = 0;
+        WaitUntil(
+            [&] {
+                for (auto it = m_up.cbegin(); it != m_up.cend(); ++it)
+                    if (it.value() == channel && !before.contains(it.key()))
+                        session = it.key();
+                return session != 0;
+            },
+            timeoutMs);
+        return session;
+    }
+
+private:
+    QTPKTClientTransport m_transport;
+    QTimer m_pinger;
+    quint32 m_pingCid = 0;
+    QHash<quint32, quint32> m_up;
+    bool m_connected = false;
+    int m_refusals = 0;
+};
+
+inline QByteArray Activate(quint32 channel)
+{
+    P1Protocol::P1ActivateChannel rec;
+    rec.head.cid = 0x100 + channel;
+    rec.channel = channel;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+inline QByteArray Mix(quint32 session, quint32 peer)
+{
+    P1Protocol::P1MuxChannel rec;
+    rec.head.cid = 0x200 + session;
+    rec.session = session;
+    rec.entries.append(P1Protocol::P1MuxEntry{peer, 0.0f});
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+// PTT on or off; type 1 is the ED-137 "normal" PTT, 2 the gateway radio's.
+inline QByteArray Ptt(quint32 session, bool on, int type)
+{
+    P1Protocol::P1ControlChannel rec;
+    rec.head.cid = 0x300 + session;
+    rec.session = session;
+    rec.param = P1Protocol::SP_TANGENTA;
+    rec.radioFlags = quint8((on ? 1 : 0) | (type << 4));
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+} // namespace BenchGui
