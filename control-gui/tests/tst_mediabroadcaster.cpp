@@ -1328,6 +1328,9 @@ void TestMediaBroadcasterScripted::startMixPauseStepAndStop()
     auto* bar = part<QProgressBar>(p, "pbPlay");
     QTRY_COMPARE(bar->maximum(), 200);
     QVERIFY2(bar->format().endsWith(" / 00:00  %p%"), qPrintable(bar->format()));
+    // The longest progress text of a file under an hour fits the bar with room to spare.
+    QVERIFY2(bar->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 59:59  100%")) + 24 <= bar->width(),
+             qPrintable(QString::number(bar->width())));
 
     // Volume, pause, resume: the mix of the player into the RTP session.
     peer->ClearReceived();
