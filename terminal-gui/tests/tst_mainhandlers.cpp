@@ -21,6 +21,7 @@
 #include <QUdpSocket>
 #include <QUiLoader>
 #include <QtTest>
+#include "testsupport/textcontrast.h"
 #include "testsupport/testmain.h"
 #include <memory>
 
@@ -2711,6 +2712,17 @@ void TestMainHandlers::acousticSignalSelector()
         QDir().mkpath(shots);
         QVERIFY(dialog.grab().save(shots + QStringLiteral("/terminal-gui-acoustic-signals.png")));
     }
+    // The chosen signal's row is readable, dark text on its light selection, also while another
+    // window has the focus (the selection is then drawn in the inactive colours).
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTRY_VERIFY(!dialog.isActiveWindow());
+    QListWidget* list = dialog.list();
+    const QRect row = list->visualItemRect(list->currentItem()).adjusted(2, 2, -2, -2);
+    QColor text, background;
+    const double contrast = textContrast(list->viewport()->grab().toImage(), row, &text, &background);
+    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(text.name(), background.name()).arg(contrast)));
     dialog.setEvents({});
     QCOMPARE(dialog.list()->item(0)->text(), QStringLiteral("СОБЫТИЯ НЕ НАСТРОЕНЫ"));
     QCOMPARE(dialog.group()->title(), QStringLiteral("Выберите сигнал"));
