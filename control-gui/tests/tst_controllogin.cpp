@@ -2505,9 +2505,12 @@ private slots:
         QVERIFY2(life.lifeMs > 1000 && life.lifeMs < 8000,
                  qPrintable(QStringLiteral("%1 ms\n").arg(life.lifeMs) + seen.join('\n')));
         QVERIFY(window.monitoringClient() != first);
-        // The return that closed it came after the drop, whichever came first.
-        QVERIFY2(lines("Подсистема мониторинга подключена") >= qMax(reconnections, returnsAtDrop) + 1,
-                 qPrintable(seen.join('\n')));
+        // The return that closed it came after the drop, whichever came first (its line may reach
+        // the event list a moment after the dialog closed).
+        QTRY_VERIFY2_WITH_TIMEOUT(lines("Подсистема мониторинга подключена") >= qMax(reconnections, returnsAtDrop) + 1,
+                                  qPrintable(QStringLiteral("%1 returns before the silence, %2 at the drop\n")
+                                                 .arg(reconnections).arg(returnsAtDrop) + seen.join('\n')),
+                                  TestSupport::EventWaitMs);
         QTRY_VERIFY(!tool);
         // The operator's own user change later keeps its dialog.
         QVERIFY(!window.form()->acUserChange->property("autohide").toBool());
