@@ -1148,17 +1148,25 @@ void TestTerminalMain::builtProgramAgainstRealServer()
     }
 
     if (!display.isEmpty()) {
-        QTest::qWait(1500);
-        QProcess tree;
-        tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
-        if (tree.waitForFinished(5000) && tree.exitCode() == 0)
-            QVERIFY2(QString::fromUtf8(tree.readAllStandardOutput()).contains(QStringLiteral("ВЕЛК")), "no window titled ВЕЛК");
-        const QImage screen = xvfb.Screen();
-        QVERIFY(!screen.isNull());
+        // The window comes once the program's loop runs: look until it is there.
+        if (!QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) {
+            const auto titled = [&] {
+                QProcess tree;
+                tree.start(QStringLiteral("xwininfo"),
+                           {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
+                return tree.waitForFinished(5000) && tree.exitCode() == 0 &&
+                       QString::fromUtf8(tree.readAllStandardOutput()).contains(QStringLiteral("ВЕЛК"));
+            };
+            QVERIFY2(QTest::qWaitFor(titled, TestSupport::EventWaitMs), "no window titled ВЕЛК");
+        }
         // Not one colour: the window is drawn.
-        QCOMPARE(screen.pixel(0, 0) == screen.pixel(screen.width() / 2, screen.height() / 2) &&
-                     screen.pixel(0, 0) == screen.pixel(screen.width() - 40, 30),
-                 false);
+        QImage screen;
+        const auto drawn = [&] {
+            screen = xvfb.Screen();
+            return !screen.isNull() && !(screen.pixel(0, 0) == screen.pixel(screen.width() / 2, screen.height() / 2) &&
+                                         screen.pixel(0, 0) == screen.pixel(screen.width() - 40, 30));
+        };
+        QVERIFY2(QTest::qWaitFor(drawn, TestSupport::EventWaitMs), "the screen stays one colour");
         const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
