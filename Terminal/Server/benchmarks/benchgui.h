@@ -24,9 +24,10 @@
 
 namespace BenchGui {
 
-inline double CpuSeconds(qint64 pid)
+// Seconds of CPU the process (with mainThread its main thread alone) has used so far.
+inline double CpuSeconds(qint64 pid, bool mainThread = false)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(mainThread ? QStringLiteral("/proc/%1/task/%1/stat").arg(pid) : QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray line = stat.readAll();

@@ -3,6 +3,8 @@
 // connected, and how its memory develops over rounds of connections opened and closed.
 #include <benchmark/benchmark.h>
 
+#include "benchgui.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -52,20 +54,9 @@ void RaiseOpenFileLimit()
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-// Seconds of CPU the process (or with mainThread its main thread alone: the P1 server's
-// thread, without the mixer and engine threads) has used so far.
-double CpuSeconds(qint64 pid, bool mainThread = false)
-{
-    QFile stat(mainThread ? QStringLiteral("/proc/%1/task/%1/stat").arg(pid) : QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
+// CPU seconds of the server, or of its main thread (the P1 server's, without the mixer and
+// engine threads).
+using BenchGui::CpuSeconds;
 
 // A line of /proc/<pid>/status in kB (VmRSS, VmHWM, ...).
 double StatusKb(qint64 pid, const QByteArray& key)
