@@ -77,10 +77,16 @@ void CContextMixer::run()
         // for work alone: an idle server does not wake every step.
         const bool idle = m_core.IsIdle();
         QDeadlineTimer deadline(Qt::PreciseTimer);
-        if (idle)
+        if (idle) {
             deadline.setRemainingTime(IdleWaitMs, Qt::PreciseTimer);
-        else
-            deadline.setPreciseRemainingTime(0, qMax<qint64>(0, due - clock.nsecsElapsed()), Qt::PreciseTimer);
+            m_core.SetOverdueSteps(0);
+        } else {
+            const qint64 start = clock.nsecsElapsed();
+            deadline.setPreciseRemainingTime(0, qMax<qint64>(0, due - start), Qt::PreciseTimer);
+            // After a stall the audio queued meanwhile comes in before the steps that make
+            // up for it: the buffers must hold it until then.
+            m_core.SetOverdueSteps(start < due ? 0 : int(qMin<qint64>((start - due) / tickNs + 1, MaxCatchUpTicks + 1)));
+        }
         for (int n = 0; n < MaxItemsPerRound; ++n) {
             Queue::AudioItem audio;
             Queue::ContextItem context;

@@ -47,16 +47,19 @@ void CMixerCore::AppendAudio(Slot* slot, const char* data, int blockSize)
 {
     const auto found = m_bySource.constFind(slot);
     if (found != m_bySource.constEnd()) {
+        const int owed = m_overdueSteps * FrameSize;
+        const int limit = BufferLimit + owed;
+        const int keep = BufferKeep + owed;
         for (CMixerConnection* connection : found.value()) {
             QByteArray& buffer = connection->buffer;
-            int count = qMin(qMax(0, BufferLimit - buffer.size()), blockSize);
+            int count = qMin(qMax(0, limit - buffer.size()), blockSize);
             if (count < blockSize) {
                 // Late audio is dropped: keep the newest part and take what fits.
-                if (buffer.size() > BufferKeep) {
-                    m_trimmedBytes += buffer.size() - BufferKeep;
-                    buffer.remove(0, buffer.size() - BufferKeep);
+                if (buffer.size() > keep) {
+                    m_trimmedBytes += buffer.size() - keep;
+                    buffer.remove(0, buffer.size() - keep);
                 }
-                count = qMin(qMax(0, BufferLimit - buffer.size()), blockSize);
+                count = qMin(qMax(0, limit - buffer.size()), blockSize);
                 m_trimmedBytes += blockSize - count;
             }
             buffer.append(data, count);

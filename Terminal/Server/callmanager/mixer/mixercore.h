@@ -46,6 +46,9 @@ public:
 
     // One block of audio the slot received; the block is released here.
     void ProcessAudio(Slot* slot, QByteArray* audio);
+    // Steps the mixer is behind and makes up right after the audio it takes now: a buffer
+    // holds that many frames more, so that a short stall of the mixer's thread loses nothing.
+    void SetOverdueSteps(int steps) { m_overdueSteps = qMax(0, steps); }
     // One context with its command array; the array is released here, the context goes back
     // through its Done (not for an empty array).
     void ProcessContext(CContext* context, QByteArray* command);
@@ -93,6 +96,7 @@ private:
     QHash<Slot*, bool> m_outputSlots; // flag: the slot is the destination of some connection
     QHash<Slot*, CTickAudioSource*> m_tickSources; // sources the steps take audio from
     qint64 m_trimmedBytes = 0;
+    int m_overdueSteps = 0;
 };
 
 } // namespace ContextMixerNamespace

@@ -392,6 +392,47 @@ private slots:
         QVERIFY(clock.elapsed() < 1000);
     }
 
+    // The mixer's thread held up for 80 ms while a stream goes on: the audio queued meanwhile
+    // (more than a buffer holds) comes in before the steps that make up for it, and none of it
+    // is cut.
+    void stalledMixerLosesNoAudioQueuedMeanwhile()
+    {
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        auto* b = NewSlot(engine);
+        auto* gate = new GateSlot(&engine);
+        engine.AddSlot(gate);
+        QVERIFY(Apply(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
+        QVERIFY(Apply(mixer, MixAddRtlSlot, gate, 2));
+
+        gate->block = true;
+        QVERIFY(gate->entered.tryAcquire(1, 5000));
+        QElapsedTimer stall;
+        stall.start();
+        QByteArray sent;
+        for (int k = 0; k < 5; ++k) {
+            QByteArray block(160, '\0');
+            for (int j = 0; j < block.size(); ++j)
+                block[j] = char(1 + (k * 37 + j) % 200); // never the silence code
+            sent += block;
+            QCOMPARE(a->HandAudioToMixer(new QByteArray(block)), MediaDone);
+        }
+        QThread::msleep(ulong(qMax<qint64>(0, 80 - stall.elapsed())));
+        gate->block = false;
+        gate->gate.release();
+
+        const auto heard = [b] {
+            QByteArray all;
+            for (const QByteArray& frame : b->Frames())
+                all += frame;
+            return all;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heard().contains(sent), 5000);
+        QCOMPARE(mixer.TrimmedBytes(), 0);
+    }
+
     void slotIsDeletedOnlyAfterTheMixerLetGoEvenWhenTheDropIsRefused()
     {
         CContextMixer mixer;

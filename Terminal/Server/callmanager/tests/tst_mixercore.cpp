@@ -239,19 +239,24 @@ private slots:
     {
         QTest::addColumn<int>("buffered");
         QTest::addColumn<int>("block");
+        QTest::addColumn<int>("overdue");  // steps the mixer makes up right after this audio
         QTest::addColumn<int>("keptOld");  // newest bytes of the buffer that stay
         QTest::addColumn<int>("takenNew"); // first bytes of the block that are appended
-        QTest::newRow("fits") << 200 << 100 << 200 << 100;
-        QTest::newRow("600 + 160") << 600 << 160 << 320 << 160;
-        QTest::newRow("600 + 400") << 600 << 400 << 320 << 320;
-        QTest::newRow("1000 into empty") << 0 << 1000 << 0 << 640;
-        QTest::newRow("100 + 700") << 100 << 700 << 100 << 540;
+        QTest::newRow("fits") << 200 << 100 << 0 << 200 << 100;
+        QTest::newRow("600 + 160") << 600 << 160 << 0 << 320 << 160;
+        QTest::newRow("600 + 400") << 600 << 400 << 0 << 320 << 320;
+        QTest::newRow("1000 into empty") << 0 << 1000 << 0 << 0 << 640;
+        QTest::newRow("100 + 700") << 100 << 700 << 0 << 100 << 540;
+        // A stalled mixer takes the audio queued meanwhile before its catch-up steps.
+        QTest::newRow("544 + 160, stalled 9 steps") << 544 << 160 << 9 << 544 << 160;
+        QTest::newRow("700 + 400, stalled 2 steps") << 700 << 400 << 2 << 448 << 320;
     }
 
     void connectionBufferIsBounded()
     {
         QFETCH(int, buffered);
         QFETCH(int, block);
+        QFETCH(int, overdue);
         QFETCH(int, keptOld);
         QFETCH(int, takenNew);
         CMixerCore core;
@@ -260,6 +265,7 @@ private slots:
         Run(core, MixConnect, a, 0, {{a, b, 0.0f}});
         const QByteArray old = Pattern(buffered, 1);
         const QByteArray fresh = Pattern(block, 100);
+        core.SetOverdueSteps(overdue);
         if (buffered > 0)
             Feed(core, a, old);
         Feed(core, a, fresh);
