@@ -73,7 +73,7 @@ CAudioPlayStreamer::~CAudioPlayStreamer()
     if (!isFinished())
         wait();
     m_echo.release();
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
     for (CAudioPlayData* d : m_queue) {
         m_data.tryAcquire();
         delete d;
@@ -90,7 +90,7 @@ bool CAudioPlayStreamer::Enqueue(QByteArray* alaw, int channelIndex, const void*
     }
     auto* data = new CAudioPlayData(alaw, channelIndex, source);
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::unique_lock<CPriorityInheritanceMutex> lock(m_queueMutex);
         if (m_queue.size() > QueueLimit) {
             lock.unlock();
             delete data;
@@ -105,7 +105,7 @@ bool CAudioPlayStreamer::Enqueue(QByteArray* alaw, int channelIndex, const void*
 void CAudioPlayStreamer::Forget(const void* source)
 {
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
         m_queue.append(new CAudioPlayData(nullptr, 0, source));
     }
     m_data.release();
@@ -113,13 +113,13 @@ void CAudioPlayStreamer::Forget(const void* source)
 
 int CAudioPlayStreamer::QueuedBlocks()
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
     return m_queue.size();
 }
 
 CAudioPlayData* CAudioPlayStreamer::TakeBlock()
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
     return m_queue.isEmpty() ? nullptr : m_queue.takeFirst();
 }
 

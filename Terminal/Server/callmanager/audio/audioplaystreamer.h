@@ -1,5 +1,9 @@
 #pragma once
 
+#include "callmanager/engine/priorityinheritancemutex.h"
+
+#include <mutex>
+
 #include "callmanager/audio/echo/echocancellerattachment.h"
 #include "osplaybackdevice.h"
 
@@ -7,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QPair>
 #include <QSemaphore>
 #include <QThread>
@@ -77,7 +80,7 @@ private:
     QString m_name;
     int m_channels;
     QSemaphore m_stop;
-    QMutex m_queueMutex;
+    CPriorityInheritanceMutex m_queueMutex;
     QList<CAudioPlayData*> m_queue;
     QSemaphore m_data;
     COSPlaybackDevice m_device;

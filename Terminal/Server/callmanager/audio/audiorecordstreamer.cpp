@@ -20,7 +20,7 @@ CAudioRecIO::CAudioRecIO(const QAudioFormat& format, QObject* parent) : QIODevic
 
 qint64 CAudioRecIO::bytesAvailable() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
     return m_pending + QIODevice::bytesAvailable();
 }
 
@@ -29,7 +29,7 @@ qint64 CAudioRecIO::writeData(const char* data, qint64 maxSize)
     if (maxSize <= 0)
         return maxSize;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         m_chunks.append(QByteArray(data, int(maxSize)));
         m_pending += maxSize;
         while (m_pending > MaxPending) {
@@ -58,7 +58,7 @@ qint64 CAudioRecIO::readData(char* data, qint64 maxSize)
     qint64 copied = 0;
     qint64 left;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         while (copied < maxSize && !m_chunks.isEmpty()) {
             QByteArray& front = m_chunks.first();
             const qint64 n = qMin<qint64>(front.size(), maxSize - copied);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "callmanager/engine/priorityinheritancemutex.h"
+
+#include <mutex>
+
 #include "callmanager/audio/echo/echocancellerattachment.h"
 
 #include <QAudio>
@@ -8,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QIODevice>
 #include <QList>
-#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 #include <QVector>
@@ -41,7 +44,7 @@ protected:
 
 private:
     QAudioFormat m_format;
-    mutable QMutex m_mutex;
+    mutable CPriorityInheritanceMutex m_mutex;
     QList<QByteArray> m_chunks;
     qint64 m_pending = 0;
     QSemaphore m_ready;

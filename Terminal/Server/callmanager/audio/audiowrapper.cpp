@@ -49,7 +49,7 @@ void CAudioWrapper::Stop()
     }
     CAudioPlayStreamer* player;
     {
-        QMutexLocker lock(&m_playMutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_playMutex);
         player = m_player;
         m_player = nullptr;
     }
@@ -93,7 +93,7 @@ void CAudioWrapper::StartPlayback()
         player->Echo().publish(m_echo, false, true);
     connect(player, &CAudioPlayStreamer::StateChanged, this, &CAudioWrapper::OnOutStateChanged, Qt::QueuedConnection);
     {
-        QMutexLocker lock(&m_playMutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_playMutex);
         m_player = player;
     }
     if (player->isRunning())
@@ -104,7 +104,7 @@ void CAudioWrapper::StartPlayback()
 
 void CAudioWrapper::PutPlayAudio(QByteArray* alaw)
 {
-    QMutexLocker lock(&m_playMutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_playMutex);
     if (m_player)
         m_player->Enqueue(alaw, m_outChannel, this);
     else

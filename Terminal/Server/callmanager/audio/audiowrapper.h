@@ -1,8 +1,11 @@
 #pragma once
 
+#include "callmanager/engine/priorityinheritancemutex.h"
+
+#include <mutex>
+
 #include <QAudio>
 #include <QAudioFormat>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -57,7 +60,7 @@ private:
     CAudioCommunicator* m_communicator = nullptr;
     CAudioRecordStreamer* m_capture = nullptr;
     QAudio::State m_inState = QAudio::StoppedState;
-    QMutex m_playMutex; // PutPlayAudio (mixer thread) against Stop (main thread)
+    CPriorityInheritanceMutex m_playMutex; // PutPlayAudio (mixer thread) against Stop (main thread)
     CAudioPlayStreamer* m_player = nullptr;
     QAudio::State m_outState = QAudio::StoppedState;
     int m_outChannel = 0;

@@ -63,7 +63,7 @@ MediaEngineError CVoiceFileSlot::Stop(quint8)
 
 void CVoiceFileSlot::PlayAudio(const QByteArray& block)
 {
-    QMutexLocker lock(&m_playMutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_playMutex);
     m_play.append(block);
     if (m_play.size() > PlayBufferLimit)
         m_play.remove(0, m_play.size() - PlayBufferLimit);
@@ -71,19 +71,19 @@ void CVoiceFileSlot::PlayAudio(const QByteArray& block)
 
 int CVoiceFileSlot::PlayBacklog() const
 {
-    QMutexLocker lock(&m_playMutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_playMutex);
     return m_play.size();
 }
 
 void CVoiceFileSlot::ResetPlay()
 {
-    QMutexLocker lock(&m_playMutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_playMutex);
     m_play.clear();
 }
 
 int CVoiceFileSlot::TakeTickAudio(char* out, int max)
 {
-    QMutexLocker lock(&m_playMutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_playMutex);
     const int n = qMin(max, m_play.size());
     if (n <= 0)
         return 0;

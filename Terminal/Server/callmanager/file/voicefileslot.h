@@ -1,9 +1,12 @@
 #pragma once
 
+#include "callmanager/engine/priorityinheritancemutex.h"
+
+#include <mutex>
+
 #include "callmanager/engine/custommediaslot.h"
 #include "callmanager/mixer/tickaudiosource.h"
 
-#include <QMutex>
 
 class CFileMediaEngine;
 
@@ -49,6 +52,6 @@ private:
     CFileMediaEngine* m_fileEngine;
     quint8 m_playCount = 0;
     QString m_point;
-    mutable QMutex m_playMutex;
+    mutable CPriorityInheritanceMutex m_playMutex;
     QByteArray m_play;
 };

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "callmanager/engine/priorityinheritancemutex.h"
+
+#include <mutex>
+
 #include "contextmixerinterface.h"
 #include "slotmixerinterface.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QAtomicInt>
 #include <QSemaphore>
 #include <QThread>
-#include <QWaitCondition>
 
 // The mixer's one inbox: audio from the engines' threads and contexts from the channel
 // manager, bounded at 1000 items. The counts are semaphores and may run ahead of the lists
@@ -46,7 +47,7 @@ public:
     CContextMixerQueue() = default;
     ~CContextMixerQueue() override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         for (const AudioItem& item : qAsConst(m_audio))
             delete item.audio;
         // Contexts still queued never come back through Done: nobody else would free them.
@@ -68,11 +69,11 @@ public:
             m_refusedAudio.fetchAndAddRelaxed(1);
             return false;
         }
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         m_audio.append(AudioItem{slot, audio});
         m_audioCount.release();
         m_total.release();
-        m_wake.wakeAll();
+        m_wake.WakeAll();
         return true;
     }
 
@@ -80,17 +81,17 @@ public:
     {
         if (m_total.available() >= Limit + ContextReserve)
             return false;
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         m_contexts.append(ContextItem{context, command, nullptr, nullptr});
         m_contextCount.release();
         m_total.release();
-        m_wake.wakeAll();
+        m_wake.WakeAll();
         return true;
     }
 
     void DropSlotAudio(TSlot* slot) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         for (auto it = m_audio.begin(); it != m_audio.end();) {
             if (it->slot == slot) {
                 delete it->audio;
@@ -105,7 +106,7 @@ public:
     {
         QSemaphore done;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
             // Nobody serves the queue (not started, suspended or stopped): the mixer touches
             // no slot, so there is nothing to wait for. Waiting on the mixer's own thread
             // would never end.
@@ -114,7 +115,7 @@ public:
             m_contexts.append(ContextItem{nullptr, nullptr, slot, &done});
             m_contextCount.release();
             m_total.release(); // never refused: a release must not wait for room
-            m_wake.wakeAll();
+            m_wake.WakeAll();
         }
         done.acquire();
     }
@@ -130,10 +131,10 @@ public:
     {
         audio = AudioItem();
         context = ContextItem();
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         // One wait: a wake without an item (Wake) returns to the caller's loop.
         if (m_total.available() == 0 && !m_woken && !deadline.hasExpired())
-            m_wake.wait(&m_mutex, deadline);
+            m_wake.Wait(m_mutex, deadline);
         m_woken = false;
         if (!m_total.tryAcquire())
             return false;
@@ -156,7 +157,7 @@ public:
     // waiting release, since from then on the mixer touches no slot.
     void SetServiced(bool on)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         m_servicer = on ? QThread::currentThread() : nullptr;
         if (on)
             return;
@@ -172,33 +173,33 @@ public:
 
     int QueuedAudio() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         return m_audio.size();
     }
     int QueuedContexts() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         return m_contexts.size();
     }
     // Ends a waiting Take early (the mixer is to look at its stop and run flags).
     void Wake()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         m_woken = true;
-        m_wake.wakeAll();
+        m_wake.WakeAll();
     }
     // Audio refused because the queue was full, since the last call.
     int TakeRefusedAudio() { return m_refusedAudio.fetchAndStoreRelaxed(0); }
 
 private:
-    mutable QMutex m_mutex;
+    mutable CPriorityInheritanceMutex m_mutex;
     QSemaphore m_total{0};
     QSemaphore m_audioCount{0};
     QSemaphore m_contextCount{0};
     QList<AudioItem> m_audio;
     QList<ContextItem> m_contexts;
     QThread* m_servicer = nullptr;
-    QWaitCondition m_wake;
+    CPriorityInheritanceCondition m_wake;
     bool m_woken = false;
     QAtomicInt m_refusedAudio{0};
 };

@@ -2,7 +2,7 @@
 
 #include "callmanager/engine/radiosessionparams.h"
 #include "callmanager/rtp/packet/rtpsession.h"
-#include "callmanager/rtp/priorityinheritancemutex.h"
+#include "callmanager/engine/priorityinheritancemutex.h"
 #include "callmanager/rtp/rtsp/rtsprecordsession.h"
 #include "transport/qudptransport.h"
 

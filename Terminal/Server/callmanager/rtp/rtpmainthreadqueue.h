@@ -1,6 +1,6 @@
 #pragma once
 
-#include "callmanager/rtp/priorityinheritancemutex.h"
+#include "callmanager/engine/priorityinheritancemutex.h"
 
 #include <QObject>
 #include <QPointer>

@@ -8,7 +8,7 @@ void EchoCancellerAttachment::publish(std::shared_ptr<EchoCanceller> canceller, 
 {
     // The mutex keeps the publisher and an adopting thread apart; the mark tells the thread
     // cheaply that there is something to adopt.
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
     m_changed.store(0);
     m_pending = std::move(canceller);
     m_pendingCapture = resetCapture;
@@ -20,7 +20,7 @@ bool EchoCancellerAttachment::adopt()
 {
     if (m_changed.load(std::memory_order_acquire) == 0)
         return false;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
     m_current = std::move(m_pending);
     m_pending.reset();
     if (m_current) {
@@ -37,7 +37,7 @@ bool EchoCancellerAttachment::adopt()
 
 void EchoCancellerAttachment::release()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
     m_pending.reset();
     m_current.reset();
     m_currentCapture = m_currentFarEnd = false;

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QMutex>
+#include "callmanager/engine/priorityinheritancemutex.h"
+
+#include <mutex>
+
 #include <atomic>
 #include <memory>
 
@@ -31,7 +34,7 @@ public:
     void release();
 
 private:
-    QMutex m_mutex;
+    CPriorityInheritanceMutex m_mutex;
     std::atomic<unsigned char> m_changed{0};
     std::shared_ptr<EchoCanceller> m_pending;
     bool m_pendingCapture = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "callmanager/rtp/packet/rtppacket.h"
-#include "callmanager/rtp/priorityinheritancemutex.h"
+#include "callmanager/engine/priorityinheritancemutex.h"
 
 #include <QElapsedTimer>
 #include <QHash>
