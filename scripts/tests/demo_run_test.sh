@@ -125,7 +125,7 @@ pass "every program is up"
 # announced, every other program stopped, exit code 1.
 fake="$scratch/fakebuild"
 for f in Terminal/Server/zqv-terminal-server agent/status-agent agent/status-agent-pass \
-  collector/status-collector control-gui/control-gui terminal-gui/zedi-screenshot widgets/plugins; do
+  collector/status-collector control-gui/control-gui terminal-gui/zedi-screenshot widgets/plugins Terminal/Server/demo; do
   mkdir -p "$(dirname "$fake/$f")"
   ln -s "$build/$f" "$fake/$f"
 done
@@ -404,10 +404,12 @@ fi
 # Input events on the panels (1280x1024 screens; the panel form places the buttons).
 click() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" xdotool mousemove "$2" "$3" click 1; }
 gui_out() { cat "$(dirname "$(sed -n "s/^Starting position $1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")/terminal-gui.out"; }
-sip_state() { server_logs "$1" | grep "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=$2" >/dev/null; }
+# The position's telephone channel: the SIP point its settings file names.
+sip_channel() { sed -n 's/^\[SIP\.\([0-9]*\)\]$/\1/p' "$run/pos$1/zqv-terminal-server.conf" | head -n 1; }
+sip_state() { server_logs "$1" | grep "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=$2" >/dev/null; }
 # A picture of position N's screen now, named after the state it shows.
 shot_of() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" "$build/terminal-gui/zedi-screenshot" "$shots/position$1-$2.png" 2>/dev/null; }
-call_up() { server_logs "$1" | grep "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)" >/dev/null; }
+call_up() { server_logs "$1" | grep "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)" >/dev/null; }
 
 # rtp_between SECONDS both|1>2: RTP packets seen on the loopback between the positions' media
 # ports within SECONDS (until 20 each way, or 20 from 1 to 2): "1->2 2->1".
@@ -620,7 +622,7 @@ wait "$listener" 2>/dev/null
 # The dialer on position 1: its tool button opens it, its keypad page takes 1, 0, 2, which the
 # resource directory resolves to "Позиция 2" (the short number), and its dial key calls: position
 # 2 rings. The end key hangs up. (The dialer lies where the tool button places it.)
-rings() { server_logs 2 | grep -c "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+rings() { server_logs 2 | grep -c "Channel Status \[chan=$(sip_channel 2), ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
 rang=$(rings)
 dialer_open() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search --onlyvisible --name "Косвенные вызовы" >/dev/null; }
 click 1 1102 133
@@ -653,7 +655,7 @@ fi
 # position 1, which rings.
 cclick() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove "$1" "$2" click 1; }
 prober_open() { control_out | grep "P1M::Starting P1 client" >/dev/null; }
-rings1() { server_logs 1 | grep -c "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+rings1() { server_logs 1 | grep -c "Channel Status \[chan=$(sip_channel 1), ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
 rang1=$(rings1)
 cclick 356 110
 sleep 1
@@ -749,7 +751,7 @@ fi
 alarm_started() { gui_out 1 | grep "OUTALARM_PHASE_1" >/dev/null; }
 alarm_at_peer() { gui_out 2 | grep "INALARM_NEW_PHASE_1" >/dev/null; }
 # The alarm call is answered by position 2 itself: counted from its arrival.
-alarm_calls() { server_logs 2 | grep -cE "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Incoming\(5\)"; }
+alarm_calls() { server_logs 2 | grep -cE "Channel Status \[chan=$(sip_channel 2), ssn=[0-9]*, signalling_status=Incoming\(5\)"; }
 called=$(alarm_calls)
 alarm_rings() { [ "$(alarm_calls)" -gt "$called" ]; }
 in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 289 381 mousedown 1
