@@ -800,6 +800,93 @@ else
   fail "the monitoring read a position as not working after it was normal (${relapses:-no answer} times): $(db_query "select l.moment, l.se_id, l.status from tb_sys_monitoring_log l where l.se_id is not null order by l.moment;" | tail -n 8)"
 fi
 
+# The terminal editor, opened by a double click on position 1 on the scheme, shows the panel the
+# position runs (the version its settings file names, its buttons on the canvas). On the interface
+# page the call button's text is changed, the panel saved and pushed ("Обновить конфигурацию"):
+# position 1 offers the update, its operator accepts it, and the panel shows the new text. Last:
+# the position's panel reloads (the monitoring sees it not ready for that while).
+cx() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool "$@"; }
+px() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool "$@"; }
+running_ui=$(sed -n 's/^UIConfVersion=//p' "$run/pos1/zqv-terminal-server.conf")
+editor_open() { cx search --onlyvisible --name "Редактор Терминала: Позиция 1" >/dev/null; }
+editor_read() { control_out | grep "from tb_ui_conf_options where ui_conf_version = $running_ui" >/dev/null; }
+# The media broadcaster's window may still cover the scheme: its "Закрыть" until it is gone.
+broadcaster_gone() {
+  cx search --onlyvisible --name "Медиатранслятор" >/dev/null || return 0
+  cx mousemove 979 762 click 1
+  sleep 1
+  cx key Escape
+  return 1
+}
+wait_for 20 broadcaster_gone || echo "note [${SECONDS}s]: the media broadcaster's window stays open"
+opened() {
+  editor_open && return 0
+  cx mousemove 489 350 click --repeat 2 --delay 100 1
+  sleep 3
+  editor_open
+}
+if wait_for 40 opened && wait_for 30 editor_read; then
+  # Its interface page: the panel's alarm button (red) drawn on the canvas.
+  cx mousemove 452 80 click 1
+  sleep 3
+  control_shot "$shots/control-editor-running-panel.png"
+  red=$(png_share "$shots/control-editor-running-panel.png" colour 232 425 382 495)
+  if python3 -c "import sys; sys.exit(0 if float('${red:-0}') > 0.3 else 1)"; then
+    pass "the terminal editor opens position 1's running panel (version $running_ui, its buttons drawn: $red)"
+  else
+    fail "the terminal editor's canvas does not show position 1's panel ($red)"
+  fi
+  pushed_text="Pos 2 NEW"
+  cx mousemove 126 460 click 1
+  sleep 1
+  cx mousemove 1102 319 click 1
+  cx key ctrl+a
+  cx type --delay 40 "$pushed_text"
+  sleep 1
+  saved_before=$(control_out | grep -c "save_ui_conf")
+  cx mousemove 320 116 click 1
+  saved() { [ "$(control_out | grep -c "save_ui_conf")" -gt "$saved_before" ] && cx search --onlyvisible --name "Информация" >/dev/null; }
+  wait_for 20 saved || fail "the editor did not save the changed panel"
+  # Its message box, once it holds the focus.
+  sleep 2
+  cx key Return
+  sleep 1
+  offered() { gui_out 1 | grep "CONFIG: New configuration available, update mode is MANUAL" >/dev/null; }
+  pushes() { control_out | grep -c "Выдана команда на обновление конфигурации"; }
+  pushed_before=$(pushes)
+  pushed() {
+    [ "$(pushes)" -gt "$pushed_before" ] && return 0
+    cx mousemove 392 48 click 1
+    sleep 3
+    [ "$(pushes)" -gt "$pushed_before" ]
+  }
+  wait_for 20 pushed || control_shot "$scratch/control-editor-push.png"
+  if wait_for 60 offered; then
+    sleep 1
+    shot_of 1 update-offered
+    # The update button on the position's tool bar, then "Да" in its question.
+    px mousemove 1102 133 click 1
+    accepted() {
+      gui_out 1 | grep "MANUAL configuration update started" >/dev/null && return 0
+      px mousemove 560 481 click 1
+      return 1
+    }
+    gui_dir=$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")
+    shown() { grep -F "$pushed_text" "$gui_dir/config/terminalgui.ui" >/dev/null && control_out | grep "Позиция 1: вся конфигурация получена успешно" >/dev/null; }
+    if wait_for 30 accepted && wait_for 60 shown; then
+      sleep 3
+      shot_of 1 pushed-change
+      pass "the change pushed from the editor reaches position 1, which shows it once its operator accepts: $(control_out | grep -m1 "Позиция 1: вся конфигурация получена успешно")"
+    else
+      fail "the pushed change did not take effect on position 1: $(gui_out 1 | grep "CONFIG: New configuration" | tail -n 2) $(control_out | grep "Позиция 1: конфигурация" | tail -n 3)"
+    fi
+  else
+    fail "position 1 was offered no update after the push: $(control_out | grep "Позиция 1: конфигурация\|ещё не было создано" | tail -n 3)"
+  fi
+else
+  fail "the terminal editor did not open on position 1's running panel (version ${running_ui:-none})"
+fi
+
 # Ctrl-C, to the whole group as from a terminal: every program ends and the script exits 0.
 kill -INT -- -"$demo"
 code=
