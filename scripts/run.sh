@@ -6,8 +6,9 @@
 # with a call button to the other position, three ED-137 radios (answered by a radio site played
 # by sipp) and an alarm button calling the other position; beside them the collector on the
 # embedded database, into which the script enters both positions with their monitoring, their
-# resources (short numbers 101, 102), the alarms and a demo administrator with a new password
-# (printed), a trap daemon on loopback that hands every SNMP trap to the collector, and the control
+# devices, SIP points and panels (as the control GUI saves them; each position runs what a push of
+# its configuration delivers, and the terminal editor opens that panel), their resources (short
+# numbers 101, 102), the alarms and a demo administrator with a new password (printed), a trap daemon on loopback that hands every SNMP trap to the collector, and the control
 # GUI logged in as that administrator, showing both positions and their monitoring state on its
 # scheme, with a local test terminal server beside it. The GUIs open in windows when a
 # display is present, else each runs under an Xvfb of its own and the script writes a screenshot
