@@ -6,8 +6,9 @@
 # with a call button to the other position, three ED-137 radios (answered by a radio site played
 # by sipp) and an alarm button calling the other position; beside them the collector on the
 # embedded database, into which the script enters both positions with their monitoring, their
-# resources (short numbers 101, 102), the alarms and a demo administrator with a new password
-# (printed), a trap daemon on loopback that hands every SNMP trap to the collector, and the control
+# devices, SIP points and panels (as the control GUI saves them; each position runs what a push of
+# its configuration delivers, and the terminal editor opens that panel), their resources (short
+# numbers 101, 102), the alarms and a demo administrator with a new password (printed), a trap daemon on loopback that hands every SNMP trap to the collector, and the control
 # GUI logged in as that administrator, showing both positions and their monitoring state on its
 # scheme, with a local test terminal server beside it. The GUIs open in windows when a
 # display is present, else each runs under an Xvfb of its own and the script writes a screenshot
@@ -131,30 +132,15 @@ RADIO_SIP=5070 RADIO_MEDIA=40100
 TRAP_PORT=1163 TRAP_FORWARD_PORT=1162
 other() { echo $((3 - $1)); }
 
-# The settings of position N in run/posN (written once; a changed copy is kept).
+# The programs of position N in run/posN. Its settings and panel come from the database (entered
+# below as the control GUI saves them) once; then a configuration push from the control GUI
+# replaces them.
 setup_position() {
-  local n=$1 p
-  p=$(other "$n")
+  local n=$1
   local dir="$rundir/pos$n"
   mkdir -p "$dir/agent"
   cp -f "$build/Terminal/Server/zqv-terminal-server" "$dir/"
   cp -f "$build/agent/status-agent" "$build/agent/status-agent-pass" "$dir/agent/"
-  local fill=(-e "s/@POS@/$n/g" -e "s/@P1_PORT@/$P1_PORT/g" -e "s/@AGENT_PORT@/${AGENT[$n]}/g"
-    -e "s/@SIP_PORT@/${SIP[$n]}/g" -e "s/@USER@/${USER[$n]}/g" -e "s/@MEDIA_PORTS@/${MEDIA[$n]}/g"
-    -e "s/@PEER_USER@/${USER[$p]}/g" -e "s/@PEER_SIP_PORT@/${SIP[$p]}/g"
-    -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g"
-    -e "s/@TRAP_RECEIVERS@/127.0.0.1:$TRAP_PORT/g")
-  [ -f "$dir/zqv-terminal-server.conf" ] ||
-    sed "${fill[@]}" "$root/Terminal/Server/demo/zqv-terminal-server.conf" >"$dir/zqv-terminal-server.conf"
-  # A copy kept from an older demo that sent its traps nowhere, or played both headsets to one sink.
-  sed -i -e "s/^ReceiverAddresses=$/ReceiverAddresses=127.0.0.1:$TRAP_PORT/" \
-    -e "s/^OutDevice=~audio-head~zedi_demo_out$/OutDevice=~audio-head~zedi_pos${n}_out/" "$dir/zqv-terminal-server.conf"
-  [ -f "$dir/uiConfiguration.ui" ] ||
-    sed "${fill[@]}" "$root/terminal-gui/demo/uiConfiguration.ui" >"$dir/uiConfiguration.ui"
-  # A copy kept from an older demo whose positions placed their alarm calls without their own
-  # number (the other position could not tell them from an ordinary call).
-  grep -q 'DefaultAON=' "$dir/uiConfiguration.ui" ||
-    sed -i "s/^\(<general>.*\)<\/general>$/\1|DefaultAON=sip:${USER[$n]}@127.0.0.1:${SIP[$n]}<\/general>/" "$dir/uiConfiguration.ui"
   # No I2C board on a demo machine: the position's automatic configuration (P7) stays off.
   touch "$dir/zqv-terminal-server-disable.p7"
   if [ ! -f "$dir/agent/status-agent.conf" ]; then
@@ -320,7 +306,7 @@ position_logic="foreach (\$IN_DATA as \$oid => \$v) { if (\$oid === '$terminal_s
 alarm_name() { echo "Тревога: позиция $1 вызывает позицию $(other "$1")"; }
 digest() { printf '%s' "$1" | python3 -c 'import hashlib, sys; print(hashlib.sha3_224(sys.stdin.buffer.read()).hexdigest())'; }
 demo_setup_sql() {
-  local n x
+  local n p x
   echo "SET TERM ^ ;"
   echo "EXECUTE BLOCK AS"
   echo "  DECLARE H INTEGER; DECLARE D VARCHAR(128); DECLARE R VARCHAR(64); DECLARE I INTEGER;"
@@ -338,6 +324,7 @@ demo_setup_sql() {
   echo "  IF (NOT EXISTS (SELECT 1 FROM DB_OPTIONS O WHERE O.OPTION_NAME = 'SCHEME_VERSION')) THEN"
   echo "    INSERT INTO DB_OPTIONS (OPTION_NAME, INT_VALUE) VALUES ('SCHEME_VERSION', 2);"
   for n in 1 2; do
+    p=$(other "$n")
     x=$((2250 + (n - 1) * 320))
     echo "  EXECUTE PROCEDURE ADD_SYS_ELEMENT('${HOST[$n]}', 1, $(sql_text "Позиция $n")) RETURNING_VALUES :H, :D, :R;"
     echo "  EXECUTE PROCEDURE SNMP_SET_COMUNITY(:H, $SNMP_PORT, $(sql_text "$snmp_community"));"
@@ -347,6 +334,28 @@ demo_setup_sql() {
     # SIP point answers as its user on the demo's shared loopback address.
     echo "  UPDATE TB_RESOURCES R SET R.RES_SIPNAME = '${USER[$n]}', R.RES_HOSTIP = '127.0.0.1:${SIP[$n]}',"
     echo "    R.RES_SHORTNUM = '${USER[$n]}' WHERE R.RES_HOSTID = :H;"
+    # The position's devices: of its standard set it keeps the unit, a loudspeaker channel that
+    # is its headset's earpiece (a sound card on the PulseAudio sink of its own) and the
+    # microphone channel (the shared silent source); the USB sets, the handset, the pedal, the
+    # other loudspeakers and the recorder lines are not there.
+    echo "  FOR SELECT R.RE_ID FROM TB_REMOVABLE_ELEMENTS R WHERE R.HOST_ID = :H"
+    echo "      AND (R.RE_TYPE_ID IN (2, 3, 5, 7) OR (R.RE_TYPE_ID = 4 AND R.PLACE > 0)) INTO :I DO"
+    echo "    EXECUTE PROCEDURE DEL_REMOVABLE_ELEMENT(:I) RETURNING_VALUES :U, :R;"
+    # The sound cards' ALSA names (the editor has no field for them).
+    echo "  UPDATE TB_TERMINAL_LOCAL_DEVS D SET D.LOCAL_DESC = '~audio-head~zedi_pos${n}_out'"
+    echo "    WHERE D.RE_ID IN (SELECT R.RE_ID FROM TB_REMOVABLE_ELEMENTS R WHERE R.HOST_ID = :H AND R.RE_TYPE_ID = 4);"
+    echo "  UPDATE TB_TERMINAL_LOCAL_DEVS D SET D.LOCAL_DESC = '~audio-mic~zedi_demo_in'"
+    echo "    WHERE D.RE_ID IN (SELECT R.RE_ID FROM TB_REMOVABLE_ELEMENTS R WHERE R.HOST_ID = :H AND R.RE_TYPE_ID = 6);"
+    # Its telephone, the default SIP point: user ${USER[$n]} on the shared loopback address, with
+    # room for a call and every radio (ED-137 radios are SIP sessions toward the radio site), and
+    # watching the other position's presence.
+    echo "  SELECT FIRST 1 I.ENDP_CHANNEL_ID FROM TB_TERMINAL_SIP_IP I WHERE I.HOST_ID = :H ORDER BY I.ENDP_CHANNEL_ID INTO :I;"
+    echo "  EXECUTE PROCEDURE ADD_SIP_ENDPOINT(:I, :H, 'udp', '127.0.0.1', ${SIP[$n]}, 'sip', '127.0.0.1', '${MEDIA[$n]}', 8,"
+    echo "    $(sql_text "SIP-точка по умолчанию")) RETURNING_VALUES :I;"
+    echo "  EXECUTE PROCEDURE ADD_SIP_SUBSCRIPTION(NULL, :I, 'PRESENCE', 60, '${USER[$p]}@127.0.0.1:${SIP[$p]}')"
+    echo "    RETURNING_VALUES :U;"
+    # Its own log level (the demo test reads the channel states from the logs) and network link.
+    echo "  UPDATE OR INSERT INTO TB_SE_SETTINGS (HOST_ID, LOG_LEVEL, TERMINAL_IFACES) VALUES (:H, 11, 'lo') MATCHING (HOST_ID);"
   done
   # The positions' variables, and due at once: the scanner takes up a variable whose last poll
   # lies a cycle back (a new one, never polled, only at its own start).
@@ -464,10 +473,10 @@ if [ -f "$voices/event1" ]; then
   for n in 1 2; do
     mkdir -p "$rundir/pos$n/voices"
     cp -f "$voices"/event* "$voices/gen" "$rundir/pos$n/voices/"
-    sed -i "s/^VoiceVersion=.*/VoiceVersion=$voice_version_id/" "$rundir/pos$n/zqv-terminal-server.conf"
   done
 else
-  echo "No voice files in the build ($voices): the acoustic signals stay silent"
+  # A panel needs a voice version: the build makes the voice files (target zedi-demo-voice-files).
+  fail "no voice files in the build ($voices)"
 fi
 
 # The directory sections of each panel file, as the control GUI writes them from the database when
@@ -504,15 +513,82 @@ alarmpaths=$(db_value "SET HEADING OFF;
   sed -e 's/[[:space:]]*$//' -e '/^$/d' |
   awk -F= '{ id = $1; sub(/^[^=]*=/, ""); if (id == last) line = line "," $0; else { if (line != "") out = out (out == "" ? "" : "||") line; line = id "=" $0; last = id } }
     END { if (line != "") out = out (out == "" ? "" : "||") line; print out }')
+# db_text QUERY: the text of the query's one value (between the marks), exactly as stored.
+db_text() {
+  db_value "SET HEADING OFF; SET LIST ON; select '<<<' || cast($1 as varchar(8000) character set utf8) || '>>>' from rdb\$database;" |
+    python3 -c 'import sys; d = sys.stdin.buffer.read(); a = d.find(b"<<<"); b = d.rfind(b">>>"); sys.exit(1) if a < 0 or b < a else sys.stdout.buffer.write(d[a + 3:b])'
+}
+db_number() { db_value "SET HEADING OFF; $1" | awk '$1 ~ /^-?[0-9]+$/ { print $1; exit }'; }
+
+# Each position's panel, saved as the terminal editor saves it (a panel version of the demo's
+# voice version with the channels its buttons use, assigned to the position) once; its running
+# files are what a configuration push delivers: the settings file is the database's channel
+# text, the panel its form with the sections the control GUI adds (the devices, the alarms and
+# the resources). A position that runs a delivered configuration keeps it.
+admin_id=$(db_number "select u.user_id from tb_users u where u.user_name = $(sql_text "$admin");")
+declare -A HOST_ID=() SIP_CHANNEL=()
 for n in 1 2; do
-  panel_section "$rundir/pos$n/uiConfiguration.ui" resources "$resources"
-  panel_section "$rundir/pos$n/uiConfiguration.ui" alarms "$alarms"
-  panel_section "$rundir/pos$n/uiConfiguration.ui" alarmpaths "$alarmpaths"
-  # The panel's alarm button starts the position's own alarm.
-  alarm_id=$(db_value "SET HEADING OFF; select a.alarm_id from tb_alarms a where a.alarm_name = $(sql_text "$(alarm_name "$n")");" |
-    awk '$1 ~ /^[0-9]+$/ { print $1 }')
-  sed -i "s|<property name=\"alarmId\"><number>[0-9]*</number>|<property name=\"alarmId\"><number>$alarm_id</number>|" \
-    "$rundir/pos$n/uiConfiguration.ui"
+  HOST_ID[$n]=$(db_number "select a.host_id from tb_ip_address a where a.host_ip = '${HOST[$n]}';")
+  SIP_CHANNEL[$n]=$(db_number "select first 1 i.endp_channel_id from tb_terminal_sip_ip i where i.host_id = ${HOST_ID[$n]}
+    order by i.endp_channel_id;")
+done
+# The devices (the earpiece's and the microphone's channels) are those of the standard set.
+headset_channel=$(db_number "select first 1 d.channel_id from tb_terminal_local_devs d join tb_removable_elements r on r.re_id = d.re_id
+  where r.host_id = ${HOST_ID[1]} and r.re_type_id = 4;")
+mic_channel=$(db_number "select first 1 d.channel_id from tb_terminal_local_devs d join tb_removable_elements r on r.re_id = d.re_id
+  where r.host_id = ${HOST_ID[1]} and r.re_type_id = 6;")
+for n in 1 2; do
+  host=${HOST_ID[$n]}
+  dir="$rundir/pos$n"
+  p=$(other "$n")
+  ui_version=$(db_number "select first 1 l.conf_version from tb_terminal_loading l where l.host_id = $host and l.conf_type = 1
+    order by l.load_id desc;")
+  if [ -z "$ui_version" ]; then
+    alarm_id=$(db_number "select a.alarm_id from tb_alarms a where a.alarm_name = $(sql_text "$(alarm_name "$n")");")
+    form=$(sed -e "s/@USER@/${USER[$n]}/g" -e "s/@SIP_PORT@/${SIP[$n]}/g" -e "s/@PEER_USER@/${USER[$p]}/g" \
+      -e "s/@PEER_SIP_PORT@/${SIP[$p]}/g" -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g" \
+      -e "s/@SIP_CHANNEL@/${SIP_CHANNEL[$n]}/g" -e "s/@HEADSET_CHANNEL@/$headset_channel/g" \
+      -e "s/@MIC_CHANNEL@/$mic_channel/g" -e "s/@ALARM_ID@/$alarm_id/g" "$root/terminal-gui/demo/uiConfiguration.ui")
+    {
+      echo "SET TERM ^ ;"
+      echo "EXECUTE BLOCK AS DECLARE V INTEGER; DECLARE R VARCHAR(4096); BEGIN"
+      echo "  SELECT UI_CONF_VERSION, RESULT FROM SAVE_UI_CONF($(sql_text "$form"), $(sql_text "Демо: позиция $n"),"
+      echo "    '${SIP_CHANNEL[$n]},$headset_channel,$mic_channel', $admin_id, $(sql_text "Панель демонстрации"), $voice_version_id, NULL) INTO :V, :R;"
+      # A refusal stops the script with its text (a text is no number).
+      echo "  IF (R IS DISTINCT FROM 'SUCCESS') THEN V = CAST(COALESCE(R, 'no result') AS INTEGER);"
+      echo "  SELECT RESULT FROM SET_TERMINAL_CONF($host, :V, 1, $admin_id) INTO :R;"
+      echo "END^"
+      echo "COMMIT^"
+    } >"$colldir/demo-panel.sql"
+    [ -z "$gui_user" ] || chown "$gui_user" "$colldir/demo-panel.sql"
+    (cd "$colldir" && "${as_user[@]}" env LC_ALL=C.UTF-8 FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$fblock" \
+      isql-fb -q -bail -ch UTF8 -user SYSDBA -i "$colldir/demo-panel.sql" "$colldir/db/REZE.FDB") >"$colldir/demo-panel.out" 2>&1 ||
+      fail "position $n's panel could not be saved: $(tail -n 5 "$colldir/demo-panel.out")"
+    rm -f "$colldir/demo-panel.sql"
+    ui_version=$(db_number "select first 1 l.conf_version from tb_terminal_loading l where l.host_id = $host and l.conf_type = 1
+      order by l.load_id desc;")
+    [ -n "$ui_version" ] || fail "position $n's panel was not saved: $(tail -n 5 "$colldir/demo-panel.out")"
+    rm -f "$dir/zqv-terminal-server.conf"
+  fi
+  # Files of an older demo (written from templates, version 0) are replaced too.
+  if ! grep -q "^UIConfVersion=$ui_version\$" "$dir/zqv-terminal-server.conf" 2>/dev/null; then
+    echo "Installing position $n's configuration (panel version $ui_version) from the database"
+    { db_text "(select terminal_conf_cfg from load_terminal_conf($host, $ui_version, 0))" && echo; } >"$dir/zqv-terminal-server.conf.new" ||
+      fail "position $n's settings could not be read from the database"
+    db_text "(select terminal_conf_cfg from load_terminal_conf($host, $ui_version, 1))" >"$dir/uiConfiguration.ui" ||
+      fail "position $n's panel could not be read from the database"
+    panel_section "$dir/uiConfiguration.ui" vexachannels "$headset_channel,$mic_channel"
+    panel_section "$dir/uiConfiguration.ui" alarms "$alarms"
+    panel_section "$dir/uiConfiguration.ui" alarmpaths "$alarmpaths"
+    panel_section "$dir/uiConfiguration.ui" resources "$resources"
+    mv -f "$dir/zqv-terminal-server.conf.new" "$dir/zqv-terminal-server.conf"
+    # Delivered: the database records what the position runs, as after a push.
+    sys_version=$(sed -n 's/^ConfVersion=//p' "$dir/zqv-terminal-server.conf")
+    db_value "SET TERM ^ ; EXECUTE BLOCK AS DECLARE R VARCHAR(64); DECLARE U INTEGER; BEGIN
+      SELECT RESULT FROM SET_TERMINAL_CONF($host, ${sys_version:-0}, 0, $admin_id) INTO :R;
+      SELECT RESULT FROM SET_TERMINAL_CONF($host, $voice_version_id, 2, $admin_id) INTO :R;
+      SELECT UDT_RECORDS FROM APPLY_TERMINAL_CONF($host) INTO :U; END^ COMMIT^" >/dev/null
+  fi
 done
 
 # The positions' headsets need a sound card: a PulseAudio server of the demo's own with a null
@@ -619,7 +695,8 @@ for n in 1 2; do
   echo "Starting position $n's terminal server $dir/zqv-terminal-server (P1 on ${HOST[$n]}:$P1_PORT, SIP user ${USER[$n]} on"
   echo "  127.0.0.1:${SIP[$n]}, log files under $dir/Logs)"
   start "position $n's terminal server" "$dir/zqv-terminal-server.out" "$dir" \
-    env "${pulse_env[@]}" ZEDI_P1_LISTEN_ADDRESS="${HOST[$n]}" ./zqv-terminal-server --run
+    env "${pulse_env[@]}" ZEDI_P1_LISTEN_ADDRESS="${HOST[$n]}" ZEDI_P2_AGENT_ADDRESS="127.0.0.1:${AGENT[$n]}" \
+    ./zqv-terminal-server --run
   wait_up 60 listens_tcp_at "${HOST[$n]}" "$P1_PORT"
   wait_up 60 listens_udp "${SIP[$n]}"
   echo "  up"
@@ -682,7 +759,7 @@ done
 # the position as unattended, checked every 5 s) and the other position's presence seen.
 panel_ready() {
   local dir="$guiroot/pos$1"
-  { [ ${#pulse_env[@]} -eq 0 ] || has_line "$dir/terminal-gui.out" "ch=201, med=Up(2)"; } &&
+  { [ ${#pulse_env[@]} -eq 0 ] || has_line "$dir/terminal-gui.out" "ch=$headset_channel, med=Up(2)"; } &&
     grep -q "'Позиция $(other "$1")' called status .* -> Ready(0)" "$dir/terminal-gui.out"
 }
 if [ -n "$headless" ]; then

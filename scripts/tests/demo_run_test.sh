@@ -125,7 +125,7 @@ pass "every program is up"
 # announced, every other program stopped, exit code 1.
 fake="$scratch/fakebuild"
 for f in Terminal/Server/zqv-terminal-server agent/status-agent agent/status-agent-pass \
-  collector/status-collector control-gui/control-gui terminal-gui/zedi-screenshot widgets/plugins; do
+  collector/status-collector control-gui/control-gui terminal-gui/zedi-screenshot widgets/plugins Terminal/Server/demo; do
   mkdir -p "$(dirname "$fake/$f")"
   ln -s "$build/$f" "$fake/$f"
 done
@@ -404,10 +404,12 @@ fi
 # Input events on the panels (1280x1024 screens; the panel form places the buttons).
 click() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" xdotool mousemove "$2" "$3" click 1; }
 gui_out() { cat "$(dirname "$(sed -n "s/^Starting position $1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")/terminal-gui.out"; }
-sip_state() { server_logs "$1" | grep "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=$2" >/dev/null; }
+# The position's telephone channel: the SIP point its settings file names.
+sip_channel() { sed -n 's/^\[SIP\.\([0-9]*\)\]$/\1/p' "$run/pos$1/zqv-terminal-server.conf" | head -n 1; }
+sip_state() { server_logs "$1" | grep "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=$2" >/dev/null; }
 # A picture of position N's screen now, named after the state it shows.
 shot_of() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" "$build/terminal-gui/zedi-screenshot" "$shots/position$1-$2.png" 2>/dev/null; }
-call_up() { server_logs "$1" | grep "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)" >/dev/null; }
+call_up() { server_logs "$1" | grep "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)" >/dev/null; }
 
 # rtp_between SECONDS both|1>2: RTP packets seen on the loopback between the positions' media
 # ports within SECONDS (until 20 each way, or 20 from 1 to 2): "1->2 2->1".
@@ -620,7 +622,7 @@ wait "$listener" 2>/dev/null
 # The dialer on position 1: its tool button opens it, its keypad page takes 1, 0, 2, which the
 # resource directory resolves to "Позиция 2" (the short number), and its dial key calls: position
 # 2 rings. The end key hangs up. (The dialer lies where the tool button places it.)
-rings() { server_logs 2 | grep -c "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+rings() { server_logs 2 | grep -c "Channel Status \[chan=$(sip_channel 2), ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
 rang=$(rings)
 dialer_open() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search --onlyvisible --name "Косвенные вызовы" >/dev/null; }
 click 1 1102 133
@@ -653,7 +655,7 @@ fi
 # position 1, which rings.
 cclick() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove "$1" "$2" click 1; }
 prober_open() { control_out | grep "P1M::Starting P1 client" >/dev/null; }
-rings1() { server_logs 1 | grep -c "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+rings1() { server_logs 1 | grep -c "Channel Status \[chan=$(sip_channel 1), ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
 rang1=$(rings1)
 cclick 356 110
 sleep 1
@@ -749,7 +751,7 @@ fi
 alarm_started() { gui_out 1 | grep "OUTALARM_PHASE_1" >/dev/null; }
 alarm_at_peer() { gui_out 2 | grep "INALARM_NEW_PHASE_1" >/dev/null; }
 # The alarm call is answered by position 2 itself: counted from its arrival.
-alarm_calls() { server_logs 2 | grep -cE "Channel Status \[chan=1, ssn=[0-9]*, signalling_status=Incoming\(5\)"; }
+alarm_calls() { server_logs 2 | grep -cE "Channel Status \[chan=$(sip_channel 2), ssn=[0-9]*, signalling_status=Incoming\(5\)"; }
 called=$(alarm_calls)
 alarm_rings() { [ "$(alarm_calls)" -gt "$called" ]; }
 in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mousemove 289 381 mousedown 1
@@ -796,6 +798,93 @@ if [ "${relapses:-1}" = 0 ]; then
   pass "the monitoring kept both positions normal through the calls, the prober, the broadcast and the alarm"
 else
   fail "the monitoring read a position as not working after it was normal (${relapses:-no answer} times): $(db_query "select l.moment, l.se_id, l.status from tb_sys_monitoring_log l where l.se_id is not null order by l.moment;" | tail -n 8)"
+fi
+
+# The terminal editor, opened by a double click on position 1 on the scheme, shows the panel the
+# position runs (the version its settings file names, its buttons on the canvas). On the interface
+# page the call button's text is changed, the panel saved and pushed ("Обновить конфигурацию"):
+# position 1 offers the update, its operator accepts it, and the panel shows the new text. Last:
+# the position's panel reloads (the monitoring sees it not ready for that while).
+cx() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool "$@"; }
+px() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool "$@"; }
+running_ui=$(sed -n 's/^UIConfVersion=//p' "$run/pos1/zqv-terminal-server.conf")
+editor_open() { cx search --onlyvisible --name "Редактор Терминала: Позиция 1" >/dev/null; }
+editor_read() { control_out | grep "from tb_ui_conf_options where ui_conf_version = $running_ui" >/dev/null; }
+# The media broadcaster's window may still cover the scheme: its "Закрыть" until it is gone.
+broadcaster_gone() {
+  cx search --onlyvisible --name "Медиатранслятор" >/dev/null || return 0
+  cx mousemove 979 762 click 1
+  sleep 1
+  cx key Escape
+  return 1
+}
+wait_for 20 broadcaster_gone || echo "note [${SECONDS}s]: the media broadcaster's window stays open"
+opened() {
+  editor_open && return 0
+  cx mousemove 489 350 click --repeat 2 --delay 100 1
+  sleep 3
+  editor_open
+}
+if wait_for 40 opened && wait_for 30 editor_read; then
+  # Its interface page: the panel's alarm button (red) drawn on the canvas.
+  cx mousemove 452 80 click 1
+  sleep 3
+  control_shot "$shots/control-editor-running-panel.png"
+  red=$(png_share "$shots/control-editor-running-panel.png" colour 232 425 382 495)
+  if python3 -c "import sys; sys.exit(0 if float('${red:-0}') > 0.3 else 1)"; then
+    pass "the terminal editor opens position 1's running panel (version $running_ui, its buttons drawn: $red)"
+  else
+    fail "the terminal editor's canvas does not show position 1's panel ($red)"
+  fi
+  pushed_text="Pos 2 NEW"
+  cx mousemove 126 460 click 1
+  sleep 1
+  cx mousemove 1102 319 click 1
+  cx key ctrl+a
+  cx type --delay 40 "$pushed_text"
+  sleep 1
+  saved_before=$(control_out | grep -c "save_ui_conf")
+  cx mousemove 320 116 click 1
+  saved() { [ "$(control_out | grep -c "save_ui_conf")" -gt "$saved_before" ] && cx search --onlyvisible --name "Информация" >/dev/null; }
+  wait_for 20 saved || fail "the editor did not save the changed panel"
+  # Its message box, once it holds the focus.
+  sleep 2
+  cx key Return
+  sleep 1
+  offered() { gui_out 1 | grep "CONFIG: New configuration available, update mode is MANUAL" >/dev/null; }
+  pushes() { control_out | grep -c "Выдана команда на обновление конфигурации"; }
+  pushed_before=$(pushes)
+  pushed() {
+    [ "$(pushes)" -gt "$pushed_before" ] && return 0
+    cx mousemove 392 48 click 1
+    sleep 3
+    [ "$(pushes)" -gt "$pushed_before" ]
+  }
+  wait_for 20 pushed || control_shot "$scratch/control-editor-push.png"
+  if wait_for 60 offered; then
+    sleep 1
+    shot_of 1 update-offered
+    # The update button on the position's tool bar, then "Да" in its question.
+    px mousemove 1102 133 click 1
+    accepted() {
+      gui_out 1 | grep "MANUAL configuration update started" >/dev/null && return 0
+      px mousemove 560 481 click 1
+      return 1
+    }
+    gui_dir=$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")
+    shown() { grep -F "$pushed_text" "$gui_dir/config/terminalgui.ui" >/dev/null && control_out | grep "Позиция 1: вся конфигурация получена успешно" >/dev/null; }
+    if wait_for 30 accepted && wait_for 60 shown; then
+      sleep 3
+      shot_of 1 pushed-change
+      pass "the change pushed from the editor reaches position 1, which shows it once its operator accepts: $(control_out | grep -m1 "Позиция 1: вся конфигурация получена успешно")"
+    else
+      fail "the pushed change did not take effect on position 1: $(gui_out 1 | grep "CONFIG: New configuration" | tail -n 2) $(control_out | grep "Позиция 1: конфигурация" | tail -n 3)"
+    fi
+  else
+    fail "position 1 was offered no update after the push: $(control_out | grep "Позиция 1: конфигурация\|ещё не было создано" | tail -n 3)"
+  fi
+else
+  fail "the terminal editor did not open on position 1's running panel (version ${running_ui:-none})"
 fi
 
 # Ctrl-C, to the whole group as from a terminal: every program ends and the script exits 0.

@@ -82,7 +82,10 @@ void CServerSettings::Load()
     m_uiConfVersion = ReadUnsigned(ini, QStringLiteral("UIConfVersion"), 0xFFFFFFFFu, 0);
     m_voiceVersion = ReadUnsigned(ini, QStringLiteral("VoiceVersion"), 0xFFFFFFFFu, 0);
     m_networkIFs = ini.Value(MainGroup, QStringLiteral("NetworkIFs"), DefaultNetworkIFs).split(QLatin1Char(','));
-    m_agentAddress = ini.Value(SnmpGroup, QStringLiteral("AgentAddress"), DefaultAgentAddress);
+    // The file names the agent of a host of its own; where several positions share one machine
+    // each one's agent listens apart, and the machine tells its server where.
+    m_agentAddress = FromEnvironment("ZEDI_P2_AGENT_ADDRESS",
+                                     ini.Value(SnmpGroup, QStringLiteral("AgentAddress"), DefaultAgentAddress));
     m_receiverAddresses = ini.Value(SnmpGroup, QStringLiteral("ReceiverAddresses"));
     // Programs run as root come from the environment, never from this file: a control
     // program can upload the file.

@@ -87,6 +87,8 @@ private slots:
     void missingFileGetsDefaultsWritten();
     void generalKeys_data();
     void generalKeys();
+    void agentAddressOfTheMachine_data();
+    void agentAddressOfTheMachine();
     void signallingPoints();
     void channels_data();
     void channels();
@@ -170,6 +172,35 @@ void TestServerSettings::generalKeys()
         expected[it.key()] = it.value();
     QCOMPARE(GeneralValues(settings), expected);
     // An existing file is only read.
+    QCOMPARE(ReadAll(m_path), content);
+}
+
+void TestServerSettings::agentAddressOfTheMachine_data()
+{
+    QTest::addColumn<QByteArray>("environment");
+    QTest::addColumn<QString>("agent");
+
+    QTest::newRow("none: the file's") << QByteArray() << QStringLiteral("10.1.1.1:37001");
+    QTest::newRow("blank: the file's") << QByteArray("  ") << QStringLiteral("10.1.1.1:37001");
+    QTest::newRow("set: the machine's") << QByteArray(" 127.0.0.1:37101 ") << QStringLiteral("127.0.0.1:37101");
+}
+
+// Where several positions share a machine, each one's agent listens apart: the machine names it,
+// whatever a pushed settings file says, and the file stays as it was delivered.
+void TestServerSettings::agentAddressOfTheMachine()
+{
+    QFETCH(QByteArray, environment);
+    QFETCH(QString, agent);
+
+    const QByteArray content("[SNMP]\nAgentAddress=10.1.1.1:37001\n");
+    QVERIFY(WriteAll(m_path, content));
+    if (environment.isNull())
+        qunsetenv("ZEDI_P2_AGENT_ADDRESS");
+    else
+        qputenv("ZEDI_P2_AGENT_ADDRESS", environment);
+    CServerSettings settings(m_path);
+    qunsetenv("ZEDI_P2_AGENT_ADDRESS");
+    QCOMPARE(settings.AgentAddress(), agent);
     QCOMPARE(ReadAll(m_path), content);
 }
 
