@@ -81,12 +81,14 @@ FIGURES = [
 def calls(b):
     """A level of manycalls_bench: what the peer received, the mixer, the program's cost, the load."""
     text = ("%d/%d calls up, to the peer: %s lost, %s late, %s calls silent; from the peer: %s lost, %s late; "
-            "mixer %s steps/s, %s skipped, %s audio blocks refused; CPU %s %% of a core, %s MB; load %s-%s" % (
+            "mixer %s steps/s, %s skipped, %s audio blocks refused; %s datagrams dropped at the program's sockets; "
+            "mixing commands taken in %s s; CPU %s %% of a core (main thread %s %%), %s MB; load %s-%s" % (
                 b["calls_up_at_end"], b["calls_up"], number(b["to_peer_lost"]), number(b["to_peer_late"]),
                 number(b["to_peer_silent_calls"]),
                 number(b["from_peer_lost"]), number(b["from_peer_late"]), number(b["mixer_steps_per_s"]),
                 number(b["mixer_skipped_steps"]), number(b["mixer_refused_audio_blocks"]),
-                number(round(b["server_cpu_percent"])),
+                number(b.get("server_socket_drops", "-")), number(b.get("mixing_commands_answered_s", "-")),
+                number(round(b["server_cpu_percent"])), number(round(b.get("server_main_thread_cpu_percent", 0))),
                 number(round(b["server_peak_rss_mb"])), number(b["load_average_before"]),
                 number(b["load_average_after"])))
     return text, b["clean"] == 1

@@ -158,7 +158,7 @@ void BM_AudioPath(benchmark::State& state)
             break;
         }
         gui.Send(Mix(a, b));
-        WaitUntil([] { return false; }, 300);
+        WaitInEventLoop([] { return false; }, 300);
 
         std::unique_ptr<CpuHog> hog;
         if (busy)
@@ -203,9 +203,9 @@ void BM_AudioPath(benchmark::State& state)
             }
             sending = false;
         });
-        WaitUntil([&] { return !sending.load(); }, (seconds + 30) * 1000);
+        WaitInEventLoop([&] { return !sending.load(); }, (seconds + 30) * 1000);
         sender.join();
-        WaitUntil([] { return false; }, 500);
+        WaitInEventLoop([] { return false; }, 500);
         stop = true;
         receiver.join();
         hog.reset();
@@ -304,7 +304,7 @@ void BM_PttLatencyGatewayRadio(benchmark::State& state)
             const Clock::time_point sent = Clock::now();
             gui.Send(Ptt(a, on, 2));
             Clock::time_point seen{};
-            const bool heard = WaitUntil(
+            const bool heard = WaitInEventLoop(
                 [&] {
                     QMutexLocker lock(&mutex);
                     for (const auto& c : commands)
@@ -319,7 +319,7 @@ void BM_PttLatencyGatewayRadio(benchmark::State& state)
                 latencies.push_back(std::chrono::duration<double, std::milli>(seen - sent).count());
             else
                 ++missed;
-            WaitUntil([] { return false; }, 100);
+            WaitInEventLoop([] { return false; }, 100);
         }
         stop = true;
         receiver.join();
@@ -371,7 +371,7 @@ void BM_PttLatencyEd137Radio(benchmark::State& state)
         radio.setStandardErrorFile(radioDir.filePath(QStringLiteral("sipp.err")));
         radio.start(sipp, {"-sf", QStringLiteral(ZEDI_RADIO_SITE_SCENARIO), "-i", "127.0.0.1", "-p", QString::number(radioSip),
                            "-mi", "127.0.0.1", "-mp", QString::number(radioMedia), "-rtp_echo", "-nostdin"});
-        if (!radio.waitForStarted() || !WaitUntil([&] { return UdpPortHeld(radioSip); }, 10000)) {
+        if (!radio.waitForStarted() || !WaitInEventLoop([&] { return UdpPortHeld(radioSip); }, 10000)) {
             state.SkipWithError("sipp did not start");
             break;
         }
@@ -408,7 +408,7 @@ void BM_PttLatencyEd137Radio(benchmark::State& state)
             gui.Send(packet);
             session = gui.SessionUp(1, 10000);
         }
-        const bool streaming = session && WaitUntil(
+        const bool streaming = session && WaitInEventLoop(
                                               [&] {
                                                   QMutexLocker lock(&mutex);
                                                   return !seen.empty();
@@ -427,7 +427,7 @@ void BM_PttLatencyEd137Radio(benchmark::State& state)
             const qint64 sent = LoopbackCapture::RealtimeNs();
             gui.Send(Ptt(session, on, 1));
             qint64 at = 0;
-            const bool heard = WaitUntil(
+            const bool heard = WaitInEventLoop(
                 [&] {
                     QMutexLocker lock(&mutex);
                     for (const auto& p : seen)
@@ -442,7 +442,7 @@ void BM_PttLatencyEd137Radio(benchmark::State& state)
                 latencies.push_back(double(at - sent) / 1e6);
             else
                 ++missed;
-            WaitUntil([] { return false; }, 100);
+            WaitInEventLoop([] { return false; }, 100);
         }
         capture.Stop();
         server.Stop();

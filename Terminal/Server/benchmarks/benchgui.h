@@ -1,20 +1,21 @@
 #pragma once
 
 // What the benchmarks against the real terminal server share: one operator GUI over P1 (it
-// pings as the terminal GUI does), the records it sends, waiting with the event loop running,
-// and a process's CPU time and memory from /proc.
+// pings as the terminal GUI does), the records it sends, waiting with the event loop running
+// (without spinning: a waiting benchmark takes no core from what it measures), and a process's
+// CPU time and memory from /proc.
 
 #include "protocols/p1/p1clientcommands.h"
 #include "protocols/p1/p1codec.h"
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p1/p1servermessages.h"
+#include "testsupport/eventloopwait.h"
 #include "transport/qtpktclienttransport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QThread>
+#include <QSet>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -23,6 +24,8 @@
 #include <unistd.h>
 
 namespace BenchGui {
+
+using TestSupport::WaitInEventLoop;
 
 // Seconds of CPU the process (with mainThread its main thread alone) has used so far.
 inline double CpuSeconds(qint64 pid, bool mainThread = false)
@@ -56,19 +59,6 @@ inline double LoadAverage()
     return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
 }
 
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // Someone (the program, a peer process) holds the UDP port on 127.0.0.1.
 inline bool UdpPortHeld(quint16 port)
 {
@@ -85,10 +75,12 @@ public:
         QObject::connect(&m_transport, &QTPKTClientTransport::ServerConnected, [this] { m_connected = true; });
         QObject::connect(&m_transport, &QTPKTClientTransport::ServerDataReceived, [this](QByteArray data) {
             P1Protocol::P1Result r;
-            if (readUInt16LE(data, 0) == P1Protocol::P1_RESULT && P1Protocol::P1Result::Read(data, r) && r.result != 0) {
-                if (m_refusals++ < 3)
+            if (readUInt16LE(data, 0) == P1Protocol::P1_RESULT && P1Protocol::P1Result::Read(data, r)) {
+                m_answered.insert(r.head.cid);
+                if (r.result != 0 && m_refusals++ < 3)
                     fprintf(stderr, "command %u refused: %u %s\n", r.head.cid, r.result, r.text.constData());
-                return;
+                if (r.result != 0)
+                    return;
             }
             P1Protocol::P1StatusChannel s;
             if (readUInt16LE(data, 0) == P1Protocol::P1_SESSION_STATUS && P1Protocol::P1StatusChannel::Read(data, s)) {
@@ -102,7 +94,7 @@ public:
     bool Open(quint16 port)
     {
         m_transport.Connect(QHostAddress(QHostAddress::LocalHost), port, false);
-        if (!WaitUntil([this] { return m_connected; }, 5000))
+        if (!WaitInEventLoop([this] { return m_connected; }, 5000))
             return false;
         // As the terminal GUI: a PING every 10 s with a 30 s time-out, else the server drops
         // the GUI and ends its sessions.
@@ -122,6 +114,8 @@ public:
     void Send(const QByteArray& packet) { m_transport.Send(packet); }
     // Commands the server answered with an error.
     int Refusals() const { return m_refusals; }
+    // The server has answered the command (with success or an error).
+    bool Answered(quint32 cid) const { return m_answered.contains(cid); }
     // The sessions whose signalling is up, with their channels.
     const QHash<quint32, quint32>& Up() const { return m_up; }
     // The first session up on the channel that was not there before; 0 when none came.
@@ -129,7 +123,7 @@ public:
     {
         const QHash<quint32, quint32> before = m_up;
         quint32 session = 0;
-        WaitUntil(
+        WaitInEventLoop(
             [&] {
                 for (auto it = m_up.cbegin(); it != m_up.cend(); ++it)
                     if (it.value() == channel && !before.contains(it.key()))
@@ -145,6 +139,7 @@ private:
     QTimer m_pinger;
     quint32 m_pingCid = 0;
     QHash<quint32, quint32> m_up;
+    QSet<quint32> m_answered;
     bool m_connected = false;
     int m_refusals = 0;
 };
@@ -159,10 +154,10 @@ inline QByteArray Activate(quint32 channel)
     return packet;
 }
 
-inline QByteArray Mix(quint32 session, quint32 peer)
+inline QByteArray Mix(quint32 session, quint32 peer, quint32 cid = 0)
 {
     P1Protocol::P1MuxChannel rec;
-    rec.head.cid = 0x200 + session;
+    rec.head.cid = cid ? cid : 0x200 + session;
     rec.session = session;
     rec.entries.append(P1Protocol::P1MuxEntry{peer, 0.0f});
     QByteArray packet;

@@ -6,6 +6,7 @@
 // timestamps, both ways; from the program: the mixer's skipped steps (its overload report),
 // its CPU and memory.
 //
+// ZEDI_BENCH_SERVER_LOG=<path> keeps the program's output of each level as <path>.<calls>.
 // Cores: ZEDI_BENCH_SERVER_CORES, ZEDI_BENCH_PEER_CORES and ZEDI_BENCH_PROBE_CORES (e.g. "13,14");
 // by default the last six cores the benchmark may use, two each. Needs root (packet socket) and
 // sipp; it says so and skips otherwise.
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -97,6 +99,26 @@ QPair<qint64, qint64> MixerLosses(const QString& output)
         losses = {m.captured(2).toLongLong(), m.captured(1).toLongLong()};
     }
     return losses;
+}
+
+// Datagrams the kernel dropped at full receive buffers of the UDP sockets bound to local ports
+// in [first, last] (the "drops" column of /proc/net/udp): lost after the wire, before the reader.
+qint64 SocketDrops(quint16 first, quint16 last)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 drops = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 13 || !fields.at(1).contains(':'))
+            continue;
+        bool ok = false;
+        const uint port = fields.at(1).split(':').value(1).toUInt(&ok, 16);
+        if (ok && port >= first && port <= last)
+            drops += fields.at(12).toLongLong();
+    }
+    return drops;
 }
 
 struct Packet
@@ -231,7 +253,7 @@ void BM_ManyCalls(benchmark::State& state)
         }
         const qint64 pid = server.ProcessId();
         Pin(pid, serverCores);
-        if (!WaitUntil([&] { return UdpPortHeld(serverSip); }, 20000)) {
+        if (!WaitInEventLoop([&] { return UdpPortHeld(serverSip); }, 20000)) {
             state.SkipWithError("the SIP point never listened");
             break;
         }
@@ -256,7 +278,7 @@ void BM_ManyCalls(benchmark::State& state)
                     QString::number(peerSip), "-mi", "127.0.0.1", "-mp", QString::number(peerPorts.First()), "-aa",
                     "-nostdin", "-t", "u1", "-max_socket", QString::number(4 * calls + 100), "-trace_err",
                     "-error_file", peerDir.filePath(QStringLiteral("sipp-errors.log"))});
-        if (!peer.waitForStarted() || !WaitUntil([&] { return UdpPortHeld(peerSip); }, 10000)) {
+        if (!peer.waitForStarted() || !WaitInEventLoop([&] { return UdpPortHeld(peerSip); }, 10000)) {
             state.SkipWithError("sipp did not start");
             break;
         }
@@ -281,17 +303,31 @@ void BM_ManyCalls(benchmark::State& state)
                 call.Write(packet);
                 gui.Send(packet);
             }
-            if (!WaitUntil([&] { return gui.Up().size() >= placed; }, 30000))
+            if (!WaitInEventLoop([&] { return gui.Up().size() >= placed; }, 30000))
                 break;
         }
         const int up = gui.Up().size();
         QList<quint32> sessions = gui.Up().keys();
         std::sort(sessions.begin(), sessions.end());
+        // The window starts once the program has taken every mixing command (at 1000 calls its
+        // main thread needs seconds for them), and 2 s more.
+        constexpr quint32 MixCid = 0x100000;
         for (int i = 0; i + 1 < sessions.size(); i += 2) {
-            gui.Send(Mix(sessions.at(i), sessions.at(i + 1)));
-            gui.Send(Mix(sessions.at(i + 1), sessions.at(i)));
+            gui.Send(Mix(sessions.at(i), sessions.at(i + 1), MixCid + quint32(i)));
+            gui.Send(Mix(sessions.at(i + 1), sessions.at(i), MixCid + quint32(i) + 1));
         }
-        WaitUntil([] { return false; }, 2000);
+        QElapsedTimer mixing;
+        mixing.start();
+        const bool mixed = WaitInEventLoop(
+            [&] {
+                for (int i = 0; i < sessions.size() / 2 * 2; ++i)
+                    if (!gui.Answered(MixCid + quint32(i)))
+                        return false;
+                return true;
+            },
+            120000);
+        const double mixingSeconds = double(mixing.elapsed()) / 1000.0;
+        WaitInEventLoop([] { return false; }, 2000);
         Pin(pid, serverCores);
 
         std::vector<Stream> toPeer(size_t(2 * calls));
@@ -315,20 +351,32 @@ void BM_ManyCalls(benchmark::State& state)
         const double loadBefore = LoadAverage();
         const QPair<qint64, qint64> lossesBefore = MixerLosses(output);
         const double cpuBefore = CpuSeconds(pid);
+        const double mainCpuBefore = CpuSeconds(pid, true);
+        const qint64 serverDropsBefore = SocketDrops(mediaFirst, mediaLast);
+        const qint64 otherDropsBefore = SocketDrops(0, 65535) - serverDropsBefore;
         QElapsedTimer window;
         window.start();
-        WaitUntil([&] { return window.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
+        WaitInEventLoop([&] { return window.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
         const double measured = double(window.elapsed()) / 1000.0;
         const double cpu = CpuSeconds(pid) - cpuBefore;
+        const double mainCpu = CpuSeconds(pid, true) - mainCpuBefore;
+        const qint64 serverDrops = SocketDrops(mediaFirst, mediaLast) - serverDropsBefore;
+        const qint64 otherDrops = SocketDrops(0, 65535) - serverDrops - serverDropsBefore - otherDropsBefore;
         capture.Stop();
         const double loadAfter = LoadAverage();
         const double rss = MemoryMb(pid, "VmRSS");
         const double peak = MemoryMb(pid, "VmHWM");
-        WaitUntil([] { return false; }, 1200); // the mixer's next once-a-second report
+        WaitInEventLoop([] { return false; }, 1200); // the mixer's next once-a-second report
         const QPair<qint64, qint64> lossesAfter = MixerLosses(output);
         const int stillUp = gui.Up().size();
 
         server.Stop();
+        // ZEDI_BENCH_SERVER_LOG keeps the program's output of each level (<path>.<calls>).
+        if (!qEnvironmentVariableIsEmpty("ZEDI_BENCH_SERVER_LOG")) {
+            const QString kept = QStringLiteral("%1.%2").arg(qEnvironmentVariable("ZEDI_BENCH_SERVER_LOG")).arg(calls);
+            QFile::remove(kept);
+            QFile::copy(output, kept);
+        }
         peer.kill();
         peer.waitForFinished();
 
@@ -338,6 +386,7 @@ void BM_ManyCalls(benchmark::State& state)
         state.counters["calls_up"] = up;
         state.counters["calls_up_at_end"] = stillUp;
         state.counters["p1_commands_refused"] = gui.Refusals();
+        state.counters["mixing_commands_answered_s"] = mixed ? mixingSeconds : -1;
         state.counters["mixer_steps_per_s"] = 125.0 - double(skipped) / measured;
         state.counters["mixer_skipped_steps"] = double(skipped);
         state.counters["mixer_refused_audio_blocks"] = double(lossesAfter.second - lossesBefore.second);
@@ -353,13 +402,17 @@ void BM_ManyCalls(benchmark::State& state)
         state.counters["from_peer_silent_calls"] = in.silent;
         state.counters["from_peer_spread_p99_ms"] = At(in.spreads, 0.99);
         state.counters["server_cpu_percent"] = 100.0 * cpu / measured;
+        state.counters["server_main_thread_cpu_percent"] = 100.0 * mainCpu / measured;
+        state.counters["server_socket_drops"] = double(serverDrops);
+        state.counters["other_socket_drops"] = double(otherDrops); // the peer's, mostly
         state.counters["server_rss_mb"] = rss;
         state.counters["server_peak_rss_mb"] = peak;
         state.counters["capture_drops"] = capture.Drops();
         state.counters["load_average_before"] = loadBefore;
         state.counters["load_average_after"] = loadAfter;
-        state.counters["clean"] = up == calls && stillUp == calls && out.lost == 0 && out.late == 0 && out.silent == 0
+        state.counters["clean"] = up == calls && stillUp == calls && mixed && out.lost == 0 && out.late == 0 && out.silent == 0
                                           && skipped == 0 && lossesAfter.second == lossesBefore.second && capture.Drops() == 0
+                                          && serverDrops == 0
                                       ? 1
                                       : 0;
         state.SetLabel(QStringLiteral("program on cores %1, sipp on %2, probe on %3")

@@ -78,6 +78,9 @@ public:
     QString PositionStateText() const;
     QString MuxMap() const;
     quint8 MuxFlags(const CChannelSession* cs) const;
+    quint8 MuxFlags(const CChannelSession* cs, const QSet<quint32>& heardByOperatorDevices) const;
+    // Sessions some operator device (headset, loudspeaker) hears.
+    QSet<quint32> HeardByOperatorDevices() const;
     QString RadioChannelsForAddress(const QString& contact, const QString& resource) const;
     void ProcessAddressStatus(const QString& contact, const QString& status, const QString& note,
                               const QString& resource, const QString& stat, const QString& ids);

@@ -460,7 +460,25 @@ void CChannelManager::SendP1Packet(const P1StatusAddress& msgRec)
     emit SendP1Packet(packet);
 }
 
+QSet<quint32> CChannelManager::HeardByOperatorDevices() const
+{
+    QSet<quint32> heard;
+    for (const CChannelSession* other : m_sessions) {
+        if (other->ChannelKind() != CT_VEXA && other->ChannelKind() != CT_AUDIO)
+            continue;
+        for (const P1MuxEntry& e : other->StatusRecord().mixer)
+            if (e.session != other->SessionId())
+                heard.insert(e.session);
+    }
+    return heard;
+}
+
 quint8 CChannelManager::MuxFlags(const CChannelSession* cs) const
+{
+    return MuxFlags(cs, HeardByOperatorDevices());
+}
+
+quint8 CChannelManager::MuxFlags(const CChannelSession* cs, const QSet<quint32>& heardByOperatorDevices) const
 {
     quint8 flags = 0;
     auto isOperatorDevice = [](const CChannelSession* s) {
@@ -474,27 +492,20 @@ quint8 CChannelManager::MuxFlags(const CChannelSession* cs) const
             break;
         }
     }
-    for (const CChannelSession* other : m_sessions) {
-        if (other == cs || (other->ChannelKind() != CT_VEXA && other->ChannelKind() != CT_AUDIO))
-            continue;
-        bool hears = false;
-        for (const P1MuxEntry& e : other->StatusRecord().mixer)
-            hears = hears || e.session == cs->SessionId();
-        if (hears) {
-            flags |= 2;
-            break;
-        }
-    }
+    if (heardByOperatorDevices.contains(cs->SessionId()))
+        flags |= 2;
     return flags;
 }
 
 QString CChannelManager::MuxMap() const
 {
     QString map;
+    // Who the operator devices hear, once: asked per session it made this walk quadratic.
+    const QSet<quint32> heard = HeardByOperatorDevices();
     for (const CChannelSession* cs : m_sessions) {
         if (cs->ChannelKind() != CT_RADIO && cs->ChannelKind() != CT_SIP)
             continue;
-        const quint8 flags = MuxFlags(cs);
+        const quint8 flags = MuxFlags(cs, heard);
         if (flags == 0)
             continue;
         map += map.isEmpty() ? QStringLiteral("%1:%2").arg(cs->ChannelId()).arg(flags)
@@ -508,13 +519,19 @@ QString CChannelManager::MuxMap() const
 void CChannelManager::UpdatePositionStatus()
 {
     QString status = QStringLiteral("FREE");
+    // Who the operator devices hear, gathered once and only when an active radio asks.
+    QSet<quint32> heard;
+    bool heardKnown = false;
     for (const CChannelSession* cs : m_sessions) {
         const int kind = cs->ChannelKind();
         const bool radio = kind == CT_RADIO || (kind == CT_SIP && cs->Rtphe() <= 1);
         if (radio) {
-            // The mixer flags walk every session: ask for them only when the radio is active.
             const bool active = ((m_indicator & 2) && cs->Transmit()) || ((m_indicator & 1) && cs->Receive());
-            if (active && MuxFlags(cs) != 0) {
+            if (active && !heardKnown) {
+                heard = HeardByOperatorDevices();
+                heardKnown = true;
+            }
+            if (active && MuxFlags(cs, heard) != 0) {
                 status = QStringLiteral("RADIO");
                 break;
             }

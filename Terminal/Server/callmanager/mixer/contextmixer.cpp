@@ -77,6 +77,7 @@ void CContextMixer::run()
         // for work alone: an idle server does not wake every step.
         const bool idle = m_core.IsIdle();
         QDeadlineTimer deadline(Qt::PreciseTimer);
+        int items = MaxItemsPerRound;
         if (idle) {
             deadline.setRemainingTime(IdleWaitMs, Qt::PreciseTimer);
             m_core.SetOverdueSteps(0);
@@ -84,10 +85,14 @@ void CContextMixer::run()
             const qint64 start = clock.nsecsElapsed();
             deadline.setPreciseRemainingTime(0, qMax<qint64>(0, due - start), Qt::PreciseTimer);
             // After a stall the audio queued meanwhile comes in before the steps that make
-            // up for it: the buffers must hold it until then.
+            // up for it: the buffers must hold it until then, and all of it is taken first
+            // (with many streams far more than a round), else the steps run the buffers dry
+            // while the audio waits in the queue. What comes later waits for the next round.
             m_core.SetOverdueSteps(start < due ? 0 : int(qMin<qint64>((start - due) / tickNs + 1, MaxCatchUpTicks + 1)));
+            if (start >= due)
+                items = qMax(items, m_queue.QueuedAudio());
         }
-        for (int n = 0; n < MaxItemsPerRound; ++n) {
+        for (int n = 0; n < items; ++n) {
             Queue::AudioItem audio;
             Queue::ContextItem context;
             if (!m_queue.Take(n == 0 ? deadline : QDeadlineTimer(0, Qt::PreciseTimer), audio, context))
@@ -101,6 +106,9 @@ void CContextMixer::run()
                 m_core.ProcessContext(context.context, context.command);
             }
         }
+        // Room for one block per step of the longest stall that is still made up, from every
+        // connected source: a stall refuses no audio the steps after it would still mix.
+        m_queue.SetAudioLimit(m_core.SourceCount() * (MaxCatchUpTicks + 1));
         if (idle) {
             // The schedule starts again one step after the first connection or output.
             if (!m_core.IsIdle())

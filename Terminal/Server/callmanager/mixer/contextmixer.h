@@ -25,7 +25,8 @@ public:
     using Queue = CContextMixerQueue<EngineNamespace::CCustomMediaSlot, CContext>;
 
     static constexpr int TickMs = 8;
-    // Queue items worked off between two looks at the clock.
+    // Queue items worked off between two looks at the clock while on time; a late mixer
+    // first takes everything queued.
     static constexpr int MaxItemsPerRound = 64;
     // Late steps made up one after the other at most; beyond, the schedule moves on.
     static constexpr int MaxCatchUpTicks = 16;

@@ -14,17 +14,26 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <atomic>
+
 // The mixer's one inbox: audio from the engines' threads and contexts from the channel
-// manager, bounded at 1000 items. The counts are semaphores and may run ahead of the lists
-// (dropped audio leaves its count behind); taking a count without an item is harmless.
+// manager. Audio is bounded in items and in bytes; the item bound grows with the sources the
+// mixer has connected (set by the mixer), so that every source's audio of a stall the mixer
+// still makes up fits however many streams there are. The counts are semaphores and may run
+// ahead of the lists (dropped audio leaves its count behind); taking a count without an item
+// is harmless.
 template <class TSlot, class TContext>
 class CContextMixerQueue : public SlotMixerInterface<TSlot>, public ContextMixerInterface<TContext>
 {
 public:
-    // Audio items queued at most.
+    // Audio items queued at most while few sources are connected.
     static constexpr int Limit = 1000;
-    // Places beyond it that only contexts may take: audio that floods an overloaded mixer must
-    // not lock the operators' connections out of it.
+    // The item bound never grows beyond this, nor the queued audio beyond MaxAudioBytes
+    // (16 MiB: a few streams of oversized blocks stay within memory too).
+    static constexpr int MaxLimit = 32768;
+    static constexpr qint64 MaxAudioBytes = 16 * 1024 * 1024;
+    // Places beyond the item bound that only contexts may take: audio that floods an
+    // overloaded mixer must not lock the operators' connections out of it.
     static constexpr int ContextReserve = 100;
 
     struct AudioItem
@@ -64,12 +73,16 @@ public:
 
     bool PutAudio(TSlot* slot, QByteArray* audio) override
     {
-        if (m_total.available() >= Limit) {
+        if (!audio)
+            return false;
+        if (m_total.available() >= m_audioLimit.loadRelaxed()
+            || m_audioBytes.load(std::memory_order_relaxed) + audio->size() > MaxAudioBytes) {
             delete audio;
             m_refusedAudio.fetchAndAddRelaxed(1);
             return false;
         }
         std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
+        m_audioBytes.fetch_add(audio->size(), std::memory_order_relaxed);
         m_audio.append(AudioItem{slot, audio});
         m_audioCount.release();
         m_total.release();
@@ -79,7 +92,7 @@ public:
 
     bool PutContext(TContext* context, QByteArray* command) override
     {
-        if (m_total.available() >= Limit + ContextReserve)
+        if (m_total.available() >= m_audioLimit.loadRelaxed() + ContextReserve)
             return false;
         std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         m_contexts.append(ContextItem{context, command, nullptr, nullptr});
@@ -94,6 +107,7 @@ public:
         std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         for (auto it = m_audio.begin(); it != m_audio.end();) {
             if (it->slot == slot) {
+                m_audioBytes.fetch_sub(it->audio->size(), std::memory_order_relaxed);
                 delete it->audio;
                 it = m_audio.erase(it);
             } else {
@@ -140,6 +154,7 @@ public:
             return false;
         if (m_audioCount.tryAcquire() && !m_audio.isEmpty()) {
             audio = m_audio.takeFirst();
+            m_audioBytes.fetch_sub(audio.audio->size(), std::memory_order_relaxed);
             if (m_contextCount.tryAcquire() && !m_contexts.isEmpty()) {
                 context = m_contexts.takeFirst();
                 m_total.tryAcquire();
@@ -188,6 +203,9 @@ public:
         m_woken = true;
         m_wake.WakeAll();
     }
+    // Mixer thread: the item bound for audio, kept within [Limit, MaxLimit].
+    void SetAudioLimit(int items) { m_audioLimit.storeRelaxed(qBound(Limit, items, MaxLimit)); }
+    int AudioLimit() const { return m_audioLimit.loadRelaxed(); }
     // Audio refused because the queue was full, since the last call.
     int TakeRefusedAudio() { return m_refusedAudio.fetchAndStoreRelaxed(0); }
 
@@ -202,4 +220,6 @@ private:
     CPriorityInheritanceCondition m_wake;
     bool m_woken = false;
     QAtomicInt m_refusedAudio{0};
+    QAtomicInt m_audioLimit{Limit};
+    std::atomic<qint64> m_audioBytes{0};
 };

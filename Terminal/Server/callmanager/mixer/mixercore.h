@@ -66,6 +66,8 @@ public:
 
     // Inspection for the mixer thread and tests.
     int ConnectionCount() const { return m_connections.size(); }
+    // Slots that are the source of some connection.
+    int SourceCount() const { return m_bySource.size(); }
     // Late audio cut from buffers so far (standing delay and overflow), in bytes (8000 a second).
     qint64 TrimmedBytes() const { return m_trimmedBytes; }
     // Nothing to mix and nobody to feed: a step would do nothing.

@@ -433,6 +433,78 @@ private slots:
         QCOMPARE(mixer.TrimmedBytes(), 0);
     }
 
+    // Many streams and a stall of the mixer's thread shorter than the steps it makes up: every
+    // stream's audio of the stall is taken (more blocks than a queue sized for few streams
+    // holds), and the mixer hands it on uncut.
+    void stallWithManyStreamsRefusesNoAudio()
+    {
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        constexpr int Streams = 250;
+        constexpr int BlocksEach = 6; // 20 ms blocks: 120 ms of audio per stream
+        QVector<CPlaceholderMediaSlot*> sources, listeners;
+        for (int i = 0; i < Streams; ++i) {
+            sources.append(NewSlot(engine));
+            listeners.append(NewSlot(engine));
+            QVERIFY(Post(mixer, MixConnect, sources.last(), 0, {{sources.last(), listeners.last(), 0.0f}}));
+        }
+        auto* gate = new GateSlot(&engine);
+        engine.AddSlot(gate);
+        QVERIFY(Apply(mixer, MixAddRtlSlot, gate, 2));
+
+        // Held in a step, which comes after the round that took the connections.
+        gate->block = true;
+        QVERIFY(gate->entered.tryAcquire(1, 5000));
+        QElapsedTimer stall;
+        stall.start();
+        QByteArray sent;
+        int refused = 0;
+        for (int k = 0; k < BlocksEach; ++k) {
+            for (int i = 0; i < Streams; ++i) {
+                QByteArray block(160, '\0');
+                for (int j = 0; j < block.size(); ++j)
+                    block[j] = char(1 + (i * 7 + k * 37 + j) % 200); // never the silence code
+                if (i == 0)
+                    sent += block;
+                if (sources.at(i)->HandAudioToMixer(new QByteArray(block)) != MediaDone)
+                    ++refused;
+            }
+        }
+        QCOMPARE(refused, 0);
+        QVERIFY(Streams * BlocksEach > CContextMixer::Queue::Limit);
+        QThread::msleep(ulong(qMax<qint64>(0, 120 - stall.elapsed())));
+        gate->block = false;
+        gate->gate.release();
+
+        const auto heard = [listener = listeners.first()] {
+            QByteArray all;
+            for (const QByteArray& frame : listener->Frames())
+                all += frame;
+            return all;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heard().contains(sent), 5000);
+        QTRY_COMPARE(mixer.QueuedAudio(), 0);
+        QCOMPARE(mixer.TrimmedBytes(), 0);
+    }
+
+    // The queue's memory stays bounded whatever the blocks' size.
+    void queueRefusesAudioPastItsMemoryBound()
+    {
+        CContextMixer mixer; // not started: nothing is taken from the queue
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        using Queue = CContextMixer::Queue;
+        constexpr int Block = 64 * 1024;
+        int accepted = 0;
+        while (accepted <= Queue::Limit && a->HandAudioToMixer(new QByteArray(Block, 'x')) == MediaDone)
+            ++accepted;
+        QCOMPARE(qint64(accepted), Queue::MaxAudioBytes / Block);
+        QCOMPARE(a->HandAudioToMixer(new QByteArray(Block, 'x')), MediaMixerRefused);
+        mixer.SlotInterface()->DropSlotAudio(a); // frees the room of what it drops
+        QCOMPARE(a->HandAudioToMixer(new QByteArray(Block, 'x')), MediaDone);
+    }
+
     void slotIsDeletedOnlyAfterTheMixerLetGoEvenWhenTheDropIsRefused()
     {
         CContextMixer mixer;
