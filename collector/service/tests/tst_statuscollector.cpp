@@ -529,7 +529,7 @@ QByteArray Text(const QByteArray& bytes)
 bool StartOnMissingDatabase(CollectorRun& run)
 {
     return QDir().mkpath(run.path(QStringLiteral("db")))
-        && run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
+        && run.start(QStringLiteral("[MAIN]\nLogLevel=13\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
                                     "[TRAP]\nForwardPort=%2\n[P3]\nPort=@P3@\n")
                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
                          .arg(FreeUdpPort())
