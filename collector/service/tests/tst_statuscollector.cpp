@@ -30,18 +30,6 @@ using namespace P3Protocol;
 
 namespace {
 
-quint16 FreeTcpPort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket socket;
-    return socket.bind(QHostAddress(QHostAddress::LocalHost), 0) ? socket.localPort() : 0;
-}
-
 bool TcpPortFree(quint16 port)
 {
     QTcpServer server;
