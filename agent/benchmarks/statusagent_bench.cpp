@@ -42,10 +42,7 @@ struct Setup
 
     bool start()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        p2 = probe.serverPort();
-        probe.close();
+        p2 = FreeTcpPort();
         bridge = SnmpTestSupport::FreeUdpPort();
         const QString program = dir.filePath("status-agent");
         QFile::copy(STATUS_AGENT_BINARY, program);

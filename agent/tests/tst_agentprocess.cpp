@@ -23,6 +23,7 @@
 
 #include "agenttestsupport.h"
 #include "testsupport/snmpfixtures.h"
+#include "testsupport/freeports.h"
 
 using namespace AgentTest;
 using SnmpTestSupport::ReceivedTrap;
@@ -30,12 +31,6 @@ using SnmpTestSupport::ReceivedTrap;
 namespace {
 
 const int StartTimeoutMs = 20000;
-
-quint16 FreeTcpPort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress(QHostAddress::LocalHost), 0) ? server.serverPort() : 0;
-}
 
 // A real program copied into a scratch folder (its .conf and Logs land there), its log copy
 // received over UDP.

@@ -33,6 +33,7 @@ cp3server::cp3server(QObject* parent)
     m_dbStatus.counter = m_counter;
     m_dbStatus.state = dbsFailure;
     m_dbStatus.detail = 255;
+    m_clock.start();
 }
 
 cp3server::~cp3server()
@@ -105,7 +106,7 @@ void cp3server::Stop()
 
 qint64 cp3server::clientBudget(QTcpSocket* client) const
 {
-    return m_budgets.contains(client) ? qint64(m_budgets.value(client)) : -1;
+    return m_budgets.contains(client) ? qMax<qint64>(m_budgets.value(client) - m_clock.elapsed(), 0) : -1;
 }
 
 // ---- access ----
@@ -137,7 +138,8 @@ void cp3server::onTCPClientConnected(QTcpSocket* client)
     // Outsiders and floods were closed at accept by the transport's guard.
     if (!m_budgets.contains(client))
         m_clients.append(client);
-    m_budgets.insert(client, m_timing.connectBudgetMs);
+    m_budgets.insert(client, m_clock.elapsed() + m_timing.connectBudgetMs);
+    log(3, QStringLiteral("P3: client %1 connected, %2 clients").arg(peerText(client)).arg(m_clients.size()));
     Send2AllCollectorStatus();
     Send2ClientVersion(0, client);
     Send2AllDBStatus();
@@ -147,6 +149,7 @@ void cp3server::onTCPClientDisconnected(QTcpSocket* client)
 {
     m_clients.removeOne(client);
     m_budgets.remove(client);
+    log(3, QStringLiteral("P3: client %1 disconnected, %2 clients").arg(peerText(client)).arg(m_clients.size()));
 }
 
 void cp3server::answerKeepAlive(QTcpSocket* client, quint32 cmdID)
@@ -166,18 +169,21 @@ void cp3server::timerEvent(QTimerEvent* event)
         QObject::timerEvent(event);
         return;
     }
-    const quint32 tick = quint32(m_timing.tickMs);
+    // Measured on a clock, not counted down by ticks: a tick that comes just after a keep-alive
+    // would otherwise take a whole tick off its grace, and a keep-alive a little late under load
+    // would lose a client that is alive.
+    const qint64 now = m_clock.elapsed();
     QList<QTcpSocket*> silent;
     for (QTcpSocket* client : qAsConst(m_clients)) {
-        quint32& budget = m_budgets[client];
-        budget = budget > tick ? budget - tick : 0;
-        if (budget == 0)
+        if (m_budgets.value(client) <= now)
             silent.append(client);
     }
     // The registry shrinks as the transport reports each disconnection.
     for (QTcpSocket* client : qAsConst(silent)) {
-        if (m_budgets.contains(client))
+        if (m_budgets.contains(client)) {
+            log(1, QStringLiteral("P3: client %1 closed: silent past its keep-alive budget").arg(peerText(client)));
             client->disconnectFromHost();
+        }
     }
 }
 
@@ -197,7 +203,7 @@ void cp3server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
             return;
         if (!m_budgets.contains(client))
             m_clients.append(client);
-        m_budgets.insert(client, quint32(rec.periodMs) + m_timing.graceMs);
+        m_budgets.insert(client, m_clock.elapsed() + qint64(rec.periodMs) + m_timing.graceMs);
         answerKeepAlive(client, rec.cmdID);
         break;
     }
@@ -356,6 +362,8 @@ void cp3server::Send2AllCollectorStatus()
 {
     P3CollectorStatus rec;
     rec.status = m_collectorStatus;
+    for (QTcpSocket* client : qAsConst(m_clients))
+        log(5, QStringLiteral("P3: collector status %1 to %2").arg(int(m_collectorStatus)).arg(peerText(client)));
     broadcast(rec);
 }
 
@@ -376,6 +384,12 @@ void cp3server::Send2AllDBStatus()
         updateSyncFlag();
     QByteArray packet;
     m_dbStatus.Write(packet);
+    for (QTcpSocket* client : qAsConst(m_clients))
+        log(5, QStringLiteral("P3: DB status %1/%2 #%3 to %4")
+                   .arg(m_dbStatus.state)
+                   .arg(m_dbStatus.detail)
+                   .arg(m_dbStatus.counter)
+                   .arg(peerText(client)));
     Send2All(packet);
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -44,8 +45,9 @@ public:
 
     using Subnet = QPair<QHostAddress, int>;
 
-    // Keep-alive timing: a tick drops every budget by tickMs; a new client starts with
-    // connectBudgetMs, a keep-alive with period P leaves P + graceMs.
+    // Keep-alive timing: a new client has connectBudgetMs of silence, a keep-alive with period P
+    // gives P + graceMs from its arrival; each tick (tickMs) closes the clients whose silence
+    // has outlasted their budget.
     struct KeepAliveTiming
     {
         int tickMs = 3000;
@@ -188,7 +190,9 @@ private:
     QString m_versionText;
     // Insertion order is the broadcast order.
     QList<QTcpSocket*> m_clients;
-    QHash<QTcpSocket*, quint32> m_budgets;
+    // When each client's silence budget ends, on m_clock.
+    QHash<QTcpSocket*, qint64> m_budgets;
+    QElapsedTimer m_clock;
     int m_keepAliveTimer = 0;
     bool m_syncFlag = false;
 

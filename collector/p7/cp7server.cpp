@@ -197,7 +197,7 @@ void cp7server::onTCPClientConnected(QTcpSocket* client)
 {
     // Only terminal networks, and few connections per terminal, were let in by the guard: an
     // outsider's flood must not use up the descriptors the other servers of the collector need.
-    m_clientBudgets.insert(client, m_clientBudgetMs);
+    m_clientBudgets.insert(client, m_clock.elapsed() + m_clientBudgetMs);
 }
 
 void cp7server::onTCPClientDisconnected(QTcpSocket* client)
@@ -207,10 +207,12 @@ void cp7server::onTCPClientDisconnected(QTcpSocket* client)
 
 void cp7server::clientTick()
 {
+    // Measured on the clock: counted down by ticks, a tick just after the last traffic took a
+    // whole tick off the budget.
+    const qint64 now = m_clock.elapsed();
     QList<QTcpSocket*> expired;
-    for (auto it = m_clientBudgets.begin(); it != m_clientBudgets.end(); ++it) {
-        it.value() = it.value() > m_clientTickMs ? it.value() - m_clientTickMs : 0;
-        if (it.value() == 0)
+    for (auto it = m_clientBudgets.constBegin(); it != m_clientBudgets.constEnd(); ++it) {
+        if (it.value() <= now)
             expired << it.key();
     }
     for (QTcpSocket* client : expired)

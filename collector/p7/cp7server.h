@@ -132,7 +132,8 @@ private:
     quint16 m_priority = 0;
     quint8 m_zcStartSubnet = 1;
     ZeroConfIPSetuper m_zcSetuper;
-    QHash<QTcpSocket*, int> m_clientBudgets;
+    // When each transfer client's silence budget ends, on m_clock.
+    QHash<QTcpSocket*, qint64> m_clientBudgets;
     cp7hash m_cache;
     int m_clientTimerId = 0;
     QString m_lastError;

@@ -69,7 +69,7 @@ void cp7server::renewBudget(QTcpSocket* client)
 {
     // Only traffic of a registered transfer keeps a connection: noise does not hold a slot.
     if (m_clientBudgets.contains(client))
-        m_clientBudgets[client] = m_clientBudgetMs;
+        m_clientBudgets[client] = m_clock.elapsed() + m_clientBudgetMs;
 }
 
 p7IncomingSaver* cp7server::registrationOf(QTcpSocket* client, quint32 reqId, quint32 seId) const

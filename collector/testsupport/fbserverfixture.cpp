@@ -5,6 +5,7 @@
 // Where the server program is missing, start writes <folder>/skip.txt and succeeds, and the
 // tests that need the server skip with that text.
 #include <QCoreApplication>
+#include "testsupport/freeports.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -105,13 +106,11 @@ int start(QDir dir)
     }
     QFile(securityDb).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+    const quint16 port = FreeTcpPort();
+    if (port == 0) {
         err() << "no free port\n";
         return 1;
     }
-    const quint16 port = probe.serverPort();
-    probe.close();
 
     const QByteArray conf = QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\n"
                                            "SecurityDatabase = %2\nServerMode = SuperClassic\n")

@@ -1,45 +1,37 @@
 #pragma once
 
-#include <QDir>
-#include <QHostAddress>
-#include <QLockFile>
 #include <QString>
-#include <QUdpSocket>
 
 #include <memory>
 #include <vector>
 
+#include "testsupport/freeports.h"
+
 // A block of UDP ports of 127.0.0.1 for the media ranges of a test's SIP points. A SIP point
 // hands out the ports of its range in order without asking the host, so two tests running at
-// once with the same range both take its first port. A block is made of units of 100 ports, each
-// held by a lock file while the object lives; a block with a unit held by another test, or with
-// a port in use by anyone, is passed over. The ports lie below the host's ephemeral ones (32768
-// up), which other programs' sockets take, and below baresip's RTP range (32000 up).
+// once with the same range both take its first port. A block is made of the test ports' units of
+// 100 (freeports.h), each held by its lock file while the object lives; a block with a unit held
+// by another test, or with a port in use by anyone, is passed over.
 class MediaPortBlock
 {
 public:
     explicit MediaPortBlock(int size)
     {
+        using namespace TestPorts;
         const int units = (size + UnitSize - 1) / UnitSize;
         for (int first = FirstPort; m_first == 0 && first + units * UnitSize <= EndPort; first += UnitSize) {
             std::vector<std::unique_ptr<QLockFile>> locks;
             for (int unit = 0; unit < units; ++unit) {
-                auto lock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(
-                    QStringLiteral("zedi-media-ports-%1.lock").arg(first + unit * UnitSize)));
-                // Never stale by age: a lock whose process has ended is taken over all the same.
-                lock->setStaleLockTime(0);
-                if (!lock->tryLock(0))
+                auto lock = LockUnit(first + unit * UnitSize);
+                if (!lock)
                     break;
                 locks.push_back(std::move(lock));
             }
             if (int(locks.size()) < units)
                 continue;
-            // Not shared: a socket that allows sharing would bind beside one in use.
             bool free = true;
-            for (int port = first; free && port < first + size; ++port) {
-                QUdpSocket probe;
-                free = probe.bind(QHostAddress(QHostAddress::LocalHost), quint16(port), QAbstractSocket::DontShareAddress);
-            }
+            for (int port = first; free && port < first + size; ++port)
+                free = PortFree(quint16(port));
             if (free) {
                 m_first = quint16(first);
                 m_size = size;
@@ -57,10 +49,6 @@ public:
     }
 
 private:
-    static constexpr int UnitSize = 100;
-    static constexpr int FirstPort = 20000;
-    static constexpr int EndPort = 32000;
-
     quint16 m_first = 0;
     int m_size = 0;
     std::vector<std::unique_ptr<QLockFile>> m_locks;

@@ -121,14 +121,6 @@ static QString Program(const QString& name)
     return path.isEmpty() ? name : path;
 }
 
-quint16 FreeUdpPort()
-{
-    QUdpSocket socket;
-    if (!socket.bind(QHostAddress(QHostAddress::LocalHost), 0))
-        return 0;
-    return socket.localPort();
-}
-
 // ---- client configuration ----
 
 ClientConfig::ClientConfig(const QString& community)

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "testsupport/freeports.h"
+
 // Private net-snmp daemons for tests: snmptrapd and snmpd on high ports of 127.0.0.1, each with
 // its own configuration in a scratch folder. Community strings only ever stand in 0600 files
 // (the daemons' configuration and an snmp.conf found through SNMPCONFPATH), never on a
@@ -20,8 +22,8 @@ namespace SnmpTestSupport {
 // Empty when snmpd, snmptrapd and the command-line tools are all on PATH, else what is missing.
 QString MissingPrograms();
 
-// A UDP port of 127.0.0.1 that was free a moment ago.
-quint16 FreeUdpPort();
+// A UDP port of 127.0.0.1 that no other test and no ephemeral bind takes (freeports.h).
+using ::FreeUdpPort;
 
 // Folder with a 0600 snmp.conf for the command-line tools and the library: SNMPv2c with the
 // community as default, no MIB files, state files inside the folder.

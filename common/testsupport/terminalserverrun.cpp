@@ -1,4 +1,5 @@
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/freeports.h"
 #include "testsupport/programplacement.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@ namespace {
 const int StartTimeoutMs = 20000;
 const QString ProgramName = QStringLiteral("zqv-terminal-server");
 const QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress(QHostAddress::LocalHost), 0) ? probe.serverPort() : 0;
-}
 
 } // namespace
 

@@ -2230,11 +2230,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
         while (serverLog.hasPendingDatagrams())
             serverLines << QString::fromUtf8(serverLog.receiveDatagram().data());
     });
-    const quint16 sipPort = [] {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        return probe.localPort();
-    }();
+    const quint16 sipPort = FreeUdpPort();
 
     const MediaPortBlock mediaPorts(20);
     QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");

@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/freeports.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -86,16 +87,12 @@ public:
         }
     }
     QString moduleDir() const { return m_moduleDir; }
-    // Port 0 takes a free high port; an empty module folder one of its own.
+    // Port 0 takes a free test port; an empty module folder one of its own.
     bool start(quint16 port = 0, const QString& moduleDir = QString())
     {
         m_moduleDir = moduleDir.isEmpty() ? m_dir.filePath("module") : moduleDir;
-        if (port == 0) {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 0))
-                return false;
-            port = probe.serverPort();
-        }
+        if (port == 0 && (port = FreeTcpPort()) == 0)
+            return false;
         m_port = port;
         QDir().mkpath(m_moduleDir);
         const QByteArray conf = QStringLiteral("pid file = %1/rsyncd.pid\nuse chroot = false\nuid = %2\ngid = %3\n"
@@ -646,10 +643,8 @@ private slots:
         RsyncDaemon daemon;
         QVERIFY(daemon.start(873, backupDir));
 
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = FreeTcpPort();
+        QVERIFY(port != 0);
         QVERIFY(QFile::copy(STATUS_COLLECTOR_BINARY, collectorDir.filePath("status-collector")));
         QVERIFY(writeFile(collectorDir.filePath("status-collector.conf"),
                           QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/freeports.h"
 
 #include <yacp/YAcpCommand.h>
 
@@ -40,9 +41,7 @@ const QByteArray E2mResource = "<e2m><board-no>2</board-no><board-chan>5</board-
 
 quint16 closedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return FreeTcpPort();
 }
 
 // The PDU with its cseq replaced by 2^63, which no XML form of the module takes: the most

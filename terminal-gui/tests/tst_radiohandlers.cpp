@@ -1483,11 +1483,7 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), form));
-    const quint16 sipPort = [] {
-        QUdpSocket probe;
-        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        return probe.localPort();
-    }();
+    const quint16 sipPort = FreeUdpPort();
     QVERIFY2(server.Start(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nNetworkIFs=lo\n"
                                          "[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\n"
                                          "MediaPorts=%3\n[CHANNEL.1]\nConnection=SIP.A\n")
@@ -1598,13 +1594,6 @@ bool TestRadioHandlers::StartRealServer(TerminalServerRun& server, const QByteAr
 }
 
 namespace {
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
 
 QStringList DatagramLines(QUdpSocket& socket, QStringList& lines)
 {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/freeports.h"
 
 #include <functional>
 #include <memory>
@@ -24,14 +25,6 @@ typedef std::function<void(TerminalP1Processor&)> Operation;
 Q_DECLARE_METATYPE(Operation)
 
 namespace {
-
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0))
-        return 0;
-    return probe.serverPort();
-}
 
 QByteArray Frame(quint16 code, quint32 cid, const QByteArray& hexBody)
 {

@@ -2,6 +2,7 @@
 // connect and register with their first PING, what the server's CPU does while they stay
 // connected, and how its memory develops over rounds of connections opened and closed.
 #include <benchmark/benchmark.h>
+#include "testsupport/freeports.h"
 
 #include "benchgui.h"
 
@@ -98,11 +99,9 @@ public:
         if (!m_dir.isValid() || !QFile::copy(binary, m_dir.filePath(ProgramName)))
             return false;
         QFile::setPermissions(m_dir.filePath(ProgramName), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
+        m_port = FreeTcpPort();
+        if (m_port == 0)
             return false;
-        m_port = probe.serverPort();
-        probe.close();
         QFile conf(m_dir.filePath(ProgramName + ".conf"));
         if (!conf.open(QIODevice::WriteOnly))
             return false;

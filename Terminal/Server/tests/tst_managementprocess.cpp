@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/freeports.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -99,10 +100,8 @@ void TestManagementProcess::init()
     QVERIFY(WriteRecorder(Path("systemctl")));
     // NM mode: "dev show" names the connection, everything else succeeds.
     QVERIFY(WriteRecorder(Path("nmcli"), "[ \"$1 $2\" = 'dev show' ] && echo 'GENERAL.CONNECTION: Office LAN'\nexit 0\n"));
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    m_port = probe.serverPort();
-    probe.close();
+    m_port = FreeTcpPort();
+    QVERIFY(m_port != 0);
     QVERIFY(WriteFile(Path(ProgramName + ".conf"), Settings()));
 }
 

@@ -28,20 +28,6 @@ const int StartTimeoutMs = 20000;
 const int StopLimitMs = 200 * 16 + 1500;
 
 // A TCP port nobody listens on, for the program's P1 server.
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.serverPort();
-}
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
-
 // The program's log lines, one datagram each, with the time they carry.
 class LogReceiver : public QObject
 {

@@ -52,6 +52,7 @@ private slots:
     void keepAliveAnswerAndBudget();
     void silentClientDropped();
     void keepAliveKeepsClient();
+    void lateKeepAlivesWithinGraceKeepClient();
     void requests_data();
     void requests();
     void manualResync_data();
@@ -192,7 +193,9 @@ void TestP3Server::keepAliveAnswerAndBudget()
     QCOMPARE(st.status, quint8(csMain));
     QCOMPARE(a->packets.size(), 1);
     QCOMPARE(m_server->clients().size(), 1);
-    QCOMPARE(m_server->clientBudget(m_server->clients().first()), budget);
+    // What is left of it: the time since the keep-alive arrived is gone.
+    const qint64 left = m_server->clientBudget(m_server->clients().first());
+    QVERIFY2(left <= budget && left > budget - 5000, qPrintable(QString::number(left)));
 }
 
 void TestP3Server::silentClientDropped()
@@ -235,6 +238,28 @@ void TestP3Server::keepAliveKeepsClient()
     clock.start();
     QVERIFY(QTest::qWaitFor([&] { return a->socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
     QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
+}
+
+// Keep-alives each a third of a grace late, as a loaded machine delivers them: the grace holds
+// from every arrival whatever the tick's phase (counted down by ticks, a tick just after a
+// keep-alive took a whole tick off the grace, and a third of such intervals lost the client).
+void TestP3Server::lateKeepAlivesWithinGraceKeepClient()
+{
+    m_server.reset(new cp3server);
+    m_server->setListenAddress(QStringLiteral("127.0.0.1"));
+    m_server->setKeepAliveTiming({600, 1200, 600});
+    QVERIFY(m_server->Start(0, QString(), QString()));
+    auto a = connectClient();
+    QVERIFY(a);
+    P3KeepAlive ka;
+    ka.periodMs = 600;
+    for (int i = 0; i < 8; ++i) {
+        a->send(ka);
+        // 800 ms after the keep-alive, 400 before its budget ends.
+        QTest::qWait(800);
+        QCOMPARE(a->socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(m_server->clientCount(), 1);
+    }
 }
 
 void TestP3Server::requests_data()

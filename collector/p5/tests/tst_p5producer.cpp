@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "testsupport/testmain.h"
+#include "testsupport/freeports.h"
 #include <QThread>
 #include <QUdpSocket>
 
@@ -33,16 +34,12 @@ namespace {
 
 quint16 freeUdpPort()
 {
-    QUdpSocket s;
-    s.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return s.localPort();
+    return FreeUdpPort();
 }
 
 quint16 freeTcpPort()
 {
-    QTcpServer s;
-    s.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    return s.serverPort();
+    return FreeTcpPort();
 }
 
 const QByteArray Key("group-key");

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "testsupport/testmain.h"
+#include "testsupport/freeports.h"
 #include <QUdpSocket>
 
 #include <memory>
@@ -44,14 +45,7 @@ const QStringList Fixture = {
 
 quint16 freePort(bool tcp)
 {
-    if (tcp) {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        return s.serverPort();
-    }
-    QUdpSocket s;
-    s.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return s.localPort();
+    return tcp ? FreeTcpPort() : FreeUdpPort();
 }
 
 QByteArray pattern(int size)

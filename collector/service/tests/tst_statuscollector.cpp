@@ -30,18 +30,6 @@ using namespace P3Protocol;
 
 namespace {
 
-quint16 FreeTcpPort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket socket;
-    return socket.bind(QHostAddress(QHostAddress::LocalHost), 0) ? socket.localPort() : 0;
-}
-
 bool TcpPortFree(quint16 port)
 {
     QTcpServer server;
@@ -529,7 +517,7 @@ QByteArray Text(const QByteArray& bytes)
 bool StartOnMissingDatabase(CollectorRun& run)
 {
     return QDir().mkpath(run.path(QStringLiteral("db")))
-        && run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
+        && run.start(QStringLiteral("[MAIN]\nLogLevel=13\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
                                     "[TRAP]\nForwardPort=%2\n[P3]\nPort=@P3@\n")
                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
                          .arg(FreeUdpPort())

@@ -632,11 +632,17 @@ void TestListenerBatteryInside::SlotsFilled(const Listener& l, int sources)
         auto peer = std::make_unique<Peer>(Source(l, round % sources), l.port, Target(l));
         held.push_back(std::move(peer));
     }
-    // Those the server kept stay open; the rest were closed at accept.
-    QTest::qWait(1500);
+    // Those the server kept stay open; the rest are closed at accept, which a loaded server
+    // reaches late: awaited, not given a fixed time.
     int open = 0;
-    for (const auto& peer : held)
-        open += peer->Closed() ? 0 : 1;
+    (void)QTest::qWaitFor(
+        [&] {
+            open = 0;
+            for (const auto& peer : held)
+                open += peer->Closed() ? 0 : 1;
+            return open < 300;
+        },
+        30000);
     QVERIFY2(open > 0 && open < 300, qPrintable(QString::number(open)));
     QElapsedTimer clock;
     clock.start();

@@ -2,6 +2,7 @@
 
 #include "tpktcases.h"
 #include "testsupport/eventwait.h"
+#include "testsupport/freeports.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
@@ -102,9 +103,7 @@ QTcpSocket* TestQTPKTClientTransport::NextConnection(QTcpServer& server)
 
 quint16 TestQTPKTClientTransport::FreePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return FreeTcpPort();
 }
 
 void TestQTPKTClientTransport::receive_data()

@@ -3,6 +3,7 @@
 // running (audio both ways through RTP callSlots of the RTP engine, as the channel manager starts
 // them on the media-up message).
 #include <benchmark/benchmark.h>
+#include "testsupport/freeports.h"
 
 #include "callmanager/engine/custommediaengine.h"
 #include "callmanager/engine/slotcmd.h"
@@ -62,13 +63,6 @@ double ThreadCpuSeconds()
     getrusage(RUSAGE_THREAD, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
 }
 
 // Two points of one engine; calls from A to B answered at once by B.

@@ -3,6 +3,7 @@
 // The slot messages a SIP engine posts, kept for tests; and small helpers for points on loopback.
 
 #include "callmanager/engine/slotcmd.h"
+#include "testsupport/freeports.h"
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/engine/slotsignallinginterface.h"
@@ -51,13 +52,6 @@ public:
 
     std::vector<std::unique_ptr<EngineNamespace::SlotMSG>> messages;
 };
-
-inline quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
 
 // The settings of a point on 127.0.0.1 with its media range and extra keys.
 inline QStringList LoopbackPoint(quint16 port, const QString& ports, const QStringList& extra = {})

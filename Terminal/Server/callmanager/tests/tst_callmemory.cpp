@@ -68,13 +68,6 @@ public:
     }
 };
 
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
-
 // Waits until done() holds, checking it after each event: a call's set-up takes several round
 // trips of messages, and polling every 10 ms (QTest::qWaitFor) adds that much to each of them.
 template <class Done>

@@ -13,6 +13,7 @@
 #include <QDomDocument>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/freeports.h"
 
 #include <cstring>
 
@@ -69,13 +70,6 @@ public:
     QStringList lines;
     QStringList ranges;
 };
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
 
 QStringList PointParameters(quint16 port, const QStringList& accounts)
 {

@@ -20,9 +20,7 @@ const QString ProgramName = QStringLiteral("zqv-terminal-server");
 
 quint16 FreePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return FreeTcpPort();
 }
 
 } // namespace

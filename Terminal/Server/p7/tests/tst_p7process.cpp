@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/freeports.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -122,10 +123,8 @@ void TestP7Process::p7Start()
         WriteFile("bin/i2cset", "#!/bin/sh\necho \"$@\" >> \"$0.calls\"\n", true);
         WriteFile("bin/i2cget", "#!/bin/sh\nprintf '%s\\n' " + i2cget + "\n", true);
     }
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = FreeTcpPort();
+    QVERIFY(port != 0);
     WriteFile(ProgramName + ".conf",
               "[MAIN]\nLogLevel=11\nMainInPort=" + QByteArray::number(port)
                   + "\n[SNMP]\nAgentAddress=127.0.0.1:1\n");

@@ -1,6 +1,7 @@
 // The real program with a VEXA point and channel, a pseudo-terminal device under its device root
 // and a GUI on P1: the device comes up, is kept alive, and its keys become P1 session information.
 #include "vexasimulator.h"
+#include "testsupport/freeports.h"
 
 #include "protocols/p1/p1protocol.h"
 #include "transport/qtpktclienttransport.h"
@@ -17,14 +18,6 @@ using namespace P1Protocol;
 namespace {
 
 const QString ProgramName = QStringLiteral("zqv-terminal-server");
-
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0))
-        return 0;
-    return probe.serverPort();
-}
 
 } // namespace
 
