@@ -21,10 +21,12 @@ bool XvfbRun::Start(const QSize& size)
     if (program.isEmpty() || !m_frameBuffer.isValid())
         return false;
     // -displayfd: the server picks a free display and writes its number once it accepts clients.
+    // -noreset: what a test puts on the root window stays when the last client goes (a program
+    // run again after its first end).
     m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
                               QStringLiteral("-fbdir"), m_frameBuffer.path(), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_process.waitForReadyRead(10000))
         return false;
     const QByteArray number = m_process.readLine().trimmed();
