@@ -55,3 +55,21 @@ QImage XvfbRun::Screen() const
                  int(bytesPerLine), QImage::Format_RGB32);
     return image.copy();
 }
+
+bool XvfbRun::Input(const QStringList& xdotoolArguments) const
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), xdotoolArguments);
+    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool XvfbRun::Click(const QRect& where, int clicks) const
+{
+    return !where.isNull()
+        && Input({QStringLiteral("mousemove"), QString::number(where.center().x()), QString::number(where.center().y()),
+                  QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks), QStringLiteral("--delay"),
+                  QStringLiteral("80"), QStringLiteral("1")});
+}

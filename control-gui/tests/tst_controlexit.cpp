@@ -32,24 +32,6 @@ const int Runs = 10;
 // How Qt publishes the rows of a tree widget.
 const char TreeItemRole[] = "tree item";
 
-bool xdotool(const QString& display, const QStringList& arguments)
-{
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-// A click (or a double click) of the first mouse button at the centre of the rectangle.
-bool clickAt(const QString& display, const QRect& where, int clicks = 1)
-{
-    return !where.isNull()
-        && xdotool(display, {"mousemove", QString::number(where.center().x()), QString::number(where.center().y()), "click",
-                             "--repeat", QString::number(clicks), "--delay", "80", "1"});
-}
-
 // The rectangle nearest to the point.
 QRect nearest(const QList<QRect>& rects, const QPoint& to)
 {
@@ -103,16 +85,17 @@ void TestControlExit::exitsAfterProberSound()
 
 void TestControlExitInside::initTestCase()
 {
-    auto ip = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
-    QVERIFY(ip({"link", "set", "lo", "up"}));
     // The local test server's SIP point needs a private address.
-    if (!ip({"link", "add", "zedi0", "type", "dummy"})) {
-        if (!ip({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
-            QSKIP("neither dummy nor veth interfaces in this namespace");
-        QVERIFY(ip({"link", "set", "zedi1", "up"}));
-    }
-    QVERIFY(ip({"addr", "add", "10.77.0.5/24", "dev", "zedi0"}));
-    QVERIFY(ip({"link", "set", "zedi0", "up"}));
+    bool unsupported = false;
+    const QString error = NamespaceTestSupport::AddPrivateAddress(QStringLiteral("10.77.0.5/24"), &unsupported);
+    if (unsupported)
+        QSKIP(qPrintable(error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // The program's link dials the local server's port 37004 while that server starts; an
+    // ephemeral port of the same number made the link connect to itself once, and the server
+    // then never came up in that run. Ephemeral ports stay above it here.
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    QVERIFY(range.open(QIODevice::WriteOnly) && range.write("40000 60999\n") > 0);
 }
 
 // An administrator opens "Инструменты" > "Технический контроль", unfolds the element group,
@@ -164,7 +147,6 @@ void TestControlExitInside::exitsAfterProberSound()
 
     QProcessEnvironment extra = bus.Environment();
     extra.insert(QStringLiteral("PULSE_SERVER"), "unix:" + pulse.socket());
-    const QString display = xvfb.Display();
     for (int run = 1; run <= Runs; ++run) {
         // Folded when the run starts: only the user's unfolding puts it into the settings.
         {
@@ -180,7 +162,7 @@ void TestControlExitInside::exitsAfterProberSound()
             }
         });
         QVERIFY(StartGuiProgram(gui, QStringLiteral(CONTROL_GUI_PROGRAM), program.dir(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                                QStringLiteral("xcb"), display, {}, extra));
+                                QStringLiteral("xcb"), xvfb.Display(), {}, extra));
         bus.Follow(gui.processId());
         const auto state = [&] {
             const QString text = QStringLiteral("run %1 (the program %2); on the screen:\n%3\nprogram output:\n%4\nprobed terminal:\n%5")
@@ -198,20 +180,22 @@ void TestControlExitInside::exitsAfterProberSound()
             return text;
         };
         // "Инструменты" > "Технический контроль".
-        EXPECT(clickAt(display, bus.WaitFor("menu item", "Инструменты", TestSupport::ProgramStartMs)));
-        EXPECT(clickAt(display, bus.WaitFor("menu item", "Технический контроль", TestSupport::EventWaitMs)));
+        EXPECT(xvfb.Click(bus.WaitFor("menu item", "Инструменты", TestSupport::ProgramStartMs)));
+        EXPECT(xvfb.Click(bus.WaitFor("menu item", "Технический контроль", TestSupport::EventWaitMs)));
         // The group unfolds with a double click; a click picks the position; "Подключиться" once
         // the console's link to the local server is up (the button is enabled then).
         const QString prober = QStringLiteral(" - технический контроль");
-        EXPECT(clickAt(display, bus.WaitFor(TreeItemRole, group, TestSupport::EventWaitMs, prober), 2));
+        EXPECT(xvfb.Click(bus.WaitFor(TreeItemRole, group, TestSupport::EventWaitMs, prober), 2));
         const QRect position = bus.WaitFor(TreeItemRole, "Позиция 1", TestSupport::EventWaitMs, prober);
-        EXPECT(clickAt(display, position));
+        EXPECT(xvfb.Click(position));
         QRect connect;
         EXPECT(QTest::qWaitFor([&] {
             connect = nearest(bus.FindAll("push button", "Подключиться", prober), position.center());
             return !connect.isNull();
         }, CguiTest::LocalServerStartMs));
-        EXPECT(clickAt(display, connect));
+        // The probed terminal's operator answers only while its own link is up.
+        EXPECT(QTest::qWaitFor([&] { return terminal.connected(); }, TestSupport::EventWaitMs));
+        EXPECT(xvfb.Click(connect));
         EXPECT(QTest::qWaitFor([&] { return terminal.inspections() == run && terminal.toneMixed(); }, TestSupport::EventWaitMs));
 
         // "Звук" on the session's row: the tone reaches the null sink.
@@ -223,7 +207,7 @@ void TestControlExitInside::exitsAfterProberSound()
         // session's cell, where the panel's grid puts it (right column, middle row).
         const QRect session = bus.WaitFor("cell", QString(), TestSupport::EventWaitMs, prober);
         EXPECT(!session.isNull());
-        EXPECT(clickAt(display, QRect(session.right() - 113 - 5, session.center().y() - 5, 10, 10)));
+        EXPECT(xvfb.Click(QRect(session.right() - 113 - 5, session.center().y() - 5, 10, 10)));
         QByteArray recorded;
         double db = -100;
         const bool heard = QTest::qWaitFor([&] {
@@ -241,10 +225,10 @@ void TestControlExitInside::exitsAfterProberSound()
             xvfb.Screen().save(QDir(shots).filePath(QStringLiteral("controlexit-prober-sound.png")));
 
         // The user's exit, while the sound still plays.
-        EXPECT(clickAt(display, bus.WaitFor("menu item", "Файл", TestSupport::EventWaitMs)));
-        EXPECT(clickAt(display, bus.WaitFor("menu item", "Питание", TestSupport::EventWaitMs)));
-        EXPECT(clickAt(display, bus.WaitFor("menu item", "Выход из Графического Интерфейса", TestSupport::EventWaitMs)));
-        EXPECT(clickAt(display, bus.WaitFor("push button", "Да", TestSupport::EventWaitMs)));
+        EXPECT(xvfb.Click(bus.WaitFor("menu item", "Файл", TestSupport::EventWaitMs)));
+        EXPECT(xvfb.Click(bus.WaitFor("menu item", "Питание", TestSupport::EventWaitMs)));
+        EXPECT(xvfb.Click(bus.WaitFor("menu item", "Выход из Графического Интерфейса", TestSupport::EventWaitMs)));
+        EXPECT(xvfb.Click(bus.WaitFor("push button", "Да", TestSupport::EventWaitMs)));
         EXPECT(gui.waitForFinished(TestSupport::ProgramStartMs));
         const QString output = QString::fromLocal8Bit(gui.readAll());
         QVERIFY2(gui.exitStatus() == QProcess::NormalExit && gui.exitCode() == 0,

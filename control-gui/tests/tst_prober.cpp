@@ -1027,13 +1027,11 @@ void TestProberInside::initTestCase()
     QVERIFY(run({"link", "set", "lo", "up"}));
     if (qEnvironmentVariable(InsideVariable).startsWith("real")) {
         // The local server's SIP point needs a private address.
-        if (!run({"link", "add", "zedi0", "type", "dummy"})) {
-            if (!run({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
-                QSKIP("neither dummy nor veth interfaces in this namespace");
-            QVERIFY(run({"link", "set", "zedi1", "up"}));
-        }
-        QVERIFY(run({"addr", "add", "10.77.0.5/24", "dev", "zedi0"}));
-        QVERIFY(run({"link", "set", "zedi0", "up"}));
+        bool unsupported = false;
+        const QString error = NamespaceTestSupport::AddPrivateAddress(QStringLiteral("10.77.0.5/24"), &unsupported);
+        if (unsupported)
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 }
 
