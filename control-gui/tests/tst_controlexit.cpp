@@ -143,7 +143,15 @@ void TestControlExitInside::exitsAfterProberSound()
                                             "AutoLoginUser=admin91\nAutoLoginPass=Secret-91\n");
     // The local test server the prober calls through, where the program starts it.
     QVERIFY(QDir(program.dir()).mkpath("server"));
-    QVERIFY(PlaceProgram(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), program.dir() + "/server/zqv-terminal-server"));
+    const QString localServer = program.dir() + "/server/zqv-terminal-server";
+    QVERIFY(PlaceProgram(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), localServer));
+    // The program leaves its local server running when it ends (the next start finds it); it
+    // goes with the test.
+    auto endLocalServer = qScopeGuard([&] {
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+            if (pid.toInt() > 1 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().startsWith(localServer))
+                ::kill(pid_t(pid.toInt()), SIGTERM);
+    });
 
     QProcessEnvironment extra = bus.Environment();
     extra.insert(QStringLiteral("PULSE_SERVER"), "unix:" + pulse.socket());
