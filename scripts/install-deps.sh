@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache mold git libbenchmark-dev asn1c
   qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools libzip-dev zlib1g-dev
-  iproute2 util-linux xvfb xauth xdotool fonts-dejavu-core
+  iproute2 util-linux xvfb xauth xdotool at-spi2-core x11-utils fonts-dejavu-core
   libwebrtc-audio-processing-dev libpulse-dev
   libasound2-dev libspeexdsp-dev qtmultimedia5-dev libqt5multimedia5-plugins libasound2-plugins
   pulseaudio pulseaudio-utils

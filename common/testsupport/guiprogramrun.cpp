@@ -7,7 +7,8 @@
 #include <QProcessEnvironment>
 
 bool StartGuiProgram(QProcess& process, const QString& binary, const QString& folder, const QString& pluginDir,
-                     const QString& platform, const QString& display, const QStringList& arguments)
+                     const QString& platform, const QString& display, const QStringList& arguments,
+                     const QProcessEnvironment& extra)
 {
     const QString program = QDir(folder).filePath(QFileInfo(binary).fileName());
     if (!QFile::exists(program)) {
@@ -25,6 +26,7 @@ bool StartGuiProgram(QProcess& process, const QString& binary, const QString& fo
         env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    env.insert(extra);
     process.setProcessEnvironment(env);
     process.setProgram(program);
     process.setArguments(arguments);

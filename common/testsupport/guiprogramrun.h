@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +9,9 @@
 // widget plug-ins linked beside it (links, not copies: the program links the same libraries, and
 // one file loaded under two names would be two libraries), under a user name other than root
 // (the programs refuse root; the tests may run as root), on the given Qt platform and X display,
-// with the folder as its runtime folder (a single-instance lock of its own), leaks not reported.
+// with the folder as its runtime folder (a single-instance lock of its own), leaks not reported;
+// the extra variables (a sound server, an accessibility bus) added to its environment.
 bool StartGuiProgram(QProcess& process, const QString& binary, const QString& folder, const QString& pluginDir,
                      const QString& platform, const QString& display = QString(),
-                     const QStringList& arguments = QStringList());
+                     const QStringList& arguments = QStringList(),
+                     const QProcessEnvironment& extra = QProcessEnvironment());

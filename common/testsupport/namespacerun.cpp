@@ -96,4 +96,25 @@ ChildRun finishChild(QProcess& child, int timeoutMs, const QString& noStartReaso
 
 } // namespace
 
+QString AddPrivateAddress(const QString& address, bool* unsupported)
+{
+    *unsupported = false;
+    const auto ip = [](const QStringList& args) { return QProcess::execute(QStringLiteral("ip"), args) == 0; };
+    if (!ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}))
+        return QStringLiteral("the loopback interface does not come up");
+    if (!ip({QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("zedi0"), QStringLiteral("type"), QStringLiteral("dummy")})) {
+        if (!ip({QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("zedi0"), QStringLiteral("type"), QStringLiteral("veth"),
+                 QStringLiteral("peer"), QStringLiteral("name"), QStringLiteral("zedi1")})) {
+            *unsupported = true;
+            return QStringLiteral("neither dummy nor veth interfaces in this namespace");
+        }
+        if (!ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("zedi1"), QStringLiteral("up")}))
+            return QStringLiteral("the veth peer does not come up");
+    }
+    if (!ip({QStringLiteral("addr"), QStringLiteral("add"), address, QStringLiteral("dev"), QStringLiteral("zedi0")})
+        || !ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("zedi0"), QStringLiteral("up")}))
+        return QStringLiteral("the address %1 could not be set on zedi0").arg(address);
+    return QString();
+}
+
 } // namespace NamespaceTestSupport

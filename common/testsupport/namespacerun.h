@@ -25,4 +25,9 @@ ChildRun RunSelfInNamespace(const QStringList& unshareArgs, const char* variable
 // display of a private Xvfb, for instance) in its environment.
 ChildRun RunSelfWith(const char* variable, const QString& value, const QProcessEnvironment& extra, int timeoutMs);
 
+// Inside a namespace of its own: the loopback up and the address with its prefix ("10.77.0.5/24")
+// on a private interface "zedi0", a dummy or, where dummies are missing, one end of a veth pair.
+// Empty when done, else what failed; *unsupported when neither kind of interface can be made.
+QString AddPrivateAddress(const QString& address, bool* unsupported);
+
 } // namespace NamespaceTestSupport

@@ -21,10 +21,12 @@ bool XvfbRun::Start(const QSize& size)
     if (program.isEmpty() || !m_frameBuffer.isValid())
         return false;
     // -displayfd: the server picks a free display and writes its number once it accepts clients.
+    // -noreset: what a test puts on the root window stays when the last client goes (a program
+    // run again after its first end).
     m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
                               QStringLiteral("-fbdir"), m_frameBuffer.path(), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_process.waitForReadyRead(10000))
         return false;
     const QByteArray number = m_process.readLine().trimmed();
@@ -52,4 +54,22 @@ QImage XvfbRun::Screen() const
     QImage image(reinterpret_cast<const uchar*>(data.constData() + offset), int(width), int(height),
                  int(bytesPerLine), QImage::Format_RGB32);
     return image.copy();
+}
+
+bool XvfbRun::Input(const QStringList& xdotoolArguments) const
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), xdotoolArguments);
+    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool XvfbRun::Click(const QRect& where, int clicks) const
+{
+    return !where.isNull()
+        && Input({QStringLiteral("mousemove"), QString::number(where.center().x()), QString::number(where.center().y()),
+                  QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks), QStringLiteral("--delay"),
+                  QStringLiteral("80"), QStringLiteral("1")});
 }

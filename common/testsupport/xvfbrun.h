@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRect>
+#include <QStringList>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -22,6 +24,11 @@ public:
     QString Display() const { return m_display; }
     // The whole screen as it is now; null when it cannot be read.
     QImage Screen() const;
+    // Input events as a user makes them: xdotool with these arguments on this display; false
+    // when it fails (or is not installed).
+    bool Input(const QStringList& xdotoolArguments) const;
+    // A click, or a double click, of the first mouse button at the centre of the rectangle.
+    bool Click(const QRect& where, int clicks = 1) const;
 
 private:
     QProcess m_process;

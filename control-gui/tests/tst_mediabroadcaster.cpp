@@ -1141,16 +1141,13 @@ private slots:
 
 void TestMediaBroadcasterReal::initTestCase()
 {
-    auto ip = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
-    QVERIFY(ip({"link", "set", "lo", "up"}));
     // The local server's SIP point needs a private address.
-    if (!ip({"link", "add", "zedi0", "type", "dummy"})) {
-        if (!ip({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
-            QSKIP("neither dummy nor veth interfaces in this namespace");
-        QVERIFY(ip({"link", "set", "zedi1", "up"}));
-    }
-    QVERIFY(ip({"addr", "add", "10.77.0.5/24", "dev", "zedi0"}));
-    QVERIFY(ip({"link", "set", "zedi0", "up"}));
+    bool unsupported = false;
+    const QString error = NamespaceTestSupport::AddPrivateAddress(QStringLiteral("10.77.0.5/24"), &unsupported);
+    if (unsupported)
+        QSKIP(qPrintable(error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const auto ip = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
     // Multicast stays on the loopback interface.
     QVERIFY(ip({"link", "set", "lo", "multicast", "on"}));
     QVERIFY(ip({"route", "add", "224.0.0.0/4", "dev", "lo"}));

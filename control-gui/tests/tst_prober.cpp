@@ -41,6 +41,8 @@
 #include "eventwait.h"
 #include "namespacerun.h"
 #include "prober.h"
+#include "privatepulse.h"
+#include "probedterminal.h"
 #include "proberform.h"
 #include "terminallink/p1client.h"
 #include "terminallink/p1manager.h"
@@ -178,50 +180,6 @@ private:
     QStringList texts;
     int next = 0;
     QTimer timer;
-};
-
-// A private PulseAudio server with a null sink "probe" (its monitor is the default source),
-// reached through a socket in a scratch folder; stopped when it goes.
-struct PrivatePulse
-{
-    QTemporaryDir dir;
-    QProcess process;
-    QString failure;
-
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir.path());
-        env.insert("XDG_RUNTIME_DIR", dir.path());
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
-                                     "-L", "module-native-protocol-unix socket=" + socket() + " auth-anonymous=1",
-                                     "-L", "module-null-sink sink_name=probe"});
-        if (!process.waitForStarted(5000)) {
-            failure = QStringLiteral("pulseaudio did not start");
-            return false;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(socket()) && process.state() != QProcess::NotRunning && clock.elapsed() < 10000)
-            QTest::qWait(50);
-        if (!QFile::exists(socket()))
-            failure = "the private sound server did not start: " + QString::fromLocal8Bit(process.readAll());
-        return failure.isEmpty();
-    }
-    QString socket() const { return dir.filePath("native"); }
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = process.processEnvironment();
-        env.insert("PULSE_SERVER", "unix:" + socket());
-        return env;
-    }
-    ~PrivatePulse()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
 };
 
 } // namespace
@@ -1044,38 +1002,6 @@ void TestProber::hostPlaysToNullSink()
     QVERIFY2(child.exitCode() == 0 && output.contains("Totals: "), qPrintable(output.right(3000)));
 }
 
-// G.711 A-law sample to linear.
-qint16 alawToLinear(quint8 a)
-{
-    a ^= 0x55;
-    const int segment = (a >> 4) & 7;
-    int value = (a & 0x0F) << 4;
-    value += segment == 0 ? 8 : 0x108;
-    if (segment > 1)
-        value <<= segment - 1;
-    return qint16((a & 0x80) ? value : -value);
-}
-
-// RMS of the loudest 250 ms of 8 kHz 16-bit mono (the tone, wherever the latency put it);
-// -1 when the recording is shorter.
-double loudestRms(const QByteArray& recorded)
-{
-    const int window = 2000;
-    const int samples = recorded.size() / 2;
-    if (samples <= window)
-        return -1;
-    auto sampleAt = [&](int i) { return qint16(quint8(recorded[2 * i]) | (quint8(recorded[2 * i + 1]) << 8)); };
-    double squares = 0;
-    for (int i = 0; i < window; ++i)
-        squares += double(sampleAt(i)) * sampleAt(i);
-    double best = squares;
-    for (int i = window; i < samples; ++i) {
-        squares += double(sampleAt(i)) * sampleAt(i) - double(sampleAt(i - window)) * sampleAt(i - window);
-        best = qMax(best, squares);
-    }
-    return std::sqrt(best / window);
-}
-
 // Runs inside "unshare -rn": the console's manager dials 127.0.0.1:37004, where a scripted P1
 // peer stands in for the local test terminal server (the program folder has no server, so the
 // manager starts none).
@@ -1101,13 +1027,11 @@ void TestProberInside::initTestCase()
     QVERIFY(run({"link", "set", "lo", "up"}));
     if (qEnvironmentVariable(InsideVariable).startsWith("real")) {
         // The local server's SIP point needs a private address.
-        if (!run({"link", "add", "zedi0", "type", "dummy"})) {
-            if (!run({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}))
-                QSKIP("neither dummy nor veth interfaces in this namespace");
-            QVERIFY(run({"link", "set", "zedi1", "up"}));
-        }
-        QVERIFY(run({"addr", "add", "10.77.0.5/24", "dev", "zedi0"}));
-        QVERIFY(run({"link", "set", "zedi0", "up"}));
+        bool unsupported = false;
+        const QString error = NamespaceTestSupport::AddPrivateAddress(QStringLiteral("10.77.0.5/24"), &unsupported);
+        if (unsupported)
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 }
 
@@ -1156,8 +1080,7 @@ void TestProberInside::playbackOnNullSink()
     const double sourceRms = std::sqrt(sourceSquares / (voice.size() / 2));
 
     QProcess parec;
-    parec.start("parec", {"--device=probe.monitor", "--format=s16le", "--rate=8000", "--channels=1", "--raw",
-                          "--latency-msec=20"});
+    parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
     QVERIFY(parec.waitForStarted(5000));
     QTest::qWait(300);
 
@@ -1182,7 +1105,7 @@ void TestProberInside::playbackOnNullSink()
     ::kill(pid_t(parec.processId()), SIGINT); // parec flushes what it has on SIGINT
     QVERIFY(parec.waitForFinished(5000));
     const QByteArray recorded = parec.readAllStandardOutput();
-    const double recordedRms = loudestRms(recorded);
+    const double recordedRms = SoundCheck::loudestRms(recorded);
     QVERIFY2(recordedRms >= 0, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
     const double db = 20 * std::log10(recordedRms / sourceRms);
     QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the voice's").arg(db)));
@@ -1639,52 +1562,9 @@ void TestProberInside::probedServerTone()
     if (qEnvironmentVariable(InsideVariable) != "realtone")
         return;
     ConsoleFiles files;
-    QFile gen(QStringLiteral(":/files/gen"));
-    QVERIFY(gen.open(QIODevice::ReadOnly));
-    const QByteArray second = gen.readAll(); // 1 s of 1 kHz, A-law
-    QVERIFY(!second.isEmpty());
-    double toneSquares = 0;
-    for (char c : second)
-        toneSquares += double(alawToLinear(quint8(c))) * alawToLinear(quint8(c));
-    const double toneRms = std::sqrt(toneSquares / second.size());
-
-    TerminalServerRun probed(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
-    probed.SetP1Port(P1Client::DefaultPort);
-    QVERIFY(probed.WriteFile("voices/tone", second.repeated(30)));
-    QVERIFY2(probed.Start("[Channel.1]\nConnection=SIP.1\n[Channel.2147483647]\nConnection=FILE.2147483647\n"
-                          "[SIP.1]\nCapacity=10\nMediaAddress=127.0.0.1\nMediaPorts=9000-9099\n"
-                          "ReceiverAddress=127.0.0.1:5060\nType=udp\nUACRegisterCount=0\nUACSubscriberCount=0\n"
-                          "URIScheme=sip\n[FILE.2147483647]\nCapacity=10\n"),
-             qPrintable(probed.Error()));
-
-    // The probed terminal's own operator: answers the inspection, then plays the tone into it.
-    P1Client terminal(nullptr, QStringLiteral("127.0.0.1:%1").arg(P1Client::DefaultPort));
-    quint32 inspection = 0;
-    quint32 tone = 0;
-    uint toneCid = 0;
-    bool mixed = false;
-    QStringList seen;
-    connect(&terminal, &P1Client::p1SessionStatus, this, [&](uint cid, P1StatusChannel rec) {
-        seen << QStringLiteral("c=%1 s=%2 sig=%3 media=%4 mode=%5").arg(cid).arg(rec.session).arg(rec.sigStatus)
-                    .arg(rec.mediaStatus).arg(rec.hasMode ? int(rec.mode) : -1);
-        if (inspection == 0 && rec.sigStatus == CS_INCOMING) {
-            inspection = rec.session;
-            terminal.activateChannel(terminal.nextCmdID(), inspection, 0, QString(), QString(), 0, 0, 0, QByteArray());
-        } else if (rec.session == inspection && rec.sigStatus == CS_UP && toneCid == 0) {
-            toneCid = terminal.nextCmdID();
-            terminal.activateChannel(toneCid, 0, 2147483647u, QString(), QStringLiteral("tone"), 0, 0, 0, QByteArray());
-        } else if (toneCid != 0 && cid == toneCid && tone == 0) {
-            tone = rec.session;
-        }
-        if (tone != 0 && rec.session == tone && rec.sigStatus == CS_UP && !mixed) {
-            mixed = true;
-            // The tone's slot feeds the inspection call (mixer entries hear the session, gain in dB).
-            terminal.muxChannel(terminal.nextCmdID(), tone, {{inspection, 0.0f}}, 1);
-        }
-    });
-    connect(&terminal, &P1Client::logMsg, this, [&](int, const QString& line) { seen << line; });
-    terminal.start();
-    QTRY_VERIFY2_WITH_TIMEOUT(terminal.isConnected(), qPrintable(seen.join('\n')), 15000);
+    ProbedTerminal terminal(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY2(terminal.start(), qPrintable(terminal.error()));
+    const double toneRms = SoundCheck::alawRms(terminal.toneSecond());
 
     // The console with the local server; its sound-card channels are left to fail, so the only
     // player on the sink is the console itself.
@@ -1710,9 +1590,9 @@ void TestProberInside::probedServerTone()
     ui->btAdd->click();
     const auto log = [&] {
         return QStringLiteral("probed terminal saw:\n%1\nconsole log:\n%2")
-            .arg(seen.join('\n'), ui->edLog->toPlainText().split('\n').filter(QRegularExpression("SP|Audio|PCM|ch=1,|mode=7")).join('\n').right(1500));
+            .arg(terminal.seen().join('\n'), ui->edLog->toPlainText().split('\n').filter(QRegularExpression("SP|Audio|PCM|ch=1,|mode=7")).join('\n').right(1500));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(mixed, qPrintable(log()), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(terminal.toneMixed(), qPrintable(log()), 20000);
     ProbeHost* host = console.probedHosts().value(12);
     QVERIFY(host);
     QTRY_VERIFY2_WITH_TIMEOUT(host->tolvanSessionId != 0
@@ -1731,8 +1611,7 @@ void TestProberInside::probedServerTone()
             ++voiceRecords;
     });
     QProcess parec;
-    parec.start("parec", {"--device=probe.monitor", "--format=s16le", "--rate=8000", "--channels=1", "--raw",
-                          "--latency-msec=20"});
+    parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
     QVERIFY(parec.waitForStarted(5000));
     QWidget* panel = ui->tableSessions->cellWidget(0, 1);
     QVERIFY(panel);
@@ -1748,7 +1627,7 @@ void TestProberInside::probedServerTone()
     double db = 0;
     const auto toneRecorded = [&] {
         recorded += parec.readAllStandardOutput();
-        const double recordedRms = loudestRms(recorded);
+        const double recordedRms = SoundCheck::loudestRms(recorded);
         if (recordedRms <= 0)
             return false;
         db = 20 * std::log10(recordedRms / toneRms);
@@ -1776,10 +1655,7 @@ void TestProberInside::monitorOnTestRadio()
     QFile gen(QStringLiteral(":/files/gen"));
     QVERIFY(gen.open(QIODevice::ReadOnly));
     const QByteArray second = gen.readAll(); // 1 s of 1 kHz, A-law
-    double toneSquares = 0;
-    for (char c : second)
-        toneSquares += double(alawToLinear(quint8(c))) * alawToLinear(quint8(c));
-    const double toneRms = std::sqrt(toneSquares / second.size());
+    const double toneRms = SoundCheck::alawRms(second);
 
     QUdpSocket radio;
     QVERIFY(radio.bind(QHostAddress(QHostAddress::LocalHost), 0));
@@ -1870,8 +1746,7 @@ void TestProberInside::monitorOnTestRadio()
     talk.start(20);
 
     QProcess parec;
-    parec.start("parec", {"--device=probe.monitor", "--format=s16le", "--rate=8000", "--channels=1", "--raw",
-                          "--latency-msec=20"});
+    parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
     QVERIFY(parec.waitForStarted(5000));
     // The wave comes on by itself; the audio is the user's choice.
     QTRY_VERIFY_WITH_TIMEOUT(monitor->btWave->isChecked(), 5000);
@@ -1881,7 +1756,7 @@ void TestProberInside::monitorOnTestRadio()
     ::kill(pid_t(parec.processId()), SIGINT);
     QVERIFY(parec.waitForFinished(5000));
     const QByteArray recorded = parec.readAllStandardOutput();
-    const double recordedRms = loudestRms(recorded);
+    const double recordedRms = SoundCheck::loudestRms(recorded);
     QVERIFY2(recordedRms > 0, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
     const double db = 20 * std::log10(recordedRms / toneRms);
     QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the radio's tone").arg(db)));
@@ -1904,7 +1779,7 @@ void TestProberInside::monitorOnTestRadio()
             if (datagram.size() <= 12 || (quint8(datagram[1]) & 0x7F) != 8)
                 continue;
             for (char c : datagram.mid(12)) {
-                heardSquares += double(alawToLinear(quint8(c))) * alawToLinear(quint8(c));
+                heardSquares += double(SoundCheck::alawToLinear(quint8(c))) * SoundCheck::alawToLinear(quint8(c));
                 ++heardSamples;
             }
         }
