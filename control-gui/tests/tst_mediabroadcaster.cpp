@@ -8,6 +8,7 @@
 #include "dropzone.h"
 #include "mediabroadcaster.h"
 #include "mediabroadcasterform.h"
+#include "privatepulse.h"
 #include "gui/clickablelabel.h"
 #include "namespacerun.h"
 #include "testsupport/childprocessend.h"
@@ -1691,19 +1692,9 @@ void TestMediaBroadcasterPulse::previewLevel()
     ::kill(pid_t(parec.processId()), SIGINT);
     QVERIFY(parec.waitForFinished(5000));
     const QByteArray recorded = parec.readAllStandardOutput();
-    const int window = 2000;
-    const int samples = recorded.size() / 2;
-    QVERIFY2(samples > window, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
-    auto sampleAt = [&](int i) { return qint16(quint8(recorded[2 * i]) | (quint8(recorded[2 * i + 1]) << 8)); };
-    double sum = 0;
-    for (int i = 0; i < window; ++i)
-        sum += double(sampleAt(i)) * sampleAt(i);
-    double best = sum;
-    for (int i = window; i < samples; ++i) {
-        sum += double(sampleAt(i)) * sampleAt(i) - double(sampleAt(i - window)) * sampleAt(i - window);
-        best = qMax(best, sum);
-    }
-    const double db = 20 * std::log10(std::sqrt(best / window) / sourceRms);
+    const double loudest = SoundCheck::loudestRms(recorded);
+    QVERIFY2(loudest >= 0, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
+    const double db = 20 * std::log10(loudest / sourceRms);
     QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the file's").arg(db)));
     // The decoded copies are gone once played.
     QCOMPARE(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files), QStringList());
