@@ -1152,6 +1152,11 @@ void TestTerminalMain::builtProgramAgainstRealServer()
         if (!QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) {
             const auto titled = [&] {
                 QProcess tree;
+                // Window names are printed in the tool's locale: without a UTF-8 one (env -i)
+                // the Cyrillic title would not come out as text.
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+                tree.setProcessEnvironment(environment);
                 tree.start(QStringLiteral("xwininfo"),
                            {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
                 return tree.waitForFinished(5000) && tree.exitCode() == 0 &&
