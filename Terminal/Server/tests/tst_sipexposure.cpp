@@ -415,8 +415,8 @@ void TestSipExposureInside::endOfTheInviteFreesTheChannel()
     StartServer();
     if (QTest::currentTestFailed())
         return;
+    // A caller that goes silent: it answers nothing, not even the BYE that ends its call.
     SipPeer caller{QHostAddress(LanCaller)};
-    caller.autoAnswer << "BYE";
     QElapsedTimer clock;
     clock.start();
     const quint32 session = Ring(caller, "call-1");
@@ -433,9 +433,9 @@ void TestSipExposureInside::endOfTheInviteFreesTheChannel()
         QVERIFY2(clock.elapsed() >= RingingLimitSeconds * 1000 - 100, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(caller.FinalAnswers("call-1").first().Status(), 480);
     }
-    // The caller never acknowledges the answer: the stack ends the call after the transaction's
-    // life (8 s) and the channel with it.
-    QVERIFY(m_gui->WaitForStatus(1, CS_DOWN, nullptr, 15000));
+    // An answer never acknowledged: the stack gives up after the transaction's life (8 s) and
+    // the channel goes then, not once its BYE has timed out too.
+    QVERIFY(m_gui->WaitForStatus(1, CS_DOWN, nullptr, 13000));
 
     const quint32 second = Ring(caller, "call-2");
     QVERIFY(second != 0);

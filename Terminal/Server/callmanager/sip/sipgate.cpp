@@ -71,11 +71,21 @@ bool SipRequestGate::Bucket::Take(double rate, double burst, qint64 nowMs)
 SipRequestGate::SipRequestGate(const SipGateSettings& settings) : m_settings(settings)
 {
     m_window.fill(0, std::max(1, (m_settings.transactionWindowMs + 999) / 1000));
+    for (const PeerNetworks::Subnet& net : m_settings.networks) {
+        if (net.first.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        const quint32 mask = net.second <= 0 ? 0 : (net.second >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> net.second));
+        m_networks.append({net.first.toIPv4Address() & mask, mask});
+    }
 }
 
-bool SipRequestGate::Serves(const QHostAddress& source) const
+bool SipRequestGate::Serves(quint32 source) const
 {
-    return PeerNetworks::Contains(m_settings.networks, source);
+    for (const auto& net : m_networks) {
+        if ((source & net.second) == net.first)
+            return true;
+    }
+    return false;
 }
 
 SipRequestGate::Source& SipRequestGate::SourceOf(quint32 address, qint64 nowMs)
@@ -140,11 +150,10 @@ void SipRequestGate::Advance(qint64 nowMs)
     }
 }
 
-SipRequestGate::Verdict SipRequestGate::Judge(const QHostAddress& source, int size, bool request, bool invite,
-                                              qint64 nowMs)
+SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, bool request, bool invite, qint64 nowMs)
 {
     Verdict verdict = Pass;
-    Source& s = SourceOf(source.toIPv4Address(), nowMs);
+    Source& s = SourceOf(source, nowMs);
     s.last = nowMs;
     if (size > m_settings.maxMessageBytes)
         verdict = TooLarge;
@@ -177,19 +186,24 @@ SipRequestGate::Report SipRequestGate::TakeReport()
     m_report = Report();
     if (report.total == 0)
         return report;
-    auto visit = [&report](const QHostAddress& address, Source& s) {
+    quint32 loudest = 0;
+    bool loudestKnown = false;
+    auto visit = [&](quint32 address, bool known, Source& s) {
         if (s.dropped == 0)
             return;
         ++report.sources;
         if (s.dropped > report.loudestDropped) {
             report.loudestDropped = s.dropped;
-            report.loudest = address;
+            loudest = address;
+            loudestKnown = known;
         }
         s.dropped = 0;
     };
     for (auto it = m_sources.begin(); it != m_sources.end(); ++it)
-        visit(QHostAddress(it.key()), it.value());
-    visit(QHostAddress(), m_overflow);
+        visit(it.key(), true, it.value());
+    visit(0, false, m_overflow);
+    if (loudestKnown)
+        report.loudest = QHostAddress(loudest);
     return report;
 }
 
@@ -324,7 +338,7 @@ bool SipSocketGate::Peek(int fd, Head& head)
             continue;
         }
         head.size = int(n);
-        head.source = QHostAddress(ntohl(from.sin_addr.s_addr));
+        head.source = ntohl(from.sin_addr.s_addr);
         head.stamp = {0, 0};
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
@@ -335,9 +349,12 @@ bool SipSocketGate::Peek(int fd, Head& head)
         int at = 0;
         while (at < seen && (first[at] == '\r' || first[at] == '\n'))
             ++at;
-        const QByteArray start = QByteArray::fromRawData(first + at, seen - at);
-        head.request = !start.isEmpty() && !start.startsWith("SIP/2.0");
-        head.invite = start.startsWith("INVITE ");
+        auto startsWith = [&](const char* word) {
+            const int length = int(std::strlen(word));
+            return seen - at >= length && std::memcmp(first + at, word, size_t(length)) == 0;
+        };
+        head.request = at < seen && !startsWith("SIP/2.0");
+        head.invite = startsWith("INVITE ");
         return true;
     }
     return false;

@@ -59,9 +59,10 @@ public:
     explicit SipRequestGate(const SipGateSettings& settings = SipGateSettings());
 
     const SipGateSettings& Settings() const { return m_settings; }
-    bool Serves(const QHostAddress& source) const;
+    // IPv4 addresses in host order: the gate sees every datagram and allocates nothing for one.
+    bool Serves(quint32 source) const;
 
-    Verdict Judge(const QHostAddress& source, int size, bool request, bool invite, qint64 nowMs);
+    Verdict Judge(quint32 source, int size, bool request, bool invite, qint64 nowMs);
 
     // Drops since the last report, by verdict, and the source that lost most.
     struct Report
@@ -99,6 +100,8 @@ private:
     void Forget(qint64 nowMs);
 
     SipGateSettings m_settings;
+    // The IPv4 networks as address and mask.
+    QVector<QPair<quint32, quint32>> m_networks;
     QHash<quint32, Source> m_sources;
     Source m_overflow;
     qint64 m_lastForget = 0;
@@ -145,7 +148,7 @@ public:
 
     struct Head
     {
-        QHostAddress source;
+        quint32 source = 0;
         int size = -1;
         bool request = false;
         bool invite = false;
