@@ -486,6 +486,9 @@ void TestSipExposureInside::registerFloodLeavesMemoryGuiAndRadio()
     const int radioBefore = radio.Received();
     qint64 most = before;
     qint64 slowestPing = 0;
+    // The LAN's requests to the host's other address are served meanwhile.
+    SipPeer caller{QHostAddress(LanCaller)};
+    int lanAnswered = 0;
     for (quint32 cid = 100; !flood.Done(); ++cid) {
         const qint64 sent = clock.elapsed();
         m_gui->Send(PingPacket(cid));
@@ -494,8 +497,17 @@ void TestSipExposureInside::registerFloodLeavesMemoryGuiAndRadio()
                  qPrintable(QStringLiteral("PING %1 unanswered within 1 s, %2 s into the flood").arg(cid).arg(sent / 1000)));
         slowestPing = std::max(slowestPing, clock.elapsed() - sent);
         most = std::max(most, ResidentKiB(pid));
+        if (cid % 25 == 0) {
+            const QString id = QStringLiteral("during-%1").arg(cid);
+            caller.SendTo(caller.OutOfDialog("OPTIONS", QHostAddress(HostLan), m_sipPort, id), QHostAddress(HostLan),
+                          m_sipPort);
+            QVERIFY2(QTest::qWaitFor([&] { return !caller.FinalAnswers(id).isEmpty(); }, 2000),
+                     qPrintable(QStringLiteral("a LAN OPTIONS unanswered %1 s into the flood").arg(sent / 1000)));
+            ++lanAnswered;
+        }
         QTest::qWait(200);
     }
+    QVERIFY(lanAnswered >= 5);
     const qint64 floodMs = clock.elapsed();
     const int radioDuring = radio.Received() - radioBefore;
     radio.Stop();
@@ -518,7 +530,6 @@ void TestSipExposureInside::registerFloodLeavesMemoryGuiAndRadio()
     QVERIFY2(gateLines.first().contains("from " + Outsider), qPrintable(gateLines.first()));
 
     // The point still serves its LAN at once.
-    SipPeer caller{QHostAddress(LanCaller)};
     caller.SendTo(caller.OutOfDialog("OPTIONS", QHostAddress(HostLan), m_sipPort, "after"), QHostAddress(HostLan),
                   m_sipPort);
     QTRY_VERIFY(!caller.FinalAnswers("after").isEmpty());

@@ -29,6 +29,10 @@ gboolean GatePrepare(GSource*, gint* timeout)
     return FALSE;
 }
 
+// Ready while a head is unjudged: the stack's source, of lower priority, is then left for the
+// turn, and runs once every socket's first datagram has passed. (Judging in the check itself
+// would let the stack read by the readiness polled before the gate emptied a socket, that is,
+// a datagram that came in between.)
 gboolean GateCheck(GSource* source)
 {
     auto* s = reinterpret_cast<GateGSource*>(source);
