@@ -98,6 +98,11 @@ ChildRun finishChild(QProcess& child, int timeoutMs, const QString& noStartReaso
 
 QString AddPrivateAddress(const QString& address, bool* unsupported)
 {
+    return AddPrivateAddresses({address}, unsupported);
+}
+
+QString AddPrivateAddresses(const QStringList& addresses, bool* unsupported)
+{
     *unsupported = false;
     const auto ip = [](const QStringList& args) { return QProcess::execute(QStringLiteral("ip"), args) == 0; };
     if (!ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}))
@@ -111,9 +116,12 @@ QString AddPrivateAddress(const QString& address, bool* unsupported)
         if (!ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("zedi1"), QStringLiteral("up")}))
             return QStringLiteral("the veth peer does not come up");
     }
-    if (!ip({QStringLiteral("addr"), QStringLiteral("add"), address, QStringLiteral("dev"), QStringLiteral("zedi0")})
-        || !ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("zedi0"), QStringLiteral("up")}))
-        return QStringLiteral("the address %1 could not be set on zedi0").arg(address);
+    for (const QString& address : addresses) {
+        if (!ip({QStringLiteral("addr"), QStringLiteral("add"), address, QStringLiteral("dev"), QStringLiteral("zedi0")}))
+            return QStringLiteral("the address %1 could not be set on zedi0").arg(address);
+    }
+    if (!ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("zedi0"), QStringLiteral("up")}))
+        return QStringLiteral("zedi0 does not come up");
     return QString();
 }
 

@@ -29,5 +29,7 @@ ChildRun RunSelfWith(const char* variable, const QString& value, const QProcessE
 // on a private interface "zedi0", a dummy or, where dummies are missing, one end of a veth pair.
 // Empty when done, else what failed; *unsupported when neither kind of interface can be made.
 QString AddPrivateAddress(const QString& address, bool* unsupported);
+// The same with several addresses on the one interface.
+QString AddPrivateAddresses(const QStringList& addresses, bool* unsupported);
 
 } // namespace NamespaceTestSupport

@@ -21,9 +21,6 @@ const QString DefaultPowerOffProgram = QStringLiteral("/usr/sbin/poweroff");
 const QString DefaultNmcliProgram = QStringLiteral("nmcli");
 const QString DefaultSystemctlProgram = QStringLiteral("systemctl");
 const QString DefaultIfcfgDirectory = QStringLiteral("/etc/sysconfig/network-scripts");
-// Loopback and the private and link-local ranges.
-const QString DefaultP1ControlNetworks
-    = QStringLiteral("127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16,169.254.0.0/16");
 const int DefaultP1MaxConnections = 256;
 // The GUIs of a position run on the position itself.
 const QString DefaultP1GuiNetworks = QStringLiteral("127.0.0.0/8");
@@ -45,6 +42,11 @@ quint32 ReadUnsigned(const QIniFile& ini, const QString& key, quint32 max, quint
 }
 
 } // namespace
+
+QString CServerSettings::DefaultPeerNetworks()
+{
+    return QStringLiteral("127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16,169.254.0.0/16");
+}
 
 CServerSettings::CServerSettings(const QString& filePath, QObject* parent)
     : QObject(parent), m_filePath(filePath)
@@ -93,7 +95,7 @@ void CServerSettings::Load()
     m_nmcliProgram = FromEnvironment("ZEDI_NMCLI", DefaultNmcliProgram);
     m_systemctlProgram = FromEnvironment("ZEDI_SYSTEMCTL", DefaultSystemctlProgram);
     m_ifcfgDirectory = FromEnvironment("ZEDI_IFCFG_DIR", DefaultIfcfgDirectory);
-    m_p1ControlNetworks = FromEnvironment("ZEDI_P1_CONTROL_NETWORKS", DefaultP1ControlNetworks);
+    m_p1ControlNetworks = FromEnvironment("ZEDI_P1_CONTROL_NETWORKS", DefaultPeerNetworks());
     bool ok = false;
     const int maxConnections = FromEnvironment("ZEDI_P1_MAX_CONNECTIONS", QString()).toInt(&ok);
     m_p1MaxConnections = ok && maxConnections > 0 ? maxConnections : DefaultP1MaxConnections;

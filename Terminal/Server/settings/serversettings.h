@@ -23,6 +23,10 @@ public:
     explicit CServerSettings(const QString& filePath, QObject* parent = nullptr);
     ~CServerSettings() override;
 
+    // Loopback and the private and link-local ranges: where P1 control programs and SIP peers
+    // are served from unless a site narrows it.
+    static QString DefaultPeerNetworks();
+
     // Reads the whole file again; pointers to channels and points taken before are invalid after it.
     void Load();
     // Writes the ten general keys with their current values.

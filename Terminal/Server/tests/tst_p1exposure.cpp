@@ -20,6 +20,7 @@
 #include "p1gui.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/namespacerun.h"
+#include "testsupport/processmemory.h"
 #include "testsupport/terminalserverrun.h"
 
 using namespace P1Protocol;
@@ -199,17 +200,6 @@ P1Result ResultOf(const QByteArray& packet)
 int OpenDescriptors(qint64 pid)
 {
     return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
-}
-
-qint64 ResidentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 // LAN hosts inside the control networks on a thread with an event loop of its own, so that the

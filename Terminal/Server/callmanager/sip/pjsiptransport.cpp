@@ -1,9 +1,11 @@
 #include "pjsiptransport.h"
 
 #include "pjsipwrapper.h"
+#include "process/heapreturn.h"
 
 #include <QElapsedTimer>
 
+#include <sofia-sip/nta_tag.h>
 #include <sofia-sip/nua.h>
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_tag.h>
@@ -14,6 +16,8 @@ namespace PJIOQUEUE {
 namespace {
 
 const char* const UdpSender = "cpjsiptransport_udp";
+// Server transactions waiting for their final answer (ringing calls among them).
+const unsigned MaxProceedingTransactions = 200;
 
 void StackCallback(nua_event_t event, int status, char const* phrase, nua_t*, nua_magic_t* magic,
                    nua_handle_t* nh, nua_hmagic_t* hmagic, sip_t const* sip, tagi_t tags[])
@@ -55,13 +59,20 @@ cpjsiptransport_udp::cpjsiptransport_udp(CPJSIPWrapper* wrapper, const QHostAddr
 {
     m_retry.setInterval(RetryIntervalMs);
     connect(&m_retry, &QTimer::timeout, this, &cpjsiptransport_udp::OnRetry);
+    m_report.setInterval(1000);
+    m_report.setTimerType(Qt::CoarseTimer);
+    connect(&m_report, &QTimer::timeout, this, &cpjsiptransport_udp::ReportGate);
+    m_heapReturn = new HeapReturn(this);
 }
 
 cpjsiptransport_udp::~cpjsiptransport_udp()
 {
     m_retry.stop();
-    if (!m_nua)
+    m_report.stop();
+    if (!m_nua) {
+        m_gate.reset();
         return;
+    }
     if (!m_shutdownStarted)
         BeginStackShutdown();
     QElapsedTimer clock;
@@ -76,6 +87,7 @@ cpjsiptransport_udp::~cpjsiptransport_udp()
                                 .arg(m_address.toString()).arg(m_port));
     }
     m_nua = nullptr;
+    m_gate.reset();
 }
 
 bool cpjsiptransport_udp::CreateStack()
@@ -98,8 +110,57 @@ bool cpjsiptransport_udp::CreateStack()
                        NUTAG_ALLOW_EVENTS("presence"),
                        // Otherwise the stack probes registrars with OPTIONS of its own.
                        NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify"),
+                       // Bounds of what a peer makes the stack hold: the size of a message, the
+                       // life of a transaction after its answer and the requests left unanswered.
+                       NTATAG_MAXSIZE(gateSettings.maxMessageBytes),
+                       NTATAG_SIP_T1X64(SipGateSettings::TransactionLifeMs),
+                       NTATAG_MAX_PROCEEDING(MaxProceedingTransactions),
                        TAG_END());
+    if (m_nua)
+        AttachGate();
     return m_nua != nullptr;
+}
+
+void cpjsiptransport_udp::AttachGate()
+{
+    m_gate = std::make_unique<SipSocketGate>(gateSettings);
+    if (!m_gate->Attach(m_address, m_port, m_wrapper->ServesThroughGlib())) {
+        m_wrapper->StackLog(1, UdpSender, QStringLiteral("UDP GATE [ip=%1, port=%2] - FAIL [stack socket not found]")
+                                              .arg(m_address.toString()).arg(m_port));
+        m_gate.reset();
+    }
+    m_report.start();
+}
+
+void cpjsiptransport_udp::ReportGate()
+{
+    const int refused = refusedOutsiders;
+    refusedOutsiders = 0;
+    SipRequestGate::Report report;
+    if (SipSocketGate* gate = Gate()) {
+        report = gate->Gate().TakeReport();
+        // The stack has let go of these transactions: a burst's heap goes back to the system.
+        const int expired = gate->Gate().TakeExpired(gate->NowMs());
+        for (int i = 0; i < expired; ++i)
+            m_heapReturn->NoteReleased();
+    }
+    if (report.total == 0 && refused == 0)
+        return;
+    m_wrapper->StackLog(1, UdpSender,
+                        QStringLiteral("UDP GATE [point=%1, ip=%2, port=%3] - DROPPED %4 in 1 s [size=%5, rate=%6, "
+                                       "invite=%7, transactions=%8] from %9 sources (most %10 from %11), REFUSED %12 "
+                                       "from outside the networks")
+                            .arg(m_name, m_address.toString())
+                            .arg(m_port)
+                            .arg(report.total)
+                            .arg(report.dropped[SipRequestGate::TooLarge])
+                            .arg(report.dropped[SipRequestGate::OverRate])
+                            .arg(report.dropped[SipRequestGate::OverInviteRate])
+                            .arg(report.dropped[SipRequestGate::OverTransactions])
+                            .arg(report.sources)
+                            .arg(report.loudestDropped)
+                            .arg(report.loudest.isNull() ? QStringLiteral("new sources") : report.loudest.toString())
+                            .arg(refused));
 }
 
 void cpjsiptransport_udp::Open()
@@ -142,6 +203,7 @@ void cpjsiptransport_udp::BeginStackShutdown()
     m_retry.stop();
     if (!m_nua || m_shutdownStarted)
         return;
+    m_report.stop();
     m_shutdownStarted = true;
     nua_shutdown(m_nua);
 }
@@ -163,11 +225,12 @@ cpjsiptransportmanager::~cpjsiptransportmanager()
 }
 
 cpjsiptransport* cpjsiptransportmanager::CreateTransport(int kind, const QHostAddress& address, quint16 port,
-                                                         const QString& name)
+                                                         const QString& name, const SipGateSettings& gate)
 {
     if ((kind & 0x7F) != cpjsiptransport::KindUdp)
         return nullptr;
     auto* tr = new cpjsiptransport_udp(m_wrapper, address, port, name, this);
+    tr->gateSettings = gate;
     m_transports.append(tr);
     tr->Open();
     connect(tr, &cpjsiptransport::StatusChanged, this, &cpjsiptransportmanager::TransportStatusChanged);

@@ -7,8 +7,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "sipgate.h"
+
+#include <memory>
+
 struct nua_s;
 class CPJSIPWrapper;
+class HeapReturn;
 
 namespace PJIOQUEUE {
 
@@ -49,6 +54,13 @@ public:
     QString mediaPorts;
     QStringList registrations;
     QStringList subscribers;
+    // What the point takes from the network, and how long an incoming call may ring unanswered.
+    SipGateSettings gateSettings;
+    int ringingLimitMs = DefaultRingingLimitMs;
+    static constexpr int DefaultRingingLimitMs = 120000;
+    // Requests refused since the last report because they came from outside the point's networks.
+    int refusedOutsiders = 0;
+    bool Serves(const QHostAddress& source) const { return PeerNetworks::Contains(gateSettings.networks, source); }
 
 signals:
     void StatusChanged(PJIOQUEUE::cpjsiptransport* tr, int old);
@@ -84,6 +96,8 @@ public:
     bool StackShutdownDone() const override { return m_nua == nullptr || m_shutdownDone; }
     void StopRetry() override { m_retry.stop(); }
     const QTimer& RetryTimer() const { return m_retry; }
+    // The gate in front of the stack's socket; null while the stack is down or its socket unknown.
+    SipSocketGate* Gate() const { return m_gate && m_gate->Attached() ? m_gate.get() : nullptr; }
 
     // The stack reports its shutdown here.
     void OnShutdownResult(int status);
@@ -91,8 +105,15 @@ public:
 private:
     bool CreateStack();
     void OnRetry();
+    void AttachGate();
+    // Once a second: what the gate dropped and the point refused, and the heap of the
+    // transactions that have gone handed back.
+    void ReportGate();
 
     nua_s* m_nua = nullptr;
+    std::unique_ptr<SipSocketGate> m_gate;
+    QTimer m_report;
+    HeapReturn* m_heapReturn = nullptr;
     bool m_shutdownStarted = false;
     bool m_shutdownDone = false;
     QTimer m_retry;
@@ -107,7 +128,8 @@ public:
     ~cpjsiptransportmanager() override;
 
     // The listening transport, or null; a transport whose bind failed stays in the list and retries.
-    cpjsiptransport* CreateTransport(int kind, const QHostAddress& address, quint16 port, const QString& name);
+    cpjsiptransport* CreateTransport(int kind, const QHostAddress& address, quint16 port, const QString& name,
+                                     const SipGateSettings& gate = SipGateSettings());
     // The first listening transport of that name.
     cpjsiptransport* FindTransportByName(const QString& name) const;
     // The transport of that name whatever its status.

@@ -9,11 +9,13 @@
 #include "eventloop/epolleventdispatcher.h"
 #include "tolvanregistry.h"
 #include "callmanager/engine/custommediaengine.h"
+#include "settings/serversettings.h"
 
 #include <QAbstractEventDispatcher>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <sofia-sip/msg_addr.h>
 #include <sofia-sip/nua.h>
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_status.h>
@@ -161,7 +163,7 @@ bool CPJSIPWrapper::CreateEndpoint()
     } else {
         m_pump = new QTimer(this);
         m_pump->setInterval(10);
-        connect(m_pump, &QTimer::timeout, this, [this] { su_root_step(m_root, 0); });
+        connect(m_pump, &QTimer::timeout, this, &CPJSIPWrapper::PumpStack);
         m_pump->start();
     }
     m_transports = new cpjsiptransportmanager(this, this);
@@ -171,7 +173,10 @@ bool CPJSIPWrapper::CreateEndpoint()
     m_callTimer = new QTimer(this);
     m_callTimer->setInterval(500);
     m_callTimer->setTimerType(Qt::CoarseTimer);
-    connect(m_callTimer, &QTimer::timeout, this, &CPJSIPWrapper::ProcessDowning);
+    connect(m_callTimer, &QTimer::timeout, this, [this] {
+        ProcessDowning();
+        EndLongRinging();
+    });
     m_callTimer->start();
     return true;
 }
@@ -303,12 +308,45 @@ bool CPJSIPWrapper::AddSignallingPoint(const QStringList& parameters, const QStr
     };
     const QStringList registrations = readEntries(QStringLiteral("UACRegisterCount"), QStringLiteral("UACRegister"));
     const QStringList subscribers = readEntries(QStringLiteral("UACSubscriberCount"), QStringLiteral("UACSubscriber"));
-    return AttachTransport(mediaPorts, mediaAddress, registrations, subscribers, type, host, port, pointName);
+    return AttachTransport(mediaPorts, mediaAddress, registrations, subscribers, type, host, port, pointName,
+                           ReadGateSettings(parameters, pointName), ReadRingingLimitMs(parameters));
+}
+
+SipGateSettings CPJSIPWrapper::ReadGateSettings(const QStringList& parameters, const QString& pointName) const
+{
+    SipGateSettings gate;
+    const QString text = ValueOf(parameters, QStringLiteral("AllowedNetworks"), CServerSettings::DefaultPeerNetworks());
+    QStringList bad;
+    gate.networks = PeerNetworks::Parse(text, &bad);
+    if (!bad.isEmpty() || gate.networks.isEmpty()) {
+        StackLog(0, WrapperSender, QStringLiteral("FAIL allowed networks of %1 [%2]: %3").arg(pointName, text, bad.join(QLatin1Char(' '))));
+        // A point that serves nobody would lose every caller: a list that does not read keeps the default.
+        if (gate.networks.isEmpty())
+            gate.networks = PeerNetworks::Parse(CServerSettings::DefaultPeerNetworks());
+    }
+    auto rate = [&parameters](const char* key, int fallback) {
+        bool ok = false;
+        const int value = ValueOf(parameters, QLatin1String(key), QString()).toInt(&ok, 10);
+        return ok && value >= 1 && value <= 100000 ? value : fallback;
+    };
+    gate.requestRate = rate("RequestRate", SipGateSettings::DefaultRequestRate);
+    gate.requestBurst = 2 * gate.requestRate;
+    gate.inviteRate = rate("InviteRate", SipGateSettings::DefaultInviteRate);
+    gate.inviteBurst = 2 * gate.inviteRate;
+    return gate;
+}
+
+int CPJSIPWrapper::ReadRingingLimitMs(const QStringList& parameters) const
+{
+    bool ok = false;
+    const int seconds = ValueOf(parameters, QStringLiteral("RingingLimit"), QString()).toInt(&ok, 10);
+    return ok && seconds >= 1 && seconds <= 3600 ? seconds * 1000 : cpjsiptransport::DefaultRingingLimitMs;
 }
 
 bool CPJSIPWrapper::AttachTransport(const QString& mediaPorts, const QString& mediaAddress,
                                     const QStringList& registrations, const QStringList& subscribers,
-                                    const QString& type, const QString& host, quint16 port, const QString& pointName)
+                                    const QString& type, const QString& host, quint16 port, const QString& pointName,
+                                    const SipGateSettings& gate, int ringingLimitMs)
 {
     if (!m_root || !m_transports) {
         StackLog(0, WrapperSender, QStringLiteral("FAIL attach transport [%4 %2:%3]: %1 -> no allocated resouces found")
@@ -322,7 +360,7 @@ bool CPJSIPWrapper::AttachTransport(const QString& mediaPorts, const QString& me
     const QHostAddress address(host);
     cpjsiptransport* tr = nullptr;
     if (!address.isNull() && address.protocol() == QAbstractSocket::IPv4Protocol)
-        tr = m_transports->CreateTransport(TransportTypeCode(type), address, port, pointName);
+        tr = m_transports->CreateTransport(TransportTypeCode(type), address, port, pointName, gate);
     // A point whose bind failed is kept with its record, so that it has its accounts and
     // media range once the retry binds it.
     cpjsiptransport* point = tr ? tr : m_transports->FindPoint(pointName);
@@ -331,6 +369,8 @@ bool CPJSIPWrapper::AttachTransport(const QString& mediaPorts, const QString& me
         point->subscribers = subscribers;
         point->mediaAddress = mediaAddress;
         point->mediaPorts = mediaPorts;
+        point->gateSettings = gate;
+        point->ringingLimitMs = ringingLimitMs;
         AcceptMediaRange(mediaAddress, mediaPorts);
     }
     if (!tr) {
@@ -557,6 +597,18 @@ void CPJSIPWrapper::OnStackEvent(cpjsiptransport* transport, int event, int stat
     }
     switch (event) {
     case nua_i_subscribe:
+    case nua_i_refer:
+    case nua_i_options:
+    case nua_i_invite:
+    case nua_i_info:
+        if (RefuseOutsider(transport, nua, nh))
+            return;
+        break;
+    default:
+        break;
+    }
+    switch (event) {
+    case nua_i_subscribe:
         if (m_incoming) {
             m_incoming->OnSubscribeRequest(nua, nh, sip);
         } else {
@@ -589,6 +641,39 @@ void CPJSIPWrapper::OnStackEvent(cpjsiptransport* transport, int event, int stat
     default:
         break;
     }
+}
+
+bool CPJSIPWrapper::RefuseOutsider(cpjsiptransport* transport, nua_s* nua, nua_handle_s* nh)
+{
+    msg_t* request = nua ? nua_current_request(nua) : nullptr;
+    su_addrinfo_t* source = request ? msg_addrinfo(request) : nullptr;
+    if (!transport || !nh || !source || !source->ai_addr)
+        return false;
+    const QHostAddress address(source->ai_addr);
+    if (transport->Serves(address))
+        return false;
+    // Before any session or subscription exists; counted in the point's report once a second.
+    ++transport->refusedOutsiders;
+    const QByteArray wg67 = Wg67Header();
+    nua_respond(nh, SIP_403_FORBIDDEN, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+    nua_handle_destroy(nh);
+    return true;
+}
+
+void CPJSIPWrapper::PumpStack()
+{
+    // A datagram the stack would read next has always passed its gate first.
+    bool settled = true;
+    if (m_transports) {
+        for (cpjsiptransport* tr : m_transports->Transports()) {
+            if (auto* udp = qobject_cast<cpjsiptransport_udp*>(tr)) {
+                if (SipSocketGate* gate = udp->Gate())
+                    settled = gate->Settle() && settled;
+            }
+        }
+    }
+    if (settled)
+        su_root_step(m_root, 0);
 }
 
 bool CPJSIPWrapper::CreateOptionsResponse(nua_s* nua, nua_handle_s* nh)

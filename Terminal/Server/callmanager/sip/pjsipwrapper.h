@@ -13,6 +13,7 @@
 #include <cstdarg>
 
 #include "callmanager/engine/sharedradiotable.h"
+#include "sipgate.h"
 
 #include <sofia-sip/url.h>
 
@@ -111,7 +112,14 @@ public:
     bool AddSignallingPoint(const QStringList& parameters, const QString& pointName);
     bool AttachTransport(const QString& mediaPorts, const QString& mediaAddress,
                          const QStringList& registrations, const QStringList& subscribers,
-                         const QString& type, const QString& host, quint16 port, const QString& pointName);
+                         const QString& type, const QString& host, quint16 port, const QString& pointName,
+                         const SipGateSettings& gate = SipGateSettings(), int ringingLimitMs = 120000);
+    // The point's gate and ringing limit from its settings ("AllowedNetworks", "RequestRate",
+    // "InviteRate", "RingingLimit"); what does not read keeps its default, with a log line.
+    SipGateSettings ReadGateSettings(const QStringList& parameters, const QString& pointName) const;
+    int ReadRingingLimitMs(const QStringList& parameters) const;
+    // The stack's sockets are served by GLib (else by the wrapper's short timer).
+    bool ServesThroughGlib() const { return m_source != nullptr; }
 
     void StartAccounts();
     void StopRegistrations();
@@ -240,6 +248,14 @@ public:
 
 private:
     void OnIncomingInvite(PJIOQUEUE::cpjsiptransport* transport, nua_handle_s* nh, const sip_s* sip);
+    // A request outside any call from a source the point does not serve is answered 403 here.
+    bool RefuseOutsider(PJIOQUEUE::cpjsiptransport* transport, nua_s* nua, nua_handle_s* nh);
+    // Incoming calls left unanswered past their point's ringing limit end with 480.
+    void EndLongRinging();
+    // The stack ends a call of its own (no ACK for our answer): the session goes down now.
+    void OnStackEndsCall(CPJSIPSession* session, int status);
+    // One step of the stack under a dispatcher without GLib, behind the gates.
+    void PumpStack();
     void OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, int status, const char* phrase, const sip_s* sip,
                      void* tags);
     void StateStep(CPJSIPSession* session, int invState, int status);

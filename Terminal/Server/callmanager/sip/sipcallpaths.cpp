@@ -405,6 +405,10 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
     case nua_i_state: {
         int callState = -1;
         tl_gets(static_cast<tagi_t*>(tags), NUTAG_CALLSTATE_REF(callState), TAG_END());
+        if (callState == nua_callstate_terminating && !session->byeSent) {
+            OnStackEndsCall(session, status);
+            return;
+        }
         const int inv = InvStateFromCallState(callState);
         if (inv < 0)
             return;
@@ -679,6 +683,44 @@ void CPJSIPWrapper::ProcessDowning()
         }
         StackLog(3, WrapperSender, QStringLiteral("Timer <processDowning> session slot %1 - FORCE TERMINATE").arg(Ref(session)));
         ForceTerminate(session, session->cause);
+    }
+}
+
+void CPJSIPWrapper::OnStackEndsCall(CPJSIPSession* session, int status)
+{
+    if (session->state == CPJSIPSession::Down || !session->invite)
+        return;
+    // Our answer was never acknowledged (or a refresh failed): the stack sends its BYE on the
+    // handle, which goes once that is done, and the channel is free at once.
+    StackLog(3, WrapperSender, QStringLiteral("SESSION ENDED BY STACK [slot=%1, status=%2]").arg(Ref(session)).arg(status));
+    nua_handle_s* nh = session->invite;
+    m_calls.remove(nh);
+    m_retired.append(nh);
+    session->invite = nullptr;
+    RemoveFromDowning(session);
+    if (session->state != CPJSIPSession::Downing)
+        session->cause = 102; // recovery on timer expiry
+    session->SetState(CPJSIPSession::Down);
+    if (m_communicator)
+        m_communicator->OnSessionStateChanged(session, session->cause);
+}
+
+void CPJSIPWrapper::EndLongRinging()
+{
+    if (!m_transports)
+        return;
+    const QList<CPJSIPSession*> sessions = m_liveSessions;
+    for (CPJSIPSession* session : sessions) {
+        if (!session->incoming || !session->invite
+            || (session->state != CPJSIPSession::Incoming && session->state != CPJSIPSession::IncomingFree))
+            continue;
+        const cpjsiptransport* point = m_transports->FindPoint(session->pointName);
+        const int limit = point ? point->ringingLimitMs : cpjsiptransport::DefaultRingingLimitMs;
+        if (session->clock.elapsed() < limit)
+            continue;
+        StackLog(3, WrapperSender, QStringLiteral("RINGING LIMIT [slot=%1, limit=%2 s] - END CALL").arg(Ref(session)).arg(limit / 1000));
+        // 19 "no answer from user": answered 480.
+        DeactivateSession(session, 19);
     }
 }
 

@@ -71,9 +71,10 @@ struct SipMessage
 class SipPeer : public QObject
 {
 public:
-    SipPeer()
+    // On 127.0.0.1, or on an address of a test network (a caller of another host).
+    explicit SipPeer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
     {
-        m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        m_socket.bind(address, 0);
         connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
             while (m_socket.hasPendingDatagrams()) {
                 const QNetworkDatagram d = m_socket.receiveDatagram();
@@ -127,6 +128,52 @@ public:
     }
 
     void Send(const QByteArray& data, quint16 port) { m_socket.writeDatagram(data, QHostAddress::LocalHost, port); }
+    void SendTo(const QByteArray& data, const QHostAddress& to, quint16 port) { m_socket.writeDatagram(data, to, port); }
+    QHostAddress Address() const { return m_socket.localAddress(); }
+
+    // A request outside any dialog from this socket to host:port, with an audio offer for INVITE.
+    QByteArray OutOfDialog(const QString& method, const QHostAddress& to, quint16 port, const QString& callId,
+                           int cseq = 1, const QStringList& extra = {}, const QByteArray& body = QByteArray()) const
+    {
+        const QString self = QStringLiteral("%1:%2").arg(Address().toString()).arg(Port());
+        QString text = QStringLiteral("%1 sip:200@%2:%3 SIP/2.0\r\n"
+                                      "Via: SIP/2.0/UDP %4;branch=z9hG4bK-%5-%6\r\n"
+                                      "Max-Forwards: 70\r\n"
+                                      "From: <sip:100@%4>;tag=f-%5\r\n"
+                                      "To: <sip:200@%2:%3>\r\n"
+                                      "Call-ID: %5\r\nCSeq: %6 %1\r\n"
+                                      "Contact: <sip:100@%4>\r\n")
+                           .arg(method, to.toString())
+                           .arg(port)
+                           .arg(self, callId)
+                           .arg(cseq);
+        for (const QString& h : extra)
+            text += h + QStringLiteral("\r\n");
+        if (!body.isEmpty())
+            text += QStringLiteral("Content-Type: application/sdp\r\n");
+        text += QStringLiteral("Content-Length: %1\r\n\r\n").arg(body.size());
+        return text.toUtf8() + body;
+    }
+    // An offer of A-law audio on this socket's address.
+    QByteArray AudioOffer(quint16 rtpPort) const
+    {
+        const QString a = Address().toString();
+        return QStringLiteral("v=0\r\no=- 1 1 IN IP4 %1\r\ns=-\r\nc=IN IP4 %1\r\nt=0 0\r\n"
+                              "m=audio %2 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n")
+            .arg(a)
+            .arg(rtpPort)
+            .toUtf8();
+    }
+    // The final answers this socket got to requests of the Call-ID.
+    QList<SipMessage> FinalAnswers(const QString& callId) const
+    {
+        QList<SipMessage> found;
+        for (const SipMessage& m : received) {
+            if (!m.IsRequest() && m.Status() >= 200 && m.Header("Call-ID") == callId)
+                found << m;
+        }
+        return found;
+    }
 
     // An OPTIONS from this socket to the port.
     void SendOptions(quint16 port, const QString& callId)

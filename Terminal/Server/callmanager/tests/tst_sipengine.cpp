@@ -7,6 +7,7 @@
 #include "callmanager/sip/pjsipsession.h"
 #include "callmanager/sip/pjsiptransport.h"
 #include "callmanager/sip/pjsipwrapper.h"
+#include "callmanager/sip/sipgate.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "callmanager/sip/sipmediaslot.h"
 
@@ -103,6 +104,11 @@ private slots:
     void sipToQ850();
     void sessionStates_data();
     void sessionStates();
+    void requestGate_data();
+    void requestGate();
+    void requestGateReportAndExpiry();
+    void gateSettingsOfAPoint_data();
+    void gateSettingsOfAPoint();
     void findByServer_data();
     void findByServer();
     void uriHelpers_data();
@@ -121,6 +127,128 @@ private slots:
     void registerWithDigestThenPublishAndLogOff();
     void repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute();
 };
+
+namespace {
+
+// Small bounds, so that each one is passed within a few steps.
+SipGateSettings SmallGate()
+{
+    SipGateSettings g;
+    g.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
+    g.requestRate = 2;
+    g.requestBurst = 4;
+    g.inviteRate = 1;
+    g.inviteBurst = 2;
+    g.outsiderRate = 1;
+    g.outsiderBurst = 2;
+    g.maxMessageBytes = 100;
+    g.maxTransactions = 6;
+    g.transactionWindowMs = 2000;
+    g.maxSources = 3;
+    return g;
+}
+
+} // namespace
+
+// Steps "<ms> <source> <kind>[size] <verdict>": sources lan, lan2 ... (10.0.0.x) and out
+// (203.0.113.2); kinds R request, A answer, I INVITE; verdicts P pass, L too large, R over the
+// source's rate, I over its INVITE rate, T over the live transactions.
+void TestSipEngine::requestGate_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("burst, then the rate") << "0 lan A P; 0 lan A P; 0 lan A P; 0 lan A P; 0 lan A R; 499 lan A R; "
+                                             "500 lan A P; 500 lan A R; 5000 lan A P";
+    QTest::newRow("the size bound and one byte past it") << "0 lan R100 P; 0 lan R101 L; 0 lan A101 L; 0 out A101 L";
+    QTest::newRow("INVITEs have a rate of their own") << "0 lan I P; 0 lan I P; 0 lan I I; 0 lan R P; 1000 lan I P";
+    QTest::newRow("outside requests only to be refused") << "0 out R P; 0 out R P; 0 out R R; 0 out A P; 1000 out I P; "
+                                                            "1000 lan R P";
+    QTest::newRow("live transactions, and the window moving on")
+        << "0 lan R P; 0 lan R P; 0 lan2 R P; 0 lan2 R P; 0 lan3 R P; 0 lan3 R P; 0 lan3 R T; 0 lan3 A P; 1999 lan R T; "
+           "2000 lan R P";
+    QTest::newRow("a full table of sources: newcomers share one bucket")
+        << "0 lan A P; 0 lan2 A P; 0 lan3 A P; 0 lan4 A P; 0 lan5 A P; 0 lan4 A P; 0 lan5 A P; 0 lan6 A R; "
+           "10000 lan7 A P";
+}
+
+void TestSipEngine::requestGate()
+{
+    QFETCH(QString, steps);
+    SipRequestGate gate(SmallGate());
+    const qint64 base = 100000;
+    for (const QString& step : steps.split(QStringLiteral("; "))) {
+        const QStringList f = step.split(' ');
+        QCOMPARE(f.size(), 4);
+        const quint32 source = f.at(1) == "out" ? QHostAddress("203.0.113.2").toIPv4Address()
+                                                : QHostAddress("10.0.0.1").toIPv4Address() + quint32(f.at(1).mid(3).toInt());
+        const QChar kind = f.at(2).at(0);
+        const int size = f.at(2).size() > 1 ? f.at(2).mid(1).toInt() : 50;
+        const SipRequestGate::Verdict v = gate.Judge(source, size, kind != 'A', kind == 'I', base + f.at(0).toInt());
+        const char* names = "PLRIT";
+        QVERIFY2(QChar(names[v]) == f.at(3).at(0), qPrintable(QStringLiteral("%1 gave %2").arg(step).arg(names[v])));
+    }
+}
+
+void TestSipEngine::requestGateReportAndExpiry()
+{
+    SipRequestGate gate(SmallGate());
+    const quint32 lan = QHostAddress("10.0.0.7").toIPv4Address();
+    const quint32 out = QHostAddress("203.0.113.2").toIPv4Address();
+    for (int i = 0; i < 10; ++i)
+        gate.Judge(out, 50, true, false, 5000);
+    gate.Judge(lan, 500, true, false, 5000);
+    const SipRequestGate::Report report = gate.TakeReport();
+    QCOMPARE(report.total, 9);
+    QCOMPARE(report.dropped[SipRequestGate::OverRate], 8);
+    QCOMPARE(report.dropped[SipRequestGate::TooLarge], 1);
+    QCOMPARE(report.sources, 2);
+    QCOMPARE(report.loudest, QHostAddress("203.0.113.2"));
+    QCOMPARE(report.loudestDropped, 8);
+    QCOMPARE(gate.TakeReport().total, 0);
+    // The two admitted requests leave the window with it; their heap may go back then.
+    QCOMPARE(gate.LiveTransactions(5000), 2);
+    QCOMPARE(gate.TakeExpired(6999), 0);
+    QCOMPARE(gate.TakeExpired(7000), 2);
+    QCOMPARE(gate.LiveTransactions(7000), 0);
+}
+
+void TestSipEngine::gateSettingsOfAPoint_data()
+{
+    QTest::addColumn<QStringList>("parameters");
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<QString>("notServed");
+    QTest::addColumn<int>("requestRate");
+    QTest::addColumn<int>("inviteRate");
+    QTest::addColumn<int>("ringingMs");
+    QTest::newRow("defaults: loopback and the private ranges") << QStringList{} << "192.168.4.4" << "203.0.113.2" << 100
+                                                               << 10 << 120000;
+    QTest::newRow("narrowed to a voice network") << QStringList{"AllowedNetworks=10.20.0.0/16", "RequestRate=30",
+                                                                "InviteRate=3", "RingingLimit=45"}
+                                                 << "10.20.1.1" << "10.21.0.1" << 30 << 3 << 45000;
+    QTest::newRow("nothing that reads keeps the defaults")
+        << QStringList{"AllowedNetworks=nowhere", "RequestRate=0", "InviteRate=x", "RingingLimit=0"} << "172.16.0.9"
+        << "8.8.8.8" << 100 << 10 << 120000;
+    QTest::newRow("one step past the bounds") << QStringList{"RequestRate=100001", "RingingLimit=3601"} << "127.0.0.1"
+                                              << "203.0.113.9" << 100 << 10 << 120000;
+}
+
+void TestSipEngine::gateSettingsOfAPoint()
+{
+    QFETCH(QStringList, parameters);
+    QFETCH(QString, served);
+    QFETCH(QString, notServed);
+    QFETCH(int, requestRate);
+    QFETCH(int, inviteRate);
+    QFETCH(int, ringingMs);
+    CPJSIPWrapper wrapper(nullptr, 0);
+    const SipGateSettings gate = wrapper.ReadGateSettings(parameters, "SIP.1");
+    const SipRequestGate judge(gate);
+    QVERIFY(judge.Serves(QHostAddress(served).toIPv4Address()));
+    QVERIFY(!judge.Serves(QHostAddress(notServed).toIPv4Address()));
+    QCOMPARE(gate.requestRate, requestRate);
+    QCOMPARE(gate.requestBurst, 2 * requestRate);
+    QCOMPARE(gate.inviteRate, inviteRate);
+    QCOMPARE(wrapper.ReadRingingLimitMs(parameters), ringingMs);
+}
 
 void TestSipEngine::valueOf_data()
 {

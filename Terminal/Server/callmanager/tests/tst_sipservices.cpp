@@ -550,11 +550,15 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 2);
     QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").last().Status(), 200);
     QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(), reports);
-    // A 63 KB body nested 21,000 deep is refused at once: answered promptly, nothing reported.
+    // A 63 KB message (a body nested 21,000 deep) is past the point's message bound: taken off
+    // the socket before the stack reads it, unanswered, nothing reported; the next is answered
+    // promptly.
     QElapsedTimer clock;
     clock.start();
     sendNotify(3, Pidf(QString("<a>").repeated(21000)).left(63000));
+    sendNotify(4, body);
     QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 3);
+    QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").last().Header("CSeq"), QString("4 NOTIFY"));
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(), reports);
     // The address statuses are reported again on request.
