@@ -169,6 +169,7 @@ private slots:
     void ed137PttThroughRealServer();
     void indirectCallThroughRealServer();
     void alarmHoldsThroughRealServer();
+    void alarmWithoutOwnNumberArrivesAsAlarm();
     void builtProgramPttUnderXvfb();
     void builtProgramPassiveUnderXvfb();
 
@@ -1820,6 +1821,86 @@ void TestRadioHandlers::alarmHoldsThroughRealServer()
     QVERIFY(widget->alarmOn);
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// A position whose panel has no number of its own ("DefaultAON" empty) raises an alarm through
+// the real terminal server: the INVITE's caller still carries the alarm keyword and id, and that
+// caller, as it reaches the called position, is admitted there as an alarm (the large alarm
+// button with the alarm's id), not as an ordinary call.
+void TestRadioHandlers::alarmWithoutOwnNumberArrivesAsAlarm()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    SipPeer target;
+    QUdpSocket serverLog;
+    QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const MediaPortBlock mediaPorts(20);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const quint16 sipPort = FreeUdpPort();
+    QByteArray alarm = alarmButton("a1", "Alarm", 5, 10, 300);
+    alarm.insert(alarm.lastIndexOf("</widget>"), prop("channelID", "uint", "1"));
+    QVERIFY(StartRealServer(server, plainForm(alarm), sipPort, serverLog, mediaPorts));
+    QVERIFY(generalSettings.DefaultAON.isEmpty());
+    SaoAlarm sao;
+    sao.id = 5;
+    sao.alarmName = QStringLiteral("Fire");
+    sao.voiceFileId = 3;
+    sao.signalDuration = 60000;
+    SaoAlarmPath path;
+    path.hostId = 91;
+    path.address = QStringLiteral("sip:p1@127.0.0.1:%1").arg(target.Port());
+    path.pathName = QStringLiteral("path91");
+    path.pathId = 91;
+    path.confirmTimeout = 30000;
+    path.repeatCount = 1;
+    sao.paths << path;
+    m_window->alarmList()->insert(sao);
+
+    HoldAlarmButton();
+    QVERIFY(QTest::qWaitFor([&] { return !target.Requests("INVITE").isEmpty(); }, 10000));
+    const SipMessage invite = target.Requests("INVITE").first();
+    target.Respond(invite, 180, QStringLiteral("Ringing"));
+    const QRegularExpressionMatch from =
+        QRegularExpression(QStringLiteral("<([^>]+)>")).match(invite.Header("From"));
+    QVERIFY2(from.hasMatch(), qPrintable(invite.Header("From")));
+    const QString caller = from.captured(1);
+    QVERIFY2(caller.startsWith(QStringLiteral("sip:ALARM5_@127.0.0.1:%1").arg(sipPort)), qPrintable(caller));
+    QVERIFY(AnyContains(m_log, QStringLiteral("the position has no number of its own")));
+    // The alarm is cancelled again before the window goes.
+    HoldAlarmButton();
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+
+    // The called position, its server scripted, gets the call with that caller.
+    m_log.clear();
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
+    }
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10), {{"general", "DefaultAON=sip:p1@127.0.0.1"}})));
+    P1StatusChannel rec;
+    rec.session = 6101;
+    rec.channel = 0x1a;
+    rec.sigStatus = CS_INCOMING;
+    rec.mediaStatus = CS_NONE;
+    rec.hasMode = true;
+    rec.caller = caller.toUtf8();
+    rec.called = "sip:p1@127.0.0.1";
+    QVERIFY(m_peer->Inject(P1Records::bytes(rec)));
+    QVERIFY2(QTest::qWaitFor([&] { return AnyContains(m_log, QStringLiteral("INCOMING CALL: ALARM from")); },
+                             TestSupport::EventWaitMs),
+             qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
+    Ui_TerminalMain* ui = m_window->form();
+    QTRY_VERIFY(ui->btAlarmInLarge->isVisible());
+    QCOMPARE(ui->btAlarmIn->property("alarmId").toInt(), 5);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/alarm-without-own-number-arrived.png")));
+    }
 #endif
 }
 
