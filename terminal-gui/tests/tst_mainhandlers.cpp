@@ -93,19 +93,7 @@ QList<Record> Decoded(const QList<QByteArray>& frames)
     return list;
 }
 
-// A call coming in, as the server announces it.
-P1StatusChannel IncomingCall(quint32 session, const QByteArray& caller, const QByteArray& called)
-{
-    P1StatusChannel rec;
-    rec.session = session;
-    rec.channel = 0x1a;
-    rec.sigStatus = CS_INCOMING;
-    rec.mediaStatus = CS_NONE;
-    rec.hasMode = true;
-    rec.caller = caller;
-    rec.called = called;
-    return rec;
-}
+using P1Records::incomingCall;
 
 QByteArray GuiStatus(quint8 kind)
 {
@@ -705,7 +693,7 @@ void TestMainHandlers::gatewayCallFindsAgentButton()
     const Sections sections = {{"resources", "TRK1|5|10.0.0.50|2|E1:1|gw||31"}, {"agents", "1|0|Иванов|2001|desk|31"}};
     QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) + (agentButton ? agent : QByteArray()), sections)));
     TerminalChannelManager* cm = m_window->channelManager();
-    QVERIFY(m_peer->Inject(Frame(0, IncomingCall(4311, caller, "sip:9000@10.0.0.2"))));
+    QVERIFY(m_peer->Inject(Frame(0, incomingCall(4311, caller, "sip:9000@10.0.0.2"))));
     QVERIFY2(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("INCOMING CALL: s=4311")).size() == 1; }, TestSupport::EventWaitMs),
              qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
     if (indirectText.isEmpty()) {
@@ -733,7 +721,7 @@ void TestMainHandlers::transferredCallNamesReferrer()
     QByteArray button = callButton("c1", "Director", 10, 10);
     button.replace("sip:c1@10.0.0.1", "sip:c0@10.0.0.3,sip:c1@10.0.0.1");
     QVERIFY(Start(plainForm(button, {{"general", "DefaultAON=sip:9000@10.0.0.2"}})));
-    QVERIFY(m_peer->Inject(Frame(0, IncomingCall(4331, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2|sip:3000@10.0.0.9"))));
+    QVERIFY(m_peer->Inject(Frame(0, incomingCall(4331, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2|sip:3000@10.0.0.9"))));
     TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
     QVERIFY(channel);
     QVERIFY(QTest::qWaitFor([&] { return channel->alerting(); }, TestSupport::EventWaitMs));
@@ -751,7 +739,7 @@ void TestMainHandlers::answeredCallRecordedOnce()
     auto* dialer = m_window->findChild<Dialer*>();
     QVERIFY(dialer);
     const int before = dialer->history()->records.size();
-    P1StatusChannel rec = IncomingCall(4321, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2");
+    P1StatusChannel rec = incomingCall(4321, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2");
     const int from = Received();
     QVERIFY(m_peer->Inject(Frame(0, rec)));
     TerminalChannel* button = ChannelOf(QStringLiteral("c1"));
@@ -1417,14 +1405,14 @@ void TestMainHandlers::trainingIntercomRingsOnItsKey()
     // The operator switches listening and talking on.
     QTest::mouseClick(station->rxButton(), Qt::LeftButton);
     QTest::mouseClick(station->txButton(), Qt::LeftButton);
-    QTRY_COMPARE(channel->logicStateRx(), ZURV::LogicM);
-    QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
+    QTRY_COMPARE_WITH_TIMEOUT(channel->logicStateRx(), ZURV::LogicM, TestSupport::EventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(channel->logicStateTx(), ZURV::LogicM, TestSupport::EventWaitMs);
     QWidget* key = station->mainButton();
     const QPoint keyCentre = key->mapTo(m_window, key->rect().center());
 
     for (quint32 session : {4601u, 4602u}) {
         const int from = Received();
-        P1StatusChannel call = IncomingCall(session, "sip:CONF_ggs@10.0.0.8", "sip:9000@10.0.0.2");
+        P1StatusChannel call = incomingCall(session, "sip:CONF_ggs@10.0.0.8", "sip:9000@10.0.0.2");
         QVERIFY(m_peer->Inject(Frame(0, call)));
         QVERIFY2(QTest::qWaitFor([&] { return channel->alerting(); }, TestSupport::EventWaitMs),
                  qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
@@ -1442,7 +1430,7 @@ void TestMainHandlers::trainingIntercomRingsOnItsKey()
         const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
         if (!shots.isEmpty() && session == 4601) {
             QDir().mkpath(shots);
-            QTRY_VERIFY(key->property("alertOn").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(key->property("alertOn").toBool(), TestSupport::EventWaitMs);
             QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-intercom-ringing.png")));
         }
 
@@ -1484,50 +1472,49 @@ void TestMainHandlers::alarmCallbackShownOnKey()
                              {"alarms", "5|Fire|5|0|#3060c0:#ffffff|0|1"},
                              {"toolbar", "btIndirect=2"}})));
     TerminalChannelManager* cm = m_window->channelManager();
+    // The command the position sent for the session since index from, or none.
+    const auto sentFor = [this](quint16 code, quint32 session, int from, quint32* cid) {
+        for (const QByteArray& frame : ReceivedSince(from, code)) {
+            P1ActivateChannel sa;
+            P1DeactivateChannel sd;
+            const bool match = code == P1_SA ? P1ActivateChannel::Read(frame, sa) && sa.session == session
+                                             : P1DeactivateChannel::Read(frame, sd) && sd.session == session;
+            if (match) {
+                if (cid)
+                    *cid = code == P1_SA ? sa.head.cid : sd.head.cid;
+                return true;
+            }
+        }
+        return false;
+    };
     for (quint32 session : {4701u, 4702u}) {
-        int from = Received();
-        P1StatusChannel call = IncomingCall(session, "sip:2001@10.0.0.7", "sip:ALARM5_9000@10.0.0.2");
+        const int start = Received();
+        P1StatusChannel call = incomingCall(session, "sip:2001@10.0.0.7", "sip:ALARM5_9000@10.0.0.2");
         QVERIFY(m_peer->Inject(Frame(0, call)));
-        // The call-back's message player first.
-        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
-        const P1ActivateChannel player = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
-        QCOMPARE(player.called, QByteArray("alarm_out_5"));
+        // The call-back's message player first, then its key.
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(start, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+        QCOMPARE(Decoded<P1ActivateChannel>(ReceivedSince(start, P1_SA)).first().called, QByteArray("alarm_out_5"));
         QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().size() == 1; }, TestSupport::EventWaitMs));
         ZURVButton* key = m_window->indirectCallButtons().first();
         QCOMPARE(key->text(), QStringLiteral("2001"));
-        from = Received();
-        P1StatusChannel playerUp;
-        playerUp.session = session + 100;
-        playerUp.channel = player.channel;
-        playerUp.sigStatus = CS_UP;
-        playerUp.mediaStatus = CS_UP;
-        playerUp.caller = player.caller;
-        playerUp.called = player.called;
-        QVERIFY(m_peer->Inject(Frame(player.head.cid, playerUp)));
         // The player is up: the call-back is answered, and the key shows it in session.
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)))
-                if (sa.session == session)
-                    return true;
-            return false;
-        }, TestSupport::EventWaitMs));
-        P1ActivateChannel answer;
-        for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)))
-            if (sa.session == session)
-                answer = sa;
+        int from = Received();
+        QVERIFY(AnswerUp(session + 100, start));
+        quint32 cid = 0;
+        QVERIFY(QTest::qWaitFor([&] { return sentFor(P1_SA, session, from, &cid); }, TestSupport::EventWaitMs));
         call.sigStatus = CS_UP;
         call.mediaStatus = CS_UP;
-        QVERIFY(m_peer->Inject(Frame(answer.head.cid, call)));
+        QVERIFY(m_peer->Inject(Frame(cid, call)));
         TerminalChannel* shown = cm->channelForButton(key);
         QVERIFY(shown);
         QVERIFY(QTest::qWaitFor([&] { return shown->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
         QVERIFY(!m_log.filter(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_2")).isEmpty());
 
         // The operator finds it behind btIndirect and ends it on its key: SD on the call-back's
-        // session; then the key goes.
+        // session; then the key goes, and the message player with it.
         if (!key->isVisible())
             QTest::mouseClick(m_window->form()->btIndirect, Qt::LeftButton);
-        QTRY_VERIFY(key->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(key->isVisible(), TestSupport::EventWaitMs);
         const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
         if (!shots.isEmpty() && session == 4701) {
             QDir().mkpath(shots);
@@ -1535,24 +1522,13 @@ void TestMainHandlers::alarmCallbackShownOnKey()
         }
         from = Received();
         QTest::mouseClick(key, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const P1DeactivateChannel& sd : Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)))
-                if (sd.session == session)
-                    return true;
-            return false;
-        }, TestSupport::EventWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return sentFor(P1_SD, session, from, nullptr); }, TestSupport::EventWaitMs));
         call.sigStatus = CS_DESTROYED;
         call.mediaStatus = CS_DESTROYED;
         call.cause = 16;
         QVERIFY(m_peer->Inject(Frame(0, call)));
         QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
-        // The message player went with it.
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const P1DeactivateChannel& sd : Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)))
-                if (sd.session == session + 100)
-                    return true;
-            return false;
-        }, TestSupport::EventWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return sentFor(P1_SD, session + 100, from, nullptr); }, TestSupport::EventWaitMs));
     }
 }
 
@@ -1583,7 +1559,7 @@ void TestMainHandlers::hostOnlyMatch()
     positions.replace("sip:p1@10.0.0.1", "sip:2001@10.0.0.5").replace("sip:p2@10.0.0.1", "sip:2002@10.0.0.5");
     QVERIFY(Start(plainForm(positions + trunk + exchange, {{"general", "DefaultAON=sip:9000@10.0.0.2"},
                                                             {"resources", "TRK1|5|10.0.0.50|2|E1:1|gw||31"}})));
-    P1StatusChannel call = IncomingCall(4801, caller, "sip:9000@10.0.0.2");
+    P1StatusChannel call = incomingCall(4801, caller, "sip:9000@10.0.0.2");
     QVERIFY(m_peer->Inject(Frame(0, call)));
     QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("INCOMING CALL: s=4801")).size() == 1; },
                             TestSupport::EventWaitMs));

@@ -1185,14 +1185,7 @@ void TestTerminalMain::builtProgramForwardingAcrossRestart()
         } else if (step.startsWith(QLatin1String("call:"))) {
             const QString target = step.mid(5);
             const int from = m_peer->Received().size();
-            P1StatusChannel call;
-            call.session = ++session;
-            call.channel = 0x1a;
-            call.sigStatus = CS_INCOMING;
-            call.mediaStatus = CS_NONE;
-            call.hasMode = true;
-            call.caller = caller;
-            call.called = "sip:9000@10.0.0.1";
+            P1StatusChannel call = P1Records::incomingCall(++session, caller, "sip:9000@10.0.0.1");
             QVERIFY(m_peer->Inject(Bytes(call)));
             QList<P1ControlChannel> refers;
             QList<P1ActivateChannel> rings;
