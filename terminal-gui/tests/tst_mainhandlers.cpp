@@ -1461,6 +1461,16 @@ void TestMainHandlers::trainingIntercomRingsOnItsKey()
         QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
         QVERIFY(!channel->alerting());
     }
+    // A caller who gives up while it rings: the key stops flashing.
+    P1StatusChannel call = incomingCall(4603, "sip:CONF_ggs@10.0.0.8", "sip:9000@10.0.0.2");
+    QVERIFY(m_peer->Inject(Frame(0, call)));
+    QVERIFY(QTest::qWaitFor([&] { return channel->alerting(); }, TestSupport::EventWaitMs));
+    call.sigStatus = CS_DESTROYED;
+    call.mediaStatus = CS_DESTROYED;
+    call.cause = 16;
+    QVERIFY(m_peer->Inject(Frame(0, call)));
+    QVERIFY(QTest::qWaitFor([&] { return !channel->alerting(); }, TestSupport::EventWaitMs));
+    QVERIFY(!key->property("alertOn").toBool());
 }
 
 // An alarm call-back reaches the position that raised the alarm: it is answered with the alarm's
