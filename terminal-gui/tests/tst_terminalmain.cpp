@@ -1113,23 +1113,25 @@ void TestTerminalMain::builtProgramSetupsAndKindOne()
 void TestTerminalMain::builtProgramForwardingAcrossRestart_data()
 {
     QTest::addColumn<QString>("seeded"); // the operator's own forwarding from an earlier run
-    // Steps: "force:<name|address>", "clear" and "restore" as the control position sends them,
-    // "restart" of the program, and "call:<address>" (empty: the call rings here) for where a
-    // new call goes.
+    // Steps: "force:<name|address>", "clear" and "restore:<name|address the position forwards to
+    // afterwards, empty for none>" as the control position sends them, "restart" of the program,
+    // and "call:<address>" (empty: the call rings here) for where a new call goes.
     QTest::addColumn<QStringList>("steps");
     const QString own = QStringLiteral("sip:2002@10.0.0.2");
+    const QString fire = QStringLiteral("Fire|") + own;
     QTest::newRow("cleared forwarding stays cleared")
         << own
         << QStringList{"call:" + own, "force:Dispatch|sip:3001@10.0.0.3", "call:sip:3001@10.0.0.3", "clear", "call:",
-                       "restart", "call:", "force:Ops|sip:4001@10.0.0.4", "call:sip:4001@10.0.0.4", "restore", "call:"};
+                       "restart", "call:", "force:Ops|sip:4001@10.0.0.4", "call:sip:4001@10.0.0.4", "restore:", "call:"};
     QTest::newRow("forced over no forwarding, restored after a restart")
         << QString()
-        << QStringList{"force:Ops|sip:4001@10.0.0.4", "restart", "call:sip:4001@10.0.0.4", "restore", "call:",
+        << QStringList{"force:Ops|sip:4001@10.0.0.4", "restart", "call:sip:4001@10.0.0.4", "restore:", "call:",
                        "restart", "call:"};
     QTest::newRow("the operator's forwarding comes back, twice")
         << own
-        << QStringList{"force:Ops|sip:4001@10.0.0.4", "restart", "call:sip:4001@10.0.0.4", "restore", "call:" + own,
-                       "force:Night|sip:5001@10.0.0.5", "call:sip:5001@10.0.0.5", "restart", "restore", "call:" + own};
+        << QStringList{"force:Ops|sip:4001@10.0.0.4", "restart", "call:sip:4001@10.0.0.4", "restore:" + fire,
+                       "call:" + own, "force:Night|sip:5001@10.0.0.5", "call:sip:5001@10.0.0.5", "restart",
+                       "restore:" + fire, "call:" + own};
 }
 
 // Forwarding orders of the control position (GUI status kind 2) against the built program, with
@@ -1166,18 +1168,26 @@ void TestTerminalMain::builtProgramForwardingAcrossRestart()
     };
     QVERIFY(launch());
     quint32 session = 8100;
+    // The forwarding the position's PINGs report ("name|address"), empty for none.
+    QByteArray reported = seeded.isEmpty() ? QByteArray() : "Fire|" + seeded.toUtf8();
     for (const QString& step : qAsConst(steps)) {
         const QString arg = step.section(QLatin1Char(':'), 1);
         if (step.startsWith(QLatin1String("force:")) || step == QLatin1String("clear") ||
-            step == QLatin1String("restore")) {
-            const QByteArray text = step == QLatin1String("clear") ? QByteArray()
-                                    : step == QLatin1String("restore") ? QByteArray("-")
-                                                                        : arg.toUtf8();
+            step.startsWith(QLatin1String("restore:"))) {
+            const bool force = step.startsWith(QLatin1String("force:"));
+            const QByteArray text = force ? arg.toUtf8() : step == QLatin1String("clear") ? QByteArray() : QByteArray("-");
+            const QByteArray before = reported;
+            reported = force ? arg.toUtf8() : step == QLatin1String("clear") ? QByteArray() : arg.toUtf8();
             const int pings = m_peer->ReceivedWithCode(P1_PING).size();
             QVERIFY(m_peer->Inject(GuiStatus(2, "", text)));
-            // The order is applied when the program's next PING reports it.
-            QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; },
-                                    TestSupport::EventWaitMs));
+            // Applied once a PING of the program reports the new forwarding (or no longer the old).
+            QVERIFY2(QTest::qWaitFor([&] {
+                         for (const QByteArray& ping : m_peer->ReceivedWithCode(P1_PING).mid(pings))
+                             if (reported.isEmpty() ? !ping.contains(before) : ping.contains(reported))
+                                 return true;
+                         return false;
+                     }, TestSupport::EventWaitMs),
+                     qPrintable(step));
         } else if (step == QLatin1String("restart")) {
             gui.terminate();
             QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
