@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 
+#include "protocols/p1/p1protocol.h"
 #include "transport/qtpktservertransport.h"
 
 class QTcpSocket;
@@ -76,6 +77,20 @@ QByteArray bytes(const Record& rec)
     QByteArray packet;
     rec.Write(packet);
     return packet;
+}
+
+// A call coming in, as the server announces it (signalling Incoming, no media yet).
+inline P1Protocol::P1StatusChannel incomingCall(quint32 session, const QByteArray& caller, const QByteArray& called)
+{
+    P1Protocol::P1StatusChannel rec;
+    rec.session = session;
+    rec.channel = 0x1a;
+    rec.sigStatus = P1Protocol::CS_INCOMING;
+    rec.mediaStatus = P1Protocol::CS_NONE;
+    rec.hasMode = true;
+    rec.caller = caller;
+    rec.called = called;
+    return rec;
 }
 
 // The records of one command code the peer received, decoded; undecodable ones are left out.

@@ -165,6 +165,7 @@ private slots:
     void radioTransferOffered();
     void radioTransferAfterChosenRadioWent();
     void indirectCallRings();
+    void alarmCallbackInQueuePanel();
     void callEndResults_data();
     void callEndResults();
     void indirectCallJoinsConference();
@@ -1233,6 +1234,46 @@ void TestConferenceGui::indirectCallRings()
     button->hide();
     m_window->updateQueueEmptyLabel();
     QVERIFY(ui->lQueueEmpty->isVisibleTo(m_window));
+}
+
+
+// An alarm call-back to the conference position is answered with the alarm's message and shows
+// in the queue panel on a key whose click ends it.
+void TestConferenceGui::alarmCallbackInQueuePanel()
+{
+    Sections withAlarm = sections;
+    withAlarm << qMakePair(QByteArray("alarms"), QByteArray("5|Fire|5|0|#3060c0:#ffffff|0|1"));
+    QVERIFY(StartWithForm(plainForm(panelBody, withAlarm)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    P1StatusChannel call = P1Records::incomingCall(4901, "sip:2001@10.0.0.7", "sip:ALARM5_9000@10.0.0.2");
+    QVERIFY(m_peer->Inject(P1Records::bytes(call)));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
+    ZURVButton* key = m_window->indirectCallButtons().first();
+    QVERIFY(ui->queueScrollArea->isAncestorOf(key));
+    QTRY_VERIFY_WITH_TIMEOUT(key->isVisibleTo(m_window), TestSupport::EventWaitMs);
+    // The message player up, then the call-back answered on the scripted server.
+    P1ActivateChannel player;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_peer->ReceivedWithCode(P1_SA).isEmpty() &&
+                                 m_peer->ReceivedWithCode(P1_SA).last().contains("alarm_out_5"),
+                             TestSupport::EventWaitMs);
+    QVERIFY(AnswerLastActivation(4999, player));
+    P1ActivateChannel answer;
+    QTRY_VERIFY_WITH_TIMEOUT(P1ActivateChannel::Read(m_peer->ReceivedWithCode(P1_SA).last(), answer) && answer.session == 4901,
+                             TestSupport::EventWaitMs);
+    QVERIFY(AnswerLastActivation(4901, answer));
+    TerminalChannel* shown = m_window->channelManager()->channelForButton(key);
+    QVERIFY(shown);
+    QTRY_COMPARE_WITH_TIMEOUT(shown->logicState(), ZURV::LogicS, TestSupport::EventWaitMs);
+    const int from = Received();
+    QTest::mouseClick(key, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!ReceivedSince(from, P1_SD).isEmpty(), TestSupport::EventWaitMs);
+    P1DeactivateChannel sd;
+    QVERIFY(P1DeactivateChannel::Read(ReceivedSince(from, P1_SD).first(), sd));
+    QCOMPARE(sd.session, 4901u);
+    call.sigStatus = CS_DESTROYED;
+    call.mediaStatus = CS_DESTROYED;
+    QVERIFY(m_peer->Inject(P1Records::bytes(call)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->indirectCallButtons().isEmpty(), TestSupport::EventWaitMs);
 }
 
 

@@ -418,6 +418,9 @@ void TerminalChannel::setMuted(bool on)
 
 bool TerminalChannel::alerting() const
 {
+    // A training intercom rings on its station like a call button.
+    if (auto* g = ggs())
+        return g->alerting();
     return fromButton(&ZURVButton::alerting, false);
 }
 
@@ -425,6 +428,8 @@ void TerminalChannel::setAlerting(bool on)
 {
     if (auto* b = button())
         b->setAlerting(on);
+    else if (auto* g = ggs())
+        g->setAlerting(on);
     const qint64 t = on ? nowMs() : 0;
     const qint64 mono = on ? monotonicNowMs() : 0;
     alertingStartMs = t;

@@ -4,6 +4,10 @@
 
 QString insertCallModePrefix(const QString& address, const QString& keyword)
 {
+    // Without an address of its own (no "DefaultAON") the keyword is the whole user part: the
+    // server puts its own host after it, and the called side still reads the keyword.
+    if (address.isEmpty())
+        return keyword + QLatin1Char('_');
     const QString text = keyword + QLatin1Char('_') + (address.contains(QLatin1Char('@')) ? QString() : QStringLiteral("@"));
     const int sip = address.indexOf(QLatin1String("sip:"), 0, Qt::CaseInsensitive);
     QString result = address;

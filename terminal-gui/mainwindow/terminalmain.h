@@ -557,6 +557,9 @@ public slots:
     void updateToolbarButtonsState();
     void radioToTelSingleChannelSelected(TerminalChannel* channel);
     void chanManagerIncomingCall(TerminalChannel* incoming);
+    void chanManagerIncomingAlarmCallback(TerminalChannel* incoming);
+    // The temporary call key of an indirect call under the channel id, linked to the call.
+    TerminalChannel* createIndirectCallKey(TerminalChannel* incoming, ZURVButton** key, P1Protocol::P1CID id);
     void chanManagerIncomingRadioTransfer(QString address, QString channelsInfo, QString transferId);
     void chanManagerOutgoingRadioTransferResult(TerminalChannel* radio, QString address, QString channelsInfo,
                                                 QString transferId, QString result);

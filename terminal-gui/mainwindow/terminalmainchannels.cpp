@@ -89,6 +89,7 @@ void TerminalMain::connectChannelManager()
     connect(cm, &TCM::channelNeedDialer, this, &TerminalMain::chanManagerChannelNeedDialer, Qt::QueuedConnection);
     connect(cm, &TCM::auxPowerStatusChanged, this, &TerminalMain::showAuxPowerStatus);
     connect(cm, &TCM::incomingCall, this, &TerminalMain::chanManagerIncomingCall);
+    connect(cm, &TCM::incomingAlarmCallback, this, &TerminalMain::chanManagerIncomingAlarmCallback);
     connect(cm, &TCM::incomingRadioTransfer, this, &TerminalMain::chanManagerIncomingRadioTransfer);
     connect(cm, &TCM::outgoingRadioTransferResult, this, &TerminalMain::chanManagerOutgoingRadioTransferResult);
     connect(cm, &TCM::channelLogicStateChanged, this, &TerminalMain::chanManagerChannelLogicStateChanged);

@@ -53,11 +53,8 @@ QString TerminalMain::indirectCallerText(TerminalChannel* incoming) const
     return formatAddressForDisplay(text, false);
 }
 
-void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
+TerminalChannel* TerminalMain::createIndirectCallKey(TerminalChannel* incoming, ZURVButton** key, P1Protocol::P1CID id)
 {
-    if (!incoming || !m_chanManager)
-        return;
-    writeLog(QStringLiteral("Incoming call started"), 8);
     const bool simplex = incoming->isSimplex();
     auto* button = new ZURVButton(this);
     button->hide();
@@ -66,7 +63,7 @@ void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
     button->setSimplex(simplex);
     enlargeRuntimeButtonFont(button);
     button->setText(indirectCallerText(incoming));
-    button->setChannelID(indirectChannelId);
+    button->setChannelID(id);
     button->setCaller(incoming->calledAddress(false, -1, true));
     button->setCalled(incoming->callerAddress(false, -1, false));
     connect(button, &ZURVButton::buttonPressed, this, &TerminalMain::ui_buttonPressed);
@@ -75,9 +72,11 @@ void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
     m_indirectButtons << QPointer<ZURVButton>(button);
     queueIndirectCallButton(button);
 
+    if (key)
+        *key = button;
     TerminalChannel* channel = m_chanManager->createButtonChannel(button);
     if (!channel)
-        return;
+        return nullptr;
     m_chanManager->applyChannelDeviceSettings(button, channel, false);
     if (channel->maxCallSilenceMs() < 0)
         channel->setMaxCallSilence(generalSettings.MaxSilence * 1000);
@@ -96,6 +95,29 @@ void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
                 m_calledStatusSender = nullptr;
             },
             Qt::QueuedConnection);
+    return channel;
+}
+
+void TerminalMain::chanManagerIncomingAlarmCallback(TerminalChannel* incoming)
+{
+    if (!incoming || !m_chanManager)
+        return;
+    // Answered by the manager with the alarm's message once its player is up; the key shows the
+    // call and ends it.
+    writeLog(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_0: show the alarm callback call on a key"), 8);
+    // A position without indirect channels would get a disabled key: this one only ends its call.
+    createIndirectCallKey(incoming, nullptr, indirectChannelId ? indirectChannelId : incoming->channelId);
+}
+
+void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)
+{
+    if (!incoming || !m_chanManager)
+        return;
+    writeLog(QStringLiteral("Incoming call started"), 8);
+    ZURVButton* button = nullptr;
+    TerminalChannel* channel = createIndirectCallKey(incoming, &button, indirectChannelId);
+    if (!channel)
+        return;
 
     TerminalChannel* device = nullptr;
     if (ui->btGlobalHandset->isChecked())

@@ -45,6 +45,16 @@ void TerminalMain::ui_pressedRadioGgsMain()
         return;
     if (instructorPttBlocks() || radioPttPriorityBlocks(channel, true))
         return;
+    // A call ringing on the intercom is answered by its key, as on a call button.
+    if (channel->alerting() && channel->logicState() != ZURV::LogicS) {
+        if (TerminalChannel* ringing = linkedSessionChannel(channel)) {
+            markConfirmation(ringing);
+            m_chanManager->activateChannel(ringing, 0, QString());
+        } else {
+            channel->setAlerting(false);
+        }
+        return;
+    }
     switch (channel->logicState()) {
     case ZURV::LogicNone:
     case ZURV::LogicErr: {

@@ -202,6 +202,9 @@ void TerminalChannelManager::clearReferGroup(bool hard)
         for (TerminalChannel* member : qAsConst(referGroup))
             member->setReferMark(false);
     referGroup.clear();
+    // While the panel is rebuilt (not ready) the file keeps the group for the next load.
+    if (guiReady)
+        saveReferState();
 }
 
 void TerminalChannelManager::saveReferBackup()
@@ -235,6 +238,8 @@ void TerminalChannelManager::clearReferBackup()
     referBackupAddress.clear();
     referBackupId.clear();
     referGroupBackup.clear();
+    // A backup left in the file would come back at the next start and be restored later.
+    saveReferState();
 }
 
 // ---- the one way out of the tables ---------------------------------------------------------

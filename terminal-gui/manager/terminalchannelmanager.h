@@ -544,6 +544,9 @@ public:
     TerminalChannel* findIncomingDestination(TerminalChannel* incoming, bool noFallback) const;
     // The button of the agent or resource a gateway call came through (its "resource" parameter).
     TerminalChannel* findButtonByResource(const QString& resource, const QString& callerKey) const;
+    // A called entry of a gateway trunk or board key, or of a bare host: callers through it
+    // bring their own user part (the outside number).
+    bool isGatewayKeyEntry(const QString& entry, const QString& resolved) const;
     QString callerDisplayName(const QString& callerAddress, const QString& resource, bool noFallback) const;
     QString incomingCallerDisplayName(TerminalChannel* incoming, bool noFallback) const;
 
@@ -723,6 +726,9 @@ signals:
     void referChannelChanged(TerminalChannel* newReferChannel);
     void referChannelChanged(QString newReferAddress);
     void incomingCall(TerminalChannel* channel);
+    // An alarm call-back that this position answers with its alarm's message: the panel shows it
+    // on a key that can end it.
+    void incomingAlarmCallback(TerminalChannel* channel);
     void incomingAlarmCall(TerminalChannel* channel, QString title);
     void outgoingAlarmRepeatsCompleted(int alarmId);
     void channelCallStarted(TerminalChannel* channel);

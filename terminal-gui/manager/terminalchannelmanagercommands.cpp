@@ -198,6 +198,15 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
     default:
         break;
     }
+    if (!session && !channel->isSessionChannel && isSipOrGgs(channel)) {
+        // A key that shows an incoming call has no session of its own: it ends that call.
+        for (TerminalChannel* linked : channel->linkedChannels(true))
+            if (linked && linked->isSessionChannel && linked->parentChannel == channel &&
+                channelSessionId(linked, false, false) != 0) {
+                deactivateChannel(linked, cause, immediate, sessionSelector);
+                return;
+            }
+    }
     if (session) {
         if (immediate) {
             unregisterPendingCommands(channel);

@@ -361,6 +361,11 @@ TerminalChannel* TerminalChannelManager::createAlarmCallChannel(P1CID id, const 
     channel->indirect = true;
     const bool marked = pathTarget > 0 || (pathFlags & 1u);
     QString from = caller.isEmpty() ? generalSettings.DefaultAON : caller;
+    if (from.isEmpty())
+        log(QStringLiteral("ALARM: alarm %1 to %2: the position has no number of its own (general setting "
+                           "DefaultAON is empty), the call goes out from the server's address")
+                .arg(alarmId)
+                .arg(address));
     if (marked)
         from = insertCallModePrefix(from, QStringLiteral("ALARM"));
     channel->ownCaller = from;

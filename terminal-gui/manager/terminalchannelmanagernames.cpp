@@ -27,7 +27,28 @@ bool sameHost(const QString& a, const QString& b)
     return splitSipAddresses(a).at(1) == splitSipAddresses(b).at(1);
 }
 
+// The panel keys an incoming call can ring on, by its address or by the resource it came over:
+// telephone keys and training intercoms of the panel itself.
+bool isIncomingCallKey(const TerminalChannel* c)
+{
+    return (c->kind == CT_SIP || c->kind == CT_SIP_RADIO) && c->widget && !c->isSessionChannel && !c->indirect &&
+           !c->helpedChannel;
+}
+
 } // namespace
+
+bool TerminalChannelManager::isGatewayKeyEntry(const QString& entry, const QString& resolved) const
+{
+    // A key of a gateway trunk or board, or of a host alone (an exchange): its callers bring the
+    // outside number as their user part.
+    const QString user = splitSipAddresses(resolved).at(0);
+    if (user.isEmpty() || user.startsWith(QLatin1String("TRUNK-")) || user.startsWith(QLatin1String("BOARD-")))
+        return true;
+    if (!resourceDirectory)
+        return false;
+    const ResourceRecord r = resourceDirectory->find(entry);
+    return !r.res_name.isEmpty() && (r.res_type == 2 || r.res_type == 3);
+}
 
 TerminalChannel* TerminalChannelManager::findChannelByAddress(const QString& ownAddress, const QString& remoteAddress,
                                                               bool noFallback) const
@@ -36,7 +57,7 @@ TerminalChannel* TerminalChannelManager::findChannelByAddress(const QString& own
     const QString remote = stripped(remoteAddress);
     QList<TerminalChannel*> candidates;
     for (TerminalChannel* channel : channelList())
-        if (channel->kind == CT_SIP && channel->widget && !channel->isSessionChannel)
+        if (isIncomingCallKey(channel))
             candidates << channel;
     const auto callerOf = [](TerminalChannel* c) {
         const QString caller = c->callerAddress(false, -1, false);
@@ -51,15 +72,25 @@ TerminalChannel* TerminalChannelManager::findChannelByAddress(const QString& own
     }
     if (noFallback)
         return nullptr;
+    // Host alone: a SIP server or a position host carries many users, so an entry that names
+    // another user (a position, a subscriber with a key of his own) is not the caller's key.
+    const QString remoteUser = splitSipAddresses(remote).at(0);
     TerminalChannel* found = nullptr;
     for (TerminalChannel* c : candidates) {
         const int cmp = compareSipAddresses(callerOf(c), own, false, false);
         if (cmp != 2 && !(cmp == 1 && !own.contains(QLatin1Char('@'))))
             continue;
         const QStringList entries = c->calledAddress(true, -1, true).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList raw = c->calledAddress(true, -1, false).split(QLatin1Char(','), Qt::SkipEmptyParts);
         bool ok = remote.isEmpty() && !entries.isEmpty();
-        for (const QString& entry : entries)
-            ok = ok || sameHost(entry, remote);
+        for (int k = 0; k < entries.size() && !ok; ++k) {
+            const QString& entry = entries.at(k);
+            if (!sameHost(entry, remote))
+                continue;
+            const QString user = splitSipAddresses(entry).at(0);
+            ok = remoteUser.isEmpty() || user == remoteUser ||
+                 isGatewayKeyEntry(raw.size() == entries.size() ? raw.at(k) : entry, entry);
+        }
         if (ok)
             found = c;
     }
@@ -108,7 +139,7 @@ TerminalChannel* TerminalChannelManager::findButtonByResource(const QString& res
         return nullptr;
     QList<TerminalChannel*> candidates;
     for (TerminalChannel* c : channelList())
-        if ((c->kind == CT_SIP || c->kind == CT_SIP_RADIO) && !c->isSessionChannel && !c->indirect && !c->helpedChannel)
+        if (isIncomingCallKey(c))
             candidates << c;
     const auto throughResource = [&](const AgentRecord& agent, int resId) {
         if (resId <= 0 || !resourceDirectory->containsId(resId))

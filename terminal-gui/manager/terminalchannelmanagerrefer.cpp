@@ -88,7 +88,9 @@ void TerminalChannelManager::saveReferState()
     file.endGroup();
     file.beginGroup(QStringLiteral("ReferBackup"));
     file.setValue(QStringLiteral("Name"), referBackupId);
-    file.setValue(QStringLiteral("To"), referBackupAddress == QLatin1String("-") ? QString() : referBackupAddress);
+    // A held backup of "no forwarding" stays "-": written empty it would read back as no backup,
+    // and the restore after a restart would keep the forced forwarding.
+    file.setValue(QStringLiteral("To"), referBackupAddress);
     file.setValue(QStringLiteral("Mode"), referGroupBackup.isEmpty() ? 0 : 1);
     file.endGroup();
     file.beginGroup(QStringLiteral("ReferGroupBackup"));

@@ -413,6 +413,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         player->ownAlarmId = alarmId;
         channel->alarmHelpers << player;
         activateChannel(player, 0, QString());
+        emit incomingAlarmCallback(channel);
         return;
     }
     if (eavesdrop) {

@@ -60,7 +60,11 @@
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/guiprogramrun.h"
 #include "zurvbutton.h"
+#include "zurvradioggsbuttonmain.h"
+#include "zurvradioggsbuttonrx.h"
+#include "zurvradioggsbuttontx.h"
 #include "zurvradiostation.h"
+#include "zurvradiostationggs.h"
 
 using namespace P1Protocol;
 using namespace PanelForms;
@@ -89,19 +93,7 @@ QList<Record> Decoded(const QList<QByteArray>& frames)
     return list;
 }
 
-// A call coming in, as the server announces it.
-P1StatusChannel IncomingCall(quint32 session, const QByteArray& caller, const QByteArray& called)
-{
-    P1StatusChannel rec;
-    rec.session = session;
-    rec.channel = 0x1a;
-    rec.sigStatus = CS_INCOMING;
-    rec.mediaStatus = CS_NONE;
-    rec.hasMode = true;
-    rec.caller = caller;
-    rec.called = called;
-    return rec;
-}
+using P1Records::incomingCall;
 
 QByteArray GuiStatus(quint8 kind)
 {
@@ -204,6 +196,10 @@ private slots:
     void deviceSelectorPttInputs();
     // ---- end of device and signal dialogs ----
     void conferenceRoomAndShortDocumentation();
+    void trainingIntercomRingsOnItsKey();
+    void alarmCallbackShownOnKey();
+    void hostOnlyMatch_data();
+    void hostOnlyMatch();
 
 private:
     bool Start(const QByteArray& form);
@@ -697,7 +693,7 @@ void TestMainHandlers::gatewayCallFindsAgentButton()
     const Sections sections = {{"resources", "TRK1|5|10.0.0.50|2|E1:1|gw||31"}, {"agents", "1|0|Иванов|2001|desk|31"}};
     QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) + (agentButton ? agent : QByteArray()), sections)));
     TerminalChannelManager* cm = m_window->channelManager();
-    QVERIFY(m_peer->Inject(Frame(0, IncomingCall(4311, caller, "sip:9000@10.0.0.2"))));
+    QVERIFY(m_peer->Inject(Frame(0, incomingCall(4311, caller, "sip:9000@10.0.0.2"))));
     QVERIFY2(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("INCOMING CALL: s=4311")).size() == 1; }, TestSupport::EventWaitMs),
              qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
     if (indirectText.isEmpty()) {
@@ -725,7 +721,7 @@ void TestMainHandlers::transferredCallNamesReferrer()
     QByteArray button = callButton("c1", "Director", 10, 10);
     button.replace("sip:c1@10.0.0.1", "sip:c0@10.0.0.3,sip:c1@10.0.0.1");
     QVERIFY(Start(plainForm(button, {{"general", "DefaultAON=sip:9000@10.0.0.2"}})));
-    QVERIFY(m_peer->Inject(Frame(0, IncomingCall(4331, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2|sip:3000@10.0.0.9"))));
+    QVERIFY(m_peer->Inject(Frame(0, incomingCall(4331, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2|sip:3000@10.0.0.9"))));
     TerminalChannel* channel = ChannelOf(QStringLiteral("c1"));
     QVERIFY(channel);
     QVERIFY(QTest::qWaitFor([&] { return channel->alerting(); }, TestSupport::EventWaitMs));
@@ -743,7 +739,7 @@ void TestMainHandlers::answeredCallRecordedOnce()
     auto* dialer = m_window->findChild<Dialer*>();
     QVERIFY(dialer);
     const int before = dialer->history()->records.size();
-    P1StatusChannel rec = IncomingCall(4321, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2");
+    P1StatusChannel rec = incomingCall(4321, "sip:c1@10.0.0.1", "sip:9000@10.0.0.2");
     const int from = Received();
     QVERIFY(m_peer->Inject(Frame(0, rec)));
     TerminalChannel* button = ChannelOf(QStringLiteral("c1"));
@@ -1388,6 +1384,232 @@ void TestMainHandlers::hangupAndAnswerFollowCounters()
     }
     channel->setLogicState(ZURV::LogicNone);
     QTRY_VERIFY(!ui->btGlobalHangup->property("hasSessions").toBool());
+}
+
+// A conference call rings on a training intercom (it is not answered at once there): the
+// station's key flashes on the window, a press answers it, the release ends it; twice.
+void TestMainHandlers::trainingIntercomRingsOnItsKey()
+{
+    QByteArray form = plainForm("<widget class=\"ZURVRadioStationGgs\" name=\"g1\">" + geometry(10, 10, 230, 150) +
+                                    prop("buttonID", "string", "g1") + prop("radioTitle", "string", "ZUD") +
+                                    prop("channelID", "uint", "31") + prop("called", "string", "sip:ggs@10.0.0.8") +
+                                    prop("buttonKind", "enum", "ZURVRadioStationGgs::NoFixationKind") + "</widget>\n",
+                                {{"general", "DefaultAON=sip:9000@10.0.0.2"}});
+    form.replace(" </customwidgets>", "  <customwidget><class>ZURVRadioStationGgs</class><extends>QWidget</extends>"
+                                      "<header>zurvradiostationggs.h</header></customwidget>\n </customwidgets>");
+    QVERIFY(Start(form));
+    auto* station = m_window->form()->guiContainer->findChild<ZURVRadioStationGgs*>(QStringLiteral("g1"));
+    QVERIFY(station);
+    TerminalChannel* channel = m_window->channelManager()->channelForRadioStationGgs(station);
+    QVERIFY(channel);
+    // The operator switches listening and talking on.
+    QTest::mouseClick(station->rxButton(), Qt::LeftButton);
+    QTest::mouseClick(station->txButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(channel->logicStateRx(), ZURV::LogicM, TestSupport::EventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(channel->logicStateTx(), ZURV::LogicM, TestSupport::EventWaitMs);
+    QWidget* key = station->mainButton();
+    const QPoint keyCentre = key->mapTo(m_window, key->rect().center());
+
+    for (quint32 session : {4601u, 4602u}) {
+        const int from = Received();
+        P1StatusChannel call = incomingCall(session, "sip:CONF_ggs@10.0.0.8", "sip:9000@10.0.0.2");
+        QVERIFY(m_peer->Inject(Frame(0, call)));
+        QVERIFY2(QTest::qWaitFor([&] { return channel->alerting(); }, TestSupport::EventWaitMs),
+                 qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+        QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
+        QCOMPARE(sa.size(), 1);
+        QCOMPARE(sa.first().session, session);
+        QCOMPARE(int(sa.first().mode) & 1, 1);
+        // The key flashes: both phases show on the window, one of them in another colour than idle.
+        QSet<QRgb> seen;
+        QVERIFY(QTest::qWaitFor([&] {
+            seen.insert(m_window->grab().toImage().pixel(keyCentre));
+            return seen.size() >= 2;
+        }, TestSupport::EventWaitMs));
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && session == 4601) {
+            QDir().mkpath(shots);
+            QTRY_VERIFY_WITH_TIMEOUT(key->property("alertOn").toBool(), TestSupport::EventWaitMs);
+            QVERIFY(m_window->grab().save(shots + QStringLiteral("/terminal-gui-intercom-ringing.png")));
+        }
+
+        // Pressed: the ringing call is answered (SA mode 0 on its session).
+        int pressed = Received();
+        QTest::mousePress(key, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(pressed, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+        const P1ActivateChannel answer = Decoded<P1ActivateChannel>(ReceivedSince(pressed, P1_SA)).first();
+        QCOMPARE(answer.session, session);
+        QCOMPARE(int(answer.mode) & 1, 0);
+        call.sigStatus = CS_UP;
+        call.mediaStatus = CS_UP;
+        QVERIFY(m_peer->Inject(Frame(answer.head.cid, call)));
+        QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+        QVERIFY(!channel->alerting());
+        QVERIFY(!key->property("alertOn").toBool());
+
+        // Released: the call ends (SD on its session), and the station is free again.
+        const int released = Received();
+        QTest::mouseRelease(key, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(released, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+        const P1DeactivateChannel sd = Decoded<P1DeactivateChannel>(ReceivedSince(released, P1_SD)).first();
+        QCOMPARE(sd.session, session);
+        call.sigStatus = CS_DESTROYED;
+        call.mediaStatus = CS_DESTROYED;
+        call.cause = 16;
+        QVERIFY(m_peer->Inject(Frame(sd.head.cid, call)));
+        QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
+        QVERIFY(!channel->alerting());
+    }
+    // A caller who gives up while it rings: the key stops flashing.
+    P1StatusChannel call = incomingCall(4603, "sip:CONF_ggs@10.0.0.8", "sip:9000@10.0.0.2");
+    QVERIFY(m_peer->Inject(Frame(0, call)));
+    QVERIFY(QTest::qWaitFor([&] { return channel->alerting(); }, TestSupport::EventWaitMs));
+    call.sigStatus = CS_DESTROYED;
+    call.mediaStatus = CS_DESTROYED;
+    call.cause = 16;
+    QVERIFY(m_peer->Inject(Frame(0, call)));
+    QVERIFY(QTest::qWaitFor([&] { return !channel->alerting(); }, TestSupport::EventWaitMs));
+    QVERIFY(!key->property("alertOn").toBool());
+}
+
+// An alarm call-back reaches the position that raised the alarm: it is answered with the alarm's
+// message and shows on a call key of the panel, whose click ends it; twice.
+void TestMainHandlers::alarmCallbackShownOnKey()
+{
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10),
+                            {{"general", "DefaultAON=sip:9000@10.0.0.2"},
+                             {"alarms", "5|Fire|5|0|#3060c0:#ffffff|0|1"},
+                             {"toolbar", "btIndirect=2"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    // The command the position sent for the session since index from, or none.
+    const auto sentFor = [this](quint16 code, quint32 session, int from, quint32* cid) {
+        for (const QByteArray& frame : ReceivedSince(from, code)) {
+            P1ActivateChannel sa;
+            P1DeactivateChannel sd;
+            const bool match = code == P1_SA ? P1ActivateChannel::Read(frame, sa) && sa.session == session
+                                             : P1DeactivateChannel::Read(frame, sd) && sd.session == session;
+            if (match) {
+                if (cid)
+                    *cid = code == P1_SA ? sa.head.cid : sd.head.cid;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (quint32 session : {4701u, 4702u}) {
+        const int start = Received();
+        P1StatusChannel call = incomingCall(session, "sip:2001@10.0.0.7", "sip:ALARM5_9000@10.0.0.2");
+        QVERIFY(m_peer->Inject(Frame(0, call)));
+        // The call-back's message player first, then its key.
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(start, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+        QCOMPARE(Decoded<P1ActivateChannel>(ReceivedSince(start, P1_SA)).first().called, QByteArray("alarm_out_5"));
+        QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().size() == 1; }, TestSupport::EventWaitMs));
+        ZURVButton* key = m_window->indirectCallButtons().first();
+        QCOMPARE(key->text(), QStringLiteral("2001"));
+        // The player is up: the call-back is answered, and the key shows it in session.
+        int from = Received();
+        QVERIFY(AnswerUp(session + 100, start));
+        quint32 cid = 0;
+        QVERIFY(QTest::qWaitFor([&] { return sentFor(P1_SA, session, from, &cid); }, TestSupport::EventWaitMs));
+        call.sigStatus = CS_UP;
+        call.mediaStatus = CS_UP;
+        QVERIFY(m_peer->Inject(Frame(cid, call)));
+        TerminalChannel* shown = cm->channelForButton(key);
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitFor([&] { return shown->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+        QVERIFY(!m_log.filter(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_2")).isEmpty());
+
+        // The operator finds it behind btIndirect and ends it on its key: SD on the call-back's
+        // session; then the key goes, and the message player with it.
+        if (!key->isVisible())
+            QTest::mouseClick(m_window->form()->btIndirect, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(key->isVisible(), TestSupport::EventWaitMs);
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && session == 4701) {
+            QDir().mkpath(shots);
+            QVERIFY(key->window()->grab().save(shots + QStringLiteral("/terminal-gui-alarm-callback.png")));
+        }
+        from = Received();
+        QTest::mouseClick(key, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return sentFor(P1_SD, session, from, nullptr); }, TestSupport::EventWaitMs));
+        call.sigStatus = CS_DESTROYED;
+        call.mediaStatus = CS_DESTROYED;
+        call.cause = 16;
+        QVERIFY(m_peer->Inject(Frame(0, call)));
+        QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return sentFor(P1_SD, session + 100, from, nullptr); }, TestSupport::EventWaitMs));
+    }
+}
+
+void TestMainHandlers::hostOnlyMatch_data()
+{
+    QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<QString>("key"); // the key the call rings on; empty: an indirect call
+    QTest::newRow("position user A on A's key") << QByteArray("sip:2001@10.0.0.5") << "p1";
+    QTest::newRow("user B of A's host without a key") << QByteArray("sip:2003@10.0.0.5") << "";
+    QTest::newRow("another port of A's host") << QByteArray("sip:probe@10.0.0.5:5064") << "";
+    QTest::newRow("a gateway's caller on its trunk key") << QByteArray("sip:84951234567@10.0.0.50") << "trk";
+    QTest::newRow("an exchange's caller on the exchange key") << QByteArray("sip:3456@10.0.0.60") << "pbx";
+}
+
+// A call whose caller shares only the host with a key's address: the key of another user of that
+// host (a position) never takes it; a gateway's trunk key and an exchange's key, whose callers
+// bring the outside number, still do, and answer and end it. A missed call is named after its
+// caller, not after a key.
+void TestMainHandlers::hostOnlyMatch()
+{
+    QFETCH(QByteArray, caller);
+    QFETCH(QString, key);
+    QByteArray trunk = callButton("trk", "Город", 10, 90);
+    trunk.replace("sip:trk@10.0.0.1", "TRK1");
+    QByteArray exchange = callButton("pbx", "АТС", 170, 90);
+    exchange.replace("sip:pbx@10.0.0.1", "sip:10.0.0.60");
+    QByteArray positions = callButton("p1", "Позиция 1", 10, 10) + callButton("p2", "Позиция 2", 170, 10);
+    positions.replace("sip:p1@10.0.0.1", "sip:2001@10.0.0.5").replace("sip:p2@10.0.0.1", "sip:2002@10.0.0.5");
+    QVERIFY(Start(plainForm(positions + trunk + exchange, {{"general", "DefaultAON=sip:9000@10.0.0.2"},
+                                                            {"resources", "TRK1|5|10.0.0.50|2|E1:1|gw||31"}})));
+    P1StatusChannel call = incomingCall(4801, caller, "sip:9000@10.0.0.2");
+    QVERIFY(m_peer->Inject(Frame(0, call)));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("INCOMING CALL: s=4801")).size() == 1; },
+                            TestSupport::EventWaitMs));
+    const QStringList keys = {"p1", "p2", "trk", "pbx"};
+    if (key.isEmpty()) {
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
+        QVERIFY2(!m_window->indirectCallButtons().first()->text().startsWith(QStringLiteral("Позиция")),
+                 qPrintable(m_window->indirectCallButtons().first()->text()));
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return ChannelOf(key)->alerting(); }, TestSupport::EventWaitMs));
+    }
+    for (const QString& other : keys)
+        if (other != key)
+            QVERIFY2(!ChannelOf(other)->alerting(), qPrintable(other));
+    if (!key.isEmpty()) {
+        // Answered on its key, and ended there: the key ends the call it shows.
+        int from = Received();
+        QTest::mouseClick(Button(key), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+        QCOMPARE(Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first().session, 4801u);
+        QVERIFY(AnswerUp(4801, from));
+        QVERIFY(QTest::qWaitFor([&] { return ChannelOf(key)->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+        from = Received();
+        QTest::mouseClick(Button(key), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+        QCOMPARE(Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first().session, 4801u);
+    }
+    // The call ends (the caller gave up, or after the key ended it): kept under the caller's name.
+    call.sigStatus = CS_DESTROYED;
+    call.mediaStatus = CS_DESTROYED;
+    call.cause = 16;
+    QVERIFY(m_peer->Inject(Frame(0, call)));
+    auto* dialer = m_window->findChild<Dialer*>();
+    QVERIFY(dialer);
+    QVERIFY(QTest::qWaitFor([&] { return !dialer->history()->records.isEmpty(); }, TestSupport::EventWaitMs));
+    const CallHistoryRecord& record = dialer->history()->records.first();
+    if (key.isEmpty())
+        QVERIFY2(!record.display.startsWith(QStringLiteral("Позиция")), qPrintable(record.display));
+    else
+        QCOMPARE(record.display, Button(key)->text());
 }
 
 bool TestMainHandlers::Launch(QProcess& gui, const QStringList& arguments)

@@ -190,6 +190,8 @@ private:
     TerminalChannel* Device(uint id, const QByteArray& name);
     // The voice alarm 5 with two remote paths and one of this position (HID 7).
     void AddAlarm(int voiceFileId = 3, int selfPlay = 0);
+    // The voice alarm 5 with one path to a SIP position on 127.0.0.1 at that port.
+    void AddRemoteAlarm(quint16 sipPort);
     // The real terminal server with one SIP point on 127.0.0.1 (channel 1) serving the form, its
     // log lines collected; a main window connected to it with the form loaded and shown.
     bool StartRealServer(TerminalServerRun& server, const QByteArray& form, quint16 sipPort, QUdpSocket& log,
@@ -611,6 +613,24 @@ void TestRadioHandlers::AddAlarm(int voiceFileId, int selfPlay)
     m_window->alarmList()->insert(alarm);
 }
 
+void TestRadioHandlers::AddRemoteAlarm(quint16 sipPort)
+{
+    SaoAlarm sao;
+    sao.id = 5;
+    sao.alarmName = QStringLiteral("Fire");
+    sao.voiceFileId = 3;
+    sao.signalDuration = 60000;
+    SaoAlarmPath path;
+    path.hostId = 91;
+    path.address = QStringLiteral("sip:p1@127.0.0.1:%1").arg(sipPort);
+    path.pathName = QStringLiteral("path91");
+    path.pathId = 91;
+    path.confirmTimeout = 30000;
+    path.repeatCount = 1;
+    sao.paths << path;
+    m_window->alarmList()->insert(sao);
+}
+
 void TestRadioHandlers::HoldAlarmButton()
 {
     QWidget* button = m_window->form()->guiContainer->findChild<QWidget*>(QStringLiteral("a1"));
@@ -791,7 +811,7 @@ void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage()
         return false;
     }, TestSupport::EventWaitMs));
     Ui_TerminalMain* ui = m_window->form();
-    QTRY_VERIFY(ui->btAlarmInLarge->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmInLarge->isVisible(), TestSupport::EventWaitMs);
     status.sigStatus = CS_UP;
     status.mediaStatus = CS_UP;
     inject(status);
@@ -1727,7 +1747,8 @@ void TestRadioHandlers::indirectCallThroughRealServer()
 
 // An outgoing alarm through the real terminal server to a SIP position that keeps ringing: a
 // hold starts it (the button on), a second hold cancels it (off) and the server ends the call's
-// session; a third hold starts it again on a free channel.
+// session; a third hold starts it again on a free channel. The panel has no number of its own:
+// the INVITE's caller still names the alarm, and a called position admits that caller as an alarm.
 void TestRadioHandlers::alarmHoldsThroughRealServer()
 {
 #ifndef ZQV_TERMINAL_SERVER_BINARY
@@ -1745,20 +1766,7 @@ void TestRadioHandlers::alarmHoldsThroughRealServer()
     alarm.insert(alarm.lastIndexOf("</widget>"), prop("channelID", "uint", "1"));
     QVERIFY(StartRealServer(server, plainForm(alarm), sipPort, serverLog, mediaPorts));
     generalSettings.HID = 7;
-    SaoAlarm sao;
-    sao.id = 5;
-    sao.alarmName = QStringLiteral("Fire");
-    sao.voiceFileId = 3;
-    sao.signalDuration = 60000;
-    SaoAlarmPath path;
-    path.hostId = 91;
-    path.address = QStringLiteral("sip:p1@127.0.0.1:%1").arg(target.Port());
-    path.pathName = QStringLiteral("path91");
-    path.pathId = 91;
-    path.confirmTimeout = 30000;
-    path.repeatCount = 1;
-    sao.paths << path;
-    m_window->alarmList()->insert(sao);
+    AddRemoteAlarm(target.Port());
     auto* widget = m_window->form()->guiContainer->findChild<ZURVButton*>(QStringLiteral("a1"));
     QVERIFY(widget);
     // The position rings and never answers; a cancelled call ends as a SIP position ends it.
@@ -1789,6 +1797,15 @@ void TestRadioHandlers::alarmHoldsThroughRealServer()
     HoldAlarmButton();
     QVERIFY2(ringing(1), qPrintable(DatagramLines(serverLog, serverLines).join('\n').right(3000)));
     QVERIFY(widget->alarmOn);
+    // The panel has no number of its own ("DefaultAON" empty): the caller still carries the
+    // alarm keyword and id, at the server's own SIP address.
+    QVERIFY(generalSettings.DefaultAON.isEmpty());
+    const QRegularExpressionMatch from =
+        QRegularExpression(QStringLiteral("<([^>]+)>")).match(target.Requests("INVITE").first().Header("From"));
+    QVERIFY2(from.hasMatch(), qPrintable(target.Requests("INVITE").first().Header("From")));
+    const QString caller = from.captured(1);
+    QVERIFY2(caller.startsWith(QStringLiteral("sip:ALARM5_@127.0.0.1:%1").arg(sipPort)), qPrintable(caller));
+    QVERIFY(AnyContains(m_log, QStringLiteral("the position has no number of its own")));
     QVERIFY(logged(QStringLiteral("Create Outgoing Call Session (chan=1"), 5000));
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
@@ -1820,6 +1837,24 @@ void TestRadioHandlers::alarmHoldsThroughRealServer()
     QVERIFY(widget->alarmOn);
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
+
+    // The called position, its server scripted, gets a call with that caller: it is admitted as
+    // an alarm (the large alarm button with the alarm's id), not as an ordinary call.
+    m_log.clear();
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
+    }
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10), {{"general", "DefaultAON=sip:p1@127.0.0.1"}})));
+    QVERIFY(m_peer->Inject(P1Records::bytes(P1Records::incomingCall(6101, caller.toUtf8(), "sip:p1@127.0.0.1"))));
+    QVERIFY2(QTest::qWaitFor([&] { return AnyContains(m_log, QStringLiteral("INCOMING CALL: ALARM from")); },
+                             TestSupport::EventWaitMs),
+             qPrintable(m_log.filter(QStringLiteral("INCOMING")).join(QLatin1Char('\n'))));
+    Ui_TerminalMain* ui = m_window->form();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmInLarge->isVisible(), TestSupport::EventWaitMs);
+    QCOMPARE(ui->btAlarmIn->property("alarmId").toInt(), 5);
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(shots + QStringLiteral("/alarm-without-own-number-arrived.png")));
 #endif
 }
 

@@ -166,6 +166,8 @@ private slots:
     void outgoingAlarmButtonEnds();
     void builtProgramSetupsAndKindOne();
     void builtProgramAgainstRealServer();
+    void builtProgramForwardingAcrossRestart_data();
+    void builtProgramForwardingAcrossRestart();
 
     void panelReload_data();
     void panelReload();
@@ -1107,6 +1109,129 @@ void TestTerminalMain::builtProgramSetupsAndKindOne()
 #endif
 }
 
+
+void TestTerminalMain::builtProgramForwardingAcrossRestart_data()
+{
+    QTest::addColumn<QString>("seeded"); // the operator's own forwarding from an earlier run
+    // Steps: "force:<name|address>", "clear" and "restore:<name|address the position forwards to
+    // afterwards, empty for none>" as the control position sends them, "restart" of the program,
+    // and "call:<address>" (empty: the call rings here) for where a new call goes.
+    QTest::addColumn<QStringList>("steps");
+    const QString own = QStringLiteral("sip:2002@10.0.0.2");
+    const QString fire = QStringLiteral("Fire|") + own;
+    QTest::newRow("cleared forwarding stays cleared")
+        << own
+        << QStringList{"call:" + own, "force:Dispatch|sip:3001@10.0.0.3", "call:sip:3001@10.0.0.3", "clear", "call:",
+                       "restart", "call:", "force:Ops|sip:4001@10.0.0.4", "call:sip:4001@10.0.0.4", "restore:", "call:"};
+    QTest::newRow("forced over no forwarding, restored after a restart")
+        << QString()
+        << QStringList{"force:Ops|sip:4001@10.0.0.4", "restart", "call:sip:4001@10.0.0.4", "restore:", "call:",
+                       "restart", "call:"};
+    QTest::newRow("the operator's forwarding comes back, twice")
+        << own
+        << QStringList{"force:Ops|sip:4001@10.0.0.4", "restart", "call:sip:4001@10.0.0.4", "restore:" + fire,
+                       "call:" + own, "force:Night|sip:5001@10.0.0.5", "call:sip:5001@10.0.0.5", "restart",
+                       "restore:" + fire, "call:" + own};
+}
+
+// Forwarding orders of the control position (GUI status kind 2) against the built program, with
+// restarts between them: a cleared forwarding stays cleared, and a forced forwarding's restore
+// goes back to what the operator had, whatever restarts came in between.
+void TestTerminalMain::builtProgramForwardingAcrossRestart()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    using namespace PanelForms;
+    QFETCH(QString, seeded);
+    QFETCH(QStringList, steps);
+    if (!seeded.isEmpty()) {
+        QSettings state(referStateFilePath, QSettings::IniFormat);
+        state.setValue(QStringLiteral("Refer/Name"), QStringLiteral("Fire"));
+        state.setValue(QStringLiteral("Refer/To"), seeded);
+    }
+    const QByteArray caller = "sip:7001@10.0.0.7";
+    m_peer->SetForm(plainForm("<widget class=\"ZURVButton\" name=\"c1\">" + geometry(10, 10, 150, 70) +
+                                  prop("buttonID", "string", "c1") + prop("text", "string", "Tower") +
+                                  prop("called", "string", caller) + "</widget>\n",
+                              {{"general", "DefaultAON=sip:9000@10.0.0.1"}}));
+    QProcess gui;
+    auto stop = qScopeGuard([&] {
+        gui.kill();
+        gui.waitForFinished();
+    });
+    const auto launch = [&] {
+        m_peer->ClearReceived();
+        // Ready once the panel is built: its last system messages follow the ready state.
+        return Launch(gui, QStringLiteral("offscreen")) &&
+               QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs);
+    };
+    QVERIFY(launch());
+    quint32 session = 8100;
+    // The forwarding the position's PINGs report ("name|address"), empty for none.
+    QByteArray reported = seeded.isEmpty() ? QByteArray() : "Fire|" + seeded.toUtf8();
+    for (const QString& step : qAsConst(steps)) {
+        const QString arg = step.section(QLatin1Char(':'), 1);
+        if (step.startsWith(QLatin1String("force:")) || step == QLatin1String("clear") ||
+            step.startsWith(QLatin1String("restore:"))) {
+            const bool force = step.startsWith(QLatin1String("force:"));
+            const QByteArray text = force ? arg.toUtf8() : step == QLatin1String("clear") ? QByteArray() : QByteArray("-");
+            const QByteArray before = reported;
+            reported = force ? arg.toUtf8() : step == QLatin1String("clear") ? QByteArray() : arg.toUtf8();
+            const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+            QVERIFY(m_peer->Inject(GuiStatus(2, "", text)));
+            // Applied once a PING of the program reports the new forwarding (or no longer the old).
+            QVERIFY2(QTest::qWaitFor([&] {
+                         for (const QByteArray& ping : m_peer->ReceivedWithCode(P1_PING).mid(pings))
+                             if (reported.isEmpty() ? !ping.contains(before) : ping.contains(reported))
+                                 return true;
+                         return false;
+                     }, TestSupport::EventWaitMs),
+                     qPrintable(step));
+        } else if (step == QLatin1String("restart")) {
+            gui.terminate();
+            QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+            QVERIFY2(launch(), qPrintable(step));
+        } else if (step.startsWith(QLatin1String("call:"))) {
+            const QString target = step.mid(5);
+            const int from = m_peer->Received().size();
+            P1StatusChannel call = P1Records::incomingCall(++session, caller, "sip:9000@10.0.0.1");
+            QVERIFY(m_peer->Inject(Bytes(call)));
+            QList<P1ControlChannel> refers;
+            QList<P1ActivateChannel> rings;
+            QVERIFY2(QTest::qWaitFor([&] {
+                         refers.clear();
+                         rings.clear();
+                         const QList<QByteArray> frames = m_peer->Received().mid(from);
+                         for (const QByteArray& frame : frames) {
+                             P1ControlChannel sp;
+                             if (P1ControlChannel::Read(frame, sp) && sp.head.code == P1_SP && sp.param == SP_REFER &&
+                                 sp.session == session)
+                                 refers << sp;
+                             P1ActivateChannel sa;
+                             if (P1ActivateChannel::Read(frame, sa) && sa.head.code == P1_SA && sa.session == session)
+                                 rings << sa;
+                         }
+                         return !refers.isEmpty() || !rings.isEmpty();
+                     }, TestSupport::EventWaitMs),
+                     qPrintable(step));
+            if (target.isEmpty()) {
+                QVERIFY2(refers.isEmpty(), qPrintable(step + QStringLiteral(" referred to ") +
+                                                      QString::fromUtf8(refers.value(0).forwardAddr)));
+                QCOMPARE(int(rings.first().mode) & 1, 1);
+                call.sigStatus = CS_DESTROYED;
+                call.mediaStatus = CS_DESTROYED;
+                call.cause = 16;
+                call.head.cid = rings.first().head.cid;
+                QVERIFY(m_peer->Inject(Bytes(call)));
+            } else {
+                QVERIFY2(!refers.isEmpty(), qPrintable(step + QStringLiteral(" rang here")));
+                QCOMPARE(QString::fromUtf8(refers.first().forwardAddr), target);
+            }
+        }
+    }
+#endif
+}
 
 void TestTerminalMain::builtProgramAgainstRealServer()
 {

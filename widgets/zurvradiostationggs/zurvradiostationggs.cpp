@@ -159,6 +159,33 @@ void ZURVRadioStationGgs::setLogicState(ZURV::ButtonLogicState state)
     refreshStyle();
 }
 
+void ZURVRadioStationGgs::setAlerting(bool on)
+{
+    if (on == m_alerting)
+        return;
+    m_alerting = on;
+    m_mainButton->setProperty("alerting", on);
+    if (on) {
+        if (!m_ringTimer) {
+            m_ringTimer = new QTimer(this);
+            m_ringTimer->setInterval(300);
+            connect(m_ringTimer, &QTimer::timeout, this, [this] {
+                m_mainButton->setProperty("alertOn", !m_mainButton->property("alertOn").toBool());
+                m_mainButton->refreshStyle();
+            });
+        }
+        // The first phase shows at once.
+        m_mainButton->setProperty("alertOn", true);
+        m_ringTimer->start();
+    } else {
+        if (m_ringTimer)
+            m_ringTimer->stop();
+        m_mainButton->setProperty("alertOn", false);
+    }
+    m_mainButton->refreshStyle();
+    emit alertingChanged(on, false);
+}
+
 void ZURVRadioStationGgs::setCalledStatus(int status)
 {
     if (status == m_calledStatus)

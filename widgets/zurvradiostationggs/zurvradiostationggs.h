@@ -13,6 +13,7 @@
 
 class QGridLayout;
 class QPushButton;
+class QTimer;
 class ZURVRadioGgsButtonBase;
 class ZURVRadioGgsButtonBss;
 class ZURVRadioGgsButtonMain;
@@ -107,6 +108,10 @@ public:
     void updateEnabledState() override;
 
     void setLogicState(ZURV::ButtonLogicState state);
+    // A call ringing on the intercom: the main sub-button flashes every 300 ms until it is
+    // answered or gone; emits alertingChanged(on, false) on each change.
+    bool alerting() const { return m_alerting; }
+    void setAlerting(bool on);
     int calledStatus() const { return m_calledStatus; }
     void setCalledStatus(int status);
 
@@ -181,6 +186,8 @@ private:
     ZURVRadioGgsButtonTx *m_txButton = nullptr;
     int m_calledStatus = 0;
     ushort m_liStatus = 0;
+    bool m_alerting = false;
+    QTimer *m_ringTimer = nullptr;
 };
 
 #endif // ZURVRADIOSTATIONGGS_H

@@ -293,6 +293,9 @@ bool CPJSIPWrapper::DecoratePresence(QByteArray& body, const QString& message, b
 
 QByteArray CPJSIPWrapper::BuildSipUri(const QString& scheme, const QString& user, const QString& host, quint16 port)
 {
+    // "user@" names no host (a keyword put before an empty address): the host given here fills it.
+    if (user.endsWith(QLatin1Char('@')) && !user.startsWith(scheme + QLatin1Char(':')) && user.count(QLatin1Char('@')) == 1)
+        return BuildSipUri(scheme, user.left(user.size() - 1), host, port);
     if (user.contains(QLatin1Char('@')) || user.startsWith(scheme + QLatin1Char(':')))
         return user.toLatin1();
     if (port != 0)

@@ -507,6 +507,8 @@ void TestSipEngine::uriHelpers()
     QCOMPARE(CPJSIPWrapper::BuildSipUri("sip", "1001", "gw", 0), QByteArray("sip:1001@gw"));
     QCOMPARE(CPJSIPWrapper::BuildSipUri("sip", "1001", "gw", 5070), QByteArray("sip:1001@gw:5070"));
     QCOMPARE(CPJSIPWrapper::BuildSipUri("sip", "sip:x@y", "gw", 5070), QByteArray("sip:x@y"));
+    // A user part with an "@" and no host after it takes the point's host.
+    QCOMPARE(CPJSIPWrapper::BuildSipUri("sip", "ALARM5_@", "gw", 5070), QByteArray("sip:ALARM5_@gw:5070"));
     char buffer[21];
     std::memset(buffer, 'x', sizeof buffer);
     CPJSIPWrapper::CopyToFixedBuffer(20, buffer, QByteArray(25, 'a'));
