@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QResource>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -141,9 +142,9 @@ QString CZURVDatabase::restoreSourceProblem(const QString& path) const
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
-    // The collector names its backups "reze<time>.fbk" (packed: ".fbk.xz").
-    if (!name.startsWith(QLatin1String("reze"), Qt::CaseInsensitive)
-        || !(name.endsWith(QLatin1String(".fbk"), Qt::CaseInsensitive) || name.endsWith(QLatin1String(".fbk.xz"), Qt::CaseInsensitive)))
+    // The names the collector gives its backups and safety copies (packed: ".fbk.xz").
+    static const QRegularExpression names(QStringLiteral("^reze(\\d{14}|_pre-restore_\\d{14}(_\\d+)?)\\.fbk(\\.xz)?$"));
+    if (!names.match(name).hasMatch())
         return QStringLiteral("not a backup name of this database");
     if (info.isSymLink() || !info.isFile())
         return QStringLiteral("no such backup");

@@ -1531,7 +1531,6 @@ void TestProcedures::alarms()
 void TestProcedures::alarmRunOfBothPositions_data()
 {
     QTest::addColumn<QStringList>("reports"); // who, flags, run id, called address, seconds after 10:00
-    const QString a = QStringLiteral("A"), b = QStringLiteral("B");
     QTest::newRow("run id carried")
         << QStringList{"A 240 run1 p2@10.1.1.22 0", "B 240 run1 p2@10.1.1.22 1", "A 241 run1 p2@10.1.1.22 2",
                        "B 241 run1 p2@10.1.1.22 3", "B 242 run1 p2@10.1.1.22 8", "A 242 run1 p2@10.1.1.22 9"};

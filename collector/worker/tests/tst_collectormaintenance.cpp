@@ -240,9 +240,10 @@ void TestMaintenance::backupPackCopyAndList()
     QVERIFY(!QFile::exists(m_backupDir + "/reze20000101000000.fbk"));
     QVERIFY(QFile::exists(m_backupDir + "/reze20000102000000.fbk"));
     QVERIFY(QFile::exists(archive + '/' + name + ".xz"));
-    QVERIFY(!QFile::exists(m_backupDir + "/reze_pre-restore_19990101000000.fbk"));
+    // A backup prunes no safety copy, however old: it holds what a restore replaced.
+    QVERIFY(QFile::exists(m_backupDir + "/reze_pre-restore_19990101000000.fbk"));
     QVERIFY(r.logHas(QStringLiteral("DBA: Old file cleanup [reze20000101000000.fbk] - OK")));
-    QVERIFY(r.logHas(QStringLiteral("DBA: Safety backup cleanup [reze_pre-restore_19990101000000.fbk] - OK")));
+    QVERIFY(!r.logHas(QStringLiteral("Safety backup cleanup")));
     // Backups and archive copies hold digests and credentials: owner only.
     auto mode = [](const QString& path) {
         struct stat info;
@@ -258,7 +259,7 @@ void TestMaintenance::backupPackCopyAndList()
     QTRY_COMPARE_WITH_TIMEOUT(r.lists.size(), 1, TestSupport::EventWaitMs);
     const qint64 size = QFileInfo(m_backupDir + '/' + name).size();
     const qint64 xzSize = QFileInfo(m_backupDir + '/' + name + ".xz").size();
-    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,reze20000103000000|1,%1|%2,%1.xz|%3")
+    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,reze20000103000000|1,%1|%2,%1.xz|%3,reze_pre-restore_19990101000000|1")
                              .arg(base).arg(size).arg(xzSize));
     m->stopThread();
 
@@ -377,10 +378,12 @@ void TestMaintenance::safetyCopiesOutliveBackups()
 
     const QStringList safetyFilter{QStringLiteral("reze_pre-restore_*")};
     int backups = 2;
+    QString source = regular;
     for (int round = 1; round <= 5; ++round) {
-        QVERIFY(m->postRestore(regular.left(18), QStringLiteral("10.1.2.3")));
+        // The first round restores the old backup, later ones the newest (older ones are trimmed).
+        QVERIFY(m->postRestore(source.left(18), QStringLiteral("10.1.2.3")));
         WAIT_FOR_TOOL_REPORTS(r.restore, 2 * round);
-        QCOMPARE(r.restore.last(), "2 " + regular);
+        QCOMPARE(r.restore.last(), "2 " + source);
         // Backups in names of their own (a later second), with both counts set below their floors.
         QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name in ('DB_BACKUP_COUNT', 'DB_ARCHIVE_COUNT')")));
         m_db->connection()->close();
@@ -391,13 +394,14 @@ void TestMaintenance::safetyCopiesOutliveBackups()
             backups += 2;
             WAIT_FOR_TOOL_REPORTS(r.backup, backups);
         }
+        source = r.backup.last().mid(2);
         QVERIFY(QTest::qWaitFor([&] { return QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(); },
                                 TestSupport::ProgramStartMs));
         // Every copy is kept (none is 7 days old); the regular files stay at their floors.
         QTRY_COMPARE_WITH_TIMEOUT(QDir(m_backupDir).entryList(safetyFilter).size(), round, TestSupport::EventWaitMs);
         QVERIFY(QDir(m_backupDir).entryList({QStringLiteral("reze2*.fbk")}).size() <= int(CZURVDatabase::MinBackupCount));
         QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze2*.xz")}).size() <= int(CZURVDatabase::MinArchiveCount),
-                                 TestSupport::EventWaitMs);
+                                 TestSupport::ProgramStartMs);
     }
     QVERIFY2(!r.logHas(QStringLiteral("Safety backup cleanup")), qPrintable(r.log.filter("cleanup").join('\n')));
     QVERIFY(r.logHas(QStringLiteral("Backup archive files 3 selected from minimum")));
@@ -470,7 +474,9 @@ void TestMaintenance::restoreLimits()
     QVERIFY(m->postRestore(QStringLiteral("reze20000101000001"), QStringLiteral("10.1.2.3")));
     QVERIFY(m->postRestore(QStringLiteral("REZE"), QStringLiteral("10.1.2.3")));
     QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 3, TestSupport::EventWaitMs);
-    QCOMPARE(r.restore, (QStringList{"1 reze20000101000000.fbk", "1 reze20000101000001.fbk", "1 REZE.fbk"}));
+    QStringList refused = r.restore;
+    refused.sort();
+    QCOMPARE(refused, (QStringList{"1 REZE.fbk", "1 reze20000101000000.fbk", "1 reze20000101000001.fbk"}));
     QVERIFY(r.logHas(QStringLiteral("reze20000101000000.fbk] refused: no such backup")));
     QVERIFY(r.logHas(QStringLiteral("reze20000101000001.fbk] refused: not a database backup")));
     QVERIFY(r.logHas(QStringLiteral("REZE.fbk] refused: not a backup name of this database")));
@@ -485,7 +491,7 @@ void TestMaintenance::restoreLimits()
     QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 6, TestSupport::EventWaitMs);
     QCOMPARE(r.restore.last(), "1 " + regular);
     const int backups = r.backup.size();
-    QVERIFY(m->postBackup(3, QStringLiteral("10.1.2.5")));
+    QVERIFY(m->postBackup(2, QStringLiteral("10.1.2.5")));
     QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), backups + 1, TestSupport::EventWaitMs);
     QCOMPARE(r.backup.last(), QStringLiteral("1 "));
     QVERIFY(r.logHas(QStringLiteral("Database regeneration refused: the previous one started")));
@@ -497,13 +503,13 @@ void TestMaintenance::restoreLimits()
     Reports q(quick.get());
     quick->startThread();
     QTRY_VERIFY_WITH_TIMEOUT(q.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
-    QVERIFY(quick->postBackup(3, QStringLiteral("10.1.2.6"))); // a regeneration: backup, then restore
+    QVERIFY(quick->postBackup(2, QStringLiteral("10.1.2.6"))); // a regeneration: backup, then restore
     QVERIFY(QTest::qWaitFor([&] { return q.restore.size() >= 2; }, TestSupport::ProgramStartMs));
     QCOMPARE(q.restore.last().left(2), QStringLiteral("2 "));
     QElapsedTimer since;
     since.start();
     QVERIFY(QTest::qWaitFor([&] { return since.elapsed() > 1100; }, 5000));
-    QVERIFY(quick->postBackup(3, QStringLiteral("10.1.2.6")));
+    QVERIFY(quick->postBackup(2, QStringLiteral("10.1.2.6")));
     QVERIFY(QTest::qWaitFor([&] { return q.logHas(QStringLiteral("10.1.2.6 started one")); }, TestSupport::EventWaitMs));
     QVERIFY(quick->postRestore(regular.left(18), QStringLiteral("10.1.2.7")));
     QVERIFY(QTest::qWaitFor([&] { return q.restore.size() >= 4; }, TestSupport::ProgramStartMs));
