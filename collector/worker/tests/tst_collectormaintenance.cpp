@@ -400,8 +400,10 @@ void TestMaintenance::safetyCopiesOutliveBackups()
         // Every copy is kept (none is 7 days old); the regular files stay at their floors.
         QTRY_COMPARE_WITH_TIMEOUT(QDir(m_backupDir).entryList(safetyFilter).size(), round, TestSupport::EventWaitMs);
         QVERIFY(QDir(m_backupDir).entryList({QStringLiteral("reze2*.fbk")}).size() <= int(CZURVDatabase::MinBackupCount));
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze2*.xz")}).size() <= int(CZURVDatabase::MinArchiveCount),
-                                 TestSupport::ProgramStartMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze2*.xz")}).size() <= int(CZURVDatabase::MinArchiveCount),
+                                  qPrintable(QDir(m_backupDir).entryList().join(' ') + '\n'
+                                             + r.log.filter(QRegularExpression("selected from|cleanup|archive")).join('\n')),
+                                  TestSupport::ProgramStartMs);
     }
     QVERIFY2(!r.logHas(QStringLiteral("Safety backup cleanup")), qPrintable(r.log.filter("cleanup").join('\n')));
     QVERIFY(r.logHas(QStringLiteral("Backup archive files 3 selected from minimum")));
