@@ -744,6 +744,7 @@ private slots:
                     keys << b;
             QVERIFY(!keys.isEmpty());
             keys.last()->setAlarmId(alarmId);
+            keys.last()->move(10 + 150 * (keys.size() - 1), 200);
         }
         QCOMPARE(keys.size(), 2);
         editor->clearSelection();
@@ -761,6 +762,7 @@ private slots:
             QCOMPARE(db.liveQueryCount(), liveBefore);
         }
         QVERIFY2(log.filter(QStringLiteral("still open")).isEmpty(), qPrintable(log.filter(QStringLiteral("still open")).join('\n')));
+        CguiTest::writeScreenshot(editor.get(), QStringLiteral("terminal-editor-alarm-key.png"));
 
         // A query left open by a step: counted, and said once the step is over.
         QSqlQuery* left = db.dbQuery(QStringLiteral("select alarm_id from tb_alarms"));
