@@ -219,7 +219,7 @@ void cp3server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
     case P3_REQ_DB_OPERATION: {
         P3DbOperationRequest rec;
         if (P3DbOperationRequest::Read(data, rec))
-            emit DBBackupRequested(rec.operation);
+            emit DBBackupRequested(rec.operation, client->peerAddress().toString());
         break;
     }
     case P3_REQ_BACKUP_LIST:
@@ -237,7 +237,7 @@ void cp3server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
             sendOperationStatus(dbOpRestore, dbStStartFailed, QString());
             break;
         }
-        emit DBRestoreRequested(rec.fileName);
+        emit DBRestoreRequested(rec.fileName, client->peerAddress().toString());
         break;
     }
     case P3_REQ_RESYNC:

@@ -124,8 +124,9 @@ public:
 signals:
     void SEMustRebuild(uint se, uchar op, QTcpSocket* client);
     void SaveDBOptions(QString op_name, QString op_val, QString op_type);
-    void DBBackupRequested(uchar op);
-    void DBRestoreRequested(QString filename);
+    // client: the peer's address, which restores and regenerations are limited by.
+    void DBBackupRequested(uchar op, QString client);
+    void DBRestoreRequested(QString filename, QString client);
     void DBBackupListRequested();
     // Receivers must be connected directly: they fill both values before the answer is built.
     void ResyncDB(quint8& rec, quint8& err);

@@ -156,8 +156,8 @@ void cp7server::Stop()
 
 void cp7server::closeP7Connection()
 {
-    if (m_db && m_db->connection())
-        m_db->connection()->close();
+    if (m_db)
+        m_db->closeConnection();
 }
 
 void cp7server::onDbStatus(P3Protocol::P3DBStatus dbStatus)

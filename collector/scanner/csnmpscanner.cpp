@@ -218,14 +218,14 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
         || m_dbManager->emptyRestoreRunning() || m_dbManager->workerState() == 2 || m_dbManager->workerState() < 0)
         return;
     emit DoLog(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
-    QSqlDatabase* db = m_database->connection();
     if (m_database->open()) {
         m_tickCounter = 0;
-        db->close();
+        m_database->closeConnection();
         if (m_database->open())
             emit DoLog(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
         return;
     }
+    QSqlDatabase* db = m_database->connection();
     emit DoLog(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(db->lastError().text()));
     // A missing local file is rebuilt from the built-in empty database; an empty host is the
     // embedded engine, which is local too.
@@ -696,22 +696,22 @@ void CSNMPScanner::onDbStatusChanged(SDatabaseStatus dbstatus)
     emit DbStatus(buildP3DBStatus(dbstatus));
     if (dbstatus.state != 2)
         return;
-    if (dbstatus.regenerationStage == 1 && m_database && m_database->connection())
-        m_database->connection()->close();
+    if (dbstatus.regenerationStage == 1 && m_database)
+        m_database->closeConnection();
     else if (dbstatus.regenerationStage == 4)
         m_tickCounter = 0;
 }
 
-void CSNMPScanner::onDBBackupRequested(uchar op)
+void CSNMPScanner::onDBBackupRequested(uchar op, QString client)
 {
     const bool known = op == 0 || op == 2 || op == 3;
-    if (!m_dbManager || !known || !m_dbManager->postBackup(op))
+    if (!m_dbManager || !known || !m_dbManager->postBackup(op, client))
         emit DbBackupProcessStatus(QString(), P3Protocol::dbStStartFailed);
 }
 
-void CSNMPScanner::onDBRestoreRequested(QString filename)
+void CSNMPScanner::onDBRestoreRequested(QString filename, QString client)
 {
-    if (!m_dbManager || !m_dbManager->postRestore(filename))
+    if (!m_dbManager || !m_dbManager->postRestore(filename, client))
         emit DbRestoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
 }
 

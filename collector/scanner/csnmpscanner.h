@@ -83,8 +83,9 @@ public slots:
     void OnRElementStatusChanged(int RE_ID, int RE_STATUS, QString RE_STATUS_DESC);
     void OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString INDICATOR_VALUE);
     void OnSEMustRebuild(uint se, uchar op, QTcpSocket* client);
-    void onDBBackupRequested(uchar op);
-    void onDBRestoreRequested(QString filename);
+    // client: the address of the P3 peer that asked.
+    void onDBBackupRequested(uchar op, QString client = QString());
+    void onDBRestoreRequested(QString filename, QString client = QString());
     void onDBBackupListRequested();
     void OnPHPReady();
     void onSaveDBOptions(QString op_name, QString op_val, QString op_type);

@@ -149,6 +149,7 @@ private slots:
     void alarmOffAfterCallsEnded();
     void alarmButtonFollowsAlarm();
     void alarmMessageFollowsSiren();
+    void calledPositionHangsUpAfterAlarmMessage_data();
     void calledPositionHangsUpAfterAlarmMessage();
     void lineFailureLeavesBss();
     void cancelledAlarmPlaysNoMessage();
@@ -736,6 +737,18 @@ void TestRadioHandlers::alarmMessageFollowsSiren()
     inject(call, 960, {});
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("OUTALARM_PHASE_3: outgoing alarm call answered, start siren")); },
                             TestSupport::EventWaitMs));
+    // The answer is reported for the run the alarm's calls were created in.
+    QVERIFY(Settle());
+    QString runId;
+    QStringList answered;
+    for (const P1StatisticFix& stat : Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS))) {
+        if (stat.flags == 240 && stat.called == "p1@10.0.0.31")
+            runId = QString::fromUtf8(stat.button).section(QLatin1Char('|'), 0, 0);
+        if (stat.flags == 241 && stat.called == "p1@10.0.0.31")
+            answered << QString::fromUtf8(stat.button);
+    }
+    QVERIFY(!runId.isEmpty());
+    QCOMPARE(answered, QStringList{runId + QStringLiteral("|path91")});
     // The server mixes the siren into the call; it plays its time and stops.
     inject(siren, 961, {P1MuxEntry{960, 0}});
     QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("OUTALARM_PHASE_3.1")).size() == 1; }, TestSupport::EventWaitMs));
@@ -773,9 +786,21 @@ void TestRadioHandlers::alarmMessageFollowsSiren()
 
 // The called side of an alarm: the alarm key cannot end the call until the calling position's
 // server reports that the message has been played once; then one press hangs up.
+void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage_data()
+{
+    QTest::addColumn<QByteArray>("called");
+    QTest::addColumn<QString>("run"); // the run id its reports carry (a pattern)
+    QTest::newRow("run id in the call") << QByteArray("sip:op@10.0.0.7;runid=run-77") << QStringLiteral("run-77");
+    QTest::newRow("no run id: the alarm and the minute") << QByteArray("sip:op@10.0.0.7")
+                                                          << QStringLiteral("\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-12");
+}
+
 void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage()
 {
+    QFETCH(QByteArray, called);
+    QFETCH(QString, run);
     QVERIFY(Start(alarmPanel));
+    const int start = Received();
     const quint32 session = 970;
     P1StatusChannel status;
     status.session = session;
@@ -783,7 +808,7 @@ void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage()
     status.sigStatus = CS_INCOMING;
     status.mediaStatus = CS_NONE;
     status.caller = "sip:ALARM12_2001@10.0.0.5";
-    status.called = "sip:op@10.0.0.7";
+    status.called = called;
     status.hasMode = true;
     const auto inject = [&](const auto& rec) {
         QByteArray packet;
@@ -837,6 +862,17 @@ void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage()
     QTest::mouseClick(ui->btAlarmIn, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !ended(from).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(ended(from), QList<quint32>{16});
+    // Its created and answered reports name the run and come from this position (title, origin).
+    QVERIFY(Settle());
+    QStringList reports;
+    for (const P1StatisticFix& stat : Decoded<P1StatisticFix>(ReceivedSince(start, P1_STATS)))
+        if (stat.flags >= 240 && stat.flags <= 243)
+            reports << QStringLiteral("%1 %2").arg(stat.flags).arg(QString::fromUtf8(stat.button));
+    QVERIFY2(reports.size() >= 2, qPrintable(reports.join('\n')));
+    const QRegularExpression expected(QStringLiteral("^24[0-3] %1\\|[^|]*\\|10\\.0\\.0\\.5$").arg(run));
+    for (const QString& report : reports)
+        QVERIFY2(expected.match(report).hasMatch(), qPrintable(report));
+    QVERIFY(reports.first().startsWith(QStringLiteral("240 ")));
 }
 
 // A microphone alarm with its message played to the operator: the release after the recording

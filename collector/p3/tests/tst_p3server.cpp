@@ -304,12 +304,12 @@ void TestP3Server::requests_data()
         << head(2) + text("HIDDEN") + text("1") + text("int") << "" << QVariantList();
     QTest::newRow("2 save option out of bounds is refused")
         << head(2) + text("DB_BACKUP_COUNT") + text("1") + text("int") << "" << QVariantList();
-    QTest::newRow("3 backup") << head(3) + QByteArray(1, '\x03') << "DBBackupRequested" << QVariantList{3};
+    QTest::newRow("3 backup") << head(3) + QByteArray(1, '\x03') << "DBBackupRequested" << QVariantList{3, "127.0.0.1"};
     QTest::newRow("3 without kind") << head(3) << "" << QVariantList();
     QTest::newRow("4 backup list") << head(4) << "DBBackupListRequested" << QVariantList();
     QTest::newRow("5 restore, UTF-8 up to the zero byte")
         << head(5) + text(QStringLiteral("копия").toUtf8() + QByteArray("\0def", 4)) << "DBRestoreRequested"
-        << QVariantList{QStringLiteral("копия")};
+        << QVariantList{QStringLiteral("копия"), "127.0.0.1"};
     QTest::newRow("5 restore of a path is refused") << head(5) + text("/etc/REZE.fbk") << "" << QVariantList();
     QTest::newRow("5 restore of a parent folder name is refused") << head(5) + text("..") << "" << QVariantList();
     QTest::newRow("5 restore of an empty name is refused") << head(5) + text("") << "" << QVariantList();

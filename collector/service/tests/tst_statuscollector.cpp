@@ -174,6 +174,7 @@ private slots:
     void p3RefusesPeersOutsideAllowedNetworks();
     void p3AgainstRunningCollector();
     void p3AnsweredWhileDatabasePatches();
+    void p3RestoresFromLanHosts();
     void p5PairElectsOneMain();
     void p5WithoutKeyRunsAlone();
     void p7FloodLeavesP3Answering_data();
@@ -728,6 +729,194 @@ void TestStatusCollector::p3AgainstRunningCollector()
     QVERIFY2(scanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
                                   .arg(run.path(QStringLiteral("db/REZE.FDB")))),
              qPrintable(run.output()));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
+}
+
+namespace {
+
+// The last operation status of the kind a client heard, once it is final (not "started").
+bool FinalStatus(const P3Client& client, quint8 operation, int seen, P3DBOperationStatus* st)
+{
+    const auto list = OperationStatuses(client);
+    for (int i = seen; i < list.size(); ++i)
+        if (list.at(i).operation == operation && list.at(i).status != dbStStarted) {
+            *st = list.at(i);
+            return true;
+        }
+    return false;
+}
+
+// The value of a query on the database that a packed backup holds.
+QVariant ValueInPackedBackup(const CollectorRun& run, const QString& packed, const QString& sql)
+{
+    const QString unpacked = run.path(QStringLiteral("check.fbk"));
+    const QString check = run.path(QStringLiteral("check.fdb"));
+    QFile::remove(unpacked);
+    QFile::remove(check);
+    FbTest::ToolResult r = FbTest::runTool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xz -dc \"$0\" > \"$1\""), packed, unpacked});
+    if (r.exitCode != 0)
+        return QVariant();
+    r = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), unpacked, check});
+    if (r.exitCode != 0)
+        return QVariant();
+    CZURVDatabase db(QString(), check, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("check")));
+    return db.open() ? FbTest::firstValue(&db, sql) : QVariant();
+}
+
+} // namespace
+
+// Two LAN hosts inside P3/AllowedNetworks (addresses of a network namespace of the test's own,
+// the collector on a third): the first restores an old backup, asks for backups and sets the
+// counts to their floor, five times; the copy taken before the first restore still holds the
+// newer row and the backup folder stays bounded. A restore of a missing file takes neither a
+// safety copy nor the limit, so the other host's real restore goes through at once; a second
+// regeneration within the limit is refused.
+void TestStatusCollector::p3RestoresFromLanHosts()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    if (!netns::Inside()) {
+        const netns::ChildRun child = netns::RunInNamespace("p3RestoresFromLanHosts", nullptr, {QStringLiteral("--net")}, 900000);
+        if (!child.skip.isEmpty())
+            QSKIP(qPrintable(child.skip));
+        if (!child.passed)
+            qWarning().noquote() << child.output.right(20000);
+        QVERIFY2(child.passed, "the test failed inside its network namespace");
+        return;
+    }
+    QVERIFY(netns::Ip({"link", "set", "lo", "up"}));
+    if (!netns::Ip({"link", "add", "zedi0", "type", "dummy"}))
+        QVERIFY(netns::Ip({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}));
+    for (const char* address : {"10.77.0.1/24", "10.77.0.5/24", "10.77.0.6/24"})
+        QVERIFY(netns::Ip({"addr", "add", address, "dev", "zedi0"}));
+    QVERIFY(netns::Ip({"link", "set", "zedi0", "up"}));
+    const QHostAddress collector(QStringLiteral("10.77.0.1"));
+    const QHostAddress lanHost(QStringLiteral("10.77.0.5"));
+    const QHostAddress admin(QStringLiteral("10.77.0.6"));
+
+    CollectorRun run;
+    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
+    const QString file = run.path(QStringLiteral("db/REZE.FDB"));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString conf = QStringLiteral("[MAIN]\nLogLevel=13\nTrapACLs=\n%4[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                           "[P3]\nPort=@P3@\nListenAddress=%3\n")
+                                .arg(file)
+                                .arg(FreeUdpPort())
+                                .arg(collector.toString());
+    // A short limit: the same host waits five of them between its restores.
+    QVERIFY2(run.start(QString(conf).arg(QStringLiteral("RestoreIntervalMs=1000\n")).toUtf8()), qPrintable(run.output()));
+    const quint16 port = run.p3Port();
+    P3Client a(port, lanHost, collector);
+    P3Client b(port, admin, collector);
+    a.keepAlive(3000);
+    b.keepAlive(3000);
+    P3DBStatus st;
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, 180000), qPrintable(run.output()));
+    const QDir backups(run.path(QStringLiteral("db/backup")));
+    const auto backup = [&](P3Client& c, quint8 op) {
+        P3DBOperationStatus done;
+        const int seen = OperationStatuses(c).size();
+        c.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(op))));
+        if (!QTest::qWaitFor([&] { return FinalStatus(c, dbOpBackup, seen, &done); }, 180000))
+            return QString();
+        return done.status == dbStFinishedOk ? done.text : QString();
+    };
+    const auto restore = [&](P3Client& c, const QString& name) {
+        P3DBOperationStatus done;
+        const int seen = OperationStatuses(c).size();
+        c.send(Request(P3_REQ_RESTORE, Text(name.toUtf8())));
+        if (!QTest::qWaitFor([&] { return FinalStatus(c, dbOpRestore, seen, &done); }, 180000))
+            return -1;
+        // Back to a connected database before the next request.
+        if (done.status == dbStFinishedOk)
+            (void)QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, 60000);
+        return int(done.status);
+    };
+    const QString old = backup(a, dbOpBackupOnly);
+    QVERIFY2(!old.isEmpty(), qPrintable(run.output()));
+    {
+        CZURVDatabase live(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("live")));
+        QVERIFY(live.open());
+        QVERIFY(FbTest::runStatement(&live, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (903, 'Newer')"));
+        live.connection()->close();
+    }
+
+    // A missing file: refused at once, no safety copy, no turn of the limit taken.
+    QCOMPARE(restore(a, QStringLiteral("reze20000101000000")), int(dbStStartFailed));
+    QVERIFY(backups.entryList({QStringLiteral("reze_pre-restore_*")}).isEmpty());
+    QVERIFY2(run.output().contains(QStringLiteral("reze20000101000000.fbk] refused: no such backup")), qPrintable(run.output().right(3000)));
+    // The administrator's real restore goes through at once.
+    QCOMPARE(restore(b, QFileInfo(old).completeBaseName()), int(dbStFinishedOk));
+    QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).size() == 1, 60000);
+    const QString first = backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).first();
+
+    // Five rounds of the LAN host: a restore, the counts at their floor (lower ones refused), backups.
+    QString source = QFileInfo(old).completeBaseName();
+    for (int round = 1; round <= 5; ++round) {
+        QElapsedTimer wait;
+        wait.start();
+        int status = -1;
+        // Its own limit: five intervals after its previous restore.
+        while ((status = restore(a, source)) == int(dbStStartFailed) && wait.elapsed() < 30000)
+            QTest::qWait(500);
+        QVERIFY2(status == int(dbStFinishedOk), qPrintable(run.output().right(3000)));
+        // The floors (the restore brought back the old values); a lower value is refused. The
+        // collector takes option writes again once its connection is back after the swap.
+        for (const char* option : {"DB_BACKUP_COUNT", "DB_ARCHIVE_COUNT"}) {
+            const auto accepted = [&] {
+                for (const QByteArray& p : a.packets) {
+                    P3DBOptions opt;
+                    if (quint8(p.at(0)) == P3_DB_OPTIONS && P3DBOptions::Read(p, opt) && opt.name == option && opt.value == "3")
+                        return true;
+                }
+                return false;
+            };
+            a.packets.clear();
+            QElapsedTimer tried;
+            tried.start();
+            do
+                a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text("3") + Text("int")));
+            while (!QTest::qWaitFor(accepted, 1000) && tried.elapsed() < 60000);
+            QVERIFY2(accepted(), qPrintable(run.output().right(3000)));
+            a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text("1") + Text("int")));
+            QVERIFY(QTest::qWaitFor([&] { return run.output().count(QStringLiteral("option write of \"%1\" from 10.77.0.5").arg(QLatin1String(option))) > 0
+                                                 && run.output().contains(QStringLiteral("refused: value [1] below the minimum 3")); }, 20000));
+        }
+        for (int i = 0; i < 2; ++i) {
+            QTest::qWait(1100 - QTime::currentTime().msec());
+            const QString made = backup(a, dbOpBackup);
+            QVERIFY2(!made.isEmpty(), qPrintable(run.output().right(3000)));
+            source = QFileInfo(made).completeBaseName();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.xz")}).size() <= 3
+                                     && backups.entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(),
+                                 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.fbk")}).size() <= 3,
+                 qPrintable(backups.entryList().join(' ') + '\n'
+                            + run.lines().filter(QRegularExpression(QStringLiteral("selected from|cleanup|option|Database backup \\["))).join('\n')),
+                 60000);
+        QVERIFY2(backups.entryList({QStringLiteral("reze_pre-restore_*")}).contains(first), qPrintable(backups.entryList().join(' ')));
+        QCOMPARE(backups.entryList({QStringLiteral("reze_pre-restore_*")}).size(), round + 1);
+    }
+    QVERIFY(!run.output().contains(QStringLiteral("Safety backup cleanup")));
+    QCOMPARE(ValueInPackedBackup(run, backups.filePath(first), QStringLiteral("select se_type_desc from tb_sys_element_types where se_type_id = 903")).toString(),
+             QStringLiteral("Newer"));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
+
+    // With the default limit of a minute: one regeneration, and the other host's second is refused.
+    QVERIFY2(run.start(QString(conf).arg(QString()).toUtf8()), qPrintable(run.output()));
+    P3Client c(run.p3Port(), lanHost, collector);
+    P3Client d(run.p3Port(), admin, collector);
+    c.keepAlive(3000);
+    d.keepAlive(3000);
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, 180000), qPrintable(run.output()));
+    QVERIFY2(!backup(c, dbOpRegeneration).isEmpty(), qPrintable(run.output().right(3000)));
+    QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database restore from [")) && LastDbStatus(c, &st)
+                                          && st.state == dbsConnected; }, 180000),
+             qPrintable(run.output().right(3000)));
+    QVERIFY(backup(d, dbOpRegeneration).isEmpty());
+    QVERIFY2(run.output().contains(QStringLiteral("Database regeneration refused: the previous one started")), qPrintable(run.output().right(3000)));
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 }
 
