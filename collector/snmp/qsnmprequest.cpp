@@ -18,6 +18,9 @@ QSnmpCustomRequest::QSnmpCustomRequest(QObject* parent, const QString& address_,
     : QObject(parent), address(address_), method(method_), community(community_), password(password_)
 {
     setV3Extension(v3ext);
+    QElapsedTimer clock;
+    clock.start();
+    madeAtMs = clock.msecsSinceReference();
 }
 
 QSnmpCustomRequest::~QSnmpCustomRequest()
