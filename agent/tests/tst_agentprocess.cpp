@@ -156,6 +156,24 @@ bool StartAgent(ProgramRun& agent, quint16 port, quint16 bridge, const QString& 
     return !QTest::currentTestFailed() && agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(port));
 }
 
+// The host's snmpd with the pass-through program that asks the agent's bridge.
+bool StartSnmpdOn(SnmpTestSupport::SnmpDaemon& snmpd, quint16 bridge, QString* error)
+{
+    snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
+    return snmpd.start(error);
+}
+
+// The terminal server with P1 on p1Port, reporting to the agent, which sends to the receivers.
+void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers)
+{
+    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
+                                    "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
+                         .arg(p1Port)
+                         .arg(agentPort)
+                         .arg(receivers));
+    server.start();
+}
+
 // What a local process of another user does to the P2 port: from each of `addresses` loopback
 // addresses (127.0.0.2 on) it opens `perAddress` connections and writes `bytes` on each; held
 // connections stay open until the agent closes them. Runs in a child as user and group nobody
@@ -300,20 +318,14 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     QVERIFY(StartAgent(agent, agentPort, bridge));
 
     SnmpTestSupport::SnmpDaemon snmpd;
-    snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
-    QVERIFY2(snmpd.start(&error), qPrintable(error));
+    QVERIFY2(StartSnmpdOn(snmpd, bridge, &error), qPrintable(error));
 
     // No terminal server yet.
     QCOMPARE(AskBridge(bridge, (P + ".1.1.0|get").toLatin1()), (P + ".1.1.0|integer|0").toLatin1());
     QCOMPARE(AskBridge(bridge, (P + ".7.7.7|get").toLatin1()), QByteArray("NONE||"));
 
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
-    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
-                                    "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
-                         .arg(FreeTcpPort())
-                         .arg(agentPort)
-                         .arg(traps.address()));
-    server.start();
+    StartServer(server, FreeTcpPort(), agentPort, traps.address());
 
     ReceivedTrap trap;
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
@@ -502,17 +514,11 @@ void TestAgentProcess::stoppedTerminalServerIsNotWorking()
     // The default deadline, as the file written on a first start holds it.
     QVERIFY(StartAgent(agent, agentPort, bridge, QStringLiteral("ProbeTimeout=%1\n").arg(cp2server::DefaultProbeTimeoutMs)));
     SnmpTestSupport::SnmpDaemon snmpd;
-    snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
-    QVERIFY2(snmpd.start(&error), qPrintable(error));
+    QVERIFY2(StartSnmpdOn(snmpd, bridge, &error), qPrintable(error));
 
     const quint16 p1Port = FreeTcpPort();
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
-    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
-                                    "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
-                         .arg(p1Port)
-                         .arg(agentPort)
-                         .arg(traps.address()));
-    server.start();
+    StartServer(server, p1Port, agentPort, traps.address());
     struct Resume
     {
         pid_t pid;

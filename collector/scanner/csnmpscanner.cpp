@@ -165,7 +165,7 @@ void CSNMPScanner::notePending(QHash<int, PendingStatus>& pending, int id, int s
     p.status = status;
     p.value = value;
     ++p.count;
-    p.sinceMs = CValueOrder::NowMs();
+    p.sinceUs = CValueOrder::NowUs();
 }
 
 void CSNMPScanner::settlePending(QHash<int, PendingStatus>& pending, int id)
@@ -178,7 +178,7 @@ void CSNMPScanner::settlePending(QHash<int, PendingStatus>& pending, int id)
 const CSNMPScanner::PendingStatus* CSNMPScanner::pendingOf(const QHash<int, PendingStatus>& pending, int id) const
 {
     const auto it = pending.constFind(id);
-    if (it == pending.constEnd() || CValueOrder::NowMs() - it->sinceMs > PendingStatusLimitMs)
+    if (it == pending.constEnd() || CValueOrder::NowUs() - it->sinceUs > PendingStatusLimitUs)
         return nullptr;
     return &it.value();
 }
@@ -325,10 +325,10 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
     }
     if (logs(3))
         DoLogMsg(3, QStringLiteral("REQUEST %1 [%2]").arg(text.toUpper(), request->address));
-    const qint64 now = CValueOrder::NowMs();
+    const qint64 now = CValueOrder::NowUs();
     for (const QSnmpRequestVariable* var : qAsConst(request->variables)) {
         const bool setNull = request->result != 0 || var->state != 0;
-        switch (m_order.Poll(var->varId, setNull ? CValueOrder::NullValue : var->value, request->madeAtMs, now)) {
+        switch (m_order.Poll(var->varId, setNull ? CValueOrder::NullValue : var->value, request->madeAtUs, now)) {
         case CValueOrder::Stale:
             if (logs(4))
                 DoLogMsg(4, QStringLiteral("IGNORE POLLED VAR [ID=%1, OID=%2, OID_VALUE=%3] - older than the value stored")
@@ -665,7 +665,7 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
     list.id = seId;
     if (!m_database->getSEVars(&list))
         return;
-    const qint64 now = CValueOrder::NowMs();
+    const qint64 now = CValueOrder::NowUs();
     const qint64 uptime = CValueOrder::ParseUptime(trap->moment);
     bool carriesOwnOid = false;
     for (const QSnmpTrapVariable* tv : qAsConst(trap->variables)) {

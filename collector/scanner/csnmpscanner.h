@@ -62,8 +62,8 @@ public:
 
     // Test hooks: the tick periods (500 ms before the set-up, 5000 ms after it).
     void setTickPeriods(int setupMs, int runningMs) { m_setupPeriod = setupMs; m_runPeriod = runningMs; }
-    // Test hook: how late a trap may come and still be older than a poll (60 s).
-    void setMaxTrapDelay(qint64 ms) { m_order.SetMaxTrapDelay(ms); }
+    // Test hook: how late (in microseconds) a trap may come and still be older than a poll (60 s).
+    void setMaxTrapDelay(qint64 us) { m_order.SetMaxTrapDelay(us); }
 
 signals:
     void DoLog(int LogLevel, QString MSG);
@@ -156,9 +156,9 @@ private:
         int status = 0;
         QString value;
         int count = 0;
-        qint64 sinceMs = 0;
+        qint64 sinceUs = 0;
     };
-    static constexpr qint64 PendingStatusLimitMs = 30000;
+    static constexpr qint64 PendingStatusLimitUs = 30000000;
     QHash<int, PendingStatus> m_pendingRE;
     QHash<int, PendingStatus> m_pendingIndicators;
     void notePending(QHash<int, PendingStatus>& pending, int id, int status, const QString& value);

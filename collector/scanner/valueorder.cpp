@@ -1,16 +1,15 @@
 #include "valueorder.h"
 
-#include <QElapsedTimer>
+#include <chrono>
+
 #include <QRegularExpression>
 #include <QStringList>
 
 const QString CValueOrder::NullValue = QStringLiteral("\x01null");
 
-qint64 CValueOrder::NowMs()
+qint64 CValueOrder::NowUs()
 {
-    QElapsedTimer clock;
-    clock.start();
-    return clock.msecsSinceReference();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 qint64 CValueOrder::ParseUptime(const QString& text)
@@ -38,73 +37,73 @@ qint64 CValueOrder::ParseUptime(const QString& text)
     return seconds * 100 + fraction.toLongLong();
 }
 
-void CValueOrder::StoreTrap(Entry& e, const QString& value, qint64 nowMs)
+void CValueOrder::StoreTrap(Entry& e, const QString& value, qint64 nowUs)
 {
     e.recalc = true;
     e.origin = Trapped;
     e.value = value;
-    e.trapReceivedMs = nowMs;
+    e.trapReceivedUs = nowUs;
 }
 
 CValueOrder::Verdict CValueOrder::Trap(int paramId, const QString& value, const QString& source, qint64 uptime,
-                                       qint64 nowMs)
+                                       qint64 nowUs)
 {
     Entry& e = m_entries[paramId];
     if (uptime >= 0 && e.trapUptime >= 0 && e.trapSource == source) {
         const qint64 back = e.trapUptime - uptime;
-        if (back > 0 && back < RestartWindowCs && nowMs - e.trapSeenMs < RestartWindowCs * 10)
+        if (back > 0 && back < RestartWindowCs && nowUs - e.trapSeenUs < RestartWindowCs * 10000)
             return Stale;
     }
     if (uptime >= 0) {
         e.trapSource = source;
         e.trapUptime = uptime;
-        e.trapSeenMs = nowMs;
+        e.trapSeenUs = nowUs;
     }
-    if (e.origin == Polled && value != e.value && e.value != NullValue && nowMs - e.pollRequestMs < m_maxTrapDelayMs) {
-        if (e.confirming && nowMs - e.confirmSinceMs < ConfirmLimitMs) {
+    if (e.origin == Polled && value != e.value && e.value != NullValue && nowUs - e.pollRequestUs < m_maxTrapDelayUs) {
+        if (e.confirming && nowUs - e.confirmSinceUs < ConfirmLimitUs) {
             e.waiting = true;
             e.waitingValue = value;
             return Waiting;
         }
         e.confirming = true;
-        e.confirmSinceMs = nowMs;
+        e.confirmSinceUs = nowUs;
         return Confirm;
     }
-    StoreTrap(e, value, nowMs);
+    StoreTrap(e, value, nowUs);
     return Apply;
 }
 
-void CValueOrder::ConfirmUnavailable(int paramId, const QString& value, qint64 nowMs)
+void CValueOrder::ConfirmUnavailable(int paramId, const QString& value, qint64 nowUs)
 {
     Entry& e = m_entries[paramId];
     e.confirming = false;
     e.waiting = false;
-    StoreTrap(e, value, nowMs);
+    StoreTrap(e, value, nowUs);
 }
 
-CValueOrder::Verdict CValueOrder::Poll(int paramId, const QString& value, qint64 requestMs, qint64 nowMs)
+CValueOrder::Verdict CValueOrder::Poll(int paramId, const QString& value, qint64 requestUs, qint64 nowUs)
 {
     Entry& e = m_entries[paramId];
     Verdict verdict = Apply;
     if (e.confirming) {
         // Only an answer to a request made after the trap arrived tells what is true now.
-        if (requestMs < e.confirmSinceMs && nowMs - e.confirmSinceMs < ConfirmLimitMs)
+        if (requestUs < e.confirmSinceUs && nowUs - e.confirmSinceUs < ConfirmLimitUs)
             return Stale;
         e.confirming = false;
         if (e.waiting && e.waitingValue != value) {
             e.confirming = true;
-            e.confirmSinceMs = nowMs;
+            e.confirmSinceUs = nowUs;
             verdict = ApplyAndConfirm;
         }
         e.waiting = false;
-    } else if (e.origin == Trapped && requestMs < e.trapReceivedMs && value != e.value) {
+    } else if (e.origin == Trapped && requestUs < e.trapReceivedUs && value != e.value) {
         return Racing;
-    } else if (e.origin == Polled && requestMs < e.pollRequestMs) {
+    } else if (e.origin == Polled && requestUs < e.pollRequestUs) {
         return Stale;
     }
     e.origin = Polled;
     e.value = value;
-    e.pollRequestMs = requestMs;
+    e.pollRequestUs = requestUs;
     return verdict;
 }
 

@@ -29,29 +29,31 @@ public:
     // A sender whose uptime is further back than this (hundredths of a second), or whose last
     // trap came longer ago, has restarted: its trap is not taken for an old one.
     static constexpr qint64 RestartWindowCs = 6000;
+    // Moments are in microseconds of a monotonic clock: a request made in the millisecond after
+    // a trap arrived is still told apart from one made before it.
     // A confirming poll that has not been answered by then no longer holds other answers back.
-    static constexpr qint64 ConfirmLimitMs = 60000;
+    static constexpr qint64 ConfirmLimitUs = 60000000;
     // How late a trap daemon may hand a trap on: a poll made longer before a trap arrived is
     // older than the trap, and a poll that brought no value tells nothing.
-    static constexpr qint64 DefaultMaxTrapDelayMs = 60000;
-    void SetMaxTrapDelay(qint64 ms) { m_maxTrapDelayMs = ms; }
+    static constexpr qint64 DefaultMaxTrapDelayUs = 60000000;
+    void SetMaxTrapDelay(qint64 us) { m_maxTrapDelayUs = us; }
     // The value of a poll that brought none (time-out, error, no such object).
     static const QString NullValue;
 
-    // A monotonic clock in ms, for request and receipt moments.
-    static qint64 NowMs();
+    // The monotonic clock of request and receipt moments (QElapsedTimer's), in microseconds.
+    static qint64 NowUs();
     // Hundredths of a second from a sysUpTime text: "(123)", "0:0:01:23.45", "1:02:03.04" or a
     // plain number; -1 for anything else.
     static qint64 ParseUptime(const QString& text);
 
-    // A trap's value, received at nowMs from source with the sender's uptime (-1: unknown).
-    Verdict Trap(int paramId, const QString& value, const QString& source, qint64 uptime, qint64 nowMs);
+    // A trap's value, received at nowUs from source with the sender's uptime (-1: unknown).
+    Verdict Trap(int paramId, const QString& value, const QString& source, qint64 uptime, qint64 nowUs);
     // No confirming poll could be made (the variable is not polled): the trap's value is stored.
-    void ConfirmUnavailable(int paramId, const QString& value, qint64 nowMs);
+    void ConfirmUnavailable(int paramId, const QString& value, qint64 nowUs);
     // The confirming poll asked for by ApplyAndConfirm could not be made: none is awaited.
     void CancelConfirm(int paramId) { m_entries[paramId].confirming = false; }
-    // A polled value (NullValue for none) of a request made at requestMs.
-    Verdict Poll(int paramId, const QString& value, qint64 requestMs, qint64 nowMs);
+    // A polled value (NullValue for none) of a request made at requestUs.
+    Verdict Poll(int paramId, const QString& value, qint64 requestUs, qint64 nowUs);
     // After a poll was stored: true once when a trap had been stored before it, so that the
     // element is evaluated again even when the poll changes nothing.
     bool TakeRecalc(int paramId);
@@ -65,21 +67,21 @@ private:
     {
         Origin origin = None;
         QString value;            // what was stored last
-        qint64 pollRequestMs = 0; // request moment of the poll stored last
-        qint64 trapReceivedMs = 0; // receipt of the trap stored last
+        qint64 pollRequestUs = 0; // request moment of the poll stored last
+        qint64 trapReceivedUs = 0; // receipt of the trap stored last
         // The newest trap seen of this variable (stored or not), to order the next one.
         QString trapSource;
         qint64 trapUptime = -1;
-        qint64 trapSeenMs = 0;
+        qint64 trapSeenUs = 0;
         bool confirming = false;
-        qint64 confirmSinceMs = 0;
+        qint64 confirmSinceUs = 0;
         // The last trap that came while the confirming poll was on its way.
         bool waiting = false;
         QString waitingValue;
         bool recalc = false;
     };
-    void StoreTrap(Entry& e, const QString& value, qint64 nowMs);
+    void StoreTrap(Entry& e, const QString& value, qint64 nowUs);
 
     QHash<int, Entry> m_entries;
-    qint64 m_maxTrapDelayMs = DefaultMaxTrapDelayMs;
+    qint64 m_maxTrapDelayUs = DefaultMaxTrapDelayUs;
 };

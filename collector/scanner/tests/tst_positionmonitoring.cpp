@@ -5,6 +5,7 @@
 #include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
+#include "scannertestsupport.h"
 #include "panelforms.h"
 #include "snmptrapreceivers.h"
 #include "testsupport/eventwait.h"
@@ -143,14 +144,9 @@ private:
 
 void TestPositionMonitoring::initTestCase()
 {
-    QString reason;
-    if (!FbTest::prepareEmbedded(&reason))
-        QSKIP(qPrintable(reason));
-    const QString missing = MissingPrograms();
+    const QString missing = ScannerTest::MissingPrerequisite();
     if (!missing.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("net-snmp tools missing: %1").arg(missing)));
-    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
-        QSKIP("php is not installed");
+        QSKIP(qPrintable(missing));
     QVERIFY(m_dir.isValid());
 }
 

@@ -3,6 +3,7 @@
 #include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
+#include "scannertestsupport.h"
 #include "snmptrapreceivers.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/snmpfixtures.h"
@@ -104,14 +105,9 @@ private:
 
 void TestScanner::initTestCase()
 {
-    QString reason;
-    if (!FbTest::prepareEmbedded(&reason))
-        QSKIP(qPrintable(reason));
-    const QString missing = MissingPrograms();
+    const QString missing = ScannerTest::MissingPrerequisite();
     if (!missing.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("net-snmp tools missing: %1").arg(missing)));
-    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
-        QSKIP("php is not installed");
+        QSKIP(qPrintable(missing));
     QVERIFY(m_dir.isValid());
 }
 
@@ -247,8 +243,8 @@ void TestScanner::talkStatisticText()
 
 void TestScanner::valueOrder_data()
 {
-    // Events in order: "P <made at> <value>" a poll answer of a request made then, "T <received
-    // at> <uptime> <value>" a trap from 127.0.0.1 ("T2 ..." from 127.0.0.2); answers come at 1000
+    // Events in order (moments in microseconds): "P <made at> <value>" a poll answer of a request
+    // made then, "T <received at> <uptime> <value>" a trap from 127.0.0.1 ("T2 ..." from 127.0.0.2); answers come at 1000
     // unless "@<now>" follows. Verdicts: A apply, S stale, R racing, C confirm, W waiting,
     // AC apply and confirm again.
     QTest::addColumn<QStringList>("events");
@@ -260,7 +256,7 @@ void TestScanner::valueOrder_data()
     QTest::newRow("one hundredth: in arrival order") << QStringList{"T 100 1000 3", "T 101 1000 0"} << QStringList{"A", "A"};
     QTest::newRow("another sender is not ordered") << QStringList{"T 100 1000 3", "T2 101 900 0"} << QStringList{"A", "A"};
     QTest::newRow("restarted sender") << QStringList{"T 100 900000 3", "T 200 50 0"} << QStringList{"A", "A"};
-    QTest::newRow("a minute without traps") << QStringList{"T 100 1000 3", "T 60200 999 0"} << QStringList{"A", "A"};
+    QTest::newRow("a minute without traps") << QStringList{"T 100 1000 3", "T 60000200 999 0"} << QStringList{"A", "A"};
     QTest::newRow("poll made before a trap") << QStringList{"T 100 10 3", "P 90 0", "P 90 3", "P 150 0"}
                                              << QStringList{"A", "R", "A", "A"};
     QTest::newRow("traps while confirming")
@@ -268,10 +264,10 @@ void TestScanner::valueOrder_data()
         << QStringList{"A", "C", "W", "S", "AC", "S", "A"};
     QTest::newRow("a trap that agrees is stored") << QStringList{"P 0 1", "T 100 10 1", "P 50 0"} << QStringList{"A", "A", "R"};
     QTest::newRow("polls overtaking") << QStringList{"P 200 a", "P 100 b"} << QStringList{"A", "S"};
-    QTest::newRow("a poll a minute before the trap") << QStringList{"P 0 1", "T 60000 5 3"} << QStringList{"A", "A"};
+    QTest::newRow("a poll a minute before the trap") << QStringList{"P 0 1", "T 60000000 5 3"} << QStringList{"A", "A"};
     QTest::newRow("a poll without a value") << QStringList{"P 900 \x01null", "T 1000 5 3"} << QStringList{"A", "A"};
     QTest::newRow("confirmation given up after a minute")
-        << QStringList{"P 0 1", "T 100 5 3", "P 50 1 @60101"} << QStringList{"A", "C", "A"};
+        << QStringList{"P 0 1", "T 100 5 3", "P 50 1 @60000101"} << QStringList{"A", "C", "A"};
 }
 
 void TestScanner::valueOrder()
