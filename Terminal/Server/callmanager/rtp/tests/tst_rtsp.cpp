@@ -293,8 +293,9 @@ void TestRtsp::producerPassesOverLongUnits_data()
     QTest::newRow("refused body of 40000") << QByteArray("RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: 40000\r\n\r\n")
                                                     + QByteArray(40000, 'b')
                                            << 3000 << true;
-    // Just within the buffer: kept and handed on.
+    // Just within the buffer: kept and handed on; one byte more is passed over.
     QTest::newRow("$ frame of 32768") << RecorderSimulator::DollarFrame(2, CRTSP_TCP_Producer::BufferLimit) << 5000 << false;
+    QTest::newRow("$ frame of 32769") << RecorderSimulator::DollarFrame(2, CRTSP_TCP_Producer::BufferLimit + 1) << 5000 << true;
 }
 
 // A unit longer than the receive buffer is dropped as it comes, and the reading goes on with
