@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "agenttestsupport.h"
+#include "cp2server.h"
+#include "protocols/p1/p1clientcommands.h"
 #include "testsupport/snmpfixtures.h"
 #include "testsupport/freeports.h"
 
@@ -85,6 +87,8 @@ public:
         QCOMPARE(m_process.exitCode(), 0);
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    // For the signals a test sends itself (SIGSTOP and SIGCONT).
+    pid_t pid() const { return pid_t(m_process.processId()); }
 
     QStringList lines()
     {
@@ -150,6 +154,24 @@ bool StartAgent(ProgramRun& agent, quint16 port, quint16 bridge, const QString& 
                     + moreSettings);
     agent.start();
     return !QTest::currentTestFailed() && agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(port));
+}
+
+// The host's snmpd with the pass-through program that asks the agent's bridge.
+bool StartSnmpdOn(SnmpTestSupport::SnmpDaemon& snmpd, quint16 bridge, QString* error)
+{
+    snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
+    return snmpd.start(error);
+}
+
+// The terminal server with P1 on p1Port, reporting to the agent, which sends to the receivers.
+void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers)
+{
+    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
+                                    "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
+                         .arg(p1Port)
+                         .arg(agentPort)
+                         .arg(receivers));
+    server.start();
 }
 
 // What a local process of another user does to the P2 port: from each of `addresses` loopback
@@ -227,6 +249,7 @@ private slots:
     void takenPortIsReportedAndBridgeStillAnswers();
     void terminalServerTrapsAndSnmpd();
     void otherUsersCannotChangeTheState();
+    void stoppedTerminalServerIsNotWorking();
     void trapsLeaveFromTheSourceAddress_data();
     void trapsLeaveFromTheSourceAddress();
 };
@@ -295,20 +318,14 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     QVERIFY(StartAgent(agent, agentPort, bridge));
 
     SnmpTestSupport::SnmpDaemon snmpd;
-    snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
-    QVERIFY2(snmpd.start(&error), qPrintable(error));
+    QVERIFY2(StartSnmpdOn(snmpd, bridge, &error), qPrintable(error));
 
     // No terminal server yet.
     QCOMPARE(AskBridge(bridge, (P + ".1.1.0|get").toLatin1()), (P + ".1.1.0|integer|0").toLatin1());
     QCOMPARE(AskBridge(bridge, (P + ".7.7.7|get").toLatin1()), QByteArray("NONE||"));
 
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
-    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
-                                    "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
-                         .arg(FreeTcpPort())
-                         .arg(agentPort)
-                         .arg(traps.address()));
-    server.start();
+    StartServer(server, FreeTcpPort(), agentPort, traps.address());
 
     ReceivedTrap trap;
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
@@ -478,6 +495,108 @@ void TestAgentProcess::otherUsersCannotChangeTheState()
     QVERIFY(back.connectTo(agentPort));
     back.terminalStatus(true, 1, 1);
     QTRY_COMPARE(AskBridge(bridge, state), published(3));
+    agent.stop();
+}
+
+// The terminal server hangs (SIGSTOP) while a GUI is on it: the agent's unanswered status request
+// makes it publish the position as not working within the deadline, and as working again once
+// the server goes on (SIGCONT); twice. The requests answered in between send no trap.
+void TestAgentProcess::stoppedTerminalServerIsNotWorking()
+{
+    if (!SnmpTestSupport::MissingPrograms().isEmpty())
+        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
+    QString error;
+    SnmpTestSupport::TrapReceiver traps;
+    QVERIFY2(traps.start(&error), qPrintable(error));
+    const quint16 agentPort = FreeTcpPort();
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    // The default deadline, as the file written on a first start holds it.
+    QVERIFY(StartAgent(agent, agentPort, bridge, QStringLiteral("ProbeTimeout=%1\n").arg(cp2server::DefaultProbeTimeoutMs)));
+    SnmpTestSupport::SnmpDaemon snmpd;
+    QVERIFY2(StartSnmpdOn(snmpd, bridge, &error), qPrintable(error));
+
+    const quint16 p1Port = FreeTcpPort();
+    ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
+    StartServer(server, p1Port, agentPort, traps.address());
+    struct Resume
+    {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{server.pid()};
+
+    // An automatic terminal's GUI registers: published state 3.
+    QTcpSocket gui;
+    QVERIFY(QTest::qWaitFor([&] {
+        gui.abort();
+        gui.connectToHost(QHostAddress(QHostAddress::LocalHost), p1Port);
+        return gui.waitForConnected(200);
+    }, StartTimeoutMs));
+    P1Protocol::P1Ping ping;
+    ping.head.cid = 1;
+    ping.flags = 1;
+    ping.timeout = 60000;
+    QByteArray packet, frame;
+    ping.Write(packet);
+    QVERIFY(TPKTFrame::Encode(packet, frame));
+    QCOMPARE(gui.write(frame), qint64(frame.size()));
+    // Asked every 50 ms, the log copy drained meanwhile (each request is a log line).
+    const auto publishedWithin = [&](int value, int timeoutMs) {
+        const QByteArray answer = (P + ".1.1.0|integer|" + QString::number(value)).toLatin1();
+        return QTest::qWaitFor([&] {
+            agent.lines();
+            if (AskBridge(bridge, (P + ".1.1.0|get").toLatin1()) == answer)
+                return true;
+            QTest::qWait(50);
+            return false;
+        }, timeoutMs);
+    };
+    QVERIFY(publishedWithin(3, StartTimeoutMs));
+    const auto snmpState = [&] {
+        const auto result = snmpd.run("snmpget", {P + ".1.1.0"});
+        return result.exitCode == 0 ? result.out.trimmed() : QStringLiteral("failed: ") + result.err;
+    };
+    QCOMPARE(snmpState(), P + ".1.1.0 = INTEGER: 3");
+    const auto isStatusTrap = [](int term) {
+        return [term](const ReceivedTrap& t) {
+            return t.trapOid == P + ".10.1" && t.value(P + ".1.1.0") == QByteArray::number(term);
+        };
+    };
+    QVERIFY(traps.waitFor(isStatusTrap(3)));
+    const int statusTrapsBefore = traps.traps().size();
+
+    for (int round = 1; round <= 2; ++round) {
+        const int mark = traps.traps().size();
+        QElapsedTimer stopped;
+        QCOMPARE(::kill(server.pid(), SIGSTOP), 0);
+        stopped.start();
+        QVERIFY(publishedWithin(0, 4 * cp2server::DefaultProbeTimeoutMs));
+        const qint64 seen = stopped.elapsed();
+        qInfo("round %d: published as not working %lld ms after the stop", round, seen);
+        // Not before the deadline, and well within a poll period of the monitoring after it.
+        QVERIFY2(seen >= cp2server::DefaultProbeTimeoutMs - 300, qPrintable(QString::number(seen)));
+        QVERIFY2(seen <= cp2server::DefaultProbeTimeoutMs + 1500, qPrintable(QString::number(seen)));
+        QCOMPARE(snmpState(), P + ".1.1.0 = INTEGER: 0");
+        QVERIFY(traps.waitFor(isStatusTrap(0), nullptr, mark));
+        QCOMPARE(agent.lines().filter(QRegularExpression("^P2 client \\[127\\.0\\.0\\.1:\\d+\\] has left a status request "
+                                                          "unanswered for \\d+ ms - published as not working$"))
+                     .size(),
+                 round);
+
+        QCOMPARE(::kill(server.pid(), SIGCONT), 0);
+        QVERIFY(publishedWithin(3, StartTimeoutMs));
+        QCOMPARE(snmpState(), P + ".1.1.0 = INTEGER: 3");
+        QVERIFY(traps.waitFor(isStatusTrap(3), nullptr, mark + 1));
+        QTRY_COMPARE(agent.lines().filter(QRegularExpression("^P2 client \\[127\\.0\\.0\\.1:\\d+\\] answers again - published as reported$"))
+                         .size(),
+                     round);
+    }
+    // The many answered requests of the ten seconds or so sent no status trap of their own.
+    int statusTraps = 0;
+    for (const ReceivedTrap& t : traps.traps().mid(statusTrapsBefore))
+        statusTraps += t.trapOid == P + ".10.1" ? 1 : 0;
+    QCOMPARE(statusTraps, 4);
+    server.stop();
     agent.stop();
 }
 
