@@ -800,7 +800,7 @@ check_alarm_journal() {
   }
   wait_for 60 journal_done || true
   runs=$(db_query "select count(*) from tb_alarms_statistic;" | awk '$1 ~ /^[0-9]+$/ { print $1 }')
-  owner=$(db_query "select trim(alarm_owner_host_name) from tb_alarms_statistic;" | sed -n 's/^ *//; /Позиция/p' | head -n 1)
+  owner=$(db_query "select trim(alarm_owner_host_name) from tb_alarms_statistic;" | sed -n 's/^ *//; s/ *$//; /Позиция/p' | head -n 1)
   path=$(db_query "select count(*) from tb_alarm_paths_statistic p join tb_alarms_statistic s on s.alarm_run_id = p.alarm_run_id
     where p.answer_time is not null and p.confirm_time is not null and p.confirm_time >= p.answer_time;" |
     awk '$1 ~ /^[0-9]+$/ { print $1 }')
