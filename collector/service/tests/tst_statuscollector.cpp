@@ -677,8 +677,12 @@ void TestStatusCollector::p3AgainstRunningCollector()
     }
 
     // Request 5: every client follows the restore through the regeneration stages back to 0.
+    // Before it, a restore whose name's count runs past the packet is refused whole: read cut
+    // it restored "a.fbk".
     a.packets.clear();
     b.packets.clear();
+    a.send(Request(P3_REQ_RESTORE, QByteArray::fromHex("ffff") + "a"));
+    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
     a.send(Request(P3_REQ_RESTORE, Text(listed.toUtf8())));
     for (P3Client* c : {&a, &b}) {
         QVERIFY2(QTest::qWaitFor(
@@ -696,6 +700,9 @@ void TestStatusCollector::p3AgainstRunningCollector()
             if (s.state == dbsRegeneration && (stages.isEmpty() || stages.last() != s.detail))
                 stages.append(s.detail);
         QCOMPARE(stages, (QList<quint8>{1, 2, 3, 4}));
+        // Only the listed backup was restored.
+        for (const P3DBOperationStatus& op : OperationStatuses(*c))
+            QVERIFY2(op.operation != dbOpRestore || op.text.contains(listed), qPrintable(op.text));
     }
     // The safety backup of the live database stays beside the others, packed, and holds the row.
     const QDir backups(run.path(QStringLiteral("db/backup")));
