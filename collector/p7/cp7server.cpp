@@ -234,7 +234,8 @@ void cp7server::onP7DataReceived(QByteArray data, QHostAddress Addr, ushort Port
     // Announcements carry a push of the configuration (SIP passwords among it) and create
     // elements: only the terminal networks may send them.
     if (!allowed(Addr)) {
-        PeerLog(ZEDI_LOG_SITE, 1, QStringLiteral("receive [from=%1:%2] -> IGNORE [network not allowed]").arg(Addr.toString()).arg(Port));
+        PeerLog(ZEDI_LOG_SITE, 1,
+                QStringLiteral("receive [from=%1:%2] -> IGNORE [network not allowed]").arg(Addr.toString()).arg(Port));
         return;
     }
     switch (quint8(payload.at(0))) {
@@ -288,11 +289,12 @@ void cp7server::checkP7Anonce(Announcement& a)
     }
     const int key = cp7hash::hardwareKey(r.hrdtype, r.hID);
     if (SP7SEConf* rec = m_cache.find(key)) {
-        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS IN HASH WITH CONF [se_id=%2, conf_ver=%3, conf_hash=%4]")
-                      .arg(a.text)
-                      .arg(rec->seId)
-                      .arg(rec->confVersion)
-                      .arg(rec->confHash));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> SE EXISTS IN HASH WITH CONF [se_id=%2, conf_ver=%3, conf_hash=%4]")
+                    .arg(a.text)
+                    .arg(rec->seId)
+                    .arg(rec->confVersion)
+                    .arg(rec->confHash));
         sendAnonceAnswer(a, rec->seId, r.seIP, rec->confVersion, rec->confHash);
         return;
     }
@@ -317,7 +319,8 @@ void cp7server::checkP7Anonce(Announcement& a)
         break;
     }
     case 2:
-        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH DIFF IP [%2, se_ip=%3]").arg(a.text, confText, address));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH DIFF IP [%2, se_ip=%3]").arg(a.text, confText, address));
         sendAnonceAnswer(a, seId, QHostAddress(address).toIPv4Address(), version, hash);
         break;
     case -1:
@@ -325,18 +328,21 @@ void cp7server::checkP7Anonce(Announcement& a)
         createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
         break;
     case 1:
-        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [SE exists (se_id=%2) without conf]").arg(a.text).arg(seId));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [SE exists (se_id=%2) without conf]").arg(a.text).arg(seId));
         createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
         break;
     case 3:
-        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [ip is occupied by other SE]").arg(a.text));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [ip is occupied by other SE]").arg(a.text));
         createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
         break;
     case -2:
         PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown hardware type]").arg(a.text));
         break;
     default:
-        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown result=%2]").arg(a.text).arg(result));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown result=%2]").arg(a.text).arg(result));
         break;
     }
 }
@@ -363,7 +369,8 @@ void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, c
         PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("createSEByAutoconf %1 -> IGNORE [%2]").arg(a.text, resultText));
         return;
     }
-    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("createSEByAutoconf %1 -> OK [res=%2,ip=%3]").arg(a.text, resultText, address.toString()));
+    PeerLog(ZEDI_LOG_SITE, 3,
+            QStringLiteral("createSEByAutoconf %1 -> OK [res=%2,ip=%3]").arg(a.text, resultText, address.toString()));
     emit NewSEAutocreated(newId);
     sendAnonceAnswer(a, newId, address.toIPv4Address(), confVersion, confHash);
 }
@@ -422,7 +429,8 @@ void cp7server::sendAnonceAnswer(const Announcement& a, int seId, quint32 seIP, 
         PeerLog(ZEDI_LOG_SITE, 3, to + QStringLiteral(" -> config synchronized"));
     } else {
         ans.confStatus = P7_CONF_DOWNLOAD;
-        PeerLog(ZEDI_LOG_SITE, 3, to + QStringLiteral(" -> config wrong [ver=%1,hash=%2]").arg(confVersion).arg(confHash));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                to + QStringLiteral(" -> config wrong [ver=%1,hash=%2]").arg(confVersion).arg(confHash));
         if (!m_outgoing.contains(seId))
             registerOutgoing(a.from, seId);
     }
@@ -456,7 +464,8 @@ void cp7server::registerOutgoing(const QHostAddress& terminal, int seId)
     quint64 hash = 0;
     QByteArray data;
     if (!m_db->getConfData(seId, &version, &hash, &data) || version < 0) {
-        PeerLog(ZEDI_LOG_SITE, 1, QStringLiteral("ERROR REG OUTGOING TR [ip=%1,seID=%2] -> se ID not found").arg(terminal.toString()).arg(seId));
+        PeerLog(ZEDI_LOG_SITE, 1,
+                QStringLiteral("ERROR REG OUTGOING TR [ip=%1,seID=%2] -> se ID not found").arg(terminal.toString()).arg(seId));
         return;
     }
     auto* saver = new p7OutgoingSaver(terminal, seId, -1, version, hash, data);

@@ -175,11 +175,12 @@ void cp7server::saveIncoming(QTcpSocket* client, p7IncomingSaver* saver)
     int version = -1;
     quint64 hash = 0;
     if (!tr->consistent || qint64(tr->received) != expected) {
-        PeerLog(ZEDI_LOG_SITE, 1, QStringLiteral("TR commit [from=%1,seID=%2,received=%3,fullSize=%4] - FAIL[incomplete transfer]")
-                      .arg(client->peerAddress().toString())
-                      .arg(saver->seId)
-                      .arg(tr->received)
-                      .arg(expected));
+        PeerLog(ZEDI_LOG_SITE, 1,
+                QStringLiteral("TR commit [from=%1,seID=%2,received=%3,fullSize=%4] - FAIL[incomplete transfer]")
+                    .arg(client->peerAddress().toString())
+                    .arg(saver->seId)
+                    .arg(tr->received)
+                    .arg(expected));
     } else {
         ok = m_db && m_db->saveGWConfig(tr->data, uint(saver->seId), saver->userId, &version, &hash);
     }

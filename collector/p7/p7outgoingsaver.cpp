@@ -143,7 +143,8 @@ void p7OutgoingSaver::ServerDataReceived(QByteArray data)
                .arg(rec.status));
     // A status for another transfer must not move this one (or end it as saved).
     if (rec.reqID != quint32(m_reqId) || rec.seID != quint32(m_seId)) {
-        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("ignore TR status [reqID=%1,seID=%2] -> not this transfer").arg(rec.reqID).arg(rec.seID));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("ignore TR status [reqID=%1,seID=%2] -> not this transfer").arg(rec.reqID).arg(rec.seID));
         return;
     }
     m_sending = false;
@@ -186,13 +187,14 @@ void p7OutgoingSaver::sendNextChunk()
     rec.noAll = quint32(m_config.size() / P7ChunkSize);
     rec.szAll = quint32(m_config.size());
     rec.data = m_config.mid(m_sent, P7ChunkSize);
-    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("send TR data [to=%1,reqID=%2,seID=%3,chankNo=%4,chankCount=%5,fullSize=%6]")
-               .arg(peerText())
-               .arg(m_reqId)
-               .arg(m_seId)
-               .arg(rec.no)
-               .arg(rec.noAll)
-               .arg(rec.szAll));
+    PeerLog(ZEDI_LOG_SITE, 3,
+            QStringLiteral("send TR data [to=%1,reqID=%2,seID=%3,chankNo=%4,chankCount=%5,fullSize=%6]")
+                .arg(peerText())
+                .arg(m_reqId)
+                .arg(m_seId)
+                .arg(rec.no)
+                .arg(rec.noAll)
+                .arg(rec.szAll));
     m_sent += P7ChunkSize;
     if (m_transport) {
         QByteArray packet;

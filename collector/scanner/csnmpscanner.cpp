@@ -580,8 +580,9 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         return;
     int seId = -1;
     if (!m_database->getSEByIP(&seId, trap->source) || seId < 0) {
-        m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
-                          .arg(trap->source, trap->trapOid, trap->moment));
+        m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                        QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
+                            .arg(trap->source, trap->trapOid, trap->moment));
         return;
     }
     m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
@@ -603,12 +604,14 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
             if (rec->oid != tv->oid)
                 continue;
             matched = true;
-            m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
-                              .arg(rec->paramId).arg(rec->reId).arg(tv->oid, tv->value));
+            m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                            QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+                                .arg(rec->paramId).arg(rec->reId).arg(tv->oid, tv->value));
             saveVar(rec->paramId, QString(), tv->oid, tv->value, false, true);
         }
         if (!matched)
-            m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
+            m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                            QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
     }
     if (carriesOwnOid)
         return;
@@ -617,12 +620,14 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         if (rec->oid != trap->trapOid)
             continue;
         matched = true;
-        m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
-                          .arg(rec->paramId).arg(rec->reId).arg(trap->trapOid, trap->moment));
+        m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                        QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+                            .arg(rec->paramId).arg(rec->reId).arg(trap->trapOid, trap->moment));
         saveVar(rec->paramId, QString(), trap->trapOid, trap->moment, false, false);
     }
     if (!matched)
-        m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
+        m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                        QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
 }
 
 QString CSNMPScanner::decodeTalkStatistic(const QString& hexValue)

@@ -105,9 +105,10 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
                        QStringLiteral("Transaction is in wait close status [size is %1, must be %2]")
                            .arg(received)
                            .arg(total));
-            LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("UI Setup transfer completed with error [size is %1, must be %2]")
-                                 .arg(received)
-                                 .arg(total));
+            LogFromPeer(ZEDI_LOG_SITE, 5,
+                        QStringLiteral("UI Setup transfer completed with error [size is %1, must be %2]")
+                            .arg(received)
+                            .arg(total));
             delete m_downloads.take(client->socket);
         }
     }

@@ -225,7 +225,8 @@ void CP7Connector::SendAnonce()
 
 void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
 {
-    LogFromPeer(ZEDI_LOG_SITE, 6, QStringLiteral("UDP receive sz=%1 (from=%2:%3)").arg(data.size()).arg(Addr.toString()).arg(Port));
+    LogFromPeer(ZEDI_LOG_SITE, 6,
+                QStringLiteral("UDP receive sz=%1 (from=%2:%3)").arg(data.size()).arg(Addr.toString()).arg(Port));
     QByteArray payload;
     if (!SplitDatagram(data, payload))
         return;
@@ -258,7 +259,8 @@ void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
 void CP7Connector::HandleAnswer(const P7_ANONCE_ANS_PACKET_CL& answer, const QHostAddress& addr, ushort port)
 {
     if (m_status == csLookingForServer) {
-        LogFromPeer(ZEDI_LOG_SITE, 3, QStringLiteral("Add server <%1:%2> ANONCE ANSWER with prio %3").arg(addr.toString()).arg(port).arg(answer.srvPrio));
+        LogFromPeer(ZEDI_LOG_SITE, 3,
+                    QStringLiteral("Add server <%1:%2> ANONCE ANSWER with prio %3").arg(addr.toString()).arg(port).arg(answer.srvPrio));
         if (m_selector.IsEmpty())
             m_selector.StartWindow(m_settings.selectionWindowMs);
         m_selector.Add(addr, port, answer);
@@ -341,8 +343,9 @@ void CP7Connector::SetStatus(EP7ConnectorStatus status)
 
 void CP7Connector::HandleApply(const P7_APPLY_ANS_PACKET& apply, const QHostAddress& addr, ushort port)
 {
-    LogFromPeer(ZEDI_LOG_SITE, 3, QStringLiteral("Receive ANSWER from %1:%2 [reqID=%3, seID=%4, confVer=%5, confHash=%6]")
-               .arg(addr.toString()).arg(port).arg(apply.reqID).arg(apply.seID).arg(apply.confVer).arg(apply.confHash));
+    LogFromPeer(ZEDI_LOG_SITE, 3,
+                QStringLiteral("Receive ANSWER from %1:%2 [reqID=%3, seID=%4, confVer=%5, confHash=%6]")
+                    .arg(addr.toString()).arg(port).arg(apply.reqID).arg(apply.seID).arg(apply.confVer).arg(apply.confHash));
     // Only the server this terminal chose may end its transfers.
     if (!IsChosenServer(addr)) {
         LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: ANSWER from %1:%2 ignored: not the selected server %3")
@@ -629,7 +632,8 @@ void CP7Connector::onTCPClientConnected(QTcpSocket* client)
         client->abort();
         return;
     }
-    LogFromPeer(ZEDI_LOG_SITE, 3, QStringLiteral("Client <%1:%2> connected to send configuration").arg(client->peerAddress().toString()).arg(client->peerPort()));
+    LogFromPeer(ZEDI_LOG_SITE, 3,
+                QStringLiteral("Client <%1:%2> connected to send configuration").arg(client->peerAddress().toString()).arg(client->peerPort()));
 }
 
 void CP7Connector::onTCPClientDisconnected(QTcpSocket* client)
@@ -649,12 +653,14 @@ void CP7Connector::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
     quint32 reqID = 0;
     quint32 seID = 0;
     if (P7_TR_OPERATION_PACKET::Read(data, op)) {
-        LogFromPeer(ZEDI_LOG_SITE, 3, QStringLiteral("Receive TR Control from %1 [reqID=%2, seID=%3, code=%4]").arg(from).arg(op.reqID).arg(op.seID).arg(op.operation));
+        LogFromPeer(ZEDI_LOG_SITE, 3,
+                    QStringLiteral("Receive TR Control from %1 [reqID=%2, seID=%3, code=%4]").arg(from).arg(op.reqID).arg(op.seID).arg(op.operation));
         reqID = op.reqID;
         seID = op.seID;
     } else if (P7_TR_DATA_PACKET::Read(data, chunk)) {
-        LogFromPeer(ZEDI_LOG_SITE, 3, QStringLiteral("Receive TR Data from %1 [reqID=%2, seID=%3, no=%4, noAll=%5, szAll=%6, sz=%7]")
-                   .arg(from).arg(chunk.reqID).arg(chunk.seID).arg(chunk.no).arg(chunk.noAll).arg(chunk.szAll).arg(chunk.data.size()));
+        LogFromPeer(ZEDI_LOG_SITE, 3,
+                    QStringLiteral("Receive TR Data from %1 [reqID=%2, seID=%3, no=%4, noAll=%5, szAll=%6, sz=%7]")
+                        .arg(from).arg(chunk.reqID).arg(chunk.seID).arg(chunk.no).arg(chunk.noAll).arg(chunk.szAll).arg(chunk.data.size()));
         isData = true;
         reqID = chunk.reqID;
         seID = chunk.seID;
