@@ -102,13 +102,7 @@ public:
         return m_outputBytes;
     }
     // What the program's log files hold, and their lines.
-    qint64 logFileBytes() const
-    {
-        qint64 bytes = 0;
-        for (QDirIterator it(path("Logs"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-            bytes += QFileInfo(it.next()).size();
-        return bytes;
-    }
+    qint64 logFileBytes() const { return TestSupport::FolderBytes(path("Logs")); }
     QStringList logFileLines() const
     {
         QStringList all;
@@ -609,13 +603,7 @@ void TestAgentProcess::bridgeFloodOfAnotherUserFoldsTheLog()
         QVERIFY2(answered > 0, "the bridge did not answer during the flood");
         // A count comes once the flood is over, without a further request.
         const auto since = [&](const QString& text, const QTime& from) {
-            QStringList found;
-            for (const QString& line : agent.logFileLines().filter(text)) {
-                const QTime at = QTime::fromString(line.left(12), QStringLiteral("hh:mm:ss.zzz"));
-                if (at.isValid() && at >= from)
-                    found << line;
-            }
-            return found;
+            return TestSupport::LinesSince(agent.logFileLines().filter(text), from);
         };
         QTRY_VERIFY_WITH_TIMEOUT(!since(foldLine, ended).isEmpty() || agent.logFileBytes() > before + 1024 * 1024, 20000);
         const qint64 grown = agent.logFileBytes() + agent.outputBytes() - before;

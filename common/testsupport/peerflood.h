@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTime>
 #include <QtGlobal>
 
 #include <arpa/inet.h>
@@ -186,5 +190,26 @@ private:
     qint64 m_sent = -1;
     qint64 m_endedAtMs = -1;
 };
+
+// What a flood left in a program's log: the bytes of the files below its "Logs" folder, and the
+// log lines ("hh:mm:ss.zzz: ...") stamped at or after a time.
+inline qint64 FolderBytes(const QString& folder)
+{
+    qint64 bytes = 0;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        bytes += QFileInfo(it.next()).size();
+    return bytes;
+}
+
+inline QStringList LinesSince(const QStringList& lines, const QTime& since)
+{
+    QStringList found;
+    for (const QString& line : lines) {
+        const QTime at = QTime::fromString(line.left(12), QStringLiteral("hh:mm:ss.zzz"));
+        if (at.isValid() && at >= since)
+            found << line;
+    }
+    return found;
+}
 
 } // namespace TestSupport

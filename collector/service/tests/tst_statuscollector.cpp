@@ -5,7 +5,6 @@
 #include "testsupport/peerflood.h"
 #include "testsupport/testmain.h"
 
-#include <QDirIterator>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QRegularExpression>
@@ -973,26 +972,6 @@ QByteArray TrData(quint32 reqId, const QByteArray& chunk)
     return frame;
 }
 
-// The lines written at or after the time (their "hh:mm:ss.zzz: " stamp).
-QStringList LinesSince(const QStringList& lines, const QTime& since)
-{
-    QStringList found;
-    for (const QString& line : lines) {
-        const QTime at = QTime::fromString(line.left(12), QStringLiteral("hh:mm:ss.zzz"));
-        if (at.isValid() && at >= since)
-            found << line;
-    }
-    return found;
-}
-
-qint64 LogFileBytes(const QString& folder)
-{
-    qint64 bytes = 0;
-    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-        bytes += QFileInfo(it.next()).size();
-    return bytes;
-}
-
 } // namespace
 
 // 10 s of what any peer may send, at the highest file log level: unregistered TR data on the
@@ -1049,7 +1028,7 @@ void TestStatusCollector::peerFloodsFoldTheLog()
     const auto folds = [&] { return run.lines().filter(fold).size(); };
     for (int flood = 1; flood <= 2; ++flood) {
         const int foldsBefore = folds();
-        const qint64 before = LogFileBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size();
+        const qint64 before = TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size();
         TestSupport::PeerFlood peer;
         QVERIFY(peer.start(p7 ? TestSupport::PeerFlood::Tcp : TestSupport::PeerFlood::Udp, p7 ? 37010 : trapPort,
                            payload, flood == 1 ? 10000 : 3000, p7 ? -1 : 65534));
@@ -1069,10 +1048,10 @@ void TestStatusCollector::peerFloodsFoldTheLog()
         const QTime stopped = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs()).time();
         QVERIFY2(sent > 10, qPrintable(QString::number(sent)));
         // A count comes once the flood is over, without anything more from the peer.
-        QVERIFY2(QTest::qWaitFor([&] { return !LinesSince(run.lines().filter(fold), ended).isEmpty(); }, 20000)
-                     || LogFileBytes(run.path(QStringLiteral("Logs"))) > before + 1024 * 1024,
+        QVERIFY2(QTest::qWaitFor([&] { return !TestSupport::LinesSince(run.lines().filter(fold), ended).isEmpty(); }, 20000)
+                     || TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) > before + 1024 * 1024,
                  qPrintable(run.output().right(3000)));
-        const qint64 grown = LogFileBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size() - before;
+        const qint64 grown = TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size() - before;
         qInfo("flood %d: %lld payloads of %d bytes, %lld bytes of log and output, %d P3 answers, the longest in %lld ms",
               flood, sent, int(payload.size()), grown, answered, longest);
         QVERIFY2(grown < 1024 * 1024, qPrintable(QString::number(grown)));
@@ -1082,7 +1061,7 @@ void TestStatusCollector::peerFloodsFoldTheLog()
         // After the flood lines are written as themselves again: one of a few sent apart (the
         // first may still fall into the second the flood ended in) is not folded.
         const auto singles = [&] {
-            const QStringList found = LinesSince(run.lines().filter(single), stopped);
+            const QStringList found = TestSupport::LinesSince(run.lines().filter(single), stopped);
             return int(std::count_if(found.begin(), found.end(), [](const QString& l) { return !l.contains("left out"); }));
         };
         QTcpSocket peerSocket;
