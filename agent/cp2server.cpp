@@ -22,8 +22,6 @@ const QString cp2server::Prefix = QStringLiteral(".1.3.6.1.4.1.120312.3");
 
 namespace {
 const char* const SnmpAppType = "snmpapp";
-// Refusals of a flood are logged at most once in this time.
-const int RefusalLogIntervalMs = 1000;
 }
 
 AgentVersion AgentVersion::FromP2(const P2VersionGroup& group)
@@ -40,7 +38,8 @@ AgentVersion AgentVersion::FromP2(const P2VersionGroup& group)
     return v;
 }
 
-cp2server::cp2server(QObject* parent) : QObject(parent), m_clientUser(::geteuid())
+cp2server::cp2server(QObject* parent)
+    : QObject(parent), m_clientUser(::geteuid()), m_peerLog([this](int level, const QString& line) { log(level, line); })
 {
     m_tcp = new QTPKTServerTransport(this);
     m_tcp->Guard()->setLog(QStringLiteral("P2"), [this](int level, const QString& line) { log(level, line); });
@@ -154,17 +153,10 @@ bool cp2server::admit(QTcpSocket* client)
         why = QStringLiteral("owner unknown: %1").arg(why);
     else
         why = QStringLiteral("owned by user %1, not %2").arg(owner).arg(m_clientUser);
-    if (m_refusalLogged.isValid() && m_refusalLogged.elapsed() < RefusalLogIntervalMs) {
-        ++m_refusalsHeld;
-        return false;
-    }
-    log(1, QStringLiteral("P2 connection from [%1:%2] refused - %3%4")
-               .arg(client->peerAddress().toString())
-               .arg(client->peerPort())
-               .arg(why, m_refusalsHeld > 0 ? QStringLiteral(" (%1 more refused before)").arg(m_refusalsHeld)
-                                            : QString()));
-    m_refusalsHeld = 0;
-    m_refusalLogged.start();
+    peerLog(ZEDI_LOG_SITE, 1, QStringLiteral("P2 connection from [%1:%2] refused - %3")
+                                  .arg(client->peerAddress().toString())
+                                  .arg(client->peerPort())
+                                  .arg(why));
     return false;
 }
 
@@ -214,7 +206,7 @@ void cp2server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
 void cp2server::dispatch(QTcpSocket* client, const QByteArray& packet)
 {
     const auto wrong = [&]() {
-        log(0, QStringLiteral("RECEIVE WRONG PACKET [len=%1, code=%2] -> from [%3]")
+        peerLog(ZEDI_LOG_SITE, 0, QStringLiteral("RECEIVE WRONG PACKET [len=%1, code=%2] -> from [%3]")
                    .arg(packet.size())
                    .arg(packet.isEmpty() ? 255 : int(quint8(packet.at(0))))
                    .arg(client ? client->peerAddress().toString() : QString()));

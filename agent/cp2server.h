@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "log/logrepeatlimiter.h"
 #include "protocols/p2/p2protocol.h"
 #include "snmptrap/snmptrapsender.h"
 
@@ -133,6 +134,8 @@ public slots:
 
 private:
     void log(int level, const QString& msg) { emit DoLog(uchar(level), msg, QString()); }
+    // Lines other local processes can bring about: folded once a site floods.
+    void peerLog(const char* site, int level, const QString& msg) { m_peerLog.Write(site, level, msg); }
     // True when the connection is one of the agent's own user; refusals are logged.
     bool admit(QTcpSocket* client);
     void clearTerminalStatus();
@@ -159,8 +162,6 @@ private:
     // The one P2 client: the terminal server. Other connections are closed when they come.
     QTcpSocket* m_client = nullptr;
     const uid_t m_clientUser;
-    QElapsedTimer m_refusalLogged;
-    int m_refusalsHeld = 0;
     // P2 is one-way: a stopped terminal server would never be noticed. The agent asks for the
     // terminal status (P2 request 0) and takes a server that leaves it unanswered as hung.
     QTimer* m_probeTimer = nullptr;
@@ -168,6 +169,7 @@ private:
     bool m_probeOutstanding = false;
     bool m_clientHung = false;
     QElapsedTimer m_lastAnswer;
+    LogSubsystem::LogRepeatLimiter m_peerLog;
     QUDPTransport* m_udp = nullptr;
     QHostAddress m_serverAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 m_bridgePort = DefaultBridgePort;

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -8,6 +9,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <grp.h>
@@ -26,6 +28,7 @@
 #include "protocols/p1/p1clientcommands.h"
 #include "testsupport/snmpfixtures.h"
 #include "testsupport/freeports.h"
+#include "testsupport/peerflood.h"
 
 using namespace AgentTest;
 using SnmpTestSupport::ReceivedTrap;
@@ -72,7 +75,12 @@ public:
         env.insert("ZEDI_SYSTEMD_UNIT_DIR", path("units"));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_dir.path());
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (m_countOutput) {
+            m_process.setProcessChannelMode(QProcess::MergedChannels);
+            QObject::connect(&m_process, &QProcess::readyRead, [this] { m_outputBytes += m_process.readAll().size(); });
+        } else {
+            m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        }
         m_process.start(program, {"--run"});
         QVERIFY2(m_process.waitForStarted(), qPrintable(m_process.errorString()));
     }
@@ -89,6 +97,30 @@ public:
     bool running() const { return m_process.state() == QProcess::Running; }
     // For the signals a test sends itself (SIGSTOP and SIGCONT).
     pid_t pid() const { return pid_t(m_process.processId()); }
+
+    // Before start: the program's standard output and error are counted, not shown.
+    void countOutput() { m_countOutput = true; }
+    qint64 outputBytes()
+    {
+        m_outputBytes += m_process.readAll().size();
+        return m_outputBytes;
+    }
+    // What the program's log files hold, and their lines.
+    qint64 logFileBytes() const { return TestSupport::FolderBytes(path("Logs")); }
+    QStringList logFileLines() const
+    {
+        QStringList all;
+        QStringList files;
+        for (QDirIterator it(path("Logs"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+        files.sort();
+        for (const QString& name : qAsConst(files)) {
+            QFile file(name);
+            if (file.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        }
+        return all;
+    }
 
     QStringList lines()
     {
@@ -120,6 +152,8 @@ private:
     QProcess m_process;
     QUdpSocket m_log;
     QStringList m_lines;
+    bool m_countOutput = false;
+    qint64 m_outputBytes = 0;
 };
 
 QStringList WalkedOids(const QString& output)
@@ -252,6 +286,7 @@ private slots:
     void stoppedTerminalServerIsNotWorking();
     void trapsLeaveFromTheSourceAddress_data();
     void trapsLeaveFromTheSourceAddress();
+    void bridgeFloodOfAnotherUserFoldsTheLog();
 };
 
 void TestAgentProcess::writesDefaultConfigurationAndListens()
@@ -635,6 +670,82 @@ void TestAgentProcess::trapsLeaveFromTheSourceAddress()
     ReceivedTrap trap;
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
     QCOMPARE(trap.source, source);
+    agent.stop();
+}
+
+// 10 s of 60 kB datagrams from another user on the bridge, at the highest file log level: the
+// log grows by less than 1 MB, the bridge keeps answering, the count of the lines left out is
+// written when the flood stops and requests are logged one by one again; a second flood folds
+// again.
+void TestAgentProcess::bridgeFloodOfAnotherUserFoldsTheLog()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a peer as another user");
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    agent.countOutput();
+    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=15\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\n")
+                        .arg(agent.logAddress())
+                        .arg(FreeTcpPort())
+                        .arg(bridge));
+    agent.start();
+    QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=")));
+    const QByteArray state = (P + ".1.1.0|get").toLatin1();
+    const QByteArray answer = (P + ".1.1.0|integer|0").toLatin1();
+    QCOMPARE(AskBridge(bridge, state), answer);
+
+    QByteArray datagram;
+    while (datagram.size() < 60 * 1024)
+        datagram += ".1";
+    const QString foldLine = QStringLiteral("similar lines left out, the last: REQUEST[method=");
+    const auto folds = [&] { return agent.logFileLines().filter(foldLine).size(); };
+    for (int flood = 1; flood <= 2; ++flood) {
+        const int foldsBefore = folds();
+        const qint64 before = agent.logFileBytes() + agent.outputBytes();
+        TestSupport::PeerFlood peer;
+        QVERIFY(peer.start(TestSupport::PeerFlood::Udp, bridge, datagram, flood == 1 ? 10000 : 3000, 65534));
+        // The bridge answers in the flood, whose datagrams fill its socket: asked again and again.
+        int answered = 0;
+        while (peer.running()) {
+            QUdpSocket asker;
+            QVERIFY(asker.bind(QHostAddress(QHostAddress::LocalHost), 0));
+            asker.writeDatagram(state, QHostAddress(QHostAddress::LocalHost), bridge);
+            if (asker.waitForReadyRead(500) && asker.receiveDatagram().data() == answer)
+                ++answered;
+            QCoreApplication::processEvents();
+        }
+        const qint64 sent = peer.wait(5000);
+        // The lines of the flood's last moments, the count among them (a line's stamp has ms).
+        const QTime ended = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs() - 100).time();
+        const QTime stopped = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs()).time();
+        QVERIFY2(sent > 100, qPrintable(QString::number(sent)));
+        QVERIFY2(answered > 0, "the bridge did not answer during the flood");
+        // A count comes once the flood is over, without a further request.
+        const auto since = [&](const QString& text, const QTime& from) {
+            return TestSupport::LinesSince(agent.logFileLines().filter(text), from);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!since(foldLine, ended).isEmpty() || agent.logFileBytes() > before + 1024 * 1024, 20000);
+        const qint64 grown = agent.logFileBytes() + agent.outputBytes() - before;
+        qInfo("flood %d: %lld datagrams of %d bytes, %lld bytes of log and output, %d answers", flood, sent,
+              int(datagram.size()), grown, answered);
+        QVERIFY2(grown < 1024 * 1024, qPrintable(QString::number(grown)));
+        QVERIFY(folds() > foldsBefore);
+        // After the flood requests are logged one by one again: one of a few asked apart (the
+        // first may still fall into the second the flood ended in) is not folded.
+        const QString own = QStringLiteral("REQUEST[method=get, oid=%1.1.1.0] -> return answer [").arg(P);
+        const auto singles = [&] {
+            const QStringList found = since(own, stopped);
+            return int(std::count_if(found.begin(), found.end(), [](const QString& l) { return !l.contains("left out"); }));
+        };
+        for (int i = 0; i < 40 && singles() == 0; ++i) {
+            QCOMPARE(AskBridge(bridge, state), answer);
+            QTest::qWaitFor([&] { return singles() > 0; }, 500);
+        }
+        QVERIFY2(singles() > 0, qPrintable(agent.logFileLines().mid(agent.logFileLines().size() - 20).join('\n')));
+    }
+    // Every line was cut: none is much longer than the bound.
+    for (const QString& line : agent.logFileLines())
+        QVERIFY2(line.toUtf8().size() < 700, qPrintable(line.left(100)));
     agent.stop();
 }
 

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "log/logrepeatlimiter.h"
 #include "protocols/p3/p3protocol.h"
 
 class ListenerGuard;
@@ -179,6 +180,8 @@ private:
     bool isAllowed(QTcpSocket* client) const;
     QString peerText(QTcpSocket* client) const;
     void log(int level, const QString& text) { emit DoLog(level, text); }
+    // Lines that clients bring about (connections, requests): folded once a site floods.
+    void clientLog(const char* site, int level, const QString& text) { m_clientLog.Write(site, level, text); }
     static QString GetSystemVersionInfo();
 
     QTPKTServerTransport* m_transport = nullptr;
@@ -196,6 +199,7 @@ private:
     QElapsedTimer m_clock;
     int m_keepAliveTimer = 0;
     bool m_syncFlag = false;
+    LogSubsystem::LogRepeatLimiter m_clientLog{[this](int level, const QString& text) { log(level, text); }};
 
     QString m_listenAddressText = QLatin1String(DefaultListenAddress);
     QString m_allowedNetworksText = QLatin1String(DefaultAllowedNetworks);

@@ -342,7 +342,7 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
                 m_database->getVarsForVar(&m_controller, var->varId);
             continue;
         case CValueOrder::ApplyAndConfirm:
-            DoLogMsg(3, QStringLiteral("CONFIRM TRAP VAR[PARAM_ID=%1, OID=%2] - a later trap says otherwise, polled again")
+            m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("CONFIRM TRAP VAR[PARAM_ID=%1, OID=%2] - a later trap says otherwise, polled again")
                             .arg(var->varId)
                             .arg(var->oid));
             if (!scannerDbOpen() || !m_database->getVarsForVar(&m_controller, var->varId))
@@ -651,11 +651,12 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         return;
     int seId = -1;
     if (!m_database->getSEByIP(&seId, trap->source) || seId < 0) {
-        DoLogMsg(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
-                          .arg(trap->source, trap->trapOid, trap->moment));
+        m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                        QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
+                            .arg(trap->source, trap->trapOid, trap->moment));
         return;
     }
-    DoLogMsg(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
+    m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
                       .arg(trap->source, trap->trapOid, trap->moment, QString::number(seId)));
     if (trap->trapOid == TalkStatisticTrapOid) {
         handleTalkStatistic(seId, trap);
@@ -678,12 +679,14 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
             matched = true;
             if (!orderTrapVar(rec->paramId, tv->oid, tv->value, trap, uptime, now))
                 continue;
-            DoLogMsg(3, QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
-                              .arg(rec->paramId).arg(rec->reId).arg(tv->oid, tv->value));
+            m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                            QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+                                .arg(rec->paramId).arg(rec->reId).arg(tv->oid, tv->value));
             saveVar(rec->paramId, QString(), tv->oid, tv->value, false, true);
         }
         if (!matched)
-            DoLogMsg(3, QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
+            m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                            QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
     }
     if (carriesOwnOid)
         return;
@@ -692,12 +695,14 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         if (rec->oid != trap->trapOid)
             continue;
         matched = true;
-        DoLogMsg(3, QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
-                          .arg(rec->paramId).arg(rec->reId).arg(trap->trapOid, trap->moment));
+        m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                        QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+                            .arg(rec->paramId).arg(rec->reId).arg(trap->trapOid, trap->moment));
         saveVar(rec->paramId, QString(), trap->trapOid, trap->moment, false, false);
     }
     if (!matched)
-        DoLogMsg(3, QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
+        m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                        QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
 }
 
 bool CSNMPScanner::orderTrapVar(int paramId, const QString& oid, const QString& value,
@@ -707,13 +712,13 @@ bool CSNMPScanner::orderTrapVar(int paramId, const QString& oid, const QString& 
     case CValueOrder::Apply:
         return true;
     case CValueOrder::Stale:
-        DoLogMsg(3, QStringLiteral("IGNORE OLD TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3, MOMENT=%4] - sent before the "
+        m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("IGNORE OLD TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3, MOMENT=%4] - sent before the "
                                    "trap stored last")
                         .arg(paramId)
                         .arg(oid, value, trap->moment));
         return false;
     case CValueOrder::Waiting:
-        DoLogMsg(3, QStringLiteral("HOLD TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3] - a confirming poll is on its way")
+        m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("HOLD TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3] - a confirming poll is on its way")
                         .arg(paramId)
                         .arg(oid, value));
         return false;
@@ -722,7 +727,7 @@ bool CSNMPScanner::orderTrapVar(int paramId, const QString& oid, const QString& 
     }
     // The trap contradicts a polled value and may be the older of the two: a poll made now says.
     if (scannerDbOpen() && m_database->getVarsForVar(&m_controller, paramId)) {
-        DoLogMsg(3, QStringLiteral("CONFIRM TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3] - polled again")
+        m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("CONFIRM TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3] - polled again")
                         .arg(paramId)
                         .arg(oid, value));
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/dbtypes.h"
+#include "log/logrepeatlimiter.h"
 #include "protocols/p3/p3protocol.h"
 #include "qsnmprequest.h"
 #include "valueorder.h"
@@ -129,6 +130,8 @@ private:
     bool scannerDbOpen() const;
     bool workerDbOpen() const;
 
+    // Traps come from any device that knows a community: their lines fold once a site floods.
+    LogSubsystem::LogRepeatLimiter m_trapLog{[this](int level, const QString& text) { DoLogMsg(level, text); }};
     CZURVDatabase* m_database = nullptr;
     DBManager* m_dbManager = nullptr;
     QPhpRequester* m_evaluator = nullptr;

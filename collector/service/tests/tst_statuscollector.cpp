@@ -2,6 +2,7 @@
 // folder and run with --run on the embedded database, spoken to over P3 on 127.0.0.1.
 #include <QtTest>
 #include "testsupport/mediaports.h"
+#include "testsupport/peerflood.h"
 #include "testsupport/testmain.h"
 
 #include <QProcess>
@@ -22,7 +23,9 @@
 #include "fbtestsupport.h"
 #include "p3testclient.h"
 #include "netnstest.h"
+#include "protocols/p7/p7protocol.h"
 #include "settings/qinifile.h"
+#include "transport/tpktframe.h"
 
 #include <sys/resource.h>
 
@@ -179,6 +182,8 @@ private slots:
     void p5WithoutKeyRunsAlone();
     void p7FloodLeavesP3Answering_data();
     void p7FloodLeavesP3Answering();
+    void peerFloodsFoldTheLog_data();
+    void peerFloodsFoldTheLog();
 
 private:
     QString m_fbSkip;
@@ -672,8 +677,12 @@ void TestStatusCollector::p3AgainstRunningCollector()
     }
 
     // Request 5: every client follows the restore through the regeneration stages back to 0.
+    // Before it, a restore whose name's count runs past the packet is refused whole: read cut
+    // it restored "a.fbk".
     a.packets.clear();
     b.packets.clear();
+    a.send(Request(P3_REQ_RESTORE, QByteArray::fromHex("ffff") + "a"));
+    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
     a.send(Request(P3_REQ_RESTORE, Text(listed.toUtf8())));
     for (P3Client* c : {&a, &b}) {
         QVERIFY2(QTest::qWaitFor(
@@ -691,6 +700,9 @@ void TestStatusCollector::p3AgainstRunningCollector()
             if (s.state == dbsRegeneration && (stages.isEmpty() || stages.last() != s.detail))
                 stages.append(s.detail);
         QCOMPARE(stages, (QList<quint8>{1, 2, 3, 4}));
+        // Only the listed backup was restored.
+        for (const P3DBOperationStatus& op : OperationStatuses(*c))
+            QVERIFY2(op.operation != dbOpRestore || op.text.contains(listed), qPrintable(op.text));
     }
     // The safety backup of the live database stays beside the others, packed, and holds the row.
     const QDir backups(run.path(QStringLiteral("db/backup")));
@@ -1131,5 +1143,133 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
     P3Client c(p3);
     QVERIFY(c.waitPackets(3));
     QVERIFY2(b.sync(), qPrintable(run.output().right(2000)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
+}
+
+namespace {
+
+QByteArray TrData(quint32 reqId, const QByteArray& chunk)
+{
+    P7Protocol::P7_TR_DATA_PACKET rec;
+    rec.reqID = reqId;
+    rec.seID = 7;
+    rec.szAll = quint32(chunk.size());
+    rec.data = chunk;
+    QByteArray packet, frame;
+    rec.Write(packet);
+    TPKTFrame::Encode(packet, frame);
+    return frame;
+}
+
+} // namespace
+
+// 10 s of what any peer may send, at the highest file log level: unregistered TR data on the
+// P7 transfer port (a terminal network's host) and junk on the forwarded-trap port (any local
+// account). The log grows by less than 1 MB, P3 stays answered, the count of the lines left out
+// is written once the flood is over and the next line is written as itself; a second flood
+// folds again.
+void TestStatusCollector::peerFloodsFoldTheLog_data()
+{
+    QTest::addColumn<bool>("p7");
+    QTest::addColumn<QString>("fold");
+    QTest::addColumn<QString>("single");
+    QTest::newRow("TR data on 37010") << true << "similar lines left out, the last: TR data [from=127.0.0.1:"
+                                      << "reqID=424242,seID=7,szAll=5,sz=5] - FAIL[no transaction]";
+    QTest::newRow("junk on 1162") << false
+                                  << "similar lines left out, the last: ERROR!! Receive wrong trap forward [junk"
+                                  << "ERROR!! Receive wrong trap forward [after the flood]";
+}
+
+void TestStatusCollector::peerFloodsFoldTheLog()
+{
+    // The P7 and trap ports are fixed: a network of the test's own.
+    ZEROCONF_IN_OWN_NAMESPACE();
+    ZEROCONF_IP(QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up"));
+    QFETCH(bool, p7);
+    QFETCH(QString, fold);
+    QFETCH(QString, single);
+    if (!p7 && ::geteuid() != 0)
+        QSKIP("needs root to send as another user");
+    const quint16 trapPort = p7 ? FreeUdpPort() : 1162;
+    CollectorRun run;
+    // A database server nobody runs here: the active set starts at once and waits for it.
+    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
+    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=15\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                     "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n[P7]\nEnable=1\nAllowedNetworks=127.0.0.0/8\n")
+                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
+                          .arg(trapPort)
+                          .toUtf8()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP TRAP RECEIVER[fwd] ON PORT <%1> - ").arg(trapPort)).isEmpty(),
+             qPrintable(run.output()));
+    if (p7)
+        QVERIFY2(!run.waitForLine(QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED")).isEmpty(), qPrintable(run.output()));
+    P3Client a(run.p3Port());
+    a.keepAlive(3000);
+    QVERIFY(a.waitPackets(3));
+
+    QByteArray payload;
+    if (p7) {
+        for (int i = 0; i < 100; ++i)
+            payload += TrData(quint32(i), "chunk");
+    } else {
+        payload = "junk " + QByteArray(2000, 'j');
+    }
+    const auto folds = [&] { return run.lines().filter(fold).size(); };
+    for (int flood = 1; flood <= 2; ++flood) {
+        const int foldsBefore = folds();
+        const qint64 before = TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size();
+        TestSupport::PeerFlood peer;
+        QVERIFY(peer.start(p7 ? TestSupport::PeerFlood::Tcp : TestSupport::PeerFlood::Udp, p7 ? 37010 : trapPort,
+                           payload, flood == 1 ? 10000 : 3000, p7 ? -1 : 65534));
+        // P3 is answered as in quiet times (a datagram flood once held its answers for 5 s).
+        int answered = 0;
+        qint64 longest = 0;
+        while (peer.running()) {
+            QElapsedTimer asked;
+            asked.start();
+            QVERIFY(a.sync());
+            ++answered;
+            longest = qMax(longest, asked.elapsed());
+        }
+        const qint64 sent = peer.wait(5000);
+        // The lines of the flood's last moments, the count among them (a line's stamp has ms).
+        const QTime ended = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs() - 100).time();
+        const QTime stopped = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs()).time();
+        QVERIFY2(sent > 10, qPrintable(QString::number(sent)));
+        // A count comes once the flood is over, without anything more from the peer.
+        QVERIFY2(QTest::qWaitFor([&] { return !TestSupport::LinesSince(run.lines().filter(fold), ended).isEmpty(); }, 20000)
+                     || TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) > before + 1024 * 1024,
+                 qPrintable(run.output().right(3000)));
+        const qint64 grown = TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size() - before;
+        qInfo("flood %d: %lld payloads of %d bytes, %lld bytes of log and output, %d P3 answers, the longest in %lld ms",
+              flood, sent, int(payload.size()), grown, answered, longest);
+        QVERIFY2(grown < 1024 * 1024, qPrintable(QString::number(grown)));
+        QVERIFY2(longest <= 3000, qPrintable(QStringLiteral("%1 ms for a P3 answer").arg(longest)));
+        QVERIFY2(folds() > foldsBefore, qPrintable(run.output().right(3000)));
+
+        // After the flood lines are written as themselves again: one of a few sent apart (the
+        // first may still fall into the second the flood ended in) is not folded.
+        const auto singles = [&] {
+            const QStringList found = TestSupport::LinesSince(run.lines().filter(single), stopped);
+            return int(std::count_if(found.begin(), found.end(), [](const QString& l) { return !l.contains("left out"); }));
+        };
+        QTcpSocket peerSocket;
+        QUdpSocket junk;
+        if (p7) {
+            peerSocket.connectToHost(QHostAddress::LocalHost, 37010);
+            QVERIFY(peerSocket.waitForConnected(10000));
+        }
+        for (int i = 0; i < 40 && singles() == 0; ++i) {
+            if (p7)
+                peerSocket.write(TrData(424242, "chunk"));
+            else
+                junk.writeDatagram("after the flood", QHostAddress::LocalHost, trapPort);
+            QTest::qWaitFor([&] { return singles() > 0; }, 500);
+        }
+        QVERIFY2(singles() > 0, qPrintable(run.output().right(3000)));
+        QVERIFY(a.sync());
+    }
+    for (const QString& line : run.lines())
+        QVERIFY2(line.toUtf8().size() < 700, qPrintable(line.left(100)));
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
 }
