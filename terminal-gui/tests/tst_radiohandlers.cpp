@@ -1181,7 +1181,7 @@ void TestRadioHandlers::furtherSubButtons_data()
     QTest::addColumn<QList<int>>("params");
     QTest::addColumn<QList<int>>("signals");
     const QList<int> none;
-    QTest::newRow("reserve, channel state unknown: RADIO_RESERVE") << "reserve" << 0 << QList<int>{SP_RADIO_RESERVE} << none;
+    QTest::newRow("reserve of a radio with only its first channel: RADIO_RS") << "reserve" << 0 << QList<int>{SP_RADIO_RS} << none;
     QTest::newRow("reserve while PTT on") << "reserve" << 6 << none << QList<int>{4};
     QTest::newRow("reserve while another position talks") << "reserve" << 8 << none << QList<int>{4};
     QTest::newRow("standby on both sides") << "standby" << 0 << QList<int>{SP_RADIO_STANDBY, SP_RADIO_STANDBY} << none;
