@@ -115,7 +115,8 @@ void TestAcousticSignals::cleanup()
 
 bool TestAcousticSignals::Start(const QByteArray& form)
 {
-    m_peer->SetForm(form);
+    if (!form.isNull())
+        m_peer->SetForm(form);
     qApp->setStyleSheet(themeStyleSheet(QString()));
     m_window = new TerminalMain;
 #ifdef ZEDI_WIDGET_PLUGIN_DIR
@@ -313,9 +314,218 @@ void TestAcousticSignals::dialogPlaysAndStopsOnTheHeadset()
     QCOMPARE(Mixes(from, player(6)), QList<QVector<quint32>>{{}});
 }
 
+namespace {
+
+// What a PulseAudio sink's monitor has played since the recording began: 8 kHz 16-bit mono,
+// paced by the sound server, so a byte offset is a moment.
+class MonitorRecording
+{
+public:
+    static constexpr int Rate = 8000;
+    static constexpr int PieceMs = 50;
+
+    bool Start(const PrivatePulse& pulse, const QString& monitor)
+    {
+        m_parec.setProcessEnvironment(pulse.environment());
+        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, [this] { m_pcm += m_parec.readAllStandardOutput(); });
+        m_parec.start(QStringLiteral("parec"), SoundCheck::monitorRecording(monitor));
+        return m_parec.waitForStarted(5000) && QTest::qWaitFor([this] { return m_pcm.size() > 1600; }, TestSupport::EventWaitMs);
+    }
+    ~MonitorRecording()
+    {
+        m_parec.kill();
+        m_parec.waitForFinished(5000);
+    }
+    // Samples recorded so far.
+    qint64 Now() const { return m_pcm.size() / 2; }
+    // The RMS of each piece from the sample on (whole pieces only).
+    QVector<double> Pieces(qint64 from) const
+    {
+        QVector<double> levels;
+        const int n = Rate * PieceMs / 1000;
+        const auto* samples = reinterpret_cast<const qint16*>(m_pcm.constData());
+        for (qint64 start = from; start + n <= Now(); start += n) {
+            double squares = 0;
+            for (qint64 i = start; i < start + n; ++i)
+                squares += double(samples[i]) * samples[i];
+            levels << std::sqrt(squares / n);
+        }
+        return levels;
+    }
+    // The first sample from which the sink stayed silent for the time; -1 while it has not.
+    qint64 SilentFrom(qint64 from, int ms) const
+    {
+        const QVector<double> levels = Pieces(from);
+        const int wanted = ms / PieceMs;
+        int run = 0;
+        for (int i = 0; i < levels.size(); ++i) {
+            run = levels.at(i) < Quiet ? run + 1 : 0;
+            if (run >= wanted)
+                return from + qint64(i + 1 - run) * Rate * PieceMs / 1000;
+        }
+        return -1;
+    }
+    bool HeardSince(qint64 from) const
+    {
+        for (double level : Pieces(from))
+            if (level > Loud)
+                return true;
+        return false;
+    }
+    // No piece from the sample on is silent.
+    bool SoundingThroughout(qint64 from) const
+    {
+        const QVector<double> levels = Pieces(from);
+        for (double level : levels)
+            if (level < Quiet)
+                return false;
+        return !levels.isEmpty();
+    }
+    QString Describe(qint64 from) const
+    {
+        QStringList out;
+        for (double level : Pieces(from))
+            out << QString::number(int(level));
+        return out.join(QLatin1Char(' '));
+    }
+
+    static constexpr double Loud = 1000;
+    static constexpr double Quiet = 100;
+
+private:
+    QProcess m_parec;
+    QByteArray m_pcm;
+};
+
+// One tone of 200 ms for every signal, a 1 kHz square wave of A-law codes (+6272 and -6272):
+// continuous, so a looping player sounds without a gap.
+QByteArray ToneFile()
+{
+    QByteArray alaw;
+    for (int i = 0; i < 1600; ++i)
+        alaw.append(char((i / 4) % 2 ? 0x8D : 0x0D));
+    return alaw;
+}
+
+} // namespace
+
+// Every signal of the table played through the real terminal server to the headset, a null sink
+// of a private PulseAudio server, from the signals dialog as the operator tries them: a signal
+// played once is heard, ends and leaves the headset (the window sees its player unmixed) and
+// stays silent; a ringing signal loops until the next press stops it. The key confirmation of a
+// tool-row key ends the same way.
 void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
 {
-    QSKIP("later");
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    for (const char* tool : {"pulseaudio", "parec"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+    PrivatePulse pulse;
+    QVERIFY2(pulse.start(), qPrintable(pulse.failure));
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server.AddAlsaPulseOutput(QStringLiteral("zedi_headset"), QStringLiteral("probe"), pulse.socket());
+    const QByteArray tone = ToneFile();
+    QVERIFY(std::abs(SoundCheck::alawRms(tone) - 6272) < 1);
+    for (int id = 1; id <= 25; ++id)
+        QVERIFY(server.WriteFile(QStringLiteral("voices/event%1").arg(id), tone));
+    QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), SignalsPanel()));
+    // The headset, and the players of the signals on the run-time channel of voice files.
+    QVERIFY2(server.Start(QStringLiteral("[MAIN]\nLogLevel=0\n[AUDIO.HS]\nOutDevice=~audio-head~zedi_headset_#1\n"
+                                         "[CHANNEL.%1]\nConnection=AUDIO.HS\n"
+                                         "[FILE.2147483647]\nCapacity=40\n[CHANNEL.2147483647]\nConnection=FILE.2147483647\n")
+                              .arg(headsetChannel)
+                              .toUtf8()),
+             qPrintable(server.Error()));
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    }
+    QVERIFY(Start(QByteArray()));
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* headset = nullptr;
+    if (!QTest::qWaitFor([&] { return (headset = cm->channelById(int(headsetChannel))) && headset->lastStatus.sigStatus == CS_UP; },
+                         30000))
+        QSKIP("the terminal server could not open the test's PulseAudio output as the headset");
+    const auto player = [cm](int id) { return cm->eventPlayerChannel(id); };
+    QVERIFY(QTest::qWaitFor([&] {
+        for (int id = 1; id <= 25; ++id)
+            if (!player(id) || cm->channelSessionId(player(id), false, false) == 0)
+                return false;
+        return true;
+    }, TestSupport::EventWaitMs));
+
+    MonitorRecording monitor;
+    QVERIFY2(monitor.Start(pulse, QStringLiteral("probe.monitor")), "parec does not record the sink's monitor");
+    // A signal played once: heard, then silent for good, its player off the headset.
+    const auto endsOnce = [&](qint64 from, TerminalChannel* signalPlayer) {
+        if (!QTest::qWaitFor([&] { return monitor.HeardSince(from); }, TestSupport::EventWaitMs))
+            return QStringLiteral("never heard: %1").arg(monitor.Describe(from));
+        qint64 silent = -1;
+        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(from, 300)) >= 0; }, TestSupport::EventWaitMs))
+            return QStringLiteral("never ends: %1").arg(monitor.Describe(from));
+        // Four lengths of the file more: a looping player would have sounded again.
+        if (!QTest::qWaitFor([&] { return monitor.Now() > silent + 4 * 1600; }, TestSupport::EventWaitMs) ||
+            monitor.HeardSince(silent))
+            return QStringLiteral("sounds again after its end: %1").arg(monitor.Describe(from));
+        if (!QTest::qWaitFor([&] { return cm->mixedChannels(signalPlayer, 0).isEmpty(); }, TestSupport::EventWaitMs))
+            return QStringLiteral("ended but still mixed into the headset");
+        return QString();
+    };
+
+    // The signals key plays the key confirmation: it ends by itself.
+    qint64 from = monitor.Now();
+    cvoiceselector* dialog = OpenDialog();
+    QVERIFY(dialog);
+    QString verdict = endsOnce(from, player(3));
+    QVERIFY2(verdict.isEmpty(), qPrintable(QStringLiteral("key confirmation: ") + verdict));
+    QCOMPARE(dialog->list()->count(), 25);
+
+    for (int row = 0; row < dialog->list()->count(); ++row) {
+        const int id = dialog->list()->item(row)->data(Qt::UserRole).toInt();
+        const QString name = QStringLiteral("signal %1").arg(id);
+        QVERIFY2(Choose(dialog, id), qPrintable(name));
+        QToolButton* headsetButton = DeviceButton(dialog, headsetChannel);
+        QVERIFY(headsetButton);
+        from = monitor.Now();
+        QTest::mouseClick(headsetButton, Qt::LeftButton);
+        if (!TerminalChannelManager::isContinuousAcousticSignal(id)) {
+            verdict = endsOnce(from, player(id));
+            QVERIFY2(verdict.isEmpty(), qPrintable(name + QStringLiteral(": ") + verdict));
+            QVERIFY2(!headsetButton->property("vexa_playing").toBool(), qPrintable(name));
+            continue;
+        }
+        // Ringing, ring-back, hold: sounds on without a gap over five lengths of its file ...
+        QVERIFY2(QTest::qWaitFor([&] { return monitor.HeardSince(from); }, TestSupport::EventWaitMs),
+                 qPrintable(name + QStringLiteral(" never heard: ") + monitor.Describe(from)));
+        qint64 heard = from;
+        while (heard < monitor.Now() && !monitor.Pieces(heard).isEmpty() && monitor.Pieces(heard).first() < MonitorRecording::Loud)
+            heard += MonitorRecording::Rate * MonitorRecording::PieceMs / 1000;
+        QVERIFY(QTest::qWaitFor([&] { return monitor.Now() > heard + 5 * 1600; }, TestSupport::EventWaitMs));
+        QVERIFY2(monitor.SoundingThroughout(heard), qPrintable(name + QStringLiteral(" stops by itself: ") + monitor.Describe(from)));
+        QVERIFY2(headsetButton->property("vexa_playing").toBool(), qPrintable(name));
+        // ... until the next press stops it.
+        from = monitor.Now();
+        QTest::mouseClick(headsetButton, Qt::LeftButton);
+        qint64 silent = -1;
+        QVERIFY2(QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(from, 300)) >= 0; }, TestSupport::EventWaitMs),
+                 qPrintable(name + QStringLiteral(" not stopped: ") + monitor.Describe(from)));
+        QVERIFY(QTest::qWaitFor([&] { return monitor.Now() > silent + 2 * 1600; }, TestSupport::EventWaitMs));
+        QVERIFY2(!monitor.HeardSince(silent), qPrintable(name + QStringLiteral(" sounds again: ") + monitor.Describe(from)));
+        QVERIFY(cm->mixedChannels(player(id), 0).isEmpty());
+    }
+
+    // A key of the tool row ("ОТБОЙ") confirms its press once; the headset falls silent.
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("btClose")), Qt::LeftButton);
+    QVERIFY(m_window->form()->btGlobalHangup->isVisible());
+    from = monitor.Now();
+    QTest::mouseClick(m_window->form()->btGlobalHangup, Qt::LeftButton);
+    verdict = endsOnce(from, player(3));
+    QVERIFY2(verdict.isEmpty(), qPrintable(QStringLiteral("ОТБОЙ: ") + verdict));
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
 }
 
 ZEDI_TEST_MAIN(TestAcousticSignals)
