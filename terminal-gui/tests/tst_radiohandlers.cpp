@@ -41,6 +41,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
+#include "radio/radiofreq.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/freeports.h"
@@ -160,6 +161,8 @@ private slots:
     void screenshotsOfRadioStates();
     void furtherSubButtons_data();
     void furtherSubButtons();
+    void reserveSwitchCommand_data();
+    void reserveSwitchCommand();
     void unattendedPosition();
     void pttPanelOverSubwindows();
     void windowPlacement();
@@ -1212,6 +1215,108 @@ void TestRadioHandlers::furtherSubButtons()
         params << rec.param;
     QTEST(params, "params");
     QTEST(m_signals, "signals");
+}
+
+// The main/reserve switch of a standard radio, pressed with the mouse on the panel's sub-buttons
+// and in the radio parameters dialog: a radio whose reserve set is inside the radio (only its
+// first channel, "RadioReserveRS" on) is switched with RADIO_RS, and its main/reserve indicator
+// follows the radio's flags; a radio with a reserve line is switched with RADIO_RESERVE. Reserve
+// and back, twice.
+void TestRadioHandlers::reserveSwitchCommand_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("reserveLine");
+    QTest::addColumn<bool>("radioReserveRs");
+    QTest::addColumn<int>("command");
+    QTest::newRow("reserve set inside the radio, panel") << "panel" << false << true << int(SP_RADIO_RS);
+    QTest::newRow("reserve set inside the radio, dialog") << "dialog" << false << true << int(SP_RADIO_RS);
+    QTest::newRow("reserve line, panel") << "panel" << true << true << int(SP_RADIO_RESERVE);
+    QTest::newRow("RadioReserveRS off, panel") << "panel" << false << false << int(SP_RADIO_RESERVE);
+    QTest::newRow("RadioReserveRS off, dialog") << "dialog" << false << false << int(SP_RADIO_RESERVE);
+}
+
+void TestRadioHandlers::reserveSwitchCommand()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, reserveLine);
+    QFETCH(bool, radioReserveRs);
+    QFETCH(int, command);
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Debug/RadioReserveRS"), radioReserveRs);
+    }
+    QByteArray station = radio("r1", "TWR", 101, 10, 10);
+    if (reserveLine)
+        station.replace("<string>101</string>", "<string>101</string><string>102</string>");
+    station.insert(station.lastIndexOf("</widget>"), prop("reserveSwitch", "bool", "true"));
+    m_peer->SetAnswerActivations(true);
+    QVERIFY(Start(plainForm(station, {{"toolbar", "btFreqRadio=2"}, {"toolbar1", "btFreqRadio"}})));
+    QCOMPARE(terminalSettings.RadioReserveRS, radioReserveRs);
+    ZURVRadioStation* widget = Radio(QStringLiteral("r1"));
+    TerminalChannel* channel = m_window->channelManager()->channelForRadioStation(widget);
+    QVERIFY(widget && channel);
+    // The receive side on: the server brings the radio's sessions up.
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    const quint32 session = m_peer->SessionOf(101);
+    QVERIFY(session);
+
+    radioFreq* dialog = m_window->findChild<radioFreq*>();
+    QVERIFY(dialog);
+    if (from == QLatin1String("dialog")) {
+        Ui_TerminalMain* ui = m_window->form();
+        for (int page = 0; page < 4 && !ui->btFreqRadio->isVisible(); ++page)
+            QTest::mouseClick(ui->btToolbarSwitcher, Qt::LeftButton);
+        QVERIFY(ui->btFreqRadio->isVisible());
+        QTest::mouseClick(ui->btFreqRadio, Qt::LeftButton);
+        QTest::mouseClick(widget->mainButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([dialog] { return dialog->isVisible(); }, TestSupport::EventWaitMs));
+    }
+    const auto press = [&](bool reserve) {
+        if (from == QLatin1String("panel")) {
+            QAbstractButton* b = reserve ? widget->reserveResButton() : widget->reserveMainButton();
+            QVERIFY(b->isVisible());
+            QTest::mouseClick(b, Qt::LeftButton);
+        } else {
+            auto* b = dialog->findChild<QPushButton*>(reserve ? QStringLiteral("btReservReserv") : QStringLiteral("btReservMain"));
+            QVERIFY(b && b->isVisible() && b->isEnabled());
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (bool reserve : {true, false}) {
+            const int before = Received();
+            press(reserve);
+            QVERIFY(Settle());
+            const QList<P1ControlChannel> sent = Decoded<P1ControlChannel>(ReceivedSince(before, P1_SP));
+            QVERIFY2(sent.size() == 1, qPrintable(QStringLiteral("round %1, %2: %3 commands")
+                                                      .arg(round)
+                                                      .arg(reserve ? QStringLiteral("reserve") : QStringLiteral("main"))
+                                                      .arg(sent.size())));
+            QCOMPARE(int(sent.first().param), command);
+            QCOMPARE(sent.first().session, session);
+            if (command == SP_RADIO_RS) {
+                QCOMPARE(int(sent.first().radioFlags), reserve ? 1 : 0);
+                // The radio reports the set in use (bit 2 of its second flags byte, bit 0 its
+                // power): the indicator shows it, and the dialog's choice follows.
+                P1InfoChannel flags;
+                flags.session = session;
+                flags.kind = INFO_RADIO_FLAGS;
+                flags.radioFlags2 = reserve ? 0x05 : 0x01;
+                QVERIFY(m_peer->Inject(P1Records::bytes(flags)));
+                QVERIFY2(QTest::qWaitFor([&] { return channel->isOnReserve() == reserve; }, TestSupport::EventWaitMs),
+                         qPrintable(QStringLiteral("round %1").arg(round)));
+                QTRY_COMPARE(int(widget->reserveResButton()->logicState()), reserve ? int(ZURV::LogicM) : 0);
+                QCOMPARE(int(widget->reserveMainButton()->logicState()), reserve ? 0 : int(ZURV::LogicM));
+                if (from == QLatin1String("dialog"))
+                    QTRY_COMPARE(dialog->findChild<QPushButton*>(QStringLiteral("btReservReserv"))->isChecked(), reserve);
+            } else {
+                QCOMPARE(int(sent.first().intf), reserve ? 1 : 0);
+                QCOMPARE(int(sent.first().chan), 0);
+            }
+        }
+    }
+    QVERIFY(!m_signals.contains(4)); // nothing refused
 }
 
 void TestRadioHandlers::unattendedPosition()
