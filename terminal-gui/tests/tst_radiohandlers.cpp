@@ -49,6 +49,7 @@
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/xvfbrun.h"
+#include "testsupport/accessibilitybus.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "saoalarm.h"
 #include "saoalarmlist.h"
@@ -174,11 +175,13 @@ private slots:
     void alarmHoldsThroughRealServer();
     void builtProgramPttUnderXvfb();
     void builtProgramPassiveUnderXvfb();
+    void builtProgramLineRecoveryInBss();
 
 private:
     // The built program started on the display against the peer with the form; false when it
     // does not load the panel.
-    bool LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form);
+    bool LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form,
+                       const QProcessEnvironment& extra = QProcessEnvironment());
     bool Start(const QByteArray& form);
     ZURVRadioStation* Radio(const QString& name) const;
     int Received() const { return m_peer->Received().size(); }
@@ -2086,17 +2089,18 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
 #endif
 }
 
-bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form)
+bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form,
+                                      const QProcessEnvironment& extra)
 {
 #ifndef TERMINAL_GUI_PATH
-    Q_UNUSED(gui) Q_UNUSED(display) Q_UNUSED(form)
+    Q_UNUSED(gui) Q_UNUSED(display) Q_UNUSED(form) Q_UNUSED(extra)
     return false;
 #else
     m_peer->SetForm(form);
     const int connections = m_peer->Connections();
     m_peer->ClearReceived();
     if (!StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                         QStringLiteral("xcb"), display))
+                         QStringLiteral("xcb"), display, {}, extra))
         return false;
     const bool loaded = QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, TestSupport::ProgramStartMs) &&
                         QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs);
@@ -2145,6 +2149,104 @@ void TestRadioHandlers::builtProgramPassiveUnderXvfb()
         const QList<P1Ping> pings = P1Records::received<P1Ping>(*m_peer, P1_PING);
         return !pings.isEmpty() && (pings.last().flags & 0x20);
     }, 5000));
+#endif
+}
+
+// The built program under a private X server with a best-signal group 3 of two radios whose
+// sessions are subchannels (R1: 201 and 202, R2: 203 and 204) and its BSS switch: the operator
+// switches the group on with the pointer (found over the accessibility bus), the scripted peer
+// brings every session up, and then reports R1's receive line failed and back, twice, with a
+// second failure code on the way: 0 -> 301 -> 302 -> 0 -> 302 -> 0. Each change is logged, and
+// the radio leaves the group on each failure and comes back on each recovery.
+void TestRadioHandlers::builtProgramLineRecoveryInBss()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    XvfbRun xvfb;
+    if (!xvfb.Start())
+        QSKIP("Xvfb is not available");
+    AccessibilityBus bus;
+    if (!bus.Start(xvfb.Display()))
+        QSKIP(qPrintable(bus.Failure()));
+    const auto grouped = [](const QByteArray& id, const QByteArray& title, QList<uint> channels, int x, bool bssSwitch) {
+        QByteArray list;
+        for (uint c : channels)
+            list += "<string>" + QByteArray::number(c) + "</string>";
+        QByteArray xml = radio(id, title, channels.first(), x, 10);
+        xml.replace("<string>" + QByteArray::number(channels.first()) + "</string>", list);
+        xml.insert(xml.lastIndexOf("</widget>"),
+                   prop("radioGroupID", "number", "3") + (bssSwitch ? prop("bssSwitch", "bool", "true") : QByteArray()));
+        return xml;
+    };
+    const QByteArray form = plainForm(grouped("b3", "GRP", {300}, 10, true) + grouped("r1", "R1", {201, 202}, 250, false) +
+                                      grouped("r2", "R2", {203, 204}, 490, false));
+    QUdpSocket logSocket;
+    QVERIFY(logSocket.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QStringList lines;
+    connect(&logSocket, &QUdpSocket::readyRead, this, [&] {
+        while (logSocket.hasPendingDatagrams())
+            lines << QString::fromUtf8(logSocket.receiveDatagram().data());
+    });
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MAIN/LogLevel"), 10);
+        settings.setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(logSocket.localPort()));
+    }
+    m_peer->SetAnswerActivations(true);
+    QProcess gui;
+    auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
+    QVERIFY(LaunchProgram(gui, xvfb.Display(), form, bus.Environment()));
+    bus.Follow(gui.processId());
+    const auto logged = [&](const QString& text) {
+        return QTest::qWaitFor([&] { return !lines.filter(text).isEmpty(); }, TestSupport::EventWaitMs);
+    };
+    QVERIFY2(logged(QStringLiteral("CONFIG: Configuration updated. Setting GUI ready.")), qPrintable(lines.join('\n').right(3000)));
+
+    // The group's BSS switch (it shows the group's title and number): both radios come up on all
+    // their subchannels and join the group.
+    const QRect bssKey = bus.WaitFor(QStringLiteral("push button"), QStringLiteral("GRP\nBSS:3"), TestSupport::ProgramStartMs);
+    QVERIFY2(!bssKey.isNull(), qPrintable(bus.Dump()));
+    QVERIFY(xvfb.Click(bssKey));
+    for (uint sub : {201u, 202u, 203u, 204u})
+        QVERIFY2(QTest::qWaitFor([&] { return m_peer->SessionOf(sub) != 0; }, TestSupport::EventWaitMs),
+                 qPrintable(QStringLiteral("no session for %1:\n%2").arg(sub).arg(lines.join('\n').right(3000))));
+    QVERIFY2(logged(QStringLiteral("BSS proxy 3: set channel usage r1 1 1 1")), qPrintable(lines.join('\n').right(3000)));
+    QVERIFY(logged(QStringLiteral("BSS proxy 3: set channel usage r2 1 1 1")));
+    QVERIFY(logged(QStringLiteral("(R: WM->M) 'R1'")));
+
+    const quint32 receive = m_peer->SessionOf(201);
+    const auto report = [&](quint16 li) {
+        P1InfoChannel info;
+        info.session = receive;
+        info.kind = INFO_RADIO_FLAGS;
+        info.radioFlags2 = 0x01; // powered
+        info.li = li;
+        return m_peer->Inject(P1Records::bytes(info));
+    };
+    struct Step
+    {
+        quint16 li;
+        quint16 from;
+        int usage; // -1: no change of the radio's place in the group
+    };
+    for (const Step& step : {Step{301, 0, 0}, Step{302, 301, -1}, Step{0, 302, 1}, Step{302, 0, 0}, Step{0, 302, 1}}) {
+        const int before = lines.size();
+        QVERIFY(report(step.li));
+        const QString change = QStringLiteral("Ch 'R1' li status changed from %1 to %2, subchan 201").arg(step.from).arg(step.li);
+        QVERIFY2(QTest::qWaitFor([&] { return !lines.mid(before).filter(change).isEmpty(); }, TestSupport::EventWaitMs),
+                 qPrintable(change + QStringLiteral(" not logged:\n") + lines.mid(before).join('\n')));
+        if (step.usage >= 0) {
+            const QString usage = QStringLiteral("BSS proxy 3: set channel usage r1 %1 0 1").arg(step.usage);
+            QVERIFY2(QTest::qWaitFor([&] { return !lines.mid(before).filter(usage).isEmpty(); }, TestSupport::EventWaitMs),
+                     qPrintable(usage + QStringLiteral(" not logged:\n") + lines.mid(before).join('\n')));
+        }
+        // What the report changed is done by the next frame's time: a ping answered.
+        QVERIFY(m_peer->Inject(BuildPacket(P1_PING, 1, 0)));
+    }
+    // Only R1 moved; its line is in the group again.
+    QVERIFY(lines.filter(QStringLiteral("set channel usage r2 0")).isEmpty());
+    QCOMPARE(lines.filter(QStringLiteral("li status changed")).size(), 5);
 #endif
 }
 
