@@ -33,6 +33,7 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
+#include "windowtestfolder.h"
 
 using namespace P1Protocol;
 using namespace PanelForms;
@@ -91,14 +92,7 @@ void TestAcousticSignals::initTestCase()
 
 void TestAcousticSignals::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
-    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("terminal-gui"));
-    m_peer = std::make_unique<P1ScriptedPeer>();
-    QVERIFY(m_peer->Listen());
-    QSettings settings(settingsFilePath, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
-    settings.setValue(QStringLiteral("Misc/FullscreenOn"), false);
+    QVERIFY(PrepareWindowTest(m_dir, m_peer));
     m_log.clear();
 }
 

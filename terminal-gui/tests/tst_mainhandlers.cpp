@@ -59,6 +59,7 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/guiprogramrun.h"
+#include "windowtestfolder.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 
@@ -235,14 +236,8 @@ void TestMainHandlers::initTestCase()
 
 void TestMainHandlers::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
-    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("terminal-gui"));
-    m_peer = std::make_unique<P1ScriptedPeer>();
-    QVERIFY(m_peer->Listen());
+    QVERIFY(PrepareWindowTest(m_dir, m_peer));
     QSettings settings(settingsFilePath, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
-    settings.setValue(QStringLiteral("Misc/FullscreenOn"), false);
     // No operator devices in a test: calls need none.
     settings.setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
     m_log.clear();

@@ -40,6 +40,7 @@
 #include "widgets/textslider.h"
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
+#include "windowtestfolder.h"
 #include "protocols/p1/p1protocol.h"
 #include "radio/radiofreq.h"
 #include "testsupport/eventwait.h"
@@ -50,6 +51,7 @@
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/xvfbrun.h"
 #include "testsupport/accessibilitybus.h"
+#include "testsupport/udploglistener.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "saoalarm.h"
 #include "saoalarmlist.h"
@@ -218,14 +220,8 @@ void TestRadioHandlers::initTestCase()
 
 void TestRadioHandlers::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
-    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("terminal-gui"));
-    m_peer = std::make_unique<P1ScriptedPeer>();
-    QVERIFY(m_peer->Listen());
+    QVERIFY(PrepareWindowTest(m_dir, m_peer));
     QSettings settings(settingsFilePath, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
-    settings.setValue(QStringLiteral("Misc/FullscreenOn"), false);
     settings.setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
     m_log.clear();
     m_signals.clear();
@@ -2181,27 +2177,21 @@ void TestRadioHandlers::builtProgramLineRecoveryInBss()
     };
     const QByteArray form = plainForm(grouped("b3", "GRP", {300}, 10, true) + grouped("r1", "R1", {201, 202}, 250, false) +
                                       grouped("r2", "R2", {203, 204}, 490, false));
-    QUdpSocket logSocket;
-    QVERIFY(logSocket.bind(QHostAddress(QHostAddress::LocalHost), 0));
-    QStringList lines;
-    connect(&logSocket, &QUdpSocket::readyRead, this, [&] {
-        while (logSocket.hasPendingDatagrams())
-            lines << QString::fromUtf8(logSocket.receiveDatagram().data());
-    });
+    UdpLogListener log;
+    QVERIFY(log.Start());
+    const QStringList& lines = log.Lines();
     {
         QSettings settings(settingsFilePath, QSettings::IniFormat);
         settings.setValue(QStringLiteral("MAIN/LogLevel"), 10);
-        settings.setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(logSocket.localPort()));
+        settings.setValue(QStringLiteral("MAIN/LogAddress"), log.Address());
     }
     m_peer->SetAnswerActivations(true);
     QProcess gui;
     auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
     QVERIFY(LaunchProgram(gui, xvfb.Display(), form, bus.Environment()));
     bus.Follow(gui.processId());
-    const auto logged = [&](const QString& text) {
-        return QTest::qWaitFor([&] { return !lines.filter(text).isEmpty(); }, TestSupport::EventWaitMs);
-    };
-    QVERIFY2(logged(QStringLiteral("CONFIG: Configuration updated. Setting GUI ready.")), qPrintable(lines.join('\n').right(3000)));
+    const auto logged = [&](const QString& text) { return log.WaitFor(text, TestSupport::EventWaitMs); };
+    QVERIFY2(logged(QStringLiteral("CONFIG: Configuration updated. Setting GUI ready.")), qPrintable(log.Tail()));
 
     // The group's BSS switch (it shows the group's title and number): both radios come up on all
     // their subchannels and join the group.
@@ -2210,8 +2200,8 @@ void TestRadioHandlers::builtProgramLineRecoveryInBss()
     QVERIFY(xvfb.Click(bssKey));
     for (uint sub : {201u, 202u, 203u, 204u})
         QVERIFY2(QTest::qWaitFor([&] { return m_peer->SessionOf(sub) != 0; }, TestSupport::EventWaitMs),
-                 qPrintable(QStringLiteral("no session for %1:\n%2").arg(sub).arg(lines.join('\n').right(3000))));
-    QVERIFY2(logged(QStringLiteral("BSS proxy 3: set channel usage r1 1 1 1")), qPrintable(lines.join('\n').right(3000)));
+                 qPrintable(QStringLiteral("no session for %1:\n%2").arg(sub).arg(log.Tail())));
+    QVERIFY2(logged(QStringLiteral("BSS proxy 3: set channel usage r1 1 1 1")), qPrintable(log.Tail()));
     QVERIFY(logged(QStringLiteral("BSS proxy 3: set channel usage r2 1 1 1")));
     QVERIFY(logged(QStringLiteral("(R: WM->M) 'R1'")));
 
@@ -2234,11 +2224,11 @@ void TestRadioHandlers::builtProgramLineRecoveryInBss()
         const int before = lines.size();
         QVERIFY(report(step.li));
         const QString change = QStringLiteral("Ch 'R1' li status changed from %1 to %2, subchan 201").arg(step.from).arg(step.li);
-        QVERIFY2(QTest::qWaitFor([&] { return !lines.mid(before).filter(change).isEmpty(); }, TestSupport::EventWaitMs),
+        QVERIFY2(log.WaitFor(change, TestSupport::EventWaitMs, before),
                  qPrintable(change + QStringLiteral(" not logged:\n") + lines.mid(before).join('\n')));
         if (step.usage >= 0) {
             const QString usage = QStringLiteral("BSS proxy 3: set channel usage r1 %1 0 1").arg(step.usage);
-            QVERIFY2(QTest::qWaitFor([&] { return !lines.mid(before).filter(usage).isEmpty(); }, TestSupport::EventWaitMs),
+            QVERIFY2(log.WaitFor(usage, TestSupport::EventWaitMs, before),
                      qPrintable(usage + QStringLiteral(" not logged:\n") + lines.mid(before).join('\n')));
         }
         // What the report changed is done by the next frame's time: a ping answered.
