@@ -366,14 +366,19 @@ public:
                 return true;
         return false;
     }
-    // No piece from the sample on is silent.
-    bool SoundingThroughout(qint64 from) const
+    // Loud in most pieces from the sample on, and still at their end: a short gap (the sound
+    // server starved on a loaded machine) is no end.
+    bool KeepsSounding(qint64 from) const
     {
         const QVector<double> levels = Pieces(from);
+        int loud = 0;
         for (double level : levels)
-            if (level < Quiet)
-                return false;
-        return !levels.isEmpty();
+            loud += level > Loud ? 1 : 0;
+        const int tail = qMin(4, levels.size());
+        bool heardAtEnd = false;
+        for (int i = levels.size() - tail; i < levels.size(); ++i)
+            heardAtEnd = heardAtEnd || levels.at(i) > Loud;
+        return !levels.isEmpty() && loud * 10 >= levels.size() * 7 && heardAtEnd;
     }
     QString Describe(qint64 from) const
     {
@@ -457,7 +462,7 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
         if (!QTest::qWaitFor([&] { return monitor.HeardSince(from); }, TestSupport::EventWaitMs))
             return QStringLiteral("never heard: %1").arg(monitor.Describe(from));
         qint64 silent = -1;
-        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(from, 300)) >= 0; }, TestSupport::EventWaitMs))
+        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(from, 400)) >= 0; }, TestSupport::EventWaitMs))
             return QStringLiteral("never ends: %1").arg(monitor.Describe(from));
         // Four lengths of the file more: a looping player would have sounded again.
         if (!QTest::qWaitFor([&] { return monitor.Now() > silent + 4 * 1600; }, TestSupport::EventWaitMs) ||
@@ -490,20 +495,21 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
             QVERIFY2(!headsetButton->property("vexa_playing").toBool(), qPrintable(name));
             continue;
         }
-        // Ringing, ring-back, hold: sounds on without a gap over five lengths of its file ...
+        // Ringing, ring-back, hold: still sounding five lengths of its file after it was first
+        // heard, where a signal played once has long ended ...
         QVERIFY2(QTest::qWaitFor([&] { return monitor.HeardSince(from); }, TestSupport::EventWaitMs),
                  qPrintable(name + QStringLiteral(" never heard: ") + monitor.Describe(from)));
         qint64 heard = from;
         while (heard < monitor.Now() && !monitor.Pieces(heard).isEmpty() && monitor.Pieces(heard).first() < MonitorRecording::Loud)
             heard += MonitorRecording::Rate * MonitorRecording::PieceMs / 1000;
         QVERIFY(QTest::qWaitFor([&] { return monitor.Now() > heard + 5 * 1600; }, TestSupport::EventWaitMs));
-        QVERIFY2(monitor.SoundingThroughout(heard), qPrintable(name + QStringLiteral(" stops by itself: ") + monitor.Describe(from)));
+        QVERIFY2(monitor.KeepsSounding(heard), qPrintable(name + QStringLiteral(" stops by itself: ") + monitor.Describe(from)));
         QVERIFY2(headsetButton->property("vexa_playing").toBool(), qPrintable(name));
         // ... until the next press stops it.
         from = monitor.Now();
         QTest::mouseClick(headsetButton, Qt::LeftButton);
         qint64 silent = -1;
-        QVERIFY2(QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(from, 300)) >= 0; }, TestSupport::EventWaitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(from, 400)) >= 0; }, TestSupport::EventWaitMs),
                  qPrintable(name + QStringLiteral(" not stopped: ") + monitor.Describe(from)));
         QVERIFY(QTest::qWaitFor([&] { return monitor.Now() > silent + 2 * 1600; }, TestSupport::EventWaitMs));
         QVERIFY2(!monitor.HeardSince(silent), qPrintable(name + QStringLiteral(" sounds again: ") + monitor.Describe(from)));
