@@ -43,6 +43,7 @@
 #include "windowtestfolder.h"
 #include "protocols/p1/p1protocol.h"
 #include "radio/radiofreq.h"
+#include "radio/radiofreqform.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/freeports.h"
@@ -166,6 +167,7 @@ private slots:
     void furtherSubButtons();
     void reserveSwitchCommand_data();
     void reserveSwitchCommand();
+    void radioListShowsFailedLine();
     void unattendedPosition();
     void pttPanelOverSubwindows();
     void windowPlacement();
@@ -1316,6 +1318,56 @@ void TestRadioHandlers::reserveSwitchCommand()
         }
     }
     QVERIFY(!m_signals.contains(4)); // nothing refused
+}
+
+// The radio parameters dialog's row of a radio whose sessions are subchannels turns red while
+// the line of its receive subchannel has failed and black again when it is back, twice.
+void TestRadioHandlers::radioListShowsFailedLine()
+{
+    QByteArray station = radio("r1", "TWR", 201, 10, 10);
+    station.replace("<string>201</string>", "<string>201</string><string>202</string>");
+    m_peer->SetAnswerActivations(true);
+    QVERIFY(Start(plainForm(station, {{"toolbar", "btFreqRadio=2"}, {"toolbar1", "btFreqRadio"}})));
+    ZURVRadioStation* widget = Radio(QStringLiteral("r1"));
+    TerminalChannel* channel = m_window->channelManager()->channelForRadioStation(widget);
+    QVERIFY(widget && channel);
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    const quint32 receive = m_peer->SessionOf(201);
+    QVERIFY(receive && m_peer->SessionOf(202));
+    Ui_TerminalMain* ui = m_window->form();
+    for (int page = 0; page < 4 && !ui->btFreqRadio->isVisible(); ++page)
+        QTest::mouseClick(ui->btToolbarSwitcher, Qt::LeftButton);
+    QTest::mouseClick(ui->btFreqRadio, Qt::LeftButton);
+    QTest::mouseClick(widget->mainButton(), Qt::LeftButton);
+    radioFreq* dialog = m_window->findChild<radioFreq*>();
+    QVERIFY(dialog && QTest::qWaitFor([dialog] { return dialog->isVisible(); }, TestSupport::EventWaitMs));
+    QListWidget* list = dialog->form()->lwRadios;
+    QCOMPARE(list->count(), 1);
+    // Red text in the row: the title drawn with a red pen.
+    const auto red = [list] {
+        const QImage row = list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = 0; x < row.width(); ++x) {
+                const QColor c = row.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    QVERIFY(!red());
+    for (quint16 failure : {quint16(301), quint16(302)}) {
+        for (quint16 li : {failure, quint16(0)}) {
+            P1InfoChannel info;
+            info.session = receive;
+            info.kind = INFO_RADIO_FLAGS;
+            info.radioFlags2 = 0x01; // powered
+            info.li = li;
+            QVERIFY(m_peer->Inject(P1Records::bytes(info)));
+            QVERIFY2(QTest::qWaitFor([&] { return red() == (li != 0); }, TestSupport::EventWaitMs),
+                     qPrintable(QStringLiteral("line status %1").arg(li)));
+        }
+    }
 }
 
 void TestRadioHandlers::unattendedPosition()
