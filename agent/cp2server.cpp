@@ -44,6 +44,7 @@ cp2server::cp2server(QObject* parent) : QObject(parent), m_clientUser(::geteuid(
     m_tcp = new QTPKTServerTransport(this);
     m_tcp->Guard()->setLog(QStringLiteral("P2"), [this](int level, const QString& line) { log(level, line); });
     m_udp = new QUDPTransport(this);
+    m_udp->SetLog(QStringLiteral("SNMP bridge"), [this](int level, const QString& line) { log(level, line); });
 
     P1Protocol::P1CMDGuiVersion own;
     m_agentVersion.valid = ReadBuildVersion(own);
