@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -61,8 +62,22 @@ bool ReadAll(int fd, void* data, size_t size, int timeoutMs)
     return true;
 }
 
+// Everything the test process had open but the two pipes: another child's pipe end kept here
+// would keep that child from seeing its end.
+void CloseInherited(int a, int b)
+{
+    if (a > b)
+        std::swap(a, b);
+    if (a > 3)
+        ::close_range(3, unsigned(a - 1), 0);
+    if (b > a + 1)
+        ::close_range(unsigned(a + 1), unsigned(b - 1), 0);
+    ::close_range(unsigned(b + 1), ~0u, 0);
+}
+
 [[noreturn]] void Child(const Plan& plan, int toParent, int fromParent)
 {
+    CloseInherited(toParent, fromParent);
     ::signal(SIGPIPE, SIG_IGN);
     if (::setgroups(0, nullptr) != 0 || ::setgid(OtherAccountRun::Nobody) != 0 || ::setuid(OtherAccountRun::Nobody) != 0) {
         const qint32 status = -errno;
