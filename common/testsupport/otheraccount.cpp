@@ -18,6 +18,13 @@ namespace {
 
 enum Mode { ListenMode, ConnectMode };
 
+// What the child tells after its start: one kind byte and a number.
+struct Message
+{
+    char kind; // 'A' a peer accepted, 'E' the end with the bytes received
+    qint64 value;
+};
+
 // Everything the child needs, prepared before the fork: after it the child allocates nothing.
 struct Plan
 {
@@ -91,6 +98,10 @@ void CloseInherited(int a, int b)
     qint32 status = 0;
     if (plan.mode == ListenMode) {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        // As any server does: an earlier test's TIME_WAIT on the port does not stop it.
+        const int reuse = 1;
+        if (listener >= 0)
+            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
         if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&plan.target), sizeof(plan.target)) != 0
             || ::listen(listener, 128) != 0) {
             status = -errno;
@@ -133,6 +144,10 @@ void CloseInherited(int a, int b)
                 continue;
             if (fds[i].fd == listener) {
                 const int peer = ::accept(listener, nullptr, nullptr);
+                if (peer >= 0) {
+                    const Message accepted {'A', 1};
+                    WriteAll(toParent, &accepted, sizeof(accepted));
+                }
                 if (peer >= 0 && used < OtherAccountRun::MaxSockets + 2)
                     fds[used++] = pollfd {peer, POLLIN, 0};
                 else if (peer >= 0)
@@ -149,7 +164,8 @@ void CloseInherited(int a, int b)
             }
         }
     }
-    WriteAll(toParent, &received, sizeof(received));
+    const Message end {'E', received};
+    WriteAll(toParent, &end, sizeof(end));
     ::_exit(0);
 }
 
@@ -234,7 +250,16 @@ bool OtherAccountRun::Launch(int mode, const QHostAddress& address, quint16 port
         return false;
     }
     m_opened = mode == ConnectMode ? status : 0;
+    m_accepted = 0;
     return true;
+}
+
+int OtherAccountRun::Accepted()
+{
+    Message message {};
+    while (m_fromChild >= 0 && ReadAll(m_fromChild, &message, sizeof(message), 0) && message.kind == 'A')
+        m_accepted += int(message.value);
+    return m_accepted;
 }
 
 qint64 OtherAccountRun::End()
@@ -244,10 +269,16 @@ qint64 OtherAccountRun::End()
     qint64 received = -1;
     ::close(m_toChild);
     m_toChild = -1;
-    if (!ReadAll(m_fromChild, &received, sizeof(received), 10000)) {
-        received = -1;
-        ::kill(m_pid, SIGKILL);
+    Message message {};
+    while (ReadAll(m_fromChild, &message, sizeof(message), 10000)) {
+        if (message.kind == 'E') {
+            received = message.value;
+            break;
+        }
+        m_accepted += int(message.value);
     }
+    if (message.kind != 'E')
+        ::kill(m_pid, SIGKILL);
     ::close(m_fromChild);
     m_fromChild = -1;
     int wstatus = 0;

@@ -33,6 +33,8 @@ public:
                  const QByteArray& bytes, int timeoutMs = 20000);
     // Connections the child got open (after Connect).
     int Opened() const { return m_opened; }
+    // Peers the listening child has accepted so far.
+    int Accepted();
     // Ends the child: the bytes it received in all (what a listener's peers sent, what came back
     // on the connections); -1 when the child failed or was never started.
     qint64 End();
@@ -46,5 +48,6 @@ private:
     int m_toChild = -1;
     int m_fromChild = -1;
     int m_opened = 0;
+    int m_accepted = 0;
     QString m_error;
 };
