@@ -71,6 +71,9 @@ bool cp3server::Start(quint16 port, const QString& trapReceivers, const QString&
     m_guard->setReservedHosts(ParseNetworks(m_reservedHostsText, &invalidReserved));
     if (!invalidReserved.isEmpty())
         log(0, QStringLiteral("P3: invalid reserved hosts ignored: %1").arg(invalidReserved.join(QLatin1Char(','))));
+    if (ParseNetworks(m_reservedHostsText).isEmpty())
+        log(0, QStringLiteral("P3: WARNING: P3/ReservedHosts is empty: no control host has places kept beyond the caps; "
+                              "name the site's control hosts there"));
 
     const QHostAddress address(m_listenAddressText.trimmed());
     if (address.isNull()) {

@@ -54,12 +54,14 @@ QString ListenerGuard::NetworkKey(const QHostAddress& source)
 ListenerGuard::Standing ListenerGuard::standingOf(const QHostAddress& source, qint64 account) const
 {
     const QHostAddress address = plain(source);
+    // On loopback any local account connects: only the programs of the accounts the host's own
+    // programs run as are more than anybody, also where loopback is named a reserved host.
+    if (address.isLoopback() && !isLocalAccount(account))
+        return Standing::Ordinary;
     if (PeerNetworks::Contains(m_reservedHosts, address))
         return Standing::Reserved;
-    // The address the host's own programs connect from, and only of the accounts they run as;
-    // other loopback addresses and other accounts are anybody's.
-    if ((address == QHostAddress(QHostAddress::LocalHost) || address == QHostAddress(QHostAddress::LocalHostIPv6))
-        && isLocalAccount(account))
+    // The address the host's own programs connect from; other loopback addresses are anybody's.
+    if (address == QHostAddress(QHostAddress::LocalHost) || address == QHostAddress(QHostAddress::LocalHostIPv6))
         return Standing::OwnHost;
     return Standing::Ordinary;
 }

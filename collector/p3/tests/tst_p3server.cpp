@@ -69,6 +69,7 @@ private slots:
     void peerCheck_data();
     void peerCheck();
     void listenFailure();
+    void emptyReservedListIsToldAtStart();
     void versionText_data();
     void versionText();
 
@@ -744,6 +745,17 @@ void TestP3Server::listenFailure()
     server.setListenAddress(QStringLiteral("not-an-address"));
     QVERIFY(!server.Start(0, QString(), QString()));
     QVERIFY(server.lastListenError().contains(QLatin1String("not-an-address")));
+}
+
+void TestP3Server::emptyReservedListIsToldAtStart()
+{
+    const QString warning = QStringLiteral("P3: WARNING: P3/ReservedHosts is empty");
+    QCOMPARE(m_log.filter(warning).size(), 1);
+    m_log.clear();
+    m_server->Stop();
+    m_server->setReservedHosts(QStringLiteral("10.0.0.5"));
+    QVERIFY(m_server->Start(0, QString(), QString()));
+    QCOMPARE(m_log.filter(warning).size(), 0);
 }
 
 void TestP3Server::versionText_data()

@@ -48,6 +48,8 @@ void TestListenerGuard::admit_data()
     QTest::newRow("total, another account is anybody") << "4 2 8 2" << "" << "" << "" << full4 << "127.0.0.1@65534" << V::Total;
     QTest::newRow("total, unknown owner is anybody") << "4 2 8 2" << "" << "" << "" << full4 << "127.0.0.1" << V::Total;
     QTest::newRow("total, reserved host in the reserve") << "4 2 8 2" << "" << "192.168.5.7" << "" << full4 << "192.168.5.7" << V::Admitted;
+    QTest::newRow("total, loopback named reserved, own program") << "4 2 8 2" << "" << "127.0.0.1" << "" << full4 << "127.0.0.1@own" << V::Admitted;
+    QTest::newRow("total, loopback named reserved, another account") << "4 2 8 2" << "" << "127.0.0.1" << "" << full4 << "127.0.0.1@65534" << V::Total;
     QTest::newRow("reserve used up") << "4 2 8 2" << "" << "" << "" << (full4 + QStringList {"127.0.0.1@own", "::1@own"}) << "127.0.0.1@own" << V::Total;
     QTest::newRow("other loopback addresses are anybody's") << "4 2 8 2" << "" << "" << "" << full4 << "127.0.0.5@own" << V::Total;
     QTest::newRow("own host keeps its address cap") << "8 2 8 1" << "" << "" << "" << QStringList {"127.0.0.1@own", "127.0.0.1@own"} << "127.0.0.1@own" << V::PerSource;
