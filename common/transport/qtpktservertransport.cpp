@@ -410,7 +410,7 @@ void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address
     record->standing = standing;
     record->account = account;
     // Bounded work per turn needs bounded reading too: the rest waits in the kernel.
-    client->setReadBufferSize(ReadAheadBytes);
+    client->setReadBufferSize(SocketBufferBytes);
     int slot = m_clients.size();
     if (!m_freeSlots.empty()) {
         std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
@@ -508,15 +508,26 @@ void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
         if (result == TPKTFrame::CutResult::Incomplete) {
             // Delivered bytes leave the buffer once per read, not once per packet: a flood of
             // small packets would otherwise move the whole read-ahead for each of them.
-            record->received.remove(0, record->consumed);
+            QByteArray& received = record->received;
+            received.remove(0, record->consumed);
             record->consumed = 0;
             // ReadAheadBytes holds any frame: more bytes may still wait in the socket.
-            if (client->bytesAvailable() <= 0)
+            if (client->bytesAvailable() <= 0) {
+                // A client with nothing half-read holds no buffer: many quiet clients cost nothing.
+                if (received.isEmpty())
+                    received.clear();
                 return;
-            // Only what is there: QIODevice::read(n) allocates n bytes, and a full read-ahead
-            // per small packet of thousands of clients fragments the heap for good.
-            record->received.append(
-                client->read(qMin(client->bytesAvailable(), qint64(ReadAheadBytes - record->received.size()))));
+            }
+            // Only what is there (a full read-ahead per small packet of thousands of clients
+            // fragments the heap for good), straight into the buffer, which grows by doubling
+            // up to the read-ahead and never past it (QByteArray's own growth would take twice).
+            const int size = received.size();
+            const int count = int(qMin(client->bytesAvailable(), qint64(ReadAheadBytes - size)));
+            if (size + count > received.capacity())
+                received.reserve(qMin(int(ReadAheadBytes), qMax(size + count, 2 * received.capacity())));
+            received.resize(size + count);
+            const qint64 got = client->read(received.data() + size, count);
+            received.resize(size + int(qMax<qint64>(got, 0)));
             continue;
         }
         if (result == TPKTFrame::CutResult::BadLength) {

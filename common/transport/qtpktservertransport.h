@@ -35,6 +35,8 @@ public:
         DefaultMaxQueuedTotal = 32 * 1024 * 1024,
         DefaultMaxPacketsPerTurn = 32,
         ReadAheadBytes = 128 * 1024,
+        // What the socket itself reads ahead of the transport's buffer.
+        SocketBufferBytes = 32 * 1024,
         ResumeAfterMs = 1000,
         ListenRetryMs = 1000
     };
