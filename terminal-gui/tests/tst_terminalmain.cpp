@@ -170,10 +170,10 @@ private slots:
     void incomingAlarmOnLargeButton();
     void outgoingAlarmButtonEnds();
     void builtProgramSetupsAndKindOne();
+    void builtProgramAndServerWhileAnotherAccountHoldsThePort();
     void builtProgramAgainstRealServer();
     void builtProgramForwardingAcrossRestart_data();
     void builtProgramForwardingAcrossRestart();
-    void builtProgramAndServerWhileAnotherAccountHoldsThePort();
 
     void panelReload_data();
     void panelReload();
@@ -1229,6 +1229,9 @@ void TestTerminalMain::builtProgramForwardingAcrossRestart()
             }
         }
     }
+#endif
+}
+
 void TestTerminalMain::builtProgramAndServerWhileAnotherAccountHoldsThePort()
 {
 #ifndef ZQV_TERMINAL_SERVER_BINARY
