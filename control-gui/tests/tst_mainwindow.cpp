@@ -17,6 +17,7 @@
 #include "dropzone.h"
 #include "mediabroadcaster.h"
 #include "mediabroadcasterform.h"
+#include "prober.h"
 #include <QPushButton>
 #include "mainwindowform.h"
 #include "toolwindowfactory.h"
@@ -744,6 +745,18 @@ private slots:
         QCOMPARE(broadcasters().size(), 1);
         window.reset();
         QCOMPARE(broadcasters().size(), 0);
+    }
+
+    // The technical control console still open when the window ends: the window ends the P1
+    // manager first, and the console's own end must not reach for it.
+    void proberOpenAtExit()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QPointer<Prober> prober = new Prober(window->p1Manager(), nullptr, window.get());
+        prober->show();
+        window.reset();
+        QVERIFY(prober.isNull());
     }
 
     // The scheme classes hosted by the window: their scene and view, the item hooks and the
