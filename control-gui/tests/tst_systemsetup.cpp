@@ -361,6 +361,41 @@ private slots:
     }
 
     // The last administrator cannot be deleted; the logged-in user is refused on its own.
+    // The technician account is never listed, by the configured name and in any letter case;
+    // under another configured name the built-in account is an ordinary user.
+    void technicianNotListed_data()
+    {
+        QTest::addColumn<QByteArray>("configured");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("built-in, other letter case") << QByteArray() << "VIVU_DERUDAR"
+                                                     << QStringList{"vivu_derudar", "VIVU_DERUDAR"} << QStringList();
+        QTest::newRow("configured name") << QByteArray("Dienst") << "dienst" << QStringList{"dienst"}
+                                         << QStringList{"vivu_derudar"};
+    }
+
+    void technicianNotListed()
+    {
+        QFETCH(QByteArray, configured);
+        QFETCH(QString, added);
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, listed);
+        const QString saved = mainConfigFile;
+        const auto restore = qScopeGuard([&] { mainConfigFile = saved; });
+        mainConfigFile = QDir(m_dir.path()).filePath("technician.conf");
+        QFile::remove(mainConfigFile);
+        if (!configured.isEmpty())
+            QSettings(mainConfigFile, QSettings::IniFormat).setValue("Debug/AutoLoginUser", QString(configured));
+        QString e;
+        QVERIFY2(m_db->dbAddUser(-1, added, "pw", 3, 0, 0, false, e) > 0, qPrintable(e));
+        SystemSetupDialog d(m_db.get());
+        for (const QString& name : hidden)
+            QVERIFY2(!userItem(d, name), qPrintable(name));
+        for (const QString& name : listed)
+            QVERIFY2(userItem(d, name), qPrintable(name));
+    }
+
     void lastAdministrator()
     {
         QVERIFY(run("update tb_users set user_role=2 where user_id=0"));
