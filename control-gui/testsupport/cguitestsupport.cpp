@@ -1,6 +1,7 @@
 #include "cguitestsupport.h"
 
 #include "appstate.h"
+#include "testsupport/eventwait.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -8,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyleOptionComboBox>
 #include <QFile>
 #include <QElapsedTimer>
@@ -24,6 +27,35 @@ ScratchProgram::ScratchProgram()
     const QDir dir(m_dir.path());
     for (const char* folder : {"config", "tmp", "sounds"})
         dir.mkpath(QLatin1String(folder));
+}
+
+bool openMenuBarMenu(QMenuBar* bar, QMenu* menu)
+{
+    const QRect title = bar->actionGeometry(menu->menuAction());
+    if (title.isEmpty())
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, TestSupport::EventWaitMs);
+}
+
+bool clickMenuEntry(QMenu* menu, QAction* action)
+{
+    const QRect where = menu->actionGeometry(action);
+    if (where.isEmpty() || !menu->isVisible())
+        return false;
+    QTest::mouseMove(menu, where.center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, where.center());
+    if (QMenu* sub = action->menu())
+        return QTest::qWaitFor([sub] { return sub->isVisible(); }, TestSupport::EventWaitMs);
+    return true;
+}
+
+QAction* menuEntry(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->text() == text)
+            return action;
+    return nullptr;
 }
 
 QString ScratchProgram::programPath() const
