@@ -673,6 +673,96 @@ private slots:
         window->setCloseWithoutConfirmation(true);
     }
 
+    // A command that ends the controller's work at a position asks first, naming the position;
+    // chosen from the menu bar by the mouse, "Нет" sends nothing and "Да" the command, on the wire.
+    void positionPowerCommandsAsk_data()
+    {
+        QTest::addColumn<QStringList>("path"); // the menu bar's menu, then the entries
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("type");
+        const QStringList control{"&Объект", "Управление"};
+        const QStringList reboot = control + QStringList{"Выполнить &перезагрузку"};
+        QTest::newRow("computer shutdown") << control + QStringList{"Завершение работы вычислительного модуля"}
+                                           << "Выполнить завершение работы вычислительного модуля «РМ 1»?" << 3;
+        QTest::newRow("computer restart") << reboot + QStringList{"Вычислительный модуль"}
+                                          << "Выполнить перезагрузку вычислительного модуля «РМ 1»?" << 0;
+        QTest::newRow("service restart") << reboot + QStringList{"Системная служба"}
+                                         << "Выполнить перезагрузку системной службы «РМ 1»?" << 1;
+        QTest::newRow("interface restart") << reboot + QStringList{"Графический интерфейс"}
+                                           << "Выполнить перезагрузку графического интерфейса «РМ 1»?" << 2;
+        QTest::newRow("all terminals off") << QStringList{"&Инструменты", "Управление питанием", "Выключить все терминалы"}
+                                           << "Выполнить выключение всех терминалов системы?" << 3;
+    }
+
+    void positionPowerCommandsAsk()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QString, question);
+        QFETCH(int, type);
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = 1;
+        DiagramItem* item = window->scene()->createDiagramItem(1, "РМ 1", 5, peer.Address());
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        window->resize(1280, 1024);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->form()->mainTabs->setCurrentWidget(window->form()->tbScheme);
+        // The position selected with a click on the scheme.
+        DiagramView* view = window->view();
+        view->centerOn(item);
+        const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(item->isSelected());
+
+        QStringList asked;
+        QString answer;
+        QTimer player;
+        connect(&player, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            asked << box->text();
+            CguiTest::writeScreenshot(box, QStringLiteral("controlgui-question-%1.png")
+                                               .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == answer) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+        });
+        player.start(20);
+        const auto choose = [&] {
+            QMenuBar* bar = window->form()->menuBar;
+            QMenu* menu = nullptr;
+            for (QAction* a : bar->actions())
+                if (a->menu() && a->text() == path.first())
+                    menu = a->menu();
+            if (!menu || !CguiTest::openMenuBarMenu(bar, menu))
+                return false;
+            for (int i = 1; i < path.size(); ++i) {
+                QAction* entry = CguiTest::menuEntry(menu, path.at(i));
+                if (!entry || !entry->isVisible() || !entry->isEnabled() || !CguiTest::clickMenuEntry(menu, entry))
+                    return false;
+                menu = entry->menu();
+            }
+            return true;
+        };
+        for (const QString& reply : {QStringLiteral("Нет"), QStringLiteral("Отмена"), QStringLiteral("Да")}) {
+            answer = reply;
+            asked.clear();
+            QVERIFY2(choose(), qPrintable(path.join(" > ")));
+            QTRY_COMPARE(asked, QStringList{question});
+        }
+        // Only the command answered "Да" went out: it is the first of its kind on the link.
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 1, 5000);
+        QCOMPARE(int(quint8(peer.ReceivedFromCode(0x8003).first().at(10))), type);
+        window->setCloseWithoutConfirmation(true);
+    }
+
     // The trainer tool opens with the preset of the menu entry selected, joined to the window.
     void trainerToolAndPresetMenu()
     {
