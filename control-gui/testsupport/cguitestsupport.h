@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 class QAction;
+class QImage;
 class QMenu;
 class QMenuBar;
 class QUdpSocket;
@@ -54,6 +55,9 @@ bool openMenuBarMenu(QMenuBar* bar, QMenu* menu);
 bool clickMenuEntry(QMenu* menu, QAction* action);
 // The entry of the menu with this text (mnemonic marks included), or null.
 QAction* menuEntry(QMenu* menu, const QString& text);
+
+// Pixels that differ between two pictures of one widget (all of them when the sizes differ).
+int differingPixels(const QImage& a, const QImage& b);
 
 // Saves a grab of the widget as the named PNG in ZEDI_SCREENSHOT_DIR; nothing when that is unset.
 void writeScreenshot(QWidget* widget, const QString& fileName);
