@@ -809,9 +809,22 @@ void TestProber::missingServerShown()
     ProberForm* ui = console.form();
     QCOMPARE(headers(ui->tableSessions).mid(1, 3), (QStringList{"Объект", "Уровень", "Сигнал"}));
     QCOMPARE(CguiTest::clippedText(ui->tableSessions->horizontalHeader()), QString());
-    QCOMPARE(headers(ui->lwACPRadios), (QStringList{"Название", "Приём", "Передача", "Ресурс", "Владелец"}));
+    QCOMPARE(headers(ui->lwACPRadios), (QStringList{"Название", "RX", "TX", "Ресурс", "Владелец"}));
     QCOMPARE(headers(ui->lwACPGgs), (QStringList{"Название", "Ресурс", "Владелец"}));
-    QCOMPARE(headers(ui->lwACPTrunks), (QStringList{"Поток", "Тип", "Состояние"}));
+    QCOMPARE(headers(ui->lwACPTrunks), (QStringList{"#", "Логика", "Состояние"}));
+    // The log's tool buttons are pictures (the pause one with its text), the volume label shows
+    // the volume control's picture, and the accept button reads "OK".
+    ui->btLog->setChecked(true);
+    for (QToolButton* b : {ui->btLogPause, ui->btLogPrefilter, ui->btLogClear, ui->btLog}) {
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+        QCOMPARE(b->toolButtonStyle(), b == ui->btLogPause ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        QVERIFY(b->isVisible());
+    }
+    QCOMPARE(ui->btLogClear->toolTip(), QStringLiteral("Очистить"));
+    QVERIFY(!ui->lAudioVolume->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(ui->lAudioVolume->pixmap(Qt::ReturnByValue).toImage(), QPixmap(":/images/volume.png").toImage());
+    QCOMPARE(ui->btSelect->text(), QStringLiteral("OK"));
+    CguiTest::writeScreenshot(&console, "prober-layout.png");
     console.close();
 }
 
