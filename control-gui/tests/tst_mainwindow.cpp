@@ -735,7 +735,7 @@ private slots:
                 }
         });
         player.start(20);
-        const auto choose = [&] {
+        const auto choose = [&](const QStringList& path) {
             QMenuBar* bar = window->form()->menuBar;
             QMenu* menu = nullptr;
             for (QAction* a : bar->actions())
@@ -751,15 +751,27 @@ private slots:
             }
             return true;
         };
-        for (const QString& reply : {QStringLiteral("Нет"), QStringLiteral("Отмена"), QStringLiteral("Да")}) {
+        const auto sentTypes = [&] {
+            QList<int> types;
+            for (const QByteArray& frame : peer.ReceivedFromCode(0x8003))
+                types << int(quint8(frame.at(10)));
+            return types;
+        };
+        for (const QString& reply : {QStringLiteral("Нет"), QStringLiteral("Отмена")}) {
             answer = reply;
             asked.clear();
-            QVERIFY2(choose(), qPrintable(path.join(" > ")));
+            QVERIFY2(choose(path), qPrintable(path.join(" > ")));
             QTRY_COMPARE(asked, QStringList{question});
         }
-        // Only the command answered "Да" went out: it is the first of its kind on the link.
-        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 1, 5000);
-        QCOMPARE(int(quint8(peer.ReceivedFromCode(0x8003).first().at(10))), type);
+        // The reserve mode (type 5) as a marker on the same link: whatever the answers above had
+        // sent would be there before it.
+        QVERIFY(choose({"&Объект", "Резервный режим", "Активировать"}));
+        QTRY_COMPARE(sentTypes(), QList<int>{5});
+        answer = QStringLiteral("Да");
+        asked.clear();
+        QVERIFY2(choose(path), qPrintable(path.join(" > ")));
+        QTRY_COMPARE(asked, QStringList{question});
+        QTRY_COMPARE(sentTypes(), (QList<int>{5, type}));
         window->setCloseWithoutConfirmation(true);
     }
 
