@@ -46,6 +46,7 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -135,7 +136,8 @@ QStringList pythonCsvRows(const QString& path)
 // stretched column aside).
 QString clippedCell(const QTableView* table)
 {
-    const QFontMetrics metrics(table->font());
+    // In fractions of a pixel, as the view lays the line out: a text one rounding too wide is cut.
+    const QFontMetricsF metrics(table->font());
     // The style's text margin on each side of a cell's text and icon.
     const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
     const QAbstractItemModel* model = table->model();
@@ -150,7 +152,7 @@ QString clippedCell(const QTableView* table)
             const QVariant decoration = index.data(Qt::DecorationRole);
             const int icon = decoration.isNull() ? 0 : qvariant_cast<QPixmap>(decoration).width() + 2 * margin;
             const QString text = index.data().toString();
-            const int needed = metrics.horizontalAdvance(text) + 2 * margin + icon;
+            const int needed = int(std::ceil(metrics.horizontalAdvance(text))) + 2 * margin + icon;
             if (table->columnWidth(column) < needed)
                 return QStringLiteral("row %1 column %2 '%3': %4 px for %5").arg(row).arg(column).arg(text)
                     .arg(table->columnWidth(column)).arg(needed);
@@ -828,6 +830,8 @@ void TestJournalPages::journalTotals()
     for (QToolButton* b : w.counterBar->findChildren<QToolButton*>())
         QVERIFY2(!b->icon().isNull() && CguiTest::clippedText(b).isEmpty(),
                  qPrintable(b->objectName() + QLatin1Char(' ') + CguiTest::clippedText(b)));
+    const QString clipped = clippedCell(w.table);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_totals_%1.png").arg(page));
 }
 
