@@ -64,6 +64,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cerrno>
+
 bool eventPrintingEnabled = false;
 QString eventPrinterName;
 int ownHostId = -1;
@@ -289,8 +291,7 @@ void MainWindow::createLog()
 
 QString MainWindow::technicianUser()
 {
-    QSettings main(mainConfigFile, QSettings::IniFormat);
-    return main.value(QStringLiteral("Debug/AutoLoginUser"), QStringLiteral(ZEDI_DB_TECHNICIAN)).toString();
+    return technicianUserName();
 }
 
 QString MainWindow::technicianPassword()
@@ -479,7 +480,7 @@ void MainWindow::loadSystemSettings()
 void MainWindow::applyUserRole(bool userNameOnly)
 {
     const QString shownName =
-        currentUserName == technicianUser() ? tr("ПО УМОЛЧАНИЮ") : currentUserName.toHtmlEscaped();
+        isTechnicianAccount(currentUserName) ? tr("ПО УМОЛЧАНИЮ") : currentUserName.toHtmlEscaped();
     m_userLabel->setText(QStringLiteral("%1 <b>%2</b>")
                              .arg(g_userRoleNames.value(currentUserRole).toHtmlEscaped(), shownName));
     if (m_snmpServer)
@@ -1032,6 +1033,10 @@ void MainWindow::appexit(const QString& command)
     m_screensaver = nullptr;
     if (m_mediaPlayer)
         m_mediaPlayer->stop();
+    // The embedded Firebird engine retries its file calls while errno reads EINTR, whatever the
+    // call returned: an EINTR left by the server's stop above (SIGCHLD during the wait) made the
+    // detach spin for ever.
+    errno = 0;
     delete m_db;
     m_db = nullptr;
     logMessage(QStringLiteral("LOGGING STOPPED"));
