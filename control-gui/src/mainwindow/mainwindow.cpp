@@ -64,8 +64,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <cerrno>
-
 bool eventPrintingEnabled = false;
 QString eventPrinterName;
 int ownHostId = -1;
@@ -1033,10 +1031,6 @@ void MainWindow::appexit(const QString& command)
     m_screensaver = nullptr;
     if (m_mediaPlayer)
         m_mediaPlayer->stop();
-    // The embedded Firebird engine retries its file calls while errno reads EINTR, whatever the
-    // call returned: an EINTR left by the server's stop above (SIGCHLD during the wait) made the
-    // detach spin for ever.
-    errno = 0;
     delete m_db;
     m_db = nullptr;
     logMessage(QStringLiteral("LOGGING STOPPED"));
