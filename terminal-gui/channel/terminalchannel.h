@@ -192,6 +192,8 @@ public:
     ZURV::ButtonLogicState logicStatePtt() const;
     ZURV::ButtonLogicState logicStateRx() const;
     ZURV::ButtonLogicState logicStateTx() const;
+    // No call, and on a radio no side on or coming: nothing to end.
+    bool isIdle() const;
     bool isUsable() const;
     bool isRadioChannelAvailable(uint id) const;
     P1Protocol::P1CID rxChannelId(int index) const;

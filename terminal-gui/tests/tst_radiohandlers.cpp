@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
@@ -171,6 +172,7 @@ private slots:
     void alarmHoldsThroughRealServer();
     void builtProgramPttUnderXvfb();
     void builtProgramPassiveUnderXvfb();
+    void panelConferenceOfRadio();
 
 private:
     // The built program started on the display against the peer with the form; false when it
@@ -2045,3 +2047,154 @@ void TestRadioHandlers::builtProgramPassiveUnderXvfb()
 
 ZEDI_TEST_MAIN(TestRadioHandlers)
 #include "tst_radiohandlers.moc"
+
+namespace {
+
+// The demo's panel of position 1, with position 2 in its resource directory as the demo
+// delivers it.
+QByteArray DemoPanel()
+{
+    QFile file(QStringLiteral(ZEDI_DEMO_PANEL));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray form = file.readAll();
+    for (const auto& v : QList<QPair<QByteArray, QByteArray>>{{"@SIP_CHANNEL@", "1"}, {"@USER@", "101"}, {"@SIP_PORT@", "5060"},
+                                                            {"@RADIO_SIP_PORT@", "5070"}, {"@PEER_NAME@", "Позиция 2"},
+                                                            {"@PEER_USER@", "102"}, {"@PEER_SIP_PORT@", "5062"},
+                                                            {"@ALARM_ID@", "5"}, {"@HEADSET_CHANNEL@", "7"}, {"@MIC_CHANNEL@", "8"}})
+        form.replace(v.first, v.second);
+    return form + "\n<!--\n<resources>Позиция 2|0|127.0.0.1:5062|0|pos|102|102|2</resources>\n-->";
+}
+
+// A status the scripted server sends for a command's session.
+P1StatusChannel SessionStatus(quint32 cid, quint32 session, const P1ActivateChannel& sa, quint8 signalling)
+{
+    P1StatusChannel rec;
+    rec.head.cid = cid;
+    rec.session = session;
+    rec.channel = sa.channel;
+    rec.sigStatus = signalling;
+    rec.mediaStatus = signalling == CS_UP ? CS_UP : signalling == CS_DESTROYED ? CS_DESTROYED : CS_NONE;
+    rec.caller = sa.caller;
+    rec.called = sa.called;
+    return rec;
+}
+
+} // namespace
+
+// The demo's conference, as an operator builds it on the panel: "КОНФ" held, then a radio and
+// the call key of position 2 pressed. The radio is called as its own keys call it (one ED-137
+// session at its address with its frequency), the key shows the conference; "ОТБОЙ" ends it as a
+// whole, and the next call to position 2 is an ordinary one on its key. Twice.
+void TestRadioHandlers::panelConferenceOfRadio()
+{
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    QVERIFY(Start(DemoPanel()));
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+    QVERIFY(r2);
+    TerminalChannel* radio = cm->channelForRadioStationEd137(r2);
+    ZURVButton* c1 = nullptr;
+    for (ZURVButton* b : ui->guiContainer->findChildren<ZURVButton*>())
+        if (b->buttonID() == QLatin1String("c1"))
+            c1 = b;
+    QVERIFY(radio && c1);
+    TerminalChannel* call = cm->channelForButton(c1);
+    QPushButton* conf = ui->btConf;
+    QVERIFY(conf->isVisible() && ui->btGlobalHangup->isVisible());
+    const QImage idleKey = conf->grab().toImage();
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        QDir().mkpath(shots);
+    auto waitFor = [&](quint16 code, int count, int from) {
+        return QTest::qWaitFor([&] { return ReceivedSince(from, code).size() >= count; }, TestSupport::EventWaitMs);
+    };
+
+    for (int round = 1; round <= 2; ++round) {
+        // Held: the conference mode is on and the key shows it.
+        QTest::mousePress(conf, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return conf->property("add2conf").toBool(); }, TestSupport::EventWaitMs));
+        QTest::mouseRelease(conf, Qt::LeftButton);
+        QVERIFY(m_window->isConferenceActive());
+        QVERIFY2(conf->grab().toImage() != idleKey, "the conference key looks idle");
+
+        // The radio: one ED-137 activation at its one address, with its frequency.
+        int from = Received();
+        QTest::mousePress(r2->mainButton(), Qt::LeftButton);
+        QTest::mouseRelease(r2->mainButton(), Qt::LeftButton);
+        QVERIFY(waitFor(P1_SA, 1, from));
+        QVERIFY(Settle());
+        const QList<P1ActivateChannel> radioSa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
+        QCOMPARE(radioSa.size(), 1);
+        QCOMPARE(radioSa.first().called, QByteArray("sip:r121300@127.0.0.1:5070"));
+        QCOMPARE(int(radioSa.first().mode), 5);
+        QCOMPARE(int(radioSa.first().rst), 2);
+        QCOMPARE(radioSa.first().frequency, QByteArray("121.300"));
+        QCOMPARE(radioSa.first().channel, 1u);
+        QCOMPARE(radio->conferenceId(), 1);
+        const quint32 radioSession = 4300 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(radioSa.first().head.cid, radioSession, radioSa.first(), CS_UP))));
+        QVERIFY(QTest::qWaitFor([&] { return radio->logicStateRx() == ZURV::LogicM && radio->logicStateTx() == ZURV::LogicM; },
+                                TestSupport::EventWaitMs));
+
+        // Position 2 joins as a conference call and shows on its key once answered.
+        from = Received();
+        QTest::mouseClick(c1, Qt::LeftButton);
+        QVERIFY(waitFor(P1_SA, 1, from));
+        const P1ActivateChannel callSa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+        QCOMPARE(callSa.caller, QByteArray("sip:CONF_101@127.0.0.1:5060"));
+        const quint32 callSession = 4400 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(callSa.head.cid, callSession, callSa, CS_UP))));
+        QVERIFY(QTest::qWaitFor([&] { return c1->property("logic_insession").toBool(); }, TestSupport::EventWaitMs));
+        QCOMPARE(call->conferenceId(), 1);
+        if (round == 1 && !shots.isEmpty())
+            QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-radio-and-position.png")));
+
+        // The hang-up ends the conference: every member's session, and the mode.
+        from = Received();
+        m_log.clear();
+        QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        QVERIFY(waitFor(P1_SD, 2, from));
+        QVERIFY(Settle());
+        const QList<P1DeactivateChannel> ended = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD));
+        QCOMPARE(ended.size(), 2);
+        QSet<quint32> sessions;
+        for (const P1DeactivateChannel& sd : ended) {
+            sessions << sd.session;
+            QCOMPARE(int(sd.releaseCause), 16);
+        }
+        QCOMPARE(sessions, (QSet<quint32>{radioSession, callSession}));
+        QVERIFY(m_log.contains(QStringLiteral("globalHangup: affected sessions: 2")));
+        QVERIFY(!m_window->isConferenceActive());
+        QVERIFY(!m_window->isAddToConferenceMode());
+        QVERIFY(!ConferenceManager::instance()->findConference(1));
+        QCOMPARE(conf->grab().toImage(), idleKey);
+        for (const P1DeactivateChannel& sd : ended)
+            QVERIFY(m_peer->Inject(P1Records::bytes(
+                SessionStatus(sd.head.cid, sd.session, sd.session == radioSession ? radioSa.first() : callSa, CS_DESTROYED))));
+        QVERIFY(QTest::qWaitFor([&] { return radio->isIdle() && call->isIdle(); }, TestSupport::EventWaitMs));
+        QCOMPARE(r2->mainButton()->logicState(), ZURV::LogicNone);
+        QCOMPARE(c1->logicState(), ZURV::LogicNone);
+
+        // The next call to position 2 is an ordinary one, shown on its key.
+        from = Received();
+        QTest::mouseClick(c1, Qt::LeftButton);
+        QVERIFY(waitFor(P1_SA, 1, from));
+        const P1ActivateChannel plain = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+        QCOMPARE(plain.caller, QByteArray("sip:101@127.0.0.1:5060"));
+        QCOMPARE(plain.called, QByteArray("sip:102@127.0.0.1:5062"));
+        QCOMPARE(int(plain.mode), 0);
+        const quint32 plainSession = 4500 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(plain.head.cid, plainSession, plain, CS_UP))));
+        QVERIFY(QTest::qWaitFor([&] { return c1->property("logic_insession").toBool(); }, TestSupport::EventWaitMs));
+        QVERIFY(call->conferenceId() <= 0);
+        from = Received();
+        QTest::mouseClick(c1, Qt::LeftButton);
+        QVERIFY(waitFor(P1_SD, 1, from));
+        const P1DeactivateChannel plainEnd = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first();
+        QCOMPARE(plainEnd.session, plainSession);
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(plainEnd.head.cid, plainSession, plain, CS_DESTROYED))));
+        QVERIFY(QTest::qWaitFor([&] { return call->isIdle(); }, TestSupport::EventWaitMs));
+    }
+}
