@@ -24,6 +24,7 @@
 
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
+#include "conference/conferenceroom.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
@@ -172,6 +173,7 @@ private slots:
     void alarmHoldsThroughRealServer();
     void builtProgramPttUnderXvfb();
     void builtProgramPassiveUnderXvfb();
+    void panelConferenceOfRadio_data();
     void panelConferenceOfRadio();
 
 private:
@@ -2082,12 +2084,22 @@ P1StatusChannel SessionStatus(quint32 cid, quint32 session, const P1ActivateChan
 
 } // namespace
 
+void TestRadioHandlers::panelConferenceOfRadio_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("hang-up") << "hangup";
+    QTest::newRow("conference key held again") << "key";
+    QTest::newRow("conference room") << "room";
+}
+
 // The demo's conference, as an operator builds it on the panel: "КОНФ" held, then a radio and
 // the call key of position 2 pressed. The radio is called as its own keys call it (one ED-137
-// session at its address with its frequency), the key shows the conference; "ОТБОЙ" ends it as a
-// whole, and the next call to position 2 is an ordinary one on its key. Twice.
+// session at its address with its frequency), the key shows the conference; ended by "ОТБОЙ",
+// by "КОНФ" or in the conference room, it ends as a whole, the key goes back to idle, and the
+// next call to position 2 is an ordinary one on its key. Twice.
 void TestRadioHandlers::panelConferenceOfRadio()
 {
+    QFETCH(QString, end);
     qApp->setStyleSheet(themeStyleSheet(QString()));
     QVERIFY(Start(DemoPanel()));
     Ui_TerminalMain* ui = m_window->form();
@@ -2151,10 +2163,23 @@ void TestRadioHandlers::panelConferenceOfRadio()
         if (round == 1 && !shots.isEmpty())
             QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-radio-and-position.png")));
 
-        // The hang-up ends the conference: every member's session, and the mode.
+        // The end of the conference ends every member's session, and the mode.
         from = Received();
         m_log.clear();
-        QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        if (end == QLatin1String("hangup")) {
+            QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        } else if (end == QLatin1String("key")) {
+            QTest::mousePress(conf, Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return !m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
+            QTest::mouseRelease(conf, Qt::LeftButton);
+        } else {
+            auto* room = m_window->findChild<ConferenceRoom*>();
+            QVERIFY(room);
+            room->show();
+            QVERIFY(QTest::qWaitForWindowExposed(room));
+            QTest::mouseClick(room->btConfTerminate, Qt::LeftButton);
+            room->hide();
+        }
         QVERIFY(waitFor(P1_SD, 2, from));
         QVERIFY(Settle());
         const QList<P1DeactivateChannel> ended = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD));
@@ -2165,7 +2190,8 @@ void TestRadioHandlers::panelConferenceOfRadio()
             QCOMPARE(int(sd.releaseCause), 16);
         }
         QCOMPARE(sessions, (QSet<quint32>{radioSession, callSession}));
-        QVERIFY(m_log.contains(QStringLiteral("globalHangup: affected sessions: 2")));
+        if (end == QLatin1String("hangup"))
+            QVERIFY(m_log.contains(QStringLiteral("globalHangup: affected sessions: 2")));
         QVERIFY(!m_window->isConferenceActive());
         QVERIFY(!m_window->isAddToConferenceMode());
         QVERIFY(!ConferenceManager::instance()->findConference(1));
