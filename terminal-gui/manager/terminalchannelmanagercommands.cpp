@@ -643,8 +643,8 @@ void TerminalChannelManager::activateEd137Sides(TerminalChannel* radio)
 {
     if (!radio || radio->kind != CT_ED137)
         return;
-    // A TETRA radio's sides, and sides that share an address, come up in one session.
-    const bool shared = radio->tetraMode() || radio->ed137SameRxTxAddress();
+    // Sides that share an address come up in one session.
+    const bool shared = radio->ed137SameRxTxAddress();
     for (const bool rx : {true, false}) {
         const ZURV::ButtonLogicState side = rx ? radio->logicStateRx() : radio->logicStateTx();
         // A side the caller marked as coming but did not command yet is off too.

@@ -175,6 +175,7 @@ private slots:
     void builtProgramPassiveUnderXvfb();
     void panelConferenceOfRadio_data();
     void panelConferenceOfRadio();
+    void panelConferenceThroughRealServer();
 
 private:
     // The built program started on the display against the peer with the form; false when it
@@ -1447,6 +1448,32 @@ bool Ed137PttOn(const QByteArray& d)
            (quint8(d.at(16)) >> 5) != 0;
 }
 
+// A SIP radio's answer to the server's INVITE: the SDP of an ED-137 radio on the RTP port.
+QByteArray Ed137RadioAnswer(quint16 rtpPort)
+{
+    return QStringLiteral("v=0\r\no=radio 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                          "m=audio %1 RTP/AVP 8 123\r\na=rtpmap:8 PCMA/8000\r\n"
+                          "a=rtpmap:123 R2S/8000\r\na=type:Radio-TxRx\r\na=txrxmode:TxRx\r\n"
+                          "a=rtphe:1\r\na=ptt-id:3\r\na=R2S-KeepAlivePeriod:200\r\n"
+                          "a=R2S-KeepAliveMultiplier:10\r\n")
+        .arg(rtpPort)
+        .toUtf8();
+}
+
+// An ED-137 station of channel 1 whose two sides share the SIP radio's address, as the demo's.
+QByteArray SharedAddressEd137(const QByteArray& id, const QByteArray& title, const QByteArray& address,
+                              const QByteArray& frequency)
+{
+    return "<widget class=\"ZURVRadioStationEd137\" name=\"" + id + "\">" + geometry(10, 10, 230, 150) +
+           prop("buttonID", "string", id) + prop("radioTitle", "string", title) + prop("channelID", "uint", "1") +
+           prop("caller", "string", "sip:gui@127.0.0.1") +
+           "<property name=\"rxAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
+           "<property name=\"txAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
+           "<property name=\"rxFreqList\"><stringlist><string>" + frequency + "</string></stringlist></property>"
+           "<property name=\"txFreqList\"><stringlist><string>" + frequency + "</string></stringlist></property>"
+           "</widget>\n";
+}
+
 } // namespace
 
 // The ED-137 radio through the real terminal server: the transmit side opened from the panel
@@ -1475,14 +1502,7 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     };
 
     const QByteArray address = QStringLiteral("sip:radio@127.0.0.1:%1").arg(radioSip.Port()).toUtf8();
-    const QByteArray form = WithEd137(plainForm(
-        "<widget class=\"ZURVRadioStationEd137\" name=\"e1\">" + geometry(10, 10, 230, 150) + prop("buttonID", "string", "e1") +
-        prop("radioTitle", "string", "GND") + prop("channelID", "uint", "1") + prop("caller", "string", "sip:gui@127.0.0.1") +
-        "<property name=\"rxAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
-        "<property name=\"txAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
-        "<property name=\"rxFreqList\"><stringlist><string>118.100</string></stringlist></property>"
-        "<property name=\"txFreqList\"><stringlist><string>118.100</string></stringlist></property>"
-        "</widget>\n"));
+    const QByteArray form = WithEd137(plainForm(SharedAddressEd137("e1", "GND", address, "118.100")));
     const MediaPortBlock mediaPorts(20);
     QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
@@ -1519,16 +1539,9 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     QTRY_VERIFY_WITH_TIMEOUT(!radioSip.Requests("INVITE").isEmpty(), 10000);
     const SipMessage invite = radioSip.Requests("INVITE").first();
     QCOMPARE(invite.Header("Subject"), QString("radio"));
-    const QByteArray answer = QStringLiteral("v=0\r\no=radio 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                             "m=audio %1 RTP/AVP 8 123\r\na=rtpmap:8 PCMA/8000\r\n"
-                                             "a=rtpmap:123 R2S/8000\r\na=type:Radio-TxRx\r\na=txrxmode:TxRx\r\n"
-                                             "a=rtphe:1\r\na=ptt-id:3\r\na=R2S-KeepAlivePeriod:200\r\n"
-                                             "a=R2S-KeepAliveMultiplier:10\r\n")
-                                  .arg(radioRtp.localPort())
-                                  .toUtf8();
     radioSip.Respond(invite, 200, "OK",
                      {QStringLiteral("Contact: <sip:radio@127.0.0.1:%1>").arg(radioSip.Port()), "Content-Type: application/sdp"},
-                     answer);
+                     Ed137RadioAnswer(radioRtp.localPort()));
     QTRY_COMPARE_WITH_TIMEOUT(channel->logicStateTx(), ZURV::LogicM, 10000);
     QCOMPARE(channel->logicState(), ZURV::LogicS);
 
@@ -2223,4 +2236,60 @@ void TestRadioHandlers::panelConferenceOfRadio()
         QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(plainEnd.head.cid, plainSession, plain, CS_DESTROYED))));
         QVERIFY(QTest::qWaitFor([&] { return call->isIdle(); }, TestSupport::EventWaitMs));
     }
+}
+
+// The panel conference through the real terminal server: "КОНФ" held and the radio pressed, the
+// server's INVITE reaches the SIP radio scripted here as a radio's (Subject "radio"); "ОТБОЙ"
+// sends it the BYE and the keys go back to idle. Twice.
+void TestRadioHandlers::panelConferenceThroughRealServer()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    SipPeer radioSip;
+    radioSip.autoAnswer << QStringLiteral("BYE") << QStringLiteral("OPTIONS");
+    QUdpSocket radioRtp;
+    QVERIFY(radioRtp.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));
+    QUdpSocket serverLog;
+    QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QByteArray address = QStringLiteral("sip:radio@127.0.0.1:%1").arg(radioSip.Port()).toUtf8();
+    const MediaPortBlock mediaPorts(20);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY(StartRealServer(server, WithEd137(plainForm(SharedAddressEd137("e1", "КДП", address, "121.300"))),
+                            FreeUdpPort(), serverLog, mediaPorts));
+    Ui_TerminalMain* ui = m_window->form();
+    auto* widget = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("e1"));
+    QVERIFY(widget);
+    TerminalChannel* channel = m_window->channelManager()->channelForRadioStationEd137(widget);
+    QVERIFY(channel);
+    QVERIFY(ui->btConf->isVisible() && ui->btGlobalHangup->isVisible());
+
+    for (int round = 1; round <= 2; ++round) {
+        QTest::mousePress(ui->btConf, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
+        QTest::mouseRelease(ui->btConf, Qt::LeftButton);
+        QTest::mousePress(widget->mainButton(), Qt::LeftButton);
+        QTest::mouseRelease(widget->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(radioSip.Requests("INVITE").size(), round, 10000);
+        const SipMessage invite = radioSip.Requests("INVITE").last();
+        QCOMPARE(invite.Header("Subject"), QString("radio"));
+        QVERIFY2(invite.RequestUri().startsWith(QStringLiteral("sip:radio@127.0.0.1")), qPrintable(invite.RequestUri()));
+        radioSip.Respond(invite, 200, "OK",
+                         {QStringLiteral("Contact: <sip:radio@127.0.0.1:%1>").arg(radioSip.Port()),
+                          "Content-Type: application/sdp"},
+                         Ed137RadioAnswer(radioRtp.localPort()));
+        QTRY_VERIFY_WITH_TIMEOUT(channel->logicStateRx() == ZURV::LogicM && channel->logicStateTx() == ZURV::LogicM, 10000);
+        QCOMPARE(channel->conferenceId(), 1);
+
+        QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(radioSip.Requests("BYE").size(), round, 10000);
+        QVERIFY(!m_window->isConferenceActive());
+        QTRY_VERIFY_WITH_TIMEOUT(channel->isIdle(), 10000);
+        // Only the one INVITE of this round: the keys are idle, nothing calls the radio again.
+        QCOMPARE(radioSip.Requests("INVITE").size(), round);
+    }
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
 }
