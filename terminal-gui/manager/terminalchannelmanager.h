@@ -326,6 +326,8 @@ public:
     // no side was.
     bool deactivateEd137Sides(TerminalChannel* radio, uchar cause);
     bool ed137SideCommandPending(TerminalChannel* radio, bool rx) const;
+    // A side's activation refused by the server (a P1 error).
+    void refuseEd137Side(TerminalChannel* radio, uint cmdID);
     bool docChannelUp() const;
     void sendDocFileOperation();
     void sendDtmf(TerminalChannel* channel, uchar code, uchar mode, ushort duration);

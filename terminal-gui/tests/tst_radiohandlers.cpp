@@ -60,6 +60,7 @@
 #include "zurvradiobuttontx.h"
 #include "zurvradiostation.h"
 #include "zurvradioed137buttonmain.h"
+#include "zurvradioed137buttonrx.h"
 #include "zurvradioed137buttontx.h"
 #include "zurvradiostationed137.h"
 
@@ -176,6 +177,8 @@ private slots:
     void panelConferenceOfRadio_data();
     void panelConferenceOfRadio();
     void panelConferenceThroughRealServer();
+    void ed137ActivationRefused();
+    void conferenceEndedWhileRadioIsCalled();
 
 private:
     // The built program started on the display against the peer with the form; false when it
@@ -2292,4 +2295,91 @@ void TestRadioHandlers::panelConferenceThroughRealServer()
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
+}
+
+// The server refuses an ED-137 activation (a P1 error): the sides it was to open go back to
+// idle instead of waiting for good, in a conference (both sides of the one address) and from the
+// station's own receive key; the hang-up then ends the conference with nothing left to end. Twice.
+void TestRadioHandlers::ed137ActivationRefused()
+{
+    QVERIFY(Start(DemoPanel()));
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* r1 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r1"));
+    auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+    QVERIFY(r1 && r2);
+    TerminalChannel* own = cm->channelForRadioStationEd137(r1);
+    TerminalChannel* member = cm->channelForRadioStationEd137(r2);
+    auto refuse = [&](int from) {
+        const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
+        if (sa.size() != 1)
+            return false;
+        P1Result refusal;
+        refusal.head.cid = sa.first().head.cid;
+        refusal.result = 6;
+        refusal.text = "CID IDENTIFIER NOT FOUND";
+        return m_peer->Inject(P1Records::bytes(refusal));
+    };
+    for (int round = 1; round <= 2; ++round) {
+        QTest::mousePress(ui->btConf, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
+        QTest::mouseRelease(ui->btConf, Qt::LeftButton);
+        int from = Received();
+        QTest::mousePress(r2->mainButton(), Qt::LeftButton);
+        QTest::mouseRelease(r2->mainButton(), Qt::LeftButton);
+        QVERIFY(Settle());
+        QCOMPARE(member->logicStateTx(), ZURV::LogicWM);
+        QVERIFY(refuse(from));
+        QVERIFY(QTest::qWaitFor([&] { return member->isIdle(); }, TestSupport::EventWaitMs));
+
+        from = Received();
+        m_log.clear();
+        QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        QVERIFY(Settle());
+        QVERIFY(ReceivedSince(from, P1_SD).isEmpty());
+        QVERIFY(m_log.contains(QStringLiteral("globalHangup: affected sessions: 0")));
+        QVERIFY(!m_window->isConferenceActive());
+
+        from = Received();
+        QTest::mouseClick(r1->rxButton(), Qt::LeftButton);
+        QVERIFY(Settle());
+        QCOMPARE(own->logicStateRx(), ZURV::LogicWM);
+        QVERIFY(refuse(from));
+        QVERIFY(QTest::qWaitFor([&] { return own->isIdle(); }, TestSupport::EventWaitMs));
+    }
+}
+
+// The conference ends while its radio is still being called: the keys go back to idle at once,
+// and the radio's session that the server brings up afterwards is ended, not left running
+// unowned. Twice.
+void TestRadioHandlers::conferenceEndedWhileRadioIsCalled()
+{
+    QVERIFY(Start(DemoPanel()));
+    Ui_TerminalMain* ui = m_window->form();
+    auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+    QVERIFY(r2);
+    TerminalChannel* radio = m_window->channelManager()->channelForRadioStationEd137(r2);
+    for (int round = 1; round <= 2; ++round) {
+        QTest::mousePress(ui->btConf, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
+        QTest::mouseRelease(ui->btConf, Qt::LeftButton);
+        int from = Received();
+        QTest::mousePress(r2->mainButton(), Qt::LeftButton);
+        QTest::mouseRelease(r2->mainButton(), Qt::LeftButton);
+        QVERIFY(Settle());
+        const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
+        QCOMPARE(sa.size(), 1);
+        QCOMPARE(radio->logicStateRx(), ZURV::LogicWM);
+
+        QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        QVERIFY(radio->isIdle());
+        QVERIFY(!m_window->isConferenceActive());
+        from = Received();
+        const quint32 session = 4600 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(sa.first().head.cid, session, sa.first(), CS_UP))));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+        QCOMPARE(Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first().session, session);
+        QVERIFY(Settle());
+        QVERIFY(radio->isIdle());
+    }
 }
