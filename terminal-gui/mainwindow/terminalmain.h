@@ -368,7 +368,8 @@ public:
     // btConf held: the conference mode on or off.
     virtual void setAddToConferenceMode(bool on);
     // The mode ends with its conference, whoever ended it (the hang-up, the conference room, a
-    // reload): the key then shows no conference and the next call is an ordinary one.
+    // reset of the conferences): the key then shows no conference and the next call is an
+    // ordinary one.
     void conferenceDestroyed(int confId);
     void chanManagerAddToConferenceModeChanged(bool on);
     // btConf pressed shortly while its mode is on: the adding of members on or off.

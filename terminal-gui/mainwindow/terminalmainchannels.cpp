@@ -98,6 +98,11 @@ void TerminalMain::connectChannelManager()
     connect(cm, &TCM::addToConferenceModeChanged, this, &TerminalMain::chanManagerAddToConferenceModeChanged);
     connect(ConferenceManager::instance(), &ConferenceManager::conferenceDestroyed, this,
             &TerminalMain::conferenceDestroyed);
+    // A reset (link lost, reload, login, role) leaves no conference to add to, nor the mode.
+    connect(ConferenceManager::instance(), &ConferenceManager::managerInitialized, this, [this] {
+        if (isConferenceActive())
+            setAddToConferenceMode(false);
+    });
     using namespace TerminalP1Namespace;
     connect(m_p1, &TerminalP1Processor::p1AddressStatus, cm, &TCM::P1AddressStatus);
     connect(m_p1, &TerminalP1Processor::p1SessionStatus, cm, &TCM::P1SessionStatus);

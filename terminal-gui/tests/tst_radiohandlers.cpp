@@ -179,6 +179,7 @@ private slots:
     void panelConferenceThroughRealServer();
     void ed137ActivationRefused();
     void conferenceEndedWhileRadioIsCalled();
+    void conferenceModeEndsWithTheLink();
 
 private:
     // The built program started on the display against the peer with the form; false when it
@@ -2381,5 +2382,39 @@ void TestRadioHandlers::conferenceEndedWhileRadioIsCalled()
         QCOMPARE(Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first().session, session);
         QVERIFY(Settle());
         QVERIFY(radio->isIdle());
+    }
+}
+
+// The link to the server is lost while "КОНФ" is on, once with a radio in the conference and once
+// before any member: the conferences are reset and the key goes back to idle, so nothing after
+// the reconnection joins a conference that no longer exists.
+void TestRadioHandlers::conferenceModeEndsWithTheLink()
+{
+    QVERIFY(Start(DemoPanel()));
+    for (int round = 1; round <= 2; ++round) {
+        Ui_TerminalMain* ui = m_window->form();
+        auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+        QVERIFY(r2);
+        QTest::mousePress(ui->btConf, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
+        QTest::mouseRelease(ui->btConf, Qt::LeftButton);
+        if (round == 1) {
+            const int from = Received();
+            QTest::mousePress(r2->mainButton(), Qt::LeftButton);
+            QTest::mouseRelease(r2->mainButton(), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+            QVERIFY(ConferenceManager::instance()->findConference(1));
+        }
+        const int connections = m_peer->Connections();
+        m_peer->ClearReceived();
+        m_peer->DropClients();
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
+        QVERIFY(!m_window->isAddToConferenceMode());
+        QVERIFY(!m_window->channelManager()->addToConferenceMode);
+        QVERIFY(!ConferenceManager::instance()->findConference(1));
+        // The client dials again at its next keep-alive tick and loads its panel.
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections && m_peer->ConfigurationRequested(); },
+                                TestSupport::ProgramStartMs));
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ProgramStartMs));
     }
 }
