@@ -206,6 +206,10 @@ private:
     // Holds the alarm button until it switches (the widget counts auto-repeat clicks).
     void HoldAlarmButton();
     QStringList AlarmStates(int from) const;
+    // Holds "КОНФ" until its conference mode is on (or off), as the operator does.
+    void HoldConferenceKey(bool on);
+    // A key pressed and let go, as a station's main key is for the conference.
+    static void PressAndRelease(QWidget* key);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<P1ScriptedPeer> m_peer;
@@ -2142,16 +2146,13 @@ void TestRadioHandlers::panelConferenceOfRadio()
 
     for (int round = 1; round <= 2; ++round) {
         // Held: the conference mode is on and the key shows it.
-        QTest::mousePress(conf, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return conf->property("add2conf").toBool(); }, TestSupport::EventWaitMs));
-        QTest::mouseRelease(conf, Qt::LeftButton);
-        QVERIFY(m_window->isConferenceActive());
+        HoldConferenceKey(true);
+        QVERIFY(m_window->isAddToConferenceMode());
         QVERIFY2(conf->grab().toImage() != idleKey, "the conference key looks idle");
 
         // The radio: one ED-137 activation at its one address, with its frequency.
         int from = Received();
-        QTest::mousePress(r2->mainButton(), Qt::LeftButton);
-        QTest::mouseRelease(r2->mainButton(), Qt::LeftButton);
+        PressAndRelease(r2->mainButton());
         QVERIFY(waitFor(P1_SA, 1, from));
         QVERIFY(Settle());
         const QList<P1ActivateChannel> radioSa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
@@ -2186,9 +2187,7 @@ void TestRadioHandlers::panelConferenceOfRadio()
         if (end == QLatin1String("hangup")) {
             QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
         } else if (end == QLatin1String("key")) {
-            QTest::mousePress(conf, Qt::LeftButton);
-            QVERIFY(QTest::qWaitFor([&] { return !m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
-            QTest::mouseRelease(conf, Qt::LeftButton);
+            HoldConferenceKey(false);
         } else {
             auto* room = m_window->findChild<ConferenceRoom*>();
             QVERIFY(room);
@@ -2270,11 +2269,8 @@ void TestRadioHandlers::panelConferenceThroughRealServer()
     QVERIFY(ui->btConf->isVisible() && ui->btGlobalHangup->isVisible());
 
     for (int round = 1; round <= 2; ++round) {
-        QTest::mousePress(ui->btConf, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
-        QTest::mouseRelease(ui->btConf, Qt::LeftButton);
-        QTest::mousePress(widget->mainButton(), Qt::LeftButton);
-        QTest::mouseRelease(widget->mainButton(), Qt::LeftButton);
+        HoldConferenceKey(true);
+        PressAndRelease(widget->mainButton());
         QTRY_COMPARE_WITH_TIMEOUT(radioSip.Requests("INVITE").size(), round, 10000);
         const SipMessage invite = radioSip.Requests("INVITE").last();
         QCOMPARE(invite.Header("Subject"), QString("radio"));
@@ -2322,12 +2318,9 @@ void TestRadioHandlers::ed137ActivationRefused()
         return m_peer->Inject(P1Records::bytes(refusal));
     };
     for (int round = 1; round <= 2; ++round) {
-        QTest::mousePress(ui->btConf, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
-        QTest::mouseRelease(ui->btConf, Qt::LeftButton);
+        HoldConferenceKey(true);
         int from = Received();
-        QTest::mousePress(r2->mainButton(), Qt::LeftButton);
-        QTest::mouseRelease(r2->mainButton(), Qt::LeftButton);
+        PressAndRelease(r2->mainButton());
         QVERIFY(Settle());
         QCOMPARE(member->logicStateTx(), ZURV::LogicWM);
         QVERIFY(refuse(from));
@@ -2361,12 +2354,9 @@ void TestRadioHandlers::conferenceEndedWhileRadioIsCalled()
     QVERIFY(r2);
     TerminalChannel* radio = m_window->channelManager()->channelForRadioStationEd137(r2);
     for (int round = 1; round <= 2; ++round) {
-        QTest::mousePress(ui->btConf, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
-        QTest::mouseRelease(ui->btConf, Qt::LeftButton);
+        HoldConferenceKey(true);
         int from = Received();
-        QTest::mousePress(r2->mainButton(), Qt::LeftButton);
-        QTest::mouseRelease(r2->mainButton(), Qt::LeftButton);
+        PressAndRelease(r2->mainButton());
         QVERIFY(Settle());
         const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
         QCOMPARE(sa.size(), 1);
@@ -2395,13 +2385,10 @@ void TestRadioHandlers::conferenceModeEndsWithTheLink()
         Ui_TerminalMain* ui = m_window->form();
         auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
         QVERIFY(r2);
-        QTest::mousePress(ui->btConf, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
-        QTest::mouseRelease(ui->btConf, Qt::LeftButton);
+        HoldConferenceKey(true);
         if (round == 1) {
             const int from = Received();
-            QTest::mousePress(r2->mainButton(), Qt::LeftButton);
-            QTest::mouseRelease(r2->mainButton(), Qt::LeftButton);
+            PressAndRelease(r2->mainButton());
             QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
             QVERIFY(ConferenceManager::instance()->findConference(1));
         }
@@ -2417,4 +2404,18 @@ void TestRadioHandlers::conferenceModeEndsWithTheLink()
                                 TestSupport::ProgramStartMs));
         QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ProgramStartMs));
     }
+}
+
+void TestRadioHandlers::HoldConferenceKey(bool on)
+{
+    QPushButton* conf = m_window->form()->btConf;
+    QTest::mousePress(conf, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive() == on; }, TestSupport::EventWaitMs));
+    QTest::mouseRelease(conf, Qt::LeftButton);
+}
+
+void TestRadioHandlers::PressAndRelease(QWidget* key)
+{
+    QTest::mousePress(key, Qt::LeftButton);
+    QTest::mouseRelease(key, Qt::LeftButton);
 }
