@@ -174,6 +174,7 @@ private slots:
     void alarmHoldsThroughRealServer();
     void builtProgramPttUnderXvfb();
     void builtProgramPassiveUnderXvfb();
+    void builtProgramConferenceUnderXvfb();
     void panelConferenceOfRadio_data();
     void panelConferenceOfRadio();
     void panelConferenceThroughRealServer();
@@ -2418,4 +2419,107 @@ void TestRadioHandlers::PressAndRelease(QWidget* key)
 {
     QTest::mousePress(key, Qt::LeftButton);
     QTest::mouseRelease(key, Qt::LeftButton);
+}
+
+// The built program under a private X server with the demo's panel, driven with the pointer
+// (xdotool): "КОНФ" held lights up and its mode goes out as the operator's action, the radio
+// pressed is called as an ED-137 radio, "ОТБОЙ" ends its session and "КОНФ" is idle again. Twice;
+// pictures of the lit key and of the radio in the conference for review.
+void TestRadioHandlers::builtProgramConferenceUnderXvfb()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    XvfbRun xvfb;
+    if (!xvfb.Start(QSize(1280, 1024)))
+        QSKIP("Xvfb is not available");
+    QProcess gui;
+    auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
+    QVERIFY(LaunchProgram(gui, xvfb.Display(), DemoPanel()));
+    QRect window;
+    QVERIFY(QTest::qWaitFor([&] { return !(window = ProgramWindow(xvfb.Display())).isEmpty(); }, 10000));
+    // Settled once two looks a moment apart agree.
+    QRect settled;
+    QVERIFY(QTest::qWaitFor([&] {
+        settled = window;
+        QTest::qWait(200);
+        window = ProgramWindow(xvfb.Display());
+        return window == settled;
+    }, 10000));
+
+    // Where the keys lie: the same form laid out by the same code here, in a window of that size.
+    QVERIFY(Start(DemoPanel()));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ProgramStartMs));
+    m_window->resize(window.size());
+    QTRY_COMPARE(m_window->size(), window.size());
+    auto at = [&](QWidget* w) { return window.topLeft() + w->mapTo(m_window, w->rect().center()); };
+    const QPoint confAt = at(m_window->form()->btConf);
+    const QPoint hangupAt = at(m_window->form()->btGlobalHangup);
+    auto* r2 = m_window->form()->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+    const QPoint radioAt = at(r2->mainButton());
+    const QPoint receiveAt = at(r2->rxButton());
+    // An empty place of the panel where the pointer rests between the presses.
+    const QPoint aside = window.topLeft() + QPoint(window.width() / 2, window.height() - 120);
+    delete m_window;
+    const QImage idle = xvfb.Screen();
+    QVERIFY(!idle.isNull());
+    auto move = [&](const QPoint& p) {
+        return xvfb.Input({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    };
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        QDir().mkpath(shots);
+
+    for (int round = 1; round <= 2; ++round) {
+        int from = Received();
+        QVERIFY(move(confAt) && xvfb.Input({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const P1StatisticFix& rec : Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS)))
+                if (rec.flags == 176 && rec.button == "КОНФ")
+                    return true;
+            return false;
+        }, TestSupport::EventWaitMs));
+        QVERIFY(xvfb.Input({QStringLiteral("mouseup"), QStringLiteral("1")}) && move(aside));
+        QImage lit;
+        QVERIFY(QTest::qWaitFor([&] { lit = xvfb.Screen(); return lit.pixel(confAt) != idle.pixel(confAt); }, 5000));
+        if (round == 1 && !shots.isEmpty())
+            QVERIFY(lit.save(shots + QStringLiteral("/xvfb-conference-key-held.png")));
+
+        from = Received();
+        QVERIFY(move(radioAt) && xvfb.Input({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+                xvfb.Input({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+        const P1ActivateChannel sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+        QCOMPARE(sa.called, QByteArray("sip:r121300@127.0.0.1:5070"));
+        QCOMPARE(int(sa.mode), 5);
+        QCOMPARE(sa.frequency, QByteArray("121.300"));
+        QVERIFY(move(aside));
+        // Called: the radio's side keys show the wait, then, once the radio answers, the session.
+        QImage calling;
+        QVERIFY(QTest::qWaitFor([&] { calling = xvfb.Screen(); return calling.pixel(receiveAt) != idle.pixel(receiveAt); }, 5000));
+        const quint32 session = 4800 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(sa.head.cid, session, sa, CS_UP))));
+        QImage joined;
+        QVERIFY(QTest::qWaitFor([&] {
+            joined = xvfb.Screen();
+            return joined.pixel(receiveAt) != idle.pixel(receiveAt) && joined.pixel(receiveAt) != calling.pixel(receiveAt);
+        }, 5000));
+        if (round == 1 && !shots.isEmpty())
+            QVERIFY(joined.save(shots + QStringLiteral("/xvfb-conference-radio-joined.png")));
+
+        from = Received();
+        QVERIFY(move(hangupAt) && xvfb.Input({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+        const P1DeactivateChannel sd = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first();
+        QCOMPARE(sd.session, session);
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(sd.head.cid, session, sa, CS_DESTROYED))));
+        QVERIFY(move(aside));
+        QVERIFY(QTest::qWaitFor([&] {
+            const QImage now = xvfb.Screen();
+            return now.pixel(confAt) == idle.pixel(confAt) && now.pixel(receiveAt) == idle.pixel(receiveAt);
+        }, 5000));
+    }
+#endif
 }
