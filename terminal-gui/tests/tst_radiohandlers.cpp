@@ -2483,7 +2483,7 @@ void TestRadioHandlers::builtProgramConferenceUnderXvfb()
         }, TestSupport::EventWaitMs));
         QVERIFY(xvfb.Input({QStringLiteral("mouseup"), QStringLiteral("1")}) && move(aside));
         QImage lit;
-        QVERIFY(QTest::qWaitFor([&] { lit = xvfb.Screen(); return lit.pixel(confAt) != idle.pixel(confAt); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { lit = xvfb.Screen(); return lit.pixel(confAt) != idle.pixel(confAt); }, TestSupport::EventWaitMs));
         if (round == 1 && !shots.isEmpty())
             QVERIFY(lit.save(shots + QStringLiteral("/xvfb-conference-key-held.png")));
 
@@ -2498,14 +2498,14 @@ void TestRadioHandlers::builtProgramConferenceUnderXvfb()
         QVERIFY(move(aside));
         // Called: the radio's side keys show the wait, then, once the radio answers, the session.
         QImage calling;
-        QVERIFY(QTest::qWaitFor([&] { calling = xvfb.Screen(); return calling.pixel(receiveAt) != idle.pixel(receiveAt); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { calling = xvfb.Screen(); return calling.pixel(receiveAt) != idle.pixel(receiveAt); }, TestSupport::EventWaitMs));
         const quint32 session = 4800 + round;
         QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(sa.head.cid, session, sa, CS_UP))));
         QImage joined;
         QVERIFY(QTest::qWaitFor([&] {
             joined = xvfb.Screen();
             return joined.pixel(receiveAt) != idle.pixel(receiveAt) && joined.pixel(receiveAt) != calling.pixel(receiveAt);
-        }, 5000));
+        }, TestSupport::EventWaitMs));
         if (round == 1 && !shots.isEmpty())
             QVERIFY(joined.save(shots + QStringLiteral("/xvfb-conference-radio-joined.png")));
 
@@ -2519,7 +2519,7 @@ void TestRadioHandlers::builtProgramConferenceUnderXvfb()
         QVERIFY(QTest::qWaitFor([&] {
             const QImage now = xvfb.Screen();
             return now.pixel(confAt) == idle.pixel(confAt) && now.pixel(receiveAt) == idle.pixel(receiveAt);
-        }, 5000));
+        }, TestSupport::EventWaitMs));
     }
 #endif
 }
