@@ -17,6 +17,7 @@ namespace {
 const int StartTimeoutMs = 20000;
 const QString ProgramName = QStringLiteral("zqv-terminal-server");
 const QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+const QByteArray VoiceFilePoint = "FILE.2147483647";
 
 } // namespace
 
@@ -75,7 +76,8 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
     if (!m_dir.isValid())
         return Fail(QStringLiteral("no scratch folder"));
     const QString program = Path(ProgramName);
-    if (!PlaceProgram(m_binary, program))
+    // A start after Stop runs the program placed by the first.
+    if (!QFile::exists(program) && !PlaceProgram(m_binary, program))
         return Fail(QStringLiteral("cannot copy %1").arg(m_binary));
     if (!QDir().mkpath(Path("units")) || !WriteFile("systemctl", "#!/bin/sh\nexit 3\n")
         || !QFile::setPermissions(Path("systemctl"), Executable))
@@ -83,12 +85,17 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
     m_p1Port = m_fixedP1Port != 0 ? m_fixedP1Port : FreeTcpPort();
     if (m_p1Port == 0)
         return Fail(QStringLiteral("no free port"));
-    const QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=%2\nMainInPort=%1\n"
-                                               "NetworkIFs=zedi-absent0,zedi-absent1\n[SNMP]\n")
-                                    .arg(m_p1Port)
-                                    .arg(m_logLevel)
-                                    .toUtf8()
-                                + m_snmpSettings;
+    QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=%2\nMainInPort=%1\n"
+                                         "NetworkIFs=zedi-absent0,zedi-absent1\n[SNMP]\n")
+                              .arg(m_p1Port)
+                              .arg(m_logLevel)
+                              .toUtf8()
+                          + m_snmpSettings;
+    // Every position's channel file ends with the voice-file point and its channel, on which the
+    // GUI opens the players of its acoustic signals and alarm messages: without them the server
+    // refuses each of them.
+    if (!extraSettings.toUpper().contains(VoiceFilePoint))
+        settings += "\n[" + VoiceFilePoint + "]\nCapacity=925\n\n[Channel.2147483647]\nConnection=" + VoiceFilePoint + "\n";
     if (!WriteFile(ProgramName + ".conf", settings + extraSettings))
         return Fail(QStringLiteral("cannot write the settings"));
 

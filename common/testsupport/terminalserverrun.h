@@ -7,7 +7,8 @@
 
 // The real terminal server for a GUI's end-to-end test: copied into a scratch folder with
 // settings of its own (a free P1 port, network interfaces no host has, an SNMP agent that
-// refuses), service control sent to a fake systemctl, started with --run.
+// refuses, the voice-file channel 2147483647 every position has), service control sent to a
+// fake systemctl, started with --run.
 class TerminalServerRun
 {
 public:
@@ -35,7 +36,10 @@ public:
     // Before Start: an ALSA output device of that name that plays to a sink of a PulseAudio server
     // reached at its socket: paced in real time, what is played is heard on the sink's monitor.
     void AddAlsaPulseOutput(const QString& pcmName, const QString& sink, const QString& serverSocket);
-    // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own.
+    // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own; lines
+    // that name the point "FILE.2147483647" take the place of the default voice-file channel.
+    // After Stop, Start runs the program again in the same folder (a fixed P1 port keeps it
+    // where its GUI dials).
     bool Start(const QByteArray& extraSettings = QByteArray());
     // An orderly end (SIGTERM) with exit code 0.
     bool Stop();
