@@ -46,6 +46,23 @@ bool TerminalServerRun::WriteFile(const QString& name, const QByteArray& data) c
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+QByteArray TerminalServerRun::SignalTone()
+{
+    QByteArray alaw;
+    for (int i = 0; i < 1600; ++i)
+        alaw.append(char((i / 4) % 2 ? 0x8D : 0x0D));
+    return alaw;
+}
+
+bool TerminalServerRun::WriteSignalVoices() const
+{
+    const QByteArray tone = SignalTone();
+    for (int id = 1; id <= 25; ++id)
+        if (!WriteFile(QStringLiteral("voices/event%1").arg(id), tone))
+            return false;
+    return WriteFile(QStringLiteral("voices/gen"), tone);
+}
+
 QString TerminalServerRun::AddAlsaFileOutput(const QString& pcmName)
 {
     const QString file = Path(pcmName + QStringLiteral(".raw"));

@@ -29,6 +29,12 @@ public:
     // Before Start: the program's output and errors go to this file in place of the caller's.
     void SetOutputFile(const QString& path) { m_outputFile = path; }
     bool WriteFile(const QString& name, const QByteArray& data) const;
+    // Before Start: a voice file for every acoustic signal ("voices/event1" .. "event25") and the
+    // tone generator ("voices/gen"), each SignalTone().
+    bool WriteSignalVoices() const;
+    // 200 ms of a 1 kHz square wave of A-law codes (+6272 and -6272): continuous, so that a
+    // looping player sounds without a gap.
+    static QByteArray SignalTone();
     // Before Start: an ALSA output device of that name for the program, from a private ALSA
     // configuration: a file device (not paced) that keeps what is played, raw 16-bit PCM, in
     // the returned file of the scratch folder. No sound server is reached.

@@ -120,15 +120,6 @@ struct LinkView
     }
 };
 
-// One tone of 200 ms for every signal (1 kHz, A-law).
-QByteArray ToneFile()
-{
-    QByteArray alaw;
-    for (int i = 0; i < 1600; ++i)
-        alaw.append(char((i / 4) % 2 ? 0x8D : 0x0D));
-    return alaw;
-}
-
 } // namespace
 
 class TestLinkReturn : public QObject
@@ -170,10 +161,7 @@ void TestLinkReturn::signalsPlayAgainAfterTheLinkReturns()
 
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     server.AddAlsaFileOutput(QStringLiteral("zedi_headset"));
-    const QByteArray tone = ToneFile();
-    for (int id = 1; id <= signalCount; ++id)
-        QVERIFY(server.WriteFile(QStringLiteral("voices/event%1").arg(id), tone));
-    QVERIFY(server.WriteFile(QStringLiteral("voices/gen"), tone));
+    QVERIFY(server.WriteSignalVoices());
     QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"),
                              plainForm(callButton("c1", "Director", 10, 10),
                                        {{"toolbar", "btGlobalHangup=2"},
@@ -285,7 +273,8 @@ void TestLinkReturn::devicesRadiosAndKeysComeBackWithEveryLink()
     UdpLogListener log;
     QVERIFY(log.Start());
     QTemporaryDir folder;
-    QVERIFY(WriteGuiSettings(folder.path(), peer.Address(), log.Address()));
+    // Redialled at the next keep-alive tick: every 2 s, not 10.
+    QVERIFY(WriteGuiSettings(folder.path(), peer.Address(), log.Address(), 6000));
     {
         QSettings state(folder.filePath(QStringLiteral("config/radiostate.conf")), QSettings::IniFormat);
         state.setValue(QStringLiteral("r1/Rx"), true);
@@ -337,6 +326,7 @@ void TestLinkReturn::devicesRadiosAndKeysComeBackWithEveryLink()
         QCOMPARE(activations(from, 101), 1);
         for (int id = 1; id <= signalCount; ++id)
             QVERIFY2(activations(from, fileChannel, "event" + QByteArray::number(id)) == 1, qPrintable(name + QString::number(id)));
+        QCOMPARE(activations(from, fileChannel, "gen"), 1); // the tone generator's player
         QCOMPARE(keyColours(from, headset), 1);
         if (link == 2)
             break;
