@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // Ports of 127.0.0.1 that a test hands to a program or a component to bind later. A port taken
 // with bind(0) and closed again is an ephemeral one: any process on the host may be given it
 // before the program binds it. These lie below the host's ephemeral ports (32768 up) and
@@ -41,6 +45,23 @@ inline std::unique_ptr<QLockFile> LockUnit(int unitFirst)
     return lock->tryLock(0) ? std::move(lock) : nullptr;
 }
 
+// No TCP socket of any state has the port: a plain bind, without the address reuse Qt's
+// listeners ask for, also meets the TIME_WAIT left by an earlier test's connections, which
+// would block a socket of the test that binds the port without reuse.
+inline bool NoTcpSocketOn(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    at.sin_port = htons(port);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0;
+    ::close(fd);
+    return bound;
+}
+
 // Nobody binds it now, for UDP on 127.0.0.1 nor TCP on any address. Not shared: a socket that
 // allows sharing would bind beside one in use.
 inline bool PortFree(quint16 port)
@@ -48,7 +69,7 @@ inline bool PortFree(quint16 port)
     QUdpSocket udp;
     QTcpServer tcp;
     return udp.bind(QHostAddress(QHostAddress::LocalHost), port, QAbstractSocket::DontShareAddress)
-        && tcp.listen(QHostAddress(QHostAddress::AnyIPv4), port);
+        && tcp.listen(QHostAddress(QHostAddress::AnyIPv4), port) && (tcp.close(), NoTcpSocketOn(port));
 }
 
 class PortPool

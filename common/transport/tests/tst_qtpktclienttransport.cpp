@@ -32,7 +32,7 @@ qint64 ThreadCpuMs()
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Sockets of 127.0.0.1:port in TIME_WAIT, from the kernel's table.
+// Connections of 127.0.0.1:port to itself in TIME_WAIT, from the kernel's table.
 int TimeWaitOn(quint16 port)
 {
     QFile table(QStringLiteral("/proc/net/tcp"));
@@ -42,7 +42,7 @@ int TimeWaitOn(quint16 port)
     int count = 0;
     for (const QByteArray& line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 3 && fields.at(1) == local && fields.at(3) == "06")
+        if (fields.size() > 3 && fields.at(1) == local && fields.at(2) == local && fields.at(3) == "06")
             ++count;
     }
     return count;
