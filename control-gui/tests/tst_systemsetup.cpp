@@ -108,6 +108,20 @@ class TestSystemSetup : public QObject
             handler(modal);
         });
     }
+    // The program's settings paths as the test found them, put back when the guard ends.
+    static auto keepProgramPaths()
+    {
+        const QStringList saved{mainConfigFile, dbConfigFile, geoConfigFile, extToolsConfigFile, tmpDir};
+        return qScopeGuard([saved] {
+            mainConfigFile = saved[0];
+            dbConfigFile = saved[1];
+            geoConfigFile = saved[2];
+            extToolsConfigFile = saved[3];
+            tmpDir = saved[4];
+            featureSettings.clear();
+        });
+    }
+
     static void closeBox(QWidget* box)
     {
         static_cast<QDialog*>(box)->done(QMessageBox::Ok);
@@ -656,15 +670,7 @@ private slots:
     // only, then with a changed outer gateway every terminal in service.
     void mainWindowUpdateMarks()
     {
-        const QStringList saved{mainConfigFile, dbConfigFile, geoConfigFile, extToolsConfigFile, tmpDir};
-        const auto restore = qScopeGuard([&] {
-            mainConfigFile = saved[0];
-            dbConfigFile = saved[1];
-            geoConfigFile = saved[2];
-            extToolsConfigFile = saved[3];
-            tmpDir = saved[4];
-            featureSettings.clear();
-        });
+        const auto restore = keepProgramPaths();
         CguiTest::ScratchProgram program;
         program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowReserves=true\n");
         program.useSettingsPaths();
@@ -797,15 +803,7 @@ private slots:
     // real window, by input events; switching one off and on again stores its own row.
     void alarmPathsWithoutElement()
     {
-        const QStringList saved{mainConfigFile, dbConfigFile, geoConfigFile, extToolsConfigFile, tmpDir};
-        const auto restore = qScopeGuard([&] {
-            mainConfigFile = saved[0];
-            dbConfigFile = saved[1];
-            geoConfigFile = saved[2];
-            extToolsConfigFile = saved[3];
-            tmpDir = saved[4];
-            featureSettings.clear();
-        });
+        const auto restore = keepProgramPaths();
         CguiTest::ScratchProgram program;
         program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowSao=true\n");
         program.useSettingsPaths();

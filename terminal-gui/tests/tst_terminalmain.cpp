@@ -1078,11 +1078,11 @@ void TestTerminalMain::builtProgramSetupsAndKindOne()
 #ifndef TERMINAL_GUI_PATH
     QSKIP("the terminal-gui program is not built");
 #else
-    QUdpSocket log;
-    QVERIFY(log.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    UdpLogListener log;
+    QVERIFY(log.Start());
     {
         std::unique_ptr<QSettings> settings(Settings());
-        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(log.localPort()));
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), log.Address());
     }
     QProcess gui;
     QVERIFY(Launch(gui, QStringLiteral("offscreen")));
@@ -1267,37 +1267,26 @@ void TestTerminalMain::builtProgramAndServerWhileAnotherAccountHoldsThePort()
     const QString alarm = QStringLiteral("ALARM: P1 cannot listen on 0.0.0.0:%1").arg(port);
     QVERIFY2(QTest::qWaitFor([&] { return serverLines(alarm) > 0; }, TestSupport::ProgramStartMs), "no alarm line");
 
-    QUdpSocket log;
-    QVERIFY(log.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    UdpLogListener log;
+    QVERIFY(log.Start());
     {
         std::unique_ptr<QSettings> settings(Settings());
         settings->setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(port));
-        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(log.localPort()));
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), log.Address());
     }
-    QByteArray lines;
-    auto logged = [&](const QByteArray& text, int timeoutMs) {
-        return QTest::qWaitFor([&] {
-            while (log.hasPendingDatagrams()) {
-                QByteArray datagram(int(log.pendingDatagramSize()), 0);
-                log.readDatagram(datagram.data(), datagram.size());
-                lines += datagram + '\n';
-            }
-            return lines.contains(text);
-        }, timeoutMs);
-    };
     QProcess gui;
     QVERIFY(Launch(gui, QStringLiteral("offscreen")));
     // Its first dial and a redial reach the other account's program, which hears nothing.
     QVERIFY2(QTest::qWaitFor([&] { return impostor.Accepted() >= 2; }, TestSupport::ProgramStartMs + 10000),
              qPrintable(QString::number(impostor.Accepted())));
     QCOMPARE(impostor.End(), qint64(0));
-    QVERIFY(!lines.contains("P1Processor connected"));
+    QVERIFY(!log.Lines().join('\n').contains(QLatin1String("P1Processor connected")));
 
     QElapsedTimer freed;
     freed.start();
     QVERIFY2(server.WaitListening(2000), qPrintable(server.Error()));
     qInfo("the server listens %lld ms after the port came free", freed.elapsed());
-    QVERIFY2(logged("P1Processor connected to 127.0.0.1:" + QByteArray::number(port), 15000), lines.constData());
+    QVERIFY2(log.WaitFor(QStringLiteral("P1Processor connected to 127.0.0.1:%1").arg(port), 15000), qPrintable(log.Tail()));
     QCOMPARE(serverLines(alarm), 1);
     QCOMPARE(serverLines(QStringLiteral("P1 listens on 0.0.0.0:%1").arg(port)), 1);
     gui.terminate();
@@ -1313,33 +1302,24 @@ void TestTerminalMain::builtProgramAgainstRealServer()
 #else
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     QVERIFY2(server.Start(), qPrintable(server.Error()));
-    QUdpSocket log;
-    QVERIFY(log.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    UdpLogListener log;
+    QVERIFY(log.Start());
     {
         std::unique_ptr<QSettings> settings(Settings());
         settings->setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
-        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(log.localPort()));
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), log.Address());
         settings->remove(QStringLiteral("Misc/FullscreenOn"));
     }
-    QByteArray lines;
-    auto logged = [&](const QByteArray& text, int timeoutMs) {
-        return QTest::qWaitFor([&] {
-            while (log.hasPendingDatagrams()) {
-                QByteArray datagram(int(log.pendingDatagramSize()), 0);
-                log.readDatagram(datagram.data(), datagram.size());
-                lines += datagram + '\n';
-            }
-            return lines.contains(text);
-        }, timeoutMs);
-    };
 
     // A real X server when there is one: the screenshot and the window title come from it.
     XvfbRun xvfb;
     const QString display = xvfb.Start() ? xvfb.Display() : QString();
     QProcess gui;
     QVERIFY(Launch(gui, display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"), display));
-    QVERIFY2(logged("P1Processor connected to 127.0.0.1:" + QByteArray::number(server.P1Port()), TestSupport::ProgramStartMs), lines.constData());
-    QVERIFY(lines.contains("SYSTEM STARTED [") && lines.contains("] APP MODE"));
+    QVERIFY2(log.WaitFor(QStringLiteral("P1Processor connected to 127.0.0.1:%1").arg(server.P1Port()), TestSupport::ProgramStartMs),
+             qPrintable(log.Tail()));
+    const QString started = log.Lines().join('\n');
+    QVERIFY(started.contains(QLatin1String("SYSTEM STARTED [")) && started.contains(QLatin1String("] APP MODE")));
     {
         std::unique_ptr<QSettings> settings(Settings());
         QCOMPARE(settings->value(QStringLiteral("MAIN/LogLevel")).toInt(), 8);
@@ -1380,7 +1360,7 @@ void TestTerminalMain::builtProgramAgainstRealServer()
     // The server goes away: the program dials again every 3 s; a listener on the same port that
     // drops each connection counts them.
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
-    QVERIFY2(logged("P1Processor disconnected", 10000), lines.right(3000).constData());
+    QVERIFY2(log.WaitFor(QStringLiteral("P1Processor disconnected"), 10000), qPrintable(log.Tail()));
     QTcpServer dropper;
     QVERIFY(dropper.listen(QHostAddress(QHostAddress::LocalHost), server.P1Port()));
     QList<qint64> moments;
