@@ -2,6 +2,7 @@
 // shared access with child tools and the private server, all against real Firebird databases.
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
+#include "holdingrelay.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -10,16 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -844,129 +835,12 @@ private slots:
 
     void closeTheServerDoesNotAnswerIsBounded();
     void runningCloseHeldGoesOnUnderANewName();
+    void heldAnswerIsCutAfterTheBound();
 
 private:
     QTemporaryDir m_dir;
     FbTest::ServerInfo m_server;
 };
-
-namespace {
-
-// A TCP relay on 127.0.0.1 in front of the private server, on a thread of its own, that can stop
-// passing the client's bytes on: the server then never hears the client's requests, and the
-// client library waits for answers that do not come.
-class HoldingRelay
-{
-public:
-    ~HoldingRelay()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        for (const auto& pair : m_pairs) {
-            if (pair.first >= 0)
-                ::close(pair.first);
-            if (pair.second >= 0)
-                ::close(pair.second);
-        }
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-
-    // The relay's port, once it listens; 0 when it cannot.
-    quint16 Start(quint16 target)
-    {
-        m_target = target;
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-            || ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-            return 0;
-        m_thread = std::thread([this] { Run(); });
-        return ntohs(a.sin_port);
-    }
-    void Hold(bool on)
-    {
-        m_hold = on;
-        if (!on)
-            m_holdBelow = 0;
-    }
-    // Holds the connections made so far; later ones pass.
-    void HoldExisting() { m_holdBelow = m_pairCount.load(); }
-
-private:
-    void Run()
-    {
-        char buffer[65536];
-        while (!m_stop) {
-            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
-            for (size_t p = 0; p < m_pairs.size(); ++p) {
-                const auto& pair = m_pairs[p];
-                fds.push_back({pair.first, short(held(p) ? 0 : POLLIN), 0});
-                fds.push_back({pair.second, POLLIN, 0});
-            }
-            if (::poll(fds.data(), fds.size(), 20) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN)
-                Accept();
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP)))
-                    continue;
-                auto& pair = m_pairs[(i - 1) / 2];
-                // Held since this poll began: the client's bytes stay where they are.
-                if (fds[i].fd == pair.first && held((i - 1) / 2))
-                    continue;
-                int& from = fds[i].fd == pair.first ? pair.first : pair.second;
-                const int to = fds[i].fd == pair.first ? pair.second : pair.first;
-                const ssize_t n = ::read(from, buffer, sizeof buffer);
-                if (n > 0) {
-                    if (to >= 0)
-                        (void)::write(to, buffer, size_t(n));
-                    continue;
-                }
-                // The end of one side ends the other's sending.
-                if (to >= 0)
-                    ::shutdown(to, SHUT_WR);
-                ::close(from);
-                from = -1;
-            }
-        }
-    }
-    void Accept()
-    {
-        const int client = ::accept(m_listener, nullptr, nullptr);
-        if (client < 0)
-            return;
-        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(m_target);
-        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(client);
-            if (server >= 0)
-                ::close(server);
-            return;
-        }
-        m_pairs.emplace_back(client, server);
-        m_pairCount = m_pairs.size();
-    }
-    bool held(size_t pair) const { return m_hold || pair < m_holdBelow; }
-
-    int m_listener = -1;
-    quint16 m_target = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_hold{false};
-    std::atomic<size_t> m_holdBelow{0};
-    std::atomic<size_t> m_pairCount{0};
-    std::vector<std::pair<int, int>> m_pairs; // client, server; relay thread only
-    std::thread m_thread;
-};
-
-} // namespace
 
 void TestServerConnection::initTestCase()
 {
@@ -1017,7 +891,7 @@ void TestServerConnection::closeTheServerDoesNotAnswerIsBounded()
     const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("bounded-%1.fdb").arg(QCoreApplication::applicationPid()));
     const QString error = FbTest::restoreBuiltIn(file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    HoldingRelay relay;
+    FbTest::HoldingRelay relay;
     const quint16 port = relay.Start(quint16(m_server.port));
     QVERIFY(port != 0);
     {
@@ -1054,7 +928,7 @@ void TestServerConnection::runningCloseHeldGoesOnUnderANewName()
     const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("running-%1.fdb").arg(QCoreApplication::applicationPid()));
     const QString error = FbTest::restoreBuiltIn(file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    HoldingRelay relay;
+    FbTest::HoldingRelay relay;
     const quint16 port = relay.Start(quint16(m_server.port));
     QVERIFY(port != 0);
     {
@@ -1082,6 +956,57 @@ void TestServerConnection::runningCloseHeldGoesOnUnderANewName()
         }
         // An orderly close of the new one still works, and the object ends cleanly.
         QVERIFY(db.closeConnection(CZURVDatabase::DetachBoundMs));
+    }
+    relay.Hold(false);
+}
+
+// A call that waits for an answer the server never gives is cut after the bound: the operation
+// fails, the object says so, closes the connection and reports itself disconnected, and opens
+// again on a new link; twice. An answer that comes within the bound is taken as it comes.
+void TestServerConnection::heldAnswerIsCutAfterTheBound()
+{
+    const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("answer-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::restoreBuiltIn(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    FbTest::HoldingRelay relay;
+    const quint16 port = relay.Start(quint16(m_server.port));
+    QVERIFY(port != 0);
+    const int bound = 1500;
+    CZURVDatabase db(QStringLiteral("127.0.0.1/%1").arg(port), file, m_server.user, m_server.password,
+                     QStringLiteral("REZE_DATABASE"));
+    QCOMPARE(db.answerBound(), int(CZURVDatabase::AnswerBoundMs));
+    db.setAnswerBound(bound);
+    FbTest::LogCollector log(&db);
+    QSignalSpy cuts(&db, &CZURVDatabase::connectionCut);
+    QVERIFY2(db.open(), qPrintable(db.connection()->lastError().text()));
+    const QString name = db.connection()->connectionName();
+    int count = 0;
+
+    // Late but within the bound: the same connection goes on.
+    relay.HoldExistingFor(bound / 3);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+    QVERIFY2(clock.elapsed() >= bound / 3 - 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(cuts.count(), 0);
+    QVERIFY(db.connection()->isOpen());
+
+    for (int round = 1; round <= 2; ++round) {
+        relay.HoldExisting();
+        clock.start();
+        QVERIFY(!db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+        QVERIFY2(clock.elapsed() >= bound - 100 && clock.elapsed() < bound + 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(cuts.count(), round);
+        QVERIFY(!db.connection()->isOpen());
+        QCOMPARE(db.status().state, 1);
+        QVERIFY2(log.contains(QStringLiteral("DB: the database did not answer within %1 ms: its connection is cut").arg(bound)),
+                 qPrintable(log.lines.join('\n')));
+        // The cut link let go at once: no name left to the engine.
+        QCOMPARE(db.connection()->connectionName(), name);
+        // A new link, which the relay passes.
+        QVERIFY2(db.open(), qPrintable(db.connection()->lastError().text()));
+        QVERIFY(db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+        QCOMPARE(db.status().state, 0);
     }
     relay.Hold(false);
 }
