@@ -164,6 +164,15 @@ void DBManager::countLostWrites(int count)
     m_lostValues += count;
 }
 
+void DBManager::countLostTask(DBTaskType type)
+{
+    QMutexLocker lock(&m_queueMutex);
+    ++m_lostUnreported;
+    ++m_lostTotal;
+    if (type == DBTaskSetVar)
+        ++m_lostValues;
+}
+
 void DBManager::reportLostWrites()
 {
     qint64 lost;
@@ -276,6 +285,8 @@ void DBManager::runTask(DBTask* task)
     bool success = false;
     PDBDataAnswer answer = nullptr;
     executeSqlQuery(task->parameter, task->binds, &success, &answer);
+    if (!success && (!m_worker || m_worker->status().state != 0))
+        countLostTask(task->type);
     finishQueryTask(task, success, answer);
 }
 
@@ -446,6 +457,8 @@ void DBManager::createControlDB()
     m_worker->setSchedulerEnabled(true);
     if (m_restoreInterval >= 0)
         m_worker->setRestoreInterval(m_restoreInterval);
+    if (m_answerBound >= 0)
+        m_worker->setAnswerBound(m_answerBound);
     // The schema patches run here, on the worker's thread, whenever its connection opens: the
     // main thread keeps answering P3 meanwhile, and the worker's state (which lets the scanner
     // start) is published only once the schema is current.
