@@ -203,6 +203,7 @@ bool CZURVDatabase::detachBounded(const QSqlDatabase& db, int ms)
 
 bool CZURVDatabase::closeWithin(int ms)
 {
+    AnswerWatch::disarm(&m_answer);
     if (!m_db)
         return !m_detachAbandoned;
     if (!m_db->isOpen())

@@ -329,58 +329,57 @@ void DBManager::runWriteBatch(const QList<DBTask*>& batch)
     QVector<PDBDataAnswer> answers(batch.size(), nullptr);
     bool oneByOne = !m_worker || m_worker->status().state != 0 || !m_worker->tr_st();
     if (!oneByOne) {
-        // The statements end before the transaction does: its end may drop a cut connection.
-        {
-            QSqlDatabase* db = m_worker->connection();
-            // Variable writes, the bulk of a batch, share one prepared call: the procedure returns
-            // exactly one row, so it runs as an executed procedure, without a cursor to reopen.
-            QSqlQuery setVarCall(*db);
-            bool setVarPrepared = false;
-            for (int i = 0; i < batch.size() && !oneByOne; ++i) {
-                const DBTask* task = batch.at(i);
-                m_worker->awaitAnswer();
-                const bool setVar = task->parameter == SetVarSql;
-                if (setVar && !setVarPrepared)
-                    setVarPrepared = setVarCall.prepare(SetVarCall);
-                // Other statements get one of their own: the driver cannot run a prepared selectable
-                // procedure again while its earlier cursor is open.
-                QSqlQuery own(*db);
-                QSqlQuery& query = setVar && setVarPrepared ? setVarCall : own;
-                bool executed = &query == &setVarCall || query.prepare(task->parameter);
-                if (executed) {
-                    for (int b = 0; b < task->binds.size(); ++b)
-                        query.bindValue(b, task->binds.at(b));
-                    executed = query.exec();
-                }
-                QSqlError error = query.lastError();
-                if (executed) {
-                    auto* result = new DBDataAnswer;
-                    result->record = query.record();
-                    const int columns = result->record.count();
-                    while (query.next()) {
-                        QList<QVariant> row;
-                        row.reserve(columns);
-                        for (int c = 0; c < columns; ++c)
-                            row.append(query.value(c));
-                        result->rows.append(row);
-                    }
-                    error = query.lastError();
-                    if (error.type() == QSqlError::NoError) {
-                        answers[i] = result;
-                        continue;
-                    }
-                    delete result;
-                }
-                doLogMsg(0, QStringLiteral("Error executing query [%1]->[%2]. Thread %3.")
-                                .arg(task->parameter, error.text(), currentThreadIdText()));
-                const QString text = error.text();
-                if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::TransactionError
-                    || text.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
-                    || text.contains(QLatin1String("invalid transaction"), Qt::CaseInsensitive)
-                    || m_worker->answerCut())
-                    oneByOne = true;
+        QSqlDatabase* db = m_worker->connection();
+        // Variable writes, the bulk of a batch, share one prepared call: the procedure returns
+        // exactly one row, so it runs as an executed procedure, without a cursor to reopen.
+        QSqlQuery setVarCall(*db);
+        bool setVarPrepared = false;
+        for (int i = 0; i < batch.size() && !oneByOne; ++i) {
+            const DBTask* task = batch.at(i);
+            m_worker->awaitAnswer();
+            const bool setVar = task->parameter == SetVarSql;
+            if (setVar && !setVarPrepared)
+                setVarPrepared = setVarCall.prepare(SetVarCall);
+            // Other statements get one of their own: the driver cannot run a prepared selectable
+            // procedure again while its earlier cursor is open.
+            QSqlQuery own(*db);
+            QSqlQuery& query = setVar && setVarPrepared ? setVarCall : own;
+            bool executed = &query == &setVarCall || query.prepare(task->parameter);
+            if (executed) {
+                for (int b = 0; b < task->binds.size(); ++b)
+                    query.bindValue(b, task->binds.at(b));
+                executed = query.exec();
             }
+            QSqlError error = query.lastError();
+            if (executed) {
+                auto* result = new DBDataAnswer;
+                result->record = query.record();
+                const int columns = result->record.count();
+                while (query.next()) {
+                    QList<QVariant> row;
+                    row.reserve(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row.append(query.value(c));
+                    result->rows.append(row);
+                }
+                error = query.lastError();
+                if (error.type() == QSqlError::NoError) {
+                    answers[i] = result;
+                    continue;
+                }
+                delete result;
+            }
+            doLogMsg(0, QStringLiteral("Error executing query [%1]->[%2]. Thread %3.")
+                            .arg(task->parameter, error.text(), currentThreadIdText()));
+            const QString text = error.text();
+            if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::TransactionError
+                || text.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
+                || text.contains(QLatin1String("invalid transaction"), Qt::CaseInsensitive)
+                || m_worker->answerCut())
+                oneByOne = true;
         }
+        // Released before the transaction ends: its end may drop a cut connection.
+        setVarCall.clear();
         if (oneByOne)
             m_worker->tr_ro();
         else if (!m_worker->tr_co())
