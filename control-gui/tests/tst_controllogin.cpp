@@ -333,28 +333,8 @@ int addVoiceConfiguration(ZURVDatabase* db, const QString& dir, QMap<QString, QB
 }
 
 
-// Opens a menu of the menu bar with a click on its title; true once it shows.
-bool openMenuBarMenu(QMenuBar* bar, QMenu* menu)
-{
-    const QRect title = bar->actionGeometry(menu->menuAction());
-    if (title.isEmpty())
-        return false;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
-    return QTest::qWaitFor([menu] { return menu->isVisible(); }, TestSupport::EventWaitMs);
-}
-
-// Clicks an entry of an open menu; an entry with a submenu opens it.
-bool clickMenuEntry(QMenu* menu, QAction* action)
-{
-    const QRect where = menu->actionGeometry(action);
-    if (where.isEmpty() || !menu->isVisible())
-        return false;
-    QTest::mouseMove(menu, where.center());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, where.center());
-    if (QMenu* sub = action->menu())
-        return QTest::qWaitFor([sub] { return sub->isVisible(); }, TestSupport::EventWaitMs);
-    return true;
-}
+using CguiTest::clickMenuEntry;
+using CguiTest::openMenuBarMenu;
 
 // The chain of menus from `menu` down to the entry carrying `data`, the entry last.
 bool menuPath(QMenu* menu, const QVariant& data, QList<QAction*>& path)
@@ -595,15 +575,25 @@ struct UdpLines
 {
     QUdpSocket socket;
     QByteArray text;
-    bool open() { return socket.bind(QHostAddress(QHostAddress::LocalHost), 0); }
+    // Read whenever the event loop runs: a program's burst (a panel load opens its signal
+    // players) would overflow the socket while the test is busy elsewhere.
+    bool open()
+    {
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] { drain(); });
+        return socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    }
+    void drain()
+    {
+        while (socket.hasPendingDatagrams()) {
+            QByteArray datagram(int(socket.pendingDatagramSize()), 0);
+            socket.readDatagram(datagram.data(), datagram.size());
+            text += datagram + '\n';
+        }
+    }
     bool waitFor(const QByteArray& line, int count, int timeoutMs)
     {
         return QTest::qWaitFor([&] {
-            while (socket.hasPendingDatagrams()) {
-                QByteArray datagram(int(socket.pendingDatagramSize()), 0);
-                socket.readDatagram(datagram.data(), datagram.size());
-                text += datagram + '\n';
-            }
+            drain();
             return text.count(line) >= count;
         }, timeoutMs);
     }

@@ -168,6 +168,8 @@ void TerminalChannelManager::init(bool hard)
     generatorChannel = nullptr;
     generatorTargets.clear();
     encoderPositionsSent.clear();
+    // The device channels go with the panel; their successors start dark.
+    sentButtonColours.clear();
     dualHeadsetPresent = false;
     dualHeadsetFirst = nullptr;
     dualHeadsetSecond = nullptr;
@@ -680,10 +682,36 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
         channel->setLogicState(ZURV::LogicErr);
         channel->overridingOwner = nullptr;
         removePendingCommand(cmdID);
+    } else if (channel->kind == CT_ED137) {
+        refuseEd137Side(channel, cmdID);
     } else if (channel->kind == CT_FILE && channel->fileName.startsWith(QLatin1String("shortdoc_rec")) &&
                (state == ZURV::LogicWSA || state == ZURV::LogicWSD)) {
         emit shortdocChannelSignallingChanged(CS_DESTROYED);
     }
+}
+
+void TerminalChannelManager::refuseEd137Side(TerminalChannel* radio, uint cmdID)
+{
+    // The side the server refused to open goes back to idle instead of waiting for good; a
+    // session shared by both sides was the transmit side's too.
+    const bool shared = radio->ed137SameRxTxAddress();
+    for (const bool rx : {true, false}) {
+        const uint command = radio->property(rx ? "ed137RxCommand" : "ed137TxCommand").toUInt();
+        const ZURV::ButtonLogicState side = rx ? radio->logicStateRx() : radio->logicStateTx();
+        const bool refused = command == cmdID || (!rx && shared && side == ZURV::LogicWM &&
+                                                   radio->property("ed137RxCommand").toUInt() == cmdID);
+        if (!refused || side != ZURV::LogicWM)
+            continue;
+        log(QStringLiteral("P1Error: %1 side of '%2' refused").arg(rx ? QStringLiteral("rx") : QStringLiteral("tx"),
+                                                                   radio->title(true, true)));
+        radio->setLogicStateSubchannel(rx ? radio->activeSubchannelIndexRx() : radio->activeSubchannelIndex(),
+                                       ZURV::LogicNone, rx);
+        if (rx)
+            radio->setLogicStateRx(ZURV::LogicNone);
+        else
+            radio->setLogicStateTx(ZURV::LogicNone);
+    }
+    removePendingCommand(cmdID);
 }
 
 void TerminalChannelManager::channelLogMsg(QString msg)
@@ -708,9 +736,15 @@ void TerminalChannelManager::refreshVexaButtonColours(int delay)
         return;
     for (TerminalChannel* device : activeDeviceChannels()) {
         const uint deviceId = device->channelId;
+        const uint session = channelSessionId(device, false, false);
+        SentButtonColours& sent = sentButtonColours[deviceId];
+        if (sent.session != session) {
+            sent.session = session;
+            sent.colours.clear();
+        }
         QHash<uchar, quint32> colours;
         // Buttons shown before start from "nothing", so a button whose channel left goes dark.
-        for (auto it = sentButtonColours.value(deviceId).cbegin(); it != sentButtonColours.value(deviceId).cend(); ++it)
+        for (auto it = sent.colours.cbegin(); it != sent.colours.cend(); ++it)
             colours.insert(it.key(), 0x050505u);
         for (TerminalChannel* channel : channelList()) {
             if (channel->isDeviceChannel())
@@ -723,12 +757,10 @@ void TerminalChannelManager::refreshVexaButtonColours(int delay)
                     colours.insert(button, colour);
             }
         }
-        QHash<uchar, quint32>& sent = sentButtonColours[deviceId];
-        const uint session = channelSessionId(device, false, false);
         for (auto it = colours.cbegin(); it != colours.cend(); ++it) {
-            if (sent.contains(it.key()) && sent.value(it.key()) == it.value())
+            if (sent.colours.contains(it.key()) && sent.colours.value(it.key()) == it.value())
                 continue;
-            sent.insert(it.key(), it.value());
+            sent.colours.insert(it.key(), it.value());
             p1Processor->sendButtonRgb(p1Processor->nextCommandId(), session, it.key(), QColor::fromRgb(it.value()));
         }
     }

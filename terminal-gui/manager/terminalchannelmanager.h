@@ -152,8 +152,15 @@ public:
     QTimer* echoTimer = nullptr;
     // The configured acoustic signals, held by value (the accessor hands out the list itself).
     QList<CAcousticVoice> acousticVoices;
-    // The colour last sent to each button of each operator device (device id -> button -> RGB).
-    QHash<uint, QHash<uchar, quint32>> sentButtonColours;
+    // The colour last sent to each button of each operator device, for the device's session it
+    // went to: a device that comes back in a new session (replugged, or after a loss of the
+    // link or a reload) shows none of them.
+    struct SentButtonColours
+    {
+        uint session = 0;
+        QHash<uchar, quint32> colours; // button -> RGB
+    };
+    QHash<uint, SentButtonColours> sentButtonColours; // device id -> what it was sent
 
     // Main window state the mixing levels read.
     float radioVolumeOffset = 0;
@@ -277,6 +284,9 @@ public:
     QHash<uint, int> callStateCounts() const;
     void applyGeneralSettings();
     void setAddToConferenceMode(bool on);
+    // Ends the conference of the add-to-conference mode as a whole and the mode with it; the
+    // number of its members that had a call or a radio on.
+    int endAddToConference();
 
     // ---- activation and commands ---------------------------------------------------------
     void activateChannel(TerminalChannel* channel, uchar mode, QString subject);
@@ -316,6 +326,15 @@ public:
     void sendRadioSelcal(TerminalChannel* channel, const QByteArray& code, uchar flags);
     void holdOffAfterCallEnded(TerminalChannel* ended);
     void activateEd137Subchannel(TerminalChannel* radio, bool rx);
+    // Opens every side of an ED-137 radio that is off, as its side keys do; one session serves
+    // both sides where they share an address.
+    void activateEd137Sides(TerminalChannel* radio);
+    // Ends every side of an ED-137 radio that is on or coming, as its side keys do; false when
+    // no side was.
+    bool deactivateEd137Sides(TerminalChannel* radio, uchar cause);
+    bool ed137SideCommandPending(TerminalChannel* radio, bool rx) const;
+    // A side's activation refused by the server (a P1 error).
+    void refuseEd137Side(TerminalChannel* radio, uint cmdID);
     bool docChannelUp() const;
     void sendDocFileOperation();
     void sendDtmf(TerminalChannel* channel, uchar code, uchar mode, ushort duration);
@@ -752,6 +771,8 @@ signals:
     void channelBssActivityChanged(TerminalChannel* bssChannel, P1Protocol::P1CID prev_activesubcid);
     void vexaChannelInfoChanged();
     void shortdocChannelSignallingChanged(P1Protocol::P1ChannelStatus signalling);
+    // The add-to-conference mode went on or off (also when the manager ended it itself).
+    void addToConferenceModeChanged(bool on);
     void displayBrightnessControlAvailable(TerminalChannel* chan);
     void radioBssSwitched(TerminalChannel* radio, bool bssOn);
     void radioSelcalSwitched(TerminalChannel* radio, bool selcalOn);

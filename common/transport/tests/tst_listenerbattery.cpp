@@ -450,6 +450,10 @@ public:
         QObject::connect(&m_socket, &QTcpSocket::disconnected, [this] { m_closed = true; });
         QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, [this] { m_closed = true; });
         m_socket.bind(QHostAddress(from), 0);
+        // A small window: what the listener sends waits in its own queue, not in this side's
+        // kernel buffer, which loopback would let grow to megabytes per peer.
+        if (!reading)
+            m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
         m_socket.connectToHost(QHostAddress(to), port);
     }
     bool WaitConnected(int ms = 5000)
