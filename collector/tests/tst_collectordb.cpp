@@ -104,10 +104,16 @@ void TestDatabaseObject::settings_data()
     QTest::addColumn<int>("requestLimit");
     QTest::addColumn<int>("periodVersion");
     QTest::addColumn<int>("hostId");
-    QTest::newRow("no file") << QByteArray() << 20 << 2 << -1;
-    QTest::newRow("limit 0") << QByteArray("[MAIN]\nRequestLimit=0\nHostId=7\n") << 20 << 2 << 7;
-    QTest::newRow("negative limit") << QByteArray("[MAIN]\nRequestLimit=-5\nPeriodVer=1\nHostId=-1\n") << 20 << 1 << -1;
-    QTest::newRow("limit 7") << QByteArray("[MAIN]\nRequestLimit=7\nPeriodVer=3\nHostId=12\n") << 7 << 3 << 12;
+    QTest::addColumn<int>("answerBound");
+    const int bound = CZURVDatabase::AnswerBoundMs;
+    QTest::newRow("no file") << QByteArray() << 20 << 2 << -1 << bound;
+    QTest::newRow("limit 0") << QByteArray("[MAIN]\nRequestLimit=0\nHostId=7\nDatabaseAnswerMs=abc\n") << 20 << 2 << 7 << bound;
+    QTest::newRow("negative limit") << QByteArray("[MAIN]\nRequestLimit=-5\nPeriodVer=1\nHostId=-1\nDatabaseAnswerMs=999\n")
+                                    << 20 << 1 << -1 << 1000;
+    QTest::newRow("limit 7") << QByteArray("[MAIN]\nRequestLimit=7\nPeriodVer=3\nHostId=12\nDatabaseAnswerMs=1000\n")
+                             << 7 << 3 << 12 << 1000;
+    QTest::newRow("answer bound 0") << QByteArray("[MAIN]\nDatabaseAnswerMs=0\n") << 20 << 2 << -1 << 1000;
+    QTest::newRow("answer bound 120000") << QByteArray("[MAIN]\nDatabaseAnswerMs=120000\n") << 20 << 2 << -1 << 120000;
 }
 
 // A configured host id is taken as it is and no address is looked up (the object is not even
@@ -118,10 +124,12 @@ void TestDatabaseObject::settings()
     QFETCH(int, requestLimit);
     QFETCH(int, periodVersion);
     QFETCH(int, hostId);
+    QFETCH(int, answerBound);
     if (!conf.isEmpty())
         writeSettings(conf);
     CZURVDatabase db(QString(), m_file, Sysdba, QString(), QStringLiteral("REZE_DATABASE"));
     QCOMPARE(db.requestLimit(), requestLimit);
+    QCOMPARE(db.answerBound(), answerBound);
     QCOMPARE(int(db.maintenanceSchedule().periodVersion), periodVersion);
     QCOMPARE(db.hostId(), -1);
     QCOMPARE(db.status().state, 1);
@@ -962,7 +970,8 @@ void TestServerConnection::runningCloseHeldGoesOnUnderANewName()
 
 // A call that waits for an answer the server never gives is cut after the bound: the operation
 // fails, the object says so, closes the connection and reports itself disconnected, and opens
-// again on a new link; twice. An answer that comes within the bound is taken as it comes.
+// again on a new link; twice. An answer that comes within the bound is taken as it comes, and
+// long work that runs without the bound is not cut.
 void TestServerConnection::heldAnswerIsCutAfterTheBound()
 {
     const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("answer-%1.fdb").arg(QCoreApplication::applicationPid()));
@@ -1008,6 +1017,26 @@ void TestServerConnection::heldAnswerIsCutAfterTheBound()
         QVERIFY(db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
         QCOMPARE(db.status().state, 0);
     }
+
+    // The log clean-up may take long on a large database: an answer later than the bound does
+    // not cut it (held once its start is in the event log, a line written bounded), and the next
+    // call is bounded again.
+    QList<int> service;
+    connect(&db, &CZURVDatabase::serviceProcessStatus, &db,
+            [&](QString, P3Protocol::DbOperationType, P3Protocol::DbOperationStatus status) {
+                service << int(status);
+                if (status == P3Protocol::dbStStarted)
+                    relay.HoldExistingFor(bound * 2);
+            });
+    clock.start();
+    db.StartCleanupRequest();
+    QVERIFY2(clock.elapsed() >= bound * 2 - 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(cuts.count(), 2);
+    QCOMPARE(service, (QList<int>{P3Protocol::dbStStarted, P3Protocol::dbStFinishedOk}));
+    QVERIFY2(log.contains(QStringLiteral("DB: Database cleanup - OK")), qPrintable(log.lines.join('\n')));
+    relay.HoldExisting();
+    QVERIFY(!db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+    QCOMPARE(cuts.count(), 3);
     relay.Hold(false);
 }
 
