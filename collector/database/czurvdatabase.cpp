@@ -138,6 +138,9 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
     const int interval = settings.Value(QStringLiteral("MAIN"), QStringLiteral("RestoreIntervalMs")).toInt(&ok);
     if (ok)
         m_restoreIntervalMs = qMax(int(MinRestoreIntervalMs), interval);
+    const int answerBound = settings.Value(QStringLiteral("MAIN"), QStringLiteral("DatabaseAnswerMs")).toInt(&ok);
+    if (ok)
+        m_answerBoundMs = qMax(int(MinAnswerBoundMs), answerBound);
 
     m_registeredName = registrationName(m_connectionName);
     m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
@@ -157,6 +160,7 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
 
 CZURVDatabase::~CZURVDatabase()
 {
+    AnswerWatch::disarm(&m_answer);
     if (m_schedulerTimerId)
         killTimer(m_schedulerTimerId);
     if (!closeWithin(DetachBoundMs))
@@ -178,6 +182,7 @@ bool CZURVDatabase::detachBounded(const QSqlDatabase& db, int ms)
         bool finished = false;
     };
     auto detach = std::make_shared<Detach>();
+    const unsigned link = AnswerWatch::handleOf(db);
     // A handle of its own for the thread: the registry holds the connection meanwhile.
     auto* handle = new QSqlDatabase(db);
     std::thread([handle, detach] {
@@ -188,11 +193,18 @@ bool CZURVDatabase::detachBounded(const QSqlDatabase& db, int ms)
         detach->done.notify_all();
     }).detach();
     std::unique_lock<std::mutex> lock(detach->mutex);
-    return detach->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return detach->finished; });
+    if (detach->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return detach->finished; }))
+        return true;
+    // A server that does not answer the detach: its link cut, the thread ends (the engine's own
+    // spin does not, and keeps the thread).
+    lock.unlock();
+    AnswerWatch::cut(link);
+    return false;
 }
 
 bool CZURVDatabase::closeWithin(int ms)
 {
+    AnswerWatch::disarm(&m_answer);
     if (!m_db)
         return !m_detachAbandoned;
     if (!m_db->isOpen())
@@ -257,13 +269,45 @@ bool CZURVDatabase::open()
     errno = 0;
     if (!m_db->open())
         return false;
+    m_answer.cut = false;
+    m_inTransaction = false;
     m_status.state = 0;
     if (m_patchOnOpen)
         checkPatches();
     loadMaintenanceSettings();
     loadHostId();
     StartStatisticRequest();
-    return true;
+    // A connection cut on the way is closed again.
+    return m_db && m_db->isOpen();
+}
+
+void CZURVDatabase::awaitAnswer()
+{
+    if (m_db && m_unbounded == 0 && m_answerBoundMs > 0)
+        AnswerWatch::arm(&m_answer, *m_db, m_answerBoundMs);
+}
+
+void CZURVDatabase::answered()
+{
+    if (m_inTransaction)
+        return;
+    AnswerWatch::disarm(&m_answer);
+    if (m_answer.cut)
+        dropCutConnection();
+}
+
+void CZURVDatabase::dropCutConnection()
+{
+    AnswerWatch::disarm(&m_answer);
+    m_answer.cut = false;
+    m_inTransaction = false;
+    doLogMsg(0, QStringLiteral("the database did not answer within %1 ms: its connection is cut").arg(m_answerBoundMs));
+    // A cut link lets go at once.
+    closeConnection();
+    // A restore under way keeps its state: it reopens the connection itself.
+    if (m_status.state != 2)
+        setDisconnected();
+    emit connectionCut();
 }
 
 void CZURVDatabase::loadHostId()
@@ -311,14 +355,18 @@ QSqlQuery* CZURVDatabase::finishQuery(QSqlQuery* query, bool executed)
     m_lastError = query->lastError();
     if (!executed || m_lastError.type() != QSqlError::NoError) {
         delete query;
+        answered();
         return nullptr;
     }
+    // Outside a transaction the caller's fetches are not bounded; every caller starts one.
+    answered();
     return query;
 }
 
 QSqlQuery* CZURVDatabase::execQuery(const QString& sql)
 {
     emit queryStart();
+    awaitAnswer();
     QSqlQuery* query = new QSqlQuery(sql, *m_db);
     return finishQuery(query, query->isActive());
 }
@@ -326,6 +374,7 @@ QSqlQuery* CZURVDatabase::execQuery(const QString& sql)
 QSqlQuery* CZURVDatabase::execQuery(const QString& sql, QVector<QVariant>* binds)
 {
     emit queryStart();
+    awaitAnswer();
     QSqlQuery* query = new QSqlQuery(*m_db);
     bool executed;
     if (binds && !binds->isEmpty()) {
@@ -344,20 +393,24 @@ QSqlQuery* CZURVDatabase::execQuery(const QString& sql, QVector<QVariant>* binds
 bool CZURVDatabase::execStatement(const QString& sql, QVector<QVariant>* binds)
 {
     emit queryStart();
-    QSqlQuery query(*m_db);
+    awaitAnswer();
     bool executed;
-    if (binds) {
-        executed = query.prepare(sql);
-        if (executed) {
-            for (const QVariant& value : *binds)
-                query.addBindValue(value);
-            executed = query.exec();
+    {
+        QSqlQuery query(*m_db);
+        if (binds) {
+            executed = query.prepare(sql);
+            if (executed) {
+                for (const QVariant& value : *binds)
+                    query.addBindValue(value);
+                executed = query.exec();
+            }
+        } else {
+            executed = query.exec(sql);
         }
-    } else {
-        executed = query.exec(sql);
+        m_lastError = query.lastError();
     }
     emit queryStop();
-    m_lastError = query.lastError();
+    answered();
     return executed;
 }
 
@@ -411,9 +464,15 @@ bool CZURVDatabase::tr_st()
 {
     if (m_inTransaction)
         return true;
+    // A cut that the operation before did not see to.
+    if (m_answer.cut)
+        dropCutConnection();
+    awaitAnswer();
     m_inTransaction = m_db->transaction();
-    if (!m_inTransaction)
+    if (!m_inTransaction) {
+        answered();
         doLogMsg(0, QStringLiteral("tr_st: %1").arg(m_lastError.text()));
+    }
     return m_inTransaction;
 }
 
@@ -423,6 +482,7 @@ bool CZURVDatabase::tr_co()
         doLogMsg(0, QStringLiteral("tr_co: not started"));
         return true;
     }
+    awaitAnswer();
     m_inTransaction = false;
     const bool ok = m_db->commit();
     if (!ok) {
@@ -432,6 +492,7 @@ bool CZURVDatabase::tr_co()
         // the next operation starts a fresh one.
         m_db->rollback();
     }
+    answered();
     return ok;
 }
 
@@ -441,10 +502,12 @@ bool CZURVDatabase::tr_ro()
         doLogMsg(0, QStringLiteral("tr_ro: not started"));
         return true;
     }
+    awaitAnswer();
     m_inTransaction = false;
     const bool ok = m_db->rollback();
     if (!ok && !m_lastError.text().trimmed().isEmpty())
         doLogMsg(0, QStringLiteral("tr_ro: %1").arg(m_lastError.text()));
+    answered();
     return ok;
 }
 

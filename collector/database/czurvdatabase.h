@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answerwatch.h"
 #include "dbtypes.h"
 #include "protocols/p3/p3protocol.h"
 
@@ -62,8 +63,23 @@ public:
     // works again. False when the old one was left behind.
     bool closeConnection(int ms = DetachBoundMs);
     // Closes the connection of a handle on a thread of its own, waiting at most ms; false when
-    // it did not let go in time (its registered name must then stay registered).
+    // it did not let go in time (its registered name must then stay registered; its link is cut
+    // so that the detach ends as soon as the client library can).
     static bool detachBounded(const QSqlDatabase& db, int ms);
+    // Every call that waits for the server's answer (statements, fetches, transaction starts and
+    // ends) is bounded: an answer that has not come within the bound ("MAIN/DatabaseAnswerMs" of
+    // the settings file, AnswerBoundMs by default) has the connection's link cut. The object
+    // then says so, closes the connection as above and reports itself disconnected (during a
+    // restore the state stays), and its owner's reconnection opens a new one. Schema patches and
+    // the log clean-up may take long on a large database and are not bounded.
+    enum { AnswerBoundMs = 30000, MinAnswerBoundMs = 1000 };
+    void setAnswerBound(int ms) { m_answerBoundMs = ms; }
+    int answerBound() const { return m_answerBoundMs; }
+    // For callers that run statements on connection() themselves, before each of them (inside
+    // tr_st .. tr_co/tr_ro, which end the bound and handle a cut).
+    void awaitAnswer();
+    // The server's answer did not come in time: the link is cut, the rest of the operation fails.
+    bool answerCut() const { return m_answer.cut; }
     QString connectionName() const { return m_connectionName; }
     // Lines above this level ("MAIN/LogLevel" bits 0-2; all by default) are not sent; the poll
     // lists do not even format their per-row lines then.
@@ -233,6 +249,8 @@ signals:
     void restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void backupListStatus(QString filelist);
     void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
+    // The server did not answer in time and the connection was given up (see AnswerBoundMs).
+    void connectionCut();
 
 public slots:
     void doLogMsg(int level, QString MSG);
@@ -269,6 +287,25 @@ private:
                                 const QString& user, const QString& password, QString* reason,
                                 const QString& openFailurePrefix, const std::function<bool(QSqlDatabase&)>& work);
     QSqlQuery* finishQuery(QSqlQuery* query, bool executed);
+    // After a call: the bound ends unless a transaction stays open; a cut connection is dropped.
+    void answered();
+    void dropCutConnection();
+    // Long work (patches, the log clean-up) within its scope waits for the server unbounded.
+    class Unbounded
+    {
+    public:
+        explicit Unbounded(CZURVDatabase* db) : m_db(db)
+        {
+            ++m_db->m_unbounded;
+            AnswerWatch::disarm(&m_db->m_answer);
+        }
+        ~Unbounded() { --m_db->m_unbounded; }
+        Unbounded(const Unbounded&) = delete;
+        Unbounded& operator=(const Unbounded&) = delete;
+
+    private:
+        CZURVDatabase* m_db;
+    };
     bool readOption(const QString& name, const char* column, QVariant* value);
     // Poll rows of one statement into requests; the current request carries across calls.
     struct PollBuild;
@@ -280,6 +317,9 @@ private:
     QString m_connectionName;
     QString m_registeredName; // in the connection registry; differs while an old one detaches
     bool m_detachAbandoned = false;
+    AnswerWatch::Deadline m_answer;
+    int m_answerBoundMs = AnswerBoundMs;
+    int m_unbounded = 0;
     int m_logLevel = 7;
     QSqlError m_lastError;
     int m_hostId = -1;

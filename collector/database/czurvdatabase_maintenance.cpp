@@ -304,6 +304,8 @@ void CZURVDatabase::StartCleanupRequest()
     }
     doLogMsg(0, QStringLiteral("Start database cleanup request..."));
     emit serviceProcessStatus(QString(), P3Protocol::dbOpEventLogCleanup, P3Protocol::dbStStarted);
+    // Deleting the rows of many days may take long on a large database: not cut short.
+    Unbounded unbounded(this);
     if (tr_st()) {
         QVector<QVariant> binds{int(m_schedule.logKeepDays)};
         if (!execStatement(QStringLiteral("execute procedure del_log(?)"), &binds)) {

@@ -71,6 +71,8 @@ void CZURVDatabase::checkPatches()
 
 void CZURVDatabase::applyPatches(QVector<QResource*> patches, int first, bool languageMode, bool ignoreErrors)
 {
+    // A patch may rebuild an index of a large table: its statements are not cut short.
+    Unbounded unbounded(this);
     for (int i = first; i < patches.size(); ++i) {
         QResource* patch = patches.at(i);
         const int number = i + 2;

@@ -2,6 +2,7 @@
 // shared access with child tools and the private server, all against real Firebird databases.
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
+#include "holdingrelay.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -10,16 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -113,10 +104,16 @@ void TestDatabaseObject::settings_data()
     QTest::addColumn<int>("requestLimit");
     QTest::addColumn<int>("periodVersion");
     QTest::addColumn<int>("hostId");
-    QTest::newRow("no file") << QByteArray() << 20 << 2 << -1;
-    QTest::newRow("limit 0") << QByteArray("[MAIN]\nRequestLimit=0\nHostId=7\n") << 20 << 2 << 7;
-    QTest::newRow("negative limit") << QByteArray("[MAIN]\nRequestLimit=-5\nPeriodVer=1\nHostId=-1\n") << 20 << 1 << -1;
-    QTest::newRow("limit 7") << QByteArray("[MAIN]\nRequestLimit=7\nPeriodVer=3\nHostId=12\n") << 7 << 3 << 12;
+    QTest::addColumn<int>("answerBound");
+    const int bound = CZURVDatabase::AnswerBoundMs;
+    QTest::newRow("no file") << QByteArray() << 20 << 2 << -1 << bound;
+    QTest::newRow("limit 0") << QByteArray("[MAIN]\nRequestLimit=0\nHostId=7\nDatabaseAnswerMs=abc\n") << 20 << 2 << 7 << bound;
+    QTest::newRow("negative limit") << QByteArray("[MAIN]\nRequestLimit=-5\nPeriodVer=1\nHostId=-1\nDatabaseAnswerMs=999\n")
+                                    << 20 << 1 << -1 << 1000;
+    QTest::newRow("limit 7") << QByteArray("[MAIN]\nRequestLimit=7\nPeriodVer=3\nHostId=12\nDatabaseAnswerMs=1000\n")
+                             << 7 << 3 << 12 << 1000;
+    QTest::newRow("answer bound 0") << QByteArray("[MAIN]\nDatabaseAnswerMs=0\n") << 20 << 2 << -1 << 1000;
+    QTest::newRow("answer bound 120000") << QByteArray("[MAIN]\nDatabaseAnswerMs=120000\n") << 20 << 2 << -1 << 120000;
 }
 
 // A configured host id is taken as it is and no address is looked up (the object is not even
@@ -127,10 +124,12 @@ void TestDatabaseObject::settings()
     QFETCH(int, requestLimit);
     QFETCH(int, periodVersion);
     QFETCH(int, hostId);
+    QFETCH(int, answerBound);
     if (!conf.isEmpty())
         writeSettings(conf);
     CZURVDatabase db(QString(), m_file, Sysdba, QString(), QStringLiteral("REZE_DATABASE"));
     QCOMPARE(db.requestLimit(), requestLimit);
+    QCOMPARE(db.answerBound(), answerBound);
     QCOMPARE(int(db.maintenanceSchedule().periodVersion), periodVersion);
     QCOMPARE(db.hostId(), -1);
     QCOMPARE(db.status().state, 1);
@@ -844,129 +843,12 @@ private slots:
 
     void closeTheServerDoesNotAnswerIsBounded();
     void runningCloseHeldGoesOnUnderANewName();
+    void heldAnswerIsCutAfterTheBound();
 
 private:
     QTemporaryDir m_dir;
     FbTest::ServerInfo m_server;
 };
-
-namespace {
-
-// A TCP relay on 127.0.0.1 in front of the private server, on a thread of its own, that can stop
-// passing the client's bytes on: the server then never hears the client's requests, and the
-// client library waits for answers that do not come.
-class HoldingRelay
-{
-public:
-    ~HoldingRelay()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        for (const auto& pair : m_pairs) {
-            if (pair.first >= 0)
-                ::close(pair.first);
-            if (pair.second >= 0)
-                ::close(pair.second);
-        }
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-
-    // The relay's port, once it listens; 0 when it cannot.
-    quint16 Start(quint16 target)
-    {
-        m_target = target;
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-            || ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-            return 0;
-        m_thread = std::thread([this] { Run(); });
-        return ntohs(a.sin_port);
-    }
-    void Hold(bool on)
-    {
-        m_hold = on;
-        if (!on)
-            m_holdBelow = 0;
-    }
-    // Holds the connections made so far; later ones pass.
-    void HoldExisting() { m_holdBelow = m_pairCount.load(); }
-
-private:
-    void Run()
-    {
-        char buffer[65536];
-        while (!m_stop) {
-            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
-            for (size_t p = 0; p < m_pairs.size(); ++p) {
-                const auto& pair = m_pairs[p];
-                fds.push_back({pair.first, short(held(p) ? 0 : POLLIN), 0});
-                fds.push_back({pair.second, POLLIN, 0});
-            }
-            if (::poll(fds.data(), fds.size(), 20) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN)
-                Accept();
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP)))
-                    continue;
-                auto& pair = m_pairs[(i - 1) / 2];
-                // Held since this poll began: the client's bytes stay where they are.
-                if (fds[i].fd == pair.first && held((i - 1) / 2))
-                    continue;
-                int& from = fds[i].fd == pair.first ? pair.first : pair.second;
-                const int to = fds[i].fd == pair.first ? pair.second : pair.first;
-                const ssize_t n = ::read(from, buffer, sizeof buffer);
-                if (n > 0) {
-                    if (to >= 0)
-                        (void)::write(to, buffer, size_t(n));
-                    continue;
-                }
-                // The end of one side ends the other's sending.
-                if (to >= 0)
-                    ::shutdown(to, SHUT_WR);
-                ::close(from);
-                from = -1;
-            }
-        }
-    }
-    void Accept()
-    {
-        const int client = ::accept(m_listener, nullptr, nullptr);
-        if (client < 0)
-            return;
-        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(m_target);
-        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(client);
-            if (server >= 0)
-                ::close(server);
-            return;
-        }
-        m_pairs.emplace_back(client, server);
-        m_pairCount = m_pairs.size();
-    }
-    bool held(size_t pair) const { return m_hold || pair < m_holdBelow; }
-
-    int m_listener = -1;
-    quint16 m_target = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_hold{false};
-    std::atomic<size_t> m_holdBelow{0};
-    std::atomic<size_t> m_pairCount{0};
-    std::vector<std::pair<int, int>> m_pairs; // client, server; relay thread only
-    std::thread m_thread;
-};
-
-} // namespace
 
 void TestServerConnection::initTestCase()
 {
@@ -1017,7 +899,7 @@ void TestServerConnection::closeTheServerDoesNotAnswerIsBounded()
     const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("bounded-%1.fdb").arg(QCoreApplication::applicationPid()));
     const QString error = FbTest::restoreBuiltIn(file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    HoldingRelay relay;
+    FbTest::HoldingRelay relay;
     const quint16 port = relay.Start(quint16(m_server.port));
     QVERIFY(port != 0);
     {
@@ -1054,7 +936,7 @@ void TestServerConnection::runningCloseHeldGoesOnUnderANewName()
     const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("running-%1.fdb").arg(QCoreApplication::applicationPid()));
     const QString error = FbTest::restoreBuiltIn(file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    HoldingRelay relay;
+    FbTest::HoldingRelay relay;
     const quint16 port = relay.Start(quint16(m_server.port));
     QVERIFY(port != 0);
     {
@@ -1083,6 +965,78 @@ void TestServerConnection::runningCloseHeldGoesOnUnderANewName()
         // An orderly close of the new one still works, and the object ends cleanly.
         QVERIFY(db.closeConnection(CZURVDatabase::DetachBoundMs));
     }
+    relay.Hold(false);
+}
+
+// A call that waits for an answer the server never gives is cut after the bound: the operation
+// fails, the object says so, closes the connection and reports itself disconnected, and opens
+// again on a new link; twice. An answer that comes within the bound is taken as it comes, and
+// long work that runs without the bound is not cut.
+void TestServerConnection::heldAnswerIsCutAfterTheBound()
+{
+    const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("answer-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::restoreBuiltIn(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    FbTest::HoldingRelay relay;
+    const quint16 port = relay.Start(quint16(m_server.port));
+    QVERIFY(port != 0);
+    const int bound = 1500;
+    CZURVDatabase db(QStringLiteral("127.0.0.1/%1").arg(port), file, m_server.user, m_server.password,
+                     QStringLiteral("REZE_DATABASE"));
+    QCOMPARE(db.answerBound(), int(CZURVDatabase::AnswerBoundMs));
+    db.setAnswerBound(bound);
+    FbTest::LogCollector log(&db);
+    QSignalSpy cuts(&db, &CZURVDatabase::connectionCut);
+    QVERIFY2(db.open(), qPrintable(db.connection()->lastError().text()));
+    const QString name = db.connection()->connectionName();
+    int count = 0;
+
+    // Late but within the bound: the same connection goes on.
+    relay.HoldExistingFor(bound / 3);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+    QVERIFY2(clock.elapsed() >= bound / 3 - 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(cuts.count(), 0);
+    QVERIFY(db.connection()->isOpen());
+
+    for (int round = 1; round <= 2; ++round) {
+        relay.HoldExisting();
+        clock.start();
+        QVERIFY(!db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+        QVERIFY2(clock.elapsed() >= bound - 100 && clock.elapsed() < bound + 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(cuts.count(), round);
+        QVERIFY(!db.connection()->isOpen());
+        QCOMPARE(db.status().state, 1);
+        QVERIFY2(log.contains(QStringLiteral("DB: the database did not answer within %1 ms: its connection is cut").arg(bound)),
+                 qPrintable(log.lines.join('\n')));
+        // The cut link let go at once: no name left to the engine.
+        QCOMPARE(db.connection()->connectionName(), name);
+        // A new link, which the relay passes.
+        QVERIFY2(db.open(), qPrintable(db.connection()->lastError().text()));
+        QVERIFY(db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+        QCOMPARE(db.status().state, 0);
+    }
+
+    // The log clean-up may take long on a large database: an answer later than the bound does
+    // not cut it (held once its start is in the event log, a line written bounded), and the next
+    // call is bounded again.
+    QList<int> service;
+    connect(&db, &CZURVDatabase::serviceProcessStatus, &db,
+            [&](QString, P3Protocol::DbOperationType, P3Protocol::DbOperationStatus status) {
+                service << int(status);
+                if (status == P3Protocol::dbStStarted)
+                    relay.HoldExistingFor(bound * 2);
+            });
+    clock.start();
+    db.StartCleanupRequest();
+    QVERIFY2(clock.elapsed() >= bound * 2 - 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(cuts.count(), 2);
+    QCOMPARE(service, (QList<int>{P3Protocol::dbStStarted, P3Protocol::dbStFinishedOk}));
+    QVERIFY2(log.contains(QStringLiteral("DB: Database cleanup - OK")), qPrintable(log.lines.join('\n')));
+    relay.HoldExisting();
+    QVERIFY(!db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+    QCOMPARE(cuts.count(), 3);
     relay.Hold(false);
 }
 

@@ -185,12 +185,18 @@ LogCollector::LogCollector(CZURVDatabase* db)
 
 ServerInfo serverInfo()
 {
-    ServerInfo info;
     const QString dir = qEnvironmentVariable("ZEDI_TEST_FB_SERVER_DIR");
     if (dir.isEmpty()) {
+        ServerInfo info;
         info.skipReason = QStringLiteral("no Firebird server fixture (run the test through CTest)");
         return info;
     }
+    return serverInfoIn(dir);
+}
+
+ServerInfo serverInfoIn(const QString& dir)
+{
+    ServerInfo info;
     QIniFile ini(QDir(dir).filePath(QStringLiteral("server.ini")));
     if (!ini.Load()) {
         QFile reason(QDir(dir).filePath(QStringLiteral("skip.txt")));
@@ -207,6 +213,29 @@ ServerInfo serverInfo()
     if (!info.available)
         info.skipReason = QStringLiteral("the Firebird server fixture wrote no port");
     return info;
+}
+
+PrivateServer::~PrivateServer()
+{
+    if (m_started)
+        (void)runTool(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {QStringLiteral("stop"), m_dir.path()}, QByteArray(), 30000);
+}
+
+ServerInfo PrivateServer::Start()
+{
+    ServerInfo info;
+    if (!m_dir.isValid()) {
+        info.skipReason = QStringLiteral("no scratch folder for a Firebird server");
+        return info;
+    }
+    const ToolResult r = runTool(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {QStringLiteral("start"), m_dir.path()},
+                                 QByteArray(), 120000);
+    m_started = r.started;
+    if (!r.started || r.exitCode != 0) {
+        info.skipReason = QStringLiteral("the Firebird server did not start: ") + QString::fromLocal8Bit(r.output);
+        return info;
+    }
+    return serverInfoIn(m_dir.path());
 }
 
 QString uniqueConnectionName(const QString& base)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <QVector>
 
@@ -72,6 +73,26 @@ struct ServerInfo
     QString dataDir;  // where its databases go
 };
 ServerInfo serverInfo();
+// The server that the fixture program started in the folder.
+ServerInfo serverInfoIn(const QString& dir);
+
+// A Firebird server of the test's own, started by the fixture program in a scratch folder and
+// stopped with the object: for a test where the CTest fixture's server cannot be reached (a
+// network namespace of its own).
+class PrivateServer
+{
+public:
+    PrivateServer() = default;
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+    // Starts it and waits until it listens; available false, with the reason, when it does not.
+    ServerInfo Start();
+
+private:
+    QTemporaryDir m_dir;
+    bool m_started = false;
+};
 
 // A fresh connection name for tests that open several databases in one process.
 QString uniqueConnectionName(const QString& base);

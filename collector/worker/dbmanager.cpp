@@ -164,6 +164,15 @@ void DBManager::countLostWrites(int count)
     m_lostValues += count;
 }
 
+void DBManager::countLostTask(DBTaskType type)
+{
+    QMutexLocker lock(&m_queueMutex);
+    ++m_lostUnreported;
+    ++m_lostTotal;
+    if (type == DBTaskSetVar)
+        ++m_lostValues;
+}
+
 void DBManager::reportLostWrites()
 {
     qint64 lost;
@@ -276,6 +285,8 @@ void DBManager::runTask(DBTask* task)
     bool success = false;
     PDBDataAnswer answer = nullptr;
     executeSqlQuery(task->parameter, task->binds, &success, &answer);
+    if (!success && (!m_worker || m_worker->status().state != 0))
+        countLostTask(task->type);
     finishQueryTask(task, success, answer);
 }
 
@@ -325,6 +336,7 @@ void DBManager::runWriteBatch(const QList<DBTask*>& batch)
         bool setVarPrepared = false;
         for (int i = 0; i < batch.size() && !oneByOne; ++i) {
             const DBTask* task = batch.at(i);
+            m_worker->awaitAnswer();
             const bool setVar = task->parameter == SetVarSql;
             if (setVar && !setVarPrepared)
                 setVarPrepared = setVarCall.prepare(SetVarCall);
@@ -362,9 +374,12 @@ void DBManager::runWriteBatch(const QList<DBTask*>& batch)
             const QString text = error.text();
             if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::TransactionError
                 || text.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
-                || text.contains(QLatin1String("invalid transaction"), Qt::CaseInsensitive))
+                || text.contains(QLatin1String("invalid transaction"), Qt::CaseInsensitive)
+                || m_worker->answerCut())
                 oneByOne = true;
         }
+        // Released before the transaction ends: its end may drop a cut connection.
+        setVarCall.clear();
         if (oneByOne)
             m_worker->tr_ro();
         else if (!m_worker->tr_co())
@@ -441,6 +456,8 @@ void DBManager::createControlDB()
     m_worker->setSchedulerEnabled(true);
     if (m_restoreInterval >= 0)
         m_worker->setRestoreInterval(m_restoreInterval);
+    if (m_answerBound >= 0)
+        m_worker->setAnswerBound(m_answerBound);
     // The schema patches run here, on the worker's thread, whenever its connection opens: the
     // main thread keeps answering P3 meanwhile, and the worker's state (which lets the scanner
     // start) is published only once the schema is current.
@@ -455,6 +472,9 @@ void DBManager::createControlDB()
     connect(m_worker, &CZURVDatabase::backupProcessStatus, this, &DBManager::backupProcessStatus);
     connect(m_worker, &CZURVDatabase::restoreProcessStatus, this, &DBManager::restoreProcessStatus);
     connect(m_worker, &CZURVDatabase::backupListStatus, this, &DBManager::backupListStatus);
+    // A connection the server stopped answering is given up: a new one at once, not at the
+    // next turn of the reconnection timer.
+    connect(m_worker, &CZURVDatabase::connectionCut, this, [this] { QTimer::singleShot(0, this, &DBManager::onReconnectTimer); });
     if (!m_emptyDbRestore && !m_worker->open())
         doLogMsg(1, QStringLiteral("db open error [%1]").arg(m_worker->connection()->lastError().text()));
     publishWorkerState();

@@ -89,9 +89,11 @@ public:
     void setLossReportInterval(int ms) { m_lossReportInterval = ms; }
     // Test hook: the least time between two client restores (one a minute by default).
     void setRestoreInterval(int ms) { m_restoreInterval = ms; }
+    // Test hook: the bound on the server's answers (the worker's own unless set).
+    void setAnswerBound(int ms) { m_answerBound = ms; }
     int queueLength();
-    // Writes that were never stored: refused by the full queue or given up by a caller (e.g. a
-    // poll answer arriving while the worker's connection is down). Counted since construction;
+    // Writes that were never stored: refused by the full queue, given up by a caller (e.g. a
+    // poll answer arriving while the worker's connection is down) or failed while it was down. Counted since construction;
     // the worker logs the count of each minute that lost any.
     void countLostWrites(int count);
     qint64 lostWrites() const { return m_lostTotal.load(); }
@@ -139,6 +141,9 @@ private:
     void deliverResults(DBTaskResults* collected);
     bool logs(int level) const { return level <= m_logLevel; }
     void reportLostWrites();
+    // A write that failed because the worker's connection was down (cut, closed, or a restore
+    // running): one lost write of its kind.
+    void countLostTask(DBTaskType type);
     void executeSqlQuery(QString sql, QVector<QVariant> binds, bool* success, PDBDataAnswer* answer);
     void createControlDB();
     bool checkdb();
@@ -165,6 +170,7 @@ private:
     QTimer* m_lossReportTimer = nullptr;
     int m_lossReportInterval = 60000;
     int m_restoreInterval = -1; // the worker's own (settings file or default) unless set
+    int m_answerBound = -1;
     qint64 m_lostUnreported = 0; // guarded by the queue mutex
     std::atomic<qint64> m_lostTotal{0};
     std::atomic<qint64> m_lostValues{0};

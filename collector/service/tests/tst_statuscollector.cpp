@@ -21,7 +21,9 @@
 #include "cmainthreadprocessor.h"
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
+#include "holdingrelay.h"
 #include "p3testclient.h"
+#include "scannertestsupport.h"
 #include "netnstest.h"
 #include "protocols/p7/p7protocol.h"
 #include "settings/qinifile.h"
@@ -184,6 +186,7 @@ private slots:
     void p7FloodLeavesP3Answering();
     void peerFloodsFoldTheLog_data();
     void peerFloodsFoldTheLog();
+    void heldDatabaseLinksLeavePollingAndP3();
 
 private:
     QString m_fbSkip;
@@ -1274,5 +1277,113 @@ void TestStatusCollector::peerFloodsFoldTheLog()
     }
     for (const QString& line : run.lines())
         QVERIFY2(line.toUtf8().size() < 700, qPrintable(line.left(100)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
+}
+
+// The collector on a Firebird server behind a relay (a network of the test's own: the relay on
+// the server's usual port of 127.0.0.1, the server on one of its own) and a monitored element
+// behind a private snmpd. The relay holds every connection the collector has made, and a control
+// program asks for a regeneration: the worker's next wait for an answer is cut after the bound,
+// the P7 server's close at the restore finds its connection held and gives up after its own, the
+// scanner's connection goes either way; the regeneration ends, the collector goes on with new
+// connections, polls the element again and answers P3. The relay lets go; and once more.
+void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    const QString missing = ScannerTest::MissingPrerequisite();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    ZEROCONF_IN_OWN_NAMESPACE();
+    ZEROCONF_IP(QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up"));
+    FbTest::PrivateServer server;
+    const FbTest::ServerInfo info = server.Start();
+    if (!info.available)
+        QSKIP(qPrintable(info.skipReason));
+    FbTest::HoldingRelay relay;
+    QCOMPARE(relay.Start(quint16(info.port), 3050), quint16(3050));
+    SnmpTestSupport::SnmpDaemon snmpd;
+    snmpd.addConfigLine(QStringLiteral("sysName zedi-held"));
+    QString error;
+    QVERIFY2(snmpd.start(&error), qPrintable(error));
+
+    const QString file = QDir(info.dataDir).filePath(QStringLiteral("REZE.FDB"));
+    error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    int param = -1;
+    {
+        CZURVDatabase model(info.host, file, info.user, info.password, FbTest::uniqueConnectionName(QStringLiteral("model")));
+        QVERIFY2(model.open(), qPrintable(model.connection()->lastError().text()));
+        for (const QString& sql : ScannerTest::MonitoredElement(snmpd.port()))
+            QVERIFY2(FbTest::runStatement(&model, sql), qPrintable(sql));
+        param = FbTest::firstValue(&model, QStringLiteral("select param_id from tb_snmp_param_statuses where re_id = 501")).toInt();
+    }
+    QVERIFY(param > 0);
+
+    const int answerBound = 1000;
+    CollectorRun run;
+    QVERIFY2(run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\nRestoreIntervalMs=100\nDatabaseAnswerMs=%1\n"
+                                      "[DB]\nServer=127.0.0.1\nFile=%2\nLogin=%3\nPassword=%4\n[TRAP]\nForwardPort=%5\n"
+                                      "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n[P7]\nEnable=1\n")
+                           .arg(answerBound)
+                           .arg(file, info.user, info.password)
+                           .arg(FreeUdpPort())
+                           .toUtf8()),
+             qPrintable(run.output()));
+    P3Client a(run.p3Port());
+    a.keepAlive(3000);
+    P3DBStatus st;
+    const auto connected = [&] { return LastDbStatus(a, &st) && st.state == dbsConnected; };
+    QVERIFY2(QTest::qWaitFor(connected, 60000), qPrintable(run.output()));
+    // A value of the element polled and stored since the line at index from.
+    const QString stored = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=zedi-held").arg(param).arg(ScannerTest::SysName);
+    const auto storedSince = [&](int from) { return LineIndex(run.lines().mid(from), stored) >= 0; };
+    QVERIFY2(QTest::qWaitFor([&] { return storedSince(0); }, 60000), qPrintable(run.output()));
+
+    for (int round = 1; round <= 2; ++round) {
+        const int from = run.lines().size();
+        relay.HoldExisting();
+        const size_t held = relay.Connections();
+        const int seen = OperationStatuses(a).size();
+        int asked = seen;
+        a.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(dbOpRegeneration))));
+        // Control programs are answered all along; the longest wait is that of the closes.
+        qint64 longest = 0;
+        P3DBOperationStatus done;
+        QElapsedTimer clock;
+        clock.start();
+        while (!FinalStatus(a, dbOpRestore, seen, &done) && clock.elapsed() < 120000) {
+            QElapsedTimer answer;
+            answer.start();
+            QVERIFY2(a.sync(), qPrintable(run.output().right(3000)));
+            longest = qMax(longest, answer.elapsed());
+            // Refused while the worker's connection was being replaced: asked again.
+            P3DBOperationStatus backup;
+            if (FinalStatus(a, dbOpBackup, asked, &backup) && backup.status == dbStStartFailed) {
+                asked = OperationStatuses(a).size();
+                a.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(dbOpRegeneration))));
+            }
+            QTest::qWait(100);
+        }
+        QVERIFY2(done.status == dbStFinishedOk, qPrintable(run.output().right(5000)));
+        const int restored = from + LineIndex(run.lines().mid(from), QStringLiteral("Database restore from ["));
+        QVERIFY2(QTest::qWaitFor(connected, 60000) && QTest::qWaitFor([&] { return storedSince(restored); }, 60000),
+                 qPrintable(run.output().right(5000)));
+        QElapsedTimer answer;
+        answer.start();
+        QVERIFY(a.sync());
+        qInfo("round %d: regeneration done in %lld ms, P3 answered throughout (the longest in %lld ms), again in %lld ms",
+              round, clock.elapsed(), longest, answer.elapsed());
+        QVERIFY2(answer.elapsed() <= 3000, qPrintable(QString::number(answer.elapsed())));
+        const QStringList lines = run.lines().mid(from);
+        QVERIFY2(LineIndex(lines, QStringLiteral("DBM: DBA: the database did not answer within %1 ms: its connection is cut").arg(answerBound)) >= 0,
+                 qPrintable(lines.join('\n').right(5000)));
+        QVERIFY2(LineIndex(lines, QStringLiteral("P7S: DB7: DB: the database connection goes on as [REZE_DATABASE_P7#")) >= 0,
+                 qPrintable(lines.join('\n').right(5000)));
+        // The collector works on new connections; the held ones stay held until the relay lets go.
+        QVERIFY(relay.Connections() > held);
+        relay.Hold(false);
+        QVERIFY(a.sync());
+    }
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
 }

@@ -3,6 +3,7 @@
 #include "database/czurvdatabase.h"
 #include "database/slogicvarlist.h"
 #include "fbtestsupport.h"
+#include "holdingrelay.h"
 #include "qsnmprequest.h"
 #include "worker/dbmanager.h"
 
@@ -97,6 +98,7 @@ private slots:
     void terminalStatistics();
     void deadlockRetry();
     void missingFileReconnects();
+    void heldConnectionIsCutAndReopened();
 
     void pollRequests_data();
     void pollRequests();
@@ -454,11 +456,60 @@ void TestWorker::missingFileReconnects()
     QTRY_VERIFY(rec.logHas(QStringLiteral("DBM: RECONNECT TO THE DATABASE FAILED [")));
     QVERIFY(rec.logHas(QStringLiteral("DBM: db open error [")));
     QVERIFY(!rec.logHas(QStringLiteral("pwd=") + QStringLiteral("SYSDBA")));
-    // A write while disconnected fails at once, without a reconnection of its own.
+    // A write while disconnected fails at once, without a reconnection of its own, and counts as
+    // lost.
     QVERIFY(m->setVarAsync(601, QString(), QString(), QStringLiteral("1"), false, false));
     QTRY_COMPARE(rec.done, QStringList{"fail"});
     QVERIFY(!rec.logHas(QStringLiteral("deadlock")));
+    QCOMPARE(m->lostWrites(), qint64(1));
+    QCOMPARE(m->lostValueWrites(), qint64(1));
     m->stopThread();
+}
+
+// The worker's connection behind a relay that holds it: the write waiting for its answer is cut
+// after the bound, it and those queued behind it count as lost, and the worker opens a new
+// connection at once (its reconnection timer runs once a minute here); the next write is stored.
+// Twice.
+void TestWorker::heldConnectionIsCutAndReopened()
+{
+    const FbTest::ServerInfo server = FbTest::serverInfo();
+    if (!server.available)
+        QSKIP(qPrintable(server.skipReason));
+    const QString file = QDir(server.dataDir).filePath(QStringLiteral("held-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    CZURVDatabase direct(server.host, file, server.user, server.password, FbTest::uniqueConnectionName(QStringLiteral("direct")));
+    QVERIFY2(direct.open(), qPrintable(direct.connection()->lastError().text()));
+    for (const QString& statement : Fixture)
+        QVERIFY2(FbTest::runStatement(&direct, statement), qPrintable(statement));
+    FbTest::HoldingRelay relay;
+    const quint16 port = relay.Start(quint16(server.port));
+    QVERIFY(port != 0);
+    std::unique_ptr<DBManager> m(new DBManager(QStringLiteral("127.0.0.1/%1").arg(port), file, server.user, server.password, 255));
+    m->setReconnectInterval(60000);
+    m->setAnswerBound(1000);
+    Recorder rec(m.get());
+    m->startThread();
+    QTRY_COMPARE_WITH_TIMEOUT(m->workerState(), 0, 60000);
+    for (int round = 1; round <= 2; ++round) {
+        rec.done.clear();
+        const qint64 lost = m->lostWrites();
+        relay.HoldExisting();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m->setVarAsync(601, QString(), QString(), QStringLiteral("held %1").arg(i), false, false));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.done, (QStringList{"fail", "fail", "fail"}), 20000);
+        QCOMPARE(m->lostWrites(), lost + 3);
+        QCOMPARE(m->lostValueWrites(), lost + 3);
+        QCOMPARE(rec.log.filter(QStringLiteral("DBM: DBA: the database did not answer within 1000 ms: its connection is cut")).size(), round);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.filter(QStringLiteral("DBM: RECONNECTED TO THE DATABASE - SUCCESSFULLY")).size(), round, 20000);
+        QVERIFY(m->setVarAsync(601, QString(), QString(), QStringLiteral("after %1").arg(round), false, false));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 4, 20000);
+        QCOMPARE(rec.done.last(), QStringLiteral("ok t1"));
+        QCOMPARE(FbTest::firstValue(&direct, QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = 601")).toString(),
+                 QStringLiteral("after %1").arg(round));
+    }
+    m->stopThread();
+    relay.Hold(false);
 }
 
 // ---- poll lists -------------------------------------------------------------------------------
