@@ -15,11 +15,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,8 +95,9 @@ QStringList LogLines(const QString& folder)
     return lines;
 }
 
-// REGISTERs from the outsider's address on a thread of its own, paced to the rate, each a
-// transaction of its own.
+// REGISTERs from the outsider's address on a thread of its own, each a transaction of its own,
+// at a fixed rate for a fixed time: a sender far behind does not catch up (flat out it would
+// take the cores the program needs), it sends fewer.
 class RegisterFlood
 {
 public:
@@ -106,7 +111,17 @@ public:
         m_to.sin_family = AF_INET;
         m_to.sin_port = htons(port);
         inet_pton(AF_INET, to.toLatin1().constData(), &m_to.sin_addr);
-        m_from = from;
+        // Built once; the number (branch, tag, Call-ID) is written into its fixed-width places.
+        m_text = QStringLiteral("REGISTER sip:%2:%3 SIP/2.0\r\nVia: SIP/2.0/UDP %1:5060;branch=z9hG4bK-f%4\r\n"
+                                "Max-Forwards: 70\r\nFrom: <sip:flood@%1>;tag=t%4\r\nTo: <sip:flood@%1>\r\n"
+                                "Call-ID: flood-%4@%1\r\nCSeq: 1 REGISTER\r\nContact: <sip:flood@%1:5060>\r\n"
+                                "Expires: 3600\r\nContent-Length: 0\r\n\r\n")
+                     .arg(from, to)
+                     .arg(port)
+                     .arg(QLatin1String(NumberMark))
+                     .toLatin1();
+        for (int at = m_text.indexOf(NumberMark); at >= 0; at = m_text.indexOf(NumberMark, at + 1))
+            m_numberAt.push_back(at);
     }
     ~RegisterFlood()
     {
@@ -115,7 +130,7 @@ public:
         if (m_fd >= 0)
             close(m_fd);
     }
-    bool IsValid() const { return m_ok; }
+    bool IsValid() const { return m_ok && m_numberAt.size() == 3; }
     void Start()
     {
         m_thread = std::thread([this] { Run(); });
@@ -124,24 +139,26 @@ public:
     int Sent() const { return m_sent; }
 
 private:
+    static constexpr const char* NumberMark = "00000000";
+    static constexpr int PerTick = 10;
+    static constexpr std::chrono::milliseconds MostBehind{50};
+
     void Run()
     {
         using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        const int total = FloodSeconds * FloodPerSecond;
-        // Ten datagrams every 2 ms.
-        for (int i = 0; i < total; i += 10) {
-            std::this_thread::sleep_until(start + std::chrono::microseconds(qint64(i) * 1000000 / FloodPerSecond));
-            for (int k = i; k < i + 10; ++k) {
-                const QByteArray text = QStringLiteral(
-                    "REGISTER sip:%2:%3 SIP/2.0\r\nVia: SIP/2.0/UDP %1:5060;branch=z9hG4bK-f%4\r\nMax-Forwards: 70\r\n"
-                    "From: <sip:flood@%1>;tag=t%4\r\nTo: <sip:flood@%1>\r\nCall-ID: flood-%4@%1\r\nCSeq: 1 REGISTER\r\n"
-                    "Contact: <sip:flood@%1:5060>\r\nExpires: 3600\r\nContent-Length: 0\r\n\r\n")
-                                             .arg(m_from)
-                                             .arg(QLatin1String(inet_ntoa(m_to.sin_addr)))
-                                             .arg(ntohs(m_to.sin_port))
-                                             .arg(k)
-                                             .toLatin1();
+        const auto tick = std::chrono::microseconds(qint64(PerTick) * 1000000 / FloodPerSecond);
+        const auto end = Clock::now() + std::chrono::seconds(FloodSeconds);
+        QByteArray text = m_text;
+        int number = 0;
+        for (auto next = Clock::now(); next < end; next += tick) {
+            std::this_thread::sleep_until(next);
+            // Woken late on a loaded machine: a short delay is made up, a long one is not.
+            next = std::max(next, Clock::now() - MostBehind);
+            for (int k = 0; k < PerTick; ++k, ++number) {
+                char digits[9];
+                std::snprintf(digits, sizeof digits, "%08d", number);
+                for (int at : m_numberAt)
+                    std::memcpy(text.data() + at, digits, 8);
                 if (sendto(m_fd, text.constData(), size_t(text.size()), 0, reinterpret_cast<const sockaddr*>(&m_to),
                            sizeof m_to)
                     > 0)
@@ -154,7 +171,8 @@ private:
     int m_fd = -1;
     bool m_ok = false;
     sockaddr_in m_to{};
-    QString m_from;
+    QByteArray m_text;
+    std::vector<int> m_numberAt;
     std::thread m_thread;
     std::atomic<bool> m_done{false};
     std::atomic<int> m_sent{0};
@@ -195,12 +213,14 @@ public:
             }
         });
         m_receiver = std::thread([this] {
+            // Qt's socket does not block: wait for a datagram (a time-out on it would never come).
             const int fd = int(m_b.socket.socketDescriptor());
-            timeval tv{0, 100000};
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             char buffer[2048];
             while (!m_stop) {
-                if (recv(fd, buffer, sizeof buffer, 0) > 12)
+                pollfd readable{fd, POLLIN, 0};
+                if (poll(&readable, 1, 100) <= 0)
+                    continue;
+                while (recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 12)
                     ++m_received;
             }
         });
@@ -508,6 +528,8 @@ void TestSipExposureInside::registerFloodLeavesMemoryGuiAndRadio()
         QTest::qWait(200);
     }
     QVERIFY(lanAnswered >= 5);
+    // At least 1250 a second, twelve times the gate's request rate, from a sender that fell behind.
+    QVERIFY2(flood.Sent() >= FloodSeconds * FloodPerSecond / 4, qPrintable(QString::number(flood.Sent())));
     const qint64 floodMs = clock.elapsed();
     const int radioDuring = radio.Received() - radioBefore;
     radio.Stop();

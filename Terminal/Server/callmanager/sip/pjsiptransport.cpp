@@ -144,12 +144,12 @@ void cpjsiptransport_udp::ReportGate()
         for (int i = 0; i < expired; ++i)
             m_heapReturn->NoteReleased();
     }
-    if (report.total == 0 && refused == 0)
+    if (report.total == 0 && refused == 0 && report.queueLost == 0)
         return;
     m_wrapper->StackLog(1, UdpSender,
                         QStringLiteral("UDP GATE [point=%1, ip=%2, port=%3] - DROPPED %4 in 1 s [size=%5, rate=%6, "
                                        "invite=%7, transactions=%8] from %9 sources (most %10 from %11), REFUSED %12 "
-                                       "from outside the networks")
+                                       "from outside the networks, LOST %13 in the full socket queue")
                             .arg(m_name, m_address.toString())
                             .arg(m_port)
                             .arg(report.total)
@@ -160,7 +160,8 @@ void cpjsiptransport_udp::ReportGate()
                             .arg(report.sources)
                             .arg(report.loudestDropped)
                             .arg(report.loudest.isNull() ? QStringLiteral("new sources") : report.loudest.toString())
-                            .arg(refused));
+                            .arg(refused)
+                            .arg(report.queueLost));
 }
 
 void cpjsiptransport_udp::Open()

@@ -55,9 +55,6 @@ void GateFinalize(GSource* source)
 
 GSourceFuncs GateFuncs = {GatePrepare, GateCheck, GateDispatch, GateFinalize, nullptr, nullptr};
 
-// Datagrams taken off the socket in one turn before the event loop serves others again.
-const int GateDropsPerTurn = 256;
-
 } // namespace
 
 bool SipRequestGate::Bucket::Take(double rate, double burst, qint64 nowMs)
@@ -282,6 +279,8 @@ bool SipSocketGate::Attach(const QHostAddress& address, quint16 port, bool glib)
             close(fd);
             continue;
         }
+        // What a full queue lost comes with the next datagram; without it the loss goes uncounted.
+        (void)setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
         Socket socket;
         socket.fd = fd;
         m_sockets.push_back(socket);
@@ -319,8 +318,9 @@ void SipSocketGate::Detach()
     m_sockets.clear();
 }
 
-bool SipSocketGate::Peek(int fd, Head& head)
+bool SipSocketGate::Peek(Socket& socket, Head& head)
 {
+    const int fd = socket.fd;
     char first[32];
     char control[256];
     sockaddr_in from{};
@@ -344,9 +344,18 @@ bool SipSocketGate::Peek(int fd, Head& head)
         head.size = int(n);
         head.source = ntohl(from.sin_addr.s_addr);
         head.stamp = {0, 0};
+        head.queueDrops = socket.queueDrops;
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
                 std::memcpy(&head.stamp, CMSG_DATA(c), sizeof head.stamp);
+            else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
+                std::memcpy(&head.queueDrops, CMSG_DATA(c), sizeof head.queueDrops);
+        }
+        // The count only grows (and wraps): what it grew by since the last datagram looked at.
+        const quint32 lost = head.queueDrops - socket.queueDrops;
+        if (lost > 0 && lost < 0x80000000u) {
+            m_gate.NoteQueueLost(lost);
+            socket.queueDrops = head.queueDrops;
         }
         // Line ends before a start line (and keep-alives made of them alone) are no request.
         const int seen = int(std::min<ssize_t>(n, ssize_t(sizeof first)));
@@ -373,7 +382,7 @@ bool SipSocketGate::SameAsJudged(const Socket& socket, const Head& head)
 bool SipSocketGate::HeadUnjudged(Socket& socket)
 {
     Head head;
-    if (!Peek(socket.fd, head)) {
+    if (!Peek(socket, head)) {
         socket.judged = false;
         return false;
     }
@@ -390,9 +399,9 @@ bool SipSocketGate::HeadUnjudged()
 
 bool SipSocketGate::Settle(Socket& socket)
 {
-    for (int i = 0; i < GateDropsPerTurn; ++i) {
+    for (int i = 0; i < DropsPerTurn; ++i) {
         Head head;
-        if (!Peek(socket.fd, head)) {
+        if (!Peek(socket, head)) {
             socket.judged = false;
             return true;
         }

@@ -72,8 +72,11 @@ public:
         int sources = 0;
         QHostAddress loudest;
         int loudestDropped = 0;
+        // Lost by the kernel before the gate saw them: the socket's queue was full.
+        qint64 queueLost = 0;
     };
     Report TakeReport();
+    void NoteQueueLost(qint64 datagrams) { m_report.queueLost += datagrams; }
     // Requests admitted that have left the window since the last call (their transactions are gone).
     int TakeExpired(qint64 nowMs);
     // Requests admitted within the window (the stack's live server transactions, at most).
@@ -133,8 +136,10 @@ public:
     bool Attached() const { return !m_sockets.empty(); }
     int Sockets() const { return int(m_sockets.size()); }
 
-    // Judges the datagrams at the head of each socket until one passes or none is left; true
-    // when every socket's first datagram has passed (or there is none).
+    // Datagrams a socket may lose in one turn before the event loop serves others again.
+    static constexpr int DropsPerTurn = 256;
+    // Judges the datagrams at the head of each socket until one passes, none is left or
+    // DropsPerTurn are gone; true when every socket's first datagram has passed (or there is none).
     bool Settle();
     // True while the first datagram in some socket has not been judged.
     bool HeadUnjudged();
@@ -153,17 +158,20 @@ public:
         bool request = false;
         bool invite = false;
         timespec stamp{0, 0};
+        // The socket's count of datagrams the kernel dropped, as of this one's arrival.
+        quint32 queueDrops = 0;
     };
     struct Socket
     {
         int fd = -1;
         bool judged = false;
         Head passed;
+        quint32 queueDrops = 0;
     };
 
 private:
     // false when the socket holds nothing to read.
-    static bool Peek(int fd, Head& head);
+    bool Peek(Socket& socket, Head& head);
     static bool SameAsJudged(const Socket& socket, const Head& head);
     bool HeadUnjudged(Socket& socket);
     bool Settle(Socket& socket);

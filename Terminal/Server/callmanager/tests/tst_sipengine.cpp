@@ -18,6 +18,12 @@
 
 #include <cstring>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <sofia-sip/msg.h>
 #include <sofia-sip/nua.h>
 #include <sofia-sip/sip_header.h>
@@ -107,6 +113,7 @@ private slots:
     void requestGate_data();
     void requestGate();
     void requestGateReportAndExpiry();
+    void socketGateTurnAndFullQueue();
     void gateSettingsOfAPoint_data();
     void gateSettingsOfAPoint();
     void findByServer_data();
@@ -209,6 +216,118 @@ void TestSipEngine::requestGateReportAndExpiry()
     QCOMPARE(gate.TakeExpired(6999), 0);
     QCOMPARE(gate.TakeExpired(7000), 2);
     QCOMPARE(gate.LiveTransactions(7000), 0);
+}
+
+namespace {
+
+// A socket of 127.0.0.1 as the kernel sees it: the bytes queued and the datagrams it dropped.
+struct UdpQueue
+{
+    qint64 bytes = -1;
+    qint64 drops = -1;
+};
+
+UdpQueue QueueOf(quint16 port)
+{
+    UdpQueue queue;
+    QFile file(QStringLiteral("/proc/net/udp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return queue;
+    const QByteArray local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 13 || fields.at(1) != local)
+            continue;
+        queue.bytes = fields.at(4).split(':').value(1).toLongLong(nullptr, 16);
+        queue.drops = fields.last().toLongLong();
+    }
+    return queue;
+}
+
+} // namespace
+
+// A flood the gate refuses leaves at most DropsPerTurn datagrams a turn, the rest the next; what
+// the kernel dropped from the full queue is counted with the next datagram that comes in.
+void TestSipEngine::socketGateTurnAndFullQueue()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(fd >= 0 && sender >= 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0);
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0);
+    const quint16 port = ntohs(at.sin_port);
+    const int room = 4 * 1024 * 1024;
+    QVERIFY(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room) == 0);
+    SipGateSettings settings;
+    settings.maxMessageBytes = 8; // every datagram sent here is refused
+    SipSocketGate gate(settings);
+    QVERIFY(gate.Attach(QHostAddress(QHostAddress::LocalHost), port, false));
+    QCOMPARE(gate.Sockets(), 1);
+
+    const QByteArray datagram("OPTIONS sip:gate SIP/2.0\r\n\r\n");
+    auto send = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            ::sendto(sender, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&at),
+                     sizeof at);
+    };
+    auto readable = [&] {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 5000) == 1;
+    };
+    // What one datagram holds of the queue, to know when all have arrived.
+    send(1);
+    QVERIFY(readable());
+    const qint64 each = QueueOf(port).bytes;
+    QVERIFY2(each > 0, "no queue of the socket in /proc/net/udp");
+    QVERIFY(gate.Settle());
+    QCOMPARE(gate.Gate().TakeReport().total, 1);
+
+    for (int round = 0; round < 2; ++round) {
+        send(SipSocketGate::DropsPerTurn + 1);
+        QVERIFY(QTest::qWaitFor([&] { return QueueOf(port).bytes == (SipSocketGate::DropsPerTurn + 1) * each; }, 5000));
+        QVERIFY(!gate.Settle());
+        QVERIFY(gate.HeadUnjudged());
+        QCOMPARE(gate.Gate().TakeReport().total, SipSocketGate::DropsPerTurn);
+        QVERIFY(gate.Settle());
+        QVERIFY(!gate.HeadUnjudged());
+        const SipRequestGate::Report rest = gate.Gate().TakeReport();
+        QCOMPARE(rest.total, 1);
+        QCOMPARE(rest.queueLost, 0);
+    }
+
+    // A queue of a few datagrams: the kernel drops the rest of a burst.
+    const int little = 1;
+    QVERIFY(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &little, sizeof little) == 0);
+    const int burst = 50;
+    qint64 lostBefore = QueueOf(port).drops;
+    for (int round = 0; round < 2; ++round) {
+        send(burst);
+        QVERIFY(QTest::qWaitFor([&] {
+            const UdpQueue q = QueueOf(port);
+            return q.drops - lostBefore + q.bytes / each == burst;
+        }, 5000));
+        const qint64 lost = QueueOf(port).drops - lostBefore;
+        QVERIFY2(lost > 0, "the kernel kept the whole burst");
+        QVERIFY(gate.Settle());
+        const SipRequestGate::Report queued = gate.Gate().TakeReport();
+        QCOMPARE(queued.total + lost, qint64(burst));
+        // Lost after the last of these came in: the next datagram tells.
+        QCOMPARE(queued.queueLost, 0);
+        send(1);
+        QVERIFY(readable());
+        QVERIFY(gate.Settle());
+        const SipRequestGate::Report next = gate.Gate().TakeReport();
+        QCOMPARE(next.total, 1);
+        QCOMPARE(next.queueLost, lost);
+        lostBefore += lost;
+    }
+    gate.Detach();
+    ::close(sender);
+    ::close(fd);
 }
 
 void TestSipEngine::gateSettingsOfAPoint_data()
