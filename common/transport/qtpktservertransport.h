@@ -24,8 +24,8 @@ class QTimer;
 // once, in the socket's own buffer; one client's packets are delivered a few at a time and
 // read a little ahead only. A client asked to disconnect while output waits for it (a graceful
 // close) is aborted once that output has not gone within CloseDrainMs: a peer that reads nothing
-// would hold it closing for ever, unread and unanswered. Accepting is its own: a full descriptor table pauses it for a while
-// (reported once) instead of waking the event loop for ever. A listen that fails (the port
+// would hold it closing for ever. Accepting is its own: a full descriptor table pauses it for a
+// while (reported once) instead of waking the event loop for ever. A listen that fails (the port
 // held by another program, an address not yet there) is tried again every second.
 // Lives on the thread that created it; nothing is locked.
 class QTPKTServerTransport : public QTcpServer
