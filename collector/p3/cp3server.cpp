@@ -183,9 +183,10 @@ void cp3server::timerEvent(QTimerEvent* event)
         if (m_budgets.value(client) <= now)
             silent.append(client);
     }
-    // The registry shrinks as the transport reports each disconnection.
+    // The registry shrinks as the transport reports each disconnection; a client still closing
+    // (its output unread) was asked at an earlier tick and is not asked or logged again.
     for (QTcpSocket* client : qAsConst(silent)) {
-        if (m_budgets.contains(client)) {
+        if (m_budgets.contains(client) && client->state() == QAbstractSocket::ConnectedState) {
             clientLog(ZEDI_LOG_SITE, 1,
                       QStringLiteral("P3: client %1 closed: silent past its keep-alive budget").arg(peerText(client)));
             client->disconnectFromHost();

@@ -403,6 +403,11 @@ void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address
     connect(client, &QTcpSocket::readyRead, this, [this, client] { TCPClientDataReceived(client); });
     connect(client, &QTcpSocket::bytesWritten, this,
             [this, client](qint64 written) { TCPClientDataSent(client, written); });
+    // Whoever asks a client to disconnect (a server's silence or expiry rule), the close ends.
+    connect(client, &QAbstractSocket::stateChanged, this, [this, client](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ClosingState)
+            DrainBeforeClose(client);
+    });
 
     auto* record = new ClientRecord;
     record->socket = client;
@@ -558,6 +563,28 @@ void QTPKTServerTransport::CloseOverflowed(QTcpSocket* client)
     client->abort();
     // abort() reports a connected socket through TCPClientDisconnected; this covers any other state.
     Forget(client);
+}
+
+void QTPKTServerTransport::DrainBeforeClose(QTcpSocket* client)
+{
+    // Qt closes only once its buffer is empty and stops reading meanwhile: a peer that never
+    // reads kept the connection, its slot and its output for good, and was never counted.
+    QPointer<QTcpSocket> guard(client);
+    const int drainMs = m_closeDrainMs;
+    QTimer::singleShot(drainMs, this, [this, guard, drainMs] {
+        ClientRecord* record = guard ? RecordOf(guard) : nullptr;
+        if (!record || record->overflowed || guard->state() != QAbstractSocket::ClosingState)
+            return;
+        const qint64 waiting = guard->bytesToWrite();
+        m_guard->log(1, QStringLiteral("%1: connection from %2:%3 closed: it reads nothing, %4 bytes waiting to be sent"
+                                       " (%5 ms after it was asked to close)")
+                            .arg(m_guard->name(), guard->peerAddress().toString())
+                            .arg(guard->peerPort())
+                            .arg(waiting)
+                            .arg(drainMs));
+        emit ClientOverflowed(guard->peerAddress().toString(), guard->peerPort(), waiting);
+        CloseOverflowed(guard);
+    });
 }
 
 void QTPKTServerTransport::TCPClientDataSent(QTcpSocket* client, qlonglong written)

@@ -22,8 +22,10 @@ class QTimer;
 // reserved hosts); output queued to a client that does not read is capped per client and for
 // the whole listener, then the client with the most waiting is closed; queued output is held
 // once, in the socket's own buffer; one client's packets are delivered a few at a time and
-// read a little ahead only. Accepting is its own: a full descriptor table pauses it for a while
-// (reported once) instead of waking the event loop for ever. A listen that fails (the port
+// read a little ahead only. A client asked to disconnect while output waits for it (a graceful
+// close) is aborted once that output has not gone within CloseDrainMs: a peer that reads nothing
+// would hold it closing for ever. Accepting is its own: a full descriptor table pauses it for a
+// while (reported once) instead of waking the event loop for ever. A listen that fails (the port
 // held by another program, an address not yet there) is tried again every second.
 // Lives on the thread that created it; nothing is locked.
 class QTPKTServerTransport : public QTcpServer
@@ -38,7 +40,9 @@ public:
         // What the socket itself reads ahead of the transport's buffer.
         SocketBufferBytes = 32 * 1024,
         ResumeAfterMs = 1000,
-        ListenRetryMs = 1000
+        ListenRetryMs = 1000,
+        // How long a client asked to disconnect may take to read what still waits for it.
+        CloseDrainMs = 5000
     };
 
     explicit QTPKTServerTransport(QObject* parent = nullptr);
@@ -78,6 +82,8 @@ public:
     // with the most waiting is closed and reported by ClientOverflowed.
     void SetMaxQueuedTotal(qint64 bytes) { m_maxQueuedTotal = bytes; }
     qint64 QueuedTotal() const { return m_queuedTotal; }
+    // How long a client asked to disconnect may take to read what waits for it (CloseDrainMs).
+    void SetCloseDrainMs(int ms) { m_closeDrainMs = ms; }
     // At most this many packets of one client delivered before the other clients and the
     // event loop get their turn (0: no limit).
     void SetMaxPacketsPerTurn(int max) { m_maxPacketsPerTurn = max; }
@@ -104,7 +110,9 @@ signals:
     void ClientRefusedPerNetwork(QString address, quint16 port);
     // A connection refused because its address is outside the guard's allowed networks.
     void ClientRefusedNetwork(QString address, quint16 port);
-    // A client closed because more than MaxQueuedBytes waited to be sent to it.
+    // A client closed because more than MaxQueuedBytes (or its share of MaxQueuedTotal) waited
+    // to be sent to it, or because what waited had not gone CloseDrainMs after it was asked to
+    // disconnect.
     void ClientOverflowed(QString address, quint16 port, qint64 queued);
     // Accepting failed (errno text); for running out of descriptors or memory resource is
     // true. Once per failure: accepting is tried again every ResumeAfterMs, and AcceptResumed
@@ -156,6 +164,8 @@ private:
     // Hands over at most m_maxPacketsPerTurn packets, then queues the rest for a later turn.
     void DeliverPackets(QTcpSocket* client);
     void CloseOverflowed(QTcpSocket* client);
+    // A client asked to disconnect whose output still waits: aborted unless gone by then.
+    void DrainBeforeClose(QTcpSocket* client);
     // Closes the client on the next turn (the sender may still be working with it) and takes
     // its output off the listener's total at once.
     void Overflow(ClientRecord* record, qint64 queued, const QString& why);
@@ -183,6 +193,7 @@ private:
     qint64 m_maxQueuedTotal = DefaultMaxQueuedTotal;
     qint64 m_queuedTotal = 0;
     int m_maxPacketsPerTurn = DefaultMaxPacketsPerTurn;
+    int m_closeDrainMs = CloseDrainMs;
     ListenerGuard* m_guard = nullptr;
     QSocketNotifier* m_acceptNotifier = nullptr;
     QTimer* m_resumeTimer = nullptr;

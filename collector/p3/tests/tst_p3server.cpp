@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "cp3server.h"
@@ -51,6 +52,7 @@ private slots:
     void keepAliveAnswerAndBudget_data();
     void keepAliveAnswerAndBudget();
     void silentClientDropped();
+    void silentClientThatReadsNothingIsClosed();
     void keepAliveKeepsClient();
     void lateKeepAlivesWithinGraceKeepClient();
     void requests_data();
@@ -215,6 +217,32 @@ void TestP3Server::silentClientDropped()
     QVERIFY2(elapsed >= 250, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
     QTRY_COMPARE(m_server->clientCount(), 0);
+}
+
+// Dropped for silence with its output unread: asked once, closed once the transport's drain
+// time is up (a graceful close would wait for that output for ever).
+void TestP3Server::silentClientThatReadsNothingIsClosed()
+{
+    m_server.reset(new cp3server);
+    connect(m_server.get(), &cp3server::DoLog, this, [this](int, QString text) { m_log << text; });
+    m_server->setListenAddress(QStringLiteral("127.0.0.1"));
+    m_server->setKeepAliveTiming({100, 333, 100});
+    QVERIFY(m_server->Start(0, QString(), QString()));
+    auto a = connectClient();
+    QVERIFY(a);
+    // Small kernel buffers at both ends: the output waits in the server's own queue.
+    const int small = 4096;
+    QCOMPARE(m_server->clients().size(), 1);
+    ::setsockopt(int(m_server->clients().first()->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    a->socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, small);
+    a->socket.setReadBufferSize(1);
+    // Below the client's cap.
+    const QString description = QString(128, QChar(0x0416));
+    for (int i = 0; i < 4096; ++i)
+        m_server->OnREStatusChanged(1, i, 2, 3, description, true, quint64(i));
+    QVERIFY2(QTest::qWaitFor([&] { return m_server->clientCount() == 0; }, 30000), qPrintable(m_log.join('\n')));
+    QCOMPARE(m_log.filter(QStringLiteral("silent past its keep-alive budget")).size(), 1);
+    QVERIFY2(m_log.filter(QStringLiteral("after it was asked to close")).size() == 1, qPrintable(m_log.join('\n')));
 }
 
 void TestP3Server::keepAliveKeepsClient()

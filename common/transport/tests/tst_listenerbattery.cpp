@@ -89,6 +89,16 @@ QByteArray P1ControlRequest()
     ping.Write(packet);
     return packet;
 }
+// Keeps a P3 peer registered for the longest period the request can name.
+QByteArray P3KeepAliveRequest()
+{
+    P3Protocol::P3KeepAlive keepAlive;
+    keepAlive.cmdID = 4;
+    keepAlive.periodMs = 65535;
+    QByteArray packet;
+    keepAlive.Write(packet);
+    return packet;
+}
 QByteArray P3Request()
 {
     P3Protocol::P3Head head;
@@ -185,8 +195,10 @@ struct Listener
     // What the program logs while its port is held by another program, and once it listens.
     QString listenAlarm;
     QString listening;
-    // A request that registers the peer and is answered each time (the many silent peers).
+    // A request answered each time to a registered peer (the many silent peers), and the one
+    // that keeps it registered where that is another (sent among them often enough).
     QByteArray registeredRequest;
+    QByteArray registration;
 };
 
 // A real program in a scratch folder (settings beside it, log files under Logs there).
@@ -425,8 +437,12 @@ Listener ListenerNamed(const QString& name)
         l.listenAlarm = p3 ? QStringLiteral("ALARM: P3 cannot listen on 0.0.0.0:39001")
                            : QStringLiteral("ALARM: P7S cannot listen on 0.0.0.0:37010");
         l.listening = p3 ? QStringLiteral("P3 listens on 0.0.0.0:39001") : QStringLiteral("P7S listens on 0.0.0.0:37010");
-        if (p3)
+        if (p3) {
+            // The version's answer is the larger one; unregistered, the peers would be dropped as
+            // silent after ten seconds rather than by the output bound.
             l.registeredRequest = P3Request();
+            l.registration = P3KeepAliveRequest();
+        }
     } else if (name == QLatin1String("P7 terminal")) {
         l.program = [](const Environment& env) { return std::make_unique<TerminalWithCollector>(env); };
         l.selectedOnly = true;
@@ -444,9 +460,13 @@ class Peer
 public:
     Peer(const QString& from, quint16 port, const QString& to, bool reading = true)
     {
-        if (!reading)
+        // A peer that reads nothing takes no byte: Qt stops reading once its buffer of one byte
+        // is full (a readAll there took a byte at each turn, spinning this process meanwhile).
+        // It learns of a close from its next write.
+        if (reading)
+            QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_received += m_socket.readAll(); });
+        else
             m_socket.setReadBufferSize(1);
-        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_received += m_socket.readAll(); });
         QObject::connect(&m_socket, &QTcpSocket::disconnected, [this] { m_closed = true; });
         QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, [this] { m_closed = true; });
         m_socket.bind(QHostAddress(from), 0);
@@ -628,10 +648,11 @@ void TestListenerBatteryInside::PeerThatDoesNotRead(const Listener& l, ProgramRu
     Peer peer(l.selectedOnly ? l.served : Source(l, 0), l.port, Target(l), false);
     QVERIFY(peer.WaitConnected());
     // Requests as fast as the server takes them, until it closes the peer (some seconds where
-    // it answers nothing).
+    // it answers nothing); registered where the server drops silent peers, so that its output
+    // cap closes it, not the silence.
     QByteArray block;
     for (int i = 0; i < 2000; ++i)
-        block += Framed(l.request);
+        block += Framed(i % 100 == 0 && !l.registration.isEmpty() ? l.registration : l.request);
     QElapsedTimer clock;
     clock.start();
     qint64 peak = before;
@@ -660,6 +681,7 @@ void TestListenerBatteryInside::ManyReadNothing(const Listener& l, ProgramRun& p
     // 128 registered peers from the LAN ask again and again and read none of the answers:
     // each stays below its own cap, the listener's output is bounded all the same.
     const qint64 before = RssKb(program.Pid());
+    const qint64 ticks = CpuTicks(program.Pid());
     std::vector<std::unique_ptr<Peer>> peers;
     for (int i = 0; i < 128; ++i)
         peers.push_back(std::make_unique<Peer>(Source(l, i % LanHosts), l.port, Target(l), false));
@@ -667,15 +689,16 @@ void TestListenerBatteryInside::ManyReadNothing(const Listener& l, ProgramRun& p
         QVERIFY(peer->WaitConnected());
     QByteArray block;
     for (int i = 0; i < 2000; ++i)
-        block += Framed(l.registeredRequest);
+        block += Framed(i % 100 == 0 && !l.registration.isEmpty() ? l.registration : l.registeredRequest);
     const auto closed = [&] {
         return int(std::count_if(peers.begin(), peers.end(), [](const std::unique_ptr<Peer>& p) { return p->Closed(); }));
     };
     QElapsedTimer clock;
     clock.start();
     qint64 peak = before;
-    // Until the listener's bound on what waits has closed some of them (or the time is up).
-    while (closed() < 8 && clock.elapsed() < 90000) {
+    // Until the listener's bound on what waits has closed some of them: some ten seconds of a
+    // sanitized collector's CPU, which two loaded cores give it slowly.
+    while (closed() < 8 && clock.elapsed() < 240000) {
         for (auto& peer : peers)
             if (!peer->Closed() && peer->Socket().bytesToWrite() < 4 * block.size())
                 peer->Socket().write(block);
@@ -683,10 +706,22 @@ void TestListenerBatteryInside::ManyReadNothing(const Listener& l, ProgramRun& p
         peak = std::max(peak, RssKb(program.Pid()));
     }
     const qint64 grown = (peak - before) / 1024;
-    qInfo("%d of 128 closed after %lld ms; the program grew %lld MB from %lld MB", closed(), clock.elapsed(), grown,
-          before / 1024);
+    qInfo("%d of 128 closed after %lld ms, %.1f s of the program's CPU; it grew %lld MB from %lld MB", closed(),
+          clock.elapsed(), double(CpuTicks(program.Pid()) - ticks) / double(sysconf(_SC_CLK_TCK)), grown, before / 1024);
     QVERIFY2(grown < 100, qPrintable(QStringLiteral("grew %1 MB from %2 MB").arg(grown).arg(before / 1024)));
     QVERIFY2(closed() >= 8, qPrintable(QStringLiteral("%1 of 128 closed").arg(closed())));
+    // Closed as peers that read nothing, each logged; none dropped for another reason (silence,
+    // expiry) and left to a close that waits on its output.
+    QStringList lines;
+    const bool logged = QTest::qWaitFor([&] {
+        lines = program.LogLines();
+        return lines.filter(QStringLiteral("closed: it reads nothing")).size() >= 8;
+    }, 10000);
+    const QStringList others = lines.filter(QStringLiteral("silent past")) + lines.filter(QStringLiteral("asked to close"));
+    QVERIFY2(logged && others.isEmpty(),
+             qPrintable(QStringLiteral("%1 logged as reading nothing; else:\n%2")
+                            .arg(lines.filter(QStringLiteral("closed: it reads nothing")).size())
+                            .arg(others.mid(0, 20).join('\n'))));
     Peer own(l.served, l.port, Target(l));
     QVERIFY(own.WaitConnected());
     QVERIFY(own.Served(l.request, l.answers, AnsweredWithinMs));

@@ -56,6 +56,7 @@ private slots:
     void clientThatDoesNotReadIsClosed();
     void outputOfAllClientsIsBoundedInTotal();
     void queuedOutputIsHeldOnce();
+    void closeThatWaitsOnUnreadOutputEnds();
     void acceptResumesAfterDescriptorsRunOut();
     void listenIsTriedAgainUntilThePortIsFree_data();
     void listenIsTriedAgainUntilThePortIsFree();
@@ -472,6 +473,47 @@ void TestQTPKTServerTransport::queuedOutputIsHeldOnce()
     const qint64 grown = (HeapInUse() - before) / (1024 * 1024);
     QVERIFY2(m_server->QueuedTotal() > qint64(blocks - 64) * block.size(), qPrintable(QString::number(m_server->QueuedTotal())));
     QVERIFY2(grown < 72, qPrintable(QStringLiteral("%1 MB for 48 MB waiting").arg(grown)));
+}
+
+void TestQTPKTServerTransport::closeThatWaitsOnUnreadOutputEnds()
+{
+    // Asked to disconnect with output waiting: a reader gets it all, then the close; a peer that
+    // reads nothing is aborted once the drain time is up, counted and logged. Twice over.
+    const int drainMs = 300;
+    m_server->SetCloseDrainMs(drainMs);
+    QStringList log;
+    m_server->Guard()->setLog(QStringLiteral("T"), [&log](int, const QString& line) { log << line; });
+    QSignalSpy overflowed(m_server.get(), &QTPKTServerTransport::ClientOverflowed);
+    const QByteArray block(30000, 'x');
+    const int blocks = 4;
+    for (int round = 1; round <= 2; ++round) {
+        QTcpSocket* silentSide = nullptr;
+        auto silent = ConnectClient(&silentSide);
+        QVERIFY(silent);
+        ReadNothing(*silent, silentSide);
+        QTcpSocket* readerSide = nullptr;
+        auto reader = ConnectClient(&readerSide);
+        QVERIFY(reader);
+        qint64 read = 0;
+        connect(reader.get(), &QTcpSocket::readyRead, this, [&] { read += reader->readAll().size(); });
+        for (int i = 0; i < blocks; ++i)
+            QVERIFY(m_server->Send(silentSide, block) && m_server->Send(readerSide, block));
+        QVERIFY(silentSide->bytesToWrite() > 0);
+        QElapsedTimer clock;
+        clock.start();
+        silentSide->disconnectFromHost();
+        readerSide->disconnectFromHost();
+        QVERIFY(QTest::qWaitFor([&] { return reader->state() == QAbstractSocket::UnconnectedState; }, 10000));
+        QCOMPARE(read, qint64(blocks * (block.size() + 4)));
+        // The silent peer reads nothing, not even the reset: the transport's side tells.
+        QVERIFY(QTest::qWaitFor([&] { return overflowed.size() == round; }, 10000));
+        QVERIFY2(clock.elapsed() >= drainMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(overflowed.last().at(2).toLongLong() > 0);
+        QTRY_COMPARE(m_server->ClientCount(), 0);
+        QCOMPARE(m_server->QueuedTotal(), qint64(0));
+        QCOMPARE(log.filter(QStringLiteral("closed: it reads nothing")).size(), round);
+        QCOMPARE(log.filter(QStringLiteral("(%1 ms after it was asked to close)").arg(drainMs)).size(), round);
+    }
 }
 
 void TestQTPKTServerTransport::sendToAll()
