@@ -89,6 +89,10 @@ CValueOrder::Verdict CValueOrder::Poll(int paramId, const QString& value, qint64
         // Only an answer to a request made after the trap arrived tells what is true now.
         if (requestUs < e.confirmSinceUs && nowUs - e.confirmSinceUs < ConfirmLimitUs)
             return Stale;
+        // A trap that agreed with the stored value came while the poll was on its way: the
+        // answer may be older than it, so a poll made now decides.
+        if (e.origin == Trapped && requestUs < e.trapReceivedUs && value != e.value)
+            return Racing;
         e.confirming = false;
         if (e.waiting && e.waitingValue != value) {
             e.confirming = true;

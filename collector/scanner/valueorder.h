@@ -12,7 +12,7 @@
 // - The two clocks cannot be compared. A trap that contradicts a value polled shortly before it
 //   arrived is therefore not stored: the variable is polled again, and that answer, made after
 //   the trap arrived, decides. A poll made before a stored trap arrived that contradicts it is
-//   polled again as well.
+//   polled again as well, also when it is the confirming one.
 class CValueOrder
 {
 public:

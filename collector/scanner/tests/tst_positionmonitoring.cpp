@@ -204,6 +204,9 @@ QString TestPositionMonitoring::published()
 // the position is "not working" and, within a poll period of the GUI's return, "working" again,
 // although the GUI's quick states after its return (locked, loading, ready) come as a burst of
 // traps. Twice.
+// Loading is published as 0 between two 3s. The trap daemon hands the burst on one trap at a
+// time, so on a busy host the loading trap may be stored and evaluated before the ready one
+// arrives: then, and only then, the journal holds the loading state as well.
 void TestPositionMonitoring::followsTheTerminalGui()
 {
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
@@ -312,6 +315,7 @@ void TestPositionMonitoring::followsTheTerminalGui()
         expected << NotWorking;
         QCOMPARE(journal(), expected);
         // It goes on, finds its link gone, comes back locked, loads its panel and is ready.
+        const int sinceReturn = m_log.size();
         QCOMPARE(::kill(pid_t(gui.processId()), SIGCONT), 0);
         QVERIFY(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs));
         QElapsedTimer back;
@@ -322,6 +326,13 @@ void TestPositionMonitoring::followsTheTerminalGui()
         // And stays so.
         QVERIFY(waitPolls(3));
         QCOMPARE(stored(), QStringLiteral("3/0"));
+        const QString loadingTrap =
+            QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=0]").arg(m_paramId).arg(TermState);
+        const bool loadingStored = !m_log.mid(sinceReturn).filter(loadingTrap).isEmpty();
+        if (loadingStored && journal().size() > expected.size() + 1) {
+            qInfo("round %d: the loading state's trap came alone and was journalled", round);
+            expected << Working << NotWorking;
+        }
         expected << Working;
         QCOMPARE(journal(), expected);
     }

@@ -242,6 +242,11 @@ void TestScanner::valueOrder_data()
     QTest::newRow("traps while confirming")
         << QStringList{"P 0 1", "T 100 10 3", "T 110 12 3", "T 120 11 0", "P 101 0 @125", "P 120 3 @130", "P 126 3 @140"}
         << QStringList{"A", "C", "W", "S", "AC", "S", "A"};
+    // The loading state's trap, then the ready one that agrees with the poll: the confirming
+    // answer, asked before the ready trap arrived, may be the older of the two.
+    QTest::newRow("confirming answer overtaken by a trap")
+        << QStringList{"P 0 3", "T 100 10 0", "T 110 11 3", "P 105 0 @120", "P 121 3 @130"}
+        << QStringList{"A", "C", "A", "R", "A"};
     QTest::newRow("a trap that agrees is stored") << QStringList{"P 0 1", "T 100 10 1", "P 50 0"} << QStringList{"A", "A", "R"};
     QTest::newRow("polls overtaking") << QStringList{"P 200 a", "P 100 b"} << QStringList{"A", "S"};
     QTest::newRow("a poll a minute before the trap") << QStringList{"P 0 1", "T 60000000 5 3"} << QStringList{"A", "A"};
