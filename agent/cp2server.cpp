@@ -1,6 +1,7 @@
 #include "cp2server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
@@ -21,8 +22,6 @@ const QString cp2server::Prefix = QStringLiteral(".1.3.6.1.4.1.120312.3");
 
 namespace {
 const char* const SnmpAppType = "snmpapp";
-// Refusals of a flood are logged at most once in this time.
-const int RefusalLogIntervalMs = 1000;
 }
 
 AgentVersion AgentVersion::FromP2(const P2VersionGroup& group)
@@ -39,11 +38,14 @@ AgentVersion AgentVersion::FromP2(const P2VersionGroup& group)
     return v;
 }
 
-cp2server::cp2server(QObject* parent) : QObject(parent), m_clientUser(::geteuid())
+cp2server::cp2server(QObject* parent)
+    : QObject(parent), m_clientUser(::geteuid()), m_peerLog([this](int level, const QString& line) { log(level, line); })
 {
     m_tcp = new QTPKTServerTransport(this);
     m_tcp->Guard()->setLog(QStringLiteral("P2"), [this](int level, const QString& line) { log(level, line); });
     m_udp = new QUDPTransport(this);
+    m_probeTimer = new QTimer(this);
+    connect(m_probeTimer, &QTimer::timeout, this, &cp2server::probeClient);
 
     P1Protocol::P1CMDGuiVersion own;
     m_agentVersion.valid = ReadBuildVersion(own);
@@ -109,6 +111,7 @@ void cp2server::stop()
     disconnect(m_tcp, &QTPKTServerTransport::ClientDisconnected, this, &cp2server::onTCPClientDisconnected);
     disconnect(m_tcp, &QTPKTServerTransport::DataReceived, this, &cp2server::onTCPClientDataReceived);
     disconnect(m_udp, &QUDPTransport::DataReceived, this, &cp2server::onSNMPDDataReceived);
+    stopProbing();
     m_tcp->CloseAll();
     m_client = nullptr;
     if (m_snmpInitialised) {
@@ -150,17 +153,10 @@ bool cp2server::admit(QTcpSocket* client)
         why = QStringLiteral("owner unknown: %1").arg(why);
     else
         why = QStringLiteral("owned by user %1, not %2").arg(owner).arg(m_clientUser);
-    if (m_refusalLogged.isValid() && m_refusalLogged.elapsed() < RefusalLogIntervalMs) {
-        ++m_refusalsHeld;
-        return false;
-    }
-    log(1, QStringLiteral("P2 connection from [%1:%2] refused - %3%4")
-               .arg(client->peerAddress().toString())
-               .arg(client->peerPort())
-               .arg(why, m_refusalsHeld > 0 ? QStringLiteral(" (%1 more refused before)").arg(m_refusalsHeld)
-                                            : QString()));
-    m_refusalsHeld = 0;
-    m_refusalLogged.start();
+    peerLog(ZEDI_LOG_SITE, 1, QStringLiteral("P2 connection from [%1:%2] refused - %3")
+                                  .arg(client->peerAddress().toString())
+                                  .arg(client->peerPort())
+                                  .arg(why));
     return false;
 }
 
@@ -184,6 +180,7 @@ void cp2server::onTCPClientConnected(QTcpSocket* client)
     }
     clearTerminalStatus();
     clearChannels();
+    startProbing();
 }
 
 void cp2server::onTCPClientDisconnected(QTcpSocket* client)
@@ -191,6 +188,7 @@ void cp2server::onTCPClientDisconnected(QTcpSocket* client)
     if (client != m_client)
         return;
     m_client = nullptr;
+    stopProbing();
     clearTerminalStatus();
     m_controlState = 0;
     m_controlStateC = 0;
@@ -208,7 +206,7 @@ void cp2server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
 void cp2server::dispatch(QTcpSocket* client, const QByteArray& packet)
 {
     const auto wrong = [&]() {
-        log(0, QStringLiteral("RECEIVE WRONG PACKET [len=%1, code=%2] -> from [%3]")
+        peerLog(ZEDI_LOG_SITE, 0, QStringLiteral("RECEIVE WRONG PACKET [len=%1, code=%2] -> from [%3]")
                    .arg(packet.size())
                    .arg(packet.isEmpty() ? 255 : int(quint8(packet.at(0))))
                    .arg(client ? client->peerAddress().toString() : QString()));
@@ -222,7 +220,7 @@ void cp2server::dispatch(QTcpSocket* client, const QByteArray& packet)
         P2TerminalStatus rec;
         if (!P2TerminalStatus::Read(packet, rec))
             return wrong();
-        processTerminalStatus(rec);
+        takeTerminalStatus(rec);
         break;
     }
     case P2_CHANNEL_STATUS: {
@@ -263,6 +261,65 @@ void cp2server::dispatch(QTcpSocket* client, const QByteArray& packet)
     default:
         break; // later codes: not ours
     }
+}
+
+void cp2server::startProbing()
+{
+    m_probeOutstanding = false;
+    m_clientHung = false;
+    m_lastAnswer.start();
+    if (m_probeTimeoutMs <= 0)
+        return;
+    // Often enough that a hang shows within the deadline and a little more.
+    m_probeTimer->start(qBound(20, m_probeTimeoutMs / 8, 250));
+}
+
+void cp2server::stopProbing()
+{
+    m_probeTimer->stop();
+    m_probeOutstanding = false;
+    m_clientHung = false;
+}
+
+void cp2server::probeClient()
+{
+    if (!m_client)
+        return;
+    if (m_probeOutstanding && !m_clientHung && m_lastAnswer.elapsed() >= m_probeTimeoutMs) {
+        m_clientHung = true;
+        log(0, QStringLiteral("P2 client [%1:%2] has left a status request unanswered for %3 ms - published as not working")
+                   .arg(m_client->peerAddress().toString())
+                   .arg(m_client->peerPort())
+                   .arg(m_lastAnswer.elapsed()));
+        sendTermStatus();
+    }
+    if (!m_probeOutstanding) {
+        m_probeOutstanding = true;
+        m_tcp->Send(m_client, QByteArray(1, char(P2_REQ_TERMINAL_STATUS)));
+    }
+}
+
+void cp2server::takeTerminalStatus(const P2TerminalStatus& rec)
+{
+    const bool probeAnswer = m_probeOutstanding;
+    m_probeOutstanding = false;
+    m_lastAnswer.start();
+    if (m_clientHung) {
+        m_clientHung = false;
+        log(0, QStringLiteral("P2 client [%1:%2] answers again - published as reported")
+                   .arg(m_client->peerAddress().toString())
+                   .arg(m_client->peerPort()));
+        processTerminalStatus(rec);
+        return;
+    }
+    // The answers to the agent's own requests come several times a second: only a change is
+    // announced.
+    const bool same = rec.guiPresent == m_termStatus.guiPresent && rec.guiState == m_termStatus.guiState
+        && rec.guiAutomatic == m_termStatus.guiAutomatic && rec.powerStatus == m_termStatus.powerStatus
+        && rec.configStatus == m_termStatus.configStatus && rec.displayStatus == m_termStatus.displayStatus;
+    if (probeAnswer && same)
+        return;
+    processTerminalStatus(rec);
 }
 
 void cp2server::processTerminalStatus(const P2TerminalStatus& rec)
@@ -308,7 +365,7 @@ void cp2server::processVersions(const P2HwSwInfo& rec)
 
 int cp2server::terminalState() const
 {
-    if (!m_client || m_termStatus.guiState == 0)
+    if (!serving() || m_termStatus.guiState == 0)
         return 0;
     if (!m_termStatus.guiPresent)
         return 1;

@@ -12,12 +12,14 @@
 #include <QStringList>
 #include <QVector>
 
+#include "log/logrepeatlimiter.h"
 #include "protocols/p2/p2protocol.h"
 #include "snmptrap/snmptrapsender.h"
 
 #include <sys/types.h>
 
 class QTcpSocket;
+class QTimer;
 class QTPKTServerTransport;
 class QUDPTransport;
 
@@ -50,6 +52,9 @@ public:
     // The SNMP library's longest OID.
     static constexpr int MaxOidLength = SnmpTrapSender::MaxOidLength;
     static constexpr int DeviceTypeCount = 9;
+    // How long the terminal server may leave a status request unanswered before the position is
+    // published as not working ("MAIN/ProbeTimeout"; 0 sends no requests).
+    static constexpr int DefaultProbeTimeoutMs = 3000;
 
     explicit cp2server(QObject* parent = nullptr);
     ~cp2server() override;
@@ -61,6 +66,11 @@ public:
     void setServerAddress(const QHostAddress& address) { m_serverAddress = address; }
     // UDP port of the bridge on 127.0.0.1; 0 lets the system choose (tests).
     void setBridgePort(quint16 port) { m_bridgePort = port; }
+    // Before start: the probe's deadline in ms, 0 for none.
+    void setProbeTimeout(int ms) { m_probeTimeoutMs = qMax(0, ms); }
+    int probeTimeout() const { return m_probeTimeoutMs; }
+    // The terminal server served has left a status request unanswered past the deadline.
+    bool clientHung() const { return m_clientHung; }
 
     bool start(quint16 port);
     void stop();
@@ -124,9 +134,17 @@ public slots:
 
 private:
     void log(int level, const QString& msg) { emit DoLog(uchar(level), msg, QString()); }
+    // Lines other local processes can bring about: folded once a site floods.
+    void peerLog(const char* site, int level, const QString& msg) { m_peerLog.Write(site, level, msg); }
     // True when the connection is one of the agent's own user; refusals are logged.
     bool admit(QTcpSocket* client);
     void clearTerminalStatus();
+    // The P2 client served and answering: what it reported holds.
+    bool serving() const { return m_client && !m_clientHung; }
+    void startProbing();
+    void stopProbing();
+    void probeClient();
+    void takeTerminalStatus(const P2Protocol::P2TerminalStatus& rec);
     void dispatch(QTcpSocket* client, const QByteArray& packet);
     void processTerminalStatus(const P2Protocol::P2TerminalStatus& rec);
     void processTrapReceivers(const QString& text);
@@ -144,8 +162,14 @@ private:
     // The one P2 client: the terminal server. Other connections are closed when they come.
     QTcpSocket* m_client = nullptr;
     const uid_t m_clientUser;
-    QElapsedTimer m_refusalLogged;
-    int m_refusalsHeld = 0;
+    // P2 is one-way: a stopped terminal server would never be noticed. The agent asks for the
+    // terminal status (P2 request 0) and takes a server that leaves it unanswered as hung.
+    QTimer* m_probeTimer = nullptr;
+    int m_probeTimeoutMs = DefaultProbeTimeoutMs;
+    bool m_probeOutstanding = false;
+    bool m_clientHung = false;
+    QElapsedTimer m_lastAnswer;
+    LogSubsystem::LogRepeatLimiter m_peerLog;
     QUDPTransport* m_udp = nullptr;
     QHostAddress m_serverAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 m_bridgePort = DefaultBridgePort;

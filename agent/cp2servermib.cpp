@@ -308,7 +308,8 @@ void cp2server::onSNMPDDataReceived(QByteArray data, QHostAddress Addr, ushort P
 {
     QString method, oid;
     const QByteArray answer = bridgeAnswer(data, &method, &oid);
-    log(1, QStringLiteral("REQUEST[method=%2, oid=%3] -> return answer [%1]")
-               .arg(QString::fromUtf8(answer), method, oid));
+    // Any local process may ask: a flood of requests is folded into a count.
+    peerLog(ZEDI_LOG_SITE, 1, QStringLiteral("REQUEST[method=%2, oid=%3] -> return answer [%1]")
+                                  .arg(QString::fromUtf8(answer), method, oid));
     m_udp->Send(answer, Addr, Port);
 }

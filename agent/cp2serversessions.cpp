@@ -280,7 +280,7 @@ void cp2server::clearChannels()
 
 int cp2server::operatorState() const
 {
-    if (m_termStatus.guiState == 0 || !m_client || !m_termStatus.guiPresent)
+    if (m_termStatus.guiState == 0 || !serving() || !m_termStatus.guiPresent)
         return 0;
     if (m_termStatus.guiState == 2)
         return 4;

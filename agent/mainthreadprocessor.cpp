@@ -52,6 +52,7 @@ void CMainThreadProcessor::ReadSettings()
         ini.SetValue(Main, QStringLiteral("ServerPort"), QStringLiteral("37001"));
         ini.SetValue(Main, QStringLiteral("ServerAddress"), DefaultServerAddress);
         ini.SetValue(Main, QStringLiteral("TrapCommunity"), DefaultCommunity);
+        ini.SetValue(Main, QStringLiteral("ProbeTimeout"), QString::number(cp2server::DefaultProbeTimeoutMs));
         ini.Save();
     }
 
@@ -76,6 +77,10 @@ void CMainThreadProcessor::ReadSettings()
 
     const uint bridge = ini.Value(Main, QStringLiteral("BridgePort")).toUInt(&ok, 10);
     m_bridgePort = ok && bridge <= 0xFFFF ? quint16(bridge) : cp2server::DefaultBridgePort;
+
+    // A number of ms; anything else keeps the default, 0 switches the requests off.
+    const int probe = ini.Value(Main, QStringLiteral("ProbeTimeout")).trimmed().toInt(&ok, 10);
+    m_probeTimeoutMs = ok && probe >= 0 ? probe : cp2server::DefaultProbeTimeoutMs;
 
     m_trapSourceAddress = ini.Value(Main, QStringLiteral("TrapSourceAddress"));
     m_trapCommunity = ini.Value(Main, QStringLiteral("TrapCommunity"));
@@ -106,6 +111,7 @@ void CMainThreadProcessor::Start()
     m_server->setTrapSourceAddress(m_trapSourceAddress);
     m_server->setServerAddress(m_serverAddress);
     m_server->setBridgePort(m_bridgePort);
+    m_server->setProbeTimeout(m_probeTimeoutMs);
     connect(m_server, qOverload<uchar, QString, QString>(&cp2server::DoLog), this,
             qOverload<uchar, QString, QString>(&CMainThreadProcessor::DoLogMsg));
     if (m_server->start(m_serverPort))

@@ -31,6 +31,7 @@ public:
     quint16 ServerPort() const { return m_serverPort; }
     QHostAddress ServerAddress() const { return m_serverAddress; }
     quint16 BridgePort() const { return m_bridgePort; }
+    int ProbeTimeout() const { return m_probeTimeoutMs; }
     // Exists only between Start and Stop.
     cp2server* Server() const { return m_server; }
     LogSubsystem::QLog* Log() const { return m_log; }
@@ -55,6 +56,7 @@ private:
     QString m_trapSourceAddress;
     QHostAddress m_serverAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 m_bridgePort = 39039;
+    int m_probeTimeoutMs = 3000;
     LogSubsystem::QLog* m_log = nullptr;
     cp2server* m_server = nullptr;
 };

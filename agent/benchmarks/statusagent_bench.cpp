@@ -48,7 +48,8 @@ struct Setup
         QFile::copy(STATUS_AGENT_BINARY, program);
         QFile conf(dir.filePath("status-agent.conf"));
         conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("[MAIN]\nLogLevel=0\nServerPort=%1\nBridgePort=%2\n").arg(p2).arg(bridge).toUtf8());
+        // The P2 peer here only feeds sessions and answers no status request: none is sent.
+        conf.write(QStringLiteral("[MAIN]\nLogLevel=0\nServerPort=%1\nBridgePort=%2\nProbeTimeout=0\n").arg(p2).arg(bridge).toUtf8());
         conf.close();
         agent.start(program, {"--run"});
         if (!agent.waitForStarted())

@@ -12,10 +12,18 @@ namespace AgentTest {
 
 const QString P = QStringLiteral(".1.3.6.1.4.1.120312.3");
 
-// The terminal server's side of P2, packet by packet.
+// The terminal server's side of P2, packet by packet. Like the terminal server it answers the
+// agent's status requests (P2 request 0) with the last status it sent, unless told not to.
 class P2Client
 {
 public:
+    P2Client()
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { answerRequests(); });
+    }
+    bool answersRequests = true;
+    int requestsSeen = 0;
+
     bool connectTo(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
     {
         socket.connectToHost(address, port);
@@ -34,6 +42,22 @@ public:
         QByteArray packet;
         rec.Write(packet);
         send(packet);
+    }
+    void answerRequests()
+    {
+        inbox += socket.readAll();
+        QByteArray payload;
+        while (TPKTFrame::Cut(inbox, payload) == TPKTFrame::CutResult::Packet) {
+            if (payload.isEmpty() || quint8(payload.at(0)) != P2Protocol::P2_REQ_TERMINAL_STATUS)
+                continue;
+            ++requestsSeen;
+            QByteArray packet, frame;
+            if (!answersRequests)
+                continue;
+            lastStatus.Write(packet);
+            if (TPKTFrame::Encode(packet, frame))
+                socket.write(frame);
+        }
     }
     void session(quint32 sid, quint8 ctype, quint8 status, const QString& name, quint8 flags = 0,
                  const QString& flagsData = QString(), const QVector<quint32>& links = {}, quint8 dir = 1,
@@ -62,6 +86,7 @@ public:
         rec.powerStatus = power;
         rec.configStatus = config;
         rec.displayStatus = display;
+        lastStatus = rec;
         sendRecord(rec);
     }
     void receivers(const QString& text)
@@ -82,6 +107,8 @@ public:
     }
 
     QTcpSocket socket;
+    QByteArray inbox;
+    P2Protocol::P2TerminalStatus lastStatus;
 };
 
 // One request to the text bridge and its answer.

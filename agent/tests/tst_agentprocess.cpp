@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -8,6 +9,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <grp.h>
@@ -22,8 +24,11 @@
 #include <vector>
 
 #include "agenttestsupport.h"
+#include "cp2server.h"
+#include "protocols/p1/p1clientcommands.h"
 #include "testsupport/snmpfixtures.h"
 #include "testsupport/freeports.h"
+#include "testsupport/peerflood.h"
 
 using namespace AgentTest;
 using SnmpTestSupport::ReceivedTrap;
@@ -70,7 +75,12 @@ public:
         env.insert("ZEDI_SYSTEMD_UNIT_DIR", path("units"));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_dir.path());
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (m_countOutput) {
+            m_process.setProcessChannelMode(QProcess::MergedChannels);
+            QObject::connect(&m_process, &QProcess::readyRead, [this] { m_outputBytes += m_process.readAll().size(); });
+        } else {
+            m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        }
         m_process.start(program, {"--run"});
         QVERIFY2(m_process.waitForStarted(), qPrintable(m_process.errorString()));
     }
@@ -85,6 +95,32 @@ public:
         QCOMPARE(m_process.exitCode(), 0);
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    // For the signals a test sends itself (SIGSTOP and SIGCONT).
+    pid_t pid() const { return pid_t(m_process.processId()); }
+
+    // Before start: the program's standard output and error are counted, not shown.
+    void countOutput() { m_countOutput = true; }
+    qint64 outputBytes()
+    {
+        m_outputBytes += m_process.readAll().size();
+        return m_outputBytes;
+    }
+    // What the program's log files hold, and their lines.
+    qint64 logFileBytes() const { return TestSupport::FolderBytes(path("Logs")); }
+    QStringList logFileLines() const
+    {
+        QStringList all;
+        QStringList files;
+        for (QDirIterator it(path("Logs"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+        files.sort();
+        for (const QString& name : qAsConst(files)) {
+            QFile file(name);
+            if (file.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        }
+        return all;
+    }
 
     QStringList lines()
     {
@@ -116,6 +152,8 @@ private:
     QProcess m_process;
     QUdpSocket m_log;
     QStringList m_lines;
+    bool m_countOutput = false;
+    qint64 m_outputBytes = 0;
 };
 
 QStringList WalkedOids(const QString& output)
@@ -150,6 +188,24 @@ bool StartAgent(ProgramRun& agent, quint16 port, quint16 bridge, const QString& 
                     + moreSettings);
     agent.start();
     return !QTest::currentTestFailed() && agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(port));
+}
+
+// The host's snmpd with the pass-through program that asks the agent's bridge.
+bool StartSnmpdOn(SnmpTestSupport::SnmpDaemon& snmpd, quint16 bridge, QString* error)
+{
+    snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
+    return snmpd.start(error);
+}
+
+// The terminal server with P1 on p1Port, reporting to the agent, which sends to the receivers.
+void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers)
+{
+    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
+                                    "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
+                         .arg(p1Port)
+                         .arg(agentPort)
+                         .arg(receivers));
+    server.start();
 }
 
 // What a local process of another user does to the P2 port: from each of `addresses` loopback
@@ -227,8 +283,10 @@ private slots:
     void takenPortIsReportedAndBridgeStillAnswers();
     void terminalServerTrapsAndSnmpd();
     void otherUsersCannotChangeTheState();
+    void stoppedTerminalServerIsNotWorking();
     void trapsLeaveFromTheSourceAddress_data();
     void trapsLeaveFromTheSourceAddress();
+    void bridgeFloodOfAnotherUserFoldsTheLog();
 };
 
 void TestAgentProcess::writesDefaultConfigurationAndListens()
@@ -295,20 +353,14 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     QVERIFY(StartAgent(agent, agentPort, bridge));
 
     SnmpTestSupport::SnmpDaemon snmpd;
-    snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
-    QVERIFY2(snmpd.start(&error), qPrintable(error));
+    QVERIFY2(StartSnmpdOn(snmpd, bridge, &error), qPrintable(error));
 
     // No terminal server yet.
     QCOMPARE(AskBridge(bridge, (P + ".1.1.0|get").toLatin1()), (P + ".1.1.0|integer|0").toLatin1());
     QCOMPARE(AskBridge(bridge, (P + ".7.7.7|get").toLatin1()), QByteArray("NONE||"));
 
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
-    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
-                                    "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
-                         .arg(FreeTcpPort())
-                         .arg(agentPort)
-                         .arg(traps.address()));
-    server.start();
+    StartServer(server, FreeTcpPort(), agentPort, traps.address());
 
     ReceivedTrap trap;
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
@@ -481,6 +533,108 @@ void TestAgentProcess::otherUsersCannotChangeTheState()
     agent.stop();
 }
 
+// The terminal server hangs (SIGSTOP) while a GUI is on it: the agent's unanswered status request
+// makes it publish the position as not working within the deadline, and as working again once
+// the server goes on (SIGCONT); twice. The requests answered in between send no trap.
+void TestAgentProcess::stoppedTerminalServerIsNotWorking()
+{
+    if (!SnmpTestSupport::MissingPrograms().isEmpty())
+        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
+    QString error;
+    SnmpTestSupport::TrapReceiver traps;
+    QVERIFY2(traps.start(&error), qPrintable(error));
+    const quint16 agentPort = FreeTcpPort();
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    // The default deadline, as the file written on a first start holds it.
+    QVERIFY(StartAgent(agent, agentPort, bridge, QStringLiteral("ProbeTimeout=%1\n").arg(cp2server::DefaultProbeTimeoutMs)));
+    SnmpTestSupport::SnmpDaemon snmpd;
+    QVERIFY2(StartSnmpdOn(snmpd, bridge, &error), qPrintable(error));
+
+    const quint16 p1Port = FreeTcpPort();
+    ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
+    StartServer(server, p1Port, agentPort, traps.address());
+    struct Resume
+    {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{server.pid()};
+
+    // An automatic terminal's GUI registers: published state 3.
+    QTcpSocket gui;
+    QVERIFY(QTest::qWaitFor([&] {
+        gui.abort();
+        gui.connectToHost(QHostAddress(QHostAddress::LocalHost), p1Port);
+        return gui.waitForConnected(200);
+    }, StartTimeoutMs));
+    P1Protocol::P1Ping ping;
+    ping.head.cid = 1;
+    ping.flags = 1;
+    ping.timeout = 60000;
+    QByteArray packet, frame;
+    ping.Write(packet);
+    QVERIFY(TPKTFrame::Encode(packet, frame));
+    QCOMPARE(gui.write(frame), qint64(frame.size()));
+    // Asked every 50 ms, the log copy drained meanwhile (each request is a log line).
+    const auto publishedWithin = [&](int value, int timeoutMs) {
+        const QByteArray answer = (P + ".1.1.0|integer|" + QString::number(value)).toLatin1();
+        return QTest::qWaitFor([&] {
+            agent.lines();
+            if (AskBridge(bridge, (P + ".1.1.0|get").toLatin1()) == answer)
+                return true;
+            QTest::qWait(50);
+            return false;
+        }, timeoutMs);
+    };
+    QVERIFY(publishedWithin(3, StartTimeoutMs));
+    const auto snmpState = [&] {
+        const auto result = snmpd.run("snmpget", {P + ".1.1.0"});
+        return result.exitCode == 0 ? result.out.trimmed() : QStringLiteral("failed: ") + result.err;
+    };
+    QCOMPARE(snmpState(), P + ".1.1.0 = INTEGER: 3");
+    const auto isStatusTrap = [](int term) {
+        return [term](const ReceivedTrap& t) {
+            return t.trapOid == P + ".10.1" && t.value(P + ".1.1.0") == QByteArray::number(term);
+        };
+    };
+    QVERIFY(traps.waitFor(isStatusTrap(3)));
+    const int statusTrapsBefore = traps.traps().size();
+
+    for (int round = 1; round <= 2; ++round) {
+        const int mark = traps.traps().size();
+        QElapsedTimer stopped;
+        QCOMPARE(::kill(server.pid(), SIGSTOP), 0);
+        stopped.start();
+        QVERIFY(publishedWithin(0, 4 * cp2server::DefaultProbeTimeoutMs));
+        const qint64 seen = stopped.elapsed();
+        qInfo("round %d: published as not working %lld ms after the stop", round, seen);
+        // Not before the deadline, and well within a poll period of the monitoring after it.
+        QVERIFY2(seen >= cp2server::DefaultProbeTimeoutMs - 300, qPrintable(QString::number(seen)));
+        QVERIFY2(seen <= cp2server::DefaultProbeTimeoutMs + 1500, qPrintable(QString::number(seen)));
+        QCOMPARE(snmpState(), P + ".1.1.0 = INTEGER: 0");
+        QVERIFY(traps.waitFor(isStatusTrap(0), nullptr, mark));
+        QCOMPARE(agent.lines().filter(QRegularExpression("^P2 client \\[127\\.0\\.0\\.1:\\d+\\] has left a status request "
+                                                          "unanswered for \\d+ ms - published as not working$"))
+                     .size(),
+                 round);
+
+        QCOMPARE(::kill(server.pid(), SIGCONT), 0);
+        QVERIFY(publishedWithin(3, StartTimeoutMs));
+        QCOMPARE(snmpState(), P + ".1.1.0 = INTEGER: 3");
+        QVERIFY(traps.waitFor(isStatusTrap(3), nullptr, mark + 1));
+        QTRY_COMPARE(agent.lines().filter(QRegularExpression("^P2 client \\[127\\.0\\.0\\.1:\\d+\\] answers again - published as reported$"))
+                         .size(),
+                     round);
+    }
+    // The many answered requests of the ten seconds or so sent no status trap of their own.
+    int statusTraps = 0;
+    for (const ReceivedTrap& t : traps.traps().mid(statusTrapsBefore))
+        statusTraps += t.trapOid == P + ".10.1" ? 1 : 0;
+    QCOMPARE(statusTraps, 4);
+    server.stop();
+    agent.stop();
+}
+
 void TestAgentProcess::trapsLeaveFromTheSourceAddress_data()
 {
     QTest::addColumn<QString>("setting");
@@ -516,6 +670,82 @@ void TestAgentProcess::trapsLeaveFromTheSourceAddress()
     ReceivedTrap trap;
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
     QCOMPARE(trap.source, source);
+    agent.stop();
+}
+
+// 10 s of 60 kB datagrams from another user on the bridge, at the highest file log level: the
+// log grows by less than 1 MB, the bridge keeps answering, the count of the lines left out is
+// written when the flood stops and requests are logged one by one again; a second flood folds
+// again.
+void TestAgentProcess::bridgeFloodOfAnotherUserFoldsTheLog()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a peer as another user");
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    agent.countOutput();
+    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=15\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\n")
+                        .arg(agent.logAddress())
+                        .arg(FreeTcpPort())
+                        .arg(bridge));
+    agent.start();
+    QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=")));
+    const QByteArray state = (P + ".1.1.0|get").toLatin1();
+    const QByteArray answer = (P + ".1.1.0|integer|0").toLatin1();
+    QCOMPARE(AskBridge(bridge, state), answer);
+
+    QByteArray datagram;
+    while (datagram.size() < 60 * 1024)
+        datagram += ".1";
+    const QString foldLine = QStringLiteral("similar lines left out, the last: REQUEST[method=");
+    const auto folds = [&] { return agent.logFileLines().filter(foldLine).size(); };
+    for (int flood = 1; flood <= 2; ++flood) {
+        const int foldsBefore = folds();
+        const qint64 before = agent.logFileBytes() + agent.outputBytes();
+        TestSupport::PeerFlood peer;
+        QVERIFY(peer.start(TestSupport::PeerFlood::Udp, bridge, datagram, flood == 1 ? 10000 : 3000, 65534));
+        // The bridge answers in the flood, whose datagrams fill its socket: asked again and again.
+        int answered = 0;
+        while (peer.running()) {
+            QUdpSocket asker;
+            QVERIFY(asker.bind(QHostAddress(QHostAddress::LocalHost), 0));
+            asker.writeDatagram(state, QHostAddress(QHostAddress::LocalHost), bridge);
+            if (asker.waitForReadyRead(500) && asker.receiveDatagram().data() == answer)
+                ++answered;
+            QCoreApplication::processEvents();
+        }
+        const qint64 sent = peer.wait(5000);
+        // The lines of the flood's last moments, the count among them (a line's stamp has ms).
+        const QTime ended = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs() - 100).time();
+        const QTime stopped = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs()).time();
+        QVERIFY2(sent > 100, qPrintable(QString::number(sent)));
+        QVERIFY2(answered > 0, "the bridge did not answer during the flood");
+        // A count comes once the flood is over, without a further request.
+        const auto since = [&](const QString& text, const QTime& from) {
+            return TestSupport::LinesSince(agent.logFileLines().filter(text), from);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!since(foldLine, ended).isEmpty() || agent.logFileBytes() > before + 1024 * 1024, 20000);
+        const qint64 grown = agent.logFileBytes() + agent.outputBytes() - before;
+        qInfo("flood %d: %lld datagrams of %d bytes, %lld bytes of log and output, %d answers", flood, sent,
+              int(datagram.size()), grown, answered);
+        QVERIFY2(grown < 1024 * 1024, qPrintable(QString::number(grown)));
+        QVERIFY(folds() > foldsBefore);
+        // After the flood requests are logged one by one again: one of a few asked apart (the
+        // first may still fall into the second the flood ended in) is not folded.
+        const QString own = QStringLiteral("REQUEST[method=get, oid=%1.1.1.0] -> return answer [").arg(P);
+        const auto singles = [&] {
+            const QStringList found = since(own, stopped);
+            return int(std::count_if(found.begin(), found.end(), [](const QString& l) { return !l.contains("left out"); }));
+        };
+        for (int i = 0; i < 40 && singles() == 0; ++i) {
+            QCOMPARE(AskBridge(bridge, state), answer);
+            QTest::qWaitFor([&] { return singles() > 0; }, 500);
+        }
+        QVERIFY2(singles() > 0, qPrintable(agent.logFileLines().mid(agent.logFileLines().size() - 20).join('\n')));
+    }
+    // Every line was cut: none is much longer than the bound.
+    for (const QString& line : agent.logFileLines())
+        QVERIFY2(line.toUtf8().size() < 700, qPrintable(line.left(100)));
     agent.stop();
 }
 

@@ -192,6 +192,21 @@ void TestAgentStore::terminalStatusAndTrap()
     // Blocked position: operator state 4.
     m_client->terminalStatus(true, 2);
     QTRY_COMPARE(m_server->operatorState(), 4);
+    QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1" && t.value(P + ".1.2.0") == "4"; }));
+
+    // A GUI's quick states after it resumes come in one burst, within one hundredth of a second:
+    // their traps still carry uptimes in the order they were sent, for a receiver to order them.
+    const int burst = m_traps->traps().size();
+    m_client->terminalStatus(true, 1, 1);
+    m_client->terminalStatus(true, 0, 1);
+    m_client->terminalStatus(true, 1, 1);
+    QVERIFY(m_traps->waitForCount(burst + 3));
+    const QList<ReceivedTrap> sent = m_traps->traps().mid(burst);
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent[1].value(P + ".1.1.0"), QByteArray("0"));
+    QVERIFY(sent[0].uptime > 0);
+    QVERIFY2(sent[0].uptime < sent[1].uptime && sent[1].uptime < sent[2].uptime,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(sent[0].uptime).arg(sent[1].uptime).arg(sent[2].uptime)));
 
     m_client->session(1, 3, 2, "call");
     QTRY_COMPARE(m_server->channelCount(), 1);

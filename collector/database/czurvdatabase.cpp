@@ -134,6 +134,9 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
     const int limit = settings.Value(QStringLiteral("MAIN"), QStringLiteral("RequestLimit")).toInt(&ok);
     m_requestLimit = (ok && limit >= 1) ? limit : 20;
     m_archiveRoot = settings.Value(QStringLiteral("MAIN"), QStringLiteral("ArchiveRoot")).trimmed();
+    const int interval = settings.Value(QStringLiteral("MAIN"), QStringLiteral("RestoreIntervalMs")).toInt(&ok);
+    if (ok)
+        m_restoreIntervalMs = qMax(int(MinRestoreIntervalMs), interval);
 
     m_registeredName = registrationName(m_connectionName);
     m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
@@ -162,15 +165,11 @@ CZURVDatabase::~CZURVDatabase()
     QSqlDatabase::removeDatabase(m_registeredName);
 }
 
-bool CZURVDatabase::closeWithin(int ms)
+bool CZURVDatabase::detachBounded(const QSqlDatabase& db, int ms)
 {
-    if (!m_db)
-        return !m_detachAbandoned;
-    if (!m_db->isOpen())
-        return true;
     // Under CPU load the embedded engine has been seen to stay in the detach for good, busy
     // inside it with no lock to wait for: the detach runs on a thread of its own, so that the
-    // owner's orderly stop goes on after the bound.
+    // owner goes on after the bound.
     struct Detach
     {
         std::mutex mutex;
@@ -179,7 +178,7 @@ bool CZURVDatabase::closeWithin(int ms)
     };
     auto detach = std::make_shared<Detach>();
     // A handle of its own for the thread: the registry holds the connection meanwhile.
-    auto* handle = new QSqlDatabase(*m_db);
+    auto* handle = new QSqlDatabase(db);
     std::thread([handle, detach] {
         handle->close();
         delete handle;
@@ -188,9 +187,17 @@ bool CZURVDatabase::closeWithin(int ms)
         detach->done.notify_all();
     }).detach();
     std::unique_lock<std::mutex> lock(detach->mutex);
-    if (detach->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return detach->finished; }))
+    return detach->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return detach->finished; });
+}
+
+bool CZURVDatabase::closeWithin(int ms)
+{
+    if (!m_db)
+        return !m_detachAbandoned;
+    if (!m_db->isOpen())
         return true;
-    lock.unlock();
+    if (detachBounded(*m_db, ms))
+        return true;
     // The connection now belongs to the detaching thread: this object never touches it again
     // (its own handle goes; the registry and the thread keep theirs).
     m_detachAbandoned = true;
@@ -202,6 +209,29 @@ bool CZURVDatabase::closeWithin(int ms)
     }
     doLogMsg(0, QStringLiteral("the database connection did not close within %1 ms: left to the engine").arg(ms));
     setDisconnected();
+    return false;
+}
+
+bool CZURVDatabase::closeConnection(int ms)
+{
+    if (!m_db)
+        return false;
+    const QString host = m_db->hostName();
+    const QString file = m_db->databaseName();
+    const QString user = m_db->userName();
+    const QString password = m_db->password();
+    const QString options = m_db->connectOptions();
+    if (closeWithin(ms))
+        return true;
+    m_registeredName = registrationName(m_connectionName);
+    m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
+    m_db->setHostName(host);
+    m_db->setDatabaseName(file);
+    m_db->setUserName(user);
+    m_db->setPassword(password);
+    m_db->setConnectOptions(options);
+    m_detachAbandoned = false;
+    doLogMsg(0, QStringLiteral("the database connection goes on as [%1]").arg(m_registeredName));
     return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QSqlError>
@@ -55,6 +56,14 @@ public:
     // The destructor closes this way with DetachBoundMs.
     enum { DetachBoundMs = 4000 };
     bool closeWithin(int ms);
+    // Every close of a running collector's connection (reconnects, the restore's swap, a
+    // regeneration): bounded as the stop's; a connection the engine does not let go in time is
+    // left to it, and the object takes a new one under a new registered name, so that open()
+    // works again. False when the old one was left behind.
+    bool closeConnection(int ms = DetachBoundMs);
+    // Closes the connection of a handle on a thread of its own, waiting at most ms; false when
+    // it did not let go in time (its registered name must then stay registered).
+    static bool detachBounded(const QSqlDatabase& db, int ms);
     QString connectionName() const { return m_connectionName; }
     // Lines above this level ("MAIN/LogLevel" bits 0-2; all by default) are not sent; the poll
     // lists do not even format their per-row lines then.
@@ -140,7 +149,7 @@ public:
     // Bounds of the options a peer may write: empty when the value may be stored, else why not.
     // Fewer backups or log days would let a writer destroy the history; an archive folder only
     // under "MAIN/ArchiveRoot" of the collector's file (empty: archive copies off).
-    enum { MinBackupCount = 3, MinLogCleanupDays = 7 };
+    enum { MinBackupCount = 3, MinArchiveCount = 3, MinLogCleanupDays = 7 };
     QString optionValueProblem(const QString& name, const QString& value) const;
     static QString archivePathProblem(const QString& path, const QString& archiveRoot);
     QString archiveRoot() const { return m_archiveRoot; }
@@ -163,14 +172,22 @@ public:
     void setBackupDirectory(const QString& path);
     QString backupDirectory();
     // Safety backups taken before a client's restore: "reze_pre-restore_<time>[_<n>].fbk",
-    // packed like the others. Kept until a regular backup newer than they are exists; of those
-    // newer than the newest regular backup only the oldest (the state before the first of a
-    // run of restores) and the newest are kept.
+    // packed like the others. They hold the rows a restore replaced, so no backup prunes them and
+    // no backup or archive count includes them: the newest SafetyBackupKeep always stay, older ones
+    // go once they are SafetyBackupKeepDays old, and while SafetyBackupLimit copies are left a
+    // client's restore is refused rather than one of them removed.
     static const char* const PreRestorePrefix;
-    // A client's restore is refused within this time of the previous one, and while a folder it
+    enum { SafetyBackupKeep = 3, SafetyBackupKeepDays = 7, SafetyBackupLimit = 20 };
+    // A client's restore or regeneration is refused within this time of the previous one that
+    // started ("MAIN/RestoreIntervalMs" of the settings file, one minute by default), within
+    // ClientRestoreIntervals of them of the same client's previous one, and while a folder it
     // writes to has less than twice the database's size free.
-    enum { RestoreIntervalMs = 60000 };
+    enum { RestoreIntervalMs = 60000, MinRestoreIntervalMs = 100, ClientRestoreIntervals = 5 };
     void setRestoreInterval(int ms) { m_restoreIntervalMs = ms; }
+    int restoreInterval() const { return m_restoreIntervalMs; }
+    // Empty when the listed backup name may be restored: an existing file of the backup folder
+    // that this collector wrote (its name and the tool's header); otherwise why not.
+    QString restoreSourceProblem(const QString& path) const;
     // Backups and archive copies hold user digests and device credentials: owner only.
     static void protectFile(const QString& path);
     static void protectDirectory(const QString& path);
@@ -219,7 +236,9 @@ signals:
 
 public slots:
     void doLogMsg(int level, QString MSG);
-    void StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler);
+    // client: the peer that asked (its address), empty for the collector's own jobs.
+    void StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler, QString client);
+    void StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler) { StartBackupRequest(op, fromScheduler, QString()); }
     void StartBackupRequest(P3Protocol::DbOperationType op) { StartBackupRequest(op, false); }
     void StartBackupRequest() { StartBackupRequest(P3Protocol::dbOpBackup, false); }
     void BKFinished();
@@ -227,7 +246,8 @@ public slots:
     void ArchiveFinished();
     void CopyProcessFinished();
     void sendBackupList();
-    void StartRestoreRequest(QString filename);
+    void StartRestoreRequest(QString filename, QString client);
+    void StartRestoreRequest(QString filename) { StartRestoreRequest(filename, QString()); }
     void RestoreFinished();
     void PreRestoreBackupFinished();
     void regenerateDatabase();
@@ -273,12 +293,22 @@ private:
 
     void setRegeneration(int state, int stage);
     void trimOldFiles(const QString& dir, const QString& filter, int keep, const char* line);
-    void startPreRestoreBackup(const QString& filename);
+    void startPreRestoreBackup(const QString& filename, const QString& client);
+    // Empty when a client's restore or regeneration may start now; otherwise why not.
+    QString restoreLimitProblem(const QString& client);
+    void countRestoreStart(const QString& client);
     // Empty when the database's folder and the backup folder each have twice its size free.
     QString restoreSpaceProblem();
     // A new safety backup name, its file created exclusively; empty when none could be made.
     QString createSafetyBackupFile();
-    void pruneSafetyBackups();
+    struct SafetyCopy
+    {
+        QDateTime moment;
+        QStringList files; // the unpacked and the packed file of one copy
+    };
+    QList<SafetyCopy> safetyBackups();
+    // Removes what the keeping rule lets go, never the copy named keep (a base name).
+    void pruneSafetyBackups(const QString& keep = QString());
     void startPendingPack();
     QFBBackupRequestExt* m_backupRequest = nullptr;
     QFBArchiveRequestExt* m_archiveRequest = nullptr;
@@ -288,6 +318,7 @@ private:
     std::function<QDateTime()> m_clock;
     QStringList m_pendingPacks;      // backups that found the packer busy, in order
     QElapsedTimer m_lastClientRestore;
+    QHash<QString, QElapsedTimer> m_clientRestores; // per client address; only those within its interval
     int m_restoreIntervalMs = RestoreIntervalMs;
     QString m_pendingRestore;        // the restore waiting for its safety backup
     bool m_preRestoreTaken = false;  // the safety backup of the restore being started exists

@@ -127,7 +127,7 @@ void CZURVDatabase::trimOldFiles(const QString& dir, const QString& filter, int 
     }
 }
 
-void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler)
+void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler, QString client)
 {
     if (m_status.state != 0 || backupDirectory().isEmpty()) {
         if (m_backupRequest)
@@ -139,6 +139,16 @@ void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool from
     if (m_backupRequest) {
         emit backupProcessStatus(m_backupRequest->backupFile, P3Protocol::dbStAlreadyRunning);
         return;
+    }
+    // A regeneration ends in a restore: it shares the restores' limits.
+    const bool regeneration = op == P3Protocol::dbOpRegeneration && !fromScheduler;
+    if (regeneration) {
+        const QString problem = restoreLimitProblem(client);
+        if (!problem.isEmpty()) {
+            doLogMsg(0, QStringLiteral("Database regeneration refused: %1").arg(problem));
+            emit backupProcessStatus(QString(), P3Protocol::dbStStartFailed);
+            return;
+        }
     }
     QDateTime now = QDateTime::currentDateTime();
     if (fromScheduler)
@@ -153,6 +163,8 @@ void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool from
     connect(m_backupRequest, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
     connect(m_backupRequest, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::BKFinished);
     if (m_backupRequest->start(1000)) {
+        if (regeneration)
+            countRestoreStart(client);
         doLogMsg(0, QStringLiteral("Start database backup to file [%1] - OK").arg(fileNameOf(file)));
         emit backupProcessStatus(file, P3Protocol::dbStStarted);
     } else {
@@ -185,7 +197,6 @@ void CZURVDatabase::BKFinished()
         if (request->fromScheduler)
             emit serviceRequired_FixServiceMoment(QStringLiteral("DB_BACKUP_PERIOD"));
         trimOldFiles(backupDirectory(), QStringLiteral("reze*.fbk"), m_backupCount, "Old file cleanup [%1] - %2");
-        pruneSafetyBackups();
         if (request->op == P3Protocol::dbOpBackup) {
             m_pendingPacks << file; // at once, or when the running archive job ends
             startPendingPack();
@@ -258,8 +269,6 @@ void CZURVDatabase::ArchiveFinished()
                 doLogMsg(0, QStringLiteral("Packed safety backup: remove [%1] - %2")
                                 .arg(fileNameOf(file), removed ? QStringLiteral("OK") : QStringLiteral("FAIL")));
             }
-            // Pruned while it was being packed: its archive goes too.
-            pruneSafetyBackups();
         }
         if (!unpack && !safety && !m_remoteCopyPath.isEmpty()) {
             QString target = QDir(m_remoteCopyPath).absolutePath();
@@ -339,47 +348,39 @@ QString CZURVDatabase::createSafetyBackupFile()
     return QString();
 }
 
-void CZURVDatabase::pruneSafetyBackups()
+QList<CZURVDatabase::SafetyCopy> CZURVDatabase::safetyBackups()
 {
-    const QString dir = backupDirectory();
-    struct Copy
-    {
+    QMap<QPair<qint64, int>, SafetyCopy> copies;
+    for (const QString& name : listFiles(backupDirectory(), {QLatin1String(PreRestorePrefix) + QStringLiteral("*.fbk"),
+                                                             QLatin1String(PreRestorePrefix) + QStringLiteral("*.fbk.xz")})) {
         QDateTime moment;
-        int number;
-        QStringList files;
-    };
-    QMap<QPair<qint64, int>, Copy> copies;
-    for (const QString& name : listFiles(dir, {QLatin1String(PreRestorePrefix) + QStringLiteral("*.fbk"),
-                                               QLatin1String(PreRestorePrefix) + QStringLiteral("*.fbk.xz")})) {
-        Copy copy;
-        if (!safetyBackupKey(baseName(name), &copy.moment, &copy.number))
+        int number = 0;
+        if (!safetyBackupKey(baseName(name), &moment, &number))
             continue; // not one of ours: the administrator's
-        Copy& entry = copies[qMakePair(copy.moment.toMSecsSinceEpoch(), copy.number)];
-        entry.moment = copy.moment;
-        entry.number = copy.number;
+        SafetyCopy& entry = copies[qMakePair(moment.toMSecsSinceEpoch(), number)];
+        entry.moment = moment;
         entry.files << name;
     }
+    return copies.values(); // oldest first
+}
+
+void CZURVDatabase::pruneSafetyBackups(const QString& keep)
+{
+    const QString dir = backupDirectory();
+    QList<SafetyCopy> copies = safetyBackups();
     // Never the source of a running restore.
     const QString inUse = m_restoreRequest ? baseName(m_restoreRequest->backupFile) : QString();
-    for (auto it = copies.begin(); it != copies.end();) {
-        if (!inUse.isEmpty() && baseName(it->files.first()) == inUse)
-            it = copies.erase(it);
-        else
-            ++it;
-    }
-    const qint64 newestRegular = m_status.newestBackupMoment;
-    QList<Copy> kept;
-    QList<Copy> gone;
-    for (const Copy& copy : qAsConst(copies)) {
-        if (newestRegular > 0 && copy.moment.toMSecsSinceEpoch() < newestRegular)
-            gone << copy;
-        else
-            kept << copy;
-    }
-    // Of a run of restores with no regular backup between: the state before the first and the newest.
-    for (int i = 1; i + 1 < kept.size(); ++i)
-        gone << kept.at(i);
-    for (const Copy& copy : qAsConst(gone)) {
+    const auto used = [&](const SafetyCopy& copy) {
+        const QString base = baseName(copy.files.first());
+        return (!inUse.isEmpty() && base == inUse) || (!keep.isEmpty() && base == keep);
+    };
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    // The newest few always stay; older ones only once they are old enough that the rows they
+    // hold have long been seen to be missing.
+    for (int i = 0; i + SafetyBackupKeep < copies.size(); ++i) {
+        const SafetyCopy& copy = copies.at(i);
+        if (copy.moment.daysTo(now) < SafetyBackupKeepDays || used(copy))
+            continue;
         for (const QString& name : copy.files) {
             const bool ok = QFile::remove(dir + QLatin1Char('/') + name);
             doLogMsg(0, QStringLiteral("Safety backup cleanup [%1] - %2").arg(name, ok ? QStringLiteral("OK") : QStringLiteral("FAIL")));

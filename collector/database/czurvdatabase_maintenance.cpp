@@ -116,7 +116,7 @@ void CZURVDatabase::loadMaintenanceSettings()
     };
     m_schedule.logKeepDays = count("DB_LOGCLEANUP_DAYS", "Cleanup %1 days selected from %2", 31, MinLogCleanupDays);
     m_backupCount = count("DB_BACKUP_COUNT", "Backup files %1 selected from %2", 30, MinBackupCount);
-    m_archiveCount = count("DB_ARCHIVE_COUNT", "Backup archive files %1 selected from %2", 30, 1);
+    m_archiveCount = count("DB_ARCHIVE_COUNT", "Backup archive files %1 selected from %2", 30, MinArchiveCount);
     m_schedule.backupCount = m_backupCount;
     m_schedule.archiveCount = m_archiveCount;
     m_schedule.backupDirectory = backupDirectory();
@@ -153,6 +153,9 @@ QString CZURVDatabase::optionValueProblem(const QString& name, const QString& va
     };
     if (name == QLatin1String("DB_BACKUP_COUNT"))
         return atLeast(MinBackupCount);
+    // The packed copies are what the archive folder and a remote copy keep of older states.
+    if (name == QLatin1String("DB_ARCHIVE_COUNT"))
+        return atLeast(MinArchiveCount);
     if (name == QLatin1String("DB_LOGCLEANUP_DAYS"))
         return atLeast(MinLogCleanupDays);
     if (name == QLatin1String("DB_ARCHIVE_PATH"))

@@ -157,7 +157,7 @@ bool CZURVDatabase::getVarsToScan(QSnmpRequestController* controller, bool justS
     startPollRequest(controller, &build);
     if (!ok) {
         if (m_lastError.type() == QSqlError::ConnectionError || m_lastError.type() == QSqlError::TransactionError) {
-            m_db->close();
+            closeConnection();
             setDisconnected();
         }
         return false;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QResource>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -64,6 +65,7 @@ bool CZURVDatabase::onOwnConnection(const QString& connectionPrefix, const QStri
     static QAtomicInt serial;
     const QString name = connectionPrefix + QString::number(serial.fetchAndAddRelaxed(1));
     bool ok = false;
+    bool closed = true;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         db.setHostName(host);
@@ -74,10 +76,12 @@ bool CZURVDatabase::onOwnConnection(const QString& connectionPrefix, const QStri
             *reason = openFailurePrefix + db.lastError().text();
         } else {
             ok = work(db);
-            db.close();
+            closed = detachBounded(db, DetachBoundMs);
         }
     }
-    QSqlDatabase::removeDatabase(name);
+    // A detach left to the engine keeps its name (never used again) registered.
+    if (closed)
+        QSqlDatabase::removeDatabase(name);
     return ok;
 }
 
@@ -134,7 +138,55 @@ void CZURVDatabase::setRegeneration(int state, int stage)
     emit statusChanged(m_status);
 }
 
-void CZURVDatabase::StartRestoreRequest(QString filename)
+QString CZURVDatabase::restoreSourceProblem(const QString& path) const
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    // The names the collector gives its backups and safety copies (packed: ".fbk.xz").
+    static const QRegularExpression names(QStringLiteral("^reze(\\d{14}|_pre-restore_\\d{14}(_\\d+)?)\\.fbk(\\.xz)?$"));
+    if (!names.match(name).hasMatch())
+        return QStringLiteral("not a backup name of this database");
+    if (info.isSymLink() || !info.isFile())
+        return QStringLiteral("no such backup");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    const QByteArray head = file.read(6);
+    // gbak's first record (the backup format attribute) or the xz stream header.
+    const bool packed = name.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive);
+    const bool known = packed ? head == QByteArray("\xFD" "7zXZ\0", 6) : head.startsWith(QByteArray("\x00\x02\x04", 3));
+    return known ? QString() : QStringLiteral("not a database backup");
+}
+
+QString CZURVDatabase::restoreLimitProblem(const QString& client)
+{
+    if (m_lastClientRestore.isValid() && m_lastClientRestore.elapsed() < m_restoreIntervalMs)
+        return QStringLiteral("the previous one started %1 s ago (at most one in %2 s)")
+            .arg(m_lastClientRestore.elapsed() / 1000)
+            .arg(m_restoreIntervalMs / 1000);
+    const qint64 clientInterval = qint64(m_restoreIntervalMs) * ClientRestoreIntervals;
+    for (auto it = m_clientRestores.begin(); it != m_clientRestores.end();) {
+        if (it->elapsed() >= clientInterval)
+            it = m_clientRestores.erase(it);
+        else
+            ++it;
+    }
+    if (!client.isEmpty() && m_clientRestores.contains(client))
+        return QStringLiteral("%1 started one %2 s ago (at most one in %3 s from one client)")
+            .arg(client)
+            .arg(m_clientRestores.value(client).elapsed() / 1000)
+            .arg(clientInterval / 1000);
+    return QString();
+}
+
+void CZURVDatabase::countRestoreStart(const QString& client)
+{
+    m_lastClientRestore.start();
+    if (!client.isEmpty())
+        m_clientRestores[client].start();
+}
+
+void CZURVDatabase::StartRestoreRequest(QString filename, QString client)
 {
     const bool fullPath = filename.contains(QLatin1Char('/'));
     // A client name is a listed name; full paths come only from the collector's own jobs.
@@ -170,6 +222,17 @@ void CZURVDatabase::StartRestoreRequest(QString filename)
         emit restoreProcessStatus(m_pendingRestore, P3Protocol::dbStAlreadyRunning);
         return;
     }
+    // A client's name must stand for a backup of this database before anything is done for it:
+    // a missing or foreign file costs no safety copy and no turn of the limit.
+    if (!fullPath && !m_preRestoreTaken) {
+        const QString source = clientBackupPath(backupDirectory(), filename);
+        const QString problem = restoreSourceProblem(source);
+        if (!problem.isEmpty()) {
+            doLogMsg(0, QStringLiteral("Database restore from [%1] refused: %2").arg(source, problem));
+            emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
+            return;
+        }
+    }
     // Checked once per restore: not again when its archive has been unpacked.
     if (!m_preRestoreTaken && m_status.state != 2) {
         // The safety backup, the restored file and the copy of the live one all need room.
@@ -184,7 +247,7 @@ void CZURVDatabase::StartRestoreRequest(QString filename)
     // A client's restore replaces rows written since that backup: keep them in a safety backup
     // first. The collector's own jobs (full paths) restore what they have just made.
     if (!fullPath && !m_preRestoreTaken) {
-        startPreRestoreBackup(filename);
+        startPreRestoreBackup(filename, client);
         return;
     }
     m_preRestoreTaken = false;
@@ -231,7 +294,7 @@ QString CZURVDatabase::restoreSpaceProblem()
     return QString();
 }
 
-void CZURVDatabase::startPreRestoreBackup(const QString& filename)
+void CZURVDatabase::startPreRestoreBackup(const QString& filename, const QString& client)
 {
     const QString source = clientBackupPath(backupDirectory(), filename);
     if (m_backupRequest) {
@@ -240,11 +303,20 @@ void CZURVDatabase::startPreRestoreBackup(const QString& filename)
         return;
     }
     // A peer repeating restores would swap the database and add a safety backup each time.
-    if (m_lastClientRestore.isValid() && m_lastClientRestore.elapsed() < m_restoreIntervalMs) {
-        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: the previous one started %2 s ago (at most one in %3 s)")
+    const QString limit = restoreLimitProblem(client);
+    if (!limit.isEmpty()) {
+        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: %2").arg(source, limit));
+        emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
+        return;
+    }
+    // The copies hold what earlier restores replaced: none is removed to make room for another.
+    const int copies = safetyBackups().size();
+    if (copies >= SafetyBackupLimit) {
+        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: %2 safety backups are kept (at most %3): "
+                                   "remove older ones first")
                         .arg(source)
-                        .arg(m_lastClientRestore.elapsed() / 1000)
-                        .arg(m_restoreIntervalMs / 1000));
+                        .arg(copies)
+                        .arg(int(SafetyBackupLimit)));
         emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
         return;
     }
@@ -254,13 +326,14 @@ void CZURVDatabase::startPreRestoreBackup(const QString& filename)
         emit restoreProcessStatus(source, P3Protocol::dbStAlreadyRunning);
         return;
     }
-    m_lastClientRestore.start();
     if (m_status.state != 0) {
         // A database that does not open cannot be backed up; the restore is its way back.
         doLogMsg(0, QStringLiteral("Database restore from [%1] without a safety backup: the database is not connected").arg(source));
         m_preRestoreTaken = true;
         StartRestoreRequest(filename);
         m_preRestoreTaken = false;
+        if (m_restoreRequest || m_status.state == 2)
+            countRestoreStart(client);
         return;
     }
     const QString file = createSafetyBackupFile();
@@ -277,6 +350,7 @@ void CZURVDatabase::startPreRestoreBackup(const QString& filename)
     connect(m_backupRequest, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
     connect(m_backupRequest, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::PreRestoreBackupFinished);
     if (m_backupRequest->start(1000)) {
+        countRestoreStart(client);
         doLogMsg(0, QStringLiteral("Start pre-restore backup to file [%1] - OK").arg(QFileInfo(file).fileName()));
         return;
     }
@@ -313,12 +387,11 @@ void CZURVDatabase::PreRestoreBackupFinished()
     doLogMsg(0, QStringLiteral("Pre-restore backup [%1] - OK").arg(QFileInfo(file).fileName()));
     if (updateNewestBackupTime())
         emit statusChanged(m_status);
+    // Only once a new copy exists, and never the one about to be restored from.
+    pruneSafetyBackups(baseName(filename));
     m_preRestoreTaken = true;
     StartRestoreRequest(filename);
     m_preRestoreTaken = false;
-    // A restore that runs prunes when it ends: its source may be one of them.
-    if (!m_restoreRequest && m_status.state != 2)
-        pruneSafetyBackups();
     // Packed once the restore no longer needs the packer for its own archive.
     m_pendingPacks << file;
     startPendingPack();
@@ -370,7 +443,7 @@ void CZURVDatabase::RestoreFinished()
                     }
                     doLogMsg(0, prefix + QStringLiteral("forcibly disconnected %1 bad clients").arg(disconnectOtherAttachments(false)));
                     doLogMsg(0, prefix + QStringLiteral("disconnecting from database"));
-                    m_db->close();
+                    closeConnection();
                 }
                 QFile::remove(old);
                 const bool copied = QFile::copy(live, old);
@@ -403,7 +476,7 @@ void CZURVDatabase::RestoreFinished()
                 }
                 if (renamed && !reopened) {
                     // The swapped-out file is still here: put it back rather than run without data.
-                    m_db->close();
+                    closeConnection();
                     QFile::remove(live);
                     const bool back = QFile::rename(old, live);
                     doLogMsg(0, prefix + QStringLiteral("rename %1 to %2 - %3").arg(old, live, back ? QStringLiteral("OK") : QStringLiteral("FAIL")));
@@ -427,7 +500,6 @@ void CZURVDatabase::RestoreFinished()
     }
     request->deleteLater();
     m_restoreRequest = nullptr;
-    pruneSafetyBackups();
 }
 
 void CZURVDatabase::regenerateDatabase()

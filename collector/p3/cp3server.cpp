@@ -139,7 +139,8 @@ void cp3server::onTCPClientConnected(QTcpSocket* client)
     if (!m_budgets.contains(client))
         m_clients.append(client);
     m_budgets.insert(client, m_clock.elapsed() + m_timing.connectBudgetMs);
-    log(3, QStringLiteral("P3: client %1 connected, %2 clients").arg(peerText(client)).arg(m_clients.size()));
+    clientLog(ZEDI_LOG_SITE, 3,
+              QStringLiteral("P3: client %1 connected, %2 clients").arg(peerText(client)).arg(m_clients.size()));
     Send2AllCollectorStatus();
     Send2ClientVersion(0, client);
     Send2AllDBStatus();
@@ -149,7 +150,8 @@ void cp3server::onTCPClientDisconnected(QTcpSocket* client)
 {
     m_clients.removeOne(client);
     m_budgets.remove(client);
-    log(3, QStringLiteral("P3: client %1 disconnected, %2 clients").arg(peerText(client)).arg(m_clients.size()));
+    clientLog(ZEDI_LOG_SITE, 3,
+              QStringLiteral("P3: client %1 disconnected, %2 clients").arg(peerText(client)).arg(m_clients.size()));
 }
 
 void cp3server::answerKeepAlive(QTcpSocket* client, quint32 cmdID)
@@ -181,7 +183,8 @@ void cp3server::timerEvent(QTimerEvent* event)
     // The registry shrinks as the transport reports each disconnection.
     for (QTcpSocket* client : qAsConst(silent)) {
         if (m_budgets.contains(client)) {
-            log(1, QStringLiteral("P3: client %1 closed: silent past its keep-alive budget").arg(peerText(client)));
+            clientLog(ZEDI_LOG_SITE, 1,
+                      QStringLiteral("P3: client %1 closed: silent past its keep-alive budget").arg(peerText(client)));
             client->disconnectFromHost();
         }
     }
@@ -219,7 +222,7 @@ void cp3server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
     case P3_REQ_DB_OPERATION: {
         P3DbOperationRequest rec;
         if (P3DbOperationRequest::Read(data, rec))
-            emit DBBackupRequested(rec.operation);
+            emit DBBackupRequested(rec.operation, client->peerAddress().toString());
         break;
     }
     case P3_REQ_BACKUP_LIST:
@@ -232,12 +235,12 @@ void cp3server::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
         // Only a backup of the backup folder may be restored: a plain file name. The refusal is
         // answered as a failed start, so the control program does not wait for ever.
         if (!IsPlainFileName(rec.fileName)) {
-            log(1, QStringLiteral("P3: restore of \"%1\" from %2 refused: not a plain file name")
+            clientLog(ZEDI_LOG_SITE, 1, QStringLiteral("P3: restore of \"%1\" from %2 refused: not a plain file name")
                        .arg(rec.fileName, peerText(client)));
             sendOperationStatus(dbOpRestore, dbStStartFailed, QString());
             break;
         }
-        emit DBRestoreRequested(rec.fileName);
+        emit DBRestoreRequested(rec.fileName, client->peerAddress().toString());
         break;
     }
     case P3_REQ_RESYNC:
@@ -267,7 +270,8 @@ void cp3server::saveOption(QTcpSocket* client, const QByteArray& packet)
     // Only what the control GUI's options dialog offers, within bounds, may be written from outside.
     const QString reason = m_optionFilter ? m_optionFilter(name, value) : QStringLiteral("option writes are off");
     if (!reason.isEmpty()) {
-        log(1, QStringLiteral("P3: option write of \"%1\" from %2 refused: %3").arg(name, peerText(client), reason));
+        clientLog(ZEDI_LOG_SITE, 1,
+                  QStringLiteral("P3: option write of \"%1\" from %2 refused: %3").arg(name, peerText(client), reason));
         P3DBOperationStatus answer;
         answer.counter = nextCounter();
         answer.operation = OptionRefusedOperation;
@@ -363,7 +367,8 @@ void cp3server::Send2AllCollectorStatus()
     P3CollectorStatus rec;
     rec.status = m_collectorStatus;
     for (QTcpSocket* client : qAsConst(m_clients))
-        log(5, QStringLiteral("P3: collector status %1 to %2").arg(int(m_collectorStatus)).arg(peerText(client)));
+        clientLog(ZEDI_LOG_SITE, 5,
+                  QStringLiteral("P3: collector status %1 to %2").arg(int(m_collectorStatus)).arg(peerText(client)));
     broadcast(rec);
 }
 
@@ -385,7 +390,7 @@ void cp3server::Send2AllDBStatus()
     QByteArray packet;
     m_dbStatus.Write(packet);
     for (QTcpSocket* client : qAsConst(m_clients))
-        log(5, QStringLiteral("P3: DB status %1/%2 #%3 to %4")
+        clientLog(ZEDI_LOG_SITE, 5, QStringLiteral("P3: DB status %1/%2 #%3 to %4")
                    .arg(m_dbStatus.state)
                    .arg(m_dbStatus.detail)
                    .arg(m_dbStatus.counter)

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "log/logrepeatlimiter.h"
 #include "protocols/p3/p3protocol.h"
 
 class ListenerGuard;
@@ -124,8 +125,9 @@ public:
 signals:
     void SEMustRebuild(uint se, uchar op, QTcpSocket* client);
     void SaveDBOptions(QString op_name, QString op_val, QString op_type);
-    void DBBackupRequested(uchar op);
-    void DBRestoreRequested(QString filename);
+    // client: the peer's address, which restores and regenerations are limited by.
+    void DBBackupRequested(uchar op, QString client);
+    void DBRestoreRequested(QString filename, QString client);
     void DBBackupListRequested();
     // Receivers must be connected directly: they fill both values before the answer is built.
     void ResyncDB(quint8& rec, quint8& err);
@@ -178,6 +180,8 @@ private:
     bool isAllowed(QTcpSocket* client) const;
     QString peerText(QTcpSocket* client) const;
     void log(int level, const QString& text) { emit DoLog(level, text); }
+    // Lines that clients bring about (connections, requests): folded once a site floods.
+    void clientLog(const char* site, int level, const QString& text) { m_clientLog.Write(site, level, text); }
     static QString GetSystemVersionInfo();
 
     QTPKTServerTransport* m_transport = nullptr;
@@ -195,6 +199,7 @@ private:
     QElapsedTimer m_clock;
     int m_keepAliveTimer = 0;
     bool m_syncFlag = false;
+    LogSubsystem::LogRepeatLimiter m_clientLog{[this](int level, const QString& text) { log(level, text); }};
 
     QString m_listenAddressText = QLatin1String(DefaultListenAddress);
     QString m_allowedNetworksText = QLatin1String(DefaultAllowedNetworks);

@@ -24,14 +24,10 @@ void WriteText(ByteWriter& w, const QByteArray& text)
     w.writeBytes(cut);
 }
 
-// A length byte and up to that many of the bytes left.
+// A length byte and that many bytes; a text that runs past the end refuses the datagram.
 bool ReadText(ByteReader& r, QByteArray* text)
 {
-    quint8 n = 0;
-    if (!r.readUInt8(n))
-        return false;
-    const int take = qMin(int(n), r.remaining());
-    return r.readBytes(take, *text);
+    return r.readCounted(*text, CountSize::OneByte);
 }
 
 } // namespace

@@ -69,6 +69,11 @@ void cp7server::LogMsg(int logLevel, QString msg)
     emit doLogMsg(logLevel, QStringLiteral("P7S: ") + msg);
 }
 
+void cp7server::PeerLog(const char* site, int logLevel, const QString& msg)
+{
+    m_peerLog.Write(site, logLevel, msg);
+}
+
 bool cp7server::Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet)
 {
     if (m_started)
@@ -156,8 +161,8 @@ void cp7server::Stop()
 
 void cp7server::closeP7Connection()
 {
-    if (m_db && m_db->connection())
-        m_db->connection()->close();
+    if (m_db)
+        m_db->closeConnection();
 }
 
 void cp7server::onDbStatus(P3Protocol::P3DBStatus dbStatus)
@@ -229,7 +234,8 @@ void cp7server::onP7DataReceived(QByteArray data, QHostAddress Addr, ushort Port
     // Announcements carry a push of the configuration (SIP passwords among it) and create
     // elements: only the terminal networks may send them.
     if (!allowed(Addr)) {
-        LogMsg(1, QStringLiteral("receive [from=%1:%2] -> IGNORE [network not allowed]").arg(Addr.toString()).arg(Port));
+        PeerLog(ZEDI_LOG_SITE, 1,
+                QStringLiteral("receive [from=%1:%2] -> IGNORE [network not allowed]").arg(Addr.toString()).arg(Port));
         return;
     }
     switch (quint8(payload.at(0))) {
@@ -276,18 +282,19 @@ void cp7server::checkP7Anonce(Announcement& a)
                  .arg(ipText(r.seIP))
                  .arg(r.confVer)
                  .arg(r.confHash);
-    LogMsg(3, QStringLiteral("receive %1 -> Anonce").arg(a.text));
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("receive %1 -> Anonce").arg(a.text));
     if (!m_db || m_dbStatus.state != P3Protocol::dbsConnected) {
-        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> IGNORE [DB is unaccessible]").arg(a.text));
+        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> IGNORE [DB is unaccessible]").arg(a.text));
         return;
     }
     const int key = cp7hash::hardwareKey(r.hrdtype, r.hID);
     if (SP7SEConf* rec = m_cache.find(key)) {
-        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS IN HASH WITH CONF [se_id=%2, conf_ver=%3, conf_hash=%4]")
-                      .arg(a.text)
-                      .arg(rec->seId)
-                      .arg(rec->confVersion)
-                      .arg(rec->confHash));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> SE EXISTS IN HASH WITH CONF [se_id=%2, conf_ver=%3, conf_hash=%4]")
+                    .arg(a.text)
+                    .arg(rec->seId)
+                    .arg(rec->confVersion)
+                    .arg(rec->confHash));
         sendAnonceAnswer(a, rec->seId, r.seIP, rec->confVersion, rec->confHash);
         return;
     }
@@ -299,7 +306,7 @@ void cp7server::checkP7Anonce(Announcement& a)
     const QString confText = QStringLiteral("se_id=%1, conf_ver=%2, conf_hash=%3").arg(seId).arg(version).arg(hash);
     switch (result) {
     case 0: {
-        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH CONF [%2]").arg(a.text, confText));
+        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH CONF [%2]").arg(a.text, confText));
         auto* rec = new SP7SEConf;
         rec->seId = seId;
         rec->confVersion = version;
@@ -312,26 +319,30 @@ void cp7server::checkP7Anonce(Announcement& a)
         break;
     }
     case 2:
-        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH DIFF IP [%2, se_ip=%3]").arg(a.text, confText, address));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH DIFF IP [%2, se_ip=%3]").arg(a.text, confText, address));
         sendAnonceAnswer(a, seId, QHostAddress(address).toIPv4Address(), version, hash);
         break;
     case -1:
-        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [unknown SE]").arg(a.text));
+        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [unknown SE]").arg(a.text));
         createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
         break;
     case 1:
-        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [SE exists (se_id=%2) without conf]").arg(a.text).arg(seId));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [SE exists (se_id=%2) without conf]").arg(a.text).arg(seId));
         createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
         break;
     case 3:
-        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [ip is occupied by other SE]").arg(a.text));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [ip is occupied by other SE]").arg(a.text));
         createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
         break;
     case -2:
-        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown hardware type]").arg(a.text));
+        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown hardware type]").arg(a.text));
         break;
     default:
-        LogMsg(3, QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown result=%2]").arg(a.text).arg(result));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown result=%2]").arg(a.text).arg(result));
         break;
     }
 }
@@ -344,7 +355,7 @@ void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, c
     const qint64 now = m_clock.elapsed();
     auto last = m_lastAutocreate.constFind(hardKey);
     if (last != m_lastAutocreate.constEnd() && now - last.value() < m_autocreateIntervalMs) {
-        LogMsg(1, QStringLiteral("createSEByAutoconf %1 -> IGNORE [too frequent]").arg(a.text));
+        PeerLog(ZEDI_LOG_SITE, 1, QStringLiteral("createSEByAutoconf %1 -> IGNORE [too frequent]").arg(a.text));
         return;
     }
     m_lastAutocreate.insert(hardKey, now);
@@ -355,10 +366,11 @@ void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, c
     int newId = -1;
     QString resultText;
     if (!m_db->autocreateSE(&address, seTypeId, name, a.rec.hID, &newId, &resultText)) {
-        LogMsg(3, QStringLiteral("createSEByAutoconf %1 -> IGNORE [%2]").arg(a.text, resultText));
+        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("createSEByAutoconf %1 -> IGNORE [%2]").arg(a.text, resultText));
         return;
     }
-    LogMsg(3, QStringLiteral("createSEByAutoconf %1 -> OK [res=%2,ip=%3]").arg(a.text, resultText, address.toString()));
+    PeerLog(ZEDI_LOG_SITE, 3,
+            QStringLiteral("createSEByAutoconf %1 -> OK [res=%2,ip=%3]").arg(a.text, resultText, address.toString()));
     emit NewSEAutocreated(newId);
     sendAnonceAnswer(a, newId, address.toIPv4Address(), confVersion, confHash);
 }
@@ -408,16 +420,17 @@ void cp7server::sendAnonceAnswer(const Announcement& a, int seId, quint32 seIP, 
     if (confVersion <= 0) {
         ans.confStatus = P7_CONF_UPLOAD;
         registerIncoming(a.from, seId, int(a.rec.reqID), -1);
-        LogMsg(3, to + QStringLiteral(" -> config absent"));
+        PeerLog(ZEDI_LOG_SITE, 3, to + QStringLiteral(" -> config absent"));
     } else if (quint32(confVersion) == a.rec.confVer && confHash == a.rec.confHash) {
         ans.confStatus = P7_CONF_SYNCHRONIZED;
         if (!m_incoming.contains(seId))
             registerIncoming(a.from, seId, -1, -1);
         unregisterOutgoing(seId);
-        LogMsg(3, to + QStringLiteral(" -> config synchronized"));
+        PeerLog(ZEDI_LOG_SITE, 3, to + QStringLiteral(" -> config synchronized"));
     } else {
         ans.confStatus = P7_CONF_DOWNLOAD;
-        LogMsg(3, to + QStringLiteral(" -> config wrong [ver=%1,hash=%2]").arg(confVersion).arg(confHash));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                to + QStringLiteral(" -> config wrong [ver=%1,hash=%2]").arg(confVersion).arg(confHash));
         if (!m_outgoing.contains(seId))
             registerOutgoing(a.from, seId);
     }
@@ -444,14 +457,15 @@ void cp7server::registerOutgoing(const QHostAddress& terminal, int seId)
 {
     unregisterOutgoing(seId);
     if (!m_db || m_dbStatus.state != P3Protocol::dbsConnected) {
-        LogMsg(3, QStringLiteral("REG OUTGOING TR -> IGNORE [DB is unaccessible]"));
+        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("REG OUTGOING TR -> IGNORE [DB is unaccessible]"));
         return;
     }
     int version = -1;
     quint64 hash = 0;
     QByteArray data;
     if (!m_db->getConfData(seId, &version, &hash, &data) || version < 0) {
-        LogMsg(1, QStringLiteral("ERROR REG OUTGOING TR [ip=%1,seID=%2] -> se ID not found").arg(terminal.toString()).arg(seId));
+        PeerLog(ZEDI_LOG_SITE, 1,
+                QStringLiteral("ERROR REG OUTGOING TR [ip=%1,seID=%2] -> se ID not found").arg(terminal.toString()).arg(seId));
         return;
     }
     auto* saver = new p7OutgoingSaver(terminal, seId, -1, version, hash, data);
@@ -460,7 +474,7 @@ void cp7server::registerOutgoing(const QHostAddress& terminal, int seId)
     connect(saver, &p7OutgoingSaver::OnOutgoingTRcomplete, this, &cp7server::OnOutgoingTRcomplete);
     connect(saver, &p7OutgoingSaver::doLogMsg, this, &cp7server::LogMsg);
     m_outgoing.insert(seId, saver);
-    LogMsg(3, QStringLiteral("REG OUTGOING TR [ip=%1,seID=%2,ver=%3,hash=%4] -> OK")
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("REG OUTGOING TR [ip=%1,seID=%2,ver=%3,hash=%4] -> OK")
                   .arg(terminal.toString())
                   .arg(seId)
                   .arg(version)
@@ -472,7 +486,7 @@ void cp7server::unregisterOutgoing(int seId)
     p7OutgoingSaver* saver = m_outgoing.take(seId);
     if (!saver)
         return;
-    LogMsg(3, QStringLiteral("UNREG OUTGOING TR [ip=%1,seID=%2,ver=%3,hash=%4] -> OK")
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("UNREG OUTGOING TR [ip=%1,seID=%2,ver=%3,hash=%4] -> OK")
                   .arg(saver->terminalAddress().toString())
                   .arg(seId)
                   .arg(saver->confVersion())

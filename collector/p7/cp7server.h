@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "cp7hash.h"
+#include "log/logrepeatlimiter.h"
 #include "p7incomingsaver.h"
 #include "protocols/p3/p3protocol.h"
 #include "protocols/p7/p7protocol.h"
@@ -106,6 +107,8 @@ private:
         QString text;
     };
 
+    // Lines that datagrams and transfer connections bring about: folded once a site floods.
+    void PeerLog(const char* site, int logLevel, const QString& msg);
     void checkP7Anonce(Announcement& a);
     void createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, const QString& seTypeDesc, int confVersion,
                             quint64 confHash);
@@ -170,4 +173,5 @@ private:
     int m_autocreatedInWindow = 0;
     int m_autocreateHeld = 0;
     ListenerGuard* m_guard = nullptr;
+    LogSubsystem::LogRepeatLimiter m_peerLog{[this](int level, const QString& msg) { LogMsg(level, msg); }};
 };

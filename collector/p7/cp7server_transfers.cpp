@@ -15,7 +15,7 @@ void cp7server::onReceiveReady(const QByteArray& payload, const QHostAddress& fr
     P7_RECEIVE_READY_PACKET rec;
     if (!P7_RECEIVE_READY_PACKET::Read(payload, rec))
         return;
-    LogMsg(3, QStringLiteral("receive [from=%1:%2,reqID=%3,seID=%4,port=%5] -> Receive READY")
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("receive [from=%1:%2,reqID=%3,seID=%4,port=%5] -> Receive READY")
                   .arg(from.toString())
                   .arg(port)
                   .arg(rec.reqID)
@@ -27,7 +27,7 @@ void cp7server::onReceiveReady(const QByteArray& payload, const QHostAddress& fr
         saver->Start(rec.reqID, rec.rcvPort);
         return;
     }
-    LogMsg(1, QStringLiteral(" ignore Receive READY MSG [from=%1:%2] -> ERROR (%3)")
+    PeerLog(ZEDI_LOG_SITE, 1, QStringLiteral(" ignore Receive READY MSG [from=%1:%2] -> ERROR (%3)")
                   .arg(from.toString())
                   .arg(port)
                   .arg(saver ? QStringLiteral("not the terminal of the queued transaction")
@@ -45,12 +45,12 @@ void cp7server::onSendReady(const QByteArray& payload, const QHostAddress& from,
                              .arg(int(rec.reqID))
                              .arg(int(rec.seID))
                              .arg(int(rec.userID));
-    LogMsg(3, text + QStringLiteral(" -> Send READY"));
+    PeerLog(ZEDI_LOG_SITE, 3, text + QStringLiteral(" -> Send READY"));
     if (m_incoming.contains(int(rec.seID))) {
-        LogMsg(3, text + QStringLiteral(" -> Register SENDER"));
+        PeerLog(ZEDI_LOG_SITE, 3, text + QStringLiteral(" -> Register SENDER"));
         registerIncoming(from, int(rec.seID), int(rec.reqID), int(rec.userID));
     } else {
-        LogMsg(1, text + QStringLiteral(" -> Ignore SENDER"));
+        PeerLog(ZEDI_LOG_SITE, 1, text + QStringLiteral(" -> Ignore SENDER"));
     }
 }
 
@@ -93,7 +93,7 @@ void cp7server::onTROperation(QTcpSocket* client, const QByteArray& data)
         return;
     }
     renewBudget(client);
-    LogMsg(3, QStringLiteral("TR operation [from=%1:%2,reqID=%3,seID=%4,op=%5]")
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("TR operation [from=%1:%2,reqID=%3,seID=%4,op=%5]")
                   .arg(client->peerAddress().toString())
                   .arg(client->peerPort())
                   .arg(int(rec.reqID))
@@ -141,7 +141,7 @@ void cp7server::onTRData(QTcpSocket* client, const QByteArray& data)
                              .arg(rec.szAll)
                              .arg(rec.data.size());
     if (!saver || !saver->transfer) {
-        LogMsg(1, text + QStringLiteral(" - FAIL[no transaction]"));
+        PeerLog(ZEDI_LOG_SITE, 1, text + QStringLiteral(" - FAIL[no transaction]"));
         sendTRStatus(client, rec.reqID, rec.seID, P7_TR_FAILED, 0);
         return;
     }
@@ -149,7 +149,7 @@ void cp7server::onTRData(QTcpSocket* client, const QByteArray& data)
     renewBudget(client);
     // Memory is bounded by the configured size, whatever the sender claims.
     if (qint64(rec.szAll) > m_maxConfigSize || qint64(tr->received) + rec.data.size() > m_maxConfigSize) {
-        LogMsg(1, text + QStringLiteral(" - FAIL[size above %1]").arg(m_maxConfigSize));
+        PeerLog(ZEDI_LOG_SITE, 1, text + QStringLiteral(" - FAIL[size above %1]").arg(m_maxConfigSize));
         delete saver->transfer;
         saver->transfer = nullptr;
         sendTRStatus(client, rec.reqID, rec.seID, P7_TR_FAILED, 0);
@@ -161,7 +161,7 @@ void cp7server::onTRData(QTcpSocket* client, const QByteArray& data)
     if (!inOrder || (tr->fullSize >= 0 && tr->fullSize != qint64(rec.szAll)))
         tr->consistent = false;
     tr->fullSize = rec.szAll;
-    LogMsg(3, text + QStringLiteral(" - ADD"));
+    PeerLog(ZEDI_LOG_SITE, 3, text + QStringLiteral(" - ADD"));
     tr->received += rec.data.size();
     tr->data.append(rec.data);
     sendTRStatus(client, rec.reqID, rec.seID, P7_TR_IN_PROGRESS, quint32(tr->received));
@@ -175,11 +175,12 @@ void cp7server::saveIncoming(QTcpSocket* client, p7IncomingSaver* saver)
     int version = -1;
     quint64 hash = 0;
     if (!tr->consistent || qint64(tr->received) != expected) {
-        LogMsg(1, QStringLiteral("TR commit [from=%1,seID=%2,received=%3,fullSize=%4] - FAIL[incomplete transfer]")
-                      .arg(client->peerAddress().toString())
-                      .arg(saver->seId)
-                      .arg(tr->received)
-                      .arg(expected));
+        PeerLog(ZEDI_LOG_SITE, 1,
+                QStringLiteral("TR commit [from=%1,seID=%2,received=%3,fullSize=%4] - FAIL[incomplete transfer]")
+                    .arg(client->peerAddress().toString())
+                    .arg(saver->seId)
+                    .arg(tr->received)
+                    .arg(expected));
     } else {
         ok = m_db && m_db->saveGWConfig(tr->data, uint(saver->seId), saver->userId, &version, &hash);
     }
@@ -197,7 +198,7 @@ void cp7server::saveIncoming(QTcpSocket* client, p7IncomingSaver* saver)
 
 void cp7server::sendTRStatus(QTcpSocket* client, quint32 reqId, quint32 seId, quint8 status, quint32 progress)
 {
-    LogMsg(3, QStringLiteral("send TR answer [to=%1:%2,reqID=%3,seID=%4,status=%5,rcv_sz=%6]")
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("send TR answer [to=%1:%2,reqID=%3,seID=%4,status=%5,rcv_sz=%6]")
                   .arg(client->peerAddress().toString())
                   .arg(client->peerPort())
                   .arg(int(reqId))
@@ -218,7 +219,7 @@ void cp7server::sendTRStatus(QTcpSocket* client, quint32 reqId, quint32 seId, qu
 void cp7server::sendApplyAnswer(const QHostAddress& terminal, quint16 port, quint32 reqId, quint32 seId,
                                 quint32 version, quint64 hash)
 {
-    LogMsg(3, QStringLiteral("send aplay CFG [to=%1:%2,reqID=%3,seID=%4,ver=%5,hash=%6]")
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("send aplay CFG [to=%1:%2,reqID=%3,seID=%4,ver=%5,hash=%6]")
                   .arg(terminal.toString())
                   .arg(port)
                   .arg(int(reqId))

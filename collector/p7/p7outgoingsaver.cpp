@@ -53,7 +53,7 @@ void p7OutgoingSaver::Start(quint32 reqID, quint16 port)
     connect(m_transport, &QTPKTClientTransport::ServerDisconnected, this, &p7OutgoingSaver::ServerDisconnected);
     connect(m_transport, &QTPKTClientTransport::ServerDataReceived, this, &p7OutgoingSaver::ServerDataReceived);
     m_transport->Connect(m_terminal, port, false);
-    Log(3, QStringLiteral("try to connect [to=%1:%2,reqID=%3] -> will translate config")
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("try to connect [to=%1:%2,reqID=%3] -> will translate config")
                .arg(m_terminal.toString())
                .arg(port)
                .arg(m_reqId));
@@ -102,7 +102,7 @@ void p7OutgoingSaver::finish(int result)
 void p7OutgoingSaver::ServerConnected()
 {
     stopTimer();
-    Log(3, QStringLiteral("Connected [with=%1:%2] -> OK").arg(m_terminal.toString()).arg(m_port));
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("Connected [with=%1:%2] -> OK").arg(m_terminal.toString()).arg(m_port));
     sendOperation(P7_OP_BEGIN);
 }
 
@@ -113,7 +113,7 @@ void p7OutgoingSaver::ServerDisconnected()
 
 void p7OutgoingSaver::sendOperation(quint8 operation)
 {
-    Log(3, QStringLiteral("send TR operation [to=%1,reqID=%2,seID=%3,op=%4]")
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("send TR operation [to=%1,reqID=%2,seID=%3,op=%4]")
                .arg(peerText())
                .arg(m_reqId)
                .arg(m_seId)
@@ -136,14 +136,15 @@ void p7OutgoingSaver::ServerDataReceived(QByteArray data)
     P7_TR_STATUS_PACKET rec;
     if (!P7_TR_STATUS_PACKET::Read(data, rec))
         return;
-    Log(3, QStringLiteral("receive TR status [from=%1,reqID=%2,seID=%3,status=%4]")
+    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("receive TR status [from=%1,reqID=%2,seID=%3,status=%4]")
                .arg(peerText())
                .arg(m_reqId)
                .arg(m_seId)
                .arg(rec.status));
     // A status for another transfer must not move this one (or end it as saved).
     if (rec.reqID != quint32(m_reqId) || rec.seID != quint32(m_seId)) {
-        Log(3, QStringLiteral("ignore TR status [reqID=%1,seID=%2] -> not this transfer").arg(rec.reqID).arg(rec.seID));
+        PeerLog(ZEDI_LOG_SITE, 3,
+                QStringLiteral("ignore TR status [reqID=%1,seID=%2] -> not this transfer").arg(rec.reqID).arg(rec.seID));
         return;
     }
     m_sending = false;
@@ -186,13 +187,14 @@ void p7OutgoingSaver::sendNextChunk()
     rec.noAll = quint32(m_config.size() / P7ChunkSize);
     rec.szAll = quint32(m_config.size());
     rec.data = m_config.mid(m_sent, P7ChunkSize);
-    Log(3, QStringLiteral("send TR data [to=%1,reqID=%2,seID=%3,chankNo=%4,chankCount=%5,fullSize=%6]")
-               .arg(peerText())
-               .arg(m_reqId)
-               .arg(m_seId)
-               .arg(rec.no)
-               .arg(rec.noAll)
-               .arg(rec.szAll));
+    PeerLog(ZEDI_LOG_SITE, 3,
+            QStringLiteral("send TR data [to=%1,reqID=%2,seID=%3,chankNo=%4,chankCount=%5,fullSize=%6]")
+                .arg(peerText())
+                .arg(m_reqId)
+                .arg(m_seId)
+                .arg(rec.no)
+                .arg(rec.noAll)
+                .arg(rec.szAll));
     m_sent += P7ChunkSize;
     if (m_transport) {
         QByteArray packet;

@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include "log/logrepeatlimiter.h"
+
 class QTPKTClientTransport;
 
 // Pushes one stored configuration to a terminal server: connects to the TCP port the terminal
@@ -53,6 +55,8 @@ protected:
 private:
     void finish(int result);
     QString peerText() const;
+    // What the terminal brings about (datagrams, statuses): folded once a site floods.
+    void PeerLog(const char* site, int level, const QString& text) { m_peerLog.Write(site, level, text); }
 
     QHostAddress m_terminal;
     int m_seId;
@@ -69,4 +73,5 @@ private:
     int m_result = -1;
     int m_attempts = 0;
     int m_retryIntervalMs = RetryIntervalMs;
+    LogSubsystem::LogRepeatLimiter m_peerLog{[this](int level, const QString& text) { Log(level, text); }};
 };

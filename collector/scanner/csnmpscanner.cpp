@@ -151,8 +151,41 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
     return opened || creatingDatabase;
 }
 
+void CSNMPScanner::forgetOrder()
+{
+    m_order.Clear();
+    m_recalcAfterWrite.clear();
+    m_pendingRE.clear();
+    m_pendingIndicators.clear();
+}
+
+void CSNMPScanner::notePending(QHash<int, PendingStatus>& pending, int id, int status, const QString& value)
+{
+    PendingStatus& p = pending[id];
+    p.status = status;
+    p.value = value;
+    ++p.count;
+    p.sinceUs = CValueOrder::NowUs();
+}
+
+void CSNMPScanner::settlePending(QHash<int, PendingStatus>& pending, int id)
+{
+    auto it = pending.find(id);
+    if (it != pending.end() && --it->count <= 0)
+        pending.erase(it);
+}
+
+const CSNMPScanner::PendingStatus* CSNMPScanner::pendingOf(const QHash<int, PendingStatus>& pending, int id) const
+{
+    const auto it = pending.constFind(id);
+    if (it == pending.constEnd() || CValueOrder::NowUs() - it->sinceUs > PendingStatusLimitUs)
+        return nullptr;
+    return &it.value();
+}
+
 void CSNMPScanner::stopScanning()
 {
+    forgetOrder();
     if (m_timerId) {
         killTimer(m_timerId);
         m_timerId = 0;
@@ -200,6 +233,7 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
         if (m_tickCounter == 0) {
             // The worker has patched the schema before it reported itself ready.
             m_database->resetAllVars();
+            forgetOrder();
             m_database->loadMaintenanceSettings();
             m_database->loadHostId();
             pollStep(true);
@@ -218,14 +252,14 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
         || m_dbManager->emptyRestoreRunning() || m_dbManager->workerState() == 2 || m_dbManager->workerState() < 0)
         return;
     emit DoLog(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
-    QSqlDatabase* db = m_database->connection();
     if (m_database->open()) {
         m_tickCounter = 0;
-        db->close();
+        m_database->closeConnection();
         if (m_database->open())
             emit DoLog(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
         return;
     }
+    QSqlDatabase* db = m_database->connection();
     emit DoLog(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(db->lastError().text()));
     // A missing local file is rebuilt from the built-in empty database; an empty host is the
     // embedded engine, which is local too.
@@ -291,7 +325,34 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
     }
     if (logs(3))
         DoLogMsg(3, QStringLiteral("REQUEST %1 [%2]").arg(text.toUpper(), request->address));
+    const qint64 now = CValueOrder::NowUs();
     for (const QSnmpRequestVariable* var : qAsConst(request->variables)) {
+        const bool setNull = request->result != 0 || var->state != 0;
+        switch (m_order.Poll(var->varId, setNull ? CValueOrder::NullValue : var->value, request->madeAtUs, now)) {
+        case CValueOrder::Stale:
+            if (logs(4))
+                DoLogMsg(4, QStringLiteral("IGNORE POLLED VAR [ID=%1, OID=%2, OID_VALUE=%3] - older than the value stored")
+                                .arg(var->varId)
+                                .arg(var->oid, setNull ? QStringLiteral("null") : var->value));
+            continue;
+        case CValueOrder::Racing:
+            // The request left before the trap stored since arrived: its answer may be older.
+            DoLogMsg(3, QStringLiteral("RESCAN VAR [ID=%1] - TRAP RACING!").arg(var->varId));
+            if (scannerDbOpen())
+                m_database->getVarsForVar(&m_controller, var->varId);
+            continue;
+        case CValueOrder::ApplyAndConfirm:
+            m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("CONFIRM TRAP VAR[PARAM_ID=%1, OID=%2] - a later trap says otherwise, polled again")
+                            .arg(var->varId)
+                            .arg(var->oid));
+            if (!scannerDbOpen() || !m_database->getVarsForVar(&m_controller, var->varId))
+                m_order.CancelConfirm(var->varId);
+            break;
+        default:
+            break;
+        }
+        if (m_order.TakeRecalc(var->varId))
+            m_recalcAfterWrite.insert(var->varId);
         switch (request->result) {
         case 0:
             saveVar(var->varId, QString(), var->oid, var->value, var->state != 0, false, var->scanMoment);
@@ -311,8 +372,6 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
 void CSNMPScanner::saveVar(int paramId, const QString& address, const QString& oid, const QString& value,
                            bool setNull, bool fromTrap, const QDateTime& scanMoment)
 {
-    if (address.isEmpty() && fromTrap)
-        m_trapMoments.insert(QStringLiteral("%1-%2").arg(paramId).arg(oid), QDateTime::currentMSecsSinceEpoch());
     if (!m_dbManager || !m_dbManager->setVarAsync(paramId, address, oid, value, setNull, fromTrap, scanMoment))
         emit DoLog(0, QStringLiteral("SaveOIDValue ASYNC FAIL [PARAM_ID=%1]!").arg(paramId));
 }
@@ -323,6 +382,8 @@ void CSNMPScanner::saveREStatus(int reId, int status, const QString& desc)
         return;
     if (!m_dbManager->setREStatusAsync(reId, status, desc))
         emit DoLog(0, QStringLiteral("SaveREStatus ASYNC FAIL [RE_ID=%1]!").arg(reId));
+    else
+        notePending(m_pendingRE, reId, status, desc);
 }
 
 void CSNMPScanner::OnRElementStatusChanged(int RE_ID, int RE_STATUS, QString RE_STATUS_DESC)
@@ -336,6 +397,8 @@ void CSNMPScanner::OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString 
         return;
     if (!m_dbManager->setIndicatorAsync(INDICATOR_ID, IND_STATUS, INDICATOR_VALUE))
         emit DoLog(0, QStringLiteral("SaveINDStatus ASYNC FAIL [IND_ID=%1]!").arg(INDICATOR_ID));
+    else
+        notePending(m_pendingIndicators, INDICATOR_ID, IND_STATUS, INDICATOR_VALUE);
 }
 
 void CSNMPScanner::onDbAsyncTasksComplete(DBTaskResults results)
@@ -347,6 +410,11 @@ void CSNMPScanner::onDbAsyncTasksComplete(DBTaskResults results)
 void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answer)
 {
     std::unique_ptr<DBDataAnswer> owned(answer);
+    if (!res) {
+        // A failed write carries no answer to tell which it was: the database holds again.
+        m_pendingRE.clear();
+        m_pendingIndicators.clear();
+    }
     if (!res || !answer || !m_dbManager)
         return;
     switch (answer->taskType) {
@@ -381,18 +449,10 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
                 m_database->getVarsForRE(&m_controller, reId);
             return;
         }
-        if (!fromTrap && !m_trapMoments.isEmpty()) {
-            const QString key = QStringLiteral("%1-%2").arg(paramId).arg(oid);
-            const qint64 moment = m_trapMoments.value(key, 0);
-            if (moment > 0 && QDateTime::currentMSecsSinceEpoch() - moment < 1000) {
-                // A poll answer overtaken by a trap for the same variable is not trusted.
-                m_trapMoments.remove(key);
-                DoLogMsg(3, QStringLiteral("RESCAN VAR [ID=%1] - TRAP RACING!").arg(paramId));
-                if (scannerDbOpen())
-                    m_database->getVarsForVar(&m_controller, paramId);
-            }
-        }
-        if (changed) {
+        // A poll after a trap evaluates the element again: the status the trap left may not be
+        // what this value gives.
+        const bool again = !fromTrap && m_recalcAfterWrite.remove(paramId);
+        if (changed || again) {
             queueSE(seId);
             if (!indicators.isEmpty())
                 queueIndicators(indicators);
@@ -410,6 +470,7 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
         const bool seChanged = answerValue(answer, "SE_STATUS_CHANGED").toInt() != 0;
         const int seStatus = answerValue(answer, "SE_STATUS").toInt();
         const int bits = answerValue(answer, "RE_STATUS_CHANGED").toInt();
+        settlePending(m_pendingRE, reId);
         if (found)
             line += QStringLiteral("[re_st_chng=%1, se_st_chng=%2, se_id=%3, se_st=%4, re_a_unavl=%5]")
                         .arg(flag(bits & 1), flag(seChanged)).arg(seId).arg(seStatus).arg(flag(bits & 2));
@@ -431,6 +492,7 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
         QString line = QStringLiteral("SAVE IND [id=%1, st=%2, val=%3]->").arg(indId).arg(indStatus).arg(indValue);
         const qlonglong logId = answerValue(answer, "LOG_ID").toLongLong();
         const int seId = answerValue(answer, "SYS_ELEMENT_ID").toInt();
+        settlePending(m_pendingIndicators, indId);
         if (logId < 1)
             line += QStringLiteral("NOT CHANGED");
         else
@@ -517,6 +579,9 @@ QByteArray CSNMPScanner::buildSEInput(int seId, const QByteArray& logic)
     list.id = seId;
     if (!m_database->getSEVars(&list))
         return QByteArray();
+    for (QSnmpTrapVariable* var : qAsConst(list.vars))
+        if (const PendingStatus* pending = pendingOf(m_pendingRE, var->reId))
+            var->status = pending->status;
     QString text;
     const QByteArray code = QPhpRequester::buildSEInput(list.vars, logic, &text);
     if (logs(3))
@@ -530,6 +595,12 @@ QByteArray CSNMPScanner::buildIndicatorInput(int indicatorId, const QByteArray& 
     list.id = indicatorId;
     if (!m_database->getIndicatorVars(&list))
         return QByteArray();
+    if (const PendingStatus* pending = pendingOf(m_pendingIndicators, indicatorId)) {
+        for (QSnmpTrapVariable* var : qAsConst(list.vars)) {
+            var->status = pending->status;
+            var->indValue = pending->value;
+        }
+    }
     QString text;
     const QByteArray code = QPhpRequester::buildIndicatorInput(indicatorId, list.vars, logic, &text);
     if (logs(3))
@@ -580,11 +651,12 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         return;
     int seId = -1;
     if (!m_database->getSEByIP(&seId, trap->source) || seId < 0) {
-        DoLogMsg(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
-                          .arg(trap->source, trap->trapOid, trap->moment));
+        m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                        QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
+                            .arg(trap->source, trap->trapOid, trap->moment));
         return;
     }
-    DoLogMsg(3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
+    m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
                       .arg(trap->source, trap->trapOid, trap->moment, QString::number(seId)));
     if (trap->trapOid == TalkStatisticTrapOid) {
         handleTalkStatistic(seId, trap);
@@ -594,6 +666,8 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
     list.id = seId;
     if (!m_database->getSEVars(&list))
         return;
+    const qint64 now = CValueOrder::NowUs();
+    const qint64 uptime = CValueOrder::ParseUptime(trap->moment);
     bool carriesOwnOid = false;
     for (const QSnmpTrapVariable* tv : qAsConst(trap->variables)) {
         if (tv->oid == trap->trapOid)
@@ -603,12 +677,16 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
             if (rec->oid != tv->oid)
                 continue;
             matched = true;
-            DoLogMsg(3, QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
-                              .arg(rec->paramId).arg(rec->reId).arg(tv->oid, tv->value));
+            if (!orderTrapVar(rec->paramId, tv->oid, tv->value, trap, uptime, now))
+                continue;
+            m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                            QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+                                .arg(rec->paramId).arg(rec->reId).arg(tv->oid, tv->value));
             saveVar(rec->paramId, QString(), tv->oid, tv->value, false, true);
         }
         if (!matched)
-            DoLogMsg(3, QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
+            m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                            QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
     }
     if (carriesOwnOid)
         return;
@@ -617,12 +695,45 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         if (rec->oid != trap->trapOid)
             continue;
         matched = true;
-        DoLogMsg(3, QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
-                          .arg(rec->paramId).arg(rec->reId).arg(trap->trapOid, trap->moment));
+        m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                        QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
+                            .arg(rec->paramId).arg(rec->reId).arg(trap->trapOid, trap->moment));
         saveVar(rec->paramId, QString(), trap->trapOid, trap->moment, false, false);
     }
     if (!matched)
-        DoLogMsg(3, QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
+        m_trapLog.Write(ZEDI_LOG_SITE, 3,
+                        QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
+}
+
+bool CSNMPScanner::orderTrapVar(int paramId, const QString& oid, const QString& value,
+                                const QSnmpTrapVariableContainer* trap, qint64 uptime, qint64 now)
+{
+    switch (m_order.Trap(paramId, value, trap->source, uptime, now)) {
+    case CValueOrder::Apply:
+        return true;
+    case CValueOrder::Stale:
+        m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("IGNORE OLD TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3, MOMENT=%4] - sent before the "
+                                   "trap stored last")
+                        .arg(paramId)
+                        .arg(oid, value, trap->moment));
+        return false;
+    case CValueOrder::Waiting:
+        m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("HOLD TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3] - a confirming poll is on its way")
+                        .arg(paramId)
+                        .arg(oid, value));
+        return false;
+    default:
+        break;
+    }
+    // The trap contradicts a polled value and may be the older of the two: a poll made now says.
+    if (scannerDbOpen() && m_database->getVarsForVar(&m_controller, paramId)) {
+        m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("CONFIRM TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3] - polled again")
+                        .arg(paramId)
+                        .arg(oid, value));
+        return false;
+    }
+    m_order.ConfirmUnavailable(paramId, value, now);
+    return true;
 }
 
 QString CSNMPScanner::decodeTalkStatistic(const QString& hexValue)
@@ -696,22 +807,22 @@ void CSNMPScanner::onDbStatusChanged(SDatabaseStatus dbstatus)
     emit DbStatus(buildP3DBStatus(dbstatus));
     if (dbstatus.state != 2)
         return;
-    if (dbstatus.regenerationStage == 1 && m_database && m_database->connection())
-        m_database->connection()->close();
+    if (dbstatus.regenerationStage == 1 && m_database)
+        m_database->closeConnection();
     else if (dbstatus.regenerationStage == 4)
         m_tickCounter = 0;
 }
 
-void CSNMPScanner::onDBBackupRequested(uchar op)
+void CSNMPScanner::onDBBackupRequested(uchar op, QString client)
 {
     const bool known = op == 0 || op == 2 || op == 3;
-    if (!m_dbManager || !known || !m_dbManager->postBackup(op))
+    if (!m_dbManager || !known || !m_dbManager->postBackup(op, client))
         emit DbBackupProcessStatus(QString(), P3Protocol::dbStStartFailed);
 }
 
-void CSNMPScanner::onDBRestoreRequested(QString filename)
+void CSNMPScanner::onDBRestoreRequested(QString filename, QString client)
 {
-    if (!m_dbManager || !m_dbManager->postRestore(filename))
+    if (!m_dbManager || !m_dbManager->postRestore(filename, client))
         emit DbRestoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
 }
 

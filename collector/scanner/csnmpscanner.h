@@ -1,8 +1,10 @@
 #pragma once
 
 #include "database/dbtypes.h"
+#include "log/logrepeatlimiter.h"
 #include "protocols/p3/p3protocol.h"
 #include "qsnmprequest.h"
+#include "valueorder.h"
 #include "worker/dbmanager.h"
 
 #include <QDateTime>
@@ -61,6 +63,8 @@ public:
 
     // Test hooks: the tick periods (500 ms before the set-up, 5000 ms after it).
     void setTickPeriods(int setupMs, int runningMs) { m_setupPeriod = setupMs; m_runPeriod = runningMs; }
+    // Test hook: how late (in microseconds) a trap may come and still be older than a poll (60 s).
+    void setMaxTrapDelay(qint64 us) { m_order.SetMaxTrapDelay(us); }
 
 signals:
     void DoLog(int LogLevel, QString MSG);
@@ -83,8 +87,9 @@ public slots:
     void OnRElementStatusChanged(int RE_ID, int RE_STATUS, QString RE_STATUS_DESC);
     void OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString INDICATOR_VALUE);
     void OnSEMustRebuild(uint se, uchar op, QTcpSocket* client);
-    void onDBBackupRequested(uchar op);
-    void onDBRestoreRequested(QString filename);
+    // client: the address of the P3 peer that asked.
+    void onDBBackupRequested(uchar op, QString client = QString());
+    void onDBRestoreRequested(QString filename, QString client = QString());
     void onDBBackupListRequested();
     void OnPHPReady();
     void onSaveDBOptions(QString op_name, QString op_val, QString op_type);
@@ -113,6 +118,9 @@ private:
                  bool fromTrap, const QDateTime& scanMoment = QDateTime());
     void saveREStatus(int reId, int status, const QString& desc);
     void handleTalkStatistic(int seId, QSnmpTrapVariableContainer* trap);
+    // Whether a trap's value of the variable is stored now (else it is older, or a poll decides).
+    bool orderTrapVar(int paramId, const QString& oid, const QString& value, const QSnmpTrapVariableContainer* trap,
+                      qint64 uptime, qint64 now);
     void rebuildSE(int seId);
     void queueSE(int seId);
     void queueIndicators(const QString& list);
@@ -122,6 +130,8 @@ private:
     bool scannerDbOpen() const;
     bool workerDbOpen() const;
 
+    // Traps come from any device that knows a community: their lines fold once a site floods.
+    LogSubsystem::LogRepeatLimiter m_trapLog{[this](int level, const QString& text) { DoLogMsg(level, text); }};
     CZURVDatabase* m_database = nullptr;
     DBManager* m_dbManager = nullptr;
     QPhpRequester* m_evaluator = nullptr;
@@ -139,7 +149,26 @@ private:
     bool m_pollRetryPending = false;
     static constexpr int PollRetryMs = 100;
     qint64 m_evaluationsStarted = 0;
-    QHash<QString, qint64> m_trapMoments;
+    // Which value of a variable is the newer one (polls, traps, and polls that confirm traps).
+    CValueOrder m_order;
+    // Variables whose next stored poll evaluates their element again, changed or not.
+    QSet<int> m_recalcAfterWrite;
+    // Statuses posted to the worker and not yet written: an evaluation that starts before they
+    // are must compare with them, not with what the database still holds.
+    struct PendingStatus
+    {
+        int status = 0;
+        QString value;
+        int count = 0;
+        qint64 sinceUs = 0;
+    };
+    static constexpr qint64 PendingStatusLimitUs = 30000000;
+    QHash<int, PendingStatus> m_pendingRE;
+    QHash<int, PendingStatus> m_pendingIndicators;
+    void notePending(QHash<int, PendingStatus>& pending, int id, int status, const QString& value);
+    void settlePending(QHash<int, PendingStatus>& pending, int id);
+    const PendingStatus* pendingOf(const QHash<int, PendingStatus>& pending, int id) const;
+    void forgetOrder();
     QString m_phpProgram;
     QString m_phpUser;
     int m_setupPeriod = 500;

@@ -1,5 +1,7 @@
 #include "qsnmprequest.h"
 
+#include <chrono>
+
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/library/large_fd_set.h>
@@ -18,6 +20,7 @@ QSnmpCustomRequest::QSnmpCustomRequest(QObject* parent, const QString& address_,
     : QObject(parent), address(address_), method(method_), community(community_), password(password_)
 {
     setV3Extension(v3ext);
+    madeAtUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 QSnmpCustomRequest::~QSnmpCustomRequest()

@@ -79,6 +79,9 @@ public:
     int result = 0; // 0 finished, 1 timed out, 2 failed
     QString kind = QStringLiteral("custom");
     int logLevel = 7; // the controller's level, see QSnmpRequestController::setLogLevel
+    // When the request was made (microseconds of the monotonic clock, std::chrono::steady_clock):
+    // its answer holds what the agent had at some moment after this one.
+    qint64 madeAtUs = 0;
 
 signals:
     void RequestFinished();

@@ -122,7 +122,7 @@ QSnmpTrapVariableContainer* CSNMPTrapper::parseForwardedTrap(const QByteArray& d
     if (lines.size() > 3)
         trapOid = AfterFirstSpace(lines.at(3).trimmed());
     if (source.isEmpty() || moment.isEmpty() || trapOid.isEmpty()) {
-        log(3, QStringLiteral("ERROR!! Receive wrong trap forward [%1]").arg(text));
+        m_peerLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("ERROR!! Receive wrong trap forward [%1]").arg(text));
         return nullptr;
     }
     auto* trap = new QSnmpTrapVariableContainer;
@@ -166,7 +166,6 @@ void CSNMPTrapper::onTrapDataReceived(QByteArray data, QHostAddress, ushort)
 
 csnmptrapd::csnmptrapd(QObject* parent) : QObject(parent)
 {
-    m_clock.start();
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_QUICK_PRINT, 1);
     netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_OID_OUTPUT_FORMAT, NETSNMP_OID_OUTPUT_NUMERIC);
 }
@@ -193,12 +192,10 @@ void csnmptrapd::close()
     m_transport = nullptr;
 }
 
-void csnmptrapd::limitedLog(const QHostAddress& addr, const QString& kind, const QString& line)
+void csnmptrapd::limitedLog(const char* site, const QString& line)
 {
-    // A flood of bad datagrams from one source gives one line a second with the count left out.
-    int held = 0;
-    if (m_logLimiter.Allow(addr.toString() + QLatin1Char('|') + kind, m_clock.elapsed(), &held))
-        emit DoLog(0, LogSubsystem::LogRepeatLimiter::Annotate(line, held));
+    // Anyone can send to the port: a flood of bad datagrams is folded into a count.
+    m_logLimiter.Write(site, 0, line);
 }
 
 QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payload, const QHostAddress& addr,
@@ -213,7 +210,7 @@ QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payloa
     snmp_sess_init(&local);
 
     auto parseError = [&]() {
-        limitedLog(addr, QStringLiteral("parse"), QStringLiteral("Error parse TRAP from %1:%2").arg(addr.toString()).arg(port));
+        limitedLog(ZEDI_LOG_SITE, QStringLiteral("Error parse TRAP from %1:%2").arg(addr.toString()).arg(port));
         snmp_free_pdu(pdu);
         return nullptr;
     };
@@ -240,7 +237,7 @@ QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payloa
         const QString communityText = QString::fromUtf8(reinterpret_cast<const char*>(community), int(communityLen));
         if (!m_communities.isEmpty() && !m_communities.contains(communityText)) {
             // The community itself never goes into the log.
-            limitedLog(addr, QStringLiteral("community"),
+            limitedLog(ZEDI_LOG_SITE,
                        QStringLiteral("Refused TRAP with unknown community from %1:%2").arg(addr.toString()).arg(port));
             snmp_free_pdu(pdu);
             return nullptr;
@@ -274,7 +271,7 @@ QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payloa
         }
     }
     if (pdu->command != SNMP_MSG_TRAP2) {
-        limitedLog(addr, QStringLiteral("notrap"), QStringLiteral("Ignore noneTRAP MSG from %1:%2").arg(addr.toString()).arg(port));
+        limitedLog(ZEDI_LOG_SITE, QStringLiteral("Ignore noneTRAP MSG from %1:%2").arg(addr.toString()).arg(port));
         snmp_free_pdu(pdu);
         return nullptr;
     }

@@ -58,6 +58,8 @@ public slots:
 
 private:
     QUDPTransport* m_transport = nullptr;
+    // Any local process can send to the port: a flood of bad forwards is folded into a count.
+    LogSubsystem::LogRepeatLimiter m_peerLog{[this](int level, const QString& text) { log(level, text); }};
 };
 
 // The collector's own receiver: decodes SNMP messages arriving on the trap port.
@@ -85,10 +87,9 @@ public slots:
     void onTrapDataReceived(QByteArray data, QHostAddress Addr, ushort Port);
 
 private:
-    void limitedLog(const QHostAddress& addr, const QString& kind, const QString& line);
+    void limitedLog(const char* site, const QString& line);
 
     QUDPTransport* m_transport = nullptr;
     QStringList m_communities;
-    LogSubsystem::LogRepeatLimiter m_logLimiter;
-    QElapsedTimer m_clock;
+    LogSubsystem::LogRepeatLimiter m_logLimiter{[this](int level, const QString& text) { emit DoLog(level, text); }};
 };

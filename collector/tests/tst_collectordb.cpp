@@ -843,6 +843,7 @@ private slots:
     void patchAndOptionsThroughServer();
 
     void closeTheServerDoesNotAnswerIsBounded();
+    void runningCloseHeldGoesOnUnderANewName();
 
 private:
     QTemporaryDir m_dir;
@@ -887,7 +888,14 @@ public:
         m_thread = std::thread([this] { Run(); });
         return ntohs(a.sin_port);
     }
-    void Hold(bool on) { m_hold = on; }
+    void Hold(bool on)
+    {
+        m_hold = on;
+        if (!on)
+            m_holdBelow = 0;
+    }
+    // Holds the connections made so far; later ones pass.
+    void HoldExisting() { m_holdBelow = m_pairCount.load(); }
 
 private:
     void Run()
@@ -895,8 +903,9 @@ private:
         char buffer[65536];
         while (!m_stop) {
             std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
-            for (const auto& pair : m_pairs) {
-                fds.push_back({pair.first, short(m_hold ? 0 : POLLIN), 0});
+            for (size_t p = 0; p < m_pairs.size(); ++p) {
+                const auto& pair = m_pairs[p];
+                fds.push_back({pair.first, short(held(p) ? 0 : POLLIN), 0});
                 fds.push_back({pair.second, POLLIN, 0});
             }
             if (::poll(fds.data(), fds.size(), 20) <= 0)
@@ -908,7 +917,7 @@ private:
                     continue;
                 auto& pair = m_pairs[(i - 1) / 2];
                 // Held since this poll began: the client's bytes stay where they are.
-                if (fds[i].fd == pair.first && m_hold)
+                if (fds[i].fd == pair.first && held((i - 1) / 2))
                     continue;
                 int& from = fds[i].fd == pair.first ? pair.first : pair.second;
                 const int to = fds[i].fd == pair.first ? pair.second : pair.first;
@@ -943,12 +952,16 @@ private:
             return;
         }
         m_pairs.emplace_back(client, server);
+        m_pairCount = m_pairs.size();
     }
+    bool held(size_t pair) const { return m_hold || pair < m_holdBelow; }
 
     int m_listener = -1;
     quint16 m_target = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_hold{false};
+    std::atomic<size_t> m_holdBelow{0};
+    std::atomic<size_t> m_pairCount{0};
     std::vector<std::pair<int, int>> m_pairs; // client, server; relay thread only
     std::thread m_thread;
 };
@@ -1031,6 +1044,45 @@ void TestServerConnection::closeTheServerDoesNotAnswerIsBounded()
         QVERIFY(again.closeWithin(CZURVDatabase::DetachBoundMs));
     }
     // The relay lets the held detach go on its way out.
+    relay.Hold(false);
+}
+
+// A running collector's close (a reconnect, the restore's swap) that the engine does not finish
+// is given up after the bound, and the same object goes on with a new connection: twice.
+void TestServerConnection::runningCloseHeldGoesOnUnderANewName()
+{
+    const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("running-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::restoreBuiltIn(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    HoldingRelay relay;
+    const quint16 port = relay.Start(quint16(m_server.port));
+    QVERIFY(port != 0);
+    {
+        CZURVDatabase db(QStringLiteral("127.0.0.1/%1").arg(port), file, m_server.user, m_server.password,
+                         QStringLiteral("REZE_DATABASE"));
+        FbTest::LogCollector log(&db);
+        QVERIFY2(db.open(), qPrintable(db.connection()->lastError().text()));
+        QStringList names{db.connection()->connectionName()};
+        for (int round = 1; round <= 2; ++round) {
+            relay.HoldExisting();
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(!db.closeConnection(500));
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(db.connection());
+            QVERIFY(!names.contains(db.connection()->connectionName()));
+            names << db.connection()->connectionName();
+            QVERIFY2(log.contains(QStringLiteral("DB: the database connection goes on as [%1]").arg(names.last())),
+                     qPrintable(log.lines.join('\n')));
+            // Open again at once, through a connection that is not held, and answering.
+            QVERIFY2(db.open(), qPrintable(db.connection()->lastError().text()));
+            int count = 0;
+            QVERIFY(db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+            QCOMPARE(db.status().state, 0);
+        }
+        // An orderly close of the new one still works, and the object ends cleanly.
+        QVERIFY(db.closeConnection(CZURVDatabase::DetachBoundMs));
+    }
     relay.Hold(false);
 }
 

@@ -106,6 +106,8 @@ private slots:
     void modelEditorTypes();
     void partTypeClear();
     void alarms();
+    void alarmRunOfBothPositions_data();
+    void alarmRunOfBothPositions();
     void emergencyMenusAndReserves();
     void agentsAndThemes();
     void monitoringReport_data();
@@ -1521,6 +1523,54 @@ void TestProcedures::alarms()
                    {host}).toInt(), 0);
     QCOMPARE(text("select alarm_name, alarm_start_time, alarm_host_name, alarm_run_id, alarm_id, alarm_host_id from get_alarms_statistic"),
              QStringLiteral("Fire 2026-01-01T10:00:00.000 Desk run1 9 %1").arg(host));
+}
+
+// The reports of an alarm from the position that raised it ("A": run id and path name) and from
+// the called one ("B": run id, its title and the caller's origin) make one run, owned by A, with
+// B's answer and confirmation on A's path.
+void TestProcedures::alarmRunOfBothPositions_data()
+{
+    QTest::addColumn<QStringList>("reports"); // who, flags, run id, called address, seconds after 10:00
+    QTest::newRow("run id carried")
+        << QStringList{"A 240 run1 p2@10.1.1.22 0", "B 240 run1 p2@10.1.1.22 1", "A 241 run1 p2@10.1.1.22 2",
+                       "B 241 run1 p2@10.1.1.22 3", "B 242 run1 p2@10.1.1.22 8", "A 242 run1 p2@10.1.1.22 9"};
+    QTest::newRow("called position knows no run id")
+        << QStringList{"A 240 run1 p2@10.1.1.22 0", "B 240 - p2@10.1.1.22 1", "B 241 - p2@10.1.1.22 3",
+                       "B 242 - p2@10.1.1.22 8"};
+    QTest::newRow("called address with port and parameters")
+        << QStringList{"A 240 run1 p2@10.1.1.22 0", "B 241 2026-01-01-10-00-9 P2@10.1.1.22:5060;user=phone 3",
+                       "B 242 2026-01-01-10-00-9 p2@10.1.1.22:5060 8"};
+    QTest::newRow("called position's report first")
+        << QStringList{"B 240 run1 p2@10.1.1.22 0", "A 240 run1 p2@10.1.1.22 0", "B 241 run1 p2@10.1.1.22 3",
+                       "B 242 run1 p2@10.1.1.22 8"};
+}
+
+void TestProcedures::alarmRunOfBothPositions()
+{
+    QFETCH(QStringList, reports);
+    const int caller = makeTerminal(QStringLiteral("10.1.1.21"));
+    const int called = makeTerminal(QStringLiteral("10.1.1.22"));
+    QVERIFY(caller > 0 && called > 0);
+    QVERIFY(run(QStringLiteral("insert into tb_alarms (alarm_id, alarm_name) values (9, 'Fire')")));
+    QVERIFY(run(QStringLiteral("update tb_sys_elements set se_desc = 'Position 1' where host_id = ?"), {caller}));
+    const QDateTime start(QDate(2026, 1, 1), QTime(10, 0));
+    for (const QString& report : reports) {
+        const QStringList f = report.split(QLatin1Char(' '));
+        const bool raiser = f.at(0) == QLatin1String("A");
+        const QString runId = f.at(2) == QLatin1String("-") ? QString() : f.at(2);
+        // The raiser names the path and gives its path id; the called one its title, origin and host id.
+        const QString button = raiser ? runId + QStringLiteral("|Position 2") : runId + QStringLiteral("|Position 2|10.1.1.21");
+        QCOMPARE(value("select prot_id from save_terminal_talk_statistic(?, 9, ?, ?, ?, ?, ?)",
+                       {raiser ? caller : called, f.at(1).toInt(), start.addSecs(f.at(4).toInt()), raiser ? 7 : called, button, f.at(3)})
+                     .toInt(),
+                 0);
+    }
+    QCOMPARE(text("select alarm_run_id, alarm_host_id, alarm_host_name, alarm_start_time from get_alarms_statistic"),
+             QStringLiteral("run1 %1 Position 1 2026-01-01T10:00:00.000").arg(caller));
+    QCOMPARE(text("select path_address, path_name, path_host_id, create_time, answer_time, confirm_time, cancel_time "
+                  "from tb_alarm_paths_statistic"),
+             QStringLiteral("p2@10.1.1.22 Position 2 7 2026-01-01T10:00:00.000 2026-01-01T10:00:03.000 %1 null")
+                 .arg(reports.last().startsWith("A 242") ? "2026-01-01T10:00:09.000" : "2026-01-01T10:00:08.000"));
 }
 
 void TestProcedures::emergencyMenusAndReserves()

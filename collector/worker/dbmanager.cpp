@@ -187,14 +187,14 @@ bool DBManager::postResetSEVars(uint seId)
     return postSimpleTask(DBTaskResetSEVars, QString::number(seId));
 }
 
-bool DBManager::postBackup(uchar op)
+bool DBManager::postBackup(uchar op, const QString& client)
 {
-    return postSimpleTask(DBTaskBackup, QString::number(qint8(op)));
+    return postTask(this, QString::number(qint8(op)), {}, DBTaskBackup, {{QStringLiteral("client"), client}});
 }
 
-bool DBManager::postRestore(QString filename)
+bool DBManager::postRestore(QString filename, const QString& client)
 {
-    return postSimpleTask(DBTaskRestore, filename);
+    return postTask(this, filename, {}, DBTaskRestore, {{QStringLiteral("client"), client}});
 }
 
 bool DBManager::postOptionsReload()
@@ -254,12 +254,13 @@ void DBManager::runTask(DBTask* task)
             QMetaObject::invokeMethod(m_worker, "StartBackupRequest", Qt::QueuedConnection,
                                       Q_ARG(P3Protocol::DbOperationType,
                                             P3Protocol::DbOperationType(quint8(task->parameter.toInt()))),
-                                      Q_ARG(bool, false));
+                                      Q_ARG(bool, false), Q_ARG(QString, task->context.value(QStringLiteral("client")).toString()));
         return;
     case DBTaskRestore:
         if (m_worker)
             QMetaObject::invokeMethod(m_worker, "StartRestoreRequest", Qt::QueuedConnection,
-                                      Q_ARG(QString, task->parameter));
+                                      Q_ARG(QString, task->parameter),
+                                      Q_ARG(QString, task->context.value(QStringLiteral("client")).toString()));
         return;
     case DBTaskReloadOptions:
         if (m_worker)
@@ -399,21 +400,15 @@ void DBManager::executeSqlQuery(QString sql, QVector<QVariant> binds, bool* succ
     logThread("executeSqlQuery");
     if (m_reconnectTimer)
         m_reconnectTimer->stop();
-    QSqlDatabase* db = m_worker->connection();
-    db->close();
-    if (db->isOpen()) {
+    // Bounded: a connection the engine does not let go is left to it and a new one opens.
+    if (!m_worker->closeConnection())
         doLogMsg(0, QStringLiteral("reconnect: immediate disconnect failed!"));
-        for (int waits = 0; db->isOpen() && waits < 50; ++waits) {
-            doLogMsg(0, QStringLiteral("reconnect: waiting disconnect..."));
-            sleepMs(100);
-        }
-    }
     if (!m_worker->open()) {
-        doLogMsg(0, QStringLiteral("reconnect: fail: %1").arg(db->lastError().text()));
+        doLogMsg(0, QStringLiteral("reconnect: fail: %1").arg(m_worker->connection()->lastError().text()));
     } else {
-        db->close();
+        m_worker->closeConnection();
         if (!m_worker->open()) {
-            doLogMsg(0, QStringLiteral("reconnect: fail2: %1").arg(db->lastError().text()));
+            doLogMsg(0, QStringLiteral("reconnect: fail2: %1").arg(m_worker->connection()->lastError().text()));
         } else {
             doLogMsg(0, QStringLiteral("reconnect: ok"));
             m_worker->selectToAnswer(sql, &binds, success, answer, &errorText);
@@ -444,7 +439,8 @@ void DBManager::createControlDB()
     doLogMsg(1, QStringLiteral("db [host=%1,file=%2,user=%3,pwd=%4]").arg(m_host, m_file, m_user, QStringLiteral("SEX")));
     m_worker = new CZURVDatabase(m_host, m_file, m_user, m_password, QStringLiteral("REZE_DATABASE_ASYNC"));
     m_worker->setSchedulerEnabled(true);
-    m_worker->setRestoreInterval(m_restoreInterval);
+    if (m_restoreInterval >= 0)
+        m_worker->setRestoreInterval(m_restoreInterval);
     // The schema patches run here, on the worker's thread, whenever its connection opens: the
     // main thread keeps answering P3 meanwhile, and the worker's state (which lets the scanner
     // start) is published only once the schema is current.
@@ -473,12 +469,11 @@ void DBManager::onReconnectTimer()
     if (!m_worker || m_worker->connection()->isOpen() || m_worker->status().state == 2 || m_emptyDbRestore)
         return;
     doLogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
-    QSqlDatabase* db = m_worker->connection();
     if (!m_worker->open()) {
-        doLogMsg(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(db->lastError().text()));
+        doLogMsg(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(m_worker->connection()->lastError().text()));
         return;
     }
-    db->close();
+    m_worker->closeConnection();
     if (m_worker->open())
         doLogMsg(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
     publishWorkerState();

@@ -61,8 +61,9 @@ public:
                   QHash<QString, QVariant> context);
     bool postSimpleTask(DBTaskType type, QString parameter);
     bool postResetSEVars(uint seId);
-    bool postBackup(uchar op);
-    bool postRestore(QString filename);
+    // client: the address of the peer that asked; it has limits of its own.
+    bool postBackup(uchar op, const QString& client = QString());
+    bool postRestore(QString filename, const QString& client = QString());
     bool postOptionsReload();
 
     // Queued status writes and talk statistics.
@@ -163,7 +164,7 @@ private:
     int m_reconnectInterval = 15000;
     QTimer* m_lossReportTimer = nullptr;
     int m_lossReportInterval = 60000;
-    int m_restoreInterval = 60000;
+    int m_restoreInterval = -1; // the worker's own (settings file or default) unless set
     qint64 m_lostUnreported = 0; // guarded by the queue mutex
     std::atomic<qint64> m_lostTotal{0};
     std::atomic<qint64> m_lostValues{0};

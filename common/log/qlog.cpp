@@ -64,8 +64,25 @@ QDateTime QLog::CurrentDateTime() const
     return QDateTime::currentDateTime();
 }
 
-void QLog::WriteMSG(const QString& text, const QString& source, bool toFile)
+QString QLog::BoundedText(const QString& text)
 {
+    // Most lines are short: only a text that may be long is encoded to measure it.
+    if (text.size() * 3 <= MaxLineBytes)
+        return text;
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= MaxLineBytes)
+        return text;
+    int cut = MaxLineBytes;
+    while (cut > 0 && (quint8(bytes.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromUtf8(bytes.constData(), cut)
+        + QStringLiteral("\u2026 [+%1 bytes]").arg(bytes.size() - cut);
+}
+
+void QLog::WriteMSG(const QString& fullText, const QString& source, bool toFile)
+{
+    // Lines carry what peers send: none may fill the disk or the console on its own.
+    const QString text = BoundedText(fullText);
     const QDateTime now = CurrentDateTime();
     if (m_udp) {
         const QString stamp = now.toString(QStringLiteral("yyyyMMdd hh:mm:ss.zzz"));

@@ -21,12 +21,19 @@ public:
     static constexpr int HourCheckIntervalMs = 60000;
     // Days a day folder of logs is kept ("MAIN/LogKeepDays").
     static constexpr int DefaultKeepDays = 30;
+    // Bytes of UTF-8 text a line keeps; the rest is left out and counted.
+    static constexpr int MaxLineBytes = 512;
 
     QLog(const QHostAddress& address, quint16 port, QObject* parent = nullptr);
     ~QLog() override;
 
-    // One line; the UDP copy first, then the file when toFile is set.
+    // One line; the UDP copy first, then the file when toFile is set. A text longer than
+    // MaxLineBytes is cut (file, UDP copy and debug output alike).
     void WriteMSG(const QString& text, const QString& source, bool toFile);
+
+    // The text cut after MaxLineBytes bytes of UTF-8 (at a character boundary) with
+    // "… [+N bytes]" for the N bytes left out; shorter texts unchanged.
+    static QString BoundedText(const QString& text);
 
     // Folder that holds the day folders ("<program dir>/Logs").
     QString LogDirectory() const { return m_logDir; }

@@ -60,7 +60,8 @@ bool ByteReader::readZeroPadded(int size, QByteArray& value)
 
 bool ByteReader::readCounted(QByteArray& value, CountSize countSize, int elementSize)
 {
-    int count = 0;
+    const int start = m_pos;
+    qint64 count = 0;
     if (countSize == CountSize::OneByte) {
         quint8 c = 0;
         if (!readUInt8(c))
@@ -72,18 +73,29 @@ bool ByteReader::readCounted(QByteArray& value, CountSize countSize, int element
             return false;
         count = c;
     }
-    const int taken = qMin(count * elementSize, remaining());
-    value = m_data.mid(m_pos, taken);
-    m_pos += taken;
+    const qint64 size = count * qMax(elementSize, 0);
+    if (size > remaining()) {
+        m_pos = start;
+        return false;
+    }
+    value = m_data.mid(m_pos, int(size));
+    m_pos += int(size);
     return true;
 }
 
-bool ByteReader::readIdList(QVector<quint32>& ids, bool wholeValuesOnly)
+bool ByteReader::readOptionalCounted(QByteArray& value, CountSize countSize, int elementSize)
+{
+    if (atEnd()) {
+        value.clear();
+        return true;
+    }
+    return readCounted(value, countSize, elementSize);
+}
+
+bool ByteReader::readIdList(QVector<quint32>& ids)
 {
     QByteArray bytes;
     if (!readCounted(bytes, CountSize::TwoBytes, 4))
-        return false;
-    if (wholeValuesOnly && bytes.size() % 4 != 0)
         return false;
     ids.clear();
     ByteReader values(bytes, m_order);

@@ -31,12 +31,15 @@ public:
     bool readBytes(std::array<quint8, N>& value);
     // A fixed field of size bytes holding text up to its first zero byte.
     bool readZeroPadded(int size, QByteArray& value);
-    // A count, then count x elementSize bytes. A count larger than what remains yields the
-    // remaining bytes; false only when the count itself is missing.
+    // A count, then count x elementSize bytes. False when the count is missing or when the
+    // bytes it counts run past the end: such a packet is refused whole, never read cut (a cut
+    // name would name another file or peer). The position then stays where it was.
     bool readCounted(QByteArray& value, CountSize countSize = CountSize::TwoBytes, int elementSize = 1);
-    // A counted list of u32 values. A cut last value is dropped, or fails the read with
-    // wholeValuesOnly; the list is cleared only once its count is there.
-    bool readIdList(QVector<quint32>& ids, bool wholeValuesOnly = false);
+    // A counted field a packet may leave out: nothing left reads as an empty value; a field
+    // begun must be whole.
+    bool readOptionalCounted(QByteArray& value, CountSize countSize = CountSize::TwoBytes, int elementSize = 1);
+    // A counted list of u32 values, every one of them there.
+    bool readIdList(QVector<quint32>& ids);
 
     // Skips n bytes, or what remains when fewer do.
     void skip(int n);

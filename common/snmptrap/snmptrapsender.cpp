@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QVector>
 
+#include <mutex>
+
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
@@ -24,6 +26,25 @@ bool ParseNumericOid(const QString& text, oid* name, size_t* length)
 }
 
 } // namespace
+
+quint32 NextUptime(quint32 uptime)
+{
+    // Traps of one burst (a GUI's quick states after it resumes) fall into one hundredth of a
+    // second, and a trap daemon that hands each trap to a process of its own may deliver them
+    // in any order: a receiver can only order them when no two carry the same uptime.
+    static std::mutex lock;
+    static bool sent = false;
+    static quint32 last = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    // Within a minute behind the last one: the same clock, which must not go back. Further
+    // back, the host was restarted (or the count wrapped): its own value holds.
+    const quint32 behind = last - uptime;
+    if (sent && behind < 6000)
+        uptime = last + 1;
+    sent = true;
+    last = uptime;
+    return uptime;
+}
 
 bool IsNumericOid(const QString& text)
 {
@@ -115,7 +136,7 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
 
     static const oid sysUpTime[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
     static const oid snmpTrapOid[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
-    const QByteArray uptime = QByteArray::number(qlonglong(get_uptime()));
+    const QByteArray uptime = QByteArray::number(qulonglong(NextUptime(quint32(get_uptime()))));
     snmp_add_var(pdu, sysUpTime, OID_LENGTH(sysUpTime), 't', uptime.constData());
     say(QStringLiteral("Trap OID %1").arg(trap.oid));
     // Binary, not as text: the library's text form would run its name parser.

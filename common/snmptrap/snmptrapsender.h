@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 
 // One SNMP variable as traps carry it: the type is a variable type letter of the SNMP
@@ -36,6 +37,11 @@ using LogFunction = std::function<void(const QString&)>;
 // not numeric is left out, with a log line each. To the ("host" or "host:port", port 162 by default) over a client transport of its own.
 // The SNMP library must be initialised. Progress lines go to log; true when the send went out.
 bool Send(const SNMPTrap& trap, const QString& receiver, const QString& community, const LogFunction& log = {});
+
+// The sysUpTime.0 a trap carries, from the host's uptime in hundredths of a second: each one of
+// this process greater than the one before, so that a receiver can order traps sent in one
+// hundredth of a second. An uptime far behind the last one (a restarted host) is taken as is.
+quint32 NextUptime(quint32 uptime);
 
 // The local address every later trap of this process leaves from (the library's client address,
 // its "clientaddr" setting): on a host with several addresses the receiver tells the senders

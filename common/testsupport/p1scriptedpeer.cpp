@@ -99,6 +99,22 @@ void P1ScriptedPeer::OnData(QTcpSocket* client, const QByteArray& packet)
     const quint32 cid = readUInt32LE(packet, 2);
     if (code == P1_PING && m_answerPing) {
         m_server.Send(client, BuildPacket(P1_PING, cid, 0));
+    } else if (code == P1_SA && m_answerActivations) {
+        P1ActivateChannel sa;
+        if (!P1ActivateChannel::Read(packet, sa))
+            return;
+        P1StatusChannel up;
+        up.head.cid = cid;
+        up.session = 50001 + quint32(m_answered.size());
+        up.channel = sa.channel;
+        up.sigStatus = CS_UP;
+        up.mediaStatus = CS_UP;
+        up.caller = sa.caller;
+        up.called = m_channelAddresses.value(sa.channel, sa.called);
+        m_answered << Answered{up.session, sa.channel, sa.called};
+        QByteArray status;
+        up.Write(status);
+        m_server.Send(client, status);
     } else if (code == P1_UI_SETUP && !m_form.isNull()) {
         P1UISetupRequest rec;
         P1UISetupRequest::Read(packet, rec);
@@ -132,4 +148,12 @@ bool P1ScriptedPeer::ConfigurationRequested() const
         if (frame.contains("RETRST|"))
             return true;
     return false;
+}
+
+quint32 P1ScriptedPeer::SessionOf(quint32 channel, const QByteArray& called) const
+{
+    for (int i = m_answered.size() - 1; i >= 0; --i)
+        if (m_answered.at(i).channel == channel && (called.isEmpty() || m_answered.at(i).called == called))
+            return m_answered.at(i).session;
+    return 0;
 }

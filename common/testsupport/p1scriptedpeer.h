@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -35,6 +36,15 @@ public:
     void SetAnswerPing(bool answer) { m_answerPing = answer; }
     // The form served on a configuration request (code 1, empty body).
     void SetForm(const QByteArray& form) { m_form = form; }
+    // Every activation (SA) answered at once with its session up, signalling and media, as a
+    // server whose calls, radios, players and devices are all there; off by default. Sessions
+    // are numbered from 50001 in the order of the activations; the status names the channel
+    // by the address given here for it, else by the activation's called address.
+    void SetAnswerActivations(bool answer) { m_answerActivations = answer; }
+    void SetChannelAddress(quint32 channel, const QByteArray& called) { m_channelAddresses.insert(channel, called); }
+    // The session of the last answered activation of the channel (with that called address
+    // when one is given); 0 when there is none.
+    quint32 SessionOf(quint32 channel, const QByteArray& called = QByteArray()) const;
 
     // A frame to every client.
     bool Inject(const QByteArray& packet);
@@ -62,6 +72,15 @@ private:
     QTPKTServerTransport m_server;
     quint16 m_port = 0;
     bool m_answerPing = true;
+    bool m_answerActivations = false;
+    QHash<quint32, QByteArray> m_channelAddresses;
+    struct Answered
+    {
+        quint32 session;
+        quint32 channel;
+        QByteArray called;
+    };
+    QList<Answered> m_answered;
     QByteArray m_form;
     QList<QByteArray> m_received;
     int m_connections = 0;

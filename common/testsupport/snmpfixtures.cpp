@@ -179,10 +179,17 @@ bool ParseTrapLine(const QString& line, ReceivedTrap& trap)
     const QStringList parts = line.mid(5).split(separator);
     for (const QString& part : parts) {
         const TrapVariable var = ParseVariable(part);
-        if (var.oid == QLatin1String(".1.3.6.1.6.3.1.1.4.1.0"))
+        if (var.oid == QLatin1String(".1.3.6.1.6.3.1.1.4.1.0")) {
             trap.trapOid = QString::fromUtf8(var.value);
-        else if (var.oid != QLatin1String(".1.3.6.1.2.1.1.3.0"))
+        } else if (var.oid == QLatin1String(".1.3.6.1.2.1.1.3.0")) {
+            // "Timeticks: (4711) 0:00:47.11"
+            static const QRegularExpression ticks(QStringLiteral("^\\((\\d+)\\)"));
+            const QRegularExpressionMatch m = ticks.match(QString::fromUtf8(var.value));
+            if (m.hasMatch())
+                trap.uptime = m.captured(1).toLongLong();
+        } else {
             trap.vars << var;
+        }
     }
     return !trap.trapOid.isEmpty();
 }

@@ -53,6 +53,7 @@ struct ReceivedTrap
     QString trapOid;
     QList<TrapVariable> vars; // without sysUpTime.0 and snmpTrapOID.0
     QString source;           // the sender's IP address, where the receiver logged it
+    qint64 uptime = -1;       // sysUpTime.0 in hundredths of a second, -1 when missing
 
     bool has(const QString& oid) const;
     QByteArray value(const QString& oid) const;

@@ -55,6 +55,15 @@ QString TerminalServerRun::AddAlsaFileOutput(const QString& pcmName)
     return file;
 }
 
+void TerminalServerRun::AddAlsaPulseOutput(const QString& pcmName, const QString& sink, const QString& serverSocket)
+{
+    m_alsaConfiguration += QStringLiteral("pcm.%1 {\n type pulse\n device \"%2\"\n"
+                                          " hint { show on description \"ZEDI test output %1\" }\n}\n")
+                               .arg(pcmName, sink)
+                               .toUtf8();
+    m_pulseServer = QStringLiteral("unix:") + serverSocket;
+}
+
 bool TerminalServerRun::Fail(const QString& error)
 {
     m_error = error;
@@ -88,7 +97,7 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
         if (!WriteFile("asound-test.conf", m_alsaConfiguration))
             return Fail(QStringLiteral("cannot write the ALSA configuration"));
         env.insert("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf:" + Path("asound-test.conf"));
-        env.insert("PULSE_SERVER", "unix:" + Path("no-sound-server"));
+        env.insert("PULSE_SERVER", m_pulseServer.isEmpty() ? "unix:" + Path("no-sound-server") : m_pulseServer);
     }
     env.insert("ZEDI_SYSTEMCTL", Path("systemctl"));
     env.insert("ZEDI_SYSTEMD_UNIT_DIR", Path("units"));

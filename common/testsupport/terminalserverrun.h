@@ -32,6 +32,9 @@ public:
     // configuration: a file device (not paced) that keeps what is played, raw 16-bit PCM, in
     // the returned file of the scratch folder. No sound server is reached.
     QString AddAlsaFileOutput(const QString& pcmName);
+    // Before Start: an ALSA output device of that name that plays to a sink of a PulseAudio server
+    // reached at its socket: paced in real time, what is played is heard on the sink's monitor.
+    void AddAlsaPulseOutput(const QString& pcmName, const QString& sink, const QString& serverSocket);
     // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own.
     bool Start(const QByteArray& extraSettings = QByteArray());
     // An orderly end (SIGTERM) with exit code 0.
@@ -56,4 +59,5 @@ private:
     QProcessEnvironment m_environment;
     QByteArray m_snmpSettings = "AgentAddress=127.0.0.1:1\n";
     QByteArray m_alsaConfiguration;
+    QString m_pulseServer;
 };

@@ -17,7 +17,7 @@ QHostAddress plain(const QHostAddress& address)
 
 ListenerGuard::ListenerGuard(QObject* parent) : QObject(parent)
 {
-    m_clock.start();
+    m_refusalLog.SetRate(1, RefusalLogIntervalMs);
 }
 
 void ListenerGuard::setLog(const QString& name, LogFunction log)
@@ -64,18 +64,18 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
     const QHostAddress source = plain(peerAddress);
     const QString peer = QStringLiteral("%1:%2").arg(source.toString()).arg(port);
     if (!m_anyNetwork && !PeerNetworks::Contains(m_networks, source)) {
-        refuse(QStringLiteral("network"), QStringLiteral("%1: connection from %2 refused: network not allowed").arg(m_name, peer));
+        refuse("network", QStringLiteral("%1: connection from %2 refused: network not allowed").arg(m_name, peer));
         return Verdict::Network;
     }
     const Standing standing = standingOf(source);
     const int limit = m_total > 0 ? m_total + (standing != Standing::Ordinary ? m_reserve : 0) : 0;
     if (limit > 0 && m_count >= limit) {
-        refuse(QStringLiteral("total"),
+        refuse("total",
                QStringLiteral("%1: connection from %2 refused: %3 connections open").arg(m_name, peer).arg(m_count));
         return Verdict::Total;
     }
     if (standing != Standing::Reserved && m_perSource > 0 && m_perAddress.value(source, 0) >= m_perSource) {
-        refuse(QStringLiteral("source"),
+        refuse("source",
                QStringLiteral("%1: connection from %2 refused: %3 connections from that address open")
                    .arg(m_name, peer)
                    .arg(m_perSource));
@@ -85,7 +85,7 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
         const QString network = NetworkKey(source);
         int& inNetwork = m_perNetworkCount[network];
         if (m_perNetwork > 0 && inNetwork >= m_perNetwork) {
-            refuse(QStringLiteral("subnet"),
+            refuse("subnet",
                    QStringLiteral("%1: connection from %2 refused: %3 connections from %4 open")
                        .arg(m_name, peer)
                        .arg(m_perNetwork)
@@ -133,17 +133,9 @@ void ListenerGuard::acceptResumed()
     log(0, QStringLiteral("%1: accepting connections again").arg(m_name));
 }
 
-void ListenerGuard::refuse(const QString& kind, const QString& line)
+void ListenerGuard::refuse(const char* kind, const QString& line)
 {
-    const qint64 now = m_clock.elapsed();
-    auto last = m_refusalLoggedMs.constFind(kind);
-    if (last != m_refusalLoggedMs.constEnd() && now - last.value() < RefusalLogIntervalMs) {
-        ++m_refusalsHeld[kind];
-        return;
-    }
-    const int held = m_refusalsHeld.take(kind);
-    m_refusalLoggedMs.insert(kind, now);
-    log(1, held > 0 ? QStringLiteral("%1 (%2 more refused since the last line)").arg(line).arg(held) : line);
+    m_refusalLog.Write(kind, 1, line);
 }
 
 void ListenerGuard::log(int level, const QString& line)

@@ -10,13 +10,16 @@
 
 #include <functional>
 
+#include "log/logrepeatlimiter.h"
+
 // Who a listening TCP server keeps, decided at accept: peers of the allowed networks only, at
 // most so many connections per source address, per source network (/24, /64 for IPv6) and in
 // total. The host's own programs (127.0.0.1, ::1) and the reserved hosts (the site's control
 // hosts) find a reserve of places beyond the total that nobody else can take, so a flood from
 // elsewhere never locks them out; the reserved hosts count against no other cap, the host's own
-// address against its per-address cap only (other loopback addresses are anybody's). Refusals and accept failures are logged at most once a second per kind, with the
-// count held back. Every server transport owns one, bounded by the defaults below.
+// address against its per-address cap only (other loopback addresses are anybody's). Refusals are
+// logged once a second per kind and accept failures once, with the count of the refusals left out
+// written when the second ends. Every server transport owns one, bounded by the defaults below.
 class ListenerGuard : public QObject
 {
     Q_OBJECT
@@ -68,13 +71,16 @@ public:
 
     // A line of the listener's own (named, rate-free), e.g. a client closed for its backlog.
     void log(int level, const QString& line);
+    // A line a peer brings about (its broken stream...): folded once a site floods.
+    void peerLog(const char* site, int level, const QString& line) { m_peerLog.Write(site, level, line); }
     QString name() const { return m_name; }
 
     // The key of the source network a peer counts in.
     static QString NetworkKey(const QHostAddress& source);
 
 private:
-    void refuse(const QString& kind, const QString& line);
+    // kind: a string literal naming the refusal.
+    void refuse(const char* kind, const QString& line);
 
     QString m_name = QStringLiteral("TCP");
     LogFunction m_log;
@@ -89,7 +95,6 @@ private:
     QHash<QHostAddress, int> m_perAddress;
     QHash<QString, int> m_perNetworkCount;
     bool m_acceptFailing = false;
-    QElapsedTimer m_clock;
-    QHash<QString, qint64> m_refusalLoggedMs;
-    QHash<QString, int> m_refusalsHeld;
+    LogSubsystem::LogRepeatLimiter m_refusalLog{[this](int level, const QString& line) { log(level, line); }};
+    LogSubsystem::LogRepeatLimiter m_peerLog{[this](int level, const QString& line) { log(level, line); }};
 };

@@ -466,8 +466,10 @@ void QTPKTServerTransport::Release(int index)
 void QTPKTServerTransport::DropBrokenClient(QTcpSocket* client, int length)
 {
     // No frame is shorter than its head: the stream cannot be resynchronised.
-    qWarning().noquote() << QStringLiteral("TPKT server: frame length %1 from %2:%3, connection closed")
-                                .arg(length).arg(client->peerAddress().toString()).arg(client->peerPort());
+    m_guard->peerLog(ZEDI_LOG_SITE, 1, QStringLiteral("TPKT server: frame length %1 from %2:%3, connection closed")
+                                           .arg(length)
+                                           .arg(client->peerAddress().toString())
+                                           .arg(client->peerPort()));
     client->abort();
     // abort() reports a connected socket through TCPClientDisconnected; this covers any other state.
     Forget(client);

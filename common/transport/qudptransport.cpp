@@ -119,7 +119,10 @@ bool QUDPTransport::IsMulticast(const QHostAddress& address)
 void QUDPTransport::UDPDataReceived()
 {
     QPointer<QUDPTransport> alive(this);
-    while (alive && (state() == BoundState || state() == ConnectedState) && hasPendingDatagrams()) {
+    // Reading re-arms the socket's notifier, which fires again in the next turn while more wait.
+    for (int n = 0; n < MaxDatagramsPerTurn && alive && (state() == BoundState || state() == ConnectedState)
+                    && hasPendingDatagrams();
+         ++n) {
         const QNetworkDatagram datagram = receiveDatagram();
         if (datagram.isValid())
             emit DataReceived(datagram.data(), datagram.senderAddress(), ushort(datagram.senderPort()));

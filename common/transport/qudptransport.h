@@ -19,6 +19,10 @@ class QUDPTransport : public QUdpSocket
 {
     Q_OBJECT
 public:
+    // Datagrams handled in one turn of the event loop: a flood on one socket leaves the
+    // program's other sockets and timers their turn (the rest waits for the next turn).
+    static constexpr int MaxDatagramsPerTurn = 64;
+
     explicit QUDPTransport(QObject* parent = nullptr);
     ~QUDPTransport() override;
 

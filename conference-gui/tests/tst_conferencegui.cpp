@@ -54,6 +54,7 @@
 #include "testsupport/mediaports.h"
 #include "testsupport/programplacement.h"
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/udploglistener.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "Terminal/Server/tests/gatewayradio.h"
 #include "sources/conferencesourceconfig.h"
@@ -2264,13 +2265,9 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     member.autoAnswer << QStringLiteral("BYE");
     QUdpSocket memberMedia;
     QVERIFY(memberMedia.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));
-    QUdpSocket serverLog;
-    QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
-    QStringList serverLines;
-    connect(&serverLog, &QUdpSocket::readyRead, this, [&] {
-        while (serverLog.hasPendingDatagrams())
-            serverLines << QString::fromUtf8(serverLog.receiveDatagram().data());
-    });
+    UdpLogListener serverLog;
+    QVERIFY(serverLog.Start());
+    const QStringList& serverLines = serverLog.Lines();
     const quint16 sipPort = FreeUdpPort();
 
     const MediaPortBlock mediaPorts(20);
@@ -2295,7 +2292,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
                                          "[AUDIO.HS]\nOutDevice=~audio-head~zedi_headset_#1\n"
                                          "[CHANNEL.1]\nConnection=SIP.A\n[CHANNEL.2]\nConnection=AUDIO.HS\n"
                                          "[CHANNEL.11]\nConnection=RADIO-VEXA.R\n")
-                              .arg(serverLog.localPort())
+                              .arg(serverLog.Port())
                               .arg(sipPort)
                               .arg(radioServerPort)
                               .arg(radioPeer.Port())

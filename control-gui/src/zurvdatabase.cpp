@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUuid>
 
 QString ZURVDatabase::errTransactionStart;
@@ -102,6 +103,7 @@ bool ZURVDatabase::changeDatabase(const QString& host, const QString& file, cons
 {
     if (db.isOpen())
         db.close();
+    m_stepBaseline = -1;
     const QString old = db.hostName() + QLatin1Char(':') + db.databaseName();
     db.setHostName(host);
     db.setDatabaseName(file);
@@ -134,8 +136,51 @@ bool ZURVDatabase::dbRollback()
 
 void ZURVDatabase::closeAfterConnectionError(const QSqlError& error)
 {
-    if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::TransactionError)
+    if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::TransactionError) {
         db.close();
+        m_stepBaseline = -1;
+    }
+}
+
+int ZURVDatabase::liveQueryCount()
+{
+    if (!db.isOpen())
+        return -1;
+    // Runs in a transaction of its own, or in the one dbBeginTransaction opened: neither is a
+    // query's.
+    QSqlQuery count(db);
+    if (!count.exec(QStringLiteral("select count(*) from mon$transactions where mon$attachment_id = current_connection "
+                                   "and mon$transaction_id <> current_transaction"))
+        || !count.next())
+        return -1;
+    const int live = count.value(0).toInt();
+    count.finish();
+    return live;
+}
+
+void ZURVDatabase::noteHandedOut(const QString& statement)
+{
+    ++m_stepHandedOut;
+    if (m_stepCheckPending)
+        return;
+    m_stepCheckPending = true;
+    m_stepFirstStatement = statement;
+    QTimer::singleShot(0, this, &ZURVDatabase::checkStepQueries);
+}
+
+void ZURVDatabase::checkStepQueries()
+{
+    m_stepCheckPending = false;
+    const int handedOut = m_stepHandedOut;
+    m_stepHandedOut = 0;
+    const int live = liveQueryCount();
+    if (live > m_stepBaseline && m_stepBaseline >= 0)
+        emit LogMsg(QStringLiteral("Database: %1 of the %2 queries of the last step still open (%3 in all), the first: %4")
+                        .arg(live - m_stepBaseline)
+                        .arg(handedOut)
+                        .arg(live)
+                        .arg(m_stepFirstStatement.simplified().left(200)));
+    m_stepBaseline = live;
 }
 
 QString ZURVDatabase::statementText(const QSqlQuery& query) const
@@ -185,6 +230,9 @@ QSqlQuery* ZURVDatabase::dbQuery(const QString& sql)
 {
     if (!checkConnection())
         return nullptr;
+    // The count before the first step that takes queries; later steps start from the last check.
+    if (m_stepBaseline < 0 && !m_stepCheckPending)
+        m_stepBaseline = liveQueryCount();
     emit queryStart();
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     auto* query = new QSqlQuery(sql, db);
@@ -193,8 +241,10 @@ QSqlQuery* ZURVDatabase::dbQuery(const QString& sql)
     emit LogMsg(QStringLiteral("q(%1) %2 %3")
                     .arg(statementLogText(statementText(*query), {}), lastError.text())
                     .arg(QDateTime::currentMSecsSinceEpoch() - started));
-    if (lastError.type() == QSqlError::NoError)
+    if (lastError.type() == QSqlError::NoError) {
+        noteHandedOut(sql);
         return query;
+    }
     delete query;
     closeAfterConnectionError(lastError);
     return nullptr;
@@ -205,6 +255,8 @@ QSqlQuery* ZURVDatabase::dbExec(const QString& sql, const std::optional<QVariant
 {
     if (!skipCheck && !checkConnection())
         return nullptr;
+    if (m_stepBaseline < 0 && !m_stepCheckPending)
+        m_stepBaseline = liveQueryCount();
     emit queryStart();
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     auto* query = new QSqlQuery(db);
@@ -215,8 +267,10 @@ QSqlQuery* ZURVDatabase::dbExec(const QString& sql, const std::optional<QVariant
     emit LogMsg(QStringLiteral("p(%1) %2 %3")
                     .arg(statementLogText(statementText(*query), bindValues.value_or(QVariantList())), lastError.text())
                     .arg(QDateTime::currentMSecsSinceEpoch() - started));
-    if (ok && lastError.type() == QSqlError::NoError)
+    if (ok && lastError.type() == QSqlError::NoError) {
+        noteHandedOut(sql);
         return query;
+    }
     delete query;
     closeAfterConnectionError(lastError);
     return nullptr;

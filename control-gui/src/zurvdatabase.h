@@ -67,6 +67,13 @@ public:
                                 QString& errorText);
     bool dbPing();
 
+    // The queries dbQuery and dbExec handed out that still hold a transaction of this connection
+    // (their callers own them: finish and delete each), as the database counts them; -1 while
+    // it cannot say. After each step of the program that took queries (once control is back in
+    // the event loop), a count above the one before the step is logged with the step's first
+    // statement: a query left undeleted keeps the database's garbage collection back.
+    int liveQueryCount();
+
     // Options.
     int dbVersion(QString& errorText);
     QString dbLanguage(QString& errorText);
@@ -228,9 +235,15 @@ signals:
     void hostAddressChanged(int hostID, QString addr);
 
 private:
+    void noteHandedOut(const QString& statement);
+    void checkStepQueries();
     bool openWithOptions();
     void closeAfterConnectionError(const QSqlError& error);
     QString statementText(const QSqlQuery& query) const;
 
     QString m_connectionName;
+    int m_stepBaseline = -1;  // live queries after the last checked step; -1: not known
+    bool m_stepCheckPending = false;
+    int m_stepHandedOut = 0;
+    QString m_stepFirstStatement;
 };

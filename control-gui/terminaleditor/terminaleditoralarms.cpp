@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QSqlQuery>
 
+#include <memory>
+
 void TerminalEditor::loadAlarmSchemes()
 {
     connect(ui->cbAlarm, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -16,7 +18,8 @@ void TerminalEditor::loadAlarmSchemes()
     ui->cbAlarm->clear();
     ui->cbAlarm->addItem(tr("< Схема оповещения не выбрана >"), -1);
     ui->cbAlarm->setItemData(0, QString(), Qt::UserRole + 1);
-    if (QSqlQuery* q = db ? db->dbQuery(QStringLiteral("select * from get_alarms(null)")) : nullptr) {
+    // Each query the editor takes is its own to finish and delete: an open one holds a transaction.
+    if (std::unique_ptr<QSqlQuery> q{db ? db->dbQuery(QStringLiteral("select * from get_alarms(null)")) : nullptr}) {
         while (q->next()) {
             if (q->value(0).isNull())
                 continue;
@@ -37,13 +40,13 @@ void TerminalEditor::alarm_currentIndexChanged(int index)
     const bool blocked = list->blockSignals(true);
     list->clear();
     const int alarmId = ui->cbAlarm->itemData(index, Qt::UserRole).toInt();
-    QSqlQuery* q = db ? db->dbExec(QStringLiteral(
+    std::unique_ptr<QSqlQuery> q{db ? db->dbExec(QStringLiteral(
                                        "select ap.path_id, ap.host_id, coalesce(se.se_desc, '') || "
                                        "coalesce(ap.custom_name, '') as path_name, se.se_type_id "
                                        "from tb_alarm_paths ap left join tb_sys_elements se on se.host_id = ap.host_id "
                                        "where ap.alarm_id = ? and coalesce(ap.excluded, 0) <> 1 order by 3"),
                                    QVariantList{alarmId})
-                      : nullptr;
+                      : nullptr};
     while (q && q->next()) {
         if (q->value(0).isNull())
             continue;

@@ -7,14 +7,16 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 
+#include <memory>
+
 // Outer gateways of the edited UI configuration version with their availability in it.
 void TerminalEditor::populateOuterGateways()
 {
     QTreeWidget* tree = ui->treeSIPRoutes;
     tree->clear();
     const int version = configVersions.value(1, 0);
-    QSqlQuery* q = db ? db->dbExec(QStringLiteral("select * from get_list_outer_gw(?)"), QVariantList{version})
-                      : nullptr;
+    const std::unique_ptr<QSqlQuery> q{db ? db->dbExec(QStringLiteral("select * from get_list_outer_gw(?)"), QVariantList{version})
+                                          : nullptr};
     while (q && q->next()) {
         if (q->value(0).isNull())
             continue;

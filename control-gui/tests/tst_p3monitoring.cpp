@@ -443,8 +443,11 @@ private slots:
                                    << QVariantList{QByteArray("LANGUAGE"), QByteArray("Eng"), QByteArray("string")};
         QTest::newRow("6 operation") << headOf(P3_DB_OPERATION_STATUS) + char(3) + char(2) + text("b.fbk")
                                      << QStringList{"BACKUP"} << QVariantList{"b.fbk", 3, 2};
-        QTest::newRow("7 list, count too large") << headOf(P3_DB_BACKUP_LIST) + text("a|1", 40)
-                                                 << QStringList{"LIST"} << QVariantList{"a|1"};
+        QTest::newRow("7 list up to the end") << headOf(P3_DB_BACKUP_LIST) + text("a|1", 3) << QStringList{"LIST"}
+                                              << QVariantList{"a|1"};
+        // A count past the end refuses the message: a cut list would name other backups.
+        QTest::newRow("7 list, count one past") << headOf(P3_DB_BACKUP_LIST) + text("a|1", 4) << QStringList{}
+                                                << QVariantList{};
         QTest::newRow("8 without error text") << headOf(P3_DB_RESYNC_STATUS) + char(3) << QStringList{"RESYNC"}
                                               << QVariantList{quint8(3), quint8(0)};
         QTest::newRow("8 head only") << headOf(P3_DB_RESYNC_STATUS) << QStringList{} << QVariantList{};

@@ -20,6 +20,9 @@
 #include "zurvtabwidget.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QScrollArea>
@@ -29,6 +32,8 @@
 #include <QTreeWidget>
 #include <QLabel>
 #include <QInputDialog>
+
+#include <memory>
 #include <QListWidget>
 #include <QMenu>
 #include <QSettings>
@@ -671,6 +676,103 @@ private slots:
         // The next scheme has no paths.
         QTest::keyClick(alarms, Qt::Key_Down);
         QCOMPARE(paths->count(), 0);
+    }
+
+    // Opening the editor and clicking alarm keys, again and again, leaves no query open: the
+    // connection's transactions (counted by another attachment) and the wrapper's live count
+    // stay as they were before each step; a query a step does leave open is counted and logged.
+    void alarmKeysReleaseTheirQueries()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        const QString file = m_dir.filePath(QStringLiteral("te-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QStringList log;
+        connect(&db, &ZURVDatabase::LogMsg, this, [&log](const QString& line) { log << line; });
+        QString e;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &e);
+        QVERIFY2(pos.hostId > 0, qPrintable(e));
+        for (const QString& sql : {QStringLiteral("insert into tb_alarms (alarm_id, alarm_name) values (9, 'Fire')"),
+                                   QStringLiteral("insert into tb_alarms (alarm_id, alarm_name) values (11, 'Flood')"),
+                                   QStringLiteral("insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_name) values (9, 1, 0, 'Chief')"),
+                                   QStringLiteral("insert into tb_alarm_paths (alarm_id, path_id, host_id, custom_name) values (11, 1, 0, 'Dam')")})
+            QVERIFY2(db.dbExecute(sql), qPrintable(sql));
+        int attachment = -1;
+        if (std::unique_ptr<QSqlQuery> q{db.dbQuery(QStringLiteral("select current_connection from rdb$database"))}; q && q->next())
+            attachment = q->value(0).toInt();
+        QVERIFY(attachment > 0);
+
+        QSqlDatabase monitor = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("te-monitor"));
+        monitor.setDatabaseName(file);
+        monitor.setUserName(QStringLiteral("SYSDBA"));
+        const auto cleanup = qScopeGuard([&] {
+            monitor = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("te-monitor"));
+        });
+        QVERIFY2(monitor.open(), qPrintable(monitor.lastError().text()));
+        const auto transactions = [&] {
+            QSqlQuery q(monitor);
+            q.prepare(QStringLiteral("select count(*) from mon$transactions where mon$attachment_id = ?"));
+            q.addBindValue(attachment);
+            const int n = q.exec() && q.next() ? q.value(0).toInt() : -1;
+            q.finish();
+            return n;
+        };
+        QCoreApplication::processEvents();
+        const int openBefore = transactions();
+        const int liveBefore = db.liveQueryCount();
+        QVERIFY(openBefore >= 0 && liveBefore >= 0);
+
+        // Opening: the alarm schemes and the outer gateways are read.
+        auto editor = makeEditor(&db, pos.hostId);
+        editor->resize(1356, 1032);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        QCOMPARE(editor->ui->cbAlarm->count(), 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(transactions(), openBefore);
+        QCOMPARE(db.liveQueryCount(), liveBefore);
+
+        ZURVTabWidget* panel = editor->roleStack()->findChild<ZURVTabWidget*>();
+        QList<ZURVButton*> keys;
+        for (int alarmId : {9, 11}) {
+            QVERIFY(QMetaObject::invokeMethod(panel, "on_newAlarmButtonButtonClicked"));
+            for (ZURVButton* b : panel->findChildren<ZURVButton*>())
+                if (b->isAlarmButton() && !keys.contains(b))
+                    keys << b;
+            QVERIFY(!keys.isEmpty());
+            keys.last()->setAlarmId(alarmId);
+            keys.last()->move(10 + 150 * (keys.size() - 1), 200);
+        }
+        QCOMPARE(keys.size(), 2);
+        editor->clearSelection();
+        editor->ui->toolBoxPropEdit->setCurrentIndex(1);
+        const QStringList pathOf{QStringLiteral("Chief"), QStringLiteral("Dam")};
+        for (int step = 0; step < 6; ++step) {
+            ZURVButton* key = keys.at(step % 2);
+            QTest::mouseClick(key, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            QListWidget* paths = editor->ui->listAlarmPathsExclusions;
+            QVERIFY(editor->ui->pAlarm->isVisible());
+            QCOMPARE(paths->count(), 1);
+            QCOMPARE(paths->item(0)->text(), pathOf.at(step % 2));
+            QCoreApplication::processEvents();
+            QCOMPARE(transactions(), openBefore);
+            QCOMPARE(db.liveQueryCount(), liveBefore);
+        }
+        QVERIFY2(log.filter(QStringLiteral("still open")).isEmpty(), qPrintable(log.filter(QStringLiteral("still open")).join('\n')));
+        CguiTest::writeScreenshot(editor.get(), QStringLiteral("terminal-editor-alarm-key.png"));
+
+        // A query left open by a step: counted, and said once the step is over.
+        QSqlQuery* left = db.dbQuery(QStringLiteral("select alarm_id from tb_alarms"));
+        QVERIFY(left && left->next());
+        QCOMPARE(db.liveQueryCount(), liveBefore + 1);
+        QCOMPARE(transactions(), openBefore + 1);
+        QTRY_VERIFY(!log.filter(QStringLiteral("Database: 1 of the 1 queries of the last step still open")).isEmpty());
+        QVERIFY(log.filter(QStringLiteral("still open")).last().endsWith(QStringLiteral("the first: select alarm_id from tb_alarms")));
+        delete left;
+        QCOMPARE(db.liveQueryCount(), liveBefore);
     }
 
     // Check box rules: a user's change follows the rules and saves; a program's change only enables.

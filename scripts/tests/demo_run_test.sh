@@ -608,6 +608,7 @@ if wait_for 30 radio_answered; then
   sleep 1
   shot_of 1 radio-keyed
   in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
+
   if [ "$sent" -eq 0 ]; then
     pass "the PTT key puts the PTT into the radio's RTP stream: $(grep -v "^ptt_type=0 " "$scratch/radio.txt" | head -n 1)"
   else
@@ -788,6 +789,28 @@ else
   fail "no RTP of the alarm reaches position 2's server (${alarm_rtp:-0} packets)"
 fi
 in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool mouseup 1
+
+# The alarm journal files the alarm once: one run, owned by position 1 (the one that raised it),
+# whose path to position 2 holds position 2's answer and confirmation times.
+check_alarm_journal() {
+  local runs owner path
+  journal_done() {
+    [ "$(db_query "select count(*) from tb_alarm_paths_statistic where answer_time is not null
+      and confirm_time is not null;" | awk '$1 ~ /^[0-9]+$/ { print $1 }')" = 1 ]
+  }
+  wait_for 60 journal_done || true
+  runs=$(db_query "select count(*) from tb_alarms_statistic;" | awk '$1 ~ /^[0-9]+$/ { print $1 }')
+  owner=$(db_query "select trim(alarm_owner_host_name) from tb_alarms_statistic;" | sed -n 's/^ *//; s/ *$//; /Позиция/p' | head -n 1)
+  path=$(db_query "select count(*) from tb_alarm_paths_statistic p join tb_alarms_statistic s on s.alarm_run_id = p.alarm_run_id
+    where p.answer_time is not null and p.confirm_time is not null and p.confirm_time >= p.answer_time;" |
+    awk '$1 ~ /^[0-9]+$/ { print $1 }')
+  if [ "${runs:-0}" = 1 ] && [ "$owner" = "Позиция 1" ] && [ "${path:-0}" = 1 ]; then
+    pass "the alarm journal holds one run of the alarm, owned by position 1, its path answered and confirmed"
+  else
+    fail "the alarm journal does not hold one answered run of position 1 (${runs:-no} runs, owner '${owner}', ${path:-no} answered paths): $(db_query "select s.alarm_run_id, s.alarm_owner_host_name, p.path_address, p.answer_time, p.confirm_time from tb_alarms_statistic s left join tb_alarm_paths_statistic p on p.alarm_run_id = s.alarm_run_id;" | tail -n 6)"
+  fi
+}
+check_alarm_journal
 
 # Once normal, neither position was read as not working through the calls, the prober, the
 # broadcast and the alarm (each position's traps are filed under that position only).

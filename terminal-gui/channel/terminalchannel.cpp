@@ -334,10 +334,10 @@ bool TerminalChannel::isUsable() const
     return true;
 }
 
-bool TerminalChannel::isRadioChannelAvailable(uint id) const
+bool TerminalChannel::isRadioChannelAvailable(uint index) const
 {
     auto* r = radio();
-    return r && r->isChannelAvailable(int(id));
+    return r && r->isChannelAvailable(int(index));
 }
 
 P1CID TerminalChannel::rxChannelId(int index) const

@@ -193,7 +193,8 @@ public:
     ZURV::ButtonLogicState logicStateRx() const;
     ZURV::ButtonLogicState logicStateTx() const;
     bool isUsable() const;
-    bool isRadioChannelAvailable(uint id) const;
+    // Whether the subchannel position (0 to 3, not a channel id) has a receive or transmit channel.
+    bool isRadioChannelAvailable(uint index) const;
     P1Protocol::P1CID rxChannelId(int index) const;
     P1Protocol::P1CID txChannelId(int index) const;
     bool selcalInProgress() const;
@@ -335,6 +336,9 @@ public:
     P1Protocol::P1AddressStatus subchannelCalledStatus(int position) const;
     void setSubchannelChannelId(int position, P1Protocol::P1CID id, bool rx);
     void setStandby(uint channel, uchar standby);
+    // A standard radio with only its first channel while "RadioReserveRS" is on changes its main
+    // and reserve set inside the radio (RADIO_RS); the dialog, the panel's switch and the indicator
+    // all follow this rule.
     bool reserveInsideRadio() const;
     bool reserveSwitchInSession() const;
     void showReserveActive(bool reserve);

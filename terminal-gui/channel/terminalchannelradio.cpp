@@ -86,7 +86,9 @@ P1ParamCode TerminalChannel::liStatus(P1CID session, P1CID subchannel) const
 
 void TerminalChannel::setLIStatus(P1ParamCode status, P1CID subchannel)
 {
-    const P1ParamCode previous = liStatus(0, 0);
+    // The status is kept per subchannel: the change is judged against that subchannel's own
+    // last status, or a recovery of a subchannel's line would never be seen.
+    const P1ParamCode previous = liStatus(0, subchannel);
     if (auto* r = radio())
         r->setLIStatus(status, subchannel);
     else if (auto* e = ed137())

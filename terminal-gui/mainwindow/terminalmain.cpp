@@ -101,6 +101,16 @@ DebugSwitches readDebugSwitches(QSettings& settings)
     d.saveGeneratorState = settings.value(QStringLiteral("SaveGeneratorState"), false).toBool();
     // Lets a position without operator devices key radios and place calls (bench and test set-ups).
     terminalSettings.IgnoreHasVexas = settings.value(QStringLiteral("IgnoreHasVexas"), false).toBool();
+    // The switches the channel objects follow; unread, each would keep its default whatever the file says.
+    TerminalSettingsValues& t = terminalSettings;
+    t.ForceSimCal = settings.value(QStringLiteral("ForceSimCal"), false).toBool();
+    t.RadioTransferBroadcast = settings.value(QStringLiteral("RadioTransferBroadcast"), false).toBool();
+    t.VexaListenerName = settings.value(QStringLiteral("VexaListenerName")).toString();
+    t.VexaTalkerName = settings.value(QStringLiteral("VexaTalkerName")).toString();
+    t.RadioReserveRS = settings.value(QStringLiteral("RadioReserveRS"), true).toBool();
+    t.InspectionMode = settings.value(QStringLiteral("InspectionMode"), 2).toInt();
+    t.DtmfPttOn = settings.value(QStringLiteral("DtmfPttOn"), 14).toInt();
+    t.DtmfPttOff = settings.value(QStringLiteral("DtmfPttOff"), 15).toInt();
     Selcaller::selcal32 = settings.value(QStringLiteral("Selcal32"), true).toBool();
     AboutDialog::setShowBranding(settings.value(QStringLiteral("ShowBranding"), true).toBool());
     BssProcessor::instance()->ignoreDelayedGroupConfigUpdate =

@@ -208,6 +208,8 @@ void TerminalMain::startAlarm(TerminalChannel* button, const SaoAlarm& alarm)
         if (!call || !m_chanManager->containsChannel(call))
             continue;
         call->setProperty("runId", runId);
+        // The call's reports of its answer and end go to the same run.
+        call->alarmPaths = runId;
         call->calledParams.insert(QStringLiteral("runid"), runId);
         m_chanManager->activateChannel(call, 0, QString());
         m_chanManager->sendSaoCallState(alarmId, runId, call->calledAddress(false, -1, true),

@@ -11,6 +11,7 @@
 #include "saoalarm.h"
 #include "saoalarmlist.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTimer>
@@ -123,6 +124,12 @@ void TerminalMain::chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel
     ui->btAlarmInLarge->show();
     ui->wToolbars->setCurrentIndex(AlarmToolbarPage);
     m_alertTimer->start();
+    // The run the calling position raised, when the call says; the collector otherwise finds it
+    // by the alarm and this position's address.
+    const QString runId = incomingChannel->calledParams.value(QStringLiteral("runid"));
+    incomingChannel->alarmPaths = !runId.isEmpty()
+        ? runId
+        : QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd-hh-mm-")) + QString::number(alarmId);
     m_chanManager->sendAlarmCallStatus(incomingChannel, QStringLiteral("SAOCALLCREATED"));
 }
 

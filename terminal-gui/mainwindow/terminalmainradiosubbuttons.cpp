@@ -25,20 +25,6 @@ bool pttHeld(const TerminalChannel* channel)
     return channel->logicStatePtt() == ZURV::LogicM || channel->logicStatePtt() == ZURV::LogicMO;
 }
 
-// A standard radio with only its first channel available switches main/reserve with RADIO_RS.
-bool singleChannelReserveRs(const TerminalChannel* channel)
-{
-    if (channel->kind != CT_RADIO || !terminalSettings.RadioReserveRS)
-        return false;
-    const QVector<P1CID> ids = channel->channelIDs(0, 0);
-    if (ids.isEmpty() || !channel->isRadioChannelAvailable(ids.first()))
-        return false;
-    for (int i = 1; i < ids.size(); ++i)
-        if (channel->isRadioChannelAvailable(ids.at(i)))
-            return false;
-    return true;
-}
-
 } // namespace
 
 bool TerminalMain::radioSubButtonModeAction(TerminalChannel* channel)
@@ -119,7 +105,7 @@ void TerminalMain::ui_radioReserveClicked(bool reserve)
         return;
     if (pttHeld(channel))
         refuseAction();
-    else if (singleChannelReserveRs(channel))
+    else if (channel->reserveInsideRadio())
         m_chanManager->setRadioRs(channel, reserve ? 1 : 0);
     else
         m_chanManager->setRadioReserve(channel, reserve ? 1 : 0, 0);

@@ -19,8 +19,11 @@ void TerminalMain::activateEventPlayers()
         if (!player)
             player = m_chanManager->createFileChannel(QStringLiteral("event%1").arg(voice.eventId), false, false, -1,
                                                       0, 0);
+        // The activation's mode is the play count: 0 loops until the signal is taken off its
+        // listeners, 1 plays the file once and the server reports its end.
         if (m_chanManager->channelSessionId(player, false, false) == 0)
-            m_chanManager->activateChannel(player, 0, QString());
+            m_chanManager->activateChannel(
+                player, TerminalChannelManager::isContinuousAcousticSignal(voice.eventId) ? 0 : 1, QString());
     }
 }
 

@@ -557,6 +557,9 @@ public:
     void loadReferState();
 
     // Acoustic signals.
+    // Ring-back, hold and the incoming-call rings last as long as their cause: their players loop
+    // and the documentation hears them; every other signal plays its file once.
+    static bool isContinuousAcousticSignal(int eventId);
     TerminalChannel* eventPlayerChannel(int eventId) const;
     bool playAcousticSignal(int eventId, bool force, std::function<void()> callback = {});
 

@@ -11,13 +11,21 @@ const QString signalGroup = QStringLiteral("acoustic-signals");
 void TerminalChannelManager::setAcousticTestMode(bool on, int eventId)
 {
     TerminalChannel* player = eventPlayerChannel(eventId);
-    TerminalChannel* device = findDeviceChannel(acousticSignalDevice(eventId), 0);
-    if (!player || !device)
+    if (!player)
         return;
-    if (on)
-        muxChannelToChannel(player, device, 0, false, false, -127.0f, 0);
-    else
+    // Each test plays the signal from its start, and ending it rewinds the file as silencing a
+    // signal does: a signal played once would otherwise stay at its end, a looping one resume
+    // where it stopped. Ending needs no device (it may have gone meanwhile).
+    if (!on) {
         muxChannel2(player, {}, 0, false, false, -127.0f, 0);
+        fileSeek(player, 0);
+        return;
+    }
+    TerminalChannel* device = findDeviceChannel(acousticSignalDevice(eventId), 0);
+    if (!device)
+        return;
+    fileSeek(player, 0);
+    muxChannelToChannel(player, device, 0, false, false, -127.0f, 0);
 }
 
 void TerminalChannelManager::saveAcousticDevice(TerminalChannel* device, int eventId)

@@ -383,7 +383,7 @@ bool TerminalChannelManager::playAcousticSignal(int eventId, bool force, std::fu
         return false;
     // Ring-back, hold and the call signals are part of the conversation: the documentation and
     // the positions listening in hear them, even when the operator has them muted.
-    const bool documented = eventId == 1 || eventId == 6 || eventId == 10 || (eventId >= 12 && eventId <= 25);
+    const bool documented = isContinuousAcousticSignal(eventId);
     const auto document = [&](bool played) {
         if (documented)
             toggleEavesdropSimp(player, false, false);

@@ -178,15 +178,22 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
             .arg(rec.radioFlags2));
 
     // A standby transmitter or receiver reports too: keep its record, act on the active ones only.
+    // A line that stays failed is not acted upon either; the reports that change the line's
+    // state are: judged by the previous status alone, the report of a recovery would be stored
+    // unseen and the subchannel would stay failed for good.
     QList<uint> sessions = sessionsOfChannel(channel, false, 0);
     sessions.removeAll(0u);
     if (sessions.size() > 1) {
-        const bool standby = (T && mode != SessionRx && s != channel->activeSubchannelId(true)) ||
-                             (R && mode != SessionTx && s != channel->activeSubchannelIdRx(true, true)) ||
-                             channel->infoBySession.value(rec.session).li >= 300;
-        if (channel->kind == CT_RADIO && standby) {
+        const bool standbySide = (T && mode != SessionRx && s != channel->activeSubchannelId(true)) ||
+                                 (R && mode != SessionTx && s != channel->activeSubchannelIdRx(true, true));
+        constexpr P1ParamCode lineFailed = 300;
+        const bool stillFailed = channel->infoBySession.value(rec.session).li >= lineFailed && rec.li >= lineFailed;
+        if (channel->kind == CT_RADIO && (standbySide || stillFailed)) {
             log(QStringLiteral("  P1SessionInfo: IGNORE: event from standby s=%1, ch=%2").arg(rec.session).arg(s));
             channel->setSessionInfo(rec, true, int(mode));
+            // Another failure code of a subchannel in use is still its line's status.
+            if (!standbySide)
+                channel->setLIStatus(rec.li, s);
             return false;
         }
     }

@@ -22,6 +22,11 @@ bool isUp(const TerminalChannel* c)
 
 } // namespace
 
+bool TerminalChannelManager::isContinuousAcousticSignal(int eventId)
+{
+    return eventId == 1 || eventId == 10 || isIncomingCallSignal(eventId);
+}
+
 void TerminalChannelManager::reloadAcousticSignals()
 {
     QList<QPair<int, QString>> table;

@@ -333,7 +333,10 @@ void radioFreq::on_paramButtonToggled(bool checked)
     QWidget* panel = b->parentWidget();
     if (panel == ui->pParamReserve) {
         const uchar value = ui->btReservMain->isChecked() ? 0 : 1;
-        if (m_manager)
+        // The same rule as the panel's reserve switch and the main/reserve indicator.
+        if (m_manager && r->reserveInsideRadio())
+            m_manager->setRadioRs(r, value);
+        else if (m_manager)
             m_manager->setRadioReserve(r, value, 0);
     } else if (panel == ui->pParamStandby) {
         const int n = b->objectName().right(1).toInt();

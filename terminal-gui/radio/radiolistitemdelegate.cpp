@@ -11,15 +11,18 @@ void RadioListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     auto* radio = index.data(Qt::UserRole).value<TerminalChannel*>();
     if (!radio)
         return;
-    painter->setPen(radio->liStatus(0, 0) <= 100 ? Qt::black : Qt::red);
+    // A radio whose sessions are subchannels keeps the line status per subchannel: the row shows
+    // the worse line of the subchannels in use (without them, the station's own status).
+    const P1Protocol::P1CID tx = radio->activeSubchannelId(true);
+    const P1Protocol::P1CID rx = radio->activeSubchannelIdRx(true, true);
+    const P1Protocol::P1ParamCode line = qMax(radio->liStatus(0, tx), radio->liStatus(0, rx));
+    painter->setPen(line <= 100 ? Qt::black : Qt::red);
     const QRectF r(option.rect.x() + 2, option.rect.y() + 4, option.rect.width() - 4, option.rect.height() - 8);
     painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, radio->title(true, false));
     const QString frequency = radio->radioFrequencyText();
     if (!frequency.isEmpty())
         painter->drawText(r, Qt::AlignRight | Qt::AlignTop, frequency);
-    P1Protocol::P1CID id = radio->activeSubchannelId(true);
-    if (id == 0)
-        id = radio->activeSubchannelIdRx(true, true);
+    const P1Protocol::P1CID id = tx != 0 ? tx : rx;
     const QString name = radioInfoList ? radioInfoList->name(int(id)) : QString();
     if (name.isEmpty())
         return;

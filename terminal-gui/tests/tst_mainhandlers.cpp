@@ -59,6 +59,7 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/guiprogramrun.h"
+#include "windowtestfolder.h"
 #include "zurvbutton.h"
 #include "zurvradioggsbuttonmain.h"
 #include "zurvradioggsbuttonrx.h"
@@ -231,14 +232,8 @@ void TestMainHandlers::initTestCase()
 
 void TestMainHandlers::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
-    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("terminal-gui"));
-    m_peer = std::make_unique<P1ScriptedPeer>();
-    QVERIFY(m_peer->Listen());
+    QVERIFY(PrepareWindowTest(m_dir, m_peer));
     QSettings settings(settingsFilePath, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
-    settings.setValue(QStringLiteral("Misc/FullscreenOn"), false);
     // No operator devices in a test: calls need none.
     settings.setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
     m_log.clear();
@@ -2921,10 +2916,21 @@ void TestMainHandlers::acousticSignalSelector()
     sequence.clear();
     dialog.list()->setCurrentRow(1);
     QCOMPARE(sequence, QStringList({"test 0 12", "test 0 6"}));
-    // The chosen device clicked again plays the signal.
+    // A signal without a device of its own plays at the first press on a device.
+    dialog.list()->setCurrentRow(0);
+    sequence.clear();
+    deviceButton(8)->click();
+    QCOMPARE(sequence, QStringList({"device 8 4294967295 3", "test 0 6", "test 1 3"}));
+    dialog.list()->setCurrentRow(1);
+    // The chosen device clicked again plays the signal; clicked while it plays, it stops it.
     sequence.clear();
     deviceButton(7)->click();
     QCOMPARE(sequence, QStringList({"device 7 7 6", "test 1 6"}));
+    QVERIFY(deviceButton(7)->property("vexa_playing").toBool());
+    sequence.clear();
+    deviceButton(7)->click();
+    QCOMPARE(sequence, QStringList({"test 0 6", "device 7 7 6"}));
+    QVERIFY(!deviceButton(7)->property("vexa_playing").toBool());
 
     // A refill keeps the signal last shown; an empty list says so.
     dialog.setEvents(dialog.events());

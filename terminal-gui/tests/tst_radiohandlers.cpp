@@ -40,7 +40,10 @@
 #include "widgets/textslider.h"
 #include "manager/terminalchannelmanager.h"
 #include "panelforms.h"
+#include "windowtestfolder.h"
 #include "protocols/p1/p1protocol.h"
+#include "radio/radiofreq.h"
+#include "radio/radiofreqform.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/freeports.h"
@@ -48,6 +51,8 @@
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/xvfbrun.h"
+#include "testsupport/accessibilitybus.h"
+#include "testsupport/udploglistener.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "saoalarm.h"
 #include "saoalarmlist.h"
@@ -149,6 +154,7 @@ private slots:
     void alarmOffAfterCallsEnded();
     void alarmButtonFollowsAlarm();
     void alarmMessageFollowsSiren();
+    void calledPositionHangsUpAfterAlarmMessage_data();
     void calledPositionHangsUpAfterAlarmMessage();
     void lineFailureLeavesBss();
     void cancelledAlarmPlaysNoMessage();
@@ -160,6 +166,9 @@ private slots:
     void screenshotsOfRadioStates();
     void furtherSubButtons_data();
     void furtherSubButtons();
+    void reserveSwitchCommand_data();
+    void reserveSwitchCommand();
+    void radioListShowsFailedLine();
     void unattendedPosition();
     void pttPanelOverSubwindows();
     void windowPlacement();
@@ -171,11 +180,13 @@ private slots:
     void alarmHoldsThroughRealServer();
     void builtProgramPttUnderXvfb();
     void builtProgramPassiveUnderXvfb();
+    void builtProgramLineRecoveryInBss();
 
 private:
     // The built program started on the display against the peer with the form; false when it
     // does not load the panel.
-    bool LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form);
+    bool LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form,
+                       const QProcessEnvironment& extra = QProcessEnvironment());
     bool Start(const QByteArray& form);
     ZURVRadioStation* Radio(const QString& name) const;
     int Received() const { return m_peer->Received().size(); }
@@ -214,14 +225,8 @@ void TestRadioHandlers::initTestCase()
 
 void TestRadioHandlers::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
-    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("terminal-gui"));
-    m_peer = std::make_unique<P1ScriptedPeer>();
-    QVERIFY(m_peer->Listen());
+    QVERIFY(PrepareWindowTest(m_dir, m_peer));
     QSettings settings(settingsFilePath, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
-    settings.setValue(QStringLiteral("Misc/FullscreenOn"), false);
     settings.setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
     m_log.clear();
     m_signals.clear();
@@ -736,6 +741,18 @@ void TestRadioHandlers::alarmMessageFollowsSiren()
     inject(call, 960, {});
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("OUTALARM_PHASE_3: outgoing alarm call answered, start siren")); },
                             TestSupport::EventWaitMs));
+    // The answer is reported for the run the alarm's calls were created in.
+    QVERIFY(Settle());
+    QString runId;
+    QStringList answered;
+    for (const P1StatisticFix& stat : Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS))) {
+        if (stat.flags == 240 && stat.called == "p1@10.0.0.31")
+            runId = QString::fromUtf8(stat.button).section(QLatin1Char('|'), 0, 0);
+        if (stat.flags == 241 && stat.called == "p1@10.0.0.31")
+            answered << QString::fromUtf8(stat.button);
+    }
+    QVERIFY(!runId.isEmpty());
+    QCOMPARE(answered, QStringList{runId + QStringLiteral("|path91")});
     // The server mixes the siren into the call; it plays its time and stops.
     inject(siren, 961, {P1MuxEntry{960, 0}});
     QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("OUTALARM_PHASE_3.1")).size() == 1; }, TestSupport::EventWaitMs));
@@ -773,9 +790,21 @@ void TestRadioHandlers::alarmMessageFollowsSiren()
 
 // The called side of an alarm: the alarm key cannot end the call until the calling position's
 // server reports that the message has been played once; then one press hangs up.
+void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage_data()
+{
+    QTest::addColumn<QByteArray>("called");
+    QTest::addColumn<QString>("run"); // the run id its reports carry (a pattern)
+    QTest::newRow("run id in the call") << QByteArray("sip:op@10.0.0.7;runid=run-77") << QStringLiteral("run-77");
+    QTest::newRow("no run id: the alarm and the minute") << QByteArray("sip:op@10.0.0.7")
+                                                          << QStringLiteral("\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-12");
+}
+
 void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage()
 {
+    QFETCH(QByteArray, called);
+    QFETCH(QString, run);
     QVERIFY(Start(alarmPanel));
+    const int start = Received();
     const quint32 session = 970;
     P1StatusChannel status;
     status.session = session;
@@ -783,7 +812,7 @@ void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage()
     status.sigStatus = CS_INCOMING;
     status.mediaStatus = CS_NONE;
     status.caller = "sip:ALARM12_2001@10.0.0.5";
-    status.called = "sip:op@10.0.0.7";
+    status.called = called;
     status.hasMode = true;
     const auto inject = [&](const auto& rec) {
         QByteArray packet;
@@ -837,6 +866,17 @@ void TestRadioHandlers::calledPositionHangsUpAfterAlarmMessage()
     QTest::mouseClick(ui->btAlarmIn, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !ended(from).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(ended(from), QList<quint32>{16});
+    // Its created and answered reports name the run and come from this position (title, origin).
+    QVERIFY(Settle());
+    QStringList reports;
+    for (const P1StatisticFix& stat : Decoded<P1StatisticFix>(ReceivedSince(start, P1_STATS)))
+        if (stat.flags >= 240 && stat.flags <= 243)
+            reports << QStringLiteral("%1 %2").arg(stat.flags).arg(QString::fromUtf8(stat.button));
+    QVERIFY2(reports.size() >= 2, qPrintable(reports.join('\n')));
+    const QRegularExpression expected(QStringLiteral("^24[0-3] %1\\|[^|]*\\|10\\.0\\.0\\.5$").arg(run));
+    for (const QString& report : reports)
+        QVERIFY2(expected.match(report).hasMatch(), qPrintable(report));
+    QVERIFY(reports.first().startsWith(QStringLiteral("240 ")));
 }
 
 // A microphone alarm with its message played to the operator: the release after the recording
@@ -1201,7 +1241,7 @@ void TestRadioHandlers::furtherSubButtons_data()
     QTest::addColumn<QList<int>>("params");
     QTest::addColumn<QList<int>>("signals");
     const QList<int> none;
-    QTest::newRow("reserve, channel state unknown: RADIO_RESERVE") << "reserve" << 0 << QList<int>{SP_RADIO_RESERVE} << none;
+    QTest::newRow("reserve of a radio with only its first channel: RADIO_RS") << "reserve" << 0 << QList<int>{SP_RADIO_RS} << none;
     QTest::newRow("reserve while PTT on") << "reserve" << 6 << none << QList<int>{4};
     QTest::newRow("reserve while another position talks") << "reserve" << 8 << none << QList<int>{4};
     QTest::newRow("standby on both sides") << "standby" << 0 << QList<int>{SP_RADIO_STANDBY, SP_RADIO_STANDBY} << none;
@@ -1232,6 +1272,158 @@ void TestRadioHandlers::furtherSubButtons()
         params << rec.param;
     QTEST(params, "params");
     QTEST(m_signals, "signals");
+}
+
+// The main/reserve switch of a standard radio, pressed with the mouse on the panel's sub-buttons
+// and in the radio parameters dialog: a radio whose reserve set is inside the radio (only its
+// first channel, "RadioReserveRS" on) is switched with RADIO_RS, and its main/reserve indicator
+// follows the radio's flags; a radio with a reserve line is switched with RADIO_RESERVE. Reserve
+// and back, twice.
+void TestRadioHandlers::reserveSwitchCommand_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("reserveLine");
+    QTest::addColumn<bool>("radioReserveRs");
+    QTest::addColumn<int>("command");
+    QTest::newRow("reserve set inside the radio, panel") << "panel" << false << true << int(SP_RADIO_RS);
+    QTest::newRow("reserve set inside the radio, dialog") << "dialog" << false << true << int(SP_RADIO_RS);
+    QTest::newRow("reserve line, panel") << "panel" << true << true << int(SP_RADIO_RESERVE);
+    QTest::newRow("RadioReserveRS off, panel") << "panel" << false << false << int(SP_RADIO_RESERVE);
+    QTest::newRow("RadioReserveRS off, dialog") << "dialog" << false << false << int(SP_RADIO_RESERVE);
+}
+
+void TestRadioHandlers::reserveSwitchCommand()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, reserveLine);
+    QFETCH(bool, radioReserveRs);
+    QFETCH(int, command);
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Debug/RadioReserveRS"), radioReserveRs);
+    }
+    QByteArray station = radio("r1", "TWR", 101, 10, 10);
+    if (reserveLine)
+        station.replace("<string>101</string>", "<string>101</string><string>102</string>");
+    station.insert(station.lastIndexOf("</widget>"), prop("reserveSwitch", "bool", "true"));
+    m_peer->SetAnswerActivations(true);
+    QVERIFY(Start(plainForm(station, {{"toolbar", "btFreqRadio=2"}, {"toolbar1", "btFreqRadio"}})));
+    QCOMPARE(terminalSettings.RadioReserveRS, radioReserveRs);
+    ZURVRadioStation* widget = Radio(QStringLiteral("r1"));
+    TerminalChannel* channel = m_window->channelManager()->channelForRadioStation(widget);
+    QVERIFY(widget && channel);
+    // The receive side on: the server brings the radio's sessions up.
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    const quint32 session = m_peer->SessionOf(101);
+    QVERIFY(session);
+
+    radioFreq* dialog = m_window->findChild<radioFreq*>();
+    QVERIFY(dialog);
+    if (from == QLatin1String("dialog")) {
+        Ui_TerminalMain* ui = m_window->form();
+        for (int page = 0; page < 4 && !ui->btFreqRadio->isVisible(); ++page)
+            QTest::mouseClick(ui->btToolbarSwitcher, Qt::LeftButton);
+        QVERIFY(ui->btFreqRadio->isVisible());
+        QTest::mouseClick(ui->btFreqRadio, Qt::LeftButton);
+        QTest::mouseClick(widget->mainButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([dialog] { return dialog->isVisible(); }, TestSupport::EventWaitMs));
+    }
+    const auto press = [&](bool reserve) {
+        if (from == QLatin1String("panel")) {
+            QAbstractButton* b = reserve ? widget->reserveResButton() : widget->reserveMainButton();
+            QVERIFY(b->isVisible());
+            QTest::mouseClick(b, Qt::LeftButton);
+        } else {
+            auto* b = dialog->findChild<QPushButton*>(reserve ? QStringLiteral("btReservReserv") : QStringLiteral("btReservMain"));
+            QVERIFY(b && b->isVisible() && b->isEnabled());
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (bool reserve : {true, false}) {
+            const int before = Received();
+            press(reserve);
+            QVERIFY(Settle());
+            const QList<P1ControlChannel> sent = Decoded<P1ControlChannel>(ReceivedSince(before, P1_SP));
+            QVERIFY2(sent.size() == 1, qPrintable(QStringLiteral("round %1, %2: %3 commands")
+                                                      .arg(round)
+                                                      .arg(reserve ? QStringLiteral("reserve") : QStringLiteral("main"))
+                                                      .arg(sent.size())));
+            QCOMPARE(int(sent.first().param), command);
+            QCOMPARE(sent.first().session, session);
+            if (command == SP_RADIO_RS) {
+                QCOMPARE(int(sent.first().radioFlags), reserve ? 1 : 0);
+                // The radio reports the set in use (bit 2 of its second flags byte, bit 0 its
+                // power): the indicator shows it, and the dialog's choice follows.
+                P1InfoChannel flags;
+                flags.session = session;
+                flags.kind = INFO_RADIO_FLAGS;
+                flags.radioFlags2 = reserve ? 0x05 : 0x01;
+                QVERIFY(m_peer->Inject(P1Records::bytes(flags)));
+                QVERIFY2(QTest::qWaitFor([&] { return channel->isOnReserve() == reserve; }, TestSupport::EventWaitMs),
+                         qPrintable(QStringLiteral("round %1").arg(round)));
+                QTRY_COMPARE(int(widget->reserveResButton()->logicState()), reserve ? int(ZURV::LogicM) : 0);
+                QCOMPARE(int(widget->reserveMainButton()->logicState()), reserve ? 0 : int(ZURV::LogicM));
+                if (from == QLatin1String("dialog"))
+                    QTRY_COMPARE(dialog->findChild<QPushButton*>(QStringLiteral("btReservReserv"))->isChecked(), reserve);
+            } else {
+                QCOMPARE(int(sent.first().intf), reserve ? 1 : 0);
+                QCOMPARE(int(sent.first().chan), 0);
+            }
+        }
+    }
+    QVERIFY(!m_signals.contains(4)); // nothing refused
+}
+
+// The radio parameters dialog's row of a radio whose sessions are subchannels turns red while
+// the line of its receive subchannel has failed and black again when it is back, twice.
+void TestRadioHandlers::radioListShowsFailedLine()
+{
+    QByteArray station = radio("r1", "TWR", 201, 10, 10);
+    station.replace("<string>201</string>", "<string>201</string><string>202</string>");
+    m_peer->SetAnswerActivations(true);
+    QVERIFY(Start(plainForm(station, {{"toolbar", "btFreqRadio=2"}, {"toolbar1", "btFreqRadio"}})));
+    ZURVRadioStation* widget = Radio(QStringLiteral("r1"));
+    TerminalChannel* channel = m_window->channelManager()->channelForRadioStation(widget);
+    QVERIFY(widget && channel);
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    const quint32 receive = m_peer->SessionOf(201);
+    QVERIFY(receive && m_peer->SessionOf(202));
+    Ui_TerminalMain* ui = m_window->form();
+    for (int page = 0; page < 4 && !ui->btFreqRadio->isVisible(); ++page)
+        QTest::mouseClick(ui->btToolbarSwitcher, Qt::LeftButton);
+    QTest::mouseClick(ui->btFreqRadio, Qt::LeftButton);
+    QTest::mouseClick(widget->mainButton(), Qt::LeftButton);
+    radioFreq* dialog = m_window->findChild<radioFreq*>();
+    QVERIFY(dialog && QTest::qWaitFor([dialog] { return dialog->isVisible(); }, TestSupport::EventWaitMs));
+    QListWidget* list = dialog->form()->lwRadios;
+    QCOMPARE(list->count(), 1);
+    // Red text in the row: the title drawn with a red pen.
+    const auto red = [list] {
+        const QImage row = list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = 0; x < row.width(); ++x) {
+                const QColor c = row.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    QVERIFY(!red());
+    for (quint16 failure : {quint16(301), quint16(302)}) {
+        for (quint16 li : {failure, quint16(0)}) {
+            P1InfoChannel info;
+            info.session = receive;
+            info.kind = INFO_RADIO_FLAGS;
+            info.radioFlags2 = 0x01; // powered
+            info.li = li;
+            QVERIFY(m_peer->Inject(P1Records::bytes(info)));
+            QVERIFY2(QTest::qWaitFor([&] { return red() == (li != 0); }, TestSupport::EventWaitMs),
+                     qPrintable(QStringLiteral("line status %1").arg(li)));
+        }
+    }
 }
 
 void TestRadioHandlers::unattendedPosition()
@@ -2016,17 +2208,18 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
 #endif
 }
 
-bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form)
+bool TestRadioHandlers::LaunchProgram(QProcess& gui, const QString& display, const QByteArray& form,
+                                      const QProcessEnvironment& extra)
 {
 #ifndef TERMINAL_GUI_PATH
-    Q_UNUSED(gui) Q_UNUSED(display) Q_UNUSED(form)
+    Q_UNUSED(gui) Q_UNUSED(display) Q_UNUSED(form) Q_UNUSED(extra)
     return false;
 #else
     m_peer->SetForm(form);
     const int connections = m_peer->Connections();
     m_peer->ClearReceived();
     if (!StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                         QStringLiteral("xcb"), display))
+                         QStringLiteral("xcb"), display, {}, extra))
         return false;
     const bool loaded = QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, TestSupport::ProgramStartMs) &&
                         QTest::qWaitFor([&] { return m_peer->ConfigurationRequested(); }, TestSupport::ProgramStartMs);
@@ -2075,6 +2268,98 @@ void TestRadioHandlers::builtProgramPassiveUnderXvfb()
         const QList<P1Ping> pings = P1Records::received<P1Ping>(*m_peer, P1_PING);
         return !pings.isEmpty() && (pings.last().flags & 0x20);
     }, 5000));
+#endif
+}
+
+// The built program under a private X server with a best-signal group 3 of two radios whose
+// sessions are subchannels (R1: 201 and 202, R2: 203 and 204) and its BSS switch: the operator
+// switches the group on with the pointer (found over the accessibility bus), the scripted peer
+// brings every session up, and then reports R1's receive line failed and back, twice, with a
+// second failure code on the way: 0 -> 301 -> 302 -> 0 -> 302 -> 0. Each change is logged, and
+// the radio leaves the group on each failure and comes back on each recovery.
+void TestRadioHandlers::builtProgramLineRecoveryInBss()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    XvfbRun xvfb;
+    if (!xvfb.Start())
+        QSKIP("Xvfb is not available");
+    AccessibilityBus bus;
+    if (!bus.Start(xvfb.Display()))
+        QSKIP(qPrintable(bus.Failure()));
+    const auto grouped = [](const QByteArray& id, const QByteArray& title, QList<uint> channels, int x, bool bssSwitch) {
+        QByteArray list;
+        for (uint c : channels)
+            list += "<string>" + QByteArray::number(c) + "</string>";
+        QByteArray xml = radio(id, title, channels.first(), x, 10);
+        xml.replace("<string>" + QByteArray::number(channels.first()) + "</string>", list);
+        xml.insert(xml.lastIndexOf("</widget>"),
+                   prop("radioGroupID", "number", "3") + (bssSwitch ? prop("bssSwitch", "bool", "true") : QByteArray()));
+        return xml;
+    };
+    const QByteArray form = plainForm(grouped("b3", "GRP", {300}, 10, true) + grouped("r1", "R1", {201, 202}, 250, false) +
+                                      grouped("r2", "R2", {203, 204}, 490, false));
+    UdpLogListener log;
+    QVERIFY(log.Start());
+    const QStringList& lines = log.Lines();
+    {
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MAIN/LogLevel"), 10);
+        settings.setValue(QStringLiteral("MAIN/LogAddress"), log.Address());
+    }
+    m_peer->SetAnswerActivations(true);
+    QProcess gui;
+    auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
+    QVERIFY(LaunchProgram(gui, xvfb.Display(), form, bus.Environment()));
+    bus.Follow(gui.processId());
+    const auto logged = [&](const QString& text) { return log.WaitFor(text, TestSupport::EventWaitMs); };
+    QVERIFY2(logged(QStringLiteral("CONFIG: Configuration updated. Setting GUI ready.")), qPrintable(log.Tail()));
+
+    // The group's BSS switch (it shows the group's title and number): both radios come up on all
+    // their subchannels and join the group.
+    const QRect bssKey = bus.WaitFor(QStringLiteral("push button"), QStringLiteral("GRP\nBSS:3"), TestSupport::ProgramStartMs);
+    QVERIFY2(!bssKey.isNull(), qPrintable(bus.Dump()));
+    QVERIFY(xvfb.Click(bssKey));
+    for (uint sub : {201u, 202u, 203u, 204u})
+        QVERIFY2(QTest::qWaitFor([&] { return m_peer->SessionOf(sub) != 0; }, TestSupport::EventWaitMs),
+                 qPrintable(QStringLiteral("no session for %1:\n%2").arg(sub).arg(log.Tail())));
+    QVERIFY2(logged(QStringLiteral("BSS proxy 3: set channel usage r1 1 1 1")), qPrintable(log.Tail()));
+    QVERIFY(logged(QStringLiteral("BSS proxy 3: set channel usage r2 1 1 1")));
+    QVERIFY(logged(QStringLiteral("(R: WM->M) 'R1'")));
+
+    const quint32 receive = m_peer->SessionOf(201);
+    const auto report = [&](quint16 li) {
+        P1InfoChannel info;
+        info.session = receive;
+        info.kind = INFO_RADIO_FLAGS;
+        info.radioFlags2 = 0x01; // powered
+        info.li = li;
+        return m_peer->Inject(P1Records::bytes(info));
+    };
+    struct Step
+    {
+        quint16 li;
+        quint16 from;
+        int usage; // -1: no change of the radio's place in the group
+    };
+    for (const Step& step : {Step{301, 0, 0}, Step{302, 301, -1}, Step{0, 302, 1}, Step{302, 0, 0}, Step{0, 302, 1}}) {
+        const int before = lines.size();
+        QVERIFY(report(step.li));
+        const QString change = QStringLiteral("Ch 'R1' li status changed from %1 to %2, subchan 201").arg(step.from).arg(step.li);
+        QVERIFY2(log.WaitFor(change, TestSupport::EventWaitMs, before),
+                 qPrintable(change + QStringLiteral(" not logged:\n") + lines.mid(before).join('\n')));
+        if (step.usage >= 0) {
+            const QString usage = QStringLiteral("BSS proxy 3: set channel usage r1 %1 0 1").arg(step.usage);
+            QVERIFY2(log.WaitFor(usage, TestSupport::EventWaitMs, before),
+                     qPrintable(usage + QStringLiteral(" not logged:\n") + lines.mid(before).join('\n')));
+        }
+        // What the report changed is done by the next frame's time: a ping answered.
+        QVERIFY(m_peer->Inject(BuildPacket(P1_PING, 1, 0)));
+    }
+    // Only R1 moved; its line is in the group again.
+    QVERIFY(lines.filter(QStringLiteral("set channel usage r2 0")).isEmpty());
+    QCOMPARE(lines.filter(QStringLiteral("li status changed")).size(), 5);
 #endif
 }
 

@@ -1392,7 +1392,8 @@ void TestManagerRadio::radioParameters_data()
     QTest::addColumn<int>("session");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("value");
-    QTest::newRow("reserve set") << "radio2" << "btReservReserv" << int(SP_RADIO_RESERVE) << 916 << "intf" << 1;
+    // A radio with only its first channel changes its set inside the radio.
+    QTest::newRow("reserve set") << "radio2" << "btReservReserv" << int(SP_RADIO_RS) << 916 << "flags" << 1;
     QTest::newRow("standby 2") << "radio" << "btStandby2" << int(SP_RADIO_STANDBY) << 903 << "" << 0;
     QTest::newRow("squelch on") << "radio2" << "btSQLOn" << int(SP_RADIO_SQL) << 916 << "mode" << 2;
     QTest::newRow("self local") << "radio2" << "btSelflistenLocal" << int(SP_RADIO_SELF) << 916 << "flags" << 1;

@@ -68,6 +68,7 @@
 #include "saoalarmlist.h"
 #include "operators/operatormanager.h"
 #include "panelforms.h"
+#include "windowtestfolder.h"
 #include "widgets/textslider.h"
 #include "widgets/loadingoverlay.h"
 #include "gui/screensaverex.h"
@@ -241,14 +242,7 @@ private:
 
 void TestTerminalMain::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(QStringLiteral("config"));
-    fillGlobalPaths(m_dir->path() + QStringLiteral("/config/"), QStringLiteral("terminal-gui"));
-    m_peer = std::make_unique<P1ScriptedPeer>();
-    QVERIFY(m_peer->Listen());
-    std::unique_ptr<QSettings> settings(Settings());
-    settings->setValue(QStringLiteral("MAIN/ServerAddress"), m_peer->Address());
-    settings->setValue(QStringLiteral("Misc/FullscreenOn"), false);
+    QVERIFY(PrepareWindowTest(m_dir, m_peer));
     m_log.clear();
 }
 

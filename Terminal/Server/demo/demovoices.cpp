@@ -1,5 +1,6 @@
 // Writes the demo's voice files: one raw 8 kHz A-law file per acoustic signal ("event1" ..
-// "event25"), each one period of a tone cadence (the players repeat it), the tone generator's
+// "event25"), each one period of a tone cadence (the players of ring-back, hold and the rings
+// repeat it, the other signals play once), the tone generator's
 // "gen", and "announcement", a spoken-length melody the media broadcaster can send.
 // Usage: zedi-demo-voices <folder>
 #include "callmanager/mixer/alawcodec.h"

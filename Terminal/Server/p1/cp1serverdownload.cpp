@@ -56,7 +56,7 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
         if (m_downloads.size() >= MaxDownloads) {
             SendResult(client, cid, client->NextMessageId(), P1R_USER_INTERFACE_NOT_ACCESSIBLE,
                        QStringLiteral("Too many downloads in progress"));
-            LogFromPeer(0, client->socket, QStringLiteral("downloads full"),
+            LogFromPeer(ZEDI_LOG_SITE, 0,
                         QStringLiteral("ERROR: UI Setup download refused to <%1>: %2 downloads in progress")
                             .arg(PeerText(client->socket))
                             .arg(m_downloads.size()));
@@ -80,7 +80,7 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
         SendResult(client, cid, client->NextMessageId(), P1R_USER_INTERFACE_NOT_ACCESSIBLE,
                    QStringLiteral("File not found"));
         delete m_downloads.take(client->socket);
-        emit DoLogMSG(0, QStringLiteral("UI Setup file is not found [%1]").arg(UIFilePath()));
+        LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("UI Setup file is not found [%1]").arg(UIFilePath()));
         return;
     }
 
@@ -91,7 +91,7 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
     reply.totalSize = task->totalSize;
 
     if (received == task->totalSize) {
-        emit DoLogMSG(5, QStringLiteral("UI Setup transfer successfully completed [%1 bytes transfered]")
+        LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("UI Setup transfer successfully completed [%1 bytes transfered]")
                              .arg(task->totalSize));
         delete m_downloads.take(client->socket);
     } else {
@@ -105,9 +105,10 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
                        QStringLiteral("Transaction is in wait close status [size is %1, must be %2]")
                            .arg(received)
                            .arg(total));
-            emit DoLogMSG(5, QStringLiteral("UI Setup transfer completed with error [size is %1, must be %2]")
-                                 .arg(received)
-                                 .arg(total));
+            LogFromPeer(ZEDI_LOG_SITE, 5,
+                        QStringLiteral("UI Setup transfer completed with error [size is %1, must be %2]")
+                            .arg(received)
+                            .arg(total));
             delete m_downloads.take(client->socket);
         }
     }

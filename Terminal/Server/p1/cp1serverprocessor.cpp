@@ -199,7 +199,7 @@ void CP1ServerProcessor::onTCPClientConnected(QTcpSocket* client)
         if (!m_registrationTimer.isActive())
             m_registrationTimer.start(m_timings.registrationMs);
     }
-    emit DoLogMSG(5, QStringLiteral("New connection on P1 service port from <%1:%2> to <%3:%4>")
+    LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("New connection on P1 service port from <%1:%2> to <%3:%4>")
                          .arg(client->peerAddress().toString())
                          .arg(client->peerPort())
                          .arg(client->localAddress().toString())
@@ -217,7 +217,7 @@ void CP1ServerProcessor::onTCPClientDisconnected(QTcpSocket* client)
     m_clientIndex.remove(client);
     delete info;
     CheckGuiPresence();
-    emit DoLogMSG(5, QStringLiteral("Disconnected [%1] on P1 service port from <%2:%3> to <%4:%5>")
+    LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("Disconnected [%1] on P1 service port from <%2:%3> to <%4:%5>")
                          .arg(kindText)
                          .arg(client->peerAddress().toString())
                          .arg(client->peerPort())
@@ -234,7 +234,7 @@ void CP1ServerProcessor::onTCPClientDataReceived(QTcpSocket* socket, QByteArray 
     QByteArray copy = data;
     P1Header head;
     if (!ReadHeader(copy, head)) {
-        LogFromPeer(5, socket, QStringLiteral("wrong length"),
+        LogFromPeer(ZEDI_LOG_SITE, 5,
                     QStringLiteral("ERROR: Was received wrong packet P1 length [%1] peerAddress=<%2:%3>")
                         .arg(data.size())
                         .arg(socket->peerAddress().toString())
@@ -317,7 +317,7 @@ void CP1ServerProcessor::CloseUnregistered()
         if (!info || info->serial != entry.serial || info->kind != P1ClientInfo::Unregistered)
             continue;
         if (LogSubsystem::LogLevelPasses(m_settings->LogLevel(), 5))
-            emit DoLogMSG(5, QStringLiteral("P1 connection from <%1> closed: not registered within %2 ms")
+            LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("P1 connection from <%1> closed: not registered within %2 ms")
                                  .arg(PeerText(entry.socket))
                                  .arg(m_timings.registrationMs));
         DropClient(info);
@@ -410,7 +410,7 @@ void CP1ServerProcessor::onTCPClientRefusedPerNetwork(QString address, quint16 p
 
 void CP1ServerProcessor::onTCPClientOverflowed(QString address, quint16 port, qint64 queued)
 {
-    emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1:%2> closed: it reads nothing, %3 bytes "
+    LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: P1 connection from <%1:%2> closed: it reads nothing, %3 bytes "
                                     "waiting to be sent")
                          .arg(address)
                          .arg(port)
@@ -560,7 +560,7 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
             // only the position's own programs.
             if (!client->guiRefused) {
                 client->guiRefused = true;
-                emit DoLogMSG(0, QStringLiteral("ERROR: GUI registration refused from <%1:%2>: not in "
+                LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: GUI registration refused from <%1:%2>: not in "
                                                 "ZEDI_P1_GUI_NETWORKS")
                                      .arg(client->socket->peerAddress().toString())
                                      .arg(client->socket->peerPort()));
@@ -578,7 +578,7 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
             // Control programs may stop, reboot and re-address the host: only from our networks.
             if (!client->controlRefused) {
                 client->controlRefused = true;
-                emit DoLogMSG(0, QStringLiteral("ERROR: Control registration refused from <%1:%2>: not in "
+                LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: Control registration refused from <%1:%2>: not in "
                                                 "ZEDI_P1_CONTROL_NETWORKS")
                                      .arg(client->socket->peerAddress().toString())
                                      .arg(client->socket->peerPort()));
@@ -595,7 +595,7 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
 
     // Thousands of GUIs ping: the line is only built when the log level shows it.
     if (LogSubsystem::LogLevelPasses(m_settings->LogLevel(), 6))
-        emit DoLogMSG(6, QStringLiteral("DBG: PING from SCN [addr=%1, to=%2 ms, status=%3]")
+        LogFromPeer(ZEDI_LOG_SITE, 6, QStringLiteral("DBG: PING from SCN [addr=%1, to=%2 ms, status=%3]")
                              .arg(client->socket->peerAddress().toString())
                              .arg(ping.timeout)
                              .arg(ping.flags));
@@ -768,7 +768,7 @@ bool CP1ServerProcessor::DispatchChannelPacket(const P1Header& head, P1ClientInf
 
 void CP1ServerProcessor::LogUnknownPacket(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
 {
-    LogFromPeer(1, client->socket, QStringLiteral("unknown packet"),
+    LogFromPeer(ZEDI_LOG_SITE, 1,
                 QString::fromLatin1(kUnknownPacketText)
                     .arg(head.code)
                     .arg(head.cid)
@@ -778,30 +778,25 @@ void CP1ServerProcessor::LogUnknownPacket(const P1Header& head, P1ClientInfo* cl
                     .arg(client->socket->peerPort()));
 }
 
-void CP1ServerProcessor::LogFromPeer(int level, QTcpSocket* socket, const QString& error, const QString& text)
+void CP1ServerProcessor::LogFromPeer(const char* site, int level, const QString& text)
 {
-    // A peer that repeats a bad packet gets one line a second, with the count left out.
-    if (!m_logClock.isValid())
-        m_logClock.start();
-    int suppressed = 0;
-    const QString key = socket->peerAddress().toString() + QLatin1Char('|') + error;
-    if (m_repeatLimiter.Allow(key, m_logClock.elapsed(), &suppressed))
-        emit DoLogMSG(level, LogSubsystem::LogRepeatLimiter::Annotate(text, suppressed));
+    m_repeatLimiter.Write(site, level, text);
 }
 
 void CP1ServerProcessor::LogSessionModify(const P1ControlChannel& rec)
 {
     switch (rec.param) {
     case SP_TANGENTA:
-        emit DoLogMSG(5, QStringLiteral("P1 CMD SSN MODIFY [CMD=TANGENTA,ON=%1,PRIO=%2]")
+        LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("P1 CMD SSN MODIFY [CMD=TANGENTA,ON=%1,PRIO=%2]")
                              .arg(rec.radioFlags & 1)
                              .arg(rec.radioFlags >> 4));
         break;
     case SP_REFER:
-        emit DoLogMSG(5, QStringLiteral("P1 CMD SSN MODIFY [CMD=REFER,ADDR=%1]").arg(textFromZeroPadded(rec.forwardAddr)));
+        LogFromPeer(ZEDI_LOG_SITE, 5,
+                    QStringLiteral("P1 CMD SSN MODIFY [CMD=REFER,ADDR=%1]").arg(textFromZeroPadded(rec.forwardAddr)));
         break;
     case SP_RADIO_SELCAL:
-        emit DoLogMSG(5, QStringLiteral("P1 CMD SSN MODIFY [CMD=SELCAL,ON=%1,PRIO=%2,ADDR=%3]")
+        LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("P1 CMD SSN MODIFY [CMD=SELCAL,ON=%1,PRIO=%2,ADDR=%3]")
                              .arg(rec.radioFlags & 1)
                              .arg(rec.radioFlags >> 4)
                              .arg(textFromZeroPadded(rec.forwardAddr)));

@@ -175,8 +175,8 @@ private:
     bool DispatchChannelPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
     bool DispatchManagementPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
     bool ForwardP2DynVar(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
-    // A log line about a peer's packet, limited per peer and error.
-    void LogFromPeer(int level, QTcpSocket* socket, const QString& error, const QString& text);
+    // A line that peers bring about (connections, their packets): folded once a site floods.
+    void LogFromPeer(const char* site, int level, const QString& text);
     void LogUnknownPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
     void LogSessionModify(const P1Protocol::P1ControlChannel& rec);
     void SendRadioBearing(P1ClientInfo* client, const P1Protocol::P1CMDRadioInfo& rec);
@@ -250,8 +250,7 @@ private:
     QElapsedTimer m_refusedPerNetworkReport;
     int m_refusedPerNetworkSinceReport = 0;
     QElapsedTimer m_acceptFailReport;
-    LogSubsystem::LogRepeatLimiter m_repeatLimiter;
-    QElapsedTimer m_logClock;
+    LogSubsystem::LogRepeatLimiter m_repeatLimiter{[this](int level, const QString& text) { emit DoLogMSG(level, text); }};
     QElapsedTimer m_refusedReport; // since the last report of a refused connection
     int m_refusedSinceReport = 0;
     QElapsedTimer m_outsiderReport; // since the last report of a peer outside every network

@@ -117,7 +117,7 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
         if (open >= MaxTransactionsPerAddress) {
             SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
                        QStringLiteral("Too many open transactions (%1)").arg(open));
-            LogFromPeer(0, client->socket, QStringLiteral("transactions full"),
+            LogFromPeer(ZEDI_LOG_SITE, 0,
                         QStringLiteral("ERROR: upload transaction %1 refused to <%2>: %3 open from that address")
                             .arg(id)
                             .arg(PeerText(client->socket))

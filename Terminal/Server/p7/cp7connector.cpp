@@ -225,7 +225,8 @@ void CP7Connector::SendAnonce()
 
 void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
 {
-    Log(6, QStringLiteral("UDP receive sz=%1 (from=%2:%3)").arg(data.size()).arg(Addr.toString()).arg(Port));
+    LogFromPeer(ZEDI_LOG_SITE, 6,
+                QStringLiteral("UDP receive sz=%1 (from=%2:%3)").arg(data.size()).arg(Addr.toString()).arg(Port));
     QByteArray payload;
     if (!SplitDatagram(data, payload))
         return;
@@ -233,7 +234,7 @@ void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
     case P7_ANONCE_ANSWER: {
         P7_ANONCE_ANS_PACKET_CL answer;
         if (!P7_ANONCE_ANS_PACKET_CL::Read(payload, answer)) {
-            LogFromPeer(0, Addr, QStringLiteral("anonce"), QStringLiteral("FAIL while unpack Anonce Answer packet sz=%1 (from=%2:%3)")
+            LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("FAIL while unpack Anonce Answer packet sz=%1 (from=%2:%3)")
                                      .arg(payload.size()).arg(Addr.toString()).arg(Port));
             return;
         }
@@ -243,7 +244,7 @@ void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
     case P7_APPLY_ANSWER: {
         P7_APPLY_ANS_PACKET apply;
         if (!P7_APPLY_ANS_PACKET::Read(payload, apply)) {
-            LogFromPeer(0, Addr, QStringLiteral("apply"), QStringLiteral("FAIL while unpack Apply Answer packet sz=%1 (from=%2:%3)")
+            LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("FAIL while unpack Apply Answer packet sz=%1 (from=%2:%3)")
                                      .arg(payload.size()).arg(Addr.toString()).arg(Port));
             return;
         }
@@ -258,7 +259,8 @@ void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
 void CP7Connector::HandleAnswer(const P7_ANONCE_ANS_PACKET_CL& answer, const QHostAddress& addr, ushort port)
 {
     if (m_status == csLookingForServer) {
-        Log(3, QStringLiteral("Add server <%1:%2> ANONCE ANSWER with prio %3").arg(addr.toString()).arg(port).arg(answer.srvPrio));
+        LogFromPeer(ZEDI_LOG_SITE, 3,
+                    QStringLiteral("Add server <%1:%2> ANONCE ANSWER with prio %3").arg(addr.toString()).arg(port).arg(answer.srvPrio));
         if (m_selector.IsEmpty())
             m_selector.StartWindow(m_settings.selectionWindowMs);
         m_selector.Add(addr, port, answer);
@@ -341,11 +343,12 @@ void CP7Connector::SetStatus(EP7ConnectorStatus status)
 
 void CP7Connector::HandleApply(const P7_APPLY_ANS_PACKET& apply, const QHostAddress& addr, ushort port)
 {
-    Log(3, QStringLiteral("Receive ANSWER from %1:%2 [reqID=%3, seID=%4, confVer=%5, confHash=%6]")
-               .arg(addr.toString()).arg(port).arg(apply.reqID).arg(apply.seID).arg(apply.confVer).arg(apply.confHash));
+    LogFromPeer(ZEDI_LOG_SITE, 3,
+                QStringLiteral("Receive ANSWER from %1:%2 [reqID=%3, seID=%4, confVer=%5, confHash=%6]")
+                    .arg(addr.toString()).arg(port).arg(apply.reqID).arg(apply.seID).arg(apply.confVer).arg(apply.confHash));
     // Only the server this terminal chose may end its transfers.
     if (!IsChosenServer(addr)) {
-        LogFromPeer(0, addr, QStringLiteral("foreign apply"), QStringLiteral("ERROR: ANSWER from %1:%2 ignored: not the selected server %3")
+        LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: ANSWER from %1:%2 ignored: not the selected server %3")
                                  .arg(addr.toString()).arg(port).arg(m_serverAddress.toString()));
         return;
     }
@@ -605,15 +608,10 @@ void CP7Connector::StartDownload()
     StartTrTimer();
 }
 
-void CP7Connector::LogFromPeer(uchar level, const QHostAddress& peer, const QString& kind, const QString& text)
+void CP7Connector::LogFromPeer(const char* site, uchar level, const QString& text)
 {
-    // One line a second per peer and kind of line, with the count of those left out.
-    if (!m_logClock.isValid())
-        m_logClock.start();
-    int suppressed = 0;
-    const QString key = peer.toString() + QLatin1Char('|') + kind;
-    if (m_repeatLimiter.Allow(key, m_logClock.elapsed(), &suppressed))
-        Log(level, LogSubsystem::LogRepeatLimiter::Annotate(text, suppressed));
+    // Datagrams come from any host, transfers from the selected server: folded once a site floods.
+    m_repeatLimiter.Write(site, level, text);
 }
 
 bool CP7Connector::IsChosenServer(const QHostAddress& address) const
@@ -627,19 +625,20 @@ bool CP7Connector::IsChosenServer(const QHostAddress& address) const
 void CP7Connector::onTCPClientConnected(QTcpSocket* client)
 {
     if (!IsChosenServer(client->peerAddress())) {
-        LogFromPeer(0, client->peerAddress(), QStringLiteral("foreign client"), QStringLiteral("ERROR: client <%1:%2> refused: not the selected server %3")
+        LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: client <%1:%2> refused: not the selected server %3")
                                                   .arg(client->peerAddress().toString())
                                                   .arg(client->peerPort())
                                                   .arg(m_serverAddress.toString()));
         client->abort();
         return;
     }
-    Log(3, QStringLiteral("Client <%1:%2> connected to send configuration").arg(client->peerAddress().toString()).arg(client->peerPort()));
+    LogFromPeer(ZEDI_LOG_SITE, 3,
+                QStringLiteral("Client <%1:%2> connected to send configuration").arg(client->peerAddress().toString()).arg(client->peerPort()));
 }
 
 void CP7Connector::onTCPClientDisconnected(QTcpSocket* client)
 {
-    Log(3, QStringLiteral("Client <%1:%2> disconnected after send configuration")
+    LogFromPeer(ZEDI_LOG_SITE, 3, QStringLiteral("Client <%1:%2> disconnected after send configuration")
                .arg(client->peerAddress().toString()).arg(client->peerPort()));
 }
 
@@ -654,12 +653,14 @@ void CP7Connector::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
     quint32 reqID = 0;
     quint32 seID = 0;
     if (P7_TR_OPERATION_PACKET::Read(data, op)) {
-        Log(3, QStringLiteral("Receive TR Control from %1 [reqID=%2, seID=%3, code=%4]").arg(from).arg(op.reqID).arg(op.seID).arg(op.operation));
+        LogFromPeer(ZEDI_LOG_SITE, 3,
+                    QStringLiteral("Receive TR Control from %1 [reqID=%2, seID=%3, code=%4]").arg(from).arg(op.reqID).arg(op.seID).arg(op.operation));
         reqID = op.reqID;
         seID = op.seID;
     } else if (P7_TR_DATA_PACKET::Read(data, chunk)) {
-        Log(3, QStringLiteral("Receive TR Data from %1 [reqID=%2, seID=%3, no=%4, noAll=%5, szAll=%6, sz=%7]")
-                   .arg(from).arg(chunk.reqID).arg(chunk.seID).arg(chunk.no).arg(chunk.noAll).arg(chunk.szAll).arg(chunk.data.size()));
+        LogFromPeer(ZEDI_LOG_SITE, 3,
+                    QStringLiteral("Receive TR Data from %1 [reqID=%2, seID=%3, no=%4, noAll=%5, szAll=%6, sz=%7]")
+                        .arg(from).arg(chunk.reqID).arg(chunk.seID).arg(chunk.no).arg(chunk.noAll).arg(chunk.szAll).arg(chunk.data.size()));
         isData = true;
         reqID = chunk.reqID;
         seID = chunk.seID;
@@ -713,7 +714,7 @@ void CP7Connector::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
     status.progress = m_received;
     QByteArray packet;
     status.Write(packet);
-    Log(3, QStringLiteral("Send TR Status [reqID=%1, seID=%2, status=%3, progress=%4]")
+    LogFromPeer(ZEDI_LOG_SITE, 3, QStringLiteral("Send TR Status [reqID=%1, seID=%2, status=%3, progress=%4]")
                .arg(m_downReqID).arg(m_downSeID).arg(m_downStatus).arg(m_received));
     if (m_trServer)
         m_trServer->SendToAll(packet);

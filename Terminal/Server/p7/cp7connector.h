@@ -116,7 +116,7 @@ private:
     // The server this terminal selected (not while still looking for one).
     bool IsChosenServer(const QHostAddress& address) const;
     // A line about one peer's datagram or connection, limited per peer and kind.
-    void LogFromPeer(uchar level, const QHostAddress& peer, const QString& kind, const QString& text);
+    void LogFromPeer(const char* site, uchar level, const QString& text);
     void SetStatus(EP7ConnectorStatus status);
     void RestartAnnounceTimer(int ms);
     void KillTrTimer();
@@ -134,8 +134,7 @@ private:
     quint16 m_serverPort = 0;
     P7Protocol::P7_ANONCE_ANS_PACKET_CL m_lastAnswer;
     QUDPTransport* m_udp = nullptr;
-    LogSubsystem::LogRepeatLimiter m_repeatLimiter;
-    QElapsedTimer m_logClock;
+    LogSubsystem::LogRepeatLimiter m_repeatLimiter{[this](int level, const QString& text) { Log(uchar(level), text); }};
     QTPKTServerTransport* m_trServer = nullptr;
     QTPKTClientTransport* m_trClient = nullptr;
     quint16 m_receivePort = 0;

@@ -16,7 +16,9 @@ public:
     // request, may answer seconds late.
     static constexpr int AnswerWaitMs = 30000;
 
-    explicit P3Client(quint16 port)
+    explicit P3Client(quint16 port) : P3Client(port, QHostAddress(), QHostAddress::LocalHost) {}
+    // From a host address of its own (bound before the connect), to the collector's address.
+    P3Client(quint16 port, const QHostAddress& from, const QHostAddress& to)
     {
         connect(&socket, &QTcpSocket::readyRead, this, [this] {
             buffer.append(socket.readAll());
@@ -27,7 +29,9 @@ public:
         // Small requests back to back must not wait for delayed acknowledgements.
         connect(&socket, &QTcpSocket::connected, this,
                 [this] { socket.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
-        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!from.isNull())
+            socket.bind(from);
+        socket.connectToHost(to, port);
     }
 
     void send(const QByteArray& payload)

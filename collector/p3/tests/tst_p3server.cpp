@@ -295,21 +295,26 @@ void TestP3Server::requests_data()
     QTest::newRow("2 save option")
         << head(2) + text("BACKUP_COUNT") + text(QStringLiteral("семь").toUtf8()) + text("int") << "SaveDBOptions"
         << QVariantList{"BACKUP_COUNT", QStringLiteral("семь"), "int"};
-    QTest::newRow("2 save option, type count beyond the end")
-        << head(2) + text("A") + text("1") + QByteArray::fromHex("0a00") + "type" << "SaveDBOptions"
+    // A count one past the packet's end is no request at all: a cut text would name another.
+    QTest::newRow("2 save option, type up to the end")
+        << head(2) + text("A") + text("1") + QByteArray::fromHex("0400") + "type" << "SaveDBOptions"
         << QVariantList{"A", "1", "type"};
+    QTest::newRow("2 save option, type count one past the end")
+        << head(2) + text("A") + text("1") + QByteArray::fromHex("0500") + "type" << "" << QVariantList();
     QTest::newRow("2 save option, name count beyond the end")
         << head(2) + QByteArray::fromHex("1e00") + "A" + text("1") + text("int") << "" << QVariantList();
     QTest::newRow("2 save option of a hidden name is refused")
         << head(2) + text("HIDDEN") + text("1") + text("int") << "" << QVariantList();
     QTest::newRow("2 save option out of bounds is refused")
         << head(2) + text("DB_BACKUP_COUNT") + text("1") + text("int") << "" << QVariantList();
-    QTest::newRow("3 backup") << head(3) + QByteArray(1, '\x03') << "DBBackupRequested" << QVariantList{3};
+    QTest::newRow("3 backup") << head(3) + QByteArray(1, '\x03') << "DBBackupRequested" << QVariantList{3, "127.0.0.1"};
     QTest::newRow("3 without kind") << head(3) << "" << QVariantList();
     QTest::newRow("4 backup list") << head(4) << "DBBackupListRequested" << QVariantList();
     QTest::newRow("5 restore, UTF-8 up to the zero byte")
         << head(5) + text(QStringLiteral("копия").toUtf8() + QByteArray("\0def", 4)) << "DBRestoreRequested"
-        << QVariantList{QStringLiteral("копия")};
+        << QVariantList{QStringLiteral("копия"), "127.0.0.1"};
+    QTest::newRow("5 restore, count 0xFFFF and one byte") << head(5) + QByteArray::fromHex("ffff") + "a" << ""
+                                                          << QVariantList();
     QTest::newRow("5 restore of a path is refused") << head(5) + text("/etc/REZE.fbk") << "" << QVariantList();
     QTest::newRow("5 restore of a parent folder name is refused") << head(5) + text("..") << "" << QVariantList();
     QTest::newRow("5 restore of an empty name is refused") << head(5) + text("") << "" << QVariantList();

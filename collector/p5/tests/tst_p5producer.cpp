@@ -307,14 +307,16 @@ void TestP5Producer::protocolRecords()
     n.module = "bk";
     n.file = "p5operative.fbk";
     QByteArray notice = WriteBackupNotice(n);
-    // Truncated inside the file name: the name takes what is left.
+    // The file name up to the end is read; one byte short, it would name another file: refused.
     quint8 code = 0;
     QByteArray payload;
-    QVERIFY(Split(notice.left(notice.size() - 4), &code, &payload));
+    QVERIFY(Split(notice, &code, &payload));
     BackupNoticeRecord back;
     QVERIFY(ReadBackupNotice(payload, &back));
-    QCOMPARE(back.file, QByteArray("p5operative"));
+    QCOMPARE(back.file, QByteArray("p5operative.fbk"));
     QCOMPARE(back.password, QByteArray());
+    QVERIFY(Split(notice.left(notice.size() - 1), &code, &payload));
+    QVERIFY(!ReadBackupNotice(payload, &back));
     // Signed datagrams verify only under their own key.
     QByteArray signed_ = notice;
     Sign(signed_, "k1");

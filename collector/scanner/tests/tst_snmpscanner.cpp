@@ -3,14 +3,19 @@
 #include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
+#include "scannertestsupport.h"
 #include "snmptrapreceivers.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/snmpfixtures.h"
+#include "valueorder.h"
 #include "worker/dbmanager.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
@@ -64,10 +69,15 @@ private slots:
     void statusRecord();
     void talkStatisticText_data();
     void talkStatisticText();
+    void valueOrder_data();
+    void valueOrder();
+    void uptimeText_data();
+    void uptimeText();
 
     void pollStoresValueAndStatus();
     void quietLogLevelKeepsWork();
-    void trapRacing();
+    void trapsAgainstPolls();
+    void evaluationSeesStatusesNotYetWritten();
     void trapsBySource();
     void trapValuesReachTheLogicAsValues();
     void forwardedTalkStatistic();
@@ -95,14 +105,9 @@ private:
 
 void TestScanner::initTestCase()
 {
-    QString reason;
-    if (!FbTest::prepareEmbedded(&reason))
-        QSKIP(qPrintable(reason));
-    const QString missing = MissingPrograms();
+    const QString missing = ScannerTest::MissingPrerequisite();
     if (!missing.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("net-snmp tools missing: %1").arg(missing)));
-    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
-        QSKIP("php is not installed");
+        QSKIP(qPrintable(missing));
     QVERIFY(m_dir.isValid());
 }
 
@@ -112,7 +117,7 @@ void TestScanner::init()
     m_reStatus.clear();
     // The record builders need no fixture.
     const QByteArray name(QTest::currentTestFunction());
-    if (name == "statusRecord" || name == "talkStatisticText")
+    if (name == "statusRecord" || name == "talkStatisticText" || name == "valueOrder" || name == "uptimeText")
         return;
     m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
     m_snmpd->addConfigLine(QStringLiteral("sysName zedi-scan"));
@@ -236,6 +241,77 @@ void TestScanner::talkStatisticText()
     QTEST(CSNMPScanner::decodeTalkStatistic(hex), "text");
 }
 
+void TestScanner::valueOrder_data()
+{
+    // Events in order (moments in microseconds): "P <made at> <value>" a poll answer of a request
+    // made then, "T <received at> <uptime> <value>" a trap from 127.0.0.1 ("T2 ..." from 127.0.0.2); answers come at 1000
+    // unless "@<now>" follows. Verdicts: A apply, S stale, R racing, C confirm, W waiting,
+    // AC apply and confirm again.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::newRow("late old trap after a newer poll")
+        << QStringList{"P 100 3", "T 200 50 0", "P 150 3", "P 250 3", "T 300 60 3"} << QStringList{"A", "C", "S", "A", "A"};
+    QTest::newRow("traps of one sender out of order")
+        << QStringList{"T 100 1000 3", "T 110 1002 3", "T 120 1001 0", "T 130 1003 0"} << QStringList{"A", "A", "S", "A"};
+    QTest::newRow("one hundredth: in arrival order") << QStringList{"T 100 1000 3", "T 101 1000 0"} << QStringList{"A", "A"};
+    QTest::newRow("another sender is not ordered") << QStringList{"T 100 1000 3", "T2 101 900 0"} << QStringList{"A", "A"};
+    QTest::newRow("restarted sender") << QStringList{"T 100 900000 3", "T 200 50 0"} << QStringList{"A", "A"};
+    QTest::newRow("a minute without traps") << QStringList{"T 100 1000 3", "T 60000200 999 0"} << QStringList{"A", "A"};
+    QTest::newRow("poll made before a trap") << QStringList{"T 100 10 3", "P 90 0", "P 90 3", "P 150 0"}
+                                             << QStringList{"A", "R", "A", "A"};
+    QTest::newRow("traps while confirming")
+        << QStringList{"P 0 1", "T 100 10 3", "T 110 12 3", "T 120 11 0", "P 101 0 @125", "P 120 3 @130", "P 126 3 @140"}
+        << QStringList{"A", "C", "W", "S", "AC", "S", "A"};
+    QTest::newRow("a trap that agrees is stored") << QStringList{"P 0 1", "T 100 10 1", "P 50 0"} << QStringList{"A", "A", "R"};
+    QTest::newRow("polls overtaking") << QStringList{"P 200 a", "P 100 b"} << QStringList{"A", "S"};
+    QTest::newRow("a poll a minute before the trap") << QStringList{"P 0 1", "T 60000000 5 3"} << QStringList{"A", "A"};
+    QTest::newRow("a poll without a value") << QStringList{"P 900 \x01null", "T 1000 5 3"} << QStringList{"A", "A"};
+    QTest::newRow("confirmation given up after a minute")
+        << QStringList{"P 0 1", "T 100 5 3", "P 50 1 @60000101"} << QStringList{"A", "C", "A"};
+}
+
+void TestScanner::valueOrder()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, verdicts);
+    const QHash<int, QString> names{{CValueOrder::Apply, "A"},   {CValueOrder::Stale, "S"},   {CValueOrder::Racing, "R"},
+                                    {CValueOrder::Confirm, "C"}, {CValueOrder::Waiting, "W"}, {CValueOrder::ApplyAndConfirm, "AC"}};
+    CValueOrder order;
+    QStringList got;
+    for (const QString& event : events) {
+        QStringList f = event.split(' ');
+        qint64 now = 1000;
+        if (f.last().startsWith('@'))
+            now = f.takeLast().mid(1).toLongLong();
+        if (f[0] == "P") {
+            got << names.value(order.Poll(7, f[2], f[1].toLongLong(), now));
+        } else {
+            const QString source = f[0] == "T2" ? "127.0.0.2" : "127.0.0.1";
+            got << names.value(order.Trap(7, f[3], source, f[2].toLongLong(), f[1].toLongLong()));
+        }
+    }
+    QCOMPARE(got, verdicts);
+}
+
+void TestScanner::uptimeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("hundredths");
+    QTest::newRow("trap daemon's print") << "0:0:36:36.00" << qint64(219600);
+    QTest::newRow("days") << "2:1:02:03.45" << qint64(((2 * 24 + 1) * 3600 + 2 * 60 + 3) * 100 + 45);
+    QTest::newRow("without days") << "1:02:03.4" << qint64((3600 + 123) * 100 + 40);
+    QTest::newRow("ticks in brackets") << "Timeticks: (4711) 0:00:47.11" << qint64(4711);
+    QTest::newRow("plain number") << "42" << qint64(42);
+    QTest::newRow("not a time") << "yesterday" << qint64(-1);
+    QTest::newRow("empty") << "" << qint64(-1);
+}
+
+void TestScanner::uptimeText()
+{
+    QFETCH(QString, text);
+    QTEST(CValueOrder::ParseUptime(text), "hundredths");
+}
+
 // Poll, store, evaluate, store the status, signal it; then the agent goes away.
 void TestScanner::pollStoresValueAndStatus()
 {
@@ -278,56 +354,150 @@ void TestScanner::quietLogLevelKeepsWork()
     QVERIFY2(loudest <= 2, qPrintable(m_log.join('\n')));
 }
 
-// A poll result that arrives within a second of a trap for the same variable is polled again.
-void TestScanner::trapRacing()
+// Traps against polls on the real path: a trap that contradicts the polled value is not stored
+// but polled again; a poll made before a stored trap arrived that contradicts it is polled again
+// too; one made after it is stored.
+void TestScanner::trapsAgainstPolls()
 {
     pollOnlyAtStart();
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
-    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1").arg(m_paramId), TestSupport::EventWaitMs));
+    const QString stored = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=%3").arg(m_paramId).arg(SysName);
+    QVERIFY(waitLog(stored.arg("zedi-scan"), TestSupport::EventWaitMs));
     QSnmpRequestController* controller = m_scanner->requestController();
-    auto pollAnswer = [&]() {
+    auto makeAnswer = [&](const QString& value) {
         QSnmpCustomRequest* request = controller->createRequest(QStringLiteral("127.0.0.1:1"), QStringLiteral("get"),
                                                                 QStringLiteral("tuxedo"), QString(), QString());
         request->addOid(m_paramId, 501, SysName, 1, 0, QString());
-        request->variables.first()->value = QStringLiteral("polled");
+        request->variables.first()->value = value;
         request->variables.first()->state = 0;
         request->result = 0;
-        m_scanner->OnRequestFinished(request);
-        delete request;
+        return std::unique_ptr<QSnmpCustomRequest>(request);
     };
-    auto trap = [&]() {
-        auto* t = new QSnmpTrapVariableContainer;
-        t->source = QStringLiteral("127.0.0.1");
-        t->trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.1");
-        t->moment = QStringLiteral("1");
+    auto trap = [&](const QString& value, const QString& uptime) {
+        QSnmpTrapVariableContainer t;
+        t.source = QStringLiteral("127.0.0.1");
+        t.trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.1");
+        t.moment = uptime;
         auto* v = new QSnmpTrapVariable;
         v->oid = SysName;
-        v->value = QStringLiteral("trapped");
-        t->variables << v;
-        m_scanner->SNMPTrapReceived(t);
-        delete t;
+        v->value = value;
+        t.variables << v;
+        m_scanner->SNMPTrapReceived(&t);
+    };
+    auto dbValue = [&] {
+        return value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString();
     };
     const QString racing = QStringLiteral("RESCAN VAR [ID=%1] - TRAP RACING!").arg(m_paramId);
 
-    trap();
-    QVERIFY(logHas(QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=trapped]").arg(m_paramId).arg(SysName)));
-    QTest::qWait(300);
-    pollAnswer();
-    QVERIFY2(waitLog(racing, TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
-    QVERIFY(logHas(QStringLiteral("snmp request start OK for RE 501")));
-    // The new poll's answer is stored like any other.
-    const int raced = m_log.indexOf(racing);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_log.mid(raced).filter(QStringLiteral("oid_val=zedi-scan, set_null=0]->")).size() > 0, TestSupport::EventWaitMs);
+    // Contradicting the polled name: asked again, and snmpd's answer stays.
+    trap(QStringLiteral("trapped"), QStringLiteral("100"));
+    QVERIFY(logHas(QStringLiteral("CONFIRM TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=trapped] - polled again").arg(m_paramId).arg(SysName)));
+    QVERIFY(logHas(QStringLiteral("snmp single request start OK for RE 501")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_log.filter(stored.arg("zedi-scan")).size(), 2, TestSupport::EventWaitMs);
+    QVERIFY(!logHas(QStringLiteral("SAVE TRAP VAR")));
+    QCOMPARE(dbValue(), QStringLiteral("zedi-scan"));
 
-    // An answer 1500 ms after the trap is trusted.
+    // A trap that agrees is stored; a poll made before it arrived that says otherwise is not.
+    std::unique_ptr<QSnmpCustomRequest> early = makeAnswer(QStringLiteral("polled"));
+    trap(QStringLiteral("zedi-scan"), QStringLiteral("200"));
+    QVERIFY(logHas(QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=zedi-scan]").arg(m_paramId).arg(SysName)));
     m_log.clear();
-    trap();
-    QTest::qWait(1500);
-    pollAnswer();
-    QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=polled").arg(m_paramId).arg(SysName), TestSupport::EventWaitMs));
-    QTest::qWait(200);
+    m_scanner->OnRequestFinished(early.get());
+    QVERIFY(logHas(racing));
+    QTRY_VERIFY_WITH_TIMEOUT(logHas(stored.arg("zedi-scan")), TestSupport::EventWaitMs);
+    QVERIFY(!logHas(stored.arg("polled")));
+
+    // Made after the trap: stored, and the element is evaluated again although the trap and the
+    // poll before brought the same name.
+    m_log.clear();
+    trap(QStringLiteral("zedi-scan"), QStringLiteral("300"));
+    m_scanner->OnRequestFinished(makeAnswer(QStringLiteral("zedi-scan")).get());
+    QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("Recalc status for SE=500")), TestSupport::EventWaitMs);
     QVERIFY(!logHas(racing));
+    m_scanner->OnRequestFinished(makeAnswer(QStringLiteral("polled")).get());
+    QTRY_COMPARE_WITH_TIMEOUT(dbValue(), QStringLiteral("polled"), TestSupport::EventWaitMs);
+    QVERIFY(!logHas(racing));
+
+    // An older trap of the same sender than the last one seen is dropped without a poll.
+    m_log.clear();
+    trap(QStringLiteral("late"), QStringLiteral("250"));
+    QVERIFY(logHas(QStringLiteral("IGNORE OLD TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=late, MOMENT=250] - sent before "
+                                  "the trap stored last").arg(m_paramId).arg(SysName)));
+    QVERIFY(!logHas(QStringLiteral("CONFIRM TRAP VAR")));
+    QCOMPARE(dbValue(), QStringLiteral("polled"));
+}
+
+// Two values in a row: the second one's evaluation starts while the first one's status has been
+// posted to the worker but not written (a row lock of this test's own transaction holds it back).
+// The evaluation compares with that status, not with the one the database still holds, so the
+// element ends with the status of the newest value.
+void TestScanner::evaluationSeesStatusesNotYetWritten()
+{
+    // The first value's evaluation takes a while, so that the second value is stored meanwhile.
+    QVERIFY(FbTest::runStatement(m_db.get(), "update tb_snmp_logic set logic_text = 'foreach ($IN_DATA as $oid => $v) { "
+                                             "if ($v[''VALUE''] === ''down'') usleep(1000000); "
+                                             "compareStatus($v[''RE''], $v[''VALUE''] === ''zedi-scan'' ? 0 : 2, "
+                                             "''by '' . $v[''VALUE''], $v[''RE_STATUS'']); }' where se_type_id = 900"));
+    pollOnlyAtStart();
+    m_scanner->setMaxTrapDelay(0);
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(value("select status from tb_removable_elements where re_id = 501").toInt() == 0
+                                  && !m_reStatus.isEmpty(),
+                              qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+    int uptime = 1000;
+    auto trap = [&](const QString& v) {
+        QSnmpTrapVariableContainer t;
+        t.source = QStringLiteral("127.0.0.1");
+        t.trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.1");
+        t.moment = QString::number(++uptime);
+        auto* var = new QSnmpTrapVariable;
+        var->oid = SysName;
+        var->value = v;
+        t.variables << var;
+        m_scanner->SNMPTrapReceived(&t);
+    };
+    for (int round = 0; round < 2; ++round) {
+        QSqlDatabase holder = QSqlDatabase::cloneDatabase(*m_db->connection(), FbTest::uniqueConnectionName("holder"));
+        // A failing check must not leave the worker waiting for the lock: the scanner could not stop.
+        struct Release
+        {
+            QSqlDatabase& db;
+            ~Release()
+            {
+                if (db.isOpen()) {
+                    db.rollback();
+                    db.close();
+                }
+            }
+        } release{holder};
+        QVERIFY(holder.open());
+        QVERIFY(holder.transaction());
+        {
+            QSqlQuery lock(holder);
+            QVERIFY2(lock.exec("update tb_removable_elements set re_desc = re_desc where re_id = 501"),
+                     qPrintable(lock.lastError().text()));
+        }
+        m_log.clear();
+        m_reStatus.clear();
+        // The second value comes while the first one is evaluated.
+        QObject hook;
+        connect(m_scanner.get(), &CSNMPScanner::DoLog, &hook, [&](int, QString line) {
+            if (line.startsWith(QLatin1String("Recalc status for SE=500")) && line.contains(QLatin1String("'down'"))) {
+                hook.disconnect();
+                trap(QStringLiteral("zedi-scan"));
+            }
+        });
+        trap(QStringLiteral("down"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.filter(QStringLiteral("Recalc status for SE=500")).size(), 2, TestSupport::EventWaitMs);
+        const QString second = m_log.filter(QStringLiteral("Recalc status for SE=500")).last();
+        QVERIFY2(second.contains("'VALUE' => 'zedi-scan'") && second.contains("'RE_STATUS' => 2"), qPrintable(second));
+        QVERIFY(holder.commit());
+        holder.close();
+        QTRY_COMPARE_WITH_TIMEOUT(m_reStatus.size(), 2, TestSupport::EventWaitMs);
+        QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 2, 2, QStringLiteral("by down")}));
+        QCOMPARE(m_reStatus.last(), (QVariantList{500, 501, 0, 0, QStringLiteral("by zedi-scan")}));
+        QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), 0);
+    }
 }
 
 void TestScanner::trapsBySource()
@@ -398,6 +568,9 @@ void TestScanner::trapValuesReachTheLogicAsValues()
                                                | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
                                                | QFileDevice::ExeGroup));
     m_scanner->setPhpProgram(wrapper);
+    // The traps bring other names than snmpd's: taken as newer than the start-up poll, not
+    // confirmed by a poll.
+    m_scanner->setMaxTrapDelay(0);
 
     pollOnlyAtStart();
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));

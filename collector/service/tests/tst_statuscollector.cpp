@@ -2,6 +2,7 @@
 // folder and run with --run on the embedded database, spoken to over P3 on 127.0.0.1.
 #include <QtTest>
 #include "testsupport/mediaports.h"
+#include "testsupport/peerflood.h"
 #include "testsupport/testmain.h"
 
 #include <QProcess>
@@ -22,7 +23,9 @@
 #include "fbtestsupport.h"
 #include "p3testclient.h"
 #include "netnstest.h"
+#include "protocols/p7/p7protocol.h"
 #include "settings/qinifile.h"
+#include "transport/tpktframe.h"
 
 #include <sys/resource.h>
 
@@ -174,10 +177,13 @@ private slots:
     void p3RefusesPeersOutsideAllowedNetworks();
     void p3AgainstRunningCollector();
     void p3AnsweredWhileDatabasePatches();
+    void p3RestoresFromLanHosts();
     void p5PairElectsOneMain();
     void p5WithoutKeyRunsAlone();
     void p7FloodLeavesP3Answering_data();
     void p7FloodLeavesP3Answering();
+    void peerFloodsFoldTheLog_data();
+    void peerFloodsFoldTheLog();
 
 private:
     QString m_fbSkip;
@@ -671,8 +677,12 @@ void TestStatusCollector::p3AgainstRunningCollector()
     }
 
     // Request 5: every client follows the restore through the regeneration stages back to 0.
+    // Before it, a restore whose name's count runs past the packet is refused whole: read cut
+    // it restored "a.fbk".
     a.packets.clear();
     b.packets.clear();
+    a.send(Request(P3_REQ_RESTORE, QByteArray::fromHex("ffff") + "a"));
+    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
     a.send(Request(P3_REQ_RESTORE, Text(listed.toUtf8())));
     for (P3Client* c : {&a, &b}) {
         QVERIFY2(QTest::qWaitFor(
@@ -690,6 +700,9 @@ void TestStatusCollector::p3AgainstRunningCollector()
             if (s.state == dbsRegeneration && (stages.isEmpty() || stages.last() != s.detail))
                 stages.append(s.detail);
         QCOMPARE(stages, (QList<quint8>{1, 2, 3, 4}));
+        // Only the listed backup was restored.
+        for (const P3DBOperationStatus& op : OperationStatuses(*c))
+            QVERIFY2(op.operation != dbOpRestore || op.text.contains(listed), qPrintable(op.text));
     }
     // The safety backup of the live database stays beside the others, packed, and holds the row.
     const QDir backups(run.path(QStringLiteral("db/backup")));
@@ -728,6 +741,194 @@ void TestStatusCollector::p3AgainstRunningCollector()
     QVERIFY2(scanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
                                   .arg(run.path(QStringLiteral("db/REZE.FDB")))),
              qPrintable(run.output()));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
+}
+
+namespace {
+
+// The last operation status of the kind a client heard, once it is final (not "started").
+bool FinalStatus(const P3Client& client, quint8 operation, int seen, P3DBOperationStatus* st)
+{
+    const auto list = OperationStatuses(client);
+    for (int i = seen; i < list.size(); ++i)
+        if (list.at(i).operation == operation && list.at(i).status != dbStStarted) {
+            *st = list.at(i);
+            return true;
+        }
+    return false;
+}
+
+// The value of a query on the database that a packed backup holds.
+QVariant ValueInPackedBackup(const CollectorRun& run, const QString& packed, const QString& sql)
+{
+    const QString unpacked = run.path(QStringLiteral("check.fbk"));
+    const QString check = run.path(QStringLiteral("check.fdb"));
+    QFile::remove(unpacked);
+    QFile::remove(check);
+    FbTest::ToolResult r = FbTest::runTool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xz -dc \"$0\" > \"$1\""), packed, unpacked});
+    if (r.exitCode != 0)
+        return QVariant();
+    r = FbTest::runTool(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), unpacked, check});
+    if (r.exitCode != 0)
+        return QVariant();
+    CZURVDatabase db(QString(), check, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("check")));
+    return db.open() ? FbTest::firstValue(&db, sql) : QVariant();
+}
+
+} // namespace
+
+// Two LAN hosts inside P3/AllowedNetworks (addresses of a network namespace of the test's own,
+// the collector on a third): the first restores an old backup, asks for backups and sets the
+// counts to their floor, five times; the copy taken before the first restore still holds the
+// newer row and the backup folder stays bounded. A restore of a missing file takes neither a
+// safety copy nor the limit, so the other host's real restore goes through at once; a second
+// regeneration within the limit is refused.
+void TestStatusCollector::p3RestoresFromLanHosts()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    if (!netns::Inside()) {
+        const netns::ChildRun child = netns::RunInNamespace("p3RestoresFromLanHosts", nullptr, {QStringLiteral("--net")}, 900000);
+        if (!child.skip.isEmpty())
+            QSKIP(qPrintable(child.skip));
+        if (!child.passed)
+            qWarning().noquote() << child.output.right(20000);
+        QVERIFY2(child.passed, "the test failed inside its network namespace");
+        return;
+    }
+    QVERIFY(netns::Ip({"link", "set", "lo", "up"}));
+    if (!netns::Ip({"link", "add", "zedi0", "type", "dummy"}))
+        QVERIFY(netns::Ip({"link", "add", "zedi0", "type", "veth", "peer", "name", "zedi1"}));
+    for (const char* address : {"10.77.0.1/24", "10.77.0.5/24", "10.77.0.6/24"})
+        QVERIFY(netns::Ip({"addr", "add", address, "dev", "zedi0"}));
+    QVERIFY(netns::Ip({"link", "set", "zedi0", "up"}));
+    const QHostAddress collector(QStringLiteral("10.77.0.1"));
+    const QHostAddress lanHost(QStringLiteral("10.77.0.5"));
+    const QHostAddress admin(QStringLiteral("10.77.0.6"));
+
+    CollectorRun run;
+    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
+    const QString file = run.path(QStringLiteral("db/REZE.FDB"));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString conf = QStringLiteral("[MAIN]\nLogLevel=13\nTrapACLs=\n%4[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                           "[P3]\nPort=@P3@\nListenAddress=%3\n")
+                                .arg(file)
+                                .arg(FreeUdpPort())
+                                .arg(collector.toString());
+    // A short limit: the same host waits five of them between its restores.
+    QVERIFY2(run.start(QString(conf).arg(QStringLiteral("RestoreIntervalMs=1000\n")).toUtf8()), qPrintable(run.output()));
+    const quint16 port = run.p3Port();
+    P3Client a(port, lanHost, collector);
+    P3Client b(port, admin, collector);
+    a.keepAlive(3000);
+    b.keepAlive(3000);
+    P3DBStatus st;
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, 180000), qPrintable(run.output()));
+    const QDir backups(run.path(QStringLiteral("db/backup")));
+    const auto backup = [&](P3Client& c, quint8 op) {
+        P3DBOperationStatus done;
+        const int seen = OperationStatuses(c).size();
+        c.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(op))));
+        if (!QTest::qWaitFor([&] { return FinalStatus(c, dbOpBackup, seen, &done); }, 180000))
+            return QString();
+        return done.status == dbStFinishedOk ? done.text : QString();
+    };
+    const auto restore = [&](P3Client& c, const QString& name) {
+        P3DBOperationStatus done;
+        const int seen = OperationStatuses(c).size();
+        c.send(Request(P3_REQ_RESTORE, Text(name.toUtf8())));
+        if (!QTest::qWaitFor([&] { return FinalStatus(c, dbOpRestore, seen, &done); }, 180000))
+            return -1;
+        // Back to a connected database before the next request.
+        if (done.status == dbStFinishedOk)
+            (void)QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, 60000);
+        return int(done.status);
+    };
+    const QString old = backup(a, dbOpBackupOnly);
+    QVERIFY2(!old.isEmpty(), qPrintable(run.output()));
+    {
+        CZURVDatabase live(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("live")));
+        QVERIFY(live.open());
+        QVERIFY(FbTest::runStatement(&live, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (903, 'Newer')"));
+        live.connection()->close();
+    }
+
+    // A missing file: refused at once, no safety copy, no turn of the limit taken.
+    QCOMPARE(restore(a, QStringLiteral("reze20000101000000")), int(dbStStartFailed));
+    QVERIFY(backups.entryList({QStringLiteral("reze_pre-restore_*")}).isEmpty());
+    QVERIFY2(run.output().contains(QStringLiteral("reze20000101000000.fbk] refused: no such backup")), qPrintable(run.output().right(3000)));
+    // The administrator's real restore goes through at once.
+    QCOMPARE(restore(b, QFileInfo(old).completeBaseName()), int(dbStFinishedOk));
+    QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).size() == 1, 60000);
+    const QString first = backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).first();
+
+    // Five rounds of the LAN host: a restore, the counts at their floor (lower ones refused), backups.
+    QString source = QFileInfo(old).completeBaseName();
+    for (int round = 1; round <= 5; ++round) {
+        QElapsedTimer wait;
+        wait.start();
+        int status = -1;
+        // Its own limit: five intervals after its previous restore.
+        while ((status = restore(a, source)) == int(dbStStartFailed) && wait.elapsed() < 30000)
+            QTest::qWait(500);
+        QVERIFY2(status == int(dbStFinishedOk), qPrintable(run.output().right(3000)));
+        // The floors (the restore brought back the old values); a lower value is refused. The
+        // collector takes option writes again once its connection is back after the swap.
+        for (const char* option : {"DB_BACKUP_COUNT", "DB_ARCHIVE_COUNT"}) {
+            const auto accepted = [&] {
+                for (const QByteArray& p : a.packets) {
+                    P3DBOptions opt;
+                    if (quint8(p.at(0)) == P3_DB_OPTIONS && P3DBOptions::Read(p, opt) && opt.name == option && opt.value == "3")
+                        return true;
+                }
+                return false;
+            };
+            a.packets.clear();
+            QElapsedTimer tried;
+            tried.start();
+            do
+                a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text("3") + Text("int")));
+            while (!QTest::qWaitFor(accepted, 1000) && tried.elapsed() < 60000);
+            QVERIFY2(accepted(), qPrintable(run.output().right(3000)));
+            a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text("1") + Text("int")));
+            QVERIFY(QTest::qWaitFor([&] { return run.output().count(QStringLiteral("option write of \"%1\" from 10.77.0.5").arg(QLatin1String(option))) > 0
+                                                 && run.output().contains(QStringLiteral("refused: value [1] below the minimum 3")); }, 20000));
+        }
+        for (int i = 0; i < 2; ++i) {
+            QTest::qWait(1100 - QTime::currentTime().msec());
+            const QString made = backup(a, dbOpBackup);
+            QVERIFY2(!made.isEmpty(), qPrintable(run.output().right(3000)));
+            source = QFileInfo(made).completeBaseName();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.xz")}).size() <= 3
+                                     && backups.entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(),
+                                 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.fbk")}).size() <= 3,
+                 qPrintable(backups.entryList().join(' ') + '\n'
+                            + run.lines().filter(QRegularExpression(QStringLiteral("selected from|cleanup|option|Database backup \\["))).join('\n')),
+                 60000);
+        QVERIFY2(backups.entryList({QStringLiteral("reze_pre-restore_*")}).contains(first), qPrintable(backups.entryList().join(' ')));
+        QCOMPARE(backups.entryList({QStringLiteral("reze_pre-restore_*")}).size(), round + 1);
+    }
+    QVERIFY(!run.output().contains(QStringLiteral("Safety backup cleanup")));
+    QCOMPARE(ValueInPackedBackup(run, backups.filePath(first), QStringLiteral("select se_type_desc from tb_sys_element_types where se_type_id = 903")).toString(),
+             QStringLiteral("Newer"));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
+
+    // With the default limit of a minute: one regeneration, and the other host's second is refused.
+    QVERIFY2(run.start(QString(conf).arg(QString()).toUtf8()), qPrintable(run.output()));
+    P3Client c(run.p3Port(), lanHost, collector);
+    P3Client d(run.p3Port(), admin, collector);
+    c.keepAlive(3000);
+    d.keepAlive(3000);
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, 180000), qPrintable(run.output()));
+    QVERIFY2(!backup(c, dbOpRegeneration).isEmpty(), qPrintable(run.output().right(3000)));
+    QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database restore from [")) && LastDbStatus(c, &st)
+                                          && st.state == dbsConnected; }, 180000),
+             qPrintable(run.output().right(3000)));
+    QVERIFY(backup(d, dbOpRegeneration).isEmpty());
+    QVERIFY2(run.output().contains(QStringLiteral("Database regeneration refused: the previous one started")), qPrintable(run.output().right(3000)));
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 }
 
@@ -942,5 +1143,133 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
     P3Client c(p3);
     QVERIFY(c.waitPackets(3));
     QVERIFY2(b.sync(), qPrintable(run.output().right(2000)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
+}
+
+namespace {
+
+QByteArray TrData(quint32 reqId, const QByteArray& chunk)
+{
+    P7Protocol::P7_TR_DATA_PACKET rec;
+    rec.reqID = reqId;
+    rec.seID = 7;
+    rec.szAll = quint32(chunk.size());
+    rec.data = chunk;
+    QByteArray packet, frame;
+    rec.Write(packet);
+    TPKTFrame::Encode(packet, frame);
+    return frame;
+}
+
+} // namespace
+
+// 10 s of what any peer may send, at the highest file log level: unregistered TR data on the
+// P7 transfer port (a terminal network's host) and junk on the forwarded-trap port (any local
+// account). The log grows by less than 1 MB, P3 stays answered, the count of the lines left out
+// is written once the flood is over and the next line is written as itself; a second flood
+// folds again.
+void TestStatusCollector::peerFloodsFoldTheLog_data()
+{
+    QTest::addColumn<bool>("p7");
+    QTest::addColumn<QString>("fold");
+    QTest::addColumn<QString>("single");
+    QTest::newRow("TR data on 37010") << true << "similar lines left out, the last: TR data [from=127.0.0.1:"
+                                      << "reqID=424242,seID=7,szAll=5,sz=5] - FAIL[no transaction]";
+    QTest::newRow("junk on 1162") << false
+                                  << "similar lines left out, the last: ERROR!! Receive wrong trap forward [junk"
+                                  << "ERROR!! Receive wrong trap forward [after the flood]";
+}
+
+void TestStatusCollector::peerFloodsFoldTheLog()
+{
+    // The P7 and trap ports are fixed: a network of the test's own.
+    ZEROCONF_IN_OWN_NAMESPACE();
+    ZEROCONF_IP(QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up"));
+    QFETCH(bool, p7);
+    QFETCH(QString, fold);
+    QFETCH(QString, single);
+    if (!p7 && ::geteuid() != 0)
+        QSKIP("needs root to send as another user");
+    const quint16 trapPort = p7 ? FreeUdpPort() : 1162;
+    CollectorRun run;
+    // A database server nobody runs here: the active set starts at once and waits for it.
+    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
+    QVERIFY(run.start(QStringLiteral("[MAIN]\nLogLevel=15\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                     "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n[P7]\nEnable=1\nAllowedNetworks=127.0.0.0/8\n")
+                          .arg(run.path(QStringLiteral("db/REZE.FDB")))
+                          .arg(trapPort)
+                          .toUtf8()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP TRAP RECEIVER[fwd] ON PORT <%1> - ").arg(trapPort)).isEmpty(),
+             qPrintable(run.output()));
+    if (p7)
+        QVERIFY2(!run.waitForLine(QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED")).isEmpty(), qPrintable(run.output()));
+    P3Client a(run.p3Port());
+    a.keepAlive(3000);
+    QVERIFY(a.waitPackets(3));
+
+    QByteArray payload;
+    if (p7) {
+        for (int i = 0; i < 100; ++i)
+            payload += TrData(quint32(i), "chunk");
+    } else {
+        payload = "junk " + QByteArray(2000, 'j');
+    }
+    const auto folds = [&] { return run.lines().filter(fold).size(); };
+    for (int flood = 1; flood <= 2; ++flood) {
+        const int foldsBefore = folds();
+        const qint64 before = TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size();
+        TestSupport::PeerFlood peer;
+        QVERIFY(peer.start(p7 ? TestSupport::PeerFlood::Tcp : TestSupport::PeerFlood::Udp, p7 ? 37010 : trapPort,
+                           payload, flood == 1 ? 10000 : 3000, p7 ? -1 : 65534));
+        // P3 is answered as in quiet times (a datagram flood once held its answers for 5 s).
+        int answered = 0;
+        qint64 longest = 0;
+        while (peer.running()) {
+            QElapsedTimer asked;
+            asked.start();
+            QVERIFY(a.sync());
+            ++answered;
+            longest = qMax(longest, asked.elapsed());
+        }
+        const qint64 sent = peer.wait(5000);
+        // The lines of the flood's last moments, the count among them (a line's stamp has ms).
+        const QTime ended = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs() - 100).time();
+        const QTime stopped = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs()).time();
+        QVERIFY2(sent > 10, qPrintable(QString::number(sent)));
+        // A count comes once the flood is over, without anything more from the peer.
+        QVERIFY2(QTest::qWaitFor([&] { return !TestSupport::LinesSince(run.lines().filter(fold), ended).isEmpty(); }, 20000)
+                     || TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) > before + 1024 * 1024,
+                 qPrintable(run.output().right(3000)));
+        const qint64 grown = TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size() - before;
+        qInfo("flood %d: %lld payloads of %d bytes, %lld bytes of log and output, %d P3 answers, the longest in %lld ms",
+              flood, sent, int(payload.size()), grown, answered, longest);
+        QVERIFY2(grown < 1024 * 1024, qPrintable(QString::number(grown)));
+        QVERIFY2(longest <= 3000, qPrintable(QStringLiteral("%1 ms for a P3 answer").arg(longest)));
+        QVERIFY2(folds() > foldsBefore, qPrintable(run.output().right(3000)));
+
+        // After the flood lines are written as themselves again: one of a few sent apart (the
+        // first may still fall into the second the flood ended in) is not folded.
+        const auto singles = [&] {
+            const QStringList found = TestSupport::LinesSince(run.lines().filter(single), stopped);
+            return int(std::count_if(found.begin(), found.end(), [](const QString& l) { return !l.contains("left out"); }));
+        };
+        QTcpSocket peerSocket;
+        QUdpSocket junk;
+        if (p7) {
+            peerSocket.connectToHost(QHostAddress::LocalHost, 37010);
+            QVERIFY(peerSocket.waitForConnected(10000));
+        }
+        for (int i = 0; i < 40 && singles() == 0; ++i) {
+            if (p7)
+                peerSocket.write(TrData(424242, "chunk"));
+            else
+                junk.writeDatagram("after the flood", QHostAddress::LocalHost, trapPort);
+            QTest::qWaitFor([&] { return singles() > 0; }, 500);
+        }
+        QVERIFY2(singles() > 0, qPrintable(run.output().right(3000)));
+        QVERIFY(a.sync());
+    }
+    for (const QString& line : run.lines())
+        QVERIFY2(line.toUtf8().size() < 700, qPrintable(line.left(100)));
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
 }

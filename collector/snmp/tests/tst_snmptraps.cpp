@@ -250,15 +250,17 @@ private slots:
         QCOMPARE(m_traps[1].value(".1.3.6.1.4.1.99.1"), text);
     }
 
-    // 100,000 bad datagrams from one source: a line a second with the count, not a line each.
+    // 100,000 bad datagrams from one source: a few lines a second and the count, not a line each.
     void parseErrorFloodAggregated()
     {
         csnmptrapd receiver;
         qint64 logBytes = 0;
         int lines = 0;
+        QString lastLine;
         connect(&receiver, &csnmptrapd::DoLog, this, [&](int, const QString& text) {
             logBytes += text.toUtf8().size() + 1;
             ++lines;
+            lastLine = text;
         });
         const quint16 port = FreeUdpPort();
         QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
@@ -269,16 +271,17 @@ private slots:
             if (i % 200 == 199)
                 QCoreApplication::processEvents();
         }
-        QTest::qWait(200);
-        QVERIFY(lines >= 1);
+        // Once the flood has stopped the count is written without a further datagram.
+        QTRY_VERIFY_WITH_TIMEOUT(lastLine.contains("similar lines left out, the last: Error parse TRAP from 127.0.0.1:"),
+                                 10000);
+        QVERIFY(lines >= 2);
         QVERIFY2(logBytes < 100 * 1024, qPrintable(QString::number(logBytes)));
-        // After a quiet second the next one is written with the count of those left out.
-        QTest::qWait(1100);
+        // The next datagram is written as it is.
         m_log.clear();
         watch(&receiver);
         s.writeDatagram(bad, QHostAddress::LocalHost, port);
-        QTRY_VERIFY(logged("0 Error parse TRAP from 127.0.0.1:"));
-        QVERIFY2(m_log.last().contains("similar lines left out"), qPrintable(m_log.join(QLatin1Char(10))));
+        QTRY_VERIFY_WITH_TIMEOUT(logged("0 Error parse TRAP from 127.0.0.1:"), 10000);
+        QVERIFY2(!m_log.last().contains("left out"), qPrintable(m_log.join(QLatin1Char(10))));
     }
 
     // With an accept-list, other communities are refused and logged without the community.

@@ -78,7 +78,9 @@ private slots:
     void backupPackCopyAndList();
     void restoreReplacesTheDatabase();
     void restoreOfForeignBackupSwapsBack();
-    void repeatedRestoresKeepThePreAttackCopy();
+    void safetyCopiesOutliveBackups();
+    void safetyCopiesKeptByCountAndAge();
+    void restoreLimits();
     void optionBounds_data();
     void optionBounds();
     void storedOptionsBelowBoundsRaised();
@@ -238,9 +240,10 @@ void TestMaintenance::backupPackCopyAndList()
     QVERIFY(!QFile::exists(m_backupDir + "/reze20000101000000.fbk"));
     QVERIFY(QFile::exists(m_backupDir + "/reze20000102000000.fbk"));
     QVERIFY(QFile::exists(archive + '/' + name + ".xz"));
-    QVERIFY(!QFile::exists(m_backupDir + "/reze_pre-restore_19990101000000.fbk"));
+    // A backup prunes no safety copy, however old: it holds what a restore replaced.
+    QVERIFY(QFile::exists(m_backupDir + "/reze_pre-restore_19990101000000.fbk"));
     QVERIFY(r.logHas(QStringLiteral("DBA: Old file cleanup [reze20000101000000.fbk] - OK")));
-    QVERIFY(r.logHas(QStringLiteral("DBA: Safety backup cleanup [reze_pre-restore_19990101000000.fbk] - OK")));
+    QVERIFY(!r.logHas(QStringLiteral("Safety backup cleanup")));
     // Backups and archive copies hold digests and credentials: owner only.
     auto mode = [](const QString& path) {
         struct stat info;
@@ -256,7 +259,7 @@ void TestMaintenance::backupPackCopyAndList()
     QTRY_COMPARE_WITH_TIMEOUT(r.lists.size(), 1, TestSupport::EventWaitMs);
     const qint64 size = QFileInfo(m_backupDir + '/' + name).size();
     const qint64 xzSize = QFileInfo(m_backupDir + '/' + name + ".xz").size();
-    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,reze20000103000000|1,%1|%2,%1.xz|%3")
+    QCOMPARE(r.lists[0], QStringLiteral("reze20000102000000|1,reze20000103000000|1,%1|%2,%1.xz|%3,reze_pre-restore_19990101000000|1")
                              .arg(base).arg(size).arg(xzSize));
     m->stopThread();
 
@@ -345,7 +348,22 @@ void TestMaintenance::restoreOfForeignBackupSwapsBack()
 // A peer repeating restores: the safety backup taken before the first keeps the rows written
 // since the last regular backup, the later ones do not pile up, all are packed, and a newer
 // regular backup prunes them. Restores come at most once a minute.
-void TestMaintenance::repeatedRestoresKeepThePreAttackCopy()
+namespace {
+
+// A safety copy's file as the collector names it, made old or recent by its time stamp.
+void plantSafetyCopy(const QString& dir, const QDateTime& moment)
+{
+    QDir().mkpath(dir);
+    QFile f(dir + QStringLiteral("/reze_pre-restore_%1.fbk.xz").arg(moment.toString(QStringLiteral("yyyyMMddhhmmss"))));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\xFD" "7zXZ");
+}
+
+} // namespace
+
+// A peer restores an old backup and then asks for backups with the counts at their floor: the
+// copy taken before the restore outlives every backup and trimming, and the files stay bounded.
+void TestMaintenance::safetyCopiesOutliveBackups()
 {
     auto m = manager();
     m->setRestoreInterval(0);
@@ -355,60 +373,150 @@ void TestMaintenance::repeatedRestoresKeepThePreAttackCopy()
     QVERIFY(m->postBackup(3));
     WAIT_FOR_TOOL_REPORTS(r.backup, 2);
     const QString regular = r.backup[1].mid(2);
-    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'before the attack')")));
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'newer row')")));
     m_db->connection()->close();
 
     const QStringList safetyFilter{QStringLiteral("reze_pre-restore_*")};
-    qint64 largest = 0;
-    for (int i = 1; i <= 10; ++i) {
-        QVERIFY(m->postRestore(regular.left(18)));
-        WAIT_FOR_TOOL_REPORTS(r.restore, 2 * i);
-        QCOMPARE(r.restore.last(), "2 " + regular);
-        qint64 used = 0;
-        for (const QFileInfo& file : QDir(m_backupDir).entryInfoList(safetyFilter, QDir::Files))
-            used += file.size();
-        largest = qMax(largest, used);
+    int backups = 2;
+    QString source = regular;
+    for (int round = 1; round <= 5; ++round) {
+        // The first round restores the old backup, later ones the newest (older ones are trimmed).
+        QVERIFY(m->postRestore(source.left(18), QStringLiteral("10.1.2.3")));
+        WAIT_FOR_TOOL_REPORTS(r.restore, 2 * round);
+        QCOMPARE(r.restore.last(), "2 " + source);
+        // Backups in names of their own (a later second), with both counts set below their floors.
+        QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name in ('DB_BACKUP_COUNT', 'DB_ARCHIVE_COUNT')")));
+        m_db->connection()->close();
+        QVERIFY(m->postOptionsReload());
+        for (int i = 0; i < 2; ++i) {
+            QTest::qWait(1100 - QTime::currentTime().msec());
+            QVERIFY(m->postBackup(0, QStringLiteral("10.1.2.3")));
+            backups += 2;
+            WAIT_FOR_TOOL_REPORTS(r.backup, backups);
+        }
+        source = r.backup.last().mid(2);
+        QVERIFY(QTest::qWaitFor([&] { return QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(); },
+                                TestSupport::ProgramStartMs));
+        // Every copy is kept (none is 7 days old); the regular files stay at their floors.
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(m_backupDir).entryList(safetyFilter).size(), round, TestSupport::EventWaitMs);
+        QVERIFY(QDir(m_backupDir).entryList({QStringLiteral("reze2*.fbk")}).size() <= int(CZURVDatabase::MinBackupCount));
+        QTRY_VERIFY2_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze2*.xz")}).size() <= int(CZURVDatabase::MinArchiveCount),
+                                  qPrintable(QDir(m_backupDir).entryList().join(' ') + '\n'
+                                             + r.log.filter(QRegularExpression("selected from|cleanup|archive")).join('\n')),
+                                  TestSupport::ProgramStartMs);
     }
-    // Packed, and only the first and the newest are left.
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList(safetyFilter).size() == 2
-                                 && QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(),
-                             TestSupport::ProgramStartMs);
+    QVERIFY2(!r.logHas(QStringLiteral("Safety backup cleanup")), qPrintable(r.log.filter("cleanup").join('\n')));
+    QVERIFY(r.logHas(QStringLiteral("Backup archive files 3 selected from minimum")));
+    // The first copy still holds the row written before the first restore.
     const QStringList safety = QDir(m_backupDir).entryList(safetyFilter, QDir::Files, QDir::Name);
-    QStringList taken;
-    for (const QString& line : r.log.filter(QRegularExpression("Pre-restore backup \\[.*\\] - OK")))
-        taken << QRegularExpression("\\[(.*)\\]").match(line).captured(1);
-    QCOMPARE(taken.size(), 10);
-    QCOMPARE(QSet<QString>(taken.begin(), taken.end()).size(), 10);
-    QCOMPARE(safety, (QStringList{taken.first() + ".xz", taken.last() + ".xz"}));
-    // At no time more than the first, the newest and one being packed: three database copies.
-    const qint64 databaseSize = QFileInfo(m_backupDir + '/' + regular).size();
-    QVERIFY2(largest < 3 * databaseSize, qPrintable(QStringLiteral("%1 of %2").arg(largest).arg(databaseSize)));
-
-    // The first safety backup holds the row written before the attack.
     QCOMPARE(valueInPackedBackup(m_backupDir + '/' + safety.first(), QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 1);
+    m->stopThread();
+}
 
-    // A regular backup newer than both prunes them (its name needs a later second).
-    QTest::qWait(1100 - QTime::currentTime().msec());
+// The newest copies always stay and older ones go once a week old, only when a new one is
+// taken; at the limit a restore is refused rather than a copy removed.
+void TestMaintenance::safetyCopiesKeptByCountAndAge()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime old = now.addDays(-8);
+    for (int i = 0; i < 3; ++i)
+        plantSafetyCopy(m_backupDir, old.addSecs(i));
+    plantSafetyCopy(m_backupDir, now.addDays(-6));
+    auto m = manager();
+    m->setRestoreInterval(0);
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(m->postBackup(3));
-    WAIT_FOR_TOOL_REPORTS(r.backup, 4);
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList(safetyFilter).isEmpty(), TestSupport::EventWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Safety backup cleanup [%1] - OK").arg(safety.first())), TestSupport::EventWaitMs);
+    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
+    const QString regular = r.backup[1].mid(2);
+    // A backup prunes nothing.
+    QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size(), 4);
+    QVERIFY(m->postRestore(regular.left(18)));
+    WAIT_FOR_TOOL_REPORTS(r.restore, 2);
+    // Kept: the new copy, the 6 days old one and the newest of the old ones.
+    const auto stamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMddhhmmss")); };
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.xz")}).size(), 3, TestSupport::EventWaitMs);
+    const QStringList kept = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}, QDir::Files, QDir::Name);
+    QCOMPARE(kept.at(0), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(old.addSecs(2))));
+    QCOMPARE(kept.at(1), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(now.addDays(-6))));
+    QVERIFY(r.logHas(QStringLiteral("Safety backup cleanup [reze_pre-restore_%1.fbk.xz] - OK").arg(stamp(old))));
+
+    // At the limit: refused, and nothing removed.
+    for (int i = 0; QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size() < int(CZURVDatabase::SafetyBackupLimit); ++i)
+        plantSafetyCopy(m_backupDir, now.addDays(-1).addSecs(i));
+    QVERIFY(m->postRestore(regular.left(18)));
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 3, TestSupport::EventWaitMs);
+    QCOMPARE(r.restore.last(), "1 " + regular);
+    QVERIFY(r.logHas(QStringLiteral("20 safety backups are kept (at most 20): remove older ones first")));
+    QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size(), int(CZURVDatabase::SafetyBackupLimit));
+    m->stopThread();
+}
+
+// Restores and regenerations: a missing or foreign source is refused before any work and costs
+// no turn; one started restore blocks all for the interval, and its client for longer.
+void TestMaintenance::restoreLimits()
+{
+    QDir().mkpath(m_backupDir);
+    QFile foreign(m_backupDir + QStringLiteral("/reze20000101000001.fbk"));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not a backup");
+    foreign.close();
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
+    QVERIFY(m->postBackup(3));
+    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
+    const QString regular = r.backup[1].mid(2);
+    const QStringList safetyFilter{QStringLiteral("reze_pre-restore_*")};
+
+    // A missing file, a foreign one and a name of no backup: no safety copy, no turn taken.
+    QVERIFY(m->postRestore(QStringLiteral("reze20000101000000"), QStringLiteral("10.1.2.3")));
+    QVERIFY(m->postRestore(QStringLiteral("reze20000101000001"), QStringLiteral("10.1.2.3")));
+    QVERIFY(m->postRestore(QStringLiteral("REZE"), QStringLiteral("10.1.2.3")));
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 3, TestSupport::EventWaitMs);
+    QStringList refused = r.restore;
+    refused.sort();
+    QCOMPARE(refused, (QStringList{"1 REZE.fbk", "1 reze20000101000000.fbk", "1 reze20000101000001.fbk"}));
+    QVERIFY(r.logHas(QStringLiteral("reze20000101000000.fbk] refused: no such backup")));
+    QVERIFY(r.logHas(QStringLiteral("reze20000101000001.fbk] refused: not a database backup")));
+    QVERIFY(r.logHas(QStringLiteral("REZE.fbk] refused: not a backup name of this database")));
+    QVERIFY(QDir(m_backupDir).entryList(safetyFilter).isEmpty());
+
+    // Another client's real restore goes through at once (the default interval of a minute).
+    QVERIFY(m->postRestore(regular.left(18), QStringLiteral("10.1.2.4")));
+    WAIT_FOR_TOOL_REPORTS(r.restore, 5);
+    QCOMPARE(r.restore.last(), "2 " + regular);
+    // Within the minute: a restore or regeneration of anyone is refused.
+    QVERIFY(m->postRestore(regular.left(18), QStringLiteral("10.1.2.5")));
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 6, TestSupport::EventWaitMs);
+    QCOMPARE(r.restore.last(), "1 " + regular);
+    const int backups = r.backup.size();
+    QVERIFY(m->postBackup(2, QStringLiteral("10.1.2.5")));
+    QTRY_COMPARE_WITH_TIMEOUT(r.backup.size(), backups + 1, TestSupport::EventWaitMs);
+    QCOMPARE(r.backup.last(), QStringLiteral("1 "));
+    QVERIFY(r.logHas(QStringLiteral("Database regeneration refused: the previous one started")));
     m->stopThread();
 
-    // With the default interval a second restore within the minute is refused.
-    auto limited = manager();
-    Reports l(limited.get());
-    limited->startThread();
-    QTRY_VERIFY_WITH_TIMEOUT(l.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
-    QVERIFY(limited->postRestore(regular.left(18)));
-    WAIT_FOR_TOOL_REPORTS(l.restore, 2);
-    QVERIFY(limited->postRestore(regular.left(18)));
-    QTRY_COMPARE_WITH_TIMEOUT(l.restore.size(), 3, TestSupport::EventWaitMs);
-    QCOMPARE(l.restore.last(), "1 " + regular);
-    QVERIFY2(!l.log.filter(QRegularExpression("Database restore from \\[.*\\] refused: the previous one started \\d+ s ago \\(at most one in 60 s\\)$")).isEmpty(),
-             qPrintable(l.log.filter("refused").join('\n')));
-    QCOMPARE(QDir(m_backupDir).entryList(safetyFilter).size(), 1);
-    limited->stopThread();
+    // A short interval: the same client waits five of them, another only one.
+    auto quick = manager();
+    quick->setRestoreInterval(1000);
+    Reports q(quick.get());
+    quick->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(q.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
+    QVERIFY(quick->postBackup(2, QStringLiteral("10.1.2.6"))); // a regeneration: backup, then restore
+    QVERIFY(QTest::qWaitFor([&] { return q.restore.size() >= 2; }, TestSupport::ProgramStartMs));
+    QCOMPARE(q.restore.last().left(2), QStringLiteral("2 "));
+    QElapsedTimer since;
+    since.start();
+    QVERIFY(QTest::qWaitFor([&] { return since.elapsed() > 1100; }, 5000));
+    QVERIFY(quick->postBackup(2, QStringLiteral("10.1.2.6")));
+    QVERIFY(QTest::qWaitFor([&] { return q.logHas(QStringLiteral("10.1.2.6 started one")); }, TestSupport::EventWaitMs));
+    QVERIFY(quick->postRestore(regular.left(18), QStringLiteral("10.1.2.7")));
+    QVERIFY(QTest::qWaitFor([&] { return q.restore.size() >= 4; }, TestSupport::ProgramStartMs));
+    QCOMPARE(q.restore.last(), "2 " + regular);
+    quick->stopThread();
 }
 
 // Option writes from outside stay within bounds.
@@ -421,6 +529,9 @@ void TestMaintenance::optionBounds_data()
     QTest::newRow("3 backups") << "DB_BACKUP_COUNT" << "3" << "";
     QTest::newRow("2 backups") << "DB_BACKUP_COUNT" << "2" << "below the minimum 3";
     QTest::newRow("backups not a number") << "DB_BACKUP_COUNT" << "x" << "below the minimum 3";
+    QTest::newRow("3 archives") << "DB_ARCHIVE_COUNT" << "3" << "";
+    QTest::newRow("1 archive") << "DB_ARCHIVE_COUNT" << "1" << "below the minimum 3";
+    QTest::newRow("0 archives") << "DB_ARCHIVE_COUNT" << "0" << "below the minimum 3";
     QTest::newRow("7 log days") << "DB_LOGCLEANUP_DAYS" << "7" << "";
     QTest::newRow("1 log day") << "DB_LOGCLEANUP_DAYS" << "1" << "below the minimum 7";
     QTest::newRow("archive off") << "DB_ARCHIVE_PATH" << "" << "";
@@ -465,6 +576,7 @@ void TestMaintenance::storedOptionsBelowBoundsRaised()
 {
     QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name = 'DB_BACKUP_COUNT'")));
     QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name = 'DB_LOGCLEANUP_DAYS'")));
+    QVERIFY(run(QStringLiteral("update db_options set int_value = 2 where option_name = 'DB_ARCHIVE_COUNT'")));
     m_db->setSchedulerEnabled(true);
     FbTest::LogCollector log(m_db.get());
     m_db->loadMaintenanceSettings();
@@ -472,6 +584,8 @@ void TestMaintenance::storedOptionsBelowBoundsRaised()
     QCOMPARE(int(m_db->maintenanceSchedule().logKeepDays), 7);
     QVERIFY(log.contains(QStringLiteral("DB: Backup files 3 selected from minimum")));
     QVERIFY(log.contains(QStringLiteral("DB: Cleanup 7 days selected from minimum")));
+    QCOMPARE(int(m_db->archiveCount()), 3);
+    QVERIFY(log.contains(QStringLiteral("DB: Backup archive files 3 selected from minimum")));
 }
 
 void TestMaintenance::restoreNames_data()

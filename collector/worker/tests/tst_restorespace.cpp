@@ -104,6 +104,12 @@ void TestRestoreSpaceInside::refusedWithoutRoom()
         manager.stopThread();
         QSKIP("cannot mount a file system in the namespace");
     }
+    // The backup under the small file system: only its tool's header (a restore checks its source first).
+    {
+        QFile stand(backups + '/' + name);
+        QVERIFY(stand.open(QIODevice::WriteOnly));
+        stand.write(QByteArray("\x00\x02\x04\x0a\x00\x00\x00", 7));
+    }
     QVERIFY(manager.postRestore(name.left(18)));
     QTRY_COMPARE_WITH_TIMEOUT(restores.size(), 1, TestSupport::EventWaitMs);
     QCOMPARE(restores.first(), "1 " + name);
@@ -113,7 +119,7 @@ void TestRestoreSpaceInside::refusedWithoutRoom()
                                                                 .arg(QFileInfo(file).size())))
                                   .isEmpty(),
                              TestSupport::EventWaitMs);
-    QVERIFY(QDir(backups).entryList(QDir::Files).isEmpty());
+    QCOMPARE(QDir(backups).entryList(QDir::Files), QStringList{name}); // no safety backup begun
 
     // Room again: the restore goes, with its safety backup.
     QVERIFY(runCommand(QStringLiteral("umount"), {backups}));

@@ -51,14 +51,36 @@ QString ProgramName()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
+// A limiter on the test's clock that keeps what it writes.
+class ClockedLimiter : public LogRepeatLimiter
+{
+public:
+    ClockedLimiter() : LogRepeatLimiter([this](int level, const QString& text) { lines << qMakePair(level, text); }) {}
+    qint64 now = 5000;
+    QList<QPair<int, QString>> lines;
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const auto& line : lines)
+            t << line.second;
+        return t;
+    }
+
+protected:
+    qint64 NowMs() const override { return now; }
+};
+
 } // namespace
 
 class TestQLog : public QObject
 {
     Q_OBJECT
 private slots:
-    void repeatLimiterPassesOncePerIntervalWithCount();
-    void repeatLimiterMemoryStaysBounded();
+    void limiterFoldsASiteBeyondItsRate();
+    void limiterReportsTheFoldOnceTheFloodStops();
+    void limiterMemoryStaysBounded();
+    void cutsLongLines_data();
+    void cutsLongLines();
     void logsUnderProgramDirectoryWithoutUdpByDefault();
     void writesHourlyFilesPerSource();
     void appendsToExistingFileOfTheHour();
@@ -312,34 +334,143 @@ void TestQLog::appliesLevelRule()
     QCOMPARE(LogToFile(logLevel), toFile);
 }
 
-void TestQLog::repeatLimiterPassesOncePerIntervalWithCount()
+void TestQLog::limiterFoldsASiteBeyondItsRate()
 {
-    LogRepeatLimiter limiter(1000);
-    int held = -1;
-    QVERIFY(limiter.Allow("10.0.0.9|bad", 5000, &held));
-    QCOMPARE(held, 0);
-    for (int i = 0; i < 250; ++i)
-        QVERIFY(!limiter.Allow("10.0.0.9|bad", 5000 + i, &held));
-    // Another peer's line is its own key.
-    QVERIFY(limiter.Allow("10.0.0.8|bad", 5100, &held));
-    QVERIFY(!limiter.Allow("10.0.0.9|bad", 5999, &held));
-    QVERIFY(limiter.Allow("10.0.0.9|bad", 6000, &held));
-    QCOMPARE(held, 251);
-    QCOMPARE(LogRepeatLimiter::Annotate("bad datagram", held), QString("bad datagram, 251 similar lines left out"));
-    QCOMPARE(LogRepeatLimiter::Annotate("bad datagram", 0), QString("bad datagram"));
+    ClockedLimiter limiter;
+    QCOMPARE(limiter.LinesPerInterval(), 10);
+    QCOMPARE(limiter.IntervalMs(), qint64(1000));
+    const char* const site = "bad datagram";
+    for (int i = 0; i < 260; ++i)
+        limiter.Write(site, 1, QStringLiteral("bad datagram %1").arg(i));
+    // Another site is counted apart.
+    limiter.Write("other", 2, QStringLiteral("other line"));
+    QCOMPARE(limiter.lines.size(), 11);
+    QCOMPARE(limiter.lines.at(9).second, QStringLiteral("bad datagram 9"));
+    QCOMPARE(limiter.lines.last().second, QStringLiteral("other line"));
+
+    // Within the interval nothing is reported, at its end one line with the count.
+    limiter.now += 999;
+    limiter.Flush();
+    QCOMPARE(limiter.lines.size(), 11);
+    limiter.now += 1;
+    limiter.Flush();
+    QCOMPARE(limiter.lines.size(), 12);
+    QCOMPARE(limiter.lines.last(), qMakePair(1, QStringLiteral("250 similar lines left out, the last: bad datagram 259")));
+    limiter.Flush();
+    QCOMPARE(limiter.lines.size(), 12);
+    QCOMPARE(limiter.HeldCount(), 0);
+
+    // A second flood passes its first lines and folds again; a line after the interval
+    // that comes before the timer brings the count first.
+    for (int i = 0; i < 15; ++i)
+        limiter.Write(site, 3, QStringLiteral("again %1").arg(i));
+    QCOMPARE(limiter.lines.size(), 22);
+    limiter.now += 1000;
+    limiter.Write(site, 3, QStringLiteral("later"));
+    QCOMPARE(limiter.texts().mid(22),
+             QStringList({"5 similar lines left out, the last: again 14", "later"}));
+    QCOMPARE(limiter.lines.at(22).first, 3);
+
+    // A limiter that goes away writes what it still holds.
+    QStringList fromShortLived;
+    {
+        LogRepeatLimiter shortLived([&](int, const QString& text) { fromShortLived << text; });
+        for (int i = 0; i < 12; ++i)
+            shortLived.Write(site, 1, QStringLiteral("x"));
+    }
+    QCOMPARE(fromShortLived.size(), 11);
+    QCOMPARE(fromShortLived.last(), QStringLiteral("2 similar lines left out, the last: x"));
+
+    // The count comes first, so cutting a long line keeps it.
+    const QString folded = QLog::BoundedText(LogRepeatLimiter::FoldText(7, QString(70000, QLatin1Char('x'))));
+    QVERIFY2(folded.startsWith(QStringLiteral("7 similar lines left out, the last: xxx")), qPrintable(folded.left(80)));
 }
 
-void TestQLog::repeatLimiterMemoryStaysBounded()
+void TestQLog::limiterReportsTheFoldOnceTheFloodStops()
 {
-    LogRepeatLimiter limiter(1000);
-    int passed = 0;
-    for (int i = 0; i < 3 * LogRepeatLimiter::MaxKeys; ++i)
-        passed += limiter.Allow(QString("peer%1").arg(i), 100, nullptr) ? 1 : 0;
-    QCOMPARE(passed, LogRepeatLimiter::MaxKeys);
+    // On the real clock and the limiter's own timer: the count is written although no line
+    // follows the flood, then nothing more; a second flood folds again.
+    QStringList lines;
+    LogRepeatLimiter limiter([&](int, const QString& text) { lines << text; });
+    limiter.SetRate(3, 200);
+    for (int flood = 1; flood <= 2; ++flood) {
+        lines.clear();
+        for (int i = 0; i < 50; ++i)
+            limiter.Write(ZEDI_LOG_SITE, 1, QStringLiteral("flood %1 line %2").arg(flood).arg(i));
+        QCOMPARE(lines.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 4, 10000);
+        QCOMPARE(lines.last(), QStringLiteral("47 similar lines left out, the last: flood %1 line 49").arg(flood));
+        QTRY_COMPARE_WITH_TIMEOUT(limiter.KeyCount(), 0, 10000);
+        QCOMPARE(lines.size(), 4);
+    }
+}
+
+void TestQLog::limiterMemoryStaysBounded()
+{
+    ClockedLimiter limiter;
+    // Sites are told apart by address: one byte each of a buffer.
+    static const QByteArray sites(3 * LogRepeatLimiter::MaxKeys, 'x');
+    for (int i = 0; i < sites.size(); ++i) {
+        for (int k = 0; k < 11; ++k)
+            limiter.Write(sites.constData() + i, 1, QStringLiteral("line"));
+    }
     QVERIFY(limiter.KeyCount() <= LogRepeatLimiter::MaxKeys);
-    // Once the old keys have aged out, new ones pass again.
-    QVERIFY(limiter.Allow("late peer", 2000, nullptr));
-    QVERIFY(limiter.KeyCount() <= LogRepeatLimiter::MaxKeys);
+    // The sites past the bound share one count: ten lines of theirs passed in this interval.
+    QCOMPARE(limiter.lines.size(), 10 * LogRepeatLimiter::MaxKeys);
+    limiter.now += 1000;
+    limiter.Flush();
+    QCOMPARE(limiter.HeldCount(), 0);
+    QCOMPARE(limiter.KeyCount(), 0);
+    limiter.Write("late site", 1, QStringLiteral("late"));
+    QCOMPARE(limiter.lines.last().second, QStringLiteral("late"));
+}
+
+void TestQLog::cutsLongLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<int>("leftOut");
+    const QString a512(QLog::MaxLineBytes, QLatin1Char('a'));
+    QTest::newRow("512 bytes whole") << a512 << a512 << 0;
+    QTest::newRow("513 bytes, one left out") << a512 + "b" << a512 << 1;
+    QTest::newRow("60 kB datagram") << QString(61440, QLatin1Char('c')) << QString(512, QLatin1Char('c')) << 61440 - 512;
+    // Two-byte letters: byte 512 would split the 256th, which goes whole to the rest.
+    const QString cyr = QString(255, QChar(0x0436)) + "x" + QString(10, QChar(0x0436));
+    QTest::newRow("Cyrillic at the cut") << cyr << QString(255, QChar(0x0436)) + "x" << 20;
+}
+
+void TestQLog::cutsLongLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QFETCH(int, leftOut);
+    const QString expected = leftOut == 0 ? kept : kept + QStringLiteral("\u2026 [+%1 bytes]").arg(leftOut);
+    QCOMPARE(QLog::BoundedText(text), expected);
+
+    // The file line, its debug output copy and the UDP copy are cut alike.
+    QTemporaryDir dir;
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QStringList debugLines;
+    static QStringList* debugSink = nullptr;
+    debugSink = &debugLines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (debugSink)
+            debugSink->append(m);
+    });
+    {
+        ClockedLog log(dir.path(), QHostAddress::LocalHost, receiver.localPort());
+        log.WriteMSG(text, QString(), true);
+        if (!receiver.hasPendingDatagrams())
+            QVERIFY(receiver.waitForReadyRead(5000));
+        QCOMPARE(QString::fromUtf8(receiver.receiveDatagram().data()),
+                 QStringLiteral("20240302 13:05:07.250: [%1] %2").arg(ProgramName(), expected));
+    }
+    qInstallMessageHandler(previous);
+    debugSink = nullptr;
+    const QStringList lines = ReadLines(dir.path() + "/2024_03_02/13_" + ProgramName() + ".log");
+    QCOMPARE(lines.value(1), QStringLiteral("13:05:07.250: ") + expected);
+    QVERIFY(debugLines.contains(QStringLiteral("13:05:07.250: ") + expected));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestQLog)

@@ -11,9 +11,9 @@ bool P1Ping::Read(const QByteArray& packet, P1Ping& rec)
     ByteReader r(packet);
     if (!ReadHeader(r, rec.head))
         return false;
-    if (r.readUInt16(rec.timeout) && r.readUInt8(rec.flags) && r.readCounted(rec.oper))
-        r.readCounted(rec.roles);
-    return true;
+    if (!r.readUInt16(rec.timeout) || !r.readUInt8(rec.flags))
+        return true;
+    return r.readOptionalCounted(rec.oper) && r.readOptionalCounted(rec.roles);
 }
 
 void P1Ping::Write(QByteArray& packet) const

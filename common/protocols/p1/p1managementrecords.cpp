@@ -73,10 +73,7 @@ bool P1AppControlRequest::Read(const QByteArray& packet, P1AppControlRequest& re
 {
     ByteReader r(packet);
     rec.argument.clear();
-    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.action))
-        return false;
-    r.readCounted(rec.argument);
-    return true;
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.action) && r.readOptionalCounted(rec.argument);
 }
 
 void P1AppControlRequest::Write(QByteArray& packet) const
@@ -105,10 +102,8 @@ bool P1ReferRequest::Read(const QByteArray& packet, P1ReferRequest& rec)
 {
     ByteReader r(packet);
     rec.description.clear();
-    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.kind) || !r.readCounted(rec.target))
-        return false;
-    r.readCounted(rec.description);
-    return true;
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.kind) && r.readCounted(rec.target)
+        && r.readOptionalCounted(rec.description);
 }
 
 void P1ReferRequest::Write(QByteArray& packet) const

@@ -419,10 +419,8 @@ bool P1MSGGuiStatusIndicator::Read(const QByteArray& packet, P1MSGGuiStatusIndic
 {
     ByteReader r(packet);
     rec.text2.clear();
-    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.kind) || !r.readCounted(rec.text))
-        return false;
-    r.readCounted(rec.text2);
-    return true;
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.kind) && r.readCounted(rec.text)
+        && r.readOptionalCounted(rec.text2);
 }
 
 void P1MSGGuiStatusIndicator::Write(QByteArray& packet) const
@@ -441,10 +439,8 @@ bool P1MSGGuiStatus::Read(const QByteArray& packet, P1MSGGuiStatus& rec)
 {
     ByteReader r(packet);
     rec.roles.clear();
-    if (!ReadHeader(r, rec.head) || !r.readUInt8(rec.status) || !r.readCounted(rec.oper))
-        return false;
-    r.readCounted(rec.roles);
-    return true;
+    return ReadHeader(r, rec.head) && r.readUInt8(rec.status) && r.readCounted(rec.oper)
+        && r.readOptionalCounted(rec.roles);
 }
 
 void P1MSGGuiStatus::Write(QByteArray& packet) const

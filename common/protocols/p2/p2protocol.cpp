@@ -75,11 +75,11 @@ void P2ChannelStatus::Write(QByteArray& packet) const
 
 bool P2ChannelStatus::Read(const QByteArray& packet, P2ChannelStatus& rec)
 {
-    // An id list cut inside a value fails the read.
+    // A list or text that runs past the end fails the read.
     ByteReader r(packet);
     return r.expectUInt8(P2_CHANNEL_STATUS) && r.readUInt32(rec.cid) && r.readUInt32(rec.sid)
         && r.readUInt8(rec.ctype) && r.readUInt8(rec.dir) && r.readUInt8(rec.s_status) && r.readUInt8(rec.m_status)
-        && r.readIdList(rec.l_list, true) && r.readIdList(rec.t_list, true) && r.readUInt8(rec.flags)
+        && r.readIdList(rec.l_list) && r.readIdList(rec.t_list) && r.readUInt8(rec.flags)
         && ReadText(r, rec.flags_data) && r.readCounted(rec.caller_id) && r.readCounted(rec.called_id);
 }
 
@@ -178,12 +178,12 @@ bool P2DynVar::Read(const QByteArray& packet, P2DynVar& rec)
     rec.trap_oid.clear();
     if (!r.expectUInt8(P2_DYN_VAR) || !r.readUInt8(rec.code))
         return false;
-    if (!r.readCounted(rec.oid) || !r.readUInt8(rec.oid_type))
-        return rec.code == 0;
-    if (!r.readCounted(rec.oid_var))
+    // Code 0 (clear all) may end after its code; a field begun must be whole.
+    if (!r.readOptionalCounted(rec.oid))
         return false;
-    r.readCounted(rec.trap_oid);
-    return true;
+    if (!r.readUInt8(rec.oid_type))
+        return rec.code == 0;
+    return r.readCounted(rec.oid_var) && r.readOptionalCounted(rec.trap_oid);
 }
 
 QByteArray MakeDynVarMessage(const QByteArray& body)

@@ -13,9 +13,9 @@ class TestP1Codec : public QObject
 private slots:
     void fixedReadsConsumeOrFail_data();
     void fixedReadsConsumeOrFail();
-    void readStringTakesWhatRemains_data();
-    void readStringTakesWhatRemains();
-    void idListReadsWholeValues();
+    void readStringRefusesCountPastTheEnd_data();
+    void readStringRefusesCountPastTheEnd();
+    void idListRefusesCountPastTheEnd();
     void appendStringCutsToCount_data();
     void appendStringCutsToCount();
     void packetBuildersAgree();
@@ -76,7 +76,7 @@ void TestP1Codec::fixedReadsConsumeOrFail()
     QCOMPARE(data.size(), left);
 }
 
-void TestP1Codec::readStringTakesWhatRemains_data()
+void TestP1Codec::readStringRefusesCountPastTheEnd_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<bool>("shortForm");
@@ -84,18 +84,26 @@ void TestP1Codec::readStringTakesWhatRemains_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QByteArray>("rest");
 
+    // A refused read takes nothing off the front.
     QTest::newRow("exact") << QByteArray::fromHex("0300616263ff") << false << true << QByteArray("abc")
                            << QByteArray::fromHex("ff");
-    QTest::newRow("count 10, 4 bytes left") << QByteArray::fromHex("0a0061626364") << false << true
-                                            << QByteArray("abcd") << QByteArray();
+    QTest::newRow("up to the end") << QByteArray::fromHex("040061626364") << false << true << QByteArray("abcd")
+                                   << QByteArray();
+    QTest::newRow("one past the end") << QByteArray::fromHex("050061626364") << false << false << QByteArray()
+                                      << QByteArray::fromHex("050061626364");
+    QTest::newRow("count 0xFFFF, one byte") << QByteArray::fromHex("ffff61") << false << false << QByteArray()
+                                            << QByteArray::fromHex("ffff61");
     QTest::newRow("empty") << QByteArray::fromHex("0000") << false << true << QByteArray() << QByteArray();
-    QTest::newRow("count missing") << QByteArray::fromHex("05") << false << false << QByteArray() << QByteArray();
-    QTest::newRow("short form") << QByteArray::fromHex("02616263") << true << true << QByteArray("ab")
-                                << QByteArray("c");
+    QTest::newRow("count missing") << QByteArray::fromHex("05") << false << false << QByteArray()
+                                   << QByteArray::fromHex("05");
+    QTest::newRow("short form up to the end") << QByteArray::fromHex("02616263") << true << true << QByteArray("ab")
+                                              << QByteArray("c");
+    QTest::newRow("short form one past") << QByteArray::fromHex("046162") << true << false << QByteArray()
+                                         << QByteArray::fromHex("046162");
     QTest::newRow("short form no count") << QByteArray() << true << false << QByteArray() << QByteArray();
 }
 
-void TestP1Codec::readStringTakesWhatRemains()
+void TestP1Codec::readStringRefusesCountPastTheEnd()
 {
     QFETCH(QByteArray, input);
     QFETCH(bool, shortForm);
@@ -106,20 +114,24 @@ void TestP1Codec::readStringTakesWhatRemains()
     QByteArray data = input;
     QByteArray out;
     QCOMPARE(ReadString(data, out, shortForm), ok);
-    if (ok) {
+    if (ok)
         QCOMPARE(out, value);
-        QCOMPARE(data, rest);
-    }
+    QCOMPARE(data, rest);
 }
 
-void TestP1Codec::idListReadsWholeValues()
+void TestP1Codec::idListRefusesCountPastTheEnd()
 {
-    // Two ids announced, one and a half present: the whole one is read.
-    QByteArray data = QByteArray::fromHex("0200" "01000000" "0200");
+    // Two ids announced and there: read.
+    QByteArray data = QByteArray::fromHex("0200" "01000000" "02000000");
     QVector<quint32> ids;
     QVERIFY(ReadIdList(data, ids));
-    QCOMPARE(ids, QVector<quint32>({1}));
+    QCOMPARE(ids, QVector<quint32>({1, 2}));
     QVERIFY(data.isEmpty());
+    // One byte short of the second: refused, the list untouched.
+    data = QByteArray::fromHex("0200" "01000000" "020000");
+    ids = {9};
+    QVERIFY(!ReadIdList(data, ids));
+    QCOMPARE(ids, QVector<quint32>({9}));
 
     QByteArray written;
     AppendIdList({7, 0x01020304}, written);

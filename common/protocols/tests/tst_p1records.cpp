@@ -659,12 +659,18 @@ void TestP1Records::truncation_data()
     QTest::addColumn<QByteArray>("packet");
     QTest::addColumn<bool>("ok");
 
-    // A string whose count is larger than what remains yields the rest; a fixed-size item
-    // past the end fails the decode.
+    // A string, block or list whose count runs past the end fails the decode, as does a
+    // fixed-size item past the end; a trailing field that may be left out may be absent.
     QTest::newRow("head only, nine bytes") << "P1Ping" << Wire().head(0).bytes().left(9) << false;
     QTest::newRow("PING head only") << "P1Ping" << Wire().head(0).bytes() << true;
     QTest::newRow("SYS_MSG text missing") << "P1MSGAddress" << Wire().head(3).str("a").bytes() << false;
-    QTest::newRow("SYS_MSG text count too large") << "P1MSGAddress" << Wire().head(3).str("a").u16(50).raw("xy").bytes() << true;
+    QTest::newRow("SYS_MSG text count too large") << "P1MSGAddress" << Wire().head(3).str("a").u16(50).raw("xy").bytes() << false;
+    QTest::newRow("SYS_MSG text up to the end") << "P1MSGAddress" << Wire().head(3).str("a").u16(2).raw("xy").bytes() << true;
+    QTest::newRow("SYS_MSG text one past the end") << "P1MSGAddress" << Wire().head(3).str("a").u16(3).raw("xy").bytes() << false;
+    QTest::newRow("PING operator and roles up to the end")
+        << "P1Ping" << Wire().head(0).u16(1).u8(0).str("op").u16(2).raw("ab").bytes() << true;
+    QTest::newRow("PING roles one past the end") << "P1Ping" << Wire().head(0).u16(1).u8(0).str("op").u16(3).raw("ab").bytes() << false;
+    QTest::newRow("PING operator one past the end") << "P1Ping" << Wire().head(0).u16(1).u8(0).u16(3).raw("ab").bytes() << false;
     QTest::newRow("setup apply head only") << "P1SetupApply" << Wire().head(2).bytes() << false;
     QTest::newRow("SD without cause") << "P1DeactivateChannel" << Wire().head(12).u8(1).u32(4).bytes() << true;
     QTest::newRow("SD session cut") << "P1DeactivateChannel" << Wire().head(12).u8(1).u16(4).bytes() << false;
@@ -676,12 +682,14 @@ void TestP1Records::truncation_data()
     QTest::newRow("SA form 3 ends after called") << "P1ActivateChannel" << Wire().head(11).u8(3).u32(0).u32(1).str("a").str("b").bytes() << true;
     QTest::newRow("SP value block missing") << "P1ControlChannel" << Wire().head(13).u8(1).u32(1).u16(1).bytes() << false;
     QTest::newRow("SP RADIO_MODIFY short value") << "P1ControlChannel" << SpHead(2).block(Wire().u32(3)).bytes() << false;
-    QTest::newRow("SP REFER string inside cut") << "P1ControlChannel" << SpHead(4).block(Wire().u16(9).raw("ab")).bytes() << true;
-    QTest::newRow("SP value count larger than rest") << "P1ControlChannel" << SpHead(1).u16(4).u8(1).bytes() << true;
+    QTest::newRow("SP REFER string up to the block's end") << "P1ControlChannel" << SpHead(4).block(Wire().u16(2).raw("ab")).bytes() << true;
+    QTest::newRow("SP REFER string past the block's end") << "P1ControlChannel" << SpHead(4).block(Wire().u16(3).raw("ab")).bytes() << false;
+    QTest::newRow("SP value count larger than rest") << "P1ControlChannel" << SpHead(1).u16(4).u8(1).bytes() << false;
     QTest::newRow("SP PCM flag missing") << "P1ControlChannel" << SpHead(22).block(Wire()).bytes() << false;
     QTest::newRow("MUX count 2, one entry") << "P1MuxChannel" << Wire().head(14).u8(2).u32(5).u16(2).u32(6).f32(0).bytes() << false;
     QTest::newRow("MUX1 talk list missing") << "P1MuxChannel" << Wire().head(14).u8(1).u32(5).u8(100).u8(100).u16(0).bytes() << false;
-    QTest::newRow("MUX1 talk list short") << "P1MuxChannel" << Wire().head(14).u8(1).u32(5).u8(100).u8(100).u16(0).u16(3).u32(1).bytes() << true;
+    QTest::newRow("MUX1 talk list up to the end") << "P1MuxChannel" << Wire().head(14).u8(1).u32(5).u8(100).u8(100).u16(0).u16(1).u32(1).bytes() << true;
+    QTest::newRow("MUX1 talk list short") << "P1MuxChannel" << Wire().head(14).u8(1).u32(5).u8(100).u8(100).u16(0).u16(3).u32(1).bytes() << false;
     QTest::newRow("MUX form 7 ends after session") << "P1MuxChannel" << Wire().head(14).u8(7).u32(5).bytes() << true;
     QTest::newRow("RADIO_INFO address missing") << "P1CMDRadioInfo" << Wire().head(15).u8(1).f32(1).u16(5).bytes() << false;
     QTest::newRow("RADIO_INFO port cut") << "P1CMDRadioInfo" << Wire().head(15).u8(1).f32(1).u8(5).bytes() << false;
@@ -702,10 +710,18 @@ void TestP1Records::truncation_data()
     QTest::newRow("info REFER_STATUS desc missing") << "P1InfoChannel" << InfoHead(21).block(Wire().u8(1).str("a")).bytes() << false;
     QTest::newRow("device control info event 1 short") << "P1MSGDevCtlInfo" << Wire().head(15).str("d").u8(1).u16(4).u8(1).bytes() << false;
     QTest::newRow("indicator text missing") << "P1MSGGuiStatusIndicator" << Wire().head(20).u8(1).bytes() << false;
+    QTest::newRow("indicator second text up to the end") << "P1MSGGuiStatusIndicator" << Wire().head(20).u8(1).str("a").u16(1).raw("b").bytes() << true;
+    QTest::newRow("indicator second text one past") << "P1MSGGuiStatusIndicator" << Wire().head(20).u8(1).str("a").u16(2).raw("b").bytes() << false;
+    QTest::newRow("GUI status roles up to the end") << "P1MSGGuiStatus" << Wire().head(19).u8(1).str("op").u16(1).raw("r").bytes() << true;
+    QTest::newRow("GUI status roles one past") << "P1MSGGuiStatus" << Wire().head(19).u8(1).str("op").u16(2).raw("r").bytes() << false;
     QTest::newRow("app control without argument") << "P1AppControlRequest" << Wire().head(0x8003).u8(2).bytes() << true;
+    QTest::newRow("app control argument up to the end") << "P1AppControlRequest" << Wire().head(0x8003).u8(2).u16(2).raw("ab").bytes() << true;
+    QTest::newRow("app control argument one past") << "P1AppControlRequest" << Wire().head(0x8003).u8(2).u16(3).raw("ab").bytes() << false;
     QTest::newRow("app control without action") << "P1AppControlRequest" << Wire().head(0x8003).bytes() << false;
     QTest::newRow("IP define interface missing") << "P1IPDefineRequest" << Wire().head(0x8004).str("1.2.3.4").bytes() << false;
     QTest::newRow("refer without description") << "P1ReferRequest" << Wire().head(0x8005).u8(0).str("x").bytes() << true;
+    QTest::newRow("refer target one past") << "P1ReferRequest" << Wire().head(0x8005).u8(0).u16(2).raw("x").bytes() << false;
+    QTest::newRow("refer description one past") << "P1ReferRequest" << Wire().head(0x8005).u8(0).str("x").u16(2).raw("d").bytes() << false;
     QTest::newRow("refer target missing") << "P1ReferRequest" << Wire().head(0x8005).u8(0).bytes() << false;
     QTest::newRow("setup control name missing") << "P1SetupControlRequest" << Wire().head(0x8001).u8(0).u8(1).bytes() << false;
     QTest::newRow("upload file size cut") << "P1UploadRequest" << Wire().head(0x8002).u8(0).u32(1).u32(0).u32(1).u16(0).bytes() << false;
@@ -806,10 +822,11 @@ void TestP1Records::pingDefaults()
     QCOMPARE(ping.flags, quint8(0));
     QVERIFY(ping.oper.isEmpty() && ping.roles.isEmpty());
 
-    QVERIFY(P1Ping::Read(Wire().head(0, 4).u16(0).u8(3).u16(10).raw("ab"), ping));
+    QVERIFY(P1Ping::Read(Wire().head(0, 4).u16(0).u8(3).u16(2).raw("ab"), ping));
     QCOMPARE(ping.timeout, quint16(0));
     QCOMPARE(ping.flags, quint8(3));
     QCOMPARE(ping.oper, QByteArray("ab"));
+    QVERIFY(!P1Ping::Read(Wire().head(0, 4).u16(0).u8(3).u16(10).raw("ab"), ping));
 
     P1OperIndicatorCMD cfg;
     cfg.indicator = 7;

@@ -132,8 +132,10 @@ void TestP2Protocol::channelStatusReadingRules_data()
     QTest::newRow("list of whole elements cut short")
         << Wire(ids).u16(0).u16(3).u32(1).u32(2).bytes() << false;
     QTest::newRow("list with a broken element") << Wire(ids).u16(2).u32(1).u16(9).bytes() << false;
-    QTest::newRow("blob longer than the rest") << Wire(ids).u16(0).u16(0).u8(0).str("").str("").u16(40).raw("ab").bytes()
-                                               << true;
+    QTest::newRow("blob up to the end") << Wire(ids).u16(0).u16(0).u8(0).str("").str("").u16(2).raw("ab").bytes()
+                                        << true;
+    QTest::newRow("blob one past the end") << Wire(ids).u16(0).u16(0).u8(0).str("").str("").u16(3).raw("ab").bytes()
+                                           << false;
     QTest::newRow("status byte missing") << Wire().u8(1).u32(1).u32(2).u8(3).u8(0).u8(2).bytes() << false;
 }
 
@@ -233,6 +235,13 @@ void TestP2Protocol::dynamicVariable_data()
                                       << QByteArray("1.3") << QByteArray();
     QTest::newRow("set with trap") << Wire().u8(5).u8(1).str("1.3").u8('s').str("on").str("1.4").bytes() << true
                                    << QByteArray("1.3") << QByteArray("1.4");
+    // A field begun must be whole: one byte short refuses the packet.
+    QTest::newRow("remove one, oid one past") << Wire().u8(5).u8(0).u16(4).raw("1.3").bytes() << false << QByteArray()
+                                              << QByteArray();
+    QTest::newRow("set, value one past") << Wire().u8(5).u8(1).str("1.3").u8('s').u16(3).raw("on").bytes() << false
+                                         << QByteArray() << QByteArray();
+    QTest::newRow("set, trap one past") << Wire().u8(5).u8(1).str("1.3").u8('s').str("on").u16(4).raw("1.4").bytes()
+                                        << false << QByteArray() << QByteArray();
 }
 
 void TestP2Protocol::dynamicVariable()

@@ -256,7 +256,7 @@ void TestP3Protocol::truncated_data()
     QTest::newRow("keep-alive: head, period optional") << int(KeepAlive) << QByteArray(P3(0).u16(1)) << 9;
     QTest::newRow("rebuild: SE id, change code optional") << int(Rebuild) << QByteArray(P3(1).u32(1).u8(1)) << 13;
     QTest::newRow("database operation: kind required") << int(DbOperation) << QByteArray(P3(3).u8(0)) << 10;
-    QTest::newRow("restore: count, then what remains") << int(Restore) << QByteArray(P3(5).str("abc")) << 11;
+    QTest::newRow("restore: the whole name") << int(Restore) << QByteArray(P3(5).str("abc")) << 14;
     QTest::newRow("collector status") << int(CollectorStatus) << QByteArray(P3(0).u8(1)) << 10;
     QTest::newRow("removable element status")
         << int(REStatus) << QByteArray(P3(1).u32(1).u32(2).u8(3).u8(4).str("x").u64(5)) << 30;
@@ -267,11 +267,11 @@ void TestP3Protocol::truncated_data()
     QTest::newRow("database status, state 0")
         << int(DBStatus) << Written(ConnectedStatus()) << 68;
     QTest::newRow("database status, state 1") << int(DBStatus) << QByteArray(P3(4).u8(1).u8(9)) << 11;
-    QTest::newRow("options: three counts") << int(DBOptions) << QByteArray(P3(5).str("a").str("b").str("c")) << 17;
-    QTest::newRow("operation status") << int(DBOperationStatus) << QByteArray(P3(6).u8(0).u8(0).str("f")) << 13;
-    QTest::newRow("backup list") << int(BackupList) << QByteArray(P3(7).str("l")) << 11;
+    QTest::newRow("options: three texts") << int(DBOptions) << QByteArray(P3(5).str("a").str("b").str("c")) << 18;
+    QTest::newRow("operation status") << int(DBOperationStatus) << QByteArray(P3(6).u8(0).u8(0).str("f")) << 14;
+    QTest::newRow("backup list") << int(BackupList) << QByteArray(P3(7).str("l")) << 12;
     QTest::newRow("resync status") << int(Resync) << QByteArray(P3(8).u8(2).u8(3)) << 11;
-    QTest::newRow("version") << int(Version) << QByteArray(P3(9).str("1")) << 11;
+    QTest::newRow("version") << int(Version) << QByteArray(P3(9).str("1")) << 12;
 }
 
 void TestP3Protocol::truncated()
@@ -305,12 +305,16 @@ void TestP3Protocol::readRules()
     QVERIFY(P3RestoreRequest::Read(P3(5).str(QByteArray("abc\0def", 7)), rs));
     QCOMPARE(rs.fileName, QStringLiteral("abc"));
 
-    // A count larger than what follows takes what follows ...
+    // A text up to the end is read; a count one past what follows refuses the packet, as
+    // a cut name would name another file or option.
     P3DBOptions opt;
-    QVERIFY(P3DBOptions::Read(P3(2).str("name").str("val").u16(10).raw("type"), opt));
+    QVERIFY(P3DBOptions::Read(P3(2).str("name").str("val").u16(4).raw("type"), opt));
     QCOMPARE(opt.type, QByteArray("type"));
-    // ... and leaves nothing for the next count.
+    QVERIFY(!P3DBOptions::Read(P3(2).str("name").str("val").u16(5).raw("type"), opt));
     QVERIFY(!P3DBOptions::Read(P3(2).u16(30).raw("name").str("val").str("type"), opt));
+    QVERIFY(P3RestoreRequest::Read(P3(5).u16(1).raw("a"), rs));
+    QCOMPARE(rs.fileName, QStringLiteral("a"));
+    QVERIFY(!P3RestoreRequest::Read(P3(5).u16(0xFFFF).raw("a"), rs));
 }
 
 void TestP3Protocol::headOfAnyCode()

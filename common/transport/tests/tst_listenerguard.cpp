@@ -13,6 +13,7 @@ class TestListenerGuard : public QObject
 private slots:
     void admit_data();
     void admit();
+    void refusalFloodFolds();
 };
 
 void TestListenerGuard::admit_data()
@@ -81,6 +82,25 @@ void TestListenerGuard::admit()
     QCOMPARE(guard.count(), 0);
     for (const QString& address : held)
         QCOMPARE(guard.admit(QHostAddress(address), 1), ListenerGuard::Verdict::Admitted);
+}
+
+// A flood of refusals: one line a second, the count of the others once the flood stops, and
+// the next refusal written as itself.
+void TestListenerGuard::refusalFloodFolds()
+{
+    ListenerGuard guard;
+    QStringList lines;
+    guard.setLog(QStringLiteral("T"), [&lines](int, const QString& line) { lines.append(line); });
+    guard.setAllowedNetworks(PeerNetworks::Parse(QStringLiteral("10.0.0.0/8")));
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(guard.admit(QHostAddress(QStringLiteral("192.0.2.7")), quint16(1000 + i)), ListenerGuard::Verdict::Network);
+    QCOMPARE(lines, QStringList{"T: connection from 192.0.2.7:1000 refused: network not allowed"});
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 2, 30000);
+    QCOMPARE(lines.last(), QStringLiteral("99 similar lines left out, the last: T: connection from 192.0.2.7:1099 refused: "
+                                          "network not allowed"));
+    QCOMPARE(guard.admit(QHostAddress(QStringLiteral("192.0.2.7")), 2000), ListenerGuard::Verdict::Network);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.last(), QStringLiteral("T: connection from 192.0.2.7:2000 refused: network not allowed"));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestListenerGuard)

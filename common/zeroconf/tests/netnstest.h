@@ -47,7 +47,7 @@ struct ChildRun
 // Runs one test function (and data row) of this binary again under `unshare` with the given
 // namespace options (a private network namespace by default).
 inline ChildRun RunInNamespace(const char* function, const char* dataTag,
-                               const QStringList& unshareOptions = {QStringLiteral("--net")})
+                               const QStringList& unshareOptions = {QStringLiteral("--net")}, int timeoutMs = 180000)
 {
     ChildRun run;
     QString selector = QString::fromLatin1(function);
@@ -65,7 +65,7 @@ inline ChildRun RunInNamespace(const char* function, const char* dataTag,
         run.skip = QStringLiteral("unshare is not available to make a network namespace");
         return run;
     }
-    if (!child.waitForFinished(180000)) {
+    if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished(5000);
         run.output = QString::fromLocal8Bit(child.readAll());

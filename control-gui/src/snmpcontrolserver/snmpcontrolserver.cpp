@@ -150,7 +150,8 @@ void SNMPControlServer::onSNMPDDataReceived(QByteArray data, QHostAddress addr, 
     const QString request = QString::fromUtf8(data);
     QString operation;
     const QString answer = reply(request, &operation);
-    emit logmsg(2, QStringLiteral("%1 %2 -> %3").arg(operation, request.section(QLatin1Char('|'), 0, 0), answer));
+    m_requestLog.Write(ZEDI_LOG_SITE, 2,
+                       QStringLiteral("%1 %2 -> %3").arg(operation, request.section(QLatin1Char('|'), 0, 0), answer));
     // UTF-8: user names are Cyrillic (identical to Latin-1 for ASCII).
     if (m_transport)
         m_transport->Send(answer.toUtf8(), addr, port);

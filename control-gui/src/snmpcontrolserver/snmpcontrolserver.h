@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "log/logrepeatlimiter.h"
+
 class QUDPTransport;
 
 // Makes the control GUI visible to SNMP managers: answers the local snmpd extension's text
@@ -50,6 +52,8 @@ private:
     void shutdownLibrary();
 
     QUDPTransport* m_transport = nullptr;
+    // Any local process may ask: a flood of requests is folded into a count.
+    LogSubsystem::LogRepeatLimiter m_requestLog{[this](int level, const QString& msg) { emit logmsg(uchar(level), msg); }};
     const QStringList m_servedOids;
     QStringList m_trapReceivers;
     bool m_libraryUp = false;

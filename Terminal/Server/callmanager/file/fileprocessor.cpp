@@ -51,8 +51,12 @@ void CFileProcessorTask::SetState(int state)
         }
         flag = 1;
     } else if (state == 2) {
-        flag = m_playCount != 0 && m_playsDone == m_playCount ? 2 : 0;
+        flag = m_playCount != 0 && m_playsDone >= m_playCount ? 2 : 0;
     }
+    // Once its count is reported done, the next play counts afresh: a player resumed after its
+    // end plays its count again instead of looping.
+    if (flag == 2 && !m_record)
+        m_playsDone = 0;
     Post(state, flag);
 }
 
@@ -64,7 +68,6 @@ bool CFileProcessorTask::Process()
         if (m_owner->PlayBacklog(m_slotId) > 0 && !m_drainClock.hasExpired(m_drainLimitMs))
             return true;
         SetState(2);
-        m_playsDone = 0;
         return true;
     }
     // The mixer's steps drain the slot; the file only tops its buffer up, in steps of 10 ms
@@ -84,7 +87,7 @@ bool CFileProcessorTask::Process()
         ++m_playsDone;
     if (!m_file.seek(0))
         return false;
-    if (m_playCount != 0 && m_playsDone == m_playCount) {
+    if (m_playCount != 0 && m_playsDone >= m_playCount) {
         // Ending now would cut off what the slot still holds for the mixer.
         m_owner->PlayToSlot(m_slotId, block);
         m_draining = true;
@@ -167,7 +170,10 @@ bool CFileProcessorTask::Seek(qint64 position)
     if (!m_file.isOpen() || IsRecording())
         return false;
     m_owner->ResetPlay(m_slotId);
+    // A rewind starts the play count again, also while the last play's end drains: a signal
+    // replayed from its start plays its count once more and ends.
     m_draining = false;
+    m_playsDone = 0;
     return m_file.seek(position);
 }
 

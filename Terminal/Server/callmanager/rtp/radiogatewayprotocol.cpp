@@ -155,8 +155,11 @@ int ApplyReport(const QByteArray& r, RTPRadioState& s, quint32 ownSsrc,
         if (n < 16)
             return -1;
         s.own = BigEndian32(r, 8) == ownSsrc ? 1 : 0;
+        // A text that runs past the report refuses the report.
         const int length = at(12);
-        s.text = length < n - 12 ? QString::fromLatin1(ByteReader::upToFirstZero(r.mid(13, length))) : QString();
+        if (length >= n - 12)
+            return -1;
+        s.text = QString::fromLatin1(ByteReader::upToFirstZero(r.mid(13, length)));
         return 4;
     }
     case 0x86:

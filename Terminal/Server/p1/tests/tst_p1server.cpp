@@ -164,7 +164,7 @@ private slots:
     void guiNetworks();
     void connectionsPerAddress();
     void peerThatDoesNotReadIsClosed();
-    void repeatedBadPacketsAreLoggedOnceASecond();
+    void repeatedBadPacketsFoldIntoACount();
 
 private:
     void MakeServer(const P1ServerTimings& timings = FastTimings());
@@ -417,7 +417,7 @@ void TestP1Server::peerThatDoesNotReadIsClosed()
     QVERIFY(!gui->WaitFor(P1_PING).isEmpty());
 }
 
-void TestP1Server::repeatedBadPacketsAreLoggedOnceASecond()
+void TestP1Server::repeatedBadPacketsFoldIntoACount()
 {
     MakeServer();
     auto gui = Register(P1_PING, 30000);
@@ -428,14 +428,16 @@ void TestP1Server::repeatedBadPacketsAreLoggedOnceASecond()
     }
     gui->Send(Ping(P1_PING, 99, 30000, 0));
     QVERIFY(!gui->WaitFor(P1_PING).isEmpty());
-    QCOMPARE(m_log.filter("unknown packet P1").size(), 1);
-    QCOMPARE(m_log.filter("wrong packet P1 length").size(), 1);
-    // A second later the next one passes with the count of those left out.
-    QTest::qWait(1100);
+    QCOMPARE(m_log.filter("unknown packet P1").size(), 10);
+    QCOMPARE(m_log.filter("wrong packet P1 length").size(), 10);
+    // Once the second is over, the count of the others, each kind apart, without more packets.
+    QTRY_COMPARE(m_log.filter("similar lines left out").size(), 2);
+    QCOMPARE(m_log.filter(QRegularExpression("^1 40 similar lines left out, the last: .*unknown packet P1")).size(), 1);
+    QCOMPARE(m_log.filter(QRegularExpression("^5 40 similar lines left out, the last: .*wrong packet P1 length")).size(), 1);
+    // The next one is written as itself.
     gui->Send(BuildPacket(0x7ABC, 100, 0));
-    QTRY_COMPARE(m_log.filter("unknown packet P1").size(), 2);
-    QVERIFY2(m_log.filter("unknown packet P1").last().endsWith(", 49 similar lines left out"),
-             qPrintable(m_log.filter("unknown packet P1").last()));
+    QTRY_COMPARE(m_log.filter("unknown packet P1").size(), 12);
+    QVERIFY2(!m_log.last().contains("left out"), qPrintable(m_log.last()));
 }
 
 void TestP1Server::init()

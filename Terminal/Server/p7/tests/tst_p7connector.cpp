@@ -433,17 +433,17 @@ void TestP7Connector::downloadOnlyFromTheSelectedCollectorAndCapped()
     }
     QCOMPARE(statuses.last().status, quint8(P7_TR_SAVED));
 
-    // Another host's apply answers change nothing, however many; they are logged once a second.
+    // Another host's apply answers change nothing, however many; beyond ten a second they are
+    // folded into a count.
     P7_APPLY_ANS_PACKET apply;
     apply.reqID = ready.reqID;
     apply.seID = ready.seID;
     apply.confVer = 9;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 15; ++i)
         foreign.SendApply(apply, terminal);
-    QTRY_VERIFY(!Lines().filter(QStringLiteral("ignored: not the selected server")).isEmpty());
-    QTest::qWait(200);
+    QTRY_VERIFY(!Lines().filter(QStringLiteral("5 similar lines left out, the last: ERROR: ANSWER from")).isEmpty());
     QCOMPARE(downloaded.count(), 0);
-    QCOMPARE(Lines().filter(QStringLiteral("ignored: not the selected server")).size(), 1);
+    QCOMPARE(Lines().filter(QStringLiteral("ignored: not the selected server")).size(), 11);
     // The selected collector's answer completes it.
     collector.SendApply(apply, terminal);
     QTRY_COMPARE(downloaded.count(), 1);

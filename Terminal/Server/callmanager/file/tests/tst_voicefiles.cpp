@@ -79,6 +79,14 @@ public:
     QHash<quint64, QList<QByteArray>> blocks;
 };
 
+// An owner whose slot holds audio the mixer has not taken yet.
+class BackloggedOwner : public FakeOwner
+{
+public:
+    int PlayBacklog(quint64) override { return backlog; }
+    int backlog = 0;
+};
+
 class RecordingQueue : public SlotSignallingInterface<SlotMSG>
 {
 public:
@@ -215,6 +223,54 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(owner.Played(11).size(), 6 * voice.size(), 5000);
         QCOMPARE(owner.Played(11), voice + voice + voice + voice + voice + voice);
         processor.Stop();
+    }
+
+    // A signal played once and started again while its end still drains (a key pressed twice
+    // in quick succession), or resumed after its end, plays once more and ends: it never loops.
+    // The task is stepped here as the file thread steps it.
+    void playerStartedAgainPlaysItsCountOnce()
+    {
+        const QByteArray voice = Pattern(800, 9); // 100 ms
+        WriteVoice("once.alaw", voice);
+        BackloggedOwner owner;
+        CFileProcessorTask task(&owner, 21, false, "once.alaw", 1);
+        QVERIFY(task.Open());
+        const auto ends = [&owner] {
+            int n = 0;
+            for (const FileEvent& e : owner.Events())
+                n += e.code == 2 && e.flag == 2 ? 1 : 0;
+            return n;
+        };
+        task.SetState(3);
+        owner.backlog = 400; // the mixer still holds 50 ms: the end waits for it
+        QVERIFY(task.Process());
+        QCOMPARE(owner.Played(21), voice);
+        QVERIFY(task.Process());
+        QCOMPARE(ends(), 0);
+
+        // Rewound during the drain: one more play, then the end.
+        QVERIFY(task.Seek(0));
+        owner.backlog = 0;
+        for (int step = 0; step < 4 && ends() == 0; ++step)
+            QVERIFY(task.Process());
+        QCOMPARE(ends(), 1);
+        QCOMPARE(owner.Played(21), voice + voice);
+        QCOMPARE(task.State(), 2);
+
+        // Paused while its end drains (taken off its listeners), then played again without a
+        // rewind: once more from the start, then the end.
+        task.SetState(3);
+        owner.backlog = 400;
+        QVERIFY(task.Process());
+        QCOMPARE(owner.Played(21), voice + voice + voice);
+        task.SetState(2);
+        QCOMPARE(ends(), 2);
+        owner.backlog = 0;
+        task.SetState(3);
+        for (int step = 0; step < 4 && ends() == 2; ++step)
+            QVERIFY(task.Process());
+        QCOMPARE(ends(), 3);
+        QCOMPARE(owner.Played(21), voice + voice + voice + voice);
     }
 
     void loopingPlayerJoinsTailAndHeadAndSeeks()

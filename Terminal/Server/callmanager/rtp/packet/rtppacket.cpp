@@ -177,8 +177,9 @@ bool RTCPCompound::Parse(const QByteArray& datagram, RTCPCompound& compound)
                 quint8 size = 0;
                 while (r.readUInt8(item) && item != 0 && r.readUInt8(size)) {
                     QByteArray text;
+                    // An item that runs past its packet refuses the compound.
                     if (!r.readBytes(size, text))
-                        break;
+                        return false;
                     if (item == 1) {
                         c.cname = QString::fromUtf8(text);
                         break;

@@ -36,6 +36,7 @@ void CRTSP_TCP_Producer::Clear()
 {
     m_buffer.clear();
     m_current.Reset();
+    m_skip = 0;
 }
 
 void CRTSP_TCP_Producer::tcp_data_received(const QByteArray& data)
@@ -57,15 +58,35 @@ void CRTSP_TCP_Producer::Emit()
     m_current.Reset();
 }
 
+void CRTSP_TCP_Producer::PassOver(qint64 length, const QString& what)
+{
+    // Longer than the buffer may ever hold: its bytes are dropped as they come, and the unit
+    // after it is read as usual.
+    qInfo().noquote() << QStringLiteral("RTSP %1 of %2 bytes is longer than the %3-byte receive buffer - passed over")
+                             .arg(what)
+                             .arg(length)
+                             .arg(BufferLimit);
+    m_current.Reset();
+    m_skip = length;
+}
+
 void CRTSP_TCP_Producer::Cut()
 {
     auto wait = [this] {
         if (m_buffer.size() > BufferLimit) {
             qInfo().noquote() << QStringLiteral("RTSP receive buffer above %1 bytes without a message - discarded").arg(BufferLimit);
             m_buffer.clear();
+            // What was waiting for these bytes went with them: the next unit starts afresh.
+            m_current.Reset();
         }
     };
     while (!m_buffer.isEmpty()) {
+        if (m_skip > 0) {
+            const int dropped = int(qMin(m_skip, qint64(m_buffer.size())));
+            m_buffer.remove(0, dropped);
+            m_skip -= dropped;
+            continue;
+        }
         const int kind = m_current.MsgKind();
         if (kind != CRTSPMsg::Empty && kind != CRTSPMsg::Invalid && m_current.PendingLength() != 0) {
             const int pending = m_current.PendingLength();
@@ -102,6 +123,9 @@ void CRTSP_TCP_Producer::Cut()
             m_current = parsed;
             if (m_current.MsgKind() == CRTSPMsg::Invalid) {
                 qInfo().noquote() << QStringLiteral("parse rtsp msg: [%1] - error").arg(QString::fromLatin1(block));
+                // A refused body is no message start either.
+                if (m_current.PendingLength() > 0)
+                    PassOver(m_current.PendingLength(), QStringLiteral("message body"));
                 m_current.Reset();
             } else if (m_current.PendingLength() == 0) {
                 Emit();
@@ -110,6 +134,10 @@ void CRTSP_TCP_Producer::Cut()
         }
         const int length = (quint8(m_buffer[0]) << 8) | quint8(m_buffer[1]);
         m_buffer.remove(0, 2);
+        if (length > BufferLimit) {
+            PassOver(length, QStringLiteral("interleaved frame on channel %1").arg(channel));
+            continue;
+        }
         CRTSPMsg head(selector, frameByte, channel, length);
         m_current = head;
         if (length == 0)

@@ -22,6 +22,8 @@ public:
     // A new connection starts clean: nothing of the last one may be taken for its start.
     void Clear();
     int Buffered() const { return m_buffer.size(); }
+    // Bytes of a unit too long for the buffer that are yet to come and be dropped.
+    qint64 Skipping() const { return m_skip; }
 
 signals:
     void msg_received(const RTSP_PARSER::CRTSPMsg& msg);
@@ -34,10 +36,13 @@ public slots:
 private:
     void Cut();
     void Emit();
+    void PassOver(qint64 length, const QString& what);
 
     QByteArray m_buffer;
     QTPKTClientTransport* m_transport;
     RTSP_PARSER::CRTSPMsg m_current;
+    // Bytes still to drop of a unit too long for the buffer.
+    qint64 m_skip = 0;
 };
 
 // Base of an RTSP client: owns the connection and its producer, numbers requests, keeps the

@@ -1,5 +1,7 @@
 #include "rtspmsg.h"
 
+#include <limits>
+
 #include "version/buildversion.h"
 
 #include <QDebug>
@@ -241,6 +243,9 @@ void CRTSPMsg::Parse(const QByteArray& block)
             if (!ok || value > uint(MaxBodyLength)) {
                 qInfo().noquote() << QStringLiteral("RTSP error (Invalid attribute <Content-Length>=<%1>)").arg(length);
                 m_kind = Invalid;
+                // The reader passes over a body it refuses, so that the next message is found.
+                if (ok)
+                    m_pending = int(qMin(value, uint(std::numeric_limits<int>::max())));
             } else {
                 m_pending = int(value);
             }

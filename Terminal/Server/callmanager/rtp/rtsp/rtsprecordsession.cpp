@@ -1,6 +1,7 @@
 #include "rtsprecordsession.h"
 
 #include <QDebug>
+#include <QTimerEvent>
 
 using RTSP_PARSER::CRTSPMsg;
 
@@ -51,6 +52,8 @@ CRTSP_Client_Record_Session::CRTSP_Client_Record_Session(QObject* parent, const 
     m_sdp = BuildSdp();
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &CRTSP_Client_Record_Session::Retry);
+    m_answerTimer.setSingleShot(true);
+    connect(&m_answerTimer, &QTimer::timeout, this, &CRTSP_Client_Record_Session::AnswerTimedOut);
 }
 
 CRTSP_Client_Record_Session::~CRTSP_Client_Record_Session() = default;
@@ -188,6 +191,8 @@ bool CRTSP_Client_Record_Session::SendRequest(CRTSPMsg& request)
     QString cseq;
     request.GetHeader(QStringLiteral("CSeq"), cseq);
     m_stateCSeq = cseq.toUInt();
+    // Also when the write failed: no answer will come then either.
+    m_answerTimer.start(m_answerTimeoutMs);
     return SendMsg(&request);
 }
 
@@ -250,6 +255,7 @@ void CRTSP_Client_Record_Session::Connect()
 
 void CRTSP_Client_Record_Session::OnServerConnected()
 {
+    m_keepAliveOutstanding = false;
     CRTSP_Client_Session::OnServerConnected();
     SetStatus(RecorderTear);
     if (!SendAnnounce())
@@ -260,7 +266,46 @@ void CRTSP_Client_Record_Session::OnServerDisconnected(bool pt)
 {
     CRTSP_Client_Session::OnServerDisconnected(pt);
     m_retryTimer.stop();
+    m_answerTimer.stop();
+    m_keepAliveOutstanding = false;
     SetStatus(RecorderWaitConnect);
+}
+
+void CRTSP_Client_Record_Session::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_keepAliveTimer || !m_connected) {
+        CRTSP_Client_Session::timerEvent(event);
+        return;
+    }
+    if (m_keepAliveOutstanding) {
+        Restart(QStringLiteral("keep-alive (CSeq %1) not answered within %2 ms").arg(m_keepAliveCSeq).arg(KeepAliveMs));
+        return;
+    }
+    const quint32 before = m_keepAliveCSeq;
+    CRTSP_Client_Session::timerEvent(event);
+    m_keepAliveOutstanding = m_keepAliveCSeq != before;
+}
+
+void CRTSP_Client_Record_Session::AnswerTimedOut()
+{
+    if (!m_connected)
+        return;
+    Restart(QStringLiteral("%1 (CSeq %2) not answered within %3 ms")
+                .arg(m_lastStateRequest.MethodName())
+                .arg(m_stateCSeq)
+                .arg(m_answerTimeoutMs));
+}
+
+void CRTSP_Client_Record_Session::Restart(const QString& why)
+{
+    qCritical().noquote() << QStringLiteral("ed137 Recorder {%1} %2 - session restarted").arg(Name(), why);
+    // The recorder's session is unknown now; the new connection sets up another.
+    m_sessionId.clear();
+    const bool blocked = m_transport->blockSignals(true);
+    m_transport->Close(true);
+    m_transport->blockSignals(blocked);
+    m_producer->Clear();
+    OnServerDisconnected(false);
 }
 
 void CRTSP_Client_Record_Session::OnMsgReceived(const CRTSPMsg& msg)
@@ -297,8 +342,11 @@ void CRTSP_Client_Record_Session::HandleResponse(const CRTSPMsg& msg)
     if (!ok)
         return;
     const int code = msg.StatusCode();
+    if (cseq == m_keepAliveCSeq)
+        m_keepAliveOutstanding = false;
 
     if (cseq == m_stateCSeq) {
+        m_answerTimer.stop();
         switch (m_status) {
         case RecorderTear:
             if (code != 200)

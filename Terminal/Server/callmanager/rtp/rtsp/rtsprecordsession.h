@@ -39,6 +39,9 @@ class CRTSP_Client_Record_Session : public CRTSP_Client_Session
 public:
     static const int RetryFirstMs = 3000;
     static const int RetryMaxMs = 60000;
+    // A state request unanswered this long restarts the session; so does a keep-alive still
+    // unanswered when the next one is due.
+    static const int AnswerTimeoutMs = 5000;
 
     CRTSP_Client_Record_Session(QObject* parent, const QHostAddress& recorder, quint16 port, quint8 framing,
                                 int channel, bool rtcpChannel, const QHostAddress& localAddress, quint16 localRtpPort,
@@ -59,6 +62,8 @@ public:
     const QString& Uri() const { return m_uri; }
     const QString& Sdp() const { return m_sdp; }
     int RetryDelay() const { return m_retryDelay; }
+    // Tests shorten the wait for an answer.
+    void SetAnswerTimeout(int ms) { m_answerTimeoutMs = ms; }
 
     QString BuildTransport() const;
     bool SelectTransport(const QString& spec);
@@ -74,8 +79,13 @@ public slots:
     void OnServerConnected() override;
     void OnMsgReceived(const RTSP_PARSER::CRTSPMsg& msg) override;
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     void SetStatus(ERTSPRecorderStatus status);
+    void AnswerTimedOut();
+    void Restart(const QString& why);
     QString BuildSdp() const;
     bool SendRequest(RTSP_PARSER::CRTSPMsg& request);
     bool SendAnnounce();
@@ -102,4 +112,9 @@ private:
     // A refused or unsent step is tried again while the link stays up, ever more slowly.
     QTimer m_retryTimer;
     int m_retryDelay = RetryFirstMs;
+    // The recorder must answer: a lost answer or a stream that no longer reads would leave the
+    // session waiting for ever.
+    QTimer m_answerTimer;
+    int m_answerTimeoutMs = AnswerTimeoutMs;
+    bool m_keepAliveOutstanding = false;
 };

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 #include <functional>
 #include <memory>
@@ -38,9 +39,14 @@ public:
     // Answer to one request: status code and extra header lines ("Name: value").
     struct Answer
     {
+        Answer(int c = 200, const QStringList& h = {}, bool s = false, const QByteArray& b = {})
+            : code(c), headers(h), silent(s), before(b)
+        {
+        }
         int code = 200;
         QStringList headers;
         bool silent = false; // no answer at all
+        QByteArray before;   // written just before the answer (an interleaved frame, say)
     };
 
     RecorderSimulator()
@@ -116,6 +122,17 @@ public:
 
     QString setupTransport = QStringLiteral("RTP/AVP/TCP;interleaved=0-1");
     QString sessionHeader = QStringLiteral("4711;timeout=60");
+
+    // A "$" frame on the channel with that many bytes of payload.
+    static QByteArray DollarFrame(int channel, int length)
+    {
+        QByteArray frame(4, 0);
+        frame[0] = '$';
+        frame[1] = char(channel);
+        frame[2] = char((length >> 8) & 0xFF);
+        frame[3] = char(length & 0xFF);
+        return frame + QByteArray(length, 'r');
+    }
     // Scripted answers by method, taken in order; an empty list gives the default.
     QHash<QString, QList<Answer>> script;
 
@@ -185,13 +202,26 @@ private:
         } else if (r.method == QLatin1String("SETUP")) {
             a.headers << QStringLiteral("Session: ") + sessionHeader << QStringLiteral("Transport: ") + setupTransport;
         }
-        if (a.silent)
-            return;
-        QByteArray out = "RTSP/1.0 " + QByteArray::number(a.code) + " " + (a.code == 200 ? "OK" : "Refused") + "\r\n";
-        out += "CSeq: " + r.Header(QStringLiteral("CSeq")).toLatin1() + "\r\n";
-        for (const QString& h : a.headers)
-            out += h.toLatin1() + "\r\n";
-        out += "\r\n";
-        Write(out);
+        QByteArray out;
+        if (!a.silent) {
+            out = "RTSP/1.0 " + QByteArray::number(a.code) + " " + (a.code == 200 ? "OK" : "Refused") + "\r\n";
+            out += "CSeq: " + r.Header(QStringLiteral("CSeq")).toLatin1() + "\r\n";
+            for (const QString& h : a.headers)
+                out += h.toLatin1() + "\r\n";
+            out += "\r\n";
+        }
+        if (a.before.isEmpty())
+            Write(out);
+        else
+            WriteInPieces(a.before + out);
+    }
+
+    // As a recorder's stream arrives on a real network: in segments the client reads one by one.
+    void WriteInPieces(const QByteArray& bytes)
+    {
+        const int piece = 4096;
+        Write(bytes.left(piece));
+        if (bytes.size() > piece)
+            QTimer::singleShot(5, this, [this, rest = bytes.mid(piece)] { WriteInPieces(rest); });
     }
 };

@@ -186,6 +186,10 @@ private slots:
         QCOMPARE(rr.ssrc, 7u);
         QVERIFY(!RTCPCompound::Parse(Hex("81 ca 00 02 00 00 00 07 01 00 00 00"), rr)); // SDES first
         QVERIFY(!RTCPCompound::Parse(Hex("80 c9 00 05 00 00 00 07"), rr));             // length beyond end
+        // A CNAME up to the end of its packet is read; one byte more refuses the compound.
+        QVERIFY(RTCPCompound::Parse(Hex("80 c9 00 01 00 00 00 07 81 ca 00 02 00 00 00 07 01 02 61 62"), rr));
+        QCOMPARE(rr.cname, QStringLiteral("ab"));
+        QVERIFY(!RTCPCompound::Parse(Hex("80 c9 00 01 00 00 00 07 81 ca 00 02 00 00 00 07 01 03 61 62"), rr));
     }
 
     void sessionCountersAndTimestamps()
@@ -363,8 +367,11 @@ private slots:
         QTest::newRow("0x84 too short") << Hex("84 ff 00 00 00 00 00 03") << -1 << "prio=15 T=1 P=1 R=1 S=1 chan=0";
         QTest::newRow("0x85 text AB") << Hex("85 04 00 00 00 00 00 00 00 00 00 2a 02 41 42 00") << 4
                                       << "text=AB own=1 P=1";
-        QTest::newRow("0x85 text too long") << Hex("85 04 00 00 00 00 00 00 00 00 00 2a 04 41 42 43") << 4
-                                            << "text= own=1";
+        QTest::newRow("0x85 text up to the end") << Hex("85 04 00 00 00 00 00 00 00 00 00 2a 03 41 42 43") << 4
+                                                 << "text=ABC own=1";
+        // A text length one past the report refuses it whole.
+        QTest::newRow("0x85 text one past the end") << Hex("85 04 00 00 00 00 00 00 00 00 00 2a 04 41 42 43") << -1
+                                                    << "text= own=1";
         QTest::newRow("0x85 other SSRC") << Hex("85 04 00 00 00 00 00 00 00 00 00 2b 00 00 00 00") << 4 << "own=0";
         QTest::newRow("0x83 quality") << Hex("83 00 00 00 00 00 01 02") << 2 << "value=258";
         QTest::newRow("0x86 reserve") << Hex("86 00 00 00 04 05 00 00") << 5 << "extra1=1284";

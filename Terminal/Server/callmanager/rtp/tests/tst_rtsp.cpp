@@ -50,6 +50,8 @@ class TestRtsp : public QObject
 
 private slots:
     void producerCutsTheStream();
+    void producerPassesOverLongUnits_data();
+    void producerPassesOverLongUnits();
     void sessionRedialsAndKeepsAlive();
     void uriAndSdp();
     void transportOffer_data();
@@ -61,6 +63,9 @@ private slots:
     void refusedSetupAndRecord();
     void udpTransportSendsToTheRecorderOnly();
     void redialStartsTheExchangeAgain();
+    void longFrameBeforeAnAnswer();
+    void unansweredRequestRestarts();
+    void unansweredKeepAliveRestarts();
 
     void parse_data()
     {
@@ -86,8 +91,9 @@ private slots:
             << int(CRTSPMsg::ANNOUNCE) << "rtsp://r/x" << 12;
         QTest::newRow("content-length with letters")
             << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: 12ab\r\n\r\n") << 3 << -1 << "" << 0;
+        // Refused, and still telling the reader how much body to pass over.
         QTest::newRow("content-length above the limit")
-            << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: 999999999\r\n\r\n") << 3 << -1 << "" << 0;
+            << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: 999999999\r\n\r\n") << 3 << -1 << "" << 999999999;
         QTest::newRow("stray empty line first")
             << QByteArray("\r\nRTSP/1.0 200 OK\r\nSession: 77\r\n\r\n") << 2 << 200 << "OK" << 0;
         QTest::newRow("garbage then status line")
@@ -273,6 +279,57 @@ void TestRtsp::producerCutsTheStream()
     QCOMPARE(producer.Buffered(), 0);
     producer.tcp_data_received("RTSP/1.0 200 OK\r\n\r\n");
     QCOMPARE(c.got.size(), 8);
+}
+
+void TestRtsp::producerPassesOverLongUnits_data()
+{
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<bool>("logged");
+    const QByteArray hashFrame = QByteArray("#\x00\x00\x07\xFF\xFF", 6) + QByteArray(65535, 'h');
+    QTest::newRow("$ frame of 40000, one segment") << RecorderSimulator::DollarFrame(0, 40000) << 0 << true;
+    QTest::newRow("$ frame of 40000, 1000 bytes a time") << RecorderSimulator::DollarFrame(1, 40000) << 1000 << true;
+    QTest::newRow("# frame of 65535, 4096 bytes a time") << hashFrame << 4096 << true;
+    QTest::newRow("refused body of 40000") << QByteArray("RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: 40000\r\n\r\n")
+                                                    + QByteArray(40000, 'b')
+                                           << 3000 << true;
+    // Just within the buffer: kept and handed on; one byte more is passed over.
+    QTest::newRow("$ frame of 32768") << RecorderSimulator::DollarFrame(2, CRTSP_TCP_Producer::BufferLimit) << 5000 << false;
+    QTest::newRow("$ frame of 32769") << RecorderSimulator::DollarFrame(2, CRTSP_TCP_Producer::BufferLimit + 1) << 5000 << true;
+}
+
+// A unit longer than the receive buffer is dropped as it comes, and the reading goes on with
+// the unit after it.
+void TestRtsp::producerPassesOverLongUnits()
+{
+    QFETCH(QByteArray, unit);
+    QFETCH(int, chunk);
+    QFETCH(bool, logged);
+    QTPKTClientTransport transport;
+    CRTSP_TCP_Producer producer(&transport);
+    Collector c;
+    connect(&producer, &CRTSP_TCP_Producer::msg_received, &c, [&](const CRTSPMsg& m) { c.Take(m); });
+    if (logged)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^RTSP .* bytes is longer than the 32768-byte receive buffer - passed over$"));
+    if (unit.startsWith("RTSP/")) {
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^RTSP error \\(Invalid attribute <Content-Length>=<40000>\\)$"));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("(?s)^parse rtsp msg: .* - error$"));
+    }
+    const QByteArray stream = unit + "RTSP/1.0 200 OK\r\nCSeq: 5\r\n\r\n" + RecorderSimulator::DollarFrame(3, 4);
+    for (int at = 0; at < stream.size(); at += chunk > 0 ? chunk : stream.size()) {
+        producer.tcp_data_received(stream.mid(at, chunk > 0 ? chunk : -1));
+        QVERIFY(producer.Buffered() <= CRTSP_TCP_Producer::BufferLimit);
+    }
+    const int kept = logged ? 0 : 1;
+    QCOMPARE(c.got.size(), kept + 2);
+    if (!logged)
+        QCOMPARE(c.got[0].body.size(), CRTSP_TCP_Producer::BufferLimit);
+    QCOMPARE(c.got[kept].kind, int(CRTSPMsg::Response));
+    QCOMPARE(c.got[kept].headers, QStringList{"CSeq: 5"});
+    QCOMPARE(c.got[kept + 1].channel, quint16(3));
+    QCOMPARE(c.got[kept + 1].body, QByteArray(4, 'r'));
+    QCOMPARE(producer.Buffered(), 0);
+    QCOMPARE(producer.Skipping(), qint64(0));
 }
 
 void TestRtsp::sessionRedialsAndKeepsAlive()
@@ -596,6 +653,88 @@ void TestRtsp::redialStartsTheExchangeAgain()
     QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
     QCOMPARE(rec.connections, 2);
     QCOMPARE(rec.Requests("SETUP").last().Header("CSeq"), QString("4")); // the counter goes on
+}
+
+// The recorder sends a frame of 40,000 bytes on the session's connection before its answers:
+// the session still reads them and records, also when it happens a second time.
+void TestRtsp::longFrameBeforeAnAnswer()
+{
+    RecorderSimulator rec;
+    const QByteArray frame = RecorderSimulator::DollarFrame(0, 40000);
+    rec.script["ANNOUNCE"] = {RecorderSimulator::Answer{200, {}, false, frame}};
+    Recording r(rec.Port());
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^RTSP interleaved frame on channel 0 of 40000 bytes is longer"));
+    r.session.Connect();
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
+    QCOMPARE(r.Statuses(), QList<int>({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(rec.Requests("SETUP").size(), 1);
+    QVERIFY(r.session.SendMediaPacket(false, "rtp"));
+    QVERIFY(RecorderSimulator::Wait([&] { return rec.frames.size() == 1; }));
+
+    // Again before the answer to a keep-alive that ends the session, and before the new set-up's.
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^RTSP interleaved frame on channel 0 of 40000 bytes is longer"));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^RTSP interleaved frame on channel 0 of 40000 bytes is longer"));
+    rec.script["GET_PARAMETER"] = {RecorderSimulator::Answer{454, {}, false, frame}};
+    rec.script["SETUP"] = {RecorderSimulator::Answer{200, {"Session: 99", "Transport: RTP/AVP/TCP;interleaved=0-1"}, false, frame}};
+    QVERIFY(r.session.SendGetParameterKeepAlive());
+    QVERIFY(rec.WaitFor("RECORD", 2));
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
+    QCOMPARE(r.Statuses().mid(6), QList<int>({2, 3, 4, 5, 6}));
+    QCOMPARE(rec.Requests("RECORD").last().Header("Session"), QString("99"));
+    QCOMPARE(rec.connections, 1);
+}
+
+// Each state request left unanswered once, in turn: after the time-out the session starts anew
+// on a new connection, gets one step further each time, and records once the recorder answers.
+void TestRtsp::unansweredRequestRestarts()
+{
+    RecorderSimulator rec;
+    const QStringList steps{"ANNOUNCE", "SETUP", "RECORD"};
+    for (const QString& method : steps)
+        rec.script[method] = {RecorderSimulator::Answer{200, {}, true}};
+    Recording r(rec.Port());
+    r.session.SetAnswerTimeout(800);
+    for (const QString& method : steps)
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^ed137 Recorder \\{127\\.0\\.0\\.1:%1<[^>]*>\\} %2 "
+                                                                              "\\(CSeq \\d+\\) not answered within 800 ms - "
+                                                                              "session restarted$")
+                                                                   .arg(rec.Port())
+                                                                   .arg(method)));
+    r.session.Connect();
+    const QList<int> waiting{int(RecorderTear), int(RecorderWaitSetup), int(RecorderWaitRecord)};
+    for (int i = 0; i < steps.size(); ++i) {
+        QVERIFY(rec.WaitFor(steps[i]));
+        QCOMPARE(int(r.session.Status()), waiting[i]);
+        QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderWaitConnect), 5000);
+        const qint64 waited = rec.clock.elapsed() - rec.Requests(steps[i]).first().atMs;
+        QVERIFY2(waited >= 700, qPrintable(steps[i] + ": " + QString::number(waited)));
+        QVERIFY(r.session.SessionId().isEmpty());
+        QVERIFY(RecorderSimulator::Wait([&] { return rec.connections == i + 2; }, 8000));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderRecording), 5000);
+    QCOMPARE(rec.Requests("ANNOUNCE").size(), 4);
+    QCOMPARE(rec.Requests("SETUP").size(), 3);
+    QCOMPARE(rec.Requests("RECORD").size(), 2);
+    QCOMPARE(r.session.SessionId(), QString("4711"));
+}
+
+// A keep-alive still unanswered when the next one is due restarts the session as well.
+void TestRtsp::unansweredKeepAliveRestarts()
+{
+    RecorderSimulator rec;
+    rec.script["GET_PARAMETER"] = {RecorderSimulator::Answer{200, {}, true}};
+    Recording r(rec.Port());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ed137 Recorder \\{.*\\} keep-alive \\(CSeq 4\\) not answered "
+                                                           "within 5000 ms - session restarted$"));
+    r.session.Connect();
+    QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
+    QVERIFY(rec.WaitFor("GET_PARAMETER", 1, 7000));
+    QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderWaitConnect), 7000);
+    const qint64 waited = rec.clock.elapsed() - rec.Requests("GET_PARAMETER").first().atMs;
+    QVERIFY2(waited >= 4500, qPrintable(QString::number(waited)));
+    QCOMPARE(rec.Requests("GET_PARAMETER").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderRecording), 8000);
+    QCOMPARE(rec.connections, 2);
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestRtsp)

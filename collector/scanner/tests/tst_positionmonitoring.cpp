@@ -1,0 +1,333 @@
+// The monitoring of an operator position from end to end: the real terminal GUI on the real
+// terminal server, its status agent behind a private snmpd (the pass-through program), the
+// agent's traps through a private snmptrapd that hands each one on to the collector's forwarded
+// trap receiver, and the scanner on the embedded database with the real php.
+#include "csnmpscanner.h"
+#include "database/czurvdatabase.h"
+#include "fbtestsupport.h"
+#include "scannertestsupport.h"
+#include "panelforms.h"
+#include "snmptrapreceivers.h"
+#include "testsupport/eventwait.h"
+#include "testsupport/freeports.h"
+#include "testsupport/guiprogramrun.h"
+#include "testsupport/programplacement.h"
+#include "testsupport/snmpfixtures.h"
+#include "testsupport/terminalserverrun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+#include "testsupport/testmain.h"
+
+#include <csignal>
+#include <memory>
+
+using namespace SnmpTestSupport;
+
+namespace {
+
+const QString P = QStringLiteral(".1.3.6.1.4.1.120312.3");
+const QString TermState = P + QStringLiteral(".1.1.0");
+const QString Working = QStringLiteral("Позиция работает");
+const QString NotWorking = QStringLiteral("Позиция не работает");
+const int PollPeriodMs = 1000;
+
+// The position 500 at 127.0.0.1:<port> with one unit 501 whose status follows the published
+// terminal state, polled every second: 2 and 3 are a working position.
+QStringList Model(quint16 port)
+{
+    const QString logic = QStringLiteral("foreach ($IN_DATA as $oid => $v) { if ($oid === '%1') { $up = intval($v['VALUE']) >= 2; "
+                                         "compareStatus($v['RE'], $up ? 0 : 3, $up ? '%2' : '%3', $v['RE_STATUS']); } }")
+                              .arg(TermState, Working, NotWorking);
+    return {
+        "insert into tb_sys_element_types (se_type_id, se_type_desc) values (901, 'Position')",
+        "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, "
+        "is_trap_oid, method, timeout, retry_count, description) "
+        "values (9101, '" + TermState + "', 901, 1, 0, 1, 0, 'get', 1, 1, 'state')",
+        "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 901, 'Position 1')",
+        "insert into tb_ip_address (host_id, host_ip) values (500, '127.0.0.1')",
+        QStringLiteral("insert into tb_snmp_comunity (se_id, comunity, port) values (500, 'tuxedo', %1)").arg(port),
+        "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (501, 1, 500, 0, 'Unit')",
+        "execute procedure SNMP_RE_ELEMENT_CREATED(501)",
+        "insert into tb_snmp_logic (se_type_id, logic_text) values (901, '" + QString(logic).replace("'", "''") + "')",
+    };
+}
+
+// The agent copied into a scratch folder with its settings; its log copy comes to this process.
+class AgentRun
+{
+public:
+    AgentRun() { m_log.bind(QHostAddress(QHostAddress::LocalHost), 0); }
+    ~AgentRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool start(quint16 port, quint16 bridge)
+    {
+        const QString program = m_dir.filePath("status-agent");
+        QFile conf(m_dir.filePath("status-agent.conf"));
+        if (!PlaceProgram(QStringLiteral(STATUS_AGENT_BINARY), program) || !conf.open(QIODevice::WriteOnly))
+            return false;
+        conf.write(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=127.0.0.1:%1\nServerPort=%2\nBridgePort=%3\nTrapCommunity=tuxedo\n")
+                       .arg(m_log.localPort())
+                       .arg(port)
+                       .arg(bridge)
+                       .toUtf8());
+        conf.close();
+        QDir().mkpath(m_dir.filePath("units"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEDI_SYSTEMD_UNIT_DIR", m_dir.filePath("units"));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_dir.path());
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program, {"--run"});
+        return m_process.waitForStarted()
+            && QTest::qWaitFor([&] { return !lines().filter(QStringLiteral("P2 server [port=%1] - STARTED").arg(port)).isEmpty(); },
+                               TestSupport::ProgramStartMs);
+    }
+    QStringList lines()
+    {
+        while (m_log.hasPendingDatagrams()) {
+            QByteArray datagram(int(m_log.pendingDatagramSize()), 0);
+            m_log.readDatagram(datagram.data(), datagram.size());
+            const QString line = QString::fromUtf8(datagram);
+            const int at = line.indexOf(QLatin1String("] "));
+            m_lines << (at >= 0 ? line.mid(at + 2) : line);
+        }
+        return m_lines;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QUdpSocket m_log;
+    QStringList m_lines;
+};
+
+} // namespace
+
+class TestPositionMonitoring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void followsTheTerminalGui();
+
+private:
+    // The stored terminal state and the unit's status, "<value>/<status>".
+    QString stored();
+    // The unit's statuses in the journal, in order.
+    QStringList journal();
+    bool waitStored(const QString& state, int timeoutMs);
+    // Waits until the scanner has stored `count` more polls of the variable.
+    bool waitPolls(int count);
+    QString published();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CZURVDatabase> m_db;
+    std::unique_ptr<CSNMPScanner> m_scanner;
+    std::unique_ptr<SnmpDaemon> m_snmpd;
+    QStringList m_log;
+    int m_paramId = -1;
+};
+
+void TestPositionMonitoring::initTestCase()
+{
+    const QString missing = ScannerTest::MissingPrerequisite();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QVERIFY(m_dir.isValid());
+}
+
+void TestPositionMonitoring::cleanup()
+{
+    if (m_scanner)
+        m_scanner->stopScanning();
+    m_scanner.reset();
+    m_db.reset();
+    m_snmpd.reset();
+}
+
+QString TestPositionMonitoring::stored()
+{
+    const QString value = FbTest::firstValue(m_db.get(), QStringLiteral("select oid_value from tb_snmp_param_statuses "
+                                                                        "where param_id = %1").arg(m_paramId))
+                              .toString();
+    const QVariant status = FbTest::firstValue(m_db.get(), "select status from tb_removable_elements where re_id = 501");
+    return value + QLatin1Char('/') + (status.isNull() ? QStringLiteral("null") : status.toString());
+}
+
+QStringList TestPositionMonitoring::journal()
+{
+    QStringList entries;
+    QSqlQuery query(*m_db->connection());
+    // The unit's own statuses; the variable and reset notes of the same log are left out.
+    if (query.exec("select description from tb_sys_monitoring_log where re_id = 501 order by log_id"))
+        while (query.next())
+            if (query.value(0).toString() == Working || query.value(0).toString() == NotWorking)
+                entries << query.value(0).toString();
+    return entries;
+}
+
+bool TestPositionMonitoring::waitStored(const QString& state, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return stored() == state; }, timeoutMs);
+}
+
+bool TestPositionMonitoring::waitPolls(int count)
+{
+    const QString line = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=").arg(m_paramId).arg(TermState);
+    const int before = m_log.filter(line).size();
+    return QTest::qWaitFor([&] { return m_log.filter(line).size() >= before + count; }, TestSupport::EventWaitMs);
+}
+
+QString TestPositionMonitoring::published()
+{
+    const SnmpDaemon::ToolResult result = m_snmpd->run("snmpget", {TermState});
+    return result.exitCode == 0 ? result.out.section(QLatin1String("INTEGER: "), 1).trimmed() : QString();
+}
+
+// The traps the position sends as it comes up are held back by a busy trap daemon and handed on
+// only after the collector has polled the working position: they change nothing and file no
+// journal entry. Then the GUI hangs (SIGSTOP) until its server drops it, and goes on (SIGCONT):
+// the position is "not working" and, within a poll period of the GUI's return, "working" again,
+// although the GUI's quick states after its return (locked, loading, ready) come as a burst of
+// traps. Twice.
+void TestPositionMonitoring::followsTheTerminalGui()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
+    QSKIP("the terminal GUI or server is not built");
+#else
+    // The forwarded trap receiver, and the trap daemon in front of it: each trap goes to a
+    // program of its own that waits while the gate file is missing.
+    CSNMPTrapper trapper;
+    const quint16 forwardPort = FreeUdpPort();
+    QVERIFY(trapper.open(forwardPort));
+    const QString gate = m_dir.filePath("gate-open");
+    const QString handler = m_dir.filePath("forward.sh");
+    {
+        QFile script(handler);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        // One write of the whole text: one datagram per trap.
+        script.write(QStringLiteral("#!/bin/bash\nheld=$(mktemp -p '%3')\ncat >\"$held\"\n"
+                                    "while [ ! -e '%1' ]; do sleep 0.05; done\n"
+                                    "cat \"$held\" >/dev/udp/127.0.0.1/%2\nrm -f \"$held\"\n")
+                         .arg(gate)
+                         .arg(forwardPort)
+                         .arg(m_dir.path())
+                         .toUtf8());
+    }
+    TrapReceiver daemon(QStringLiteral("fixture-only"));
+    daemon.addConfigLine("authCommunity log,execute,net tuxedo");
+    daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash %1").arg(handler));
+    QString error;
+    QVERIFY2(daemon.start(&error), qPrintable(error));
+
+    // The position: agent, snmpd for it, terminal server, GUI.
+    const quint16 agentPort = FreeTcpPort();
+    const quint16 bridge = FreeUdpPort();
+    AgentRun agent;
+    QVERIFY(agent.start(agentPort, bridge));
+    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
+    m_snmpd->addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
+    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server.SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\nReceiverAddresses=%2\n").arg(agentPort).arg(daemon.address()).toUtf8());
+    using namespace PanelForms;
+    QVERIFY(server.WriteFile("uiConfiguration.ui",
+                             plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}}), {{"toolbar", "btHold=2"}})));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    const QString guiFolder = m_dir.filePath("gui");
+    QVERIFY(QDir().mkpath(guiFolder + "/config"));
+    {
+        QFile conf(guiFolder + "/config/terminal-gui.conf");
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
+                       .arg(server.P1Port())
+                       .toUtf8());
+    }
+    QProcess gui;
+    QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiFolder, QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                            QStringLiteral("offscreen")));
+    struct Resume
+    {
+        QProcess& p;
+        ~Resume()
+        {
+            ::kill(pid_t(p.processId()), SIGCONT);
+            p.kill();
+            p.waitForFinished();
+        }
+    } resume{gui};
+    // An automatic terminal with its panel loaded.
+    QVERIFY2(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs), qPrintable(agent.lines().join('\n')));
+
+    // The collector comes up on a database with the position, its traps still held back.
+    const QString file = m_dir.filePath("monitoring.fdb");
+    error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_db.reset(new CZURVDatabase(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("check")));
+    QVERIFY(m_db->open());
+    for (const QString& sql : Model(m_snmpd->port()))
+        QVERIFY2(FbTest::runStatement(m_db.get(), sql), qPrintable(sql));
+    m_paramId = FbTest::firstValue(m_db.get(), "select param_id from tb_snmp_param_statuses where re_id = 501").toInt();
+    QVERIFY(m_paramId > 0);
+    m_scanner.reset(new CSNMPScanner);
+    m_scanner->setTickPeriods(100, PollPeriodMs);
+    connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
+    connect(&trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    connect(&trapper, &CSNMPTrapper::DoLog, this, [this](int, QString text) { m_log << text; });
+    m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
+    QVERIFY2(waitStored("3/0", TestSupport::ProgramStartMs), qPrintable(stored() + '\n' + m_log.join('\n')));
+    QCOMPARE(journal(), QStringList{Working});
+
+    // The held traps (the agent's start, 0 and 1 before the GUI came) go on to the collector.
+    const auto statusTrapsSent = [&] { return agent.lines().filter(QStringLiteral("Send term status [")).size(); };
+    const auto statusTrapsReceived = [&] { return m_log.filter(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1.10.1,").arg(P)).size(); };
+    const int held = statusTrapsSent();
+    QVERIFY2(held >= 2, qPrintable(agent.lines().join('\n')));
+    QCOMPARE(statusTrapsReceived(), 0);
+    QVERIFY(QFile(gate).open(QIODevice::WriteOnly));
+    QVERIFY2(QTest::qWaitFor([&] { return statusTrapsReceived() >= held; }, TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
+    QVERIFY(waitPolls(2));
+    QCOMPARE(stored(), QStringLiteral("3/0"));
+    QCOMPARE(journal(), QStringList{Working});
+
+    QStringList expected{Working};
+    for (int round = 1; round <= 2; ++round) {
+        // The GUI hangs: its server drops it once its ping time-out has passed.
+        QCOMPARE(::kill(pid_t(gui.processId()), SIGSTOP), 0);
+        QVERIFY2(waitStored("1/3", 60000), qPrintable(stored()));
+        expected << NotWorking;
+        QCOMPARE(journal(), expected);
+        // It goes on, finds its link gone, comes back locked, loads its panel and is ready.
+        QCOMPARE(::kill(pid_t(gui.processId()), SIGCONT), 0);
+        QVERIFY(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs));
+        QElapsedTimer back;
+        back.start();
+        QVERIFY2(waitStored("3/0", PollPeriodMs + TestSupport::EventWaitMs), qPrintable(stored()));
+        qInfo("round %d: stored as working %lld ms after the agent published it", round, back.elapsed());
+        QVERIFY2(back.elapsed() <= PollPeriodMs + 1500, qPrintable(QString::number(back.elapsed())));
+        // And stays so.
+        QVERIFY(waitPolls(3));
+        QCOMPARE(stored(), QStringLiteral("3/0"));
+        expected << Working;
+        QCOMPARE(journal(), expected);
+    }
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+ZEDI_TEST_MAIN(TestPositionMonitoring)
+#include "tst_positionmonitoring.moc"
