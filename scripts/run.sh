@@ -53,25 +53,53 @@ starts=()
 # The PulseAudio server stops last: a terminal server whose sound card vanishes under it does not
 # finish its own stop.
 pulse_index=
+# end_processes PID...: SIGTERM, and SIGKILL for what still runs 15 s later (the stop never hangs
+# on a program that does not end).
+end_processes() {
+  [ $# -gt 0 ] || return 0
+  kill -TERM "$@" 2>/dev/null || true
+  local p left
+  for _ in $(seq 1 60); do
+    left=()
+    for p in "$@"; do
+      kill -0 "$p" 2>/dev/null && left+=("$p")
+    done
+    [ ${#left[@]} -gt 0 ] || break
+    sleep 0.25
+  done
+  [ ${#left[@]} -eq 0 ] || kill -KILL "${left[@]}" 2>/dev/null || true
+  wait "$@" 2>/dev/null || true
+}
 stop_all() {
   trap - EXIT INT TERM
   local others=() i
   for i in "${!pids[@]}"; do
     [ "$i" = "$pulse_index" ] || others+=("${pids[$i]}")
   done
-  if [ ${#others[@]} -gt 0 ]; then
-    kill -TERM "${others[@]}" 2>/dev/null || true
-    wait "${others[@]}" 2>/dev/null || true
-  fi
-  if [ -n "$pulse_index" ]; then
-    kill -TERM "${pids[$pulse_index]}" 2>/dev/null || true
-    wait "${pids[$pulse_index]}" 2>/dev/null || true
-  fi
+  end_processes "${others[@]}"
+  # What the programs started themselves (the control GUI's local test terminal server, which a
+  # control GUI ended by SIGTERM leaves behind) ends with them: processes of the script's group
+  # still working in the demo's folders.
+  # shellcheck disable=SC2046
+  end_processes $(demo_leftovers)
+  [ -z "$pulse_index" ] || end_processes "${pids[$pulse_index]}"
   rm -f "$rundir/ready"
   # The demo administrator's password never stays in a file, whatever ended the demo.
   if declare -F control_setting >/dev/null && [ -f "$cdir/config/control-gui.conf" ]; then
     control_setting Debug/AutoLoginPass || true
   fi
+}
+# Processes of the script's process group, other than the script, whose working folder lies in
+# the demo's folders.
+demo_leftovers() {
+  local group link p
+  group=$(ps -o pgid= -p $$ | tr -d ' ')
+  timeout 10 find /proc/[0-9]*/cwd -maxdepth 0 \( -lname "$rundir/*" -o -lname "${guiroot:-$rundir}/*" \) 2>/dev/null |
+    while read -r link; do
+      p=${link#/proc/}
+      p=${p%/cwd}
+      [ "$p" != $$ ] && [ "$(ps -o pgid= -p "$p" 2>/dev/null | tr -d ' ')" = "$group" ] && echo "$p"
+    done
 }
 trap stop_all EXIT
 # Ctrl-C is the normal way to end the demo: exit 0 once everything has stopped.
@@ -944,7 +972,7 @@ done
 panel_ready() {
   local dir="$guiroot/pos$1"
   { [ ${#pulse_env[@]} -eq 0 ] || has_line "$dir/terminal-gui.out" "ch=$headset_channel, med=Up(2)"; } &&
-    grep -q "'Позиция $(other "$1")' called status .* -> Ready(0)" "$dir/terminal-gui.out"
+    grep -q "' called status .* -> Ready(0)" "$dir/terminal-gui.out"
 }
 if [ -n "$headless" ]; then
   for n in 1 2; do
