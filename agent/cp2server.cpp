@@ -46,6 +46,7 @@ cp2server::cp2server(QObject* parent)
     m_udp = new QUDPTransport(this);
     m_probeTimer = new QTimer(this);
     connect(m_probeTimer, &QTimer::timeout, this, &cp2server::probeClient);
+    m_udp->SetLog(QStringLiteral("SNMP bridge"), [this](int level, const QString& line) { log(level, line); });
 
     P1Protocol::P1CMDGuiVersion own;
     m_agentVersion.valid = ReadBuildVersion(own);

@@ -17,7 +17,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/ZediTestCosts.cmake)
 # No test may reboot the host or change its network or services by accident: the programs the
 # services run as root point nowhere unless a test puts a fake in place.
 set(ZEDI_TEST_SAFE_PROGRAMS
-  "ZEDI_POWEROFF=/nonexistent/poweroff;ZEDI_NMCLI=/nonexistent/nmcli;ZEDI_SYSTEMCTL=/nonexistent/systemctl;ZEDI_IFCFG_DIR=/nonexistent/ifcfg;ZEDI_SYSTEMD_UNIT_DIR=/nonexistent/units")
+  "ZEDI_POWEROFF=/nonexistent/poweroff;ZEDI_NMCLI=/nonexistent/nmcli;ZEDI_SYSTEMCTL=/nonexistent/systemctl;ZEDI_IFCFG_DIR=/nonexistent/ifcfg;ZEDI_SYSTEMD_UNIT_DIR=/nonexistent/units;ZEDI_SYSCTL_DIR=/nonexistent/sysctl.d")
 
 # The time-outs below are what a test needs on an idle machine; CI may share its cores with other
 # work, so every time-out is multiplied by this factor (a hung test still ends).

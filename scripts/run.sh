@@ -394,6 +394,7 @@ Password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
 ForwardPort=$TRAP_FORWARD_PORT
 [P3]
 Port=39001
+ReservedHosts=127.0.0.1
 CONF
 fi
 if [ -n "$gui_user" ]; then
@@ -925,7 +926,7 @@ for n in 1 2; do
   echo "Starting position $n's terminal server $dir/zqv-terminal-server (P1 on ${HOST[$n]}:$P1_PORT, SIP user ${USER[$n]} on"
   echo "  127.0.0.1:${SIP[$n]}, log files under $dir/Logs)"
   start "position $n's terminal server" "$dir/zqv-terminal-server.out" "$dir" \
-    env "${pulse_env[@]}" ZEDI_P1_LISTEN_ADDRESS="${HOST[$n]}" ZEDI_P2_AGENT_ADDRESS="127.0.0.1:${AGENT[$n]}" \
+    env "${pulse_env[@]}" ZEDI_P1_LISTEN_ADDRESS="${HOST[$n]}" ZEDI_P2_AGENT_ADDRESS="127.0.0.1:${AGENT[$n]}" ZEDI_P1_RESERVED_HOSTS=127.0.0.1 ZEDI_P1_GUI_ACCOUNTS="$gui_user" \
     ./zqv-terminal-server --run
   wait_up 60 listens_tcp_at "${HOST[$n]}" "$P1_PORT"
   wait_up 60 listens_udp "${SIP[$n]}"

@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -251,6 +252,9 @@ bool CZURVDatabase::open()
     if (m_db->isOpen())
         return true;
     m_db->setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
+    // The embedded engine retries its file calls while errno reads EINTR, whatever the call
+    // returned: a stale EINTR of this thread would keep the attach spinning.
+    errno = 0;
     if (!m_db->open())
         return false;
     m_status.state = 0;

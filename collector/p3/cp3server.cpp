@@ -38,7 +38,7 @@ cp3server::cp3server(QObject* parent)
 
 cp3server::~cp3server()
 {
-    if (isListening())
+    if (isListening() || m_transport->ListenPending())
         Stop();
     delete m_transport;
 }
@@ -49,7 +49,7 @@ quint16 cp3server::serverPort() const { return m_transport->serverPort(); }
 
 bool cp3server::Start(quint16 port, const QString& trapReceivers, const QString& trapCommunity)
 {
-    if (isListening())
+    if (isListening() || m_transport->ListenPending() || m_keepAliveTimer)
         Stop();
     connect(m_transport, &QTPKTServerTransport::ClientConnected, this, &cp3server::onTCPClientConnected);
     connect(m_transport, &QTPKTServerTransport::ClientDisconnected, this, &cp3server::onTCPClientDisconnected);
@@ -71,6 +71,9 @@ bool cp3server::Start(quint16 port, const QString& trapReceivers, const QString&
     m_guard->setReservedHosts(ParseNetworks(m_reservedHostsText, &invalidReserved));
     if (!invalidReserved.isEmpty())
         log(0, QStringLiteral("P3: invalid reserved hosts ignored: %1").arg(invalidReserved.join(QLatin1Char(','))));
+    if (ParseNetworks(m_reservedHostsText).isEmpty())
+        log(0, QStringLiteral("P3: WARNING: P3/ReservedHosts is empty: no control host has places kept beyond the caps; "
+                              "name the site's control hosts there"));
 
     const QHostAddress address(m_listenAddressText.trimmed());
     if (address.isNull()) {
@@ -78,18 +81,18 @@ bool cp3server::Start(quint16 port, const QString& trapReceivers, const QString&
         Stop();
         return false;
     }
-    if (!m_transport->Listen(address, port, false)) {
+    // A port held by another program is tried again every second (the transport's own alarm
+    // line): the server runs on and serves once it has the port.
+    const bool listening = m_transport->Listen(address, port, false);
+    if (!listening)
         m_lastListenError = m_transport->errorString();
-        Stop();
-        return false;
-    }
 
     m_trapReceivers.clear();
     for (const QString& part : trapReceivers.split(QLatin1Char(',')))
         m_trapReceivers.append(QHostAddress(part.trimmed()));
     m_trapCommunity = trapCommunity;
     m_keepAliveTimer = startTimer(m_timing.tickMs, Qt::CoarseTimer);
-    return true;
+    return listening;
 }
 
 void cp3server::Stop()

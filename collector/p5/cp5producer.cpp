@@ -22,6 +22,14 @@ cp5producer::cp5producer(QObject* parent, quint16 port, const QString& points, q
       m_dbServer(dbServer)
 {
     m_transport = new QUDPTransport(this);
+    m_transport->SetLog(QStringLiteral("the redundancy port"), [this](int level, const QString& line) { doLogMsg(level, line); });
+    // A collector that found its port taken works alone until the port is free, then pairs.
+    connect(m_transport, &QUDPTransport::BindResumed, this, [this] {
+        if (!m_waitingForPort)
+            return;
+        m_waitingForPort = false;
+        Begin(false);
+    });
     m_sync = new cp5DBSynchronizer(this, workDir, dbFile, dbLogin, dbPassword);
     m_sync->setRsyncCredentials(m_rsyncUser, m_rsyncPassword);
     connect(m_sync, &cp5DBSynchronizer::logmsg, this, &cp5producer::doLogMsg);
@@ -102,8 +110,13 @@ void cp5producer::Start()
         reason = QStringLiteral("P5 server can not be started on remote DB server!");
     else if (m_syncMethod != 0)
         reason = QStringLiteral("SYNC method %1 is not supported!").arg(m_syncMethod);
-    else if (!m_transport->Bind(QHostAddress(QHostAddress::AnyIPv4), m_port))
+    else if (m_transport->state() != QAbstractSocket::BoundState
+             && !m_transport->Bind(QHostAddress(QHostAddress::AnyIPv4), m_port)) {
         reason = QStringLiteral("Port %1 is not accessible!").arg(m_port);
+        m_waitingForPort = m_transport->BindPending() && !m_points.isEmpty();
+        if (!m_waitingForPort)
+            m_transport->Close();
+    }
     else if (m_points.isEmpty()) {
         reason = QStringLiteral("Empty group");
         m_transport->Close();
@@ -114,15 +127,21 @@ void cp5producer::Start()
         setStatus(psSTANDALONE, true);
         return;
     }
+    Begin(true);
+}
+
+void cp5producer::Begin(bool silent)
+{
     m_nonce = QRandomGenerator::system()->generate64();
     connect(m_transport, &QUDPTransport::DataReceived, this, &cp5producer::DataReceived, Qt::UniqueConnection);
     doLogMsg(1, QStringLiteral("Start (port %1)").arg(m_port));
-    setStatus(psINIT, true);
+    setStatus(psINIT, silent);
     restart();
 }
 
 void cp5producer::Stop()
 {
+    m_waitingForPort = false;
     killTimers();
     m_transport->Close();
 }

@@ -72,6 +72,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // What a start does once the port is bound.
+    void Begin(bool silent);
     void setStatus(quint8 status, bool silent = false);
     void restart();
     void sendHello();
@@ -107,6 +109,8 @@ private:
     quint32 m_backupId = 1;
     quint32 m_helloCounter = 0;
     quint64 m_nonce = 0; // random per start
+    // Standalone only because the port was taken: the peer starts once it is bound.
+    bool m_waitingForPort = false;
     qint64 m_wallOffsetMs = 0;
     qint64 m_syncActivityMs = 0; // entering SYNC, or the synchronizer's last change
     int m_keepAliveTimerId = 0;

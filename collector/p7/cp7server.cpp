@@ -107,19 +107,21 @@ bool cp7server::Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet)
     connect(m_tcp, &QTPKTServerTransport::ClientDisconnected, this, &cp7server::onTCPClientDisconnected);
     connect(m_tcp, &QTPKTServerTransport::DataReceived, this, &cp7server::onTCPClientDataReceived);
     m_lastError.clear();
-    if (!m_tcp->Listen(m_listenAddress, m_transferPort, false)) {
+    // A transfer port held by another program is tried again every second (the transport's
+    // own alarm line): the server runs on and serves once it has the port.
+    const bool listening = m_tcp->Listen(m_listenAddress, m_transferPort, false);
+    if (!listening)
         m_lastError = m_tcp->errorString();
-        return false;
-    }
     m_clientTimerId = startTimer(m_clientTickMs, Qt::CoarseTimer);
 
     m_udp = new QUDPTransport(this);
+    m_udp->SetLog(QStringLiteral("P7S announcements"), [this](int level, const QString& line) { emit doLogMsg(level, line); });
     connect(m_udp, &QUDPTransport::DataReceived, this, &cp7server::onP7DataReceived);
     const bool bound = m_udp->Bind(m_listenAddress, m_announcePort);
     LogMsg(bound ? 3 : 1, QStringLiteral("P7 open stream - %1 [lAddr=%2, lPort=%3]")
                               .arg(bound ? QStringLiteral("OK") : QStringLiteral("FAIL"), m_listenAddress.toString())
                               .arg(m_announcePort));
-    return true;
+    return listening;
 }
 
 void cp7server::Stop()

@@ -200,6 +200,9 @@ void CMainThreadProcessor::StartP5()
     if (m_p5->p5Status() == cp5producer::psSTANDALONE) {
         m_p3->setCollectorStatus(collectorStatusFromP5(psSTANDALONE));
         StartActiveSet();
+        // A peer that waits for its port pairs once it has it.
+        connect(m_p5, &cp5producer::NewP5Status, this, &CMainThreadProcessor::onP5NewStatus);
+        connect(m_p5, &cp5producer::BKComplete, this, &CMainThreadProcessor::onP5BKComplete);
         return;
     }
     if (c.p5RsyncPassword == QLatin1String(cp5producer::DefaultRsyncPassword))

@@ -85,6 +85,7 @@ bool CSNMPTrapper::open(ushort port)
 {
     close();
     m_transport = new QUDPTransport(this);
+    m_transport->SetLog(QStringLiteral("the trap forward port"), [this](int level, const QString& line) { emit DoLog(level, line); });
     connect(m_transport, &QUDPTransport::DataReceived, this, &CSNMPTrapper::onTrapDataReceived);
     return m_transport->Bind(QHostAddress(QHostAddress::LocalHost), port);
 }
@@ -179,6 +180,7 @@ bool csnmptrapd::open(ushort port, const QHostAddress& address)
 {
     close();
     m_transport = new QUDPTransport(this);
+    m_transport->SetLog(QStringLiteral("the trap receiver"), [this](int level, const QString& line) { emit DoLog(level, line); });
     connect(m_transport, &QUDPTransport::DataReceived, this, &csnmptrapd::onTrapDataReceived);
     return m_transport->Bind(address, port);
 }

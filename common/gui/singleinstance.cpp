@@ -33,14 +33,30 @@ SingleInstance::SingleInstance(const QString& id, QObject* parent)
     m_primary = m_lock->tryLock(0);
     if (!m_primary)
         return;
-    // The socket file of a dead primary may still be there.
-    QLocalServer::removeServer(m_serverName);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverName))
-        qWarning("single instance: cannot listen on %s: %s", qPrintable(m_serverName),
-                 qPrintable(m_server->errorString()));
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    listen();
+}
+
+void SingleInstance::listen()
+{
+    if (!m_primary || !m_server || m_server->isListening())
+        return;
+    // The socket file of a dead primary may still be there.
+    QLocalServer::removeServer(m_serverName);
+    if (m_server->listen(m_serverName)) {
+        if (m_listenFailing)
+            qWarning("single instance: listening on %s", qPrintable(m_serverName));
+        m_listenFailing = false;
+        return;
+    }
+    // Without it a second start would find the lock held and nobody to hand its message to.
+    if (!m_listenFailing)
+        qWarning("single instance: cannot listen on %s: %s; trying again every second", qPrintable(m_serverName),
+                 qPrintable(m_server->errorString()));
+    m_listenFailing = true;
+    QTimer::singleShot(1000, this, &SingleInstance::listen);
 }
 
 SingleInstance::~SingleInstance()

@@ -52,6 +52,8 @@ signals:
 private:
     void acceptConnection();
     void readPeer(QLocalSocket* socket);
+    // Listens on the socket; a failure is tried again every second while this is the primary.
+    void listen();
 
     QString m_serverName;
     QScopedPointer<QLockFile> m_lock;
@@ -60,6 +62,7 @@ private:
     QPointer<QWidget> m_window;
     bool m_activateOnMessage = false;
     int m_peerTimeoutMs = PeerTimeoutMs;
+    bool m_listenFailing = false;
 };
 
 // QApplication with the single-instance operations start-up uses.

@@ -60,6 +60,10 @@ int QServiceBase::install()
         qWarning().noquote() << QStringLiteral("Cannot write %1: %2").arg(unit.FilePath(), error);
         return 1;
     }
+    // The services' ports kept out of the ephemeral range, at every boot and before each start.
+    if (!QSystemdUnit::WriteReservedPorts(&error))
+        qWarning().noquote() << QStringLiteral("Cannot write %1: %2 (the ports stay in the ephemeral range)")
+                                    .arg(QSystemdUnit::ReservedPortsFile(), error);
     bool ok = QSystemdUnit::Systemctl({QStringLiteral("daemon-reload")}) == 0;
     if (ok && m_startupType == QServiceController::AutoStartup)
         ok = QSystemdUnit::Systemctl({QStringLiteral("enable"), unit.Name()}) == 0;
@@ -90,6 +94,7 @@ int QServiceBase::uninstall()
         qWarning().noquote() << QStringLiteral("Cannot remove %1: %2").arg(unit.FilePath(), error);
         return 1;
     }
+    QSystemdUnit::RemoveReservedPortsIfUnused();
     if (QSystemdUnit::Systemctl({QStringLiteral("daemon-reload")}) != 0)
         qWarning("systemd did not reload its units; it forgets the removed service on its next reload");
     qInfo().noquote() << "Service" << m_name << "uninstalled";

@@ -1,6 +1,7 @@
 #include "service/qsystemdunit.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -80,18 +81,80 @@ QString QSystemdUnit::UnitText(const QString& description, const QString& progra
     return QStringLiteral("[Unit]\n"
                           "Description=%1\n"
                           "After=network.target\n"
+                          // A position's service never stays down: no limit on starts.
+                          "StartLimitIntervalSec=0\n"
                           "\n"
                           "[Service]\n"
                           "Type=simple\n"
+                          "EnvironmentFile=-%4\n"
+                          // Its ports out of the ephemeral range before it binds them ("-": a
+                          // host without sysctl still starts the service).
+                          "ExecStartPre=-/usr/sbin/sysctl -q -p %3\n"
                           "ExecStart=%2 --service\n"
                           "KillSignal=SIGTERM\n"
+                          // A restart ordered over P1, an address change or a crash: back at once.
+                          "Restart=always\n"
+                          "RestartSec=%5\n"
                           // Room for every peer a server must serve: running out of descriptors
                           // stops accepting.
                           "LimitNOFILE=65536\n"
                           "\n"
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")
-        .arg(EscapeUnitValue(description), QuoteExecWord(programPath));
+        .arg(EscapeUnitValue(description), QuoteExecWord(programPath), QuoteExecWord(ReservedPortsFile()),
+             EscapeUnitValue(EnvironmentFile()))
+        .arg(RestartSeconds);
+}
+
+QString QSystemdUnit::ReservedPorts()
+{
+    // P1 37000, P2 37001, the control GUI's local test server 37004, P7 37010 and the
+    // terminal's transfer ports from 37500, P3 39001, the snmpd bridge 39039, the control
+    // GUI's SNMP responder 39041, P7 announcements 50000 and 50001, the automation link 53700.
+    return QStringLiteral("37000-37010,37500-37599,39001,39039,39041,50000-50001,53700");
+}
+
+QString QSystemdUnit::SysctlDirectory()
+{
+    const QString dir = qEnvironmentVariable("ZEDI_SYSCTL_DIR");
+    return dir.isEmpty() ? QStringLiteral("/etc/sysctl.d") : dir;
+}
+
+QString QSystemdUnit::ReservedPortsFile()
+{
+    return SysctlDirectory() + QStringLiteral("/60-zedi-reserved-ports.conf");
+}
+
+QString QSystemdUnit::ReservedPortsText()
+{
+    return QStringLiteral("# Written by the ZEDI services' --install. The ports their servers listen on, kept out of\n"
+                          "# the range the kernel picks a dial's own port from: a dial to a stopped server could\n"
+                          "# otherwise connect to itself and hold the port. A site that reserves ports of its\n"
+                          "# own adds them to this line.\n"
+                          "net.ipv4.ip_local_reserved_ports = %1\n")
+        .arg(ReservedPorts());
+}
+
+bool QSystemdUnit::WriteReservedPorts(QString* error)
+{
+    QSaveFile file(ReservedPortsFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(ReservedPortsText().toUtf8()) < 0
+        || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QFile::setPermissions(ReservedPortsFile(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return true;
+}
+
+void QSystemdUnit::RemoveReservedPortsIfUnused()
+{
+    // The system's units are named after "ZEDI ..." services.
+    if (!QDir(UnitDirectory()).entryList({QStringLiteral("zedi-*.service")}, QDir::Files).isEmpty())
+        return;
+    QFile::remove(ReservedPortsFile());
 }
 
 bool QSystemdUnit::Write(const QString& description, const QString& programPath, QString* error) const

@@ -3,9 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-// The systemd unit of a service: its name and file, and the systemctl calls made for it.
-// ZEDI_SYSTEMD_UNIT_DIR and ZEDI_SYSTEMCTL point the unit folder and the systemctl program
-// elsewhere (tests run against a temporary folder and a stand-in program).
+// The systemd unit of a service: its name and file, and the systemctl calls made for it; and
+// the sysctl file installed with the services that keeps their ports out of the kernel's
+// ephemeral range. ZEDI_SYSTEMD_UNIT_DIR, ZEDI_SYSCTL_DIR and ZEDI_SYSTEMCTL point the unit
+// folder, the sysctl folder and the systemctl program elsewhere (tests run against temporary
+// folders and a stand-in program).
 class QSystemdUnit
 {
 public:
@@ -22,8 +24,24 @@ public:
     QString FilePath() const;
     bool Exists() const;
 
-    // The unit text: runs "<program> --service" and is wanted by the multi-user target.
+    // The unit text: runs "<program> --service", started again whenever it ends (a restart
+    // ordered over P1 ends it with 0), and wanted by the multi-user target.
     static QString UnitText(const QString& description, const QString& programPath);
+    // Seconds systemd waits before it starts an ended service again.
+    static constexpr int RestartSeconds = 1;
+    // The environment a site gives the services (reserved hosts, accounts, networks): a file
+    // only root may write.
+    static QString EnvironmentFile() { return QStringLiteral("/etc/default/zedi"); }
+
+    // The fixed ports of the system's listeners that lie in Linux's default ephemeral range
+    // (32768-60999): a dial from this host must never take one as its own port.
+    static QString ReservedPorts();
+    static QString SysctlDirectory();
+    static QString ReservedPortsFile();
+    static QString ReservedPortsText();
+    static bool WriteReservedPorts(QString* error);
+    // Removed with the last of the system's units in the unit folder.
+    static void RemoveReservedPortsIfUnused();
     bool Write(const QString& description, const QString& programPath, QString* error) const;
     bool Remove(QString* error) const;
 

@@ -1,6 +1,7 @@
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/freeports.h"
 #include "testsupport/programplacement.h"
+#include "transport/localpeer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +74,15 @@ bool TerminalServerRun::Fail(const QString& error)
 
 bool TerminalServerRun::Start(const QByteArray& extraSettings)
 {
+    if (!Launch(extraSettings))
+        return false;
+    if (!WaitListening(StartTimeoutMs))
+        return Fail(m_error.isEmpty() ? QStringLiteral("P1 port never opened") : m_error);
+    return true;
+}
+
+bool TerminalServerRun::Launch(const QByteArray& extraSettings)
+{
     if (!m_dir.isValid())
         return Fail(QStringLiteral("no scratch folder"));
     const QString program = Path(ProgramName);
@@ -114,8 +125,11 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
     m_process.start(program, {"--run"});
     if (!m_process.waitForStarted())
         return Fail(m_process.errorString());
+    return true;
+}
 
-    // Ready once P1 accepts.
+bool TerminalServerRun::WaitListening(int timeoutMs)
+{
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -123,10 +137,12 @@ bool TerminalServerRun::Start(const QByteArray& extraSettings)
             return Fail(QStringLiteral("the program ended during its start"));
         QTcpSocket probe;
         probe.connectToHost(QHostAddress(QHostAddress::LocalHost), m_p1Port);
-        if (probe.waitForConnected(200))
+        uid_t owner = 0;
+        if (probe.waitForConnected(200) && LocalPeer::OwnerUid(int(probe.socketDescriptor()), &owner)
+            && owner == ::geteuid())
             return true;
-        if (waited.elapsed() > StartTimeoutMs)
-            return Fail(QStringLiteral("P1 port never opened"));
+        if (waited.elapsed() > timeoutMs)
+            return false;
         QThread::msleep(50);
     }
 }

@@ -36,7 +36,13 @@ public:
     // reached at its socket: paced in real time, what is played is heard on the sink's monitor.
     void AddAlsaPulseOutput(const QString& pcmName, const QString& sink, const QString& serverSocket);
     // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own.
+    // Returns once the program's own P1 port accepts.
     bool Start(const QByteArray& extraSettings = QByteArray());
+    // The same without waiting for P1 (a test that holds the port meanwhile).
+    bool Launch(const QByteArray& extraSettings = QByteArray());
+    // Until the P1 port accepts and the kernel names the test's own account as the owner of
+    // the listener (not another account's program on the port); false after timeoutMs.
+    bool WaitListening(int timeoutMs);
     // An orderly end (SIGTERM) with exit code 0.
     bool Stop();
 

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <unistd.h>
+
 #include "transport/peernetworks.h"
 
 namespace {
@@ -15,9 +17,15 @@ QHostAddress plain(const QHostAddress& address)
 
 } // namespace
 
-ListenerGuard::ListenerGuard(QObject* parent) : QObject(parent)
+ListenerGuard::ListenerGuard(QObject* parent) : QObject(parent), m_ownAccount(uint(::geteuid()))
 {
     m_refusalLog.SetRate(1, RefusalLogIntervalMs);
+}
+
+bool ListenerGuard::isLocalAccount(qint64 account) const
+{
+    // Root may do anything to the listener anyway.
+    return account >= 0 && (account == 0 || uint(account) == m_ownAccount || m_localAccounts.contains(uint(account)));
 }
 
 void ListenerGuard::setLog(const QString& name, LogFunction log)
@@ -43,9 +51,13 @@ QString ListenerGuard::NetworkKey(const QHostAddress& source)
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
-ListenerGuard::Standing ListenerGuard::standingOf(const QHostAddress& source) const
+ListenerGuard::Standing ListenerGuard::standingOf(const QHostAddress& source, qint64 account) const
 {
     const QHostAddress address = plain(source);
+    // On loopback any local account connects: only the programs of the accounts the host's own
+    // programs run as are more than anybody, also where loopback is named a reserved host.
+    if (address.isLoopback() && !isLocalAccount(account))
+        return Standing::Ordinary;
     if (PeerNetworks::Contains(m_reservedHosts, address))
         return Standing::Reserved;
     // The address the host's own programs connect from; other loopback addresses are anybody's.
@@ -56,10 +68,11 @@ ListenerGuard::Standing ListenerGuard::standingOf(const QHostAddress& source) co
 
 int ListenerGuard::countFrom(const QHostAddress& source) const
 {
-    return m_perAddress.value(plain(source), 0);
+    return m_perAddress.value(plain(source), 0) + m_ownPerAddress.value(plain(source), 0);
 }
 
-ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, quint16 port)
+ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, quint16 port, qint64 account,
+                                            Standing* admitted)
 {
     const QHostAddress source = plain(peerAddress);
     const QString peer = QStringLiteral("%1:%2").arg(source.toString()).arg(port);
@@ -67,14 +80,15 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
         refuse("network", QStringLiteral("%1: connection from %2 refused: network not allowed").arg(m_name, peer));
         return Verdict::Network;
     }
-    const Standing standing = standingOf(source);
+    const Standing standing = standingOf(source, account);
+    QHash<QHostAddress, int>& perAddress = standing == Standing::OwnHost ? m_ownPerAddress : m_perAddress;
     const int limit = m_total > 0 ? m_total + (standing != Standing::Ordinary ? m_reserve : 0) : 0;
     if (limit > 0 && m_count >= limit) {
         refuse("total",
                QStringLiteral("%1: connection from %2 refused: %3 connections open").arg(m_name, peer).arg(m_count));
         return Verdict::Total;
     }
-    if (standing != Standing::Reserved && m_perSource > 0 && m_perAddress.value(source, 0) >= m_perSource) {
+    if (standing != Standing::Reserved && m_perSource > 0 && perAddress.value(source, 0) >= m_perSource) {
         refuse("source",
                QStringLiteral("%1: connection from %2 refused: %3 connections from that address open")
                    .arg(m_name, peer)
@@ -94,21 +108,24 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
         }
         ++inNetwork;
     }
-    ++m_perAddress[source];
+    ++perAddress[source];
     ++m_count;
+    if (admitted)
+        *admitted = standing;
     return Verdict::Admitted;
 }
 
-void ListenerGuard::release(const QHostAddress& peerAddress)
+void ListenerGuard::release(const QHostAddress& peerAddress, Standing standing)
 {
     const QHostAddress source = plain(peerAddress);
-    auto n = m_perAddress.find(source);
-    if (n == m_perAddress.end())
+    QHash<QHostAddress, int>& perAddress = standing == Standing::OwnHost ? m_ownPerAddress : m_perAddress;
+    auto n = perAddress.find(source);
+    if (n == perAddress.end())
         return;
     if (--n.value() <= 0)
-        m_perAddress.erase(n);
+        perAddress.erase(n);
     --m_count;
-    if (standingOf(source) != Standing::Ordinary)
+    if (standing != Standing::Ordinary)
         return;
     auto net = m_perNetworkCount.find(NetworkKey(source));
     if (net != m_perNetworkCount.end() && --net.value() <= 0)
@@ -131,6 +148,24 @@ void ListenerGuard::acceptResumed()
         return;
     m_acceptFailing = false;
     log(0, QStringLiteral("%1: accepting connections again").arg(m_name));
+}
+
+void ListenerGuard::listenFailed(const QString& endpoint, const QString& error, int retryMs)
+{
+    if (m_listenFailing)
+        return;
+    m_listenFailing = true;
+    log(0, QStringLiteral("ALARM: %1 cannot listen on %2 (%3); trying again every %4 ms")
+                 .arg(m_name, endpoint, error)
+                 .arg(retryMs));
+}
+
+void ListenerGuard::listenResumed(const QString& endpoint)
+{
+    if (!m_listenFailing)
+        return;
+    m_listenFailing = false;
+    log(0, QStringLiteral("%1 listens on %2").arg(m_name, endpoint));
 }
 
 void ListenerGuard::refuse(const char* kind, const QString& line)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -14,12 +15,14 @@
 
 // Who a listening TCP server keeps, decided at accept: peers of the allowed networks only, at
 // most so many connections per source address, per source network (/24, /64 for IPv6) and in
-// total. The host's own programs (127.0.0.1, ::1) and the reserved hosts (the site's control
-// hosts) find a reserve of places beyond the total that nobody else can take, so a flood from
-// elsewhere never locks them out; the reserved hosts count against no other cap, the host's own
-// address against its per-address cap only (other loopback addresses are anybody's). Refusals are
-// logged once a second per kind and accept failures once, with the count of the refusals left out
-// written when the second ends. Every server transport owns one, bounded by the defaults below.
+// total. The host's own programs (127.0.0.1, ::1, of the listener's own account, root or an
+// account named by the server) and the reserved hosts (the site's control hosts) find a reserve
+// of places beyond the total that nobody else can take, so a flood from elsewhere, or from
+// another local account, never locks them out; the reserved hosts count against no other cap,
+// the host's own programs against their per-address cap only (other loopback addresses and
+// other accounts are anybody's). Refusals are logged once a second per kind, with the count of
+// the refusals left out written when the second ends; accept and listen failures are logged
+// once. Every server transport owns one, bounded by the defaults below.
 class ListenerGuard : public QObject
 {
     Q_OBJECT
@@ -49,25 +52,36 @@ public:
     }
     void setPerNetworkLimit(int perNetwork) { m_perNetwork = perNetwork; }
     void setReserve(int reserve) { m_reserve = reserve; }
-    // Besides loopback, which is always reserved.
+    // Besides the host's own programs, which are always reserved.
     void setReservedHosts(const QList<Subnet>& hosts) { m_reservedHosts = hosts; }
+    // Accounts whose loopback peers count as the host's own programs besides the listener's own
+    // account and root.
+    void setLocalAccounts(const QSet<uint>& accounts) { m_localAccounts = accounts; }
+    // Whether a local peer's account (-1: unknown) is one of the host's own programs.
+    bool isLocalAccount(qint64 account) const;
     int perSourceLimit() const { return m_perSource; }
     int totalLimit() const { return m_total; }
     int perNetworkLimit() const { return m_perNetwork; }
     int reserve() const { return m_reserve; }
 
     enum class Standing { Ordinary, OwnHost, Reserved };
-    Standing standingOf(const QHostAddress& source) const;
-    // For each new connection: Admitted counts it until release(source); any other verdict
-    // means the caller closes it (the reason is logged).
-    Verdict admit(const QHostAddress& source, quint16 port);
-    void release(const QHostAddress& source);
+    // account: the owner of a loopback peer's socket as the kernel names it, -1 when unknown;
+    // without it 127.0.0.1 is an ordinary peer.
+    Standing standingOf(const QHostAddress& source, qint64 account = -1) const;
+    // For each new connection: Admitted counts it until release(source, standing) with the
+    // standing it was admitted with; any other verdict means the caller closes it (the reason
+    // is logged).
+    Verdict admit(const QHostAddress& source, quint16 port, qint64 account = -1, Standing* standing = nullptr);
+    void release(const QHostAddress& source, Standing standing);
     int count() const { return m_count; }
     int countFrom(const QHostAddress& source) const;
 
     // The listener's accept failures, from the transport: logged once until accepting works again.
     void acceptFailed(const QString& error, int retryMs);
     void acceptResumed();
+    // A listen that failed and is tried again: one alarm line until it listens, then one line.
+    void listenFailed(const QString& endpoint, const QString& error, int retryMs);
+    void listenResumed(const QString& endpoint);
 
     // A line of the listener's own (named, rate-free), e.g. a client closed for its backlog.
     void log(int level, const QString& line);
@@ -87,14 +101,20 @@ private:
     bool m_anyNetwork = true;
     QList<Subnet> m_networks;
     QList<Subnet> m_reservedHosts;
+    QSet<uint> m_localAccounts;
+    uint m_ownAccount = 0;
     int m_perSource = DefaultPerSource;
     int m_total = DefaultTotal;
     int m_perNetwork = DefaultPerNetwork;
     int m_reserve = DefaultReserve;
     int m_count = 0;
+    // The host's own programs are counted apart: another account's connections from 127.0.0.1
+    // must not use up their per-address cap.
     QHash<QHostAddress, int> m_perAddress;
+    QHash<QHostAddress, int> m_ownPerAddress;
     QHash<QString, int> m_perNetworkCount;
     bool m_acceptFailing = false;
     LogSubsystem::LogRepeatLimiter m_refusalLog{[this](int level, const QString& line) { log(level, line); }};
     LogSubsystem::LogRepeatLimiter m_peerLog{[this](int level, const QString& line) { log(level, line); }};
+    bool m_listenFailing = false;
 };

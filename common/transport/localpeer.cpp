@@ -1,6 +1,7 @@
 #include "transport/localpeer.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -226,6 +228,28 @@ bool OwnerUidFromTable(int descriptor, uid_t* uid, QString* why)
     if (why)
         *why = QStringLiteral("no local socket at the other end");
     return false;
+}
+
+QSet<uint> ParseAccounts(const QString& text, QStringList* bad)
+{
+    QSet<uint> accounts;
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    for (const QString& entry : text.split(separators, Qt::SkipEmptyParts)) {
+        bool number = false;
+        const uint id = entry.toUInt(&number, 10);
+        if (number) {
+            accounts.insert(id);
+            continue;
+        }
+        passwd record {};
+        passwd* found = nullptr;
+        char buffer[4096];
+        if (::getpwnam_r(entry.toLocal8Bit().constData(), &record, buffer, sizeof(buffer), &found) == 0 && found)
+            accounts.insert(uint(found->pw_uid));
+        else if (bad)
+            bad->append(entry);
+    }
+    return accounts;
 }
 
 bool OwnerUid(int descriptor, uid_t* uid, QString* why)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -18,5 +20,9 @@ bool OwnerUid(int descriptor, uid_t* uid, QString* why = nullptr);
 
 // The same from /proc/net/tcp and tcp6 only.
 bool OwnerUidFromTable(int descriptor, uid_t* uid, QString* why = nullptr);
+
+// Accounts named by a setting such as "operator, 1001 nobody": user names or numbers separated
+// by commas, semicolons or blanks. Names this host does not know go to bad.
+QSet<uint> ParseAccounts(const QString& text, QStringList* bad = nullptr);
 
 } // namespace LocalPeer

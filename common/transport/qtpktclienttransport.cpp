@@ -1,15 +1,25 @@
 #include "transport/qtpktclienttransport.h"
 
+#include "transport/localpeer.h"
+#include "transport/peernetworks.h"
 #include "transport/tpktframe.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 // A dial to a free local port of the same host can end up connected to itself.
 constexpr int SelfConnectionRetryMs = 50;
+// The server's end of a loopback connection enters the kernel's table a moment after ours is
+// up; it is looked for this often before the server counts as unknown.
+constexpr int OwnerCheckMs = 20;
+constexpr int OwnerChecks = 25;
 
 bool IsAnyAddress(const QHostAddress& address)
 {
@@ -62,6 +72,7 @@ bool QTPKTClientTransport::Connect(const QHostAddress& address, quint16 port, bo
     m_received.clear();
     m_consumed = 0;
     m_sent.clear();
+    m_unreported = 0;
     Dial();
     return false;
 }
@@ -87,10 +98,18 @@ bool QTPKTClientTransport::Send(const QByteArray& payload)
                                     .arg(payload.size()).arg(EndText(peerAddress(), peerPort()));
         return false;
     }
-    m_sent.append(bytes);
+    // Kept once kept until reported, so that the reports stay in order.
+    const bool keep = !m_sent.isEmpty() || isSignalConnected(QMetaMethod::fromSignal(&QTPKTClientTransport::ServerDataSent));
+    if (keep)
+        m_sent.append(bytes);
+    else
+        m_unreported += bytes.size();
     if (write(bytes) != bytes.size()) {
         // A refused write must not be reported as sent later on.
-        m_sent.chop(bytes.size());
+        if (keep)
+            m_sent.chop(bytes.size());
+        else
+            m_unreported -= bytes.size();
         return false;
     }
     return true;
@@ -158,16 +177,86 @@ void QTPKTClientTransport::TCPServerConnected()
         QTimer::singleShot(SelfConnectionRetryMs, this, &QTPKTClientTransport::RetryAfterSelfConnection);
         return;
     }
+    m_ownerChecks = 0;
+    CheckLocalServer();
+}
+
+int QTPKTClientTransport::LocalServerTrusted()
+{
+    if (!PeerNetworks::Source(peerAddress()).isLoopback())
+        return 1;
+    uid_t owner = 0;
+    QString why;
+    if (!LocalPeer::OwnerUid(int(socketDescriptor()), &owner, &why))
+        return ++m_ownerChecks < OwnerChecks ? -1 : 0;
+    if (owner == 0 || owner == ::geteuid())
+        return 1;
+    if (!m_refusalTold) {
+        m_refusalTold = true;
+        qWarning().noquote() << QStringLiteral("TPKT client: the server at %1 belongs to user %2, not to this "
+                                               "program's user or root: not spoken to")
+                                    .arg(EndText(peerAddress(), peerPort()))
+                                    .arg(owner);
+    }
+    return 0;
+}
+
+void QTPKTClientTransport::CheckLocalServer()
+{
+    // The owner may have closed or redialled in the meantime.
+    if (m_connected || state() != ConnectedState)
+        return;
+    const int trusted = LocalServerTrusted();
+    if (trusted < 0) {
+        QTimer::singleShot(OwnerCheckMs, this, &QTPKTClientTransport::CheckLocalServer);
+        return;
+    }
+    if (trusted == 0) {
+        if (!m_refusalTold) {
+            m_refusalTold = true;
+            qWarning().noquote() << QStringLiteral("TPKT client: the owner of the server at %1 is not known: not spoken to")
+                                        .arg(EndText(peerAddress(), peerPort()));
+        }
+        const bool wasBlocked = blockSignals(true);
+        Reset();
+        blockSignals(wasBlocked);
+        // A failed dial, as the owner knows one: it redials on its own timer.
+        emit ServerDisconnected(false);
+        return;
+    }
+    BecomeConnected();
+}
+
+void QTPKTClientTransport::BecomeConnected()
+{
+    m_refusalTold = false;
     // A new connection is a new byte stream in both directions: whatever is left of an
     // earlier connection (Reconnect keeps the buffers) would corrupt its framing.
     m_received.clear();
     m_consumed = 0;
     m_sent.clear();
     m_written = 0;
+    m_unreported = 0;
     m_connected = true;
     setSocketOption(LowDelayOption, 1);
     setSocketOption(KeepAliveOption, 1);
+    QPointer<QTPKTClientTransport> alive(this);
     emit ServerConnected();
+    // What the server sent while its owner was looked up waited in the socket.
+    if (alive && m_connected && bytesAvailable() > 0)
+        TCPServerDataReceived();
+}
+
+void QTPKTClientTransport::Reset()
+{
+    const qintptr descriptor = socketDescriptor();
+    if (descriptor >= 0) {
+        const linger reset = {1, 0};
+        ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    }
+    QAbstractSocket::abort();
+    disconnectFromHost();
+    m_connected = false;
 }
 
 void QTPKTClientTransport::RetryAfterSelfConnection()
@@ -176,8 +265,7 @@ void QTPKTClientTransport::RetryAfterSelfConnection()
     if (m_connected || state() != ConnectedState || !IsConnectedToItself())
         return;
     const bool wasBlocked = blockSignals(true);
-    QAbstractSocket::abort();
-    disconnectFromHost();
+    Reset();
     blockSignals(wasBlocked);
     Reconnect(true);
 }
@@ -196,6 +284,9 @@ void QTPKTClientTransport::TCPServerError(QAbstractSocket::SocketError)
 
 void QTPKTClientTransport::TCPServerDataReceived()
 {
+    // Not yet known to be the server it should be: its bytes wait in the socket.
+    if (!m_connected)
+        return;
     m_received.append(readAll());
 
     if (m_raw) {
@@ -233,6 +324,11 @@ void QTPKTClientTransport::TCPServerDataReceived()
 
 void QTPKTClientTransport::TCPServerDataSent(qlonglong written)
 {
+    const qint64 skipped = qMin(written, m_unreported);
+    m_unreported -= skipped;
+    written -= skipped;
+    if (written <= 0 || m_sent.isEmpty())
+        return;
     if (m_raw) {
         const QByteArray bytes = m_sent.left(int(written));
         m_sent.remove(0, int(written));

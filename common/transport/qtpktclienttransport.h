@@ -7,7 +7,10 @@
 // Dialling side of the TPKT-framed TCP links: connects to one server, frames outgoing
 // packets, cuts the incoming stream into packets and reports connect, disconnect, received
 // and sent packets. In raw mode bytes pass unframed. It never redials on its own except
-// after connecting to itself; redial timing belongs to the owner.
+// after connecting to itself; redial timing belongs to the owner. A server on loopback is
+// trusted only when the kernel names root or this program's own account as the owner of its
+// socket: any local account could otherwise take a service's port while the service is down
+// and be spoken to in its place; such a connection is reset and reported as a failed dial.
 // Lives on the thread that created it; nothing is locked.
 class QTPKTClientTransport : public QTcpSocket
 {
@@ -52,12 +55,25 @@ private:
     void Dial();
     bool IsConnectedToItself() const;
     void RetryAfterSelfConnection();
+    // Drops the connection with a reset: an orderly close of a connection to itself would
+    // leave the port in TIME_WAIT, where no server can bind it for a minute.
+    void Reset();
+    // 1 the server's socket is owned by root or this account, 0 by another, -1 not known yet.
+    int LocalServerTrusted();
+    void CheckLocalServer();
+    void BecomeConnected();
     void DropBrokenStream(int length);
 
     bool m_raw = false;
     QByteArray m_received;   // bytes read and not yet removed
     int m_consumed = 0;      // how many of them were already delivered
-    QByteArray m_sent;       // frames written and not yet reported as sent
+    // Frames written and not yet reported as sent; only while ServerDataSent has a receiver
+    // (the socket's buffer holds the bytes anyway). Bytes written while nobody listened go
+    // before them and are only counted.
+    QByteArray m_sent;
+    qint64 m_unreported = 0;
+    int m_ownerChecks = 0;    // looks at a loopback server's owner so far
+    bool m_refusalTold = false;
     qint64 m_written = 0;    // reported bytes that do not yet complete the first sent frame
     QHostAddress m_serverAddress;
     quint16 m_serverPort = 0;

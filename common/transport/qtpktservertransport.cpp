@@ -2,9 +2,12 @@
 
 #include "process/heapreturn.h"
 #include "transport/listenerguard.h"
+#include "transport/localpeer.h"
+#include "transport/peernetworks.h"
 #include "transport/tpktframe.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
@@ -54,17 +57,21 @@ bool IsPeerError(int error)
 
 QTPKTServerTransport::QTPKTServerTransport(QObject* parent)
     : QTcpServer(parent), m_guard(new ListenerGuard(this)), m_resumeTimer(new QTimer(this)),
-      m_heapReturn(new HeapReturn(this))
+      m_heapReturn(new HeapReturn(this)), m_listenTimer(new QTimer(this))
 {
     // Queued receivers (and signal spies) need the argument type known.
     qRegisterMetaType<QTcpSocket*>("QTcpSocket*");
     m_resumeTimer->setSingleShot(true);
     m_resumeTimer->setInterval(ResumeAfterMs);
     connect(m_resumeTimer, &QTimer::timeout, this, &QTPKTServerTransport::ResumeAccepting);
+    m_listenTimer->setSingleShot(true);
+    m_listenTimer->setInterval(ListenRetryMs);
+    connect(m_listenTimer, &QTimer::timeout, this, &QTPKTServerTransport::RetryListen);
 }
 
 QTPKTServerTransport::~QTPKTServerTransport()
 {
+    m_listenTimer->stop();
     StopAccepting();
     for (int i = 0; i < m_clients.size(); ++i) {
         if (m_clients.at(i))
@@ -77,7 +84,56 @@ bool QTPKTServerTransport::Listen(const QHostAddress& address, quint16 port, boo
     m_raw = raw;
     if (isListening())
         return false;
-    if (!listen(address, port))
+    m_listenAddress = address;
+    m_listenPort = port;
+    if (StartListening()) {
+        m_listenTimer->stop();
+        m_listenFailing = false;
+        return true;
+    }
+    if (!m_retryListen)
+        return false;
+    // A server that does not listen serves nobody: its position would stay without P1 until
+    // someone restarts it, though the port is free again a minute later.
+    m_listenTimer->start();
+    if (!m_listenFailing) {
+        m_listenFailing = true;
+        m_guard->listenFailed(ListenEndpoint(), errorString(), ListenRetryMs);
+        emit ListenFailed(errorString());
+    }
+    return false;
+}
+
+void QTPKTServerTransport::SetRetryListen(bool retry)
+{
+    m_retryListen = retry;
+    if (!retry)
+        m_listenTimer->stop();
+}
+
+bool QTPKTServerTransport::ListenPending() const { return m_listenTimer->isActive(); }
+
+QString QTPKTServerTransport::ListenEndpoint() const
+{
+    return QStringLiteral("%1:%2").arg(m_listenAddress.toString()).arg(m_listenPort);
+}
+
+void QTPKTServerTransport::RetryListen()
+{
+    if (isListening())
+        return;
+    if (!StartListening()) {
+        m_listenTimer->start();
+        return;
+    }
+    m_listenFailing = false;
+    m_guard->listenResumed(ListenEndpoint());
+    emit ListenResumed();
+}
+
+bool QTPKTServerTransport::StartListening()
+{
+    if (!listen(m_listenAddress, m_listenPort))
         return false;
     const int fd = int(socketDescriptor());
     // Qt listens with a backlog of 50: a burst of connections (every GUI of a site after a
@@ -117,6 +173,44 @@ void QTPKTServerTransport::SetLoopbackReserve(int extra)
     m_guard->setReserve(extra);
 }
 
+void QTPKTServerTransport::SyncQueued(ClientRecord* record)
+{
+    if (record->overflowed)
+        return;
+    const qint64 now = record->socket->bytesToWrite();
+    m_queuedTotal += now - record->queued;
+    record->queued = now;
+}
+
+QTPKTServerTransport::ClientRecord* QTPKTServerTransport::LargestQueue() const
+{
+    ClientRecord* largest = nullptr;
+    for (ClientRecord* record : m_clients) {
+        if (record && !record->overflowed && record->queued > 0 && (!largest || record->queued > largest->queued))
+            largest = record;
+    }
+    return largest;
+}
+
+void QTPKTServerTransport::Overflow(ClientRecord* record, qint64 queued, const QString& why)
+{
+    record->overflowed = true;
+    m_queuedTotal -= record->queued;
+    record->queued = 0;
+    QPointer<QTcpSocket> guard(record->socket);
+    QMetaObject::invokeMethod(this, [this, guard, queued, why] {
+        if (guard && RecordOf(guard)) {
+            m_guard->log(1, QStringLiteral("%1: connection from %2:%3 closed: it reads nothing, %4 bytes waiting to be sent%5")
+                                .arg(m_guard->name(), guard->peerAddress().toString())
+                                .arg(guard->peerPort())
+                                .arg(queued)
+                                .arg(why));
+            emit ClientOverflowed(guard->peerAddress().toString(), guard->peerPort(), queued);
+            CloseOverflowed(guard);
+        }
+    }, Qt::QueuedConnection);
+}
+
 bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
 {
     ClientRecord* record = RecordOf(client);
@@ -132,35 +226,49 @@ bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
     }
     if (record->overflowed)
         return false;
-    qint64 queued = client->bytesToWrite() + bytes.size();
-    if (m_maxQueuedBytes > 0 && queued > m_maxQueuedBytes) {
+    const qint64 size = bytes.size();
+    SyncQueued(record);
+    if ((m_maxQueuedBytes > 0 && record->queued + size > m_maxQueuedBytes)
+        || (m_maxQueuedTotal > 0 && m_queuedTotal + size > m_maxQueuedTotal)) {
         // Qt hands its buffer to the kernel only when the event loop runs: what the kernel
         // takes now is no backlog of a peer that does not read.
         client->flush();
-        queued = client->bytesToWrite() + bytes.size();
+        SyncQueued(record);
     }
-    if (m_maxQueuedBytes > 0 && queued > m_maxQueuedBytes) {
-        // Closed on the next turn: the sender may still be working with this client.
-        record->overflowed = true;
-        QPointer<QTcpSocket> guard(client);
-        QMetaObject::invokeMethod(this, [this, guard, queued] {
-            if (guard && RecordOf(guard)) {
-                m_guard->log(1, QStringLiteral("%1: connection from %2:%3 closed: it reads nothing, %4 bytes waiting to be sent")
-                                    .arg(m_guard->name(), guard->peerAddress().toString())
-                                    .arg(guard->peerPort())
-                                    .arg(queued));
-                emit ClientOverflowed(guard->peerAddress().toString(), guard->peerPort(), queued);
-                CloseOverflowed(guard);
-            }
-        }, Qt::QueuedConnection);
+    if (m_maxQueuedBytes > 0 && record->queued + size > m_maxQueuedBytes) {
+        Overflow(record, record->queued + size, QString());
         return false;
     }
-    record->sent.append(bytes);
-    if (client->write(bytes) != bytes.size()) {
+    // The listener's whole backlog is bounded too: many peers that each stay below their own
+    // cap must not take the program's memory. Those that wait for the most go first; a peer
+    // that reads has next to nothing waiting.
+    while (m_maxQueuedTotal > 0 && m_queuedTotal + size > m_maxQueuedTotal) {
+        ClientRecord* largest = LargestQueue();
+        if (!largest || largest->queued < record->queued + size)
+            largest = record;
+        const qint64 waiting = largest == record ? record->queued + size : largest->queued;
+        Overflow(largest, waiting,
+                 QStringLiteral(" (the listener's output past %1 bytes)").arg(m_maxQueuedTotal));
+        if (largest == record)
+            return false;
+    }
+    // One copy of the bytes: the socket's buffer. Our own is kept only for the sent reports
+    // (and, once kept, until they are done, so that they stay in order).
+    const bool keep = !record->sent.isEmpty() || isSignalConnected(QMetaMethod::fromSignal(&QTPKTServerTransport::DataSent));
+    if (keep)
+        record->sent.append(bytes);
+    else
+        record->unreported += size;
+    if (client->write(bytes) != size) {
         // A refused write must not be reported as sent later on.
-        record->sent.chop(bytes.size());
+        if (keep)
+            record->sent.chop(bytes.size());
+        else
+            record->unreported -= size;
+        SyncQueued(record);
         return false;
     }
+    SyncQueued(record);
     return true;
 }
 
@@ -178,6 +286,8 @@ bool QTPKTServerTransport::SendToAll(const QByteArray& payload)
 
 bool QTPKTServerTransport::CloseAll()
 {
+    m_listenTimer->stop();
+    m_listenFailing = false;
     if (!isListening())
         return false;
     // A socket with nothing left to write disconnects at once and reports itself here;
@@ -194,6 +304,7 @@ bool QTPKTServerTransport::CloseAll()
     m_index.clear();
     m_freeSlots.clear();
     m_count = 0;
+    m_queuedTotal = 0;
     StopAccepting();
     close();
     return true;
@@ -212,6 +323,12 @@ QTcpSocket* QTPKTServerTransport::FindClient(const QHostAddress& address, quint1
             return record->socket;
     }
     return nullptr;
+}
+
+qint64 QTPKTServerTransport::PeerAccount(QTcpSocket* client) const
+{
+    const ClientRecord* record = RecordOf(client);
+    return record ? record->account : -1;
 }
 
 int QTPKTServerTransport::ClientsFrom(const QHostAddress& address) const
@@ -253,8 +370,17 @@ void QTPKTServerTransport::AcceptPending()
 
 void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address, quint16 port)
 {
+    // The kernel names the owner of a local peer's socket: the host's own programs are told
+    // from another account's by that alone.
+    qint64 account = -1;
+    if (PeerNetworks::Source(address).isLoopback()) {
+        uid_t owner = 0;
+        if (LocalPeer::OwnerUid(descriptor, &owner))
+            account = qint64(owner);
+    }
     // Refused peers cost no socket object: their descriptor goes at once.
-    const ListenerGuard::Verdict verdict = m_guard->admit(address, port);
+    ListenerGuard::Standing standing = ListenerGuard::Standing::Ordinary;
+    const ListenerGuard::Verdict verdict = m_guard->admit(address, port, account, &standing);
     if (verdict != ListenerGuard::Verdict::Admitted) {
         ::close(descriptor);
         const QString text = address.toString();
@@ -269,7 +395,7 @@ void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address
     auto* client = new QTcpSocket(this);
     if (!client->setSocketDescriptor(descriptor)) {
         ::close(descriptor);
-        m_guard->release(address);
+        m_guard->release(address, standing);
         delete client;
         return;
     }
@@ -281,8 +407,10 @@ void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address
     auto* record = new ClientRecord;
     record->socket = client;
     record->source = address;
+    record->standing = standing;
+    record->account = account;
     // Bounded work per turn needs bounded reading too: the rest waits in the kernel.
-    client->setReadBufferSize(ReadAheadBytes);
+    client->setReadBufferSize(SocketBufferBytes);
     int slot = m_clients.size();
     if (!m_freeSlots.empty()) {
         std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
@@ -380,15 +508,26 @@ void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
         if (result == TPKTFrame::CutResult::Incomplete) {
             // Delivered bytes leave the buffer once per read, not once per packet: a flood of
             // small packets would otherwise move the whole read-ahead for each of them.
-            record->received.remove(0, record->consumed);
+            QByteArray& received = record->received;
+            received.remove(0, record->consumed);
             record->consumed = 0;
             // ReadAheadBytes holds any frame: more bytes may still wait in the socket.
-            if (client->bytesAvailable() <= 0)
+            if (client->bytesAvailable() <= 0) {
+                // A client with nothing half-read holds no buffer: many quiet clients cost nothing.
+                if (received.isEmpty())
+                    received.clear();
                 return;
-            // Only what is there: QIODevice::read(n) allocates n bytes, and a full read-ahead
-            // per small packet of thousands of clients fragments the heap for good.
-            record->received.append(
-                client->read(qMin(client->bytesAvailable(), qint64(ReadAheadBytes - record->received.size()))));
+            }
+            // Only what is there (a full read-ahead per small packet of thousands of clients
+            // fragments the heap for good), straight into the buffer, which grows by doubling
+            // up to the read-ahead and never past it (QByteArray's own growth would take twice).
+            const int size = received.size();
+            const int count = int(qMin(client->bytesAvailable(), qint64(ReadAheadBytes - size)));
+            if (size + count > received.capacity())
+                received.reserve(qMin(int(ReadAheadBytes), qMax(size + count, 2 * received.capacity())));
+            received.resize(size + count);
+            const qint64 got = client->read(received.data() + size, count);
+            received.resize(size + int(qMax<qint64>(got, 0)));
             continue;
         }
         if (result == TPKTFrame::CutResult::BadLength) {
@@ -426,6 +565,12 @@ void QTPKTServerTransport::TCPClientDataSent(QTcpSocket* client, qlonglong writt
     ClientRecord* record = RecordOf(client);
     if (!record)
         return;
+    SyncQueued(record);
+    const qint64 skipped = qMin(written, record->unreported);
+    record->unreported -= skipped;
+    written -= skipped;
+    if (written <= 0 || record->sent.isEmpty())
+        return;
     if (m_raw) {
         const QByteArray bytes = record->sent.left(int(written));
         record->sent.remove(0, int(written));
@@ -453,7 +598,8 @@ void QTPKTServerTransport::Release(int index)
     ClientRecord* record = m_clients.at(index);
     m_clients[index] = nullptr;
     m_index.remove(record->socket);
-    m_guard->release(record->source);
+    m_guard->release(record->source, record->standing);
+    m_queuedTotal -= record->queued;
     m_freeSlots.push_back(index);
     std::push_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
     --m_count;

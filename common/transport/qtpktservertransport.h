@@ -8,8 +8,9 @@
 
 #include <vector>
 
+#include "transport/listenerguard.h"
+
 class HeapReturn;
-class ListenerGuard;
 class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
@@ -17,11 +18,13 @@ class QTimer;
 // Listening side of the TPKT-framed TCP links: cuts each client's stream into packets, frames
 // outgoing packets and reports connects, disconnects, received and sent packets. In raw mode
 // bytes pass unframed. Bounded by default: its ListenerGuard decides at accept who may stay
-// (caps per address, per network and in total, a reserve for loopback and reserved hosts);
-// output queued to a client that does not read is capped, then the client is closed; one
-// client's packets are delivered a few at a time and read a little ahead only. Accepting is
-// its own: a full descriptor table pauses it for a while (reported once) instead of waking
-// the event loop for ever.
+// (caps per address, per network and in total, a reserve for the host's own programs and the
+// reserved hosts); output queued to a client that does not read is capped per client and for
+// the whole listener, then the client with the most waiting is closed; queued output is held
+// once, in the socket's own buffer; one client's packets are delivered a few at a time and
+// read a little ahead only. Accepting is its own: a full descriptor table pauses it for a while
+// (reported once) instead of waking the event loop for ever. A listen that fails (the port
+// held by another program, an address not yet there) is tried again every second.
 // Lives on the thread that created it; nothing is locked.
 class QTPKTServerTransport : public QTcpServer
 {
@@ -29,23 +32,33 @@ class QTPKTServerTransport : public QTcpServer
 public:
     enum Defaults {
         DefaultMaxQueuedBytes = 1024 * 1024,
+        DefaultMaxQueuedTotal = 32 * 1024 * 1024,
         DefaultMaxPacketsPerTurn = 32,
         ReadAheadBytes = 128 * 1024,
-        ResumeAfterMs = 1000
+        // What the socket itself reads ahead of the transport's buffer.
+        SocketBufferBytes = 32 * 1024,
+        ResumeAfterMs = 1000,
+        ListenRetryMs = 1000
     };
 
     explicit QTPKTServerTransport(QObject* parent = nullptr);
     ~QTPKTServerTransport() override;
 
-    // Sets the raw flag (also when already listening); false when already listening.
+    // Sets the raw flag (also when already listening); false when already listening. A listen
+    // that fails returns false and, unless SetRetryListen(false), is tried again every
+    // ListenRetryMs until it works (ListenFailed once, then ListenResumed), another Listen or
+    // CloseAll.
     bool Listen(const QHostAddress& address, quint16 port, bool raw);
+    void SetRetryListen(bool retry);
+    // A failed listen waits for its next try.
+    bool ListenPending() const;
     // One packet to one client; false when the client is not ours, the payload does not
     // fit a frame, or the socket refuses the write.
     bool Send(QTcpSocket* client, const QByteArray& payload);
     // Sends to every client in table order; true when there was at least one client.
     bool SendToAll(const QByteArray& payload);
-    // Asks every client to disconnect, forgets them all and stops listening.
-    // Does nothing and returns false when not listening.
+    // Asks every client to disconnect, forgets them all and stops listening; a listen still
+    // being tried again is given up. Returns false when it was not listening.
     bool CloseAll();
 
     // Who may connect; the server names its log and sets its own networks and caps here.
@@ -61,6 +74,10 @@ public:
     // At most this many bytes queued to one client (0: no limit); a client that does not read
     // and passes it is closed and reported by ClientOverflowed.
     void SetMaxQueuedBytes(qint64 bytes) { m_maxQueuedBytes = bytes; }
+    // At most this many bytes queued to all clients together (0: no limit); past it the client
+    // with the most waiting is closed and reported by ClientOverflowed.
+    void SetMaxQueuedTotal(qint64 bytes) { m_maxQueuedTotal = bytes; }
+    qint64 QueuedTotal() const { return m_queuedTotal; }
     // At most this many packets of one client delivered before the other clients and the
     // event loop get their turn (0: no limit).
     void SetMaxPacketsPerTurn(int max) { m_maxPacketsPerTurn = max; }
@@ -69,6 +86,9 @@ public:
     // Null for a free slot or an index outside the table.
     QTcpSocket* ClientAt(int index) const;
     QTcpSocket* FindClient(const QHostAddress& address, quint16 port) const;
+    // The account (uid) that owns a loopback client's socket as the kernel named it at accept;
+    // -1 for a client from elsewhere, one whose owner was unknown, or no client of ours.
+    qint64 PeerAccount(QTcpSocket* client) const;
 
 signals:
     void ClientConnected(QTcpSocket* client);
@@ -91,6 +111,9 @@ signals:
     // follows the next connection accepted.
     void AcceptFailed(QString error, bool resource);
     void AcceptResumed();
+    // Listening failed (Qt's error text); once until it listens again, reported by ListenResumed.
+    void ListenFailed(QString error);
+    void ListenResumed();
 
 private:
     void AcceptPending();
@@ -101,6 +124,9 @@ private:
     void ShedPending();
     void ResumeAccepting();
     void StopAccepting();
+    bool StartListening();
+    void RetryListen();
+    QString ListenEndpoint() const;
     // Each socket's signals reach these through a lambda that names the socket: sender() walks
     // every connection made to this object, thousands with many clients.
     void TCPClientDisconnected(QTcpSocket* client);
@@ -112,10 +138,17 @@ private:
     {
         QByteArray received;      // bytes read from the socket; those before `consumed` are delivered
         int consumed = 0;
-        QByteArray sent;          // frames written and not yet reported as sent
+        // Frames written and not yet reported as sent; kept only when DataSent has a receiver
+        // (the socket's buffer holds the bytes anyway). Bytes written while nobody listened
+        // go before them and are only counted.
+        QByteArray sent;
+        qint64 unreported = 0;
         QTcpSocket* socket = nullptr;
         qint64 written = 0;       // reported bytes that do not yet complete the first sent frame
+        qint64 queued = 0;        // what the socket's buffer held when last looked at
         QHostAddress source;      // the peer address the guard counts
+        ListenerGuard::Standing standing = ListenerGuard::Standing::Ordinary;
+        qint64 account = -1;      // owner of a loopback peer's socket
         bool resumeQueued = false; // packets left for a later turn
         bool overflowed = false;  // closing for too much queued output
     };
@@ -123,6 +156,13 @@ private:
     // Hands over at most m_maxPacketsPerTurn packets, then queues the rest for a later turn.
     void DeliverPackets(QTcpSocket* client);
     void CloseOverflowed(QTcpSocket* client);
+    // Closes the client on the next turn (the sender may still be working with it) and takes
+    // its output off the listener's total at once.
+    void Overflow(ClientRecord* record, qint64 queued, const QString& why);
+    // Brings the record's and the listener's queued counts to what the socket holds.
+    void SyncQueued(ClientRecord* record);
+    // The client with the most output waiting, or null.
+    ClientRecord* LargestQueue() const;
 
     int IndexOf(const QTcpSocket* client) const;
     ClientRecord* RecordOf(const QTcpSocket* client) const;
@@ -140,6 +180,8 @@ private:
     std::vector<int> m_freeSlots;
     int m_count = 0;
     qint64 m_maxQueuedBytes = DefaultMaxQueuedBytes;
+    qint64 m_maxQueuedTotal = DefaultMaxQueuedTotal;
+    qint64 m_queuedTotal = 0;
     int m_maxPacketsPerTurn = DefaultMaxPacketsPerTurn;
     ListenerGuard* m_guard = nullptr;
     QSocketNotifier* m_acceptNotifier = nullptr;
@@ -147,4 +189,10 @@ private:
     int m_spare = -1;
     bool m_acceptFailing = false;
     HeapReturn* m_heapReturn = nullptr;
+    // The listen being tried again.
+    QTimer* m_listenTimer = nullptr;
+    QHostAddress m_listenAddress;
+    quint16 m_listenPort = 0;
+    bool m_retryListen = true;
+    bool m_listenFailing = false;
 };

@@ -27,6 +27,25 @@ QUDPTransport::~QUDPTransport()
         killTimer(m_watchdogId);
 }
 
+void QUDPTransport::SetLog(const QString& name, LogFunction log)
+{
+    m_name = name;
+    m_log = std::move(log);
+}
+
+void QUDPTransport::Log(int level, const QString& line)
+{
+    if (m_log)
+        m_log(level, line);
+    else
+        qWarning().noquote() << line;
+}
+
+QString QUDPTransport::Endpoint() const
+{
+    return QStringLiteral("%1:%2").arg(m_address.toString()).arg(m_port);
+}
+
 bool QUDPTransport::Bind(const QHostAddress& address, quint16 port)
 {
     m_address = address;
@@ -41,7 +60,17 @@ bool QUDPTransport::SetActive(bool open)
     if (!m_multicast) {
         if (open) {
             result = bind(m_address, m_port);
+            if (!result && !m_bindPending && state() == UnconnectedState) {
+                // A receiver that is not bound hears nothing: tried again at each tick.
+                m_bindPending = true;
+                Log(0, QStringLiteral("ALARM: %1 cannot bind %2 (%3); trying again every %4 ms")
+                           .arg(m_name, Endpoint(), errorString())
+                           .arg(WatchdogPeriodMs));
+            } else if (result) {
+                m_bindPending = false;
+            }
         } else {
+            m_bindPending = false;
             disconnectFromHost();
             result = true;
         }
@@ -94,6 +123,7 @@ bool QUDPTransport::Send(const QByteArray& data, const QHostAddress& address, qu
 
 bool QUDPTransport::Close()
 {
+    m_bindPending = false;
     if (state() == ConnectedState) {
         disconnectFromHost();
         return true;
@@ -133,6 +163,16 @@ void QUDPTransport::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != m_watchdogId) {
         QUdpSocket::timerEvent(event);
+        return;
+    }
+    if (m_bindPending && state() == UnconnectedState) {
+        if (bind(m_address, m_port)) {
+            m_bindPending = false;
+            if (m_port == 0)
+                m_port = localPort();
+            Log(0, QStringLiteral("%1 bound to %2").arg(m_name, Endpoint()));
+            emit BindResumed();
+        }
         return;
     }
     if (m_port == 0)

@@ -6,6 +6,7 @@
 #include <QUdpSocket>
 
 #include <atomic>
+#include <functional>
 
 // The transport's signals carry addresses; queued receivers (and QVariant) need the type known.
 Q_DECLARE_METATYPE(QHostAddress)
@@ -13,7 +14,10 @@ Q_DECLARE_METATYPE(QHostAddress)
 // Datagram endpoint of every program: binds a unicast address or joins a multicast group,
 // sends single datagrams anywhere and delivers every received datagram with its sender.
 // A one-second watchdog drains the socket (so a missed ready-read costs at most a second)
-// and warns about a socket that has lost its binding; it does not rebind.
+// and warns about a socket that has lost its binding; it does not rebind a socket that was
+// bound. A unicast bind that fails (the port held by another program, an address not yet
+// there) is tried again at each watchdog tick until it works or the transport is closed:
+// one alarm line, then one line when bound.
 // Lives on the thread that created it.
 class QUDPTransport : public QUdpSocket
 {
@@ -22,9 +26,15 @@ public:
     // Datagrams handled in one turn of the event loop: a flood on one socket leaves the
     // program's other sockets and timers their turn (the rest waits for the next turn).
     static constexpr int MaxDatagramsPerTurn = 64;
+    using LogFunction = std::function<void(int level, const QString& line)>;
 
     explicit QUDPTransport(QObject* parent = nullptr);
     ~QUDPTransport() override;
+
+    // Names the transport's lines ("P7S", "SNMP bridge"...) and where they go (else qWarning).
+    void SetLog(const QString& name, LogFunction log);
+    // A failed bind waits for its next try.
+    bool BindPending() const { return m_bindPending; }
 
     // Stores address and port and opens the transport; a multicast address is joined
     // instead of bound. With port 0 the port the system chose is stored.
@@ -42,6 +52,8 @@ public:
 signals:
     void DataReceived(QByteArray data, QHostAddress Addr, ushort Port);
     void DataSent(QByteArray data, QHostAddress Addr, ushort Port);
+    // A failed bind was tried again and worked.
+    void BindResumed();
 
 public slots:
     void UDPDataReceived();
@@ -52,11 +64,16 @@ protected:
 private:
     bool OpenMulticast();
     bool CloseMulticast();
+    void Log(int level, const QString& line);
+    QString Endpoint() const;
 
     int m_watchdogId = 0;
     QHostAddress m_address;
     quint16 m_port = 0;
     bool m_multicast = false;
+    bool m_bindPending = false;
+    QString m_name = QStringLiteral("UDP");
+    LogFunction m_log;
 
     // Set when any transport of the process leaves its group, cleared by the next multicast open.
     static std::atomic<bool> s_leftGroup;

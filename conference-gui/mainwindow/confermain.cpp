@@ -718,16 +718,11 @@ void ConferMain::onConferenceChanged(int confId, QList<TerminalChannel*> added, 
     TerminalChannelManager* cm = channelManager();
     for (TerminalChannel* channel : qAsConst(removed)) {
         // A failed call has no session to end, and its button keeps showing the failure.
-        if (!cm->hasChannel(channel) || channel->logicState() == ZURV::LogicNone ||
-            channel->logicState() == ZURV::LogicErr)
+        if (!cm->hasChannel(channel) || channel->isIdle())
             continue;
         writeLog(QStringLiteral("CONF: ch '%1' leaved conf -> deactivate").arg(channel->title(true, false).simplified()), 8);
-        if (channel->kind == 7) {
-            cm->deactivateEd137Subchannel(channel, true, 16, false);
-            cm->deactivateEd137Subchannel(channel, false, 16, false);
-        } else {
-            cm->deactivateChannel(channel, 16, false, 0);
-        }
+        // An ED-137 radio ends side by side there; a side the conference room ended already is left.
+        cm->deactivateChannel(channel, 16, false, 0);
     }
     for (TerminalChannel* channel : qAsConst(added)) {
         if (!cm->hasChannel(channel))
@@ -743,10 +738,8 @@ void ConferMain::onConferenceChanged(int confId, QList<TerminalChannel*> added, 
                     channel->setLogicStateRx(ZURV::ButtonLogicState(5));
                 if (channel->logicStateTx() == ZURV::LogicNone)
                     channel->setLogicStateTx(ZURV::ButtonLogicState(5));
-                if (channel->kind == 7)
-                    cm->activateEd137Subchannel(channel, true);
-                else
-                    cm->activateChannel(channel, 0, QString());
+                // An ED-137 radio opens side by side there, the sides already coming left alone.
+                cm->activateChannel(channel, 0, QString());
             }
         } else if (channel->logicState() == ZURV::ButtonLogicState(3)) {
             cm->updateConferenceOfChannel(channel, true);

@@ -140,16 +140,11 @@ void ConferMain::ui_clickedRadioEd137Rx()
     if (rx != ZURV::LogicM) {
         if (channel->tetraMode() && channel->logicStatePtt() == ZURV::LogicNone)
             channel->setLogicStatePtt(ZURV::LogicWM);
-        channel->setLogicStateRx(ZURV::LogicWM);
-        manager->activateEd137Subchannel(channel, true);
+        // Only a transmit side that is off is asked for: an open one keeps its session, and
+        // sides that share an address come up in one.
+        manager->activateEd137Sides(channel);
         if (channel->logicStateRx() == ZURV::LogicM && listener)
             manager->muxSetListener(channel, listener, false, true, 0, -127.0f);
-        // Only a transmit side that is off is asked for: an open one keeps its session.
-        const ZURV::ButtonLogicState tx = channel->logicStateTx();
-        if (tx == ZURV::LogicNone || tx == ZURV::LogicErr) {
-            channel->setLogicStateTx(ZURV::LogicWM);
-            manager->activateEd137Subchannel(channel, false);
-        }
     } else {
         TerminalChannel* party = channel->radioToTelParty;
         if (channel->radioToTelSingle() && party && party->logicState() == ZURV::LogicS) {

@@ -30,6 +30,7 @@
 #include "zurvradiobuttonmain.h"
 #include "zurvradiobuttonrx.h"
 #include "zurvradiostation.h"
+#include "zurvradioed137buttonrx.h"
 #include "zurvradiostationed137.h"
 
 using namespace P1Protocol;
@@ -50,6 +51,18 @@ QByteArray Ed137Station(const QByteArray& id, const QByteArray& title, int x, in
            prop("buttonID", "string", id) + prop("radioTitle", "string", title) + prop("channelID", "uint", "41") +
            "<property name=\"rxAddrList\"><stringlist><string>sip:rx@10.0.0.7</string></stringlist></property>"
            "<property name=\"txAddrList\"><stringlist><string>sip:tx@10.0.0.7</string></stringlist></property>"
+           "</widget>\n";
+}
+
+// An ED-137 station whose receive and transmit sides share one address, with its frequency.
+QByteArray SharedEd137Station(const QByteArray& id, const QByteArray& title, int x, int y)
+{
+    return "<widget class=\"ZURVRadioStationEd137\" name=\"" + id + "\">" + geometry(x, y, 230, 150) +
+           prop("buttonID", "string", id) + prop("radioTitle", "string", title) + prop("channelID", "uint", "41") +
+           "<property name=\"rxAddrList\"><stringlist><string>sip:r121300@10.0.0.7</string></stringlist></property>"
+           "<property name=\"txAddrList\"><stringlist><string>sip:r121300@10.0.0.7</string></stringlist></property>"
+           "<property name=\"rxFreqList\"><stringlist><string>121.300</string></stringlist></property>"
+           "<property name=\"txFreqList\"><stringlist><string>121.300</string></stringlist></property>"
            "</widget>\n";
 }
 
@@ -90,6 +103,9 @@ private slots:
     void pttOnTheMainSubButton();
     void createModeAddsTheRadio();
     void ed137Subchannels();
+    void ed137StationJoinsConference_data();
+    void ed137StationJoinsConference();
+    void sharedAddressStationOpensOneSession();
     void configSubButtons();
     void bssGroupActivatedInTwoPhases();
     void bssActivationSkipsADroppedRadio();
@@ -364,6 +380,99 @@ void TestConferenceRadio::ed137Subchannels()
     QCOMPARE(Decoded<P1ActivateChannel>(Since(from, P1_SA)).first().called, QByteArray("sip:tx@10.0.0.7"));
     QVERIFY(m_signals.isEmpty());
     QCOMPARE(channel->conferenceId(), -1);
+}
+
+void TestConferenceRadio::ed137StationJoinsConference_data()
+{
+    QTest::addColumn<QByteArray>("station");
+    QTest::addColumn<QList<QByteArray>>("called");
+    QTest::addColumn<QList<int>>("rst");
+    QTest::newRow("sides of their own") << Ed137Station("e1", "GND", 250, 10)
+                                        << QList<QByteArray>{"sip:rx@10.0.0.7", "sip:tx@10.0.0.7"} << QList<int>{1, 3};
+    QTest::newRow("one address") << SharedEd137Station("e1", "GND", 250, 10) << QList<QByteArray>{"sip:r121300@10.0.0.7"}
+                                 << QList<int>{2};
+}
+
+// An ED-137 station taken into a conference in create mode is called as its own keys call it:
+// one ED-137 activation for each address of its sides, none twice although the conference room
+// and the window both follow the conference; terminated, each session ends once. Twice.
+void TestConferenceRadio::ed137StationJoinsConference()
+{
+    QFETCH(QByteArray, station);
+    QFETCH(QList<QByteArray>, called);
+    QFETCH(QList<int>, rst);
+    QVERIFY(Start(WithEd137(plainForm(station))));
+    auto* widget = Widget<ZURVRadioStationEd137>("e1");
+    TerminalChannel* channel = Channel("e1");
+    QVERIFY(widget && channel);
+    Ui_ConferMain* ui = m_window->conferForm();
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(!ui->btConfCreate->isChecked());
+        QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
+        QVERIFY(m_window->isConferenceCreateActive());
+        int from = Received();
+        QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+        QVERIFY(channel->conferenceId() > 0);
+        QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() >= called.size(); }, TestSupport::EventWaitMs));
+        QVERIFY(Settle());
+        const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(Since(from, P1_SA));
+        QCOMPARE(sa.size(), called.size());
+        for (int i = 0; i < sa.size(); ++i) {
+            QCOMPARE(sa.at(i).called, called.at(i));
+            QCOMPARE(int(sa.at(i).mode), 5);
+            QCOMPARE(int(sa.at(i).rst), rst.at(i));
+        }
+        for (int i = 0; i < sa.size(); ++i)
+            QVERIFY(AnswerUp(sa.at(i), quint32(920 + 10 * round + i)));
+        QTRY_VERIFY(channel->logicStateRx() == ZURV::LogicM && channel->logicStateTx() == ZURV::LogicM);
+
+        from = Received();
+        QTest::mouseClick(ui->btConfTerminate, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SD).size() >= sa.size(); }, TestSupport::EventWaitMs));
+        QVERIFY(Settle());
+        QList<quint32> ended;
+        for (const P1DeactivateChannel& sd : Decoded<P1DeactivateChannel>(Since(from, P1_SD)))
+            ended << sd.session;
+        std::sort(ended.begin(), ended.end());
+        QList<quint32> sessions;
+        for (int i = 0; i < sa.size(); ++i)
+            sessions << quint32(920 + 10 * round + i);
+        QCOMPARE(ended, sessions);
+        for (int i = 0; i < sa.size(); ++i)
+            QVERIFY(AnswerUp(sa.at(i), sessions.at(i), CS_DESTROYED));
+        QTRY_VERIFY(channel->isIdle());
+        QCOMPARE(channel->conferenceId(), -1);
+    }
+}
+
+// The receive click of a station whose sides share an address opens one session for both, and
+// the next click ends it. Twice.
+void TestConferenceRadio::sharedAddressStationOpensOneSession()
+{
+    QVERIFY(Start(WithEd137(plainForm(SharedEd137Station("e1", "GND", 250, 10)))));
+    auto* widget = Widget<ZURVRadioStationEd137>("e1");
+    TerminalChannel* channel = Channel("e1");
+    QVERIFY(widget && channel);
+    for (int round = 1; round <= 2; ++round) {
+        int from = Received();
+        QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+        QVERIFY(Settle());
+        const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(Since(from, P1_SA));
+        QCOMPARE(sa.size(), 1);
+        QCOMPARE(int(sa.first().rst), 2);
+        QCOMPARE(sa.first().frequency, QByteArray("121.300"));
+        const quint32 session = 960 + round;
+        QVERIFY(AnswerUp(sa.first(), session));
+        QTRY_VERIFY(channel->logicStateRx() == ZURV::LogicM && channel->logicStateTx() == ZURV::LogicM);
+        from = Received();
+        QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+        QVERIFY(Settle());
+        QCOMPARE(Since(from, P1_SD).size(), 1);
+        QVERIFY(AnswerUp(sa.first(), session, CS_DESTROYED));
+        QTRY_VERIFY(channel->isIdle());
+    }
 }
 
 // The configuration sub-button opens the station's devices; while a conference is being put

@@ -148,18 +148,6 @@ void installTranslators(QApplication& app, const QString& programFile, const QSt
     }
 }
 
-QString builtInStyleSheets()
-{
-    QString text;
-    QDirIterator it(QStringLiteral(":/styles"), {QStringLiteral("*.css")}, QDir::Files);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-
 void cleanTmpDir()
 {
     QDir().mkpath(tmpDir);
@@ -176,6 +164,18 @@ bool isCloseAll(const QString& text)
 }
 
 } // namespace
+
+QString builtInStyleSheets()
+{
+    QString text;
+    QDirIterator it(QStringLiteral(":/styles"), {QStringLiteral("*.css")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
 
 void setControlGuiStartupHook(std::function<void(QApplication&)> hook)
 {

@@ -22,3 +22,7 @@ void readStartupProfile(QSettings& main, QSettings& db, const QString& argument,
 
 // Resources of the control GUI library (pictures, style sheets).
 void initControlGuiResources();
+
+// The style sheets under ":/styles" ("*.css") joined, as start-up appends them to the
+// application's style sheet.
+QString builtInStyleSheets();

@@ -343,6 +343,16 @@ QString mainSettingText(const QString& key, const QString& defaultValue)
     return value.isEmpty() ? defaultValue : value;
 }
 
+QString technicianUserName()
+{
+    return mainSettingText(QStringLiteral("Debug/AutoLoginUser"), QStringLiteral(ZEDI_DB_TECHNICIAN));
+}
+
+bool isTechnicianAccount(const QString& userName)
+{
+    return userName.compare(technicianUserName(), Qt::CaseInsensitive) == 0;
+}
+
 QString dbScriptsFolder()
 {
     return mainSettingText(QStringLiteral("MAIN/DbScriptsFolder"), QStringLiteral("/var/zedi/base/scripts/"));

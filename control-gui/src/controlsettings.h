@@ -47,6 +47,11 @@ QString makeWritableTempFile(const QString& nameTemplate, QString& errorText);
 // A text of the main configuration file, or the default when the key is absent or empty.
 QString mainSettingText(const QString& key, const QString& defaultValue);
 
+// The technician account: "Debug/AutoLoginUser", by default the built-in database's own (the
+// build option ZEDI_DB_TECHNICIAN). A stored user name is that account whatever its letter case.
+QString technicianUserName();
+bool isTechnicianAccount(const QString& userName);
+
 // Folders and programs of the database tools; settings so that they can be moved (and tests run
 // without root). The programs are names looked up in PATH unless the setting holds a path.
 QString dbScriptsFolder();

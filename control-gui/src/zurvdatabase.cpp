@@ -1,5 +1,7 @@
 #include "zurvdatabase.h"
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -61,7 +63,7 @@ ZURVDatabase::ZURVDatabase(const QString& host, const QString& file, const QStri
 
 ZURVDatabase::~ZURVDatabase()
 {
-    db.close();
+    closeDb();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -76,10 +78,25 @@ QString ZURVDatabase::secretMask()
     return QStringLiteral("'*****'");
 }
 
+// The embedded Firebird engine retries its file calls while errno reads EINTR, whatever the call
+// returned: an EINTR left in this thread (a child's SIGCHLD during a wait) made a detach spin for
+// ever. Every attach and detach starts with errno cleared.
+void ZURVDatabase::closeDb()
+{
+    errno = 0;
+    db.close();
+}
+
+bool ZURVDatabase::openDb()
+{
+    errno = 0;
+    return db.open();
+}
+
 bool ZURVDatabase::openWithOptions()
 {
     db.setConnectOptions(QString::fromLatin1(ConnectOptions));
-    return db.open();
+    return openDb();
 }
 
 bool ZURVDatabase::checkConnection()
@@ -90,7 +107,7 @@ bool ZURVDatabase::checkConnection()
         emit LogMsg(QStringLiteral("checkConnection: %1").arg(db.lastError().text()));
         return false;
     }
-    db.close();
+    closeDb();
     if (!openWithOptions()) {
         emit LogMsg(QStringLiteral("checkConnection2: %1").arg(db.lastError().text()));
         return false;
@@ -102,7 +119,7 @@ bool ZURVDatabase::changeDatabase(const QString& host, const QString& file, cons
                                   const QString& password)
 {
     if (db.isOpen())
-        db.close();
+        closeDb();
     m_stepBaseline = -1;
     const QString old = db.hostName() + QLatin1Char(':') + db.databaseName();
     db.setHostName(host);
@@ -111,8 +128,8 @@ bool ZURVDatabase::changeDatabase(const QString& host, const QString& file, cons
     db.setPassword(password);
     emit LogMsg(QStringLiteral("changeDatabase: %1 -> %2:%3").arg(old, host, file));
     if (openWithOptions())
-        db.close();
-    return db.open();
+        closeDb();
+    return openDb();
 }
 
 bool ZURVDatabase::dbBeginTransaction()
@@ -137,7 +154,7 @@ bool ZURVDatabase::dbRollback()
 void ZURVDatabase::closeAfterConnectionError(const QSqlError& error)
 {
     if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::TransactionError) {
-        db.close();
+        closeDb();
         m_stepBaseline = -1;
     }
 }

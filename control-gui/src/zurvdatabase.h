@@ -238,6 +238,8 @@ private:
     void noteHandedOut(const QString& statement);
     void checkStepQueries();
     bool openWithOptions();
+    void closeDb();
+    bool openDb();
     void closeAfterConnectionError(const QSqlError& error);
     QString statementText(const QSqlQuery& query) const;
 

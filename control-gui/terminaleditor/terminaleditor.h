@@ -82,8 +82,10 @@ public:
     QStackedWidget* findRoleStack() const;
     QWidget* roleStack() const;
     QStringList roleNames() const;
-    // A typed role name that the stored "|"-joined list could not keep whole.
-    static bool isValidRoleName(const QString& name);
+    // Why a typed role name cannot be kept (blank, or a character of the stored lists: "|", ","
+    // or a line break); empty for a good name.
+    static QString roleNameError(const QString& name);
+    static bool isValidRoleName(const QString& name) { return roleNameError(name).isEmpty(); }
     bool renameRole(int index, const QString& name);
 
     // Export of the panel form.

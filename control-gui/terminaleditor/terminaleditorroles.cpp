@@ -52,10 +52,14 @@ QStringList TerminalEditor::roleNames() const
 
 // The names are stored joined by "|" and read back split at it; a line break or a comma would
 // not survive the terminal's own list either.
-bool TerminalEditor::isValidRoleName(const QString& name)
+QString TerminalEditor::roleNameError(const QString& name)
 {
-    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('|')) && !name.contains(QLatin1Char(','))
-        && !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r'));
+    if (name.trimmed().isEmpty())
+        return tr("Название не может быть пустым!");
+    if (name.contains(QLatin1Char('|')) || name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('\n'))
+        || name.contains(QLatin1Char('\r')))
+        return tr("Название роли не может содержать символы \"|\", \",\" и перевод строки.");
+    return QString();
 }
 
 void TerminalEditor::writeRoleNames(QStackedWidget* stack, const QStringList& names)
@@ -340,9 +344,10 @@ void TerminalEditor::roleButton_menuRenameTriggered(bool)
             dialog->deleteLater();
             return;
         }
-        if (isValidRoleName(dialog->textValue()))
+        const QString error = roleNameError(dialog->textValue());
+        if (error.isEmpty())
             break;
-        QMessageBox::warning(this, windowTitle(), tr("Название не может быть пустым!"), QMessageBox::Ok);
+        QMessageBox::warning(this, windowTitle(), error, QMessageBox::Ok);
     }
     if (findRoleStack())
         renameRole(index, dialog->textValue());

@@ -145,12 +145,18 @@ void TestControlExitInside::exitsAfterProberSound()
     QVERIFY(QDir(program.dir()).mkpath("server"));
     const QString localServer = program.dir() + "/server/zqv-terminal-server";
     QVERIFY(PlaceProgram(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY), localServer));
-    // The program leaves its local server running when it ends (the next start finds it); it
-    // goes with the test.
-    auto endLocalServer = qScopeGuard([&] {
+    // The program's local servers still running; a failed run ends them so that they do not
+    // outlive the test, but the run fails: the program ends its server itself.
+    const auto localServers = [&] {
+        QStringList found;
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
             if (pid.toInt() > 1 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().startsWith(localServer))
-                ::kill(pid_t(pid.toInt()), SIGTERM);
+                found << pid;
+        return found;
+    };
+    auto endLocalServer = qScopeGuard([&] {
+        for (const QString& pid : localServers())
+            ::kill(pid_t(pid.toInt()), SIGKILL);
     });
 
     QProcessEnvironment extra = bus.Environment();
@@ -245,6 +251,11 @@ void TestControlExitInside::exitsAfterProberSound()
                                 .arg(gui.exitStatus() == QProcess::NormalExit ? "code" : "signal")
                                 .arg(gui.exitCode())
                                 .arg(output.right(3000))));
+        const QStringList survivors = localServers();
+        QVERIFY2(survivors.isEmpty(), qPrintable(QStringLiteral("run %1: the local test server outlived the program "
+                                                                "(process %2); program output:\n%3")
+                                                     .arg(run)
+                                                     .arg(survivors.join(' '), output.right(3000))));
         QSettings settings(settingsFile, QSettings::IniFormat);
         QCOMPARE(settings.value("Prober/OpenTypes").toList(), QVariantList{1});
     }

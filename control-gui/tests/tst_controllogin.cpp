@@ -333,28 +333,8 @@ int addVoiceConfiguration(ZURVDatabase* db, const QString& dir, QMap<QString, QB
 }
 
 
-// Opens a menu of the menu bar with a click on its title; true once it shows.
-bool openMenuBarMenu(QMenuBar* bar, QMenu* menu)
-{
-    const QRect title = bar->actionGeometry(menu->menuAction());
-    if (title.isEmpty())
-        return false;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
-    return QTest::qWaitFor([menu] { return menu->isVisible(); }, TestSupport::EventWaitMs);
-}
-
-// Clicks an entry of an open menu; an entry with a submenu opens it.
-bool clickMenuEntry(QMenu* menu, QAction* action)
-{
-    const QRect where = menu->actionGeometry(action);
-    if (where.isEmpty() || !menu->isVisible())
-        return false;
-    QTest::mouseMove(menu, where.center());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, where.center());
-    if (QMenu* sub = action->menu())
-        return QTest::qWaitFor([sub] { return sub->isVisible(); }, TestSupport::EventWaitMs);
-    return true;
-}
+using CguiTest::clickMenuEntry;
+using CguiTest::openMenuBarMenu;
 
 // The chain of menus from `menu` down to the entry carrying `data`, the entry last.
 bool menuPath(QMenu* menu, const QVariant& data, QList<QAction*>& path)

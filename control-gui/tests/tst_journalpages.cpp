@@ -46,6 +46,7 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -88,6 +89,10 @@ const QStringList Fixture = {
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
     "call_address) values (104, 501, 9021, 2, timestamp '2026-03-01 02:02:00', 5000, "
     "'say \"hi\", then' || ascii_char(10) || 'go', 'a')",
+    "insert into tb_terminal_operator_actions (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (1, 500, 9010, 160, timestamp '2026-03-01 05:00:00', 0, 'Radio', '')",
+    "insert into tb_terminal_operator_actions (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (2, 501, 9021, 161, timestamp '2026-03-01 05:01:00', 0, '1001', '')",
 };
 
 const QDate Day(2026, 3, 1);
@@ -131,7 +136,8 @@ QStringList pythonCsvRows(const QString& path)
 // stretched column aside).
 QString clippedCell(const QTableView* table)
 {
-    const QFontMetrics metrics(table->font());
+    // In fractions of a pixel, as the view lays the line out: a text one rounding too wide is cut.
+    const QFontMetricsF metrics(table->font());
     // The style's text margin on each side of a cell's text and icon.
     const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
     const QAbstractItemModel* model = table->model();
@@ -146,7 +152,7 @@ QString clippedCell(const QTableView* table)
             const QVariant decoration = index.data(Qt::DecorationRole);
             const int icon = decoration.isNull() ? 0 : qvariant_cast<QPixmap>(decoration).width() + 2 * margin;
             const QString text = index.data().toString();
-            const int needed = metrics.horizontalAdvance(text) + 2 * margin + icon;
+            const int needed = int(std::ceil(metrics.horizontalAdvance(text))) + 2 * margin + icon;
             if (table->columnWidth(column) < needed)
                 return QStringLiteral("row %1 column %2 '%3': %4 px for %5").arg(row).arg(column).arg(text)
                     .arg(table->columnWidth(column)).arg(needed);
@@ -177,6 +183,8 @@ private slots:
     void exportToDrive();
     void printing();
     void alarmPaths();
+    void journalTotals_data();
+    void journalTotals();
 
 private:
     QTemporaryDir m_dir;
@@ -766,6 +774,65 @@ void TestJournalPages::alarmPaths()
     QVERIFY(applyAndWait(f->sao.apply, f->sao.refresh));
     QCOMPARE(pages->alarmsModel->rowCount(), 0);
     QCOMPARE(pages->alarmPathModel->rowCount(), paths);
+}
+
+// "Всего событий" under the operator action and alarm journals follows every reload, there and
+// back (the filter applied by the mouse); the operator journal's call counters follow 1 s later
+// with the calls of its terminals and period.
+void TestJournalPages::journalTotals_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("operator actions") << "actions" << 2;
+    QTest::newRow("alarm notification") << "sao" << 2;
+}
+
+void TestJournalPages::journalTotals()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    QFETCH(QString, page);
+    QFETCH(int, rows);
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    JournalPageWidgets& w = page == QLatin1String("actions") ? f->actions : f->sao;
+    const bool actions = &w == &f->actions;
+    // The application's font (the printing case makes it larger).
+    m_window->setFont(QApplication::font());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_ui.mainTabs->setCurrentWidget(w.page);
+    const QStringList calls[] = {
+        {QStringLiteral("30 / ") + formatDuration(2592000000LL, true, false, false, false, true),
+         QStringLiteral("2 / 3 сек"), QStringLiteral("2 / 7 сек"), QStringLiteral("0 / 0 мс"),
+         QStringLiteral("1 / 5 сек"), QStringLiteral("0 / 0 мс")},
+        QVector<QString>(6, QStringLiteral("0 / 0 мс")).toList(),
+    };
+    const auto counters = [f] {
+        QStringList texts;
+        for (QToolButton* b : {f->btEventCount_StatRadioOut_2, f->btEventCount_StatRadioIn_2, f->btEventCount_StatCallOut_2,
+                               f->btEventCount_StatCallOutInd_2, f->btEventCount_StatCallIn_2, f->btEventCount_StatCallInInd_2})
+            texts << b->text();
+        return texts;
+    };
+    for (int round = 0; round < 3; ++round) {
+        const bool empty = round == 1;
+        setRange(w, empty ? Day.addDays(-5) : Day, empty ? Day.addDays(-4) : Day.addDays(1));
+        QSignalSpy refreshed(w.refresh, &QToolButton::clicked);
+        QTest::mouseClick(w.apply, Qt::LeftButton);
+        QVERIFY(refreshed.count() > 0 || refreshed.wait(30000));
+        QCOMPARE(w.totalLabel->text(), QStringLiteral("Всего событий: %1").arg(empty ? 0 : rows));
+        if (actions) {
+            QCOMPARE(counters(), QVector<QString>(6).toList());
+            QTRY_COMPARE(counters(), calls[empty ? 1 : 0]);
+        }
+    }
+    for (QToolButton* b : w.counterBar->findChildren<QToolButton*>())
+        QVERIFY2(!b->icon().isNull() && CguiTest::clippedText(b).isEmpty(),
+                 qPrintable(b->objectName() + QLatin1Char(' ') + CguiTest::clippedText(b)));
+    const QString clipped = clippedCell(w.table);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_totals_%1.png").arg(page));
 }
 
 ZEDI_TEST_MAIN(TestJournalPages)

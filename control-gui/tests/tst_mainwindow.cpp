@@ -17,6 +17,7 @@
 #include "dropzone.h"
 #include "mediabroadcaster.h"
 #include "mediabroadcasterform.h"
+#include "prober.h"
 #include <QPushButton>
 #include "mainwindowform.h"
 #include "toolwindowfactory.h"
@@ -672,6 +673,108 @@ private slots:
         window->setCloseWithoutConfirmation(true);
     }
 
+    // A command that ends the controller's work at a position asks first, naming the position;
+    // chosen from the menu bar by the mouse, "Нет" sends nothing and "Да" the command, on the wire.
+    void positionPowerCommandsAsk_data()
+    {
+        QTest::addColumn<QStringList>("path"); // the menu bar's menu, then the entries
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("type");
+        const QStringList control{"&Объект", "Управление"};
+        const QStringList reboot = control + QStringList{"Выполнить &перезагрузку"};
+        QTest::newRow("computer shutdown") << control + QStringList{"Завершение работы вычислительного модуля"}
+                                           << "Выполнить завершение работы вычислительного модуля «РМ 1»?" << 3;
+        QTest::newRow("computer restart") << reboot + QStringList{"Вычислительный модуль"}
+                                          << "Выполнить перезагрузку вычислительного модуля «РМ 1»?" << 0;
+        QTest::newRow("service restart") << reboot + QStringList{"Системная служба"}
+                                         << "Выполнить перезагрузку системной службы «РМ 1»?" << 1;
+        QTest::newRow("interface restart") << reboot + QStringList{"Графический интерфейс"}
+                                           << "Выполнить перезагрузку графического интерфейса «РМ 1»?" << 2;
+        QTest::newRow("all terminals off") << QStringList{"&Инструменты", "Управление питанием", "Выключить все терминалы"}
+                                           << "Выполнить выключение всех терминалов системы?" << 3;
+    }
+
+    void positionPowerCommandsAsk()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QString, question);
+        QFETCH(int, type);
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = 1;
+        DiagramItem* item = window->scene()->createDiagramItem(1, "РМ 1", 5, peer.Address());
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        window->resize(1280, 1024);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->form()->mainTabs->setCurrentWidget(window->form()->tbScheme);
+        // The position selected with a click on the scheme.
+        DiagramView* view = window->view();
+        view->centerOn(item);
+        const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(item->isSelected());
+
+        QStringList asked;
+        QString answer;
+        QTimer player;
+        connect(&player, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            asked << box->text();
+            CguiTest::writeScreenshot(box, QStringLiteral("controlgui-question-%1.png")
+                                               .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == answer) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+        });
+        player.start(20);
+        const auto choose = [&](const QStringList& path) {
+            QMenuBar* bar = window->form()->menuBar;
+            QMenu* menu = nullptr;
+            for (QAction* a : bar->actions())
+                if (a->menu() && a->text() == path.first())
+                    menu = a->menu();
+            if (!menu || !CguiTest::openMenuBarMenu(bar, menu))
+                return false;
+            for (int i = 1; i < path.size(); ++i) {
+                QAction* entry = CguiTest::menuEntry(menu, path.at(i));
+                if (!entry || !entry->isVisible() || !entry->isEnabled() || !CguiTest::clickMenuEntry(menu, entry))
+                    return false;
+                menu = entry->menu();
+            }
+            return true;
+        };
+        const auto sentTypes = [&] {
+            QList<int> types;
+            for (const QByteArray& frame : peer.ReceivedFromCode(0x8003))
+                types << int(quint8(frame.at(10)));
+            return types;
+        };
+        for (const QString& reply : {QStringLiteral("Нет"), QStringLiteral("Отмена")}) {
+            answer = reply;
+            asked.clear();
+            QVERIFY2(choose(path), qPrintable(path.join(" > ")));
+            QTRY_COMPARE(asked, QStringList{question});
+        }
+        // The reserve mode (type 5) as a marker on the same link: whatever the answers above had
+        // sent would be there before it.
+        QVERIFY(choose({"&Объект", "Резервный режим", "Активировать"}));
+        QTRY_COMPARE(sentTypes(), QList<int>{5});
+        answer = QStringLiteral("Да");
+        asked.clear();
+        QVERIFY2(choose(path), qPrintable(path.join(" > ")));
+        QTRY_COMPARE(asked, QStringList{question});
+        QTRY_COMPARE(sentTypes(), (QList<int>{5, type}));
+        window->setCloseWithoutConfirmation(true);
+    }
+
     // The trainer tool opens with the preset of the menu entry selected, joined to the window.
     void trainerToolAndPresetMenu()
     {
@@ -744,6 +847,18 @@ private slots:
         QCOMPARE(broadcasters().size(), 1);
         window.reset();
         QCOMPARE(broadcasters().size(), 0);
+    }
+
+    // The technical control console still open when the window ends: the window ends the P1
+    // manager first, and the console's own end must not reach for it.
+    void proberOpenAtExit()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QPointer<Prober> prober = new Prober(window->p1Manager(), nullptr, window.get());
+        prober->show();
+        window.reset();
+        QVERIFY(prober.isNull());
     }
 
     // The scheme classes hosted by the window: their scene and view, the item hooks and the

@@ -1226,6 +1226,9 @@ private:
 void TestMediaBroadcasterScripted::initTestCase()
 {
     QVERIFY(QProcess::execute("ip", {"link", "set", "lo", "up"}) == 0);
+    // The shipped style sheets, as the program's start-up installs them.
+    initControlGuiResources();
+    qApp->setStyleSheet(builtInStyleSheets());
 }
 
 void TestMediaBroadcasterScripted::init()
@@ -1286,6 +1289,7 @@ void TestMediaBroadcasterScripted::playerInfo(quint32 session, quint8 flags)
 void TestMediaBroadcasterScripted::startMixPauseStepAndStop()
 {
     QWidget* p = panel(0);
+    const QImage idle = p->grab().toImage();
     part<QToolButton>(p, "btPlayStart")->click();
     QTRY_COMPARE(activations().size(), 1);
     const P1ActivateChannel rtpSa = activations().at(0);
@@ -1306,6 +1310,20 @@ void TestMediaBroadcasterScripted::startMixPauseStepAndStop()
     QVERIFY(!part<QLineEdit>(p, "edCaller")->isEnabled());
     QVERIFY(p->property("aactive").toBool());
     QVERIFY(w->hasActiveBroadcasts());
+    // On air the panel looks different, by its frame and background, and back off it looks idle.
+    const QImage onAir = p->grab().toImage();
+    QVERIFY2(CguiTest::differingPixels(idle, onAir) > p->width() * p->height() / 4,
+             qPrintable(QString::number(CguiTest::differingPixels(idle, onAir))));
+    CguiTest::writeScreenshot(w.get(), "mediabroadcaster-on-air.png");
+    // A checked tool button of the window takes the pale green of its rule.
+    QToolButton* playAll = w->form()->btFilePlayAll;
+    const auto lowerEdge = [playAll] { return playAll->grab().toImage().pixelColor(playAll->width() - 4, playAll->height() - 4); };
+    const QColor unchecked = lowerEdge();
+    playAll->setChecked(true);
+    const QColor checked = lowerEdge();
+    playAll->setChecked(false);
+    QVERIFY2(checked.green() > checked.red() + 40 && checked.green() > checked.blue() + 40, qPrintable(checked.name()));
+    QVERIFY2(qAbs(unchecked.green() - unchecked.red()) < 20, qPrintable(unchecked.name()));
     answer(playerSa.head.cid, 502);
     QTRY_COMPARE(peer->ReceivedWithCode(P1_SP).size(), 1);
     QList<P1MuxChannel> mux = received<P1MuxChannel>(*peer, P1_MUX);
@@ -1373,6 +1391,9 @@ void TestMediaBroadcasterScripted::startMixPauseStepAndStop()
     QCOMPARE(part<QListWidget>(p, "lwPlaylist")->property("activeidx").toInt(), 0);
     QCOMPARE(bar->format(), QString());
     QVERIFY(!w->hasActiveBroadcasts());
+    // Idle again: only the playlist's marks differ from the first picture.
+    const int stopped = CguiTest::differingPixels(idle, p->grab().toImage());
+    QVERIFY2(stopped < CguiTest::differingPixels(idle, onAir) / 10, qPrintable(QString::number(stopped)));
 }
 
 void TestMediaBroadcasterScripted::advanceByRepeatMode_data()

@@ -1,11 +1,13 @@
 // The diagnostic P1 client against a scripted peer and the real terminal server, the status log
 // texts, and the local test terminal server's manager; the manager's fixed port 37004 needs a
 // private network namespace, where this program runs itself again.
+#include <csignal>
 #include <functional>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -48,14 +50,19 @@ QByteArray templateFor(const QByteArray& address, const QString& program)
     return conf;
 }
 
-// Processes running the program at this path (read from /proc).
-int processesOf(const QString& program)
+// The processes running the program at this path (read from /proc).
+QList<pid_t> processIdsOf(const QString& program)
 {
-    int count = 0;
+    QList<pid_t> found;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
-            ++count;
-    return count;
+            found << pid_t(pid.toInt());
+    return found;
+}
+
+int processesOf(const QString& program)
+{
+    return processIdsOf(program).size();
 }
 
 using ClientOperation = std::function<void(P1Client&)>;
@@ -656,11 +663,46 @@ void TestP1ManagerInside::serverLifecycle()
         lines << args.at(0).toString();
     QVERIFY(lines.contains("Creating P1 client"));
     QVERIFY(lines.contains("Stopping P1 client"));
+
+    // A program killed while its server runs takes the server with it: the demo stops the control
+    // GUI with SIGTERM, and neither that, a crash nor SIGKILL runs the manager's destructor.
+    // Twice: the second program's server starts on the ports the first one's left.
+    for (int round = 1; round <= 2; ++round) {
+        QProcess holder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(InsideVariable), QStringLiteral("holder"));
+        environment.insert(QStringLiteral("ZEDI_P1MANAGER_DIR"), program.path());
+        holder.setProcessEnvironment(environment);
+        holder.setProcessChannelMode(QProcess::ForwardedChannels);
+        holder.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(holder.waitForStarted(10000));
+        // A survivor fails the round and is ended here, so that it does not outlive the test.
+        auto endSurvivors = qScopeGuard([&] {
+            for (pid_t pid : processIdsOf(serverDir + "/zqv-terminal-server"))
+                ::kill(pid, SIGKILL);
+        });
+        QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs),
+                 "the holder's server never opened its P1 port");
+        QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 1);
+        ::kill(pid_t(holder.processId()), round == 1 ? SIGKILL : SIGTERM);
+        QVERIFY(holder.waitForFinished(10000));
+        // Its orderly stop takes over a second on SIGINT.
+        QTRY_VERIFY2_WITH_TIMEOUT(processesOf(serverDir + "/zqv-terminal-server") == 0,
+                                  qPrintable(QStringLiteral("round %1: the server outlived its program").arg(round)),
+                                  30000);
+    }
 }
 
 ZEDI_TEST_OWN_MAIN(tst_p1manager)
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariable(InsideVariable) == QLatin1String("holder")) {
+        // A program that keeps the local server running for a panel until it is ended.
+        P1Manager manager(nullptr, qEnvironmentVariable("ZEDI_P1MANAGER_DIR"));
+        QObject panel;
+        manager.addClient(&panel);
+        return app.exec();
+    }
     if (qEnvironmentVariableIsSet(InsideVariable)) {
         TestP1ManagerInside inside;
         return QTest::qExec(&inside, argc, argv);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QNetworkDatagram>
@@ -36,6 +37,7 @@
 #include "audioformatfunctions.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
+#include "controlguistartup.h"
 #include "fbtestsupport.h"
 #include "zurvdatabase.h"
 #include "eventwait.h"
@@ -807,9 +809,22 @@ void TestProber::missingServerShown()
     ProberForm* ui = console.form();
     QCOMPARE(headers(ui->tableSessions).mid(1, 3), (QStringList{"Объект", "Уровень", "Сигнал"}));
     QCOMPARE(CguiTest::clippedText(ui->tableSessions->horizontalHeader()), QString());
-    QCOMPARE(headers(ui->lwACPRadios), (QStringList{"Название", "Приём", "Передача", "Ресурс", "Владелец"}));
+    QCOMPARE(headers(ui->lwACPRadios), (QStringList{"Название", "RX", "TX", "Ресурс", "Владелец"}));
     QCOMPARE(headers(ui->lwACPGgs), (QStringList{"Название", "Ресурс", "Владелец"}));
-    QCOMPARE(headers(ui->lwACPTrunks), (QStringList{"Поток", "Тип", "Состояние"}));
+    QCOMPARE(headers(ui->lwACPTrunks), (QStringList{"#", "Логика", "Состояние"}));
+    // The log's tool buttons are pictures (the pause one with its text), the volume label shows
+    // the volume control's picture, and the accept button reads "OK".
+    ui->btLog->setChecked(true);
+    for (QToolButton* b : {ui->btLogPause, ui->btLogPrefilter, ui->btLogClear, ui->btLog}) {
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+        QCOMPARE(b->toolButtonStyle(), b == ui->btLogPause ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        QVERIFY(b->isVisible());
+    }
+    QCOMPARE(ui->btLogClear->toolTip(), QStringLiteral("Очистить"));
+    QVERIFY(!ui->lAudioVolume->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(ui->lAudioVolume->pixmap(Qt::ReturnByValue).toImage(), QPixmap(":/images/volume.png").toImage());
+    QCOMPARE(ui->btSelect->text(), QStringLiteral("OK"));
+    CguiTest::writeScreenshot(&console, "prober-layout.png");
     console.close();
 }
 
@@ -1903,6 +1918,9 @@ void TestProberInside::probeLifecycle()
     QTemporaryDir program;
     P1Manager manager(nullptr, program.path());
     manager.createClient();
+    // The shipped style sheets, as the program's start-up installs them.
+    qApp->setStyleSheet(builtInStyleSheets());
+    const auto plainStyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     Prober console(&manager, nullptr, nullptr);
     ProberForm* ui = console.form();
     console.show();
@@ -2000,8 +2018,24 @@ void TestProberInside::probeLifecycle()
         QCOMPARE(label->textFormat(), Qt::PlainText);
     if (qEnvironmentVariableIsSet("ZEDI_PROBER_SHOTS"))
         console.grab().save(qEnvironmentVariable("ZEDI_PROBER_SHOTS") + "/prober-probe-up.png");
+    CguiTest::writeScreenshot(&console, "prober-current-host.png");
 
-    // Inspection buttons send IM|n; the reported mode checks the button.
+    // The current host's panel stands out; another element chosen, it looks like any other, and
+    // back again it is marked again.
+    QVERIFY(panel->property("current").toBool());
+    const QImage marked = panel->grab().toImage();
+    ui->treeSE->setCurrentItem(group);
+    QTRY_VERIFY(!panel->property("current").toBool());
+    QVERIFY2(CguiTest::differingPixels(marked, panel->grab().toImage()) > panel->width() * panel->height() / 4,
+             qPrintable(QString::number(CguiTest::differingPixels(marked, panel->grab().toImage()))));
+    ui->treeSE->setCurrentItem(hostItem);
+    QTRY_VERIFY(panel->property("current").toBool());
+    QCOMPARE(CguiTest::differingPixels(marked, panel->grab().toImage()), 0);
+
+    // Inspection buttons send IM|n; the reported mode checks the button, which takes the
+    // checked look.
+    QVERIFY(!ui->btP1InspectionMode1->isChecked());
+    const QImage unchecked = ui->btP1InspectionMode1->grab().toImage();
     local.ClearReceived();
     ui->btP1InspectionMode2->click();
     QTRY_COMPARE(local.ReceivedWithCode(P1_SP).size(), 1);
@@ -2013,6 +2047,16 @@ void TestProberInside::probeLifecycle()
     reported.msg = "IM|1";
     QVERIFY(local.Inject(bytes(reported)));
     QTRY_VERIFY(ui->btP1InspectionMode1->isChecked());
+    {
+        // Near its lower edge the checked button shows the rule's pale green, the other grey.
+        const auto lowerEdge = [](QWidget* b) { return b->grab().toImage().pixelColor(b->width() - 4, b->height() - 4); };
+        const QColor on = lowerEdge(ui->btP1InspectionMode1);
+        const QColor off = lowerEdge(ui->btP1InspectionMode0);
+        QVERIFY2(on.green() > on.red() + 40 && on.green() > on.blue() + 40, qPrintable(on.name()));
+        QVERIFY2(qAbs(off.green() - off.red()) < 20, qPrintable(off.name()));
+        QVERIFY(CguiTest::differingPixels(unchecked, ui->btP1InspectionMode1->grab().toImage()) > 0);
+        CguiTest::writeScreenshot(&console, "prober-checked-buttons.png");
+    }
 
     // Wave on: one PCM request; audio on: nothing more; both off: one PCM off.
     local.ClearReceived();

@@ -5,6 +5,7 @@
 #include "protocols/p1/p1buildversion.h"
 #include "snmpcontrolserver.h"
 #include "snmptrap/snmptrapsender.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/snmpfixtures.h"
 
 #include <QSignalSpy>
@@ -152,14 +153,21 @@ void TestSnmpControlServer::startAndStop()
     QCOMPARE(texts(log), (QStringList {QString("starting on port %1....").arg(port), QString("starting on port %1....OK").arg(port)}));
     QCOMPARE(log.at(0).at(0).value<uchar>(), uchar(0));
     log.clear();
-    // A restart stops first; a taken port only shows in the log and the server answers nothing.
+    // A restart stops first; a taken port shows in the log once, and the responder takes the
+    // port when it comes free.
     QUdpSocket blocker;
     const quint16 taken = SnmpTestSupport::FreeUdpPort();
     QVERIFY(blocker.bind(QHostAddress::LocalHost, taken));
     QVERIFY(server.start(taken));
-    QCOMPARE(texts(log), (QStringList {"stopping....", "stopping....OK", QString("starting on port %1....").arg(taken),
-                                       QString("starting on port %1....FAIL").arg(taken)}));
+    const QStringList lines = texts(log);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.mid(0, 3), (QStringList {"stopping....", "stopping....OK", QString("starting on port %1....").arg(taken)}));
+    QVERIFY2(lines.at(3).startsWith(QStringLiteral("ALARM: the SNMP responder cannot bind 127.0.0.1:%1").arg(taken)), qPrintable(lines.at(3)));
+    QCOMPARE(lines.at(4), QString("starting on port %1....FAIL").arg(taken));
     QVERIFY(server.isRunning());
+    blocker.close();
+    QVERIFY(QTest::qWaitFor([&] { return texts(log).contains(QStringLiteral("the SNMP responder bound to 127.0.0.1:%1").arg(taken)); },
+                            TestSupport::EventWaitMs));
     log.clear();
     server.stop();
     QCOMPARE(texts(log), (QStringList {"stopping....", "stopping....OK"}));

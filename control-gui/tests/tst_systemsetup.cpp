@@ -361,6 +361,41 @@ private slots:
     }
 
     // The last administrator cannot be deleted; the logged-in user is refused on its own.
+    // The technician account is never listed, by the configured name and in any letter case;
+    // under another configured name the built-in account is an ordinary user.
+    void technicianNotListed_data()
+    {
+        QTest::addColumn<QByteArray>("configured");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("built-in, other letter case") << QByteArray() << "VIVU_DERUDAR"
+                                                     << QStringList{"vivu_derudar", "VIVU_DERUDAR"} << QStringList();
+        QTest::newRow("configured name") << QByteArray("Dienst") << "dienst" << QStringList{"dienst"}
+                                         << QStringList{"vivu_derudar"};
+    }
+
+    void technicianNotListed()
+    {
+        QFETCH(QByteArray, configured);
+        QFETCH(QString, added);
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, listed);
+        const QString saved = mainConfigFile;
+        const auto restore = qScopeGuard([&] { mainConfigFile = saved; });
+        mainConfigFile = QDir(m_dir.path()).filePath("technician.conf");
+        QFile::remove(mainConfigFile);
+        if (!configured.isEmpty())
+            QSettings(mainConfigFile, QSettings::IniFormat).setValue("Debug/AutoLoginUser", QString(configured));
+        QString e;
+        QVERIFY2(m_db->dbAddUser(-1, added, "pw", 3, 0, 0, false, e) > 0, qPrintable(e));
+        SystemSetupDialog d(m_db.get());
+        for (const QString& name : hidden)
+            QVERIFY2(!userItem(d, name), qPrintable(name));
+        for (const QString& name : listed)
+            QVERIFY2(userItem(d, name), qPrintable(name));
+    }
+
     void lastAdministrator()
     {
         QVERIFY(run("update tb_users set user_role=2 where user_id=0"));
@@ -754,6 +789,93 @@ private slots:
             if (qobject_cast<ZURVControlConfig*>(w))
                 w->close();
         QTRY_VERIFY(config.isNull());
+        window.reset();
+    }
+
+    // Paths stored without an element as 0 (as the alarm procedure reads them) or null are the
+    // external subscribers of "Настройки системы" > "Основные" > "Аварийное Оповещение" in the
+    // real window, by input events; switching one off and on again stores its own row.
+    void alarmPathsWithoutElement()
+    {
+        const QStringList saved{mainConfigFile, dbConfigFile, geoConfigFile, extToolsConfigFile, tmpDir};
+        const auto restore = qScopeGuard([&] {
+            mainConfigFile = saved[0];
+            dbConfigFile = saved[1];
+            geoConfigFile = saved[2];
+            extToolsConfigFile = saved[3];
+            tmpDir = saved[4];
+            featureSettings.clear();
+        });
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowSao=true\n");
+        program.useSettingsPaths();
+        currentDbProfile = DbProfile{0, QStringLiteral("Local"), QString(), m_file, QStringLiteral("SYSDBA"),
+                                     QStringLiteral("masterkey")};
+        trainerEnabled = false;
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration, signal_fileid, voice_fileid, voice_selfplay, "
+                    "button_color) values ('Тревога', 3000, 0, 0, 0, '#c03030:#ffffff')"));
+        const int alarm = value("select alarm_id from tb_alarms where alarm_name = 'Тревога'").toInt();
+        const QString insert = "insert into tb_alarm_paths (alarm_id, host_id, custom_address, custom_name, "
+                               "confirm_timeout, options, repeat_count, excluded) values (?, ?, ?, ?, 30, 0, 1, ?)";
+        QVERIFY(run(insert, {alarm, 0, "sip:102@127.0.0.1:5062", "Позиция 2", 0}));
+        QVERIFY(run(insert, {alarm, QVariant(QVariant::Int), "sip:9@10.0.0.9", "Внешний", 1}));
+        QVERIFY(run(insert, {alarm, m_term[0], QVariant(QVariant::String), QVariant(QVariant::String), 0}));
+        const int zeroPath = value("select path_id from tb_alarm_paths where host_id = 0").toInt();
+
+        auto window = std::make_unique<MainWindow>();
+        window->setCloseWithoutConfirmation(true);
+        currentUserId = 0;
+        currentUserRole = 1;
+        QVERIFY(window->database()->checkConnection());
+        window->resize(1280, 984);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(CguiTest::openMenuBarMenu(window->form()->menuBar, window->form()->miOptions));
+        QVERIFY(CguiTest::clickMenuEntry(window->form()->miOptions, window->form()->miSetup));
+        QPointer<SystemSetupDialog> d;
+        QTRY_VERIFY((d = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<SystemSetupDialog*>(w); dialog && dialog->isVisible())
+                    return dialog;
+            return static_cast<SystemSetupDialog*>(nullptr);
+        }()) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(d.data()));
+        Ui_SystemSetupDialog* ui = d->form();
+        const auto clickRow = [](QListWidget* list, QListWidgetItem* item) {
+            list->scrollToItem(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        };
+        QListWidgetItem* page = listItem(ui->listTabs, "Аварийное Оповещение");
+        QVERIFY(page);
+        clickRow(ui->listTabs, page);
+        QTRY_COMPARE(ui->tabsMain->currentWidget(), ui->tabAlarms);
+        QListWidgetItem* alarmRow = listItem(ui->listAlarms, "Тревога");
+        QVERIFY(alarmRow);
+        clickRow(ui->listAlarms, alarmRow);
+        QTRY_VERIFY(alarmRow->isSelected());
+
+        QListWidgetItem* position = listItem(ui->listAlarmPaths, "Позиция 2");
+        QListWidgetItem* outside = listItem(ui->listAlarmPaths, "Внешний");
+        QListWidgetItem* terminal = listItem(ui->listAlarmPaths, "Пульт Б");
+        QVERIFY(position && outside && terminal);
+        QCOMPARE(position->checkState(), Qt::Checked);
+        QCOMPARE(position->toolTip(), QStringLiteral("sip:102@127.0.0.1:5062"));
+        QCOMPARE(outside->checkState(), Qt::Unchecked);
+        QCOMPARE(terminal->checkState(), Qt::Checked);
+        QCOMPARE(listItem(ui->listAlarmPaths, "Пульт А")->checkState(), Qt::Unchecked);
+        clickRow(ui->listAlarmPaths, position);
+        QTRY_VERIFY(ui->edAlarmExternalName->isEnabled());
+        QCOMPARE(ui->edAlarmExternalAddress->text(), QStringLiteral("sip:102@127.0.0.1:5062"));
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-alarm-paths.png"));
+
+        // Off and on again with the space key on the selected subscriber: its own row, twice.
+        for (int excluded : {1, 0}) {
+            QTest::keyClick(ui->listAlarmPaths->viewport(), Qt::Key_Space);
+            QTRY_COMPARE(value("select excluded from tb_alarm_paths where path_id = ?", {zeroPath}).toInt(), excluded);
+            QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id = ?", {alarm}).toInt(), 3);
+        }
+        d->close();
+        QTRY_VERIFY(d.isNull());
         window.reset();
     }
 

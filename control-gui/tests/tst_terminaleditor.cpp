@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 #include <QLabel>
 #include <QInputDialog>
+#include <QLineEdit>
 
 #include <memory>
 #include <QListWidget>
@@ -967,7 +968,8 @@ private slots:
         QVERIFY(e->renameRole(0, QStringLiteral("Запад")));
         QCOMPARE(e->roleNames().first(), QStringLiteral("Запад"));
 
-        // Through the dialog: "|" gets the empty-name warning, then the dialog is cancelled.
+        // Through the dialog: "|" is refused with what is wrong, a blank name as empty, then the
+        // dialog is cancelled.
         QAction rename;
         rename.setProperty("roleindex", 0);
         rename.setProperty("rolename", QStringLiteral("Запад"));
@@ -978,11 +980,14 @@ private slots:
         connect(&driver, &QTimer::timeout, [&] {
             QWidget* w = QApplication::activeModalWidget();
             if (auto* input = qobject_cast<QInputDialog*>(w)) {
-                if (step == 0) {
-                    input->setTextValue(QStringLiteral("Север|Юг"));
+                if (step == 0 || step == 2) {
+                    // Typed over the old name, then OK pressed, as the user does.
+                    auto* edit = input->findChild<QLineEdit*>();
+                    edit->selectAll();
+                    QTest::keyClicks(edit, step == 0 ? QStringLiteral("North|South") : QStringLiteral("  "));
                     ++step;
-                    input->accept();
-                } else if (step == 2) {
+                    QTest::keyClick(edit, Qt::Key_Return);
+                } else if (step == 4) {
                     ++step;
                     input->reject();
                 }
@@ -995,7 +1000,8 @@ private slots:
         driver.start(5);
         rename.trigger();
         driver.stop();
-        QCOMPARE(warnings, QStringList{"Название не может быть пустым!"});
+        QCOMPARE(warnings, (QStringList{"Название роли не может содержать символы \"|\", \",\" и перевод строки.",
+                                        "Название не может быть пустым!"}));
         QCOMPARE(e->roleNames().first(), QStringLiteral("Запад"));
 
         // Moving the first role up changes nothing; down exchanges names and pages.

@@ -1,13 +1,17 @@
 #include "cguitestsupport.h"
 
 #include "appstate.h"
+#include "testsupport/eventwait.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyleOptionComboBox>
 #include <QFile>
 #include <QElapsedTimer>
@@ -24,6 +28,48 @@ ScratchProgram::ScratchProgram()
     const QDir dir(m_dir.path());
     for (const char* folder : {"config", "tmp", "sounds"})
         dir.mkpath(QLatin1String(folder));
+}
+
+bool openMenuBarMenu(QMenuBar* bar, QMenu* menu)
+{
+    const QRect title = bar->actionGeometry(menu->menuAction());
+    if (title.isEmpty())
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, TestSupport::EventWaitMs);
+}
+
+bool clickMenuEntry(QMenu* menu, QAction* action)
+{
+    const QRect where = menu->actionGeometry(action);
+    if (where.isEmpty() || !menu->isVisible())
+        return false;
+    QTest::mouseMove(menu, where.center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, where.center());
+    if (QMenu* sub = action->menu())
+        return QTest::qWaitFor([sub] { return sub->isVisible(); }, TestSupport::EventWaitMs);
+    return true;
+}
+
+QAction* menuEntry(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->text() == text)
+            return action;
+    return nullptr;
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return qMax(a.width() * a.height(), b.width() * b.height());
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column)
+            count += x.pixel(column, row) != y.pixel(column, row) ? 1 : 0;
+    return count;
 }
 
 QString ScratchProgram::programPath() const

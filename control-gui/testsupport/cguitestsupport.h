@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QAction;
+class QImage;
+class QMenu;
+class QMenuBar;
 class QUdpSocket;
 class QWidget;
 
@@ -44,6 +48,16 @@ bool waitForLocalListener(quint16 port, int timeoutMs);
 constexpr quint16 LocalServerPort = 37004;
 constexpr int LocalServerStartMs = 150000;
 constexpr int ClientDialMs = 20000;
+
+// Opens a menu of the menu bar with a click on its title; true once it shows.
+bool openMenuBarMenu(QMenuBar* bar, QMenu* menu);
+// Clicks an entry of an open menu; an entry with a submenu opens it (true once it shows).
+bool clickMenuEntry(QMenu* menu, QAction* action);
+// The entry of the menu with this text (mnemonic marks included), or null.
+QAction* menuEntry(QMenu* menu, const QString& text);
+
+// Pixels that differ between two pictures of one widget (all of them when the sizes differ).
+int differingPixels(const QImage& a, const QImage& b);
 
 // Saves a grab of the widget as the named PNG in ZEDI_SCREENSHOT_DIR; nothing when that is unset.
 void writeScreenshot(QWidget* widget, const QString& fileName);

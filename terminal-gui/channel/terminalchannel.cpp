@@ -310,6 +310,15 @@ ButtonLogicState TerminalChannel::logicStateTx() const
     return b ? b->logicState() : ZURV::LogicNone;
 }
 
+bool TerminalChannel::isIdle() const
+{
+    const auto idle = [](ButtonLogicState s) { return s == ZURV::LogicNone || s == ZURV::LogicErr; };
+    if (!idle(logicState()))
+        return false;
+    // An ED-137 radio's sides wait for their sessions while the station itself is still idle.
+    return !radioWidget() || (idle(logicStateRx()) && idle(logicStateTx()));
+}
+
 bool TerminalChannel::isUsable() const
 {
     if (!widget || !(kind == 1 || kind == 3 || kind == 6 || kind == 7))

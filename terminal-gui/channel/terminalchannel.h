@@ -192,6 +192,8 @@ public:
     ZURV::ButtonLogicState logicStatePtt() const;
     ZURV::ButtonLogicState logicStateRx() const;
     ZURV::ButtonLogicState logicStateTx() const;
+    // No call, and on a radio no side on or coming: nothing to end.
+    bool isIdle() const;
     bool isUsable() const;
     // Whether the subchannel position (0 to 3, not a channel id) has a receive or transmit channel.
     bool isRadioChannelAvailable(uint index) const;

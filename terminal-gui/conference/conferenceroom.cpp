@@ -442,7 +442,7 @@ void ConferenceRoom::onConferenceChanged(int confId, const ChanList& added, cons
         return;
     for (TerminalChannel* channel : removed) {
         // A failed call has no session to end, and its button keeps showing the failure.
-        if (!channel || channel->logicState() == ZURV::LogicNone || channel->logicState() == ZURV::LogicErr)
+        if (!channel || channel->isIdle())
             continue;
         emit roomLogMsg(QStringLiteral("ch '%1' leaved conf %2 -> deactivate").arg(channel->title(true, true)).arg(confId));
         m_manager->deactivateChannel(channel, 16, false, 0);
@@ -468,6 +468,9 @@ void ConferenceRoom::onConferenceChanged(int confId, const ChanList& added, cons
             }
             break;
         case ZURV::LogicS:
+            // A radio that only receives is keyed by the conference too: its other side opens.
+            if (channel->kind == P1Protocol::CT_ED137)
+                m_manager->activateChannel(channel, 0, QStringLiteral("CONF"));
             m_manager->updateConferenceOfChannel(channel, true);
             break;
         default:

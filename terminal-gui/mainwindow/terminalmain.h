@@ -367,6 +367,11 @@ public:
     void setAddToConferenceIndication(bool on);
     // btConf held: the conference mode on or off.
     virtual void setAddToConferenceMode(bool on);
+    // The mode ends with its conference, whoever ended it (the hang-up, the conference room, a
+    // reset of the conferences): the key then shows no conference and the next call is an
+    // ordinary one.
+    void conferenceDestroyed(int confId);
+    void chanManagerAddToConferenceModeChanged(bool on);
     // btConf pressed shortly while its mode is on: the adding of members on or off.
     virtual void toggleConferenceAdding();
     void setReferGroupMode(int mode);
@@ -421,6 +426,8 @@ public:
     }
     int referGroupMode = 0;
     int rttsState = 0;
+    // The conference that btConf's mode adds to (-1 before its first member).
+    int quickConferenceId = -1;
     // Set while saved radio states are replayed: every handler then sees no mode.
     bool skipRxTxStateSaving = false;
 

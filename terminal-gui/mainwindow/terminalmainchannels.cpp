@@ -96,6 +96,14 @@ void TerminalMain::connectChannelManager()
     connect(cm, &TCM::channelLogicStateChanged_Radio, this, &TerminalMain::chanManagerChannelLogicStateChanged_Radio);
     connect(cm, &TCM::channelDisplayStateChanged_Radio, this, &TerminalMain::chanManagerChannelDisplayStateChanged_Radio);
     connect(cm, &TCM::outerGatewayAddressStatusChanged, this, &TerminalMain::updateGatewayMenus);
+    connect(cm, &TCM::addToConferenceModeChanged, this, &TerminalMain::chanManagerAddToConferenceModeChanged);
+    connect(ConferenceManager::instance(), &ConferenceManager::conferenceDestroyed, this,
+            &TerminalMain::conferenceDestroyed);
+    // A reset (link lost, reload, login, role) leaves no conference to add to, nor the mode.
+    connect(ConferenceManager::instance(), &ConferenceManager::managerInitialized, this, [this] {
+        if (isConferenceActive())
+            setAddToConferenceMode(false);
+    });
     using namespace TerminalP1Namespace;
     connect(m_p1, &TerminalP1Processor::p1AddressStatus, cm, &TCM::P1AddressStatus);
     connect(m_p1, &TerminalP1Processor::p1SessionStatus, cm, &TCM::P1SessionStatus);

@@ -95,6 +95,7 @@ bool TerminalMain::addChannelToConferenceQuick(TerminalChannel* channel)
             if (m_confRoom)
                 m_confRoom->setOperatorChecked(true);
         }
+        quickConferenceId = id;
         conferences->setActiveConference(id);
         conferences->setConferenceChannels(id, {channel}, ConferenceManager::AddChannels);
         outcome = QStringLiteral("OK");

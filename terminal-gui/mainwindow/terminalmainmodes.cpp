@@ -129,10 +129,26 @@ void TerminalMain::toggleConferenceAdding()
 void TerminalMain::setAddToConferenceMode(bool on)
 {
     setAddToConferenceIndication(on);
+    // Shown before the manager acts: its end of the conference comes back here by its signals.
+    setPropertyAndPolish(ui->btConf, "isActive", on);
+    quickConferenceId = -1;
     if (m_chanManager)
         m_chanManager->setAddToConferenceMode(on);
-    setPropertyAndPolish(ui->btConf, "isActive", on);
     sendOperatorAction(on ? 176 : 177, ui->btConf->accessibleName());
+}
+
+void TerminalMain::conferenceDestroyed(int confId)
+{
+    if (isConferenceActive() && confId == quickConferenceId) {
+        writeLog(QStringLiteral("CONF: conference %1 of the conference key ended").arg(confId), 8);
+        setAddToConferenceMode(false);
+    }
+}
+
+void TerminalMain::chanManagerAddToConferenceModeChanged(bool on)
+{
+    if (!on && isConferenceActive())
+        setAddToConferenceMode(false);
 }
 
 void TerminalMain::setReferGroupMode(int mode)

@@ -680,10 +680,36 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
         channel->setLogicState(ZURV::LogicErr);
         channel->overridingOwner = nullptr;
         removePendingCommand(cmdID);
+    } else if (channel->kind == CT_ED137) {
+        refuseEd137Side(channel, cmdID);
     } else if (channel->kind == CT_FILE && channel->fileName.startsWith(QLatin1String("shortdoc_rec")) &&
                (state == ZURV::LogicWSA || state == ZURV::LogicWSD)) {
         emit shortdocChannelSignallingChanged(CS_DESTROYED);
     }
+}
+
+void TerminalChannelManager::refuseEd137Side(TerminalChannel* radio, uint cmdID)
+{
+    // The side the server refused to open goes back to idle instead of waiting for good; a
+    // session shared by both sides was the transmit side's too.
+    const bool shared = radio->ed137SameRxTxAddress();
+    for (const bool rx : {true, false}) {
+        const uint command = radio->property(rx ? "ed137RxCommand" : "ed137TxCommand").toUInt();
+        const ZURV::ButtonLogicState side = rx ? radio->logicStateRx() : radio->logicStateTx();
+        const bool refused = command == cmdID || (!rx && shared && side == ZURV::LogicWM &&
+                                                   radio->property("ed137RxCommand").toUInt() == cmdID);
+        if (!refused || side != ZURV::LogicWM)
+            continue;
+        log(QStringLiteral("P1Error: %1 side of '%2' refused").arg(rx ? QStringLiteral("rx") : QStringLiteral("tx"),
+                                                                   radio->title(true, true)));
+        radio->setLogicStateSubchannel(rx ? radio->activeSubchannelIndexRx() : radio->activeSubchannelIndex(),
+                                       ZURV::LogicNone, rx);
+        if (rx)
+            radio->setLogicStateRx(ZURV::LogicNone);
+        else
+            radio->setLogicStateTx(ZURV::LogicNone);
+    }
+    removePendingCommand(cmdID);
 }
 
 void TerminalChannelManager::channelLogMsg(QString msg)

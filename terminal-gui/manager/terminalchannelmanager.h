@@ -277,6 +277,9 @@ public:
     QHash<uint, int> callStateCounts() const;
     void applyGeneralSettings();
     void setAddToConferenceMode(bool on);
+    // Ends the conference of the add-to-conference mode as a whole and the mode with it; the
+    // number of its members that had a call or a radio on.
+    int endAddToConference();
 
     // ---- activation and commands ---------------------------------------------------------
     void activateChannel(TerminalChannel* channel, uchar mode, QString subject);
@@ -316,6 +319,15 @@ public:
     void sendRadioSelcal(TerminalChannel* channel, const QByteArray& code, uchar flags);
     void holdOffAfterCallEnded(TerminalChannel* ended);
     void activateEd137Subchannel(TerminalChannel* radio, bool rx);
+    // Opens every side of an ED-137 radio that is off, as its side keys do; one session serves
+    // both sides where they share an address.
+    void activateEd137Sides(TerminalChannel* radio);
+    // Ends every side of an ED-137 radio that is on or coming, as its side keys do; false when
+    // no side was.
+    bool deactivateEd137Sides(TerminalChannel* radio, uchar cause);
+    bool ed137SideCommandPending(TerminalChannel* radio, bool rx) const;
+    // A side's activation refused by the server (a P1 error).
+    void refuseEd137Side(TerminalChannel* radio, uint cmdID);
     bool docChannelUp() const;
     void sendDocFileOperation();
     void sendDtmf(TerminalChannel* channel, uchar code, uchar mode, ushort duration);
@@ -752,6 +764,8 @@ signals:
     void channelBssActivityChanged(TerminalChannel* bssChannel, P1Protocol::P1CID prev_activesubcid);
     void vexaChannelInfoChanged();
     void shortdocChannelSignallingChanged(P1Protocol::P1ChannelStatus signalling);
+    // The add-to-conference mode went on or off (also when the manager ended it itself).
+    void addToConferenceModeChanged(bool on);
     void displayBrightnessControlAvailable(TerminalChannel* chan);
     void radioBssSwitched(TerminalChannel* radio, bool bssOn);
     void radioSelcalSwitched(TerminalChannel* radio, bool selcalOn);

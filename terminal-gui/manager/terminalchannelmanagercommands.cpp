@@ -45,6 +45,12 @@ void TerminalChannelManager::activateChannel(TerminalChannel* channel, uchar mod
 {
     if (!channel)
         return;
+    // An ED-137 radio is called side by side, each at its own address with its frequency: one
+    // activation naming every address at once reaches no radio.
+    if (channel->kind == CT_ED137 && !channel->isSessionChannel) {
+        activateEd137Sides(channel);
+        return;
+    }
     const bool sip = isSipOrGgs(channel);
     if ((generalSettings.DAGONG || generalSettings.DAGONGO) && channel->kind == CT_SIP && !channel->isEavesdrop() &&
         ((generalSettings.DAGONG && channel->isSessionChannel && mode == 0) ||
@@ -198,6 +204,11 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
     default:
         break;
     }
+    // An ED-137 radio ends side by side, as its side keys end it: a side still waiting for its
+    // session gives its own command up, a session shared by both sides ends once.
+    if (channel->kind == CT_ED137 && !channel->isSessionChannel && !immediate && !hasLinkedCalls(channel) &&
+        deactivateEd137Sides(channel, cause))
+        return;
     if (!session && !channel->isSessionChannel && isSipOrGgs(channel)) {
         // A key that shows an incoming call has no session of its own: it ends that call.
         for (TerminalChannel* linked : channel->linkedChannels(true))
@@ -629,4 +640,51 @@ void TerminalChannelManager::activateEd137Subchannel(TerminalChannel* radio, boo
     const uchar rst = tetra ? 0 : same ? 2 : rx ? 1 : 3;
     p1Processor->sendActivateChannel(cid, 0, radio->channelId, caller, called, tetra ? 0 : 5, !tetra, rst,
                                      tetra ? QByteArray() : frequency.toUtf8().leftJustified(7, '\0', true), {});
+}
+
+bool TerminalChannelManager::ed137SideCommandPending(TerminalChannel* radio, bool rx) const
+{
+    const uint cid = radio->property(rx ? "ed137RxCommand" : "ed137TxCommand").toUInt();
+    return cid != 0 && commandChannels.value(cid) == radio;
+}
+
+void TerminalChannelManager::activateEd137Sides(TerminalChannel* radio)
+{
+    if (!radio || radio->kind != CT_ED137)
+        return;
+    // Sides that share an address come up in one session.
+    const bool shared = radio->ed137SameRxTxAddress();
+    for (const bool rx : {true, false}) {
+        const ZURV::ButtonLogicState side = rx ? radio->logicStateRx() : radio->logicStateTx();
+        // A side the caller marked as coming but did not command yet is off too.
+        const bool off = side == ZURV::LogicNone || side == ZURV::LogicErr ||
+                         (side == ZURV::LogicWM && !ed137SideCommandPending(radio, rx) &&
+                          !ed137SubchannelSession(radio, rx, -1));
+        if (!off)
+            continue;
+        if (rx)
+            radio->setLogicStateRx(ZURV::LogicWM);
+        else
+            radio->setLogicStateTx(ZURV::LogicWM);
+        if (!rx && shared && radio->logicStateRx() == ZURV::LogicWM)
+            continue;
+        activateEd137Subchannel(radio, rx);
+    }
+}
+
+bool TerminalChannelManager::deactivateEd137Sides(TerminalChannel* radio, uchar cause)
+{
+    bool any = false;
+    for (const bool rx : {true, false}) {
+        const ZURV::ButtonLogicState side = rx ? radio->logicStateRx() : radio->logicStateTx();
+        if (side == ZURV::LogicWD) {
+            log(QStringLiteral("DBG: channel already deactivating(ed)"));
+            any = true;
+        } else if (side == ZURV::LogicWM || side == ZURV::LogicM) {
+            radio->deactivationRequested = true;
+            any = true;
+            deactivateEd137Subchannel(radio, rx, cause, false);
+        }
+    }
+    return any;
 }

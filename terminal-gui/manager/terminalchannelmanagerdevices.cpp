@@ -326,6 +326,9 @@ bool TerminalChannelManager::pttDeviceUsable(TerminalChannel* channel) const
 
 int TerminalChannelManager::globalHangup()
 {
+    // While a conference is being held the hang-up ends it as a whole: every member's call and
+    // the mode, which would otherwise put the next call into it.
+    const int conferenceCalls = addToConferenceMode && !keepConferencesOnCreateOff ? endAddToConference() : -1;
     QList<TerminalChannel*> collected;
     int counted = 0;
     for (TerminalChannel* c : channelList()) {
@@ -341,6 +344,8 @@ int TerminalChannelManager::globalHangup()
         c->resetMissedCalls();
         c->resetRejectedCalls();
         c->setAutoRedial(false);
+        if (conferenceCalls >= 0)
+            continue;
         const bool counts = c->isSessionChannel || (!c->parentChannel && (c->logicState() == ZURV::LogicS ||
                                                                             c->logicState() == ZURV::LogicWSA));
         if (!counts)
@@ -351,6 +356,8 @@ int TerminalChannelManager::globalHangup()
         else if (!c->overridingOwner)
             collected << c;
     }
+    if (conferenceCalls >= 0)
+        return conferenceCalls;
     std::sort(collected.begin(), collected.end(), [this](TerminalChannel* a, TerminalChannel* b) {
         return channelSessionId(a, false, false) < channelSessionId(b, false, false);
     });

@@ -377,6 +377,21 @@ void TerminalChannelManager::setAddToConferenceMode(bool on)
         const int active = conferences->activeConference();
         conferences->destroyConference(active < 0 ? 1 : active);
     }
+    emit addToConferenceModeChanged(on);
+}
+
+int TerminalChannelManager::endAddToConference()
+{
+    if (!addToConferenceMode)
+        return 0;
+    int calls = 0;
+    const int active = ConferenceManager::instance()->activeConference();
+    for (TerminalChannel* member : conferenceMembers(active < 0 ? 1 : active, QByteArray()))
+        if (!member->isIdle())
+            ++calls;
+    log(QStringLiteral("CONF: conference ended as a whole, member calls %1").arg(calls));
+    setAddToConferenceMode(false);
+    return calls;
 }
 
 // ---- call kinds and activation preconditions ------------------------------------------------

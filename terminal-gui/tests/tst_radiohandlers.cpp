@@ -23,6 +23,8 @@
 #include <memory>
 
 #include "channel/terminalchannel.h"
+#include "conference/conferencemanager.h"
+#include "conference/conferenceroom.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
@@ -63,6 +65,7 @@
 #include "zurvradiobuttontx.h"
 #include "zurvradiostation.h"
 #include "zurvradioed137buttonmain.h"
+#include "zurvradioed137buttonrx.h"
 #include "zurvradioed137buttontx.h"
 #include "zurvradiostationed137.h"
 
@@ -176,6 +179,13 @@ private slots:
     void indirectCallsFollowFunction_data();
     void indirectCallsFollowFunction();
     void ed137PttThroughRealServer();
+    void builtProgramConferenceUnderXvfb();
+    void panelConferenceOfRadio_data();
+    void panelConferenceOfRadio();
+    void panelConferenceThroughRealServer();
+    void ed137ActivationRefused();
+    void conferenceEndedWhileRadioIsCalled();
+    void conferenceModeEndsWithTheLink();
     void indirectCallThroughRealServer();
     void alarmHoldsThroughRealServer();
     void builtProgramPttUnderXvfb();
@@ -210,6 +220,10 @@ private:
     // Holds the alarm button until it switches (the widget counts auto-repeat clicks).
     void HoldAlarmButton();
     QStringList AlarmStates(int from) const;
+    // Holds "КОНФ" until its conference mode is on (or off), as the operator does.
+    void HoldConferenceKey(bool on);
+    // A key pressed and let go, as a station's main key is for the conference.
+    static void PressAndRelease(QWidget* key);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<P1ScriptedPeer> m_peer;
@@ -1655,6 +1669,32 @@ bool Ed137PttOn(const QByteArray& d)
            (quint8(d.at(16)) >> 5) != 0;
 }
 
+// A SIP radio's answer to the server's INVITE: the SDP of an ED-137 radio on the RTP port.
+QByteArray Ed137RadioAnswer(quint16 rtpPort)
+{
+    return QStringLiteral("v=0\r\no=radio 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                          "m=audio %1 RTP/AVP 8 123\r\na=rtpmap:8 PCMA/8000\r\n"
+                          "a=rtpmap:123 R2S/8000\r\na=type:Radio-TxRx\r\na=txrxmode:TxRx\r\n"
+                          "a=rtphe:1\r\na=ptt-id:3\r\na=R2S-KeepAlivePeriod:200\r\n"
+                          "a=R2S-KeepAliveMultiplier:10\r\n")
+        .arg(rtpPort)
+        .toUtf8();
+}
+
+// An ED-137 station of channel 1 whose two sides share the SIP radio's address, as the demo's.
+QByteArray SharedAddressEd137(const QByteArray& id, const QByteArray& title, const QByteArray& address,
+                              const QByteArray& frequency)
+{
+    return "<widget class=\"ZURVRadioStationEd137\" name=\"" + id + "\">" + geometry(10, 10, 230, 150) +
+           prop("buttonID", "string", id) + prop("radioTitle", "string", title) + prop("channelID", "uint", "1") +
+           prop("caller", "string", "sip:gui@127.0.0.1") +
+           "<property name=\"rxAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
+           "<property name=\"txAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
+           "<property name=\"rxFreqList\"><stringlist><string>" + frequency + "</string></stringlist></property>"
+           "<property name=\"txFreqList\"><stringlist><string>" + frequency + "</string></stringlist></property>"
+           "</widget>\n";
+}
+
 } // namespace
 
 // The ED-137 radio through the real terminal server: the transmit side opened from the panel
@@ -1683,14 +1723,7 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     };
 
     const QByteArray address = QStringLiteral("sip:radio@127.0.0.1:%1").arg(radioSip.Port()).toUtf8();
-    const QByteArray form = WithEd137(plainForm(
-        "<widget class=\"ZURVRadioStationEd137\" name=\"e1\">" + geometry(10, 10, 230, 150) + prop("buttonID", "string", "e1") +
-        prop("radioTitle", "string", "GND") + prop("channelID", "uint", "1") + prop("caller", "string", "sip:gui@127.0.0.1") +
-        "<property name=\"rxAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
-        "<property name=\"txAddrList\"><stringlist><string>" + address + "</string></stringlist></property>"
-        "<property name=\"rxFreqList\"><stringlist><string>118.100</string></stringlist></property>"
-        "<property name=\"txFreqList\"><stringlist><string>118.100</string></stringlist></property>"
-        "</widget>\n"));
+    const QByteArray form = WithEd137(plainForm(SharedAddressEd137("e1", "GND", address, "118.100")));
     const MediaPortBlock mediaPorts(20);
     QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
@@ -1727,16 +1760,9 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     QTRY_VERIFY_WITH_TIMEOUT(!radioSip.Requests("INVITE").isEmpty(), 10000);
     const SipMessage invite = radioSip.Requests("INVITE").first();
     QCOMPARE(invite.Header("Subject"), QString("radio"));
-    const QByteArray answer = QStringLiteral("v=0\r\no=radio 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                             "m=audio %1 RTP/AVP 8 123\r\na=rtpmap:8 PCMA/8000\r\n"
-                                             "a=rtpmap:123 R2S/8000\r\na=type:Radio-TxRx\r\na=txrxmode:TxRx\r\n"
-                                             "a=rtphe:1\r\na=ptt-id:3\r\na=R2S-KeepAlivePeriod:200\r\n"
-                                             "a=R2S-KeepAliveMultiplier:10\r\n")
-                                  .arg(radioRtp.localPort())
-                                  .toUtf8();
     radioSip.Respond(invite, 200, "OK",
                      {QStringLiteral("Contact: <sip:radio@127.0.0.1:%1>").arg(radioSip.Port()), "Content-Type: application/sdp"},
-                     answer);
+                     Ed137RadioAnswer(radioRtp.localPort()));
     QTRY_COMPARE_WITH_TIMEOUT(channel->logicStateTx(), ZURV::LogicM, 10000);
     QCOMPARE(channel->logicState(), ZURV::LogicS);
 
@@ -2365,3 +2391,455 @@ void TestRadioHandlers::builtProgramLineRecoveryInBss()
 
 ZEDI_TEST_MAIN(TestRadioHandlers)
 #include "tst_radiohandlers.moc"
+
+namespace {
+
+// The demo's panel of position 1, with position 2 in its resource directory as the demo
+// delivers it.
+QByteArray DemoPanel()
+{
+    QFile file(QStringLiteral(ZEDI_DEMO_PANEL));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray form = file.readAll();
+    for (const auto& v : QList<QPair<QByteArray, QByteArray>>{{"@SIP_CHANNEL@", "1"}, {"@USER@", "101"}, {"@SIP_PORT@", "5060"},
+                                                            {"@RADIO_SIP_PORT@", "5070"}, {"@PEER_NAME@", "Позиция 2"},
+                                                            {"@PEER_USER@", "102"}, {"@PEER_SIP_PORT@", "5062"},
+                                                            {"@ALARM_ID@", "5"}, {"@HEADSET_CHANNEL@", "7"}, {"@MIC_CHANNEL@", "8"}})
+        form.replace(v.first, v.second);
+    return form + "\n<!--\n<resources>Позиция 2|0|127.0.0.1:5062|0|pos|102|102|2</resources>\n-->";
+}
+
+// A status the scripted server sends for a command's session.
+P1StatusChannel SessionStatus(quint32 cid, quint32 session, const P1ActivateChannel& sa, quint8 signalling)
+{
+    P1StatusChannel rec;
+    rec.head.cid = cid;
+    rec.session = session;
+    rec.channel = sa.channel;
+    rec.sigStatus = signalling;
+    rec.mediaStatus = signalling == CS_UP ? CS_UP : signalling == CS_DESTROYED ? CS_DESTROYED : CS_NONE;
+    rec.caller = sa.caller;
+    rec.called = sa.called;
+    return rec;
+}
+
+} // namespace
+
+void TestRadioHandlers::panelConferenceOfRadio_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("hang-up") << "hangup";
+    QTest::newRow("conference key held again") << "key";
+    QTest::newRow("conference room") << "room";
+}
+
+// The demo's conference, as an operator builds it on the panel: "КОНФ" held, then a radio and
+// the call key of position 2 pressed. The radio is called as its own keys call it (one ED-137
+// session at its address with its frequency), the key shows the conference; ended by "ОТБОЙ",
+// by "КОНФ" or in the conference room, it ends as a whole, the key goes back to idle, and the
+// next call to position 2 is an ordinary one on its key. Twice.
+void TestRadioHandlers::panelConferenceOfRadio()
+{
+    QFETCH(QString, end);
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    QVERIFY(Start(DemoPanel()));
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+    QVERIFY(r2);
+    TerminalChannel* radio = cm->channelForRadioStationEd137(r2);
+    ZURVButton* c1 = nullptr;
+    for (ZURVButton* b : ui->guiContainer->findChildren<ZURVButton*>())
+        if (b->buttonID() == QLatin1String("c1"))
+            c1 = b;
+    QVERIFY(radio && c1);
+    TerminalChannel* call = cm->channelForButton(c1);
+    QPushButton* conf = ui->btConf;
+    QVERIFY(conf->isVisible() && ui->btGlobalHangup->isVisible());
+    const QImage idleKey = conf->grab().toImage();
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        QDir().mkpath(shots);
+    auto waitFor = [&](quint16 code, int count, int from) {
+        return QTest::qWaitFor([&] { return ReceivedSince(from, code).size() >= count; }, TestSupport::EventWaitMs);
+    };
+
+    for (int round = 1; round <= 2; ++round) {
+        // Held: the conference mode is on and the key shows it.
+        HoldConferenceKey(true);
+        QVERIFY(m_window->isAddToConferenceMode());
+        QVERIFY2(conf->grab().toImage() != idleKey, "the conference key looks idle");
+
+        // The radio: one ED-137 activation at its one address, with its frequency.
+        int from = Received();
+        PressAndRelease(r2->mainButton());
+        QVERIFY(waitFor(P1_SA, 1, from));
+        QVERIFY(Settle());
+        const QList<P1ActivateChannel> radioSa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
+        QCOMPARE(radioSa.size(), 1);
+        QCOMPARE(radioSa.first().called, QByteArray("sip:r121300@127.0.0.1:5070"));
+        QCOMPARE(int(radioSa.first().mode), 5);
+        QCOMPARE(int(radioSa.first().rst), 2);
+        QCOMPARE(radioSa.first().frequency, QByteArray("121.300"));
+        QCOMPARE(radioSa.first().channel, 1u);
+        QCOMPARE(radio->conferenceId(), 1);
+        const quint32 radioSession = 4300 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(radioSa.first().head.cid, radioSession, radioSa.first(), CS_UP))));
+        QVERIFY(QTest::qWaitFor([&] { return radio->logicStateRx() == ZURV::LogicM && radio->logicStateTx() == ZURV::LogicM; },
+                                TestSupport::EventWaitMs));
+
+        // Position 2 joins as a conference call and shows on its key once answered.
+        from = Received();
+        QTest::mouseClick(c1, Qt::LeftButton);
+        QVERIFY(waitFor(P1_SA, 1, from));
+        const P1ActivateChannel callSa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+        QCOMPARE(callSa.caller, QByteArray("sip:CONF_101@127.0.0.1:5060"));
+        const quint32 callSession = 4400 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(callSa.head.cid, callSession, callSa, CS_UP))));
+        QVERIFY(QTest::qWaitFor([&] { return c1->property("logic_insession").toBool(); }, TestSupport::EventWaitMs));
+        QCOMPARE(call->conferenceId(), 1);
+        if (round == 1 && !shots.isEmpty())
+            QVERIFY(m_window->grab().save(shots + QStringLiteral("/conference-radio-and-position.png")));
+
+        // The end of the conference ends every member's session, and the mode.
+        from = Received();
+        m_log.clear();
+        if (end == QLatin1String("hangup")) {
+            QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        } else if (end == QLatin1String("key")) {
+            HoldConferenceKey(false);
+        } else {
+            auto* room = m_window->findChild<ConferenceRoom*>();
+            QVERIFY(room);
+            room->show();
+            QVERIFY(QTest::qWaitForWindowExposed(room));
+            QTest::mouseClick(room->btConfTerminate, Qt::LeftButton);
+            room->hide();
+        }
+        QVERIFY(waitFor(P1_SD, 2, from));
+        QVERIFY(Settle());
+        const QList<P1DeactivateChannel> ended = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD));
+        QCOMPARE(ended.size(), 2);
+        QSet<quint32> sessions;
+        for (const P1DeactivateChannel& sd : ended) {
+            sessions << sd.session;
+            QCOMPARE(int(sd.releaseCause), 16);
+        }
+        QCOMPARE(sessions, (QSet<quint32>{radioSession, callSession}));
+        if (end == QLatin1String("hangup"))
+            QVERIFY(m_log.contains(QStringLiteral("globalHangup: affected sessions: 2")));
+        QVERIFY(!m_window->isConferenceActive());
+        QVERIFY(!m_window->isAddToConferenceMode());
+        QVERIFY(!ConferenceManager::instance()->findConference(1));
+        QCOMPARE(conf->grab().toImage(), idleKey);
+        for (const P1DeactivateChannel& sd : ended)
+            QVERIFY(m_peer->Inject(P1Records::bytes(
+                SessionStatus(sd.head.cid, sd.session, sd.session == radioSession ? radioSa.first() : callSa, CS_DESTROYED))));
+        QVERIFY(QTest::qWaitFor([&] { return radio->isIdle() && call->isIdle(); }, TestSupport::EventWaitMs));
+        QCOMPARE(r2->mainButton()->logicState(), ZURV::LogicNone);
+        QCOMPARE(c1->logicState(), ZURV::LogicNone);
+
+        // The next call to position 2 is an ordinary one, shown on its key.
+        from = Received();
+        QTest::mouseClick(c1, Qt::LeftButton);
+        QVERIFY(waitFor(P1_SA, 1, from));
+        const P1ActivateChannel plain = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+        QCOMPARE(plain.caller, QByteArray("sip:101@127.0.0.1:5060"));
+        QCOMPARE(plain.called, QByteArray("sip:102@127.0.0.1:5062"));
+        QCOMPARE(int(plain.mode), 0);
+        const quint32 plainSession = 4500 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(plain.head.cid, plainSession, plain, CS_UP))));
+        QVERIFY(QTest::qWaitFor([&] { return c1->property("logic_insession").toBool(); }, TestSupport::EventWaitMs));
+        QVERIFY(call->conferenceId() <= 0);
+        from = Received();
+        QTest::mouseClick(c1, Qt::LeftButton);
+        QVERIFY(waitFor(P1_SD, 1, from));
+        const P1DeactivateChannel plainEnd = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first();
+        QCOMPARE(plainEnd.session, plainSession);
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(plainEnd.head.cid, plainSession, plain, CS_DESTROYED))));
+        QVERIFY(QTest::qWaitFor([&] { return call->isIdle(); }, TestSupport::EventWaitMs));
+    }
+}
+
+// The panel conference through the real terminal server: "КОНФ" held and the radio pressed, the
+// server's INVITE reaches the SIP radio scripted here as a radio's (Subject "radio"); "ОТБОЙ"
+// sends it the BYE and the keys go back to idle. Twice.
+void TestRadioHandlers::panelConferenceThroughRealServer()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    SipPeer radioSip;
+    radioSip.autoAnswer << QStringLiteral("BYE") << QStringLiteral("OPTIONS");
+    QUdpSocket radioRtp;
+    QVERIFY(radioRtp.bind(QHostAddress(QHostAddress::LocalHost), FreePortPair()));
+    QUdpSocket serverLog;
+    QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QByteArray address = QStringLiteral("sip:radio@127.0.0.1:%1").arg(radioSip.Port()).toUtf8();
+    const MediaPortBlock mediaPorts(20);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY(StartRealServer(server, WithEd137(plainForm(SharedAddressEd137("e1", "КДП", address, "121.300"))),
+                            FreeUdpPort(), serverLog, mediaPorts));
+    Ui_TerminalMain* ui = m_window->form();
+    auto* widget = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("e1"));
+    QVERIFY(widget);
+    TerminalChannel* channel = m_window->channelManager()->channelForRadioStationEd137(widget);
+    QVERIFY(channel);
+    QVERIFY(ui->btConf->isVisible() && ui->btGlobalHangup->isVisible());
+
+    for (int round = 1; round <= 2; ++round) {
+        HoldConferenceKey(true);
+        PressAndRelease(widget->mainButton());
+        QTRY_COMPARE_WITH_TIMEOUT(radioSip.Requests("INVITE").size(), round, 10000);
+        const SipMessage invite = radioSip.Requests("INVITE").last();
+        QCOMPARE(invite.Header("Subject"), QString("radio"));
+        QVERIFY2(invite.RequestUri().startsWith(QStringLiteral("sip:radio@127.0.0.1")), qPrintable(invite.RequestUri()));
+        radioSip.Respond(invite, 200, "OK",
+                         {QStringLiteral("Contact: <sip:radio@127.0.0.1:%1>").arg(radioSip.Port()),
+                          "Content-Type: application/sdp"},
+                         Ed137RadioAnswer(radioRtp.localPort()));
+        QTRY_VERIFY_WITH_TIMEOUT(channel->logicStateRx() == ZURV::LogicM && channel->logicStateTx() == ZURV::LogicM, 10000);
+        QCOMPARE(channel->conferenceId(), 1);
+
+        QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(radioSip.Requests("BYE").size(), round, 10000);
+        QVERIFY(!m_window->isConferenceActive());
+        QTRY_VERIFY_WITH_TIMEOUT(channel->isIdle(), 10000);
+        // Only the one INVITE of this round: the keys are idle, nothing calls the radio again.
+        QCOMPARE(radioSip.Requests("INVITE").size(), round);
+    }
+    delete m_window;
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// The server refuses an ED-137 activation (a P1 error): the sides it was to open go back to
+// idle instead of waiting for good, in a conference (both sides of the one address) and from the
+// station's own receive key; the hang-up then ends the conference with nothing left to end. Twice.
+void TestRadioHandlers::ed137ActivationRefused()
+{
+    QVERIFY(Start(DemoPanel()));
+    Ui_TerminalMain* ui = m_window->form();
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* r1 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r1"));
+    auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+    QVERIFY(r1 && r2);
+    TerminalChannel* own = cm->channelForRadioStationEd137(r1);
+    TerminalChannel* member = cm->channelForRadioStationEd137(r2);
+    auto refuse = [&](int from) {
+        const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
+        if (sa.size() != 1)
+            return false;
+        P1Result refusal;
+        refusal.head.cid = sa.first().head.cid;
+        refusal.result = 6;
+        refusal.text = "CID IDENTIFIER NOT FOUND";
+        return m_peer->Inject(P1Records::bytes(refusal));
+    };
+    for (int round = 1; round <= 2; ++round) {
+        HoldConferenceKey(true);
+        int from = Received();
+        PressAndRelease(r2->mainButton());
+        QVERIFY(Settle());
+        QCOMPARE(member->logicStateTx(), ZURV::LogicWM);
+        QVERIFY(refuse(from));
+        QVERIFY(QTest::qWaitFor([&] { return member->isIdle(); }, TestSupport::EventWaitMs));
+
+        from = Received();
+        m_log.clear();
+        QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        QVERIFY(Settle());
+        QVERIFY(ReceivedSince(from, P1_SD).isEmpty());
+        QVERIFY(m_log.contains(QStringLiteral("globalHangup: affected sessions: 0")));
+        QVERIFY(!m_window->isConferenceActive());
+
+        from = Received();
+        QTest::mouseClick(r1->rxButton(), Qt::LeftButton);
+        QVERIFY(Settle());
+        QCOMPARE(own->logicStateRx(), ZURV::LogicWM);
+        QVERIFY(refuse(from));
+        QVERIFY(QTest::qWaitFor([&] { return own->isIdle(); }, TestSupport::EventWaitMs));
+    }
+}
+
+// The conference ends while its radio is still being called: the keys go back to idle at once,
+// and the radio's session that the server brings up afterwards is ended, not left running
+// unowned. Twice.
+void TestRadioHandlers::conferenceEndedWhileRadioIsCalled()
+{
+    QVERIFY(Start(DemoPanel()));
+    Ui_TerminalMain* ui = m_window->form();
+    auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+    QVERIFY(r2);
+    TerminalChannel* radio = m_window->channelManager()->channelForRadioStationEd137(r2);
+    for (int round = 1; round <= 2; ++round) {
+        HoldConferenceKey(true);
+        int from = Received();
+        PressAndRelease(r2->mainButton());
+        QVERIFY(Settle());
+        const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
+        QCOMPARE(sa.size(), 1);
+        QCOMPARE(radio->logicStateRx(), ZURV::LogicWM);
+
+        QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+        QVERIFY(radio->isIdle());
+        QVERIFY(!m_window->isConferenceActive());
+        from = Received();
+        const quint32 session = 4600 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(sa.first().head.cid, session, sa.first(), CS_UP))));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+        QCOMPARE(Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first().session, session);
+        QVERIFY(Settle());
+        QVERIFY(radio->isIdle());
+    }
+}
+
+// The link to the server is lost while "КОНФ" is on, once with a radio in the conference and once
+// before any member: the conferences are reset and the key goes back to idle, so nothing after
+// the reconnection joins a conference that no longer exists.
+void TestRadioHandlers::conferenceModeEndsWithTheLink()
+{
+    QVERIFY(Start(DemoPanel()));
+    for (int round = 1; round <= 2; ++round) {
+        Ui_TerminalMain* ui = m_window->form();
+        auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+        QVERIFY(r2);
+        HoldConferenceKey(true);
+        if (round == 1) {
+            const int from = Received();
+            PressAndRelease(r2->mainButton());
+            QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+            QVERIFY(ConferenceManager::instance()->findConference(1));
+        }
+        const int connections = m_peer->Connections();
+        m_peer->ClearReceived();
+        m_peer->DropClients();
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->isConferenceActive(); }, TestSupport::EventWaitMs));
+        QVERIFY(!m_window->isAddToConferenceMode());
+        QVERIFY(!m_window->channelManager()->addToConferenceMode);
+        QVERIFY(!ConferenceManager::instance()->findConference(1));
+        // The client dials again at its next keep-alive tick and loads its panel.
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections && m_peer->ConfigurationRequested(); },
+                                TestSupport::ProgramStartMs));
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ProgramStartMs));
+    }
+}
+
+void TestRadioHandlers::HoldConferenceKey(bool on)
+{
+    QPushButton* conf = m_window->form()->btConf;
+    QTest::mousePress(conf, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return m_window->isConferenceActive() == on; }, TestSupport::EventWaitMs));
+    QTest::mouseRelease(conf, Qt::LeftButton);
+}
+
+void TestRadioHandlers::PressAndRelease(QWidget* key)
+{
+    QTest::mousePress(key, Qt::LeftButton);
+    QTest::mouseRelease(key, Qt::LeftButton);
+}
+
+// The built program under a private X server with the demo's panel, driven with the pointer
+// (xdotool): "КОНФ" held lights up and its mode goes out as the operator's action, the radio
+// pressed is called as an ED-137 radio, "ОТБОЙ" ends its session and "КОНФ" is idle again. Twice;
+// pictures of the lit key and of the radio in the conference for review.
+void TestRadioHandlers::builtProgramConferenceUnderXvfb()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    XvfbRun xvfb;
+    if (!xvfb.Start(QSize(1280, 1024)))
+        QSKIP("Xvfb is not available");
+    QProcess gui;
+    auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
+    QVERIFY(LaunchProgram(gui, xvfb.Display(), DemoPanel()));
+    QRect window;
+    QVERIFY(QTest::qWaitFor([&] { return !(window = ProgramWindow(xvfb.Display())).isEmpty(); }, 10000));
+    // Settled once two looks a moment apart agree.
+    QRect settled;
+    QVERIFY(QTest::qWaitFor([&] {
+        settled = window;
+        QTest::qWait(200);
+        window = ProgramWindow(xvfb.Display());
+        return window == settled;
+    }, 10000));
+
+    // Where the keys lie: the same form laid out by the same code here, in a window of that size.
+    QVERIFY(Start(DemoPanel()));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ProgramStartMs));
+    m_window->resize(window.size());
+    QTRY_COMPARE(m_window->size(), window.size());
+    auto at = [&](QWidget* w) { return window.topLeft() + w->mapTo(m_window, w->rect().center()); };
+    const QPoint confAt = at(m_window->form()->btConf);
+    const QPoint hangupAt = at(m_window->form()->btGlobalHangup);
+    auto* r2 = m_window->form()->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
+    const QPoint radioAt = at(r2->mainButton());
+    const QPoint receiveAt = at(r2->rxButton());
+    // An empty place of the panel where the pointer rests between the presses.
+    const QPoint aside = window.topLeft() + QPoint(window.width() / 2, window.height() - 120);
+    delete m_window;
+    const QImage idle = xvfb.Screen();
+    QVERIFY(!idle.isNull());
+    auto move = [&](const QPoint& p) {
+        return xvfb.Input({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    };
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        QDir().mkpath(shots);
+
+    for (int round = 1; round <= 2; ++round) {
+        int from = Received();
+        QVERIFY(move(confAt) && xvfb.Input({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const P1StatisticFix& rec : Decoded<P1StatisticFix>(ReceivedSince(from, P1_STATS)))
+                if (rec.flags == 176 && rec.button == "КОНФ")
+                    return true;
+            return false;
+        }, TestSupport::EventWaitMs));
+        QVERIFY(xvfb.Input({QStringLiteral("mouseup"), QStringLiteral("1")}) && move(aside));
+        QImage lit;
+        QVERIFY(QTest::qWaitFor([&] { lit = xvfb.Screen(); return lit.pixel(confAt) != idle.pixel(confAt); }, TestSupport::EventWaitMs));
+        if (round == 1 && !shots.isEmpty())
+            QVERIFY(lit.save(shots + QStringLiteral("/xvfb-conference-key-held.png")));
+
+        from = Received();
+        QVERIFY(move(radioAt) && xvfb.Input({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+                xvfb.Input({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+        const P1ActivateChannel sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
+        QCOMPARE(sa.called, QByteArray("sip:r121300@127.0.0.1:5070"));
+        QCOMPARE(int(sa.mode), 5);
+        QCOMPARE(sa.frequency, QByteArray("121.300"));
+        QVERIFY(move(aside));
+        // Called: the radio's side keys show the wait, then, once the radio answers, the session.
+        QImage calling;
+        QVERIFY(QTest::qWaitFor([&] { calling = xvfb.Screen(); return calling.pixel(receiveAt) != idle.pixel(receiveAt); }, TestSupport::EventWaitMs));
+        const quint32 session = 4800 + round;
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(sa.head.cid, session, sa, CS_UP))));
+        QImage joined;
+        QVERIFY(QTest::qWaitFor([&] {
+            joined = xvfb.Screen();
+            return joined.pixel(receiveAt) != idle.pixel(receiveAt) && joined.pixel(receiveAt) != calling.pixel(receiveAt);
+        }, TestSupport::EventWaitMs));
+        if (round == 1 && !shots.isEmpty())
+            QVERIFY(joined.save(shots + QStringLiteral("/xvfb-conference-radio-joined.png")));
+
+        from = Received();
+        QVERIFY(move(hangupAt) && xvfb.Input({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+        const P1DeactivateChannel sd = Decoded<P1DeactivateChannel>(ReceivedSince(from, P1_SD)).first();
+        QCOMPARE(sd.session, session);
+        QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(sd.head.cid, session, sa, CS_DESTROYED))));
+        QVERIFY(move(aside));
+        QVERIFY(QTest::qWaitFor([&] {
+            const QImage now = xvfb.Screen();
+            return now.pixel(confAt) == idle.pixel(confAt) && now.pixel(receiveAt) == idle.pixel(receiveAt);
+        }, TestSupport::EventWaitMs));
+    }
+#endif
+}

@@ -21,7 +21,9 @@
 #include <QtEndian>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include <QDirIterator>
 #include <memory>
+#include <unistd.h>
 
 #include "channel/terminalchannel.h"
 #include "core/p1/terminalp1processor.h"
@@ -34,7 +36,9 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/freeports.h"
 #include "testsupport/guiprogramrun.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/xvfbrun.h"
 #include "devices/cdeviceselector.h"
 #include "devices/cvoiceselector.h"
@@ -166,6 +170,7 @@ private slots:
     void incomingAlarmOnLargeButton();
     void outgoingAlarmButtonEnds();
     void builtProgramSetupsAndKindOne();
+    void builtProgramAndServerWhileAnotherAccountHoldsThePort();
     void builtProgramAgainstRealServer();
     void builtProgramForwardingAcrossRestart_data();
     void builtProgramForwardingAcrossRestart();
@@ -1224,6 +1229,77 @@ void TestTerminalMain::builtProgramForwardingAcrossRestart()
             }
         }
     }
+#endif
+}
+
+void TestTerminalMain::builtProgramAndServerWhileAnotherAccountHoldsThePort()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not built");
+#else
+    // Another local account holds the P1 port while the position starts: the server says so
+    // once and listens as soon as the port is free; the GUI never speaks to the other program
+    // and reaches its own server.
+    if (::geteuid() != 0)
+        QSKIP("a listener of another account needs root");
+    const quint16 port = FreeTcpPort();
+    QVERIFY(port != 0);
+    OtherAccountRun impostor;
+    QVERIFY2(impostor.Listen(QHostAddress(QHostAddress::LocalHost), port), qPrintable(impostor.Error()));
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server.SetP1Port(port);
+    server.SetLogLevel(8);
+    QVERIFY2(server.Launch(), qPrintable(server.Error()));
+    const auto serverLines = [&](const QString& text) {
+        int count = 0;
+        QDirIterator files(server.Path(QStringLiteral("Logs")), {QStringLiteral("*.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                count += QString::fromUtf8(file.readAll()).count(text);
+        }
+        return count;
+    };
+    const QString alarm = QStringLiteral("ALARM: P1 cannot listen on 0.0.0.0:%1").arg(port);
+    QVERIFY2(QTest::qWaitFor([&] { return serverLines(alarm) > 0; }, TestSupport::ProgramStartMs), "no alarm line");
+
+    QUdpSocket log;
+    QVERIFY(log.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:%1").arg(port));
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(log.localPort()));
+    }
+    QByteArray lines;
+    auto logged = [&](const QByteArray& text, int timeoutMs) {
+        return QTest::qWaitFor([&] {
+            while (log.hasPendingDatagrams()) {
+                QByteArray datagram(int(log.pendingDatagramSize()), 0);
+                log.readDatagram(datagram.data(), datagram.size());
+                lines += datagram + '\n';
+            }
+            return lines.contains(text);
+        }, timeoutMs);
+    };
+    QProcess gui;
+    QVERIFY(Launch(gui, QStringLiteral("offscreen")));
+    // Its first dial and a redial reach the other account's program, which hears nothing.
+    QVERIFY2(QTest::qWaitFor([&] { return impostor.Accepted() >= 2; }, TestSupport::ProgramStartMs + 10000),
+             qPrintable(QString::number(impostor.Accepted())));
+    QCOMPARE(impostor.End(), qint64(0));
+    QVERIFY(!lines.contains("P1Processor connected"));
+
+    QElapsedTimer freed;
+    freed.start();
+    QVERIFY2(server.WaitListening(2000), qPrintable(server.Error()));
+    qInfo("the server listens %lld ms after the port came free", freed.elapsed());
+    QVERIFY2(logged("P1Processor connected to 127.0.0.1:" + QByteArray::number(port), 15000), lines.constData());
+    QCOMPARE(serverLines(alarm), 1);
+    QCOMPARE(serverLines(QStringLiteral("P1 listens on 0.0.0.0:%1").arg(port)), 1);
+    gui.terminate();
+    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include "p1/p1clientinfo.h"
 #include "settings/serversettings.h"
 #include "transport/listenerguard.h"
+#include "transport/localpeer.h"
 #include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
@@ -48,6 +49,22 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     connect(m_transport, &QTPKTServerTransport::AcceptFailed, this, &CP1ServerProcessor::onAcceptFailed);
     connect(m_transport, &QTPKTServerTransport::AcceptResumed, this,
             [this] { emit DoLogMSG(0, QStringLiteral("P1 accepts connections again")); });
+    // The port may be held (another program, a connection to itself in TIME_WAIT): tried
+    // again every second. The first failure comes before the log is connected.
+    connect(m_transport, &QTPKTServerTransport::ListenFailed, this, [this](QString error) {
+        m_listenError = error;
+        const QString line = QStringLiteral("ALARM: P1 cannot listen on %1:%2 (%3); trying again every second")
+                                 .arg(m_settings->P1ListenAddress().toString())
+                                 .arg(m_settings->MainInPort())
+                                 .arg(error);
+        QMetaObject::invokeMethod(this, [this, line] { emit DoLogMSG(0, line); }, Qt::QueuedConnection);
+    });
+    connect(m_transport, &QTPKTServerTransport::ListenResumed, this, [this] {
+        m_listenError.clear();
+        emit DoLogMSG(0, QStringLiteral("P1 listens on %1:%2")
+                             .arg(m_settings->P1ListenAddress().toString())
+                             .arg(m_transport->serverPort()));
+    });
     m_transport->SetMaxClients(m_settings->P1MaxConnections());
     m_transport->SetMaxPerAddress(m_settings->P1MaxPerAddress());
     m_transport->SetLoopbackReserve(LoopbackReserve);
@@ -57,6 +74,9 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     m_transport->Guard()->setLog(QStringLiteral("P1"), [](int, const QString&) {});
     QStringList badReserved;
     m_transport->Guard()->setReservedHosts(ParseNetworks(m_settings->P1ReservedHosts(), &badReserved));
+    QStringList badAccounts;
+    m_transport->Guard()->setLocalAccounts(LocalPeer::ParseAccounts(m_settings->P1GuiAccounts(), &badAccounts));
+    const bool noReserved = ParseNetworks(m_settings->P1ReservedHosts()).isEmpty();
 
     QStringList bad;
     m_controlNetworks = ParseNetworks(m_settings->P1ControlNetworks(), &bad);
@@ -69,14 +89,20 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     const int maxPerAddress = m_settings->P1MaxPerAddress();
     const bool none = m_controlNetworks.isEmpty();
     const bool noGui = m_guiNetworks.isEmpty();
-    QMetaObject::invokeMethod(this, [this, bad, badGui, badReserved, networks, guiNetworks, maxConnections, maxPerAddress, none,
-                                     noGui] {
+    QMetaObject::invokeMethod(this, [this, bad, badGui, badReserved, badAccounts, noReserved, networks, guiNetworks,
+                                     maxConnections, maxPerAddress, none, noGui] {
         for (const QString& entry : bad)
             emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_CONTROL_NETWORKS entry <%1> is not a network, left out")
                                  .arg(entry));
         for (const QString& entry : badReserved)
             emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_RESERVED_HOSTS entry <%1> is not a network, left out")
                                  .arg(entry));
+        for (const QString& entry : badAccounts)
+            emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_GUI_ACCOUNTS entry <%1> is no account of this host, left out")
+                                 .arg(entry));
+        if (noReserved)
+            emit DoLogMSG(0, QStringLiteral("WARNING: ZEDI_P1_RESERVED_HOSTS is empty: no control host has places kept "
+                                            "beyond the caps; name the site's control hosts there"));
         for (const QString& entry : badGui)
             emit DoLogMSG(0, QStringLiteral("ERROR: ZEDI_P1_GUI_NETWORKS entry <%1> is not a network, left out")
                                  .arg(entry));
@@ -144,6 +170,16 @@ bool CP1ServerProcessor::IsControlPeer(const QHostAddress& address) const
 bool CP1ServerProcessor::IsGuiPeer(const QHostAddress& address) const
 {
     return PeerNetworks::Contains(m_guiNetworks, address);
+}
+
+bool CP1ServerProcessor::MayBeGui(P1ClientInfo* client) const
+{
+    const QHostAddress address = client->socket->peerAddress();
+    if (!IsGuiPeer(address))
+        return false;
+    // On loopback any local account could connect: only the server's own and those named.
+    return !PeerNetworks::Source(address).isLoopback()
+        || m_transport->Guard()->isLocalAccount(m_transport->PeerAccount(client->socket));
 }
 
 bool CP1ServerProcessor::MayRegister(const QHostAddress& address) const
@@ -555,15 +591,28 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
             return;
         break;
     default:
-        if (level == 0 && !IsGuiPeer(client->socket->peerAddress())) {
+        if (level == 0 && !MayBeGui(client)) {
             // A GUI may call, record and read the panel form with every operator's login:
             // only the position's own programs.
             if (!client->guiRefused) {
                 client->guiRefused = true;
-                LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: GUI registration refused from <%1:%2>: not in "
-                                                "ZEDI_P1_GUI_NETWORKS")
-                                     .arg(client->socket->peerAddress().toString())
-                                     .arg(client->socket->peerPort()));
+                if (!IsGuiPeer(client->socket->peerAddress())) {
+                    LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: GUI registration refused from <%1:%2>: not in "
+                                                    "ZEDI_P1_GUI_NETWORKS")
+                                         .arg(client->socket->peerAddress().toString())
+                                         .arg(client->socket->peerPort()));
+                } else {
+                    // Another local account may open many connections: folded like every peer's line.
+                    const qint64 account = m_transport->PeerAccount(client->socket);
+                    const QString who = account < 0 ? QStringLiteral("an unknown account")
+                                                    : QStringLiteral("account %1").arg(account);
+                    LogFromPeer(ZEDI_LOG_SITE, 0,
+                                QStringLiteral("ERROR: GUI registration refused from <%1:%2>: %3, neither "
+                                               "the server's own nor in ZEDI_P1_GUI_ACCOUNTS")
+                                    .arg(client->socket->peerAddress().toString())
+                                    .arg(client->socket->peerPort())
+                                    .arg(who));
+                }
             }
             SendResult(client, head.cid, mid, P1R_WRONG_PROTOCOL_LEVEL, ResultText(P1R_WRONG_PROTOCOL_LEVEL));
             return;
@@ -749,7 +798,7 @@ bool CP1ServerProcessor::DispatchChannelPacket(const P1Header& head, P1ClientInf
     case P1_VER: {
         // Open before registration (the terminal GUI sends its version before its first PING),
         // but only to the peers that may register as a GUI.
-        if (client->kind == P1ClientInfo::Unregistered && !IsGuiPeer(client->socket->peerAddress())) {
+        if (client->kind == P1ClientInfo::Unregistered && !MayBeGui(client)) {
             SendResult(client, head.cid, client->NextMessageId(), P1R_WRONG_PROTOCOL_LEVEL,
                        ResultText(P1R_WRONG_PROTOCOL_LEVEL));
             return false;

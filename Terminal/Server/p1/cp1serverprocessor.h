@@ -167,6 +167,9 @@ private:
     void DropClient(P1ClientInfo* info);
     // Closes the connections accepted longer than the registration time ago that did not register.
     void CloseUnregistered();
+    // Whether the connection may register as a GUI: from "ZEDI_P1_GUI_NETWORKS" and, on
+    // loopback, of the server's own account or one of "ZEDI_P1_GUI_ACCOUNTS".
+    bool MayBeGui(P1ClientInfo* client) const;
     // Whether a peer of that address could register at all (GUI or control networks).
     bool MayRegister(const QHostAddress& address) const;
     void WatchNetworkInterfaces();

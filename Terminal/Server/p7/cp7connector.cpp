@@ -94,6 +94,7 @@ void CP7Connector::Start()
     m_serverAddress = m_settings.discoveryAddress;
     m_lastAnswer.confStatus = P7_CONF_INIT;
 
+    m_udp->SetLog(QStringLiteral("P7 announcements"), [this](int level, const QString& line) { Log(uchar(level), line); });
     if (!m_udp->Bind(QHostAddress(QHostAddress::AnyIPv4), m_settings.localUdpPort))
         Log(0, QStringLiteral("Error: can not bind UDP port %1 [%2]").arg(m_settings.localUdpPort).arg(m_udp->errorString()));
 
@@ -107,14 +108,21 @@ void CP7Connector::Start()
     m_trServer->SetMaxPerAddress(4);
     m_trServer->SetMaxPacketsPerTurn(64);
     m_receivePort = 0;
+    // The first free port of the range; a taken one is no failure.
+    m_trServer->SetRetryListen(false);
     for (quint32 port = m_settings.firstReceivePort; port <= m_settings.lastReceivePort; ++port) {
         if (m_trServer->Listen(QHostAddress(QHostAddress::AnyIPv4), quint16(port), false)) {
             m_receivePort = m_trServer->serverPort();
             break;
         }
     }
-    if (!m_receivePort)
+    m_trServer->SetRetryListen(true);
+    if (!m_receivePort) {
         Log(0, QStringLiteral("Error: can not find receive file port"));
+        // None free: the first is tried again every second.
+        connect(m_trServer, &QTPKTServerTransport::ListenResumed, this, [this] { m_receivePort = m_trServer->serverPort(); });
+        m_trServer->Listen(QHostAddress(QHostAddress::AnyIPv4), m_settings.firstReceivePort, false);
+    }
 
     m_trClient = nullptr;
     m_status = csLookingForServer;

@@ -106,6 +106,7 @@ void CServerSettings::Load()
     const int maxPerAddress = FromEnvironment("ZEDI_P1_MAX_PER_ADDRESS", QString()).toInt(&ok);
     m_p1MaxPerAddress = ok && maxPerAddress > 0 ? maxPerAddress : DefaultP1MaxPerAddress;
     m_p1ReservedHosts = FromEnvironment("ZEDI_P1_RESERVED_HOSTS", QString());
+    m_p1GuiAccounts = FromEnvironment("ZEDI_P1_GUI_ACCOUNTS", QString());
 
     ReadSignallingPoints(ini, QStringLiteral("SIP."), CSignallingPointConfig::Sip);
     ReadSignallingPoints(ini, QStringLiteral("H323."), CSignallingPointConfig::H323);

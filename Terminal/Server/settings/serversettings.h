@@ -70,6 +70,10 @@ public:
     // Control hosts that keep a reserve of P1 connections beyond the caps, as loopback does
     // ("ZEDI_P1_RESERVED_HOSTS", same syntax; none by default).
     QString P1ReservedHosts() const { return m_p1ReservedHosts; }
+    // Local accounts whose programs may register as GUIs over loopback besides the server's own
+    // ("ZEDI_P1_GUI_ACCOUNTS": user names or numbers separated by commas or blanks; none by
+    // default). From the environment, as the networks are.
+    QString P1GuiAccounts() const { return m_p1GuiAccounts; }
 
     // Enumeration in the tables' own order; an index outside gives nullptr.
     int ChannelCount() const { return int(m_channels.size()); }
@@ -104,6 +108,7 @@ private:
     int m_p1MaxConnections = 256;
     QString m_p1GuiNetworks;
     QString m_p1ReservedHosts;
+    QString m_p1GuiAccounts;
     int m_logKeepDays = 30;
     QHostAddress m_p1ListenAddress;
     int m_p1MaxPerAddress = 16;

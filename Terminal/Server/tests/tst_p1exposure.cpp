@@ -21,7 +21,9 @@
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/namespacerun.h"
 #include "testsupport/processmemory.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/terminalserverrun.h"
+#include "transport/tpktframe.h"
 
 using namespace P1Protocol;
 using namespace GatewayRadioTest;
@@ -323,10 +325,12 @@ private slots:
     void outsidersClosedAtAcceptSilentPeersAfterTwoSeconds();
     void panelFormFloodKeepsDescriptorsAndRadios();
     void outsidersAndFloodLeaveTheLocalGuiServed();
+    void otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed();
     void recordingsStayInVoices();
 
 private:
-    void StartServer(const QByteArray& settings, const QByteArray& form = QByteArray());
+    void StartServer(const QByteArray& settings, const QByteArray& form = QByteArray(),
+                     const QMap<QString, QString>& environment = {});
 
     std::unique_ptr<TerminalServerRun> m_run;
 };
@@ -356,10 +360,13 @@ void TestP1ExposureInside::initTestCase()
     QVERIFY(wmem.open(QIODevice::WriteOnly) && wmem.write("4096 65536 262144\n") > 0);
 }
 
-void TestP1ExposureInside::StartServer(const QByteArray& settings, const QByteArray& form)
+void TestP1ExposureInside::StartServer(const QByteArray& settings, const QByteArray& form,
+                                       const QMap<QString, QString>& environment)
 {
     m_run = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        m_run->SetEnvironment(it.key(), it.value());
     m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
     if (!form.isNull())
         QVERIFY(m_run->WriteFile("uiConfiguration.ui", form));
@@ -557,6 +564,47 @@ void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
           residentAfter);
     // Absolute figures of a sanitizer build are inflated; the growth is what the attack caused.
     QVERIFY2(residentAfter - residentBefore < 64 * 1024, qPrintable(QString::number(residentAfter - residentBefore)));
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+void TestP1ExposureInside::otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed()
+{
+    // Another local account registers GUIs over loopback from 127.0.0.1 and from addresses of
+    // four /24 networks, 300 of them: refused as GUIs and kept out of the places reserved for
+    // the position's own programs and the control host.
+    CHECKED(StartServer(QByteArray(), QByteArray(), {{QStringLiteral("ZEDI_P1_RESERVED_HOSTS"), LanPeer}}));
+    const quint16 port = m_run->P1Port();
+    QList<QHostAddress> sources;
+    for (int net = 0; net < 4; ++net)
+        for (int host = 2; host < 7; ++host)
+            sources.append(QHostAddress(QStringLiteral("127.0.%1.%2").arg(net).arg(host)));
+    QByteArray registration;
+    QVERIFY(TPKTFrame::Encode(Ping(P1_PING, 1), registration));
+    // Every ordinary place first, then as many from the position's own address as it may hold.
+    OtherAccountRun nobody;
+    QVERIFY2(nobody.Connect(QHostAddress(QHostAddress::LocalHost), port, sources, 284, registration),
+             qPrintable(nobody.Error()));
+    OtherAccountRun nobodyAtHome;
+    QVERIFY2(nobodyAtHome.Connect(QHostAddress(QHostAddress::LocalHost), port, {QHostAddress(QHostAddress::LocalHost)},
+                                  16, registration),
+             qPrintable(nobodyAtHome.Error()));
+
+    QElapsedTimer served;
+    served.start();
+    RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+    QVERIFY(gui.WaitConnected());
+    gui.Send(Ping(P1_PING, 2));
+    QVERIFY(!gui.WaitFor(P1_PING, 2, 1000).isEmpty());
+    QVERIFY2(served.elapsed() <= 1000, qPrintable(QString::number(served.elapsed())));
+    served.restart();
+    RawPeer control(LanPeer, LanHostAddress, port);
+    QVERIFY(control.WaitConnected());
+    control.Send(Ping(P1_PING_L1, 3));
+    QVERIFY(!control.WaitFor(P1_PING_L1, 3, 1000).isEmpty());
+    QVERIFY2(served.elapsed() <= 1000, qPrintable(QString::number(served.elapsed())));
+    // The other account's PINGs were answered, with a refusal; those from 127.0.0.1 found no
+    // place at all.
+    QVERIFY(nobody.End() > 0);
     CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
 }
 

@@ -69,6 +69,7 @@ private slots:
     void peerCheck_data();
     void peerCheck();
     void listenFailure();
+    void emptyReservedListIsToldAtStart();
     void versionText_data();
     void versionText();
 
@@ -719,18 +720,47 @@ void TestP3Server::peerCheck()
 
 void TestP3Server::listenFailure()
 {
-    QTcpServer occupier;
-    QVERIFY(occupier.listen(QHostAddress::LocalHost));
+    // The port held by another program: the failure is reported and logged once, the listen
+    // tried again each second, and the server serves as soon as the port is free.
+    auto occupier = std::make_unique<QTcpServer>();
+    QVERIFY(occupier->listen(QHostAddress::LocalHost));
+    const quint16 port = occupier->serverPort();
     cp3server server;
+    QStringList log;
+    connect(&server, &cp3server::DoLog, this, [&log](int, QString text) { log << text; });
     server.setListenAddress(QStringLiteral("127.0.0.1"));
-    QVERIFY(!server.Start(occupier.serverPort(), QString(), QString()));
+    QVERIFY(!server.Start(port, QString(), QString()));
     QVERIFY(!server.lastListenError().isEmpty());
     QVERIFY(!server.isListening());
     QCOMPARE(server.clientCount(), 0);
+    QTest::qWait(2500);
+    QCOMPARE(log.filter(QStringLiteral("ALARM: P3 cannot listen on 127.0.0.1:%1").arg(port)).size(), 1);
+    QVERIFY(!server.isListening());
+    occupier.reset();
+    QElapsedTimer freed;
+    freed.start();
+    QTRY_VERIFY_WITH_TIMEOUT(server.isListening(), 5000);
+    QVERIFY2(freed.elapsed() < 2000, qPrintable(QString::number(freed.elapsed())));
+    QCOMPARE(log.filter(QStringLiteral("P3 listens on 127.0.0.1:%1").arg(port)).size(), 1);
+    QTcpSocket control;
+    control.connectToHost(QHostAddress::LocalHost, port);
+    QTRY_VERIFY(control.bytesAvailable() > 0);
+    server.Stop();
 
     server.setListenAddress(QStringLiteral("not-an-address"));
     QVERIFY(!server.Start(0, QString(), QString()));
     QVERIFY(server.lastListenError().contains(QLatin1String("not-an-address")));
+}
+
+void TestP3Server::emptyReservedListIsToldAtStart()
+{
+    const QString warning = QStringLiteral("P3: WARNING: P3/ReservedHosts is empty");
+    QCOMPARE(m_log.filter(warning).size(), 1);
+    m_log.clear();
+    m_server->Stop();
+    m_server->setReservedHosts(QStringLiteral("10.0.0.5"));
+    QVERIFY(m_server->Start(0, QString(), QString()));
+    QCOMPARE(m_log.filter(warning).size(), 0);
 }
 
 void TestP3Server::versionText_data()

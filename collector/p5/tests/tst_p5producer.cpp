@@ -196,6 +196,7 @@ private slots:
     void pointsParsing();
     void startFailures_data();
     void startFailures();
+    void portHeldAtStartPairsOnceFree();
     void protocolRecords();
     void equalPrioritiesSettle();
     void fakeMainNotices_data();
@@ -289,6 +290,28 @@ void TestP5Producer::startFailures()
     peer.ManualResync(res, err);
     QCOMPARE(res, quint8(2));
     QCOMPARE(err, quint8(3));
+}
+
+void TestP5Producer::portHeldAtStartPairsOnceFree()
+{
+    // Another program holds the port: the collector works alone and says so once, then elects
+    // as soon as the port is free, and tells its owner of every status from then on.
+    const quint16 port = freeUdpPort(), other = freeUdpPort();
+    auto holder = std::make_unique<QUdpSocket>();
+    QVERIFY(holder->bind(QHostAddress(QHostAddress::AnyIPv4), port, QAbstractSocket::DontShareAddress));
+    Peer* peer = makePeer(port, QStringLiteral("127.0.0.1:%1").arg(other), 3);
+    QSignalSpy changed(peer->p.get(), &cp5producer::NewP5Status);
+    peer->p->Start();
+    QCOMPARE(peer->p->p5Status(), quint8(cp5producer::psSTANDALONE));
+    QVERIFY(peer->logHas(QStringLiteral("Port %1 is not accessible!").arg(port)));
+    QVERIFY(!changed.wait(1500));
+    QCOMPARE(peer->log.filter(QStringLiteral("ALARM: the redundancy port cannot bind 0.0.0.0:%1").arg(port)).size(), 1);
+    holder.reset();
+    QVERIFY(changed.wait(3000));
+    QCOMPARE(peer->p->p5Status(), quint8(cp5producer::psINIT));
+    QTRY_COMPARE(peer->p->p5Status(), quint8(cp5producer::psMAIN));
+    QVERIFY(changed.size() >= 2);
+    m_peers.clear();
 }
 
 void TestP5Producer::protocolRecords()

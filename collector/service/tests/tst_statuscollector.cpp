@@ -901,6 +901,9 @@ void TestStatusCollector::p3RestoresFromLanHosts()
             QVERIFY2(!made.isEmpty(), qPrintable(run.output().right(3000)));
             source = QFileInfo(made).completeBaseName();
         }
+        // The counts hold once the last backup is packed: while xz writes it, one archive more exists.
+        QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database backup archive [") + source); }, 60000),
+                 qPrintable(run.output().right(3000)));
         QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.xz")}).size() <= 3
                                      && backups.entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(),
                                  60000);

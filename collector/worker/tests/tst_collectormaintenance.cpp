@@ -397,6 +397,9 @@ void TestMaintenance::safetyCopiesOutliveBackups()
         source = r.backup.last().mid(2);
         QVERIFY(QTest::qWaitFor([&] { return QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(); },
                                 TestSupport::ProgramStartMs));
+        // The counts hold once the last backup is packed: while xz writes it, one archive more exists.
+        QVERIFY2(QTest::qWaitFor([&] { return r.logHas(QStringLiteral("Database backup archive [") + source); }, TestSupport::ProgramStartMs),
+                 qPrintable(r.log.filter(QStringLiteral("archive")).join('\n')));
         // Every copy is kept (none is 7 days old); the regular files stay at their floors.
         QTRY_COMPARE_WITH_TIMEOUT(QDir(m_backupDir).entryList(safetyFilter).size(), round, TestSupport::EventWaitMs);
         QVERIFY(QDir(m_backupDir).entryList({QStringLiteral("reze2*.fbk")}).size() <= int(CZURVDatabase::MinBackupCount));

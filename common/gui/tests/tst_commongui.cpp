@@ -3,6 +3,9 @@
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 #include "testsupport/testmain.h"
 #include <QLineEdit>
@@ -45,6 +48,7 @@ private slots:
     void largeMinuteSettingsStayOn_data();
     void largeMinuteSettingsStayOn();
     void singleInstanceInProcess();
+    void singleInstanceListensOnceItCan();
     void singleInstanceRefusesOversizedMessage();
     void flowWrapsAtTheLastPixel_data();
     void flowWrapsAtTheLastPixel();
@@ -217,6 +221,34 @@ void TestCommonGui::singleInstanceInProcess()
     // Without a primary the message goes nowhere.
     SingleInstance other("tst-si-none-" + QString::number(QCoreApplication::applicationPid()));
     QVERIFY(other.isPrimary());
+}
+
+void TestCommonGui::singleInstanceListensOnceItCan()
+{
+    // Something in the socket's place (a folder nobody removes as a stale socket): the primary
+    // says so once and listens as soon as the place is free; a later start then reaches it.
+    const QString id = "tst-si-retry-" + QString::number(QCoreApplication::applicationPid());
+    const QString place = SingleInstance::socketPath(id);
+    QVERIFY(QDir().mkpath(place));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot listen on .*; trying again every second")));
+    SingleInstance first(id);
+    QVERIFY(first.isPrimary());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    QVERIFY(QDir().rmdir(place));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("single instance: listening on ")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(place).exists(), 3000);
+    std::atomic<bool> done{false};
+    bool accepted = false;
+    std::thread secondStart([&] {
+        SingleInstance second(id);
+        if (!second.isPrimary())
+            accepted = second.sendMessage(QStringLiteral("again"), 5000);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    secondStart.join();
+    QVERIFY(accepted);
+    QCOMPARE(received.count(), 1);
 }
 
 void TestCommonGui::singleInstanceRefusesOversizedMessage()

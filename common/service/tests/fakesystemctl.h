@@ -15,6 +15,7 @@ public:
     FakeSystemctl()
     {
         QDir(m_dir.path()).mkdir(QStringLiteral("units"));
+        QDir(m_dir.path()).mkdir(QStringLiteral("sysctl.d"));
         QFile script(Program());
         if (script.open(QIODevice::WriteOnly)) {
             script.write("#!/bin/sh\n"
@@ -35,6 +36,7 @@ public:
     bool IsValid() const { return m_dir.isValid() && QFile::exists(Program()); }
     QString Program() const { return m_dir.filePath(QStringLiteral("systemctl")); }
     QString UnitDirectory() const { return m_dir.filePath(QStringLiteral("units")); }
+    QString SysctlDirectory() const { return m_dir.filePath(QStringLiteral("sysctl.d")); }
 
     // Every call so far, one line of arguments each; cleared by reading.
     QStringList TakeCalls()
@@ -56,6 +58,7 @@ public:
     {
         qputenv("ZEDI_SYSTEMCTL", Program().toLocal8Bit());
         qputenv("ZEDI_SYSTEMD_UNIT_DIR", UnitDirectory().toLocal8Bit());
+        qputenv("ZEDI_SYSCTL_DIR", SysctlDirectory().toLocal8Bit());
     }
 
     QProcessEnvironment Environment() const
@@ -63,6 +66,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEDI_SYSTEMCTL"), Program());
         env.insert(QStringLiteral("ZEDI_SYSTEMD_UNIT_DIR"), UnitDirectory());
+        env.insert(QStringLiteral("ZEDI_SYSCTL_DIR"), SysctlDirectory());
         return env;
     }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -297,8 +298,30 @@ void TestServiceFrame::installsControlsRunsAndUninstallsService()
         QCOMPARE(fake.TakeCalls(), QStringList({"daemon-reload", "enable " + UnitName, "start " + UnitName}));
         QFile unit(unitFile);
         QVERIFY(unit.open(QIODevice::ReadOnly));
-        QVERIFY(unit.readAll().contains(
+        const QByteArray text = unit.readAll();
+        QVERIFY(text.contains(
             QStringLiteral("\nExecStart=\"%1\" --service\n").arg(QFileInfo(Probe).canonicalFilePath()).toLocal8Bit()));
+        // Back after a restart ordered over P1 (exit code 0) and after a crash, without a limit
+        // on starts; its ports kept out of the ephemeral range before each start.
+        for (const QByteArray& line : {QByteArray("\nRestart=always\n"), QByteArray("\nRestartSec=1\n"),
+                                       QByteArray("\nStartLimitIntervalSec=0\n")})
+            QVERIFY2(text.contains(line), text.constData());
+        const QString ports = fake.SysctlDirectory() + QStringLiteral("/60-zedi-reserved-ports.conf");
+        QVERIFY2(text.contains(QStringLiteral("\nExecStartPre=-/usr/sbin/sysctl -q -p \"%1\"\n").arg(ports).toLocal8Bit()),
+                 text.constData());
+        QFile reserved(ports);
+        QVERIFY(reserved.open(QIODevice::ReadOnly));
+        QVERIFY(reserved.readAll().contains("\nnet.ipv4.ip_local_reserved_ports = 37000-37010,"));
+        // systemd itself reads the unit, where its tool is installed: every key known.
+        const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+        if (!analyze.isEmpty()) {
+            QProcess verify;
+            verify.setProcessChannelMode(QProcess::MergedChannels);
+            verify.start(analyze, {QStringLiteral("verify"), unitFile});
+            QVERIFY(verify.waitForFinished(60000));
+            const QString said = QString::fromLocal8Bit(verify.readAll());
+            QVERIFY2(!said.contains(UnitName), qPrintable(said));
+        }
     }
     const auto says = [&](const QString& option, const QString& text) {
         ProbeRun run(fake, {option});
@@ -336,6 +359,7 @@ void TestServiceFrame::installsControlsRunsAndUninstallsService()
         QCOMPARE(fake.TakeCalls(), QStringList({"is-active --quiet " + UnitName, "stop " + UnitName,
                                                 "disable " + UnitName, "daemon-reload"}));
         QVERIFY(!QFile::exists(unitFile));
+        QVERIFY(!QFile::exists(fake.SysctlDirectory() + QStringLiteral("/60-zedi-reserved-ports.conf")));
     }
     {
         ProbeRun run(fake, {QStringLiteral("--uninstall")});

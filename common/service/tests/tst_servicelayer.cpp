@@ -111,7 +111,7 @@ void TestServiceLayer::quotesProgramAndDescriptionInUnit()
                                                 QStringLiteral("/opt/my zedi/a\"b"));
     QVERIFY2(text.contains(QStringLiteral("\nDescription=Load 100%% ExecStartPre=/bin/false\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\nExecStart=\"/opt/my zedi/a\\\"b\" --service\n")), qPrintable(text));
-    QVERIFY(!text.contains(QStringLiteral("\nExecStartPre")));
+    QVERIFY(!text.contains(QStringLiteral("\nExecStartPre=/bin/false")));
 }
 
 void TestServiceLayer::installsStartsStopsAndUninstalls()
@@ -132,10 +132,15 @@ void TestServiceLayer::installsStartsStopsAndUninstalls()
     QCOMPARE(fake.TakeCalls(), QStringList({"daemon-reload", "enable " + UnitName}));
     QVERIFY(controller.isInstalled());
     QCOMPARE(ReadFile(fake.UnitDirectory() + "/" + UnitName),
-             QStringLiteral("[Unit]\nDescription=ZEDI Terminal server\nAfter=network.target\n\n"
-                            "[Service]\nType=simple\nExecStart=\"%1\" --service\nKillSignal=SIGTERM\nLimitNOFILE=65536\n\n"
+             QStringLiteral("[Unit]\nDescription=ZEDI Terminal server\nAfter=network.target\nStartLimitIntervalSec=0\n\n"
+                            "[Service]\nType=simple\nEnvironmentFile=-/etc/default/zedi\n"
+                            "ExecStartPre=-/usr/sbin/sysctl -q -p \"%2/60-zedi-reserved-ports.conf\"\n"
+                            "ExecStart=\"%1\" --service\nKillSignal=SIGTERM\nRestart=always\nRestartSec=1\n"
+                            "LimitNOFILE=65536\n\n"
                             "[Install]\nWantedBy=multi-user.target\n")
-                 .arg(QCoreApplication::applicationFilePath()));
+                 .arg(QCoreApplication::applicationFilePath(), fake.SysctlDirectory()));
+    QCOMPARE(ReadFile(fake.SysctlDirectory() + "/60-zedi-reserved-ports.conf").split('\n').filter("net.ipv4"),
+             QStringList({"net.ipv4.ip_local_reserved_ports = 37000-37010,37500-37599,39001,39039,39041,50000-50001,53700"}));
 
     QVERIFY(!controller.isRunning());
     QVERIFY(controller.start());
@@ -151,6 +156,8 @@ void TestServiceLayer::installsStartsStopsAndUninstalls()
     QCOMPARE(fake.TakeCalls(), QStringList({"disable " + UnitName, "daemon-reload"}));
     QVERIFY(!controller.isInstalled());
     QVERIFY(!QFile::exists(fake.UnitDirectory() + "/" + UnitName));
+    // The last of the system's units takes the port reservation with it.
+    QVERIFY(!QFile::exists(fake.SysctlDirectory() + "/60-zedi-reserved-ports.conf"));
 }
 
 void TestServiceLayer::manualStartupIsNotEnabled()

@@ -29,6 +29,7 @@
 #include "protocols/p3/p3protocol.h"
 #include "protocols/p7/p7protocol.h"
 #include "testsupport/namespacerun.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/terminalserverrun.h"
 #include "transport/tpktframe.h"
 
@@ -72,6 +73,17 @@ QByteArray P1Request()
 {
     P1Protocol::P1Ping ping;
     ping.head.cid = 7;
+    ping.timeout = 30000;
+    QByteArray packet;
+    ping.Write(packet);
+    return packet;
+}
+// A control program's PING: registers a LAN peer, and every further one is answered.
+QByteArray P1ControlRequest()
+{
+    P1Protocol::P1Ping ping;
+    ping.head.code = P1Protocol::P1_PING_L1;
+    ping.head.cid = 8;
     ping.timeout = 30000;
     QByteArray packet;
     ping.Write(packet);
@@ -170,6 +182,11 @@ struct Listener
     // refused one frees its descriptor again before they run out.
     int room = 4;
     QString alarm;
+    // What the program logs while its port is held by another program, and once it listens.
+    QString listenAlarm;
+    QString listening;
+    // A request that registers the peer and is answered each time (the many silent peers).
+    QByteArray registeredRequest;
 };
 
 // A real program in a scratch folder (settings beside it, log files under Logs there).
@@ -178,6 +195,8 @@ class ProgramRun
 public:
     virtual ~ProgramRun() = default;
     virtual bool Start() = 0;
+    // Started without waiting for its port.
+    virtual bool Launch() = 0;
     virtual qint64 Pid() const = 0;
     virtual QString Folder() const = 0;
     virtual QString Error() const { return QString(); }
@@ -210,6 +229,7 @@ public:
             m_run.SetEnvironment(it.key(), it.value());
     }
     bool Start() override { return m_run.Start(); }
+    bool Launch() override { return m_run.Launch(); }
     qint64 Pid() const override { return m_run.ProcessId(); }
     QString Folder() const override { return m_run.Folder(); }
     QString Error() const override { return m_run.Error(); }
@@ -258,6 +278,7 @@ public:
         // closed: the verdict asks for the download.
         return QTest::qWaitFor([this] { return m_collector.Count(P7Protocol::P7_RECEIVE_READY) > 0; }, 30000);
     }
+    bool Launch() override { return Start(); }
     QString Error() const override
     {
         return m_run.Error().isEmpty() ? QStringLiteral("no RECEIVE READY from the terminal") : m_run.Error();
@@ -301,6 +322,19 @@ public:
     }
     bool Start() override
     {
+        if (!Launch())
+            return false;
+        // Ready once the port accepts and the program says so.
+        return QTest::qWaitFor([this] {
+            if (m_process.state() != QProcess::Running)
+                return true;
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
+            return probe.waitForConnected(200) && (m_ready.isEmpty() || LinesWith(m_ready) > 0);
+        }, 60000) && m_process.state() == QProcess::Running;
+    }
+    bool Launch() override
+    {
         const QString program = m_dir.filePath(m_name);
         QFile conf(m_dir.filePath(m_name + QStringLiteral(".conf")));
         if (!QFile::copy(m_binary, program) || !conf.open(QIODevice::WriteOnly)
@@ -315,16 +349,7 @@ public:
         m_process.setWorkingDirectory(m_dir.path());
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(program, {QStringLiteral("--run")});
-        if (!m_process.waitForStarted())
-            return false;
-        // Ready once the port accepts and the program says so.
-        return QTest::qWaitFor([this] {
-            if (m_process.state() != QProcess::Running)
-                return true;
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
-            return probe.waitForConnected(200) && (m_ready.isEmpty() || LinesWith(m_ready) > 0);
-        }, 60000) && m_process.state() == QProcess::Running;
+        return m_process.waitForStarted();
     }
     qint64 Pid() const override { return m_process.processId(); }
     QString Folder() const override { return m_dir.path(); }
@@ -351,7 +376,10 @@ Listener ListenerNamed(const QString& name)
         };
         l.reserved = true;
         l.request = P1Request();
+        l.registeredRequest = P1ControlRequest();
         l.alarm = QStringLiteral("ALARM: out of resources: P1 cannot accept connections");
+        l.listenAlarm = QStringLiteral("ALARM: P1 cannot listen on 0.0.0.0:37000");
+        l.listening = QStringLiteral("P1 listens on 0.0.0.0:37000");
     } else if (name == QLatin1String("local test server")) {
         // As the control GUI starts it.
         l.port = 37004;
@@ -363,6 +391,8 @@ Listener ListenerNamed(const QString& name)
         };
         l.request = P1Request();
         l.alarm = QStringLiteral("ALARM: out of resources: P1 cannot accept connections");
+        l.listenAlarm = QStringLiteral("ALARM: P1 cannot listen on 127.0.0.1:37004");
+        l.listening = QStringLiteral("P1 listens on 127.0.0.1:37004");
     } else if (name == QLatin1String("P2")) {
         l.port = 37001;
         l.lan = false;
@@ -375,6 +405,8 @@ Listener ListenerNamed(const QString& name)
         // One client at a time: a new one replaces the old.
         l.room = 0;
         l.alarm = QStringLiteral("P2: accepting connections failed");
+        l.listenAlarm = QStringLiteral("ALARM: P2 cannot listen on 127.0.0.1:37001");
+        l.listening = QStringLiteral("P2 listens on 127.0.0.1:37001");
     } else if (name == QLatin1String("P3") || name == QLatin1String("P7 collector")) {
         const bool p3 = name == QLatin1String("P3");
         l.port = p3 ? 39001 : 37010;
@@ -390,6 +422,11 @@ Listener ListenerNamed(const QString& name)
         l.request = p3 ? P3Request() : P7Request();
         l.reserved = p3;
         l.alarm = p3 ? QStringLiteral("P3: accepting connections failed") : QStringLiteral("P7S: accepting connections failed");
+        l.listenAlarm = p3 ? QStringLiteral("ALARM: P3 cannot listen on 0.0.0.0:39001")
+                           : QStringLiteral("ALARM: P7S cannot listen on 0.0.0.0:37010");
+        l.listening = p3 ? QStringLiteral("P3 listens on 0.0.0.0:39001") : QStringLiteral("P7S listens on 0.0.0.0:37010");
+        if (p3)
+            l.registeredRequest = P3Request();
     } else if (name == QLatin1String("P7 terminal")) {
         l.program = [](const Environment& env) { return std::make_unique<TerminalWithCollector>(env); };
         l.selectedOnly = true;
@@ -413,6 +450,10 @@ public:
         QObject::connect(&m_socket, &QTcpSocket::disconnected, [this] { m_closed = true; });
         QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, [this] { m_closed = true; });
         m_socket.bind(QHostAddress(from), 0);
+        // A small window: what the listener sends waits in its own queue, not in this side's
+        // kernel buffer, which loopback would let grow to megabytes per peer.
+        if (!reading)
+            m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
         m_socket.connectToHost(QHostAddress(to), port);
     }
     bool WaitConnected(int ms = 5000)
@@ -452,8 +493,10 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("needs root for a private network namespace with LAN addresses (unshare -n)");
+        // Some four minutes on an idle machine; a loaded one takes two or three times that, within
+        // the test's own time-out.
         const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
-                                                                  QStringLiteral("1"), 600000);
+                                                                  QStringLiteral("1"), 1700000);
         if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
             QSKIP(qPrintable(run.message));
         QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
@@ -471,6 +514,8 @@ private slots:
 
 private:
     void PeerThatDoesNotRead(const Listener& l, ProgramRun& program);
+    void ManyReadNothing(const Listener& l, ProgramRun& program);
+    void PortHeld(const Listener& l, ProgramRun& program);
     void SlotsFilled(const Listener& l, int sources);
     void DescriptorsExhausted(const Listener& l, ProgramRun& program);
     QString Target(const Listener& l) const { return l.lan ? HostAddress : QStringLiteral("127.0.0.1"); }
@@ -521,9 +566,18 @@ void TestListenerBatteryInside::attacks_data()
     QTest::addColumn<QString>("listener");
     QTest::addColumn<QString>("attack");
     for (const char* listener : {"P1", "local test server", "P2", "P3", "P7 collector", "P7 terminal"})
-        for (const char* attack : {"reads nothing", "16 sources", "50 sources", "descriptors"})
+        for (const char* attack : {"reads nothing", "16 sources", "50 sources", "descriptors", "port held"}) {
+            // The terminal's transfer port is the first free one from 37500: a held one is passed.
+            if (QLatin1String(listener) == QLatin1String("P7 terminal") && QLatin1String(attack) == QLatin1String("port held"))
+                continue;
             QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(listener), QLatin1String(attack))))
                 << QString::fromLatin1(listener) << QString::fromLatin1(attack);
+        }
+    // The memory of many peers that leave their answers unread (the listeners that answer
+    // registered peers again and again).
+    for (const char* listener : {"P1", "P3"})
+        QTest::newRow(qPrintable(QStringLiteral("%1: 128 read nothing").arg(QLatin1String(listener))))
+            << QString::fromLatin1(listener) << QStringLiteral("128 read nothing");
 }
 
 void TestListenerBatteryInside::attacks()
@@ -544,10 +598,16 @@ void TestListenerBatteryInside::attacks()
     if (l.selectedOnly && !m_bond.isEmpty())
         QSKIP(qPrintable(m_bond));
     std::unique_ptr<ProgramRun> program = l.program(env);
+    if (attack == QLatin1String("port held")) {
+        PortHeld(l, *program);
+        return;
+    }
     QVERIFY2(program->Start(), qPrintable(program->Error()));
     program->Complete(l);
     QVERIFY(l.port != 0);
-    if (attack == QLatin1String("reads nothing"))
+    if (attack == QLatin1String("128 read nothing"))
+        ManyReadNothing(l, *program);
+    else if (attack == QLatin1String("reads nothing"))
         PeerThatDoesNotRead(l, *program);
     else if (attack == QLatin1String("descriptors"))
         DescriptorsExhausted(l, *program);
@@ -593,6 +653,72 @@ void TestListenerBatteryInside::PeerThatDoesNotRead(const Listener& l, ProgramRu
     Peer own(l.served, l.port, Target(l));
     QVERIFY(own.WaitConnected());
     QVERIFY(own.Served(l.request, l.answers, AnsweredWithinMs));
+}
+
+void TestListenerBatteryInside::ManyReadNothing(const Listener& l, ProgramRun& program)
+{
+    // 128 registered peers from the LAN ask again and again and read none of the answers:
+    // each stays below its own cap, the listener's output is bounded all the same.
+    const qint64 before = RssKb(program.Pid());
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 128; ++i)
+        peers.push_back(std::make_unique<Peer>(Source(l, i % LanHosts), l.port, Target(l), false));
+    for (auto& peer : peers)
+        QVERIFY(peer->WaitConnected());
+    QByteArray block;
+    for (int i = 0; i < 2000; ++i)
+        block += Framed(l.registeredRequest);
+    const auto closed = [&] {
+        return int(std::count_if(peers.begin(), peers.end(), [](const std::unique_ptr<Peer>& p) { return p->Closed(); }));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    qint64 peak = before;
+    // Until the listener's bound on what waits has closed some of them (or the time is up).
+    while (closed() < 8 && clock.elapsed() < 90000) {
+        for (auto& peer : peers)
+            if (!peer->Closed() && peer->Socket().bytesToWrite() < 4 * block.size())
+                peer->Socket().write(block);
+        QTest::qWait(20);
+        peak = std::max(peak, RssKb(program.Pid()));
+    }
+    const qint64 grown = (peak - before) / 1024;
+    qInfo("%d of 128 closed after %lld ms; the program grew %lld MB from %lld MB", closed(), clock.elapsed(), grown,
+          before / 1024);
+    QVERIFY2(grown < 100, qPrintable(QStringLiteral("grew %1 MB from %2 MB").arg(grown).arg(before / 1024)));
+    QVERIFY2(closed() >= 8, qPrintable(QStringLiteral("%1 of 128 closed").arg(closed())));
+    Peer own(l.served, l.port, Target(l));
+    QVERIFY(own.WaitConnected());
+    QVERIFY(own.Served(l.request, l.answers, AnsweredWithinMs));
+}
+
+void TestListenerBatteryInside::PortHeld(const Listener& l, ProgramRun& program)
+{
+    // Another local account holds the port when the program starts: one alarm line, and the
+    // program serves within two seconds of the port coming free.
+    OtherAccountRun holder;
+    QVERIFY2(holder.Listen(QHostAddress(QHostAddress::AnyIPv4), l.port), qPrintable(holder.Error()));
+    QVERIFY2(program.Launch(), qPrintable(program.Error()));
+    QVERIFY2(QTest::qWaitFor([&] { return program.LinesWith(l.listenAlarm) > 0; }, 60000),
+             qPrintable(QStringLiteral("no \"%1\"").arg(l.listenAlarm)));
+    QCOMPARE(program.LinesWith(l.listening), 0);
+    QCOMPARE(holder.End(), qint64(0));
+    QElapsedTimer freed;
+    freed.start();
+    // The holder is gone: whoever accepts now is the program.
+    const bool listening = QTest::qWaitFor([&] {
+        Peer next(l.served, l.port, Target(l));
+        return next.WaitConnected(500);
+    }, 10000);
+    const qint64 after = freed.elapsed();
+    QVERIFY2(listening, "no listener once the port was free");
+    qInfo("listening %lld ms after the port came free", after);
+    QVERIFY2(after < 2000, qPrintable(QString::number(after)));
+    Peer own(l.served, l.port, Target(l));
+    QVERIFY(own.WaitConnected());
+    QVERIFY(own.Served(l.request, l.answers, AnsweredWithinMs));
+    QCOMPARE(program.LinesWith(l.listenAlarm), 1);
+    QTRY_COMPARE(program.LinesWith(l.listening), 1);
 }
 
 void TestListenerBatteryInside::SlotsFilled(const Listener& l, int sources)

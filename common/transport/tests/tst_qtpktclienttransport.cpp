@@ -3,8 +3,11 @@
 #include "tpktcases.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/freeports.h"
+#include "testsupport/otheraccount.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <unistd.h>
 
 using namespace TPKTCases;
 
@@ -26,6 +30,22 @@ qint64 ThreadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Sockets of 127.0.0.1:port in TIME_WAIT, from the kernel's table.
+int TimeWaitOn(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+    int count = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields.at(1) == local && fields.at(3) == "06")
+            ++count;
+    }
+    return count;
 }
 
 QByteArray Counter(int value)
@@ -59,6 +79,7 @@ private slots:
     void close();
     void closeAbandonsADial();
     void connectionToItselfIsRetried();
+    void serverOfAnotherAccountIsNotSpokenTo();
     void destructionReportsNothing();
 
 private:
@@ -445,6 +466,9 @@ void TestQTPKTClientTransport::connectionToItselfIsRetried()
     m_transport->SetLocalAddress(QHostAddress(QHostAddress::AnyIPv4), 0);
     QVERIFY(down.wait(5000));
     QCOMPARE(connected.size(), 0);
+    // Each connection to itself ended with a reset: none left the port in TIME_WAIT, where a
+    // server could not bind it for a minute.
+    QCOMPARE(TimeWaitOn(port), 0);
 
     // A real peer on that port is reported.
     QTcpServer peerServer;
@@ -458,6 +482,38 @@ void TestQTPKTClientTransport::connectionToItselfIsRetried()
     QVERIFY(m_transport->Send("real"));
     QByteArray wire;
     QTRY_COMPARE(wire += peer->readAll(), Frame("real"));
+}
+
+void TestQTPKTClientTransport::serverOfAnotherAccountIsNotSpokenTo()
+{
+    // Another local account holds the port while the service is down: the dial reaches it,
+    // and an owner that speaks at once on ServerConnected must never get to.
+    if (::geteuid() != 0)
+        QSKIP("a listener of another account needs root");
+    const quint16 port = FreePort();
+    OtherAccountRun impostor;
+    QVERIFY2(impostor.Listen(QHostAddress::LocalHost, port), qPrintable(impostor.Error()));
+    QSignalSpy connected(m_transport.get(), &QTPKTClientTransport::ServerConnected);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+    connect(m_transport.get(), &QTPKTClientTransport::ServerConnected, this, [this] { m_transport->Send("PING"); });
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("the server at 127\\.0\\.0\\.1:%1 belongs to user 65534").arg(port)));
+    m_transport->Connect(QHostAddress::LocalHost, port, false);
+    QVERIFY(down.wait(5000));
+    QCOMPARE(connected.size(), 0);
+    QVERIFY(!m_transport->IsConnected());
+    QVERIFY(!m_transport->Send("x"));
+    QCOMPARE(impostor.End(), qint64(0));
+
+    // The service's own listener (this account) on the port is spoken to.
+    QTcpServer own;
+    QVERIFY(own.listen(QHostAddress::LocalHost, port));
+    m_transport->Reconnect(false);
+    QVERIFY(connected.wait(5000));
+    std::unique_ptr<QTcpSocket> peer(NextConnection(own));
+    QVERIFY(peer);
+    QByteArray wire;
+    QTRY_COMPARE(wire += peer->readAll(), Frame("PING"));
 }
 
 void TestQTPKTClientTransport::destructionReportsNothing()

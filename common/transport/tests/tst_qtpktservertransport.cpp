@@ -12,8 +12,22 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include "testsupport/freeports.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count (gcc ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace TPKTCases;
 
@@ -40,7 +54,12 @@ private slots:
     void guardDecidesAtAccept();
     void packetsPerTurnLeaveTheEventLoopRunning();
     void clientThatDoesNotReadIsClosed();
+    void outputOfAllClientsIsBoundedInTotal();
+    void queuedOutputIsHeldOnce();
     void acceptResumesAfterDescriptorsRunOut();
+    void listenIsTriedAgainUntilThePortIsFree_data();
+    void listenIsTriedAgainUntilThePortIsFree();
+    void closeAllGivesUpAListenTriedAgain();
 
 private:
     // Connects a plain client (from the given local address); gives it and the transport's
@@ -367,6 +386,94 @@ void TestQTPKTServerTransport::clientThatDoesNotReadIsClosed()
     QCOMPARE(m_server->ClientCount(), 0);
 }
 
+namespace {
+
+// A client that reads nothing: small kernel buffers on both ends, so that the transport's
+// queue fills after a few kilobytes rather than megabytes.
+void ReadNothing(QTcpSocket& client, QTcpSocket* serverSide)
+{
+    client.setReadBufferSize(1);
+    const int small = 4096;
+    ::setsockopt(int(client.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    ::setsockopt(int(serverSide->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+}
+
+// The heap in use, without what the allocator holds back after a free (a sanitizer's
+// quarantine keeps freed blocks resident).
+qint64 HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+} // namespace
+
+void TestQTPKTServerTransport::outputOfAllClientsIsBoundedInTotal()
+{
+    // Each below its own cap, together past the listener's: those with the most waiting go,
+    // a client that reads keeps being served.
+    const qint64 total = 512 * 1024;
+    m_server->SetMaxQueuedBytes(total);
+    m_server->SetMaxQueuedTotal(total);
+    QSignalSpy overflowed(m_server.get(), &QTPKTServerTransport::ClientOverflowed);
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    std::vector<QTcpSocket*> silentSides;
+    for (int i = 0; i < 4; ++i) {
+        QTcpSocket* side = nullptr;
+        silent.push_back(ConnectClient(&side));
+        QVERIFY(silent.back());
+        ReadNothing(*silent.back(), side);
+        silentSides.push_back(side);
+    }
+    QTcpSocket* readerSide = nullptr;
+    auto reader = ConnectClient(&readerSide);
+    QVERIFY(reader);
+    qint64 read = 0;
+    connect(reader.get(), &QTcpSocket::readyRead, this, [&] { read += reader->readAll().size(); });
+    const QByteArray block(8000, 'x');
+    qint64 sentToReader = 0;
+    qint64 peak = 0;
+    for (int round = 0; round < 400 && overflowed.size() < 4; ++round) {
+        for (QTcpSocket* side : silentSides)
+            m_server->Send(side, block);
+        if (m_server->Send(readerSide, block))
+            sentToReader += block.size() + 4;
+        peak = qMax(peak, m_server->QueuedTotal());
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(overflowed.size(), 4);
+    QVERIFY2(peak <= total, qPrintable(QString::number(peak)));
+    for (const QList<QVariant>& closed : qAsConst(overflowed))
+        QVERIFY(closed.at(2).toLongLong() < total);
+    QTRY_COMPARE(m_server->ClientCount(), 1);
+    QCOMPARE(m_server->ClientAt(4), readerSide);
+    QTRY_COMPARE_WITH_TIMEOUT(read, sentToReader, 10000);
+    QCOMPARE(m_server->QueuedTotal(), 0);
+}
+
+void TestQTPKTServerTransport::queuedOutputIsHeldOnce()
+{
+    // What waits for a client that does not read lies in the socket's buffer only.
+    m_server->SetMaxQueuedBytes(0);
+    m_server->SetMaxQueuedTotal(0);
+    QTcpSocket* side = nullptr;
+    auto client = ConnectClient(&side);
+    QVERIFY(client);
+    ReadNothing(*client, side);
+    const QByteArray block(32 * 1024, 'x');
+    const int blocks = 1536; // 48 MiB
+    const qint64 before = HeapInUse();
+    for (int i = 0; i < blocks; ++i)
+        QVERIFY(m_server->Send(side, block));
+    const qint64 grown = (HeapInUse() - before) / (1024 * 1024);
+    QVERIFY2(m_server->QueuedTotal() > qint64(blocks - 64) * block.size(), qPrintable(QString::number(m_server->QueuedTotal())));
+    QVERIFY2(grown < 72, qPrintable(QStringLiteral("%1 MB for 48 MB waiting").arg(grown)));
+}
+
 void TestQTPKTServerTransport::sendToAll()
 {
     QVERIFY(!m_server->SendToAll("nobody"));
@@ -489,6 +596,102 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
     QVERIFY(next);
     QCOMPARE(resumed.size(), 1);
     QCOMPARE(m_server->ClientCount(), 2);
+}
+
+namespace {
+
+// A connection to itself (a socket bound to the port dials that port), closed in order: its
+// TIME_WAIT holds the port for a minute, as a client's dial to a stopped server once did.
+bool SelfConnectionInTimeWait(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(port);
+    const bool done = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0
+                      && ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
+// The kernel forgets the TIME_WAIT sockets of the port (socket diagnostics, root only).
+bool EndTimeWait(quint16 port)
+{
+    return QProcess::execute(QStringLiteral("ss"), {QStringLiteral("-K"), QStringLiteral("-tn"), QStringLiteral("state"),
+                                                     QStringLiteral("time-wait"),
+                                                     QStringLiteral("( sport = :%1 )").arg(port)})
+           == 0;
+}
+
+} // namespace
+
+void TestQTPKTServerTransport::listenIsTriedAgainUntilThePortIsFree_data()
+{
+    QTest::addColumn<bool>("timeWait");
+    QTest::newRow("held by another listener") << false;
+    QTest::newRow("held by a connection to itself in TIME_WAIT") << true;
+}
+
+void TestQTPKTServerTransport::listenIsTriedAgainUntilThePortIsFree()
+{
+    QFETCH(bool, timeWait);
+    const quint16 port = FreeTcpPort();
+    QVERIFY(port != 0);
+    auto holder = std::make_unique<QTcpServer>();
+    if (timeWait) {
+        if (::geteuid() != 0)
+            QSKIP("ending a TIME_WAIT needs root");
+        QVERIFY(SelfConnectionInTimeWait(port));
+    } else {
+        QVERIFY(holder->listen(QHostAddress::LocalHost, port));
+    }
+    QTPKTServerTransport server;
+    QStringList lines;
+    server.Guard()->setLog(QStringLiteral("T"), [&lines](int, const QString& line) { lines.append(line); });
+    QSignalSpy failed(&server, &QTPKTServerTransport::ListenFailed);
+    QSignalSpy resumed(&server, &QTPKTServerTransport::ListenResumed);
+    QVERIFY(!server.Listen(QHostAddress::LocalHost, port, false));
+    QVERIFY(server.ListenPending());
+    QCOMPARE(failed.size(), 1);
+    // Tried again meanwhile, told once.
+    QVERIFY(!resumed.wait(2500));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("ALARM: T cannot listen on 127.0.0.1:%1").arg(port)).size(), 1);
+    QElapsedTimer freed;
+    freed.start();
+    if (timeWait) {
+        if (!EndTimeWait(port))
+            QSKIP("the kernel cannot end TIME_WAIT sockets here (ss -K)");
+    } else {
+        holder.reset();
+    }
+    QVERIFY(resumed.wait(3000));
+    QVERIFY2(freed.elapsed() < 2000, qPrintable(QString::number(freed.elapsed())));
+    QVERIFY(server.isListening());
+    QVERIFY(!server.ListenPending());
+    QCOMPARE(lines.filter(QStringLiteral("T listens on 127.0.0.1:%1").arg(port)).size(), 1);
+    QSignalSpy connected(&server, &QTPKTServerTransport::ClientConnected);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(connected.wait(5000));
+}
+
+void TestQTPKTServerTransport::closeAllGivesUpAListenTriedAgain()
+{
+    auto holder = std::make_unique<QTcpServer>();
+    QVERIFY(holder->listen(QHostAddress::LocalHost, 0));
+    const quint16 port = holder->serverPort();
+    QTPKTServerTransport server;
+    server.Guard()->setLog(QStringLiteral("T"), [](int, const QString&) {});
+    QSignalSpy resumed(&server, &QTPKTServerTransport::ListenResumed);
+    QVERIFY(!server.Listen(QHostAddress::LocalHost, port, false));
+    QVERIFY(!server.CloseAll());
+    QVERIFY(!server.ListenPending());
+    holder.reset();
+    QVERIFY(!resumed.wait(1500));
+    QVERIFY(!server.isListening());
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestQTPKTServerTransport)

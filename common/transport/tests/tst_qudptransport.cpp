@@ -1,6 +1,10 @@
 #include "transport/qudptransport.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QUdpSocket>
+
+#include <memory>
 #include <QProcess>
 #include <QtTest>
 #include "testsupport/testmain.h"
@@ -82,6 +86,7 @@ private slots:
     void failedSendEmitsNothing_data();
     void failedSendEmitsNothing();
     void watchdog();
+    void bindIsTriedAgainUntilThePortIsFree();
     void multicastGroup();
 
 private:
@@ -212,6 +217,44 @@ void TestQUDPTransport::watchdog()
     QTRY_VERIFY_WITH_TIMEOUT(capture.Lines(QtWarningMsg).count(warning) >= 2, 3500);
     QCOMPARE(released.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(capture.LinesStartingWith(QStringLiteral("UDPWD")).filter(QString::number(deaf.localPort())).size(), 0);
+}
+
+void TestQUDPTransport::bindIsTriedAgainUntilThePortIsFree()
+{
+    // The port held by another program: one alarm line, a try at each tick, bound and serving
+    // within two seconds of the port coming free; a transport closed meanwhile tries no more.
+    auto holder = std::make_unique<QUdpSocket>();
+    QVERIFY(holder->bind(QHostAddress(QHostAddress::LocalHost), 0, QAbstractSocket::DontShareAddress));
+    const quint16 port = holder->localPort();
+    QUDPTransport receiver;
+    QStringList lines;
+    receiver.SetLog(QStringLiteral("T"), [&lines](int, const QString& line) { lines.append(line); });
+    QSignalSpy bound(&receiver, &QUDPTransport::BindResumed);
+    QSignalSpy received(&receiver, &QUDPTransport::DataReceived);
+    QVERIFY(!receiver.Bind(QHostAddress::LocalHost, port));
+    QVERIFY(receiver.BindPending());
+    QVERIFY(!bound.wait(2500));
+    QCOMPARE(lines.filter(QStringLiteral("ALARM: T cannot bind 127.0.0.1:%1").arg(port)).size(), 1);
+    QCOMPARE(lines.size(), 1);
+
+    QUDPTransport closed;
+    closed.SetLog(QStringLiteral("C"), [](int, const QString&) {});
+    QVERIFY(!closed.Bind(QHostAddress::LocalHost, port));
+    closed.Close();
+    QVERIFY(!closed.BindPending());
+
+    QElapsedTimer freed;
+    freed.start();
+    holder.reset();
+    QVERIFY(bound.wait(3000));
+    QVERIFY2(freed.elapsed() < 2000, qPrintable(QString::number(freed.elapsed())));
+    QCOMPARE(lines.filter(QStringLiteral("T bound to 127.0.0.1:%1").arg(port)).size(), 1);
+    QUDPTransport sender;
+    QVERIFY(sender.Bind(QHostAddress::LocalHost, 0));
+    QVERIFY(sender.Send("after", QHostAddress::LocalHost, port));
+    QVERIFY(received.wait(2500));
+    QCOMPARE(received.first().first().toByteArray(), QByteArray("after"));
+    QCOMPARE(closed.state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestQUDPTransport::multicastGroup()

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include "transport/qudptransport.h"
 #include <QXmlStreamReader>
 
 namespace {
@@ -21,15 +23,17 @@ const QString Unknown = QStringLiteral("???");
 CHalvoMonitoring::CHalvoMonitoring(QObject* parent)
     : QObject(parent)
     , m_timer(new QTimer(this))
-    , m_socket(new QUdpSocket(this))
+    , m_socket(new QUDPTransport(this))
 {
     m_timer->setInterval(TickMs);
     m_timer->setSingleShot(false);
     connect(m_timer, &QTimer::timeout, this, &CHalvoMonitoring::on_timer);
     m_timer->start();
-    // A failed bind is not reported: the link then only broadcasts.
-    m_socket->bind(QHostAddress(QHostAddress::Any), m_localPort);
-    connect(m_socket, &QUdpSocket::readyRead, this, &CHalvoMonitoring::socket_ready_read);
+    // A failed bind (the port held by another program) is tried again every second; until then
+    // the link only broadcasts.
+    connect(m_socket, &QUDPTransport::DataReceived, this,
+            [this](const QByteArray& data, const QHostAddress& sender, ushort) { record(data, sender.toString()); });
+    m_socket->Bind(QHostAddress(QHostAddress::Any), m_localPort);
 }
 
 bool CHalvoMonitoring::enabledInSettings()
@@ -76,15 +80,7 @@ void CHalvoMonitoring::broadcast()
 
 void CHalvoMonitoring::socket_ready_read()
 {
-    while (m_socket->hasPendingDatagrams()) {
-        const qint64 size = m_socket->pendingDatagramSize();
-        QByteArray data(int(qMax<qint64>(size, 0)), '\0');
-        QHostAddress sender;
-        const qint64 read = m_socket->readDatagram(data.data(), data.size(), &sender);
-        if (size < 0 || read != size)
-            continue;
-        record(data, sender.toString());
-    }
+    m_socket->UDPDataReceived();
 }
 
 void CHalvoMonitoring::record(const QByteArray& data, const QString& sender)

@@ -6,7 +6,7 @@
 #include <QString>
 
 class QTimer;
-class QUdpSocket;
+class QUDPTransport;
 
 // Health state exchange with the servers of the Halvo air-traffic automation system: broadcasts
 // the control GUI's own state every two seconds, collects the servers' states, forgets servers
@@ -55,7 +55,7 @@ private:
     void record(const QByteArray& data, const QString& sender);
 
     QTimer* m_timer;
-    QUdpSocket* m_socket;
+    QUDPTransport* m_socket;
     quint16 m_localPort = 53700;
     quint16 m_peerPort = 53800;
     QMap<QString, Peer> m_peers;

@@ -69,6 +69,13 @@ void fillSeverityItems(CheckComboBox* combo)
                             QIcon(QStringLiteral(":/images/log/%1.png").arg(QLatin1String(item.icon))));
 }
 
+// "count / duration" of one call kind's total.
+QString callTotalText(const std::pair<qint64, qint64>& total)
+{
+    return QStringLiteral("%1 / %2").arg(QString::number(total.first),
+                                         formatDuration(total.second, true, false, false, false, true));
+}
+
 QVector<int> statusesOf(const QVector<int>& values)
 {
     QVector<int> statuses;
@@ -131,12 +138,16 @@ JournalPages::JournalPages(Ui_MainWindow* form, QWidget* window)
     , m_treeSE(form->treeSE)
     , m_statTree(new QStandardItemModel(this))
     , m_statTotalsTimer(new QTimer(this))
+    , m_opsTotalsTimer(new QTimer(this))
 {
     m_form.setupUi(form);
     m_form.treeStatSE->setModel(m_statTree);
     m_statTotalsTimer->setSingleShot(true);
     m_statTotalsTimer->setInterval(1000);
     connect(m_statTotalsTimer, &QTimer::timeout, this, &JournalPages::onStatTotalsUpdateTimer_Timeout);
+    m_opsTotalsTimer->setSingleShot(true);
+    m_opsTotalsTimer->setInterval(1000);
+    connect(m_opsTotalsTimer, &QTimer::timeout, this, &JournalPages::onOpsTotalsUpdateTimer_Timeout);
     connectPages();
 }
 
@@ -555,6 +566,8 @@ void JournalPages::fillTerminalActionFilter()
                                                                Qt::Unchecked, code);
     }
     opsModel = new OpsSqlQueryModel(m_db, QString(), QFontMetrics(w.table->font()), false, this);
+    connect(opsModel, &OpsSqlQueryModel::queryChanged, this, &JournalPages::on_OpsQueryChanged);
+    on_OpsQueryChanged();
     attachTable(w.table, opsModel, new OpsItemDelegate(this), {4});
     selectFirst(w.table);
 }
@@ -585,10 +598,7 @@ void JournalPages::on_btEventLogRefresh_Stat_clicked()
         return;
     refreshPage(m_form.stat, statsModel, [this] { statsModel->refresh(); },
                 [this] {
-                    for (QToolButton* b : {m_form.btEventCount_StatRadioOut, m_form.btEventCount_StatRadioIn,
-                                           m_form.btEventCount_StatCallOut, m_form.btEventCount_StatCallOutInd,
-                                           m_form.btEventCount_StatCallIn, m_form.btEventCount_StatCallInInd})
-                        b->setText(QString());
+                    clearCounters(statCounters());
                     m_form.tableStatsByChannel->clear();
                     m_statTotalsTimer->start();
                 });
@@ -642,11 +652,7 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
     const QDateTime start = statsModel->rangeStart;
     const QDateTime end = statsModel->rangeEnd;
     const QVector<int> terminals = statsModel->terminalFilter;
-    const QHash<int, QToolButton*> buttons = {
-        {0, m_form.btEventCount_StatCallOut}, {1, m_form.btEventCount_StatRadioOut},
-        {2, m_form.btEventCount_StatCallIn},  {4, m_form.btEventCount_StatCallOutInd},
-        {6, m_form.btEventCount_StatCallInInd}, {9, m_form.btEventCount_StatRadioIn},
-    };
+    const QHash<int, QToolButton*> buttons = statCounters();
     // One grouped pass over the range gives the totals of every kind and the channel rows.
     struct Record
     {
@@ -676,12 +682,9 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
             records[*found].duration += s.totalDuration;
         }
     }
-    for (int kind : kinds) {
-        const auto total = totals.value(kind);
+    for (int kind : kinds)
         if (QToolButton* b = buttons.value(kind))
-            b->setText(QStringLiteral("%1 / %2").arg(QString::number(total.first),
-                                                     formatDuration(total.second, true, false, false, false, true)));
-    }
+            b->setText(callTotalText(totals.value(kind)));
     std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
         if (a.channelId != b.channelId)
             return a.channelId > b.channelId;
@@ -699,6 +702,30 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
     m_form.tableStatsByChannel->addTopLevelItems(items);
     for (int c = 0; c < m_form.tableStatsByChannel->columnCount(); ++c)
         m_form.tableStatsByChannel->resizeColumnToContents(c);
+}
+
+QHash<int, QToolButton*> JournalPages::statCounters() const
+{
+    return {
+        {0, m_form.btEventCount_StatCallOut}, {1, m_form.btEventCount_StatRadioOut},
+        {2, m_form.btEventCount_StatCallIn},  {4, m_form.btEventCount_StatCallOutInd},
+        {6, m_form.btEventCount_StatCallInInd}, {9, m_form.btEventCount_StatRadioIn},
+    };
+}
+
+QHash<int, QToolButton*> JournalPages::opsCounters() const
+{
+    return {
+        {0, m_form.btEventCount_StatCallOut_2}, {1, m_form.btEventCount_StatRadioOut_2},
+        {2, m_form.btEventCount_StatCallIn_2},  {4, m_form.btEventCount_StatCallOutInd_2},
+        {6, m_form.btEventCount_StatCallInInd_2}, {9, m_form.btEventCount_StatRadioIn_2},
+    };
+}
+
+void JournalPages::clearCounters(const QHash<int, QToolButton*>& buttons)
+{
+    for (QToolButton* b : buttons)
+        b->setText(QString());
 }
 
 void JournalPages::on_btEventLogFilterApply_Actions_clicked()
@@ -721,8 +748,38 @@ void JournalPages::on_btEventLogFilterReset_Actions_clicked()
 
 void JournalPages::on_btEventLogRefresh_Actions_clicked()
 {
+    if (!opsModel)
+        return;
+    refreshPage(m_form.actions, opsModel, [this] { opsModel->refresh(); },
+                [this] {
+                    clearCounters(opsCounters());
+                    m_opsTotalsTimer->start();
+                });
+}
+
+void JournalPages::on_OpsQueryChanged()
+{
     if (opsModel)
-        refreshPage(m_form.actions, opsModel, [this] { opsModel->refresh(); }, [] {});
+        m_form.actions.totalLabel->setText(tr("Всего событий: %1").arg(opsModel->rowCount()));
+}
+
+// The calls of the terminals and the period last applied to the operator actions, every kind.
+void JournalPages::onOpsTotalsUpdateTimer_Timeout()
+{
+    if (!opsModel || !m_db)
+        return;
+    const QVector<int> kinds = callKinds({});
+    QHash<int, std::pair<qint64, qint64>> totals;
+    QString error;
+    for (const StatsSummary& s :
+         m_db->dbStatsGetSummaries(opsModel->rangeStart, opsModel->rangeEnd, kinds, opsModel->terminalFilter, error)) {
+        auto& total = totals[s.flags];
+        total.first += s.totalCount;
+        total.second += s.totalDuration;
+    }
+    const QHash<int, QToolButton*> buttons = opsCounters();
+    for (int kind : kinds)
+        buttons.value(kind)->setText(callTotalText(totals.value(kind)));
 }
 
 // ---- logins ----
@@ -780,6 +837,8 @@ void JournalPages::initAlarmJournal()
     const QFontMetrics metrics(w.table->font());
     alarmsModel = new AlarmsSqlQueryModel(m_db, QString(), metrics, false, this);
     alarmPathModel = new AlarmPathSqlQueryModel(m_db, QString(), metrics, false, this);
+    connect(alarmsModel, &AlarmsSqlQueryModel::queryChanged, this, &JournalPages::on_AlarmsQueryChanged);
+    on_AlarmsQueryChanged();
     w.table->setModel(alarmsModel);
     w.table->setItemDelegate(new AlarmsItemDelegate(this));
     for (int section : {3, 4, 5})
@@ -821,4 +880,10 @@ void JournalPages::tableEventLog_Alarms_CurrentRowChanged(const QModelIndex& cur
         return;
     alarmPathModel->alarmRunId = current.isValid() ? alarmsModel->index(current.row(), 3).data().toString() : QString();
     alarmPathModel->refresh();
+}
+
+void JournalPages::on_AlarmsQueryChanged()
+{
+    if (alarmsModel)
+        m_form.sao.totalLabel->setText(tr("Всего событий: %1").arg(alarmsModel->rowCount()));
 }

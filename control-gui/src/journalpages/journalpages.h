@@ -2,6 +2,7 @@
 
 #include "journalpagesform.h"
 
+#include <QHash>
 #include <QModelIndex>
 #include <QObject>
 #include <QVector>
@@ -49,6 +50,7 @@ public:
     // The model shown in treeStatSE (filled by the element tree code of the window).
     QStandardItemModel* statisticsTreeModel() const { return m_statTree; }
     QTimer* statTotalsTimer() const { return m_statTotalsTimer; }
+    QTimer* opsTotalsTimer() const { return m_opsTotalsTimer; }
 
     EventLogSqlQueryModel* eventLogModel = nullptr;
     StatisticsSqlQueryModel* statisticsModel = nullptr;
@@ -98,6 +100,8 @@ public slots:
     void on_btEventLogFilterApply_Actions_clicked();
     void on_btEventLogFilterReset_Actions_clicked();
     void on_btEventLogRefresh_Actions_clicked();
+    void on_OpsQueryChanged();
+    void onOpsTotalsUpdateTimer_Timeout();
 
     void on_btEventLogFilterApply_Logins_clicked();
     void on_btEventLogFilterReset_Logins_clicked();
@@ -108,6 +112,7 @@ public slots:
     void on_btEventLogFilterReset_Sao_clicked();
     void on_btEventLogRefresh_Sao_clicked();
     void tableEventLog_Alarms_CurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void on_AlarmsQueryChanged();
 
 private:
     void connectPages();
@@ -121,6 +126,10 @@ private:
     void countStatuses(QAbstractItemModel* model, QToolButton* const* buttons);
     void showDetails(const QModelIndex& index, bool statistics);
     void collectStatisticsFilter(QAbstractItemModel* model, const QModelIndex& parent);
+    // The call counters by kind (0 out, 1 radio out, 2 in, 4 out indirect, 6 in indirect, 9 radio in).
+    QHash<int, QToolButton*> statCounters() const;
+    QHash<int, QToolButton*> opsCounters() const;
+    static void clearCounters(const QHash<int, QToolButton*>& buttons);
     void uncheckStatisticsTree(QAbstractItemModel* model, const QModelIndex& parent);
 
     JournalPagesForm m_form;
@@ -131,4 +140,6 @@ private:
     EventLanguageDictionary* m_eventTexts = nullptr;
     QStandardItemModel* m_statTree;
     QTimer* m_statTotalsTimer;
+    // The operator action page's call counters follow its refresh as the call page's do.
+    QTimer* m_opsTotalsTimer;
 };

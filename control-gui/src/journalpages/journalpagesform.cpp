@@ -282,6 +282,33 @@ QWidget* tableContainer(JournalPageWidgets& w, QWidget* parent, const char* suff
     return container;
 }
 
+// The six call counters of a counter bar: radio out, radio in, intercom out, out indirect, in,
+// in indirect; the names end with the suffix.
+void callCounters(QWidget* parent, QHBoxLayout* bar, const QString& suffix, const QString& tip, bool callPage,
+                  std::initializer_list<QToolButton**> buttons)
+{
+    const struct { const char* objectName; const char* icon; const char* help; } kinds[] = {
+        {"btEventCount_StatRadioOut", "radio_outgoing", QT_TR_NOOP("Радио ПРД")},
+        {"btEventCount_StatRadioIn", "radio_incoming", QT_TR_NOOP("Радио ПРМ")},
+        {"btEventCount_StatCallOut", "call_outgoing", QT_TR_NOOP("ГГС исх")},
+        {"btEventCount_StatCallOutInd", "call_outgoing_indirect", QT_TR_NOOP("ГГС исх косв")},
+        {"btEventCount_StatCallIn", "call_incoming", QT_TR_NOOP("ГГС вх")},
+        {"btEventCount_StatCallInInd", "call_incoming_indirect", QT_TR_NOOP("ГГС вх косв")},
+    };
+    int i = 0;
+    for (QToolButton** button : buttons) {
+        const auto& kind = kinds[i++];
+        // The call page's bar shares its row with the channel tree: its counters stay text only.
+        *button = counterButton(parent, QLatin1String(kind.objectName) + suffix,
+                                callPage ? QString() : QStringLiteral(":/images/stats/%1.png").arg(QLatin1String(kind.icon)),
+                                QString());
+        (*button)->setToolTip(tip);
+        if (callPage)
+            (*button)->setWhatsThis(tr(kind.help));
+        bar->addWidget(*button);
+    }
+}
+
 void closeCounterBar(QHBoxLayout* bar, QWidget* parent, const QString& lineName)
 {
     bar->addWidget(separator(parent, lineName));
@@ -442,21 +469,9 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         QHBoxLayout* bar;
         QWidget* container = tableContainer(w, splitterEventLog_Stat, "_Stat", 50, &bar);
         splitterEventLog_Stat->addWidget(container);
-        const QString tip = tr("Количество вызовов / общая длительность");
-        const struct { QToolButton** button; const char* objectName; const char* help; } totals[] = {
-            {&btEventCount_StatRadioOut, "btEventCount_StatRadioOut", "Радио ПРД"},
-            {&btEventCount_StatRadioIn, "btEventCount_StatRadioIn", "Радио ПРМ"},
-            {&btEventCount_StatCallOut, "btEventCount_StatCallOut", "ГГС исх"},
-            {&btEventCount_StatCallOutInd, "btEventCount_StatCallOutInd", "ГГС исх косв"},
-            {&btEventCount_StatCallIn, "btEventCount_StatCallIn", "ГГС вх"},
-            {&btEventCount_StatCallInInd, "btEventCount_StatCallInInd", "ГГС вх косв"},
-        };
-        for (const auto& t : totals) {
-            *t.button = counterButton(w.counterBar, QLatin1String(t.objectName), QString(), QString());
-            (*t.button)->setToolTip(tip);
-            (*t.button)->setWhatsThis(tr(t.help));
-            bar->addWidget(*t.button);
-        }
+        callCounters(w.counterBar, bar, QString(), tr("Количество вызовов / общая длительность"), true,
+                     {&btEventCount_StatRadioOut, &btEventCount_StatRadioIn, &btEventCount_StatCallOut,
+                      &btEventCount_StatCallOutInd, &btEventCount_StatCallIn, &btEventCount_StatCallInInd});
         closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_2"));
         auto* chans = named<QWidget>(splitterEventLog_Stat, QStringLiteral("pEventLogContainer_StatChans"));
         auto* chansGrid = new QGridLayout(chans);
@@ -532,6 +547,11 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         box->addWidget(filters);
         QHBoxLayout* bar;
         box->addWidget(tableContainer(w, w.page, "_Actions", 50, &bar), 1);
+        callCounters(w.counterBar, bar, QStringLiteral("_2"),
+                     tr("<html><head/><body><p>Количество вызовов / общая длительность разговоров</p></body></html>"),
+                     false,
+                     {&btEventCount_StatRadioOut_2, &btEventCount_StatRadioIn_2, &btEventCount_StatCallOut_2,
+                      &btEventCount_StatCallOutInd_2, &btEventCount_StatCallIn_2, &btEventCount_StatCallInInd_2});
         closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_5"));
     }
 

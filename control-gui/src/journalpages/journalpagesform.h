@@ -88,6 +88,13 @@ public:
     QLabel* lEventFilterSeId_Actions = nullptr;
     QLabel* lEventFilterSeverity_Actions = nullptr;
     QTreeWidget* tableStatsByChannel_2 = nullptr;
+    // The call counters of its counter bar, in the order of the call statistics page's.
+    QToolButton* btEventCount_StatRadioOut_2 = nullptr;
+    QToolButton* btEventCount_StatRadioIn_2 = nullptr;
+    QToolButton* btEventCount_StatCallOut_2 = nullptr;
+    QToolButton* btEventCount_StatCallOutInd_2 = nullptr;
+    QToolButton* btEventCount_StatCallIn_2 = nullptr;
+    QToolButton* btEventCount_StatCallInInd_2 = nullptr;
 
     // tbSao
     QTableView* tableEventLog_AlarmPaths = nullptr;

@@ -14,7 +14,9 @@ QSize JournalRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     const QWidget* widget = option.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    int width = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * margin;
+    // The advance is rounded, the painted line is not: one pixel more, or a text that fits to the
+    // pixel is cut.
+    int width = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * margin + 1;
     if (!index.data(Qt::DecorationRole).isNull())
         width += option.decorationSize.width() + 2 * margin;
     return {width, 18};

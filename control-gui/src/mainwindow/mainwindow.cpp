@@ -289,8 +289,7 @@ void MainWindow::createLog()
 
 QString MainWindow::technicianUser()
 {
-    QSettings main(mainConfigFile, QSettings::IniFormat);
-    return main.value(QStringLiteral("Debug/AutoLoginUser"), QStringLiteral(ZEDI_DB_TECHNICIAN)).toString();
+    return technicianUserName();
 }
 
 QString MainWindow::technicianPassword()
@@ -479,7 +478,7 @@ void MainWindow::loadSystemSettings()
 void MainWindow::applyUserRole(bool userNameOnly)
 {
     const QString shownName =
-        currentUserName == technicianUser() ? tr("ПО УМОЛЧАНИЮ") : currentUserName.toHtmlEscaped();
+        isTechnicianAccount(currentUserName) ? tr("ПО УМОЛЧАНИЮ") : currentUserName.toHtmlEscaped();
     m_userLabel->setText(QStringLiteral("%1 <b>%2</b>")
                              .arg(g_userRoleNames.value(currentUserRole).toHtmlEscaped(), shownName));
     if (m_snmpServer)

@@ -11,7 +11,9 @@
 #include "scriptrunner.h"
 #include "zurvdatabase.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -37,6 +39,21 @@ QList<DiagramItem*> elementItems(const QGraphicsScene* scene)
         if (item->type() == DiagramItem::Type)
             items << static_cast<DiagramItem*>(item);
     return items;
+}
+
+// The question before a command that ends controllers' work: Yes, No and Cancel, with No the
+// default so that a stray Enter sends nothing. The text may hold element titles: plain text.
+bool confirmedByUser(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, parent->windowTitle(), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("MainWindow", "Да"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("MainWindow", "Нет"));
+    box.button(QMessageBox::Cancel)->setText(QCoreApplication::translate("MainWindow", "Отмена"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -110,6 +127,10 @@ void MainWindow::rebootItem()
     const QString title = item->title().simplified();
     const bool fromIpMenu = action->parent() == m_rebootIpMenu;
     if (action != m_manualAddressAction && !fromIpMenu) {
+        // A restart or a shutdown stops the controller's work at the position: asked first,
+        // naming the position.
+        if (!confirmedByUser(this, tr("%1 «%2»?").arg(action->statusTip(), title)))
+            return;
         item->sendRebootRequest(quint8(action->data().toUInt()), QString());
         if (action == m_shutdownComputeAction)
             logAction(item->hostId, QStringLiteral("316|%1|%2|%3|%4")
@@ -270,9 +291,7 @@ void MainWindow::poweronTerminalsGlobal()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
-    if (QMessageBox::question(this, windowTitle(), action->statusTip() + QLatin1Char('?'),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
-        != QMessageBox::Yes)
+    if (!confirmedByUser(this, action->statusTip() + QLatin1Char('?')))
         return;
     for (DiagramItem* item : elementItems(m_scene)) {
         if (!isTerminalItem(item))

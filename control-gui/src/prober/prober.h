@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QVariant>
 #include <QVector>
@@ -143,7 +144,8 @@ private:
 
     ProberForm* ui;
     bool closing = false;
-    P1Manager* p1Manager;
+    // The main window ends the manager first when it closes with the console still open.
+    QPointer<P1Manager> p1Manager;
     int localChannel = -1;
     QString contact;
     ZURVDatabase* db;

@@ -251,7 +251,7 @@ void ProberForm::setupUi(QDialog* dialog)
     radioLayout->addWidget(row(tabRadio, "widget_7", {btBlockFC, btUnblockFC, btListenFC, btControlFC}, 4));
     lwACPRadios = table(tabRadio, "lwACPRadios");
     lwACPRadios->setColumnCount(5);
-    lwACPRadios->setHorizontalHeaderLabels({QObject::tr("Название"), QObject::tr("Приём"), QObject::tr("Передача"),
+    lwACPRadios->setHorizontalHeaderLabels({QObject::tr("Название"), QStringLiteral("RX"), QStringLiteral("TX"),
                                             QObject::tr("Ресурс"), QObject::tr("Владелец")});
     radioLayout->addWidget(lwACPRadios);
     tabsACP->addTab(tabRadio, QStringLiteral("Радио"));
@@ -299,7 +299,7 @@ void ProberForm::setupUi(QDialog* dialog)
     trunksLayout->setContentsMargins(0, 0, 0, 0);
     lwACPTrunks = table(tabTrunks, "lwACPTrunks");
     lwACPTrunks->setColumnCount(3);
-    lwACPTrunks->setHorizontalHeaderLabels({QObject::tr("Поток"), QObject::tr("Тип"), QObject::tr("Состояние")});
+    lwACPTrunks->setHorizontalHeaderLabels({QStringLiteral("#"), QObject::tr("Логика"), QObject::tr("Состояние")});
     lwACPTrunks->setFixedWidth(300);
     trunksLayout->addWidget(lwACPTrunks);
     auto* timeslotBox = named<QGroupBox>(tabTrunks, "pACPTimeslot");
@@ -354,11 +354,16 @@ void ProberForm::setupUi(QDialog* dialog)
     tableLayout->addWidget(pHostControl);
 
     // Log.
-    btLogPause = toolButton(pTable, "btLogPause", QObject::tr("Пауза"), nullptr, Qt::ToolButtonTextOnly, true);
-    btLogPrefilter = toolButton(pTable, "btLogPrefilter", QObject::tr("Фильтр"), nullptr, Qt::ToolButtonTextOnly, true);
+    btLogPause = toolButton(pTable, "btLogPause", QObject::tr("Пауза"), ":/images/reserve_on.png",
+                            Qt::ToolButtonTextBesideIcon, true);
+    btLogPrefilter = toolButton(pTable, "btLogPrefilter", QString(), ":/images/filter_off.png", Qt::ToolButtonIconOnly, true);
     btLogPrefilter->setToolTip(QObject::tr("Не выводить некоторые массовые сообщения"));
-    btLogClear = toolButton(pTable, "btLogClear", QObject::tr("Очистить"), nullptr, Qt::ToolButtonTextOnly);
-    btLog = toolButton(pTable, "btLog", QObject::tr("Журнал"), nullptr, Qt::ToolButtonTextOnly, true);
+    btLogClear = toolButton(pTable, "btLogClear", QString(), ":/images/edit-rename.png", Qt::ToolButtonIconOnly);
+    btLogClear->setToolTip(QObject::tr("Очистить"));
+    for (QToolButton* b : {btLogPause, btLogPrefilter, btLogClear})
+        b->setMinimumSize(32, 32);
+    btLog = toolButton(pTable, "btLog", QString(), ":/images/search.png", Qt::ToolButtonIconOnly, true);
+    btLog->setIconSize(QSize(24, 24));
     QWidget* logBar = row(pTable, "widget", {btLogPause, btLogPrefilter, btLogClear}, 6);
     logBar->layout()->addWidget(btLog);
     btLog->setParent(logBar);
@@ -384,15 +389,20 @@ void ProberForm::setupUi(QDialog* dialog)
     lAudioSpeaker = named<ClickableLabel>(pToolbarBottom, "lAudioSpeaker");
     lAudioMicrophone = named<ClickableLabel>(pToolbarBottom, "lAudioMicrophone");
     lAudioVolume = named<ClickableLabel>(pToolbarBottom, "lAudioVolume");
-    lAudioVolume->setPixmap(QPixmap(QStringLiteral(":/images/speaker_on.png")));
+    lAudioVolume->setPixmap(QPixmap(QStringLiteral(":/images/volume.png")));
     progressBar = named<QProgressBar>(pToolbarBottom, "progressBar");
     progressBar->setRange(0, 0);
     progressBar->setMaximumWidth(120);
     btSelect = named<QPushButton>(pToolbarBottom, "btSelect");
-    btSelect->setText(QObject::tr("Выбрать"));
+    btSelect->setText(QObject::tr("OK"));
+    btSelect->setAutoDefault(false);
+    btSelect->setMinimumHeight(28);
+    btSelect->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     btClose = named<QPushButton>(pToolbarBottom, "btClose");
     btClose->setText(QObject::tr("Закрыть"));
     btClose->setAutoDefault(false);
+    btClose->setMinimumHeight(28);
+    btClose->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     for (QWidget* w : QList<QWidget*>{lServerInfo, lAudioSpeaker, lAudioMicrophone, lAudioVolume, progressBar})
         bottom->addWidget(w);
     bottom->addStretch(1);

@@ -83,6 +83,7 @@ bool SNMPControlServer::start(quint16 port)
     shutdownLibrary();
     ensureLibrary();
     m_transport = new QUDPTransport(this);
+    m_transport->SetLog(QStringLiteral("the SNMP responder"), [this](int level, const QString& line) { emit logmsg(level, line); });
     connect(m_transport, &QUDPTransport::DataReceived, this, &SNMPControlServer::onSNMPDDataReceived);
     const bool bound = m_transport->Bind(QHostAddress(QHostAddress::LocalHost), port);
     emit logmsg(0, QStringLiteral("starting on port %1....%2").arg(port).arg(bound ? QStringLiteral("OK")

@@ -492,7 +492,8 @@ void SystemSetupDialog::alarmList_itemSelectionChanged()
                 if (q->value(0).isNull())
                     continue;
                 auto value = [&](const char* name) { return q->value(QLatin1String(name)); };
-                if (value("host_id").isNull()) {
+                // No element (null, or 0 as the alarm procedure reads it too): an external subscriber.
+                if (value("host_id").toInt() == 0) {
                     auto* item = new QListWidgetItem(QIcon(QStringLiteral(":/images/user.png")),
                                                      value("custom_name").toString(), ui->listAlarmPaths);
                     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);

@@ -2,6 +2,7 @@
 #include "systemsetupdialog.h"
 
 #include "appstate.h"
+#include "controlsettings.h"
 #include "getparamsdialog.h"
 #include "setuphelpers.h"
 #include "systemsetupform.h"
@@ -24,7 +25,6 @@
 
 namespace {
 const char* const PasswordPlaceholder = "jqslabta";
-const char* const TechnicianAccount = "vivu_derudar";
 // An empty typed password is a password; only a null one keeps the stored digest.
 QString nonNullText(const QString& text)
 {
@@ -110,7 +110,7 @@ void SystemSetupDialog::loadUsers(int selectId)
         QTreeWidgetItem* group = nullptr;
         int groupRole = 0;
         while (q->next()) {
-            if (q->value(0).isNull() || q->value(QStringLiteral("user_name")).toString() == QLatin1String(TechnicianAccount))
+            if (q->value(0).isNull() || isTechnicianAccount(q->value(QStringLiteral("user_name")).toString()))
                 continue;
             const int role = q->value(QStringLiteral("user_role")).toInt();
             if (!group || role != groupRole) {

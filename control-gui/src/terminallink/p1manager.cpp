@@ -18,6 +18,7 @@
 #include "controlguistartup.h"
 #include "controlsettings.h"
 #include "p1statuslog.h"
+#include "process/childprocess.h"
 
 static void initTerminalLinkResources()
 {
@@ -224,7 +225,10 @@ void P1Manager::launch()
         return;
     }
     if (!m_process) {
-        m_process = new QProcess(this);
+        // The server stops with the program, also when the program is killed or crashes.
+        auto* child = new ChildProcess(this);
+        child->setParentDeathSignal(SIGINT);
+        m_process = child;
         connect(m_process, &QProcess::started, this, [this] { startClient(false); });
         QProcess* process = m_process;
         connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,

@@ -1437,6 +1437,19 @@ void volumeHigh(QPainter& p)
     loudspeaker(p, 2);
 }
 
+// The volume control: a small loudspeaker and a rising scale of bars.
+void volumeControl(QPainter& p)
+{
+    fill(p, dark);
+    p.drawPolygon(QPolygonF({QPointF(1, 10), QPointF(4, 10), QPointF(8, 6), QPointF(8, 18), QPointF(4, 14),
+                             QPointF(1, 14)}));
+    fill(p, blue);
+    for (int i = 0; i < 4; ++i) {
+        const qreal height = 4 + 4 * i;
+        p.drawRect(QRectF(11 + 3.2 * i, 21 - height, 2.2, height));
+    }
+}
+
 
 const std::map<std::string, Image>& drawings()
 {
@@ -1503,6 +1516,7 @@ const std::map<std::string, Image>& drawings()
         {"arrow-circle-right", {24, circleArrow}},
         {"audio-volume-high", {24, volumeHigh}},
         {"audio-volume-muted", {24, [](QPainter& p) { loudspeaker(p, 0); }}},
+        {"volume", {24, volumeControl}},
         {"broadcast2", {24, broadcastMast}},
         {"check_all", {24, [](QPainter& p) { checkList(p, true); }}},
         {"check_none", {24, [](QPainter& p) { checkList(p, false); }}},

@@ -554,7 +554,9 @@ void CJRTPWrapper::ReadOnReceiveThread(int fd)
 {
     // Runs on the receive thread: only the sender check, the duplicate filter and the audio
     // for the mixer happen here; the rest of every datagram is done on the main thread.
-    static thread_local char buffer[65536];
+    // On the stack: the linker (mold 1.10) can place a zero-initialised thread-local block in a
+    // page of its own that the loader then fails to protect, and the program does not start.
+    char buffer[65536];
     const quint64 stream = m_openCount;
     for (int n = 0; n < 64; ++n) {
         sockaddr_storage from{};

@@ -11,6 +11,10 @@
 #include "p1/cp1serverprocessor.h"
 #include "protocols/p1/p1protocol.h"
 #include "settings/serversettings.h"
+#include "testsupport/otheraccount.h"
+#include "transport/tpktframe.h"
+
+#include <unistd.h>
 
 using namespace P1Protocol;
 using namespace P1ProtocolNamespace;
@@ -163,6 +167,10 @@ private slots:
     void guiNetworks_data();
     void guiNetworks();
     void connectionsPerAddress();
+    void emptyReservedListIsToldAtStart_data();
+    void emptyReservedListIsToldAtStart();
+    void guiAccounts_data();
+    void guiAccounts();
     void peerThatDoesNotReadIsClosed();
     void repeatedBadPacketsFoldIntoACount();
 
@@ -438,6 +446,68 @@ void TestP1Server::repeatedBadPacketsFoldIntoACount()
     gui->Send(BuildPacket(0x7ABC, 100, 0));
     QTRY_COMPARE(m_log.filter("unknown packet P1").size(), 12);
     QVERIFY2(!m_log.last().contains("left out"), qPrintable(m_log.last()));
+}
+
+void TestP1Server::emptyReservedListIsToldAtStart_data()
+{
+    QTest::addColumn<QByteArray>("hosts"); // ZEDI_P1_RESERVED_HOSTS; empty: unset
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("unset") << QByteArray() << 1;
+    QTest::newRow("a control host") << QByteArray("10.0.0.5") << 0;
+    QTest::newRow("nothing valid") << QByteArray("nonsense") << 1;
+}
+
+void TestP1Server::emptyReservedListIsToldAtStart()
+{
+    QFETCH(QByteArray, hosts);
+    QFETCH(int, warnings);
+    if (hosts.isEmpty())
+        qunsetenv("ZEDI_P1_RESERVED_HOSTS");
+    else
+        qputenv("ZEDI_P1_RESERVED_HOSTS", hosts);
+    m_settings.reset(new CServerSettings(m_dir->filePath("zqv-terminal-server.conf")));
+    qunsetenv("ZEDI_P1_RESERVED_HOSTS");
+    MakeServer();
+    QTRY_VERIFY(!m_log.filter("Control programs from").isEmpty());
+    QCOMPARE(m_log.filter("0 WARNING: ZEDI_P1_RESERVED_HOSTS is empty").size(), warnings);
+}
+
+void TestP1Server::guiAccounts_data()
+{
+    QTest::addColumn<QByteArray>("accounts"); // ZEDI_P1_GUI_ACCOUNTS; empty: unset
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the server's own only") << QByteArray() << false;
+    QTest::newRow("named") << QByteArray("operator-none, nobody") << true;
+    QTest::newRow("by number") << QByteArray("65534") << true;
+}
+
+void TestP1Server::guiAccounts()
+{
+    // A GUI of another local account over loopback registers only when its account is named.
+    QFETCH(QByteArray, accounts);
+    QFETCH(bool, accepted);
+    if (::geteuid() != 0)
+        QSKIP("a peer of another account needs root");
+    if (accounts.isEmpty())
+        qunsetenv("ZEDI_P1_GUI_ACCOUNTS");
+    else
+        qputenv("ZEDI_P1_GUI_ACCOUNTS", accounts);
+    m_settings.reset(new CServerSettings(m_dir->filePath("zqv-terminal-server.conf")));
+    qunsetenv("ZEDI_P1_GUI_ACCOUNTS");
+    MakeServer();
+    QSignalSpy guiConnected(m_server.get(), &CP1ServerProcessor::SomeGUIConnected);
+    QByteArray ping;
+    QVERIFY(TPKTFrame::Encode(Ping(P1_PING, 5, 5000, 0), ping));
+    OtherAccountRun other;
+    QVERIFY2(other.Connect(QHostAddress(QHostAddress::LocalHost), m_server->ServerPort(), {}, 1, ping),
+             qPrintable(other.Error()));
+    QTRY_VERIFY(guiConnected.size() > 0 || !m_log.filter("GUI registration refused").isEmpty());
+    QCOMPARE(guiConnected.size() > 0, accepted);
+    QCOMPARE(m_log.filter("account 65534, neither the server's own nor in ZEDI_P1_GUI_ACCOUNTS").size(), accepted ? 0 : 1);
+    QCOMPARE(m_log.filter("ZEDI_P1_GUI_ACCOUNTS entry <operator-none> is no account").size(),
+             accounts.contains("operator-none") ? 1 : 0);
+    // The server's own account registers either way.
+    QVERIFY(Register(P1_PING));
 }
 
 void TestP1Server::init()

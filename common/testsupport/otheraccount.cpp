@@ -1,0 +1,288 @@
+#include "otheraccount.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+enum Mode { ListenMode, ConnectMode };
+
+// What the child tells after its start: one kind byte and a number.
+struct Message
+{
+    char kind; // 'A' a peer accepted, 'E' the end with the bytes received
+    qint64 value;
+};
+
+// Everything the child needs, prepared before the fork: after it the child allocates nothing.
+struct Plan
+{
+    int mode = ListenMode;
+    sockaddr_in target {};
+    sockaddr_in sources[64] {};
+    int sourceCount = 0;
+    int count = 0;
+    const char* bytes = nullptr;
+    size_t size = 0;
+};
+
+void WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n <= 0 && errno != EINTR)
+            return;
+        if (n > 0) {
+            p += n;
+            size -= size_t(n);
+        }
+    }
+}
+
+bool ReadAll(int fd, void* data, size_t size, int timeoutMs)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        pollfd wait {fd, POLLIN, 0};
+        if (::poll(&wait, 1, timeoutMs) <= 0)
+            return false;
+        const ssize_t n = ::read(fd, p, size);
+        if (n == 0 || (n < 0 && errno != EINTR))
+            return false;
+        if (n > 0) {
+            p += n;
+            size -= size_t(n);
+        }
+    }
+    return true;
+}
+
+// Everything the test process had open but the two pipes: another child's pipe end kept here
+// would keep that child from seeing its end.
+void CloseInherited(int a, int b)
+{
+    if (a > b)
+        std::swap(a, b);
+    if (a > 3)
+        ::close_range(3, unsigned(a - 1), 0);
+    if (b > a + 1)
+        ::close_range(unsigned(a + 1), unsigned(b - 1), 0);
+    ::close_range(unsigned(b + 1), ~0u, 0);
+}
+
+[[noreturn]] void Child(const Plan& plan, int toParent, int fromParent)
+{
+    CloseInherited(toParent, fromParent);
+    ::signal(SIGPIPE, SIG_IGN);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(OtherAccountRun::Nobody) != 0 || ::setuid(OtherAccountRun::Nobody) != 0) {
+        const qint32 status = -errno;
+        WriteAll(toParent, &status, sizeof(status));
+        ::_exit(90);
+    }
+    static pollfd fds[OtherAccountRun::MaxSockets + 2];
+    int used = 0;
+    fds[used++] = pollfd {fromParent, POLLIN, 0};
+    int listener = -1;
+    qint32 status = 0;
+    if (plan.mode == ListenMode) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        // As any server does: an earlier test's TIME_WAIT on the port does not stop it.
+        const int reuse = 1;
+        if (listener >= 0)
+            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+        if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&plan.target), sizeof(plan.target)) != 0
+            || ::listen(listener, 128) != 0) {
+            status = -errno;
+            WriteAll(toParent, &status, sizeof(status));
+            ::_exit(91);
+        }
+        fds[used++] = pollfd {listener, POLLIN, 0};
+        status = 1;
+    } else {
+        for (int i = 0; i < plan.count && used < OtherAccountRun::MaxSockets + 1; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0)
+                break;
+            // A full backlog would hold a blocking connect for its SYN retries.
+            timeval limit {2, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+            const sockaddr_in& from = plan.sources[i % plan.sourceCount];
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof(from)) != 0
+                || ::connect(fd, reinterpret_cast<const sockaddr*>(&plan.target), sizeof(plan.target)) != 0) {
+                ::close(fd);
+                continue;
+            }
+            if (plan.size > 0)
+                ::send(fd, plan.bytes, plan.size, MSG_NOSIGNAL);
+            fds[used++] = pollfd {fd, POLLIN, 0};
+            ++status;
+        }
+    }
+    WriteAll(toParent, &status, sizeof(status));
+    qint64 received = 0;
+    static char buffer[65536];
+    for (;;) {
+        if (::poll(fds, nfds_t(used), 1000) < 0 && errno != EINTR)
+            break;
+        // The parent closed its end: done.
+        if (fds[0].revents != 0)
+            break;
+        for (int i = 1; i < used; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (fds[i].fd == listener) {
+                const int peer = ::accept(listener, nullptr, nullptr);
+                if (peer >= 0) {
+                    const Message accepted {'A', 1};
+                    WriteAll(toParent, &accepted, sizeof(accepted));
+                }
+                if (peer >= 0 && used < OtherAccountRun::MaxSockets + 2)
+                    fds[used++] = pollfd {peer, POLLIN, 0};
+                else if (peer >= 0)
+                    ::close(peer);
+                continue;
+            }
+            const ssize_t n = ::recv(fds[i].fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n > 0) {
+                received += n;
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                ::close(fds[i].fd);
+                fds[i] = fds[--used];
+                --i;
+            }
+        }
+    }
+    const Message end {'E', received};
+    WriteAll(toParent, &end, sizeof(end));
+    ::_exit(0);
+}
+
+sockaddr_in Ipv4(const QHostAddress& address, quint16 port)
+{
+    sockaddr_in in {};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(address.toIPv4Address());
+    in.sin_port = htons(port);
+    return in;
+}
+
+} // namespace
+
+OtherAccountRun::~OtherAccountRun()
+{
+    End();
+}
+
+bool OtherAccountRun::Listen(const QHostAddress& address, quint16 port, int timeoutMs)
+{
+    return Launch(ListenMode, address, port, {}, 0, QByteArray(), timeoutMs);
+}
+
+bool OtherAccountRun::Connect(const QHostAddress& to, quint16 port, const QList<QHostAddress>& from, int count,
+                              const QByteArray& bytes, int timeoutMs)
+{
+    return Launch(ConnectMode, to, port, from.isEmpty() ? QList<QHostAddress> {QHostAddress::LocalHost} : from, count,
+                  bytes, timeoutMs);
+}
+
+bool OtherAccountRun::Launch(int mode, const QHostAddress& address, quint16 port, const QList<QHostAddress>& from,
+                             int count, const QByteArray& bytes, int timeoutMs)
+{
+    End();
+    m_error.clear();
+    m_opened = 0;
+    if (::geteuid() != 0) {
+        m_error = QStringLiteral("another account's child needs root");
+        return false;
+    }
+    Plan plan;
+    plan.mode = mode;
+    plan.target = Ipv4(address, port);
+    for (const QHostAddress& source : from) {
+        if (plan.sourceCount < int(sizeof(plan.sources) / sizeof(plan.sources[0])))
+            plan.sources[plan.sourceCount++] = Ipv4(source, 0);
+    }
+    plan.count = qMin(count, MaxSockets);
+    plan.bytes = bytes.constData();
+    plan.size = size_t(bytes.size());
+    int up[2] = {-1, -1};
+    int down[2] = {-1, -1};
+    if (::pipe2(up, O_CLOEXEC) != 0 || ::pipe2(down, O_CLOEXEC) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (child == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        Child(plan, up[1], down[0]);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    m_pid = child;
+    m_fromChild = up[0];
+    m_toChild = down[1];
+    qint32 status = 0;
+    if (!ReadAll(m_fromChild, &status, sizeof(status), timeoutMs)) {
+        m_error = QStringLiteral("the child did not answer");
+        End();
+        return false;
+    }
+    if (status < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(-status));
+        End();
+        return false;
+    }
+    m_opened = mode == ConnectMode ? status : 0;
+    m_accepted = 0;
+    return true;
+}
+
+int OtherAccountRun::Accepted()
+{
+    Message message {};
+    while (m_fromChild >= 0 && ReadAll(m_fromChild, &message, sizeof(message), 0) && message.kind == 'A')
+        m_accepted += int(message.value);
+    return m_accepted;
+}
+
+qint64 OtherAccountRun::End()
+{
+    if (m_pid < 0)
+        return -1;
+    qint64 received = -1;
+    ::close(m_toChild);
+    m_toChild = -1;
+    Message message {};
+    while (ReadAll(m_fromChild, &message, sizeof(message), 10000)) {
+        if (message.kind == 'E') {
+            received = message.value;
+            break;
+        }
+        m_accepted += int(message.value);
+    }
+    if (message.kind != 'E')
+        ::kill(m_pid, SIGKILL);
+    ::close(m_fromChild);
+    m_fromChild = -1;
+    int wstatus = 0;
+    ::waitpid(m_pid, &wstatus, 0);
+    m_pid = -1;
+    return received;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <sys/types.h>
+
+// A child process of user and group nobody that holds sockets until the test ends it: what any
+// other local account can do to a service's ports (take a port while the service is down, flood
+// it with connections). Root only (the child changes its user); the child makes no allocation
+// after the fork.
+class OtherAccountRun
+{
+public:
+    static constexpr uid_t Nobody = 65534;
+    // Connections one child holds at most.
+    static constexpr int MaxSockets = 1000;
+
+    OtherAccountRun() = default;
+    ~OtherAccountRun();
+    OtherAccountRun(const OtherAccountRun&) = delete;
+    OtherAccountRun& operator=(const OtherAccountRun&) = delete;
+
+    // Listens on the address and port, accepts every peer and counts what they send; true once
+    // it listens (false: it could not, the port being taken, or the child failed).
+    bool Listen(const QHostAddress& address, quint16 port, int timeoutMs = 10000);
+    // Opens `count` connections to the IPv4 address and port from the source addresses in turn,
+    // writes `bytes` on each and reads what comes back; true once every connection is open or
+    // was refused.
+    bool Connect(const QHostAddress& to, quint16 port, const QList<QHostAddress>& from, int count,
+                 const QByteArray& bytes, int timeoutMs = 20000);
+    // Connections the child got open (after Connect).
+    int Opened() const { return m_opened; }
+    // Peers the listening child has accepted so far.
+    int Accepted();
+    // Ends the child: the bytes it received in all (what a listener's peers sent, what came back
+    // on the connections); -1 when the child failed or was never started.
+    qint64 End();
+    QString Error() const { return m_error; }
+
+private:
+    bool Launch(int mode, const QHostAddress& address, quint16 port, const QList<QHostAddress>& from, int count,
+                const QByteArray& bytes, int timeoutMs);
+
+    pid_t m_pid = -1;
+    int m_toChild = -1;
+    int m_fromChild = -1;
+    int m_opened = 0;
+    int m_accepted = 0;
+    QString m_error;
+};
