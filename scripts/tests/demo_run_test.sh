@@ -495,6 +495,22 @@ sip_state() { server_logs "$1" | grep "Channel Status \[chan=$(sip_channel "$1")
 shot_of() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" "$build/terminal-gui/zedi-screenshot" "$shots/position$1-$2.png" 2>/dev/null; }
 call_up() { server_logs "$1" | grep "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)" >/dev/null; }
 
+# statistics_page_reads WHEN SHOT: the control GUI's call statistics page (its tab), opened by
+# a click, reads the calls.
+statistics_page_reads() {
+  local before
+  queried() { control_out | grep -ic "talk_statistic"; }
+  before=$(queried)
+  in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 503 185 click 1
+  read_again() { [ "$(queried)" -gt "$before" ]; }
+  if wait_for 15 read_again; then
+    pass "the control GUI's call statistics page reads the calls$1"
+  else
+    fail "the control GUI's call statistics page did not read the calls$1"
+  fi
+  sleep 2
+  control_shot "$shots/$2.png"
+}
 # rtp_between SECONDS both|1>2: RTP packets seen on the loopback between the positions' media
 # ports within SECONDS (until 20 each way, or 20 from 1 to 2): "1->2 2->1".
 rtp_between() {
@@ -640,18 +656,7 @@ if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
     else
       fail "the call records are not filed under both positions: $(talks_by_position)"
     fi
-    # The control GUI's call statistics page (its tab), opened by a click, reads them.
-    queried() { control_out | grep -ic "talk_statistic"; }
-    before=$(queried)
-    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 503 185 click 1
-    read_again() { [ "$(queried)" -gt "$before" ]; }
-    if wait_for 15 read_again; then
-      pass "the control GUI's call statistics page reads the calls"
-    else
-      fail "the control GUI's call statistics page did not read the calls"
-    fi
-    sleep 2
-    control_shot "$shots/control-statistics.png"
+    statistics_page_reads "" control-statistics
     in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 175 185 click 1
   else
     fail "the call statistics stay empty after the call; traps seen: $(head -n 5 "$scratch/traps.txt")"
@@ -1031,23 +1036,29 @@ element_menu() { # N KEYS...
   cx key Escape
   cx mousemove "${item_x[$n]}" 350 click 1
   sleep 0.5
+  main_window=$(cx getwindowfocus 2>/dev/null)
   cx mousemove "${item_x[$n]}" 350 click 3
   sleep 1
   cx key --delay 150 Up Up Up Up Up "$@"
 }
-# A question the control GUI asks before a command that ends a position's work, answered "Да".
-answer_question() {
-  local window
-  for _ in $(seq 1 20); do
-    window=$(cx search --onlyvisible --name "Позиция $1" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
+# The question the control GUI asks before a command that ends a position's work (a box with the
+# main window's title, which takes the focus), looked at and answered "Да": "Нет" is its default,
+# Shift+Tab goes to "Да" and Space presses it.
+answer_question() { # SHOT-NAME
+  local box= title
+  title=$(cx getwindowname "$main_window" 2>/dev/null)
+  for _ in $(seq 1 60); do
+    box=$(cx getwindowfocus 2>/dev/null)
+    [ -n "$box" ] && [ "$box" != "$main_window" ] && [ "$(cx getwindowname "$box" 2>/dev/null)" = "$title" ] && break
+    box=
     sleep 0.25
   done
-  [ -n "$window" ] || return 1
+  [ -n "$box" ] || return 1
   sleep 0.5
-  control_shot "$shots/control-question-$2.png"
-  cx key --window "$window" y
-  return 0
+  control_shot "$shots/control-question-$1.png"
+  cx key shift+Tab
+  sleep 0.3
+  cx key space
 }
 server_pid() { # N: position N's terminal server, as this host sees it
   local p
@@ -1081,7 +1092,7 @@ element_menu 2 Right Right Down
 sleep 0.5
 control_shot "$shots/control-restart-service-menu.png"
 cx key Return
-answer_question 2 restart-service || echo "note [${SECONDS}s]: the control GUI asked nothing before the service restart"
+answer_question restart-service || fail "the control GUI asked nothing before the service restart of position 2"
 if wait_for 60 came_back "position 2's terminal server" "$served_before" && [ "$(server_pid 2)" != "$pid_before" ]; then
   pass "the service restart ordered from the control GUI ends position 2's server ($(grep -m1 "position 2's terminal server ended (exit code 0)" "$scratch/run.out")) and the demo starts it again"
 else
@@ -1131,7 +1142,7 @@ element_menu 2 Right Down
 sleep 0.5
 control_shot "$shots/control-shutdown-menu.png"
 cx key Return
-answer_question 2 shutdown || echo "note [${SECONDS}s]: the control GUI asked nothing before the shutdown"
+answer_question shutdown || fail "the control GUI asked nothing before the shutdown of position 2"
 powered_off() { grep " poweroff --poweroff --force$" "$hostlog" >/dev/null; }
 if wait_for 30 powered_off; then
   pass "the shutdown of position 2 runs the demo's stand-in: $(grep -m1 " poweroff " "$hostlog")"
@@ -1146,10 +1157,14 @@ fi
 if wait_for 90 came_back "position 2's terminal GUI" "$gui_before" && wait_for 60 came_back "position 2's terminal server" "$served_before" &&
   demo_alive; then
   pass "after the shutdown the demo starts position 2's server and GUI again and stays up"
-  sleep 3
-  shot_of 2 after-shutdown
 else
   fail "position 2 did not come back after the shutdown: $(grep "position 2's" "$scratch/run.out" | tail -n 4)"
+fi
+if wait_for 90 positions_normal; then
+  pass "the collector reads both positions as normal again after their restarts ($(positions_state))"
+  shot_of 2 after-shutdown
+else
+  fail "the positions are not read as normal after their restarts: $(positions_state)"
 fi
 
 # The alarm page ("Настройки системы" > "Основные" > "Аварийное Оповещение"): each position's
@@ -1311,17 +1326,7 @@ sys.exit(0 if sys.argv[2].encode() in (d if d.lstrip()[:1] == b"<" else zlib.dec
   else
     fail "the positions are not normal after the second start: $(positions_state)"
   fi
-  queried() { control_out | grep -ic "talk_statistic"; }
-  before=$(queried)
-  in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 503 185 click 1
-  read_again() { [ "$(queried)" -gt "$before" ]; }
-  if wait_for 15 read_again; then
-    pass "the control GUI's call statistics page reads the kept calls"
-  else
-    fail "the control GUI's call statistics page did not read the calls after the second start"
-  fi
-  sleep 2
-  control_shot "$shots/control-statistics-again.png"
+  statistics_page_reads " after the second start" control-statistics-again
 else
   fail "the demo did not come up again on the same run/; its console: $(tail -n 30 "$scratch/run-again.out")"
 fi
