@@ -12,9 +12,11 @@
 # GUI logged in as that administrator, showing both positions and their monitoring state on its
 # scheme, with a local test terminal server beside it. The GUIs open in windows when a
 # display is present, else each runs under an Xvfb of its own and the script writes a screenshot
-# of each window and names it. Every program is checked to be up before it is announced; a
-# program that ends is reported with its output and the script exits 1. Ctrl-C stops every
-# program it started and exits 0.
+# of each window and names it. Every program is checked to be up before it is announced; one
+# that does not come up is reported with its output and the script exits 1. Once all are up, a
+# program that ends is started again (as the units' restart policy does); the script exits 1 only
+# when one does not come up again. The positions' power, reboot and network commands are
+# stand-ins that only log what they were asked. Ctrl-C stops every program it started and exits 0.
 #
 # For the project's tests: ZEDI_DEMO_BUILD names a finished build folder (nothing is installed or
 # built then) and ZEDI_DEMO_RUN the run folder.
@@ -804,7 +806,8 @@ if command -v dbus-daemon >/dev/null; then
   rm -f "$busdir/socket"
   [ -z "$gui_user" ] || chown "$gui_user" "$busdir"
   chmod 700 "$busdir"
-  cat >"$busdir/bus.conf" <<'BUS'
+  # The policy lies beside the bus's folder, out of the GUI user's reach.
+  cat >"$guiroot/bus.conf" <<'BUS'
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -816,7 +819,7 @@ if command -v dbus-daemon >/dev/null; then
 BUS
   echo "Starting the demo's session bus (dbus-daemon, unix:path=$busdir/socket)"
   start "the demo's session bus" "$busdir/dbus-daemon.out" "$busdir" \
-    "${as_user[@]}" dbus-daemon --config-file="$busdir/bus.conf" --nofork --nopidfile --address="unix:path=$busdir/socket"
+    "${as_user[@]}" dbus-daemon --config-file="$guiroot/bus.conf" --nofork --nopidfile --address="unix:path=$busdir/socket"
   wait_up 30 bus_answers
   bus_env=(DBUS_SESSION_BUS_ADDRESS="unix:path=$busdir/socket")
   echo "  up"
@@ -1068,6 +1071,7 @@ echo "Running. Press the call button \"Позиция 2\" on position 1's panel:
 echo "rings (each headset plays to its PulseAudio sink, zedi_pos1 or zedi_pos2); press it there within 15 s to answer."
 echo "Key a radio with its PTT key; hold \"ТРЕВОГА\" on one position to alarm the other (siren, then your announcement);"
 echo "the control GUI's scheme shows both positions and their state, its \"Инструменты\" menu holds the prober and the"
-echo "media broadcaster (broadcast \"Объявление\" to 127.0.0.1:41004). Ctrl-C stops every program and exits 0."
+echo "media broadcaster (broadcast \"Объявление\" to 127.0.0.1:41004). A program that ends is started again;"
+echo "Ctrl-C stops every program and exits 0."
 echo "ready" >"$rundir/ready"
 supervise

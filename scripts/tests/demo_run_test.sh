@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The README's demo as a user runs it: scripts/run.sh with a finished build, in a scratch folder
-# that only root may enter (like a checkout in root's home) and in a private network namespace
-# (so that its fixed ports collide with nothing), under Xvfb. Checks that every program comes up,
-# that no player session is refused, that the panels are drawn, that the collector reads both
+# The README's demo as a user runs it: scripts/run.sh with a finished build and no PATH, in a
+# scratch folder that only root may enter (like a checkout in root's home), in private network,
+# mount and process namespaces (its fixed ports collide with nothing, the host's power programs
+# are guarded, whatever it leaves running is found), under Xvfb. Checks that every program comes
+# up, that no player session is refused, that the panels are drawn, that the collector reads both
 # positions' state through their snmpd and the control GUI's scheme shows it, that every acoustic
 # signal's player plays the demo's voice file, that a call button pressed on position 1 rings on
-# position 2 (heard on its headset's sink) and that the answer there connects the call, that an
-# ED-137 radio's keys open its session with the radio site and put the PTT into its RTP stream,
-# that the ended call reaches the call statistics under each position, that the dialer's short
-# number 102 rings position 2, that the alarm button's alarm is shown, heard and carried at
-# position 2, that no command line holds the
-# administrator's password, that the GUIs have the demo's session bus, that no SNMP trap leaves
-# the loopback, and that Ctrl-C stops everything with exit code 0 and removes run/ready.
+# position 2 (heard on its headset's sink, recorded by the README's command) and that the answer
+# there connects the call, that an ED-137 radio's keys open its session with the radio site and
+# put the PTT into its RTP stream, that the ended call reaches the call statistics under each
+# position, that the dialer's short number 102 rings position 2, that the alarm button's alarm is
+# shown, heard and carried at position 2, that a position's service restarted from the control GUI
+# during a call, a server killed and a position shut down (the questions answered) come back while
+# the demo stays up and the shutdown reaches only the demo's stand-in, that the alarm page lists
+# the paths, that no command line holds the administrator's password, that the GUIs and the sound
+# server have the demo's session bus, that no SNMP trap leaves the loopback, that Ctrl-C stops
+# everything with exit code 0, removes run/ready and leaves nothing running, and that a second
+# start on the same run/ comes up on what the first one left.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
 set -uo pipefail
 # As from cron or a fresh machine: an empty environment (no locale, display or home), but for a
