@@ -1108,11 +1108,8 @@ if demo_alive; then
 else
   fail "the demo ended with position 2's service restart: $(tail -n 5 "$scratch/run.out")"
 fi
-# The panel takes its position's new server: position 2 calls position 1 again (once the ended
-# call has gone from both panels).
-panel_served() { gui_out 2 | grep -c "CONFIG: Reloading UI...done"; }
-loads=$(panel_served)
-sleep 5
+# The panel takes its position's new server: position 2 calls position 1 again (pressed until
+# it rings there: the ended call may still be leaving the panels).
 rang1=$(rings_at 1)
 calls_again() {
   [ "$(rings_at 1)" -gt "$rang1" ] && return 0
