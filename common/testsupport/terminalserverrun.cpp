@@ -19,6 +19,7 @@ namespace {
 const int StartTimeoutMs = 20000;
 const QString ProgramName = QStringLiteral("zqv-terminal-server");
 const QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+const QByteArray VoiceFilePoint = "FILE.2147483647";
 
 } // namespace
 
@@ -45,6 +46,23 @@ bool TerminalServerRun::WriteFile(const QString& name, const QByteArray& data) c
     QDir().mkpath(QFileInfo(Path(name)).absolutePath());
     QFile file(Path(name));
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray TerminalServerRun::SignalTone()
+{
+    QByteArray alaw;
+    for (int i = 0; i < 1600; ++i)
+        alaw.append(char((i / 4) % 2 ? 0x8D : 0x0D));
+    return alaw;
+}
+
+bool TerminalServerRun::WriteSignalVoices() const
+{
+    const QByteArray tone = SignalTone();
+    for (int id = 1; id <= 25; ++id)
+        if (!WriteFile(QStringLiteral("voices/event%1").arg(id), tone))
+            return false;
+    return WriteFile(QStringLiteral("voices/gen"), tone);
 }
 
 QString TerminalServerRun::AddAlsaFileOutput(const QString& pcmName)
@@ -86,7 +104,8 @@ bool TerminalServerRun::Launch(const QByteArray& extraSettings)
     if (!m_dir.isValid())
         return Fail(QStringLiteral("no scratch folder"));
     const QString program = Path(ProgramName);
-    if (!PlaceProgram(m_binary, program))
+    // A start after Stop runs the program placed by the first.
+    if (!QFile::exists(program) && !PlaceProgram(m_binary, program))
         return Fail(QStringLiteral("cannot copy %1").arg(m_binary));
     if (!QDir().mkpath(Path("units")) || !WriteFile("systemctl", "#!/bin/sh\nexit 3\n")
         || !QFile::setPermissions(Path("systemctl"), Executable))
@@ -94,12 +113,17 @@ bool TerminalServerRun::Launch(const QByteArray& extraSettings)
     m_p1Port = m_fixedP1Port != 0 ? m_fixedP1Port : FreeTcpPort();
     if (m_p1Port == 0)
         return Fail(QStringLiteral("no free port"));
-    const QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=%2\nMainInPort=%1\n"
-                                               "NetworkIFs=zedi-absent0,zedi-absent1\n[SNMP]\n")
-                                    .arg(m_p1Port)
-                                    .arg(m_logLevel)
-                                    .toUtf8()
-                                + m_snmpSettings;
+    QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=%2\nMainInPort=%1\n"
+                                         "NetworkIFs=zedi-absent0,zedi-absent1\n[SNMP]\n")
+                              .arg(m_p1Port)
+                              .arg(m_logLevel)
+                              .toUtf8()
+                          + m_snmpSettings;
+    // Every position's channel file ends with the voice-file point and its channel, on which the
+    // GUI opens the players of its acoustic signals and alarm messages: without them the server
+    // refuses each of them.
+    if (!extraSettings.toUpper().contains(VoiceFilePoint))
+        settings += "\n[" + VoiceFilePoint + "]\nCapacity=925\n\n[Channel.2147483647]\nConnection=" + VoiceFilePoint + "\n";
     if (!WriteFile(ProgramName + ".conf", settings + extraSettings))
         return Fail(QStringLiteral("cannot write the settings"));
 

@@ -7,7 +7,8 @@
 
 // The real terminal server for a GUI's end-to-end test: copied into a scratch folder with
 // settings of its own (a free P1 port, network interfaces no host has, an SNMP agent that
-// refuses), service control sent to a fake systemctl, started with --run.
+// refuses, the voice-file channel 2147483647 every position has), service control sent to a
+// fake systemctl, started with --run.
 class TerminalServerRun
 {
 public:
@@ -28,6 +29,12 @@ public:
     // Before Start: the program's output and errors go to this file in place of the caller's.
     void SetOutputFile(const QString& path) { m_outputFile = path; }
     bool WriteFile(const QString& name, const QByteArray& data) const;
+    // Before Start: a voice file for every acoustic signal ("voices/event1" .. "event25") and the
+    // tone generator ("voices/gen"), each SignalTone().
+    bool WriteSignalVoices() const;
+    // 200 ms of a 1 kHz square wave of A-law codes (+6272 and -6272): continuous, so that a
+    // looping player sounds without a gap.
+    static QByteArray SignalTone();
     // Before Start: an ALSA output device of that name for the program, from a private ALSA
     // configuration: a file device (not paced) that keeps what is played, raw 16-bit PCM, in
     // the returned file of the scratch folder. No sound server is reached.
@@ -35,7 +42,10 @@ public:
     // Before Start: an ALSA output device of that name that plays to a sink of a PulseAudio server
     // reached at its socket: paced in real time, what is played is heard on the sink's monitor.
     void AddAlsaPulseOutput(const QString& pcmName, const QString& sink, const QString& serverSocket);
-    // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own.
+    // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own; lines
+    // that name the point "FILE.2147483647" take the place of the default voice-file channel.
+    // After Stop, Start runs the program again in the same folder (a fixed P1 port keeps it
+    // where its GUI dials).
     // Returns once the program's own P1 port accepts.
     bool Start(const QByteArray& extraSettings = QByteArray());
     // The same without waiting for P1 (a test that holds the port meanwhile).

@@ -575,15 +575,25 @@ struct UdpLines
 {
     QUdpSocket socket;
     QByteArray text;
-    bool open() { return socket.bind(QHostAddress(QHostAddress::LocalHost), 0); }
+    // Read whenever the event loop runs: a program's burst (a panel load opens its signal
+    // players) would overflow the socket while the test is busy elsewhere.
+    bool open()
+    {
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] { drain(); });
+        return socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    }
+    void drain()
+    {
+        while (socket.hasPendingDatagrams()) {
+            QByteArray datagram(int(socket.pendingDatagramSize()), 0);
+            socket.readDatagram(datagram.data(), datagram.size());
+            text += datagram + '\n';
+        }
+    }
     bool waitFor(const QByteArray& line, int count, int timeoutMs)
     {
         return QTest::qWaitFor([&] {
-            while (socket.hasPendingDatagrams()) {
-                QByteArray datagram(int(socket.pendingDatagramSize()), 0);
-                socket.readDatagram(datagram.data(), datagram.size());
-                text += datagram + '\n';
-            }
+            drain();
             return text.count(line) >= count;
         }, timeoutMs);
     }

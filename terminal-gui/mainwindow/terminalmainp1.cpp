@@ -55,6 +55,16 @@ void TerminalMain::createP1Processor()
     settings.setIniCodec("UTF-8");
     const QString address = settings.value(QStringLiteral("MAIN/ServerAddress"), QStringLiteral("127.0.0.1:37000")).toString();
     m_p1 = new TerminalP1Processor(nullptr, address);
+    // Shorter for tests that stop the program until its server drops it.
+    bool ok = false;
+    const int pingTimeout = settings.value(QStringLiteral("Debug/PingTimeout"), TerminalP1Processor::DefaultPingTimeoutMs).toInt(&ok);
+    if (ok && pingTimeout >= 3000 && pingTimeout <= 65534)
+        m_p1->pingTimeoutMs = pingTimeout;
+    else
+        writeLog(QStringLiteral("Debug/PingTimeout %1 is not a time-out of 3000 to 65534 ms, %2 ms taken")
+                     .arg(settings.value(QStringLiteral("Debug/PingTimeout")).toString())
+                     .arg(TerminalP1Processor::DefaultPingTimeoutMs),
+                 0);
     // The client stores the form where the reader looks for it: "<program>/config/terminalgui.ui".
     m_p1->setProgramDirectory(QFileInfo(QFileInfo(uiConfigFilePath).absolutePath()).absolutePath());
     connect(m_p1, &TerminalP1Processor::logMsg, this, &TerminalMain::P1LogEvent);

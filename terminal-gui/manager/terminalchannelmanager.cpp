@@ -168,6 +168,8 @@ void TerminalChannelManager::init(bool hard)
     generatorChannel = nullptr;
     generatorTargets.clear();
     encoderPositionsSent.clear();
+    // The device channels go with the panel; their successors start dark.
+    sentButtonColours.clear();
     dualHeadsetPresent = false;
     dualHeadsetFirst = nullptr;
     dualHeadsetSecond = nullptr;
@@ -734,9 +736,15 @@ void TerminalChannelManager::refreshVexaButtonColours(int delay)
         return;
     for (TerminalChannel* device : activeDeviceChannels()) {
         const uint deviceId = device->channelId;
+        const uint session = channelSessionId(device, false, false);
+        SentButtonColours& sent = sentButtonColours[deviceId];
+        if (sent.session != session) {
+            sent.session = session;
+            sent.colours.clear();
+        }
         QHash<uchar, quint32> colours;
         // Buttons shown before start from "nothing", so a button whose channel left goes dark.
-        for (auto it = sentButtonColours.value(deviceId).cbegin(); it != sentButtonColours.value(deviceId).cend(); ++it)
+        for (auto it = sent.colours.cbegin(); it != sent.colours.cend(); ++it)
             colours.insert(it.key(), 0x050505u);
         for (TerminalChannel* channel : channelList()) {
             if (channel->isDeviceChannel())
@@ -749,12 +757,10 @@ void TerminalChannelManager::refreshVexaButtonColours(int delay)
                     colours.insert(button, colour);
             }
         }
-        QHash<uchar, quint32>& sent = sentButtonColours[deviceId];
-        const uint session = channelSessionId(device, false, false);
         for (auto it = colours.cbegin(); it != colours.cend(); ++it) {
-            if (sent.contains(it.key()) && sent.value(it.key()) == it.value())
+            if (sent.colours.contains(it.key()) && sent.colours.value(it.key()) == it.value())
                 continue;
-            sent.insert(it.key(), it.value());
+            sent.colours.insert(it.key(), it.value());
             p1Processor->sendButtonRgb(p1Processor->nextCommandId(), session, it.key(), QColor::fromRgb(it.value()));
         }
     }

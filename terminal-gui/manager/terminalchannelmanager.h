@@ -152,8 +152,15 @@ public:
     QTimer* echoTimer = nullptr;
     // The configured acoustic signals, held by value (the accessor hands out the list itself).
     QList<CAcousticVoice> acousticVoices;
-    // The colour last sent to each button of each operator device (device id -> button -> RGB).
-    QHash<uint, QHash<uchar, quint32>> sentButtonColours;
+    // The colour last sent to each button of each operator device, for the device's session it
+    // went to: a device that comes back in a new session (replugged, or after a loss of the
+    // link or a reload) shows none of them.
+    struct SentButtonColours
+    {
+        uint session = 0;
+        QHash<uchar, quint32> colours; // button -> RGB
+    };
+    QHash<uint, SentButtonColours> sentButtonColours; // device id -> what it was sent
 
     // Main window state the mixing levels read.
     float radioVolumeOffset = 0;

@@ -396,16 +396,6 @@ private:
     QByteArray m_pcm;
 };
 
-// One tone of 200 ms for every signal, a 1 kHz square wave of A-law codes (+6272 and -6272):
-// continuous, so a looping player sounds without a gap.
-QByteArray ToneFile()
-{
-    QByteArray alaw;
-    for (int i = 0; i < 1600; ++i)
-        alaw.append(char((i / 4) % 2 ? 0x8D : 0x0D));
-    return alaw;
-}
-
 } // namespace
 
 // Every signal of the table played through the real terminal server to the headset, a null sink
@@ -425,10 +415,9 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
     QVERIFY2(pulse.start(), qPrintable(pulse.failure));
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     server.AddAlsaPulseOutput(QStringLiteral("zedi_headset"), QStringLiteral("probe"), pulse.socket());
-    const QByteArray tone = ToneFile();
-    QVERIFY(std::abs(SoundCheck::alawRms(tone) - 6272) < 1);
-    for (int id = 1; id <= 25; ++id)
-        QVERIFY(server.WriteFile(QStringLiteral("voices/event%1").arg(id), tone));
+    // One tone of 200 ms (1600 samples) for every signal.
+    QVERIFY(std::abs(SoundCheck::alawRms(TerminalServerRun::SignalTone()) - 6272) < 1);
+    QVERIFY(server.WriteSignalVoices());
     QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), SignalsPanel()));
     // The headset, and the players of the signals on the run-time channel of voice files.
     QVERIFY2(server.Start(QStringLiteral("[MAIN]\nLogLevel=0\n[AUDIO.HS]\nOutDevice=~audio-head~zedi_headset_#1\n"

@@ -1976,6 +1976,9 @@ void TestRadioHandlers::alarmHoldsThroughRealServer()
     QUdpSocket serverLog;
     QVERIFY(serverLog.bind(QHostAddress(QHostAddress::LocalHost), 0));
     QStringList serverLines;
+    // Read as the lines come: the start's burst (the signal players among it) would overflow
+    // the socket before the first check reads it.
+    connect(&serverLog, &QUdpSocket::readyRead, this, [&] { DatagramLines(serverLog, serverLines); });
     const MediaPortBlock mediaPorts(20);
     QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));

@@ -1384,10 +1384,11 @@ void TestTerminalChannelManager::deviceButtonColours()
     QCOMPARE(m_manager->activeDeviceChannels(), QList<TerminalChannel*>{headset});
     tel->setVexaPttButtonList(7, {2});
     flush();
-    const auto sent = [this] {
+    uint session = 707;
+    const auto sent = [this, &session] {
         QList<QPair<int, QRgb>> list;
         for (const P1ControlChannel& rec : controls(flush(), SP_BUTTON_RGB)) {
-            if (rec.session != 707u)
+            if (rec.session != session)
                 return QList<QPair<int, QRgb>>{{-1, 0}};
             list << qMakePair(int(rec.button), qRgb(rec.red, rec.green, rec.blue));
         }
@@ -1399,7 +1400,7 @@ void TestTerminalChannelManager::deviceButtonColours()
     QVERIFY(m_manager->buttonColoursTimer->isActive());
     QCOMPARE(m_manager->buttonColoursTimer->interval(), 300);
     QVERIFY(sent().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->sentButtonColours.value(7).size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->sentButtonColours.value(7).colours.size(), 1, 2000);
     QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 5, 5)}}));
     // Unchanged colours are not sent again; a call in session is.
     m_manager->refreshVexaButtonColours(-1);
@@ -1407,6 +1408,15 @@ void TestTerminalChannelManager::deviceButtonColours()
     tel->setLogicState(ZURV::LogicS);
     m_manager->refreshVexaButtonColours(-1);
     QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 159, 5)}}));
+    // The headset comes back in a new session (replugged, or the link returned): it shows
+    // nothing of what its last session was sent, so the unchanged colour goes again, once.
+    m_manager->removeSession(707);
+    session = 708;
+    m_manager->addSession(session, headset, 7, QString());
+    m_manager->refreshVexaButtonColours(-1);
+    QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 159, 5)}}));
+    m_manager->refreshVexaButtonColours(-1);
+    QVERIFY(sent().isEmpty());
     // The button's channel moves away: the button goes dark.
     tel->setVexaPttButtonList(7, {});
     m_manager->refreshVexaButtonColours(-1);

@@ -37,6 +37,7 @@
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/freeports.h"
+#include "testsupport/udploglistener.h"
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/otheraccount.h"
 #include "testsupport/xvfbrun.h"
@@ -153,6 +154,8 @@ private slots:
     void manualUpdateWaitsForOperator();
     void lockDisablesToolbarButLockButton();
     void linkLossResetsAndRedials();
+    void pingTimeoutSetting_data();
+    void pingTimeoutSetting();
     void deviceOrder_data();
     void builtProgramAgainstPeer();
     void deviceOrder();
@@ -1484,6 +1487,46 @@ void TestTerminalMain::linkLossResetsAndRedials()
     QCOMPARE(offered(), 0);
     // The client dials again at its next keep-alive tick.
     QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 13000));
+}
+
+void TestTerminalMain::pingTimeoutSetting_data()
+{
+    QTest::addColumn<QVariant>("setting"); // "Debug/PingTimeout", none when invalid
+    QTest::addColumn<int>("timeout");      // in the unlocked position's PINGs
+    QTest::addColumn<bool>("refused");     // logged and the default taken
+    QTest::newRow("default") << QVariant() << 30000 << false;
+    QTest::newRow("shortest") << QVariant(3000) << 3000 << false;
+    QTest::newRow("one below") << QVariant(2999) << 30000 << true;
+    QTest::newRow("longest") << QVariant(65534) << 65534 << false;
+    QTest::newRow("one above") << QVariant(65535) << 30000 << true;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("soon")) << 30000 << true;
+}
+
+// The liveness time-out the unlocked position's PINGs give the server, shortened for tests by a
+// setting within its bounds; a value past them is logged and the default taken.
+void TestTerminalMain::pingTimeoutSetting()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(int, timeout);
+    QFETCH(bool, refused);
+    // The value is read before the window's own log signal is connected: its UDP copy tells.
+    UdpLogListener log;
+    QVERIFY(log.Start());
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("MAIN/LogAddress"), log.Address());
+        if (setting.isValid())
+            settings->setValue(QStringLiteral("Debug/PingTimeout"), setting);
+    }
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    const int from = m_peer->ReceivedWithCode(P1_PING).size();
+    QVERIFY(m_window->p1Processor()->sendPing(QStringLiteral("-")));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > from; }, TestSupport::EventWaitMs));
+    P1Ping ping;
+    QVERIFY(P1Ping::Read(PingAfter(from), ping));
+    QCOMPARE(int(ping.timeout), timeout);
+    QVERIFY(log.WaitFor(QStringLiteral("CMD: PING"), TestSupport::EventWaitMs));
+    QCOMPARE(!log.Lines().filter(QStringLiteral("Debug/PingTimeout")).isEmpty(), refused);
 }
 
 void TestTerminalMain::panelReload_data()

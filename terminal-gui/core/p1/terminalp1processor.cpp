@@ -69,6 +69,11 @@ QString TerminalP1Processor::configFilePath() const
     return QDir(m_programDirectory).filePath(QStringLiteral("config/terminalgui.ui"));
 }
 
+int TerminalP1Processor::keepAliveIntervalMs() const
+{
+    return qMin(KeepAliveIntervalMs, pingTimeoutMs / 3);
+}
+
 uint TerminalP1Processor::nextCommandId()
 {
     return ++commandCounter;
@@ -225,7 +230,7 @@ void TerminalP1Processor::onTCPServerDataReceived(QByteArray data)
     switch (head.code) {
     case 0:
         if (timerId == 0)
-            startTimerOf(KeepAliveIntervalMs);
+            startTimerOf(keepAliveIntervalMs());
         if (!configRequested)
             requestConfig();
         break;
@@ -464,7 +469,7 @@ bool TerminalP1Processor::sendPing(const QString& statusText)
         rec.flags |= 0x10;
     if (passiveStatus == 1)
         rec.flags |= 0x20;
-    rec.timeout = terminalLocked ? 65535 : 30000;
+    rec.timeout = terminalLocked ? 65535 : quint16(pingTimeoutMs);
     rec.oper = utf8Cut(operatorStatusText);
     QString refer;
     if (!referAddress.isEmpty()) {

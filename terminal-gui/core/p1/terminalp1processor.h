@@ -68,6 +68,13 @@ public:
     // The UTF-8 of a text, cut to at most maxBytes without splitting a character.
     static QByteArray utf8Cut(const QString& text, int maxBytes = 65535);
 
+    // The liveness time-out an unlocked position's PING gives the server ("Debug/PingTimeout"):
+    // the server drops a link silent for longer. The keep-alive PINGs go at a third of it, at
+    // most every 10 s.
+    static constexpr int DefaultPingTimeoutMs = 30000;
+    int pingTimeoutMs = DefaultPingTimeoutMs;
+    int keepAliveIntervalMs() const;
+
     bool reportDisconnect = true;
     QString serverHost;
     quint16 serverPort = 37000;
