@@ -962,13 +962,24 @@ screenshot() {
     echo "  screenshot of $2: $shot"
   fi
 }
+# terminal_gui_up N DISPLAY: position N's terminal GUI works: its program holds a P1 link to the
+# position's server and shows its window on its display. Not a log line: the GUI's log level is
+# the position's setting, which a configuration push changes.
+terminal_gui_up() {
+  local p
+  for p in $(ss -Htnp state established "dst ${HOST[$1]}:$P1_PORT" | grep -o '"terminal-gui",pid=[0-9]*' | sed 's/.*pid=//'); do
+    command -v xdotool >/dev/null || return 0
+    DISPLAY="$2" xdotool search --onlyvisible --pid "$p" >/dev/null 2>&1 && return 0
+  done
+  return 1
+}
 for n in 1 2; do
   dir="$guiroot/pos$n"
   display_for "pos$n"
   echo "Starting position $n's terminal GUI $dir/terminal-gui on display $display (output in $dir/terminal-gui.out)"
   start "position $n's terminal GUI" "$dir/terminal-gui.out" "$dir" \
     "${as_user[@]}" env "${bus_env[@]}" DISPLAY="$display" LD_LIBRARY_PATH="$dir" ./terminal-gui --service
-  wait_up 90 output_says "CONFIG: Reloading UI...done"
+  wait_up 90 terminal_gui_up "$n" "$display"
   echo "  up"
 done
 # The panels' pictures once each position is fully up: its headset up (until then the panel shows

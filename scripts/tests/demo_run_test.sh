@@ -92,7 +92,7 @@ for _ in $(seq 1 10); do
   sleep 0.5
 done
 for p in $left; do
-  echo "$p: $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)"
+  echo "$p: $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"
 done >"$ZEDI_DEMO_SURVIVORS"
 exit $code
 INIT
@@ -385,7 +385,7 @@ guis=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ 
 for exe in terminal-gui control-gui; do
   for p in $(pgrep -x "$exe"); do
     case "$(readlink "/proc/$p/cwd")" in "$guis"/*) guis_seen=$((guis_seen + 1)) ;; *) continue ;; esac
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep "^DBUS_SESSION_BUS_ADDRESS=unix:path=.*/bus/socket$" >/dev/null ||
+    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep "^DBUS_SESSION_BUS_ADDRESS=unix:path=.*/bus/socket$" >/dev/null ||
       bus_missing="$bus_missing $exe($p)"
   done
 done
@@ -399,9 +399,9 @@ fi
 # The sound server is on the demo's bus too: started without one it looks for a session bus,
 # which where a display is set launches one of its own (dbus-launch) that outlives the demo.
 pulse=$(pgrep -x pulseaudio | while read -r p; do
-  tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -F "socket=$run/pulse/native" >/dev/null && echo "$p"
+  tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -F "socket=$run/pulse/native" >/dev/null && echo "$p"
 done | head -n 1)
-if [ -n "$pulse" ] && tr '\0' '\n' <"/proc/$pulse/environ" | grep "^DBUS_SESSION_BUS_ADDRESS=unix:path=.*/bus/socket$" >/dev/null &&
+if [ -n "$pulse" ] && tr '\0' '\n' 2>/dev/null <"/proc/$pulse/environ" | grep "^DBUS_SESSION_BUS_ADDRESS=unix:path=.*/bus/socket$" >/dev/null &&
   ! grep "Unable to contact D-Bus" "$run/pulse/pulseaudio.out" >/dev/null; then
   pass "the sound server uses the demo's session bus"
 else
@@ -410,7 +410,7 @@ fi
 # Started with no PATH at all, the demo gives its programs one (a position's server runs its
 # power and network commands, the sound server its helpers, by name).
 server=$(for p in $(pgrep -x zqv-terminal-se); do [ "$(readlink "/proc/$p/cwd")" = "$run/pos1" ] && echo "$p"; done | head -n 1)
-if [ -n "$server" ] && tr '\0' '\n' <"/proc/$server/environ" | grep "^PATH=/" >/dev/null; then
+if [ -n "$server" ] && tr '\0' '\n' 2>/dev/null <"/proc/$server/environ" | grep "^PATH=/" >/dev/null; then
   pass "the demo, started without PATH, gives its programs one"
 else
   fail "position 1's server runs without PATH"
@@ -662,6 +662,11 @@ if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
       fail "the call records are not filed under both positions: $(talks_by_position)"
     fi
     statistics_page_reads "" control-statistics
+    # The operator action journal ("Журнал ВЕЛК"): its row count and call counters under the list,
+    # filled a second after its reload.
+    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 755 185 click 1
+    sleep 3
+    control_shot "$shots/control-journal.png"
     in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 175 185 click 1
   else
     fail "the call statistics stay empty after the call; traps seen: $(head -n 5 "$scratch/traps.txt")"
