@@ -1029,6 +1029,19 @@ else
   fail "the terminal editor did not open on position 1's running panel (version ${running_ui:-none})"
 fi
 
+# The editor closes (Escape in its window, given the focus: no window manager gives it), else it
+# covers the scheme whose menus follow.
+editor_gone() {
+  local w
+  w=$(cx search --onlyvisible --name "Редактор Терминала: Позиция 1" 2>/dev/null | head -n 1)
+  [ -n "$w" ] || return 0
+  cx windowfocus "$w"
+  cx key Escape
+  sleep 1
+  ! editor_open
+}
+wait_for 30 editor_gone || echo "note [${SECONDS}s]: the terminal editor stays open"
+
 # The demo as a site keeps its services: a program that ends is started again. The console says
 # so ("<name> ended (exit code N)", then "<name> is up again").
 came_back() { # NAME COUNT-BEFORE: the console names NAME up again more often than before
@@ -1086,9 +1099,18 @@ serves() { in_ns ss -Hltn "src 127.0.0.$1 and sport = :37000" | grep . >/dev/nul
 calls_up() { server_logs "$1" | grep -c "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)"; }
 rings_at() { server_logs "$1" | grep -c "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
 more_than() { [ "$("$1" "$2")" -gt "$3" ]; }
-up1=$(calls_up 1) up2=$(calls_up 2) rang2=$(rings_at 2)
-click 1 110 370
-if wait_for 30 more_than rings_at 2 "$rang2"; then
+# The ring as position 2's panel knows it: a press there before its server's word of the ring has
+# reached it (a while on loaded cores) answers nothing.
+gui_rings() { gui_out "$1" | grep -c "P1SessionStatus: .* ch=$(sip_channel "$1"), .*sig=IncomingFree(6)"; }
+up1=$(calls_up 1) up2=$(calls_up 2) rang2=$(gui_rings 2)
+# Pressed until position 2's panel rings (position 1's panel has just reloaded its pushed form).
+gui_rang() { [ "$(gui_rings 2)" -gt "$rang2" ]; }
+rings_there() {
+  gui_rang && return 0
+  click 1 110 370
+  wait_for 12 gui_rang
+}
+if wait_for 60 rings_there; then
   click 2 110 370
 fi
 if wait_for 30 more_than calls_up 1 "$up1" && wait_for 30 more_than calls_up 2 "$up2"; then
