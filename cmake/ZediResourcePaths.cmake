@@ -1,4 +1,5 @@
 # zedi_resource_paths(OUTPUT <list file> ROOTS <folder>... [EXCLUDE <regex>])
+# (EXCLUDE is matched below each root, as zedi_filter_below does.)
 # Writes, at build time, every ":/..." resource path that the sources, forms and style sheets
 # under the folders name, one per line as "<path>\t<source file>...". The tests of each program
 # check that every one of them resolves in the linked program.
@@ -10,11 +11,11 @@ function(zedi_resource_paths)
   foreach(root ${R_ROOTS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${root}/*.cpp ${root}/*.h ${root}/*.ui ${root}/*.css
       ${root}/*.css.in ${root}/*.qss)
+    if(R_EXCLUDE)
+      zedi_filter_below(found ${root} "${R_EXCLUDE}")
+    endif()
     list(APPEND files ${found})
   endforeach()
-  if(R_EXCLUDE)
-    list(FILTER files EXCLUDE REGEX "${R_EXCLUDE}")
-  endif()
   list(SORT files)
   string(REPLACE ";" "\n" lines "${files}")
   file(CONFIGURE OUTPUT ${R_OUTPUT}.sources CONTENT "${lines}\n")

@@ -2,6 +2,7 @@
 # Builds the benchmarks in Release, runs each of them and writes the summary table of the
 # figures against their goals to build-bench/benchmark-summary.md.
 set -euo pipefail
+. "$(dirname "$0")/default-path.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DZEDI_BUILD_TESTS=OFF -DZEDI_BUILD_BENCHMARKS=ON

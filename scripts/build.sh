@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: scripts/build.sh <folder> [cmake options...]
 set -euo pipefail
+. "$(dirname "$0")/default-path.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
 jobs=$(nproc)

@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang (folder build-fuzz) and runs each for 60 s (or the
 # seconds given: scripts/fuzz.sh 600). Findings are written to build-fuzz/fuzz/artifacts.
 set -euo pipefail
+. "$(dirname "$0")/default-path.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 "$root/scripts/install-deps.sh" --fuzz

@@ -3,6 +3,7 @@
 # Only missing packages are installed; a machine that has them all is left alone.
 # "--fuzz" (what scripts/fuzz.sh passes for -DZEDI_FUZZ=ON) adds clang for the libFuzzer build.
 set -euo pipefail
+. "$(dirname "$0")/default-path.sh"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache mold git libbenchmark-dev asn1c

@@ -12,13 +12,16 @@
 # GUI logged in as that administrator, showing both positions and their monitoring state on its
 # scheme, with a local test terminal server beside it. The GUIs open in windows when a
 # display is present, else each runs under an Xvfb of its own and the script writes a screenshot
-# of each window and names it. Every program is checked to be up before it is announced; a
-# program that ends is reported with its output and the script exits 1. Ctrl-C stops every
-# program it started and exits 0.
+# of each window and names it. Every program is checked to be up before it is announced; one
+# that does not come up is reported with its output and the script exits 1. Once all are up, a
+# program that ends is started again (as the units' restart policy does); the script exits 1 only
+# when one does not come up again. The positions' power, reboot and network commands are
+# stand-ins that only log what they were asked. Ctrl-C stops every program it started and exits 0.
 #
 # For the project's tests: ZEDI_DEMO_BUILD names a finished build folder (nothing is installed or
 # built then) and ZEDI_DEMO_RUN the run folder.
 set -euo pipefail
+. "$(dirname "$0")/default-path.sh"
 # The programs write and read Cyrillic texts: without a UTF-8 locale (a fresh machine, cron,
 # env -i) the tools drop them. A caller's UTF-8 locale is kept.
 case "$(locale charmap 2>/dev/null)" in
@@ -37,31 +40,68 @@ mkdir -p "$rundir"
 rundir=$(cd "$rundir" && pwd)
 rm -f "$rundir/ready"
 
+# The programs the script started: their process, name, output file, folder and command, and
+# what shows them up (the checks of wait_up, for a start again).
 pids=()
 names=()
 outs=()
+dirs=()
+commands=()
+checks=()
+waits=()
+# Where each program's output of its current run begins, and the times it was started.
+offsets=()
+starts=()
 # The PulseAudio server stops last: a terminal server whose sound card vanishes under it does not
 # finish its own stop.
-pulse_pid=
+pulse_index=
+# end_processes PID...: SIGTERM, and SIGKILL for what still runs 15 s later (the stop never hangs
+# on a program that does not end).
+end_processes() {
+  [ $# -gt 0 ] || return 0
+  kill -TERM "$@" 2>/dev/null || true
+  local p left
+  for _ in $(seq 1 60); do
+    left=()
+    for p in "$@"; do
+      kill -0 "$p" 2>/dev/null && left+=("$p")
+    done
+    [ ${#left[@]} -gt 0 ] || break
+    sleep 0.25
+  done
+  [ ${#left[@]} -eq 0 ] || kill -KILL "${left[@]}" 2>/dev/null || true
+  wait "$@" 2>/dev/null || true
+}
 stop_all() {
   trap - EXIT INT TERM
-  local others=() p
-  for p in "${pids[@]}"; do
-    [ "$p" = "$pulse_pid" ] || others+=("$p")
+  local others=() i
+  for i in "${!pids[@]}"; do
+    [ "$i" = "$pulse_index" ] || others+=("${pids[$i]}")
   done
-  if [ ${#others[@]} -gt 0 ]; then
-    kill -TERM "${others[@]}" 2>/dev/null || true
-    wait "${others[@]}" 2>/dev/null || true
-  fi
-  if [ -n "$pulse_pid" ]; then
-    kill -TERM "$pulse_pid" 2>/dev/null || true
-    wait "$pulse_pid" 2>/dev/null || true
-  fi
+  end_processes "${others[@]}"
+  # What the programs started themselves (the control GUI's local test terminal server, which a
+  # control GUI ended by SIGTERM leaves behind) ends with them: processes of the script's group
+  # still working in the demo's folders.
+  # shellcheck disable=SC2046
+  end_processes $(demo_leftovers)
+  [ -z "$pulse_index" ] || end_processes "${pids[$pulse_index]}"
   rm -f "$rundir/ready"
   # The demo administrator's password never stays in a file, whatever ended the demo.
   if declare -F control_setting >/dev/null && [ -f "$cdir/config/control-gui.conf" ]; then
     control_setting Debug/AutoLoginPass || true
   fi
+}
+# Processes of the script's process group, other than the script, whose working folder lies in
+# the demo's folders.
+demo_leftovers() {
+  local group link p
+  group=$(ps -o pgid= -p $$ | tr -d ' ')
+  timeout 10 find /proc/[0-9]*/cwd -maxdepth 0 \( -lname "$rundir/*" -o -lname "${guiroot:-$rundir}/*" \) 2>/dev/null |
+    while read -r link; do
+      p=${link#/proc/}
+      p=${p%/cwd}
+      [ "$p" != $$ ] && [ "$(ps -o pgid= -p "$p" 2>/dev/null | tr -d ' ')" = "$group" ] && echo "$p"
+    done
 }
 trap stop_all EXIT
 # Ctrl-C is the normal way to end the demo: exit 0 once everything has stopped.
@@ -76,28 +116,51 @@ fail() {
 
 # Reports a program that ended, with the end of its output.
 report_ended() {
-  local i=$1
+  local i=$1 lines=${2:-20}
   local code=0
   wait "${pids[$i]}" 2>/dev/null || code=$?
   echo "run.sh: ${names[$i]} ended (exit code $code); the end of its output (${outs[$i]}):" >&2
-  tail -n 20 "${outs[$i]}" >&2 || true
+  tail -n "$lines" "${outs[$i]}" >&2 || true
+}
+
+# launch INDEX: runs the program's command in its folder in the background; its output goes to
+# its file (a new one at the first start, appended to on a start again).
+launch() {
+  local i=$1
+  offsets[$i]=$(stat -c %s "${outs[$i]}" 2>/dev/null || echo 0)
+  (cd "${dirs[$i]}" && eval "exec ${commands[$i]}") >>"${outs[$i]}" 2>&1 &
+  pids[$i]=$!
+  starts[$i]="${starts[$i]:-} $SECONDS"
 }
 
 # start NAME OUTPUT-FILE FOLDER COMMAND...: runs COMMAND in FOLDER in the background.
 start() {
   local name=$1 out=$2 dir=$3
   shift 3
-  (cd "$dir" && exec "$@") >"$out" 2>&1 &
-  pids+=($!)
-  names+=("$name")
-  outs+=("$out")
+  local i=${#names[@]}
+  names[$i]=$name
+  outs[$i]=$out
+  dirs[$i]=$dir
+  commands[$i]=$(printf '%q ' "$@")
+  checks[$i]=
+  waits[$i]=0
+  : >"$out"
+  launch "$i"
 }
 
-# wait_up SECONDS CHECK...: waits until CHECK succeeds while the last started program lives.
+# The checks run for program $current; output_says reads only the output of its current run.
+current=
+output_says() { tail -c +$((${offsets[$current]} + 1)) "${outs[$current]}" 2>/dev/null | grep -qF -- "$1"; }
+
+# wait_up SECONDS CHECK...: waits until CHECK succeeds while the last started program lives. The
+# check is kept: a start again of the program waits for it too.
 wait_up() {
   local seconds=$1
   shift
   local i=$((${#pids[@]} - 1))
+  checks[$i]="${checks[$i]:+${checks[$i]} && }$(printf '%q ' "$@")"
+  waits[$i]=$((${waits[$i]} + seconds))
+  current=$i
   for _ in $(seq 1 $((seconds * 4))); do
     if ! kill -0 "${pids[$i]}" 2>/dev/null; then
       report_ended "$i"
@@ -112,11 +175,99 @@ wait_up() {
   tail -n 20 "${outs[$i]}" >&2 || true
   exit 1
 }
+
+# Once everything is up, the script watches its programs as the services' units do with their
+# restart policy: a program that ends, whatever its exit code (a restart or a reboot ordered from
+# the control GUI ends a terminal server with code 0), is started again a second later and must
+# come up as at the first start. The demo stops when a program does not come up again, or has
+# been started RESTART_BURST times within RESTART_INTERVAL seconds.
+RESTART_BURST=5 RESTART_INTERVAL=60
+# restart INDEX: starts an ended program again (its checks are waited for by supervise).
+restart() {
+  local i=$1 recent=() t
+  for t in ${starts[$i]}; do
+    [ $((SECONDS - t)) -ge "$RESTART_INTERVAL" ] || recent+=("$t")
+  done
+  if [ ${#recent[@]} -ge "$RESTART_BURST" ]; then
+    fail "${names[$i]} ended ${#recent[@]} times within $RESTART_INTERVAL s: stopping the demo"
+  fi
+  starts[$i]="${recent[*]}"
+  echo "Starting ${names[$i]} again"
+  printf '\n--- run.sh: started again at %s ---\n' "$(date '+%F %T')" >>"${outs[$i]}"
+  [ -z "${before_start[$i]:-}" ] || "${before_start[$i]}"
+  launch "$i"
+  coming[$i]=$((SECONDS + ${waits[$i]}))
+}
+# What a program needs done before it starts again and once it is up again (function names).
+declare -A before_start=() after_up=()
+# supervise: until Ctrl-C, or until a program does not come up again.
+declare -A coming=()
+supervise() {
+  local i
+  while :; do
+    for i in "${!pids[@]}"; do
+      if ! kill -0 "${pids[$i]}" 2>/dev/null; then
+        if [ -n "${coming[$i]:-}" ]; then
+          report_ended "$i"
+          fail "${names[$i]} did not come up again"
+        fi
+        report_ended "$i" 5
+        sleep 1
+        restart "$i"
+      elif [ -n "${coming[$i]:-}" ]; then
+        current=$i
+        if (eval "${checks[$i]:-true}") >/dev/null 2>&1; then
+          unset "coming[$i]"
+          [ -z "${after_up[$i]:-}" ] || "${after_up[$i]}"
+          echo "  ${names[$i]} is up again"
+        elif [ "$SECONDS" -gt "${coming[$i]}" ]; then
+          echo "run.sh: ${names[$i]} did not come up again within ${waits[$i]} s; its output (${outs[$i]}):" >&2
+          tail -n 20 "${outs[$i]}" >&2 || true
+          exit 1
+        fi
+      fi
+    done
+    sleep 0.5
+  done
+}
 listens_tcp() { ss -Hltn "sport = :$1" | grep . >/dev/null; }
 listens_tcp_at() { ss -Hltn "src $1 and sport = :$2" | grep . >/dev/null; }
 listens_udp_at() { ss -Hlun "src $1 and sport = :$2" | grep . >/dev/null; }
 listens_udp() { ss -Hlun "sport = :$1" | grep . >/dev/null; }
 has_line() { grep -qF -- "$2" "$1"; }
+bus_answers() {
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$busdir/socket" dbus-send --session --reply-timeout=2000 --print-reply \
+    --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId
+}
+pulse_answers() { PULSE_SERVER="unix:$pulsedir/native" timeout 5 pactl info; }
+# p3_database_connected PORT: the collector's P3 port answers a control program's keep-alive and
+# reports its database connected (open and at the current patch level) within 5 s.
+p3_database_connected() {
+  timeout 10 python3 - "$1" <<'PY3'
+import socket, struct, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=5)
+# P3 keep-alive: code 0, command id, counter, period (ms); little-endian, in a TPKT frame.
+body = struct.pack("<BIIH", 0, 1, 0, 10000)
+s.sendall(struct.pack(">BBH", 3, 0, len(body) + 4) + body)
+data, end = b"", time.time() + 5
+while time.time() < end:
+    chunk = s.recv(65536)
+    if not chunk:
+        break
+    data += chunk
+    while len(data) >= 4:
+        length = struct.unpack(">H", data[2:4])[0]
+        if length < 4:
+            sys.exit(1)
+        if len(data) < length:
+            break
+        packet, data = data[4:length], data[length:]
+        # DB status (code 4): its state follows the 9-byte head; 0 is connected.
+        if packet[:1] == b"\x04" and len(packet) > 9 and packet[9] == 0:
+            sys.exit(0)
+sys.exit(1)
+PY3
+}
 
 # Addresses and ports of the two positions. Position N is the host 127.0.0.N: its terminal
 # server takes P1 there on the standard port (where the control GUI reaches it) and its snmpd
@@ -171,11 +322,56 @@ mkdir -p "$guiroot"
 if [ -n "$gui_user" ]; then
   chmod 755 "$guiroot"
   if ! runuser -u "$gui_user" -- test -x "$guiroot"; then
-    # The checkout lies in a folder the GUI user cannot enter (root's home).
-    guiroot=$(mktemp -d /tmp/zedi-demo-gui.XXXXXX)
-    chmod 755 "$guiroot"
+    # The checkout lies in a folder the GUI user cannot enter (root's home): the GUIs' folder, and
+    # the collector's database with it, lies in /var/tmp, made once and kept for this run folder
+    # (named in run/gui-folder), so that the next start finds the state the last one left.
+    guiroot=
+    if [ -f "$rundir/gui-folder" ]; then
+      kept=$(cat "$rundir/gui-folder")
+      # Only a folder this script made: root's, no link, writable by root only.
+      if [ -d "$kept" ] && [ ! -L "$kept" ] && [ "$(stat -c %u:%a "$kept")" = 0:755 ]; then
+        guiroot=$kept
+      else
+        echo "The GUIs' folder of the last start ($kept) is gone: the database starts afresh"
+      fi
+    fi
+    if [ -z "$guiroot" ]; then
+      guiroot=$(mktemp -d /var/tmp/zedi-demo-gui.XXXXXX)
+      chmod 755 "$guiroot"
+      echo "$guiroot" >"$rundir/gui-folder"
+    fi
   fi
 fi
+# The demo runs on a machine that does other work, its terminal servers as root: the commands a
+# position runs for the control GUI's power-off, reboot and address change (and the control GUI's
+# sudo, for the host's shutdown, clock and wake-on-LAN) are stand-ins that only log what they
+# were asked, in host/commands.log. A caller's own ZEDI_POWEROFF and the like are not used.
+hostdir="$rundir/host"
+[ "$guiroot" = "$rundir/gui" ] || hostdir="$guiroot/host"
+mkdir -p "$hostdir/ifcfg" "$hostdir/units"
+chmod 755 "$hostdir"
+[ -f "$hostdir/commands.log" ] || install -m 600 /dev/null "$hostdir/commands.log"
+[ -z "$gui_user" ] || chown "$gui_user" "$hostdir/commands.log"
+# host_command NAME EXIT-CODE: the stand-in for NAME, which logs its arguments and ends with the code.
+host_command() {
+  cat >"$hostdir/$1" <<FAKE
+#!/bin/sh
+# A stand-in of the ZEDI demo for "$1": logs what it was asked and does nothing else.
+echo "\$(date '+%F %T') $1 \$*" >>'$hostdir/commands.log'
+exit $2
+FAKE
+  chmod 755 "$hostdir/$1"
+}
+host_command poweroff 0
+host_command systemctl 0
+host_command sudo 0
+# No NetworkManager: an address change takes the file mode, and the demo has no interface files.
+host_command nmcli 1
+export ZEDI_POWEROFF="$hostdir/poweroff" ZEDI_SYSTEMCTL="$hostdir/systemctl" ZEDI_NMCLI="$hostdir/nmcli" \
+  ZEDI_IFCFG_DIR="$hostdir/ifcfg" ZEDI_SYSTEMD_UNIT_DIR="$hostdir/units"
+echo "Power, reboot and network commands of the positions and the control GUI only log what they are asked:"
+echo "  $hostdir/commands.log"
+
 # The collector: embedded database ("DB/Server" empty), P3 for control programs on 39001, traps
 # that the host's snmptrapd forwards on 1162. The control GUI opens the same database file, so
 # both run as the same user (the GUI user when run as root) and share the engine's lock folder;
@@ -283,16 +479,15 @@ echo "Starting the collector $colldir/status-collector (P3 on 39001, database $c
 start "the collector" "$colldir/status-collector.out" "$colldir" \
   "${as_user[@]}" env FIREBIRD_LOCK="$fblock" ./status-collector --run
 wait_up 120 listens_tcp 39001
-# A new database is restored and then brought to the current patch level.
-database_ready() {
-  local out="$colldir/status-collector.out" last
-  ! grep -q "Error while making patch" "$out" || fail "the collector could not patch its database: $(grep -m1 "Error while making patch" "$out")"
-  # The lines carry the prefix of the connection that patches (the worker's), so match without it.
-  grep -q ": Info: database patch is correct" "$out" && return 0
-  last=$(sed -n 's/.*: Info: trying to patch database from [0-9]* to \([0-9]*\).*/\1/p' "$out" | tail -n 1)
-  [ -n "$last" ] && grep -q ": Patch $last successfully applied" "$out"
+# A new database is restored from the built-in backup and brought to the current patch level
+# before the collector reports it connected on P3 (at every start: a kept run/ and a newer build
+# patch it too).
+collector_ready() {
+  ! output_says "Error while making patch" ||
+    fail "the collector could not patch its database: $(grep "Error while making patch" "$colldir/status-collector.out" | tail -n 1)"
+  p3_database_connected 39001
 }
-wait_up 300 database_ready
+wait_up 300 collector_ready
 echo "  up"
 
 # The demo's content, entered through the database's own procedures (as the control GUI does):
@@ -383,11 +578,15 @@ demo_setup_sql() {
     echo "      VALUES ($(sql_text "$(alarm_name "$n")"), 3000, 0, 0, 0, '#c03030:#ffffff') RETURNING ALARM_ID INTO :I;"
     echo "    INSERT INTO TB_ALARM_PATHS (ALARM_ID, HOST_ID, CUSTOM_ADDRESS, CUSTOM_NAME, CONFIRM_TIMEOUT, OPTIONS,"
     echo "        REPEAT_COUNT, EXCLUDED)"
-    echo "      VALUES (:I, 0, 'sip:${USER[$p]}@127.0.0.1:${SIP[$p]}', $(sql_text "Позиция $p"), 30, 0, 1, 0);"
+    echo "      VALUES (:I, NULL, 'sip:${USER[$p]}@127.0.0.1:${SIP[$p]}', $(sql_text "Позиция $p"), 30, 0, 1, 0);"
     echo "  END"
     # A database of an older demo: a siren of 5 ms, over before anyone hears it.
     echo "  UPDATE TB_ALARMS A SET A.SIGNAL_DURATION = 3000 WHERE A.ALARM_NAME = $(sql_text "$(alarm_name "$n")")"
     echo "    AND A.SIGNAL_DURATION = 5;"
+    # The path is an outside subscriber (an address, no element), which the control GUI's alarm
+    # page stores without an element (NULL) and lists only so; an older demo stored 0.
+    echo "  UPDATE TB_ALARM_PATHS P SET P.HOST_ID = NULL WHERE P.HOST_ID = 0 AND P.ALARM_ID IN"
+    echo "    (SELECT A.ALARM_ID FROM TB_ALARMS A WHERE A.ALARM_NAME = $(sql_text "$(alarm_name "$n")"));"
   done
   echo "  EXECUTE PROCEDURE SA_USER_ADD(NULL, $(sql_text "$admin"), '$(digest "$admin:$admin_password")', 1, 0, 0)"
   echo "    RETURNING_VALUES :U, :R;"
@@ -526,10 +725,13 @@ db_number() { db_value "SET HEADING OFF; $1" | awk '$1 ~ /^-?[0-9]+$/ { print $1
 # files are what a configuration push delivers: the settings file is the database's channel
 # text, the panel its form with the sections the control GUI adds (the devices, the alarms and
 # the resources). A position that runs a delivered configuration keeps it.
+# The set-up is done once the database holds its rows: the administrator and both positions.
 admin_id=$(db_number "select u.user_id from tb_users u where u.user_name = $(sql_text "$admin");")
+[ -n "$admin_id" ] || fail "the database lacks the demo administrator after the set-up"
 declare -A HOST_ID=() SIP_CHANNEL=()
 for n in 1 2; do
   HOST_ID[$n]=$(db_number "select a.host_id from tb_ip_address a where a.host_ip = '${HOST[$n]}';")
+  [ -n "${HOST_ID[$n]}" ] || fail "the database lacks position $n (${HOST[$n]}) after the set-up"
   SIP_CHANNEL[$n]=$(db_number "select first 1 i.endp_channel_id from tb_terminal_sip_ip i where i.host_id = ${HOST_ID[$n]}
     order by i.endp_channel_id;")
 done
@@ -592,6 +794,37 @@ for n in 1 2; do
   fi
 done
 
+# The demo's session bus: the GUIs' and the sound server's. Without one each GUI start waits on a
+# D-Bus autolaunch that cannot write the GUI user's home, and PulseAudio started where a display
+# is set launches a bus of its own (dbus-launch --autolaunch and a dbus-daemon) that outlives the
+# demo. It runs as the GUI user, in a folder only that user (and root) can enter, and lets root's
+# PulseAudio in as well.
+bus_env=()
+if command -v dbus-daemon >/dev/null; then
+  busdir="$guiroot/bus"
+  mkdir -p "$busdir"
+  rm -f "$busdir/socket"
+  [ -z "$gui_user" ] || chown "$gui_user" "$busdir"
+  chmod 700 "$busdir"
+  # The policy lies beside the bus's folder, out of the GUI user's reach.
+  cat >"$guiroot/bus.conf" <<'BUS'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>/usr/share/dbus-1/session.conf</include>
+  <policy context="default">
+    <allow user="root"/>
+  </policy>
+</busconfig>
+BUS
+  echo "Starting the demo's session bus (dbus-daemon, unix:path=$busdir/socket)"
+  start "the demo's session bus" "$busdir/dbus-daemon.out" "$busdir" \
+    "${as_user[@]}" dbus-daemon --config-file="$guiroot/bus.conf" --nofork --nopidfile --address="unix:path=$busdir/socket"
+  wait_up 30 bus_answers
+  bus_env=(DBUS_SESSION_BUS_ADDRESS="unix:path=$busdir/socket")
+  echo "  up"
+fi
+
 # The positions' headsets need a sound card: a PulseAudio server of the demo's own with a null
 # sink, whose socket only this user can reach. Without PulseAudio the calls still go, silent
 # and without RTP.
@@ -606,12 +839,12 @@ if command -v pulseaudio >/dev/null; then
   # In a session of its own: Ctrl-C at the terminal reaches every process of the script's group,
   # and PulseAudio (which handles SIGINT) must still outlive the servers; it is stopped last.
   start "the PulseAudio server" "$pulsedir/pulseaudio.out" "$pulsedir" \
-    setsid env HOME="$pulsedir" XDG_RUNTIME_DIR="$pulsedir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    setsid env "${bus_env[@]}" HOME="$pulsedir" XDG_RUNTIME_DIR="$pulsedir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
     --use-pid-file=no --log-target=stderr -L "module-null-sink sink_name=zedi_demo" \
     -L "module-null-sink sink_name=zedi_pos1" -L "module-null-sink sink_name=zedi_pos2" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$pulsedir/native"
-  pulse_pid=${pids[-1]}
-  wait_up 30 test -S "$pulsedir/native"
+  pulse_index=$((${#pids[@]} - 1))
+  wait_up 30 pulse_answers
   # The servers reach sound cards through ALSA: each position's headset plays to a sink of its
   # own (what its controller would hear, on that sink's monitor); the microphones share the
   # monitor of a sink nobody plays to (silence).
@@ -729,31 +962,24 @@ screenshot() {
     echo "  screenshot of $2: $shot"
   fi
 }
-# The GUIs' session bus, of the demo's own: without one each GUI start waits on a D-Bus
-# autolaunch that cannot write the GUI user's home.
-gui_env=()
-if command -v dbus-daemon >/dev/null; then
-  busdir="$guiroot/bus"
-  mkdir -p "$busdir"
-  rm -f "$busdir/socket"
-  [ -z "$gui_user" ] || chown "$gui_user" "$busdir"
-  chmod 700 "$busdir"
-  echo "Starting the GUIs' session bus (dbus-daemon, unix:path=$busdir/socket)"
-  start "the GUIs' session bus" "$busdir/dbus-daemon.out" "$busdir" \
-    "${as_user[@]}" dbus-daemon --session --nofork --nopidfile --address="unix:path=$busdir/socket"
-  wait_up 30 test -S "$busdir/socket"
-  gui_env=(DBUS_SESSION_BUS_ADDRESS="unix:path=$busdir/socket")
-  echo "  up"
-fi
-declare -A gui_index=()
+# terminal_gui_up N DISPLAY: position N's terminal GUI works: its program holds a P1 link to the
+# position's server and shows its window on its display. Not a log line: the GUI's log level is
+# the position's setting, which a configuration push changes.
+terminal_gui_up() {
+  local p
+  for p in $(ss -Htnp state established "dst ${HOST[$1]}:$P1_PORT" | grep -o '"terminal-gui",pid=[0-9]*' | sed 's/.*pid=//'); do
+    command -v xdotool >/dev/null || return 0
+    DISPLAY="$2" xdotool search --onlyvisible --pid "$p" >/dev/null 2>&1 && return 0
+  done
+  return 1
+}
 for n in 1 2; do
   dir="$guiroot/pos$n"
   display_for "pos$n"
   echo "Starting position $n's terminal GUI $dir/terminal-gui on display $display (output in $dir/terminal-gui.out)"
   start "position $n's terminal GUI" "$dir/terminal-gui.out" "$dir" \
-    "${as_user[@]}" env "${gui_env[@]}" DISPLAY="$display" LD_LIBRARY_PATH="$dir" ./terminal-gui
-  gui_index[$n]=$((${#pids[@]} - 1))
-  wait_up 90 has_line "$dir/terminal-gui.out" "CONFIG: Reloading UI...done"
+    "${as_user[@]}" env "${bus_env[@]}" DISPLAY="$display" LD_LIBRARY_PATH="$dir" ./terminal-gui --service
+  wait_up 90 terminal_gui_up "$n" "$display"
   echo "  up"
 done
 # The panels' pictures once each position is fully up: its headset up (until then the panel shows
@@ -761,7 +987,7 @@ done
 panel_ready() {
   local dir="$guiroot/pos$1"
   { [ ${#pulse_env[@]} -eq 0 ] || has_line "$dir/terminal-gui.out" "ch=$headset_channel, med=Up(2)"; } &&
-    grep -q "'Позиция $(other "$1")' called status .* -> Ready(0)" "$dir/terminal-gui.out"
+    grep -q "' called status .* -> Ready(0)" "$dir/terminal-gui.out"
 }
 if [ -n "$headless" ]; then
   for n in 1 2; do
@@ -797,22 +1023,30 @@ for feature in ShowAccessControl ShowProber ShowMBcaster ShowStatistics; do
   control_setting "Debug/$feature" true
 done
 control_setting Debug/AutoLoginUser "$admin"
-control_setting Debug/AutoLoginPass "$admin_password"
+control_setting MAIN/SudoProgram "$hostdir/sudo"
+# The password is in the settings only while the control GUI starts (again).
+control_gui_before_start() { control_setting Debug/AutoLoginPass "$admin_password"; }
+# The local test terminal server's settings, which the control GUI writes at its start from its
+# template, name this host's private address (none in a namespace with only a loopback): the
+# demo's positions live on the loopback, so its SIP point and media go there.
+control_gui_after_up() {
+  control_setting Debug/AutoLoginPass
+  local localconf="$cdir/server/zqv-terminal-server.conf"
+  if [ -f "$localconf" ]; then
+    sed -i -e 's/^MediaAddress=.*/MediaAddress=127.0.0.1/' -e 's/^ReceiverAddress=[^:]*:\([0-9]*\)$/ReceiverAddress=127.0.0.1:\1/' \
+      "$localconf"
+  fi
+}
+control_gui_before_start
 echo "Starting the control GUI $cdir/control-gui on display $display (output in $cdir/control-gui.out),"
 echo "  logged in as the demo administrator \"$admin\" with the password $admin_password"
 start "the control GUI" "$cdir/control-gui.out" "$cdir" \
-  "${as_user[@]}" env "${gui_env[@]}" DISPLAY="$display" LD_LIBRARY_PATH="$cdir" FIREBIRD_LOCK="$fblock" ./control-gui
-wait_up 180 has_line "$cdir/control-gui.out" "Инициализация....OK"
-control_setting Debug/AutoLoginPass
+  "${as_user[@]}" env "${bus_env[@]}" DISPLAY="$display" LD_LIBRARY_PATH="$cdir" FIREBIRD_LOCK="$fblock" ./control-gui --service
+before_start[$((${#pids[@]} - 1))]=control_gui_before_start
+after_up[$((${#pids[@]} - 1))]=control_gui_after_up
+wait_up 180 output_says "Инициализация....OK"
+control_gui_after_up
 echo "  up"
-# The local test terminal server's settings, which the control GUI wrote at its start from its
-# template, name this host's private address (none in a namespace with only a loopback): the
-# demo's positions live on the loopback, so its SIP point and media go there.
-localconf="$cdir/server/zqv-terminal-server.conf"
-if [ -f "$localconf" ]; then
-  sed -i -e 's/^MediaAddress=.*/MediaAddress=127.0.0.1/' -e 's/^ReceiverAddress=[^:]*:\([0-9]*\)$/ReceiverAddress=127.0.0.1:\1/' \
-    "$localconf"
-fi
 # The scheme's picture once it shows what the collector reads: both positions normal in the
 # database and the GUI's monitoring connected.
 positions_normal() {
@@ -848,15 +1082,7 @@ echo "Running. Press the call button \"Позиция 2\" on position 1's panel:
 echo "rings (each headset plays to its PulseAudio sink, zedi_pos1 or zedi_pos2); press it there within 15 s to answer."
 echo "Key a radio with its PTT key; hold \"ТРЕВОГА\" on one position to alarm the other (siren, then your announcement);"
 echo "the control GUI's scheme shows both positions and their state, its \"Инструменты\" menu holds the prober and the"
-echo "media broadcaster (broadcast \"Объявление\" to 127.0.0.1:41004). Ctrl-C stops every program and exits 0."
+echo "media broadcaster (broadcast \"Объявление\" to 127.0.0.1:41004). A program that ends is started again;"
+echo "Ctrl-C stops every program and exits 0."
 echo "ready" >"$rundir/ready"
-# Until Ctrl-C, or until a program ends by itself: that is reported, and every other one stopped.
-while :; do
-  for i in "${!pids[@]}"; do
-    if ! kill -0 "${pids[$i]}" 2>/dev/null; then
-      report_ended "$i"
-      exit 1
-    fi
-  done
-  sleep 1
-done
+supervise

@@ -2,6 +2,7 @@
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs all tests through CTest.
 set -euo pipefail
+. "$(dirname "$0")/default-path.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 # -g1 keeps line tables for the sanitizers' stack traces but not the full debug information,

@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
-# The README's demo as a user runs it: scripts/run.sh with a finished build, in a scratch folder
-# that only root may enter (like a checkout in root's home) and in a private network namespace
-# (so that its fixed ports collide with nothing), under Xvfb. Checks that every program comes up,
-# that no player session is refused, that the panels are drawn, that the collector reads both
+# The README's demo as a user runs it: scripts/run.sh with a finished build and no PATH, in a
+# scratch folder that only root may enter (like a checkout in root's home), in private network,
+# mount and process namespaces (its fixed ports collide with nothing, the host's power programs
+# are guarded, whatever it leaves running is found), under Xvfb. Checks that every program comes
+# up, that no player session is refused, that the panels are drawn, that the collector reads both
 # positions' state through their snmpd and the control GUI's scheme shows it, that every acoustic
 # signal's player plays the demo's voice file, that a call button pressed on position 1 rings on
-# position 2 (heard on its headset's sink) and that the answer there connects the call, that an
-# ED-137 radio's keys open its session with the radio site and put the PTT into its RTP stream,
-# that the ended call reaches the call statistics under each position, that the dialer's short
-# number 102 rings position 2, that the alarm button's alarm is shown, heard and carried at
-# position 2, that no command line holds the
-# administrator's password, that the GUIs have the demo's session bus, that no SNMP trap leaves
-# the loopback, and that Ctrl-C stops everything with exit code 0 and removes run/ready.
+# position 2 (heard on its headset's sink, recorded by the README's command) and that the answer
+# there connects the call, that an ED-137 radio's keys open its session with the radio site and
+# put the PTT into its RTP stream, that the ended call reaches the call statistics under each
+# position, that the dialer's short number 102 rings position 2, that the alarm button's alarm is
+# shown, heard and carried at position 2, that a position's service restarted from the control GUI
+# during a call, a server killed and a position shut down (the questions answered) come back while
+# the demo stays up and the shutdown reaches only the demo's stand-in, that the alarm page lists
+# the paths, that no command line holds the administrator's password, that the GUIs and the sound
+# server have the demo's session bus, that no SNMP trap leaves the loopback, that Ctrl-C stops
+# everything with exit code 0, removes run/ready and leaves nothing running, and that a second
+# start on the same run/ comes up on what the first one left.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
 set -uo pipefail
 # As from cron or a fresh machine: an empty environment (no locale, display or home), but for a
 # path, the test-wide settings and where to keep the screenshots.
 if [ -z "${ZEDI_DEMO_TEST_CLEAN:-}" ]; then
   keep=()
-  for name in ZEDI_DEMO_SHOTS ASAN_OPTIONS UBSAN_OPTIONS $(compgen -e | grep -E '^ZEDI_(POWEROFF|NMCLI|SYSTEMCTL|IFCFG_DIR|SYSTEMD_UNIT_DIR)$'); do
+  # The test-wide stand-ins of the host's power and network programs are not kept: the demo brings
+  # its own, and a guard in the demo's namespace catches any call of the host's.
+  for name in ZEDI_DEMO_SHOTS ASAN_OPTIONS UBSAN_OPTIONS; do
     [ -z "${!name:-}" ] || keep+=("$name=${!name}")
   done
   exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ZEDI_DEMO_TEST_CLEAN=1 "${keep[@]}" \
@@ -50,35 +57,78 @@ fail() {
 }
 pass() { echo "ok [${SECONDS}s]: $*"; }
 
-# Started in the background, where SIGINT would be ignored: as from a terminal, Ctrl-C must reach it.
-# In a process group of its own, which Ctrl-C reaches as a whole, as a terminal sends it.
-# The namespace has a network beside its loopback (a link with the default route and a gateway
-# that needs no address resolution), as a machine has: a packet meant for another host leaves
-# there and is seen.
-ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" env --default-signal=INT \
-  setsid unshare -n bash -c 'ip link set lo up && ip link add zedi-out type veth peer name zedi-peer && ip addr add 10.255.0.1/24 dev zedi-out &&
-    ip link set zedi-out up && ip link set zedi-peer up && ip route add default via 10.255.0.2 &&
-    ip neigh add 10.255.0.2 lladdr 02:00:00:00:00:02 dev zedi-out nud permanent && exec "$0"' "$src/scripts/run.sh" >"$scratch/run.out" 2>&1 &
-demo=$!
+# The demo's namespaces, whose first process this is: a network beside the loopback (a link with
+# the default route and a gateway that needs no address resolution, as a machine has: a packet
+# meant for another host leaves there and is seen), the host's own power, reboot and network
+# programs replaced by a guard that only logs (the demo must never reach them: the guard's log
+# stays empty), and a process namespace, so that whatever the demo left running is found once it
+# has ended (written to the file ZEDI_DEMO_SURVIVORS names) and ends with the namespace. SIGINT is
+# ignored here and the default again for the demo: Ctrl-C to the group reaches the demo alone.
+cat >"$scratch/host-guard" <<GUARD
+#!/bin/sh
+echo "\$0 \$*" >>"$scratch/host-guard.log"
+exit 0
+GUARD
+chmod 755 "$scratch/host-guard"
+cat >"$scratch/namespace-init" <<'INIT'
+ip link set lo up && ip link add zedi-out type veth peer name zedi-peer && ip addr add 10.255.0.1/24 dev zedi-out &&
+  ip link set zedi-out up && ip link set zedi-peer up && ip route add default via 10.255.0.2 &&
+  ip neigh add 10.255.0.2 lladdr 02:00:00:00:00:02 dev zedi-out nud permanent || exit 1
+for program in /usr/sbin/poweroff /usr/sbin/reboot /usr/sbin/shutdown /usr/sbin/halt /usr/bin/systemctl /usr/bin/nmcli /usr/bin/sudo; do
+  [ ! -e "$program" ] || mount --bind "$ZEDI_DEMO_GUARD" "$program" || exit 1
+done
+# As a user runs it, but with no PATH at all.
+env --default-signal=INT -u PATH "$1" &
+wait $!
+code=$?
+# The demo's programs had 5 s to end after it.
+for _ in $(seq 1 10); do
+  left=
+  for p in /proc/[0-9]*; do
+    p=${p#/proc/}
+    [ "$p" != $$ ] && [ -r "/proc/$p/stat" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$p/stat" 2>/dev/null && left="$left $p"
+  done
+  [ -n "$left" ] || break
+  sleep 0.5
+done
+for p in $left; do
+  echo "$p: $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"
+done >"$ZEDI_DEMO_SURVIVORS"
+exit $code
+INIT
+# start_demo CONSOLE SURVIVORS: the README's demo in a process group of its own, which Ctrl-C
+# reaches as a whole, as a terminal sends it.
+start_demo() {
+  : >"$2"
+  ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" ZEDI_DEMO_GUARD="$scratch/host-guard" ZEDI_DEMO_SURVIVORS="$2" \
+    setsid env --ignore-signal=INT unshare -n -p -f --mount-proc bash "$scratch/namespace-init" "$src/scripts/run.sh" \
+    >"$1" 2>&1 &
+  demo=$!
+  for _ in $(seq 1 100); do
+    [ "$(readlink "/proc/$demo/ns/net" 2>/dev/null)" != "$(readlink /proc/self/ns/net)" ] &&
+      [ -n "$(cat "/proc/$demo/task/$demo/children" 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  # The first process of its process namespace, as this host sees it.
+  demo_init=$(cat "/proc/$demo/task/$demo/children" 2>/dev/null)
+  demo_init=${demo_init%% *}
+}
+start_demo "$scratch/run.out" "$scratch/survivors.txt"
 second=
 watchers=()
 cleanup() {
   [ ${#watchers[@]} -eq 0 ] || kill -TERM "${watchers[@]}" 2>/dev/null
   [ -z "$second" ] || kill -TERM "$second" 2>/dev/null
   if kill -0 "$demo" 2>/dev/null; then
-    kill -INT "$demo" 2>/dev/null
+    kill -INT -- -"$demo" 2>/dev/null
     for _ in $(seq 1 60); do kill -0 "$demo" 2>/dev/null || break; sleep 0.5; done
-    kill -KILL "$demo" 2>/dev/null
+    kill -KILL -- -"$demo" 2>/dev/null
   fi
 }
 trap cleanup EXIT
 
 # Inside the demo's network namespace.
 in_ns() { nsenter --net="/proc/$demo/ns/net" "$@"; }
-for _ in $(seq 1 100); do
-  [ "$(readlink "/proc/$demo/ns/net" 2>/dev/null)" != "$(readlink /proc/self/ns/net)" ] && break
-  sleep 0.1
-done
 
 # Every SNMP trap in the namespace, on every link, from the start: destination, ports, link.
 nsenter --net="/proc/$demo/ns/net" timeout 900 python3 - "$scratch/traps.txt" <<'PY' &
@@ -99,14 +149,28 @@ with open(sys.argv[1], "w") as out:
             out.flush()
 PY
 watchers+=($!)
-# The command line of every process, sampled while the demo starts: the administrator's password
-# must be on none of them.
-(
-  while [ ! -f "$run/ready" ] && kill -0 "$demo" 2>/dev/null; do
-    for c in /proc/[0-9]*/cmdline; do tr '\0' ' ' <"$c" 2>/dev/null && echo; done
-    sleep 0.1
-  done | sort -u >"$scratch/cmdlines.txt"
-) &
+# The command line of every process of the demo (its process namespace), sampled while the demo
+# starts: the administrator's password must be on none of them.
+nsenter --target "$demo_init" --pid --mount timeout 900 python3 - "$run/ready" "$scratch/cmdlines.txt" <<'PY' &
+import os, sys, time
+seen = set()
+while not os.path.exists(sys.argv[1]):
+    pids = [p for p in os.listdir("/proc") if p.isdigit()]
+    # Only the namespace's first process (and this one) left: the demo has ended.
+    if len(pids) <= 2:
+        break
+    for p in pids:
+        try:
+            with open("/proc/%s/cmdline" % p, "rb") as f:
+                line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        except OSError:
+            continue
+        if line:
+            seen.add(line)
+    time.sleep(0.1)
+with open(sys.argv[2], "w") as out:
+    out.write("".join(line + "\n" for line in sorted(seen)))
+PY
 watchers+=($!)
 
 for _ in $(seq 1 600); do
@@ -250,7 +314,8 @@ else:
             row = bytes(row)
         rows.append(row)
         prev = row
-tests = {"lit": lambda r, g, b: r + g + b > 60, "colour": lambda r, g, b: max(r, g, b) - min(r, g, b) > 60,
+tests = {"lit": lambda r, g, b: r + g + b > 60, "ink": lambda r, g, b: r + g + b < 300,
+         "colour": lambda r, g, b: max(r, g, b) - min(r, g, b) > 60,
          "green": lambda r, g, b: g - max(r, b) > 50}
 for kind, area in asked:
     x0, y0, x1, y1 = area or (0, 0, width, height)
@@ -286,9 +351,14 @@ colldir=$(dirname "$(sed -n 's/^Starting the collector \([^ ]*\) .*/\1/p' "$scra
 cdir=$(dirname "$(sed -n 's/^Starting the control GUI \([^ ]*\) .*/\1/p' "$scratch/run.out")")
 password=$(sed -n 's/.*logged in as the demo administrator "demo" with the password \([^ ]*\)$/\1/p' "$scratch/run.out")
 control_out() { cat "$cdir/control-gui.out"; }
+# The embedded engine's lock table knows its users by process id: a user in another process
+# namespace than the collector's would take the collector for gone and make the engine abort it.
+# While the demo runs, the queries run in its namespaces.
 db_query() {
-  echo "$1" | runuser -u "$(stat -c %U "$colldir/db/REZE.FDB")" -- env FIREBIRD="$colldir/firebird" FIREBIRD_LOCK="$colldir/fblock" \
-    LC_ALL=C.UTF-8 isql-fb -q -ch UTF8 -user SYSDBA "$colldir/db/REZE.FDB" 2>&1
+  local enter=()
+  ! kill -0 "$demo" 2>/dev/null || enter=(nsenter --target "$demo_init" --pid --mount)
+  echo "$1" | "${enter[@]}" runuser -u "$(stat -c %U "$colldir/db/REZE.FDB")" -- env FIREBIRD="$colldir/firebird" \
+    FIREBIRD_LOCK="$colldir/fblock" LC_ALL=C.UTF-8 isql-fb -q -ch UTF8 -user SYSDBA "$colldir/db/REZE.FDB" 2>&1
 }
 digest=$(printf '%s' "demo:$password" | python3 -c 'import hashlib, sys; print(hashlib.sha3_224(sys.stdin.buffer.read()).hexdigest())')
 if [ -n "$password" ] && db_query "select user_password from tb_users where user_name = 'demo' and user_role = 1;" |
@@ -315,16 +385,35 @@ guis=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ 
 for exe in terminal-gui control-gui; do
   for p in $(pgrep -x "$exe"); do
     case "$(readlink "/proc/$p/cwd")" in "$guis"/*) guis_seen=$((guis_seen + 1)) ;; *) continue ;; esac
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep "^DBUS_SESSION_BUS_ADDRESS=unix:path=.*/bus/socket$" >/dev/null ||
+    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep "^DBUS_SESSION_BUS_ADDRESS=unix:path=.*/bus/socket$" >/dev/null ||
       bus_missing="$bus_missing $exe($p)"
   done
 done
 if [ -n "$bus_missing" ] || [ "$guis_seen" != 3 ]; then
   fail "of $guis_seen GUIs seen, without the demo's session bus:$bus_missing"
 elif grep "dbus-launch" "$scratch/cmdlines.txt" >/dev/null; then
-  fail "a GUI start ran a D-Bus autolaunch: $(grep -m1 "dbus-launch" "$scratch/cmdlines.txt")"
+  fail "a program of the demo ran a D-Bus autolaunch: $(grep -m1 "dbus-launch" "$scratch/cmdlines.txt")"
 else
-  pass "the GUIs use the demo's session bus; no D-Bus autolaunch ran"
+  pass "the GUIs use the demo's session bus; no program of the demo ran a D-Bus autolaunch"
+fi
+# The sound server is on the demo's bus too: started without one it looks for a session bus,
+# which where a display is set launches one of its own (dbus-launch) that outlives the demo.
+pulse=$(pgrep -x pulseaudio | while read -r p; do
+  tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -F "socket=$run/pulse/native" >/dev/null && echo "$p"
+done | head -n 1)
+if [ -n "$pulse" ] && tr '\0' '\n' 2>/dev/null <"/proc/$pulse/environ" | grep "^DBUS_SESSION_BUS_ADDRESS=unix:path=.*/bus/socket$" >/dev/null &&
+  ! grep "Unable to contact D-Bus" "$run/pulse/pulseaudio.out" >/dev/null; then
+  pass "the sound server uses the demo's session bus"
+else
+  fail "the sound server is not on the demo's bus: $(grep -m1 "D-Bus" "$run/pulse/pulseaudio.out" 2>/dev/null)"
+fi
+# Started with no PATH at all, the demo gives its programs one (a position's server runs its
+# power and network commands, the sound server its helpers, by name).
+server=$(for p in $(pgrep -x zqv-terminal-se); do [ "$(readlink "/proc/$p/cwd")" = "$run/pos1" ] && echo "$p"; done | head -n 1)
+if [ -n "$server" ] && tr '\0' '\n' 2>/dev/null <"/proc/$server/environ" | grep "^PATH=/" >/dev/null; then
+  pass "the demo, started without PATH, gives its programs one"
+else
+  fail "position 1's server runs without PATH"
 fi
 # The demo's voice version as the database holds it: every acoustic signal has its file, under
 # the event a position plays it by (its name as the terminal editor shows it).
@@ -411,6 +500,22 @@ sip_state() { server_logs "$1" | grep "Channel Status \[chan=$(sip_channel "$1")
 shot_of() { in_ns env DISPLAY="$(cat "$run/display-pos$1")" "$build/terminal-gui/zedi-screenshot" "$shots/position$1-$2.png" 2>/dev/null; }
 call_up() { server_logs "$1" | grep "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)" >/dev/null; }
 
+# statistics_page_reads WHEN SHOT: the control GUI's call statistics page (its tab), opened by
+# a click, reads the calls.
+statistics_page_reads() {
+  local before
+  queried() { control_out | grep -ic "talk_statistic"; }
+  before=$(queried)
+  in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 503 185 click 1
+  read_again() { [ "$(queried)" -gt "$before" ]; }
+  if wait_for 15 read_again; then
+    pass "the control GUI's call statistics page reads the calls$1"
+  else
+    fail "the control GUI's call statistics page did not read the calls$1"
+  fi
+  sleep 2
+  control_shot "$shots/$2.png"
+}
 # rtp_between SECONDS both|1>2: RTP packets seen on the loopback between the positions' media
 # ports within SECONDS (until 20 each way, or 20 from 1 to 2): "1->2 2->1".
 rtp_between() {
@@ -490,12 +595,32 @@ wait_for 30 peer_ready || echo "note: position 2's presence not seen on position
 click 1 110 370
 if wait_for 30 sip_state 2 "IncomingFree(6)"; then
   pass "the call button on position 1 rings on position 2"
-  # The ring (a 1 s warble every 3 s) on position 2's headset, silent before.
-  ring=$(headset_level 2 3)
+  # The ring (a 1 s warble every 3 s) on position 2's headset, silent before, recorded with the
+  # README's command: the ring whole (at least 0.6 s of it in 4 s), not scraps of it.
+  record=$(sed -n 's/^ *`\(PULSE_SERVER=[^`]* parec -d zedi_pos2\.monitor [^`]*\)`.*/\1/p' "$src/README.md" | head -n 1)
+  rm -f "$scratch/ring.wav"
+  (cd "$scratch" && timeout -s INT 4 env HOME="$scratch" bash -c "$record" 2>/dev/null)
+  read -r ring loud < <(python3 - "$scratch/ring.wav" <<'PY' 2>/dev/null
+import array, math, struct, sys
+data = open(sys.argv[1], "rb").read()
+channels, rate = struct.unpack("<HI", data[22:28])
+start = data.index(b"data") + 8
+samples = array.array("h", data[start:start + (len(data) - start) // 2 * 2])
+piece = rate // 10 * channels
+pieces = [samples[i:i + piece] for i in range(0, len(samples) - piece + 1, piece)]
+rms = [math.sqrt(sum(v * v for v in p) / len(p)) for p in pieces]
+print(int(max(rms, default=-1)), "%.1f" % (sum(r > 1000 for r in rms) / 10))
+PY
+)
   if [ "${quiet:--1}" -ge 0 ] && [ "${quiet:-1}" -lt 100 ] 2>/dev/null && [ "${ring:-0}" -gt 1000 ] 2>/dev/null; then
     pass "the ring is heard on position 2's headset (RMS $ring, before the call $quiet)"
   else
     fail "the ring is not heard on position 2's headset (RMS ${ring:-none}, before the call ${quiet:-none})"
+  fi
+  if [ -n "$record" ] && python3 -c "import sys; sys.exit(0 if float('${loud:-0}') >= 0.6 else 1)"; then
+    pass "the README's recording command records the ring whole ($loud s of it in 4 s: $record)"
+  else
+    fail "the README's recording command records ${loud:-no} s of the ring in 4 s (${record:-no command in the README})"
   fi
   sleep 1
   shot_of 2 ringing
@@ -536,18 +661,12 @@ if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
     else
       fail "the call records are not filed under both positions: $(talks_by_position)"
     fi
-    # The control GUI's call statistics page (its tab), opened by a click, reads them.
-    queried() { control_out | grep -ic "talk_statistic"; }
-    before=$(queried)
-    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 503 185 click 1
-    read_again() { [ "$(queried)" -gt "$before" ]; }
-    if wait_for 15 read_again; then
-      pass "the control GUI's call statistics page reads the calls"
-    else
-      fail "the control GUI's call statistics page did not read the calls"
-    fi
-    sleep 2
-    control_shot "$shots/control-statistics.png"
+    statistics_page_reads "" control-statistics
+    # The operator action journal ("Журнал ВЕЛК"): its row count and call counters under the list,
+    # filled a second after its reload.
+    in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 755 185 click 1
+    sleep 3
+    control_shot "$shots/control-journal.png"
     in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove 175 185 click 1
   else
     fail "the call statistics stay empty after the call; traps seen: $(head -n 5 "$scratch/traps.txt")"
@@ -831,6 +950,7 @@ fi
 cx() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool "$@"; }
 px() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool "$@"; }
 running_ui=$(sed -n 's/^UIConfVersion=//p' "$run/pos1/zqv-terminal-server.conf")
+pushed_text="Pos 2 NEW"
 editor_open() { cx search --onlyvisible --name "Редактор Терминала: Позиция 1" >/dev/null; }
 editor_read() { control_out | grep "from tb_ui_conf_options where ui_conf_version = $running_ui" >/dev/null; }
 # The media broadcaster's window may still cover the scheme: its "Закрыть" until it is gone.
@@ -859,7 +979,6 @@ if wait_for 40 opened && wait_for 30 editor_read; then
   else
     fail "the terminal editor's canvas does not show position 1's panel ($red)"
   fi
-  pushed_text="Pos 2 NEW"
   cx mousemove 126 460 click 1
   sleep 1
   cx mousemove 1102 319 click 1
@@ -910,33 +1029,206 @@ else
   fail "the terminal editor did not open on position 1's running panel (version ${running_ui:-none})"
 fi
 
-# Ctrl-C, to the whole group as from a terminal: every program ends and the script exits 0.
-kill -INT -- -"$demo"
-code=
-for _ in $(seq 1 120); do
-  if ! kill -0 "$demo" 2>/dev/null; then
-    wait "$demo"
-    code=$?
-    break
-  fi
+# The editor closes (Escape in its window, given the focus: no window manager gives it), else it
+# covers the scheme whose menus follow.
+editor_gone() {
+  local w
+  w=$(cx search --onlyvisible --name "Редактор Терминала: Позиция 1" 2>/dev/null | head -n 1)
+  [ -n "$w" ] || return 0
+  cx windowfocus "$w"
+  cx key Escape
+  sleep 1
+  ! editor_open
+}
+wait_for 30 editor_gone || echo "note [${SECONDS}s]: the terminal editor stays open"
+
+# The demo as a site keeps its services: a program that ends is started again. The console says
+# so ("<name> ended (exit code N)", then "<name> is up again").
+came_back() { # NAME COUNT-BEFORE: the console names NAME up again more often than before
+  [ "$(grep -c "^  $1 is up again$" "$scratch/run.out")" -gt "$2" ]
+}
+ups() { grep -c "^  $1 is up again$" "$scratch/run.out"; }
+demo_alive() { kill -0 "$demo" 2>/dev/null && [ -f "$run/ready" ]; }
+# The control GUI's menu of position N's scheme item (right click on its icon), walked from its
+# bottom (Up from none wraps to the last entry), which a fault's acknowledgement entry at its top
+# does not move: Up 5 times is "Управление".
+declare -A item_x=([1]=489 [2]=809)
+element_menu() { # N KEYS...
+  local n=$1
+  shift
+  cx key Escape
+  cx mousemove "${item_x[$n]}" 350 click 1
   sleep 0.5
-done
-if [ "$code" = 0 ]; then
-  pass "Ctrl-C ends the demo with exit code 0"
-else
-  fail "the demo's exit code after Ctrl-C: ${code:-still running}"
+  main_window=$(cx getwindowfocus 2>/dev/null)
+  cx mousemove "${item_x[$n]}" 350 click 3
+  sleep 1
+  cx key --delay 150 Up Up Up Up Up "$@"
+}
+# The question the control GUI asks before a command that ends a position's work (a box with the
+# main window's title, which takes the focus), looked at and answered "Да": "Нет" is its default,
+# Shift+Tab goes to "Да" and Space presses it.
+answer_question() { # SHOT-NAME
+  local box= title
+  title=$(cx getwindowname "$main_window" 2>/dev/null)
+  for _ in $(seq 1 60); do
+    box=$(cx getwindowfocus 2>/dev/null)
+    [ -n "$box" ] && [ "$box" != "$main_window" ] && [ "$(cx getwindowname "$box" 2>/dev/null)" = "$title" ] && break
+    box=
+    sleep 0.25
+  done
+  [ -n "$box" ] || return 1
+  sleep 0.5
+  control_shot "$shots/control-question-$1.png"
+  cx key shift+Tab
+  sleep 0.3
+  cx key space
+}
+server_pid() { # N: position N's terminal server, as this host sees it
+  local p
+  for p in $(pgrep -x zqv-terminal-se); do
+    [ "$(readlink "/proc/$p/cwd")" = "$run/pos$1" ] && echo "$p" && return 0
+  done
+  return 1
+}
+serves() { in_ns ss -Hltn "src 127.0.0.$1 and sport = :37000" | grep . >/dev/null; }
+
+# A position's system service restarted from the control GUI during a call ("Управление" >
+# "Выполнить перезагрузку" > "Системная служба" on position 2): its server ends with code 0, the
+# demo starts it again and stays up, position 2's panel is served again and the positions call
+# each other again.
+calls_up() { server_logs "$1" | grep -c "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=Up(2), media_status=Up(2)"; }
+rings_at() { server_logs "$1" | grep -c "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+more_than() { [ "$("$1" "$2")" -gt "$3" ]; }
+# The ring as position 2's panel knows it: a press there before its server's word of the ring has
+# reached it (a while on loaded cores) answers nothing.
+gui_rings() { gui_out "$1" | grep -c "P1SessionStatus: .* ch=$(sip_channel "$1"), .*sig=IncomingFree(6)"; }
+up1=$(calls_up 1) up2=$(calls_up 2) rang2=$(gui_rings 2)
+# Pressed until position 2's panel rings (position 1's panel has just reloaded its pushed form).
+gui_rang() { [ "$(gui_rings 2)" -gt "$rang2" ]; }
+rings_there() {
+  gui_rang && return 0
+  click 1 110 370
+  wait_for 12 gui_rang
+}
+if wait_for 60 rings_there; then
+  click 2 110 370
 fi
-if [ -e "$run/ready" ]; then
-  fail "run/ready is left behind after the stop"
+if wait_for 30 more_than calls_up 1 "$up1" && wait_for 30 more_than calls_up 2 "$up2"; then
+  pass "a call between the positions is up before position 2's service restart"
 else
-  pass "run/ready is gone after the stop"
+  fail "the call before the restart did not come up"
 fi
-# A server whose sound card went away before it stopped hangs in its stop until its watchdog.
-if grep -l "SYSTEM STOP did not finish" "$run"/pos*/zqv-terminal-server.out; then
-  fail "a terminal server did not finish its stop after Ctrl-C"
+served_before=$(ups "position 2's terminal server")
+pid_before=$(server_pid 2)
+element_menu 2 Right Right Down
+sleep 0.5
+control_shot "$shots/control-restart-service-menu.png"
+cx key Return
+answer_question restart-service || fail "the control GUI asked nothing before the service restart of position 2"
+if wait_for 60 came_back "position 2's terminal server" "$served_before" && [ "$(server_pid 2)" != "$pid_before" ]; then
+  pass "the service restart ordered from the control GUI ends position 2's server ($(grep -m1 "position 2's terminal server ended (exit code 0)" "$scratch/run.out")) and the demo starts it again"
 else
-  pass "both terminal servers finish their stop after Ctrl-C"
+  fail "position 2's server did not come back after its restart: $(grep "position 2's terminal server" "$scratch/run.out" | tail -n 3)"
 fi
+if demo_alive; then
+  pass "the demo stays up through a position's service restart"
+else
+  fail "the demo ended with position 2's service restart: $(tail -n 5 "$scratch/run.out")"
+fi
+# The panel takes its position's new server: position 2 calls position 1 again (pressed until
+# it rings there: the ended call may still be leaving the panels).
+rang1=$(rings_at 1)
+calls_again() {
+  [ "$(rings_at 1)" -gt "$rang1" ] && return 0
+  click 2 110 370
+  sleep 3
+  [ "$(rings_at 1)" -gt "$rang1" ]
+}
+if wait_for 60 calls_again; then
+  pass "after its service restart position 2 calls position 1 again"
+  click 2 1101 891
+  shot_of 2 after-service-restart
+else
+  fail "position 2 does not call again after its service restart: $(gui_out 2 | grep "P1\|CONFIG" | tail -n 4)"
+fi
+
+# A crash: position 1's server killed (SIGKILL) comes back and serves its panel again.
+served_before=$(ups "position 1's terminal server")
+kill -KILL "$(server_pid 1)"
+if wait_for 60 came_back "position 1's terminal server" "$served_before" && wait_for 10 serves 1; then
+  pass "position 1's server killed with SIGKILL is started again and listens ($(grep -m1 "position 1's terminal server ended (exit code 137)" "$scratch/run.out"))"
+else
+  fail "position 1's server did not come back after SIGKILL: $(grep "position 1's terminal server" "$scratch/run.out" | tail -n 3)"
+fi
+
+# "Управление" > "Завершение работы вычислительного модуля" on position 2, the question answered:
+# the position's power command is the demo's stand-in, which logs it; the host's guard logs
+# nothing; the position's GUI closes and its server ends, and the demo starts both again.
+hostlog=$(sed -n '/only log what they are asked:$/{n;s/^ *//;p;q}' "$scratch/run.out")
+gui_before=$(ups "position 2's terminal GUI")
+served_before=$(ups "position 2's terminal server")
+element_menu 2 Right Down
+sleep 0.5
+control_shot "$shots/control-shutdown-menu.png"
+cx key Return
+answer_question shutdown || fail "the control GUI asked nothing before the shutdown of position 2"
+powered_off() { grep " poweroff --poweroff --force$" "$hostlog" >/dev/null; }
+if wait_for 30 powered_off; then
+  pass "the shutdown of position 2 runs the demo's stand-in: $(grep -m1 " poweroff " "$hostlog")"
+else
+  fail "the shutdown of position 2 reached no power command of the demo ($hostlog: $(tail -n 3 "$hostlog" 2>/dev/null))"
+fi
+if [ -s "$scratch/host-guard.log" ]; then
+  fail "a program of the demo ran the host's own power or network command: $(head -n 3 "$scratch/host-guard.log")"
+else
+  pass "no program of the demo ran the host's own power, reboot or network commands"
+fi
+if wait_for 90 came_back "position 2's terminal GUI" "$gui_before" && wait_for 60 came_back "position 2's terminal server" "$served_before" &&
+  demo_alive; then
+  pass "after the shutdown the demo starts position 2's server and GUI again and stays up"
+else
+  fail "position 2 did not come back after the shutdown: $(grep "position 2's" "$scratch/run.out" | tail -n 4)"
+fi
+if wait_for 90 positions_normal; then
+  pass "the collector reads both positions as normal again after their restarts ($(positions_state))"
+  shot_of 2 after-shutdown
+else
+  fail "the positions are not read as normal after their restarts: $(positions_state)"
+fi
+
+# The alarm page ("Настройки системы" > "Основные" > "Аварийное Оповещение"): each position's
+# alarm lists the other position as its outside subscriber, ticked (the third row of the list,
+# under both positions' elements), as the database holds it.
+outside_paths=$(db_query "select count(*) from tb_alarm_paths p join tb_alarms a on a.alarm_id = p.alarm_id
+  where a.alarm_name starting with 'Тревога: позиция' and p.host_id is null and p.custom_address starting with 'sip:10';" |
+  awk '$1 ~ /^[0-9]+$/ { print $1 }')
+settings_open() { cx search --onlyvisible --name "основные системные настройки" >/dev/null; }
+cx key Escape
+cclick 228 110
+sleep 1
+cclick 218 134
+if wait_for 20 settings_open; then
+  sleep 2
+  cclick 204 146
+  listed=0
+  for row in 1 2; do
+    cclick 460 $((126 + row * 19))
+    sleep 2
+    control_shot "$shots/control-alarm-page-$row.png"
+    # Ink (dark pixels) in the third row's name, beside the subscriber's icon.
+    ink=$(png_share "$shots/control-alarm-page-$row.png" ink 605 487 700 503)
+    python3 -c "import sys; sys.exit(0 if float('${ink:-0}') > 0.03 else 1)" && listed=$((listed + 1))
+  done
+  if [ "${outside_paths:-0}" = 2 ] && [ "$listed" = 2 ]; then
+    pass "the alarm page lists each position's path to the other as its outside subscriber"
+  else
+    fail "the alarm page does not list both positions' paths (${outside_paths:-no} outside paths stored, $listed of 2 shown)"
+  fi
+  cclick 1085 874
+else
+  fail "the system settings did not open"
+fi
+
 # Processes whose working folder lies under the given folders (one find for all processes: a
 # readlink each takes seconds on a busy host).
 left_in() {
@@ -950,12 +1242,46 @@ left_in() {
   done
 }
 guiroot=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")")
-left=$(left_in "$run/" "$guiroot/")
-if [ -n "$left" ]; then
-  fail "programs of the demo are still running: $left"
-else
-  pass "no program of the demo is left running"
-fi
+# stop_demo CONSOLE SURVIVORS WHEN: Ctrl-C, to the whole group as from a terminal: every program
+# ends, the script exits 0, and nothing of the demo is left, in its folders or its namespace.
+stop_demo() {
+  local code= left
+  kill -INT -- -"$demo"
+  for _ in $(seq 1 120); do
+    if ! kill -0 "$demo" 2>/dev/null; then
+      wait "$demo"
+      code=$?
+      break
+    fi
+    sleep 0.5
+  done
+  if [ "$code" = 0 ]; then
+    pass "Ctrl-C ends the demo $3 with exit code 0"
+  else
+    fail "the demo's exit code after Ctrl-C $3: ${code:-still running}"
+  fi
+  if [ -e "$run/ready" ]; then
+    fail "run/ready is left behind after the stop $3"
+  else
+    pass "run/ready is gone after the stop $3"
+  fi
+  # A server whose sound card went away before it stopped hangs in its stop until its watchdog.
+  if grep -l "SYSTEM STOP did not finish" "$run"/pos*/zqv-terminal-server.out; then
+    fail "a terminal server did not finish its stop after Ctrl-C $3"
+  else
+    pass "both terminal servers finish their stop after Ctrl-C $3"
+  fi
+  left=$(left_in "$run/" "$guiroot/")
+  if [ -n "$left" ]; then
+    fail "programs of the demo are still running $3: $left"
+  elif [ -s "$2" ]; then
+    fail "programs of the demo outlived it in its namespace $3: $(head -n 5 "$2")"
+  else
+    pass "no program of the demo is left running $3, in its folders or its namespace"
+  fi
+}
+stop_demo "$scratch/run.out" "$scratch/survivors.txt" "after the first start"
+talks_before=$(db_query "select count(*) from tb_terminal_talk_statistic;" | awk '$1 ~ /^[0-9]+$/ { print $1 }')
 
 # Every trap stayed on the loopback: the agents' and the control GUI's went to the demo's trap
 # daemon, and none went out of the namespace's other link.
@@ -981,8 +1307,64 @@ else
   fail "the demo's trap daemon received no trap"
 fi
 
+# Stopped and started again on the same run/, as a site restarts: the demo comes up again on the
+# database and the positions' files it kept (nothing stored or installed anew), the panels show
+# what they showed (position 1 runs the pushed panel) and the call journal holds what it held.
+start_demo "$scratch/run-again.out" "$scratch/survivors-again.txt"
+started=$SECONDS
+for _ in $(seq 1 600); do
+  [ -f "$run/ready" ] && break
+  kill -0 "$demo" 2>/dev/null || break
+  sleep 0.5
+done
+if [ -f "$run/ready" ]; then
+  pass "the demo comes up again on the same run/ ($((SECONDS - started)) s)"
+  if grep "Storing the demo's voice files\|Installing position\|starts afresh" "$scratch/run-again.out" >/dev/null ||
+    [ "$(sed -n 's/^Starting the collector \([^ ]*\) .*/\1/p' "$scratch/run-again.out")" != "$colldir/status-collector" ]; then
+    fail "the second start did not keep the database and the positions' files: $(grep "Storing\|Installing\|afresh\|Starting the collector" "$scratch/run-again.out")"
+  else
+    pass "the second start keeps the database and the positions' files"
+  fi
+  # The panel file as a push leaves it (compressed: a length and zlib data).
+  if [ "$(sed -n 's/^UIConfVersion=//p' "$run/pos1/zqv-terminal-server.conf")" != "$running_ui" ] &&
+    python3 -c 'import sys, zlib
+d = open(sys.argv[1], "rb").read()
+sys.exit(0 if sys.argv[2].encode() in (d if d.lstrip()[:1] == b"<" else zlib.decompress(d[4:])) else 1)' \
+      "$run/pos1/uiConfiguration.ui" "$pushed_text" 2>/dev/null; then
+    pass "position 1 runs the panel pushed before the stop"
+  else
+    fail "position 1 does not run the pushed panel after the second start (version $(sed -n 's/^UIConfVersion=//p' "$run/pos1/zqv-terminal-server.conf"), before the push $running_ui)"
+  fi
+  for name in position1-panel position2-panel control-scheme; do
+    lit=$(png_share "$run/$name.png" lit 2>/dev/null)
+    if python3 -c "import sys; sys.exit(0 if float('${lit:-0}') > 0.3 else 1)"; then
+      pass "screenshot $name of the second start is drawn ($lit of its pixels lit)"
+    else
+      fail "screenshot $name of the second start is black or missing (${lit:-none})"
+    fi
+    [ "$shots" = "$scratch" ] || cp "$run/$name.png" "$shots/$name-again.png"
+  done
+  talks_again=$(db_query "select count(*) from tb_terminal_talk_statistic;" | awk '$1 ~ /^[0-9]+$/ { print $1 }')
+  if [ "${talks_again:-0}" -ge 1 ] && [ "$talks_again" = "$talks_before" ]; then
+    pass "the call journal holds the calls it held before the stop ($talks_again records)"
+  else
+    fail "the call journal after the second start holds ${talks_again:-no} records, before the stop ${talks_before:-none}"
+  fi
+  if wait_for 120 positions_normal; then
+    pass "the collector reads both positions as normal again"
+  else
+    fail "the positions are not normal after the second start: $(positions_state)"
+  fi
+  statistics_page_reads " after the second start" control-statistics-again
+else
+  fail "the demo did not come up again on the same run/; its console: $(tail -n 30 "$scratch/run-again.out")"
+fi
+stop_demo "$scratch/run-again.out" "$scratch/survivors-again.txt" "after the second start"
+
 echo "--- console"
 cat "$scratch/run.out"
+echo "--- console of the second start"
+cat "$scratch/run-again.out"
 
 wait "$second"
 code=$?
@@ -998,7 +1380,7 @@ left=$(left_in "$scratch/run2/" "$guiroot2/")
 # The scratch folders (databases, copies of the programs) are kept only when something failed.
 if [ "$failures" -eq 0 ]; then
   rm -rf "$scratch"
-  case "$guiroot" in /tmp/zedi-demo-gui.*) rm -rf "$guiroot" ;; esac
-  case "$guiroot2" in /tmp/zedi-demo-gui.*) rm -rf "$guiroot2" ;; esac
+  case "$guiroot" in /var/tmp/zedi-demo-gui.*) rm -rf "$guiroot" ;; esac
+  case "$guiroot2" in /var/tmp/zedi-demo-gui.*) rm -rf "$guiroot2" ;; esac
 fi
 exit "$failures"
