@@ -846,9 +846,22 @@ private slots:
     void heldAnswerIsCutAfterTheBound();
 
 private:
+    // A fresh database on the server reached through the relay: an error text, empty when it works.
+    QString databaseBehindRelay(const QString& stem, FbTest::HoldingRelay& relay, QString* file, quint16* port);
     QTemporaryDir m_dir;
     FbTest::ServerInfo m_server;
 };
+
+QString TestServerConnection::databaseBehindRelay(const QString& stem, FbTest::HoldingRelay& relay, QString* file,
+                                                  quint16* port)
+{
+    *file = QDir(m_server.dataDir).filePath(QStringLiteral("%1-%2.fdb").arg(stem).arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::restoreBuiltIn(*file);
+    if (!error.isEmpty())
+        return error;
+    *port = relay.Start(quint16(m_server.port));
+    return *port != 0 ? QString() : QStringLiteral("the relay found no port to listen on");
+}
 
 void TestServerConnection::initTestCase()
 {
@@ -896,12 +909,11 @@ void TestServerConnection::patchAndOptionsThroughServer()
 // says so, and a new connection of the same name works beside the one still detaching.
 void TestServerConnection::closeTheServerDoesNotAnswerIsBounded()
 {
-    const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("bounded-%1.fdb").arg(QCoreApplication::applicationPid()));
-    const QString error = FbTest::restoreBuiltIn(file);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
     FbTest::HoldingRelay relay;
-    const quint16 port = relay.Start(quint16(m_server.port));
-    QVERIFY(port != 0);
+    QString file;
+    quint16 port = 0;
+    const QString error = databaseBehindRelay(QStringLiteral("bounded"), relay, &file, &port);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     {
         CZURVDatabase db(QStringLiteral("127.0.0.1/%1").arg(port), file, m_server.user, m_server.password,
                          QStringLiteral("REZE_DATABASE"));
@@ -933,12 +945,11 @@ void TestServerConnection::closeTheServerDoesNotAnswerIsBounded()
 // is given up after the bound, and the same object goes on with a new connection: twice.
 void TestServerConnection::runningCloseHeldGoesOnUnderANewName()
 {
-    const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("running-%1.fdb").arg(QCoreApplication::applicationPid()));
-    const QString error = FbTest::restoreBuiltIn(file);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
     FbTest::HoldingRelay relay;
-    const quint16 port = relay.Start(quint16(m_server.port));
-    QVERIFY(port != 0);
+    QString file;
+    quint16 port = 0;
+    const QString error = databaseBehindRelay(QStringLiteral("running"), relay, &file, &port);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     {
         CZURVDatabase db(QStringLiteral("127.0.0.1/%1").arg(port), file, m_server.user, m_server.password,
                          QStringLiteral("REZE_DATABASE"));
@@ -974,12 +985,11 @@ void TestServerConnection::runningCloseHeldGoesOnUnderANewName()
 // long work that runs without the bound is not cut.
 void TestServerConnection::heldAnswerIsCutAfterTheBound()
 {
-    const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("answer-%1.fdb").arg(QCoreApplication::applicationPid()));
-    const QString error = FbTest::restoreBuiltIn(file);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
     FbTest::HoldingRelay relay;
-    const quint16 port = relay.Start(quint16(m_server.port));
-    QVERIFY(port != 0);
+    QString file;
+    quint16 port = 0;
+    const QString error = databaseBehindRelay(QStringLiteral("answer"), relay, &file, &port);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     const int bound = 1500;
     CZURVDatabase db(QStringLiteral("127.0.0.1/%1").arg(port), file, m_server.user, m_server.password,
                      QStringLiteral("REZE_DATABASE"));
