@@ -236,6 +236,17 @@ void BM_RecordingStreams(benchmark::State& state)
             lost += stream.Lost();
             duplicates += stream.duplicates;
         }
+        // Every stream started and ran its length: the audio each recorder got against what its
+        // stream was fed, in whole recorder packets (the wrapper keeps a part packet back); a
+        // stream that never reached its recorder ran 0 s.
+        const qint64 packetBytes = farm.payloadBytes.load();
+        const qint64 fedBytes = blocksSent * block.size();
+        double shortest = farm.Streams().size() < streams ? 0.0 : 1e9;
+        for (const SequenceCount& stream : farm.Streams())
+            shortest = std::min(shortest, double(stream.Received() * packetBytes) / 8000.0);
+        state.counters["streams"] = streams;
+        state.counters["stream_length_s"] = double(packetBytes > 0 ? fedBytes / packetBytes * packetBytes : fedBytes) / 8000.0;
+        state.counters["stream_seconds_min"] = shortest;
         state.counters["rtp_streams_seen"] = double(farm.Streams().size());
         state.counters["rtp_packets_received"] = double(received);
         state.counters["rtp_packets_lost"] = double(lost);
