@@ -2,7 +2,11 @@
 """Writes the benchmarks' summary table (figure, goal, measured, verdict) as Markdown.
 
 Usage: bench-summary.py <folder of Google Benchmark JSON files> <output .md>
-A figure whose benchmark did not run (or has not been written yet) says so.
+The JSON files are named after their programs (audiopath_bench.json, ...). A figure with a goal
+reads "met" or "missed"; one whose benchmark did not run, failed or did not report the figure
+reads "missed" too, never "met". Figures without a goal say "-". The runs that no figure reads
+are listed after the table with their times. Exits with 1 when a goal is missed or a benchmark
+failed, 2 on wrong usage, else 0.
 """
 import glob
 import json
@@ -10,132 +14,369 @@ import os
 import re
 import sys
 
-
-def load(folder):
-    runs = {}
-    for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
-        try:
-            with open(path, encoding="utf-8") as f:
-                data = json.load(f)
-        except (OSError, ValueError):
-            continue
-        program = os.path.splitext(os.path.basename(path))[0]
-        for b in data.get("benchmarks", []):
-            runs[(program, b.get("name", ""))] = b
-    return runs
+MET, MISSED, INFO, FAILED = "met", "missed", "-", "FAIL"
 
 
-def find(runs, program, name):
-    pattern = re.compile(name)
-    for (p, n), b in runs.items():
-        if p == program and pattern.fullmatch(n):
-            return b
-    return None
+class Missing(Exception):
+    """A figure that cannot be measured: its run is absent, failed or lacks a counter."""
+
+    def __init__(self, text):
+        super().__init__(text)
+        self.text = text
+
+
+class Runs:
+    """Every run of every program's JSON file; remembers which runs a figure read."""
+
+    def __init__(self, folder):
+        self.runs = []
+        self.used = set()
+        for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+            program = os.path.splitext(os.path.basename(path))[0]
+            try:
+                with open(path, encoding="utf-8") as f:
+                    data = json.load(f)
+            except (OSError, ValueError) as e:
+                # A program that died mid-run leaves a cut file: its figures must not vanish quietly.
+                self.runs.append((program, "(results unreadable)", {"error_occurred": True,
+                                                                     "error_message": str(e)}))
+                continue
+            for b in data.get("benchmarks", []):
+                if b.get("run_type", "iteration") == "iteration":
+                    self.runs.append((program, b.get("name", ""), b))
+
+    def all(self, program, pattern):
+        """The runs of the program whose name matches the pattern, in file order."""
+        rx = re.compile(pattern)
+        found = [(n, b) for p, n, b in self.runs if p == program and rx.fullmatch(n)]
+        for n, _ in found:
+            self.used.add((program, n))
+        return found
+
+    def one(self, program, pattern):
+        """The run the figure reads; Missing when it is absent or failed."""
+        found = self.all(program, pattern)
+        if not found:
+            broken = [b for p, n, b in self.runs if p == program and n == "(results unreadable)"]
+            raise Missing("failed: %s" % broken[0]["error_message"] if broken else "not run")
+        b = found[0][1]
+        if b.get("error_occurred"):
+            raise Missing("failed: %s" % b.get("error_message", ""))
+        return b
+
+    def unused(self):
+        return [(p, n, b) for p, n, b in self.runs if (p, n) not in self.used]
+
+
+def run(prefix):
+    """A run by its name up to the options Google Benchmark appends (/iterations:1, /real_time)."""
+    return re.escape(prefix) + r"(/(iterations|repeats|real_time|manual_time|threads|min_time).*)?"
+
+
+def counter(b, name):
+    if name not in b:
+        raise Missing("not reported (%s)" % name)
+    return b[name]
 
 
 def number(value):
     if isinstance(value, float):
+        if value != value:
+            return "nan"
         return ("%.3f" % value).rstrip("0").rstrip(".") if abs(value) < 1000 else "%.0f" % value
     return str(value)
 
 
-# figure, program, benchmark name (regex), what is measured, goal text, check (None: no goal)
-FIGURES = [
-    ("Audio path, 120 s stream: median latency", "audiopath_bench", r"BM_AudioPath/seconds:120/busy:0.*",
-     lambda b: b["latency_median_ms"], "<= 28 ms", lambda v: v <= 28),
-    ("Audio path, 120 s stream: last second's median minus the first's", "audiopath_bench",
-     r"BM_AudioPath/seconds:120/busy:0.*", lambda b: b["last_minus_first_median_ms"], "within 5 ms",
-     lambda v: abs(v) <= 5),
-    ("Audio path, 120 s stream: packets lost", "audiopath_bench", r"BM_AudioPath/seconds:120/busy:0.*",
-     lambda b: b["packets_lost"], "0", lambda v: v == 0),
-    ("Audio path, every core busy: median latency", "audiopath_bench", r"BM_AudioPath/seconds:30/busy:1.*",
-     lambda b: b["latency_median_ms"], "<= 28 ms", lambda v: v <= 28),
-    ("Mixer step, quiet host: p99 deviation from 8 ms", "audiopath_bench", r"BM_MixerTick/busy:0.*",
-     lambda b: b["period_dev_p99_ms"], "<= 1 ms", lambda v: v <= 1),
-    ("Bare real-time sleep loop beside it (the host's share): p99 deviation", "audiopath_bench",
-     r"BM_MixerTick/busy:0.*", lambda b: b["baseline_dev_p99_ms"], "-", None),
-    ("Mixer step, quiet host: skipped steps", "audiopath_bench", r"BM_MixerTick/busy:0.*",
-     lambda b: b["skipped_steps"], "0", lambda v: v == 0),
-    ("RTSP recording, 300 streams interleaved: RTP packets lost by sequence", "rtsprecord_bench",
-     r"BM_RecordingStreams/streams:300/udp:0.*", lambda b: b["rtp_packets_lost"], "0", lambda v: v == 0),
-    ("RTSP recording, 300 streams by UDP: RTP packets lost by sequence", "rtsprecord_bench",
-     r"BM_RecordingStreams/streams:300/udp:1.*", lambda b: b["rtp_packets_lost"], "0", lambda v: v == 0),
-    ("Collector 200 x 20, hog on half the cores: values lost", "snmpscanner_bench", r"ScannerCycle/15/1.*",
-     lambda b: b["values lost"], "0", lambda v: v == 0),
-    ("Collector 200 x 20, hog on half the cores: polled values neither stored nor counted", "snmpscanner_bench",
-     r"ScannerCycle/15/1.*", lambda b: b["unaccounted"], "0", lambda v: v == 0),
-    ("Collector 200 x 20, four spinning threads per core: values lost", "snmpscanner_bench",
-     r"ScannerCycle/15/4.*", lambda b: b["values lost"], "-", None),
-    ("PTT on/off to the first RTP packet carrying it, ED-137 radio session: median", "audiopath_bench",
-     r"BM_PttLatencyEd137Radio.*", lambda b: b["ptt_latency_median_ms"], "< 1 ms", lambda v: v < 1),
-    ("PTT on/off to the first RTP packet carrying it, gateway radio: median", "audiopath_bench",
-     r"BM_PttLatencyGatewayRadio.*", lambda b: b["ptt_latency_median_ms"], "< 1 ms", lambda v: v < 1),
-    ("Journal page refresh (event log, 100 000 rows)", "journals_bench", r"BM_EventLogPageRefresh/0.*",
-     lambda b: "%s %s" % (number(b["real_time"]), b.get("time_unit", "")), "-", None),
-    ("P1 connections: 5000 GUIs registered", "p1connections_bench", r".*",
-     lambda b: b["register_all_s"], "-", None),
-]
+SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
-
-def calls(b):
-    """A level of manycalls_bench: what the peer received, the mixer, the program's cost, the load."""
-    text = ("%d/%d calls up, to the peer: %s lost, %s late, %s calls silent; from the peer: %s lost, %s late; "
-            "mixer %s steps/s, %s skipped, %s audio blocks refused; %s datagrams dropped at the program's sockets; "
-            "mixing commands taken in %s s; CPU %s %% of a core (main thread %s %%), %s MB; load %s-%s" % (
-                b["calls_up_at_end"], b["calls_up"], number(b["to_peer_lost"]), number(b["to_peer_late"]),
-                number(b["to_peer_silent_calls"]),
-                number(b["from_peer_lost"]), number(b["from_peer_late"]), number(b["mixer_steps_per_s"]),
-                number(b["mixer_skipped_steps"]), number(b["mixer_refused_audio_blocks"]),
-                number(b.get("server_socket_drops", "-")), number(b.get("mixing_commands_answered_s", "-")),
-                number(round(b["server_cpu_percent"])), number(round(b.get("server_main_thread_cpu_percent", 0))),
-                number(round(b["server_peak_rss_mb"])), number(b["load_average_before"]),
-                number(b["load_average_after"])))
-    return text, b["clean"] == 1
+def seconds(b, key="real_time"):
+    """The wall (or CPU) time of one iteration in seconds."""
+    return counter(b, key) * SECONDS_PER_UNIT[b.get("time_unit", "ns")]
 
 
-for level in (100, 300, 500, 1000):
-    FIGURES.append(("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (0 lost, 0 late, 0 skipped steps, 0 audio refused)"
-                    % level, "manycalls_bench", r"BM_ManyCalls/calls:%d/.*" % level, calls,
-                    "clean" if level <= 500 else "-", None if level > 500 else True))
+def duration(b):
+    t = seconds(b)
+    return "%s s" % number(t) if t >= 1 else "%s ms" % number(t * 1000)
 
-NOT_WRITTEN = []
+
+def row(figure, goal, measure):
+    """One figure: measure() gives (measured text, passed), passed None for no goal."""
+    try:
+        text, passed = measure()
+    except Missing as m:
+        return (figure, goal, m.text, MISSED if goal != "-" else (FAILED if m.text.startswith("failed") else INFO))
+    if passed is None:
+        return (figure, goal, text, INFO)
+    return (figure, goal, text, MET if passed else MISSED)
+
+
+def value(runs, program, name, key, unit, check):
+    """A figure that is one counter of one run, checked by check (None: no goal)."""
+    def measure():
+        v = counter(runs.one(program, name), key)
+        return number(v) + unit, (None if check is None else bool(check(v)))
+    return measure
+
+
+def figures(runs):
+    out = []
+
+    def add(figure, goal, measure):
+        out.append(row(figure, goal, measure))
+
+    def simple(figure, program, name, key, goal, check, unit=""):
+        add(figure, goal, value(runs, program, name, key, unit, check))
+
+    # The audio path through the real program, RTP radio to RTP radio.
+    for name, what in ((run("BM_AudioPath/seconds:120/busy:0"), "120 s stream, quiet host"),
+                       (run("BM_AudioPath/seconds:30/busy:1"), "30 s stream, every core busy")):
+        simple("Audio path, %s: median latency" % what, "audiopath_bench", name, "latency_median_ms",
+               "<= 28 ms", lambda v: v <= 28, " ms")
+        simple("Audio path, %s: p99 latency" % what, "audiopath_bench", name, "latency_p99_ms",
+               "<= 45 ms", lambda v: v <= 45, " ms")
+        simple("Audio path, %s: packets lost" % what, "audiopath_bench", name, "packets_lost",
+               "0", lambda v: v == 0)
+    simple("Audio path, 120 s stream: last second's median minus the first's", "audiopath_bench",
+           run("BM_AudioPath/seconds:120/busy:0"), "last_minus_first_median_ms", "within 5 ms",
+           lambda v: abs(v) <= 5, " ms")
+
+    for name, what in ((run("BM_PttLatencyEd137Radio"), "ED-137 radio session"),
+                       (run("BM_PttLatencyGatewayRadio"), "gateway radio")):
+        def ptt(name=name):
+            b = runs.one("audiopath_bench", name)
+            median, missed = counter(b, "ptt_latency_median_ms"), counter(b, "ptt_edges_missed")
+            return ("%s ms (max %s ms), %s edges unheard" % (number(median), number(b.get("ptt_latency_max_ms", "-")),
+                                                             number(missed)), median < 1 and missed == 0)
+        add("PTT on/off to the first RTP packet carrying it, %s: median, every edge heard" % what,
+            "< 1 ms, 0 unheard", ptt)
+
+    simple("Idle server (no channel in use): CPU", "audiopath_bench", run("BM_IdleServerCpu"),
+           "cpu_percent_of_core", "0 % of a core (< 0.5 %)", lambda v: v < 0.5, " %")
+
+    simple("Mixer step, quiet host: p99 deviation from 8 ms", "audiopath_bench", run("BM_MixerTick/busy:0"),
+           "period_dev_p99_ms", "<= 1 ms", lambda v: v <= 1, " ms")
+    simple("Mixer step, quiet host: skipped steps", "audiopath_bench", run("BM_MixerTick/busy:0"),
+           "skipped_steps", "0", lambda v: v == 0)
+    simple("Bare real-time sleep loop beside it (the host's share): p99 deviation", "audiopath_bench",
+           run("BM_MixerTick/busy:0"), "baseline_dev_p99_ms", "-", None, " ms")
+    simple("Mixer step, every core busy: p99 deviation from 8 ms", "audiopath_bench", run("BM_MixerTick/busy:1"),
+           "period_dev_p99_ms", "-", None, " ms")
+    simple("Mixer step, every core busy: skipped steps", "audiopath_bench", run("BM_MixerTick/busy:1"),
+           "skipped_steps", "-", None)
+
+    # Mixing with a gain decodes and encodes every sample; unity moves bytes. CPU time: the step
+    # is pure computation, and a shared core stretches its wall time.
+    for pairs in (16, 64, 256, 1024, 4096):
+        def gain(pairs=pairs):
+            unity = seconds(runs.one("mixer_bench", run("BM_PairsUnityGain/%d" % pairs)), "cpu_time")
+            gained = seconds(runs.one("mixer_bench", run("BM_PairsWithGain/%d" % pairs)), "cpu_time")
+            ratio = gained / unity if unity > 0 else float("inf")
+            return ("%sx (%s vs %s us CPU a step)" % (number(round(ratio, 2)), number(gained * 1e6), number(unity * 1e6)),
+                    ratio <= 2 if pairs <= 1024 else None)
+        add("Mixer, %d pairs: step with a gain against unity gain" % pairs, "<= 2x" if pairs <= 1024 else "-", gain)
+
+    # Recording to RTSP recorders: every stream reaches its recorder whole.
+    found = runs.all("rtsprecord_bench", r"BM_RecordingStreams/.*")
+    for name, _ in found or [("BM_RecordingStreams/streams:300/udp:0", None), ("BM_RecordingStreams/streams:300/udp:1", None)]:
+        m = re.match(r"BM_RecordingStreams/streams:(\d+)/udp:(\d)", name)
+        label = "%s streams %s" % (m.group(1), "by UDP" if m.group(2) == "1" else "interleaved") if m else name
+
+        def recording(name=name):
+            b = runs.one("rtsprecord_bench", re.escape(name))
+            streams, seen = counter(b, "streams"), counter(b, "rtp_streams_seen")
+            length, shortest = counter(b, "stream_length_s"), counter(b, "stream_seconds_min")
+            lost = counter(b, "rtp_packets_lost")
+            return ("%s of %s streams seen, shortest %s s of %s s, %s packets lost by sequence"
+                    % (number(seen), number(streams), number(shortest), number(length), number(lost)),
+                    seen == streams and shortest >= length - 1e-6 and lost == 0)
+        add("RTSP recording, %s: every stream started, ran its length, lost nothing" % label,
+            "all streams, full length, 0 lost", recording)
+
+    # The collector's scanner: the poll rate at its level, nothing refused or lost above it.
+    for hog, what in ((0, "idle host"), (1, "hog on half the cores")):
+        def cycle(name=run("ScannerCycle/15/%d" % hog)):
+            b = runs.one("snmpscanner_bench", name)
+            due = b.get("due_per_s", 4000)
+            polled = b["polled_per_s"] if "polled_per_s" in b else counter(b, "polled/s")
+            lost, unaccounted = counter(b, "values lost"), counter(b, "unaccounted")
+            return ("%s of %s due values/s polled, %s lost, %s unaccounted" % (number(polled), number(due),
+                                                                             number(lost), number(unaccounted)),
+                    polled >= 0.95 * due and lost == 0 and unaccounted == 0)
+        add("Collector 200 x 20 at 1 s, %s: polled at their period, nothing lost" % what,
+            ">= 95 % of due polled, 0 lost, 0 unaccounted", cycle)
+    simple("Collector 200 x 20, four spinning threads per core: values lost", "snmpscanner_bench",
+           run("ScannerCycle/15/4"), "values lost", "-", None)
+
+    levels = []
+    for name, b in runs.all("snmpscanner_bench", r"ScannerLevel/due:\d+(/.*)?"):
+        levels.append((int(re.match(r"ScannerLevel/due:(\d+)", name).group(1)), name))
+    levels.sort()
+    if not any(due == 4000 for due, _ in levels):
+        levels.insert(0, (4000, "ScannerLevel/due:4000"))
+    previous = None
+    for due, name in levels:
+        def level(due=due, name=name, previous=previous):
+            b = runs.one("snmpscanner_bench", re.escape(name))
+            polled, stored = counter(b, "polled_per_s"), counter(b, "stored_per_s")
+            refused, lost, unaccounted = counter(b, "refused"), counter(b, "values lost"), counter(b, "unaccounted")
+            text = "%s polled/s, %s stored/s, mean period %s s, %s refused, %s lost, %s unaccounted" % (
+                number(polled), number(stored), number(b.get("mean_period_s", "-")), number(refused),
+                number(lost), number(unaccounted))
+            clean = refused == 0 and lost == 0 and unaccounted == 0
+            if due <= 4000:
+                return text, clean and polled >= 0.95 * due and stored >= 0.95 * due
+            before = runs.one("snmpscanner_bench", re.escape(previous[1]))
+            floor = counter(before, "stored_per_s")
+            return (text + "; %s stored/s at %s due" % (number(floor), previous[0]),
+                    clean and stored >= 0.95 * floor)
+        if due <= 4000:
+            add("Collector at %d values due a second: polled and stored at their period" % due,
+                ">= 95 % of due polled and stored, 0 refused, 0 lost", level)
+        else:
+            add("Collector at %d values due a second (above its level): stored rate against %d due" % (due, previous[0]),
+                "0 refused, 0 lost, stored rate not falling (>= 95 %)", level)
+        previous = (due, name)
+
+    # P1 connections of GUIs.
+    def crowd():
+        b = runs.one("p1connections_bench", run("BM_RegisterManyGuis/5000"))
+        registered, closed = counter(b, "registered"), counter(b, "closed_by_server")
+        staying, pongs = counter(b, "still_connected"), counter(b, "pings_answered")
+        return ("%s registered in %s s, %s closed by the server, %s still connected, %s pings answered"
+                % (number(registered), number(counter(b, "register_all_s")), number(closed), number(staying),
+                   number(pongs)),
+                registered == 5000 and closed == 0 and staying == 5000 and pongs >= 5000)
+    add("P1 connections: 5000 GUIs registered and kept", "all 5000 registered and staying, every ping answered", crowd)
+    for key, what in (("idle_main_cpu_percent", "silent"), ("pinging_main_cpu_percent", "pinging every 10 s")):
+        simple("P1 connections, 5000 GUIs %s: the server's main thread CPU" % what, "p1connections_bench",
+               run("BM_RegisterManyGuis/5000"), key, "-", None, " %")
+    simple("P1 connections: 15 rounds of 1500 GUIs opened and closed, memory growth from round 2 to 15",
+           "p1connections_bench", run("BM_ConnectionRounds"), "rss_growth_round2_to_last_MB", "<= 5 MB",
+           lambda v: v <= 5, " MB")
+
+    # SIP calls in one engine.
+    add("SIP call set-up, INVITE to both sides' media up", "-",
+        lambda: (duration(runs.one("sipcalls_bench", run("CallSetup"))), None))
+
+    def held():
+        few = seconds(runs.one("sipcalls_bench", run("CallSetupWithCallsHeld/50")))
+        many = seconds(runs.one("sipcalls_bench", run("CallSetupWithCallsHeld/500")))
+        return ("%s ms with 500 held, %s ms with 50" % (number(many * 1000), number(few * 1000)), many <= 2 * few)
+    add("SIP call set-up with 500 calls held against 50 held", "flat (<= 2x)", held)
+    for calls in (50, 200, 500):
+        def simultaneous(calls=calls):
+            b = runs.one("sipcalls_bench", run("SimultaneousCallsWithRtp/%d" % calls))
+            up, streams = counter(b, "calls_up"), counter(b, "rtp_streams_open")
+            lost, load = counter(b, "blocks_lost"), counter(b, "cpu_load")
+            return ("%s calls up, %s RTP streams open, %s blocks lost, CPU %s s per second of audio; set-up median %s ms, "
+                    "p99 %s ms" % (number(up), number(streams), number(lost), number(load),
+                                   number(b.get("setup_median_ms", "-")), number(b.get("setup_p99_ms", "-"))),
+                    up == calls and streams == 2 * calls and lost == 0 and load < 1)
+        add("SIP, %d simultaneous calls with RTP both ways" % calls,
+            "all up, 2 streams each, 0 lost, one core keeps up (< 1)", simultaneous)
+
+    # Journals and reloads of the GUIs.
+    found = runs.all("journals_bench", r".*")
+    for name, _ in found or [("BM_EventLogPageRefresh/0", None)]:
+        def journal(name=name):
+            b = runs.one("journals_bench", re.escape(name))
+            return duration(b), seconds(b) < 1
+        add("Journal refresh %s" % re.sub(r"/(iterations|real_time).*", "", name), "< 1 s", journal)
+
+    def reload():
+        b = runs.one("p3reload_bench", run("BM_FullReload"))
+        elements = counter(b, "elements")
+        return "%s for %s elements" % (duration(b), number(elements)), elements == 10000
+    add("Control GUI monitoring state, full reload of 10 000 elements", "every element loaded", reload)
+    add("Terminal GUI panel reload, 200 buttons", "-",
+        lambda: (duration(runs.one("panelreload_bench", run("BM_FullReload"))), None))
+
+    # The real program under many SIP calls, per level; past the clean level it must say so.
+    def many(b):
+        def get(key, digits=3):
+            v = b.get(key)
+            return "-" if v is None else number(round(v, digits) if isinstance(v, float) else v)
+        return ("%s/%s calls up, to the peer: %s lost, %s late, %s s cut by the program, %s s short, %s audio s/s, "
+                "%s calls silent; from the peer: %s lost, %s late; mixer %s steps/s, %s skipped, %s audio blocks refused; "
+                "%s datagrams dropped at the program's sockets; mixing commands taken in %s s; overload alarm %s, "
+                "%s calls refused; CPU %s %% of a core (main thread %s %%), %s MB; load %s to %s" % (
+                    get("calls_up_at_end"), get("calls_up"), get("to_peer_lost"), get("to_peer_late"),
+                    get("audio_cut_s"), get("to_peer_short_s"), get("to_peer_audio_s_per_s"),
+                    get("to_peer_silent_calls"), get("from_peer_lost"), get("from_peer_late"),
+                    get("mixer_steps_per_s"), get("mixer_skipped_steps"), get("mixer_refused_audio_blocks"),
+                    get("server_socket_drops"), get("mixing_commands_answered_s"),
+                    "raised" if b.get("overload_alarm_raised", 0) else "not raised", get("calls_refused_overload"),
+                    get("server_cpu_percent", 0), get("server_main_thread_cpu_percent", 0),
+                    get("server_peak_rss_mb", 0), get("load_average_before"), get("load_average_after")))
+
+    calls = {}
+    for name, b in runs.all("manycalls_bench", r"BM_ManyCalls/calls:\d+/.*"):
+        calls.setdefault(int(re.match(r"BM_ManyCalls/calls:(\d+)", name).group(1)), name)
+    for level in (100, 300, 500):
+        calls.setdefault(level, "BM_ManyCalls/calls:%d/" % level)
+    clean = {}
+    for level in sorted(calls):
+        def measure(level=level, name=calls[level]):
+            b = runs.one("manycalls_bench", re.escape(name))
+            is_clean = counter(b, "clean") == 1
+            clean[level] = is_clean
+            visible = b.get("overload_alarm_raised", 0) >= 1 and b.get("calls_refused_overload", 0) >= 1
+            return ("clean: " if is_clean else "not clean: ") + many(b), is_clean or (level > 500 and visible)
+        if level <= 500:
+            add("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (nothing lost, late, cut or short, "
+                "no step skipped)" % level, "clean", measure)
+        else:
+            add("Real program on 2 cores, %d SIP calls both ways for 60 s: clean, or the overload visible" % level,
+                "clean, or overload alarm raised and new calls refused", measure)
+
+    def largest():
+        if not clean:
+            raise Missing("not run")
+        best = 0
+        for level in sorted(calls):
+            if not clean.get(level):
+                break
+            best = level
+        return ("%d calls" % best if best else "none clean"), best >= 500
+    add("Real program on 2 cores: the largest level clean with every level below it", ">= 500 calls", largest)
+    return out
 
 
 def main():
     if len(sys.argv) != 3:
         sys.stderr.write(__doc__)
         return 2
-    runs = load(sys.argv[1])
+    runs = Runs(sys.argv[1])
+    table = figures(runs)
     lines = ["# Benchmark summary", "", "| Figure | Goal | Measured | Verdict |", "|---|---|---|---|"]
-    for figure, program, name, measure, goal, check in FIGURES:
-        b = find(runs, program, name)
-        if b is None:
-            lines.append("| %s | %s | not run | - |" % (figure, goal))
-            continue
-        if b.get("error_occurred"):
-            lines.append("| %s | %s | failed: %s | FAIL |" % (figure, goal, b.get("error_message", "")))
-            continue
-        try:
-            value = measure(b)
-        except KeyError:
-            lines.append("| %s | %s | not reported | - |" % (figure, goal))
-            continue
-        if isinstance(value, tuple):
-            # A text of several figures and whether it meets the goal.
-            value, passed = value
-            verdict = "-" if check is None else ("met" if passed else "MISSED")
-            lines.append("| %s | %s | %s | %s |" % (figure, goal, value, verdict))
-            continue
-        verdict = "-" if check is None or isinstance(value, str) else ("met" if check(value) else "MISSED")
-        unit = " ms" if not isinstance(value, str) and (" ms" in goal or figure.endswith("deviation")) else ""
-        lines.append("| %s | %s | %s%s | %s |" % (figure, goal, number(value), unit, verdict))
-    for figure, goal in NOT_WRITTEN:
-        lines.append("| %s | %s | no benchmark yet | - |" % (figure, goal))
+    lines += ["| %s |" % " | ".join(cells) for cells in table]
+    others = runs.unused()
+    failed = 0
+    if others:
+        lines += ["", "Runs without a goal of their own:", "", "| Program | Run | Measured | Verdict |", "|---|---|---|---|"]
+        for program, name, b in others:
+            if b.get("error_occurred"):
+                failed += 1
+                lines.append("| %s | %s | failed: %s | %s |" % (program, name, b.get("error_message", ""), FAILED))
+                continue
+            shown = ", ".join("%s %s" % (k, number(v)) for k, v in sorted(b.items())
+                              if isinstance(v, (int, float)) and k not in (
+                                  "real_time", "cpu_time", "iterations", "repetitions", "repetition_index",
+                                  "threads", "family_index", "per_family_instance_index"))
+            try:
+                measured = duration(b)
+            except Missing:
+                measured = "-"
+            lines.append("| %s | %s | %s%s | - |" % (program, name, measured, "; " + shown if shown else ""))
+    missed = sum(1 for cells in table if cells[3] in (MISSED, FAILED))
+    lines += ["", "%d of %d goals met, %d missed; %d runs without a goal failed."
+              % (sum(1 for cells in table if cells[3] == MET), sum(1 for cells in table if cells[1] != "-"),
+                 missed, failed)]
     with open(sys.argv[2], "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     print("\n".join(lines))
-    return 0
+    return 1 if missed or failed else 0
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, runs each of them and writes the summary table of the
-# figures against their goals to build-bench/benchmark-summary.md.
+# figures against their goals to build-bench/benchmark-summary.md; exits non-zero when a benchmark
+# failed or a goal was missed.
 set -euo pipefail
 . "$(dirname "$0")/default-path.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +16,7 @@ while read -r b; do
   echo "== $b"
   "$b" --benchmark_out="$results/$(basename "$b").json" --benchmark_out_format=json || status=1
 done < <(find "$root/build-bench" -type f -perm -u+x -name '*_bench' | sort)
-python3 "$root/scripts/bench-summary.py" "$results" "$root/build-bench/benchmark-summary.md"
+# A missed goal (or a benchmark that failed, or did not run) fails the script too.
+python3 "$root/scripts/bench-summary.py" "$results" "$root/build-bench/benchmark-summary.md" || status=1
 echo "Summary: $root/build-bench/benchmark-summary.md"
 exit $status
