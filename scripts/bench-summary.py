@@ -15,6 +15,7 @@ import re
 import sys
 
 MET, MISSED, INFO, FAILED = "met", "missed", "-", "FAIL"
+UNREADABLE = "(results unreadable)"
 
 
 class Missing(Exception):
@@ -38,7 +39,7 @@ class Runs:
                     data = json.load(f)
             except (OSError, ValueError) as e:
                 # A program that died mid-run leaves a cut file: its figures must not vanish quietly.
-                self.runs.append((program, "(results unreadable)", {"error_occurred": True,
+                self.runs.append((program, UNREADABLE, {"error_occurred": True,
                                                                      "error_message": str(e)}))
                 continue
             for b in data.get("benchmarks", []):
@@ -57,8 +58,11 @@ class Runs:
         """The run the figure reads; Missing when it is absent or failed."""
         found = self.all(program, pattern)
         if not found:
-            broken = [b for p, n, b in self.runs if p == program and n == "(results unreadable)"]
-            raise Missing("failed: %s" % broken[0]["error_message"] if broken else "not run")
+            broken = [b for p, n, b in self.runs if p == program and n == UNREADABLE]
+            if broken:
+                self.used.add((program, UNREADABLE))
+                raise Missing("failed: %s" % broken[0]["error_message"])
+            raise Missing("not run")
         b = found[0][1]
         if b.get("error_occurred"):
             raise Missing("failed: %s" % b.get("error_message", ""))
@@ -83,6 +87,8 @@ def number(value):
     if isinstance(value, float):
         if value != value:
             return "nan"
+        if value != 0 and abs(value) < 0.001:
+            return "%.3g" % value
         return ("%.3f" % value).rstrip("0").rstrip(".") if abs(value) < 1000 else "%.0f" % value
     return str(value)
 
@@ -97,7 +103,10 @@ def seconds(b, key="real_time"):
 
 def duration(b):
     t = seconds(b)
-    return "%s s" % number(t) if t >= 1 else "%s ms" % number(t * 1000)
+    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("us", 1e-6)):
+        if t >= scale:
+            return "%s %s" % (number(t / scale), unit)
+    return "%s ns" % number(t * 1e9)
 
 
 def row(figure, goal, measure):
@@ -106,6 +115,9 @@ def row(figure, goal, measure):
         text, passed = measure()
     except Missing as m:
         return (figure, goal, m.text, MISSED if goal != "-" else (FAILED if m.text.startswith("failed") else INFO))
+    except (KeyError, TypeError, ValueError, ZeroDivisionError) as e:
+        # A counter of another type or meaning than the figure reads: the row says so, the table stays.
+        return (figure, goal, "not readable: %r" % e, MISSED if goal != "-" else FAILED)
     if passed is None:
         return (figure, goal, text, INFO)
     return (figure, goal, text, MET if passed else MISSED)
@@ -225,7 +237,8 @@ def figures(runs):
                 number(lost), number(unaccounted))
             clean = refused == 0 and lost == 0 and unaccounted == 0
             if due <= 4000:
-                return text, clean and polled >= 0.95 * due and stored >= 0.95 * due
+                target = b.get("due_per_s", due)
+                return text, clean and polled >= 0.95 * target and stored >= 0.95 * target
             before = runs.one("snmpscanner_bench", re.escape(previous[1]))
             floor = counter(before, "stored_per_s")
             return (text + "; %s stored/s at %s due" % (number(floor), previous[0]),

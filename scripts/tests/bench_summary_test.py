@@ -84,6 +84,18 @@ class BenchSummaryTest(unittest.TestCase):
     def test_largest_clean_level(self):
         self.assertEqual(self.row("Real program on 2 cores: the largest level")[1:], ("500 calls", "met"))
 
+    def test_cut_results_file_reads_failed(self):
+        # A program that dies mid-run leaves its JSON cut short.
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(FIXTURES, "audiopath_bench.json"), encoding="utf-8") as f:
+                text = f.read()
+            with open(os.path.join(folder, "audiopath_bench.json"), "w", encoding="utf-8") as f:
+                f.write(text[:len(text) // 2])
+            status, table, out = summarise(folder)
+        goal, measured, verdict = table["Audio path, 120 s stream, quiet host: median latency"]
+        self.assertTrue(measured.startswith("failed: "), measured)
+        self.assertEqual((verdict, status), ("missed", 1))
+
     def test_nothing_run_meets_nothing(self):
         with tempfile.TemporaryDirectory() as empty:
             status, table, text = summarise(empty)
