@@ -109,6 +109,13 @@ def duration(b):
     return "%s ns" % number(t * 1e9)
 
 
+def expected(found, names):
+    """The names of the runs found, and after them those of the runs named that are missing."""
+    out = [n for n, _ in found]
+    out += [n for n in names if not any(re.fullmatch(run(n), f) for f in out)]
+    return out
+
+
 def row(figure, goal, measure):
     """One figure: measure() gives (measured text, passed), passed None for no goal."""
     try:
@@ -189,8 +196,8 @@ def figures(runs):
         add("Mixer, %d pairs: step with a gain against unity gain" % pairs, "<= 2x" if pairs <= 1024 else "-", gain)
 
     # Recording to RTSP recorders: every stream reaches its recorder whole.
-    found = runs.all("rtsprecord_bench", r"BM_RecordingStreams/.*")
-    for name, _ in found or [("BM_RecordingStreams/streams:300/udp:0", None), ("BM_RecordingStreams/streams:300/udp:1", None)]:
+    for name in expected(runs.all("rtsprecord_bench", r"BM_RecordingStreams/.*"),
+                         ["BM_RecordingStreams/streams:300/udp:0", "BM_RecordingStreams/streams:300/udp:1"]):
         m = re.match(r"BM_RecordingStreams/streams:(\d+)/udp:(\d)", name)
         label = "%s streams %s" % (m.group(1), "by UDP" if m.group(2) == "1" else "interleaved") if m else name
 
@@ -290,8 +297,7 @@ def figures(runs):
             "all up, 2 streams each, 0 lost, one core keeps up (< 1)", simultaneous)
 
     # Journals and reloads of the GUIs.
-    found = runs.all("journals_bench", r".*")
-    for name, _ in found or [("BM_EventLogPageRefresh/0", None)]:
+    for name in expected(runs.all("journals_bench", r".*"), ["BM_EventLogPageRefresh/0"]):
         def journal(name=name):
             b = runs.one("journals_bench", re.escape(name))
             return duration(b), seconds(b) < 1
