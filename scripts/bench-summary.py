@@ -99,6 +99,19 @@ for level in (100, 300, 500, 1000):
                     % level, "manycalls_bench", r"BM_ManyCalls/calls:%d/.*" % level, calls,
                     "clean" if level <= 500 else "-", None if level > 500 else True))
 
+def sip_calls(b):
+    """A level of sipcalls_bench: calls and streams up, the set-up time per call, the audio."""
+    calls = int(b["calls"])
+    text = "%d/%d calls up, %d/%d RTP streams open; set-up median %s ms, p99 %s ms; %s blocks lost; cpu_load %s" % (
+        b["calls_up"], calls, b["rtp_streams_open"], 2 * calls, number(b["setup_median_ms"]),
+        number(b["setup_p99_ms"]), number(b["blocks_lost"]), number(b["cpu_load"]))
+    return text, b["calls_up"] == calls and b["rtp_streams_open"] == 2 * calls and b["blocks_lost"] == 0
+
+
+for level in (50, 200, 500):
+    FIGURES.append(("In-process SIP calls with RTP, %d calls held" % level, "sipcalls_bench",
+                    r"SimultaneousCallsWithRtp/%d(/.*)?" % level, sip_calls, "all up, 0 lost", True))
+
 NOT_WRITTEN = []
 
 
