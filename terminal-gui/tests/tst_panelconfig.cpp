@@ -7,6 +7,7 @@
 
 #include "config/panelbuilder.h"
 #include "config/panelconfigfile.h"
+#include "panelforms.h"
 #include "testsuites.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
@@ -359,14 +360,7 @@ void TestPanelConfig::xmlPanelNesting()
 void TestPanelConfig::deeplyNestedPanelBuildsEachElementOnce()
 {
     const int depth = 80;
-    QByteArray nested;
-    for (int level = depth; level >= 1; --level) {
-        const QByteArray n = QByteArray::number(level);
-        nested = termPanel(termPage("p" + n, termButton("b" + n, prop("x", "1") + prop("y", "1") + prop("w", "10")
-                                                                    + prop("h", "10") + prop("called", "sip:" + n + "@h"))
-                                                 + nested));
-    }
-    const PanelConfigFile config(xmlConfig("<termrole role_name=\"Main\">" + nested + "</termrole>"));
+    const PanelConfigFile config(PanelForms::nestedXmlConfiguration("Main", depth));
     QWidget root;
     timespec cpu0 {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
