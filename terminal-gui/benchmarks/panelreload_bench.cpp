@@ -1,6 +1,8 @@
 // A configuration reload of a panel with 200 call buttons on four pages: every section read from
 // the stored file, and the whole reload sequence (read, build through the form loader, bind every
-// button to its channel and handlers).
+// button to its channel and handlers); and the build of an XML configuration whose panels nest
+// inside each other, level by level.
+#include "config/panelbuilder.h"
 #include "config/panelconfigfile.h"
 #include "core/terminalshared.h"
 #include "mainwindow/terminalmain.h"
@@ -73,8 +75,33 @@ void BM_FullReload(benchmark::State& state)
     state.counters["buttons"] = buttons;
 }
 
+// One role of nested panels, each holding a page with one button and the next level: built in
+// time linear in the levels, one widget set per level.
+void BM_BuildNestedXmlPanel(benchmark::State& state)
+{
+    const int levels = int(state.range(0));
+    const QByteArray xml = nestedXmlConfiguration("Main", levels);
+    const PanelConfigFile config(xml);
+    int buttons = 0;
+    int widgets = 0;
+    for (auto _ : state) {
+        QWidget root;
+        if (!buildPanelXmlRole(config.document(), QStringLiteral("Main"), &root, QSize(1280, 1024))) {
+            state.SkipWithError("role not built");
+            break;
+        }
+        buttons = root.findChildren<ZURVButton*>().size();
+        widgets = root.findChildren<QWidget*>().size();
+    }
+    state.counters["levels"] = levels;
+    state.counters["bytes"] = double(xml.size());
+    state.counters["buttons"] = buttons;
+    state.counters["widgets"] = widgets;
+}
+
 BENCHMARK(BM_ReadAllSections)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullReload)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BuildNestedXmlPanel)->ArgName("levels")->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include <QDomNodeList>
 #include <QWidget>
 
+#include <vector>
+
 namespace {
 
 QDomElement property(const QDomElement& element, const QString& name)
@@ -54,6 +56,76 @@ QList<QDomElement> descendants(const QDomElement& element, const QString& tag)
     for (int i = 0; i < nodes.size(); ++i)
         list << nodes.at(i).toElement();
     return list;
+}
+
+// The panels of a role, the pages of each panel and the buttons of each page. Each element is
+// searched among all descendants but belongs to its nearest ancestor of the level above only
+// (a panel to its nearest role, a page to its nearest panel, a button to its nearest page): in
+// a form whose elements nest inside each other it is built once, not once per ancestor.
+struct XmlPage
+{
+    QDomElement element;
+    QList<QDomElement> buttons;
+};
+struct XmlPanel
+{
+    QDomElement element;
+    QList<XmlPage> pages;
+};
+
+QList<XmlPanel> rolePanels(const QDomElement& role)
+{
+    QList<XmlPanel> panels;
+    // One walk in document order without recursion (the depth is the file's), carrying the
+    // nearest panel and page above each element (-1 where there is none of this role) and
+    // whether another role lies between (its panels are not this role's).
+    struct Level
+    {
+        QDomNode node;
+        int panel;
+        int pagePanel;
+        int page;
+        bool otherRole;
+    };
+    std::vector<Level> stack;
+    stack.push_back({role.firstChild(), -1, -1, -1, false});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.node.isNull()) {
+            stack.pop_back();
+            continue;
+        }
+        const QDomNode node = level.node;
+        level.node = node.nextSibling();
+        const QDomElement e = node.toElement();
+        if (e.isNull())
+            continue;
+        Level below = level;
+        const QString tag = e.tagName();
+        if (tag == QLatin1String("termrole")) {
+            below.otherRole = true;
+        } else if (tag == QLatin1String("termpanel")) {
+            if (below.otherRole) {
+                below.panel = -1;
+            } else {
+                panels.append(XmlPanel{e, {}});
+                below.panel = panels.size() - 1;
+            }
+        } else if (tag == QLatin1String("termpage")) {
+            below.pagePanel = below.panel;
+            below.page = below.panel >= 0 ? panels[below.panel].pages.size() : -1;
+            if (below.panel >= 0)
+                panels[below.panel].pages.append(XmlPage{e, {}});
+        } else if (tag == QLatin1String("termbutton")) {
+            if (below.page >= 0)
+                panels[below.pagePanel].pages[below.page].buttons.append(e);
+        }
+        if (e.hasChildNodes()) {
+            below.node = e.firstChild();
+            stack.push_back(below); // level is not used after this: the push may move it
+        }
+    }
+    return panels;
 }
 
 void buildCallButton(const QDomElement& e, QWidget* page, const QSize& area)
@@ -161,19 +233,19 @@ bool buildPanelXmlRole(const QDomDocument& document, const QString& role, QWidge
         }
     if (roleElement.isNull())
         return false;
-    for (const QDomElement& panel : descendants(roleElement, QStringLiteral("termpanel"))) {
+    for (const XmlPanel& panel : rolePanels(roleElement)) {
         auto* tabs = new ZURVTabWidget(root);
-        tabs->setGeometry(rectOf(panel, area));
-        for (const QDomElement& pageElement : descendants(panel, QStringLiteral("termpage"))) {
+        tabs->setGeometry(rectOf(panel.element, area));
+        for (const XmlPage& pageElement : panel.pages) {
             auto* page = new QWidget;
-            for (const QDomElement& b : descendants(pageElement, QStringLiteral("termbutton"))) {
+            for (const QDomElement& b : pageElement.buttons) {
                 const int type = number(b, QStringLiteral("button_type"));
                 if (type == 1)
                     buildCallButton(b, page, tabs->size());
                 else if (type == 2)
                     buildRadio(b, page, tabs->size());
             }
-            tabs->addTab(page, pageElement.attribute(QStringLiteral("page_name")));
+            tabs->addTab(page, pageElement.element.attribute(QStringLiteral("page_name")));
         }
     }
     return true;

@@ -131,4 +131,19 @@ inline QByteArray xmlButton(const QByteArray& id, const QByteArray& text, int x,
            "</termbutton>";
 }
 
+// An XML configuration whose role holds levels panels nested inside each other: each holds
+// one page ("p" and its level, from 1) holding one call button ("b" and its level) and the
+// next level.
+inline QByteArray nestedXmlConfiguration(const QByteArray& role, int levels)
+{
+    QByteArray nested;
+    for (int level = levels; level >= 1; --level) {
+        const QByteArray n = QByteArray::number(level);
+        nested = "<termpanel>" + prop("w", "number", "50") + prop("h", "number", "50") + "<termpage page_name=\"p" + n +
+                 "\">" + xmlButton("b" + n, "Call " + n, 1, 1) + nested + "</termpage></termpanel>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<terminal>\n<configuration>\n<termrole role_name=\"" + role +
+           "\">" + nested + "</termrole>\n</configuration>\n</terminal>\n";
+}
+
 } // namespace PanelForms

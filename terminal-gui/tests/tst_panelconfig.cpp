@@ -3,8 +3,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
 #include "config/panelbuilder.h"
 #include "config/panelconfigfile.h"
+#include "panelforms.h"
 #include "testsuites.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
@@ -32,6 +35,43 @@ QByteArray prop(const QByteArray& name, const QByteArray& value)
     return "<property name=\"" + name + "\"><string>" + value + "</string></property>";
 }
 
+QByteArray termButton(const QByteArray& id, const QByteArray& inner = QByteArray())
+{
+    return "<termbutton id=\"" + id + "\">" + prop("button_type", "1") + prop("button_name", id) + inner +
+           "</termbutton>";
+}
+
+QByteArray termPage(const QByteArray& name, const QByteArray& inner)
+{
+    return "<termpage page_name=\"" + name + "\">" + inner + "</termpage>";
+}
+
+QByteArray termPanel(const QByteArray& inner)
+{
+    return "<termpanel>" + prop("w", "50") + prop("h", "50") + inner + "</termpanel>";
+}
+
+// What a build made: "[page:button,...|page:...]" for each tab widget in order.
+QString builtLayout(const QWidget& root)
+{
+    QString text;
+    for (const ZURVTabWidget* tabs : root.findChildren<ZURVTabWidget*>()) {
+        QStringList pages;
+        for (int i = 0; i < tabs->count(); ++i) {
+            QStringList ids;
+            for (const QObject* child : tabs->widget(i)->children()) {
+                if (const auto* button = qobject_cast<const ZURVButton*>(child))
+                    ids << button->buttonID();
+                else if (const auto* radio = qobject_cast<const ZURVRadioStation*>(child))
+                    ids << radio->buttonID();
+            }
+            pages << tabs->tabText(i) + QLatin1Char(':') + ids.join(QLatin1Char(','));
+        }
+        text += QLatin1Char('[') + pages.join(QLatin1Char('|')) + QLatin1Char(']');
+    }
+    return text;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PanelConfigFile::Lookup)
@@ -52,6 +92,9 @@ private slots:
     void xmlPanel();
     void hugeGeometry_data();
     void hugeGeometry();
+    void xmlPanelNesting_data();
+    void xmlPanelNesting();
+    void deeplyNestedPanelBuildsEachElementOnce();
 };
 
 void TestPanelConfig::sections_data()
@@ -267,6 +310,78 @@ void TestPanelConfig::hugeGeometry()
     QWidget root;
     QVERIFY(buildPanelXmlRole(config.document(), QStringLiteral("Main"), &root, area));
     QCOMPARE(root.findChildren<ZURVTabWidget*>().size(), 1);
+}
+
+void TestPanelConfig::xmlPanelNesting_data()
+{
+    QTest::addColumn<QByteArray>("role");
+    QTest::addColumn<QString>("layout");
+
+    // Flat and wrapped forms build as they always did.
+    QTest::newRow("flat") << termPanel(termPage("One", termButton("b1") + termButton("b2")) +
+                                       termPage("Two", termButton("b3")))
+                          << "[One:b1,b2|Two:b3]";
+    QTest::newRow("two panels") << termPanel(termPage("A", termButton("b1"))) + termPanel(termPage("B", termButton("b2")))
+                                << "[A:b1][B:b2]";
+    QTest::newRow("wrapper elements") << "<group>" + termPanel("<div>" + termPage("One", "<span>" + termButton("b1") +
+                                                                                    "</span>") + "</div>") + "</group>"
+                                      << "[One:b1]";
+    QTest::newRow("button within a button") << termPanel(termPage("One", termButton("b1", termButton("b2"))))
+                                             << "[One:b1,b2]";
+    QTest::newRow("button below a panel below a page") << termPanel(termPage("One", termPanel(termButton("b1"))))
+                                                       << "[One:b1][]";
+    QTest::newRow("page outside a panel") << termPage("Lost", termButton("b1")) + termPanel(termPage("One", ""))
+                                          << "[One:]";
+    QTest::newRow("empty role") << QByteArray() << "";
+    // Nested elements belong to their nearest panel or page only.
+    QTest::newRow("page within a page") << termPanel(termPage("One", termButton("b1") + termPage("Two", termButton("b2"))))
+                                        << "[One:b1|Two:b2]";
+    QTest::newRow("panel within a page") << termPanel(termPage("One", termButton("b1") +
+                                                                         termPanel(termPage("Two", termButton("b2")))))
+                                         << "[One:b1][Two:b2]";
+    QTest::newRow("panel of another role") << "<termrole role_name=\"Inner\">" + termPanel(termPage("One", "")) +
+                                                  "</termrole>" + termPanel(termPage("Two", ""))
+                                           << "[Two:]";
+}
+
+void TestPanelConfig::xmlPanelNesting()
+{
+    QFETCH(QByteArray, role);
+    QFETCH(QString, layout);
+    const PanelConfigFile config(xmlConfig("<termrole role_name=\"Main\">" + role + "</termrole>"));
+    QWidget root;
+    QVERIFY(buildPanelXmlRole(config.document(), QStringLiteral("Main"), &root, QSize(1000, 800)));
+    QCOMPARE(builtLayout(root), layout);
+}
+
+// 80 levels of a panel holding a page holding a button and the next level: one tab widget, one
+// page and one button per level (a build per pair of ancestors made some 90 000 widgets and held
+// the GUI thread for seconds).
+void TestPanelConfig::deeplyNestedPanelBuildsEachElementOnce()
+{
+    const int depth = 80;
+    const PanelConfigFile config(PanelForms::nestedXmlConfiguration("Main", depth));
+    QWidget root;
+    timespec cpu0 {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    QVERIFY(buildPanelXmlRole(config.document(), QStringLiteral("Main"), &root, QSize(1000, 800)));
+    timespec cpu1 {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuSeconds = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+
+    QCOMPARE(root.findChildren<ZURVTabWidget*>().size(), depth);
+    const auto buttons = root.findChildren<ZURVButton*>();
+    QCOMPARE(buttons.size(), depth);
+    QSet<QString> ids;
+    for (const ZURVButton* b : buttons)
+        ids << b->buttonID();
+    QCOMPARE(ids.size(), depth);
+    QString expected;
+    for (int level = 1; level <= depth; ++level)
+        expected += QStringLiteral("[p%1:b%1]").arg(level);
+    QCOMPARE(builtLayout(root), expected);
+    // Linear in the form: a small fraction of this even in a sanitizer build on a busy host.
+    QVERIFY2(cpuSeconds < 5, qPrintable(QString::number(cpuSeconds)));
 }
 
 int runPanelConfigTests(int argc, char** argv)

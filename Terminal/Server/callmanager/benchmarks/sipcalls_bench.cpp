@@ -3,7 +3,7 @@
 // running (audio both ways through RTP callSlots of the RTP engine, as the channel manager starts
 // them on the media-up message).
 #include <benchmark/benchmark.h>
-#include "testsupport/freeports.h"
+#include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
 #include "callmanager/engine/slotcmd.h"
@@ -11,15 +11,20 @@
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/rtp/rtpmediaengine.h"
 #include "callmanager/sip/pjsipwrapper.h"
+#include "callmanager/sip/sipgate.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "eventloop/epolleventdispatcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QUdpSocket>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <sys/resource.h>
@@ -57,6 +62,25 @@ public:
     std::atomic<int> blocks{0};
 };
 
+// Set by every benchmark that could not measure, so that the run ends with a failure status.
+bool g_failed = false;
+
+void Fail(benchmark::State& state, const std::string& why)
+{
+    g_failed = true;
+    std::fprintf(stderr, "FAILED: %s\n", why.c_str());
+    state.SkipWithError(why.c_str());
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
 double ThreadCpuSeconds()
 {
     rusage usage{};
@@ -65,21 +89,63 @@ double ThreadCpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Two points of one engine; calls from A to B answered at once by B.
+// Two points of one engine; calls from A to B answered at once by B. The media ranges and the
+// SIP ports come from the test ports' shared units, so that neither meets the other nor
+// another test's ports. All calls come from one source here, where a position's calls come
+// from many: the per-source INVITE rate of the gate (10/s) is lifted, or it would be measured
+// (the INVITEs past its burst pass on the stack's retransmission 500 ms later).
 class TwoPoints
 {
 public:
     explicit TwoPoints(int capacity)
+        : media(2 * (2 * capacity + 10) + 4)
     {
         engine = std::make_unique<CSIPMediaEngine>(nullptr, &queue, nullptr);
+        if (!media.IsValid()) {
+            error = "no free block of media ports";
+            return;
+        }
         const int span = 2 * capacity + 10;
         auto point = [](quint16 port, int first, int span) {
             return QStringList{"Type=udp", QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(port),
-                               "MediaAddress=127.0.0.1", QStringLiteral("MediaPorts=%1-%2").arg(first).arg(first + span)};
+                               "MediaAddress=127.0.0.1", QStringLiteral("MediaPorts=%1-%2").arg(first).arg(first + span),
+                               "InviteRate=100000", "RequestRate=100000"};
         };
+        const quint16 portA = FreeUdpPort();
         portB = FreeUdpPort();
-        engine->RegisterSignallingPoint("SIP.A", point(FreeUdpPort(), 20000, span), 0);
-        engine->RegisterSignallingPoint("SIP.B", point(portB, 20000 + span + 2, span), 0);
+        if (portA == 0 || portB == 0) {
+            error = "no free SIP port";
+            return;
+        }
+        const int first = media.First();
+        if (!engine->RegisterSignallingPoint("SIP.A", point(portA, first, span), 0)
+            || !engine->RegisterSignallingPoint("SIP.B", point(portB, first + span + 2, span), 0))
+            error = "SIP point not attached";
+    }
+
+    // B's gate admits so many requests (server transactions) within its window, ACKs among
+    // them; the next call past that bound would be refused. Waits until the given requests fit
+    // (an INVITE and an ACK per call, a BYE per call ended) and counts them; the time waited is
+    // kept in pausedNs, apart from the set-up times.
+    void MakeRoom(int requests)
+    {
+        const qint64 window = SipGateSettings().transactionWindowMs + 1000;
+        const int budget = SipGateSettings::MaxServerTransactions - 50;
+        requests = std::min(requests, budget);
+        if (!clock.isValid())
+            clock.start();
+        const qint64 start = clock.nsecsElapsed();
+        for (;;) {
+            const qint64 now = clock.elapsed();
+            while (!sent.empty() && now - sent.front() > window)
+                sent.pop_front();
+            if (int(sent.size()) + requests <= budget)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        pausedNs += clock.nsecsElapsed() - start;
+        sent.insert(sent.end(), size_t(requests), clock.elapsed());
     }
 
     // Places one call and drives it until both sides report media up; the two media-up
@@ -118,6 +184,7 @@ public:
 
     void EndAll()
     {
+        MakeRoom(int(callSlots.size() + 1) / 2);
         for (quint64 id : callSlots) {
             SlotCMDDestroy destroy(counter, id);
             engine->MakeSlotCMD(&destroy);
@@ -130,26 +197,37 @@ public:
         queue.kept.clear();
     }
 
+    MediaPortBlock media;
+    std::string error;
     KeepingQueue queue;
     std::unique_ptr<CSIPMediaEngine> engine;
     SlotCMDCounter counter;
     quint16 portB = 0;
     std::vector<quint64> callSlots;
+    QElapsedTimer clock;
+    std::deque<qint64> sent;
+    qint64 pausedNs = 0;
 };
 
 // INVITE to media up on both sides, per call.
 void CallSetup(benchmark::State& state)
 {
     TwoPoints points(8);
+    if (!points.error.empty()) {
+        Fail(state, points.error);
+        return;
+    }
+    points.MakeRoom(2);
     for (auto _ : state) {
         const SlotRTPMustBeUpMSG* upA = nullptr;
         const SlotRTPMustBeUpMSG* upB = nullptr;
         if (!points.Place(&upA, &upB)) {
-            state.SkipWithError("call not set up");
+            Fail(state, "call not set up");
             break;
         }
         state.PauseTiming();
         points.EndAll();
+        points.MakeRoom(2);
         state.ResumeTiming();
     }
 }
@@ -161,17 +239,23 @@ void CallSetupWithCallsHeld(benchmark::State& state)
 {
     const int held = int(state.range(0));
     TwoPoints points(held + 64);
+    if (!points.error.empty()) {
+        Fail(state, points.error);
+        return;
+    }
     const SlotRTPMustBeUpMSG* upA = nullptr;
     const SlotRTPMustBeUpMSG* upB = nullptr;
     for (int i = 0; i < held; ++i) {
+        points.MakeRoom(2);
         if (!points.Place(&upA, &upB)) {
-            state.SkipWithError("call not set up");
+            Fail(state, "call " + std::to_string(i + 1) + " not set up");
             return;
         }
     }
+    points.MakeRoom(2 * int(state.max_iterations));
     for (auto _ : state) {
         if (!points.Place(&upA, &upB)) {
-            state.SkipWithError("call not set up");
+            Fail(state, "call not set up");
             break;
         }
     }
@@ -187,6 +271,10 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
 {
     const int calls = int(state.range(0));
     TwoPoints points(calls);
+    if (!points.error.empty()) {
+        Fail(state, points.error);
+        return;
+    }
     CountingMixer mixer;
     KeepingQueue rtpQueue;
     CRTPMediaEngine rtp(&mixer, &rtpQueue, nullptr);
@@ -199,17 +287,22 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
     const int lastCalls = std::min(10, calls);
     qint64 lastWall0 = 0;
     double lastCpu0 = 0;
+    // INVITE to media up on both sides, per call.
+    std::vector<double> setupMs;
     for (int i = 0; i < calls; ++i) {
+        points.MakeRoom(2);
         if (i == calls - lastCalls) {
-            lastWall0 = setup.nsecsElapsed();
+            lastWall0 = setup.nsecsElapsed() - points.pausedNs;
             lastCpu0 = ThreadCpuSeconds();
         }
         const SlotRTPMustBeUpMSG* upA = nullptr;
         const SlotRTPMustBeUpMSG* upB = nullptr;
+        const qint64 placed0 = setup.nsecsElapsed();
         if (!points.Place(&upA, &upB)) {
-            state.SkipWithError("call not set up");
+            Fail(state, "call " + std::to_string(i + 1) + " of " + std::to_string(calls) + " not set up");
             return;
         }
+        setupMs.push_back(double(setup.nsecsElapsed() - placed0) / 1e6);
         for (const SlotRTPMustBeUpMSG* up : {upA, upB}) {
             SlotCMDCreate create(points.counter, 1);
             rtp.MakeSlotCMD(&create);
@@ -218,15 +311,17 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
                                      QStringLiteral("%1:%2").arg(up->params.text).arg(up->dstPort),
                                      up->params.priority, nullptr, nullptr, 0, 0);
             if (rtp.MakeSlotCMD(&activate) != MediaDone) {
-                state.SkipWithError("RTP stream did not open");
+                Fail(state, "RTP stream did not open (call " + std::to_string(i + 1) + ", local port "
+                                + std::to_string(up->srcPort) + ")");
                 return;
             }
             streams.push_back(create.createdSlot);
         }
     }
-    const double setupSeconds = setup.elapsed() / 1000.0;
+    // Without the waits for room at B's gate (their CPU is a few polls).
+    const double setupSeconds = double(setup.nsecsElapsed() - points.pausedNs) / 1e9;
     const double setupCpuSeconds = ThreadCpuSeconds() - setupCpu0;
-    const double lastWallMs = double(setup.nsecsElapsed() - lastWall0) / 1e6 / lastCalls;
+    const double lastWallMs = double(setup.nsecsElapsed() - points.pausedNs - lastWall0) / 1e6 / lastCalls;
     const double lastCpuMs = (ThreadCpuSeconds() - lastCpu0) * 1000.0 / lastCalls;
     QByteArray speech(64, char(0x9A));
     long long lost = 0;
@@ -247,6 +342,10 @@ void SimultaneousCallsWithRtp(benchmark::State& state)
         lost += expected - (mixer.blocks - before);
     }
     state.counters["calls"] = calls;
+    state.counters["calls_up"] = double(setupMs.size());
+    state.counters["rtp_streams_open"] = double(streams.size());
+    state.counters["setup_median_ms"] = Percentile(setupMs, 0.5);
+    state.counters["setup_p99_ms"] = Percentile(setupMs, 0.99);
     state.counters["cpu_load"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
                                                                                      benchmark::Counter::kInvert);
     state.counters["blocks_lost"] = double(lost);
@@ -274,5 +373,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return g_failed ? 1 : 0;
 }

@@ -139,6 +139,11 @@ MediaEngineError CCustomMediaEngine::AdoptCreatedSlot(SlotCMDCreate* cmd, CCusto
 
 void CCustomMediaEngine::AcceptMediaPortRange(const QString& address, quint16 first, quint16 last)
 {
+    if (last < first) {
+        // Nothing to hand out: every call on this address would find no media port.
+        qWarning().noquote() << "FAIL port diapazone " << first << "-" << last << "holds no port for addr" << address;
+        return;
+    }
     qInfo().noquote() << "DEBUG: port diapazone " << first << "-" << last << "ACCEPTED for addr" << address;
     MediaPortRegistry& registry = PortRegistry();
     // Other addresses, and other points' ranges of this address, keep their ports; a port

@@ -688,28 +688,33 @@ bool CPJSIPWrapper::CreateOptionsResponse(nua_s* nua, nua_handle_s* nh)
     return true;
 }
 
-void CPJSIPWrapper::ParseMediaRange(const QString& range, quint16& first, quint16& last)
+bool CPJSIPWrapper::ParseMediaRange(const QString& range, quint16& first, quint16& last)
 {
-    first = 8000;
-    last = 8999;
+    first = DefaultFirstMediaPort;
+    last = DefaultLastMediaPort;
     const int dash = range.indexOf(QLatin1Char('-'));
     if (dash < 0)
-        return;
+        return false;
     bool okFirst = false;
     bool okLast = false;
     const quint16 a = range.left(dash).toUShort(&okFirst, 10);
     const quint16 b = range.mid(dash + 1, 5).toUShort(&okLast, 10);
-    if (okFirst && okLast) {
-        first = a;
-        last = b;
-    }
+    // An inverted range ("8000-899") holds no port at all: every call of the point would fail
+    // for want of a media port, so it is read as malformed.
+    if (!okFirst || !okLast || a == 0 || b < a)
+        return false;
+    first = a;
+    last = b;
+    return true;
 }
 
 void CPJSIPWrapper::AcceptMediaRange(const QString& address, const QString& range)
 {
-    quint16 first = 8000;
-    quint16 last = 8999;
-    ParseMediaRange(range, first, last);
+    quint16 first = DefaultFirstMediaPort;
+    quint16 last = DefaultLastMediaPort;
+    if (!ParseMediaRange(range, first, last) && !range.isEmpty())
+        StackLog(0, WrapperSender, QStringLiteral("FAIL media ports [address=%1, given=%2]: using %3-%4")
+                                       .arg(address, range).arg(first).arg(last));
     if (m_communicator)
         m_communicator->AcceptMediaPortRange(address, first, last);
     StackLog(5, WrapperSender, QStringLiteral("Media resource [address=%1, start port=%2, stop port=%3] - reserved")

@@ -164,9 +164,13 @@ public:
     // Answers an OPTIONS request with 200 and every capability header.
     bool CreateOptionsResponse(nua_s* nua, nua_handle_s* nh);
 
-    // The media range of a point: "first-last", 8000 to 8999 when malformed.
+    // The media range of a point: "first-last", 8000 to 8999 when malformed, inverted or
+    // holding port 0; false when the text was not used as given. A text given but not used is
+    // logged when the point is attached.
+    static constexpr quint16 DefaultFirstMediaPort = 8000;
+    static constexpr quint16 DefaultLastMediaPort = 8999;
     void AcceptMediaRange(const QString& address, const QString& range);
-    static void ParseMediaRange(const QString& range, quint16& first, quint16& last);
+    static bool ParseMediaRange(const QString& range, quint16& first, quint16& last);
 
     // Settings of a point: the value of the first "key=..." entry (key without regard to case), trimmed.
     static QString ValueOf(const QStringList& parameters, const QString& key, const QString& fallback);

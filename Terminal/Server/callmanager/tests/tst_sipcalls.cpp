@@ -71,6 +71,7 @@ private slots:
     void inspectionOfferCarriesActivationWords();
     void outgoingRefusals();
     void callBetweenTwoPoints();
+    void pointWithInvertedMediaRangeGetsMediaPorts();
     void earlyAnswerAndRingingModes_data();
     void earlyAnswerAndRingingModes();
     void radioCallOffersEd137AndGetsPttId();
@@ -519,6 +520,34 @@ void TestSipCalls::outgoingRefusals()
     QTest::qWait(100);
     QVERIFY(m_peer->Requests("INVITE").isEmpty());
     QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, MediaA(), MediaA() + 9), MediaA());
+}
+
+// A point whose media range is written the wrong way round still has media ports (the default
+// range): it answers a call with media up, and its own call offers a port.
+void TestSipCalls::pointWithInvertedMediaRangeGetsMediaPorts()
+{
+    const quint16 portC = FreeUdpPort();
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.C", LoopbackPoint(portC, "8000-899"), 3));
+    auto inDefaultRange = [](quint16 port) { return port >= 8000 && port <= 8999 && port % 2 == 0; };
+
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(portC));
+    QVERIFY(a);
+    QTRY_COMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1);
+    auto* c = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->newSlot);
+    SlotCMDActivate answer(m_counter, c->SlotId(), "SIP.C", true, "", "", 0, nullptr, nullptr, 1, 2);
+    QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+    QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, c->SlotId()).size(), 1);
+    QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).size(), 1);
+    const quint16 answered = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, c->SlotId()).first()->srcPort;
+    QVERIFY2(inDefaultRange(answered), qPrintable(QString::number(answered)));
+    QCOMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).first()->dstPort, answered);
+
+    QVERIFY(Call("SIP.C", "300", QStringLiteral("sip:400@127.0.0.1:%1").arg(m_peer->Port())));
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const QStringList media = SdpLines(m_peer->Requests("INVITE").first().body).filter(QRegularExpression("^m=audio "));
+    QCOMPARE(media.size(), 1);
+    const quint16 offered = quint16(media.first().section(' ', 1, 1).toUInt());
+    QVERIFY2(inDefaultRange(offered) && offered != answered, qPrintable(media.first()));
 }
 
 // Point A calls point B of the same engine: B rings and answers, both bring media up on

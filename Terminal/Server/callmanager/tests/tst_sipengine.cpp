@@ -102,6 +102,7 @@ private slots:
     void receiverAddress();
     void mediaRange_data();
     void mediaRange();
+    void pointWithInvertedMediaRange();
     void registrationEntry_data();
     void registrationEntry();
     void q850ToSip_data();
@@ -429,13 +430,24 @@ void TestSipEngine::mediaRange_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("asGiven");
 
-    QTest::newRow("range") << "9000-9100" << 9000 << 9100;
-    QTest::newRow("empty") << "" << 8000 << 8999;
-    QTest::newRow("single number") << "9000" << 8000 << 8999;
-    QTest::newRow("not a number") << "a-9100" << 8000 << 8999;
-    QTest::newRow("missing last") << "9000-" << 8000 << 8999;
-    QTest::newRow("last cut to five characters") << "9000-123456" << 9000 << 12345;
+    QTest::newRow("range") << "9000-9100" << 9000 << 9100 << true;
+    QTest::newRow("equal bounds: one port") << "9000-9000" << 9000 << 9000 << true;
+    QTest::newRow("whole port space") << "1-65535" << 1 << 65535 << true;
+    QTest::newRow("last cut to five characters") << "9000-123456" << 9000 << 12345 << true;
+    QTest::newRow("empty") << "" << 8000 << 8999 << false;
+    QTest::newRow("single number") << "9000" << 8000 << 8999 << false;
+    QTest::newRow("not a number") << "a-9100" << 8000 << 8999 << false;
+    QTest::newRow("garbage") << "ports please" << 8000 << 8999 << false;
+    QTest::newRow("missing last") << "9000-" << 8000 << 8999 << false;
+    QTest::newRow("inverted, last cut short") << "8000-8" << 8000 << 8999 << false;
+    QTest::newRow("inverted by a digit") << "8000-899" << 8000 << 8999 << false;
+    QTest::newRow("inverted high range") << "30000-20000" << 8000 << 8999 << false;
+    QTest::newRow("port 0") << "0-100" << 8000 << 8999 << false;
+    QTest::newRow("first beyond 65535") << "70000-70010" << 8000 << 8999 << false;
+    QTest::newRow("last beyond 65535") << "9000-65536" << 8000 << 8999 << false;
+    QTest::newRow("negative first") << "-5-100" << 8000 << 8999 << false;
 }
 
 void TestSipEngine::mediaRange()
@@ -443,11 +455,32 @@ void TestSipEngine::mediaRange()
     QFETCH(QString, text);
     QFETCH(int, first);
     QFETCH(int, last);
+    QFETCH(bool, asGiven);
     quint16 a = 0;
     quint16 b = 0;
-    CPJSIPWrapper::ParseMediaRange(text, a, b);
+    QCOMPARE(CPJSIPWrapper::ParseMediaRange(text, a, b), asGiven);
     QCOMPARE(int(a), first);
     QCOMPARE(int(b), last);
+}
+
+// A point whose range holds no port gets the default range, and the log says what was given
+// and what is used; a good range is not logged as a fault.
+void TestSipEngine::pointWithInvertedMediaRange()
+{
+    RecordingCommunicator communicator;
+    CPJSIPWrapper wrapper(&communicator, 1);
+    const quint16 bad = FreeUdpPort();
+    const quint16 good = FreeUdpPort();
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(bad),
+                                        "MediaAddress=127.0.0.1", "MediaPorts=8000-899"},
+                                       "SIP.bad"));
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(good),
+                                        "MediaAddress=127.0.0.2", "MediaPorts=9000-9010"},
+                                       "SIP.good"));
+    QCOMPARE(communicator.ranges, QStringList({"127.0.0.1 8000-8999", "127.0.0.2 9000-9010"}));
+    QVERIFY(communicator.Logged("FAIL media ports [address=127.0.0.1, given=8000-899]: using 8000-8999"));
+    QVERIFY(!communicator.Logged("FAIL media ports [address=127.0.0.2"));
+    wrapper.Shutdown();
 }
 
 void TestSipEngine::registrationEntry_data()
