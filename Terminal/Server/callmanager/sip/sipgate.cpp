@@ -151,7 +151,7 @@ void SipRequestGate::Advance(qint64 nowMs)
     }
 }
 
-SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, bool request, bool invite, qint64 nowMs)
+SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, bool request, bool invite, qint64 nowMs, bool ack)
 {
     Verdict verdict = Pass;
     Source& s = SourceOf(source, nowMs);
@@ -164,7 +164,7 @@ SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, bool req
         verdict = OverRate;
     else if (invite && !s.invites.Take(m_settings.inviteRate, m_settings.inviteBurst, nowMs))
         verdict = OverInviteRate;
-    if (verdict == Pass && request) {
+    if (verdict == Pass && request && !ack) {
         Advance(nowMs);
         if (m_live >= m_settings.maxTransactions) {
             verdict = OverTransactions;
@@ -368,6 +368,7 @@ bool SipSocketGate::Peek(Socket& socket, Head& head)
         };
         head.request = at < seen && !startsWith("SIP/2.0");
         head.invite = startsWith("INVITE ");
+        head.ack = startsWith("ACK ");
         return true;
     }
     return false;
@@ -407,7 +408,7 @@ bool SipSocketGate::Settle(Socket& socket)
         }
         if (SameAsJudged(socket, head))
             return true;
-        if (m_gate.Judge(head.source, head.size, head.request, head.invite, NowMs()) == SipRequestGate::Pass) {
+        if (m_gate.Judge(head.source, head.size, head.request, head.invite, NowMs(), head.ack) == SipRequestGate::Pass) {
             socket.passed = head;
             socket.judged = true;
             return true;

@@ -62,7 +62,8 @@ public:
     // IPv4 addresses in host order: the gate sees every datagram and allocates nothing for one.
     bool Serves(quint32 source) const;
 
-    Verdict Judge(quint32 source, int size, bool request, bool invite, qint64 nowMs);
+    // An ACK is a request but opens no server transaction: it is rated, not counted as live.
+    Verdict Judge(quint32 source, int size, bool request, bool invite, qint64 nowMs, bool ack = false);
 
     // Drops since the last report, by verdict, and the source that lost most.
     struct Report
@@ -157,6 +158,7 @@ public:
         int size = -1;
         bool request = false;
         bool invite = false;
+        bool ack = false;
         timespec stamp{0, 0};
         // The socket's count of datagrams the kernel dropped, as of this one's arrival.
         quint32 queueDrops = 0;

@@ -159,7 +159,7 @@ SipGateSettings SmallGate()
 } // namespace
 
 // Steps "<ms> <source> <kind>[size] <verdict>": sources lan, lan2 ... (10.0.0.x) and out
-// (203.0.113.2); kinds R request, A answer, I INVITE; verdicts P pass, L too large, R over the
+// (203.0.113.2); kinds R request, A answer, I INVITE, K ACK; verdicts P pass, L too large, R over the
 // source's rate, I over its INVITE rate, T over the live transactions.
 void TestSipEngine::requestGate_data()
 {
@@ -173,6 +173,8 @@ void TestSipEngine::requestGate_data()
     QTest::newRow("live transactions, and the window moving on")
         << "0 lan R P; 0 lan R P; 0 lan2 R P; 0 lan2 R P; 0 lan3 R P; 0 lan3 R P; 0 lan3 R T; 0 lan3 A P; 1999 lan R T; "
            "2000 lan R P";
+    QTest::newRow("ACKs are rated but hold no transaction")
+        << "0 lan R P; 0 lan R P; 0 lan2 R P; 0 lan2 R P; 0 lan3 R P; 0 lan3 R P; 0 lan3 K P; 0 lan3 R T; 500 lan3 K P";
     QTest::newRow("a full table of sources: newcomers share one bucket")
         << "0 lan A P; 0 lan2 A P; 0 lan3 A P; 0 lan4 A P; 0 lan5 A P; 0 lan4 A P; 0 lan5 A P; 0 lan6 A R; "
            "10000 lan7 A P";
@@ -190,7 +192,7 @@ void TestSipEngine::requestGate()
                                                 : QHostAddress("10.0.0.1").toIPv4Address() + quint32(f.at(1).mid(3).toInt());
         const QChar kind = f.at(2).at(0);
         const int size = f.at(2).size() > 1 ? f.at(2).mid(1).toInt() : 50;
-        const SipRequestGate::Verdict v = gate.Judge(source, size, kind != 'A', kind == 'I', base + f.at(0).toInt());
+        const SipRequestGate::Verdict v = gate.Judge(source, size, kind != 'A', kind == 'I', base + f.at(0).toInt(), kind == 'K');
         const char* names = "PLRIT";
         QVERIFY2(QChar(names[v]) == f.at(3).at(0), qPrintable(QStringLiteral("%1 gave %2").arg(step).arg(names[v])));
     }
