@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -91,6 +92,9 @@ private slots:
     void outerGateways();
     void summaries_data();
     void summaries();
+    void summariesOfChosenTerminals_data();
+    void summariesOfChosenTerminals();
+    void chosenTerminalsWithoutRecordsReadNothing();
     void terminalChannels();
     void terminalConfigurationText_data();
     void terminalConfigurationText();
@@ -735,6 +739,121 @@ void TestProcedures::summaries()
     QCOMPARE(rows("select i from stat_time_range_split(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 11:40:00')").size(), 100);
     QCOMPARE(value("select t2 from stat_time_range_split(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 11:40:00') where i = 0").toDateTime(),
              QDateTime(QDate(2026, 1, 1), QTime(10, 1)));
+}
+
+namespace {
+
+// Talk records of terminals 1 to 1200 over three days: kinds 0, 1, 2 and 4, channels 1 to 3, a
+// negative duration now and then; terminal 12 has a record of its own kind 6.
+const QString ChosenTerminalsFixture =
+    "execute block as declare i integer = 0; begin while (i < 3600) do begin "
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration) values "
+    "(:i, 1 + mod(:i, 1200), 1 + mod(:i, 3), decode(mod(:i, 4), 0, 0, 1, 1, 2, 2, 4), "
+    "dateadd(:i * 60 second to timestamp '2026-01-01 00:00:00'), iif(mod(:i, 17) = 0, -1, :i)); "
+    "i = i + 1; end "
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration) values "
+    "(9000, 12, 2, 6, timestamp '2026-01-01 12:00:00', 5000); end";
+
+QString idRange(int first, int last)
+{
+    QStringList ids;
+    for (int id = first; id <= last; ++id)
+        ids << QString::number(id);
+    return ids.join(',');
+}
+
+} // namespace
+
+void TestProcedures::summariesOfChosenTerminals_data()
+{
+    QTest::addColumn<QVariant>("terminals");
+    QTest::addColumn<QString>("kinds");
+    const QString every = "0,1,2,4,6,9";
+    QTest::newRow("thousand chosen") << QVariant(idRange(1, 1000)) << every;
+    QTest::newRow("thousand chosen, one kind") << QVariant(idRange(101, 1100)) << "4";
+    // Longer than a bound text holds through a UTF-8 connection (8191 characters).
+    QTest::newRow("two thousand chosen, 12 the last") << QVariant(idRange(5001, 7000) + ",12") << every;
+    QTest::newRow("every terminal listed") << QVariant(idRange(1, 1200)) << every;
+    QTest::newRow("thousand without records") << QVariant(idRange(5001, 6000)) << every;
+    QTest::newRow("empty list: all terminals") << QVariant(QString()) << every;
+    QTest::newRow("null list: all terminals") << QVariant(QVariant::String) << "0,2";
+    QTest::newRow("blank list: all terminals") << QVariant("  ") << every;
+    QTest::newRow("12, not its prefix 1 nor 120") << QVariant("12") << every;
+    QTest::newRow("1, not 12 nor 120") << QVariant("1") << every;
+    QTest::newRow("blanks and repeats") << QVariant(" 12 , 1,12,, 120 ") << "6, 0,6";
+    QTest::newRow("no numbers match nothing") << QVariant("x,007,+12,99999999999") << every;
+    QTest::newRow("no kind") << QVariant("12") << "";
+    QTest::newRow("kind that is no number") << QVariant(QString()) << "a,1";
+}
+
+// The totals, per kind and channel, per channel of a kind and of a kind alone, as the list was
+// matched before: every record of the period whose terminal and kind appear as items of the lists.
+void TestProcedures::summariesOfChosenTerminals()
+{
+    QFETCH(QVariant, terminals);
+    QFETCH(QString, kinds);
+    runAll({ChosenTerminalsFixture});
+    const QVariant from = QDateTime(QDate(2026, 1, 1), QTime(6, 0));
+    const QVariant to = QDateTime(QDate(2026, 1, 3), QTime(6, 0));
+    const QString records = "from tb_terminal_talk_statistic t ";
+    const QString matched =
+        "where t.duration >= 0 and t.start_time between ? and ? "
+        "and position(',' || t.flags || ',' in ',' || replace(cast(? as varchar(256) character set ascii), ' ', '') || ',') > 0 "
+        "and (char_length(trim(coalesce(cast(? as blob sub_type text character set ascii), ''))) = 0 "
+        "or position(',' || t.se_id || ',' in ',' || replace(cast(? as blob sub_type text character set ascii), ' ', '') "
+        "|| ',') > 0)";
+    const QString expected =
+        text("select t.flags, t.channel_id, max(c.channel_desc), count(*), sum(t.duration) " + records
+                 + "left join tb_terminal_channels c on c.channel_id = t.channel_id " + matched
+                 + " group by t.flags, t.channel_id order by 1, 2",
+             {from, to, kinds, terminals, terminals});
+    QCOMPARE(text("select flags, channel_id, channel_desc, total_count, total_dur from "
+                  "stats_getsummaries_bykind(?, ?, ?, ?) order by 1, 2",
+                  {from, to, kinds, terminals}),
+             expected);
+    if (QByteArray(QTest::currentDataTag()).startsWith("12, not")) {
+        // 12 of 1200 terminals: 3 records, 1 of them of kind 0, and its record of kind 6.
+        QCOMPARE(value("select sum(total_count) from stats_getsummaries_bykind(?, ?, ?, ?)",
+                       {from, to, kinds, terminals}).toInt(), 3);
+        QVERIFY2(expected.contains(QRegularExpression("(^|\\|)6 2 [^|]+ 1 5000($|\\|)")), qPrintable(expected));
+    }
+    // The two older procedures take the list as text of at most 8191 characters when it is bound.
+    if (terminals.toString().size() > 8191)
+        return;
+    for (int kind : {0, 6}) {
+        const QString one = QString::number(kind);
+        QCOMPARE(text("select channel_id, total_count, total_dur from stats_getsummaries_bychannel(?, ?, ?, ?) "
+                      "order by 1", {from, to, kind, terminals}),
+                 text("select t.channel_id, count(*), sum(t.duration) " + records + matched + " group by 1 order by 1",
+                      {from, to, one, terminals, terminals}));
+        QCOMPARE(text("select total_count, total_dur from stats_getsummaries(?, ?, ?, ?)", {from, to, kind, terminals}),
+                 text("select count(*), coalesce(sum(t.duration), 0) " + records + matched,
+                      {from, to, one, terminals, terminals}));
+    }
+}
+
+// The chosen ids drive the reading: a thousand terminals without records read no record of the
+// period (the list matched per record read all 3600).
+void TestProcedures::chosenTerminalsWithoutRecordsReadNothing()
+{
+    runAll({ChosenTerminalsFixture});
+    const QString reads = "select r.mon$record_seq_reads + r.mon$record_idx_reads from mon$attachments a "
+                          "join mon$record_stats r on r.mon$stat_id = a.mon$stat_id "
+                          "where a.mon$attachment_id = current_connection";
+    const QVariant from = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+    const QVariant to = QDateTime(QDate(2026, 1, 4), QTime(0, 0));
+    const auto readsOf = [&](const QVariant& terminals) {
+        const qint64 before = value(reads).toLongLong();
+        const int rowsSeen = rows("select flags from stats_getsummaries_bykind(?, ?, '0,1,2,4,6,9', ?)",
+                                  {from, to, terminals}).size();
+        return std::make_pair(rowsSeen, value(reads).toLongLong() - before);
+    };
+    const auto all = readsOf(QString());
+    QCOMPARE(all.first, 13);
+    QVERIFY2(all.second >= 3600, qPrintable(QString::number(all.second)));
+    const auto none = readsOf(idRange(5001, 6000));
+    QCOMPARE(none.first, 0);
+    QVERIFY2(none.second < 100, qPrintable(QString::number(none.second)));
 }
 
 // Scheme links, the edit lock, SNMP access and deletions of the system model.
@@ -1641,14 +1760,27 @@ void TestProcedures::monitoringReport_data()
     QTest::addColumn<QString>("parts");
     QTest::addColumn<QString>("types");
     QTest::addColumn<QString>("expected"); // status interval per row, newest first
-    QTest::newRow("no filter") << 0 << "" << "" << "" << "" << "2:75 0:50 3:25";
+    const QString all = "2:75 0:50 3:25 4:13";
+    QTest::newRow("no filter") << 0 << "" << "" << "" << "" << all;
     QTest::newRow("statuses") << 0 << "3, 0" << "" << "" << "" << "0:50 3:25";
     QTest::newRow("part") << 0 << "" << "" << "501" << "" << "0:50";
-    QTest::newRow("element type") << 0 << "" << "" << "" << "900" << "2:75 0:50 3:25";
+    QTest::newRow("element type") << 0 << "" << "" << "" << "900" << all;
     QTest::newRow("other element type") << 0 << "" << "" << "" << "901" << "";
-    QTest::newRow("element") << 0 << "" << "500" << "" << "" << "2:75 0:50 3:25";
+    QTest::newRow("element") << 0 << "" << "500" << "" << "" << all;
     QTest::newRow("field that is no number") << 0 << "" << "500) or (1=1" << "" << "" << "";
     QTest::newRow("row limit") << 1 << "" << "" << "" << "" << "2:75";
+    QTest::newRow("element of the type") << 0 << "" << "500" << "" << "900" << all;
+    QTest::newRow("element not of the type") << 0 << "" << "500" << "" << "901" << "";
+    QTest::newRow("element and part") << 0 << "" << "500" << "502" << "" << "2:75";
+    QTest::newRow("part and type") << 0 << "" << "" << "501" << "900" << "0:50";
+    QTest::newRow("part and other status") << 0 << "3" << "" << "501" << "" << "";
+    QTest::newRow("element and statuses") << 0 << "4,2" << "500" << "" << "" << "2:75 4:13";
+    QTest::newRow("thousand elements") << 0 << "" << idRange(1, 1000) << "" << "" << all;
+    QTest::newRow("thousand elements, row limit") << 2 << "" << idRange(1, 1000) << "" << "" << "2:75 0:50";
+    QTest::newRow("thousand elements without rows") << 0 << "" << idRange(1001, 2000) << "" << "" << "";
+    QTest::newRow("thousand parts") << 0 << "" << "" << idRange(1, 1000) << "" << "2:75 0:50";
+    QTest::newRow("thousand types") << 0 << "" << "" << "" << idRange(1, 1000) << all;
+    QTest::newRow("50, prefix of the element") << 0 << "" << "50" << "" << "" << "";
 }
 
 // Rows between two moments with their object names and the interval of the split they fall in.
@@ -1660,15 +1792,20 @@ void TestProcedures::monitoringReport()
     QFETCH(QString, parts);
     QFETCH(QString, types);
     QFETCH(QString, expected);
-    const char* rowsToAdd[][4] = {{"90001", "500", "null", "3"}, {"90002", "null", "501", "0"}, {"90003", "null", "502", "2"},
-                                  {"90004", "500", "null", "1"}};
-    const char* moments[] = {"09:30", "10:00", "10:30", "12:00"};
-    for (int i = 0; i < 4; ++i)
+    // The element's own rows, its parts' and its indicator's.
+    runAll({"insert into tb_snmp_indicator_list (ind_type_id, name) values (9150, 'State')",
+            "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id, ind_status, ind_value) values "
+            "(7101, 9150, 500, 0, '1')"});
+    const char* rowsToAdd[][5] = {{"90001", "500", "null", "3", "null"}, {"90002", "null", "501", "0", "null"},
+                                  {"90003", "null", "502", "2", "null"}, {"90004", "500", "null", "1", "null"},
+                                  {"90005", "null", "null", "4", "7101"}};
+    const char* moments[] = {"09:30", "10:00", "10:30", "12:00", "09:15"};
+    for (int i = 0; i < 5; ++i)
         runAll({QStringLiteral("insert into tb_snmp_event_log (log_id, moment, log_type) values (%1, timestamp '2026-01-01 %2:00', 0)")
                     .arg(rowsToAdd[i][0], moments[i]),
-                QStringLiteral("insert into tb_sys_monitoring_log (log_id, se_id, re_id, moment, status, description)"
-                               " values (%1, %2, %3, timestamp '2026-01-01 %4:00', %5, 'd')")
-                    .arg(rowsToAdd[i][0], rowsToAdd[i][1], rowsToAdd[i][2], moments[i], rowsToAdd[i][3])});
+                QStringLiteral("insert into tb_sys_monitoring_log (log_id, se_id, re_id, ind_id, moment, status, description)"
+                               " values (%1, %2, %3, %4, timestamp '2026-01-01 %5:00', %6, 'd')")
+                    .arg(rowsToAdd[i][0], rowsToAdd[i][1], rowsToAdd[i][2], rowsToAdd[i][4], moments[i], rowsToAdd[i][3])});
     const QString d1 = "2026-01-01 09:00:00", d2 = "2026-01-01 11:00:00";
     QStringList got;
     for (const Row& r : rows("select status, i, se_desc, obj_desc, out_se_id, t1, t2 from stat_get_monitoring_timesplit(?, ?, ?, ?, ?, ?, ?)",

@@ -1,5 +1,5 @@
 // Refresh of each journal model and of the statistics model over 100 000 fixture rows per journal
-// (1000 shown), on embedded Firebird.
+// (1000 shown), on embedded Firebird. The rows belong to 1000 terminals; another 1000 have none.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 
+#include "alarmssqlquerymodel.h"
 #include "checkcombobox.h"
 #include "eventlogsqlquerymodel.h"
 #include "journalpages.h"
@@ -30,16 +32,18 @@ const QDateTime Base(QDate(2026, 3, 1), QTime(0, 0));
 
 const QStringList Fixture = {
     "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')",
-    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 900, 'G1')",
-    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (501, 900, 'G2')",
+    "execute block as declare i integer = 0; begin while (i < 1000) do begin "
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500 + :i, 900, 'G' || :i); "
+    "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (3000 + :i, 900, 'N' || :i); "
+    "i = i + 1; end end",
     "execute block as declare i integer = 0; begin while (i < 100000) do begin "
     "insert into tb_sys_monitoring_log (se_id, moment, status, description) values "
-    "(500 + mod(:i, 2), dateadd(:i second to timestamp '2026-03-01 00:00:00'), mod(:i, 5), 'ev ' || :i); "
+    "(500 + mod(:i, 1000), dateadd(:i second to timestamp '2026-03-01 00:00:00'), mod(:i, 5), 'ev ' || :i); "
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
-    "call_address) values (:i, 500 + mod(:i, 2), 1, 2, dateadd(:i second to timestamp '2026-03-01 00:00:00'), "
+    "call_address) values (:i, 500 + mod(:i, 1000), 1 + mod(:i, 7), mod(:i, 3) * 2, dateadd(:i second to timestamp '2026-03-01 00:00:00'), "
     ":i, 'b', 'a'); "
     "insert into tb_terminal_operator_actions (id, se_id, channel_id, flags, start_time, duration, button_name, "
-    "call_address) values (:i, 500 + mod(:i, 2), 1, 160, dateadd(:i second to timestamp '2026-03-01 00:00:00'), "
+    "call_address) values (:i, 500 + mod(:i, 1000), 1, 160, dateadd(:i second to timestamp '2026-03-01 00:00:00'), "
     ":i, 'b', 'x'); "
     "insert into tb_users_login (user_id, login_time, op_event, ip_address, invalid_data) values "
     "(mod(:i, 2), dateadd(:i second to timestamp '2026-03-01 00:00:00'), mod(:i, 4), '10.0.0.1', 'd'); "
@@ -157,6 +161,21 @@ struct Pages
     }
 };
 
+// The terminal filter of a page run: none (0), the 200 elements above (old runs, one argument),
+// or as many terminals as the first argument names, those with records or others (second).
+QVector<int> pageFilter(const benchmark::State& state)
+{
+    if (state.range(0) == 0)
+        return {};
+    if (state.range(0) == 1)
+        return twoHundredElements();
+    const int first = state.range(1) ? 500 : 3000;
+    QVector<int> ids;
+    for (int i = 0; i < state.range(0); ++i)
+        ids << first + i;
+    return ids;
+}
+
 // Apply's filter fields and the page Refresh: reload, counters, current row, details.
 void BM_EventLogPageRefresh(benchmark::State& state)
 {
@@ -164,8 +183,7 @@ void BM_EventLogPageRefresh(benchmark::State& state)
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->log);
     p.pages->on_btEventLogFilterApply_clicked();
-    if (state.range(0))
-        p.pages->eventLogModel->hostFilter = twoHundredElements();
+    p.pages->eventLogModel->hostFilter = pageFilter(state);
     for (auto _ : state)
         p.pages->on_btEventLogRefresh_clicked();
     state.counters["rows"] = p.pages->eventLogModel->rowCount();
@@ -177,11 +195,22 @@ void BM_StatisticsPageRefresh(benchmark::State& state)
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->statistics);
     p.pages->on_btEventStatisticsFilterApply_clicked();
-    if (state.range(0))
-        p.pages->statisticsModel->elementList = twoHundredElements();
+    p.pages->statisticsModel->elementList = pageFilter(state);
     for (auto _ : state)
         p.pages->on_btEventLogRefresh_Statistics_clicked();
     state.counters["rows"] = p.pages->statisticsModel->rowCount();
+}
+
+void BM_CallStatsPageRefresh(benchmark::State& state)
+{
+    Pages p;
+    JournalPagesForm* f = p.pages->form();
+    Pages::range(f->stat);
+    p.pages->on_btEventLogFilterApply_Stat_clicked();
+    p.pages->statsModel->terminalFilter = pageFilter(state);
+    for (auto _ : state)
+        p.pages->on_btEventLogRefresh_Stat_clicked();
+    state.counters["rows"] = p.pages->statsModel->rowCount();
 }
 
 // The call totals of all six kinds and the per-channel tree over 100 000 talk records.
@@ -191,10 +220,62 @@ void BM_CallTotals(benchmark::State& state)
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->stat);
     p.pages->on_btEventLogFilterApply_Stat_clicked();
-    if (state.range(0))
-        p.pages->statsModel->terminalFilter = twoHundredElements();
+    p.pages->statsModel->terminalFilter = pageFilter(state);
     for (auto _ : state)
         p.pages->onStatTotalsUpdateTimer_Timeout();
+    state.counters["channels"] = f->tableStatsByChannel->topLevelItemCount();
+}
+
+void BM_OperatorActionsPageRefresh(benchmark::State& state)
+{
+    Pages p;
+    JournalPagesForm* f = p.pages->form();
+    Pages::range(f->actions);
+    p.pages->on_btEventLogFilterApply_Actions_clicked();
+    p.pages->opsModel->terminalFilter = pageFilter(state);
+    for (auto _ : state)
+        p.pages->on_btEventLogRefresh_Actions_clicked();
+    state.counters["rows"] = p.pages->opsModel->rowCount();
+}
+
+// The operator action page's call counters over the talk records of its terminals.
+void BM_OperatorActionsTotals(benchmark::State& state)
+{
+    Pages p;
+    JournalPagesForm* f = p.pages->form();
+    Pages::range(f->actions);
+    p.pages->on_btEventLogFilterApply_Actions_clicked();
+    p.pages->opsModel->terminalFilter = pageFilter(state);
+    for (auto _ : state)
+        p.pages->onOpsTotalsUpdateTimer_Timeout();
+}
+
+// The login and alarm journals filter by period only.
+void BM_LoginsPageRefresh(benchmark::State& state)
+{
+    Pages p;
+    JournalPagesForm* f = p.pages->form();
+    Pages::range(f->logins);
+    p.pages->on_btEventLogFilterApply_Logins_clicked();
+    for (auto _ : state)
+        p.pages->on_btEventLogRefresh_Logins_clicked();
+    state.counters["rows"] = p.pages->loginsModel->rowCount();
+}
+
+void BM_AlarmsPageRefresh(benchmark::State& state)
+{
+    Pages p;
+    JournalPagesForm* f = p.pages->form();
+    Pages::range(f->sao);
+    p.pages->on_btEventLogFilterApply_Sao_clicked();
+    for (auto _ : state)
+        p.pages->on_btEventLogRefresh_Sao_clicked();
+    state.counters["rows"] = p.pages->alarmsModel->rowCount();
+}
+
+void thousandTerminals(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"terminals", "records"})->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_EventLogRefresh_Tree200)->Unit(benchmark::kMillisecond);
@@ -202,6 +283,17 @@ BENCHMARK(BM_StatisticsRefresh_Tree200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventLogPageRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsPageRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventLogPageRefresh)->Apply(thousandTerminals);
+BENCHMARK(BM_StatisticsPageRefresh)->Apply(thousandTerminals);
+BENCHMARK(BM_CallStatsPageRefresh)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallStatsPageRefresh)->Apply(thousandTerminals);
+BENCHMARK(BM_CallTotals)->Apply(thousandTerminals);
+BENCHMARK(BM_OperatorActionsPageRefresh)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperatorActionsPageRefresh)->Apply(thousandTerminals);
+BENCHMARK(BM_OperatorActionsTotals)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperatorActionsTotals)->Apply(thousandTerminals);
+BENCHMARK(BM_LoginsPageRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlarmsPageRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventLogRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallStatsRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorActionsRefresh)->Unit(benchmark::kMillisecond);

@@ -642,14 +642,14 @@ private slots:
         totals({m_terminal, 7});
         QVERIFY(log().join('\n').contains(QStringLiteral("'%1,7')").arg(m_terminal)));
 
-        // A choice of a thousand terminals still finds the chosen one's calls, in the totals
-        // and per channel; another kind is not counted.
+        // A choice of two thousand terminals (longer than a bound text holds) still finds the
+        // chosen one's calls, in the totals and per channel; another kind is not counted.
         QVERIFY(run("insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration) "
                     "values (987001, ?, -1, 0, ?, 1500)", {m_terminal, from.addSecs(600)}));
         QVERIFY(run("insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration) "
                     "values (987002, ?, -1, 4, ?, 700)", {m_terminal, from.addSecs(700)}));
         QVector<int> many;
-        for (int id = 100000; id < 101000; ++id)
+        for (int id = 100000; id < 102000; ++id)
             many << id;
         many << m_terminal;
         QCOMPARE(totals(many), (std::pair<qint64, qint64>(1, 1500)));
@@ -658,8 +658,9 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QVERIFY(rows.first().hasChannel);
         QCOMPARE(rows.first().channelId, -1);
-        QStringList ids;
-        for (int id : many)
+        // The per-channel procedure takes a bound list of at most 8191 characters.
+        QStringList ids{QString::number(m_terminal)};
+        for (int id = 100000; id < 101000; ++id)
             ids << QString::number(id);
         QCOMPARE(value("select total_count from stats_getsummaries_bychannel(?, ?, 0, ?)",
                        {from, from.addDays(1), ids.join(',')}).toInt(), 1);

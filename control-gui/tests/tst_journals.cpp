@@ -268,11 +268,19 @@ void TestJournals::eventFilters_data()
     QTest::newRow("statuses") << Filters{minutes(0), minutes(99), {3, 4}, {}, {}}
                               << " and  (mlog.status in (3,4)) " << 40;
     QTest::newRow("type") << Filters{minutes(0), minutes(99), {}, {901}, {}}
-                          << " and  (fel.se_type_id in (901)) " << 50;
+                          << " ftype on ftype.id = fel.se_type_id " << 50;
     QTest::newRow("hosts") << Filters{minutes(0), minutes(99), {0}, {}, {500, 501}}
-                           << " (mlog.status in (0))  and  ((case when mlog.re_id is not null then fre.host_id" << 20;
+                           << " (mlog.status in (0)) " << 20;
     QTest::newRow("nothing matches") << Filters{QDateTime(), QDateTime(), {}, {}, {777}}
-                                     << " where  ((case when mlog.re_id is not null then fre.host_id" << 0;
+                                     << " fhost join tb_sys_elements fel on fel.host_id = fhost.id " << 0;
+    // More ids than a list in the statement text may hold, and ids that begin like the chosen one.
+    QVector<int> many;
+    for (int id = 1000; id < 3000; ++id)
+        many << id;
+    QTest::newRow("2000 hosts") << Filters{minutes(0), minutes(99), {}, {}, many + QVector<int>{501}}
+                                << " fhost join tb_sys_elements fel on fel.host_id = fhost.id " << 50;
+    QTest::newRow("hosts 50 and 5010") << Filters{minutes(0), minutes(99), {}, {}, {50, 5010}}
+                                       << " fhost join tb_sys_elements fel on fel.host_id = fhost.id " << 0;
 }
 
 void TestJournals::eventFilters()
@@ -294,7 +302,12 @@ void TestJournals::eventFilters()
         QVERIFY2(!sql.contains(QStringLiteral(" where ")), qPrintable(sql));
     else
         QVERIFY2(sql.contains(where), qPrintable(sql));
-    QCOMPARE(sql.count(QStringLiteral(" where ")), where.isEmpty() ? 0 : 1);
+    // The chosen elements' rows are found in three ways, each with the conditions.
+    const bool byElement = !filters.b.isEmpty() || !filters.c.isEmpty();
+    QCOMPARE(sql.count(QStringLiteral(" where ")), (byElement ? 3 : 0) + (filters.from.isValid() || filters.to.isValid() || !filters.a.isEmpty() ? 1 : 0));
+    QVariantList values;
+    model.buildQuery(&values);
+    QCOMPARE(values.size(), byElement ? 3 * (int(!filters.b.isEmpty()) + int(!filters.c.isEmpty())) : 0);
     QSignalSpy changed(&model, &EventLogSqlQueryModel::queryChanged);
     model.refresh();
     QCOMPARE(changed.count(), 1);
@@ -389,10 +402,17 @@ void TestJournals::callFilters_data()
                                 << " where  (stat.start_time >= '02.03.2026 09:10:00') " << 10;
     QTest::newRow("flags") << Filters{minutes(0), minutes(119), {0, 2}, {}, {}}
                            << " and  (stat.flags in (0,2)) " << 40;
-    QTest::newRow("terminals") << Filters{minutes(0), minutes(119), {}, {501}, {}}
-                               << "'01.03.2026 01:59:00')  and  (stat.se_id in (501)) " << 60;
+    const QString terminals = " join (select distinct id from int_id_list(?)) fterm on fterm.id = stat.se_id ";
+    QTest::newRow("terminals") << Filters{minutes(0), minutes(119), {}, {501}, {}} << terminals << 60;
     QTest::newRow("radio reception on 501") << Filters{minutes(0), minutes(119), {9}, {501}, {}}
-                                            << " (stat.flags in (9))  and  (stat.se_id in (501)) " << 20;
+                                            << " (stat.flags in (9)) " << 20;
+    // More ids than a list in the statement text may hold, and ids that begin like the chosen one.
+    QVector<int> many;
+    for (int id = 1000; id < 3000; ++id)
+        many << id;
+    QTest::newRow("2000 terminals") << Filters{minutes(0), minutes(119), {}, many + QVector<int>{501}, {}} << terminals
+                                    << 60;
+    QTest::newRow("terminals 50 and 5010") << Filters{minutes(0), minutes(119), {}, {50, 5010}, {}} << terminals << 0;
 }
 
 void TestJournals::callFilters()
@@ -428,9 +448,13 @@ void TestJournals::opsAndLoginFilters()
     ops.rangeEnd = minutes(39);
     ops.flagsFilter = {161, 163};
     ops.terminalFilter = {501};
-    QVERIFY(ops.buildQuery().contains(
-        QStringLiteral(" where  (stat.start_time >= '01.03.2026 00:00:00')  and  (stat.start_time <= '01.03.2026 "
-                      "00:39:00')  and  (stat.flags in (161,163))  and  (stat.se_id in (501)) ")));
+    QVariantList values;
+    const QString opsQuery = ops.buildQuery(&values);
+    QVERIFY2(opsQuery.contains(QStringLiteral(
+                 "fterm on fterm.id = stat.se_id   where  (stat.start_time >= '01.03.2026 00:00:00')  and  "
+                 "(stat.start_time <= '01.03.2026 00:39:00')  and  (stat.flags in (161,163)) ")),
+             qPrintable(opsQuery));
+    QCOMPARE(values, QVariantList{QStringLiteral("501")});
     ops.refresh();
     QCOMPARE(ops.rowCount(), 20);
     QCOMPARE(ops.data(ops.index(0, 0)).toString(), QStringLiteral("Назначен РП на прием"));

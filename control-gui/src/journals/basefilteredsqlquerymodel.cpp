@@ -29,10 +29,19 @@ QString BaseFilteredSqlQueryModel::applyConditions(QString text, const QStringLi
     return text.replace(QStringLiteral("%WHERE%"), where);
 }
 
-bool BaseFilteredSqlQueryModel::readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
-                                         bool forwardOnly)
+QString BaseFilteredSqlQueryModel::idJoin(const QString& alias, const QString& column)
 {
-    return takeRows(forwardOnly ? db->dbExec(sql, std::nullopt, false, true) : db->dbQuery(sql), rows, MaxRows);
+    return QStringLiteral(" join (select distinct id from int_id_list(?)) %1 on %1.id = %2 ").arg(alias, column);
+}
+
+bool BaseFilteredSqlQueryModel::readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
+                                         bool forwardOnly, const QVariantList& values)
+{
+    if (!values.isEmpty() || forwardOnly)
+        return takeRows(db->dbExec(sql, values.isEmpty() ? std::nullopt : std::optional<QVariantList>(values), false,
+                                   forwardOnly),
+                        rows, MaxRows);
+    return takeRows(db->dbQuery(sql), rows, MaxRows);
 }
 
 bool BaseFilteredSqlQueryModel::takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap)
@@ -68,11 +77,26 @@ void BaseFilteredSqlQueryModel::addInCondition(QStringList& conditions, const QS
         conditions << QStringLiteral(" (%1 in (%2)) ").arg(column, sqlIntList(values));
 }
 
-void BaseFilteredSqlQueryModel::reloadRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows)
+QString BaseFilteredSqlQueryModel::terminalQuery(QString text, QStringList conditions, const QString& column,
+                                                 const QVector<int>& terminals, QVariantList* values)
+{
+    const bool joined = !terminals.isEmpty() && text.contains(QLatin1String("%JOINS%"));
+    text.replace(QStringLiteral("%JOINS%"), joined ? idJoin(QStringLiteral("fterm"), column) : QString());
+    if (joined) {
+        if (values)
+            *values << sqlIntList(terminals);
+    } else {
+        addInCondition(conditions, column, terminals);
+    }
+    return applyConditions(text, conditions);
+}
+
+void BaseFilteredSqlQueryModel::reloadRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
+                                           const QVariantList& values)
 {
     beginResetModel();
     rows.resize(0);
-    readRows(db, sql, rows, false);
+    readRows(db, sql, rows, false, values);
     endResetModel();
 }
 

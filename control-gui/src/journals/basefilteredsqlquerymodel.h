@@ -29,9 +29,14 @@ protected:
     static QString sqlIntList(const QVector<int>& values);
     // Replaces every "%WHERE%" by " where " and the conditions joined by " and " (or by nothing).
     static QString applyConditions(QString text, const QStringList& conditions);
-    // Runs the text and appends each record's values as one row; false when the query failed.
+    // A join on the ids of a list, bound as one value ("?" in the text, the ids from
+    // sqlIntList): the ids drive the reading through an index of the column, where a list in the
+    // text was compared with every row of the period, and a list of any length fits.
+    static QString idJoin(const QString& alias, const QString& column);
+    // Runs the text with its bound values and appends each record's values as one row; false
+    // when the query failed.
     static bool readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
-                         bool forwardOnly);
+                         bool forwardOnly, const QVariantList& values = {});
     // Appends at most cap rows of an executed query and releases it; false for no query.
     static bool takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap);
 
@@ -39,8 +44,13 @@ protected:
     static void addRangeConditions(QStringList& conditions, const QString& column, const QDateTime& from,
                                    const QDateTime& to);
     static void addInCondition(QStringList& conditions, const QString& column, const QVector<int>& values);
+    // The query of the call and operator action journals: a template with "%JOINS%" takes the
+    // terminals as a join (one bound value in values), one without as a condition.
+    static QString terminalQuery(QString text, QStringList conditions, const QString& column,
+                                 const QVector<int>& terminals, QVariantList* values);
     // Resets the model around a reload of rows from sql.
-    void reloadRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows);
+    void reloadRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
+                    const QVariantList& values = {});
     bool isCellIndex(const QModelIndex& index) const;
     // Horizontal Display/ToolTip titles by section, else nothing.
     static QVariant headerTitle(int section, Qt::Orientation orientation, int role, const QStringList& titles);

@@ -47,7 +47,7 @@ EventLogSqlQueryModel::EventLogSqlQueryModel(ZURVDatabase* db_, EventLanguageDic
         refresh();
 }
 
-QString EventLogSqlQueryModel::buildQuery() const
+QString EventLogSqlQueryModel::buildQuery(QVariantList* values) const
 {
     QStringList c;
     if (rangeStart.isValid())
@@ -56,25 +56,49 @@ QString EventLogSqlQueryModel::buildQuery() const
         c << QStringLiteral(" (mlog.moment <= '%1') ").arg(sqlDate(rangeEnd));
     if (!statusFilter.isEmpty())
         c << QStringLiteral(" (mlog.status in (%1)) ").arg(sqlIntList(statusFilter));
-    // The row's element as the description procedure finds it: the module's, the indicator's
-    // or the row's own element. Joined only for these filters, and as joins: a list of ids
-    // repeats the expression once per id.
-    const bool byElement = !typeFilter.isEmpty() || !hostFilter.isEmpty();
-    const QString element = QStringLiteral(
-        "(case when mlog.re_id is not null then fre.host_id when mlog.ind_id is not null then fiv.se_id "
-        "else fse.host_id end)");
-    if (!typeFilter.isEmpty())
-        c << QStringLiteral(" (fel.se_type_id in (%1)) ").arg(sqlIntList(typeFilter));
-    if (!hostFilter.isEmpty())
-        c << QStringLiteral(" (%1 in (%2)) ").arg(element, sqlIntList(hostFilter));
     QString text = queryTemplate;
-    text.replace(QStringLiteral("%JOINS%"),
-                 byElement ? QStringLiteral("left join tb_removable_elements fre on fre.re_id = mlog.re_id "
-                                            "left join tb_snmp_indicators_value fiv on fiv.ind_id = mlog.ind_id "
-                                            "left join tb_sys_elements fse on fse.host_id = mlog.se_id "
-                                            "left join tb_sys_elements fel on fel.host_id = ")
-                                 + element
-                           : QString());
+    if (typeFilter.isEmpty() && hostFilter.isEmpty()) {
+        text.replace(QStringLiteral("%JOINS%"), QString());
+        return applyConditions(text, c);
+    }
+    // A row belongs to the element the description procedure finds for it: the module's, the
+    // indicator's or the row's own element. The chosen elements (of the chosen types) are joined
+    // with their rows on each of the three ways, so only their rows are read: comparing every
+    // row's element with the list took half a minute for a thousand elements without rows.
+    QString elements = QStringLiteral("tb_sys_elements fel");
+    QVariantList lists;
+    if (!hostFilter.isEmpty()) {
+        elements = QStringLiteral("(select distinct id from int_id_list(?)) fhost join tb_sys_elements fel on "
+                                  "fel.host_id = fhost.id");
+        lists << sqlIntList(hostFilter);
+    }
+    if (!typeFilter.isEmpty()) {
+        elements += idJoin(QStringLiteral("ftype"), QStringLiteral("fel.se_type_id"));
+        lists << sqlIntList(typeFilter);
+    }
+    const QString where = c.isEmpty() ? QString() : QStringLiteral(" and ") + c.join(QStringLiteral(" and "));
+    // The tests for no module and no indicator are expressions: as plain columns the engine read
+    // their indexes for every row without one, once per element.
+    const QStringList ways = {
+        QStringLiteral("join tb_sys_monitoring_log mlog on mlog.se_id = fel.host_id where "
+                       "coalesce(mlog.re_id, mlog.ind_id) is null"),
+        QStringLiteral("join tb_removable_elements fre on fre.host_id = fel.host_id join tb_sys_monitoring_log mlog on "
+                       "mlog.re_id = fre.re_id where 1 = 1"),
+        QStringLiteral("join tb_snmp_indicators_value fiv on fiv.se_id = fel.host_id join tb_sys_monitoring_log mlog "
+                       "on mlog.ind_id = fiv.ind_id where (mlog.re_id + 0) is null"),
+    };
+    // Each way gives only its newest rows, in the order of the page, so that the page sorts and
+    // reads again at most three times its length.
+    QStringList branches;
+    for (const QString& way : ways) {
+        branches << QStringLiteral("select chosen_key from (select first %1 mlog.rdb$db_key as chosen_key from %2 %3%4 "
+                                   "order by mlog.log_id desc, mlog.moment desc)")
+                        .arg(QString::number(MaxRows), elements, way, where);
+        if (values)
+            *values << lists;
+    }
+    text.replace(QStringLiteral("%JOINS%"), QStringLiteral("join (") + branches.join(QStringLiteral(" union all "))
+                                                + QStringLiteral(") fchosen on mlog.rdb$db_key = fchosen.chosen_key"));
     return applyConditions(text, c);
 }
 
@@ -86,7 +110,9 @@ void EventLogSqlQueryModel::refresh()
     rows.reserve(MaxRows);
     QElapsedTimer timer;
     timer.start();
-    if (readRows(db, buildQuery(), rows, true))
+    QVariantList values;
+    const QString sql = buildQuery(&values);
+    if (readRows(db, sql, rows, true, values))
         qDebug().noquote() << "!!! ft" << timer.elapsed();
     rowTotal = rows.size();
     endResetModel();

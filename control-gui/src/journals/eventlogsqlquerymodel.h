@@ -22,7 +22,8 @@ public:
     QDateTime rangeTo() const override { return rangeEnd; }
 
     void refresh();
-    QString buildQuery() const;
+    // The query text; the values it binds are appended to values.
+    QString buildQuery(QVariantList* values = nullptr) const;
 
     // Severity number of a status (bit 3 first, then the low byte) and its icon and row colour.
     static int statusSeverity(int status);

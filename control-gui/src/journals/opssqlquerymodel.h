@@ -20,7 +20,8 @@ public:
     QDateTime rangeTo() const override { return rangeEnd; }
 
     void refresh();
-    QString buildQuery() const;
+    // The query text; the values it binds are appended to values.
+    QString buildQuery(QVariantList* values = nullptr) const;
 
     static QString operatorActionText(int code, bool showUnknown);
 

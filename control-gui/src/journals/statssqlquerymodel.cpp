@@ -17,23 +17,33 @@ StatsSqlQueryModel::StatsSqlQueryModel(ZURVDatabase* db_, const QString& query, 
     rangeStart = now.addSecs(-7200);
     rangeEnd = now.addSecs(28800);
     if (queryTemplate.isEmpty())
-        queryTemplate = QStringLiteral("select first 1000 stat.flags, el.se_desc, stat.button_name, stat.start_time, stat.duration, stat.call_address, stat.id, stat.se_id, stat.channel_id from tb_terminal_talk_statistic stat left join tb_sys_elements el on (el.host_id = stat.se_id) %WHERE% order by stat.id desc, stat.start_time desc");
+        // The newest rows are chosen by their keys alone and only they are read in full: a
+        // choice of terminals joins their rows, and sorting whole rows with their long texts
+        // would take seconds.
+        queryTemplate = QStringLiteral("select stat.flags, el.se_desc, stat.button_name, stat.start_time, stat.duration, "
+                                       "stat.call_address, stat.id, stat.se_id, stat.channel_id from (select first ")
+            + QString::number(MaxRows)
+            + QStringLiteral(" stat.rdb$db_key as row_key, stat.id, stat.start_time from tb_terminal_talk_statistic stat %JOINS% %WHERE% "
+                             "order by stat.id desc, stat.start_time desc) pick join tb_terminal_talk_statistic stat on stat.rdb$db_key = "
+                             "pick.row_key left join tb_sys_elements el on (el.host_id = stat.se_id) order by pick.id "
+                             "desc, pick.start_time desc");
     if (refreshNow)
         refresh();
 }
 
-QString StatsSqlQueryModel::buildQuery() const
+QString StatsSqlQueryModel::buildQuery(QVariantList* values) const
 {
     QStringList c;
     addRangeConditions(c, QStringLiteral("stat.start_time"), rangeStart, rangeEnd);
     addInCondition(c, QStringLiteral("stat.flags"), flagsFilter);
-    addInCondition(c, QStringLiteral("stat.se_id"), terminalFilter);
-    return applyConditions(queryTemplate, c);
+    return terminalQuery(queryTemplate, c, QStringLiteral("stat.se_id"), terminalFilter, values);
 }
 
 void StatsSqlQueryModel::refresh()
 {
-    reloadRows(db, buildQuery(), rows);
+    QVariantList values;
+    const QString sql = buildQuery(&values);
+    reloadRows(db, sql, rows, values);
     emit queryChanged();
 }
 

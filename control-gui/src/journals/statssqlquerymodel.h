@@ -20,7 +20,8 @@ public:
     QDateTime rangeTo() const override { return rangeEnd; }
 
     void refresh();
-    QString buildQuery() const;
+    // The query text; the values it binds are appended to values.
+    QString buildQuery(QVariantList* values = nullptr) const;
 
     // End code of a duration (0 when it holds a time) and the icon path of a row.
     static int endCode(const QVariant& duration);
