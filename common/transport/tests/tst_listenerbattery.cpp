@@ -34,17 +34,12 @@
 #include "testsupport/terminalserverrun.h"
 #include "transport/tpktframe.h"
 
-// The program ended while descriptors were out: a failure, but in a sanitizer build UBSan's
-// dynamic type check opens a pipe of its own and ends the program when it cannot.
-#if defined(__SANITIZE_ADDRESS__)
-#define ENDED_UNDER_EXHAUSTION(pid)                                                                                    \
-    if (::kill(pid_t(pid), 0) != 0)                                                                                    \
-    QSKIP("sanitizer build: the program's type checks need descriptors of their own, it ended once they were out")
-#else
+// The program ended while descriptors were out. In a sanitizer build too: UBSan's dynamic type
+// check, which reads memory through a pipe of its own, reports a false fault there and goes on
+// (it may recover, see the sanitizer options of the root CMakeLists.txt).
 #define ENDED_UNDER_EXHAUSTION(pid)                                                                                    \
     if (::kill(pid_t(pid), 0) != 0)                                                                                    \
     QFAIL("the program ended while descriptors were out")
-#endif
 
 namespace {
 
@@ -551,8 +546,10 @@ private:
 
 void TestListenerBatteryInside::initTestCase()
 {
+    // The dynamic type check, by the type it finds and by where it is made: where it cannot read
+    // the type for want of a descriptor, only the place is known.
     QFile suppressions(m_scratch.filePath("ubsan.supp"));
-    QVERIFY(suppressions.open(QIODevice::WriteOnly) && suppressions.write("vptr_check:*\n") > 0);
+    QVERIFY(suppressions.open(QIODevice::WriteOnly) && suppressions.write("vptr_check:*\nvptr:*\n") > 0);
     suppressions.close();
     if (!FbTest::prepareEmbedded(&m_firebird) && m_firebird.isEmpty())
         m_firebird = QStringLiteral("the embedded Firebird engine cannot be prepared");
@@ -612,7 +609,8 @@ void TestListenerBatteryInside::attacks()
     Environment env {{QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=4")}};
     if (attack == QLatin1String("descriptors")) {
         // UBSan checks a dynamic type through a pipe of its own; without a free descriptor such
-        // a check reads as a fault.
+        // a check reads as a fault. The sanitizer build lets that check alone recover, so the
+        // program goes on after such a report.
         env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=0:suppressions=%1").arg(m_scratch.filePath("ubsan.supp")));
     }
     if (listener.startsWith(QLatin1String("P3")) || listener == QLatin1String("P7 collector"))
@@ -835,7 +833,7 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
         QTest::qWait(50);
     }
     const bool alarmed = QTest::qWaitFor([&] { return program.LinesWith(l.alarm) > 0; }, TestSupport::ScaledMs(10000));
-    // A sanitizer build may end before it could write the alarm.
+    // A program that ended before it could write the alarm fails here, not as a missing alarm.
     if (!alarmed)
         ENDED_UNDER_EXHAUSTION(pid);
     QVERIFY2(alarmed,
