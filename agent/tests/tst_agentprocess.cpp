@@ -308,7 +308,7 @@ void TestAgentProcess::writesDefaultConfigurationAndListens()
              QFile::Permissions());
     if (portFree) {
         QTcpSocket client;
-        QTRY_VERIFY_WITH_TIMEOUT((client.connectToHost(QHostAddress(QHostAddress::LocalHost), TestSupport::ScaledMs(37001)),
+        QTRY_VERIFY_WITH_TIMEOUT((client.connectToHost(QHostAddress(QHostAddress::LocalHost), 37001),
                                   client.waitForConnected(200)),
                                  StartTimeoutMs);
     } else {

@@ -2399,7 +2399,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     // and the server's mixer still sends the radio to the headset.
     QFile played(headsetFile);
     const qint64 endedAt = played.size();
-    QTRY_VERIFY2_WITH_TIMEOUT(headsetHearsRadio(endedAt + TestSupport::ScaledMs(16000)), qPrintable(serverLines.join('\n').right(3000)),
+    QTRY_VERIFY2_WITH_TIMEOUT(headsetHearsRadio(endedAt + 16000), qPrintable(serverLines.join('\n').right(3000)),
                               TestSupport::ProgramStartMs);
     QVERIFY(heardOnHeadset(radioChannel));
     QString lastRadioMix;
