@@ -20,7 +20,8 @@ set(ZEDI_TEST_SAFE_PROGRAMS
   "ZEDI_POWEROFF=/nonexistent/poweroff;ZEDI_NMCLI=/nonexistent/nmcli;ZEDI_SYSTEMCTL=/nonexistent/systemctl;ZEDI_IFCFG_DIR=/nonexistent/ifcfg;ZEDI_SYSTEMD_UNIT_DIR=/nonexistent/units;ZEDI_SYSCTL_DIR=/nonexistent/sysctl.d")
 
 # The time-outs below are what a test needs on an idle machine; CI may share its cores with other
-# work, so every time-out is multiplied by this factor (a hung test still ends).
+# work, so every time-out is multiplied by this factor (a hung test still ends). The tests get it in
+# their environment and scale their inner limits alike (TestSupport::ScaledMs).
 set(ZEDI_TEST_TIMEOUT_SCALE 3 CACHE STRING "Factor applied to every test's time-out")
 
 # The class a grouped test's sources register with ZEDI_TEST_*MAIN.
@@ -119,7 +120,7 @@ function(zedi_add_test)
   math(EXPR T_FUNCTION_MS "${T_TIMEOUT} * 1000")
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "${class_env}QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${T_FUNCTION_MS};${ZEDI_TEST_SAFE_PROGRAMS};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
+    ENVIRONMENT "${class_env}ZEDI_TEST_TIMEOUT_SCALE=${ZEDI_TEST_TIMEOUT_SCALE};QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${T_FUNCTION_MS};${ZEDI_TEST_SAFE_PROGRAMS};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()

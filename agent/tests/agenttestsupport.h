@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include "testsupport/timeoutscale.h"
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
@@ -27,14 +28,14 @@ public:
     bool connectTo(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
     {
         socket.connectToHost(address, port);
-        return socket.waitForConnected(5000);
+        return socket.waitForConnected(TestSupport::ScaledMs(5000));
     }
     void send(const QByteArray& payload)
     {
         QByteArray frame;
         QVERIFY(TPKTFrame::Encode(payload, frame));
         QCOMPARE(socket.write(frame), qint64(frame.size()));
-        QVERIFY(socket.waitForBytesWritten(5000));
+        QVERIFY(socket.waitForBytesWritten(TestSupport::ScaledMs(5000)));
     }
     template <typename Record>
     void sendRecord(const Record& rec)

@@ -1,4 +1,5 @@
 #include <QDir>
+#include "testsupport/timeoutscale.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
@@ -724,7 +725,7 @@ void TestAgentProcess::bridgeFloodOfAnotherUserFoldsTheLog()
         const auto since = [&](const QString& text, const QTime& from) {
             return TestSupport::LinesSince(agent.logFileLines().filter(text), from);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!since(foldLine, ended).isEmpty() || agent.logFileBytes() > before + 1024 * 1024, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!since(foldLine, ended).isEmpty() || agent.logFileBytes() > before + 1024 * 1024, TestSupport::ScaledMs(20000));
         const qint64 grown = agent.logFileBytes() + agent.outputBytes() - before;
         qInfo("flood %d: %lld datagrams of %d bytes, %lld bytes of log and output, %d answers", flood, sent,
               int(datagram.size()), grown, answered);

@@ -1,4 +1,5 @@
 #include "testsupport/accessibilitybus.h"
+#include "timeoutscale.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -21,7 +22,7 @@ const int EnabledState = 8;
 // Walking every cell of a long journal over the bus takes minutes.
 const int MaxChildren = 300;
 // Calls to a program busy painting may take a while; the registry never answers them.
-const int CallMs = 3000;
+const int CallMs = TestSupport::ScaledMs(3000);
 
 QDBusMessage call(const QDBusConnection& bus, const QString& service, const QString& path, const char* interface,
                   const char* method, const QVariantList& arguments = {})
@@ -56,7 +57,7 @@ AccessibilityBus::~AccessibilityBus()
     QDBusConnection::disconnectFromBus(QStringLiteral("zedi-test-session"));
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000)) {
+        if (!m_daemon.waitForFinished(TestSupport::ScaledMs(5000))) {
             m_daemon.kill();
             m_daemon.waitForFinished();
         }
@@ -92,7 +93,7 @@ bool AccessibilityBus::Start(const QString& display)
     m_daemon.setProcessEnvironment(env);
     m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                             QStringLiteral("--address=unix:path=") + m_dir.filePath(QStringLiteral("bus"))});
-    if (!m_daemon.waitForStarted(5000) || !QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000)) {
+    if (!m_daemon.waitForStarted(TestSupport::ScaledMs(5000)) || !QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, TestSupport::ScaledMs(10000))) {
         m_failure = QStringLiteral("the session bus did not start");
         return false;
     }
@@ -121,7 +122,7 @@ bool AccessibilityBus::Start(const QString& display)
     property.setProcessEnvironment(propertyEnv);
     property.start(xprop, {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("AT_SPI_BUS"), QStringLiteral("8s"),
                            QStringLiteral("-set"), QStringLiteral("AT_SPI_BUS"), reply.arguments().first().toString()});
-    if (!property.waitForFinished(10000) || property.exitStatus() != QProcess::NormalExit || property.exitCode() != 0) {
+    if (!property.waitForFinished(TestSupport::ScaledMs(10000)) || property.exitStatus() != QProcess::NormalExit || property.exitCode() != 0) {
         m_failure = QStringLiteral("the accessibility bus's address could not be set on the X screen");
         return false;
     }

@@ -1,8 +1,11 @@
 #include "namespacerun.h"
+#include "timeoutscale.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <cstdio>
 
 namespace NamespaceTestSupport {
 
@@ -21,7 +24,7 @@ bool startSelf(QProcess& child, const char* variable, const QString& value, cons
         child.start(QCoreApplication::applicationFilePath(), QStringList());
     else
         child.start(wrapper, wrapperArgs + QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath()});
-    return child.waitForStarted(5000);
+    return child.waitForStarted(TestSupport::ScaledMs(5000));
 }
 
 // A run that never started its tests is a skip with the reason, or a failure when none is given.
@@ -31,6 +34,7 @@ ChildRun finishChild(QProcess& child, int timeoutMs, const QString& noStartReaso
 
 ChildRun RunSelfWith(const char* variable, const QString& value, const QProcessEnvironment& extra, int timeoutMs)
 {
+    timeoutMs = TestSupport::ScaledMs(timeoutMs);
     QProcess child;
     if (!startSelf(child, variable, value, extra, QString(), QStringList())) {
         ChildRun run;
@@ -43,6 +47,7 @@ ChildRun RunSelfWith(const char* variable, const QString& value, const QProcessE
 ChildRun RunSelfInNamespace(const QStringList& unshareArgs, const char* variable, const QString& value,
                             int timeoutMs)
 {
+    timeoutMs = TestSupport::ScaledMs(timeoutMs);
     QProcess child;
     if (!startSelf(child, variable, value, QProcessEnvironment(), QStringLiteral("unshare"), unshareArgs)) {
         ChildRun run;
@@ -55,14 +60,32 @@ ChildRun RunSelfInNamespace(const QStringList& unshareArgs, const char* variable
 
 namespace {
 
+// How much of a failed inner run's output the test prints: its end shows where it stood.
+const int OutputTailBytes = 64 * 1024;
+
+// QtTest cuts a check's message after about a thousand characters: the end of the inner run's
+// output goes to the test's own output whole, the message keeps what fits.
+QString reportFailure(const QString& headline, const QString& output)
+{
+    const QByteArray bytes = output.toLocal8Bit();
+    const bool cut = bytes.size() > OutputTailBytes;
+    const QByteArray tail = bytes.right(OutputTailBytes);
+    std::fprintf(stderr, "--- %s\n--- the inner run's output%s:\n%s\n--- end of the inner run's output\n",
+                 headline.toLocal8Bit().constData(),
+                 cut ? qPrintable(QStringLiteral(" (its last %1 bytes)").arg(OutputTailBytes)) : "", tail.constData());
+    std::fflush(stderr);
+    return headline + QLatin1Char('\n') + output.right(600);
+}
+
 ChildRun finishChild(QProcess& child, int timeoutMs, const QString& noStartReason)
 {
     ChildRun run;
     if (!child.waitForFinished(timeoutMs)) {
+        // The inner run's own children end with it (the test programs' child guard).
         child.kill();
-        child.waitForFinished(5000);
-        run.message = QStringLiteral("the inner run did not finish in %1 ms: ").arg(timeoutMs)
-                    + QString::fromLocal8Bit(child.readAll());
+        child.waitForFinished(TestSupport::ScaledMs(5000));
+        run.message = reportFailure(QStringLiteral("the inner run did not finish in %1 ms").arg(timeoutMs),
+                                    QString::fromLocal8Bit(child.readAll()));
         return run;
     }
     const QString output = QString::fromLocal8Bit(child.readAll());
@@ -84,7 +107,11 @@ ChildRun finishChild(QProcess& child, int timeoutMs, const QString& noStartReaso
             if (lines.at(i).startsWith(QLatin1String("FAIL!  : ")))
                 failures << lines.at(i) << lines.value(i + 1);
         }
-        run.message = failures.join(QLatin1Char('\n')) + QLatin1Char('\n') + output;
+        if (failures.isEmpty())
+            failures << QStringLiteral("the inner run failed (exit %1%2)")
+                            .arg(child.exitCode())
+                            .arg(child.exitStatus() == QProcess::CrashExit ? QStringLiteral(", crashed") : QString());
+        run.message = reportFailure(failures.join(QLatin1Char('\n')), output);
         return run;
     }
     const QStringList skips = output.split(QLatin1Char('\n')).filter(QStringLiteral("SKIP   : "));

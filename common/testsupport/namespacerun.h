@@ -12,8 +12,11 @@ struct ChildRun
 {
     enum Outcome { Passed, Skipped, Failed };
     Outcome outcome = Failed;
-    QString message; // the skip reason, or the inner run's output on failure
+    QString message; // the skip reason, or the failures and the end of the inner run's output
 };
+
+// The time-outs below are as on an idle machine: they grow with the test's time-out scale
+// (TestSupport::ScaledMs). A failed run prints the end of its output to the test's stderr.
 
 // Runs this program as "unshare <unshareArgs> -- <program>" with variable=value in its
 // environment. Skipped where unshare is missing, the namespace cannot be made (no root) or the

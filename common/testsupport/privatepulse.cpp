@@ -1,4 +1,5 @@
 #include "privatepulse.h"
+#include "timeoutscale.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +18,7 @@ bool PrivatePulse::start()
                   {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no", "-L",
                    "module-native-protocol-unix socket=" + socket() + " auth-anonymous=1", "-L",
                    "module-null-sink sink_name=probe"});
-    if (!process.waitForStarted(5000)) {
+    if (!process.waitForStarted(TestSupport::ScaledMs(5000))) {
         failure = QStringLiteral("pulseaudio did not start");
         return false;
     }
@@ -40,7 +41,7 @@ QProcessEnvironment PrivatePulse::environment() const
 PrivatePulse::~PrivatePulse()
 {
     process.terminate();
-    process.waitForFinished(5000);
+    process.waitForFinished(TestSupport::ScaledMs(5000));
 }
 
 namespace SoundCheck {

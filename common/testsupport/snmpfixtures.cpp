@@ -1,4 +1,5 @@
 #include "testsupport/snmpfixtures.h"
+#include "timeoutscale.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,7 +13,7 @@ namespace SnmpTestSupport {
 
 namespace {
 
-const int StartTimeoutMs = 10000;
+const int StartTimeoutMs = TestSupport::ScaledMs(10000);
 // The receiver's log: one record per trap, ended by a tab and END (hexadecimal values span lines).
 const QByteArray RecordEnd = QByteArrayLiteral("\tEND\n");
 
@@ -247,9 +248,9 @@ void TrapReceiver::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
+        if (!m_process.waitForFinished(TestSupport::ScaledMs(5000))) {
             m_process.kill();
-            m_process.waitForFinished(2000);
+            m_process.waitForFinished(TestSupport::ScaledMs(2000));
         }
     }
 }
@@ -370,9 +371,9 @@ void SnmpDaemon::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
+        if (!m_process.waitForFinished(TestSupport::ScaledMs(5000))) {
             m_process.kill();
-            m_process.waitForFinished(2000);
+            m_process.waitForFinished(TestSupport::ScaledMs(2000));
         }
     }
 }
@@ -395,7 +396,7 @@ SnmpDaemon::ToolResult SnmpDaemon::run(const QString& tool, const QStringList& o
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(10)) {
         if (deadline.hasExpired()) {
             process.kill();
-            process.waitForFinished(2000);
+            process.waitForFinished(TestSupport::ScaledMs(2000));
             return result;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

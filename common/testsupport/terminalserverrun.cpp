@@ -1,4 +1,5 @@
 #include "testsupport/terminalserverrun.h"
+#include "timeoutscale.h"
 #include "testsupport/freeports.h"
 #include "testsupport/programplacement.h"
 #include "transport/localpeer.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const int StartTimeoutMs = 20000;
+const int StartTimeoutMs = TestSupport::ScaledMs(20000);
 const QString ProgramName = QStringLiteral("zqv-terminal-server");
 const QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 const QByteArray VoiceFilePoint = "FILE.2147483647";

@@ -1,4 +1,5 @@
 #include "testsupport/xvfbrun.h"
+#include "timeoutscale.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -8,7 +9,7 @@ XvfbRun::~XvfbRun()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
+        if (!m_process.waitForFinished(TestSupport::ScaledMs(3000))) {
             m_process.kill();
             m_process.waitForFinished();
         }
@@ -27,7 +28,7 @@ bool XvfbRun::Start(const QSize& size)
                               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
                               QStringLiteral("-fbdir"), m_frameBuffer.path(), QStringLiteral("-nolisten"),
                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    if (!m_process.waitForReadyRead(10000))
+    if (!m_process.waitForReadyRead(TestSupport::ScaledMs(10000)))
         return false;
     const QByteArray number = m_process.readLine().trimmed();
     if (number.isEmpty())
@@ -63,7 +64,7 @@ bool XvfbRun::Input(const QStringList& xdotoolArguments) const
     env.insert(QStringLiteral("DISPLAY"), m_display);
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral("xdotool"), xdotoolArguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return tool.waitForFinished(TestSupport::ScaledMs(10000)) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 bool XvfbRun::Click(const QRect& where, int clicks) const

@@ -1601,7 +1601,7 @@ void TestConferenceGui::newAlarmEndsCallBack()
     ui->btAlarmIn->setAutoRepeatInterval(250);
     m_log.clear();
     QTest::mousePress(ui->btAlarmIn, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmIn->property("clicks").toInt() >= 5, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmIn->property("clicks").toInt() >= 5, TestSupport::ScaledMs(5000));
     QTest::mouseRelease(ui->btAlarmIn, Qt::LeftButton);
     QVERIFY(m_log.contains(QStringLiteral("8:INALARM_NEW_PHASE_3: alarm gui button pressed")));
     QVERIFY(m_log.filter(QStringLiteral("INALARM_NEW_PHASE_4")).isEmpty());
@@ -1614,7 +1614,7 @@ void TestConferenceGui::newAlarmEndsCallBack()
     QTRY_VERIFY(!ui->btAlarmIn->property("alarmChanIn").isValid());
     QVERIFY(ui->btAlarmIn->isVisible());
     QTest::mousePress(ui->btAlarmIn, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmIn->property("clicks").toInt() >= 10, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->btAlarmIn->property("clicks").toInt() >= 10, TestSupport::ScaledMs(5000));
     QTest::mouseRelease(ui->btAlarmIn, Qt::LeftButton);
     QTRY_VERIFY(!ui->btAlarmIn->isVisible());
     QVERIFY(!ui->widgetToolbarRight->isVisible());
@@ -2107,13 +2107,13 @@ void TestConferenceGui::programReloadChain()
     QVERIFY(Launch(gui));
     QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
     QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).first()) & 0x04);
-    QVERIFY(QTest::qWaitFor([&] { return logged.contains("SYSTEM STARTED ["); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return logged.contains("SYSTEM STARTED ["); }, TestSupport::ScaledMs(5000)));
     // The setup-changed chain: each applied type acknowledged, then the form downloaded.
     for (quint8 type : {0, 1, 2})
         QVERIFY(m_peer->Inject(Setup(type, 1)));
     int applied = 0;
     for (quint8 type : {2, 0, 1}) {
-        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SETUP_APPLY).size() > applied; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SETUP_APPLY).size() > applied; }, TestSupport::ScaledMs(10000)));
         QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).at(applied).mid(P1HeaderSize), QByteArray(1, char(type)));
         ++applied;
         if (type == 1)
@@ -2122,8 +2122,8 @@ void TestConferenceGui::programReloadChain()
     }
     QVERIFY(m_peer->WaitFor(P1_UI_SETUP, TestSupport::ProgramStartMs) >= 0);
     QVERIFY(QTest::qWaitFor([&] { return logged.contains("CONFIG: Configuration updated. Setting GUI ready."); }, TestSupport::ProgramStartMs));
-    QVERIFY(QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return !(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return IndexOfMessage(m_peer->ReceivedWithCode(P1_SYS_MSG), "RETRST") >= 0; }, TestSupport::ScaledMs(10000)));
+    QVERIFY(QTest::qWaitFor([&] { return !(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04); }, TestSupport::ScaledMs(5000)));
     QVERIFY(!m_peer->ReceivedWithCode(P1_CFG).isEmpty());
     QVERIFY(logged.contains("CONFIG: Reloading UI...done"));
     QProcess closer;
@@ -2180,7 +2180,7 @@ void TestConferenceGui::failedMemberAgainstRealServer()
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, TestSupport::ProgramStartMs));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ScaledMs(5000)));
     m_window->resize(1280, 1024);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -2199,7 +2199,7 @@ void TestConferenceGui::failedMemberAgainstRealServer()
     QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
     QVERIFY(m_window->isConferenceCreateActive());
     QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(line->logicState(), ZURV::LogicErr, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(line->logicState(), ZURV::LogicErr, TestSupport::ScaledMs(10000));
     QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
                         [](const QString& l) { return l.contains(QLatin1String("CID IDENTIFIER NOT FOUND")); }));
     ConferenceManager* conferences = ConferenceManager::instance();
@@ -2307,8 +2307,8 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
-    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, 20000));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, TestSupport::ScaledMs(20000)));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ScaledMs(5000)));
     m_window->resize(1280, 1024);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));

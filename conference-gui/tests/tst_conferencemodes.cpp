@@ -170,7 +170,7 @@ void TestConferenceModes::Shot(QWidget* widget, const QString& name)
 void TestConferenceModes::HoldToTen(QPushButton* button)
 {
     QTest::mousePress(button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(button->property("clicks").toInt() >= 10, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(button->property("clicks").toInt() >= 10, TestSupport::ScaledMs(5000));
     QTest::mouseRelease(button, Qt::LeftButton);
 }
 

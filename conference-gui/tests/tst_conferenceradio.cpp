@@ -645,11 +645,11 @@ void TestConferenceRadio::radioStatesRestoredAndKept()
     QVERIFY(Start(stationsForm));
     TerminalChannel* radio = Channel("r1");
     TerminalChannel* ed137 = Channel("e1");
-    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Restoring active Radios BSS...skipping, no vexas!")); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Restoring active Radios BSS...skipping, no vexas!")); }, TestSupport::ScaledMs(5000)));
     QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
     const int from = Received();
     AddHeadset();
-    QVERIFY(QTest::qWaitFor([&] { return m_window->radioStatesRestored; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->radioStatesRestored; }, TestSupport::ScaledMs(8000)));
     const int bss = m_log.lastIndexOf(QStringLiteral("CONFIG: Restoring active Radios BSS..."));
     const int tx = m_log.indexOf(QStringLiteral("CONFIG: Restoring active Radios Tx..."));
     const int rx = m_log.indexOf(QStringLiteral("CONFIG: Restoring active Radios Rx..."));

@@ -172,7 +172,7 @@ void TestControlExitInside::exitsAfterProberSound()
         auto endGui = qScopeGuard([&] {
             if (gui.state() != QProcess::NotRunning) {
                 gui.kill();
-                gui.waitForFinished(10000);
+                gui.waitForFinished(TestSupport::ScaledMs(10000));
             }
         });
         QVERIFY(StartGuiProgram(gui, QStringLiteral(CONTROL_GUI_PROGRAM), program.dir(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
@@ -216,7 +216,7 @@ void TestControlExitInside::exitsAfterProberSound()
         QProcess parec;
         parec.setProcessEnvironment(pulse.environment());
         parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
-        QVERIFY(parec.waitForStarted(5000));
+        QVERIFY(parec.waitForStarted(TestSupport::ScaledMs(5000)));
         // Qt publishes the table's cells but not the panel a cell shows: the button is found in the
         // session's cell, where the panel's grid puts it (right column, middle row).
         const QRect session = bus.WaitFor("cell", QString(), TestSupport::EventWaitMs, prober);
@@ -231,7 +231,7 @@ void TestControlExitInside::exitsAfterProberSound()
             return db > -6;
         }, TestSupport::EventWaitMs);
         ::kill(pid_t(parec.processId()), SIGINT);
-        parec.waitForFinished(5000);
+        parec.waitForFinished(TestSupport::ScaledMs(5000));
         if (!heard)
             QFAIL(qPrintable(QStringLiteral("the sink's loudest level is %1 dB from the tone's; ").arg(db) + state()));
         const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");

@@ -233,7 +233,7 @@ struct OwnServer
     {
         QProcess fixture;
         fixture.start(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {"start", dir.path()});
-        if (!fixture.waitForFinished(60000) || fixture.exitCode() != 0) {
+        if (!fixture.waitForFinished(TestSupport::ScaledMs(60000)) || fixture.exitCode() != 0) {
             skipReason = "the private Firebird server did not start: " + QString::fromLocal8Bit(fixture.readAllStandardError());
             return false;
         }
@@ -526,7 +526,7 @@ bool xTool(const QString& display, const QStringList& arguments)
     env.insert(QStringLiteral("DISPLAY"), display);
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    return tool.waitForFinished(TestSupport::ScaledMs(10000)) && tool.exitCode() == 0;
 }
 
 // The operator presses the flashing update button and answers the question that follows with
@@ -2783,7 +2783,7 @@ private slots:
         QProcess gui;
         auto endGui = qScopeGuard([&] {
             gui.terminate();
-            if (!gui.waitForFinished(10000))
+            if (!gui.waitForFinished(TestSupport::ScaledMs(10000)))
                 gui.kill();
         });
         QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiDir.path(),

@@ -1,4 +1,5 @@
 #include "gui/singleinstance.h"
+#include "testsupport/timeoutscale.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,8 +118,8 @@ private slots:
         // Lock and socket sit in the user's runtime folder, named after the program file.
         const QString socket =
             SingleInstance::socketPath(SingleInstance::idForProgram(QStringLiteral(CONTROL_GUI_PROGRAM)));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::Running && readyForMessages(first), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), TestSupport::ScaledMs(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::Running && readyForMessages(first), TestSupport::ScaledMs(20000));
 
         const QStringList before = entries(dir);
         const Run second = run(dir, {"db7"}, {{"USER", "tester"}});
@@ -128,7 +129,7 @@ private slots:
 
         const Run closer = run(dir, {" -ca "}, {{"USER", "tester"}});
         QCOMPARE(closer.exitCode, 0);
-        QVERIFY(first.waitForFinished(20000));
+        QVERIFY(first.waitForFinished(TestSupport::ScaledMs(20000)));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
         m_firstOutput += QString::fromUtf8(first.readAll());

@@ -1,6 +1,7 @@
 // The process runners with real children, rsync against a real daemon, the local database tools
 // with a fake sudo, and the remote database tools against the real collector.
 #include "appstate.h"
+#include "testsupport/timeoutscale.h"
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "cp3monitoringclient.h"
@@ -111,7 +112,7 @@ public:
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, port);
             return s.waitForConnected(200);
-        }, 5000);
+        }, TestSupport::ScaledMs(5000));
     }
     quint16 port() const { return m_port; }
     QByteArray output() { return m_process.readAll(); }
@@ -139,8 +140,8 @@ void runInNamespace(const char* function)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start("unshare", {root ? "-nm" : "-Urnm", "sh", "-c", "ip link set lo up && exec \"$0\" \"$1\"",
                             QCoreApplication::applicationFilePath(), QString::fromLatin1(function)});
-    QVERIFY(child.waitForStarted(5000));
-    QVERIFY(child.waitForFinished(280000));
+    QVERIFY(child.waitForStarted(TestSupport::ScaledMs(5000)));
+    QVERIFY(child.waitForFinished(TestSupport::ScaledMs(280000)));
     const QByteArray output = child.readAll();
     if (child.exitCode() != 0 && !output.contains("PASS   : ") && !output.contains("FAIL!  : "))
         QSKIP(qPrintable("private namespaces refused here: " + QString::fromUtf8(output.left(300))));
@@ -206,7 +207,7 @@ private slots:
         runner.collectOutput = collect;
         RunnerLog log(&runner);
         runner.start();
-        QTRY_VERIFY_WITH_TIMEOUT(log.finished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.finished(), TestSupport::ScaledMs(5000));
         QTRY_COMPARE(log.events.size(), expected.size());
         // The crash's exit code is whatever the process layer reports; the order and status matter.
         if (QByteArray(QTest::currentDataTag()) == "crash")
@@ -325,7 +326,7 @@ private slots:
             QObject::connect(runner, &ScriptRunner::outputDataAvailable, [&](const QString& t) { texts << t; });
             QObject::connect(runner, &ScriptRunner::errorDataAvailable, [&](const QString& t) { texts << t; });
             runner->start();
-            const bool done = QTest::qWaitFor([&] { return log.finished(); }, 20000);
+            const bool done = QTest::qWaitFor([&] { return log.finished(); }, TestSupport::ScaledMs(20000));
             return done ? log.events.last() : QString("timeout");
         };
         rsyncRunner up(local.filePath("reze20240102030405.fbk.xz"), host, "bk", QString(), "collector", "907318", 5, true,
@@ -371,7 +372,7 @@ private slots:
         rsyncRunner down(drive.path(), "127.0.0.1", "bk", "abcd.fbk", "collector", "907318", 5, false, nullptr);
         RunnerLog log(&down);
         down.start();
-        QTRY_VERIFY_WITH_TIMEOUT(log.finished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.finished(), TestSupport::ScaledMs(20000));
         QCOMPARE(log.events.last(), QStringLiteral("finished:0:0"));
         QVERIFY(QFile::exists(drive.filePath("abcd.fbk")));
     }
@@ -654,7 +655,7 @@ private slots:
         collector.setProcessChannelMode(QProcess::MergedChannels);
         collector.setWorkingDirectory(collectorDir.path());
         collector.start(collectorDir.filePath("status-collector"), {"--run"});
-        QVERIFY(collector.waitForStarted(10000));
+        QVERIFY(collector.waitForStarted(TestSupport::ScaledMs(10000)));
         // SIGINT lets the collector end its own children (gbak) before it goes.
         struct Stop
         {
@@ -664,7 +665,7 @@ private slots:
                 ::kill(pid_t(p.processId()), SIGINT);
                 if (!p.waitForFinished(20000)) {
                     p.kill();
-                    p.waitForFinished(5000);
+                    p.waitForFinished(TestSupport::ScaledMs(5000));
                 }
             }
         } stop{collector};
@@ -677,7 +678,7 @@ private slots:
         appLocale = QLocale(QLocale::Russian, QLocale::Russia);
         CP3MonitoringClient client;
         client.connectToCollector(QStringLiteral("127.0.0.1:%1").arg(port), nullptr);
-        QVERIFY2(QTest::qWaitFor([&] { return client.isConnected(); }, 60000), collector.readAll().constData());
+        QVERIFY2(QTest::qWaitFor([&] { return client.isConnected(); }, TestSupport::ScaledMs(60000)), collector.readAll().constData());
 
         // The list: one day row, the skipped synchronisation copy, the unreadable name.
         dbtoolsremote restore(&client, nullptr);
@@ -685,7 +686,7 @@ private slots:
         restore.show();
         auto* tree = restore.findChild<QTreeWidget*>("treeBackups");
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("...."));
-        QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() == 2, TestSupport::ScaledMs(20000));
         QTreeWidgetItem* day = tree->topLevelItem(0);
         QTreeWidgetItem* unknown = tree->topLevelItem(1);
         if (day->text(0) == QStringLiteral("?????"))
@@ -713,7 +714,7 @@ private slots:
         QCOMPARE(records.count(), 1);
         QCOMPARE(records.first().at(0).toString(), QStringLiteral("333|tech|42"));
         QVERIFY(!backup.findChild<QWidget*>("widgetBackupToolbar")->isEnabled());
-        QVERIFY2(QTest::qWaitFor([&] { return logText(&backup).contains(QStringLiteral("процесс завершен")); }, 90000),
+        QVERIFY2(QTest::qWaitFor([&] { return logText(&backup).contains(QStringLiteral("процесс завершен")); }, TestSupport::ScaledMs(90000)),
                  qPrintable(logText(&backup)));
         const QString log = logText(&backup);
         QVERIFY2(log.indexOf(QStringLiteral("Резервное копирование '")) >= 0
@@ -723,7 +724,7 @@ private slots:
         QVERIFY(backup.findChild<QWidget*>("widgetBackupToolbar")->isEnabled());
         CguiTest::writeScreenshot(&backup, "dbtoolsremote-backup.png");
         restore.requestBackupList();
-        QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() == 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() == 3, TestSupport::ScaledMs(20000));
         CguiTest::writeScreenshot(&restore, "dbtoolsremote-restore.png");
 
         // File manager: pull the packed copy onto the drive, push a file back.
@@ -737,7 +738,7 @@ private slots:
         auto* flash = files.findChild<QComboBox*>("cbFlash");
         QTRY_COMPARE(flash->count(), 1);
         auto* right = files.findChild<QTreeWidget*>("treeBackups2");
-        QTRY_VERIFY_WITH_TIMEOUT(right->topLevelItemCount() == 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(right->topLevelItemCount() == 3, TestSupport::ScaledMs(20000));
         QTreeWidgetItem* packed = nullptr;
         for (QTreeWidgetItemIterator it(right); *it; ++it)
             if ((*it)->data(0, Qt::UserRole).toString() == QStringLiteral("reze20240102030405.xz"))
@@ -745,7 +746,7 @@ private slots:
         QVERIFY(packed);
         right->setCurrentItem(packed);
         files.findChild<QToolButton*>("btPull")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(logText(&files).contains(QStringLiteral("rsync: Процесс завершен")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(logText(&files).contains(QStringLiteral("rsync: Процесс завершен")), TestSupport::ScaledMs(20000));
         QVERIFY2(logText(&files).contains(QStringLiteral("rsync: Процесс завершен, код 0, статус 0")),
                  qPrintable(logText(&files)));
         QCOMPARE(QFileInfo(media.filePath("reze20240102030405.fbk.xz")).size(), qint64(1048576));
@@ -756,9 +757,9 @@ private slots:
         QTRY_VERIFY(model->index(media.filePath("reze20230505050505.fbk")).isValid());
         flashTree->setCurrentIndex(model->index(media.filePath("reze20230505050505.fbk")));
         files.findChild<QToolButton*>("btPush")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(backupDir + "/reze20230505050505.fbk"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(backupDir + "/reze20230505050505.fbk"), TestSupport::ScaledMs(20000));
         // The finished push lists the collector's backups again, with the new day.
-        QTRY_VERIFY_WITH_TIMEOUT(right->topLevelItemCount() == 4, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(right->topLevelItemCount() == 4, TestSupport::ScaledMs(20000));
         CguiTest::writeScreenshot(&files, "dbtoolsremote-fileman.png");
 
         // A name from the list that would leave the drive folder is refused.

@@ -1,6 +1,7 @@
 // The element editor frame on a real embedded Firebird database: one gateway element 700 with two
 // named MAC rows and additional addresses.
 #include "appstate.h"
+#include "testsupport/timeoutscale.h"
 #include "cguidbtestutil.h"
 #include "controleditornoweb.h"
 #include "elementeditorframe.h"
@@ -247,7 +248,7 @@ private slots:
         QVERIFY(!editor.form()->btApplyConfig->isEnabled());
         editor.form()->edIPAddress->setText(device.address());
         editor.show();
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QVERIFY(editor.form()->btApplyConfig->isEnabled());
         QStandardItem* root = editor.configModel()->item(0);
         QCOMPARE(root->text(), device.address());
@@ -306,7 +307,7 @@ private slots:
         NorgGwEditor editor(700, m_db.get(), 12);
         editor.form()->edIPAddress->setText(device.address());
         editor.show();
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QCOMPARE(editor.form()->tabs->count(), 5);
         QCOMPARE(editor.form()->tabs->widget(1), editor.tablePage(QStringLiteral("tabVoipPeers")));
         QCOMPARE(editor.form()->tabs->widget(4), editor.tablePage(QStringLiteral("tabSignalling")));
@@ -380,7 +381,7 @@ private slots:
         NorgGwEditor editor(700, m_db.get(), 12);
         editor.form()->edIPAddress->setText(device.address());
         editor.show();
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QStandardItem* globals = editor.configModel()->item(0)->child(2);
         QStandardItem* networks = globals->child(globals->rowCount() - 1);
         QVERIFY(networks->child(0, 1)->isEditable());
@@ -426,7 +427,7 @@ private slots:
         QCOMPARE(editor.windowTitle(), QStringLiteral("ЗУРВ - Параметры ЮФА: Шлюз 1"));
         editor.form()->edIPAddress->setText(device.address());
         editor.show();
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QStandardItem* root = editor.configModel()->item(0);
         QCOMPARE(root->text(), device.address());
         QStandardItem* network = root->child(1)->child(0);
@@ -496,7 +497,7 @@ private slots:
         DiRuEditor editor(700, m_db.get());
         editor.form()->edIPAddress->setText(device.address());
         editor.show();
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QTabWidget* tabs = editor.form()->tabs;
         QCOMPARE(tabs->count(), 5);
         QCOMPARE(tabs->tabText(1), QStringLiteral("Интерфейсы и каналы"));
@@ -582,7 +583,7 @@ private slots:
         DiRuEditor editor(700, m_db.get());
         editor.form()->edIPAddress->setText(device.address());
         editor.show();
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QTreeView* tree = editor.lineInterfaceTree();
         auto* model = qobject_cast<QStandardItemModel*>(tree->model());
         QVERIFY(!tree->isEnabled());
@@ -672,7 +673,7 @@ private slots:
         qDeleteAll(findChildren<QTimer*>());
 
         editor.form()->cbRO->setChecked(true);
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QVERIFY(!tree->isEnabled());
         editor.form()->tabs->setCurrentIndex(0);
         editor.form()->tabs->setCurrentIndex(1);
@@ -710,7 +711,7 @@ private slots:
         QCOMPARE(editor.lineInterfaceCount(), 1);
         editor.form()->edIPAddress->setText(device.address());
         editor.show();
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QStandardItem* li0 = editor.configModel()->item(0)->child(3)->child(0);
         QCOMPARE(li0->text(), QStringLiteral("0"));
         QTreeView* tree = editor.form()->treeView;
@@ -786,7 +787,7 @@ private slots:
         QVERIFY(editor.form()->cbV1->isChecked());
         editor.form()->edIPAddress->setText(device.address());
         editor.show();
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QTabWidget* tabs = editor.form()->tabs;
         QCOMPARE(tabs->count(), 4);
         QCOMPARE(tabs->tabText(1), QStringLiteral("Внутренние таблицы маршрутизации"));
@@ -856,7 +857,7 @@ private slots:
 
         // "Текущая": a reconnection, every page afresh, cells read-only, check boxes locked.
         editor.form()->cbRO->setChecked(true);
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QVERIFY(!treeR->isEnabled());
         QVERIFY(!treeIVA->isEnabled());
         tabs->setCurrentWidget(editor.tablePage(QStringLiteral("tabSignalling")));
@@ -869,7 +870,7 @@ private slots:
         // Without the GGS pages a version 1 gateway shows the standby page only.
         norgGwShowGgs = false;
         editor.form()->btIPAddressCheck->click();
-        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->widget(1), editor.tablePage(QStringLiteral("tabStandby")));
     }

@@ -2,6 +2,7 @@
 // run in a private network namespace ("unshare -rn" with a veth pair), where this program runs
 // itself again.
 #include "appstate.h"
+#include "testsupport/timeoutscale.h"
 #include "cguitestsupport.h"
 #include "chalvomonitoring.h"
 #include "namespacerun.h"
@@ -114,7 +115,7 @@ void TestHalvoInside::broadcasts()
     // Nothing before the first tick, then one datagram every 2000 ms with exactly these bytes.
     QTest::qWait(1500);
     QVERIFY(listener.datagrams.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(listener.datagrams.size(), 3, 5500);
+    QTRY_COMPARE_WITH_TIMEOUT(listener.datagrams.size(), 3, TestSupport::ScaledMs(5500));
     const QByteArray unknown = CHalvoMonitoring::datagram("???", "???");
     QCOMPARE(unknown, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><state_mgs><state>\?\?\?</state>"
                                  "<comment>\?\?\?</comment></state_msg>"));
@@ -196,7 +197,7 @@ void TestHalvoInside::expiry()
     QCOMPARE(link.status(), 0);
     QCOMPARE(changed.size(), 1);
     // The silent server goes at the first tick more than 5 s later.
-    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 9000);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, TestSupport::ScaledMs(9000));
     QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(link.status(), 2);
     QCOMPARE(link.peerStates(), QString("???"));

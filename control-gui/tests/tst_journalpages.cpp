@@ -2,6 +2,7 @@
 // counters, reset, call totals past 32 bits, CSV export onto a scratch drive; the text forms of
 // a journal, the device watcher's datagrams and the flash drive menu through a fake mounter.
 #include "alarmssqlquerymodel.h"
+#include "testsupport/timeoutscale.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
 #include "checkcombobox.h"
@@ -400,7 +401,7 @@ void TestJournalPages::flashDrives()
         }
     });
     menus[1]->menu()->actions().at(0)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), TestSupport::ScaledMs(30000));
     QCOMPARE(boxText, QStringLiteral("Ошибка подключения накопителя, код 32, статус 0"));
     QCOMPARE(records.count(), 1);
     QCOMPARE(records.at(0).at(0).toString(),

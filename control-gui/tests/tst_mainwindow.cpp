@@ -1,6 +1,7 @@
 // The main window's form on a host window, offscreen: object names, menus, pages and the
 // automatic connection of "on_<object>_<signal>" slots. Writes a screenshot to ZEDI_SCREENSHOT_DIR.
 #include "appstate.h"
+#include "testsupport/timeoutscale.h"
 #include "cguitestsupport.h"
 #include "faketerminalpeer.h"
 #include "chalvomonitoring.h"
@@ -637,7 +638,7 @@ private slots:
         DiagramItem* phone = window->scene()->createDiagramItem(15, "Телефон", 6, "10.9.9.9");
         Q_UNUSED(phone)
         item->delayedActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::ScaledMs(5000));
         item->setSelected(true);
         QMenu* reserve = nullptr;
         QMenu* refer = nullptr;
@@ -706,7 +707,7 @@ private slots:
         currentUserRole = 1;
         DiagramItem* item = window->scene()->createDiagramItem(1, "РМ 1", 5, peer.Address());
         item->delayedActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::ScaledMs(5000));
         window->resize(1280, 1024);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -1,6 +1,7 @@
 // The media broadcaster: store functions, imports with the real ffmpeg, playlists through the
 // window, its P1 log lines, the A-law decoder and the preview on a private PulseAudio null sink.
 #include "appstate.h"
+#include "testsupport/timeoutscale.h"
 #include "broadcaststore.h"
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
@@ -235,7 +236,7 @@ MediaBroadcaster* TestMediaBroadcaster::makeWindow(bool showLog)
 bool TestMediaBroadcaster::waitForFiles(MediaBroadcaster* w, int count)
 {
     QListView* view = w->form()->lvStorage;
-    return QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == count; }, 5000);
+    return QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == count; }, TestSupport::ScaledMs(5000));
 }
 
 void TestMediaBroadcaster::displayNames_data()
@@ -685,7 +686,7 @@ void TestMediaBroadcaster::importWithFfmpeg()
     QVERIFY(writeFile(w->filesPath() + "/raw.aud", "old content, longer than the new one"));
     QVERIFY(writeFile(src + "/tone.ALAW", wavTone(1, 8000, 1)));
     w->importFiles({src + "/speech.final.wav", src + "/raw.alaw", src + "/tone.ALAW", src + "/missing.wav"});
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 4, TestSupport::ScaledMs(20000));
     QMap<QString, QList<QVariant>> results;
     for (const auto& args : done)
         results.insert(QFileInfo(args.at(0).toString()).fileName(), args);
@@ -726,7 +727,7 @@ void TestMediaBroadcaster::importSameBaseName()
     QVERIFY(writeFile(program->dir() + "/one/a.wav", wavTone(3, 16000, 1)));
     QVERIFY(writeFile(program->dir() + "/two/a.wav", wavTone(1, 16000, 2)));
     w->importFiles({program->dir() + "/one/a.wav", program->dir() + "/two/a.wav"});
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, TestSupport::ScaledMs(20000));
     QVERIFY(done.at(0).at(1).toBool() && done.at(1).at(1).toBool());
     // Either conversion whole, never a mix or a cut: the target holds 3 s or 1 s.
     const qint64 size = QFileInfo(w->filesPath() + "/a.aud").size();
@@ -1093,8 +1094,8 @@ void TestMediaBroadcaster::previewOnNullSink()
     pulse.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
                                "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
                                "-L", "module-null-sink sink_name=preview"});
-    QVERIFY(pulse.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || pulse.state() == QProcess::NotRunning, 10000);
+    QVERIFY(pulse.waitForStarted(TestSupport::ScaledMs(5000)));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || pulse.state() == QProcess::NotRunning, TestSupport::ScaledMs(10000));
     if (!QFile::exists(socket))
         QSKIP(qPrintable("the private sound server did not start: " + QString::fromLocal8Bit(pulse.readAll())));
     env.insert("PULSE_SERVER", "unix:" + socket);
@@ -1103,10 +1104,10 @@ void TestMediaBroadcaster::previewOnNullSink()
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(TestSupport::ScaledMs(60000)));
     const QString output = QString::fromLocal8Bit(child.readAll());
     pulse.terminate();
-    pulse.waitForFinished(5000);
+    pulse.waitForFinished(TestSupport::ScaledMs(5000));
     QVERIFY2(child.exitCode() == 0 && output.contains("Totals: ") && !output.contains("SKIP"),
              qPrintable(output.right(3000)));
 }
@@ -1170,7 +1171,7 @@ void TestMediaBroadcasterReal::registersWithServer()
     w->show();
     QCOMPARE(w->form()->lServerInfo->toolTip(), QString("Сервер неактивен"));
     QVERIFY(manager.serverRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), TestSupport::ScaledMs(35000));
     QTRY_COMPARE(w->form()->lServerInfo->toolTip(), QString("Сервер активен"));
     CguiTest::writeScreenshot(w, "mediabroadcaster-log.png");
     // The client's own lines and the server's records as the log shows them (the construction's
@@ -1187,7 +1188,7 @@ void TestMediaBroadcasterReal::registersWithServer()
     QCOMPARE(log(), QString());
     // The last user leaving stops the server.
     delete w;
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TestSupport::ScaledMs(10000));
     QVERIFY(!manager.serverRunning());
 }
 
@@ -1252,7 +1253,7 @@ void TestMediaBroadcasterScripted::init()
     manager->createClient();
     w.reset(new MediaBroadcaster(manager.get(), nullptr, nullptr));
     w->show();
-    QTRY_VERIFY_WITH_TIMEOUT(manager->client()->isConnected(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->client()->isConnected(), TestSupport::ScaledMs(15000));
     peer->ClearReceived();
 }
 
@@ -1508,7 +1509,7 @@ void TestMediaBroadcasterScripted::linkLossAndServerEnd()
     QVERIFY(!p->property("aactive").toBool());
     QCOMPARE(w->sessionsToEnd(), (QSet<quint32>{801, 802}));
     peer->ClearReceived();
-    QTRY_VERIFY_WITH_TIMEOUT(manager->client()->isConnected(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->client()->isConnected(), TestSupport::ScaledMs(15000));
     QTRY_COMPARE(peer->ReceivedWithCode(P1_SD).size(), 2);
     QSet<quint32> ended;
     for (const P1DeactivateChannel& sd : received<P1DeactivateChannel>(*peer, P1_SD))
@@ -1607,7 +1608,7 @@ void TestMediaBroadcasterReal::broadcastToReceiver()
     manager.createClient();
     std::unique_ptr<MediaBroadcaster> w(new MediaBroadcaster(&manager, nullptr, nullptr));
     w->show();
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 35000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), TestSupport::ScaledMs(35000));
     QWidget* p = w->broadcastPanels().at(0);
 
     QByteArray heard;
@@ -1626,9 +1627,9 @@ void TestMediaBroadcasterReal::broadcastToReceiver()
     };
     connect(&receiver, &QUdpSocket::readyRead, this, drain);
     part<QToolButton>(p, "btPlayStart")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(p->property("aactive").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p->property("aactive").toBool(), TestSupport::ScaledMs(10000));
     // Repeat 1: both files, then the broadcast ends by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!p->property("aactive").toBool(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!p->property("aactive").toBool(), TestSupport::ScaledMs(15000));
     QTest::qWait(300);
     drain();
     // The files' byte ranges do not overlap: the first file's part, then the second's, each in
@@ -1703,15 +1704,15 @@ void TestMediaBroadcasterPulse::previewLevel()
     QProcess parec;
     parec.start("parec", {"--device=preview.monitor", "--format=s16le", "--rate=8000", "--channels=1", "--raw",
                           "--latency-msec=20"});
-    QVERIFY(parec.waitForStarted(5000));
+    QVERIFY(parec.waitForStarted(TestSupport::ScaledMs(5000)));
     QTest::qWait(300);
     ui->lwPlaylist->setCurrentRow(0);
     ui->btFilePlay->click();
     QCOMPARE(w->outputs().size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(w->outputs().first()->state(), QAudio::StoppedState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->outputs().first()->state(), QAudio::StoppedState, TestSupport::ScaledMs(5000));
     QTest::qWait(300);
     ::kill(pid_t(parec.processId()), SIGINT);
-    QVERIFY(parec.waitForFinished(5000));
+    QVERIFY(parec.waitForFinished(TestSupport::ScaledMs(5000)));
     const QByteArray recorded = parec.readAllStandardOutput();
     const double loudest = SoundCheck::loudestRms(recorded);
     QVERIFY2(loudest >= 0, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
@@ -1724,9 +1725,9 @@ void TestMediaBroadcasterPulse::previewLevel()
     ui->lwPlaylist->setCurrentRow(0);
     ui->btFilePlayAll->click();
     QVERIFY(ui->btFilePlayAll->isChecked());
-    QTRY_COMPARE_WITH_TIMEOUT(w->outputs().size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->outputs().size(), 3, TestSupport::ScaledMs(5000));
     QCOMPARE(ui->lwPlaylist->currentRow(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->btFilePlayAll->isChecked(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->btFilePlayAll->isChecked(), TestSupport::ScaledMs(5000));
 
     // A file that cannot be decoded plays nothing (no raw A-law as noise).
     QVERIFY(QFile::remove(w->filesPath() + "/second.aud"));

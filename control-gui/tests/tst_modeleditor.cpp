@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "testsupport/timeoutscale.h"
 #include "cp3monitoringclient.h"
 #include "fakep3collector.h"
 #include "monitoringeditor.h"
@@ -1993,7 +1994,7 @@ private slots:
         QVERIFY(editor->sysObjectTimer()->isActive());
         QCOMPARE(editor->sysObjectTimer()->interval(), 5000);
         QVERIFY(run("update tb_snmp_param_statuses set oid_value = 'changed' where param_id = 96001"));
-        QTRY_COMPARE_WITH_TIMEOUT(t->findItems(QStringLiteral("changed"), Qt::MatchExactly).size(), 1, 7000);
+        QTRY_COMPARE_WITH_TIMEOUT(t->findItems(QStringLiteral("changed"), Qt::MatchExactly).size(), 1, TestSupport::ScaledMs(7000));
         screenshot(editor.get(), QStringLiteral("editor-live-object"));
         {
             // The variable table with all its columns in view, as wide as a 1280x1024 screen allows.

@@ -2,6 +2,7 @@
 // texts, and the local test terminal server's manager; the manager's fixed port 37004 needs a
 // private network namespace, where this program runs itself again.
 #include <csignal>
+#include "testsupport/timeoutscale.h"
 #include <functional>
 
 #include <QDir>
@@ -381,7 +382,7 @@ void TestP1Client::closedBeforeFirstPingIsDialledAgain()
     peer.DropClients();
     QVERIFY(lost.wait(5000));
     QVERIFY(client.timerArmed());
-    QTRY_COMPARE_WITH_TIMEOUT(peer.Connections(), 2, 13000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.Connections(), 2, TestSupport::ScaledMs(13000));
     QTRY_VERIFY(client.isConnected());
 }
 
@@ -402,7 +403,7 @@ void TestP1Client::realServerSessionAndSetupStatus()
     QVERIFY(required.wait(30000));
     QVERIFY(client.timerArmed());
     client.activateChannel(client.nextCmdID(), 0, 2147483647u, "diag", "", 0, 0, 0, QByteArray());
-    QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty() || !errors.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty() || !errors.isEmpty(), TestSupport::ScaledMs(5000));
     QVERIFY2(!sessions.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().at(2).toString()));
     const auto rec = sessions.first().at(1).value<P1StatusChannel>();
     QCOMPARE(rec.channel, 2147483647u);
@@ -418,7 +419,7 @@ void TestP1Client::realServerSessionAndSetupStatus()
     updater.Activate();
     QVERIFY(connected.wait(5000));
     updater.StartFileTransfer(12, 1, form.fileName(), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(client.setupStatus(1), quint8(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.setupStatus(1), quint8(1), TestSupport::ScaledMs(5000));
 }
 
 void TestP1Client::statusLogTexts_data()
@@ -630,7 +631,7 @@ void TestP1ManagerInside::serverLifecycle()
     QCOMPARE(fromNetwork.error(), QAbstractSocket::ConnectionRefusedError);
     for (uint channel : {10u, 11u, 2147483647u})
         client->activateChannel(client->nextCmdID(), 0, channel, "diag", "", 0, 0, 0, QByteArray());
-    QTRY_VERIFY_WITH_TIMEOUT(sessions.size() + errors.size() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sessions.size() + errors.size() >= 3, TestSupport::ScaledMs(10000));
     QSet<uint> accepted;
     for (const auto& args : sessions)
         accepted << args.at(1).value<P1StatusChannel>().channel;
@@ -648,7 +649,7 @@ void TestP1ManagerInside::serverLifecycle()
     QTRY_VERIFY_WITH_TIMEOUT(state.contains({QVariant(true)}), CguiTest::ClientDialMs);
     sessions.clear();
     client->activateChannel(client->nextCmdID(), 0, 2147483647u, "diag", "", 0, 0, 0, QByteArray());
-    QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty(), TestSupport::ScaledMs(10000));
 
     QVERIFY(!manager.removeClient(&first));
     QVERIFY(manager.serverRunning());
@@ -675,7 +676,7 @@ void TestP1ManagerInside::serverLifecycle()
         holder.setProcessEnvironment(environment);
         holder.setProcessChannelMode(QProcess::ForwardedChannels);
         holder.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(holder.waitForStarted(10000));
+        QVERIFY(holder.waitForStarted(TestSupport::ScaledMs(10000)));
         // A survivor fails the round and is ended here, so that it does not outlive the test.
         auto endSurvivors = qScopeGuard([&] {
             for (pid_t pid : processIdsOf(serverDir + "/zqv-terminal-server"))
@@ -685,7 +686,7 @@ void TestP1ManagerInside::serverLifecycle()
                  "the holder's server never opened its P1 port");
         QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 1);
         ::kill(pid_t(holder.processId()), round == 1 ? SIGKILL : SIGTERM);
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(TestSupport::ScaledMs(10000)));
         // Its orderly stop takes over a second on SIGINT.
         QTRY_VERIFY2_WITH_TIMEOUT(processesOf(serverDir + "/zqv-terminal-server") == 0,
                                   qPrintable(QStringLiteral("round %1: the server outlived its program").arg(round)),

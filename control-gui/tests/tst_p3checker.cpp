@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "testsupport/timeoutscale.h"
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "cp3monitoringclient.h"
@@ -241,7 +242,7 @@ private slots:
         peer.socket->abort();
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.first().at(0).value<ECollectorStatus>(), csInitializing);
-        QVERIFY(QTest::qWaitFor([&] { return peer.server.hasPendingConnections(); }, 6000));
+        QVERIFY(QTest::qWaitFor([&] { return peer.server.hasPendingConnections(); }, TestSupport::ScaledMs(6000)));
         QVERIFY2(clock.elapsed() >= 2800, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(peer.accept());
         QTRY_VERIFY(checker.client()->isConnected());
@@ -252,7 +253,7 @@ private slots:
 
         // Silence: the keep-alive check declares the link lost once 32500 ms have passed.
         clock.restart();
-        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 3; }, 45000));
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 3; }, TestSupport::ScaledMs(45000)));
         QVERIFY2(clock.elapsed() >= 32500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(spy.last().at(0).value<ECollectorStatus>(), csInitializing);
         QTest::qWait(100);

@@ -1,4 +1,5 @@
 #include "cp3monitoringclient.h"
+#include "testsupport/timeoutscale.h"
 #include "cp3server.h"
 #include "csemonitoringstatusholder.h"
 #include "eventlanguagedictionary.h"
@@ -337,7 +338,7 @@ private slots:
         // The client dials again and comes back up.
         fake.setSilent(false);
         QVERIFY(dialled.count() == 1 || dialled.wait(30000));
-        QTRY_COMPARE_WITH_TIMEOUT(up.count(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(up.count(), 2, TestSupport::ScaledMs(30000));
         QCOMPARE(lost.count(), 1);
 
         // A collector that drops the link: the loss is reported once, and the client already
@@ -675,7 +676,7 @@ private slots:
         QTRY_COMPARE(lost.count(), 1);
         QCOMPARE(lost.first().at(0).toBool(), false);
         QVERIFY(server.Start(port, QString(), QString()));
-        QTRY_COMPARE_WITH_TIMEOUT(up.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(up.count(), 2, TestSupport::ScaledMs(5000));
     }
 
     void printerTrimsTheQueue()
@@ -725,7 +726,7 @@ private slots:
             if (n > 0)
                 got.append(buf, int(n));
             return got.size() >= want.size();
-        }, 5000);
+        }, TestSupport::ScaledMs(5000));
         QCOMPARE(got, want);
 
         QElapsedTimer stopping;

@@ -1012,7 +1012,7 @@ void TestProber::hostPlaysToNullSink()
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(TestSupport::ScaledMs(60000)));
     const QString output = QString::fromLocal8Bit(child.readAll());
     QVERIFY2(child.exitCode() == 0 && output.contains("Totals: "), qPrintable(output.right(3000)));
 }
@@ -1096,7 +1096,7 @@ void TestProberInside::playbackOnNullSink()
 
     QProcess parec;
     parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
-    QVERIFY(parec.waitForStarted(5000));
+    QVERIFY(parec.waitForStarted(TestSupport::ScaledMs(5000)));
     QTest::qWait(300);
 
     QStringList lines;
@@ -1118,7 +1118,7 @@ void TestProberInside::playbackOnNullSink()
     }
     QTest::qWait(600);
     ::kill(pid_t(parec.processId()), SIGINT); // parec flushes what it has on SIGINT
-    QVERIFY(parec.waitForFinished(5000));
+    QVERIFY(parec.waitForFinished(TestSupport::ScaledMs(5000)));
     const QByteArray recorded = parec.readAllStandardOutput();
     const double recordedRms = SoundCheck::loudestRms(recorded);
     QVERIFY2(recordedRms >= 0, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
@@ -1182,7 +1182,7 @@ void TestProberInside::gatewayToolsAndMonitor()
     ProberForm* ui = console.form();
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), TestSupport::ScaledMs(15000));
     QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
     auto answer = [&](uint cid, uint session, quint8 sig, quint8 media, const QByteArray& caller = {},
                       const QByteArray& called = {}) {
@@ -1561,7 +1561,7 @@ void TestProberInside::realChannelsOnNullSink()
     console.show();
     QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs), "the local server never opened its P1 port");
     QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), CguiTest::ClientDialMs);
-    QTRY_VERIFY_WITH_TIMEOUT(console.microphoneChannel() && console.speakerChannel(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(console.microphoneChannel() && console.speakerChannel(), TestSupport::ScaledMs(15000));
     QCOMPARE(console.speakerChannel()->called, QStringLiteral("~audio-speaker~pulse_#1"));
     // Up and staying up (the microphone's watchdog may take it down once while the source starts).
     QTest::qWait(2500);
@@ -1607,7 +1607,7 @@ void TestProberInside::probedServerTone()
         return QStringLiteral("probed terminal saw:\n%1\nconsole log:\n%2")
             .arg(terminal.seen().join('\n'), ui->edLog->toPlainText().split('\n').filter(QRegularExpression("SP|Audio|PCM|ch=1,|mode=7")).join('\n').right(1500));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(terminal.toneMixed(), qPrintable(log()), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(terminal.toneMixed(), qPrintable(log()), TestSupport::ScaledMs(20000));
     ProbeHost* host = console.probedHosts().value(12);
     QVERIFY(host);
     QTRY_VERIFY2_WITH_TIMEOUT(host->tolvanSessionId != 0
@@ -1627,7 +1627,7 @@ void TestProberInside::probedServerTone()
     });
     QProcess parec;
     parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
-    QVERIFY(parec.waitForStarted(5000));
+    QVERIFY(parec.waitForStarted(TestSupport::ScaledMs(5000)));
     QWidget* panel = ui->tableSessions->cellWidget(0, 1);
     QVERIFY(panel);
     panel->findChild<QToolButton*>("btWave")->setChecked(true);
@@ -1722,7 +1722,7 @@ void TestProberInside::monitorOnTestRadio()
     acpUser.tolvanPort = router.port();
     host->onP1SessionInfo(acpUser);
     host->onP1SessionStatus(status(90, 2, 2));
-    QTRY_COMPARE_WITH_TIMEOUT(router.clientCount(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(router.clientCount(), 1, TestSupport::ScaledMs(10000));
     QVERIFY(router.sendOnConnect(12, 77));
     QVERIFY(router.waitForRequests(4));
     const qint64 first = router.requests().at(0).cseq;
@@ -1762,14 +1762,14 @@ void TestProberInside::monitorOnTestRadio()
 
     QProcess parec;
     parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
-    QVERIFY(parec.waitForStarted(5000));
+    QVERIFY(parec.waitForStarted(TestSupport::ScaledMs(5000)));
     // The wave comes on by itself; the audio is the user's choice.
-    QTRY_VERIFY_WITH_TIMEOUT(monitor->btWave->isChecked(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(monitor->btAudio->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->btWave->isChecked(), TestSupport::ScaledMs(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->btAudio->isEnabled(), TestSupport::ScaledMs(10000));
     monitor->btAudio->setChecked(true);
     QTest::qWait(3000);
     ::kill(pid_t(parec.processId()), SIGINT);
-    QVERIFY(parec.waitForFinished(5000));
+    QVERIFY(parec.waitForFinished(TestSupport::ScaledMs(5000)));
     const QByteArray recorded = parec.readAllStandardOutput();
     const double recordedRms = SoundCheck::loudestRms(recorded);
     QVERIFY2(recordedRms > 0, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
@@ -1778,7 +1778,7 @@ void TestProberInside::monitorOnTestRadio()
 
     // The generator keyed with the PTT reaches the radio as RTP carrying the tone.
     talk.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(monitor->btGenerator->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->btGenerator->isEnabled(), TestSupport::ScaledMs(10000));
     while (radio.hasPendingDatagrams())
         radio.receiveDatagram();
     monitor->btGenerator->setChecked(true);
@@ -1844,14 +1844,14 @@ void TestProberInside::realLocalServer()
     const qint64 pid = serverPids(server).value(0);
     QVERIFY(pid > 0);
     QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
-    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().contains("< P1: disconnected"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().contains("< P1: disconnected"), TestSupport::ScaledMs(10000));
     QVERIFY(console->channelRegistry().isEmpty());
     QCOMPARE(console->form()->tableSessions->rowCount(), 0);
     manager.startServer();
     QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs), "the local server never opened its P1 port");
     QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), CguiTest::ClientDialMs);
-    QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, TestSupport::ScaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, TestSupport::ScaledMs(10000));
     QCOMPARE(console->form()->edLog->toPlainText().count("Creating audio channel"), 2);
 
     // "pulse" chosen for the speaker: written into the server's configuration, the server
@@ -1894,18 +1894,18 @@ void TestProberInside::realLocalServer()
             .arg(console->form()->edLog->toPlainText().right(1500));
     };
     // The restart of the local server took over 60 s once on a loaded two-core run.
-    QTRY_VERIFY2_WITH_TIMEOUT(restartedNow(), qPrintable(pidsText()), 120000);
+    QTRY_VERIFY2_WITH_TIMEOUT(restartedNow(), qPrintable(pidsText()), TestSupport::ScaledMs(120000));
     QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs), "the local server never opened its P1 port");
     QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), CguiTest::ClientDialMs);
-    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(console->form()->edLog->toPlainText().count(QRegularExpression("< P1OK: cmd=\\d+ ")) >= 2, TestSupport::ScaledMs(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(console->channelRegistry().size(), 2, TestSupport::ScaledMs(10000));
 
     // The last user gone, the server stops.
     manager.removeClient(&otherUser);
     QVERIFY(serverPids(server).contains(restartedPid));
     finished.clear();
     delete console;
-    QTRY_VERIFY_WITH_TIMEOUT(serverPids(server).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(serverPids(server).isEmpty(), TestSupport::ScaledMs(15000));
 }
 
 void TestProberInside::probeLifecycle()
@@ -1925,7 +1925,7 @@ void TestProberInside::probeLifecycle()
     ProberForm* ui = console.form();
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
-    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.client()->isConnected(), TestSupport::ScaledMs(15000));
 
     // Channels 10 and 11, recorded under host 0.
     QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 2);
@@ -2072,7 +2072,7 @@ void TestProberInside::probeLifecycle()
         ons = std::count_if(pcm.begin(), pcm.end(), [](const P1ControlChannel& c) { return c.param == 22 && c.pcmOn; });
         return offs >= 1 && ons >= 1;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(countPcm(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(countPcm(), TestSupport::ScaledMs(15000));
     QCOMPARE(offs, 1);
     QCOMPARE(ons, 1);
     local.ClearReceived();
@@ -2115,7 +2115,7 @@ void TestProberInside::probeLifecycle()
     QCOMPARE(ui->tableSessions->rowCount(), 0);
     QVERIFY(console.probedHosts().isEmpty());
     QVERIFY(console.channelRegistry().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(local.ReceivedWithCode(P1_SA).size() >= 2, 25000);
+    QTRY_VERIFY_WITH_TIMEOUT(local.ReceivedWithCode(P1_SA).size() >= 2, TestSupport::ScaledMs(25000));
     sa = received<P1ActivateChannel>(local, P1_SA);
     QCOMPARE(sa.at(0).channel, 10u);
     QCOMPARE(console.commandHostMap().value(sa.at(0).head.cid, -1), 0);

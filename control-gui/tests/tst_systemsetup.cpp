@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "testsupport/timeoutscale.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
 #include "controlguistyle.h"
@@ -1020,7 +1021,7 @@ private slots:
 
         QVERIFY(pulse.startMonitor());
         ui->btAlarmSignalPlay->click();
-        QTRY_VERIFY_WITH_TIMEOUT(pulse.peak() > 10000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pulse.peak() > 10000, TestSupport::ScaledMs(5000));
         QVERIFY(!QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
         ui->btAlarmSignalStop->click();
         QTRY_VERIFY(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "testsupport/timeoutscale.h"
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
 #include "resourceseditor.h"
@@ -190,7 +191,7 @@ class TerminalEditorSectionsTest : public QObject
         QCOMPARE(e.audioOutputs.size(), 1);
         QCOMPARE(e.audioOutputs.first()->format().sampleRate(), 8000);
         QCOMPARE(e.audioOutputs.first()->format().channelCount(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(pulse.peak() > 10000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pulse.peak() > 10000, TestSupport::ScaledMs(5000));
         QVERIFY(!QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files).isEmpty());
         table->findChild<QPushButton*>(QStringLiteral("stop_7001"))->click();
         QCOMPARE(e.audioOutputs.first()->state(), QAudio::StoppedState);

@@ -470,11 +470,11 @@ void TestTerminalLink::pushAskedWhileVersionQuestionOpen()
     QVERIFY(linkUp(updater));
     peer.SetHoldReplies(true);
     updater.GetVersion(0);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedWithCode(0x8001).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedWithCode(0x8001).size(), 1, TestSupport::ScaledMs(10000));
     updater.start(7, run.form, 9, run.channels, 8, {});
     peer.SetHoldReplies(false);
     peer.ReleaseHeld(false);
-    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 2, TestSupport::ScaledMs(30000));
     QCOMPARE(versions.size(), 1);
     QCOMPARE(versions.at(0).at(0).value<uchar>(), uchar(0));
     QCOMPARE(versions.at(0).at(1).toUInt(), 42u);
@@ -645,7 +645,7 @@ void TestTerminalLink::realServerPush()
     QSignalSpy errors(&updater, &TerminalUpdater::onError);
     QVERIFY(linkUp(updater));
     updater.start(7, run.form, 9, run.channels, 8, run.voices);
-    QTRY_VERIFY_WITH_TIMEOUT(closed.size() == 3 || (!errors.isEmpty() && errors.last().at(0).toUInt() != 777), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(closed.size() == 3 || (!errors.isEmpty() && errors.last().at(0).toUInt() != 777), TestSupport::ScaledMs(20000));
     QCOMPARE(closed.size(), 3);
     QCOMPARE(closed.at(0).at(0).value<uchar>(), uchar(1));
     QCOMPARE(closed.at(0).at(1).toUInt(), 7u);
@@ -682,7 +682,7 @@ void TestTerminalLink::realServerEmptyChannelFile()
     QSignalSpy gui(&updater, &TerminalUpdater::onRemoteGuiStatus);
     QVERIFY(linkUp(updater));
     updater.StartFileTransfer(4, 0, empty, QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), TestSupport::ScaledMs(5000));
     QTest::qWait(200); // nothing may follow the refusal
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.last().at(0).toUInt(), 3u);
@@ -694,7 +694,7 @@ void TestTerminalLink::realServerEmptyChannelFile()
     // The server answers a refer request with a result, whatever its outcome.
     errors.clear();
     QVERIFY(updater.Client()->SendReferAddress(QString()));
-    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), TestSupport::ScaledMs(5000));
 }
 
 void TestTerminalLink::realServerKilledAndStopped()
@@ -742,13 +742,13 @@ void TestTerminalLink::realServerKilledAndStopped()
     QCOMPARE(::kill(pid_t(server.ProcessId()), SIGSTOP), 0);
     sinceFrozen.start();
     connected.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 2, 25000);
+    QTRY_VERIFY_WITH_TIMEOUT(order.size() >= 2, TestSupport::ScaledMs(25000));
     ::kill(pid_t(server.ProcessId()), SIGCONT);
     QCOMPARE(order.value(0), QString("disconnected 1"));
     QCOMPARE(order.value(1), QString("error 7771 Потеряна связь с терминалом"));
     QVERIFY2(lostAfter >= 16000 && lostAfter < 22000, qPrintable(QString::number(lostAfter)));
     // The listening socket of the resumed server takes the new dial.
-    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), TestSupport::ScaledMs(5000));
     QVERIFY(sinceFrozen.elapsed() - lostAfter < 3000);
 }
 

@@ -1,5 +1,6 @@
 // The YACP client against a fake router that decodes and encodes with the YACP module.
 #include "fakeyacprouter.h"
+#include "testsupport/timeoutscale.h"
 #include "yacpclient.h"
 
 #include <QSignalSpy>
@@ -626,7 +627,7 @@ void TestYacpClient::brokenPayloads()
     QVERIFY2(clock.elapsed() < 5000, "the payload took seconds to refuse");
     if (QByteArray(QTest::currentDataTag()) == "indefinite CHOICE without its end") {
         // Dialled again by the reconnect timer; the next PDU is read as usual.
-        QTRY_COMPARE_WITH_TIMEOUT(m_router->clientCount(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_router->clientCount(), 1, TestSupport::ScaledMs(15000));
         QTRY_VERIFY(m_client->isConnected());
         QVERIFY(m_router->sendSignal(91, FakeYacpRouter::sessionStateXer(77, 904, "active")));
         QTRY_COMPARE(acp.size(), 1);
@@ -688,7 +689,7 @@ void TestYacpClient::connectionLifecycle()
     // The reconnect timer finds the router once it listens.
     FakeYacpRouter router;
     QVERIFY(router.start(port));
-    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), TestSupport::ScaledMs(15000));
     QCOMPARE(router.clientCount(), 1);
     QCOMPARE(lost.size(), 1);
     QVERIFY(lines(log).contains("Timer reconnect..."));
@@ -700,7 +701,7 @@ void TestYacpClient::connectionLifecycle()
     QVERIFY2(lines(log).last().startsWith(QString("Disconnected 127.0.0.1:")) && lines(log).last().endsWith(QString(" from 127.0.0.1:%1").arg(port)),
              qPrintable(lines(log).last()));
     QVERIFY(router.start(port));
-    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), TestSupport::ScaledMs(15000));
     QCOMPARE(router.clientCount(), 1);
     QCOMPARE(lost.size(), 2);
     router.stop();

@@ -323,12 +323,12 @@ public:
         m_parec.setProcessEnvironment(pulse.environment());
         QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, [this] { m_pcm += m_parec.readAllStandardOutput(); });
         m_parec.start(QStringLiteral("parec"), SoundCheck::monitorRecording(monitor));
-        return m_parec.waitForStarted(5000) && QTest::qWaitFor([this] { return m_pcm.size() > 1600; }, TestSupport::EventWaitMs);
+        return m_parec.waitForStarted(TestSupport::ScaledMs(5000)) && QTest::qWaitFor([this] { return m_pcm.size() > 1600; }, TestSupport::EventWaitMs);
     }
     ~MonitorRecording()
     {
         m_parec.kill();
-        m_parec.waitForFinished(5000);
+        m_parec.waitForFinished(TestSupport::ScaledMs(5000));
     }
     // Samples recorded so far.
     qint64 Now() const { return m_pcm.size() / 2; }

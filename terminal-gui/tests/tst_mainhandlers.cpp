@@ -1643,7 +1643,7 @@ void TestMainHandlers::restartOfBuiltProgram()
     const bool ended = QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs);
     if (!ended) {
         gui.kill();
-        gui.waitForFinished(5000);
+        gui.waitForFinished(TestSupport::ScaledMs(5000));
     }
     QVERIFY2(ended, gui.readAllStandardError().right(3000).constData());
     QCOMPARE(gui.exitStatus(), QProcess::NormalExit);

@@ -2,6 +2,7 @@
 // real socket: admission of incoming calls, call states, address statuses, messages between
 // positions, operator status, timers and the refer state.
 #include <QSettings>
+#include "testsupport/timeoutscale.h"
 #include <QSignalSpy>
 
 #include "channel/terminalchannel.h"
@@ -227,7 +228,7 @@ void TestManagerSessions::inject(const QByteArray& frame)
     QVERIFY(m_peer->Inject(frame));
     QSignalSpy seen(m_p1, &TerminalP1Processor::p1SessionStatus);
     QSignalSpy seenAddress(m_p1, &TerminalP1Processor::p1AddressStatus);
-    QVERIFY(QTest::qWaitFor([&] { return seen.count() + seenAddress.count() > 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return seen.count() + seenAddress.count() > 0; }, TestSupport::ScaledMs(5000)));
 }
 
 TerminalChannel* TestManagerSessions::speaker(uint session)
@@ -1646,7 +1647,7 @@ void TestManagerSessions::eavesdroppersFollowTheirSessions()
     QVERIFY(m_log.contains("DBG: INCOMING EAVESDROPPER MUX PENDING"));
     QVERIFY(m_tel2->alerting());
     // The eavesdroppers are brought up to date together, a moment after the last change.
-    QVERIFY(QTest::qWaitFor([&] { return m_log.contains("DBG: updateEavesdrop: es=5001, ste=7001"); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_log.contains("DBG: updateEavesdrop: es=5001, ste=7001"); }, TestSupport::ScaledMs(5000)));
     const QList<QByteArray> frames = flush();
     QVERIFY(mixedInto(frames, 7001, 5001));
     for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))

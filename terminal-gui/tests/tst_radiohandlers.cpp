@@ -1745,7 +1745,7 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     m_window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
     connect(m_window, &TerminalMain::logWritten, this, [this](const QString& line, int) { m_log << line; });
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Reloading UI...done")); }, TestSupport::ProgramStartMs));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ScaledMs(5000)));
     terminalSettings.IgnoreHasVexas = true;
     m_window->resize(1280, 800);
     m_window->show();
@@ -1757,13 +1757,13 @@ void TestRadioHandlers::ed137PttThroughRealServer()
 
     // The transmit side: the server calls the radio, which answers as an ED-137 radio does.
     QTest::mouseClick(widget->txButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!radioSip.Requests("INVITE").isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!radioSip.Requests("INVITE").isEmpty(), TestSupport::ScaledMs(10000));
     const SipMessage invite = radioSip.Requests("INVITE").first();
     QCOMPARE(invite.Header("Subject"), QString("radio"));
     radioSip.Respond(invite, 200, "OK",
                      {QStringLiteral("Contact: <sip:radio@127.0.0.1:%1>").arg(radioSip.Port()), "Content-Type: application/sdp"},
                      Ed137RadioAnswer(radioRtp.localPort()));
-    QTRY_COMPARE_WITH_TIMEOUT(channel->logicStateTx(), ZURV::LogicM, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(channel->logicStateTx(), ZURV::LogicM, TestSupport::ScaledMs(10000));
     QCOMPARE(channel->logicState(), ZURV::LogicS);
 
     // The radio keeps the stream up while the key is held.
@@ -1783,16 +1783,16 @@ void TestRadioHandlers::ed137PttThroughRealServer()
             pttSeen = pttSeen || Ed137PttOn(d.data());
         }
     };
-    QVERIFY(QTest::qWaitFor([&] { readRtp(); return serverRtpPort != 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { readRtp(); return serverRtpPort != 0; }, TestSupport::ScaledMs(10000)));
     QVERIFY(!pttSeen);
 
     QWidget* key = widget->mainButton();
     QTest::mousePress(key, Qt::LeftButton);
-    QVERIFY2(QTest::qWaitFor([&] { return serverLogged(QStringLiteral("CMD=TANGENTA,ON=1")); }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return serverLogged(QStringLiteral("CMD=TANGENTA,ON=1")); }, TestSupport::ScaledMs(10000)),
              qPrintable(serverLines.join('\n').right(3000)));
-    QVERIFY(QTest::qWaitFor([&] { readRtp(); return pttSeen; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { readRtp(); return pttSeen; }, TestSupport::ScaledMs(10000)));
     QTest::mouseRelease(key, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return serverLogged(QStringLiteral("CMD=TANGENTA,ON=0")); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return serverLogged(QStringLiteral("CMD=TANGENTA,ON=0")); }, TestSupport::ScaledMs(10000)));
     keepAlive.stop();
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
@@ -1920,7 +1920,7 @@ void TestRadioHandlers::indirectCallThroughRealServer()
         for (const SipMessage& m : caller.Responses())
             ringing = ringing || m.Status() == 180 || m.Status() == 183;
         return free && ringing;
-    }, 10000));
+    }, TestSupport::ScaledMs(10000)));
     QTest::mouseClick(button, Qt::LeftButton);
     auto answered = [&] {
         for (const SipMessage& m : caller.Responses())
@@ -1928,7 +1928,7 @@ void TestRadioHandlers::indirectCallThroughRealServer()
                 return true;
         return false;
     };
-    QVERIFY2(QTest::qWaitFor(answered, 10000), qPrintable(m_log.join(QLatin1Char('\n')).right(3000)));
+    QVERIFY2(QTest::qWaitFor(answered, TestSupport::ScaledMs(10000)), qPrintable(m_log.join(QLatin1Char('\n')).right(3000)));
     SipMessage ok;
     for (const SipMessage& m : caller.Responses())
         if (m.Status() == 200)
@@ -1946,7 +1946,7 @@ void TestRadioHandlers::indirectCallThroughRealServer()
                 sipPort);
     TerminalChannel* channel = cm->channelForButton(button);
     QVERIFY(channel);
-    QTRY_COMPARE_WITH_TIMEOUT(channel->logicState(), ZURV::LogicS, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(channel->logicState(), ZURV::LogicS, TestSupport::ScaledMs(10000));
 
     // The caller hangs up: the button leaves the queue.
     caller.Send(QStringLiteral("BYE sip:9000@127.0.0.1:%1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-ind3\r\n"
@@ -1956,7 +1956,7 @@ void TestRadioHandlers::indirectCallThroughRealServer()
                     .arg(dialog)
                     .toUtf8(),
                 sipPort);
-    QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, TestSupport::ScaledMs(10000)));
     QTRY_COMPARE(dialer->queueEntryCount(), 0);
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
@@ -2007,7 +2007,7 @@ void TestRadioHandlers::alarmHoldsThroughRealServer()
         }
         return invitesSeen;
     };
-    auto ringing = [&](int invites) { return QTest::qWaitFor([&] { return serve() >= invites; }, 10000); };
+    auto ringing = [&](int invites) { return QTest::qWaitFor([&] { return serve() >= invites; }, TestSupport::ScaledMs(10000)); };
     auto logged = [&](const QString& part, int timeoutMs) {
         return QTest::qWaitFor([&] {
             serve();
@@ -2142,7 +2142,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
     auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
     QVERIFY(LaunchProgram(gui, xvfb.Display(), radioAlarmPanel));
     QRect window;
-    QVERIFY(QTest::qWaitFor([&] { return !(window = ProgramWindow(xvfb.Display())).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !(window = ProgramWindow(xvfb.Display())).isEmpty(); }, TestSupport::ScaledMs(10000)));
     QTest::qWait(500);
     window = ProgramWindow(xvfb.Display());
 
@@ -2163,7 +2163,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
     int from = Received();
     XdoTool(xvfb.Display(), {QStringLiteral("mousemove"), QString::number(txAt.x()), QString::number(txAt.y()),
                              QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::ScaledMs(5000)));
     P1ActivateChannel sa;
     QVERIFY(P1ActivateChannel::Read(ReceivedSince(from, P1_SA).first(), sa));
     QCOMPARE(sa.channel, 101u);
@@ -2180,7 +2180,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
     from = Received();
     XdoTool(xvfb.Display(), {QStringLiteral("mousemove"), QString::number(keyAt.x()), QString::number(keyAt.y()),
                              QStringLiteral("mousedown"), QStringLiteral("1")});
-    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, TestSupport::ScaledMs(5000)));
     QCOMPARE(Tangenta(from).first().session, 901u);
     QCOMPARE(int(Tangenta(from).first().radioFlags), 0xF1);
     auto radioFlags = [&](quint8 flags) {
@@ -2198,7 +2198,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
     // Let go: PTT off; then another position keys the radio (8).
     from = Received();
     XdoTool(xvfb.Display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
-    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, TestSupport::ScaledMs(5000)));
     QCOMPARE(int(Tangenta(from).first().radioFlags), 0xF0);
     QVERIFY(radioFlags(0x01));
     QTest::qWait(400);
@@ -2223,7 +2223,7 @@ void TestRadioHandlers::builtProgramPttUnderXvfb()
     QVERIFY(QTest::qWaitFor([&] {
         alarmed = xvfb.Screen();
         return alarmed.copy(toolbar) != other.copy(toolbar);
-    }, 5000));
+    }, TestSupport::ScaledMs(5000)));
     QTest::qWait(300);
     alarmed = xvfb.Screen();
 
@@ -2292,11 +2292,11 @@ void TestRadioHandlers::builtProgramPassiveUnderXvfb()
             if (frame.contains("RESERVST|5,1,1,"))
                 return true;
         return false;
-    }, 5000));
+    }, TestSupport::ScaledMs(5000)));
     QVERIFY(QTest::qWaitFor([&] {
         const QList<P1Ping> pings = P1Records::received<P1Ping>(*m_peer, P1_PING);
         return !pings.isEmpty() && (pings.last().flags & 0x20);
-    }, 5000));
+    }, TestSupport::ScaledMs(5000)));
 #endif
 }
 
@@ -2595,7 +2595,7 @@ void TestRadioHandlers::panelConferenceThroughRealServer()
     for (int round = 1; round <= 2; ++round) {
         HoldConferenceKey(true);
         PressAndRelease(widget->mainButton());
-        QTRY_COMPARE_WITH_TIMEOUT(radioSip.Requests("INVITE").size(), round, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(radioSip.Requests("INVITE").size(), round, TestSupport::ScaledMs(10000));
         const SipMessage invite = radioSip.Requests("INVITE").last();
         QCOMPARE(invite.Header("Subject"), QString("radio"));
         QVERIFY2(invite.RequestUri().startsWith(QStringLiteral("sip:radio@127.0.0.1")), qPrintable(invite.RequestUri()));
@@ -2603,13 +2603,13 @@ void TestRadioHandlers::panelConferenceThroughRealServer()
                          {QStringLiteral("Contact: <sip:radio@127.0.0.1:%1>").arg(radioSip.Port()),
                           "Content-Type: application/sdp"},
                          Ed137RadioAnswer(radioRtp.localPort()));
-        QTRY_VERIFY_WITH_TIMEOUT(channel->logicStateRx() == ZURV::LogicM && channel->logicStateTx() == ZURV::LogicM, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(channel->logicStateRx() == ZURV::LogicM && channel->logicStateTx() == ZURV::LogicM, TestSupport::ScaledMs(10000));
         QCOMPARE(channel->conferenceId(), 1);
 
         QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(radioSip.Requests("BYE").size(), round, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(radioSip.Requests("BYE").size(), round, TestSupport::ScaledMs(10000));
         QVERIFY(!m_window->isConferenceActive());
-        QTRY_VERIFY_WITH_TIMEOUT(channel->isIdle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(channel->isIdle(), TestSupport::ScaledMs(10000));
         // Only the one INVITE of this round: the keys are idle, nothing calls the radio again.
         QCOMPARE(radioSip.Requests("INVITE").size(), round);
     }
@@ -2762,7 +2762,7 @@ void TestRadioHandlers::builtProgramConferenceUnderXvfb()
     auto stopProgram = qScopeGuard([&] { StopProgram(gui); });
     QVERIFY(LaunchProgram(gui, xvfb.Display(), DemoPanel()));
     QRect window;
-    QVERIFY(QTest::qWaitFor([&] { return !(window = ProgramWindow(xvfb.Display())).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !(window = ProgramWindow(xvfb.Display())).isEmpty(); }, TestSupport::ScaledMs(10000)));
     // Settled once two looks a moment apart agree.
     QRect settled;
     QVERIFY(QTest::qWaitFor([&] {
@@ -2770,7 +2770,7 @@ void TestRadioHandlers::builtProgramConferenceUnderXvfb()
         QTest::qWait(200);
         window = ProgramWindow(xvfb.Display());
         return window == settled;
-    }, 10000));
+    }, TestSupport::ScaledMs(10000)));
 
     // Where the keys lie: the same form laid out by the same code here, in a window of that size.
     QVERIFY(Start(DemoPanel()));

@@ -162,20 +162,20 @@ void TestStartup::staleLockTakenOver()
     QProcess* killed = start(program, {});
     QVERIFY(waitForServer(program));
     killed->kill();
-    QVERIFY(killed->waitForFinished(10000));
+    QVERIFY(killed->waitForFinished(TestSupport::ScaledMs(10000)));
     QProcess* next = start(program, {});
     QVERIFY(waitForServer(program));
     QCOMPARE(next->state(), QProcess::Running);
     QProcess* closer = start(program, {"--closeall"});
-    QVERIFY(closer->waitForFinished(90000));
-    QVERIFY(next->waitForFinished(90000));
+    QVERIFY(closer->waitForFinished(TestSupport::ScaledMs(90000)));
+    QVERIFY(next->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(next->exitCode(), 0);
 }
 
 void TestStartup::versionQuery()
 {
     QProcess* p = start(m_program, {"-v"});
-    QVERIFY(p->waitForFinished(90000));
+    QVERIFY(p->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(p->exitCode(), 0);
     const QString err = QString::fromUtf8(p->readAllStandardError()).trimmed();
     QVERIFY2(err.startsWith("ZEDI Terminal GUI " + versionString() + " x64 release"), qPrintable(err));
@@ -186,9 +186,9 @@ void TestStartup::versionQuery()
     QVERIFY(waitForServer(m_program));
     QVERIFY(q->state() == QProcess::Running);
     QProcess* c = start(m_program, {"--closeall"});
-    QVERIFY(c->waitForFinished(90000));
+    QVERIFY(c->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(c->exitCode(), 0);
-    QVERIFY(q->waitForFinished(90000));
+    QVERIFY(q->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(q->exitCode(), 0);
     QVERIFY(!QString::fromUtf8(q->readAllStandardError()).contains("ZEDI Terminal GUI 3"));
 }
@@ -210,7 +210,7 @@ void TestStartup::refusesRoot()
     QFETCH(bool, refused);
     QProcess* p = start(m_program, {}, user, username);
     if (refused) {
-        QVERIFY(p->waitForFinished(90000));
+        QVERIFY(p->waitForFinished(TestSupport::ScaledMs(90000)));
         QCOMPARE(p->exitCode(), 0);
         QCOMPARE(QString::fromUtf8(p->readAllStandardError()).trimmed(),
                  QStringLiteral("ZEDI Terminal GUI should not be run as root!"));
@@ -219,8 +219,8 @@ void TestStartup::refusesRoot()
     QVERIFY(waitForServer(m_program));
     QCOMPARE(p->state(), QProcess::Running);
     QProcess* c = start(m_program, {"-ca"});
-    QVERIFY(c->waitForFinished(90000));
-    QVERIFY(p->waitForFinished(90000));
+    QVERIFY(c->waitForFinished(TestSupport::ScaledMs(90000)));
+    QVERIFY(p->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(p->exitCode(), 0);
 }
 
@@ -229,19 +229,19 @@ void TestStartup::secondStartAndCloseAll()
     QProcess* first = start(m_program, {});
     QVERIFY(waitForServer(m_program));
     QProcess* second = start(m_program, {});
-    QVERIFY(second->waitForFinished(90000));
+    QVERIFY(second->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
     QProcess* other = start(m_program, {"  something else  "});
-    QVERIFY(other->waitForFinished(90000));
+    QVERIFY(other->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(other->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
 
     QProcess* closer = start(m_program, {"--closeall"});
-    QVERIFY(closer->waitForFinished(90000));
+    QVERIFY(closer->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(closer->exitCode(), 0);
-    QVERIFY(first->waitForFinished(90000));
+    QVERIFY(first->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(first->exitCode(), 0);
     const QString log = QString::fromUtf8(first->readAllStandardError());
     QVERIFY2(log.contains("CONFIG: closing app on --closeall"), qPrintable(log));
@@ -252,7 +252,7 @@ void TestStartup::closeAllWithoutInstance()
     QElapsedTimer clock;
     clock.start();
     QProcess* p = start(m_program, {"--closeall"});
-    QVERIFY(p->waitForFinished(90000));
+    QVERIFY(p->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(p->exitCode(), 0);
     QVERIFY(!QString::fromUtf8(p->readAllStandardError()).contains("GUI: started"));
 }
@@ -266,7 +266,7 @@ void TestStartup::unreachableInstanceOpensNoSecondWindow()
     QLockFile held(SingleInstance::socketPath(SingleInstance::idForProgram(program)) + ".lock");
     QVERIFY(held.tryLock(0));
     QProcess* p = start(program, {});
-    QVERIFY(p->waitForFinished(90000));
+    QVERIFY(p->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(p->exitCode(), 1);
     const QString log = QString::fromUtf8(p->readAllStandardError());
     QVERIFY2(log.contains("is already running but did not take the message"), qPrintable(log));
@@ -286,8 +286,8 @@ void TestStartup::serviceStartsNormally()
     QVERIFY(waitForServer(program));
     QCOMPARE(p->state(), QProcess::Running);
     QProcess* c = start(program, {"-ca"});
-    QVERIFY(c->waitForFinished(90000));
-    QVERIFY(p->waitForFinished(90000));
+    QVERIFY(c->waitForFinished(TestSupport::ScaledMs(90000)));
+    QVERIFY(p->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(p->exitCode(), 0);
     const QString output = QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError());
     QVERIFY2(output.contains("SYSTEM STARTED [") && output.contains("] SERVICE MODE"), qPrintable(output.left(2000)));

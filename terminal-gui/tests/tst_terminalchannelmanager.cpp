@@ -1,6 +1,7 @@
 // The channel manager over a form of real panel widgets, talking to a scripted P1 peer on a
 // real socket, and once to the real terminal server.
 #include "managertestsuites.h"
+#include "testsupport/timeoutscale.h"
 #include "managertestbase.h"
 
 #include <QBuffer>
@@ -1834,7 +1835,7 @@ void TestTerminalChannelManager::realServerRefusesUnknownChannel()
     connect(&p1, &TerminalP1Processor::p1Error, &manager, &TerminalChannelManager::P1Error);
     QSignalSpy errors(&p1, &TerminalP1Processor::p1Error);
     p1.start();
-    QVERIFY(QTest::qWaitFor([&] { return p1.transport && p1.transport->IsConnected(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return p1.transport && p1.transport->IsConnected(); }, TestSupport::ScaledMs(5000)));
     QTest::qWait(200);
 
     auto* button = find<ZURVButton>("tel");

@@ -776,7 +776,7 @@ void TestTerminalMain::referTargetReachesPing()
     group->setAutoRepeatDelay(20);
     group->setAutoRepeatInterval(10);
     QTest::mousePress(group, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(group->property("isActive").toBool(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(group->property("isActive").toBool(), TestSupport::ScaledMs(3000));
     QTest::mouseRelease(group, Qt::LeftButton);
     QVERIFY(!ui->btRefer->isEnabled());
     QVERIFY(m_peer->Inject(GuiStatus(2, "", "r18|sip:2002@10.0.0.9")));
@@ -1096,7 +1096,7 @@ void TestTerminalMain::builtProgramSetupsAndKindOne()
     const int received = m_peer->Received().size();
     for (quint8 type : {2, 0, 1}) {
         QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, 10000, 0) >= 0);
-        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SETUP_APPLY).size() > applied; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SETUP_APPLY).size() > applied; }, TestSupport::ScaledMs(5000)));
         QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).at(applied).mid(P1HeaderSize), QByteArray(1, char(type)));
         ++applied;
         QVERIFY(m_peer->Inject(Setup(type, 0)));
@@ -1277,7 +1277,7 @@ void TestTerminalMain::builtProgramAndServerWhileAnotherAccountHoldsThePort()
     QProcess gui;
     QVERIFY(Launch(gui, QStringLiteral("offscreen")));
     // Its first dial and a redial reach the other account's program, which hears nothing.
-    QVERIFY2(QTest::qWaitFor([&] { return impostor.Accepted() >= 2; }, TestSupport::ProgramStartMs + 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return impostor.Accepted() >= 2; }, TestSupport::ProgramStartMs + TestSupport::ScaledMs(10000)),
              qPrintable(QString::number(impostor.Accepted())));
     QCOMPARE(impostor.End(), qint64(0));
     QVERIFY(!log.Lines().join('\n').contains(QLatin1String("P1Processor connected")));
@@ -1286,7 +1286,7 @@ void TestTerminalMain::builtProgramAndServerWhileAnotherAccountHoldsThePort()
     freed.start();
     QVERIFY2(server.WaitListening(2000), qPrintable(server.Error()));
     qInfo("the server listens %lld ms after the port came free", freed.elapsed());
-    QVERIFY2(log.WaitFor(QStringLiteral("P1Processor connected to 127.0.0.1:%1").arg(port), 15000), qPrintable(log.Tail()));
+    QVERIFY2(log.WaitFor(QStringLiteral("P1Processor connected to 127.0.0.1:%1").arg(port), TestSupport::ScaledMs(15000)), qPrintable(log.Tail()));
     QCOMPARE(serverLines(alarm), 1);
     QCOMPARE(serverLines(QStringLiteral("P1 listens on 0.0.0.0:%1").arg(port)), 1);
     gui.terminate();
@@ -1337,7 +1337,7 @@ void TestTerminalMain::builtProgramAgainstRealServer()
                 tree.setProcessEnvironment(environment);
                 tree.start(QStringLiteral("xwininfo"),
                            {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
-                return tree.waitForFinished(5000) && tree.exitCode() == 0 &&
+                return tree.waitForFinished(TestSupport::ScaledMs(5000)) && tree.exitCode() == 0 &&
                        QString::fromUtf8(tree.readAllStandardOutput()).contains(QStringLiteral("ВЕЛК"));
             };
             QVERIFY2(QTest::qWaitFor(titled, TestSupport::EventWaitMs), "no window titled ВЕЛК");
@@ -1360,7 +1360,7 @@ void TestTerminalMain::builtProgramAgainstRealServer()
     // The server goes away: the program dials again every 3 s; a listener on the same port that
     // drops each connection counts them.
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
-    QVERIFY2(log.WaitFor(QStringLiteral("P1Processor disconnected"), 10000), qPrintable(log.Tail()));
+    QVERIFY2(log.WaitFor(QStringLiteral("P1Processor disconnected"), TestSupport::ScaledMs(10000)), qPrintable(log.Tail()));
     QTcpServer dropper;
     QVERIFY(dropper.listen(QHostAddress(QHostAddress::LocalHost), server.P1Port()));
     QList<qint64> moments;
@@ -1466,7 +1466,7 @@ void TestTerminalMain::linkLossResetsAndRedials()
     QVERIFY(!vexas->icon().isNull());
     QCOMPARE(offered(), 0);
     // The client dials again at its next keep-alive tick.
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, 13000));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->Connections() > connections; }, TestSupport::ScaledMs(13000)));
 }
 
 void TestTerminalMain::pingTimeoutSetting_data()
@@ -1616,7 +1616,7 @@ void TestTerminalMain::serverRoleChange()
     mainPlayVolume = mainTalkVolume = 0;
     m_peer->ClearReceived();
     QVERIFY(m_peer->Inject(GuiStatus(0, "A")));
-    QVERIFY(QTest::qWaitFor([&] { return PanelButtonIds() == QStringList({"A1"}); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return PanelButtonIds() == QStringList({"A1"}); }, TestSupport::ScaledMs(5000)));
     QCOMPARE(mainPlayVolume, 0.7f);
     QCOMPARE(mainTalkVolume, 0.4f);
     QCOMPARE(currentRoleName, QStringLiteral("A"));
@@ -1639,7 +1639,7 @@ void TestTerminalMain::serverRoleChange()
     QVERIFY(!m_window->isGuiLoading());
     // Losing the link empties the panel area.
     m_peer->DropClients();
-    QVERIFY(QTest::qWaitFor([&] { return m_window->form()->guiLayout->count() == 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->form()->guiLayout->count() == 0; }, TestSupport::ScaledMs(5000)));
     QVERIFY(PanelButtonIds().isEmpty());
 }
 
@@ -1869,7 +1869,7 @@ void TestTerminalMain::lockHeldForTenRepeats()
 
     // A short hold changes nothing.
     QTest::mousePress(lock, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(lock->property("clicks").toInt() >= 3, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(lock->property("clicks").toInt() >= 3, TestSupport::ScaledMs(3000));
     QTest::mouseRelease(lock, Qt::LeftButton);
     QCOMPARE(lock->property("clicks").toInt(), 0);
     QCOMPARE(p1->terminalLocked, before);
@@ -1877,7 +1877,7 @@ void TestTerminalMain::lockHeldForTenRepeats()
     // Ten repeats: the release toggles the lock and reports it.
     const int from = m_peer->ReceivedWithCode(P1_STATS).size();
     QTest::mousePress(lock, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(lock->property("clicks").toInt() >= 10, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(lock->property("clicks").toInt() >= 10, TestSupport::ScaledMs(3000));
     QTest::mouseRelease(lock, Qt::LeftButton);
     QCOMPARE(p1->terminalLocked, !before);
     QCOMPARE(lock->property("clicks").toInt(), 0);
@@ -1909,7 +1909,7 @@ void TestTerminalMain::vexasHeldOpensPositionSetup()
     QVERIFY(tester);
     QVERIFY(!tester->isVisible());
     QTest::mousePress(vexas, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(vexas->property("clicks").toInt() >= 10, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(vexas->property("clicks").toInt() >= 10, TestSupport::ScaledMs(3000));
     QTest::mouseRelease(vexas, Qt::LeftButton);
     QTRY_VERIFY(tester->isVisible());
     QCOMPARE(tester->windowTitle(), QStringLiteral("Настройка РП"));
@@ -1929,7 +1929,7 @@ void TestTerminalMain::vexasHeldOpensPositionSetup()
     vexas->setAutoRepeatDelay(20);
     vexas->setAutoRepeatInterval(10);
     QTest::mousePress(vexas, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(vexas->property("clicks").toInt() >= 10, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(vexas->property("clicks").toInt() >= 10, TestSupport::ScaledMs(3000));
     QTest::mouseRelease(vexas, Qt::LeftButton);
     QTest::qWait(50);
     QVERIFY(!m_window->findChild<DeviceTester*>()->isVisible());
@@ -2190,7 +2190,7 @@ void TestTerminalMain::realServerInstalledPanel()
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("8:CONFIG: Reloading UI...done")); }, TestSupport::ProgramStartMs));
-    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ScaledMs(5000)));
     QFile stored(uiConfigFilePath);
     QVERIFY(stored.open(QIODevice::ReadOnly));
     QCOMPARE(stored.readAll(), form);
@@ -2791,7 +2791,7 @@ void TestTerminalMain::radioStatesRestoredInPhases()
     headset->setLogicState(ZURV::LogicS);
     QElapsedTimer clock;
     clock.start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios Rx...")), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios Rx...")), TestSupport::ScaledMs(8000));
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(elapsed >= 2400 && elapsed <= 4400 + 600, qPrintable(QString::number(elapsed)));
     const int bss = m_log.lastIndexOf(QStringLiteral("8:CONFIG: Restoring active Radios BSS..."));
@@ -2820,7 +2820,7 @@ void TestTerminalMain::radioStatesRestoredInPhases()
     TerminalChannel* again = manager->createDeviceChannel(7, new QLabel(m_window));
     again->lastStatus.sigStatus = CS_UP;
     again->setLogicState(ZURV::LogicS);
-    QTRY_COMPARE_WITH_TIMEOUT(rxAgain.count(), 1, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(rxAgain.count(), 1, TestSupport::ScaledMs(8000));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->radioStatesRestored, TestSupport::EventWaitMs);
     r1 = manager->channelsByButtonId({QStringLiteral("r1")}, true).value(0);
     QVERIFY(r1);

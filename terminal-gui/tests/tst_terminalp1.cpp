@@ -282,7 +282,7 @@ void TestTerminalP1::establishedLinkLostRedialsAtKeepAliveTick()
     QCOMPARE(rig.Lines("P1Processor disconnected"), 1);
     QVERIFY(!rig.p1->configRequested);
     // No attempt before the keep-alive tick, then one at once.
-    QVERIFY(QTest::qWaitFor([&] { return rig.peer.Connections() == 2; }, 12000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.peer.Connections() == 2; }, TestSupport::ScaledMs(12000)));
     const qint64 redial = sinceAnswer.elapsed();
     QVERIFY2(redial >= 9000 && redial < 11500, qPrintable(QString::number(redial)));
     QCOMPARE(down.count(), 1);
@@ -853,7 +853,7 @@ void TestTerminalP1::realTerminalServerDeliversForm()
     rig.p1->start();
     QObject::connect(rig.p1->transport, &QTPKTClientTransport::ServerDataSent, rig.p1.get(),
                      [&](const QByteArray& frame) { sent << frame; });
-    QVERIFY(QTest::qWaitFor([&] { return rig.p1->transport && rig.p1->transport->IsConnected(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.p1->transport && rig.p1->transport->IsConnected(); }, TestSupport::ScaledMs(5000)));
     QVERIFY(reload.wait(10000));
     QTest::qWait(100);
     QCOMPARE(reload.count(), 1);

@@ -3,6 +3,7 @@
 // the stream must stay at the design floor (no audio piling up after a late delivery) and
 // nothing may be lost.
 #include "gatewayradio.h"
+#include "testsupport/timeoutscale.h"
 #include "p1gui.h"
 #include "testsupport/audiopathprobe.h"
 #include "testsupport/cpuhog.h"
@@ -152,7 +153,7 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
     // The mix is in place once radio B hears the mixer's frames (silence so far).
     {
         char buffer[2048];
-        QVERIFY2(QTest::qWaitFor([&] { return recv(radioB.Fd(), buffer, sizeof buffer, MSG_DONTWAIT) > 12; }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return recv(radioB.Fd(), buffer, sizeof buffer, MSG_DONTWAIT) > 12; }, TestSupport::ScaledMs(20000)),
                  "radio B hears nothing from the mixer");
         timeval tv{0, 20000};
         setsockopt(radioB.Fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);

@@ -1,4 +1,5 @@
 #include <memory>
+#include "testsupport/timeoutscale.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -109,7 +110,7 @@ void TestManagementProcess::cleanup()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
-        m_process->waitForFinished(5000);
+        m_process->waitForFinished(TestSupport::ScaledMs(5000));
     }
     m_process.reset();
     m_dir.reset();
@@ -144,13 +145,13 @@ bool TestManagementProcess::StartProgram(const QMap<QString, QString>& extraEnv)
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_port);
         return socket.waitForConnected(200);
-    }, 20000);
+    }, TestSupport::ScaledMs(20000));
 }
 
 bool TestManagementProcess::StopProgram()
 {
     ::kill(pid_t(m_process->processId()), SIGTERM);
-    return m_process->waitForFinished(20000) && m_process->exitCode() == 0;
+    return m_process->waitForFinished(TestSupport::ScaledMs(20000)) && m_process->exitCode() == 0;
 }
 
 QByteArray TestManagementProcess::Exchange(Peer& peer, const QByteArray& packet)
@@ -167,7 +168,7 @@ QByteArray TestManagementProcess::Exchange(Peer& peer, const QByteArray& packet)
             }
         }
         return false;
-    }, 10000);
+    }, TestSupport::ScaledMs(10000));
     return found;
 }
 
@@ -270,7 +271,7 @@ void TestManagementProcess::channelConfigurationReplacesTheSettings()
     QVERIFY(control.Register(P1_PING_L1));
     const QByteArray channels = Settings("ConfVersion=1\n") + "[SIP.a]\nAddress=sip:1@127.0.0.1\n[CHANNEL.7]\nConnection=SIP.a\n";
     QVERIFY(Upload(control, 210, 0, 33, "", channels));
-    QTRY_COMPARE_WITH_TIMEOUT(CServerSettings(Path(ProgramName + ".conf")).ConfVersion(), 33u, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(CServerSettings(Path(ProgramName + ".conf")).ConfVersion(), 33u, TestSupport::ScaledMs(10000));
     CServerSettings installed(Path(ProgramName + ".conf"));
     QCOMPARE(installed.ChannelCount(), 1);
     QCOMPARE(installed.ChannelAt(0)->ChannelId(), 7u);
@@ -318,7 +319,7 @@ void TestManagementProcess::restartEndsTheProgram()
     const auto answer = Decode<P1Result>(Exchange(control, packet));
     QCOMPARE(answer.result, 0u);
     QCOMPARE(QString::fromUtf8(answer.text), QString("OK"));
-    QVERIFY(m_process->waitForFinished(20000));
+    QVERIFY(m_process->waitForFinished(TestSupport::ScaledMs(20000)));
     QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_process->exitCode(), 0);
 }
@@ -346,7 +347,7 @@ void TestManagementProcess::rebootAndAddressDefinitionUseThePlatformTools()
     QCOMPARE(Calls("nmcli"), (QStringList{"<--help>", "<dev><show><eth1>", "<con><show><Office LAN>",
                                           "<con><mod><Office LAN><ipv4.addr><10.20.30.40/24>",
                                           "<con><down><Office LAN>", "<con><up><Office LAN>"}));
-    QVERIFY(m_process->waitForFinished(20000));
+    QVERIFY(m_process->waitForFinished(TestSupport::ScaledMs(20000)));
     QCOMPARE(m_process->exitCode(), 0);
 }
 

@@ -3,6 +3,7 @@
 // position's own GUI works on loopback.
 
 #include <QDir>
+#include "testsupport/timeoutscale.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -277,7 +278,7 @@ private:
             m_open = Open(outsiders);
             m_phase = Settled;
         }();
-        (void)QTest::qWaitFor([this] { return m_release.load(); }, 600000);
+        (void)QTest::qWaitFor([this] { return m_release.load(); }, TestSupport::ScaledMs(600000));
     }
 
     void Fail(const QString& error)
@@ -420,7 +421,7 @@ void TestP1ExposureInside::outsidersClosedAtAcceptSilentPeersAfterTwoSeconds()
         outsiders.push_back(std::make_unique<RawPeer>(OutsiderAt(i % OutsiderCount), HostAddress, port, true, P1_PING_L1));
     QVERIFY(QTest::qWaitFor([&] {
         return std::all_of(outsiders.cbegin(), outsiders.cend(), [](const auto& p) { return p->IsClosed(); });
-    }, 30000));
+    }, TestSupport::ScaledMs(30000)));
     qInfo("300 outsiders closed within %lld ms", flood.elapsed());
     QVERIFY2(flood.elapsed() < 5000, qPrintable(QString::number(flood.elapsed())));
     for (const auto& peer : outsiders)
@@ -520,7 +521,7 @@ void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
 
     // While the attack runs the GUI's PINGs are answered at once.
     Attack attack(port);
-    QVERIFY(QTest::qWaitFor([&] { return attack.CurrentPhase() != Attack::Starting; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return attack.CurrentPhase() != Attack::Starting; }, TestSupport::ScaledMs(30000)));
     QVector<qint64> delays;
     for (quint32 cid = 100; attack.CurrentPhase() == Attack::Attacking || delays.size() < 40; ++cid) {
         // The attackers have a thread of their own: this one waits for nothing but the answer.
@@ -529,7 +530,7 @@ void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
         delays.append(delay);
         QTest::qWait(25);
     }
-    QVERIFY2(QTest::qWaitFor([&] { return attack.CurrentPhase() != Attack::Attacking; }, 120000),
+    QVERIFY2(QTest::qWaitFor([&] { return attack.CurrentPhase() != Attack::Attacking; }, TestSupport::ScaledMs(120000)),
              "the attack did not end");
     QVERIFY2(attack.CurrentPhase() == Attack::Settled, qPrintable(attack.Error()));
     std::sort(delays.begin(), delays.end());

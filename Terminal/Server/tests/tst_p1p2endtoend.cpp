@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include "testsupport/timeoutscale.h"
 #include <QNetworkDatagram>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -359,7 +360,7 @@ void TestP1P2EndToEnd::pingTimeoutZeroEndsConnection()
     CHECKED(alive.Register(Gui));
 
     // Expired 2000 ms after the PING, removed at the next five-second housekeeping tick.
-    QVERIFY(QTest::qWaitFor([&] { return silent.IsDisconnected(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return silent.IsDisconnected(); }, TestSupport::ScaledMs(10000)));
     const qint64 elapsed = sincePing.elapsed();
     QVERIFY2(elapsed >= 2000, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed <= 7000 + 1000, qPrintable(QString::number(elapsed)));

@@ -1,4 +1,5 @@
 #include <QDir>
+#include "testsupport/timeoutscale.h"
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QTcpSocket>
@@ -292,7 +293,7 @@ void TestRadioGatewayProcess::recordingChannels()
     tcpRecorder.Write("OPTIONS * RTSP/1.0\r\nCSeq: 7\r\n\r\n");
     QVERIFY(RecorderSimulator::Wait([&] { return tcpRecorder.responses.contains("CSeq: 7\r\nPublic: OPTION\r\n"); }));
     tcpRecorder.script["GET_PARAMETER"] = {RecorderSimulator::Answer{454, {}, false}};
-    QVERIFY(tcpRecorder.WaitFor("GET_PARAMETER", 1, 6000));
+    QVERIFY(tcpRecorder.WaitFor("GET_PARAMETER", 1, TestSupport::ScaledMs(6000)));
     QCOMPARE(tcpRecorder.Requests("GET_PARAMETER").first().Header("Session"), QString("4711"));
     QVERIFY(tcpRecorder.WaitFor("RECORD", 2));
 
@@ -302,7 +303,7 @@ void TestRadioGatewayProcess::recordingChannels()
     tcpRecorder.Drop();
     QElapsedTimer down;
     down.start();
-    QVERIFY(tcpRecorder.WaitFor("RECORD", 3, 6000));
+    QVERIFY(tcpRecorder.WaitFor("RECORD", 3, TestSupport::ScaledMs(6000)));
     QVERIFY2(down.elapsed() >= 2800, qPrintable(QString::number(down.elapsed())));
     QCOMPARE(tcpRecorder.connections, 2);
     const int before = tcpRecorder.frames.size();

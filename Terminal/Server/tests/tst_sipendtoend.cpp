@@ -1,4 +1,5 @@
 #include "callmanager/tests/sippeer.h"
+#include "testsupport/timeoutscale.h"
 #include "gatewayradio.h"
 #include "p1gui.h"
 
@@ -256,7 +257,7 @@ void TestSipEndToEnd::busyPortIsRetriedThenRegisters()
     QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(listen + "FAIL [RECONNECT STARTED]"), StartTimeoutMs);
     QTRY_VERIFY(m_log->Has(QStringLiteral("FAIL init endpt transport [127.0.0.1:%1]: udp").arg(port)));
     // Retried every 2000 ms while the port stays taken; nothing is registered meanwhile.
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(listen + "FAIL [RECONNECT CONTINUE]"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(listen + "FAIL [RECONNECT CONTINUE]"), TestSupport::ScaledMs(5000));
     const int started = m_log->IndexOf(listen + "FAIL [RECONNECT STARTED]");
     const int retried = m_log->IndexOf(listen + "FAIL [RECONNECT CONTINUE]");
     const qint64 gap = m_log->times.at(started).msecsTo(m_log->times.at(retried));
@@ -264,7 +265,7 @@ void TestSipEndToEnd::busyPortIsRetriedThenRegisters()
     QVERIFY(registrar.Requests("REGISTER").isEmpty());
 
     squatter.close();
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(listen + "SUCCESS [RECONNECT STOPED]"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(listen + "SUCCESS [RECONNECT STOPED]"), TestSupport::ScaledMs(5000));
     QTRY_VERIFY(m_log->Has(QStringLiteral("endpt transport <UDP> [127.0.0.1:%1]: attached [media=127.0.0.1:%2]")
                                .arg(port)
                                .arg(m_media->Range(0, 99))));
@@ -301,7 +302,7 @@ void TestSipEndToEnd::silentRegistrarDoesNotHoldTheStop()
     clock.start();
     ::kill(pid_t(m_process->processId()), SIGTERM);
     QTRY_COMPARE_WITH_TIMEOUT(registrar.Requests("REGISTER").size(), 2, StopLimitMs);
-    QVERIFY(m_process->waitForFinished(StopLimitMs + 5000));
+    QVERIFY(m_process->waitForFinished(StopLimitMs + TestSupport::ScaledMs(5000)));
     QVERIFY2(clock.elapsed() < StopLimitMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_process->exitCode(), 0);
@@ -448,7 +449,7 @@ void TestSipEndToEnd::presenceBetweenPointsAndWatcherOverP1()
         return readUInt16LE(p, 0) == P1_ADDRESS_STATUS && P1StatusAddress::Read(p, status)
                && status.address.contains(QStringLiteral("200@127.0.0.1:%1").arg(pointB).toUtf8())
                && status.status != AS_UNAVAILABLE;
-    }, 5000));
+    }, TestSupport::ScaledMs(5000)));
     QTRY_VERIFY(m_log->Has(QStringLiteral("Presence info [contact=sip:200@127.0.0.1:%1").arg(pointB)));
 }
 
@@ -526,7 +527,7 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
     QByteArray packet;
     call.Write(packet);
     gui.Send(packet);
-    QTRY_COMPARE_WITH_TIMEOUT(radio.Requests("INVITE").size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(radio.Requests("INVITE").size(), 1, TestSupport::ScaledMs(5000));
     const SipMessage invite = radio.Requests("INVITE").first();
     QCOMPARE(invite.Header("Subject"), QString("radio"));
     QCOMPARE(invite.Header("Priority"), QString("normal"));
@@ -605,7 +606,7 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
                            "-e", "rtp.p_type", "-e", "rtp.ext.ed137a.ptt_type", "-e", "rtp.ext.ed137a.ptt_id",
                            "-e", "_ws.malformed", "-e", "_ws.expert.severity"});
         // With the event loop running: the radio's keep-alives go on meanwhile.
-        QVERIFY(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, TestSupport::ScaledMs(20000)));
         const QString out = QString::fromUtf8(run.readAllStandardOutput());
         QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
         const QStringList rows = out.split('\n', Qt::SkipEmptyParts);

@@ -3,6 +3,7 @@
 // of the position's LAN (10.77.0.2), while the position's own GUI works on loopback.
 
 #include "callmanager/tests/sippeer.h"
+#include "testsupport/timeoutscale.h"
 #include "gatewayradio.h"
 #include "p1gui.h"
 
@@ -495,7 +496,7 @@ void TestSipExposureInside::registerFloodLeavesMemoryGuiAndRadio()
     QVERIFY(m_gui->WaitForStatus(3, CS_UP, &b));
     m_gui->Send(Mix(a, b));
     radio.Start(serverA);
-    QTRY_VERIFY_WITH_TIMEOUT(radio.Received() > 25, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(radio.Received() > 25, TestSupport::ScaledMs(10000));
     const qint64 before = ResidentKiB(pid);
 
     RegisterFlood flood(Outsider, HostOutside, m_sipPort);

@@ -1,6 +1,7 @@
 // The P3 server over real TPKT connections on 127.0.0.1. The scanner and the redundancy peer
 // are replaced by signal spies and a directly connected resync handler.
 #include <QtTest>
+#include "testsupport/timeoutscale.h"
 #include "testsupport/testmain.h"
 
 #include <QElapsedTimer>
@@ -212,7 +213,7 @@ void TestP3Server::silentClientDropped()
     clock.start();
     auto a = connectClient();
     QVERIFY(a);
-    QVERIFY(QTest::qWaitFor([&] { return a->socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return a->socket.state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(5000)));
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(elapsed >= 250, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
@@ -240,7 +241,7 @@ void TestP3Server::silentClientThatReadsNothingIsClosed()
     const QString description = QString(128, QChar(0x0416));
     for (int i = 0; i < 4096; ++i)
         m_server->OnREStatusChanged(1, i, 2, 3, description, true, quint64(i));
-    QVERIFY2(QTest::qWaitFor([&] { return m_server->clientCount() == 0; }, 30000), qPrintable(m_log.join('\n')));
+    QVERIFY2(QTest::qWaitFor([&] { return m_server->clientCount() == 0; }, TestSupport::ScaledMs(30000)), qPrintable(m_log.join('\n')));
     QCOMPARE(m_log.filter(QStringLiteral("silent past its keep-alive budget")).size(), 1);
     QVERIFY2(m_log.filter(QStringLiteral("after it was asked to close")).size() == 1, qPrintable(m_log.join('\n')));
 }
@@ -265,7 +266,7 @@ void TestP3Server::keepAliveKeepsClient()
     a->send(ka);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(QTest::qWaitFor([&] { return a->socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return a->socket.state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(5000)));
     QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
 }
 
@@ -611,11 +612,11 @@ void TestP3Server::refusedPeer()
     QVERIFY(m_server->Start(0, QString(), QString()));
 
     P3Client a(m_server->serverPort());
-    QVERIFY(QTest::qWaitFor([&] { return a.socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return a.socket.state() == QAbstractSocket::ConnectedState; }, TestSupport::ScaledMs(5000)));
     P3BareRequest version;
     version.code = P3_REQ_VERSION;
     a.send(version);
-    QVERIFY(QTest::qWaitFor([&] { return a.socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return a.socket.state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(5000)));
     QVERIFY(a.packets.isEmpty());
     QCOMPARE(m_server->clientCount(), 0);
     QCOMPARE(m_log.filter(QStringLiteral("127.0.0.1")).filter(QStringLiteral("refused")).size(), 1);
@@ -645,12 +646,12 @@ void TestP3Server::connectionCaps()
     auto b = connectClient();
     QVERIFY(a && b);
     P3Client c(m_server->serverPort());
-    QVERIFY(QTest::qWaitFor([&] { return c.socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return c.socket.state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(5000)));
     QVERIFY(c.packets.isEmpty());
     QCOMPARE(m_server->clientCount(), 2);
     QVERIFY2(!m_log.filter(line).isEmpty(), qPrintable(m_log.join('\n')));
     a.reset();
-    QVERIFY(QTest::qWaitFor([&] { return m_server->clientCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_server->clientCount() == 1; }, TestSupport::ScaledMs(5000)));
     QVERIFY(connectClient());
 }
 
@@ -669,7 +670,7 @@ void TestP3Server::acceptResumesAfterDescriptorsRunOut()
     std::vector<int> taken;
     for (int fd; (fd = ::dup(0)) >= 0;)
         taken.push_back(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_log.filter(QStringLiteral("P3: accepting connections failed")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_log.filter(QStringLiteral("P3: accepting connections failed")).isEmpty(), TestSupport::ScaledMs(5000));
     for (int fd : taken)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
@@ -698,7 +699,7 @@ void TestP3Server::statusBurstFitsABusyControlProgram()
     a->socket.setReadBufferSize(0);
     // readyRead comes again only with new bytes: take what waits now.
     QMetaObject::invokeMethod(&a->socket, "readyRead", Qt::QueuedConnection);
-    QVERIFY2(QTest::qWaitFor([&] { return a->packets.size() >= burst || a->socket.state() != QAbstractSocket::ConnectedState; }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return a->packets.size() >= burst || a->socket.state() != QAbstractSocket::ConnectedState; }, TestSupport::ScaledMs(20000)),
              qPrintable(m_log.join('\n')));
     QCOMPARE(a->packets.size(), burst);
     QCOMPARE(m_server->clientCount(), 1);
@@ -709,7 +710,7 @@ void TestP3Server::statusBurstFitsABusyControlProgram()
     a->socket.setReadBufferSize(1);
     for (int i = 0; i < 8 * burst; ++i)
         m_server->OnREStatusChanged(1, i, 2, 3, description, true, quint64(i));
-    QVERIFY2(QTest::qWaitFor([&] { return m_server->clientCount() == 0; }, 10000), qPrintable(m_log.join('\n')));
+    QVERIFY2(QTest::qWaitFor([&] { return m_server->clientCount() == 0; }, TestSupport::ScaledMs(10000)), qPrintable(m_log.join('\n')));
     QCOMPARE(m_log.filter(QStringLiteral("closed: it reads nothing")).size(), 1);
 }
 
@@ -767,7 +768,7 @@ void TestP3Server::listenFailure()
     occupier.reset();
     QElapsedTimer freed;
     freed.start();
-    QTRY_VERIFY_WITH_TIMEOUT(server.isListening(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.isListening(), TestSupport::ScaledMs(5000));
     QVERIFY2(freed.elapsed() < 2000, qPrintable(QString::number(freed.elapsed())));
     QCOMPARE(log.filter(QStringLiteral("P3 listens on 127.0.0.1:%1").arg(port)).size(), 1);
     QTcpSocket control;

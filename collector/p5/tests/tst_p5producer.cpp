@@ -2,6 +2,7 @@
 // must refuse, and a whole synchronisation with gbak, a private rsync daemon and embedded
 // databases, followed by the take-over when the MAIN dies.
 #include <QDateTime>
+#include "testsupport/timeoutscale.h"
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -609,8 +610,8 @@ void TestP5Producer::syncAndTakeOver()
     P3Protocol::P3DBStatus connected;
     connected.state = P3Protocol::dbsConnected;
     a->p->onDbStatus(connected);
-    QTRY_VERIFY_WITH_TIMEOUT(bkComplete.size() == 1, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(b->p->p5Status(), quint8(cp5producer::psSTANDBY), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(bkComplete.size() == 1, TestSupport::ScaledMs(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(b->p->p5Status(), quint8(cp5producer::psSTANDBY), TestSupport::ScaledMs(30000));
     // A gbak start holding the thread may let B become MAIN first and re-initialise: it ends
     // following A all the same.
     QVERIFY2(b->statuses.mid(b->statuses.size() - 2) == (QList<quint8>{cp5producer::psSYNC, cp5producer::psSTANDBY}),

@@ -1,6 +1,7 @@
 // The P7 server with a terminal played by the test: announcements and answers over UDP on
 // 127.0.0.1, uploads and pushes over TPKT, against an embedded database restored and patched.
 #include <QDir>
+#include "testsupport/timeoutscale.h"
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -488,7 +489,7 @@ void TestP7Server::receiveReadyOnlyFromItsTerminal()
     // The right terminal starts it; nobody listens on port 1, so it ends unreachable.
     m_terminal->writeDatagram(datagram, QHostAddress::LocalHost, m_announcePort);
     QTRY_COMPARE(saver->reqId(), 9);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_server->hasOutgoing(510), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server->hasOutgoing(510), TestSupport::ScaledMs(5000));
     QByteArray payload;
     QVERIFY(!receiveDatagram(*m_terminal, &payload, 200)); // no apply answer
 }
@@ -592,7 +593,7 @@ void TestP7Server::zeroConfigRetriesAfterFailedSet()
     QCOMPARE(m_server->zeroConfigState(), 0); // down: no running link to take
     ZEROCONF_IP("link", "set", link, "up");
     const QString failed = QStringLiteral("P7S: ZERO CONFIG - can not set IP=169.254.1.");
-    QTRY_VERIFY2_WITH_TIMEOUT(m_log.filter(failed).size() >= 2, qPrintable(m_log.filter("ZERO").join(QLatin1Char('\n'))), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_log.filter(failed).size() >= 2, qPrintable(m_log.filter("ZERO").join(QLatin1Char('\n'))), TestSupport::ScaledMs(10000));
     QCOMPARE(m_server->zeroConfigState(), 2);
 }
 
@@ -692,7 +693,7 @@ void TestP7Server::terminalServerRoad()
     };
 
     // Created on the first announcement, with the announcing address.
-    QTRY_VERIFY2_WITH_TIMEOUT(created.size() == 1, explain().constData(), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(created.size() == 1, explain().constData(), TestSupport::ScaledMs(15000));
     const int seId = created.first().first().toInt();
     QVERIFY(logHas(QStringLiteral("-> AUTOCREATE [unknown SE]")));
     QVERIFY(logHas(QStringLiteral("P7S: createSEByAutoconf [from=169.254.15.37:50000,")));
@@ -701,8 +702,8 @@ void TestP7Server::terminalServerRoad()
 
     // The terminal uploads what it has; its next announcement is synchronized, and it takes the
     // element's address and reboots (through its fake).
-    QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("status=3,rcv_sz=")), explain().constData(), 15000);
-    QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config synchronized")), explain().constData(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("status=3,rcv_sz=")), explain().constData(), TestSupport::ScaledMs(15000));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config synchronized")), explain().constData(), TestSupport::ScaledMs(20000));
     // An answer that crosses the upload is not taken: the next announcement, 10 s on, is (the bound
     // leaves room for a loaded machine; the wait ends when the terminal does).
     if (!ended()) {
@@ -736,7 +737,7 @@ void TestP7Server::terminalServerRoad()
     m_server->onDbStatus(connected);
     terminal.start();
     QVERIFY(terminal.waitForStarted());
-    QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config wrong [ver=2,")), explain().constData(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config wrong [ver=2,")), explain().constData(), TestSupport::ScaledMs(20000));
     QTRY_VERIFY2_WITH_TIMEOUT(!m_log.filter(QStringLiteral(",seID=%1,ver=2,hash=%2]").arg(seId).arg(hash))
                                    .filter(QStringLiteral("send aplay CFG [to=169.254.15.37:50000,")).isEmpty(),
                               explain().constData(), 15000);

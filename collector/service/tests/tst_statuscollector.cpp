@@ -1,6 +1,7 @@
 // The collector: its settings file read in process, and the built program copied into a scratch
 // folder and run with --run on the embedded database, spoken to over P3 on 127.0.0.1.
 #include <QtTest>
+#include "testsupport/timeoutscale.h"
 #include "testsupport/mediaports.h"
 #include "testsupport/peerflood.h"
 #include "testsupport/testmain.h"
@@ -59,7 +60,7 @@ public:
         }
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(TestSupport::ScaledMs(5000));
         }
     }
 
@@ -86,7 +87,7 @@ public:
             if (!line.contains(QStringLiteral("FAILED TO OPEN PORT")))
                 return !line.isEmpty();
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(TestSupport::ScaledMs(5000));
         }
         return false;
     }
@@ -109,7 +110,7 @@ private:
             m_process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -n %1 && exec \"$0\" --run").arg(descriptorLimit), program});
         else
             m_process.start(program, {QStringLiteral("--run")});
-        return m_process.waitForStarted(10000);
+        return m_process.waitForStarted(TestSupport::ScaledMs(10000));
     }
 
 public:
@@ -424,7 +425,7 @@ void TestStatusCollector::statusTrapToPort162()
     sh.setWorkingDirectory(dir.path());
     sh.setProcessChannelMode(QProcess::MergedChannels);
     sh.start(unshare, {"-Urn", "sh", "-c", script});
-    QVERIFY(sh.waitForFinished(60000));
+    QVERIFY(sh.waitForFinished(TestSupport::ScaledMs(60000)));
     QFile traps(dir.filePath("traps.log"));
     QVERIFY(traps.open(QIODevice::ReadOnly));
     const QString trapText = QString::fromUtf8(traps.readAll());
@@ -451,7 +452,7 @@ void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()
     const quint16 port = run.p3Port();
     QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
     P3Client client(port);
-    QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(10000)));
     QVERIFY(client.packets.isEmpty());
     QVERIFY(!run.waitForLine(QStringLiteral("refused: network not allowed")).isEmpty());
     QCOMPARE(run.interrupt(), 0);
@@ -553,7 +554,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
     P3Client a(port);
     a.keepAlive(3000);
     P3DBStatus st;
-    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, 180000),
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)),
              qPrintable(run.output()));
     QVERIFY(QFile::exists(run.path(QStringLiteral("db/REZE.FDB"))));
 
@@ -577,7 +578,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
 
     // Request 1: a rebuild reaches every other client as code 3 with its change code.
     a.send(Request(P3_REQ_REBUILD_SE, QByteArray::fromHex("39300000") + QByteArray(1, '\x05')));
-    QVERIFY(QTest::qWaitFor([&] { return b.codes().contains(P3_SE_OPERATION); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return b.codes().contains(P3_SE_OPERATION); }, TestSupport::ScaledMs(10000)));
     P3SEOperation se;
     for (const QByteArray& p : b.packets)
         if (quint8(p.at(0)) == P3_SE_OPERATION)
@@ -604,7 +605,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
     QCOMPARE(backupOps.last().status, quint8(dbStFinishedOk));
     const QString backupName = backupOps.last().text;
     QVERIFY(!backupName.isEmpty());
-    QVERIFY(QTest::qWaitFor([&] { return LastDbStatus(b, &st) && st.newestBackupTime > backupBefore; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return LastDbStatus(b, &st) && st.newestBackupTime > backupBefore; }, TestSupport::ScaledMs(20000)));
     QCOMPARE(OperationStatuses(a).size(), backupOps.size());
 
     // Request 4: the list names the new backup.
@@ -656,7 +657,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
                                                            {"DB_ARCHIVE_PATH", run.path(QStringLiteral("db")).toUtf8()}};
     for (const auto& option : outOfBounds)
         a.send(Request(P3_REQ_SAVE_OPTION, Text(option.first) + Text(option.second) + Text(option.first == "DB_ARCHIVE_PATH" ? "string" : "int")));
-    QVERIFY2(QTest::qWaitFor([&] { return OperationStatuses(a).size() >= 3; }, 20000), qPrintable(run.output()));
+    QVERIFY2(QTest::qWaitFor([&] { return OperationStatuses(a).size() >= 3; }, TestSupport::ScaledMs(20000)), qPrintable(run.output()));
     QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
     QVERIFY2(b.sync(), qPrintable(run.output().right(2000)));
     const auto refusals = OperationStatuses(a);
@@ -827,7 +828,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
     a.keepAlive(3000);
     b.keepAlive(3000);
     P3DBStatus st;
-    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, 180000), qPrintable(run.output()));
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)), qPrintable(run.output()));
     const QDir backups(run.path(QStringLiteral("db/backup")));
     const auto backup = [&](P3Client& c, quint8 op) {
         P3DBOperationStatus done;
@@ -845,7 +846,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
             return -1;
         // Back to a connected database before the next request.
         if (done.status == dbStFinishedOk)
-            (void)QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, 60000);
+            (void)QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(60000));
         return int(done.status);
     };
     const QString old = backup(a, dbOpBackupOnly);
@@ -863,7 +864,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
     QVERIFY2(run.output().contains(QStringLiteral("reze20000101000000.fbk] refused: no such backup")), qPrintable(run.output().right(3000)));
     // The administrator's real restore goes through at once.
     QCOMPARE(restore(b, QFileInfo(old).completeBaseName()), int(dbStFinishedOk));
-    QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).size() == 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).size() == 1, TestSupport::ScaledMs(60000));
     const QString first = backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).first();
 
     // Five rounds of the LAN host: a restore, the counts at their floor (lower ones refused), backups.
@@ -905,7 +906,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
             source = QFileInfo(made).completeBaseName();
         }
         // The counts hold once the last backup is packed: while xz writes it, one archive more exists.
-        QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database backup archive [") + source); }, 60000),
+        QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database backup archive [") + source); }, TestSupport::ScaledMs(60000)),
                  qPrintable(run.output().right(3000)));
         QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.xz")}).size() <= 3
                                      && backups.entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(),
@@ -928,7 +929,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
     P3Client d(run.p3Port(), admin, collector);
     c.keepAlive(3000);
     d.keepAlive(3000);
-    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, 180000), qPrintable(run.output()));
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)), qPrintable(run.output()));
     QVERIFY2(!backup(c, dbOpRegeneration).isEmpty(), qPrintable(run.output().right(3000)));
     QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database restore from [")) && LastDbStatus(c, &st)
                                           && st.state == dbsConnected; }, 180000),
@@ -1134,7 +1135,7 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
             return s->state() != QAbstractSocket::UnconnectedState;
         }));
     };
-    QVERIFY2(QTest::qWaitFor([&] { return held() <= 4; }, 120000),
+    QVERIFY2(QTest::qWaitFor([&] { return held() <= 4; }, TestSupport::ScaledMs(120000)),
              qPrintable(QString::number(held()) + "\n" + run.output().right(2000)));
     // During: a new control program is greeted and the old one answered.
     P3Client b(p3);
@@ -1243,7 +1244,7 @@ void TestStatusCollector::peerFloodsFoldTheLog()
         const QTime stopped = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs()).time();
         QVERIFY2(sent > 10, qPrintable(QString::number(sent)));
         // A count comes once the flood is over, without anything more from the peer.
-        QVERIFY2(QTest::qWaitFor([&] { return !TestSupport::LinesSince(run.lines().filter(fold), ended).isEmpty(); }, 20000)
+        QVERIFY2(QTest::qWaitFor([&] { return !TestSupport::LinesSince(run.lines().filter(fold), ended).isEmpty(); }, TestSupport::ScaledMs(20000))
                      || TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) > before + 1024 * 1024,
                  qPrintable(run.output().right(3000)));
         const qint64 grown = TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size() - before;
@@ -1263,7 +1264,7 @@ void TestStatusCollector::peerFloodsFoldTheLog()
         QUdpSocket junk;
         if (p7) {
             peerSocket.connectToHost(QHostAddress::LocalHost, 37010);
-            QVERIFY(peerSocket.waitForConnected(10000));
+            QVERIFY(peerSocket.waitForConnected(TestSupport::ScaledMs(10000)));
         }
         for (int i = 0; i < 40 && singles() == 0; ++i) {
             if (p7)
@@ -1334,11 +1335,11 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
     a.keepAlive(3000);
     P3DBStatus st;
     const auto connected = [&] { return LastDbStatus(a, &st) && st.state == dbsConnected; };
-    QVERIFY2(QTest::qWaitFor(connected, 60000), qPrintable(run.output()));
+    QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)), qPrintable(run.output()));
     // A value of the element polled and stored since the line at index from.
     const QString stored = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=zedi-held").arg(param).arg(ScannerTest::SysName);
     const auto storedSince = [&](int from) { return LineIndex(run.lines().mid(from), stored) >= 0; };
-    QVERIFY2(QTest::qWaitFor([&] { return storedSince(0); }, 60000), qPrintable(run.output()));
+    QVERIFY2(QTest::qWaitFor([&] { return storedSince(0); }, TestSupport::ScaledMs(60000)), qPrintable(run.output()));
 
     for (int round = 1; round <= 2; ++round) {
         const int from = run.lines().size();
@@ -1367,7 +1368,7 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
         }
         QVERIFY2(done.status == dbStFinishedOk, qPrintable(run.output().right(5000)));
         const int restored = from + LineIndex(run.lines().mid(from), QStringLiteral("Database restore from ["));
-        QVERIFY2(QTest::qWaitFor(connected, 60000) && QTest::qWaitFor([&] { return storedSince(restored); }, 60000),
+        QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)) && QTest::qWaitFor([&] { return storedSince(restored); }, TestSupport::ScaledMs(60000)),
                  qPrintable(run.output().right(5000)));
         QElapsedTimer answer;
         answer.start();

@@ -1,4 +1,5 @@
 #include "qphprequester.h"
+#include "testsupport/timeoutscale.h"
 #include "snmptrapreceivers.h"
 
 #include <QSignalSpy>
@@ -78,7 +79,7 @@ private slots:
         QSignalSpy ind(&php, &QPhpRequester::IndicatorChanged);
         QVERIFY(php.isBusy());
         php.startProcessor();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
         QVERIFY(!php.isBusy());
         QVERIFY(QFileInfo(php.scriptPath()).permissions() & QFileDevice::ReadOwner);
         QVERIFY(!(QFileInfo(php.scriptPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
@@ -97,7 +98,7 @@ private slots:
             "global $OUT; fwrite($OUT, 'RE 14 1 par'); fflush($OUT); usleep(300000); fwrite($OUT, \"tial text\\n\");\n";
         php.sendCode(QPhpRequester::buildSEInput({&v}, logic));
         QVERIFY(php.isBusy());
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, TestSupport::ScaledMs(10000));
         QCOMPARE(re.count(), 2);
         QCOMPARE(re[0][0].toInt(), 12);
         QCOMPARE(re[0][1].toInt(), 2);
@@ -110,7 +111,7 @@ private slots:
         php.sendCode(QPhpRequester::buildIndicatorInput(7, {&v},
             "$v = $IN_DATA['.1.3.6.1.2.1.1.5.0'];\nreturnINDStatus($v['IND'], $v['IND_STATUS'] - 1, '42.5');\n"
             "returnINDStatus('x', 0, 'bad id');\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, TestSupport::ScaledMs(10000));
         QCOMPARE(ind.count(), 1);
         QCOMPARE(ind[0][0].toInt(), 7);
         QCOMPARE(ind[0][1].toInt(), 0);
@@ -129,7 +130,7 @@ private slots:
         QSignalSpy re(&php, &QPhpRequester::RElementStatusChanged);
         QSignalSpy ind(&php, &QPhpRequester::IndicatorChanged);
         php.startProcessor();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
         QSnmpTrapVariable v;
         v.oid = ".1.3.6.1.2.1.1.5.0";
         v.value = "%1%2 %3 %4 %5 %99 http:%2F%2Fdevice";
@@ -138,7 +139,7 @@ private slots:
         v.status = 1;
         php.sendCode(QPhpRequester::buildSEInput({&v}, "$v = $IN_DATA['.1.3.6.1.2.1.1.5.0'];\n"
                                                        "returnREStatus($v['RE'], $v['RE_STATUS'] + 1, bin2hex($v['VALUE']));\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, TestSupport::ScaledMs(10000));
         QCOMPARE(re.count(), 1);
         QCOMPARE(re[0][0].toInt(), 12);
         QCOMPARE(re[0][1].toInt(), 2);
@@ -146,7 +147,7 @@ private slots:
         php.sendCode(QPhpRequester::buildIndicatorInput(7, {&v}, "$v = $IN_DATA['.1.3.6.1.2.1.1.5.0'];\n"
                                                                 "returnINDStatus($v['IND'], $v['IND_STATUS'], "
                                                                 "bin2hex($v['VALUE'] . '|' . $v['IND_VALUE']));\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, TestSupport::ScaledMs(10000));
         QCOMPARE(re.count(), 1); // nothing forged
         QCOMPARE(ind.count(), 1);
         QCOMPARE(ind[0][0].toInt(), 7);
@@ -165,19 +166,19 @@ private slots:
         QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
         QSignalSpy re(&php, &QPhpRequester::RElementStatusChanged);
         php.startProcessor();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
         QTemporaryDir outside;
         const QString target = outside.filePath("escaped");
         php.sendCode(QPhpRequester::buildSEInput({}, QStringLiteral("@file_put_contents('%1', 'x');\n"
                                                                   "returnREStatus(1, 0, function_exists('exec') && is_callable('exec') ? 'exec' : 'none');\n"
                                                                   "exec('touch %1');\n").arg(target).toUtf8()));
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, TestSupport::ScaledMs(10000));
         QVERIFY(!QFile::exists(target));
         QVERIFY(count("STDERROR") > 0);
         if (geteuid() == 0)
             QVERIFY(php.command().contains("setpriv"));
         php.sendCode(QPhpRequester::buildSEInput({}, "returnREStatus(3, 1, 'alive');\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, TestSupport::ScaledMs(10000));
         QCOMPARE(re.last()[2].toString(), QString("alive"));
         php.stopProcessor();
         QCOMPARE(count("fail"), 0);
@@ -191,11 +192,11 @@ private slots:
         php.setPhpProgram(m_php);
         QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
         php.startProcessor();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
         const qint64 first = php.processId();
         QVERIFY(first > 0);
         ::kill(pid_t(first), SIGKILL);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, TestSupport::ScaledMs(15000));
         QCOMPARE(count("do restart"), 1);
         QVERIFY(php.processId() != first);
         php.stopProcessor();

@@ -1,4 +1,5 @@
 #include "qsnmprequest.h"
+#include "testsupport/timeoutscale.h"
 #include "testsupport/snmpfixtures.h"
 
 #include <QSignalSpy>
@@ -333,7 +334,7 @@ private slots:
         }
         QTRY_VERIFY(!ctl.lastPollBatches().isEmpty());
         QCOMPARE(ctl.lastPollBatches(), (QList<int>{512, 88}));
-        QTRY_COMPARE_WITH_TIMEOUT(finished, 600, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 600, TestSupport::ScaledMs(30000));
         QCOMPARE(good, 600);
         QCOMPARE(ctl.queueLength(), 0);
     }

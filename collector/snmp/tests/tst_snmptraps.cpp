@@ -1,4 +1,5 @@
 #include "snmptrapreceivers.h"
+#include "testsupport/timeoutscale.h"
 #include "testsupport/snmpfixtures.h"
 
 #include <QProcess>
@@ -58,7 +59,7 @@ class TestSnmpTraps : public QObject
         p.start(tool, args);
         QVERIFY(p.waitForStarted());
         // The receiver lives in this thread: keep the event loop turning while the tool runs.
-        QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, TestSupport::ScaledMs(15000));
     }
 
     bool logged(const QString& text) const
@@ -144,7 +145,7 @@ private slots:
         QVERIFY2(daemon.start(&error), qPrintable(error));
         send("tuxedo", "snmptrap", {"-v", "2c", daemon.address(), "", ".1.3.6.1.4.1.99.0.1",
                                     ".1.3.6.1.4.1.99.1", "s", "hello world", ".1.3.6.1.4.1.99.2", "i", "-5"});
-        QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 1 || !m_log.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 1 || !m_log.isEmpty(), TestSupport::ScaledMs(10000));
         QVERIFY2(m_traps.size() == 1, qPrintable(m_log.join('\n')));
         QCOMPARE(m_traps[0].source, QString("127.0.0.1"));
         QCOMPARE(m_traps[0].trapOid, QString(".1.3.6.1.4.1.99.0.1"));
@@ -212,7 +213,7 @@ private slots:
         child.start("unshare", {"-Urn", QCoreApplication::applicationFilePath()});
         if (!child.waitForStarted())
             QSKIP("unshare is not available");
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.waitForFinished(TestSupport::ScaledMs(60000)));
         const QString out = QString::fromUtf8(child.readAll());
         if (child.exitCode() == 77)
             QSKIP(qPrintable("no private network namespace here: " + out));
@@ -246,7 +247,7 @@ private slots:
         QString error;
         QVERIFY2(daemon.start(&error), qPrintable(error));
         send("tuxedo", "snmptrap", {"-v", "2c", daemon.address(), "", ".1.3.6.1.4.1.99.0.1", ".1.3.6.1.4.1.99.1", "s", text});
-        QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 2, TestSupport::ScaledMs(10000));
         QCOMPARE(m_traps[1].value(".1.3.6.1.4.1.99.1"), text);
     }
 
@@ -280,7 +281,7 @@ private slots:
         m_log.clear();
         watch(&receiver);
         s.writeDatagram(bad, QHostAddress::LocalHost, port);
-        QTRY_VERIFY_WITH_TIMEOUT(logged("0 Error parse TRAP from 127.0.0.1:"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged("0 Error parse TRAP from 127.0.0.1:"), TestSupport::ScaledMs(10000));
         QVERIFY2(!m_log.last().contains("left out"), qPrintable(m_log.join(QLatin1Char(10))));
     }
 

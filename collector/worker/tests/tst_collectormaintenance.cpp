@@ -513,7 +513,7 @@ void TestMaintenance::restoreLimits()
     QCOMPARE(q.restore.last().left(2), QStringLiteral("2 "));
     QElapsedTimer since;
     since.start();
-    QVERIFY(QTest::qWaitFor([&] { return since.elapsed() > 1100; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return since.elapsed() > 1100; }, TestSupport::ScaledMs(5000)));
     QVERIFY(quick->postBackup(2, QStringLiteral("10.1.2.6")));
     QVERIFY(QTest::qWaitFor([&] { return q.logHas(QStringLiteral("10.1.2.6 started one")); }, TestSupport::EventWaitMs));
     QVERIFY(quick->postRestore(regular.left(18), QStringLiteral("10.1.2.7")));

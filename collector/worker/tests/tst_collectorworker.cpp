@@ -1,6 +1,7 @@
 // The database worker (queue, status writes, reconnection) and the poll-list and device queries
 // on an embedded database restored from the built-in backup and patched.
 #include "database/czurvdatabase.h"
+#include "testsupport/timeoutscale.h"
 #include "database/slogicvarlist.h"
 #include "fbtestsupport.h"
 #include "holdingrelay.h"
@@ -272,7 +273,7 @@ void TestWorker::writesShareTransactions()
         QVERIFY(m->setVarAsync(601 + i % 2, QString(), QString(), QString::number(i / 2), false, false));
     }
     m->startThread();
-    QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), count + 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), count + 1, TestSupport::ScaledMs(60000));
     m->stopThread();
     QCOMPARE(rec.done.filter(QStringLiteral("ok t1")).size(), count);
     QCOMPARE(rec.done.at(250), QStringLiteral("fail"));
@@ -315,7 +316,7 @@ void TestWorker::answersArriveInBatches()
         QVERIFY(m->setVarAsync(601 + i % 2, QString(), QString(), QString::number(i), false, false));
     }
     m->startThread();
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), count + 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), count + 1, TestSupport::ScaledMs(60000));
     m->stopThread();
     QCOMPARE(singles, 0);
     QVERIFY2(hops < 20, qPrintable(QStringLiteral("%1 hops").arg(hops)));
@@ -336,7 +337,7 @@ void TestWorker::stopLeavesTheQueue()
     for (int i = 0; i < count; ++i)
         QVERIFY(m->setVarAsync(601, QString(), QString(), QString::number(i), false, false));
     m->startThread();
-    QTRY_VERIFY_WITH_TIMEOUT(!rec.done.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.done.isEmpty(), TestSupport::ScaledMs(60000));
     m->stopThread();
     QTRY_VERIFY(rec.logHas(QStringLiteral("DBM: STOPPED")));
     QVERIFY2(rec.done.size() < count, qPrintable(QString::number(rec.done.size())));
@@ -430,10 +431,10 @@ void TestWorker::deadlockRetry()
     };
     m->startThread();
     QVERIFY(m->setVarAsync(601, QString(), QString(), QStringLiteral("new"), false, false));
-    QTRY_VERIFY_WITH_TIMEOUT(writeWaiting(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(writeWaiting(), TestSupport::ScaledMs(20000));
     QVERIFY(rec.done.isEmpty());
     QVERIFY(m_db->tr_co());
-    QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 1, TestSupport::ScaledMs(20000));
     QVERIFY2(rec.logHas(QStringLiteral("DBM: deadlock: trying to reconnect to db")), qPrintable(rec.log.join('\n')));
     QVERIFY(rec.logHas(QStringLiteral("DBM: reconnect: ok")));
     QCOMPARE(rec.done.first(), QStringLiteral("ok t1"));
@@ -490,20 +491,20 @@ void TestWorker::heldConnectionIsCutAndReopened()
     m->setAnswerBound(1000);
     Recorder rec(m.get());
     m->startThread();
-    QTRY_COMPARE_WITH_TIMEOUT(m->workerState(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(m->workerState(), 0, TestSupport::ScaledMs(60000));
     for (int round = 1; round <= 2; ++round) {
         rec.done.clear();
         const qint64 lost = m->lostWrites();
         relay.HoldExisting();
         for (int i = 0; i < 3; ++i)
             QVERIFY(m->setVarAsync(601, QString(), QString(), QStringLiteral("held %1").arg(i), false, false));
-        QTRY_COMPARE_WITH_TIMEOUT(rec.done, (QStringList{"fail", "fail", "fail"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.done, (QStringList{"fail", "fail", "fail"}), TestSupport::ScaledMs(20000));
         QCOMPARE(m->lostWrites(), lost + 3);
         QCOMPARE(m->lostValueWrites(), lost + 3);
         QCOMPARE(rec.log.filter(QStringLiteral("DBM: DBA: the database did not answer within 1000 ms: its connection is cut")).size(), round);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.log.filter(QStringLiteral("DBM: RECONNECTED TO THE DATABASE - SUCCESSFULLY")).size(), round, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.log.filter(QStringLiteral("DBM: RECONNECTED TO THE DATABASE - SUCCESSFULLY")).size(), round, TestSupport::ScaledMs(20000));
         QVERIFY(m->setVarAsync(601, QString(), QString(), QStringLiteral("after %1").arg(round), false, false));
-        QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 4, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 4, TestSupport::ScaledMs(20000));
         QCOMPARE(rec.done.last(), QStringLiteral("ok t1"));
         QCOMPARE(FbTest::firstValue(&direct, QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = 601")).toString(),
                  QStringLiteral("after %1").arg(round));

@@ -1,6 +1,7 @@
 // The epoll dispatcher as the main thread's dispatcher: timers, socket notifiers, posted events,
 // wake-ups from other threads, nested loops, loop flags and the GLib context it serves.
 #include "eventloop/epolleventdispatcher.h"
+#include "testsupport/timeoutscale.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,7 +72,7 @@ private slots:
                 firedAt << clock.elapsed();
             });
         }
-        QTRY_COMPARE_WITH_TIMEOUT(fired.size(), intervals.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fired.size(), intervals.size(), TestSupport::ScaledMs(20000));
         QCOMPARE(fired, (QList<int>{0, 10, 30, 60, 90, 120}));
         for (int i = 0; i < fired.size(); ++i)
             QVERIFY2(firedAt[i] >= fired[i], qPrintable(QString("%1 ms timer at %2 ms").arg(fired[i]).arg(firedAt[i])));
@@ -94,7 +95,7 @@ private slots:
         connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
         clock.start();
         timer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 10, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 10, TestSupport::ScaledMs(20000));
         // Coarse timers may fire 5 % early; ten periods never take less than 9.5 of them.
         QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
     }
@@ -128,7 +129,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(read.count(), 0);
         pair.Send(1, "ping");
-        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1, TestSupport::ScaledMs(10000));
         QCoreApplication::processEvents();
         QVERIFY(read.count() >= 2);
         QCOMPARE(pair.Receive(0), QByteArray("ping"));
@@ -138,17 +139,17 @@ private slots:
 
         QSocketNotifier writer(pair.fd[1], QSocketNotifier::Write);
         QSignalSpy written(&writer, &QSocketNotifier::activated);
-        QTRY_VERIFY_WITH_TIMEOUT(written.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(written.count() >= 1, TestSupport::ScaledMs(10000));
         writer.setEnabled(false);
         written.clear();
         pair.Send(1);
-        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1, TestSupport::ScaledMs(10000));
         QCOMPARE(written.count(), 0);
         // Read and write notifiers on one descriptor, both on.
         QSocketNotifier both(pair.fd[0], QSocketNotifier::Write);
         QSignalSpy bothWritten(&both, &QSocketNotifier::activated);
         read.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1 && bothWritten.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1 && bothWritten.count() >= 1, TestSupport::ScaledMs(10000));
     }
 
     // A notifier deleted by the slot of another that became ready in the same wake-up is not
@@ -169,7 +170,7 @@ private slots:
         connect(b, &QSocketNotifier::activated, this, [&] { takeAndDeleteOther(second, pa); });
         first.Send(1);
         second.Send(1);
-        QTRY_COMPARE_WITH_TIMEOUT(activations, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(activations, 1, TestSupport::ScaledMs(10000));
         QCoreApplication::processEvents();
         QCOMPARE(activations, 1);
         delete pa;
@@ -187,7 +188,7 @@ private slots:
         reader.setEnabled(false);
         reader.setEnabled(true);
         pair.Send(1);
-        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1, TestSupport::ScaledMs(10000));
         pair.Receive(0);
 
         auto old = std::make_unique<SocketPair>();
@@ -203,7 +204,7 @@ private slots:
         QSocketNotifier fresh(reused.fd[side], QSocketNotifier::Read);
         QSignalSpy freshRead(&fresh, &QSocketNotifier::activated);
         reused.Send(1 - side);
-        QTRY_VERIFY_WITH_TIMEOUT(freshRead.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(freshRead.count() >= 1, TestSupport::ScaledMs(10000));
     }
 
     // Sockets as the programs use them: a TCP exchange over 127.0.0.1.
@@ -213,15 +214,15 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestSupport::ScaledMs(10000));
         std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
         const QByteArray payload(256 * 1024, 'z');
         client.write(payload);
         QByteArray received;
         connect(peer.get(), &QTcpSocket::readyRead, this, [&] { received += peer->readAll(); });
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), payload.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), payload.size(), TestSupport::ScaledMs(20000));
         peer->disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, TestSupport::ScaledMs(10000));
     }
 
     void postedEventsAndDeferredDelete()
@@ -230,7 +231,7 @@ private slots:
         QMetaObject::invokeMethod(this, [&] { ++calls; }, Qt::QueuedConnection);
         QPointer<QObject> doomed(new QObject);
         doomed->deleteLater();
-        QTRY_VERIFY_WITH_TIMEOUT(calls == 1 && doomed.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(calls == 1 && doomed.isNull(), TestSupport::ScaledMs(10000));
     }
 
     // A loop about to sleep with nothing to do wakes for an event posted by another thread, and
@@ -294,7 +295,7 @@ private slots:
             inner.exec();
             nestedDone = posted && readInNested;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(nestedDone, 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(nestedDone, TestSupport::ScaledMs(40000));
     }
 
     // ExcludeSocketNotifiers holds a ready notifier back until a pass without the flag.
@@ -309,7 +310,7 @@ private slots:
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         QCOMPARE(posted, 1);
         QCOMPARE(read.count(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read.count() >= 1, TestSupport::ScaledMs(10000));
     }
 
     // The GLib default context's sources (the SIP stack's) run in the same loop.
@@ -352,7 +353,7 @@ private slots:
             &watch);
         pair.Send(1);
         // Nothing else is due: the loop must sleep on the GLib descriptors and time-outs.
-        QTRY_VERIFY_WITH_TIMEOUT(idles == 1 && timeouts == 1 && watched == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idles == 1 && timeouts == 1 && watched == 1, TestSupport::ScaledMs(10000));
         QVERIFY(clock.elapsed() >= 50);
         g_source_remove(watchId);
         g_io_channel_unref(channel);

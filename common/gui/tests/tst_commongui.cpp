@@ -1,4 +1,5 @@
 #include "gui/clickablelabel.h"
+#include "testsupport/timeoutscale.h"
 #include "gui/flowlayout.h"
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
@@ -202,7 +203,7 @@ void TestCommonGui::singleInstanceInProcess()
             accepted = second.sendMessage(QStringLiteral("привет"), 5000);
         done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::ScaledMs(10000));
     secondStart.join();
     QVERIFY(!secondPrimary);
     QVERIFY(accepted);
@@ -245,7 +246,7 @@ void TestCommonGui::singleInstanceListensOnceItCan()
             accepted = second.sendMessage(QStringLiteral("again"), 5000);
         done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::ScaledMs(10000));
     secondStart.join();
     QVERIFY(accepted);
     QCOMPARE(received.count(), 1);

@@ -1,4 +1,5 @@
 #include "log/logrepeatlimiter.h"
+#include "testsupport/timeoutscale.h"
 #include "log/qlog.h"
 #include "transport/qudptransport.h"
 
@@ -398,9 +399,9 @@ void TestQLog::limiterReportsTheFoldOnceTheFloodStops()
         for (int i = 0; i < 50; ++i)
             limiter.Write(ZEDI_LOG_SITE, 1, QStringLiteral("flood %1 line %2").arg(flood).arg(i));
         QCOMPARE(lines.size(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 4, TestSupport::ScaledMs(10000));
         QCOMPARE(lines.last(), QStringLiteral("47 similar lines left out, the last: flood %1 line 49").arg(flood));
-        QTRY_COMPARE_WITH_TIMEOUT(limiter.KeyCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(limiter.KeyCount(), 0, TestSupport::ScaledMs(10000));
         QCOMPARE(lines.size(), 4);
     }
 }
@@ -462,7 +463,7 @@ void TestQLog::cutsLongLines()
         ClockedLog log(dir.path(), QHostAddress::LocalHost, receiver.localPort());
         log.WriteMSG(text, QString(), true);
         if (!receiver.hasPendingDatagrams())
-            QVERIFY(receiver.waitForReadyRead(5000));
+            QVERIFY(receiver.waitForReadyRead(TestSupport::ScaledMs(5000)));
         QCOMPARE(QString::fromUtf8(receiver.receiveDatagram().data()),
                  QStringLiteral("20240302 13:05:07.250: [%1] %2").arg(ProgramName(), expected));
     }

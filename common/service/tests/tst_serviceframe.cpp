@@ -1,4 +1,5 @@
 #include "fakesystemctl.h"
+#include "testsupport/timeoutscale.h"
 
 #include "service/serviceframe.h"
 #include "version/buildversion.h"
@@ -60,7 +61,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(TestSupport::ScaledMs(5000));
         }
     }
 
@@ -83,7 +84,7 @@ public:
 
     bool Finish()
     {
-        const bool finished = m_process.waitForFinished(10000);
+        const bool finished = m_process.waitForFinished(TestSupport::ScaledMs(10000));
         m_stdout += m_process.readAllStandardOutput();
         m_stderr += m_process.readAllStandardError();
         return finished;
@@ -318,7 +319,7 @@ void TestServiceFrame::installsControlsRunsAndUninstallsService()
             QProcess verify;
             verify.setProcessChannelMode(QProcess::MergedChannels);
             verify.start(analyze, {QStringLiteral("verify"), unitFile});
-            QVERIFY(verify.waitForFinished(60000));
+            QVERIFY(verify.waitForFinished(TestSupport::ScaledMs(60000)));
             const QString said = QString::fromLocal8Bit(verify.readAll());
             QVERIFY2(!said.contains(UnitName), qPrintable(said));
         }

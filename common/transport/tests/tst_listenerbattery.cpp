@@ -5,6 +5,7 @@
 // makes it select one and ask for a download, and the attackers are everyone else.
 
 #include <QDir>
+#include "testsupport/timeoutscale.h"
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,17 +34,12 @@
 #include "testsupport/terminalserverrun.h"
 #include "transport/tpktframe.h"
 
-// The program ended while descriptors were out: a failure, but in a sanitizer build UBSan's
-// dynamic type check opens a pipe of its own and ends the program when it cannot.
-#if defined(__SANITIZE_ADDRESS__)
-#define ENDED_UNDER_EXHAUSTION(pid)                                                                                    \
-    if (::kill(pid_t(pid), 0) != 0)                                                                                    \
-    QSKIP("sanitizer build: the program's type checks need descriptors of their own, it ended once they were out")
-#else
+// The program ended while descriptors were out. In a sanitizer build too: UBSan's dynamic type
+// check, which reads memory through a pipe of its own, reports a false fault there and goes on
+// (it may recover, see the sanitizer options of the root CMakeLists.txt).
 #define ENDED_UNDER_EXHAUSTION(pid)                                                                                    \
     if (::kill(pid_t(pid), 0) != 0)                                                                                    \
     QFAIL("the program ended while descriptors were out")
-#endif
 
 namespace {
 
@@ -58,7 +54,9 @@ const int LanHosts = 50;
 // The terminal's link-local address from its identity 37 (the fake I2C register).
 const QString TerminalLinkLocal = QStringLiteral("169.254.15.37");
 const quint32 CollectorSeID = 0x00C0FFEE;
-const int AnsweredWithinMs = 1000;
+// A peer's answer within a second is the programs' promise on cores of their own; here they run
+// sanitized beside other tests on loaded cores, so the second grows with the test's time-out scale.
+const int AnsweredWithinMs = TestSupport::ScaledMs(1000);
 
 QByteArray Framed(const QByteArray& payload)
 {
@@ -288,7 +286,7 @@ public:
             return false;
         // The link-local address claimed, the announcement answered, the selection window
         // closed: the verdict asks for the download.
-        return QTest::qWaitFor([this] { return m_collector.Count(P7Protocol::P7_RECEIVE_READY) > 0; }, 30000);
+        return QTest::qWaitFor([this] { return m_collector.Count(P7Protocol::P7_RECEIVE_READY) > 0; }, TestSupport::ScaledMs(30000));
     }
     bool Launch() override { return Start(); }
     QString Error() const override
@@ -329,7 +327,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(TestSupport::ScaledMs(5000));
         }
     }
     bool Start() override
@@ -343,7 +341,7 @@ public:
             QTcpSocket probe;
             probe.connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
             return probe.waitForConnected(200) && (m_ready.isEmpty() || LinesWith(m_ready) > 0);
-        }, 60000) && m_process.state() == QProcess::Running;
+        }, TestSupport::ScaledMs(60000)) && m_process.state() == QProcess::Running;
     }
     bool Launch() override
     {
@@ -476,7 +474,7 @@ public:
             m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
         m_socket.connectToHost(QHostAddress(to), port);
     }
-    bool WaitConnected(int ms = 5000)
+    bool WaitConnected(int ms = TestSupport::ScaledMs(5000))
     {
         return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState || m_closed; }, ms)
                && !m_closed;
@@ -513,10 +511,10 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("needs root for a private network namespace with LAN addresses (unshare -n)");
-        // Some four minutes on an idle machine; a loaded one takes two or three times that, within
-        // the test's own time-out.
+        // Some four minutes on an idle machine; the limit (scaled like the test's own time-out)
+        // ends a hung inner run before CTest ends the test, so that its output shows.
         const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-n")}, InsideVariable,
-                                                                  QStringLiteral("1"), 1700000);
+                                                                  QStringLiteral("1"), 540000);
         if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
             QSKIP(qPrintable(run.message));
         QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message));
@@ -548,8 +546,10 @@ private:
 
 void TestListenerBatteryInside::initTestCase()
 {
+    // The dynamic type check, by the type it finds and by where it is made: where it cannot read
+    // the type for want of a descriptor, only the place is known.
     QFile suppressions(m_scratch.filePath("ubsan.supp"));
-    QVERIFY(suppressions.open(QIODevice::WriteOnly) && suppressions.write("vptr_check:*\n") > 0);
+    QVERIFY(suppressions.open(QIODevice::WriteOnly) && suppressions.write("vptr_check:*\nvptr:*\n") > 0);
     suppressions.close();
     if (!FbTest::prepareEmbedded(&m_firebird) && m_firebird.isEmpty())
         m_firebird = QStringLiteral("the embedded Firebird engine cannot be prepared");
@@ -609,7 +609,8 @@ void TestListenerBatteryInside::attacks()
     Environment env {{QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=4")}};
     if (attack == QLatin1String("descriptors")) {
         // UBSan checks a dynamic type through a pipe of its own; without a free descriptor such
-        // a check reads as a fault.
+        // a check reads as a fault. The sanitizer build lets that check alone recover, so the
+        // program goes on after such a report.
         env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=0:suppressions=%1").arg(m_scratch.filePath("ubsan.supp")));
     }
     if (listener.startsWith(QLatin1String("P3")) || listener == QLatin1String("P7 collector"))
@@ -716,7 +717,7 @@ void TestListenerBatteryInside::ManyReadNothing(const Listener& l, ProgramRun& p
     const bool logged = QTest::qWaitFor([&] {
         lines = program.LogLines();
         return lines.filter(QStringLiteral("closed: it reads nothing")).size() >= 8;
-    }, 10000);
+    }, TestSupport::ScaledMs(10000));
     const QStringList others = lines.filter(QStringLiteral("silent past")) + lines.filter(QStringLiteral("asked to close"));
     QVERIFY2(logged && others.isEmpty(),
              qPrintable(QStringLiteral("%1 logged as reading nothing; else:\n%2")
@@ -734,7 +735,7 @@ void TestListenerBatteryInside::PortHeld(const Listener& l, ProgramRun& program)
     OtherAccountRun holder;
     QVERIFY2(holder.Listen(QHostAddress(QHostAddress::AnyIPv4), l.port), qPrintable(holder.Error()));
     QVERIFY2(program.Launch(), qPrintable(program.Error()));
-    QVERIFY2(QTest::qWaitFor([&] { return program.LinesWith(l.listenAlarm) > 0; }, 60000),
+    QVERIFY2(QTest::qWaitFor([&] { return program.LinesWith(l.listenAlarm) > 0; }, TestSupport::ScaledMs(60000)),
              qPrintable(QStringLiteral("no \"%1\"").arg(l.listenAlarm)));
     QCOMPARE(program.LinesWith(l.listening), 0);
     QCOMPARE(holder.End(), qint64(0));
@@ -744,7 +745,7 @@ void TestListenerBatteryInside::PortHeld(const Listener& l, ProgramRun& program)
     const bool listening = QTest::qWaitFor([&] {
         Peer next(l.served, l.port, Target(l));
         return next.WaitConnected(500);
-    }, 10000);
+    }, TestSupport::ScaledMs(10000));
     const qint64 after = freed.elapsed();
     QVERIFY2(listening, "no listener once the port was free");
     qInfo("listening %lld ms after the port came free", after);
@@ -775,16 +776,16 @@ void TestListenerBatteryInside::SlotsFilled(const Listener& l, int sources)
         QObject::connect(&again, &QTimer::timeout, refill);
         again.start(2);
         refill();
-        QVERIFY2(QTest::qWaitFor([&] { return closed >= 300; }, 10000), qPrintable(QStringLiteral("%1 outsiders closed").arg(closed)));
+        QVERIFY2(QTest::qWaitFor([&] { return closed >= 300; }, TestSupport::ScaledMs(10000)), qPrintable(QStringLiteral("%1 outsiders closed").arg(closed)));
         Peer own(l.served, l.port, Target(l));
         QVERIFY(own.WaitConnected(AnsweredWithinMs));
         QVERIFY2(own.Served(l.request, l.answers, AnsweredWithinMs), "the selected peer was not served during the flood");
         const int during = closed;
-        QVERIFY2(QTest::qWaitFor([&] { return closed > during + 100; }, 5000), "the outsiders are no longer closed");
+        QVERIFY2(QTest::qWaitFor([&] { return closed > during + 100; }, TestSupport::ScaledMs(5000)), "the outsiders are no longer closed");
         again.stop();
         QVERIFY2(QTest::qWaitFor([&] {
             return std::all_of(flood.begin(), flood.end(), [](const std::unique_ptr<Peer>& p) { return p->Closed(); });
-        }, 5000), "an outsider was kept");
+        }, TestSupport::ScaledMs(5000)), "an outsider was kept");
         return;
     }
     // Connections held open from every source until the server refuses the next ones.
@@ -831,8 +832,8 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
         held.push_back(std::make_unique<Peer>(l.selectedOnly ? l.served : Source(l, i), l.port, Target(l)));
         QTest::qWait(50);
     }
-    const bool alarmed = QTest::qWaitFor([&] { return program.LinesWith(l.alarm) > 0; }, 10000);
-    // A sanitizer build may end before it could write the alarm.
+    const bool alarmed = QTest::qWaitFor([&] { return program.LinesWith(l.alarm) > 0; }, TestSupport::ScaledMs(10000));
+    // A program that ended before it could write the alarm fails here, not as a missing alarm.
     if (!alarmed)
         ENDED_UNDER_EXHAUSTION(pid);
     QVERIFY2(alarmed,
@@ -854,8 +855,8 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
     QVERIFY(SetDescriptorLimit(pid, 1024));
     QVERIFY(QTest::qWaitFor([&] {
         Peer next(l.served, l.port, Target(l));
-        return next.WaitConnected(1000) && next.Served(l.request, l.answers, AnsweredWithinMs);
-    }, 10000));
+        return next.WaitConnected(TestSupport::ScaledMs(1000)) && next.Served(l.request, l.answers, AnsweredWithinMs);
+    }, TestSupport::ScaledMs(10000)));
 }
 
 ZEDI_TEST_OWN_MAIN(tst_listenerbattery)

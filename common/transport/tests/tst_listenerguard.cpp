@@ -1,4 +1,5 @@
 #include "transport/listenerguard.h"
+#include "testsupport/timeoutscale.h"
 #include "transport/localpeer.h"
 #include "transport/peernetworks.h"
 
@@ -142,7 +143,7 @@ void TestListenerGuard::refusalFloodFolds()
     for (int i = 0; i < 100; ++i)
         QCOMPARE(guard.admit(QHostAddress(QStringLiteral("192.0.2.7")), quint16(1000 + i)), ListenerGuard::Verdict::Network);
     QCOMPARE(lines, QStringList{"T: connection from 192.0.2.7:1000 refused: network not allowed"});
-    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 2, TestSupport::ScaledMs(30000));
     QCOMPARE(lines.last(), QStringLiteral("99 similar lines left out, the last: T: connection from 192.0.2.7:1099 refused: "
                                           "network not allowed"));
     QCOMPARE(guard.admit(QHostAddress(QStringLiteral("192.0.2.7")), 2000), ListenerGuard::Verdict::Network);

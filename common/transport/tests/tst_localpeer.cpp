@@ -1,4 +1,5 @@
 #include "transport/localpeer.h"
+#include "testsupport/timeoutscale.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -100,7 +101,7 @@ void TestLocalPeer::ownerOfTheOtherEnd()
     } else {
         own = std::make_unique<QTcpSocket>();
         own->connectToHost(QHostAddress(address), server.serverPort());
-        QVERIFY(own->waitForConnected(5000));
+        QVERIFY(own->waitForConnected(TestSupport::ScaledMs(5000)));
     }
     QVERIFY(server.waitForNewConnection(10000));
     std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
@@ -120,7 +121,7 @@ void TestLocalPeer::ownerOfTheOtherEnd()
         own->disconnectFromHost();
     else
         ::kill(child, SIGKILL);
-    QTRY_VERIFY_WITH_TIMEOUT(!owner(&uid, &why), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!owner(&uid, &why), TestSupport::ScaledMs(5000));
     QVERIFY2(why == QLatin1String("the other end is no longer established")
                  || why == QLatin1String("no local socket at the other end"),
              qPrintable(why));

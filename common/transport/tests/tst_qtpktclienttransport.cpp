@@ -275,7 +275,7 @@ void TestQTPKTClientTransport::send()
 
     const QByteArray expected = ExpectedWire(payload, sent, lengthBytes);
     QByteArray wire;
-    QTRY_VERIFY_WITH_TIMEOUT((wire += peer->readAll()).size() >= expected.size(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((wire += peer->readAll()).size() >= expected.size(), TestSupport::ScaledMs(5000));
     QCOMPARE(wire, expected);
 
     // Both frames leave in one burst; each is reported on its own, in order.
@@ -454,7 +454,7 @@ void TestQTPKTClientTransport::connectionToItselfIsRetried()
         }
         return count;
     };
-    const bool retried = QTest::qWaitFor([&] { return selfConnections() >= 3; }, 5000);
+    const bool retried = QTest::qWaitFor([&] { return selfConnections() >= 3; }, TestSupport::ScaledMs(5000));
     if (selfConnections() == 0)
         QSKIP("the system did not connect the socket to itself");
     QVERIFY(retried);

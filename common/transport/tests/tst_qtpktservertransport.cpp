@@ -1,4 +1,5 @@
 #include "transport/qtpktservertransport.h"
+#include "testsupport/timeoutscale.h"
 #include "transport/listenerguard.h"
 
 #include "tpktcases.h"
@@ -175,7 +176,7 @@ void TestQTPKTServerTransport::send()
 
     const QByteArray expected = ExpectedWire(payload, sent, lengthBytes);
     QByteArray wire;
-    QTRY_VERIFY_WITH_TIMEOUT((wire += client->readAll()).size() >= expected.size(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((wire += client->readAll()).size() >= expected.size(), TestSupport::ScaledMs(5000));
     QCOMPARE(wire, expected);
 
     // Both frames leave in one burst; each is reported on its own, in order.
@@ -357,7 +358,7 @@ void TestQTPKTServerTransport::packetsPerTurnLeaveTheEventLoopRunning()
     for (int i = 0; i < 20000; ++i)
         bulk.append(Frame(QByteArray::number(1000 + i).leftJustified(100, '.')));
     client->write(bulk);
-    QTRY_COMPARE_WITH_TIMEOUT(payloads.size(), 21000, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(payloads.size(), 21000, TestSupport::ScaledMs(30000));
     QVERIFY2(deliveredWhenOthersRan > 0 && deliveredWhenOthersRan < 1000, qPrintable(QString::number(deliveredWhenOthersRan)));
     for (int i : {0, 999, 1000, 20999})
         QCOMPARE(payloads.at(i).split('.').first(), QByteArray::number(i));
@@ -452,7 +453,7 @@ void TestQTPKTServerTransport::outputOfAllClientsIsBoundedInTotal()
         QVERIFY(closed.at(2).toLongLong() < total);
     QTRY_COMPARE(m_server->ClientCount(), 1);
     QCOMPARE(m_server->ClientAt(4), readerSide);
-    QTRY_COMPARE_WITH_TIMEOUT(read, sentToReader, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(read, sentToReader, TestSupport::ScaledMs(10000));
     QCOMPARE(m_server->QueuedTotal(), 0);
 }
 
@@ -503,10 +504,10 @@ void TestQTPKTServerTransport::closeThatWaitsOnUnreadOutputEnds()
         clock.start();
         silentSide->disconnectFromHost();
         readerSide->disconnectFromHost();
-        QVERIFY(QTest::qWaitFor([&] { return reader->state() == QAbstractSocket::UnconnectedState; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return reader->state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(10000)));
         QCOMPARE(read, qint64(blocks * (block.size() + 4)));
         // The silent peer reads nothing, not even the reset: the transport's side tells.
-        QVERIFY(QTest::qWaitFor([&] { return overflowed.size() == round; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return overflowed.size() == round; }, TestSupport::ScaledMs(10000)));
         QVERIFY2(clock.elapsed() >= drainMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(overflowed.last().at(2).toLongLong() > 0);
         QTRY_COMPARE(m_server->ClientCount(), 0);
@@ -564,7 +565,7 @@ void TestQTPKTServerTransport::closeAll()
     QCOMPARE(m_server->ClientAt(0), nullptr);
     QVERIFY(!m_server->isListening());
     QVERIFY(aClosed.wait(5000));
-    QTRY_COMPARE_WITH_TIMEOUT(bClosed.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(bClosed.size(), 1, TestSupport::ScaledMs(5000));
     QCOMPARE(gone.size(), 1);
 
     QVERIFY(!m_server->CloseAll());
@@ -607,7 +608,7 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
     QTcpSocket waiting;
     waiting.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
-    QVERIFY(waiting.waitForConnected(5000));
+    QVERIFY(waiting.waitForConnected(TestSupport::ScaledMs(5000)));
     // Every free descriptor taken before the server's turn to accept.
     std::vector<int> taken;
     for (int fd; (fd = ::dup(0)) >= 0;)

@@ -1,4 +1,5 @@
 #include "transport/qudptransport.h"
+#include "testsupport/timeoutscale.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -275,7 +276,7 @@ void TestQUDPTransport::multicastGroup()
                  QStringLiteral("multicastGroup")});
     if (!child.waitForStarted(5000))
         QSKIP("unshare is not available to make a network namespace");
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(TestSupport::ScaledMs(30000)));
     const QString output = QString::fromLocal8Bit(child.readAll());
     if (!output.contains(QLatin1String("Start testing of")))
         QSKIP(qPrintable(QStringLiteral("cannot make a network namespace (needs root): ") + output.trimmed()));

@@ -4,6 +4,7 @@
 // Helpers for tests that run inside a private network namespace with a veth pair named "bond0".
 
 #include <QCoreApplication>
+#include "testsupport/timeoutscale.h"
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
@@ -67,7 +68,7 @@ inline ChildRun RunInNamespace(const char* function, const char* dataTag,
     }
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
-        child.waitForFinished(5000);
+        child.waitForFinished(TestSupport::ScaledMs(5000));
         run.output = QString::fromLocal8Bit(child.readAll());
         return run;
     }
@@ -188,7 +189,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(TestSupport::ScaledMs(5000));
         }
     }
     bool IsRunning() const { return m_ready && m_process.state() == QProcess::Running; }
@@ -200,7 +201,7 @@ public:
         ip.setProcessChannelMode(QProcess::MergedChannels);
         ip.start(QStringLiteral("nsenter"),
                  QStringList{QStringLiteral("-t"), Pid(), QStringLiteral("-n"), QStringLiteral("ip")} + arguments);
-        return ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+        return ip.waitForFinished(TestSupport::ScaledMs(10000)) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
     }
 
 private:

@@ -2,6 +2,7 @@
 // container holding all four other widget kinds on two pages. Writes screenshots of a page
 // in normal and editor mode for review, and checks the panel on a real X screen (Xvfb).
 #include "zurvbutton.h"
+#include "testsupport/timeoutscale.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
 #include "zurvradioed137buttonrx.h"
@@ -275,7 +276,7 @@ void TestZurvPanelForm::panelOnARealScreen()
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", QCoreApplication::applicationFilePath(),
                               "panelOnARealScreen"});
-        QVERIFY2(child.waitForFinished(90000), "the test under xvfb-run did not finish");
+        QVERIFY2(child.waitForFinished(TestSupport::ScaledMs(90000)), "the test under xvfb-run did not finish");
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
         QVERIFY2(output.contains("PASS   : TestZurvPanelForm::panelOnARealScreen()"), output.constData());
@@ -294,7 +295,7 @@ void TestZurvPanelForm::panelOnARealScreen()
     const QPoint probe = p.panel->mapToGlobal(p.callButtonProbe());
     // The server shows the window once it has drawn it; wait for the button's colour.
     QColor seen;
-    QTRY_VERIFY_WITH_TIMEOUT((seen = screen->grabWindow(0).toImage().pixelColor(probe)) == callButtonColour, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((seen = screen->grabWindow(0).toImage().pixelColor(probe)) == callButtonColour, TestSupport::ScaledMs(5000));
     const QImage shot = screen->grabWindow(0).toImage();
     const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots");
     QDir().mkpath(dir);

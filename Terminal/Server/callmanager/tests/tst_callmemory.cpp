@@ -2,6 +2,7 @@
 // the RTP engine and the real mixer thread: more work than one main thread serves on a
 // small host. The media queues are bounded, so the memory must stay flat.
 #include "callmanager/engine/slotcmd.h"
+#include "testsupport/timeoutscale.h"
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/engine/slotsignallinginterface.h"
@@ -287,7 +288,7 @@ void TestCallMemory::manyCallsKeepTheMemoryFlat()
         SlotCMDDestroy destroy(counter, id);
         sip.MakeSlotCMD(&destroy);
     }
-    QTest::qWaitFor([&] { return sip.Wrapper()->CallCount() == 0; }, 10000);
+    QTest::qWaitFor([&] { return sip.Wrapper()->CallCount() == 0; }, TestSupport::ScaledMs(10000));
     mixer.Stop();
 
     // Unbounded queues grew 3 MB a second under this load; a bounded run stays within a few.

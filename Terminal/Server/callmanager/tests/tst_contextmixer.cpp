@@ -1,4 +1,5 @@
 #include "callmanager/engine/slotcmd.h"
+#include "testsupport/timeoutscale.h"
 #include "callmanager/mixer/contextmixer.h"
 #include "callmanager/mixer/mixercommand.h"
 #include "callmanager/mixer/muxcontext.h"
@@ -172,7 +173,7 @@ private slots:
         });
         worker.join();
 
-        QTRY_VERIFY_WITH_TIMEOUT(Without(b->Frames(), kSilenceFrame).size() >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Without(b->Frames(), kSilenceFrame).size() >= 5, TestSupport::ScaledMs(5000));
         QCOMPARE(Without(b->Frames(), kSilenceFrame), sent);
         for (const QByteArray& frame : b->Frames())
             QCOMPARE(frame.size(), 64);
@@ -299,7 +300,7 @@ private slots:
         const QByteArray mixed(64, char(0xFD));  // 528 + 264 after A-law of 526
         const QByteArray aOnly(64, char(0xF5));
         const QByteArray bOnly(64, char(0xC5));
-        QTRY_VERIFY_WITH_TIMEOUT(Without(c->Frames(), kSilenceFrame).size() >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Without(c->Frames(), kSilenceFrame).size() >= 10, TestSupport::ScaledMs(5000));
         const QList<QByteArray> frames = Without(c->Frames(), kSilenceFrame);
         QVERIFY(frames.contains(mixed));
         for (const QByteArray& f : frames)
@@ -429,7 +430,7 @@ private slots:
                 all += frame;
             return all;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(heard().contains(sent), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(heard().contains(sent), TestSupport::ScaledMs(5000));
         QCOMPARE(mixer.TrimmedBytes(), 0);
     }
 
@@ -483,7 +484,7 @@ private slots:
                 all += frame;
             return all;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(heard().contains(sent), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(heard().contains(sent), TestSupport::ScaledMs(5000));
         QTRY_COMPARE(mixer.QueuedAudio(), 0);
         QCOMPARE(mixer.TrimmedBytes(), 0);
     }

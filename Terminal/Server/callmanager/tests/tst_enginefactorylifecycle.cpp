@@ -1,4 +1,5 @@
 #include "messagecollector.h"
+#include "testsupport/timeoutscale.h"
 
 #include "callmanager/engine/channelmanagerqueue.h"
 #include "callmanager/engine/slotmsg.h"
@@ -33,7 +34,7 @@ private slots:
     {
         CEngineFactory factory(m_mixer.SlotInterface(), &m_queue);
         QCOMPARE(StandIn::Rtp(&factory)->TimerCalls(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(StandIn::Rtp(&factory)->TimerCalls() >= 1, 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(StandIn::Rtp(&factory)->TimerCalls() >= 1, TestSupport::ScaledMs(6000));
     }
 
     void engineLogLinesReachTheMainThread()

@@ -1,4 +1,5 @@
 #include "sippeer.h"
+#include "testsupport/timeoutscale.h"
 #include "sipslotqueue.h"
 #include "testsupport/mediaports.h"
 
@@ -1083,7 +1084,7 @@ void TestSipCalls::callsWithBaresip()
 
     CSIPMediaSlot* slot = nullptr;
     if (fromBaresip) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1, TestSupport::ScaledMs(10000));
         slot = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->newSlot);
         QVERIFY(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->callerAddress.contains("baresip@127.0.0.1"));
         SlotCMDActivate answer(m_counter, slot->SlotId(), "SIP.B", true, "", "", 0, nullptr, nullptr, 1, 2);
@@ -1092,7 +1093,7 @@ void TestSipCalls::callsWithBaresip()
         slot = Call("SIP.A", "100", QStringLiteral("sip:baresip@127.0.0.1:%1").arg(sipPort));
         QVERIFY(slot);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_queue->LastStatus(slot->SlotId()) && m_queue->LastStatus(slot->SlotId())->state == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_queue->LastStatus(slot->SlotId()) && m_queue->LastStatus(slot->SlotId())->state == 2, TestSupport::ScaledMs(10000));
     QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, slot->SlotId()).size(), 1);
     const SlotRTPMustBeUpMSG* up = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, slot->SlotId()).first();
     QCOMPARE(up->params.text, QString("127.0.0.1"));
@@ -1129,7 +1130,7 @@ void TestSipCalls::callsWithBaresip()
     SlotCMDActivate down(m_counter, slot->SlotId(), fromBaresip ? "SIP.B" : "SIP.A", false, "", "", 16, nullptr,
                          nullptr, 0, 0);
     QCOMPARE(m_engine->MakeSlotCMD(&down), MediaPending);
-    QTRY_COMPARE_WITH_TIMEOUT(m_queue->LastStatus(slot->SlotId())->state, quint32(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->LastStatus(slot->SlotId())->state, quint32(1), TestSupport::ScaledMs(5000));
     QCOMPARE(int(m_queue->LastStatus(slot->SlotId())->cause), 16);
     // baresip decoded our voice into its file of received audio.
     QTRY_VERIFY_WITH_TIMEOUT([&] {

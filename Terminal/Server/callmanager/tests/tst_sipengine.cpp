@@ -1,4 +1,5 @@
 #include "sippeer.h"
+#include "testsupport/timeoutscale.h"
 
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotcmdcounter.h"
@@ -291,7 +292,7 @@ void TestSipEngine::socketGateTurnAndFullQueue()
 
     for (int round = 0; round < 2; ++round) {
         send(SipSocketGate::DropsPerTurn + 1);
-        QVERIFY(QTest::qWaitFor([&] { return QueueOf(port).bytes == (SipSocketGate::DropsPerTurn + 1) * each; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return QueueOf(port).bytes == (SipSocketGate::DropsPerTurn + 1) * each; }, TestSupport::ScaledMs(5000)));
         QVERIFY(!gate.Settle());
         QVERIFY(gate.HeadUnjudged());
         QCOMPARE(gate.Gate().TakeReport().total, SipSocketGate::DropsPerTurn);
@@ -312,7 +313,7 @@ void TestSipEngine::socketGateTurnAndFullQueue()
         QVERIFY(QTest::qWaitFor([&] {
             const UdpQueue q = QueueOf(port);
             return q.drops - lostBefore + q.bytes / each == burst;
-        }, 5000));
+        }, TestSupport::ScaledMs(5000)));
         const qint64 lost = QueueOf(port).drops - lostBefore;
         QVERIFY2(lost > 0, "the kernel kept the whole burst");
         QVERIFY(gate.Settle());
@@ -933,7 +934,7 @@ void TestSipEngine::engineTurnsStackReportsIntoMessages()
     delete kept;
 
     engine.BeginShutdown();
-    QTRY_VERIFY_WITH_TIMEOUT(engine.IsShutdownComplete(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.IsShutdownComplete(), TestSupport::ScaledMs(5000));
 }
 
 void TestSipEngine::optionsOnAnyAddressAndShutdownWithoutStop()
@@ -1070,7 +1071,7 @@ void TestSipEngine::registerWithDigestThenPublishAndLogOff()
     registrar.Respond(unpublish, 200, "OK", {"Expires: 0"});
     QTRY_VERIFY(communicator.Logged(QStringLiteral("Logoff result [srv=sip:127.0.0.1:%1, login=alice] - OK")
                                         .arg(registrar.Port())));
-    QTRY_VERIFY_WITH_TIMEOUT(wrapper.IsFinished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(wrapper.IsFinished(), TestSupport::ScaledMs(5000));
     wrapper.Shutdown();
     QVERIFY(!wrapper.EndpointUp());
 }
@@ -1124,7 +1125,7 @@ void TestSipEngine::repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute()
     // Never registered: logoff sends nothing and leaves nothing to wait for.
     wrapper.StopServices();
     QVERIFY(!reg->RetryTimer().isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(wrapper.IsFinished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(wrapper.IsFinished(), TestSupport::ScaledMs(5000));
     // Only the stack's own clean-up of the contact the server named may follow.
     const QList<SipMessage> registers = registrar.Requests("REGISTER");
     for (int i = 4; i < registers.size(); ++i)

@@ -567,11 +567,11 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(), count + 1);
 
     // Keep-alive: an OPTIONS every 5000 ms; unanswered, the peer is reported unavailable.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_peer->Requests("OPTIONS").isEmpty(), 6500);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_peer->Requests("OPTIONS").isEmpty(), TestSupport::ScaledMs(6500));
     const SipMessage options = m_peer->Requests("OPTIONS").first();
     QCOMPARE(options.RequestUri(), QStringLiteral("sip:127.0.0.1:%1").arg(m_peer->Port()));
     QVERIFY(!reported("closed~UNKNOWN"));
-    QTRY_VERIFY_WITH_TIMEOUT(reported("closed~UNKNOWN"), 6500);
+    QTRY_VERIFY_WITH_TIMEOUT(reported("closed~UNKNOWN"), TestSupport::ScaledMs(6500));
     QCOMPARE(reported("closed~UNKNOWN")->note, QString("remote side is unavailable"));
     QCOMPARE(reported("closed~UNKNOWN")->contact, QStringLiteral("sip:200@127.0.0.1:%1").arg(m_peer->Port()));
     const auto probes = [&] {
@@ -806,7 +806,7 @@ void TestSipServices::shutdownEndsWatchersAndSubscriptions()
     QCOMPARE(m_peer->Requests("SUBSCRIBE").last().Header("Expires"), QString("0"));
     QVERIFY(!wrapper->IsFinished());
     m_peer->Respond(m_peer->Requests("SUBSCRIBE").last(), 200, "OK", {"Expires: 0"});
-    QTRY_VERIFY_WITH_TIMEOUT(wrapper->IsFinished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(wrapper->IsFinished(), TestSupport::ScaledMs(5000));
     wrapper->Shutdown();
     QVERIFY(!wrapper->Subscriptions());
     QVERIFY(!wrapper->KeepAlives());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include "testsupport/timeoutscale.h"
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -22,7 +23,7 @@ public:
     bool Connect(quint16 port)
     {
         m_socket->connectToHost(QHostAddress::LocalHost, port);
-        return m_socket->waitForConnected(5000);
+        return m_socket->waitForConnected(TestSupport::ScaledMs(5000));
     }
 
     void Send(const QByteArray& payload)
@@ -36,7 +37,7 @@ public:
 
     // Waits for a payload that the predicate accepts; every payload stays in Received().
     template <typename Predicate>
-    bool WaitFor(Predicate accept, int ms = 5000)
+    bool WaitFor(Predicate accept, int ms = TestSupport::ScaledMs(5000))
     {
         return QTest::qWaitFor([&] {
             for (const QByteArray& p : m_received)

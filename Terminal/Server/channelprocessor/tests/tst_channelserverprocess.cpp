@@ -1,4 +1,5 @@
 #include <memory>
+#include "testsupport/timeoutscale.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -105,7 +106,7 @@ void TestChannelServerProcess::cleanup()
         ::kill(pid_t(m_process.processId()), SIGTERM);
         if (!m_process.waitForFinished(20000))
             m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(TestSupport::ScaledMs(5000));
     }
     m_agent.reset();
     m_dir.reset();
@@ -126,11 +127,11 @@ QString TestChannelServerProcess::LogText() const
 void TestChannelServerProcess::callsOverP1()
 {
     TpktPeer gui;
-    QVERIFY(QTest::qWaitFor([&] { return gui.Connect(m_port); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return gui.Connect(m_port); }, TestSupport::ScaledMs(20000)));
     gui.Send(GuiPing(1));
-    QVERIFY(gui.WaitFor([](const QByteArray& p) { return TpktPeer::P1Code(p) == P1_PING; }, 10000));
+    QVERIFY(gui.WaitFor([](const QByteArray& p) { return TpktPeer::P1Code(p) == P1_PING; }, TestSupport::ScaledMs(10000)));
 
-    QTRY_VERIFY_WITH_TIMEOUT(LogText().contains("Register signalling point: OK [type=<SIP 2.0>, name=SIP.1]"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogText().contains("Register signalling point: OK [type=<SIP 2.0>, name=SIP.1]"), TestSupport::ScaledMs(10000));
     const QString log = LogText();
     QVERIFY(log.contains("Connection 0 [Name=<SIP.1>, Type=<SIP 2.0>]"));
     QVERIFY(log.contains("UACRegister0=op1:***:60@127.0.0.1"));
@@ -205,7 +206,7 @@ void TestChannelServerProcess::callsOverP1()
     }));
 
     ::kill(pid_t(m_process.processId()), SIGTERM);
-    QVERIFY(m_process.waitForFinished(20000));
+    QVERIFY(m_process.waitForFinished(TestSupport::ScaledMs(20000)));
     QCOMPARE(m_process.exitCode(), 0);
     QVERIFY(LogText().contains("STOP channel processor"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include "testsupport/timeoutscale.h"
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -38,7 +39,7 @@ public:
         m_socket.connectToHost(QHostAddress::LocalHost, port);
     }
 
-    bool WaitConnected() { return WaitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000); }
+    bool WaitConnected() { return WaitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, TestSupport::ScaledMs(5000)); }
 
     void Send(const QByteArray& payload)
     {
@@ -91,7 +92,7 @@ public:
                 }
             }
             return false;
-        }, 5000);
+        }, TestSupport::ScaledMs(5000));
     }
     QList<QByteArray>& Packets() { return m_packets; }
     QTcpSocket& Socket() { return m_socket; }

@@ -1,4 +1,5 @@
 #include <memory>
+#include "testsupport/timeoutscale.h"
 
 #include <QElapsedTimer>
 #include <QNetworkInterface>
@@ -417,7 +418,7 @@ void TestP1Server::peerThatDoesNotReadIsClosed()
         gui->Send(Ping(P1_PING, cid, 30000, 0));
         QVERIFY(!gui->WaitFor(P1_PING, 5000).isEmpty());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!m_log.filter("it reads nothing").isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_log.filter("it reads nothing").isEmpty(), TestSupport::ScaledMs(20000));
     QVERIFY(m_log.filter("it reads nothing").first().startsWith("0 ERROR: P1 connection from <127.0.0.1:"));
     QTRY_COMPARE(m_server->ConnectionCount(), 1);
     QCOMPARE(m_server->DownloadCount(), 0);

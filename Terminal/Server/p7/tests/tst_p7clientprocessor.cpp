@@ -1,4 +1,5 @@
 #include <QDir>
+#include "testsupport/timeoutscale.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -275,7 +276,7 @@ void TestP7ClientProcessor::localConfigurationIsUploaded()
     CP7ClientProcessor processor(nullptr, Options(&collector));
     QSignalSpy exitSpy(&processor, &CP7ClientProcessor::normalExit);
     processor.Start(16);
-    QTRY_COMPARE_WITH_TIMEOUT(collector.UploadOperations().size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(collector.UploadOperations().size(), 2, TestSupport::ScaledMs(5000));
     const QString current = Path("program/zurv-config.2save.zip");
     QCOMPARE(collector.Uploaded(), ReadFile(current));
     ZipArchive::CZipArchiveReader reader;

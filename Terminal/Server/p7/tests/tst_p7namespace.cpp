@@ -1,4 +1,5 @@
 #include <QDir>
+#include "testsupport/timeoutscale.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -238,7 +239,7 @@ void TestP7Namespace::collectorConfigurationIsDownloadedAppliedAndRebooted()
     QCOMPARE(ProbesFor(tap, QByteArray::fromHex("a9fe0f25")), 3);
 
     // The announcement reaches port 50001 from the new address, without a configuration yet.
-    QTRY_VERIFY2_WITH_TIMEOUT(collector.Count(P7_ANONCE) > 0, explain().constData(), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(collector.Count(P7_ANONCE) > 0, explain().constData(), TestSupport::ScaledMs(5000));
     const FakeCollector::Datagram first = collector.Received(P7_ANONCE).first();
     QCOMPARE(first.from, QHostAddress(LinkLocal));
     QCOMPARE(first.port, quint16(50000));
@@ -251,7 +252,7 @@ void TestP7Namespace::collectorConfigurationIsDownloadedAppliedAndRebooted()
     QCOMPARE(anonce.seIP, quint32(0));
 
     // Once the selection window has closed, the verdict asks for a download.
-    QTRY_VERIFY2_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) > 0, explain().constData(), 8000);
+    QTRY_VERIFY2_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) > 0, explain().constData(), TestSupport::ScaledMs(8000));
     const FakeCollector::Datagram ready = collector.Received(P7_RECEIVE_READY).first();
     P7_RECEIVE_READY_PACKET receive;
     QVERIFY(SplitDatagram(ready.bytes, payload) && P7_RECEIVE_READY_PACKET::Read(payload, receive));
@@ -273,7 +274,7 @@ void TestP7Namespace::collectorConfigurationIsDownloadedAppliedAndRebooted()
 
     // Applied, the address handed to the changer, the host renamed, then the reboot and an
     // orderly end that takes the link-local address away.
-    QVERIFY2(program.waitForFinished(10000), explain().constData());
+    QVERIFY2(program.waitForFinished(TestSupport::ScaledMs(10000)), explain().constData());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     const QString log = LogText();
@@ -296,7 +297,7 @@ void TestP7Namespace::collectorConfigurationIsDownloadedAppliedAndRebooted()
     QCOMPARE(ReadFile(Path("hostname")), QByteArray("zazo37.zurv"));
     QVERIFY2(log.contains("-(P7)- Hostname changed to <zazo37.zurv>!"), qPrintable(log));
 
-    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(Path("poweroff.calls")), QByteArray("--reboot|\n"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(Path("poweroff.calls")), QByteArray("--reboot|\n"), TestSupport::ScaledMs(5000));
     QVERIFY2(!QFile::exists(Path("poweroff-guard.calls")), "the system's own power-off program was started");
     QVERIFY(log.indexOf("Hostname changed to") < log.indexOf("Make reboot after apply configuration from autoconfig server!"));
     QVERIFY(log.contains("SYSTEM STOPPED with code 0"));

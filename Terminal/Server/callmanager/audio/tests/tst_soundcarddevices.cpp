@@ -1,4 +1,5 @@
 #include "soundcardtestenv.h"
+#include "testsupport/timeoutscale.h"
 
 #include "callmanager/audio/audiomediaengine.h"
 #include "callmanager/audio/audiomediaslot.h"
@@ -266,13 +267,13 @@ private slots:
         QCOMPARE(Command(SlotCMDMesureAudio(m_counter, 9999999, 1, 1)), MediaNoSlot);
 
         // No data for more than 999 ms: the watchdog starts a new attempt; the slot stays down.
-        QTRY_VERIFY_WITH_TIMEOUT(SawLine("WATCHDOG: restart audio MIC!!! ~audio-mic~zedi_late"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(SawLine("WATCHDOG: restart audio MIC!!! ~audio-mic~zedi_late"), TestSupport::ScaledMs(30000));
         QCOMPARE(m_queue.Of(SlotMSG::Status, slot->SlotId()).size(), 1);
         SoundCardTestEnv::AddInput("zedi_late");
         // Finding and opening a device takes seconds on a busy machine.
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(slot->SlotId()), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(slot->SlotId()), 2, TestSupport::ScaledMs(30000));
         // Continuous measurement: levels of the tone (about 6 log10 of its mean magnitude).
-        QTRY_VERIFY_WITH_TIMEOUT(!m_queue.Of(SlotMSG::PowerMesure, slot->SlotId()).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_queue.Of(SlotMSG::PowerMesure, slot->SlotId()).isEmpty(), TestSupport::ScaledMs(30000));
         const Queue::Record level = m_queue.Of(SlotMSG::PowerMesure, slot->SlotId()).last();
         QVERIFY2(level.level >= 20 && level.level <= 24, qPrintable(QString::number(level.level)));
         QCOMPARE(level.maximum, 30);
@@ -332,7 +333,7 @@ private slots:
         QFile::remove(SoundCardTestEnv::Path("out.raw"));
         CAudioMediaSlot* slot = Create();
         QCOMPARE(Activate(slot, true, "", "~audio-speaker~zedi_out"), MediaDone);
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(slot->SlotId()), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(slot->SlotId()), 2, TestSupport::ScaledMs(30000));
         QVERIFY(SawLine("DEBUG ALSA[zedi_out]: ch=1,"));
         const QByteArray alaw = AlawTone(50);
         for (int i = 0; i < 50; ++i) {
@@ -340,7 +341,7 @@ private slots:
             if (i % 4 == 3)
                 QThread::msleep(8); // about the mixer's pace: no backlog to drop
         }
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SoundCardTestEnv::Path("out.raw")).size() >= 5000, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SoundCardTestEnv::Path("out.raw")).size() >= 5000, TestSupport::ScaledMs(30000));
         QCOMPARE(Activate(slot, false, "", ""), MediaPending);
         QVERIFY(!CAudioPlayStreamer::Find("zedi_out"));
         const QVector<qint16> written = ReadPcm(SoundCardTestEnv::Path("out.raw"));
@@ -373,14 +374,14 @@ private slots:
         QCOMPARE(a->Wrapper()->Player(), b->Wrapper()->Player());
         QCOMPARE(CAudioPlayStreamer::Users("zedi_mix"), 2);
         QCOMPARE(a->Wrapper()->Player()->Channels(), channels);
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(b->SlotId()), 2, 30000); // told the running device's state
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(b->SlotId()), 2, TestSupport::ScaledMs(30000)); // told the running device's state
         const quint8 codeA = ContextMixerNamespace::LinearToALaw(1000);
         const quint8 codeB = ContextMixerNamespace::LinearToALaw(-3000);
         for (int i = 0; i < 20; ++i) {
             a->PutAudio(new QByteArray(64, char(codeA)));
             b->PutAudio(new QByteArray(64, char(codeB)));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SoundCardTestEnv::Path("mix.raw")).size() >= 1000, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SoundCardTestEnv::Path("mix.raw")).size() >= 1000, TestSupport::ScaledMs(30000));
         QCOMPARE(Activate(a, false, "", ""), MediaPending);
         QVERIFY(CAudioPlayStreamer::Find("zedi_mix"));
         QCOMPARE(Activate(b, false, "", ""), MediaPending);
@@ -413,9 +414,9 @@ private slots:
         m_mixer.Route(mic, speaker);
         QCOMPARE(Activate(speaker, true, "", "zedi_out"), MediaDone);
         QCOMPARE(Activate(mic, true, "~audio-mic~zedi_in", ""), MediaDone);
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(mic->SlotId()), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(mic->SlotId()), 2, TestSupport::ScaledMs(30000));
         QVERIFY(SawLine("[FOUND  zedi_in ] agn= false selected format: Format [rate=8000, chan=1"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SoundCardTestEnv::Path("out.raw")).size() >= 16000, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SoundCardTestEnv::Path("out.raw")).size() >= 16000, TestSupport::ScaledMs(30000));
         QCOMPARE(Activate(mic, false, "", ""), MediaPending);
         QCOMPARE(Activate(speaker, false, "", ""), MediaPending);
         QVERIFY(m_mixer.Received(mic).size() >= 8000);

@@ -1,4 +1,5 @@
 #include "callmanager/engine/slotcmd.h"
+#include "testsupport/timeoutscale.h"
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/file/filemediaengine.h"
@@ -215,12 +216,12 @@ private slots:
         QTRY_VERIFY(owner.Has(11, 2, 0));
         QVERIFY(owner.Played(11).isEmpty()); // opens paused
         QVERIFY(processor.QueueContinue(11, "count.alaw", false));
-        QTRY_VERIFY_WITH_TIMEOUT(owner.Has(11, 2, 2), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(owner.Has(11, 2, 2), TestSupport::ScaledMs(5000));
         // Three passes, nothing more, nothing lost.
         QCOMPARE(owner.Played(11), voice + voice + voice);
         // Back at the start: another run plays three times again.
         QVERIFY(processor.QueueContinue(11, "count.alaw", false));
-        QTRY_COMPARE_WITH_TIMEOUT(owner.Played(11).size(), 6 * voice.size(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(owner.Played(11).size(), 6 * voice.size(), TestSupport::ScaledMs(5000));
         QCOMPARE(owner.Played(11), voice + voice + voice + voice + voice + voice);
         processor.Stop();
     }
@@ -308,7 +309,7 @@ private slots:
         QVERIFY(processor.QueueStart(3, "long.alaw", false, 1));
         QVERIFY(processor.QueueSeek(3, "long.alaw", 1500));
         QVERIFY(processor.QueueContinue(3, "long.alaw", false));
-        QTRY_VERIFY_WITH_TIMEOUT(owner.Has(3, 2, 2), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(owner.Has(3, 2, 2), TestSupport::ScaledMs(5000));
         QCOMPARE(owner.Played(3), longVoice.mid(12000));
         processor.Stop();
     }
@@ -642,7 +643,7 @@ private slots:
         QTRY_COMPARE(player->State(), 2);
         SlotCMDContinue run(counter, player->SlotId(), 3);
         QCOMPARE(int(engine.MakeSlotCMD(&run)), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(queue.Of<SlotPlayerMSG>(player->SlotId()).size(), size_t(3), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(queue.Of<SlotPlayerMSG>(player->SlotId()).size(), size_t(3), TestSupport::ScaledMs(5000));
         const auto flags = queue.Of<SlotPlayerMSG>(player->SlotId());
         QCOMPARE(int(flags[0]->state), 0);
         QCOMPARE(int(flags[1]->state), 1);
@@ -741,9 +742,9 @@ private slots:
         CpuHog hog(std::chrono::seconds(30));
         SlotCMDContinue run(counter, player->SlotId(), 3);
         QCOMPARE(int(engine.MakeSlotCMD(&run)), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(queue.Of<SlotPlayerMSG>(player->SlotId()).size() >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(queue.Of<SlotPlayerMSG>(player->SlotId()).size() >= 3, TestSupport::ScaledMs(20000));
         // The tail leaves the buffer within a few steps.
-        QTRY_VERIFY_WITH_TIMEOUT(player->PlayBacklog() == 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->PlayBacklog() == 0, TestSupport::ScaledMs(5000));
         QTest::qWait(100);
         hog.Stop();
 

@@ -1,4 +1,5 @@
 #include "callmanager/rtp/ed137informationfield.h"
+#include "testsupport/timeoutscale.h"
 #include "callmanager/rtp/packet/rtppacket.h"
 #include "callmanager/rtp/packet/rtpsession.h"
 #include "callmanager/rtp/payloadconverter.h"
@@ -258,7 +259,7 @@ private slots:
         clock.start();
         CRTPSession session(&sink);
         // Half the 5 s minimum, times 0.5 to 1.5, compensated: 1.03 s to 3.08 s.
-        QTRY_VERIFY_WITH_TIMEOUT(!sink.rtcp.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sink.rtcp.isEmpty(), TestSupport::ScaledMs(5000));
         QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         session.SendBye();
         RTCPCompound bye;

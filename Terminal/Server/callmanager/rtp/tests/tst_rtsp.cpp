@@ -1,4 +1,5 @@
 #include "callmanager/rtp/rtsp/rtspclientsession.h"
+#include "testsupport/timeoutscale.h"
 #include "callmanager/rtp/rtsp/rtspmsg.h"
 #include "callmanager/rtp/rtsp/rtsprecordsession.h"
 #include "recordersimulator.h"
@@ -350,7 +351,7 @@ void TestRtsp::sessionRedialsAndKeepsAlive()
     peer->disconnectFromHost();
     QTRY_VERIFY(!session.IsConnected());
     down.start();
-    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), TestSupport::ScaledMs(5000));
     QVERIFY2(down.elapsed() >= 2800, qPrintable(QString::number(down.elapsed())));
     peer.reset(server.nextPendingConnection());
     QTRY_VERIFY(session.IsConnected());
@@ -363,7 +364,7 @@ void TestRtsp::sessionRedialsAndKeepsAlive()
     // Without a session: OPTIONS * keep-alives every 5000 ms, CSeq from 1 on.
     QElapsedTimer up;
     up.start();
-    QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() > 0 && peer->peek(4096).contains("\r\n\r\n"), 7000);
+    QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() > 0 && peer->peek(4096).contains("\r\n\r\n"), TestSupport::ScaledMs(7000));
     QVERIFY2(up.elapsed() >= 4500, qPrintable(QString::number(up.elapsed())));
     const QByteArray request = peer->readAll();
     QVERIFY(request.startsWith("OPTIONS * RTSP/1.0\r\n"));
@@ -601,7 +602,7 @@ void TestRtsp::refusedSetupAndRecord()
     r.session.Connect();
     QVERIFY(rec.WaitFor("RECORD"));
     QTRY_COMPARE(r.Statuses(), QList<int>({1, 2, 3, 4, 5, 4}));
-    QVERIFY(rec.WaitFor("RECORD", 2, 5000));
+    QVERIFY(rec.WaitFor("RECORD", 2, TestSupport::ScaledMs(5000)));
     const QList<RecorderSimulator::Request> records = rec.Requests("RECORD");
     QVERIFY2(records[1].atMs - records[0].atMs >= 2800, qPrintable(QString::number(records[1].atMs - records[0].atMs)));
     QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
@@ -648,7 +649,7 @@ void TestRtsp::redialStartsTheExchangeAgain()
     QTest::qWait(50);
     rec.Drop();
     QTRY_COMPARE(int(r.session.Status()), int(RecorderWaitConnect));
-    QVERIFY(rec.WaitFor("ANNOUNCE", 2, 5000));
+    QVERIFY(rec.WaitFor("ANNOUNCE", 2, TestSupport::ScaledMs(5000)));
     QVERIFY(rec.Requests("ANNOUNCE")[1].atMs - rec.Requests("ANNOUNCE")[0].atMs >= 2800);
     QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
     QCOMPARE(rec.connections, 2);
@@ -705,13 +706,13 @@ void TestRtsp::unansweredRequestRestarts()
     for (int i = 0; i < steps.size(); ++i) {
         QVERIFY(rec.WaitFor(steps[i]));
         QCOMPARE(int(r.session.Status()), waiting[i]);
-        QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderWaitConnect), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderWaitConnect), TestSupport::ScaledMs(5000));
         const qint64 waited = rec.clock.elapsed() - rec.Requests(steps[i]).first().atMs;
         QVERIFY2(waited >= 700, qPrintable(steps[i] + ": " + QString::number(waited)));
         QVERIFY(r.session.SessionId().isEmpty());
         QVERIFY(RecorderSimulator::Wait([&] { return rec.connections == i + 2; }, 8000));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderRecording), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderRecording), TestSupport::ScaledMs(5000));
     QCOMPARE(rec.Requests("ANNOUNCE").size(), 4);
     QCOMPARE(rec.Requests("SETUP").size(), 3);
     QCOMPARE(rec.Requests("RECORD").size(), 2);
@@ -728,12 +729,12 @@ void TestRtsp::unansweredKeepAliveRestarts()
                                                            "within 5000 ms - session restarted$"));
     r.session.Connect();
     QTRY_COMPARE(int(r.session.Status()), int(RecorderRecording));
-    QVERIFY(rec.WaitFor("GET_PARAMETER", 1, 7000));
-    QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderWaitConnect), 7000);
+    QVERIFY(rec.WaitFor("GET_PARAMETER", 1, TestSupport::ScaledMs(7000)));
+    QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderWaitConnect), TestSupport::ScaledMs(7000));
     const qint64 waited = rec.clock.elapsed() - rec.Requests("GET_PARAMETER").first().atMs;
     QVERIFY2(waited >= 4500, qPrintable(QString::number(waited)));
     QCOMPARE(rec.Requests("GET_PARAMETER").size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderRecording), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(r.session.Status()), int(RecorderRecording), TestSupport::ScaledMs(8000));
     QCOMPARE(rec.connections, 2);
 }
 

@@ -1,6 +1,7 @@
 // The real program with a VEXA point and channel, a pseudo-terminal device under its device root
 // and a GUI on P1: the device comes up, is kept alive, and its keys become P1 session information.
 #include "vexasimulator.h"
+#include "testsupport/timeoutscale.h"
 #include "testsupport/freeports.h"
 
 #include "protocols/p1/p1protocol.h"
@@ -73,7 +74,7 @@ void TestVexaServer::deviceChannelThroughTheRunningServer()
     connect(&gui, &QTPKTClientTransport::ServerConnected, this, [&] { connected = true; });
     connect(&gui, &QTPKTClientTransport::ServerDataReceived, this, [&](QByteArray data) { packets.append(data); });
     gui.Connect(QHostAddress(QHostAddress::LocalHost), port, false);
-    QVERIFY(QTest::qWaitFor([&] { return connected; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return connected; }, TestSupport::ScaledMs(5000)));
 
     P1Ping ping;
     ping.head.cid = 1;
@@ -81,7 +82,7 @@ void TestVexaServer::deviceChannelThroughTheRunningServer()
     QByteArray packet;
     ping.Write(packet);
     QVERIFY(gui.Send(packet));
-    QVERIFY(QTest::qWaitFor([&] { return !packets.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !packets.isEmpty(); }, TestSupport::ScaledMs(5000)));
 
     P1ActivateChannel sa;
     sa.head.cid = 2;
@@ -91,7 +92,7 @@ void TestVexaServer::deviceChannelThroughTheRunningServer()
     QVERIFY(gui.Send(packet));
 
     // The control device comes up, gets its opening message and then a keep-alive every second.
-    QTRY_VERIFY_WITH_TIMEOUT(device.count(0x1004) >= 2, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.count(0x1004) >= 2, TestSupport::ScaledMs(6000));
     QCOMPARE(device.raw().left(16).toHex(), QByteArray("2dabe5e40000000000000510000 0edba").replace(" ", ""));
     QCOMPARE(device.count(0x1005), 1);
 
@@ -105,10 +106,10 @@ void TestVexaServer::deviceChannelThroughTheRunningServer()
         return found;
     };
     device.sendFrame(0x1003, QByteArray::fromHex("0104"), 0x0200);
-    QTRY_COMPARE_WITH_TIMEOUT(infos().size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(infos().size(), 1, TestSupport::ScaledMs(5000));
     device.sendFrame(0x1003, QByteArray::fromHex("0104"), 0x0200); // no change: no event
     device.sendFrame(0x1003, QByteArray::fromHex("0004"), 0x0200);
-    QTRY_COMPARE_WITH_TIMEOUT(infos().size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(infos().size(), 2, TestSupport::ScaledMs(5000));
     QTest::qWait(200);
     const QList<P1InfoChannel> found = infos();
     QCOMPARE(found.size(), 2);
@@ -121,7 +122,7 @@ void TestVexaServer::deviceChannelThroughTheRunningServer()
     QCOMPARE(device.framesOfType(0x1004).last().flags, quint16(0x0200));
 
     ::kill(pid_t(server.processId()), SIGTERM);
-    QVERIFY(server.waitForFinished(20000));
+    QVERIFY(server.waitForFinished(TestSupport::ScaledMs(20000)));
     QCOMPARE(server.exitCode(), 0);
 }
 
