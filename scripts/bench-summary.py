@@ -33,6 +33,22 @@ def find(runs, program, name):
     return None
 
 
+RUNS = {}
+
+
+def level_rates():
+    """Stored per second of the scanner's load levels, and whether it holds as the load rises."""
+    rates = []
+    for due in (4000, 8000, 16000):
+        b = find(RUNS, "snmpscanner_bench", r"ScannerLevel/due:%d/.*" % due)
+        if b is None or b.get("error_occurred"):
+            raise KeyError(due)
+        rates.append((due, b["stored_per_s"], b["mean_period_s"]))
+    text = ", ".join("%d: %s (%s s)" % (due, number(rate), number(period)) for due, rate, period in rates)
+    held = all(rates[i][1] >= 0.9 * rates[i - 1][1] for i in range(1, len(rates)))
+    return text, held
+
+
 def number(value):
     if isinstance(value, float):
         return ("%.3f" % value).rstrip("0").rstrip(".") if abs(value) < 1000 else "%.0f" % value
@@ -66,6 +82,16 @@ FIGURES = [
      r"ScannerCycle/15/1.*", lambda b: b["unaccounted"], "0", lambda v: v == 0),
     ("Collector 200 x 20, four spinning threads per core: values lost", "snmpscanner_bench",
      r"ScannerCycle/15/4.*", lambda b: b["values lost"], "-", None),
+    ("Collector 4000 due/s (200 x 20): values refused by the worker queue", "snmpscanner_bench",
+     r"ScannerLevel/due:4000/.*", lambda b: b["refused"], "0", lambda v: v == 0),
+    ("Collector 8000 due/s (400 x 20): values refused by the worker queue", "snmpscanner_bench",
+     r"ScannerLevel/due:8000/.*", lambda b: b["refused"], "0", lambda v: v == 0),
+    ("Collector 16000 due/s (800 x 20): values refused by the worker queue", "snmpscanner_bench",
+     r"ScannerLevel/due:16000/.*", lambda b: b["refused"], "0", lambda v: v == 0),
+    ("Collector 16000 due/s (800 x 20): polled values neither stored nor counted", "snmpscanner_bench",
+     r"ScannerLevel/due:16000/.*", lambda b: b["unaccounted"], "0", lambda v: v == 0),
+    ("Collector stored per second at 4000, 8000 and 16000 due/s (mean period)", "snmpscanner_bench",
+     r"ScannerLevel/due:4000/.*", lambda b: level_rates(), "each level >= 90 % of the one below", True),
     ("PTT on/off to the first RTP packet carrying it, ED-137 radio session: median", "audiopath_bench",
      r"BM_PttLatencyEd137Radio.*", lambda b: b["ptt_latency_median_ms"], "< 1 ms", lambda v: v < 1),
     ("PTT on/off to the first RTP packet carrying it, gateway radio: median", "audiopath_bench",
@@ -107,6 +133,7 @@ def main():
         sys.stderr.write(__doc__)
         return 2
     runs = load(sys.argv[1])
+    RUNS.update(runs)
     lines = ["# Benchmark summary", "", "| Figure | Goal | Measured | Verdict |", "|---|---|---|---|"]
     for figure, program, name, measure, goal, check in FIGURES:
         b = find(runs, program, name)

@@ -440,17 +440,21 @@ void CSNMPScanner::saveVar(int paramId, const QString& address, const QString& o
         emit DoLog(0, QStringLiteral("SaveOIDValue ASYNC FAIL [PARAM_ID=%1]!").arg(paramId));
         return;
     }
+    const auto failed = [this, paramId, polled] {
+        if (polled)
+            valueAnswered(paramId);
+        emit DoLog(0, QStringLiteral("SaveOIDValue ASYNC FAIL [PARAM_ID=%1]!").arg(paramId));
+    };
     if (polled)
         ++m_valuesWaiting[paramId];
-    m_handOver.post(
+    const bool kept = m_handOver.post(
         [=] {
-            if (!m_dbManager->setVarAsync(paramId, address, oid, value, setNull, fromTrap, scanMoment)) {
-                if (polled)
-                    valueAnswered(paramId);
-                emit DoLog(0, QStringLiteral("SaveOIDValue ASYNC FAIL [PARAM_ID=%1]!").arg(paramId));
-            }
+            if (!m_dbManager->setVarAsync(paramId, address, oid, value, setNull, fromTrap, scanMoment))
+                failed();
         },
         true);
+    if (!kept)
+        failed();
 }
 
 void CSNMPScanner::saveREStatus(int reId, int status, const QString& desc)
@@ -459,14 +463,18 @@ void CSNMPScanner::saveREStatus(int reId, int status, const QString& desc)
         return;
     // Noted at once: an evaluation before the write compares with it.
     notePending(m_pendingRE, reId, status, desc);
-    m_handOver.post(
+    const auto failed = [this, reId] {
+        settlePending(m_pendingRE, reId);
+        emit DoLog(0, QStringLiteral("SaveREStatus ASYNC FAIL [RE_ID=%1]!").arg(reId));
+    };
+    const bool kept = m_handOver.post(
         [=] {
-            if (!m_dbManager->setREStatusAsync(reId, status, desc)) {
-                settlePending(m_pendingRE, reId);
-                emit DoLog(0, QStringLiteral("SaveREStatus ASYNC FAIL [RE_ID=%1]!").arg(reId));
-            }
+            if (!m_dbManager->setREStatusAsync(reId, status, desc))
+                failed();
         },
         false);
+    if (!kept)
+        failed();
 }
 
 void CSNMPScanner::OnRElementStatusChanged(int RE_ID, int RE_STATUS, QString RE_STATUS_DESC)
@@ -479,14 +487,18 @@ void CSNMPScanner::OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString 
     if (!workerDbOpen())
         return;
     notePending(m_pendingIndicators, INDICATOR_ID, IND_STATUS, INDICATOR_VALUE);
-    m_handOver.post(
+    const auto failed = [this, INDICATOR_ID] {
+        settlePending(m_pendingIndicators, INDICATOR_ID);
+        emit DoLog(0, QStringLiteral("SaveINDStatus ASYNC FAIL [IND_ID=%1]!").arg(INDICATOR_ID));
+    };
+    const bool kept = m_handOver.post(
         [=] {
-            if (!m_dbManager->setIndicatorAsync(INDICATOR_ID, IND_STATUS, INDICATOR_VALUE)) {
-                settlePending(m_pendingIndicators, INDICATOR_ID);
-                emit DoLog(0, QStringLiteral("SaveINDStatus ASYNC FAIL [IND_ID=%1]!").arg(INDICATOR_ID));
-            }
+            if (!m_dbManager->setIndicatorAsync(INDICATOR_ID, IND_STATUS, INDICATOR_VALUE))
+                failed();
         },
         false);
+    if (!kept)
+        failed();
 }
 
 void CSNMPScanner::onDbAsyncTasksComplete(DBTaskResults results)
@@ -575,10 +587,14 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
             emit REStatusChanged(seId, reId, seStatus, reStatus, desc, seChanged, logId);
         if ((bits & 2) && m_dbManager) {
             // Answers of many elements arrive at once when a site goes down: handed over too.
-            m_handOver.postFirst([this, seId] {
-                if (!m_dbManager->postResetSEVars(uint(seId)))
-                    emit DoLog(0, QStringLiteral("ResetSEVars ASYNC FAIL [SE_ID=%1]!").arg(seId));
-            });
+            const auto failed = [this, seId] {
+                emit DoLog(0, QStringLiteral("ResetSEVars ASYNC FAIL [SE_ID=%1]!").arg(seId));
+            };
+            if (!m_handOver.postFirst([this, seId, failed] {
+                    if (!m_dbManager->postResetSEVars(uint(seId)))
+                        failed();
+                }))
+                failed();
         }
         return;
     }
@@ -859,12 +875,17 @@ void CSNMPScanner::handleTalkStatistic(int seId, QSnmpTrapVariableContainer* tra
             return;
         }
         const QString record = text.mid(5);
-        m_handOver.post(
+        const auto failed = [this, seId] {
+            emit DoLog(0, QStringLiteral("SaveTerminalStat ASYNC FAIL [SE_ID=%1]!").arg(seId));
+        };
+        const bool kept = m_handOver.post(
             [=] {
                 if (!m_dbManager->SaveTerminalStat(seId, record))
-                    emit DoLog(0, QStringLiteral("SaveTerminalStat ASYNC FAIL [SE_ID=%1]!").arg(seId));
+                    failed();
             },
             false);
+        if (!kept)
+            failed();
         return;
     }
 }

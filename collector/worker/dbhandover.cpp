@@ -30,37 +30,48 @@ void DBHandOver::setManager(DBManager* manager)
         connect(m_manager, &DBManager::roomAvailable, this, &DBHandOver::feed);
 }
 
-void DBHandOver::post(Post post, bool value)
+bool DBHandOver::refuse(bool value)
+{
+    ++m_refused;
+    m_manager->countLostWrites(1, value ? 1 : 0);
+    return false;
+}
+
+bool DBHandOver::post(Post post, bool value)
 {
     if (!m_manager)
-        return;
+        return false;
     if (m_waiting.empty() && !m_feeding) {
         if (m_credit <= 0)
             m_credit = m_manager->room();
         if (m_credit > 0) {
             --m_credit;
             post();
-            return;
+            return true;
         }
     }
+    if (int(m_waiting.size()) >= m_limit)
+        return refuse(value);
     m_waiting.push_back(Entry{std::move(post), value});
     if (value)
         ++m_waitingValues;
     m_mostWaiting = std::max(m_mostWaiting, int(m_waiting.size()));
     if (m_waiting.size() == 1 && !m_feeding)
         askForRoom();
+    return true;
 }
 
-void DBHandOver::postFirst(Post post)
+bool DBHandOver::postFirst(Post post)
 {
     if (!m_manager)
-        return;
-    if (m_waiting.empty() && !m_feeding) {
-        this->post(std::move(post), false);
-        return;
-    }
+        return false;
+    if (m_waiting.empty() && !m_feeding)
+        return this->post(std::move(post), false);
+    if (int(m_waiting.size()) >= m_limit)
+        return refuse(false);
     m_waiting.push_front(Entry{std::move(post), false});
     m_mostWaiting = std::max(m_mostWaiting, int(m_waiting.size()));
+    return true;
 }
 
 void DBHandOver::askForRoom()

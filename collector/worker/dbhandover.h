@@ -26,11 +26,19 @@ public:
     void setManager(DBManager* manager);
     DBManager* manager() const { return m_manager; }
     // Posts now when nothing waits and the queue has room, else keeps the write behind the others.
-    // value: the write is a variable value (counted apart when dropped). Needs a manager.
-    void post(Post post, bool value);
+    // value: the write is a variable value (counted apart when lost). Needs a manager. False when
+    // the write is refused because limit() writes wait already: counted by the manager as lost.
+    bool post(Post post, bool value);
     // The same for a task of the types that go to the front of the worker's queue: kept, it goes
     // before the writes that wait, newest first, as the queue would run it.
-    void postFirst(Post post);
+    bool postFirst(Post post);
+    // Most writes kept at once. A step keeps one value at most per variable; the bound is for
+    // traps and statuses that keep coming while the worker is stuck.
+    enum { DefaultLimit = 262144 };
+    void setLimit(int limit) { m_limit = limit; }
+    int limit() const { return m_limit; }
+    // Writes refused at the limit since construction.
+    qint64 refused() const { return m_refused; }
     // Writes kept for want of room, and of them variable values.
     int waiting() const { return int(m_waiting.size()); }
     int waitingValues() const { return m_waitingValues; }
@@ -64,5 +72,8 @@ private:
     // Only this producer fills the queue that fast, so the room seen is never too large.
     int m_credit = 0;
     bool m_feeding = false;
+    int m_limit = DefaultLimit;
+    qint64 m_refused = 0;
+    bool refuse(bool value);
     bool m_feedPosted = false;
 };

@@ -330,7 +330,8 @@ void TestWorker::answersArriveInBatches()
 
 // Bursts five times the queue through the hand-over: what the queue cannot take waits, nothing
 // is refused, every write is answered once and in the order given; once before the thread runs
-// and once while it runs. What still waits when the worker goes is counted as lost.
+// and once while it runs. What still waits when the worker goes, and what finds the hand-over
+// itself full, is counted as lost.
 void TestWorker::handOverTakesBurstsInParts()
 {
     auto m = startManager(m_file);
@@ -379,9 +380,14 @@ void TestWorker::handOverTakesBurstsInParts()
     QCOMPARE(m->lostWrites(), 0);
     QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), given.last());
 
+    // One past its own bound the hand-over refuses, counted as lost.
     m->stopThread();
+    handOver.setLimit(burst - 13);
     postBurst(2);
-    QCOMPARE(handOver.drop(), burst - 12);
+    QCOMPARE(handOver.waiting(), burst - 13);
+    QCOMPARE(handOver.refused(), 1);
+    QCOMPARE(m->lostValueWrites(), 1);
+    QCOMPARE(handOver.drop(), burst - 13);
     QVERIFY(handOver.isEmpty());
     QCOMPARE(m->lostWrites(), burst - 12);
     QCOMPARE(m->lostValueWrites(), burst - 12);
