@@ -334,10 +334,11 @@ void CSNMPScanner::stepLate(bool countTick, int skipped)
     ++m_stretches;
     m_stretchSinceMs = QDateTime::currentMSecsSinceEpoch();
     DoLogMsg(1, QStringLiteral("POLL STRETCHED: more is due than the database worker stores; polls wait for it "
-                               "[%1 writes kept, %2 queued, %3 due variables left out]")
+                               "[%1 writes kept, %2 queued, %3 due variables left out; stretch %4 since start]")
                     .arg(m_handOver.waiting())
                     .arg(m_dbManager ? m_dbManager->queueLength() : 0)
-                    .arg(skipped));
+                    .arg(skipped)
+                    .arg(m_stretches));
 }
 
 void CSNMPScanner::stepOnTime()
