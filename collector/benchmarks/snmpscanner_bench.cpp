@@ -1,12 +1,16 @@
-// The scanner's whole cycle for 200 elements with 20 variables each against a private snmpd:
-// poll list, merged requests, queued variable writes, status logic in php and status writes;
-// on its own, with a CPU hog on half the cores of the CPU set, and with four spinning threads on
-// each of its cores. Values refused by the full worker queue (or given up) are counted apart from
-// refused status writes; after the run, polled values neither stored nor counted are reported.
+// The scanner's whole cycle against a private snmpd: poll list, merged requests, queued variable
+// writes, status logic in php and status writes. ScannerCycle: 200 elements with 20 variables
+// each, on its own, with a CPU hog on half the cores of the CPU set, and with four spinning
+// threads on each of its cores. ScannerLevel: 4000, 8000 and 16000 variables due per second
+// (200, 400 and 800 elements, 1 s period) on an otherwise idle process, around what the worker
+// stores: past it the periods stretch, and the stored rate must not fall as the load rises.
+// Values refused by the full worker queue (or given up) are counted apart from refused status
+// writes; after the run, polled values neither stored nor counted are reported.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -28,7 +32,8 @@ namespace {
 
 QString g_file;
 SnmpTestSupport::SnmpDaemon* g_snmpd = nullptr;
-const int Elements = 200;
+const int CycleElements = 200;
+const int MaxElements = 800;
 const int Vars = 20;
 
 // Objects the fixture daemon answers; sysUpTime changes with every poll, so each poll of an
@@ -59,28 +64,43 @@ bool run(CZURVDatabase* db, const QString& sql)
 QString loopbackSpelling(int n)
 {
     return QStringLiteral("127.") + QString(1 + n % 10, QLatin1Char('0')) + QLatin1Char('.')
-        + QString(1 + (n / 10) % 5, QLatin1Char('0')) + QLatin1Char('.') + QString(n / 50, QLatin1Char('0'))
+        + QString(1 + (n / 10) % 10, QLatin1Char('0')) + QLatin1Char('.') + QString(n / 100, QLatin1Char('0'))
         + QLatin1Char('1');
 }
 
+bool exec(CZURVDatabase* db, const QString& sql)
+{
+    if (db->execStatement(sql, nullptr))
+        return true;
+    fprintf(stderr, "failed: %s\n", qPrintable(sql));
+    return false;
+}
+
+// All the elements a run may switch on, in one transaction.
 bool model(CZURVDatabase* db, quint16 port)
 {
-    bool ok = run(db, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')");
-    ok = ok && run(db, "insert into tb_snmp_logic (se_type_id, logic_text) values (900, "
-                       "'foreach ($IN_DATA as $oid => $v) { if ($oid === ''.1.3.6.1.2.1.1.3.0'') "
-                       "compareStatus($v[''RE''], $v[''VALUE''] !== '''' ? 0 : 3, ''1'', $v[''RE_STATUS'']); }')");
+    if (!db->tr_st())
+        return false;
+    bool ok = exec(db, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')");
+    ok = ok && exec(db, "insert into tb_snmp_logic (se_type_id, logic_text) values (900, "
+                        "'foreach ($IN_DATA as $oid => $v) { if ($oid === ''.1.3.6.1.2.1.1.3.0'') "
+                        "compareStatus($v[''RE''], $v[''VALUE''] !== '''' ? 0 : 3, ''1'', $v[''RE_STATUS'']); }')");
     int param = 10000;
-    for (int e = 0; ok && e < Elements; ++e) {
+    for (int e = 0; ok && e < MaxElements; ++e) {
         const int host = 5000 + e;
-        ok = run(db, QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (%1, 900, 'G%1')").arg(host))
-            && run(db, QStringLiteral("insert into tb_ip_address (host_id, host_ip) values (%1, '%2')").arg(host).arg(loopbackSpelling(e)))
-            && run(db, QStringLiteral("insert into tb_snmp_comunity (se_id, comunity, port) values (%1, 'tuxedo', %2)").arg(host).arg(port))
-            && run(db, QStringLiteral("insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (%1, 1, %1, 0, 'U')").arg(host));
+        ok = exec(db, QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc, tech_status) values (%1, 900, 'G%1', 2)").arg(host))
+            && exec(db, QStringLiteral("insert into tb_ip_address (host_id, host_ip) values (%1, '%2')").arg(host).arg(loopbackSpelling(e)))
+            && exec(db, QStringLiteral("insert into tb_snmp_comunity (se_id, comunity, port) values (%1, 'tuxedo', %2)").arg(host).arg(port))
+            && exec(db, QStringLiteral("insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (%1, 1, %1, 0, 'U')").arg(host));
         for (int v = 0; ok && v < Vars; ++v, ++param)
-            ok = run(db, QStringLiteral("insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, is_trap_oid)"
-                                        " values (%1, %2, '%3', 1, 0)").arg(param).arg(host).arg(Oids.at(v % Oids.size())));
+            ok = exec(db, QStringLiteral("insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, is_trap_oid)"
+                                         " values (%1, %2, '%3', 1, 0)").arg(param).arg(host).arg(Oids.at(v % Oids.size())));
     }
-    return ok;
+    if (!ok) {
+        db->tr_ro();
+        return false;
+    }
+    return db->tr_co();
 }
 
 // The spinning threads of a run: 0 none, 1 one on half the cores of the CPU set (at least one),
@@ -95,13 +115,13 @@ unsigned hogThreads(int kind)
     return cores * unsigned(kind);
 }
 
-// Arguments: seconds measured, and the hog (see hogThreads).
-void ScannerCycle(benchmark::State& state)
+// One run: the first `elements` elements monitored (1 s period), `seconds` measured, the hog's
+// threads spinning meanwhile.
+void runScanner(benchmark::State& state, int elements, int seconds, unsigned threads)
 {
-    const unsigned threads = hogThreads(int(state.range(1)));
     std::unique_ptr<CpuHog> hog;
     if (threads > 0)
-        hog = std::make_unique<CpuHog>(std::chrono::seconds(state.range(0) + 120), threads);
+        hog = std::make_unique<CpuHog>(std::chrono::seconds(seconds + 120), threads);
     CSNMPScanner scanner;
     scanner.setTickPeriods(100, 1000);
     // The service's default log level: lines of the levels it drops are not even formatted.
@@ -115,36 +135,62 @@ void ScannerCycle(benchmark::State& state)
         else if (text.startsWith(QLatin1String("SaveREStatus ASYNC FAIL")) || text.startsWith(QLatin1String("SaveINDStatus ASYNC FAIL")))
             ++statusFailed;
     });
+    // The time between two polls of one variable, over the polls answered in the window.
+    QElapsedTimer clock;
+    clock.start();
+    QHash<int, qint64> lastPolled;
+    bool measuring = false;
+    double periodSum = 0;
+    qint64 periods = 0;
     QObject::connect(scanner.requestController(), &QSnmpRequestController::RequestFinished,
                      [&](QSnmpCustomRequest* r) {
                          polled += r->variables.size();
                          if (r->result != 0 && failed++ < 3)
                              fprintf(stderr, "request %d to %s\n", r->result, qPrintable(r->address));
+                         const qint64 now = clock.nsecsElapsed();
+                         for (const QSnmpRequestVariable* v : qAsConst(r->variables)) {
+                             auto it = lastPolled.find(v->varId);
+                             if (it != lastPolled.end()) {
+                                 if (measuring) {
+                                     periodSum += double(now - it.value()) / 1e9;
+                                     ++periods;
+                                 }
+                                 it.value() = now;
+                             } else {
+                                 lastPolled.insert(v->varId, now);
+                             }
+                         }
                      });
     {
         CZURVDatabase db(QString(), g_file, QStringLiteral("SYSDBA"), QString(), QStringLiteral("switch-on"));
-        if (!db.open() || !run(&db, QStringLiteral("update tb_sys_elements set tech_status = 0 where host_id >= 5000")))
+        if (!db.open()
+            || !run(&db, QStringLiteral("update tb_sys_elements set tech_status = iif(host_id < %1, 0, 2) where host_id >= 5000")
+                             .arg(5000 + elements)))
             state.SkipWithError("elements not switched on");
     }
     scanner.startScanning(QString(), g_file, QStringLiteral("SYSDBA"), QString());
     // Until the set-up ran.
     if (!TestSupport::WaitInEventLoop([&] { return scanner.tickCounter() != 0; }, 120000))
         state.SkipWithError("the scanner did not start");
-    const int seconds = int(state.range(0));
     qint64 polledInWindow = 0, storedInWindow = 0, evaluatedInWindow = 0;
     double cpuSeconds = 0;
     for (auto _ : state) {
         const qint64 polled0 = polled, stored0 = stored(), evaluated0 = evaluated();
         const double cpu0 = processCpuSeconds();
+        measuring = true;
         TestSupport::WaitInEventLoop([] { return false; }, seconds * 1000);
+        measuring = false;
         cpuSeconds = processCpuSeconds() - cpu0;
         polledInWindow = polled - polled0;
         storedInWindow = stored() - stored0;
         evaluatedInWindow = evaluated() - evaluated0;
     }
+    const qint64 stretches = scanner.pollStretches();
+    const qint64 lateSteps = scanner.lateSteps();
+    const int mostKept = scanner.handOver().mostWaiting();
     // Every polled value is stored or counted as lost. The elements are switched off for
-    // monitoring so that no new poll starts; once the requests and the worker's queue are done
-    // the totals must meet, and any gap went missing without a word.
+    // monitoring so that no new poll starts; once the requests, the hand-over and the worker's
+    // queue are done the totals must meet, and any gap went missing without a word.
     if (scanner.database())
         run(scanner.database(), QStringLiteral("update tb_sys_elements set tech_status = 2 where host_id >= 5000"));
     // Values are set against values only: a refused status write is lost too, but it is no
@@ -156,20 +202,28 @@ void ScannerCycle(benchmark::State& state)
     TestSupport::WaitInEventLoop(
         [&] {
             return scanner.requestController()->queueLength() == 0 && scanner.dbManager()
-                && scanner.dbManager()->queueLength() == 0 && polled - stored() - lostValues() == 0;
+                && scanner.handOver().isEmpty() && scanner.dbManager()->queueLength() == 0
+                && polled - stored() - lostValues() == 0;
         },
-        60000);
+        120000);
     const qint64 unaccounted = polled - stored() - lostValues();
     const qint64 droppedValues = lostValues();
     const qint64 droppedOther = lostOther();
+    const qint64 refused = scanner.dbManager() ? scanner.dbManager()->refusedValueWrites() : 0;
     const qint64 storedTotal = stored();
     scanner.stopScanning();
-    if (droppedValues + droppedOther > 0 || unaccounted != 0)
-        fprintf(stderr, "hog %u threads: %lld of %lld values stored, %lld values and %lld status writes refused, %lld unaccounted\n",
-                threads, (long long)storedTotal, (long long)polled, (long long)droppedValues, (long long)droppedOther,
-                (long long)unaccounted);
-    state.counters["polled/s"] = benchmark::Counter(double(polledInWindow) / seconds);
-    state.counters["stored/s"] = benchmark::Counter(double(storedInWindow) / seconds);
+    if (droppedValues + droppedOther > 0 || unaccounted != 0 || refused > 0)
+        fprintf(stderr, "%d elements, hog %u threads: %lld of %lld values stored, %lld values (%lld refused) and %lld status writes lost, %lld unaccounted\n",
+                elements, threads, (long long)storedTotal, (long long)polled, (long long)droppedValues, (long long)refused,
+                (long long)droppedOther, (long long)unaccounted);
+    state.counters["due_per_s"] = benchmark::Counter(double(elements * Vars));
+    state.counters["polled_per_s"] = benchmark::Counter(double(polledInWindow) / seconds);
+    state.counters["stored_per_s"] = benchmark::Counter(double(storedInWindow) / seconds);
+    state.counters["refused"] = double(refused);
+    state.counters["mean_period_s"] = periods > 0 ? periodSum / double(periods) : 0.0;
+    state.counters["stretches"] = double(stretches);
+    state.counters["late ticks"] = double(lateSteps);
+    state.counters["most kept"] = double(mostKept);
     state.counters["evaluated/s"] = benchmark::Counter(double(evaluatedInWindow) / seconds);
     state.counters["values lost"] = double(droppedValues);
     state.counters["status writes lost"] = double(droppedOther);
@@ -182,9 +236,22 @@ void ScannerCycle(benchmark::State& state)
     state.counters["polled"] = double(polled);
 }
 
+// Arguments: seconds measured, and the hog (see hogThreads).
+void ScannerCycle(benchmark::State& state)
+{
+    runScanner(state, CycleElements, int(state.range(0)), hogThreads(int(state.range(1))));
+}
+
+// Argument: variables due per second (20 per element, 1 s period).
+void ScannerLevel(benchmark::State& state)
+{
+    runScanner(state, int(state.range(0)) / Vars, 15, 0);
+}
+
 } // namespace
 
 BENCHMARK(ScannerCycle)->Args({15, 0})->Args({15, 1})->Args({15, 4})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(ScannerLevel)->ArgName("due")->Arg(4000)->Arg(8000)->Arg(16000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

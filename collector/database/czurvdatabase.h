@@ -117,7 +117,10 @@ public:
     bool setHostMacAddress(uint hostId, const QString& mac, const QString& interfaceName);
 
     // Monitoring poll lists: due variables become merged SNMP requests of the controller.
-    bool getVarsToScan(QSnmpRequestController* controller, bool justStarted);
+    // waiting: variables left out although due (their last value is not stored yet), counted in
+    // *skipped.
+    bool getVarsToScan(QSnmpRequestController* controller, bool justStarted,
+                       const std::function<bool(int varId)>& waiting = {}, int* skipped = nullptr);
     bool getVarsForRE(QSnmpRequestController* controller, int reId);
     bool getVarsForSERemovables(QSnmpRequestController* controller, int seId);
     bool getVarsForVar(QSnmpRequestController* controller, int varId);

@@ -18,6 +18,8 @@ struct CZURVDatabase::PollBuild
     bool skipQueued = false;
     int fixedReId = -1;   // the queried RE, or -1 when the rows carry RE_ID
     int seId = -1;        // set: request lines name the element
+    std::function<bool(int)> waiting; // due variables left out
+    int skipped = 0;      // of them, how many were due
 };
 
 namespace {
@@ -118,6 +120,10 @@ bool CZURVDatabase::buildRequests(QSnmpRequestController* controller, const QStr
         const QString community = textOf(query, c.community);
         if (build->skipQueued && controller->hasVariable(varId))
             continue;
+        if (build->waiting && build->waiting(varId)) {
+            ++build->skipped;
+            continue;
+        }
         if (!build->current || !build->current->canMerge(ip, method, community, timeout, retries)
             || build->count >= limit) {
             startPollRequest(controller, build);
@@ -144,17 +150,23 @@ bool CZURVDatabase::buildRequests(QSnmpRequestController* controller, const QStr
     return true;
 }
 
-bool CZURVDatabase::getVarsToScan(QSnmpRequestController* controller, bool justStarted)
+bool CZURVDatabase::getVarsToScan(QSnmpRequestController* controller, bool justStarted,
+                                  const std::function<bool(int)>& waiting, int* skipped)
 {
+    if (skipped)
+        *skipped = 0;
     if (!m_db->isOpen() || m_restoreRunning)
         return false;
     doLogMsg(4, QStringLiteral("Start get ready var request"));
     PollBuild build;
     build.skipQueued = true;
+    build.waiting = waiting;
     m_lastError = QSqlError();
     const bool ok = buildRequests(controller, QStringLiteral("select * from SNMP_GET_VAR2SCAN(%1)").arg(justStarted ? 1 : 0),
                                   &build);
     startPollRequest(controller, &build);
+    if (skipped)
+        *skipped = build.skipped;
     if (!ok) {
         if (m_lastError.type() == QSqlError::ConnectionError || m_lastError.type() == QSqlError::TransactionError) {
             closeConnection();

@@ -73,6 +73,7 @@ QString flag(bool on)
 
 CSNMPScanner::CSNMPScanner(QObject* parent) : QObject(parent)
 {
+    connect(&m_handOver, &DBHandOver::drained, this, &CSNMPScanner::onHandOverDrained);
     DBManager::registerMetaTypes();
     qRegisterMetaType<P3Protocol::DbOperationType>("DbOperationType");
     qRegisterMetaType<P3Protocol::DbOperationStatus>("DbOperationStatus");
@@ -119,6 +120,11 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
     connect(m_database, &CZURVDatabase::DBOptionsChange, this, &CSNMPScanner::onDBOptionsChange);
 
     m_dbManager = new DBManager(host, file, user, password, m_logLevel & 7);
+    if (m_workerQueueLimit > 0)
+        m_dbManager->setQueueLimit(m_workerQueueLimit);
+    m_handOver.setManager(m_dbManager);
+    m_valuesWaiting.clear();
+    m_stepDeferred = false;
     connect(m_dbManager, &DBManager::logmsg, this, &CSNMPScanner::DoLogMsg);
     connect(m_dbManager, &DBManager::statusChanged, this, &CSNMPScanner::onDbStatusChanged);
     connect(m_dbManager, &DBManager::sqlQueriesCompleted, this, &CSNMPScanner::onDbAsyncTasksComplete);
@@ -190,7 +196,18 @@ void CSNMPScanner::stopScanning()
         killTimer(m_timerId);
         m_timerId = 0;
     }
+    if (m_stretching)
+        endStretch(QStringLiteral("scanner stopped"));
+    m_stepDeferred = false;
     if (m_dbManager) {
+        // Writes still kept here are not stored, as the tasks left in the worker's queue: counted
+        // and said.
+        const int values = m_handOver.waitingValues();
+        const int dropped = m_handOver.drop();
+        if (dropped > 0)
+            DoLogMsg(1, QStringLiteral("%1 writes (%2 values) kept for the database worker not stored").arg(dropped).arg(values));
+        m_handOver.setManager(nullptr);
+        m_valuesWaiting.clear();
         m_dbManager->stopThread();
         DBManager* manager = m_dbManager;
         m_dbManager = nullptr;
@@ -272,35 +289,84 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
 
 void CSNMPScanner::pollStep(bool justStarted)
 {
-    m_valuesPerStep = std::max(m_valuesPerStep, m_valuesSinceStep);
-    // A worker that falls behind (a host short of CPU) gets the values later rather than not at
-    // all: while its queue could not take what one step brings, no poll starts; the variables
-    // stay due and a later step polls them. An empty queue always lets the step run.
-    if (!justStarted && m_dbManager) {
-        const int queued = m_dbManager->queueLength();
-        if (queued > 0 && queued + m_valuesPerStep > m_dbManager->queueLimit()) {
-            if (!m_pollDeferred)
-                DoLogMsg(1, QStringLiteral("POLL DEFERRED: the database worker has %1 writes queued").arg(queued));
-            m_pollDeferred = true;
-            // Looked at again soon rather than a whole period later, so the worker never idles.
-            if (!m_pollRetryPending) {
-                m_pollRetryPending = true;
-                QTimer::singleShot(PollRetryMs, this, [this] {
-                    m_pollRetryPending = false;
-                    if (m_pollDeferred && m_tickCounter != 0 && scannerDbOpen())
-                        pollStep(false);
-                });
-            }
-            return;
-        }
+    // The worker never gets more than its queue takes: a step's writes are handed over in parts
+    // as the queue drains (m_handOver), and no step starts before the last one's are all handed
+    // over; a step leaves out the variables whose last value is not stored yet. So when more is
+    // due than the worker stores, the periods stretch instead of values being refused.
+    if (!justStarted && !m_handOver.isEmpty()) {
+        stepLate(true, 0);
+        m_stepDeferred = true;
+        return;
     }
-    if (m_pollDeferred)
-        DoLogMsg(1, QStringLiteral("POLL RESUMED"));
-    m_pollDeferred = false;
-    m_valuesPerStep = m_valuesSinceStep;
-    m_valuesSinceStep = 0;
-    if (scannerDbOpen())
-        m_database->getVarsToScan(&m_controller, justStarted);
+    const bool deferred = m_stepDeferred;
+    m_stepDeferred = false;
+    if (!scannerDbOpen())
+        return;
+    int skipped = 0;
+    m_database->getVarsToScan(&m_controller, justStarted, [this](int varId) { return m_valuesWaiting.contains(varId); },
+                              &skipped);
+    if (justStarted)
+        return;
+    if (deferred || skipped > 0)
+        stepLate(false, skipped);
+    else
+        stepOnTime();
+}
+
+void CSNMPScanner::onHandOverDrained()
+{
+    // The deferred step runs as soon as the last writes are handed over, not a tick later.
+    if (m_stepDeferred && m_tickCounter != 0 && scannerDbOpen())
+        pollStep(false);
+}
+
+void CSNMPScanner::stepLate(bool countTick, int skipped)
+{
+    m_onTimeSteps = 0;
+    if (countTick) {
+        ++m_lateSteps;
+        ++m_stretchLateSteps;
+    }
+    m_stretchSkipped += skipped;
+    if (m_stretching)
+        return;
+    m_stretching = true;
+    ++m_stretches;
+    m_stretchSinceMs = QDateTime::currentMSecsSinceEpoch();
+    DoLogMsg(1, QStringLiteral("POLL STRETCHED: more is due than the database worker stores; polls wait for it "
+                               "[%1 writes kept, %2 queued, %3 due variables left out; stretch %4 since start]")
+                    .arg(m_handOver.waiting())
+                    .arg(m_dbManager ? m_dbManager->queueLength() : 0)
+                    .arg(skipped)
+                    .arg(m_stretches));
+}
+
+void CSNMPScanner::stepOnTime()
+{
+    if (m_stretching && ++m_onTimeSteps >= OnTimeStepsToEnd)
+        endStretch(QStringLiteral("%1 steps on time").arg(m_onTimeSteps));
+}
+
+void CSNMPScanner::endStretch(const QString& why)
+{
+    DoLogMsg(1, QStringLiteral("POLL ON TIME again (%1): the stretch lasted %2 ms, %3 ticks late, %4 due variables left out")
+                    .arg(why)
+                    .arg(QDateTime::currentMSecsSinceEpoch() - m_stretchSinceMs)
+                    .arg(m_stretchLateSteps)
+                    .arg(m_stretchSkipped));
+    m_stretching = false;
+    m_onTimeSteps = 0;
+    m_stretchLateSteps = 0;
+    m_stretchSkipped = 0;
+}
+
+void CSNMPScanner::valueAnswered(int paramId)
+{
+    auto it = m_valuesWaiting.find(paramId);
+    if (it == m_valuesWaiting.end())
+        return;
+    if (--it.value() <= 0)
+        m_valuesWaiting.erase(it);
 }
 
 // ---- results ----------------------------------------------------------------------------------
@@ -309,7 +375,6 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
 {
     if (!request)
         return;
-    m_valuesSinceStep += request->variables.size();
     if (!m_dbManager || !workerDbOpen()) {
         // Polled values that cannot be stored are counted as lost, never dropped unnoticed.
         if (m_dbManager)
@@ -355,14 +420,14 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
             m_recalcAfterWrite.insert(var->varId);
         switch (request->result) {
         case 0:
-            saveVar(var->varId, QString(), var->oid, var->value, var->state != 0, false, var->scanMoment);
+            saveVar(var->varId, QString(), var->oid, var->value, var->state != 0, false, var->scanMoment, true);
             break;
         case 1:
-            saveVar(var->varId, QString(), var->oid, var->value, true, false, var->scanMoment);
+            saveVar(var->varId, QString(), var->oid, var->value, true, false, var->scanMoment, true);
             saveREStatus(var->reId, 4, tr("Request timed out"));
             break;
         default:
-            saveVar(var->varId, QString(), var->oid, var->value, true, false, var->scanMoment);
+            saveVar(var->varId, QString(), var->oid, var->value, true, false, var->scanMoment, true);
             saveREStatus(var->reId, 3, tr("Request failed"));
             break;
         }
@@ -370,20 +435,47 @@ void CSNMPScanner::OnRequestFinished(QSnmpCustomRequest* request)
 }
 
 void CSNMPScanner::saveVar(int paramId, const QString& address, const QString& oid, const QString& value,
-                           bool setNull, bool fromTrap, const QDateTime& scanMoment)
+                           bool setNull, bool fromTrap, const QDateTime& scanMoment, bool polled)
 {
-    if (!m_dbManager || !m_dbManager->setVarAsync(paramId, address, oid, value, setNull, fromTrap, scanMoment))
+    if (!m_dbManager) {
         emit DoLog(0, QStringLiteral("SaveOIDValue ASYNC FAIL [PARAM_ID=%1]!").arg(paramId));
+        return;
+    }
+    const auto failed = [this, paramId, polled] {
+        if (polled)
+            valueAnswered(paramId);
+        emit DoLog(0, QStringLiteral("SaveOIDValue ASYNC FAIL [PARAM_ID=%1]!").arg(paramId));
+    };
+    if (polled)
+        ++m_valuesWaiting[paramId];
+    const bool kept = m_handOver.post(
+        [=] {
+            if (!m_dbManager->setVarAsync(paramId, address, oid, value, setNull, fromTrap, scanMoment))
+                failed();
+        },
+        true);
+    if (!kept)
+        failed();
 }
 
 void CSNMPScanner::saveREStatus(int reId, int status, const QString& desc)
 {
     if (!workerDbOpen())
         return;
-    if (!m_dbManager->setREStatusAsync(reId, status, desc))
+    // Noted at once: an evaluation before the write compares with it.
+    notePending(m_pendingRE, reId, status, desc);
+    const auto failed = [this, reId] {
+        settlePending(m_pendingRE, reId);
         emit DoLog(0, QStringLiteral("SaveREStatus ASYNC FAIL [RE_ID=%1]!").arg(reId));
-    else
-        notePending(m_pendingRE, reId, status, desc);
+    };
+    const bool kept = m_handOver.post(
+        [=] {
+            if (!m_dbManager->setREStatusAsync(reId, status, desc))
+                failed();
+        },
+        false);
+    if (!kept)
+        failed();
 }
 
 void CSNMPScanner::OnRElementStatusChanged(int RE_ID, int RE_STATUS, QString RE_STATUS_DESC)
@@ -395,16 +487,29 @@ void CSNMPScanner::OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString 
 {
     if (!workerDbOpen())
         return;
-    if (!m_dbManager->setIndicatorAsync(INDICATOR_ID, IND_STATUS, INDICATOR_VALUE))
+    notePending(m_pendingIndicators, INDICATOR_ID, IND_STATUS, INDICATOR_VALUE);
+    const auto failed = [this, INDICATOR_ID] {
+        settlePending(m_pendingIndicators, INDICATOR_ID);
         emit DoLog(0, QStringLiteral("SaveINDStatus ASYNC FAIL [IND_ID=%1]!").arg(INDICATOR_ID));
-    else
-        notePending(m_pendingIndicators, INDICATOR_ID, IND_STATUS, INDICATOR_VALUE);
+    };
+    const bool kept = m_handOver.post(
+        [=] {
+            if (!m_dbManager->setIndicatorAsync(INDICATOR_ID, IND_STATUS, INDICATOR_VALUE))
+                failed();
+        },
+        false);
+    if (!kept)
+        failed();
 }
 
 void CSNMPScanner::onDbAsyncTasksComplete(DBTaskResults results)
 {
-    for (const DBTaskResult& result : qAsConst(results))
+    for (const DBTaskResult& result : qAsConst(results)) {
+        // Failed or not, the value no longer waits: its variable may be polled again.
+        if (result.type == DBTaskSetVar && m_dbManager && !result.context.value(QStringLiteral("fromTrap")).toBool())
+            valueAnswered(result.context.value(QStringLiteral("PARAM_ID")).toInt());
         onDbAsyncTaskComplete(result.requester, result.success, result.answer);
+    }
 }
 
 void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answer)
@@ -481,8 +586,17 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
             return;
         if (bits & 1)
             emit REStatusChanged(seId, reId, seStatus, reStatus, desc, seChanged, logId);
-        if ((bits & 2) && m_dbManager)
-            m_dbManager->postResetSEVars(uint(seId));
+        if ((bits & 2) && m_dbManager) {
+            // Answers of many elements arrive at once when a site goes down: handed over too.
+            const auto failed = [this, seId] {
+                emit DoLog(0, QStringLiteral("ResetSEVars ASYNC FAIL [SE_ID=%1]!").arg(seId));
+            };
+            if (!m_handOver.postFirst([this, seId, failed] {
+                    if (!m_dbManager->postResetSEVars(uint(seId)))
+                        failed();
+                }))
+                failed();
+        }
         return;
     }
     case DBTaskSetIndicator: {
@@ -757,8 +871,22 @@ void CSNMPScanner::handleTalkStatistic(int seId, QSnmpTrapVariableContainer* tra
         const QString text = decodeTalkStatistic(tv->value);
         if (!text.startsWith(QLatin1String("op=0,")))
             return;
-        if (!m_dbManager || !m_dbManager->SaveTerminalStat(seId, text.mid(5)))
+        if (!m_dbManager) {
             emit DoLog(0, QStringLiteral("SaveTerminalStat ASYNC FAIL [SE_ID=%1]!").arg(seId));
+            return;
+        }
+        const QString record = text.mid(5);
+        const auto failed = [this, seId] {
+            emit DoLog(0, QStringLiteral("SaveTerminalStat ASYNC FAIL [SE_ID=%1]!").arg(seId));
+        };
+        const bool kept = m_handOver.post(
+            [=] {
+                if (!m_dbManager->SaveTerminalStat(seId, record))
+                    failed();
+            },
+            false);
+        if (!kept)
+            failed();
         return;
     }
 }

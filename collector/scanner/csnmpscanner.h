@@ -5,6 +5,7 @@
 #include "protocols/p3/p3protocol.h"
 #include "qsnmprequest.h"
 #include "valueorder.h"
+#include "worker/dbhandover.h"
 #include "worker/dbmanager.h"
 
 #include <QDateTime>
@@ -65,6 +66,16 @@ public:
     void setTickPeriods(int setupMs, int runningMs) { m_setupPeriod = setupMs; m_runPeriod = runningMs; }
     // Test hook: how late (in microseconds) a trap may come and still be older than a poll (60 s).
     void setMaxTrapDelay(qint64 us) { m_order.SetMaxTrapDelay(us); }
+    // Test hook: the worker's queue limit, applied at the next start (the worker's own unless set).
+    void setWorkerQueueLimit(int limit) { m_workerQueueLimit = limit; }
+
+    // Writes kept for want of room in the worker's queue.
+    const DBHandOver& handOver() const { return m_handOver; }
+    // Stretches of the poll periods (more was due than the worker stored) since construction, and
+    // poll ticks that found the step still waiting for room.
+    qint64 pollStretches() const { return m_stretches; }
+    qint64 lateSteps() const { return m_lateSteps; }
+    bool isStretching() const { return m_stretching; }
 
 signals:
     void DoLog(int LogLevel, QString MSG);
@@ -114,8 +125,9 @@ protected:
 
 private:
     void pollStep(bool justStarted);
+    // polled: a polled value (its variable is left out of the steps until the value is stored).
     void saveVar(int paramId, const QString& address, const QString& oid, const QString& value, bool setNull,
-                 bool fromTrap, const QDateTime& scanMoment = QDateTime());
+                 bool fromTrap, const QDateTime& scanMoment = QDateTime(), bool polled = false);
     void saveREStatus(int reId, int status, const QString& desc);
     void handleTalkStatistic(int seId, QSnmpTrapVariableContainer* trap);
     // Whether a trap's value of the variable is stored now (else it is older, or a poll decides).
@@ -142,12 +154,30 @@ private:
     QSet<QString> m_recalcQueued; // the items of m_recalcQueue
     int m_logLevel = 7;
     qint64 m_variableWritesDone = 0;
-    // Values polled since the last poll step, and in the step before (what a step brings).
-    qint64 m_valuesSinceStep = 0;
-    qint64 m_valuesPerStep = 0;
-    bool m_pollDeferred = false;
-    bool m_pollRetryPending = false;
-    static constexpr int PollRetryMs = 100;
+    // Every write goes to the worker through here: a step larger than the worker's queue is
+    // handed over in parts as the queue drains.
+    DBHandOver m_handOver;
+    int m_workerQueueLimit = 0;
+    // Polled values kept or queued and not yet answered, by variable id: a step leaves those
+    // variables out, so one value at most waits for each and a slow worker stretches the periods.
+    QHash<int, int> m_valuesWaiting;
+    void valueAnswered(int paramId);
+    // A tick's step that waits until the last step's writes are all handed over.
+    bool m_stepDeferred = false;
+    void onHandOverDrained();
+    // The stretch: entered by a late step (deferred, or leaving out due variables), left after
+    // OnTimeStepsToEnd steps in a row on time; logged when it begins and when it ends.
+    static constexpr int OnTimeStepsToEnd = 3;
+    bool m_stretching = false;
+    int m_onTimeSteps = 0;
+    qint64 m_stretches = 0;
+    qint64 m_lateSteps = 0;
+    qint64 m_stretchLateSteps = 0;
+    qint64 m_stretchSkipped = 0;
+    qint64 m_stretchSinceMs = 0;
+    void stepLate(bool countTick, int skipped);
+    void stepOnTime();
+    void endStretch(const QString& why);
     qint64 m_evaluationsStarted = 0;
     // Which value of a variable is the newer one (polls, traps, and polls that confirm traps).
     CValueOrder m_order;

@@ -20,6 +20,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 const QEvent::Type RunQueueEvent = QEvent::Type(1000);
@@ -123,8 +125,11 @@ bool DBManager::postTask(QObject* requester, QString parameter, QVector<QVariant
             m_refusing = true;
             ++m_lostUnreported;
             ++m_lostTotal;
-            if (type == DBTaskSetVar)
+            ++m_refusedTotal;
+            if (type == DBTaskSetVar) {
                 ++m_lostValues;
+                ++m_refusedValues;
+            }
             lock.unlock();
             delete task;
             // A refused write is lost: say so at once for the first of a run of refusals; the
@@ -154,14 +159,28 @@ bool DBManager::postTask(QObject* requester, QString parameter, QVector<QVariant
     return true;
 }
 
-void DBManager::countLostWrites(int count)
+int DBManager::room()
+{
+    QMutexLocker lock(&m_queueMutex);
+    return std::max(0, m_queueLimit - m_queueLimit / 4 - int(m_tasks.size()));
+}
+
+void DBManager::announceRoom()
+{
+    // The flag is read after the run took its tasks off the list: a producer that asked before
+    // that hears of it here, one that asked later sees the room itself (see wantRoom()).
+    if (m_roomWanted.load() && room() > 0 && m_roomWanted.exchange(false))
+        emit roomAvailable();
+}
+
+void DBManager::countLostWrites(int count, int values)
 {
     if (count <= 0)
         return;
     QMutexLocker lock(&m_queueMutex);
     m_lostUnreported += count;
     m_lostTotal += count;
-    m_lostValues += count;
+    m_lostValues += values < 0 ? count : std::min(values, count);
 }
 
 void DBManager::countLostTask(DBTaskType type)
@@ -237,6 +256,8 @@ void DBManager::processTasks()
                     batch.append(m_tasks.takeFirst());
             }
         }
+        // Said before the batch runs: a waiting producer refills the queue meanwhile.
+        announceRoom();
         if (batch.size() > 1)
             runWriteBatch(batch);
         else
@@ -299,7 +320,7 @@ void DBManager::finishQueryTask(DBTask* task, bool success, PDBDataAnswer answer
     if (isSignalConnected(QMetaMethod::fromSignal(&DBManager::sqlQueriesCompleted))) {
         DBTaskResults one;
         DBTaskResults* into = collected ? collected : &one;
-        into->append(DBTaskResult{task->requester, success, answer});
+        into->append(DBTaskResult{task->requester, success, answer, task->type, task->context});
         if (!collected)
             deliverResults(&one);
         return;

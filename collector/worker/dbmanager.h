@@ -37,6 +37,10 @@ struct DBTaskResult
     QObject* requester = nullptr;
     bool success = false;
     PDBDataAnswer answer = nullptr;
+    // The task's type and context, also when it failed and carries no answer: a producer that
+    // counts its writes in flight learns of every one that ended.
+    DBTaskType type = DBTaskSetVar;
+    QHash<QString, QVariant> context;
 };
 typedef QVector<DBTaskResult> DBTaskResults;
 Q_DECLARE_METATYPE(DBTaskResults)
@@ -92,10 +96,22 @@ public:
     // Test hook: the bound on the server's answers (the worker's own unless set).
     void setAnswerBound(int ms) { m_answerBound = ms; }
     int queueLength();
+    // How many more tasks a producer may queue now: the queue up to three quarters of its limit,
+    // the rest left to maintenance, resets and the worker's own tasks. A producer with more to
+    // write keeps it (DBHandOver) and asks for a word once there is room again.
+    int room();
+    // roomAvailable() is emitted once, from the worker's thread, after the next run of the queue
+    // that leaves room; the caller checks room() after asking, as the queue may have drained
+    // meanwhile.
+    void wantRoom() { m_roomWanted.store(true); }
+    // Tasks the full queue refused, counted since construction (of them, variable values).
+    qint64 refusedWrites() const { return m_refusedTotal.load(); }
+    qint64 refusedValueWrites() const { return m_refusedValues.load(); }
     // Writes that were never stored: refused by the full queue, given up by a caller (e.g. a
     // poll answer arriving while the worker's connection is down) or failed while it was down. Counted since construction;
     // the worker logs the count of each minute that lost any.
-    void countLostWrites(int count);
+    // values: how many of them were variable values (all by default).
+    void countLostWrites(int count, int values = -1);
     qint64 lostWrites() const { return m_lostTotal.load(); }
     // Of those, the variable values (polled or trapped); the rest are status, indicator and
     // other writes.
@@ -123,6 +139,8 @@ signals:
     void restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void backupListStatus(QString filelist);
     void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
+    // See wantRoom().
+    void roomAvailable();
 
 public slots:
     void doLogMsg(int level, QString MSG);
@@ -174,4 +192,8 @@ private:
     qint64 m_lostUnreported = 0; // guarded by the queue mutex
     std::atomic<qint64> m_lostTotal{0};
     std::atomic<qint64> m_lostValues{0};
+    std::atomic<qint64> m_refusedTotal{0};
+    std::atomic<qint64> m_refusedValues{0};
+    std::atomic<bool> m_roomWanted{false};
+    void announceRoom();
 };

@@ -56,6 +56,7 @@ private slots:
 
     void pollStoresValueAndStatus();
     void quietLogLevelKeepsWork();
+    void stepLargerThanTheQueue();
     void trapsAgainstPolls();
     void evaluationSeesStatusesNotYetWritten();
     void trapsBySource();
@@ -337,6 +338,68 @@ void TestScanner::quietLogLevelKeepsWork()
     QVERIFY(m_scanner->variableWritesDone() > 0);
     QVERIFY(m_scanner->evaluationsStarted() > 0);
     QVERIFY2(loudest <= 2, qPrintable(m_log.join('\n')));
+}
+
+// A step five times the worker's queue is handed over in parts: nothing is refused. A worker held
+// up by a lock on the variables stretches the periods: the stretch is logged once however many
+// ticks it lasts, and its end once the steps keep time again; there and back twice.
+void TestScanner::stepLargerThanTheQueue()
+{
+    const QStringList oids = {".1.3.6.1.2.1.1.1.0", ".1.3.6.1.2.1.1.2.0", ".1.3.6.1.2.1.1.3.0", ".1.3.6.1.2.1.1.4.0",
+                              ".1.3.6.1.2.1.1.5.0", ".1.3.6.1.2.1.1.6.0", ".1.3.6.1.2.1.1.7.0"};
+    for (int v = 0; v < 59; ++v)
+        QVERIFY(FbTest::runStatement(m_db.get(), QStringLiteral("insert into tb_snmp_param_statuses (param_id, re_id, oid, "
+                                                               "scan_step, is_trap_oid) values (%1, 501, '%2', 1, 0)")
+                                                    .arg(20000 + v)
+                                                    .arg(oids.at(v % oids.size()))));
+    const int stepSize = 60;
+    m_scanner->setWorkerQueueLimit(16); // takes 12 writes of a producer at a time
+    m_scanner->setLogLevel(2);
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    DBManager* worker = m_scanner->dbManager();
+    QVERIFY(worker);
+    QCOMPARE(worker->queueLimit(), 16);
+    const auto stored = [this] { return m_scanner->variableWritesDone(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(stored() >= 3 * stepSize, qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+    QCOMPARE(worker->refusedWrites(), 0);
+
+    const auto lines = [this](const QString& start) { return m_log.filter(QRegularExpression("^" + QRegularExpression::escape(start))).size(); };
+    QSqlDatabase* holder = m_db->connection();
+    for (int round = 0; round < 2; ++round) {
+        // Steps on time first (a loaded host may have stretched the start-up).
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_scanner->isStretching(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+        const int begun = lines(QStringLiteral("POLL STRETCHED"));
+        const int ended = lines(QStringLiteral("POLL ON TIME again"));
+        const qint64 stretches = m_scanner->pollStretches();
+
+        // The worker's writes wait for the rows this transaction holds.
+        QVERIFY(holder->transaction());
+        QSqlQuery hold(*holder);
+        QVERIFY2(hold.exec(QStringLiteral("update tb_snmp_param_statuses set oid_value = oid_value where re_id = 501")),
+                 qPrintable(hold.lastError().text()));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_scanner->isStretching(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+        const qint64 late = m_scanner->lateSteps();
+        QTRY_VERIFY2_WITH_TIMEOUT(m_scanner->lateSteps() >= late + 3, qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+        QCOMPARE(lines(QStringLiteral("POLL STRETCHED")), begun + 1);
+        QCOMPARE(m_scanner->pollStretches(), stretches + 1);
+        QCOMPARE(lines(QStringLiteral("POLL ON TIME again")), ended);
+        // The step's rest waits here, not in the queue, and one value at most per variable.
+        QVERIFY(worker->queueLength() <= 12);
+        QVERIFY(m_scanner->handOver().waitingValues() > 0);
+        QVERIFY(m_scanner->handOver().waitingValues() <= stepSize);
+
+        hold.finish();
+        QVERIFY(holder->rollback());
+        const qint64 before = stored();
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_scanner->isStretching(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+        QCOMPARE(lines(QStringLiteral("POLL ON TIME again")), ended + 1);
+        QCOMPARE(lines(QStringLiteral("POLL STRETCHED")), begun + 1);
+        QVERIFY(stored() >= before + stepSize);
+    }
+    QCOMPARE(worker->refusedWrites(), 0);
+    QCOMPARE(worker->lostWrites(), 0);
+    QVERIFY2(m_log.filter(QStringLiteral("ASYNC FAIL")).isEmpty(), qPrintable(m_log.join('\n')));
+    QVERIFY2(m_log.filter(QStringLiteral("async q full")).isEmpty(), qPrintable(m_log.join('\n')));
 }
 
 // Traps against polls on the real path: a trap that contradicts the polled value is not stored

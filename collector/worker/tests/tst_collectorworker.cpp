@@ -6,6 +6,7 @@
 #include "fbtestsupport.h"
 #include "holdingrelay.h"
 #include "qsnmprequest.h"
+#include "worker/dbhandover.h"
 #include "worker/dbmanager.h"
 
 #include <QDir>
@@ -93,6 +94,7 @@ private slots:
     void fullQueueCountedAndLogged();
     void writesShareTransactions();
     void answersArriveInBatches();
+    void handOverTakesBurstsInParts();
     void stopLeavesTheQueue();
     void statusWritesCutValues();
     void terminalStatistics_data();
@@ -325,6 +327,72 @@ void TestWorker::answersArriveInBatches()
     values.removeAt(100);
     for (int i = 0; i < count; ++i)
         QCOMPARE(values.at(i), QString::number(i));
+}
+
+// Bursts five times the queue through the hand-over: what the queue cannot take waits, nothing
+// is refused, every write is answered once and in the order given; once before the thread runs
+// and once while it runs. What still waits when the worker goes, and what finds the hand-over
+// itself full, is counted as lost.
+void TestWorker::handOverTakesBurstsInParts()
+{
+    auto m = startManager(m_file);
+    m->setQueueLimit(16);
+    QStringList answered;
+    int failed = 0;
+    connect(m.get(), &DBManager::sqlQueriesCompleted, this, [&](DBTaskResults results) {
+        for (const DBTaskResult& r : qAsConst(results)) {
+            std::unique_ptr<DBDataAnswer> answer(r.answer);
+            // The context comes back with or without an answer.
+            answered << r.context.value(QStringLiteral("OID_VALUE")).toString();
+            failed += r.success ? 0 : 1;
+        }
+    });
+    DBHandOver handOver;
+    handOver.setManager(m.get());
+    QSignalSpy drained(&handOver, &DBHandOver::drained);
+    const int burst = 80;
+    QStringList given;
+    int highest = 0;
+    int refused = 0;
+    auto postBurst = [&](int round) {
+        for (int i = 0; i < burst; ++i) {
+            const QString v = QStringLiteral("%1-%2").arg(round).arg(i);
+            given << v;
+            handOver.post([&m, &refused, v] { refused += m->setVarAsync(601, QString(), QString(), v, false, false) ? 0 : 1; },
+                          true);
+            highest = std::max(highest, m->queueLength());
+        }
+    };
+    postBurst(0);
+    QCOMPARE(m->queueLength(), 12);
+    QCOMPARE(handOver.waiting(), burst - 12);
+    QCOMPARE(handOver.waitingValues(), burst - 12);
+    m->startThread();
+    QTRY_COMPARE(answered.size(), burst);
+    QCOMPARE(drained.count(), 1);
+    postBurst(1);
+    QTRY_COMPARE(answered.size(), 2 * burst);
+    QCOMPARE(answered, given);
+    QCOMPARE(failed, 0);
+    QCOMPARE(refused, 0);
+    QVERIFY(highest <= 12);
+    QVERIFY(handOver.isEmpty());
+    QCOMPARE(m->refusedWrites(), 0);
+    QCOMPARE(m->lostWrites(), 0);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), given.last());
+
+    // One past its own bound the hand-over refuses, counted as lost.
+    m->stopThread();
+    handOver.setLimit(burst - 13);
+    postBurst(2);
+    QCOMPARE(handOver.waiting(), burst - 13);
+    QCOMPARE(handOver.refused(), 1);
+    QCOMPARE(m->lostValueWrites(), 1);
+    QCOMPARE(handOver.drop(), burst - 13);
+    QVERIFY(handOver.isEmpty());
+    QCOMPARE(m->lostWrites(), burst - 12);
+    QCOMPARE(m->lostValueWrites(), burst - 12);
+    QCOMPARE(m->refusedWrites(), 0);
 }
 
 // A stop does not work off a long queue first: the worker leaves it between two batches, so
