@@ -199,6 +199,13 @@ ProbeChannelMon::~ProbeChannelMon()
                 unanswered.append(it.key());
     if (!unanswered.isEmpty())
         emit unansweredActivations(unanswered);
+    // The sound output reports its last state change while it is deleted: it must go while this is
+    // still a channel window, not among the plain widget's children.
+    if (output) {
+        disconnect(output, nullptr, this, nullptr);
+        delete output;
+        output = nullptr;
+    }
 }
 
 void ProbeChannelMon::buildForm()
