@@ -201,6 +201,20 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
         m_overloaded.store(false, std::memory_order_relaxed);
         line = QStringLiteral("ALARM CLEARED: mixer no longer overloaded (%1); new sessions are admitted").arg(figures);
     }
+    m_reportBusyNs += m_windowBusyNs;
+    m_reportNs += elapsedNs;
+    m_reportPeak = qMax(m_reportPeak, load);
+    if (++m_reportWindows >= ReportWindows) {
+        if (m_reportBusyNs > 0)
+            qInfo().noquote() << QStringLiteral("Mixer load: %1 % of the step time used over the last %2 s, %3 % at most")
+                                     .arg(m_reportBusyNs * 100 / qMax<qint64>(1, m_reportNs))
+                                     .arg(double(m_reportNs) / 1e9, 0, 'f', 1)
+                                     .arg(m_reportPeak);
+        m_reportBusyNs = 0;
+        m_reportNs = 0;
+        m_reportPeak = 0;
+        m_reportWindows = 0;
+    }
     m_loadPercent.store(load, std::memory_order_relaxed);
     m_admits.store(!Overloaded() && qMin(load, m_previousLoad) < AdmitPercent, std::memory_order_relaxed);
     m_previousLoad = load;

@@ -46,6 +46,9 @@ public:
     static constexpr int AdmitPercent = 75;
     static constexpr int OverloadWindows = 3;
     static constexpr int ClearWindows = 5;
+    // While the mixer mixes, its load is told every ReportWindows windows (the figure the
+    // admission bound was chosen from).
+    static constexpr int ReportWindows = 10;
 
     CContextMixer();
     ~CContextMixer() override;
@@ -118,6 +121,10 @@ private:
     int m_overloadedWindows = 0;
     int m_clearWindows = 0;
     qint64 m_missedBytes = 0;
+    qint64 m_reportBusyNs = 0;
+    qint64 m_reportNs = 0;
+    int m_reportPeak = 0;
+    int m_reportWindows = 0;
 };
 
 } // namespace ContextMixerNamespace
