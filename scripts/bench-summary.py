@@ -80,13 +80,18 @@ FIGURES = [
 
 def calls(b):
     """A level of manycalls_bench: what the peer received, the mixer, the program's cost, the load."""
-    text = ("%d/%d calls up, to the peer: %s lost, %s late, %s calls silent; from the peer: %s lost, %s late; "
-            "mixer %s steps/s, %s skipped, %s audio blocks refused; %s datagrams dropped at the program's sockets; "
+    text = ("%d/%d calls up, %s refused for overload; to the peer: %s lost (%s s of audio short, %s s cut by the "
+            "program), %s s of audio a second, %s late, %s calls silent; from the peer: %s lost, %s late; "
+            "mixer %s steps/s, %s skipped, %s audio blocks refused, load %s %%, %s overload alarms; "
+            "%s datagrams dropped at the program's sockets; "
             "mixing commands taken in %s s; CPU %s %% of a core (main thread %s %%), %s MB; load %s-%s" % (
-                b["calls_up_at_end"], b["calls_up"], number(b["to_peer_lost"]), number(b["to_peer_late"]),
+                b["calls_up_at_end"], b["calls_up"], number(b.get("calls_refused_overload", "-")),
+                number(b["to_peer_lost"]), number(b.get("to_peer_short_s", "-")), number(b.get("audio_cut_s", "-")),
+                number(b.get("to_peer_audio_s_per_s", "-")), number(b["to_peer_late"]),
                 number(b["to_peer_silent_calls"]),
                 number(b["from_peer_lost"]), number(b["from_peer_late"]), number(b["mixer_steps_per_s"]),
                 number(b["mixer_skipped_steps"]), number(b["mixer_refused_audio_blocks"]),
+                number(b.get("mixer_load_percent", "-")), number(b.get("overload_alarm_raised", "-")),
                 number(b.get("server_socket_drops", "-")), number(b.get("mixing_commands_answered_s", "-")),
                 number(round(b["server_cpu_percent"])), number(round(b.get("server_main_thread_cpu_percent", 0))),
                 number(round(b["server_peak_rss_mb"])), number(b["load_average_before"]),
@@ -94,8 +99,9 @@ def calls(b):
     return text, b["clean"] == 1
 
 
-for level in (100, 300, 500, 1000):
-    FIGURES.append(("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (0 lost, 0 late, 0 skipped steps, 0 audio refused)"
+for level in (100, 300, 500, 700, 850, 1000, 1500):
+    FIGURES.append(("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (0 lost, cut or short, 0 late, "
+                    "0 skipped steps, 0 audio refused, 0 refused, no overload alarm)"
                     % level, "manycalls_bench", r"BM_ManyCalls/calls:%d/.*" % level, calls,
                     "clean" if level <= 500 else "-", None if level > 500 else True))
 
