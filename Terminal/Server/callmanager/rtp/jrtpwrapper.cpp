@@ -266,6 +266,7 @@ bool CJRTPWrapper::Open(const Setup& setup)
 
     m_session = std::make_unique<CRTPSession>(this, 8000);
     m_session->SetSendLock(&m_sendMutex);
+    m_session->SetClockSlack(ClockSlackMs);
     m_session->SetDefaultPayloadType(m_payloadType);
     m_session->SetDefaultMark(false);
     m_extension = QByteArray(4, '\0');

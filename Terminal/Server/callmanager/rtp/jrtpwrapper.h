@@ -97,6 +97,9 @@ public:
     // past it the receive thread still hands the audio to the mixer but drops the rest of
     // the datagram, and counts it.
     static constexpr int MaxPendingDatagrams = 50;
+    // The timestamps never lag the stream's clock by more: time that passed without audio
+    // (a stream fed nothing, or fed slower than real time) shows as a timestamp step.
+    static constexpr int ClockSlackMs = 1000;
     // Largest gap told at once (an hour of 8 kHz samples); the timestamps wrap anyway.
     static constexpr int MaxGapSamples = 8000 * 3600;
     // Filling packets sent at once after a late timer, at most.
