@@ -411,7 +411,7 @@ void BM_ManyCalls(benchmark::State& state)
             mixingSeconds += double(mixing.elapsed()) / 1000.0;
             // The program judges its load over its last seconds: the next batch comes once
             // this one's audio has flowed that long.
-            WaitInEventLoop([] { return false; }, 2500);
+            WaitInEventLoop([] { return false; }, 4000);
         }
         const int up = gui.Up().size();
         const bool mixed = allMixed;

@@ -395,7 +395,7 @@ bool CChannelManager::MixerAdmits(const QString& what)
     ++m_refusedForOverload;
     Log(0, QStringLiteral("%1 (mixer overloaded: %2 % of its step time used; %3 new sessions refused so far)")
                .arg(what)
-               .arg(m_mixer->LoadPercent())
+               .arg(m_mixer->AdmissionLoadPercent())
                .arg(m_refusedForOverload));
     return false;
 }

@@ -216,8 +216,9 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
         m_reportWindows = 0;
     }
     m_loadPercent.store(load, std::memory_order_relaxed);
-    m_admits.store(!Overloaded() && qMin(load, m_previousLoad) < AdmitPercent, std::memory_order_relaxed);
-    m_previousLoad = load;
+    m_smoothedLoad += (load - m_smoothedLoad) * AdmitWeightPercent / 100.0;
+    m_admissionLoad.store(int(m_smoothedLoad + 0.5), std::memory_order_relaxed);
+    m_admits.store(!Overloaded() && m_smoothedLoad < AdmitPercent, std::memory_order_relaxed);
     m_windowBusyNs = 0;
     m_windowSkipped = 0;
     m_windowSteps = 0;

@@ -39,11 +39,14 @@ public:
     // given up in it or the mixer's work (audio, contexts and steps) took OverloadPercent of
     // it. OverloadWindows of them in a row raise the alarm; ClearWindows in a row under
     // ClearPercent without a step given up clear it. New sessions are admitted while the
-    // alarm is off and the work of the last two windows stayed under AdmitPercent.
+    // alarm is off and the smoothed work (each window weighs AdmitWeightPercent) stays under
+    // AdmitPercent: on two cores the calls stayed clean up to about that mean load, while
+    // single windows ran up to 95 % (measured with SIP calls, mixed in pairs).
     static constexpr int LoadWindowMs = 1000;
     static constexpr int OverloadPercent = 90;
     static constexpr int ClearPercent = 70;
-    static constexpr int AdmitPercent = 75;
+    static constexpr int AdmitPercent = 65;
+    static constexpr int AdmitWeightPercent = 30;
     static constexpr int OverloadWindows = 3;
     static constexpr int ClearWindows = 5;
     // While the mixer mixes, its load is told every ReportWindows windows (the figure the
@@ -83,6 +86,8 @@ public:
     bool AdmitsSessions() const { return m_admits.load(std::memory_order_relaxed); }
     // Share of the last window the mixer worked, in percent.
     int LoadPercent() const { return m_loadPercent.load(std::memory_order_relaxed); }
+    // The smoothed share new sessions are admitted by, in percent.
+    int AdmissionLoadPercent() const { return m_admissionLoad.load(std::memory_order_relaxed); }
     // Times the alarm was raised so far.
     int OverloadAlarms() const { return m_alarms.load(std::memory_order_relaxed); }
 
@@ -112,12 +117,13 @@ private:
     std::atomic<bool> m_overloaded{false};
     std::atomic<bool> m_admits{true};
     std::atomic<int> m_loadPercent{0};
+    std::atomic<int> m_admissionLoad{0};
     std::atomic<int> m_alarms{0};
     // Mixer thread only: the open window and the judgement so far.
     qint64 m_windowBusyNs = 0;
     qint64 m_windowSkipped = 0;
     int m_windowSteps = 0;
-    int m_previousLoad = 0;
+    double m_smoothedLoad = 0;
     int m_overloadedWindows = 0;
     int m_clearWindows = 0;
     qint64 m_missedBytes = 0;
