@@ -77,6 +77,7 @@ public:
             P1Protocol::P1Result r;
             if (readUInt16LE(data, 0) == P1Protocol::P1_RESULT && P1Protocol::P1Result::Read(data, r)) {
                 m_answered.insert(r.head.cid);
+                m_results.insert(r.head.cid, r.result);
                 if (r.result != 0 && m_refusals++ < 3)
                     fprintf(stderr, "command %u refused: %u %s\n", r.head.cid, r.result, r.text.constData());
                 if (r.result != 0)
@@ -116,6 +117,8 @@ public:
     int Refusals() const { return m_refusals; }
     // The server has answered the command (with success or an error).
     bool Answered(quint32 cid) const { return m_answered.contains(cid); }
+    // The result the server gave the command (meaningful once answered).
+    quint32 Result(quint32 cid) const { return m_results.value(cid, 0); }
     // The sessions whose signalling is up, with their channels.
     const QHash<quint32, quint32>& Up() const { return m_up; }
     // The first session up on the channel that was not there before; 0 when none came.
@@ -140,6 +143,7 @@ private:
     quint32 m_pingCid = 0;
     QHash<quint32, quint32> m_up;
     QSet<quint32> m_answered;
+    QHash<quint32, quint32> m_results;
     bool m_connected = false;
     int m_refusals = 0;
 };

@@ -3,8 +3,11 @@
 // the calls in pairs (each call hears the other's audio, so every call carries mixed audio both
 // ways), for a minute per level. On the wire (a packet socket on lo, on cores of its own): per
 // call, RTP packets lost by sequence number and late by arrival time against their RTP
-// timestamps, both ways; from the program: the mixer's skipped steps (its overload report),
-// its CPU and memory.
+// timestamps, both ways, and audio short on the wire (gaps in the timestamps, fewer seconds of
+// audio than seconds passed); from the program: the mixer's skipped steps and the late audio it
+// cut (its overload reports), its overload alarm, the sessions it refused, its CPU and memory.
+// The calls come in batches, each mixed before the next, so that the program's admission sees
+// the load of the calls already up.
 //
 // ZEDI_BENCH_SERVER_LOG=<path> keeps the program's output of each level as <path>.<calls>.
 // Cores: ZEDI_BENCH_SERVER_CORES, ZEDI_BENCH_PEER_CORES and ZEDI_BENCH_PROBE_CORES (e.g. "13,14");
@@ -85,20 +88,46 @@ void Pin(qint64 pid, const QList<int>& cores)
         sched_setaffinity(pid_t(task.toInt()), sizeof set, &set);
 }
 
-// The mixer's overload report so far in the program's output: steps skipped, audio refused.
-QPair<qint64, qint64> MixerLosses(const QString& output)
+// What the program's output tells of its losses so far: steps skipped and audio refused by the
+// mixer, the late audio it cut, its overload alarms raised and cleared, the sessions it refused.
+struct ProgramReport
 {
+    qint64 skipped = 0;
+    qint64 refused = 0;
+    qint64 cutMs = 0;
+    int alarms = 0;
+    int cleared = 0;
+    qint64 refusedSessions = 0;
+    QList<QPair<int, int>> loads; // the mixer's load reports: mean and most, in percent
+};
+
+ProgramReport ReadProgramReport(const QString& output)
+{
+    ProgramReport r;
     QFile file(output);
-    QPair<qint64, qint64> losses{0, 0};
     if (!file.open(QIODevice::ReadOnly))
-        return losses;
+        return r;
+    const QString text = QString::fromUtf8(file.readAll());
     static const QRegularExpression report(QStringLiteral("Mixer overloaded: (\\d+) audio blocks refused, (\\d+) steps skipped"));
-    auto it = report.globalMatch(QString::fromUtf8(file.readAll()));
-    while (it.hasNext()) {
+    for (auto it = report.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        losses = {m.captured(2).toLongLong(), m.captured(1).toLongLong()};
+        r.skipped = m.captured(2).toLongLong();
+        r.refused = m.captured(1).toLongLong();
     }
-    return losses;
+    static const QRegularExpression cut(QStringLiteral("Mixer: (\\d+) ms of late audio cut so far"));
+    for (auto it = cut.globalMatch(text); it.hasNext();)
+        r.cutMs = it.next().captured(1).toLongLong();
+    static const QRegularExpression refusedSessions(QStringLiteral("mixer overloaded: \\d+ % of its step time used; (\\d+) new sessions refused so far"));
+    for (auto it = refusedSessions.globalMatch(text); it.hasNext();)
+        r.refusedSessions = it.next().captured(1).toLongLong();
+    static const QRegularExpression load(QStringLiteral("Mixer load: (\\d+) % of the step time used over the last [0-9.]+ s, (\\d+) % at most"));
+    for (auto it = load.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        r.loads << qMakePair(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    r.alarms = text.count(QStringLiteral("ALARM: out of resources: mixer overloaded"));
+    r.cleared = text.count(QStringLiteral("ALARM CLEARED: mixer no longer overloaded"));
+    return r;
 }
 
 // Datagrams the kernel dropped at full receive buffers of the UDP sockets bound to local ports
@@ -126,6 +155,7 @@ struct Packet
     quint32 sequence; // extended
     quint32 timestamp;
     qint64 ns;
+    int samples; // A-law payload bytes
 };
 
 // One direction of one call, as captured.
@@ -135,7 +165,7 @@ struct Stream
     quint16 last = 0;
     quint32 cycles = 0;
 
-    void Add(qint64 ns, const uchar* rtp, int captured)
+    void Add(qint64 ns, const uchar* rtp, int captured, int length)
     {
         // RTCP (packet types 192-223) shares the ports' range.
         if (captured < 12 || (rtp[0] >> 6) != 2 || (rtp[1] >= 192 && rtp[1] <= 223))
@@ -144,7 +174,11 @@ struct Stream
         if (!packets.empty() && seq < last && last - seq > 0x8000)
             cycles += 0x10000;
         last = seq;
-        packets.push_back({cycles + seq, quint32((rtp[4] << 24) | (rtp[5] << 16) | (rtp[6] << 8) | rtp[7]), ns});
+        int header = 12 + 4 * (rtp[0] & 0x0F);
+        if ((rtp[0] & 0x10) && captured >= header + 4)
+            header += 4 + 4 * ((rtp[header + 2] << 8) | rtp[header + 3]);
+        packets.push_back({cycles + seq, quint32((rtp[4] << 24) | (rtp[5] << 16) | (rtp[6] << 8) | rtp[7]), ns,
+                           std::max(0, length - header)});
     }
 };
 
@@ -154,12 +188,17 @@ struct Verdict
     qint64 lost = 0;
     qint64 late = 0;
     int silent = 0;
-    double audioRate = 0; // seconds of audio (by RTP timestamp) per second, mean of the streams
+    double audioRate = 0; // seconds of audio received (payload) per second, mean of the streams
+    double shortSeconds = 0; // audio missing on the wire, all streams together
+    double gapSeconds = 0;   // time the timestamps passed over without audio, all streams
     std::vector<double> spreads;
 };
 
 // Lost: sequence numbers missing between a stream's first and last packet; late: more than
-// LateMs behind the earliest packet of the stream's first second, against the RTP timestamps.
+// LateMs behind the earliest packet of the stream's first second, against the RTP timestamps;
+// short: per stream the seconds that passed beyond the seconds of audio received, less the
+// LateMs a receiver's buffer absorbs. Timestamp gaps alone are no loss: the program leaves
+// out the silence of a source that ran short and sends the audio that follows a little early.
 Verdict Judge(const std::vector<Stream>& streams, int expectedStreams)
 {
     Verdict v;
@@ -180,9 +219,18 @@ Verdict Judge(const std::vector<Stream>& streams, int expectedStreams)
             if (offsets.size() <= 50)
                 earliest = std::min(earliest, offsets.back());
         }
-        const double span = double(s.packets.back().ns - s.packets.front().ns) / 1e9;
+        const double span = double(s.packets.back().ns - s.packets.front().ns) / 1e9 + s.packets.back().samples / 8000.0;
+        qint64 samples = 0;
+        qint64 gaps = 0;
+        for (size_t i = 0; i < s.packets.size(); ++i) {
+            samples += s.packets[i].samples;
+            if (i > 0 && s.packets[i].sequence == s.packets[i - 1].sequence + 1)
+                gaps += std::max<qint64>(0, qint32(s.packets[i].timestamp - s.packets[i - 1].timestamp) - s.packets[i - 1].samples);
+        }
         if (span > 0)
-            v.audioRate += double(qint32(s.packets.back().timestamp - s.packets.front().timestamp)) / 8000.0 / span;
+            v.audioRate += double(samples) / 8000.0 / span;
+        v.shortSeconds += std::max(0.0, span - double(samples) / 8000.0 - LateMs / 1000.0);
+        v.gapSeconds += double(gaps) / 8000.0;
         v.packets += qint64(s.packets.size());
         v.lost += std::max<qint64>(0, qint64(high - low + 1) - qint64(s.packets.size()));
         for (double o : offsets) {
@@ -240,6 +288,8 @@ void BM_ManyCalls(benchmark::State& state)
         server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
         const QString output = server.Path(QStringLiteral("output.txt"));
         server.SetOutputFile(output);
+        // Level 0 lines (alarms, refusals) in the output too.
+        server.SetLogLevel(8);
         const QByteArray settings = QStringLiteral("[SIP.A]\nType=udp\nCapacity=%1\nReceiverAddress=127.0.0.1:%2\n"
                                                    "MediaAddress=127.0.0.1\nMediaPorts=%3\nUACRegisterCount=0\n"
                                                    "[CHANNEL.1]\nConnection=SIP.A\n")
@@ -288,9 +338,22 @@ void BM_ManyCalls(benchmark::State& state)
             state.SkipWithError("no P1 connection");
             break;
         }
-        // The calls in batches, each batch up before the next.
+        // The calls in batches, each batch up and mixed in pairs (each call hears the other's
+        // audio) before the next; the program may refuse calls beyond what its mixer serves.
+        // Mixing commands take the main thread seconds at 1000 calls: the time until the last
+        // is answered is counted.
         const int batch = 50;
+        constexpr quint32 MixCid = 0x100000;
+        QList<quint32> paired;
+        QList<quint32> mixCids;
+        int accepted = 0;
+        int refusedCalls = 0;
+        quint32 unpaired = 0;
+        QElapsedTimer mixing;
+        double mixingSeconds = 0;
+        bool allMixed = true;
         for (int placed = 0; placed < calls;) {
+            const int first = placed;
             const int next = std::min(calls, placed + batch);
             for (; placed < next; ++placed) {
                 P1Protocol::P1ActivateChannel call;
@@ -303,30 +366,56 @@ void BM_ManyCalls(benchmark::State& state)
                 call.Write(packet);
                 gui.Send(packet);
             }
-            if (!WaitInEventLoop([&] { return gui.Up().size() >= placed; }, 30000))
+            if (!WaitInEventLoop(
+                    [&] {
+                        for (int i = first; i < next; ++i)
+                            if (!gui.Answered(quint32(0x1000 + i)))
+                                return false;
+                        return true;
+                    },
+                    30000))
                 break;
+            for (int i = first; i < next; ++i) {
+                if (gui.Result(quint32(0x1000 + i)) == 0)
+                    ++accepted;
+                else
+                    ++refusedCalls;
+            }
+            if (!WaitInEventLoop([&] { return gui.Up().size() >= accepted; }, 30000))
+                break;
+            QList<quint32> fresh;
+            for (auto it = gui.Up().cbegin(); it != gui.Up().cend(); ++it)
+                if (!paired.contains(it.key()) && it.key() != unpaired)
+                    fresh << it.key();
+            std::sort(fresh.begin(), fresh.end());
+            if (unpaired)
+                fresh.prepend(unpaired);
+            unpaired = fresh.size() % 2 ? fresh.takeLast() : 0;
+            mixing.start();
+            for (int i = 0; i + 1 < fresh.size(); i += 2) {
+                const quint32 cid = MixCid + quint32(mixCids.size());
+                gui.Send(Mix(fresh.at(i), fresh.at(i + 1), cid));
+                gui.Send(Mix(fresh.at(i + 1), fresh.at(i), cid + 1));
+                mixCids << cid << cid + 1;
+                paired << fresh.at(i) << fresh.at(i + 1);
+            }
+            allMixed = WaitInEventLoop(
+                           [&] {
+                               for (quint32 cid : qAsConst(mixCids))
+                                   if (!gui.Answered(cid))
+                                       return false;
+                               return true;
+                           },
+                           120000)
+                && allMixed;
+            mixingSeconds += double(mixing.elapsed()) / 1000.0;
+            // The program judges its load over its last seconds: the next batch comes once
+            // this one's audio has flowed that long.
+            WaitInEventLoop([] { return false; }, 4000);
         }
         const int up = gui.Up().size();
-        QList<quint32> sessions = gui.Up().keys();
-        std::sort(sessions.begin(), sessions.end());
-        // The window starts once the program has taken every mixing command (at 1000 calls its
-        // main thread needs seconds for them), and 2 s more.
-        constexpr quint32 MixCid = 0x100000;
-        for (int i = 0; i + 1 < sessions.size(); i += 2) {
-            gui.Send(Mix(sessions.at(i), sessions.at(i + 1), MixCid + quint32(i)));
-            gui.Send(Mix(sessions.at(i + 1), sessions.at(i), MixCid + quint32(i) + 1));
-        }
-        QElapsedTimer mixing;
-        mixing.start();
-        const bool mixed = WaitInEventLoop(
-            [&] {
-                for (int i = 0; i < sessions.size() / 2 * 2; ++i)
-                    if (!gui.Answered(MixCid + quint32(i)))
-                        return false;
-                return true;
-            },
-            120000);
-        const double mixingSeconds = double(mixing.elapsed()) / 1000.0;
+        const bool mixed = allMixed;
+        // The window starts 2 s after the last mixing command.
         WaitInEventLoop([] { return false; }, 2000);
         Pin(pid, serverCores);
 
@@ -338,18 +427,18 @@ void BM_ManyCalls(benchmark::State& state)
             s.packets.reserve(size_t(seconds) * 50 + 100);
         LoopbackCapture capture;
         const bool capturing = capture.Start(mediaFirst, mediaLast,
-                                             [&](qint64 ns, quint16 source, quint16 destination, const uchar* rtp, int captured, int) {
+                                             [&](qint64 ns, quint16 source, quint16 destination, const uchar* rtp, int captured, int length) {
                                                  if (source >= mediaFirst && source <= mediaLast)
-                                                     toPeer[source - mediaFirst].Add(ns, rtp, captured);
+                                                     toPeer[source - mediaFirst].Add(ns, rtp, captured, length);
                                                  else if (destination >= mediaFirst && destination <= mediaLast)
-                                                     fromPeer[destination - mediaFirst].Add(ns, rtp, captured);
+                                                     fromPeer[destination - mediaFirst].Add(ns, rtp, captured, length);
                                              });
         if (!capturing) {
             state.SkipWithError(qPrintable(capture.Error()));
             break;
         }
         const double loadBefore = LoadAverage();
-        const QPair<qint64, qint64> lossesBefore = MixerLosses(output);
+        const ProgramReport before = ReadProgramReport(output);
         const double cpuBefore = CpuSeconds(pid);
         const double mainCpuBefore = CpuSeconds(pid, true);
         const qint64 serverDropsBefore = SocketDrops(mediaFirst, mediaLast);
@@ -367,7 +456,7 @@ void BM_ManyCalls(benchmark::State& state)
         const double rss = MemoryMb(pid, "VmRSS");
         const double peak = MemoryMb(pid, "VmHWM");
         WaitInEventLoop([] { return false; }, 1200); // the mixer's next once-a-second report
-        const QPair<qint64, qint64> lossesAfter = MixerLosses(output);
+        const ProgramReport after = ReadProgramReport(output);
         const int stillUp = gui.Up().size();
 
         server.Stop();
@@ -382,17 +471,40 @@ void BM_ManyCalls(benchmark::State& state)
 
         const Verdict out = Judge(toPeer, up);
         const Verdict in = Judge(fromPeer, up);
-        const qint64 skipped = lossesAfter.first - lossesBefore.first;
+        const qint64 skipped = after.skipped - before.skipped;
+        const qint64 refusedAudio = after.refused - before.refused;
+        const double cutSeconds = double(after.cutMs - before.cutMs) / 1000.0;
+        // Audio cut by the program or short on the wire is lost, counted in 20 ms packets.
+        const qint64 lostAudioPackets = qint64(std::ceil((cutSeconds + out.shortSeconds) * 50.0 - 1e-9));
         state.counters["calls_up"] = up;
         state.counters["calls_up_at_end"] = stillUp;
         state.counters["p1_commands_refused"] = gui.Refusals();
         state.counters["mixing_commands_answered_s"] = mixed ? mixingSeconds : -1;
         state.counters["mixer_steps_per_s"] = 125.0 - double(skipped) / measured;
         state.counters["mixer_skipped_steps"] = double(skipped);
-        state.counters["mixer_refused_audio_blocks"] = double(lossesAfter.second - lossesBefore.second);
+        state.counters["mixer_refused_audio_blocks"] = double(refusedAudio);
+        state.counters["audio_cut_s"] = cutSeconds;
+        // The mixer's own load reports that fell in the window.
+        double loadSum = 0;
+        int loadPeak = 0;
+        const int reports = after.loads.size() - before.loads.size();
+        for (int i = before.loads.size(); i < after.loads.size(); ++i) {
+            loadSum += after.loads.at(i).first;
+            loadPeak = std::max(loadPeak, after.loads.at(i).second);
+        }
+        state.counters["mixer_load_percent"] = reports > 0 ? loadSum / reports : -1;
+        state.counters["mixer_load_peak_percent"] = reports > 0 ? loadPeak : -1;
+        state.counters["overload_alarm_raised"] = after.alarms;
+        state.counters["overload_alarm_cleared"] = after.cleared;
+        state.counters["overload_alarm_raised_in_window"] = after.alarms - before.alarms;
+        state.counters["calls_refused_overload"] = refusedCalls;
+        state.counters["program_sessions_refused"] = double(after.refusedSessions);
         state.counters["to_peer_packets_per_call_s"] = up ? double(out.packets) / up / measured : 0;
         state.counters["to_peer_audio_s_per_s"] = out.audioRate;
-        state.counters["to_peer_lost"] = double(out.lost);
+        state.counters["to_peer_lost"] = double(out.lost + lostAudioPackets);
+        state.counters["to_peer_lost_sequence"] = double(out.lost);
+        state.counters["to_peer_short_s"] = out.shortSeconds;
+        state.counters["to_peer_timestamp_gap_s"] = out.gapSeconds;
         state.counters["to_peer_late"] = double(out.late);
         state.counters["to_peer_silent_calls"] = out.silent;
         state.counters["to_peer_spread_p99_ms"] = At(out.spreads, 0.99);
@@ -410,9 +522,12 @@ void BM_ManyCalls(benchmark::State& state)
         state.counters["capture_drops"] = capture.Drops();
         state.counters["load_average_before"] = loadBefore;
         state.counters["load_average_after"] = loadAfter;
-        state.counters["clean"] = up == calls && stillUp == calls && mixed && out.lost == 0 && out.late == 0 && out.silent == 0
-                                          && skipped == 0 && lossesAfter.second == lossesBefore.second && capture.Drops() == 0
-                                          && serverDrops == 0
+        // Clean: every call placed is up to the end, nothing lost (by sequence, cut or short),
+        // late or refused, and no overload alarm was raised.
+        state.counters["clean"] = up == calls && stillUp == calls && mixed && out.lost == 0 && lostAudioPackets == 0
+                                          && out.late == 0 && out.silent == 0 && skipped == 0 && refusedAudio == 0
+                                          && capture.Drops() == 0 && serverDrops == 0 && refusedCalls == 0
+                                          && after.alarms == 0
                                       ? 1
                                       : 0;
         state.SetLabel(QStringLiteral("program on cores %1, sipp on %2, probe on %3")
@@ -426,7 +541,10 @@ BENCHMARK(BM_ManyCalls)
     ->Args({100, 60})
     ->Args({300, 60})
     ->Args({500, 60})
+    ->Args({700, 60})
+    ->Args({850, 60})
     ->Args({1000, 60})
+    ->Args({1500, 60}) // past what two cores serve: the program's alarm and refusals
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

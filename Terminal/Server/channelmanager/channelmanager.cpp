@@ -67,6 +67,11 @@ void CChannelManager::Start()
     Log(1, QStringLiteral("Manager Queue - created"));
 
     m_mixer = new ContextMixerNamespace::CContextMixer();
+    // Told on the mixer thread; handled here.
+    m_mixer->SetOverloadNotifier([this](bool overloaded, const QString& line) {
+        QMetaObject::invokeMethod(this, [this, overloaded, line] { OnMixerOverload(overloaded, line); },
+                                  Qt::QueuedConnection);
+    });
     m_mixer->start(QThread::TimeCriticalPriority);
     Log(1, QStringLiteral("Manager Mixer - created"));
 
@@ -359,6 +364,10 @@ void CChannelManager::ProcessOnActivateChannel(const P1ActivateChannel& cmdRec, 
         error_code = P1R_NO_MORE_CHANNELS;
         return;
     }
+    if (!MixerAdmits(QStringLiteral("ERROR: Activate Call (chan=%1)- FAIL").arg(cmdRec.channel))) {
+        error_code = P1R_NO_MORE_CHANNELS;
+        return;
+    }
     ++record->used;
     const CSignallingPointConfig* point = record->channel->SignallingPoint();
     auto* cs = new CChannelSession(record->channel->ChannelId(), point ? point->Kind() : 99,
@@ -375,6 +384,26 @@ void CChannelManager::ProcessOnActivateChannel(const P1ActivateChannel& cmdRec, 
     P1ActivateChannel copy = cmdRec;
     FillAddressesFromConnection(copy, record->channel);
     cs->ProcessOnActivateChannel(copy, error_code);
+}
+
+bool CChannelManager::MixerAdmits(const QString& what)
+{
+    // Every session adds streams to the mixer: past what it serves, new ones are refused so
+    // that the calls already up keep their audio.
+    if (!m_mixer || m_mixer->AdmitsSessions())
+        return true;
+    ++m_refusedForOverload;
+    Log(0, QStringLiteral("%1 (mixer overloaded: %2 % of its step time used; %3 new sessions refused so far)")
+               .arg(what)
+               .arg(m_mixer->AdmissionLoadPercent())
+               .arg(m_refusedForOverload));
+    return false;
+}
+
+void CChannelManager::OnMixerOverload(bool overloaded, const QString& line)
+{
+    Q_UNUSED(overloaded)
+    Log(0, line);
 }
 
 void CChannelManager::FillAddressesFromConnection(P1ActivateChannel& rec, const CChannelConfig* channel) const

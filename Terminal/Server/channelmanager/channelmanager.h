@@ -68,6 +68,8 @@ public:
     CChannelSession* SessionOfSlot(quint64 slotId) const { return m_slots.value(slotId, nullptr); }
     EngineFactoryNamespace::CEngineFactory* EngineFactory() const { return m_factory; }
     ContextMixerNamespace::CContextMixer* Mixer() const { return m_mixer; }
+    // New sessions refused because the mixer could not serve more.
+    int RefusedForOverload() const { return m_refusedForOverload; }
     const P2Protocol::P2TerminalStatus& TerminalStatus() const { return m_terminalStatus; }
     const P2Protocol::P2HwSwInfo& HwSwInfo() const { return m_hwsw; }
     QString PositionStatus() const { return m_positionStatus; }
@@ -176,6 +178,9 @@ private:
     void PublishTerminalStatus();
     void SendOperatorIndicator(uint commandId);
     void Log(int level, const QString& text) { emit DoLogMSG(level, text); }
+    // Whether the mixer takes a new session; counts and logs a refusal (what: the line's start).
+    bool MixerAdmits(const QString& what);
+    void OnMixerOverload(bool overloaded, const QString& line);
 
     CServerSettings* m_settings;
     bool m_restarting = false;
@@ -199,4 +204,5 @@ private:
     bool m_restartAgain = false;  // a restart was asked for while one was running
     int m_drainTimer = 0;
     int m_drainTimeoutMs = DefaultDrainTimeoutMs;
+    int m_refusedForOverload = 0;
 };

@@ -247,6 +247,11 @@ void CChannelManager::AdmitIncomingCall(const SlotIncomingMSG& msg)
         Log(0, QStringLiteral("ERROR: SESSION CANNOT BE CREATED FOR CALL[connection=%1] - NO GUI").arg(channel->ConnectionName()));
         return;
     }
+    // Switching equipment congestion: the stack answers 503.
+    if (!MixerAdmits(QStringLiteral("ERROR: SESSION NOT CREATED FOR CALL[connection=%1] - OVERLOAD").arg(channel->ConnectionName()))) {
+        RejectIncomingCall(msg.SlotId(), channel->ConnectionName(), 42);
+        return;
+    }
     CChannelSession* cs = CreateIncomingSession(channel);
     if (!cs) {
         RejectIncomingCall(msg.SlotId(), channel->ConnectionName(), 21);

@@ -35,6 +35,9 @@ public:
     // The slot takes mixed frames longer than a step (any thread): a source's standing delay
     // can then be worked off by sending its audio a little early instead of cutting it.
     virtual bool TakesLongFrames() const { return false; }
+    // The mixer could not run its steps for that many bytes of audio time (mixer thread): no
+    // frame comes for that time, and a stream that carries the time must show the gap.
+    virtual void MissedMixedAudio(int bytes) { Q_UNUSED(bytes) }
     // A command addressed to this slot; 8 for a type the slot does not handle.
     virtual MediaEngineError DoSlotCMD(SlotCMD* cmd) = 0;
     // Called for an activation, after the engine applied its addresses and parameters.

@@ -28,6 +28,13 @@ MediaEngineError CVoiceFileSlot::PutAudio(QByteArray* frame)
     return MediaEngineError(3);
 }
 
+void CVoiceFileSlot::MissedMixedAudio(int bytes)
+{
+    // A minute at most at once: a recording is no place for hours of silence from one stall.
+    if (bytes > 0 && m_record)
+        PutAudio(new QByteArray(qMin(bytes, 8000 * 60), char(0xD5)));
+}
+
 MediaEngineError CVoiceFileSlot::DoSlotCMD(SlotCMD* cmd)
 {
     CFileProcessor* processor = m_fileEngine->Processor();

@@ -24,6 +24,8 @@ public:
 
     // Mixer thread: 0 taken, 3 not taken, 9 not recording; the block is always taken over.
     EngineNamespace::MediaEngineError PutAudio(QByteArray* frame) override;
+    // Mixer thread: a recording keeps the time of steps the mixer gave up, as silence.
+    void MissedMixedAudio(int bytes) override;
     EngineNamespace::MediaEngineError DoSlotCMD(EngineNamespace::SlotCMD* cmd) override;
     // mode: the play count.
     EngineNamespace::MediaEngineError Start(quint8 mode, quint32 arg1 = 0, quint32 arg2 = 0) override;

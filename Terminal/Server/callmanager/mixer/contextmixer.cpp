@@ -55,6 +55,7 @@ void CContextMixer::run()
     qint64 due = tickNs;
     qint64 lastDropLog = 0;
     qint64 lastTrimLog = 0;
+    qint64 windowStart = 0;
     bool suspended = false;
 
     for (;;) {
@@ -71,6 +72,13 @@ void CContextMixer::run()
             QThread::msleep(ulong(TickMs));
             continue;
         }
+        {
+            const qint64 now = clock.nsecsElapsed();
+            if (now - windowStart >= qint64(m_windowMs.load(std::memory_order_relaxed)) * 1000000) {
+                CloseLoadWindow(now - windowStart);
+                windowStart = now;
+            }
+        }
 
         // Work off what is queued, a bounded amount per round, then wait for the next item
         // or the step's deadline, whichever comes first. With nothing to mix the mixer waits
@@ -79,7 +87,9 @@ void CContextMixer::run()
         QDeadlineTimer deadline(Qt::PreciseTimer);
         int items = MaxItemsPerRound;
         if (idle) {
-            deadline.setRemainingTime(IdleWaitMs, Qt::PreciseTimer);
+            // A raised alarm is cleared by the windows that follow, idle ones too.
+            deadline.setRemainingTime(Overloaded() ? m_windowMs.load(std::memory_order_relaxed) : IdleWaitMs,
+                                      Qt::PreciseTimer);
             m_core.SetOverdueSteps(0);
         } else {
             const qint64 start = clock.nsecsElapsed();
@@ -92,11 +102,14 @@ void CContextMixer::run()
             if (start >= due)
                 items = qMax(items, m_queue.QueuedAudio());
         }
+        qint64 workStart = -1;
         for (int n = 0; n < items; ++n) {
             Queue::AudioItem audio;
             Queue::ContextItem context;
             if (!m_queue.Take(n == 0 ? deadline : QDeadlineTimer(0, Qt::PreciseTimer), audio, context))
                 break;
+            if (workStart < 0)
+                workStart = clock.nsecsElapsed(); // the wait for the first item is no work
             if (audio.audio)
                 m_core.ProcessAudio(audio.slot, audio.audio);
             if (context.done) {
@@ -106,6 +119,8 @@ void CContextMixer::run()
                 m_core.ProcessContext(context.context, context.command);
             }
         }
+        if (workStart >= 0)
+            m_windowBusyNs += clock.nsecsElapsed() - workStart;
         // Room for one block per step of the longest stall that is still made up, from every
         // connected source: a stall refuses no audio the steps after it would still mix.
         m_queue.SetAudioLimit(m_core.SourceCount() * (MaxCatchUpTicks + 1));
@@ -126,9 +141,15 @@ void CContextMixer::run()
             const qint64 skipped = behind - MaxCatchUpTicks;
             due += skipped * tickNs;
             m_skippedTicks.fetch_add(skipped, std::memory_order_relaxed);
+            m_windowSkipped += skipped;
+            m_missedBytes += skipped * CMixerCore::FrameSize;
+            // The streams' clocks move on by the steps given up: their receivers see the gap.
+            m_core.MissSteps(int(qMin<qint64>(skipped, 125 * 3600)));
         }
         m_core.MixTick();
         due += tickNs;
+        m_windowBusyNs += clock.nsecsElapsed() - now;
+        ++m_windowSteps;
         m_ticks.fetchAndAddRelaxed(1);
         m_trimmedBytes.store(m_core.TrimmedBytes(), std::memory_order_relaxed);
 
@@ -155,6 +176,58 @@ void CContextMixer::run()
     if (!suspended)
         m_queue.SetServiced(false);
     m_core.ClearAll();
+}
+
+void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
+{
+    const int load = int(qMin<qint64>(999, m_windowBusyNs * 100 / qMax<qint64>(1, elapsedNs)));
+    const bool overloaded = m_windowSkipped > 0 || load >= OverloadPercent;
+    const bool clear = m_windowSkipped == 0 && load < ClearPercent;
+    m_overloadedWindows = overloaded ? m_overloadedWindows + 1 : 0;
+    m_clearWindows = clear ? m_clearWindows + 1 : 0;
+    const double seconds = double(elapsedNs) / 1e9;
+    const QString figures = QStringLiteral("%1 % of the step time used, %2 of %3 steps a second made, %4 ms of audio "
+                                           "not sent so far")
+                                .arg(load)
+                                .arg(double(m_windowSteps) / seconds, 0, 'f', 1)
+                                .arg(1000 / TickMs)
+                                .arg(m_missedBytes / 8);
+    QString line;
+    if (!Overloaded() && m_overloadedWindows >= OverloadWindows) {
+        m_overloaded.store(true, std::memory_order_relaxed);
+        m_alarms.fetch_add(1, std::memory_order_relaxed);
+        line = QStringLiteral("ALARM: out of resources: mixer overloaded (%1); new sessions are refused").arg(figures);
+    } else if (Overloaded() && m_clearWindows >= ClearWindows) {
+        m_overloaded.store(false, std::memory_order_relaxed);
+        line = QStringLiteral("ALARM CLEARED: mixer no longer overloaded (%1); new sessions are admitted").arg(figures);
+    }
+    m_reportBusyNs += m_windowBusyNs;
+    m_reportNs += elapsedNs;
+    m_reportPeak = qMax(m_reportPeak, load);
+    if (++m_reportWindows >= ReportWindows) {
+        if (m_reportBusyNs > 0)
+            qInfo().noquote() << QStringLiteral("Mixer load: %1 % of the step time used over the last %2 s, %3 % at most")
+                                     .arg(m_reportBusyNs * 100 / qMax<qint64>(1, m_reportNs))
+                                     .arg(double(m_reportNs) / 1e9, 0, 'f', 1)
+                                     .arg(m_reportPeak);
+        m_reportBusyNs = 0;
+        m_reportNs = 0;
+        m_reportPeak = 0;
+        m_reportWindows = 0;
+    }
+    m_loadPercent.store(load, std::memory_order_relaxed);
+    m_smoothedLoad += (load - m_smoothedLoad) * AdmitWeightPercent / 100.0;
+    m_admissionLoad.store(int(m_smoothedLoad + 0.5), std::memory_order_relaxed);
+    m_admits.store(!Overloaded() && m_smoothedLoad < AdmitPercent, std::memory_order_relaxed);
+    m_windowBusyNs = 0;
+    m_windowSkipped = 0;
+    m_windowSteps = 0;
+    if (line.isEmpty())
+        return;
+    if (m_notifier)
+        m_notifier(Overloaded(), line);
+    else
+        qWarning().noquote() << line;
 }
 
 } // namespace ContextMixerNamespace

@@ -8,7 +8,10 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <QString>
+
 #include <atomic>
+#include <functional>
 
 namespace EngineNamespace {
 class CCustomMediaSlot;
@@ -32,6 +35,23 @@ public:
     static constexpr int MaxCatchUpTicks = 16;
     // Longest wait of an idle mixer (nothing connected) for work.
     static constexpr int IdleWaitMs = 1000;
+    // Overload is judged per window of mixing time: a window is overloaded when steps were
+    // given up in it or the mixer's work (audio, contexts and steps) took OverloadPercent of
+    // it. OverloadWindows of them in a row raise the alarm; ClearWindows in a row under
+    // ClearPercent without a step given up clear it. New sessions are admitted while the
+    // alarm is off and the smoothed work (each window weighs AdmitWeightPercent) stays under
+    // AdmitPercent: on two cores the calls stayed clean up to about that mean load, while
+    // single windows ran up to 95 % (measured with SIP calls, mixed in pairs).
+    static constexpr int LoadWindowMs = 1000;
+    static constexpr int OverloadPercent = 90;
+    static constexpr int ClearPercent = 70;
+    static constexpr int AdmitPercent = 65;
+    static constexpr int AdmitWeightPercent = 30;
+    static constexpr int OverloadWindows = 3;
+    static constexpr int ClearWindows = 5;
+    // While the mixer mixes, its load is told every ReportWindows windows (the figure the
+    // admission bound was chosen from).
+    static constexpr int ReportWindows = 10;
 
     CContextMixer();
     ~CContextMixer() override;
@@ -56,8 +76,27 @@ public:
     // Late audio cut from the mixer's buffers to keep the streams' delay down, in bytes (any thread).
     qint64 TrimmedBytes() const { return m_trimmedBytes.load(std::memory_order_relaxed); }
 
+    // Any time (tests shorten it).
+    void SetLoadWindowMs(int ms) { m_windowMs.store(qMax(10, ms), std::memory_order_relaxed); }
+    // Called on the mixer thread when the overload alarm is raised (true) or cleared, with
+    // the line that tells it; without one the mixer logs the line itself. Before start.
+    void SetOverloadNotifier(std::function<void(bool, const QString&)> notifier) { m_notifier = std::move(notifier); }
+    // Any thread.
+    bool Overloaded() const { return m_overloaded.load(std::memory_order_relaxed); }
+    bool AdmitsSessions() const { return m_admits.load(std::memory_order_relaxed); }
+    // Share of the last window the mixer worked, in percent.
+    int LoadPercent() const { return m_loadPercent.load(std::memory_order_relaxed); }
+    // The smoothed share new sessions are admitted by, in percent.
+    int AdmissionLoadPercent() const { return m_admissionLoad.load(std::memory_order_relaxed); }
+    // Times the alarm was raised so far.
+    int OverloadAlarms() const { return m_alarms.load(std::memory_order_relaxed); }
+
 protected:
     void run() override;
+
+private:
+    // Mixer thread: closes a window of mixing time that lasted elapsedNs.
+    void CloseLoadWindow(qint64 elapsedNs);
 
 private:
     Queue m_queue;
@@ -73,6 +112,25 @@ private:
     qint64 m_refusedAudio = 0;
     qint64 m_loggedRefused = 0;
     qint64 m_loggedTrimmed = 0;
+    std::atomic<int> m_windowMs{LoadWindowMs};
+    std::function<void(bool, const QString&)> m_notifier;
+    std::atomic<bool> m_overloaded{false};
+    std::atomic<bool> m_admits{true};
+    std::atomic<int> m_loadPercent{0};
+    std::atomic<int> m_admissionLoad{0};
+    std::atomic<int> m_alarms{0};
+    // Mixer thread only: the open window and the judgement so far.
+    qint64 m_windowBusyNs = 0;
+    qint64 m_windowSkipped = 0;
+    int m_windowSteps = 0;
+    double m_smoothedLoad = 0;
+    int m_overloadedWindows = 0;
+    int m_clearWindows = 0;
+    qint64 m_missedBytes = 0;
+    qint64 m_reportBusyNs = 0;
+    qint64 m_reportNs = 0;
+    int m_reportPeak = 0;
+    int m_reportWindows = 0;
 };
 
 } // namespace ContextMixerNamespace

@@ -319,6 +319,19 @@ void CMixerCore::MixTick()
     }
 }
 
+void CMixerCore::MissSteps(int steps)
+{
+    if (steps <= 0)
+        return;
+    const int bytes = int(qMin<qint64>(qint64(steps) * FrameSize, qint64(FrameSize) * 125 * 3600));
+    for (Slot* destination : qAsConst(m_destinations))
+        destination->MissedMixedAudio(bytes);
+    for (auto it = m_outputSlots.constBegin(); it != m_outputSlots.constEnd(); ++it) {
+        if (!it.value())
+            it.key()->MissedMixedAudio(bytes);
+    }
+}
+
 bool CMixerCore::HasConnection(Slot* source, Slot* destination) const
 {
     return Find(source, destination) != nullptr;

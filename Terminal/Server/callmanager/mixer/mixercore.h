@@ -54,6 +54,8 @@ public:
     void ProcessContext(CContext* context, QByteArray* command);
     // One 8 ms step: every destination and every output slot receives exactly one frame.
     void MixTick();
+    // Steps that were not run: every slot the steps feed is told the time it got no frame for.
+    void MissSteps(int steps);
     void ClearAll();
     // Every connection of the slot as source and, unless sourceOnly, as destination, and
     // (unless sourceOnly) its output registration.

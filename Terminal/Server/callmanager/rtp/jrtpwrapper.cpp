@@ -89,10 +89,13 @@ void CJRTPWrapper::QueueAudio(const QByteArray& block, int heard)
     bool wake = false;
     {
         std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
-        m_queuedBlocks.append(block);
-        // A main thread that falls behind must not pile up audio: the oldest goes.
+        m_queuedBlocks.append(QueuedBlock{block, m_queuedGap});
+        m_queuedGap = 0;
+        // A main thread that falls behind must not pile up audio: the oldest goes, and its
+        // time becomes a gap in front of the next block.
         while (m_queuedBlocks.size() > MaxQueuedBlocks) {
-            m_queuedBlocks.removeFirst();
+            const QueuedBlock dropped = m_queuedBlocks.takeFirst();
+            m_queuedBlocks.first().gap += dropped.gap + dropped.block.size();
             g_droppedBlocks.fetch_add(1);
         }
         if (!m_wakePosted) {
@@ -105,6 +108,23 @@ void CJRTPWrapper::QueueAudio(const QByteArray& block, int heard)
         CRtpMainThreadQueue::Instance().Post(this, [this] { DrainQueuedAudio(); });
 }
 
+void CJRTPWrapper::QueueGap(int samples)
+{
+    if (samples <= 0)
+        return;
+    {
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
+        if (m_directSend) {
+            if (m_open)
+                SkipAudio(samples);
+            return;
+        }
+    }
+    // The next block carries it; without one no packet needs to show it.
+    std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
+    m_queuedGap = int(qMin<qint64>(qint64(m_queuedGap) + samples, MaxGapSamples));
+}
+
 int CJRTPWrapper::QueuedBlocks() const
 {
     std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
@@ -113,7 +133,7 @@ int CJRTPWrapper::QueuedBlocks() const
 
 void CJRTPWrapper::DrainQueuedAudio()
 {
-    QList<QByteArray> blocks;
+    QList<QueuedBlock> blocks;
     {
         std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
         blocks.swap(m_queuedBlocks);
@@ -122,8 +142,11 @@ void CJRTPWrapper::DrainQueuedAudio()
     {
         std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
         if (m_open) {
-            for (const QByteArray& block : qAsConst(blocks))
-                SendAudio(block);
+            for (const QueuedBlock& queued : qAsConst(blocks)) {
+                SkipAudio(queued.gap);
+                if (!queued.block.isEmpty())
+                    SendAudio(queued.block);
+            }
         }
     }
     // Losses are told once a second for all streams together.
@@ -180,6 +203,9 @@ void CJRTPWrapper::onFillTimer()
     std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
     for (int n = 0; m_fillPackets < due && n < MaxFillCatchUp; ++n, ++m_fillPackets)
         SendVoicePacket(SilencePayload(m_packetSize));
+    // Packet times given up after a longer stall still pass on the stream's clock.
+    if (m_fillPackets < due)
+        SkipAudio(int(qMin<qint64>((due - m_fillPackets) * m_packetSize, MaxGapSamples)));
     m_fillPackets = due;
 }
 
@@ -240,6 +266,7 @@ bool CJRTPWrapper::Open(const Setup& setup)
 
     m_session = std::make_unique<CRTPSession>(this, 8000);
     m_session->SetSendLock(&m_sendMutex);
+    m_session->SetClockSlack(ClockSlackMs);
     m_session->SetDefaultPayloadType(m_payloadType);
     m_session->SetDefaultMark(false);
     m_extension = QByteArray(4, '\0');
@@ -263,13 +290,14 @@ bool CJRTPWrapper::Open(const Setup& setup)
     if (!m_recording) {
         // From here on the mixer's thread sends; what it queued meanwhile leaves first.
         std::lock_guard<CPriorityInheritanceMutex> lock(m_sendMutex);
-        QList<QByteArray> blocks;
+        QList<QueuedBlock> blocks;
         {
             std::lock_guard<CPriorityInheritanceMutex> queueLock(m_queueMutex);
             blocks.swap(m_queuedBlocks);
+            m_queuedGap = 0;
         }
-        for (const QByteArray& block : qAsConst(blocks))
-            SendAudio(block);
+        for (const QueuedBlock& queued : qAsConst(blocks))
+            SendAudio(queued.block);
         m_directSend = true;
     }
     return true;
@@ -412,6 +440,7 @@ void CJRTPWrapper::Close()
     {
         std::lock_guard<CPriorityInheritanceMutex> lock(m_queueMutex);
         m_queuedBlocks.clear();
+        m_queuedGap = 0;
     }
     CloseRecorders();
 }
@@ -467,6 +496,54 @@ void CJRTPWrapper::SendAudio(const QByteArray& block, int heard)
     }
     m_sendBuffer.remove(0, taken);
     m_trailingFill = qMin(m_trailingFill, m_sendBuffer.size());
+}
+
+void CJRTPWrapper::SkipAudio(int samples)
+{
+    if (samples <= 0 || !m_session)
+        return;
+    m_gapSamples.fetch_add(samples, std::memory_order_relaxed);
+    if (m_packetSize == 0) {
+        m_session->SkipTimestamp(quint32(samples));
+        return;
+    }
+    int gap = samples;
+    const int buffered = m_sendBuffer.size();
+    if (buffered > 0 && !m_recording && m_trailingFill >= buffered) {
+        // Only filler waits: it is left out with the gap.
+        m_sendBuffer.clear();
+        m_trailingFill = 0;
+        m_session->SkipTimestamp(quint32(buffered + gap));
+        return;
+    }
+    if (buffered > 0) {
+        // Audio before the gap leaves now, in a packet filled up with silence (a gap shorter
+        // than the rest of the packet is that silence).
+        const int room = m_packetSize - buffered % m_packetSize;
+        const int fill = qMin(room, gap);
+        m_sendBuffer.append(QByteArray(fill, char(0xD5)));
+        // That silence is the stream's time, not filler to leave out.
+        m_trailingFill = 0;
+        gap -= fill;
+        if (gap == 0 && fill < room)
+            return;
+        int taken = 0;
+        while (m_sendBuffer.size() - taken >= m_packetSize) {
+            SendVoicePacket(m_sendBuffer.mid(taken, m_packetSize));
+            taken += m_packetSize;
+        }
+        m_sendBuffer.remove(0, taken);
+        m_trailingFill = qMin(m_trailingFill, m_sendBuffer.size());
+    }
+    // Whole packets of the gap are a timestamp step; the rest starts the next packet as
+    // silence, so that a stream keeps its packet phase.
+    const int rest = gap % m_packetSize;
+    m_session->SkipTimestamp(quint32(gap - rest));
+    if (rest > 0) {
+        // Left out as a timestamp step too when mixed audio follows.
+        m_sendBuffer.append(QByteArray(rest, char(0xD5)));
+        m_trailingFill = rest;
+    }
 }
 
 void CJRTPWrapper::SendVoicePacket(const QByteArray& payload)

@@ -97,6 +97,11 @@ public:
     // past it the receive thread still hands the audio to the mixer but drops the rest of
     // the datagram, and counts it.
     static constexpr int MaxPendingDatagrams = 50;
+    // The timestamps never lag the stream's clock by more: time that passed without audio
+    // (a stream fed nothing, or fed slower than real time) shows as a timestamp step.
+    static constexpr int ClockSlackMs = 1000;
+    // Largest gap told at once (an hour of 8 kHz samples); the timestamps wrap anyway.
+    static constexpr int MaxGapSamples = 8000 * 3600;
     // Filling packets sent at once after a late timer, at most.
     static constexpr int MaxFillCatchUp = 3;
 
@@ -138,7 +143,13 @@ public:
     // records (the main thread then sends it). heard: the block's first bytes that are mixed
     // audio, the rest being silence the mixer filled in (-1: all of it counts as audio).
     void QueueAudio(const QByteArray& block, int heard = -1);
+    // Any thread (the mixer's): that many samples of time passed without audio for the stream
+    // (steps the mixer could not run). The timestamps move on by them, so the receiver sees
+    // the gap; audio waiting for a packet leaves first, filled up with silence.
+    void QueueGap(int samples);
     int QueuedBlocks() const;
+    // Samples of time the stream's timestamps skipped for audio it never got (any thread).
+    qint64 GapSamples() const { return m_gapSamples.load(std::memory_order_relaxed); }
     // Audio goes out on the caller's thread, packetised from blocks of any length (any thread).
     bool SendsDirectly() const { return m_directSend.load(std::memory_order_relaxed); }
     // Outgoing frames dropped by all streams because the main thread fell behind.
@@ -202,6 +213,8 @@ public slots:
 
 private:
     void SendAudio(const QByteArray& block, int heard = -1);
+    // Under the send lock: the stream's clock moves on by samples without audio.
+    void SkipAudio(int samples);
     void SendUdp(bool rtcp, const QByteArray& packet, const QRTPIPAddress& to);
     void SendVoicePacket(const QByteArray& payload);
     void DrainQueuedAudio();
@@ -252,7 +265,16 @@ private:
     // Filler silence at the end of the send buffer (mixer steps whose sources ran short).
     int m_trailingFill = 0;
     mutable CPriorityInheritanceMutex m_queueMutex;
-    QList<QByteArray> m_queuedBlocks;
+    // Audio for the main thread; gap: samples of time without audio before the block (also
+    // the blocks dropped for a main thread that fell behind).
+    struct QueuedBlock
+    {
+        QByteArray block;
+        int gap = 0;
+    };
+    QList<QueuedBlock> m_queuedBlocks;
+    int m_queuedGap = 0; // gap after the last queued block
+    std::atomic<qint64> m_gapSamples{0};
     bool m_wakePosted = false;
     std::atomic<qint64> m_lastFeedMs{-1000000};
     std::function<void(int, const QString&)> m_log;

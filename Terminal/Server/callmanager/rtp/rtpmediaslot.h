@@ -54,6 +54,7 @@ public:
     EngineNamespace::MediaEngineError PutAudio(QByteArray* frame) override;
     EngineNamespace::MediaEngineError PutMixedAudio(QByteArray* frame, int heardBytes) override;
     bool TakesLongFrames() const override { return m_transport->SendsDirectly(); }
+    void MissedMixedAudio(int bytes) override { m_transport->QueueGap(bytes); }
     EngineNamespace::MediaEngineError DoSlotCMD(EngineNamespace::SlotCMD* cmd) override;
     // The framework's form: a stream without session parameters in the given direction.
     EngineNamespace::MediaEngineError Start(quint8 mode, quint32 arg1, quint32 arg2) override;

@@ -583,7 +583,12 @@ bool CPJSIPWrapper::EndInviteSession(CPJSIPSession* session, int code)
     case InvIncoming:
     case InvEarly:
         if (session->incoming) {
-            nua_respond(nh, code, sip_status_phrase(code), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+            // The refusal's cause travels with it (an overloaded position answers 503 with
+            // cause 42), so that the caller can tell congestion from a busy line.
+            const QByteArray reason = session->cause != 0 ? QByteArray("Q.850;cause=") + QByteArray::number(session->cause)
+                                                          : QByteArray();
+            nua_respond(nh, code, sip_status_phrase(code), SIPTAG_HEADER_STR(wg67.constData()),
+                        TAG_IF(!reason.isEmpty(), SIPTAG_REASON_STR(reason.constData())), TAG_END());
             break;
         }
         Q_FALLTHROUGH();

@@ -6,6 +6,7 @@
 #include "callmanager/mixer/muxmsgevent.h"
 #include "callmanager/placeholder/placeholdermediaengine.h"
 #include "callmanager/placeholder/placeholdermediaslot.h"
+#include "callmanager/tests/slowslot.h"
 
 #include <QtTest>
 #include "testsupport/testmain.h"
@@ -255,6 +256,62 @@ private slots:
                                 .arg(skipped)
                                 .arg(endEarly - startLate)
                                 .arg(endLate - startEarly)));
+    }
+
+    // Steps that do not fit their time: after a few windows of it the alarm is raised and new
+    // sessions are not admitted; the steps given up reach the slot as time without frames;
+    // once the steps fit again the alarm is cleared. There and back twice. One late step
+    // raises nothing.
+    void sustainedOverloadRaisesAndClearsTheAlarm()
+    {
+        CContextMixer mixer;
+        mixer.SetLoadWindowMs(100);
+        QMutex mutex;
+        QList<QPair<bool, QString>> told;
+        mixer.SetOverloadNotifier([&](bool overloaded, const QString& line) {
+            QMutexLocker lock(&mutex);
+            told.append({overloaded, line});
+        });
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* output = new SlowSlot(&engine);
+        engine.AddSlot(output);
+        QVERIFY(Apply(mixer, MixAddRtlSlot, output, 2));
+        QTRY_VERIFY(output->FrameCount() > 0);
+        QVERIFY(!mixer.Overloaded());
+        QVERIFY(mixer.AdmitsSessions());
+
+        // One step of 40 ms: late, made up, no alarm.
+        output->delayMs = 40;
+        output->slowFrames = 1;
+        QTRY_COMPARE(output->slowFrames.load(), 0);
+        QTest::qWait(8 * 100);
+        QCOMPARE(mixer.OverloadAlarms(), 0);
+        QVERIFY(mixer.AdmitsSessions());
+
+        output->delayMs = 12;
+        for (int round = 1; round <= 2; ++round) {
+            const qint64 skippedBefore = mixer.SkippedTicks();
+            const qint64 missedBefore = output->missed.load();
+            output->slowFrames = -1;
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.Overloaded(), 10000);
+            QVERIFY(!mixer.AdmitsSessions());
+            QVERIFY(mixer.LoadPercent() >= CContextMixer::OverloadPercent);
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.SkippedTicks() > skippedBefore, 10000);
+            output->slowFrames = 0;
+            QTRY_VERIFY_WITH_TIMEOUT(!mixer.Overloaded(), 10000);
+            QTRY_VERIFY(mixer.AdmitsSessions());
+            QCOMPARE(mixer.OverloadAlarms(), round);
+            QCOMPARE(output->missed.load() - missedBefore, (mixer.SkippedTicks() - skippedBefore) * 64);
+        }
+        QMutexLocker lock(&mutex);
+        QCOMPARE(told.size(), 4);
+        for (int i = 0; i < told.size(); ++i) {
+            QCOMPARE(told.at(i).first, i % 2 == 0);
+            QVERIFY2(told.at(i).second.startsWith(i % 2 == 0 ? "ALARM: out of resources: mixer overloaded ("
+                                                              : "ALARM CLEARED: mixer no longer overloaded ("),
+                     qPrintable(told.at(i).second));
+        }
     }
 
     // An idle mixer sleeps until there is work instead of polling for its steps.

@@ -75,6 +75,8 @@ private slots:
     void pointWithInvertedMediaRangeGetsMediaPorts();
     void earlyAnswerAndRingingModes_data();
     void earlyAnswerAndRingingModes();
+    void rejectionCarriesItsCause_data();
+    void rejectionCarriesItsCause();
     void radioCallOffersEd137AndGetsPttId();
     void inspectionCallIsAdmittedIntoTolvan();
     void refusals_data();
@@ -674,6 +676,30 @@ void TestSipCalls::earlyAnswerAndRingingModes()
     QVERIFY(a);
     SlotCMDActivate again(m_counter, a->SlotId(), "SIP.A", true, "", "", 3, nullptr, nullptr, 1, 2);
     QCOMPARE(m_engine->MakeSlotCMD(&again), MediaFailed);
+}
+
+// An incoming call the position refuses is answered with the SIP code of its cause and the
+// cause itself: a congested position (cause 42) answers 503, which a caller can tell from busy.
+void TestSipCalls::rejectionCarriesItsCause_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<int>("status");
+    QTest::newRow("congestion") << 42 << 503;
+    QTest::newRow("busy") << 17 << 486;
+}
+
+void TestSipCalls::rejectionCarriesItsCause()
+{
+    QFETCH(int, cause);
+    QFETCH(int, status);
+    CSIPMediaSlot* b = IncomingFromPeer("congested");
+    QVERIFY(b);
+    SlotCMDActivate reject(m_counter, b->SlotId(), "SIP.B", false, "", "", quint8(cause), nullptr, nullptr, 0, 0);
+    m_engine->MakeSlotCMD(&reject);
+    QTRY_VERIFY(!m_peer->Responses().isEmpty() && m_peer->Responses().last().Status() >= 200);
+    const SipMessage answer = m_peer->Responses().last();
+    QCOMPARE(answer.Status(), status);
+    QCOMPARE(answer.Header("Reason"), QStringLiteral("Q.850;cause=%1").arg(cause));
 }
 
 // A radio call carries Subject and Priority and exactly the ED-137 offer; an incoming radio

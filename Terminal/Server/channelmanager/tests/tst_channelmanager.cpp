@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 #include "callmanager/file/filemediaengine.h"
 #include "callmanager/placeholder/placeholdersipengine.h"
 #include "callmanager/placeholder/placeholdersipslot.h"
+#include "callmanager/placeholder/placeholdermediaengine.h"
+#include "callmanager/tests/slowslot.h"
 #include "channelmanager/channelmanager.h"
 #include "channelmanager/channelsession.h"
 #include "settings/serversettings.h"
@@ -133,6 +136,7 @@ private slots:
     void muxListenTalkTellsPeersOnce();
     void muxCommandsThatCannotRun();
     void radioHeardOnHeadsetMakesPositionRadio();
+    void mixerOverloadRefusesNewSessionsUntilItIsOver();
 
 private:
     void StartManager(const QByteArray& settings = Settings);
@@ -880,3 +884,75 @@ void TestChannelManager::radioHeardOnHeadsetMakesPositionRadio()
 
 ZEDI_TEST_GUILESS_MAIN(TestChannelManager)
 #include "tst_channelmanager.moc"
+
+namespace {
+
+// A context the test keeps until the mixer has handed it back.
+class WaitedContext : public ContextMixerNamespace::CContext
+{
+public:
+    using CContext::CContext;
+    void Done(bool ok) override { done = ok ? 1 : 2; }
+    std::atomic<int> done{0};
+};
+
+} // namespace
+
+void TestChannelManager::mixerOverloadRefusesNewSessionsUntilItIsOver()
+{
+    StartManager();
+    m_manager->OnGUIConnected(0);
+    ContextMixerNamespace::CContextMixer* mixer = m_manager->Mixer();
+    mixer->SetLoadWindowMs(100);
+    // A slot fed by the mixer whose frames take longer than a step while it is slow.
+    CPlaceholderMediaEngine engine(mixer->SlotInterface(), nullptr, nullptr);
+    auto* slow = new SlowSlot(&engine);
+    engine.AddSlot(slow);
+    auto send = [mixer, slow](int command) {
+        WaitedContext context(slow, 2);
+        if (!mixer->ContextInterface()->PutContext(&context, new QByteArray(1, char(command))))
+            return false;
+        return QTest::qWaitFor([&] { return context.done != 0; }, 5000) && context.done == 1;
+    };
+    QVERIFY(send(ContextMixerNamespace::MixAddRtlSlot));
+
+    CChannelSession* up = nullptr;
+    for (int round = 1; round <= 2; ++round) {
+        slow->slowFrames = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(!mixer->AdmitsSessions(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LogCount("ALARM: out of resources: mixer overloaded ("), round, 10000);
+
+        // Outgoing: refused with its cause, the channel stays free.
+        uint error = 5;
+        m_manager->ProcessOnActivateChannel(Activation(2), error);
+        QCOMPARE(error, uint(P1R_NO_MORE_CHANNELS));
+        QCOMPARE(int(m_manager->ChannelRecord(2)->used), round == 1 ? 0 : 1);
+        QCOMPARE(LogCount("ERROR: Activate Call (chan=2)- FAIL (mixer overloaded: "), round);
+        // Incoming: rejected as congestion (the SIP answer is 503).
+        const quint64 rejected = Sip()->SimulateIncomingCall("SIP.1", "sip:100@10.0.0.9", "sip:200@10.0.0.1")->SlotId();
+        QTRY_VERIFY(m_watcher.WentDown(rejected));
+        quint8 cause = 0;
+        QVERIFY(m_watcher.WentDown(rejected, &cause));
+        QCOMPARE(int(cause), 42);
+        QCOMPARE(LogCount("ERROR: SESSION NOT CREATED FOR CALL[connection=SIP.1] - OVERLOAD (mixer overloaded: "), round);
+        QCOMPARE(m_manager->RefusedForOverload(), 2 * round);
+        // The session already up is left as it is.
+        if (up)
+            QCOMPARE(int(up->StatusRecord().sigStatus), int(CS_UP));
+
+        slow->slowFrames = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(mixer->AdmitsSessions(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LogCount("ALARM CLEARED: mixer no longer overloaded ("), round, 10000);
+        if (round == 1) {
+            up = UpCall(2);
+            QVERIFY(up);
+        }
+    }
+    // Admitted again: an incoming call gets its session.
+    const quint64 admitted = Sip()->SimulateIncomingCall("SIP.1", "sip:100@10.0.0.9", "sip:200@10.0.0.1")->SlotId();
+    QTRY_VERIFY(m_manager->SessionOfSlot(admitted));
+    QCOMPARE(m_manager->RefusedForOverload(), 4);
+
+    // The mixer lets go of the slot before its engine deletes it.
+    QVERIFY(send(ContextMixerNamespace::MixDropSlot));
+}

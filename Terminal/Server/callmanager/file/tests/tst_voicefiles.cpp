@@ -665,6 +665,11 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             mixed += Pattern(64, i);
             QCOMPARE(int(recorder->PutAudio(new QByteArray(Pattern(64, i)))), 0);
+            // Steps the mixer gave up keep their time in the recording, as silence.
+            if (i == 2) {
+                recorder->MissedMixedAudio(128);
+                mixed += QByteArray(128, char(0xD5));
+            }
         }
         QCOMPARE(int(player->PutAudio(new QByteArray(64, 0))), 9);
         QCOMPARE(activate(recorder, false, "", "", 16), 6);

@@ -58,7 +58,7 @@ void CRTPSession::SendPacket(const QByteArray& payload, quint8 payloadType, bool
     p.marker = marker;
     p.payload = payload;
     Send(p);
-    m_timestamp += timestampIncrement;
+    Advance(timestampIncrement);
 }
 
 void CRTPSession::SendPacketEx(const QByteArray& payload, quint16 extensionId, const QByteArray& extensionData)
@@ -77,12 +77,24 @@ void CRTPSession::SendPacketEx(const QByteArray& payload, quint8 payloadType, bo
     p.extensionId = extensionId;
     p.extensionData = extensionData;
     Send(p);
-    m_timestamp += timestampIncrement;
+    Advance(timestampIncrement);
 }
 
 void CRTPSession::Send(const RTPPacket& packet)
 {
     RTPPacket p = packet;
+    if (m_clockSlackUnits > 0) {
+        // The packet's audio ends about now: its first sample is one payload earlier.
+        const qint64 first = ArrivalUnits() - p.payload.size() * qint64(m_clockRate) / 8000;
+        if (!m_clockStarted) {
+            m_clockStarted = true;
+            m_clockStart = first;
+            m_advanced = 0;
+        }
+        const qint64 behind = first - m_clockStart - m_advanced;
+        if (behind > m_clockSlackUnits)
+            Advance(behind);
+    }
     p.sequence = m_sequence++;
     p.timestamp = m_timestamp;
     p.ssrc = m_ssrc;

@@ -40,7 +40,11 @@ public:
     void SetSendLock(CPriorityInheritanceMutex* lock) { m_sendLock = lock; }
     // Audio left out of the stream (silence the mixer filled in): the next packet's timestamp
     // moves on by it, so that the timestamps keep following the sampling clock.
-    void SkipTimestamp(quint32 units) { m_timestamp += units; }
+    void SkipTimestamp(quint32 units) { Advance(units); }
+    // With a slack (ms, 0 off): a packet whose timestamp would lie more than the slack behind
+    // the session's clock (time passed without packets: a stream fed nothing, or fed slower than
+    // real time) gets the clock's time instead, so that the receiver sees the gap.
+    void SetClockSlack(int ms) { m_clockSlackUnits = qint64(ms) * m_clockRate / 1000; }
 
     // Each packet carries the current timestamp; the timestamp then advances by the increment.
     void SendPacket(const QByteArray& payload);
@@ -97,6 +101,11 @@ private:
     SourceStats& Source(quint32 ssrc, bool* fresh = nullptr);
 
     void Send(const RTPPacket& packet);
+    void Advance(qint64 units)
+    {
+        m_timestamp += quint32(units);
+        m_advanced += units;
+    }
     void ScheduleReport(bool initial);
     void OnReportTimer();
     RTCPCompound BuildReport();
@@ -113,6 +122,11 @@ private:
     quint32 m_packetCount = 0;
     quint32 m_octetCount = 0;
     quint32 m_lastSentTimestamp = 0;
+    // Timestamp units advanced since the first packet, and the clock then (units).
+    qint64 m_advanced = 0;
+    qint64 m_clockStart = 0;
+    bool m_clockStarted = false;
+    qint64 m_clockSlackUnits = 0;
     bool m_sentSinceReport = false;
     bool m_byeSent = false;
     QString m_cname;

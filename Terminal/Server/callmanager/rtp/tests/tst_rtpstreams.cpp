@@ -672,6 +672,65 @@ private slots:
         QCOMPARE(slot->Transport()->BufferedBytes(), 32);
     }
 
+    // Steps the mixer gave up are time the stream's timestamps pass over: the receiver sees
+    // a gap (sequence numbers stay contiguous), and audio before it leaves filled up.
+    void timestampsFollowTheMixersClockOverMissedSteps_data()
+    {
+        QTest::addColumn<int>("framesBefore");
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<QByteArray>("firstPayload");
+        QTest::addColumn<int>("nextAudioAt"); // timestamp of the first packet the later audio starts
+        const QByteArray before(64, char(0x21));
+        const QByteArray silence(96, char(0xD5));
+        QTest::newRow("whole packets") << 5 << 640 << QByteArray(160, char(0x21)) << 320 + 640;
+        QTest::newRow("after part of a packet") << 1 << 640 << before + silence << 64 + 640;
+        QTest::newRow("shorter than the packet's rest")
+            << 1 << 64 << before + QByteArray(64, char(0xD5)) + QByteArray(32, char(0x22)) << 160;
+    }
+    void timestampsFollowTheMixersClockOverMissedSteps()
+    {
+        QFETCH(int, framesBefore);
+        QFETCH(int, gap);
+        QFETCH(QByteArray, firstPayload);
+        QFETCH(int, nextAudioAt);
+        RadioSimulator sim;
+        CRTPMediaSlot* slot = GatewaySlot(sim);
+        QVERIFY(slot);
+        const quint32 start = slot->Transport()->Session()->NextTimestamp();
+        const quint16 firstSequence = slot->Transport()->Session()->NextSequence();
+        std::thread mixer([&] {
+            for (int i = 0; i < framesBefore; ++i)
+                slot->PutMixedAudio(new QByteArray(64, char(0x21)), 64);
+            slot->MissedMixedAudio(gap);
+            for (int i = 0; i < 10; ++i)
+                slot->PutMixedAudio(new QByteArray(64, char(0x22)), 64);
+        });
+        mixer.join();
+        const int sent = int(slot->Transport()->Session()->SentPackets());
+        QList<RadioSimulator::Packet> voice;
+        QTRY_VERIFY([&] {
+            for (const RadioSimulator::Packet& p : sim.Drain())
+                voice.append(p);
+            return voice.size() >= sent;
+        }());
+        QCOMPARE(voice.size(), sent);
+        QCOMPARE(voice.first().payload, firstPayload);
+        int nextAudio = -1;
+        for (int i = 0; i < voice.size(); ++i) {
+            // No packet is missing: the gap is in the timestamps alone.
+            QCOMPARE(voice.at(i).sequence, quint16(firstSequence + i));
+            if (i > 0)
+                QVERIFY(voice.at(i).timestamp - voice.at(i - 1).timestamp >= 160u);
+            if (nextAudio < 0 && voice.at(i).payload.startsWith(char(0x22)))
+                nextAudio = int(voice.at(i).timestamp - start);
+        }
+        QCOMPARE(nextAudio, nextAudioAt);
+        QCOMPARE(slot->Transport()->GapSamples(), qint64(gap));
+        // All the time fed, audio and gap, is on the stream's clock or waiting for its packet.
+        QCOMPARE(qint64(slot->Transport()->Session()->NextTimestamp() - start) + slot->Transport()->BufferedBytes(),
+                 qint64(framesBefore * 64 + gap + 10 * 64));
+    }
+
     void outgoingQueueIsBoundedWhenTheMainThreadFallsBehind()
     {
         // A recording stream's audio goes through the main thread (its recorders live there).
@@ -680,16 +739,24 @@ private slots:
         QVERIFY(slot);
         QCOMPARE(Activate(slot, LocalText(FreePortPair()), QStringLiteral("rtsp:127.0.0.1:%1").arg(rec.Port())), MediaDone);
         const qint64 droppedBefore = CJRTPWrapper::DroppedBlocks();
-        // The mixer thread's frames while the main thread does not run its loop.
+        const quint32 start = slot->Transport()->Session()->NextTimestamp();
+        const int bufferedBefore = slot->Transport()->BufferedBytes();
+        // The mixer thread's frames while the main thread does not run its loop, and a few
+        // steps it gave up.
         std::thread mixer([slot] {
             for (int i = 0; i < 5000; ++i)
                 slot->PutAudio(new QByteArray(64, char(i & 0x7F)));
+            slot->MissedMixedAudio(640);
+            slot->PutAudio(new QByteArray(64, char(0x11)));
         });
         mixer.join();
         QCOMPARE(slot->Transport()->QueuedBlocks(), CJRTPWrapper::MaxQueuedBlocks);
-        QCOMPARE(CJRTPWrapper::DroppedBlocks() - droppedBefore, qint64(5000 - CJRTPWrapper::MaxQueuedBlocks));
+        QCOMPARE(CJRTPWrapper::DroppedBlocks() - droppedBefore, qint64(5001 - CJRTPWrapper::MaxQueuedBlocks));
         // The newest frames are sent once the loop runs; the drop is told once.
         QTRY_COMPARE(slot->Transport()->QueuedBlocks(), 0);
+        // The dropped frames and the steps given up are time on the stream's clock all the same.
+        QCOMPARE(qint64(slot->Transport()->Session()->NextTimestamp() - start) + slot->Transport()->BufferedBytes(),
+                 qint64(bufferedBefore + 5001 * 64 + 640));
         QTRY_VERIFY(std::any_of(m_logLines.begin(), m_logLines.end(),
                                 [](const QPair<int, QString>& l) { return l.second.contains("outgoing frames dropped"); }));
     }

@@ -212,6 +212,37 @@ private slots:
         QCOMPARE(session.SentOctets(), 2u);
     }
 
+    // With a clock slack, time that passed without packets beyond the slack is a timestamp
+    // step; within it (ordinary jitter) the timestamps only count the packets.
+    void timestampsDoNotLagTheClockBeyondTheSlack()
+    {
+        PacketSink sink;
+        CRTPSession session(&sink);
+        session.SetCounters(1, 0, 0);
+        session.SetDefaultTimestampIncrement(160);
+        session.SetClockSlack(100);
+        const QByteArray voice(160, char(0xD5));
+        RTPPacket parsed;
+        auto timestampOf = [&](int i) { return quint32(RTPPacket::Parse(sink.rtp.at(i), parsed) ? parsed.timestamp : 0); };
+        QElapsedTimer clock;
+        clock.start();
+        session.SendPacket(voice);
+        QTest::qWait(50);
+        session.SendPacket(voice);
+        QCOMPARE(timestampOf(1), 160u);
+        QTest::qWait(400);
+        const qint64 least = clock.elapsed();
+        session.SendPacket(voice);
+        const qint64 most = clock.elapsed();
+        // The third packet carries the clock's time since the first (8 units a millisecond).
+        const qint64 step = qint64(timestampOf(2));
+        QVERIFY2(step >= least * 8 - 16 && step <= most * 8 + 16, qPrintable(QString::number(step)));
+        // Sequence numbers stay contiguous.
+        QCOMPARE(int(parsed.sequence), 2);
+        session.SendPacket(voice);
+        QCOMPARE(timestampOf(3), quint32(step + 160));
+    }
+
     void sessionReportsWhatItSentAndReceived()
     {
         PacketSink sink;
