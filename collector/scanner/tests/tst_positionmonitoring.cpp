@@ -205,8 +205,9 @@ QString TestPositionMonitoring::published()
 // although the GUI's quick states after its return (locked, loading, ready) come as a burst of
 // traps. Twice.
 // Loading is published as 0 between two 3s. The trap daemon hands the burst on one trap at a
-// time, so on a busy host the loading trap may be stored and evaluated before the ready one
-// arrives: then, and only then, the journal holds the loading state as well.
+// time, so on a busy host the loading trap (or a poll made while the GUI loaded) may be stored
+// and evaluated before the ready one arrives: then, and only then, the journal holds the loading
+// state as well, and the ready state's status is written an evaluation after its value.
 void TestPositionMonitoring::followsTheTerminalGui()
 {
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
@@ -323,14 +324,21 @@ void TestPositionMonitoring::followsTheTerminalGui()
         QVERIFY2(waitStored("3/0", PollPeriodMs + TestSupport::EventWaitMs), qPrintable(stored()));
         qInfo("round %d: stored as working %lld ms after the agent published it", round, back.elapsed());
         QVERIFY2(back.elapsed() <= PollPeriodMs + 1500, qPrintable(QString::number(back.elapsed())));
-        // And stays so.
+        // And stays so. A value stored within these polls (the ready state after the loading
+        // one) is evaluated once its write is answered, and the status is written after that:
+        // the element ends working, not at the moment the value lands.
         QVERIFY(waitPolls(3));
-        QCOMPARE(stored(), QStringLiteral("3/0"));
-        const QString loadingTrap =
-            QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=0]").arg(m_paramId).arg(TermState);
-        const bool loadingStored = !m_log.mid(sinceReturn).filter(loadingTrap).isEmpty();
+        if (!waitStored("3/0", TestSupport::EventWaitMs)) {
+            // The scanner's lines since the return tell how the status got out of step.
+            for (const QString& line : m_log.mid(sinceReturn))
+                qInfo().noquote() << line;
+            QCOMPARE(stored(), QStringLiteral("3/0"));
+        }
+        // The loading state, stored from its trap or from a poll that caught it.
+        const QString loadingSaved = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=0,").arg(m_paramId).arg(TermState);
+        const bool loadingStored = !m_log.mid(sinceReturn).filter(loadingSaved).isEmpty();
         if (loadingStored && journal().size() > expected.size() + 1) {
-            qInfo("round %d: the loading state's trap came alone and was journalled", round);
+            qInfo("round %d: the loading state came alone and was journalled", round);
             expected << Working << NotWorking;
         }
         expected << Working;
