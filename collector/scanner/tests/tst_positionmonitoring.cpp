@@ -308,15 +308,28 @@ void TestPositionMonitoring::followsTheTerminalGui()
     QCOMPARE(stored(), QStringLiteral("3/0"));
     QCOMPARE(journal(), QStringList{Working});
 
+    // The scanner's and the agent's lines since a moment, when a state never comes.
+    const auto dump = [&](int from, int agentFrom) {
+        for (const QString& line : m_log.mid(from))
+            qInfo().noquote() << line;
+        for (const QString& line : agent.lines().mid(agentFrom))
+            qInfo().noquote() << "agent:" << line;
+    };
     QStringList expected{Working};
     for (int round = 1; round <= 2; ++round) {
         // The GUI hangs: its server drops it once its ping time-out has passed.
+        const int sinceStop = m_log.size();
+        const int agentSinceStop = agent.lines().size();
         QCOMPARE(::kill(pid_t(gui.processId()), SIGSTOP), 0);
-        QVERIFY2(waitStored("1/3", 60000), qPrintable(stored()));
+        if (!waitStored("1/3", 60000)) {
+            dump(sinceStop, agentSinceStop);
+            QCOMPARE(stored(), QStringLiteral("1/3"));
+        }
         expected << NotWorking;
         QCOMPARE(journal(), expected);
         // It goes on, finds its link gone, comes back locked, loads its panel and is ready.
         const int sinceReturn = m_log.size();
+        const int agentSinceReturn = agent.lines().size();
         QCOMPARE(::kill(pid_t(gui.processId()), SIGCONT), 0);
         QVERIFY(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs));
         QElapsedTimer back;
@@ -330,8 +343,7 @@ void TestPositionMonitoring::followsTheTerminalGui()
         QVERIFY(waitPolls(3));
         if (!waitStored("3/0", TestSupport::EventWaitMs)) {
             // The scanner's lines since the return tell how the status got out of step.
-            for (const QString& line : m_log.mid(sinceReturn))
-                qInfo().noquote() << line;
+            dump(sinceReturn, agentSinceReturn);
             QCOMPARE(stored(), QStringLiteral("3/0"));
         }
         // The loading state, stored from its trap or from a poll that caught it.
