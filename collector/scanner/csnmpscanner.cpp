@@ -168,6 +168,9 @@ void CSNMPScanner::forgetOrder()
 void CSNMPScanner::notePending(QHash<int, PendingStatus>& pending, int id, int status, const QString& value)
 {
     PendingStatus& p = pending[id];
+    // A lost entry whose writes are long answered (one of them was the failed task) starts over.
+    if (p.lost && CValueOrder::NowUs() - p.sinceUs > PendingStatusLimitUs)
+        p = PendingStatus();
     p.status = status;
     p.value = value;
     ++p.count;
@@ -184,9 +187,15 @@ void CSNMPScanner::settlePending(QHash<int, PendingStatus>& pending, int id)
 const CSNMPScanner::PendingStatus* CSNMPScanner::pendingOf(const QHash<int, PendingStatus>& pending, int id) const
 {
     const auto it = pending.constFind(id);
-    if (it == pending.constEnd() || CValueOrder::NowUs() - it->sinceUs > PendingStatusLimitUs)
+    if (it == pending.constEnd() || it->lost || CValueOrder::NowUs() - it->sinceUs > PendingStatusLimitUs)
         return nullptr;
     return &it.value();
+}
+
+void CSNMPScanner::losePending(QHash<int, PendingStatus>& pending)
+{
+    for (PendingStatus& p : pending)
+        p.lost = true;
 }
 
 void CSNMPScanner::stopScanning()
@@ -516,9 +525,10 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
 {
     std::unique_ptr<DBDataAnswer> owned(answer);
     if (!res) {
-        // A failed write carries no answer to tell which it was: the database holds again.
-        m_pendingRE.clear();
-        m_pendingIndicators.clear();
+        // A failed write carries no answer to tell which it was: the database holds again, and
+        // the writes still on their way have each element evaluated again once answered.
+        losePending(m_pendingRE);
+        losePending(m_pendingIndicators);
     }
     if (!res || !answer || !m_dbManager)
         return;
@@ -575,6 +585,8 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
         const bool seChanged = answerValue(answer, "SE_STATUS_CHANGED").toInt() != 0;
         const int seStatus = answerValue(answer, "SE_STATUS").toInt();
         const int bits = answerValue(answer, "RE_STATUS_CHANGED").toInt();
+        // Whether evaluations since the post compared with this status, or with the one it replaced.
+        const bool overlaid = pendingOf(m_pendingRE, reId) != nullptr;
         settlePending(m_pendingRE, reId);
         if (found)
             line += QStringLiteral("[re_st_chng=%1, se_st_chng=%2, se_id=%3, se_st=%4, re_a_unavl=%5]")
@@ -597,6 +609,10 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
                 }))
                 failed();
         }
+        // An evaluation that ran while this write was on its way without it in view may have
+        // found nothing to change: the element's status would stay with an older value.
+        if ((bits & 1) && !overlaid)
+            queueSE(seId);
         return;
     }
     case DBTaskSetIndicator: {
@@ -606,6 +622,7 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
         QString line = QStringLiteral("SAVE IND [id=%1, st=%2, val=%3]->").arg(indId).arg(indStatus).arg(indValue);
         const qlonglong logId = answerValue(answer, "LOG_ID").toLongLong();
         const int seId = answerValue(answer, "SYS_ELEMENT_ID").toInt();
+        const bool overlaid = pendingOf(m_pendingIndicators, indId) != nullptr;
         settlePending(m_pendingIndicators, indId);
         if (logId < 1)
             line += QStringLiteral("NOT CHANGED");
@@ -614,6 +631,8 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
         DoLogMsg(4, line);
         if (logId > 0)
             emit IndicatorStatusChanged(indId, indStatus, indValue, seId, qulonglong(logId));
+        if (logId > 0 && !overlaid)
+            queueIndicators(QString::number(indId));
         return;
     }
     case DBTaskTerminalStat:

@@ -191,6 +191,9 @@ private:
         QString value;
         int count = 0;
         qint64 sinceUs = 0;
+        // A failed task may have been one of these writes: the entry no longer stands for
+        // what the database will hold, and is left until its writes are answered.
+        bool lost = false;
     };
     static constexpr qint64 PendingStatusLimitUs = 30000000;
     QHash<int, PendingStatus> m_pendingRE;
@@ -198,6 +201,7 @@ private:
     void notePending(QHash<int, PendingStatus>& pending, int id, int status, const QString& value);
     void settlePending(QHash<int, PendingStatus>& pending, int id);
     const PendingStatus* pendingOf(const QHash<int, PendingStatus>& pending, int id) const;
+    static void losePending(QHash<int, PendingStatus>& pending);
     void forgetOrder();
     QString m_phpProgram;
     QString m_phpUser;

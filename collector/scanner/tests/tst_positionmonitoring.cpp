@@ -205,8 +205,9 @@ QString TestPositionMonitoring::published()
 // although the GUI's quick states after its return (locked, loading, ready) come as a burst of
 // traps. Twice.
 // Loading is published as 0 between two 3s. The trap daemon hands the burst on one trap at a
-// time, so on a busy host the loading trap may be stored and evaluated before the ready one
-// arrives: then, and only then, the journal holds the loading state as well.
+// time, so on a busy host the loading trap (or a poll made while the GUI loaded) may be stored
+// and evaluated before the ready one arrives: then, and only then, the journal holds the loading
+// state as well, and the ready state's status is written an evaluation after its value.
 void TestPositionMonitoring::followsTheTerminalGui()
 {
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
@@ -307,15 +308,28 @@ void TestPositionMonitoring::followsTheTerminalGui()
     QCOMPARE(stored(), QStringLiteral("3/0"));
     QCOMPARE(journal(), QStringList{Working});
 
+    // The scanner's and the agent's lines since a moment, when a state never comes.
+    const auto dump = [&](int from, int agentFrom) {
+        for (const QString& line : m_log.mid(from))
+            qInfo().noquote() << line;
+        for (const QString& line : agent.lines().mid(agentFrom))
+            qInfo().noquote() << "agent:" << line;
+    };
     QStringList expected{Working};
     for (int round = 1; round <= 2; ++round) {
         // The GUI hangs: its server drops it once its ping time-out has passed.
+        const int sinceStop = m_log.size();
+        const int agentSinceStop = agent.lines().size();
         QCOMPARE(::kill(pid_t(gui.processId()), SIGSTOP), 0);
-        QVERIFY2(waitStored("1/3", 60000), qPrintable(stored()));
+        if (!waitStored("1/3", TestSupport::ScaledMs(60000))) {
+            dump(sinceStop, agentSinceStop);
+            QCOMPARE(stored(), QStringLiteral("1/3"));
+        }
         expected << NotWorking;
         QCOMPARE(journal(), expected);
         // It goes on, finds its link gone, comes back locked, loads its panel and is ready.
         const int sinceReturn = m_log.size();
+        const int agentSinceReturn = agent.lines().size();
         QCOMPARE(::kill(pid_t(gui.processId()), SIGCONT), 0);
         QVERIFY(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs));
         QElapsedTimer back;
@@ -323,14 +337,20 @@ void TestPositionMonitoring::followsTheTerminalGui()
         QVERIFY2(waitStored("3/0", PollPeriodMs + TestSupport::EventWaitMs), qPrintable(stored()));
         qInfo("round %d: stored as working %lld ms after the agent published it", round, back.elapsed());
         QVERIFY2(back.elapsed() <= PollPeriodMs + 1500, qPrintable(QString::number(back.elapsed())));
-        // And stays so.
+        // And stays so. A value stored within these polls (the ready state after the loading
+        // one) is evaluated once its write is answered, and the status is written after that:
+        // the element ends working, not at the moment the value lands.
         QVERIFY(waitPolls(3));
-        QCOMPARE(stored(), QStringLiteral("3/0"));
-        const QString loadingTrap =
-            QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=0]").arg(m_paramId).arg(TermState);
-        const bool loadingStored = !m_log.mid(sinceReturn).filter(loadingTrap).isEmpty();
+        if (!waitStored("3/0", TestSupport::EventWaitMs)) {
+            // The scanner's lines since the return tell how the status got out of step.
+            dump(sinceReturn, agentSinceReturn);
+            QCOMPARE(stored(), QStringLiteral("3/0"));
+        }
+        // The loading state, stored from its trap or from a poll that caught it.
+        const QString loadingSaved = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=0,").arg(m_paramId).arg(TermState);
+        const bool loadingStored = !m_log.mid(sinceReturn).filter(loadingSaved).isEmpty();
         if (loadingStored && journal().size() > expected.size() + 1) {
-            qInfo("round %d: the loading state's trap came alone and was journalled", round);
+            qInfo("round %d: the loading state came alone and was journalled", round);
             expected << Working << NotWorking;
         }
         expected << Working;

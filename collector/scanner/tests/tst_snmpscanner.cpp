@@ -2,6 +2,7 @@
 // status logic in php, status write and its signal; traps, the racing rule and the status record.
 #include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
+#include "qphprequester.h"
 #include "fbtestsupport.h"
 #include "scannertestsupport.h"
 #include "snmptrapreceivers.h"
@@ -11,7 +12,9 @@
 #include "worker/dbmanager.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -59,6 +62,7 @@ private slots:
     void stepLargerThanTheQueue();
     void trapsAgainstPolls();
     void evaluationSeesStatusesNotYetWritten();
+    void statusWrittenAfterAFailedTaskIsEvaluatedAgain();
     void trapsBySource();
     void trapValuesReachTheLogicAsValues();
     void forwardedTalkStatistic();
@@ -544,6 +548,96 @@ void TestScanner::evaluationSeesStatusesNotYetWritten()
         QTRY_COMPARE_WITH_TIMEOUT(m_reStatus.size(), 2, TestSupport::EventWaitMs);
         QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 2, 2, QStringLiteral("by down")}));
         QCOMPARE(m_reStatus.last(), (QVariantList{500, 501, 0, 0, QStringLiteral("by zedi-scan")}));
+        QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), 0);
+    }
+}
+
+// A failed task, which the worker reports without saying which it was, comes while the status
+// of the first value is posted but held back. The second value's evaluation then compares with
+// the status the database still holds and finds nothing to change; once the held status is
+// written, the element is evaluated again and ends with the status of its newest value. Twice.
+void TestScanner::statusWrittenAfterAFailedTaskIsEvaluatedAgain()
+{
+    pollOnlyAtStart();
+    m_scanner->setMaxTrapDelay(0);
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(value("select status from tb_removable_elements where re_id = 501").toInt() == 0
+                                  && !m_reStatus.isEmpty(),
+                              qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+    // The first value's evaluation waits for the test twice: before it reports its status, so
+    // that the second value is stored meanwhile, and before it ends, so that the failure comes
+    // while its status is held. The gates live in the evaluator's own folder, where it may look.
+    const QDir gates = QFileInfo(m_scanner->evaluator()->scriptPath()).dir();
+    const QString reported = gates.filePath("reported");
+    const QString ended = gates.filePath("ended");
+    QVERIFY(FbTest::runStatement(m_db.get(), QStringLiteral("update tb_snmp_logic set logic_text = 'foreach ($IN_DATA as $oid => $v) { "
+                                                            "$first = $v[''VALUE''] === ''down''; "
+                                                            "while ($first && !file_exists(''%1'')) usleep(10000); "
+                                                            "compareStatus($v[''RE''], $v[''VALUE''] === ''zedi-scan'' ? 0 : 2, "
+                                                            "''by '' . $v[''VALUE''], $v[''RE_STATUS'']); "
+                                                            "while ($first && !file_exists(''%2'')) usleep(10000); }' "
+                                                            "where se_type_id = 900")
+                                                 .arg(reported, ended)));
+    int uptime = 1000;
+    auto trap = [&](const QString& v) {
+        QSnmpTrapVariableContainer t;
+        t.source = QStringLiteral("127.0.0.1");
+        t.trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.1");
+        t.moment = QString::number(++uptime);
+        auto* var = new QSnmpTrapVariable;
+        var->oid = SysName;
+        var->value = v;
+        t.variables << var;
+        m_scanner->SNMPTrapReceived(&t);
+    };
+    const QString recalc = QStringLiteral("Recalc status for SE=500");
+    for (int round = 0; round < 2; ++round) {
+        QFile::remove(reported);
+        QFile::remove(ended);
+        QSqlDatabase holder = QSqlDatabase::cloneDatabase(*m_db->connection(), FbTest::uniqueConnectionName("holder"));
+        struct Release
+        {
+            QSqlDatabase& db;
+            QString gate;
+            ~Release()
+            {
+                // Neither the worker nor the evaluator may be left waiting: the scanner could not stop.
+                QFile(gate).open(QIODevice::WriteOnly);
+                if (db.isOpen()) {
+                    db.rollback();
+                    db.close();
+                }
+            }
+        } release{holder, ended};
+        QVERIFY(holder.open());
+        QVERIFY(holder.transaction());
+        {
+            QSqlQuery lock(holder);
+            QVERIFY2(lock.exec("update tb_removable_elements set re_desc = re_desc where re_id = 501"),
+                     qPrintable(lock.lastError().text()));
+        }
+        m_log.clear();
+        m_reStatus.clear();
+        trap(QStringLiteral("down"));
+        QVERIFY2(waitLog(QStringLiteral("'VALUE' => 'down'"), TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
+        trap(QStringLiteral("zedi-scan"));
+        QVERIFY(waitLog(QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=zedi-scan").arg(m_paramId).arg(SysName),
+                        TestSupport::EventWaitMs));
+        QVERIFY(QFile(reported).open(QIODevice::WriteOnly));
+        QVERIFY(waitLog(QStringLiteral("ASYNC start set RE status [re_id=501, re_status=2"), TestSupport::EventWaitMs));
+        m_scanner->onDbAsyncTaskComplete(nullptr, false, nullptr);
+        QVERIFY(QFile(ended).open(QIODevice::WriteOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.filter(recalc).size(), 2, TestSupport::EventWaitMs);
+        const QString second = m_log.filter(recalc).last();
+        QVERIFY2(second.contains("'VALUE' => 'zedi-scan'") && second.contains("'RE_STATUS' => 0"), qPrintable(second));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_scanner->evaluator()->isBusy(), TestSupport::EventWaitMs);
+        QVERIFY(holder.commit());
+        holder.close();
+        QTRY_COMPARE_WITH_TIMEOUT(m_reStatus.size(), 2, TestSupport::EventWaitMs);
+        QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 2, 2, QStringLiteral("by down")}));
+        QCOMPARE(m_reStatus.last(), (QVariantList{500, 501, 0, 0, QStringLiteral("by zedi-scan")}));
+        const QString third = m_log.filter(recalc).last();
+        QVERIFY2(third.contains("'VALUE' => 'zedi-scan'") && third.contains("'RE_STATUS' => 2"), qPrintable(third));
         QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), 0);
     }
 }
