@@ -244,7 +244,10 @@ endfunction()
 # Test code, compiled with AddressSanitizer and UndefinedBehaviorSanitizer like the rest, leaves out
 # UBSan's type checks (null, alignment and dynamic type of every member access): they took 40 % of a
 # test source's compile time, and the product's own code keeps them, in the libraries the tests
-# link. Test code is what links Qt Test. Call zedi_test_sanitizer_options() once all targets exist.
+# link. Test code is what links Qt Test. Its memory accesses call AddressSanitizer's checks instead
+# of inlining each one: the same checks and reports, and about 5 % less compile time; the product's
+# code, where the tests spend their run time, keeps them inline.
+# Call zedi_test_sanitizer_options() once all targets exist.
 function(zedi_test_sanitizer_options)
   if(NOT ZEDI_SANITIZE)
     return()
@@ -257,7 +260,8 @@ function(zedi_test_sanitizer_options)
     endif()
     _zedi_usage_closure(${target} closure)
     if("Qt5::Test" IN_LIST closure)
-      target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,vptr)
+      target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,vptr
+        --param=asan-instrumentation-with-call-threshold=0)
     endif()
   endforeach()
 endfunction()
