@@ -100,7 +100,8 @@ endif()
 
 if(ZEDI_PRECOMPILED_HEADERS)
   set(ZEDI_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
-  file(WRITE ${CMAKE_BINARY_DIR}/zedi_pch_donor.cpp "// Compiles the shared precompiled headers.\n")
+  # Written only when its text changes, so that a new configure does not compile the donors again.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zedi_pch_donor.cpp CONTENT "// Compiles the shared precompiled headers.\n")
 
   function(_zedi_pch_donor name header)
     add_library(${name} STATIC ${CMAKE_BINARY_DIR}/zedi_pch_donor.cpp)
