@@ -10,4 +10,7 @@ if [ -z "${CCACHE_DIR:-}" ] && [ -z "${HOME:-}" ]; then
   export CCACHE_DIR="$root/.ccache"
 fi
 cmake -S "$root" -B "$dir" -G Ninja "$@"
-cmake --build "$dir" -j "$jobs"
+# Runs are compared by the CPU time of the build: the edge times of .ninja_log are wall times and
+# count the time an edge waits for a core, so they grow with whatever else runs on the machine.
+TIMEFORMAT="build of $dir: %R s, CPU time %U s user + %S s system"
+time cmake --build "$dir" -j "$jobs"
