@@ -390,11 +390,13 @@ bool CChannelManager::MixerAdmits(const QString& what)
 {
     // Every session adds streams to the mixer: past what it serves, new ones are refused so
     // that the calls already up keep their audio.
-    if (!m_mixer || m_mixer->AdmitsSessions())
+    if (!m_mixer || m_mixer->TakeAdmission())
         return true;
     ++m_refusedForOverload;
-    Log(0, QStringLiteral("%1 (mixer overloaded: %2 % of its step time used; %3 new sessions refused so far)")
-               .arg(what)
+    // Admitted by the load but past the room of this second: the mixer is at its bound.
+    const QString state = m_mixer->AdmitsSessions() ? QStringLiteral("mixer at its bound") : QStringLiteral("mixer overloaded");
+    Log(0, QStringLiteral("%1 (%2: %3 % of its step time used; %4 new sessions refused so far)")
+               .arg(what, state)
                .arg(m_mixer->AdmissionLoadPercent())
                .arg(m_refusedForOverload));
     return false;

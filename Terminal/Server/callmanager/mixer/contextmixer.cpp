@@ -178,6 +178,28 @@ void CContextMixer::run()
     m_core.ClearAll();
 }
 
+int CContextMixer::AdmissionRoom(double loadPerConnection, int connections)
+{
+    if (loadPerConnection <= 0 || connections < CostConnections)
+        return -1;
+    const double room = (AdmitPercent - loadPerConnection * connections) / (loadPerConnection * ConnectionsPerSession);
+    return room <= 0 ? 0 : int(qMin(room + 1e-6, 1e6));
+}
+
+bool CContextMixer::TakeAdmission()
+{
+    if (!AdmitsSessions())
+        return false;
+    int room = m_admissionRoom.load(std::memory_order_relaxed);
+    while (room != 0) {
+        if (room < 0)
+            return true;
+        if (m_admissionRoom.compare_exchange_weak(room, room - 1, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
 void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
 {
     const int load = int(qMin<qint64>(999, m_windowBusyNs * 100 / qMax<qint64>(1, elapsedNs)));
@@ -219,6 +241,14 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     m_smoothedLoad += (load - m_smoothedLoad) * AdmitWeightPercent / 100.0;
     m_admissionLoad.store(int(m_smoothedLoad + 0.5), std::memory_order_relaxed);
     m_admits.store(!Overloaded() && m_smoothedLoad < AdmitPercent, std::memory_order_relaxed);
+    const int connections = m_core.ConnectionCount();
+    if (connections >= CostConnections && load > 0) {
+        const double cost = double(load) / connections;
+        m_smoothedCost = m_smoothedCost > 0 ? m_smoothedCost + (cost - m_smoothedCost) * AdmitWeightPercent / 100.0 : cost;
+    } else if (connections < CostConnections) {
+        m_smoothedCost = 0;
+    }
+    m_admissionRoom.store(AdmissionRoom(m_smoothedCost, connections), std::memory_order_relaxed);
     m_windowBusyNs = 0;
     m_windowSkipped = 0;
     m_windowSteps = 0;

@@ -47,6 +47,15 @@ public:
     static constexpr int ClearPercent = 70;
     static constexpr int AdmitPercent = 65;
     static constexpr int AdmitWeightPercent = 30;
+    // The smoothed load is seen a few windows late, and calls come in bursts: besides it, each
+    // window leaves room for as many new sessions as its work per connection says still fit
+    // under AdmitPercent, a session counted as ConnectionsPerSession connections (a call mixed
+    // both ways). Below CostConnections the work per connection is not judged.
+    static constexpr int ConnectionsPerSession = 2;
+    static constexpr int CostConnections = 20;
+    // The room of a window for new sessions, from the smoothed work per connection (percent of
+    // the step time) and the connections mixed now; unlimited (-1) while the cost is unknown.
+    static int AdmissionRoom(double loadPerConnection, int connections);
     static constexpr int OverloadWindows = 3;
     static constexpr int ClearWindows = 5;
     // While the mixer mixes, its load is told every ReportWindows windows (the figure the
@@ -84,6 +93,9 @@ public:
     // Any thread.
     bool Overloaded() const { return m_overloaded.load(std::memory_order_relaxed); }
     bool AdmitsSessions() const { return m_admits.load(std::memory_order_relaxed); }
+    // Admits one new session if the mixer can serve it, and counts it against the room of the
+    // current window (any thread).
+    bool TakeAdmission();
     // Share of the last window the mixer worked, in percent.
     int LoadPercent() const { return m_loadPercent.load(std::memory_order_relaxed); }
     // The smoothed share new sessions are admitted by, in percent.
@@ -118,12 +130,15 @@ private:
     std::atomic<bool> m_admits{true};
     std::atomic<int> m_loadPercent{0};
     std::atomic<int> m_admissionLoad{0};
+    // New sessions the current window still admits; -1: no bound of its own.
+    std::atomic<int> m_admissionRoom{-1};
     std::atomic<int> m_alarms{0};
     // Mixer thread only: the open window and the judgement so far.
     qint64 m_windowBusyNs = 0;
     qint64 m_windowSkipped = 0;
     int m_windowSteps = 0;
     double m_smoothedLoad = 0;
+    double m_smoothedCost = 0;
     int m_overloadedWindows = 0;
     int m_clearWindows = 0;
     qint64 m_missedBytes = 0;

@@ -280,6 +280,7 @@ private slots:
         QTRY_VERIFY(output->FrameCount() > 0);
         QVERIFY(!mixer.Overloaded());
         QVERIFY(mixer.AdmitsSessions());
+        QVERIFY(mixer.TakeAdmission());
 
         // One step of 40 ms: late, made up, no alarm.
         output->delayMs = 40;
@@ -296,11 +297,13 @@ private slots:
             output->slowFrames = -1;
             QTRY_VERIFY_WITH_TIMEOUT(mixer.Overloaded(), 10000);
             QVERIFY(!mixer.AdmitsSessions());
+            QVERIFY(!mixer.TakeAdmission());
             QVERIFY(mixer.LoadPercent() >= CContextMixer::OverloadPercent);
             QTRY_VERIFY_WITH_TIMEOUT(mixer.SkippedTicks() > skippedBefore, 10000);
             output->slowFrames = 0;
             QTRY_VERIFY_WITH_TIMEOUT(!mixer.Overloaded(), 10000);
             QTRY_VERIFY(mixer.AdmitsSessions());
+            QVERIFY(mixer.TakeAdmission());
             QCOMPARE(mixer.OverloadAlarms(), round);
             QCOMPARE(output->missed.load() - missedBefore, (mixer.SkippedTicks() - skippedBefore) * 64);
         }
@@ -312,6 +315,29 @@ private slots:
                                                               : "ALARM CLEARED: mixer no longer overloaded ("),
                      qPrintable(told.at(i).second));
         }
+    }
+
+    // A window's room for new sessions: what its work per connection says still fits under the
+    // admission bound, a session taking two connections; none past the bound; no bound of its own
+    // while too few connections tell the cost.
+    void admissionRoom_data()
+    {
+        QTest::addColumn<double>("perConnection");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<int>("room");
+        QTest::newRow("cost unknown") << 0.0 << 1000 << -1;
+        QTest::newRow("too few connections") << 1.0 << CContextMixer::CostConnections - 1 << -1;
+        QTest::newRow("room for 25 calls") << 0.05 << 1200 << 50;
+        QTest::newRow("just under the bound") << 0.05 << 1299 << 0;
+        QTest::newRow("at the bound") << 0.05 << 1300 << 0;
+        QTest::newRow("past the bound") << 0.1 << 2000 << 0;
+    }
+    void admissionRoom()
+    {
+        QFETCH(double, perConnection);
+        QFETCH(int, connections);
+        QFETCH(int, room);
+        QCOMPARE(CContextMixer::AdmissionRoom(perConnection, connections), room);
     }
 
     // An idle mixer sleeps until there is work instead of polling for its steps.
