@@ -41,11 +41,12 @@ public:
     // ClearPercent without a step given up clear it. New sessions are admitted while the
     // alarm is off and the smoothed work (each window weighs AdmitWeightPercent) stays under
     // AdmitPercent: on two cores the calls stayed clean up to about that mean load, while
-    // single windows ran up to 95 % (measured with SIP calls, mixed in pairs).
+    // single windows ran up to 95 % (measured with SIP calls, mixed in pairs; at 65 % the calls
+    // let in at 1000 offered already lost steps).
     static constexpr int LoadWindowMs = 1000;
     static constexpr int OverloadPercent = 90;
     static constexpr int ClearPercent = 70;
-    static constexpr int AdmitPercent = 65;
+    static constexpr int AdmitPercent = 60;
     static constexpr int AdmitWeightPercent = 30;
     // The smoothed load is seen a few windows late, and calls come in bursts: besides it, each
     // window leaves room for as many new sessions as its work per connection says still fit

@@ -327,9 +327,9 @@ private slots:
         QTest::addColumn<int>("room");
         QTest::newRow("cost unknown") << 0.0 << 1000 << -1;
         QTest::newRow("too few connections") << 1.0 << CContextMixer::CostConnections - 1 << -1;
-        QTest::newRow("room for 25 calls") << 0.05 << 1200 << 50;
-        QTest::newRow("just under the bound") << 0.05 << 1299 << 0;
-        QTest::newRow("at the bound") << 0.05 << 1300 << 0;
+        QTest::newRow("room for 25 calls") << 0.05 << 1100 << 50;
+        QTest::newRow("just under the bound") << 0.05 << 1199 << 0;
+        QTest::newRow("at the bound") << 0.05 << 1200 << 0;
         QTest::newRow("past the bound") << 0.1 << 2000 << 0;
     }
     void admissionRoom()
