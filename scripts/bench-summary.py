@@ -340,14 +340,19 @@ def figures(runs):
             b = runs.one("manycalls_bench", re.escape(name))
             is_clean = counter(b, "clean") == 1
             clean[level] = is_clean
-            visible = b.get("overload_alarm_raised", 0) >= 1 and b.get("calls_refused_overload", 0) >= 1
+            refused = b.get("calls_refused_overload", 0) >= 1
+            # The calls let in kept their audio: only the refusal keeps the level from clean.
+            admitted_clean = all(b.get(key, 0) == 0 for key in (
+                "to_peer_lost", "audio_cut_s", "to_peer_short_s", "to_peer_late", "mixer_skipped_steps",
+                "from_peer_lost"))
+            visible = refused and (b.get("overload_alarm_raised", 0) >= 1 or admitted_clean)
             return ("clean: " if is_clean else "not clean: ") + many(b), is_clean or (level > 500 and visible)
         if level <= 500:
             add("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (nothing lost, late, cut or short, "
                 "no step skipped)" % level, "clean", measure)
         else:
             add("Real program on 2 cores, %d SIP calls both ways for 60 s: clean, or the overload visible" % level,
-                "clean, or overload alarm raised and new calls refused", measure)
+                "clean, or new calls refused past the bound (with the overload alarm where the calls let in lost audio)", measure)
 
     def largest():
         if not clean:

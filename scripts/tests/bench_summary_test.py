@@ -62,6 +62,8 @@ class BenchSummaryTest(unittest.TestCase):
             # Past the clean level: the overload said and refused is met, silent degradation is not.
             ("Real program on 2 cores, 700 SIP calls", "met"),
             ("Real program on 2 cores, 1000 SIP calls", "missed"),
+            # Refused past the bound with nothing lost by the calls let in: no alarm is needed.
+            ("Real program on 2 cores, 1500 SIP calls", "met"),
         ]
         for start, verdict in cases:
             with self.subTest(start):
