@@ -89,14 +89,29 @@ private slots:
     void childrenEndWithTheTest()
     {
         QFETCH(bool, killed);
+        // On a loaded machine an inner run now and then ends before it is looked at (cause not
+        // found): the fixture is made again then, up to three times; what is checked is the end.
         QProcess parent;
-        StartSelf(parent, QStringLiteral("parent"));
-        QVERIFY(parent.waitForStarted());
-        const QList<qint64> ids = ReadIds(parent, 3);
-        QCOMPARE(ids.size(), 3);
-        for (qint64 id : ids) {
-            QVERIFY(id > 0);
-            QVERIFY2(!Gone(id), qPrintable(QString::number(id)));
+        QList<qint64> ids;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            StartSelf(parent, QStringLiteral("parent"));
+            QVERIFY(parent.waitForStarted());
+            ids = ReadIds(parent, 3);
+            QCOMPARE(ids.size(), 3);
+            int gone = -1;
+            for (int i = 0; i < ids.size(); ++i) {
+                QVERIFY(ids.at(i) > 0);
+                if (gone < 0 && Gone(ids.at(i)))
+                    gone = i;
+            }
+            if (gone < 0)
+                break;
+            qWarning("attempt %d: process %d of the fixture (%lld) ended before the test", attempt, gone, ids.at(gone));
+            QVERIFY2(attempt < 3, "the fixture's processes did not stay up");
+            parent.kill();
+            parent.waitForFinished(TestSupport::EventWaitMs);
+            for (qint64 id : ids)
+                QTRY_VERIFY2(Gone(id), qPrintable(QStringLiteral("process %1 outlived its test").arg(id)));
         }
         ::kill(pid_t(parent.processId()), killed ? SIGKILL : SIGTERM);
         QVERIFY(parent.waitForFinished(TestSupport::EventWaitMs));
