@@ -74,6 +74,8 @@ private:
     bool waitLog(const QString& text, int timeoutMs);
     bool logHas(const QString& text) const;
     bool startScanner();
+    // A trap of the fixture element's system name, as the trap receiver hands it on.
+    void sendTrap(const QString& value, const QString& moment);
     // Only the start-up poll: later answers would overwrite what a test stores.
     void pollOnlyAtStart() { QVERIFY(FbTest::runStatement(m_db.get(), "update tb_snmp_param_statuses set scan_step = 0")); }
     QVariant value(const QString& sql);
@@ -152,6 +154,19 @@ bool TestScanner::waitLog(const QString& text, int timeoutMs)
     while (!logHas(text) && !deadline.hasExpired())
         QTest::qWait(20);
     return logHas(text);
+}
+
+void TestScanner::sendTrap(const QString& value, const QString& moment)
+{
+    QSnmpTrapVariableContainer t;
+    t.source = QStringLiteral("127.0.0.1");
+    t.trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.1");
+    t.moment = moment;
+    auto* v = new QSnmpTrapVariable;
+    v->oid = SysName;
+    v->value = value;
+    t.variables << v;
+    m_scanner->SNMPTrapReceived(&t);
 }
 
 bool TestScanner::startScanner()
@@ -425,17 +440,7 @@ void TestScanner::trapsAgainstPolls()
         request->result = 0;
         return std::unique_ptr<QSnmpCustomRequest>(request);
     };
-    auto trap = [&](const QString& value, const QString& uptime) {
-        QSnmpTrapVariableContainer t;
-        t.source = QStringLiteral("127.0.0.1");
-        t.trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.1");
-        t.moment = uptime;
-        auto* v = new QSnmpTrapVariable;
-        v->oid = SysName;
-        v->value = value;
-        t.variables << v;
-        m_scanner->SNMPTrapReceived(&t);
-    };
+    auto trap = [&](const QString& value, const QString& uptime) { sendTrap(value, uptime); };
     auto dbValue = [&] {
         return value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString();
     };
@@ -497,17 +502,7 @@ void TestScanner::evaluationSeesStatusesNotYetWritten()
                                   && !m_reStatus.isEmpty(),
                               qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
     int uptime = 1000;
-    auto trap = [&](const QString& v) {
-        QSnmpTrapVariableContainer t;
-        t.source = QStringLiteral("127.0.0.1");
-        t.trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.1");
-        t.moment = QString::number(++uptime);
-        auto* var = new QSnmpTrapVariable;
-        var->oid = SysName;
-        var->value = v;
-        t.variables << var;
-        m_scanner->SNMPTrapReceived(&t);
-    };
+    auto trap = [&](const QString& v) { sendTrap(v, QString::number(++uptime)); };
     for (int round = 0; round < 2; ++round) {
         QSqlDatabase holder = QSqlDatabase::cloneDatabase(*m_db->connection(), FbTest::uniqueConnectionName("holder"));
         // A failing check must not leave the worker waiting for the lock: the scanner could not stop.
@@ -579,17 +574,7 @@ void TestScanner::statusWrittenAfterAFailedTaskIsEvaluatedAgain()
                                                             "where se_type_id = 900")
                                                  .arg(reported, ended)));
     int uptime = 1000;
-    auto trap = [&](const QString& v) {
-        QSnmpTrapVariableContainer t;
-        t.source = QStringLiteral("127.0.0.1");
-        t.trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.1");
-        t.moment = QString::number(++uptime);
-        auto* var = new QSnmpTrapVariable;
-        var->oid = SysName;
-        var->value = v;
-        t.variables << var;
-        m_scanner->SNMPTrapReceived(&t);
-    };
+    auto trap = [&](const QString& v) { sendTrap(v, QString::number(++uptime)); };
     const QString recalc = QStringLiteral("Recalc status for SE=500");
     for (int round = 0; round < 2; ++round) {
         QFile::remove(reported);

@@ -489,6 +489,11 @@ void CJRTPWrapper::SendAudio(const QByteArray& block, int heard)
     }
     if (m_packetSize == 0)
         return;
+    SendWholePackets();
+}
+
+void CJRTPWrapper::SendWholePackets()
+{
     int taken = 0;
     while (m_sendBuffer.size() - taken >= m_packetSize) {
         SendVoicePacket(m_sendBuffer.mid(taken, m_packetSize));
@@ -527,13 +532,7 @@ void CJRTPWrapper::SkipAudio(int samples)
         gap -= fill;
         if (gap == 0 && fill < room)
             return;
-        int taken = 0;
-        while (m_sendBuffer.size() - taken >= m_packetSize) {
-            SendVoicePacket(m_sendBuffer.mid(taken, m_packetSize));
-            taken += m_packetSize;
-        }
-        m_sendBuffer.remove(0, taken);
-        m_trailingFill = qMin(m_trailingFill, m_sendBuffer.size());
+        SendWholePackets();
     }
     // Whole packets of the gap are a timestamp step; the rest starts the next packet as
     // silence, so that a stream keeps its packet phase.

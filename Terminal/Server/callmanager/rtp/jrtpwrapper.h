@@ -217,6 +217,8 @@ private:
     void SkipAudio(int samples);
     void SendUdp(bool rtcp, const QByteArray& packet, const QRTPIPAddress& to);
     void SendVoicePacket(const QByteArray& payload);
+    // Sends the whole packets of the send buffer (needs a packet size); the rest waits.
+    void SendWholePackets();
     void DrainQueuedAudio();
     bool MixerFeeds() const;
     void onFillTimer();
