@@ -1,5 +1,6 @@
 #include "czurvdatabase.h"
 
+#include "process/abandonedwork.h"
 #include "settings/qinifile.h"
 
 #include <QCoreApplication>
@@ -185,12 +186,16 @@ bool CZURVDatabase::detachBounded(const QSqlDatabase& db, int ms)
     const unsigned link = AnswerWatch::handleOf(db);
     // A handle of its own for the thread: the registry holds the connection meanwhile.
     auto* handle = new QSqlDatabase(db);
+    AbandonedWork::Begin();
     std::thread([handle, detach] {
         handle->close();
         delete handle;
-        std::lock_guard<std::mutex> lock(detach->mutex);
-        detach->finished = true;
-        detach->done.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(detach->mutex);
+            detach->finished = true;
+            detach->done.notify_all();
+        }
+        AbandonedWork::Finish();
     }).detach();
     std::unique_lock<std::mutex> lock(detach->mutex);
     if (detach->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return detach->finished; }))
@@ -214,6 +219,8 @@ bool CZURVDatabase::closeWithin(int ms)
     // The connection now belongs to the detaching thread: this object never touches it again
     // (its own handle goes; the registry and the thread keep theirs).
     m_detachAbandoned = true;
+    // The client library's shutdown at exit would wait for this detach for good.
+    AbandonedWork::GuardExit();
     delete m_db;
     m_db = nullptr;
     {
@@ -269,6 +276,9 @@ bool CZURVDatabase::open()
     errno = 0;
     if (!m_db->open())
         return false;
+    // An attach may load parts of the client library that add exit handlers of their own: the
+    // guard goes ahead of them too while a detach is still left to the engine.
+    AbandonedWork::RenewGuard();
     m_answer.cut = false;
     m_inTransaction = false;
     m_status.state = 0;

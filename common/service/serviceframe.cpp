@@ -185,6 +185,9 @@ int RunApplication(CZediApplication& handler, int& argc, char** argv, const Serv
     processor->Stop(code);
     delete processor;
     delete application;
+    // The libraries' exit handlers are part of the stop (the database client's waits for its
+    // calls under way).
+    deadline.CoverExit();
     return code;
 }
 

@@ -55,6 +55,8 @@ void CServiceRunner::stop()
     deadline.Arm(0);
     m_processor->Stop(0);
     delete m_processor;
+    m_processor = nullptr;
+    deadline.CoverExit();
 }
 
 void CServiceRunner::pause()

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -54,10 +55,21 @@ private:
     bool m_stopped = true;
 };
 
+// like a library's exit handler that waits for a call of its own that never returns
+void exitHangs()
+{
+    std::fprintf(stdout, "exit hangs\n");
+    std::fflush(stdout);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet("ZEDI_PROBE_EXIT_HANGS"))
+        std::atexit(exitHangs);
     ServiceIdentity identity;
     identity.name = QStringLiteral("ZEDI Frame probe");
     identity.description = QStringLiteral("Frame probe service");

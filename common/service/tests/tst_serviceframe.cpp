@@ -115,6 +115,7 @@ private slots:
     void foregroundRunEndsOnSignal();
     void processorEndsForegroundRun();
     void runRaisesOpenFileLimit();
+    void stuckStopEndsAtItsDeadline_data();
     void stuckStopEndsAtItsDeadline();
     void installsControlsRunsAndUninstallsService();
 };
@@ -266,13 +267,23 @@ void TestServiceFrame::runRaisesOpenFileLimit()
     QVERIFY(run.Finish());
 }
 
+void TestServiceFrame::stuckStopEndsAtItsDeadline_data()
+{
+    QTest::addColumn<QString>("hang");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("the processor's stop") << QStringLiteral("ZEDI_PROBE_STOP_HANGS=1") << QStringLiteral("stop hangs\n");
+    QTest::newRow("an exit handler") << QStringLiteral("ZEDI_PROBE_EXIT_HANGS=1") << QStringLiteral("stopped 0\nexit hangs\n");
+}
+
 void TestServiceFrame::stuckStopEndsAtItsDeadline()
 {
-    // A stop that never returns (a database detach spinning in the engine) ends the program at
-    // its deadline with the stop's code, not never.
+    // A stop that never returns (a database detach spinning in the engine, the database client's
+    // exit handler waiting for it) ends the program at its deadline with the stop's code, not
+    // never.
+    QFETCH(QString, hang);
+    QFETCH(QString, output);
     FakeSystemctl fake;
-    ProbeRun run(fake, {QStringLiteral("--run")},
-                 {QStringLiteral("ZEDI_PROBE_STOP_HANGS=1"), QStringLiteral("ZEDI_PROBE_STOP_TIMEOUT_MS=1500")});
+    ProbeRun run(fake, {QStringLiteral("--run")}, {hang, QStringLiteral("ZEDI_PROBE_STOP_TIMEOUT_MS=1500")});
     QVERIFY2(run.WaitForLine(QStringLiteral("started|")), qPrintable(run.Errors()));
     QElapsedTimer clock;
     clock.start();
@@ -281,7 +292,7 @@ void TestServiceFrame::stuckStopEndsAtItsDeadline()
     QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(!run.Crashed(), qPrintable(run.Errors()));
     QCOMPARE(run.ExitCode(), 0);
-    QCOMPARE(run.Output(), StartedLine(QStringLiteral("app mode")) + "no parent\nstop hangs\n");
+    QCOMPARE(run.Output(), StartedLine(QStringLiteral("app mode")) + QStringLiteral("no parent\n") + output);
     QVERIFY2(run.Errors().contains(QStringLiteral("SYSTEM STOP did not finish within 1500 ms: the program ends now\n")),
              qPrintable(run.Errors()));
 }

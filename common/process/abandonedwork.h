@@ -1,0 +1,23 @@
+#pragma once
+
+// Calls under way on threads of their own that a caller may give up on while they still run
+// inside a library (a database detach the engine never finishes). Such a library's own shutdown
+// at process exit waits for its calls to return, that is for good: once one has been given up
+// on, the process must end without that shutdown.
+namespace AbandonedWork {
+
+// One call begins, or returns, on its own thread.
+void Begin();
+void Finish();
+// Calls begun and not yet returned.
+int UnderWay();
+
+// Called once a call has been given up on, after the library has set up its exit handlers (it
+// has done work by then). At exit, before the handlers registered until now, calls still under
+// way after graceMs end the process at once, with its exit status, saying so on stderr.
+void GuardExit(int graceMs = 1000);
+// Registers the guard again, ahead of exit handlers the library added since, while a call
+// given up on is still under way; nothing otherwise. Both register up to a bound in all.
+void RenewGuard();
+
+} // namespace AbandonedWork
