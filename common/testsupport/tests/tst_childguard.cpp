@@ -60,11 +60,12 @@ int RunRole(const QByteArray& role)
     std::printf("%lld\n", qint64(sleeper->processId()));
     std::fflush(stdout);
     if (role == "parent") {
-        QProcess inner;
-        StartSelf(inner, QStringLiteral("inner"));
-        inner.waitForStarted();
-        std::printf("%lld\n", qint64(inner.processId()));
-        const QList<qint64> ids = ReadIds(inner, 1);
+        // Kept for the run's life: a QProcess that goes kills its process.
+        auto* inner = new QProcess;
+        StartSelf(*inner, QStringLiteral("inner"));
+        inner->waitForStarted();
+        std::printf("%lld\n", qint64(inner->processId()));
+        const QList<qint64> ids = ReadIds(*inner, 1);
         std::printf("%lld\n", ids.value(0));
         std::fflush(stdout);
     }
@@ -89,30 +90,13 @@ private slots:
     void childrenEndWithTheTest()
     {
         QFETCH(bool, killed);
-        // On a loaded machine an inner run now and then ends before it is looked at (cause not
-        // found): the fixture is made again then, up to three times; what is checked is the end.
         QProcess parent;
-        QList<qint64> ids;
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            StartSelf(parent, QStringLiteral("parent"));
-            QVERIFY(parent.waitForStarted());
-            ids = ReadIds(parent, 3);
-            QCOMPARE(ids.size(), 3);
-            int gone = -1;
-            for (int i = 0; i < ids.size(); ++i) {
-                QVERIFY(ids.at(i) > 0);
-                if (gone < 0 && Gone(ids.at(i)))
-                    gone = i;
-            }
-            if (gone < 0)
-                break;
-            qWarning("attempt %d: process %d of the fixture (%lld) ended before the test", attempt, gone, ids.at(gone));
-            QVERIFY2(attempt < 3, "the fixture's processes did not stay up");
-            parent.kill();
-            parent.waitForFinished(TestSupport::EventWaitMs);
-            for (qint64 id : ids)
-                QTRY_VERIFY2(Gone(id), qPrintable(QStringLiteral("process %1 outlived its test").arg(id)));
-        }
+        StartSelf(parent, QStringLiteral("parent"));
+        QVERIFY(parent.waitForStarted());
+        const QList<qint64> ids = ReadIds(parent, 3);
+        QCOMPARE(ids.size(), 3);
+        for (qint64 id : ids)
+            QVERIFY2(id > 0 && !Gone(id), qPrintable(QStringLiteral("process %1 of the fixture is not up").arg(id)));
         ::kill(pid_t(parent.processId()), killed ? SIGKILL : SIGTERM);
         QVERIFY(parent.waitForFinished(TestSupport::EventWaitMs));
         for (qint64 id : ids)
