@@ -71,6 +71,17 @@ bool isPrivateIPv4(const QHostAddress& address)
         || address.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12);
 }
 
+// No server in between: no host, and no "host:" before the file's path.
+bool isEmbedded(const QSqlDatabase& db)
+{
+    if (!db.hostName().isEmpty())
+        return false;
+    const QString file = db.databaseName();
+    const int colon = file.indexOf(QLatin1Char(':'));
+    const int slash = file.indexOf(QLatin1Char('/'));
+    return colon <= 0 || (slash >= 0 && slash < colon);
+}
+
 // Interface names and hardware addresses as 8-bit text up to the first NUL.
 QString eightBitText(const QString& text)
 {
@@ -200,10 +211,14 @@ bool CZURVDatabase::detachBounded(const QSqlDatabase& db, int ms)
     std::unique_lock<std::mutex> lock(detach->mutex);
     if (detach->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return detach->finished; }))
         return true;
-    // A server that does not answer the detach: its link cut, the thread ends (the engine's own
-    // spin does not, and keeps the thread).
     lock.unlock();
-    AnswerWatch::cut(link);
+    // The embedded engine is told to give the attachment up (its own spin may keep the thread
+    // regardless). A server's link is left as it is: cutting it closes the descriptor under the
+    // detaching thread, which then waits on, or reads, whatever later takes that number (seen:
+    // for good, and the process's exit with it). It ends when the server answers or the link
+    // fails.
+    if (isEmbedded(db))
+        AnswerWatch::cut(link);
     return false;
 }
 
