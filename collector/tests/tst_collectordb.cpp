@@ -5,11 +5,13 @@
 #include "holdingrelay.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/eventwait.h"
 #include "testsupport/testmain.h"
 
 namespace {
@@ -844,6 +846,7 @@ private slots:
     void closeTheServerDoesNotAnswerIsBounded();
     void runningCloseHeldGoesOnUnderANewName();
     void heldAnswerIsCutAfterTheBound();
+    void exitWithADetachTheServerDoesNotAnswer();
 
 private:
     // A fresh database on the server reached through the relay: an error text, empty when it works.
@@ -1050,10 +1053,65 @@ void TestServerConnection::heldAnswerIsCutAfterTheBound()
     relay.Hold(false);
 }
 
+namespace {
+
+const char DetachAtExitVariable[] = "ZEDI_TEST_DETACH_AT_EXIT";
+
+// This program again: a collector database object on the server behind a relay that never
+// passes its detach, given up on, and the program's end with the object and the relay still
+// there, as a service that stops while its server does not answer.
+int runDetachAtExit(const QString& file)
+{
+    const FbTest::ServerInfo server = FbTest::serverInfo();
+    auto* relay = new FbTest::HoldingRelay;
+    const quint16 port = relay->Start(quint16(server.port));
+    auto* db = new CZURVDatabase(QStringLiteral("127.0.0.1/%1").arg(port), file, server.user, server.password,
+                                 QStringLiteral("REZE_DATABASE"));
+    if (port == 0 || !db->open())
+        return 2;
+    relay->Hold(true);
+    if (db->closeWithin(500))
+        return 3;
+    std::fprintf(stdout, "detach given up\n");
+    std::fflush(stdout);
+    return 5;
+}
+
+} // namespace
+
+// A program that gave up on a detach its server does not answer ends with its own status when
+// it stops, with the link still held.
+void TestServerConnection::exitWithADetachTheServerDoesNotAnswer()
+{
+    const QString file = QDir(m_server.dataDir).filePath(QStringLiteral("exit-%1.fdb").arg(QCoreApplication::applicationPid()));
+    const QString error = FbTest::restoreBuiltIn(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(DetachAtExitVariable), file);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted(TestSupport::ProgramStartMs));
+    if (!child.waitForFinished(TestSupport::ScaledMs(60000))) {
+        child.kill();
+        child.waitForFinished(TestSupport::EventWaitMs);
+        QFAIL(qPrintable(QStringLiteral("the program did not end: ") + QString::fromLocal8Bit(child.readAllStandardOutput())));
+    }
+    const QByteArray out = child.readAllStandardOutput();
+    const QByteArray err = child.readAllStandardError();
+    QVERIFY2(out.contains("detach given up"), (out + err).constData());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 5);
+    QFile::remove(file);
+}
+
 // ---------------------------------------------------------------------------------------------
 ZEDI_TEST_OWN_MAIN(tst_collectordb)
 {
     QCoreApplication app(argc, argv);
+    const QString detachAtExit = qEnvironmentVariable(DetachAtExitVariable);
+    if (!detachAtExit.isEmpty())
+        return runDetachAtExit(detachAtExit);
     int status = 0;
     {
         TestDatabaseObject t;

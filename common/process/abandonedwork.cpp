@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace AbandonedWork {
@@ -28,26 +29,32 @@ std::condition_variable& returned()
 }
 
 int g_underWay = 0;
-int g_graceMs = 1000;
+int g_graceMs = 5000;
 int g_registrations = 0;
 bool g_ended = false;
 bool g_givenUp = false;
 // Each registration is one small entry in the C library's list of exit handlers.
 const int MaxRegistrations = 64;
 
-void endIfStillUnderWay(int status, void*)
+// Run at exit ahead of the library's shutdown: that shutdown gets its chance (it may well end
+// the calls itself), and the process ends at once if it has not after the grace.
+void watchExit(int status, void*)
 {
-    std::unique_lock<std::mutex> lock(mutex());
-    if (g_ended)
+    std::lock_guard<std::mutex> lock(mutex());
+    if (g_ended || g_underWay == 0)
         return;
     g_ended = true;
-    if (returned().wait_for(lock, std::chrono::milliseconds(g_graceMs), [] { return g_underWay == 0; }))
-        return;
-    const std::string line = std::to_string(g_underWay)
-        + " call(s) given up on still run inside a library at exit: the process ends without its shutdown\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-    // What is given up on stays allocated by design: no leak report for it.
-    EndProcessWithoutExitHandlers(status, LeakCheckAtEnd::Skip);
+    const int graceMs = g_graceMs;
+    std::thread([status, graceMs] {
+        std::unique_lock<std::mutex> lock(mutex());
+        if (returned().wait_for(lock, std::chrono::milliseconds(graceMs), [] { return g_underWay == 0; }))
+            return;
+        const std::string line = std::to_string(g_underWay)
+            + " call(s) given up on still run inside a library at exit: the process ends without its shutdown\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+        // What is given up on stays allocated by design: no leak report for it.
+        EndProcessWithoutExitHandlers(status, LeakCheckAtEnd::Skip);
+    }).detach();
 }
 
 } // namespace
@@ -79,7 +86,7 @@ void registerLocked()
 {
     if (g_registrations >= MaxRegistrations)
         return;
-    if (::on_exit(endIfStillUnderWay, nullptr) == 0)
+    if (::on_exit(watchExit, nullptr) == 0)
         ++g_registrations;
 }
 
