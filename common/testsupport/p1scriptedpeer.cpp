@@ -74,11 +74,23 @@ QList<QByteArray> P1ScriptedPeer::ReceivedWithCode(quint16 code) const
 
 int P1ScriptedPeer::WaitFor(quint16 code, int timeoutMs, int from) const
 {
+    return WaitForFrame(code, false, 0, timeoutMs, from);
+}
+
+int P1ScriptedPeer::WaitForCommand(quint16 code, quint32 cid, int timeoutMs, int from) const
+{
+    return WaitForFrame(code, true, cid, timeoutMs, from);
+}
+
+int P1ScriptedPeer::WaitForFrame(quint16 code, bool byCid, quint32 cid, int timeoutMs, int from) const
+{
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        for (int i = from; i < m_received.size(); ++i)
-            if (m_received.at(i).size() >= P1HeaderSize && readUInt16LE(m_received.at(i), 0) == code)
+        for (int i = from; i < m_received.size(); ++i) {
+            const QByteArray& frame = m_received.at(i);
+            if (frame.size() >= P1HeaderSize && readUInt16LE(frame, 0) == code && (!byCid || readUInt32LE(frame, 2) == cid))
                 return i;
+        }
         if (deadline.hasExpired())
             return -1;
         // Sleep in the event loop between looks: a busy poll here takes the CPU from the program

@@ -59,6 +59,8 @@ public:
     // Waits until a frame with the code has come (counting from index from); -1 on time-out.
     // The default bound is the tests' common event bound (TestSupport::EventWaitMs).
     int WaitFor(quint16 code, int timeoutMs = 30000, int from = 0) const;
+    // The same for the frame with that code and command id.
+    int WaitForCommand(quint16 code, quint32 cid, int timeoutMs = 30000, int from = 0) const;
 
 signals:
     void FrameReceived(QByteArray packet);
@@ -67,6 +69,7 @@ signals:
 
 private:
     void OnData(QTcpSocket* client, const QByteArray& packet);
+    int WaitForFrame(quint16 code, bool byCid, quint32 cid, int timeoutMs, int from) const;
     void SendChunk(QTcpSocket* client, quint32 cid, quint32 received);
 
     QTPKTServerTransport m_server;

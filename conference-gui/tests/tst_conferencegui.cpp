@@ -46,6 +46,7 @@
 #include "core/terminalstartup.h"
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
+#include "p1settle.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
@@ -838,9 +839,7 @@ void TestConferenceGui::answeredCallRecordedOnce()
     rec.cause = 16;
     QVERIFY(m_peer->Inject(P1Records::bytes(rec)));
     QTRY_COMPARE(line->logicState(), ZURV::LogicNone);
-    const int pings = m_peer->ReceivedWithCode(P1_PING).size();
-    QVERIFY(m_window->p1Processor()->sendPing(QStringLiteral("-")));
-    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_PING).size() > pings);
+    QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
     const QList<CallHistoryRecord>& records = dialer->history()->records;
     QCOMPARE(records.size(), before + 1);
     QCOMPARE(records.first().status, 1u);

@@ -35,6 +35,7 @@
 #include "operators/operatorlogindialog.h"
 #include "manager/operativesetup.h"
 #include "manager/terminalchannelmanager.h"
+#include "p1settle.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
@@ -767,9 +768,7 @@ void TestConferenceModes::languageSwitchAsks()
         QCOMPARE(settings->value(QStringLiteral("Misc/Lang")).toString(), QStringLiteral("en"));
     }
     // The window still serves the server while the question waits.
-    const int pings = ReceivedSince(from, P1_PING).size();
-    QVERIFY(m_window->p1Processor()->sendPing(QStringLiteral("-")));
-    QTRY_VERIFY(ReceivedSince(from, P1_PING).size() > pings);
+    QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
 
     // Refused: the language waits for the next start.
     box->button(QMessageBox::Cancel)->click();

@@ -22,6 +22,7 @@
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
 #include "manager/terminalchannelmanager.h"
+#include "p1settle.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
@@ -162,8 +163,7 @@ bool TestConferenceRadio::Start(const QByteArray& form)
 
 bool TestConferenceRadio::Settle()
 {
-    const int from = Received();
-    return m_window->p1Processor()->sendPing(QStringLiteral("-")) && m_peer->WaitFor(P1_PING, 3000, from) >= 0;
+    return SettleP1(m_window->p1Processor(), *m_peer, 3000);
 }
 
 TerminalChannel* TestConferenceRadio::Channel(const char* id) const

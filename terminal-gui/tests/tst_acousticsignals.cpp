@@ -27,6 +27,7 @@
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
+#include "p1settle.h"
 #include "panelforms.h"
 #include "privatepulse.h"
 #include "protocols/p1/p1protocol.h"
@@ -198,8 +199,7 @@ int TestAcousticSignals::Rewinds(int from, quint32 session) const
 
 bool TestAcousticSignals::Settle()
 {
-    const int from = m_peer->Received().size();
-    return m_window->p1Processor()->sendPing(QStringLiteral("-")) && m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs, from) >= 0;
+    return SettleP1(m_window->p1Processor(), *m_peer);
 }
 
 // The dialog from the signals key of the tool row: a press of the headset button plays the chosen

@@ -40,6 +40,7 @@
 #include "mainwindow/terminalmainform.h"
 #include "manager/channelstats.h"
 #include "manager/terminalchannelmanager.h"
+#include "p1settle.h"
 #include "panelforms.h"
 #include "protocols/p1/p1eventlog.h"
 #include "protocols/p1/p1protocol.h"
@@ -752,9 +753,7 @@ void TestMainHandlers::answeredCallRecordedOnce()
     rec.cause = 16;
     QVERIFY(m_peer->Inject(Frame(0, rec)));
     QVERIFY(QTest::qWaitFor([&] { return button->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
-    const int settled = Received();
-    QVERIFY(m_window->p1Processor()->sendPing(QStringLiteral("-")));
-    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs, settled) >= 0);
+    QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
     const QList<CallHistoryRecord>& records = dialer->history()->records;
     QCOMPARE(records.size(), before + 1);
     QCOMPARE(records.first().status, 1u);

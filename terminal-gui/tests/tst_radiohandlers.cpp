@@ -41,6 +41,7 @@
 #include "widgets/unattendedoverlay.h"
 #include "widgets/textslider.h"
 #include "manager/terminalchannelmanager.h"
+#include "p1settle.h"
 #include "panelforms.h"
 #include "windowtestfolder.h"
 #include "protocols/p1/p1protocol.h"
@@ -315,8 +316,7 @@ QList<P1ActivateChannel> TestRadioHandlers::CallActivations(int from) const
 
 bool TestRadioHandlers::Settle()
 {
-    const int from = Received();
-    return m_window->p1Processor()->sendPing(QStringLiteral("-")) && m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs, from) >= 0;
+    return SettleP1(m_window->p1Processor(), *m_peer);
 }
 
 TerminalChannel* TestRadioHandlers::RadioInSession(const QString& name)

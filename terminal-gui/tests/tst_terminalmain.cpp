@@ -72,6 +72,7 @@
 #include "core/resourcedirectory.h"
 #include "saoalarmlist.h"
 #include "operators/operatormanager.h"
+#include "p1settle.h"
 #include "panelforms.h"
 #include "windowtestfolder.h"
 #include "widgets/textslider.h"
@@ -762,6 +763,8 @@ void TestTerminalMain::referTargetReachesPing()
     QVERIFY(!ui->btRefer->isChecked());
     QVERIFY(!label->property("hasText").toBool());
     QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > later; }, TestSupport::EventWaitMs));
+    // A PING already on its way may still carry it: the last one, sent after this, does not.
+    QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
     QVERIFY(!PingAfter(later).contains("r17"));
     QVERIFY(m_window->screensaver()->forwardTarget.isEmpty());
 
@@ -3423,10 +3426,13 @@ void TestTerminalMain::closingTellsServerOperatorLeft()
     QVERIFY(QTest::qWaitFor([&] { return PingAfter(from).contains(name); }, TestSupport::EventWaitMs));
     from = m_peer->ReceivedWithCode(P1_PING).size();
     delete m_window;
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > from; }, TestSupport::EventWaitMs));
-    P1Ping last;
-    QVERIFY(P1Ping::Read(m_peer->ReceivedWithCode(P1_PING).last(), last));
-    QVERIFY(last.oper.isEmpty());
+    // The farewell is the last frame before the link goes; a PING on its way before it may still
+    // come first with the name.
+    QVERIFY(QTest::qWaitFor([&] {
+        P1Ping last;
+        return m_peer->ReceivedWithCode(P1_PING).size() > from && P1Ping::Read(m_peer->ReceivedWithCode(P1_PING).last(), last) &&
+               last.oper.isEmpty();
+    }, TestSupport::EventWaitMs));
     QVERIFY(m_log.contains(QStringLiteral("8:Stopping P1 processor")));
     QCOMPARE(m_log.last(), QStringLiteral("0:LOGGING STOPPED"));
 }
