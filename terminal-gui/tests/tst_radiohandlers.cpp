@@ -316,7 +316,18 @@ QList<P1ActivateChannel> TestRadioHandlers::CallActivations(int from) const
 bool TestRadioHandlers::Settle()
 {
     const int from = Received();
-    return m_window->p1Processor()->sendPing(QStringLiteral("-")) && m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs, from) >= 0;
+    // The ping of this call, known by its command id: a ping sent before the commands waited for
+    // can reach the peer after from was taken, on a busy machine ahead of those commands.
+    const quint32 after = m_window->p1Processor()->nextCommandId();
+    if (!m_window->p1Processor()->sendPing(QStringLiteral("-")))
+        return false;
+    return QTest::qWaitFor([&] {
+        const QList<QByteArray>& all = m_peer->Received();
+        for (int i = from; i < all.size(); ++i)
+            if (all.at(i).size() >= P1HeaderSize && readUInt16LE(all.at(i), 0) == P1_PING && readUInt32LE(all.at(i), 2) > after)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs);
 }
 
 TerminalChannel* TestRadioHandlers::RadioInSession(const QString& name)
