@@ -1,4 +1,5 @@
 #include "privatepulse.h"
+#include "eventwait.h"
 #include "timeoutscale.h"
 
 #include <QElapsedTimer>
@@ -86,6 +87,17 @@ double loudestRms(const QByteArray& recorded)
 QStringList monitorRecording(const QString& monitor)
 {
     return {"--device=" + monitor, "--format=s16le", "--rate=8000", "--channels=1", "--raw", "--latency-msec=20"};
+}
+
+bool recordingRuns(QProcess& parec)
+{
+    if (!parec.waitForStarted(TestSupport::ScaledMs(5000)))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (parec.bytesAvailable() == 0 && parec.state() == QProcess::Running && clock.elapsed() < TestSupport::EventWaitMs)
+        parec.waitForReadyRead(100);
+    return parec.bytesAvailable() > 0;
 }
 
 } // namespace SoundCheck

@@ -33,5 +33,9 @@ double alawRms(const QByteArray& samples);
 double loudestRms(const QByteArray& recorded);
 // The arguments of parec recording a monitor as 8 kHz 16-bit mono.
 QStringList monitorRecording(const QString& monitor);
+// Waits until a started parec, with nothing connected to read it, delivers its first bytes
+// (left unread): its stream on the monitor
+// runs, so what plays from now on is in the recording. A busy machine takes seconds to get there.
+bool recordingRuns(QProcess& parec);
 
 } // namespace SoundCheck

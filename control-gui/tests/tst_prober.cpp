@@ -1096,8 +1096,7 @@ void TestProberInside::playbackOnNullSink()
 
     QProcess parec;
     parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
-    QVERIFY(parec.waitForStarted(TestSupport::ScaledMs(5000)));
-    QTest::qWait(300);
+    QVERIFY2(SoundCheck::recordingRuns(parec), parec.readAllStandardError().constData());
 
     QStringList lines;
     ProbeHost host(1, nullptr, nullptr);
@@ -1627,7 +1626,7 @@ void TestProberInside::probedServerTone()
     });
     QProcess parec;
     parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
-    QVERIFY(parec.waitForStarted(TestSupport::ScaledMs(5000)));
+    QVERIFY2(SoundCheck::recordingRuns(parec), parec.readAllStandardError().constData());
     QWidget* panel = ui->tableSessions->cellWidget(0, 1);
     QVERIFY(panel);
     panel->findChild<QToolButton*>("btWave")->setChecked(true);
@@ -1762,19 +1761,28 @@ void TestProberInside::monitorOnTestRadio()
 
     QProcess parec;
     parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
-    QVERIFY(parec.waitForStarted(TestSupport::ScaledMs(5000)));
+    QVERIFY2(SoundCheck::recordingRuns(parec), parec.readAllStandardError().constData());
     // The wave comes on by itself; the audio is the user's choice.
     QTRY_VERIFY_WITH_TIMEOUT(monitor->btWave->isChecked(), TestSupport::ScaledMs(5000));
     QTRY_VERIFY_WITH_TIMEOUT(monitor->btAudio->isEnabled(), TestSupport::ScaledMs(10000));
     monitor->btAudio->setChecked(true);
-    QTest::qWait(3000);
+    // Read as the recording grows, not for a fixed time: a busy machine brings the tone later.
+    QByteArray recorded;
+    double db = 0;
+    const auto toneRecorded = [&] {
+        recorded += parec.readAllStandardOutput();
+        const double recordedRms = SoundCheck::loudestRms(recorded);
+        if (recordedRms <= 0)
+            return false;
+        db = 20 * std::log10(recordedRms / toneRms);
+        return std::abs(db) <= 3;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(toneRecorded(),
+                              qPrintable(QString("recorded %1 bytes, the sink's loudest level is %2 dB from the radio's tone")
+                                             .arg(recorded.size()).arg(db)),
+                              TestSupport::EventWaitMs);
     ::kill(pid_t(parec.processId()), SIGINT);
     QVERIFY(parec.waitForFinished(TestSupport::ScaledMs(5000)));
-    const QByteArray recorded = parec.readAllStandardOutput();
-    const double recordedRms = SoundCheck::loudestRms(recorded);
-    QVERIFY2(recordedRms > 0, qPrintable(QString("recorded %1 bytes").arg(recorded.size())));
-    const double db = 20 * std::log10(recordedRms / toneRms);
-    QVERIFY2(std::abs(db) <= 3, qPrintable(QString("the sink's level is %1 dB from the radio's tone").arg(db)));
 
     // The generator keyed with the PTT reaches the radio as RTP carrying the tone.
     talk.stop();

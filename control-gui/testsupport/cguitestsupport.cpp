@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "testsupport/eventwait.h"
+#include "privatepulse.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -278,7 +279,7 @@ bool NullSinkServer::startMonitor()
     m_monitor.setProcessEnvironment(m_env);
     m_monitor.start(QStringLiteral("parec"), {"--server=unix:" + m_socket, "-d", "zeditest.monitor", "--format=s16le",
                                               "--channels=1", "--rate=8000", "--raw"});
-    return m_monitor.waitForStarted(5000);
+    return SoundCheck::recordingRuns(m_monitor);
 }
 
 int NullSinkServer::peak()

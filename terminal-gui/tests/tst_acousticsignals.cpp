@@ -359,15 +359,18 @@ public:
         }
         return -1;
     }
-    bool HeardSince(qint64 from) const
+    bool HeardSince(qint64 from) const { return FirstHeard(from) >= 0; }
+    // The first sample of the first loud piece from the sample on; -1 while there is none.
+    qint64 FirstHeard(qint64 from) const
     {
-        for (double level : Pieces(from))
-            if (level > Loud)
-                return true;
-        return false;
+        const QVector<double> levels = Pieces(from);
+        for (int i = 0; i < levels.size(); ++i)
+            if (levels.at(i) > Loud)
+                return from + qint64(i) * Rate * PieceMs / 1000;
+        return -1;
     }
-    // Loud in most pieces from the sample on, and still at their end: a short gap (the sound
-    // server starved on a loaded machine) is no end.
+    // Loud in most pieces from the sample on, and still at their end: a short gap (an underrun
+    // on a loaded machine) is no end.
     bool KeepsSounding(qint64 from) const
     {
         const QVector<double> levels = Pieces(from);
@@ -448,10 +451,13 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
     QVERIFY2(monitor.Start(pulse, QStringLiteral("probe.monitor")), "parec does not record the sink's monitor");
     // A signal played once: heard, then silent for good, its player off the headset.
     const auto endsOnce = [&](qint64 from, TerminalChannel* signalPlayer) {
-        if (!QTest::qWaitFor([&] { return monitor.HeardSince(from); }, TestSupport::EventWaitMs))
+        qint64 heard = -1;
+        if (!QTest::qWaitFor([&] { return (heard = monitor.FirstHeard(from)) >= 0; }, TestSupport::EventWaitMs))
             return QStringLiteral("never heard: %1").arg(monitor.Describe(from));
+        // The end is looked for after the sound began: on a busy machine the silence before it
+        // can be longer than the silence that ends it.
         qint64 silent = -1;
-        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(from, 400)) >= 0; }, TestSupport::EventWaitMs))
+        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(heard, 400)) >= 0; }, TestSupport::EventWaitMs))
             return QStringLiteral("never ends: %1").arg(monitor.Describe(from));
         // Four lengths of the file more: a looping player would have sounded again.
         if (!QTest::qWaitFor([&] { return monitor.Now() > silent + 4 * 1600; }, TestSupport::EventWaitMs) ||
@@ -486,11 +492,9 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
         }
         // Ringing, ring-back, hold: still sounding five lengths of its file after it was first
         // heard, where a signal played once has long ended ...
-        QVERIFY2(QTest::qWaitFor([&] { return monitor.HeardSince(from); }, TestSupport::EventWaitMs),
+        qint64 heard = -1;
+        QVERIFY2(QTest::qWaitFor([&] { return (heard = monitor.FirstHeard(from)) >= 0; }, TestSupport::EventWaitMs),
                  qPrintable(name + QStringLiteral(" never heard: ") + monitor.Describe(from)));
-        qint64 heard = from;
-        while (heard < monitor.Now() && !monitor.Pieces(heard).isEmpty() && monitor.Pieces(heard).first() < MonitorRecording::Loud)
-            heard += MonitorRecording::Rate * MonitorRecording::PieceMs / 1000;
         QVERIFY(QTest::qWaitFor([&] { return monitor.Now() > heard + 5 * 1600; }, TestSupport::EventWaitMs));
         QVERIFY2(monitor.KeepsSounding(heard), qPrintable(name + QStringLiteral(" stops by itself: ") + monitor.Describe(from)));
         QVERIFY2(headsetButton->property("vexa_playing").toBool(), qPrintable(name));

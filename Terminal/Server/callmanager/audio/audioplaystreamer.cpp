@@ -2,6 +2,7 @@
 
 #include "audiodevicename.h"
 #include "callmanager/audio/echo/echocanceller.h"
+#include "callmanager/engine/realtimethread.h"
 #include "callmanager/mixer/alawcodec.h"
 
 #include <QDebug>
@@ -202,6 +203,10 @@ void CAudioPlayStreamer::CloseDevice()
 void CAudioPlayStreamer::run()
 {
     setPriority(QThread::TimeCriticalPriority);
+    // Before the device opens, so that the sound library's helper thread runs at the same
+    // policy: at the ordinary one a busy host holds either for longer than the device buffers,
+    // and the headset hears gaps in a signal or loses it.
+    TakeTimeCriticalPolicy(this, RealTimeLevel::Playback);
     m_clock.start();
     OpenDevice();
     m_openedAt = m_clock.elapsed();

@@ -1,11 +1,10 @@
 #include "contextmixer.h"
 
+#include "callmanager/engine/realtimethread.h"
+
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-
-#include <pthread.h>
-#include <sched.h>
 
 namespace ContextMixerNamespace {
 
@@ -38,14 +37,8 @@ void CContextMixer::Stop()
 
 void CContextMixer::run()
 {
-    // Time-critical means a real-time policy on Linux where the process may use one (as the
-    // service does); otherwise the thread keeps the ordinary policy. The loop sleeps between
-    // steps, so the policy cannot starve the host.
-    if (priority() == QThread::TimeCriticalPriority) {
-        sched_param param{};
-        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-    }
+    // The loop sleeps between steps, so the real-time policy cannot starve the host.
+    TakeTimeCriticalPolicy(this, RealTimeLevel::Mixer);
     m_queue.SetServiced(true);
     // An absolute schedule on the monotonic clock: step n is due at start + n * 8 ms, so the
     // outgoing streams keep the 8 kHz rate however late a single step runs.

@@ -1,5 +1,7 @@
 #include "callmanager/rtp/rtpreceivethread.h"
 
+#include "callmanager/engine/realtimethread.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/epoll.h>
@@ -62,9 +64,8 @@ void CRtpReceiveThread::Remove(quint64 id)
 
 void CRtpReceiveThread::Run()
 {
-    // Above the mixer's step, so that a step never waits for audio that has already come.
     sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + RealTimeLevel::Receive;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 
     // A flood of datagrams must not let a real-time thread take a whole core: past its

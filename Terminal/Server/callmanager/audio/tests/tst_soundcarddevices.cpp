@@ -13,16 +13,46 @@
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/mixer/alawcodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QtTest>
 
 #include <cmath>
 #include <cstring>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 using namespace EngineNamespace;
 
 namespace {
+
+// The scheduling policy of each thread of this process with the given name.
+QList<int> PoliciesOfThreads(const QByteArray& name)
+{
+    QList<int> policies;
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            policies << sched_getscheduler(tid.toInt());
+    }
+    return policies;
+}
+
+// Whether a thread of this process may take a real-time policy (root, or a real-time limit).
+bool RealTimeAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&allowed] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
 
 // The diagnostics the sound-card code writes to Qt's message output.
 QMutex g_linesMutex;
@@ -348,6 +378,20 @@ private slots:
         QVERIFY(written.size() >= 2500);
         for (int i = 0; i < written.size(); ++i)
             QCOMPARE(int(written[i]), ContextMixerNamespace::ALawToLinear(quint8(alaw[i])));
+    }
+
+    // The playback thread of an output is real-time where the process may be (as the service
+    // is): at the ordinary policy a busy host holds it past what the device buffers, and the
+    // headset hears gaps in a signal or loses it whole.
+    void playbackThreadIsRealTime()
+    {
+        if (!RealTimeAllowed())
+            QSKIP("this process may not take a real-time policy");
+        CAudioMediaSlot* slot = Create();
+        QCOMPARE(Activate(slot, true, "", "~audio-speaker~zedi_out"), MediaDone);
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(slot->SlotId()), 2, TestSupport::ScaledMs(30000));
+        QCOMPARE(PoliciesOfThreads("CAudioPlayStrea"), QList<int>{SCHED_FIFO});
+        QCOMPARE(Activate(slot, false, "", ""), MediaPending);
     }
 
     // Two slots on one output share its thread; it ends after the last one left. On a mono
