@@ -68,6 +68,18 @@ using namespace P1Protocol;
 
 namespace {
 
+// Reads the recording as it grows: true once its loudest quarter second carries the tone (within
+// 3 dB); *db is the level last found, from the tone's.
+bool ToneRecorded(QProcess& parec, QByteArray& recorded, double toneRms, double* db)
+{
+    recorded += parec.readAllStandardOutput();
+    const double recordedRms = SoundCheck::loudestRms(recorded);
+    if (recordedRms <= 0)
+        return false;
+    *db = 20 * std::log10(recordedRms / toneRms);
+    return std::abs(*db) <= 3;
+}
+
 P1StatusChannel status(quint32 session, quint8 sig, quint8 media = 2)
 {
     P1StatusChannel rec;
@@ -1639,15 +1651,7 @@ void TestProberInside::probedServerTone()
     // is read as it grows until its loudest quarter second carries the tone.
     QByteArray recorded;
     double db = 0;
-    const auto toneRecorded = [&] {
-        recorded += parec.readAllStandardOutput();
-        const double recordedRms = SoundCheck::loudestRms(recorded);
-        if (recordedRms <= 0)
-            return false;
-        db = 20 * std::log10(recordedRms / toneRms);
-        return std::abs(db) <= 3;
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(toneRecorded(),
+    QTRY_VERIFY2_WITH_TIMEOUT(ToneRecorded(parec, recorded, toneRms, &db),
                               qPrintable(QString("recorded %1 bytes, the sink's loudest level is %2 dB from the tone's\n%3\n%4")
                                              .arg(recorded.size()).arg(db).arg(log(), parec.readAllStandardError())),
                               TestSupport::EventWaitMs);
@@ -1769,15 +1773,7 @@ void TestProberInside::monitorOnTestRadio()
     // Read as the recording grows, not for a fixed time: a busy machine brings the tone later.
     QByteArray recorded;
     double db = 0;
-    const auto toneRecorded = [&] {
-        recorded += parec.readAllStandardOutput();
-        const double recordedRms = SoundCheck::loudestRms(recorded);
-        if (recordedRms <= 0)
-            return false;
-        db = 20 * std::log10(recordedRms / toneRms);
-        return std::abs(db) <= 3;
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(toneRecorded(),
+    QTRY_VERIFY2_WITH_TIMEOUT(ToneRecorded(parec, recorded, toneRms, &db),
                               qPrintable(QString("recorded %1 bytes, the sink's loudest level is %2 dB from the radio's tone")
                                              .arg(recorded.size()).arg(db)),
                               TestSupport::EventWaitMs);
