@@ -502,18 +502,24 @@ void TestMaintenance::restoreLimits()
     QVERIFY(r.logHas(QStringLiteral("Database regeneration refused: the previous one started")));
     m->stopThread();
 
-    // A short interval: the same client waits five of them, another only one.
+    // A short interval: the same client waits five of them, another only one. They count from
+    // the regeneration's start (its backup), and on a loaded machine the regeneration itself
+    // takes seconds: the interval is long enough that it ends within the client's five.
+    const int interval = TestSupport::ScaledMs(3000);
     auto quick = manager();
-    quick->setRestoreInterval(1000);
+    quick->setRestoreInterval(interval);
     Reports q(quick.get());
     quick->startThread();
     QTRY_VERIFY_WITH_TIMEOUT(q.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
     QVERIFY(quick->postBackup(2, QStringLiteral("10.1.2.6"))); // a regeneration: backup, then restore
+    QVERIFY(QTest::qWaitFor([&] { return !q.backup.isEmpty(); }, TestSupport::EventWaitMs));
+    QCOMPARE(q.backup.first().left(2), QStringLiteral("0 "));
+    QElapsedTimer since; // started a little after the regeneration
+    since.start();
     QVERIFY(QTest::qWaitFor([&] { return q.restore.size() >= 2; }, TestSupport::ProgramStartMs));
     QCOMPARE(q.restore.last().left(2), QStringLiteral("2 "));
-    QElapsedTimer since;
-    since.start();
-    QVERIFY(QTest::qWaitFor([&] { return since.elapsed() > 1100; }, TestSupport::ScaledMs(5000)));
+    QVERIFY(QTest::qWaitFor([&] { return since.elapsed() > interval + 100; }, interval + TestSupport::ScaledMs(5000)));
+    QVERIFY2(since.elapsed() < 4 * interval, qPrintable(QStringLiteral("the regeneration took %1 ms").arg(since.elapsed())));
     QVERIFY(quick->postBackup(2, QStringLiteral("10.1.2.6")));
     QVERIFY(QTest::qWaitFor([&] { return q.logHas(QStringLiteral("10.1.2.6 started one")); }, TestSupport::EventWaitMs));
     QVERIFY(quick->postRestore(regular.left(18), QStringLiteral("10.1.2.7")));
