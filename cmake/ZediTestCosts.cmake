@@ -1,4 +1,4 @@
-# The seconds the slowest tests took in a run of the whole suite on two cores (ctest -j4). CTest
+# The seconds the slowest tests took in a run of the whole suite on two cores (ctest -j4 then). CTest
 # starts the costliest tests first, but a fresh build folder has no timings of its own: in the
 # order of their definition, the slowest tests would start last and run on long after the others.
 # zedi_add_test gives a listed test its COST; a later run in the same folder takes its own timings.

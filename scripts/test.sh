@@ -11,8 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cd "$root/build-test"
 # Most tests spend much of their time waiting (for a program to start, a peer's next frame, a
-# period of the program under test): two at a time for each core keep the cores busy.
+# period of the program under test): three at a time for each core keep the cores busy (on two
+# cores the tests' wall time is their summed time over the jobs, plus the serial stream test).
 cores=$(nproc)
-jobs=$((cores * 2 < cores + 8 ? cores * 2 : cores + 8))
+jobs=$((cores * 3 < cores + 8 ? cores * 3 : cores + 8))
 # The fuzz runs (label "fuzz", only in a -DZEDI_FUZZ=ON build) are scripts/fuzz.sh's.
 ctest --output-on-failure -j "$jobs" -LE fuzz "$@"
