@@ -13,6 +13,8 @@
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/mixer/alawcodec.h"
 
+#include "testsupport/realtimepolicy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -45,11 +47,7 @@ QList<int> PoliciesOfThreads(const QByteArray& name)
 bool RealTimeAllowed()
 {
     bool allowed = false;
-    std::thread probe([&allowed] {
-        sched_param param{};
-        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-    });
+    std::thread probe([&allowed] { allowed = TestSupport::TakeRealTimePolicy(); });
     probe.join();
     return allowed;
 }
