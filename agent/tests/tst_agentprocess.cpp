@@ -30,6 +30,7 @@
 #include "testsupport/snmpfixtures.h"
 #include "testsupport/freeports.h"
 #include "testsupport/peerflood.h"
+#include "testsupport/logreceiver.h"
 
 using namespace AgentTest;
 using SnmpTestSupport::ReceivedTrap;
@@ -45,7 +46,7 @@ class ProgramRun
 public:
     ProgramRun(const QString& binary, const QString& name) : m_binary(binary), m_name(name)
     {
-        m_log.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        TestSupport::BindLogReceiver(m_log);
     }
     ~ProgramRun()
     {

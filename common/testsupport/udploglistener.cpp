@@ -3,9 +3,11 @@
 #include <QNetworkDatagram>
 #include <QtTest>
 
+#include "testsupport/logreceiver.h"
+
 bool UdpLogListener::Start()
 {
-    if (!m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0))
+    if (!TestSupport::BindLogReceiver(m_socket))
         return false;
     connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
         while (m_socket.hasPendingDatagrams())
@@ -22,4 +24,18 @@ QString UdpLogListener::Address() const
 bool UdpLogListener::WaitFor(const QString& text, int timeoutMs, int from) const
 {
     return QTest::qWaitFor([&] { return !m_lines.mid(from).filter(text).isEmpty(); }, timeoutMs);
+}
+
+qint64 UdpLogListener::Dropped() const
+{
+    return TestSupport::DatagramsDropped(Port());
+}
+
+QString UdpLogListener::Tail(int characters) const
+{
+    const QString tail = m_lines.join(QLatin1Char('\n')).right(characters);
+    const qint64 dropped = Dropped();
+    if (dropped <= 0)
+        return tail;
+    return QStringLiteral("[%1 lines of this log were dropped by the receive buffer]\n").arg(dropped) + tail;
 }

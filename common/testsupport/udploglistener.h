@@ -18,8 +18,10 @@ public:
     const QStringList& Lines() const { return m_lines; }
     // Waits, with the event loop running, until a line from the index on holds the text.
     bool WaitFor(const QString& text, int timeoutMs, int from = 0) const;
-    // The last lines, for a failure's message.
-    QString Tail(int characters = 3000) const { return m_lines.join(QLatin1Char('\n')).right(characters); }
+    // Datagrams the socket's buffer had no room for (-1: unknown).
+    qint64 Dropped() const;
+    // The last lines, for a failure's message, with the count of lines lost if any were.
+    QString Tail(int characters = 3000) const;
 
 private:
     QUdpSocket m_socket;

@@ -199,7 +199,7 @@ void TestLinkReturn::signalsPlayAgainAfterTheLinkReturns()
         QVERIFY2(guiLog.WaitFor(ready, TestSupport::ProgramStartMs, guiFrom), qPrintable(name + '\n' + guiLog.Tail()));
         LinkView view;
         QVERIFY2(QTest::qWaitFor([&] { return (view = LinkView::Of(lines.mid(guiFrom))).Complete(); }, TestSupport::EventWaitMs),
-                 qPrintable(name + '\n' + view.Describe()));
+                 qPrintable(name + '\n' + view.Describe() + guiLog.Tail()));
         QVERIFY2(view.errors.isEmpty(), qPrintable(name + '\n' + view.errors.join('\n')));
         const QStringList refused = serverLog.Lines().mid(serverFrom).filter(QStringLiteral("- FAIL"));
         QVERIFY2(refused.isEmpty(), qPrintable(name + '\n' + refused.join('\n')));

@@ -60,6 +60,7 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/guiprogramrun.h"
+#include "testsupport/logreceiver.h"
 #include "windowtestfolder.h"
 #include "zurvbutton.h"
 #include "zurvradioggsbuttonmain.h"
@@ -1290,7 +1291,7 @@ void TestMainHandlers::idleOperatorAnswersCancel()
 void TestMainHandlers::logPrefixOfSender()
 {
     QUdpSocket receiver;
-    QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QVERIFY(TestSupport::BindLogReceiver(receiver));
     {
         QSettings settings(settingsFilePath, QSettings::IniFormat);
         settings.setValue(QStringLiteral("MAIN/LogAddress"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()));

@@ -4,6 +4,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/logreceiver.h"
 
 #include "callmanager/audio/echo/echocanceller.h"
 #include "mainthreadprocessor.h"
@@ -44,7 +45,7 @@ void TestMainThreadProcessor::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_socket = std::make_unique<QUdpSocket>();
-    QVERIFY(m_socket->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QVERIFY(TestSupport::BindLogReceiver(*m_socket));
     m_logAddress = QStringLiteral("127.0.0.1:%1").arg(m_socket->localPort());
     m_settingsPath = m_dir->filePath("server.conf");
     WriteSettings(3);

@@ -17,6 +17,7 @@
 #include "testsupport/testmain.h"
 #include "testsupport/mediaports.h"
 #include "testsupport/programplacement.h"
+#include "testsupport/logreceiver.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -35,7 +36,7 @@ class LogReceiver : public QObject
 public:
     LogReceiver()
     {
-        m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        TestSupport::BindLogReceiver(m_socket);
         connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
             while (m_socket.hasPendingDatagrams()) {
                 const QString text = QString::fromUtf8(m_socket.receiveDatagram().data());

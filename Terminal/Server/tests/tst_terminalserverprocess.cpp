@@ -7,6 +7,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/logreceiver.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -204,7 +205,7 @@ void TestTerminalServerProcess::runLogsAndStopsOnSignal()
     QFETCH(QList<int>, signalsToSend);
 
     QUdpSocket receiver;
-    QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QVERIFY(TestSupport::BindLogReceiver(receiver));
     const QString logAddress = QStringLiteral("127.0.0.1:%1").arg(receiver.localPort());
     // Any free P1 port and an agent that refuses, so that parallel tests do not collide.
     WriteSettings(QStringLiteral("[MAIN]\nLogLevel=%1\nLogAddress=%2\nMainInPort=0\n"

@@ -24,6 +24,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/logreceiver.h"
 
 #include <csignal>
 #include <memory>
@@ -63,7 +64,7 @@ QStringList Model(quint16 port)
 class AgentRun
 {
 public:
-    AgentRun() { m_log.bind(QHostAddress(QHostAddress::LocalHost), 0); }
+    AgentRun() { TestSupport::BindLogReceiver(m_log); }
     ~AgentRun()
     {
         if (m_process.state() != QProcess::NotRunning) {
