@@ -431,10 +431,13 @@ void TerminalChannelManager::on_channelRadioLIStatusChanged(P1ParamCode status, 
     // best signal selection and takes it back when it recovers.
     constexpr P1ParamCode failed = 300;
     if (status >= failed && prevstatus < failed) {
+        BssProcessor::instance()->setChannelLineFailed(radio->radioGroupID(), radio->subSessionName(0), true);
         BssProcessor::instance()->setChannelUsage(radio->radioGroupID(), radio->subSessionName(0), false, false);
         radio->setRadioBssActive(false);
-    } else if (status < failed && prevstatus >= failed && radio->isBssOn() && radio->logicStateRx() == ZURV::LogicM) {
-        BssProcessor::instance()->setChannelUsage(radio->radioGroupID(), radio->subSessionName(0), status != 1, false);
+    } else if (status < failed && prevstatus >= failed) {
+        BssProcessor::instance()->setChannelLineFailed(radio->radioGroupID(), radio->subSessionName(0), false);
+        if (radio->isBssOn() && radio->logicStateRx() == ZURV::LogicM)
+            BssProcessor::instance()->setChannelUsage(radio->radioGroupID(), radio->subSessionName(0), status != 1, false);
     }
 }
 

@@ -306,6 +306,54 @@ private slots:
         QCOMPARE(log.last().at(1).toString(), QString("init"));
         generalSettings = GeneralSettings();
     }
+
+    // A radio whose receive line failed stays out of its group, whichever path asks to use it
+    // (deferred or at once), until its line is back; twice over, and a new configuration starts
+    // with every line good.
+    void failedLineStaysOutUntilItsRecovery()
+    {
+        BssProcessor bss;
+        QSignalSpy log(&bss, &BssProcessor::LogMsg);
+        bss.setGroupConfig(3, "r1");
+        bss.setGroupConfig(3, "r2");
+        const auto used = [&bss](const char* name) {
+            const VoqumConfig config = bss.groupConfig(3);
+            for (int i = 0; i < config.chAmount; ++i)
+                if (config.channels[i].chName == name)
+                    return config.channels[i].isUsed;
+            return false;
+        };
+        // An engine given a new configuration logs lines of its own after the usage line.
+        const auto usage = [&log] {
+            for (int i = log.size() - 1; i >= 0; --i)
+                if (log.at(i).at(1).toString().startsWith(QLatin1String("set channel usage")))
+                    return log.at(i).at(1).toString();
+            return QString();
+        };
+        bss.setChannelUsage(3, "r1", true, true);
+        bss.setChannelUsage(3, "r2", true, true);
+        for (int round = 0; round < 2; ++round) {
+            bss.setChannelLineFailed(3, "r1", true);
+            bss.setChannelUsage(3, "r1", false, false);
+            QCOMPARE(usage(), QString("set channel usage r1 0 0 1"));
+            for (bool deferred : {true, false}) {
+                bss.setChannelUsage(3, "r1", true, deferred);
+                QCOMPARE(usage(),
+                         QStringLiteral("set channel usage r1 0 %1 0, receive line failed").arg(deferred ? 1 : 0));
+                QVERIFY(!used("r1"));
+            }
+            QVERIFY(used("r2"));
+            bss.setChannelLineFailed(3, "r1", false);
+            bss.setChannelUsage(3, "r1", true, false);
+            QCOMPARE(usage(), QString("set channel usage r1 1 0 1"));
+            QVERIFY(used("r1"));
+        }
+        bss.setChannelLineFailed(3, "r1", true);
+        bss.init();
+        bss.setGroupConfig(3, "r1");
+        bss.setChannelUsage(3, "r1", true, false);
+        QCOMPARE(usage(), QString("set channel usage r1 1 0 1"));
+    }
 };
 
 int runBssTests(int argc, char** argv)

@@ -2305,7 +2305,9 @@ void TestRadioHandlers::builtProgramPassiveUnderXvfb()
 // switches the group on with the pointer (found over the accessibility bus), the scripted peer
 // brings every session up, and then reports R1's receive line failed and back, twice, with a
 // second failure code on the way: 0 -> 301 -> 302 -> 0 -> 302 -> 0. Each change is logged, and
-// the radio leaves the group on each failure and comes back on each recovery.
+// the radio leaves the group on each failure and comes back on each recovery. The switch's second
+// phase, which asks for every radio of the group again, runs while the line is down: it leaves
+// the failed radio out.
 void TestRadioHandlers::builtProgramLineRecoveryInBss()
 {
 #ifndef TERMINAL_GUI_PATH
@@ -2385,6 +2387,11 @@ void TestRadioHandlers::builtProgramLineRecoveryInBss()
         }
         // What the report changed is done by the next frame's time: a ping answered.
         QVERIFY(m_peer->Inject(BuildPacket(P1_PING, 1, 0)));
+        // The switch's second phase (R2 asked for again, already in the group) has run before
+        // the line comes back.
+        if (step.li == 302 && step.from == 301)
+            QVERIFY2(log.WaitFor(QStringLiteral("BSS proxy 3: set channel usage r2 1 1 0"), TestSupport::EventWaitMs),
+                     qPrintable(lines.filter(QStringLiteral("set channel usage")).join('\n')));
     }
     // Only R1 moved; its line is in the group again.
     QVERIFY(lines.filter(QStringLiteral("set channel usage r2 0")).isEmpty());

@@ -72,6 +72,11 @@ void BssProcessor::setChannelUsage(int radioGroupID, const QString& chName, bool
     if (!engine || !m_configs.contains(radioGroupID))
         return;
     VoqumConfig& config = m_configs[radioGroupID];
+    // A join asked for while the line is down (a switch's late second phase, a session that
+    // came up) would put a dead receiver back into the selection.
+    const bool lineFailed = used && m_failedLines.value(radioGroupID).contains(chName);
+    if (lineFailed)
+        used = false;
     bool changed = false;
     for (int i = 0; i < config.chAmount; ++i) {
         if (config.channels[i].chName == chName && config.channels[i].isUsed != used) {
@@ -84,7 +89,8 @@ void BssProcessor::setChannelUsage(int radioGroupID, const QString& chName, bool
                                   .arg(chName)
                                   .arg(used ? 1 : 0)
                                   .arg(deferred ? 1 : 0)
-                                  .arg(changed ? 1 : 0));
+                                  .arg(changed ? 1 : 0)
+                                  + (lineFailed ? QStringLiteral(", receive line failed") : QString()));
     if (!changed)
         return;
     engine->setProperty("cfgc", deferred);
@@ -95,6 +101,15 @@ void BssProcessor::setChannelUsage(int radioGroupID, const QString& chName, bool
     }
     engine->SetConfig(config);
     engine->SendGroupActivity();
+}
+
+void BssProcessor::setChannelLineFailed(int radioGroupID, const QString& chName, bool failed)
+{
+    if (failed)
+        m_failedLines[radioGroupID].insert(chName);
+    else if (m_failedLines.contains(radioGroupID) && m_failedLines[radioGroupID].remove(chName)
+             && m_failedLines[radioGroupID].isEmpty())
+        m_failedLines.remove(radioGroupID);
 }
 
 void BssProcessor::setVadActivity(int radioGroupID, const QString& chName, bool isActive)
@@ -136,6 +151,8 @@ void BssProcessor::init()
     qDeleteAll(m_engines);
     m_engines.clear();
     m_configs.clear();
+    // The channels of the next configuration report their lines afresh.
+    m_failedLines.clear();
 }
 
 void BssProcessor::sendGroupActivity(int radioGroupID)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -26,6 +27,9 @@ public:
 
     void setGroupConfig(int radioGroupID, const QString& chName);
     void setChannelUsage(int radioGroupID, const QString& chName, bool used, bool deferred);
+    // A radio whose receive line failed stays out of its group, whoever asks to use it, until
+    // the line is reported back.
+    void setChannelLineFailed(int radioGroupID, const QString& chName, bool failed);
     void setVadActivity(int radioGroupID, const QString& chName, bool isActive);
     void setVoqumScore(int radioGroupID, const VoqumScore& score);
     // Group -777: every group.
@@ -58,5 +62,6 @@ private:
 
     QHash<int, VoqumConfig> m_configs;
     QHash<int, VoqumProxy*> m_engines;
+    QHash<int, QSet<QString>> m_failedLines;
     QTimer* m_updateTimer;
 };
