@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUdpSocket>
 
+#include "testsupport/messagetail.h"
+
 // The UDP copy of a program's log ("MAIN/LogAddress") on a port of 127.0.0.1, a line per
 // datagram, gathered while the test's event loop runs.
 class UdpLogListener : public QObject
@@ -21,7 +23,7 @@ public:
     // Datagrams the socket's buffer had no room for (-1: unknown).
     qint64 Dropped() const;
     // The last lines, for a failure's message, with the count of lines lost if any were.
-    QString Tail(int characters = 3000) const;
+    QString Tail(int characters = TestSupport::MessageTailChars) const;
 
 private:
     QUdpSocket m_socket;

@@ -56,6 +56,7 @@
 #include "testsupport/programplacement.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/udploglistener.h"
+#include "testsupport/messagetail.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "Terminal/Server/tests/gatewayradio.h"
 #include "sources/conferencesourceconfig.h"
@@ -2366,7 +2367,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     QVERIFY(reveal(station));
     QTest::mouseClick(station->rxButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(radioChannel->logicStateRx(), ZURV::LogicM, TestSupport::ProgramStartMs);
-    QTRY_VERIFY2_WITH_TIMEOUT(heardOnHeadset(radioChannel), qPrintable(serverLines.join('\n').right(3000)), TestSupport::ProgramStartMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(heardOnHeadset(radioChannel), qPrintable(serverLines.join('\n').right(TestSupport::MessageTailChars)), TestSupport::ProgramStartMs);
     const uint radioSession = cm->channelSessionId(radioChannel, false, true);
     QVERIFY(radioSession);
     QTRY_VERIFY_WITH_TIMEOUT(headsetHearsRadio(0), TestSupport::ProgramStartMs);
@@ -2398,7 +2399,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     // and the server's mixer still sends the radio to the headset.
     QFile played(headsetFile);
     const qint64 endedAt = played.size();
-    QTRY_VERIFY2_WITH_TIMEOUT(headsetHearsRadio(endedAt + 16000), qPrintable(serverLines.join('\n').right(3000)),
+    QTRY_VERIFY2_WITH_TIMEOUT(headsetHearsRadio(endedAt + 16000), qPrintable(serverLines.join('\n').right(TestSupport::MessageTailChars)),
                               TestSupport::ProgramStartMs);
     QVERIFY(heardOnHeadset(radioChannel));
     QString lastRadioMix;

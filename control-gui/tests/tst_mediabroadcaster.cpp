@@ -52,6 +52,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include "testsupport/testmain.h"
+#include "testsupport/messagetail.h"
 #include <QToolButton>
 
 #include <cmath>
@@ -1109,7 +1110,7 @@ void TestMediaBroadcaster::previewOnNullSink()
     pulse.terminate();
     pulse.waitForFinished(TestSupport::ScaledMs(5000));
     QVERIFY2(child.exitCode() == 0 && output.contains("Totals: ") && !output.contains("SKIP"),
-             qPrintable(output.right(3000)));
+             qPrintable(output.right(TestSupport::MessageTailChars)));
 }
 
 // The window registers with the real local server, run in a network namespace of its own.
@@ -1120,7 +1121,7 @@ void TestMediaBroadcaster::playbackOverP1()
     const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "scripted", 90000);
     if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
         QSKIP(qPrintable(run.message));
-    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message.right(4000)));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message.right(TestSupport::MessageTailChars)));
 }
 
 void TestMediaBroadcaster::realServerLog()
@@ -1128,7 +1129,7 @@ void TestMediaBroadcaster::realServerLog()
     const auto run = NamespaceTestSupport::RunSelfInNamespace({QStringLiteral("-rn")}, InsideVariable, "real", 200000);
     if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
         QSKIP(qPrintable(run.message));
-    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message.right(4000)));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message.right(TestSupport::MessageTailChars)));
 }
 
 class TestMediaBroadcasterReal : public QObject

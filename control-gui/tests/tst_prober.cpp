@@ -54,6 +54,7 @@
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/programplacement.h"
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/messagetail.h"
 #include "levelmeter.h"
 #include "probechannelmon.h"
 #include "p1channel.h"
@@ -1026,7 +1027,7 @@ void TestProber::hostPlaysToNullSink()
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(TestSupport::ScaledMs(60000)));
     const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(child.exitCode() == 0 && output.contains("Totals: "), qPrintable(output.right(3000)));
+    QVERIFY2(child.exitCode() == 0 && output.contains("Totals: "), qPrintable(output.right(TestSupport::MessageTailChars)));
 }
 
 // Runs inside "unshare -rn": the console's manager dials 127.0.0.1:37004, where a scripted P1

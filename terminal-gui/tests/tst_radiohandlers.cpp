@@ -56,6 +56,7 @@
 #include "testsupport/xvfbrun.h"
 #include "testsupport/accessibilitybus.h"
 #include "testsupport/udploglistener.h"
+#include "testsupport/messagetail.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "saoalarm.h"
 #include "saoalarmlist.h"
@@ -1789,7 +1790,7 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     QWidget* key = widget->mainButton();
     QTest::mousePress(key, Qt::LeftButton);
     QVERIFY2(QTest::qWaitFor([&] { return serverLogged(QStringLiteral("CMD=TANGENTA,ON=1")); }, TestSupport::ScaledMs(10000)),
-             qPrintable(serverLines.join('\n').right(3000)));
+             qPrintable(serverLines.join('\n').right(TestSupport::MessageTailChars)));
     QVERIFY(QTest::qWaitFor([&] { readRtp(); return pttSeen; }, TestSupport::ScaledMs(10000)));
     QTest::mouseRelease(key, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return serverLogged(QStringLiteral("CMD=TANGENTA,ON=0")); }, TestSupport::ScaledMs(10000)));
@@ -1928,7 +1929,7 @@ void TestRadioHandlers::indirectCallThroughRealServer()
                 return true;
         return false;
     };
-    QVERIFY2(QTest::qWaitFor(answered, TestSupport::ScaledMs(10000)), qPrintable(m_log.join(QLatin1Char('\n')).right(3000)));
+    QVERIFY2(QTest::qWaitFor(answered, TestSupport::ScaledMs(10000)), qPrintable(m_log.join(QLatin1Char('\n')).right(TestSupport::MessageTailChars)));
     SipMessage ok;
     for (const SipMessage& m : caller.Responses())
         if (m.Status() == 200)
@@ -2016,7 +2017,7 @@ void TestRadioHandlers::alarmHoldsThroughRealServer()
     };
 
     HoldAlarmButton();
-    QVERIFY2(ringing(1), qPrintable(DatagramLines(serverLog, serverLines).join('\n').right(3000)));
+    QVERIFY2(ringing(1), qPrintable(DatagramLines(serverLog, serverLines).join('\n').right(TestSupport::MessageTailChars)));
     QVERIFY(widget->alarmOn);
     // The panel has no number of its own ("DefaultAON" empty): the caller still carries the
     // alarm keyword and id, at the server's own SIP address.
@@ -2038,7 +2039,7 @@ void TestRadioHandlers::alarmHoldsThroughRealServer()
     serverLines.clear();
     HoldAlarmButton();
     QVERIFY2(logged(QStringLiteral("INF: Destroy Call Session (chan=1"), 10000),
-             qPrintable(serverLines.join('\n').right(3000)));
+             qPrintable(serverLines.join('\n').right(TestSupport::MessageTailChars)));
     QVERIFY(AnyContains(serverLines, QStringLiteral("used=0")));
     QVERIFY(!widget->alarmOn);
     TerminalChannelManager* cm = m_window->channelManager();

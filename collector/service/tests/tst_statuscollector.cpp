@@ -5,6 +5,7 @@
 #include "testsupport/mediaports.h"
 #include "testsupport/peerflood.h"
 #include "testsupport/testmain.h"
+#include "testsupport/messagetail.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -571,8 +572,8 @@ void TestStatusCollector::p3AgainstRunningCollector()
     const quint64 backupBefore = st.newestBackupTime;
 
     // Keep-alive answered with its command id.
-    QVERIFY2(a.sync(0xC0FFEE), qPrintable(run.output().right(2000)));
-    QVERIFY2(b.sync(0xBEEF), qPrintable(run.output().right(2000)));
+    QVERIFY2(a.sync(0xC0FFEE), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(b.sync(0xBEEF), qPrintable(run.output().right(TestSupport::MessageTailChars)));
     a.packets.clear();
     b.packets.clear();
 
@@ -585,7 +586,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
             QVERIFY(P3SEOperation::Read(p, se));
     QCOMPARE(se.seId, 12345u);
     QCOMPARE(se.changeCode, quint8(5));
-    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
+    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
     QVERIFY(!a.codes().contains(P3_SE_OPERATION));
     a.packets.clear();
     b.packets.clear();
@@ -645,7 +646,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
         QCOMPARE(opt.name, QByteArray("DB_BACKUP_COUNT"));
         QCOMPARE(opt.value, QByteArray("25"));
     }
-    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
+    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
     QVERIFY(run.output().contains(QStringLiteral("option write of \"SYSTEM_CONF_VERSION\"")));
 
     // Values that would let a writer destroy the backups or the log history are refused with
@@ -658,8 +659,8 @@ void TestStatusCollector::p3AgainstRunningCollector()
     for (const auto& option : outOfBounds)
         a.send(Request(P3_REQ_SAVE_OPTION, Text(option.first) + Text(option.second) + Text(option.first == "DB_ARCHIVE_PATH" ? "string" : "int")));
     QVERIFY2(QTest::qWaitFor([&] { return OperationStatuses(a).size() >= 3; }, TestSupport::ScaledMs(20000)), qPrintable(run.output()));
-    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
-    QVERIFY2(b.sync(), qPrintable(run.output().right(2000)));
+    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(b.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
     const auto refusals = OperationStatuses(a);
     QCOMPARE(refusals.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -686,7 +687,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
     a.packets.clear();
     b.packets.clear();
     a.send(Request(P3_REQ_RESTORE, QByteArray::fromHex("ffff") + "a"));
-    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
+    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
     a.send(Request(P3_REQ_RESTORE, Text(listed.toUtf8())));
     for (P3Client* c : {&a, &b}) {
         QVERIFY2(QTest::qWaitFor(
@@ -861,7 +862,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
     // A missing file: refused at once, no safety copy, no turn of the limit taken.
     QCOMPARE(restore(a, QStringLiteral("reze20000101000000")), int(dbStStartFailed));
     QVERIFY(backups.entryList({QStringLiteral("reze_pre-restore_*")}).isEmpty());
-    QVERIFY2(run.output().contains(QStringLiteral("reze20000101000000.fbk] refused: no such backup")), qPrintable(run.output().right(3000)));
+    QVERIFY2(run.output().contains(QStringLiteral("reze20000101000000.fbk] refused: no such backup")), qPrintable(run.output().right(TestSupport::MessageTailChars)));
     // The administrator's real restore goes through at once.
     QCOMPARE(restore(b, QFileInfo(old).completeBaseName()), int(dbStFinishedOk));
     QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).size() == 1, TestSupport::ScaledMs(60000));
@@ -876,7 +877,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
         // Its own limit: five intervals after its previous restore.
         while ((status = restore(a, source)) == int(dbStStartFailed) && wait.elapsed() < 30000)
             QTest::qWait(500);
-        QVERIFY2(status == int(dbStFinishedOk), qPrintable(run.output().right(3000)));
+        QVERIFY2(status == int(dbStFinishedOk), qPrintable(run.output().right(TestSupport::MessageTailChars)));
         // The floors (the restore brought back the old values); a lower value is refused. The
         // collector takes option writes again once its connection is back after the swap.
         for (const char* option : {"DB_BACKUP_COUNT", "DB_ARCHIVE_COUNT"}) {
@@ -894,7 +895,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
             do
                 a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text("3") + Text("int")));
             while (!QTest::qWaitFor(accepted, 1000) && tried.elapsed() < 60000);
-            QVERIFY2(accepted(), qPrintable(run.output().right(3000)));
+            QVERIFY2(accepted(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
             a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text("1") + Text("int")));
             QVERIFY(QTest::qWaitFor([&] { return run.output().count(QStringLiteral("option write of \"%1\" from 10.77.0.5").arg(QLatin1String(option))) > 0
                                                  && run.output().contains(QStringLiteral("refused: value [1] below the minimum 3")); }, 20000));
@@ -902,12 +903,12 @@ void TestStatusCollector::p3RestoresFromLanHosts()
         for (int i = 0; i < 2; ++i) {
             QTest::qWait(1100 - QTime::currentTime().msec());
             const QString made = backup(a, dbOpBackup);
-            QVERIFY2(!made.isEmpty(), qPrintable(run.output().right(3000)));
+            QVERIFY2(!made.isEmpty(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
             source = QFileInfo(made).completeBaseName();
         }
         // The counts hold once the last backup is packed: while xz writes it, one archive more exists.
         QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database backup archive [") + source); }, TestSupport::ScaledMs(60000)),
-                 qPrintable(run.output().right(3000)));
+                 qPrintable(run.output().right(TestSupport::MessageTailChars)));
         QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.xz")}).size() <= 3
                                      && backups.entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(),
                                  60000);
@@ -930,12 +931,12 @@ void TestStatusCollector::p3RestoresFromLanHosts()
     c.keepAlive(3000);
     d.keepAlive(3000);
     QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)), qPrintable(run.output()));
-    QVERIFY2(!backup(c, dbOpRegeneration).isEmpty(), qPrintable(run.output().right(3000)));
+    QVERIFY2(!backup(c, dbOpRegeneration).isEmpty(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
     QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database restore from [")) && LastDbStatus(c, &st)
                                           && st.state == dbsConnected; }, 180000),
-             qPrintable(run.output().right(3000)));
+             qPrintable(run.output().right(TestSupport::MessageTailChars)));
     QVERIFY(backup(d, dbOpRegeneration).isEmpty());
-    QVERIFY2(run.output().contains(QStringLiteral("Database regeneration refused: the previous one started")), qPrintable(run.output().right(3000)));
+    QVERIFY2(run.output().contains(QStringLiteral("Database regeneration refused: the previous one started")), qPrintable(run.output().right(TestSupport::MessageTailChars)));
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 }
 
@@ -1136,21 +1137,21 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
         }));
     };
     QVERIFY2(QTest::qWaitFor([&] { return held() <= 4; }, TestSupport::ScaledMs(120000)),
-             qPrintable(QString::number(held()) + "\n" + run.output().right(2000)));
+             qPrintable(QString::number(held()) + "\n" + run.output().right(TestSupport::MessageTailChars)));
     // During: a new control program is greeted and the old one answered.
     P3Client b(p3);
-    QVERIFY2(b.waitPackets(3), qPrintable(run.output().right(2000)));
-    QVERIFY2(a.sync(), qPrintable(run.output().right(2000)));
-    QVERIFY2(run.output().contains(refusal), qPrintable(run.output().right(2000)));
+    QVERIFY2(b.waitPackets(3), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(run.output().contains(refusal), qPrintable(run.output().right(TestSupport::MessageTailChars)));
     // The refusals are summed up, not written one by one.
-    QVERIFY2(run.lines().filter(QStringLiteral("P7S: connection from")).size() < 50, qPrintable(run.output().right(2000)));
+    QVERIFY2(run.lines().filter(QStringLiteral("P7S: connection from")).size() < 50, qPrintable(run.output().right(TestSupport::MessageTailChars)));
 
     // After: the flood ends and a third control program is greeted as well.
     flood.clear();
     P3Client c(p3);
     QVERIFY(c.waitPackets(3));
-    QVERIFY2(b.sync(), qPrintable(run.output().right(2000)));
-    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
+    QVERIFY2(b.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(TestSupport::MessageTailChars)));
 }
 
 namespace {
@@ -1246,13 +1247,13 @@ void TestStatusCollector::peerFloodsFoldTheLog()
         // A count comes once the flood is over, without anything more from the peer.
         QVERIFY2(QTest::qWaitFor([&] { return !TestSupport::LinesSince(run.lines().filter(fold), ended).isEmpty(); }, TestSupport::ScaledMs(20000))
                      || TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) > before + 1024 * 1024,
-                 qPrintable(run.output().right(3000)));
+                 qPrintable(run.output().right(TestSupport::MessageTailChars)));
         const qint64 grown = TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size() - before;
         qInfo("flood %d: %lld payloads of %d bytes, %lld bytes of log and output, %d P3 answers, the longest in %lld ms",
               flood, sent, int(payload.size()), grown, answered, longest);
         QVERIFY2(grown < 1024 * 1024, qPrintable(QString::number(grown)));
         QVERIFY2(longest <= 3000, qPrintable(QStringLiteral("%1 ms for a P3 answer").arg(longest)));
-        QVERIFY2(folds() > foldsBefore, qPrintable(run.output().right(3000)));
+        QVERIFY2(folds() > foldsBefore, qPrintable(run.output().right(TestSupport::MessageTailChars)));
 
         // After the flood lines are written as themselves again: one of a few sent apart (the
         // first may still fall into the second the flood ended in) is not folded.
@@ -1273,12 +1274,12 @@ void TestStatusCollector::peerFloodsFoldTheLog()
                 junk.writeDatagram("after the flood", QHostAddress::LocalHost, trapPort);
             QTest::qWaitFor([&] { return singles() > 0; }, 500);
         }
-        QVERIFY2(singles() > 0, qPrintable(run.output().right(3000)));
+        QVERIFY2(singles() > 0, qPrintable(run.output().right(TestSupport::MessageTailChars)));
         QVERIFY(a.sync());
     }
     for (const QString& line : run.lines())
         QVERIFY2(line.toUtf8().size() < 700, qPrintable(line.left(100)));
-    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(TestSupport::MessageTailChars)));
 }
 
 // The collector on a Firebird server behind a relay (a network of the test's own: the relay on
@@ -1356,7 +1357,7 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
         while (!FinalStatus(a, dbOpRestore, seen, &done) && clock.elapsed() < 120000) {
             QElapsedTimer answer;
             answer.start();
-            QVERIFY2(a.sync(), qPrintable(run.output().right(3000)));
+            QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
             longest = qMax(longest, answer.elapsed());
             // Refused while the worker's connection was being replaced: asked again.
             P3DBOperationStatus backup;
@@ -1366,10 +1367,10 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
             }
             QTest::qWait(100);
         }
-        QVERIFY2(done.status == dbStFinishedOk, qPrintable(run.output().right(5000)));
+        QVERIFY2(done.status == dbStFinishedOk, qPrintable(run.output().right(TestSupport::MessageTailChars)));
         const int restored = from + LineIndex(run.lines().mid(from), QStringLiteral("Database restore from ["));
         QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)) && QTest::qWaitFor([&] { return storedSince(restored); }, TestSupport::ScaledMs(60000)),
-                 qPrintable(run.output().right(5000)));
+                 qPrintable(run.output().right(TestSupport::MessageTailChars)));
         QElapsedTimer answer;
         answer.start();
         QVERIFY(a.sync());
@@ -1378,13 +1379,13 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
         QVERIFY2(answer.elapsed() <= 3000, qPrintable(QString::number(answer.elapsed())));
         const QStringList lines = run.lines().mid(from);
         QVERIFY2(LineIndex(lines, QStringLiteral("DBM: DBA: the database did not answer within %1 ms: its connection is cut").arg(answerBound)) >= 0,
-                 qPrintable(lines.join('\n').right(5000)));
+                 qPrintable(lines.join('\n').right(TestSupport::MessageTailChars)));
         QVERIFY2(LineIndex(lines, QStringLiteral("P7S: DB7: DB: the database connection goes on as [REZE_DATABASE_P7#")) >= 0,
-                 qPrintable(lines.join('\n').right(5000)));
+                 qPrintable(lines.join('\n').right(TestSupport::MessageTailChars)));
         // The collector works on new connections; the held ones stay held until the relay lets go.
         QVERIFY(relay.Connections() > held);
         relay.Hold(false);
         QVERIFY(a.sync());
     }
-    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(2000)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(TestSupport::MessageTailChars)));
 }
