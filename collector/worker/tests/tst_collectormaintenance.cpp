@@ -439,7 +439,11 @@ void TestMaintenance::safetyCopiesKeptByCountAndAge()
     WAIT_FOR_TOOL_REPORTS(r.restore, 2);
     // Kept: the new copy, the 6 days old one and the newest of the old ones.
     const auto stamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMddhhmmss")); };
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.xz")}).size(), 3, TestSupport::EventWaitMs);
+    // Packed, and the unpacked copy gone: counted twice meanwhile, it would leave the limit below
+    // one copy short.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.xz")}).size() == 3
+                                 && QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size() == 3,
+                             TestSupport::EventWaitMs);
     const QStringList kept = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}, QDir::Files, QDir::Name);
     QCOMPARE(kept.at(0), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(old.addSecs(2))));
     QCOMPARE(kept.at(1), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(now.addDays(-6))));
