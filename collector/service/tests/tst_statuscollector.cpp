@@ -1371,6 +1371,11 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
         const int restored = from + LineIndex(run.lines().mid(from), QStringLiteral("Database restore from ["));
         QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)) && QTest::qWaitFor([&] { return storedSince(restored); }, TestSupport::ScaledMs(60000)),
                  qPrintable(run.output().right(TestSupport::MessageTailChars)));
+        // P7's own connection is back too, so that the next round holds it as well: on a loaded
+        // machine it may still be on its way once the worker stores again.
+        QVERIFY2(QTest::qWaitFor([&] { return LineIndex(run.lines().mid(restored), QStringLiteral("P7S: RECONNECTED TO THE DATABASE - SUCCESSFULLY")) >= 0; },
+                                 TestSupport::ScaledMs(60000)),
+                 qPrintable(run.output().right(TestSupport::MessageTailChars)));
         QElapsedTimer answer;
         answer.start();
         QVERIFY(a.sync());
