@@ -7,6 +7,7 @@
 
 #include "protocols/p1/p1protocol.h"
 #include "transport/qtpktservertransport.h"
+#include "testsupport/eventwait.h"
 
 class QTcpSocket;
 
@@ -58,9 +59,9 @@ public:
     void ClearReceived() { m_received.clear(); }
     // Waits until a frame with the code has come (counting from index from); -1 on time-out.
     // The default bound is the tests' common event bound (TestSupport::EventWaitMs).
-    int WaitFor(quint16 code, int timeoutMs = 30000, int from = 0) const;
+    int WaitFor(quint16 code, int timeoutMs = TestSupport::EventWaitMs, int from = 0) const;
     // The same for the frame with that code and command id.
-    int WaitForCommand(quint16 code, quint32 cid, int timeoutMs = 30000, int from = 0) const;
+    int WaitForCommand(quint16 code, quint32 cid, int timeoutMs = TestSupport::EventWaitMs, int from = 0) const;
 
 signals:
     void FrameReceived(QByteArray packet);

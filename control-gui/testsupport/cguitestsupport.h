@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include "testsupport/eventwait.h"
 
 class QAction;
 class QImage;
@@ -106,7 +107,7 @@ public:
     // Every datagram received so far, as text.
     QStringList lines();
     // Waits until a received line holds the text; false after the timeout.
-    bool waitFor(const QString& text, int timeoutMs = 30000); // generous: sanitizer builds on loaded machines
+    bool waitFor(const QString& text, int timeoutMs = TestSupport::EventWaitMs);
 
 private:
     QUdpSocket* m_socket;

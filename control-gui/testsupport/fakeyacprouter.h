@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include "testsupport/eventwait.h"
 
 class QTPKTServerTransport;
 class QTcpSocket;
@@ -56,7 +57,7 @@ public:
     const QList<Request>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     // Waits until at least count requests have arrived.
-    bool waitForRequests(int count, int timeoutMs = 30000) const; // generous: sanitizer builds on loaded machines
+    bool waitForRequests(int count, int timeoutMs = TestSupport::EventWaitMs) const;
 
 signals:
     void requestReceived(qint64 cseq, int command);
