@@ -2307,8 +2307,8 @@ void TestRadioHandlers::builtProgramPassiveUnderXvfb()
 // brings every session up, and then reports R1's receive line failed and back, twice, with a
 // second failure code on the way: 0 -> 301 -> 302 -> 0 -> 302 -> 0. Each change is logged, and
 // the radio leaves the group on each failure and comes back on each recovery. The switch's second
-// phase, which asks for every radio of the group again, runs while the line is down: it leaves
-// the failed radio out.
+// phase, which asks for every radio of the group again, mostly runs while the line is down: it
+// leaves the failed radio out.
 void TestRadioHandlers::builtProgramLineRecoveryInBss()
 {
 #ifndef TERMINAL_GUI_PATH
@@ -2389,10 +2389,16 @@ void TestRadioHandlers::builtProgramLineRecoveryInBss()
         // What the report changed is done by the next frame's time: a ping answered.
         QVERIFY(m_peer->Inject(BuildPacket(P1_PING, 1, 0)));
         // The switch's second phase (R2 asked for again, already in the group) has run before
-        // the line comes back.
-        if (step.li == 302 && step.from == 301)
-            QVERIFY2(log.WaitFor(QStringLiteral("BSS proxy 3: set channel usage r2 1 1 0"), TestSupport::EventWaitMs),
+        // the line comes back; when it ran during the failure (as it mostly does), it left R1 out.
+        if (step.li == 302 && step.from == 301) {
+            const QString secondPhase = QStringLiteral("BSS proxy 3: set channel usage r2 1 1 0");
+            QVERIFY2(log.WaitFor(secondPhase, TestSupport::EventWaitMs),
                      qPrintable(lines.filter(QStringLiteral("set channel usage")).join('\n')));
+            const int failedAt = lines.indexOf(QRegularExpression(QStringLiteral("li status changed from 0 to 301")));
+            if (lines.indexOf(QRegularExpression(QRegularExpression::escape(secondPhase))) > failedAt)
+                QVERIFY2(!lines.mid(failedAt).filter(QStringLiteral("set channel usage r1 0 1 0, receive line failed")).isEmpty(),
+                         qPrintable(lines.filter(QStringLiteral("set channel usage")).join('\n')));
+        }
     }
     // Only R1 moved; its line is in the group again.
     QVERIFY(lines.filter(QStringLiteral("set channel usage r2 0")).isEmpty());
