@@ -1615,9 +1615,12 @@ void TestProberInside::probedServerTone()
     hostItem->setData(0, Qt::UserRole + 2, "127.0.0.1");
     ui->treeSE->setCurrentItem(hostItem);
     ui->btAdd->click();
+    // The console's side first and the terminal's keep-alives left out: QTest keeps only the
+    // first 1024 characters of a message.
     const auto log = [&] {
-        return QStringLiteral("probed terminal saw:\n%1\nconsole log:\n%2")
-            .arg(terminal.seen().join('\n'), ui->edLog->toPlainText().split('\n').filter(QRegularExpression("SP|Audio|PCM|ch=1,|mode=7")).join('\n').right(1500));
+        const QString consoleLog = ui->edLog->toPlainText().split('\n').filter(QRegularExpression("P1Error|P1OK|SP|Audio|PCM|ch=1,|mode=7")).join('\n');
+        const QString seen = terminal.seen().filter(QRegularExpression("^(?!CMD: PING )")).join('\n');
+        return QStringLiteral("console log:\n%1\nprobed terminal saw:\n%2").arg(consoleLog.right(600), seen.right(250));
     };
     QTRY_VERIFY2_WITH_TIMEOUT(terminal.toneMixed(), qPrintable(log()), TestSupport::ScaledMs(20000));
     ProbeHost* host = console.probedHosts().value(12);
