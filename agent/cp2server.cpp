@@ -267,6 +267,7 @@ void cp2server::dispatch(QTcpSocket* client, const QByteArray& packet)
 void cp2server::startProbing()
 {
     m_probeOutstanding = false;
+    m_answerMayFollow = false;
     m_clientHung = false;
     m_lastAnswer.start();
     if (m_probeTimeoutMs <= 0)
@@ -279,6 +280,7 @@ void cp2server::stopProbing()
 {
     m_probeTimer->stop();
     m_probeOutstanding = false;
+    m_answerMayFollow = false;
     m_clientHung = false;
 }
 
@@ -294,7 +296,11 @@ void cp2server::probeClient()
                    .arg(m_lastAnswer.elapsed()));
         sendTermStatus();
     }
-    if (!m_probeOutstanding) {
+    // A late answer has half the deadline before the next request goes: else it would be taken
+    // for that request's answer, and that answer for the server's own report.
+    if (m_answerMayFollow && m_lastAnswer.elapsed() >= m_probeTimeoutMs / 2)
+        m_answerMayFollow = false;
+    if (!m_probeOutstanding && !m_answerMayFollow) {
         m_probeOutstanding = true;
         m_tcp->Send(m_client, QByteArray(1, char(P2_REQ_TERMINAL_STATUS)));
     }
@@ -303,7 +309,9 @@ void cp2server::probeClient()
 void cp2server::takeTerminalStatus(const P2TerminalStatus& rec)
 {
     const bool probeAnswer = m_probeOutstanding;
+    const bool lateAnswer = m_answerMayFollow;
     m_probeOutstanding = false;
+    m_answerMayFollow = false;
     m_lastAnswer.start();
     if (m_clientHung) {
         m_clientHung = false;
@@ -318,8 +326,10 @@ void cp2server::takeTerminalStatus(const P2TerminalStatus& rec)
     const bool same = rec.guiPresent == m_termStatus.guiPresent && rec.guiState == m_termStatus.guiState
         && rec.guiAutomatic == m_termStatus.guiAutomatic && rec.powerStatus == m_termStatus.powerStatus
         && rec.configStatus == m_termStatus.configStatus && rec.displayStatus == m_termStatus.displayStatus;
-    if (probeAnswer && same)
+    if ((probeAnswer || lateAnswer) && same)
         return;
+    // P2 does not tell an answer from the server's own report.
+    m_answerMayFollow = probeAnswer;
     processTerminalStatus(rec);
 }
 

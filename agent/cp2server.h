@@ -167,6 +167,9 @@ private:
     QTimer* m_probeTimer = nullptr;
     int m_probeTimeoutMs = DefaultProbeTimeoutMs;
     bool m_probeOutstanding = false;
+    // A change reported while a request was out may have been the server's own report: the
+    // request's answer can still follow, and it is no news then.
+    bool m_answerMayFollow = false;
     bool m_clientHung = false;
     QElapsedTimer m_lastAnswer;
     LogSubsystem::LogRepeatLimiter m_peerLog;

@@ -31,6 +31,7 @@
 #include "testsupport/freeports.h"
 #include "testsupport/peerflood.h"
 #include "testsupport/logreceiver.h"
+#include "testsupport/messagetail.h"
 
 using namespace AgentTest;
 using SnmpTestSupport::ReceivedTrap;
@@ -285,6 +286,7 @@ private slots:
     void takenPortIsReportedAndBridgeStillAnswers();
     void terminalServerTrapsAndSnmpd();
     void otherUsersCannotChangeTheState();
+    void answerAfterOwnReportIsNoNews();
     void stoppedTerminalServerIsNotWorking();
     void trapsLeaveFromTheSourceAddress_data();
     void trapsLeaveFromTheSourceAddress();
@@ -462,6 +464,58 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     QVERIFY(agent.waitForLine("SYSTEM STOPPED with code 0"));
     // The community never shows in the log.
     QVERIFY(agent.lines().filter("tuxedo").isEmpty());
+}
+
+// The position reports a change while the agent's status request is out, then answers the
+// request with the same status: one trap for the change, none for the answer, twice over.
+void TestAgentProcess::answerAfterOwnReportIsNoNews()
+{
+    if (!SnmpTestSupport::MissingPrograms().isEmpty())
+        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
+    QString error;
+    SnmpTestSupport::TrapReceiver traps;
+    QVERIFY2(traps.start(&error), qPrintable(error));
+    const quint16 agentPort = FreeTcpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    QVERIFY(StartAgent(agent, agentPort, SnmpTestSupport::FreeUdpPort()));
+    P2Client server;
+    QVERIFY(server.connectTo(agentPort));
+    server.receivers(traps.address());
+    // The configuration state tells the reports apart (it is in every status trap).
+    const auto report = [&](int config) { server.terminalStatus(true, 1, 0, 0, config); };
+    const auto statusTrap = [&](int skip, QByteArray* config) {
+        ReceivedTrap trap;
+        const bool got = traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, skip);
+        *config = trap.value(P + ".1.13.0");
+        return got;
+    };
+    QByteArray config;
+    report(1);
+    QVERIFY(statusTrap(0, &config));
+    QCOMPARE(config, QByteArray("1"));
+    for (int round = 0; round < 2; ++round) {
+        // Hold the answers back until a request is out.
+        server.answersRequests = false;
+        const int seen = server.requestsSeen;
+        QTRY_VERIFY(server.requestsSeen > seen);
+        const int mark = traps.traps().size();
+        report(2);
+        QVERIFY(statusTrap(mark, &config));
+        QCOMPARE(config, QByteArray("2"));
+        // The answer to the request that was out, a few answers as usual, then one more change:
+        // the next status trap is that change's.
+        server.sendRecord(server.lastStatus);
+        server.answersRequests = true;
+        const int answered = server.requestsSeen;
+        QTRY_VERIFY(server.requestsSeen > answered + 2);
+        report(3);
+        QVERIFY(statusTrap(mark + 1, &config));
+        QVERIFY2(config == "3", qPrintable(QStringLiteral("round %1: the answer was announced again\n%2")
+                                               .arg(round).arg(agent.lines().join('\n').right(TestSupport::MessageTailChars))));
+        report(1);
+        QVERIFY(statusTrap(mark + 2, &config));
+        QCOMPARE(config, QByteArray("1"));
+    }
 }
 
 void TestAgentProcess::otherUsersCannotChangeTheState()

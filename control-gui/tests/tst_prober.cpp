@@ -1731,7 +1731,11 @@ void TestProberInside::monitorOnTestRadio()
     host->onP1SessionStatus(status(90, 2, 2));
     QTRY_COMPARE_WITH_TIMEOUT(router.clientCount(), 1, TestSupport::ScaledMs(10000));
     QVERIFY(router.sendOnConnect(12, 77));
-    QVERIFY(router.waitForRequests(4));
+    const auto hostLog = [&] {
+        return ui->edLog->toPlainText().split('\n').filter(QRegularExpression("P 14: |P1C: ")).join('\n').right(TestSupport::MessageTailChars);
+    };
+    QVERIFY2(router.waitForRequests(4), qPrintable(QStringLiteral("%1 requests, the router has %2 clients; the console's log:\n%3")
+                                                     .arg(router.requests().size()).arg(router.clientCount()).arg(hostLog())));
     const qint64 first = router.requests().at(0).cseq;
     QVERIFY(router.sendResponse(first + 1,
         "<router-response><get-fixed-connections><fixed-connections>"
