@@ -1618,7 +1618,7 @@ void TestProberInside::probedServerTone()
     // The console's side first and the terminal's keep-alives left out: QTest keeps only the
     // first 1024 characters of a message.
     const auto log = [&] {
-        const QString consoleLog = ui->edLog->toPlainText().split('\n').filter(QRegularExpression("P1Error|P1OK|SP|Audio|PCM|ch=1,|mode=7")).join('\n');
+        const QString consoleLog = ui->edLog->toPlainText().split('\n').filter(QRegularExpression("P1Error|P1OK|< P1: disc|P1C: P1 (dis)?conn|SP|Audio|PCM|ch=1,|mode=7")).join('\n');
         const QString seen = terminal.seen().filter(QRegularExpression("^(?!CMD: PING )")).join('\n');
         return QStringLiteral("console log:\n%1\nprobed terminal saw:\n%2").arg(consoleLog.right(600), seen.right(250));
     };
@@ -1732,7 +1732,8 @@ void TestProberInside::monitorOnTestRadio()
     QTRY_COMPARE_WITH_TIMEOUT(router.clientCount(), 1, TestSupport::ScaledMs(10000));
     QVERIFY(router.sendOnConnect(12, 77));
     const auto hostLog = [&] {
-        return ui->edLog->toPlainText().split('\n').filter(QRegularExpression("P 14: |P1C: ")).join('\n').right(TestSupport::MessageTailChars);
+        // The link to the local server going down takes every host with it: its lines show.
+        return ui->edLog->toPlainText().split('\n').filter(QRegularExpression("P 14: |< P1|P1C: (?!CMD: PING )")).join('\n').right(TestSupport::MessageTailChars);
     };
     QVERIFY2(router.waitForRequests(4), qPrintable(QStringLiteral("%1 requests, the router has %2 clients; the console's log:\n%3")
                                                      .arg(router.requests().size()).arg(router.clientCount()).arg(hostLog())));
