@@ -477,7 +477,9 @@ void TestAgentProcess::answerAfterOwnReportIsNoNews()
     QVERIFY2(traps.start(&error), qPrintable(error));
     const quint16 agentPort = FreeTcpPort();
     ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
-    QVERIFY(StartAgent(agent, agentPort, SnmpTestSupport::FreeUdpPort()));
+    // A deadline no busy host reaches while the test holds an answer back.
+    QVERIFY(StartAgent(agent, agentPort, SnmpTestSupport::FreeUdpPort(),
+                       QStringLiteral("ProbeTimeout=%1\n").arg(TestSupport::ScaledMs(10000))));
     P2Client server;
     QVERIFY(server.connectTo(agentPort));
     server.receivers(traps.address());
