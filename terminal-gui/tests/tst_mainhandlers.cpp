@@ -797,7 +797,8 @@ void TestMainHandlers::indirectCallFlashes()
     clock.start();
     bool last = ui->btIndirect->property("alertOn").toBool();
     QList<qint64> flips;
-    while (clock.elapsed() < 1700 && flips.size() < 3) {
+    // Three flips take 1.5 s; a starved GUI thread gets the time-out scale on top.
+    while (clock.elapsed() < TestSupport::ScaledMs(1700) && flips.size() < 3) {
         QTest::qWait(20);
         const bool now = ui->btIndirect->property("alertOn").toBool();
         if (now != last)
