@@ -548,7 +548,7 @@ private slots:
         currentUserName = "tech";
         currentUserId = 42;
         QTemporaryDir media;
-        const QString driveName = QFileInfo(media.path()).fileName();  // /tmp/<name>: the name is section 2
+        const QString driveName = QFileInfo(media.path()).fileName();
         QDir(media.path()).mkpath("db");
         QVERIFY(writeFile(media.filePath("db/reze20240102030405.fbk"), "x"));
         QVERIFY(writeFile(media.filePath("db/readme.txt"), "x"));

@@ -655,9 +655,10 @@ void dbtoolsremote::onTreeFlash_currentChanged(QModelIndex current, QModelIndex 
 {
     Q_UNUSED(previous);
     QString path = current.isValid() ? m_flashModel->fileInfo(current).absoluteFilePath() : m_flashModel->rootPath();
-    const QString name = cbFlash->currentIndex() >= 0 ? cbFlash->currentText() : QStringLiteral("<DUMMY>");
-    if (path.section(QLatin1Char('/'), 2, 2) == name)
-        path = path.section(QLatin1Char('/'), 2);
+    // Shown from the drive's name on: its mount point may lie at any depth.
+    const QString mountPoint = cbFlash->currentIndex() >= 0 ? QDir::cleanPath(cbFlash->currentData().toString()) : QString();
+    if (!mountPoint.isEmpty() && (path == mountPoint || path.startsWith(mountPoint + QLatin1Char('/'))))
+        path = cbFlash->currentText() + path.mid(mountPoint.size());
     edFlashPath->setText(path);
 }
 
