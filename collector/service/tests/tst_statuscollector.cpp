@@ -131,7 +131,14 @@ public:
             timeoutMs);
         return found;
     }
-    QStringList lines() const { return QString::fromUtf8(m_output).split(QLatin1Char('\n')); }
+    // The lines written whole: what follows the last line end is not one yet, so that the
+    // count of lines so far is the index of the next line.
+    QStringList lines() const
+    {
+        QStringList whole = QString::fromUtf8(m_output).split(QLatin1Char('\n'));
+        whole.removeLast();
+        return whole;
+    }
     QString output() const { return QString::fromUtf8(m_output); }
 
     // SIGINT as from the terminal; the exit code, or -1 when it did not end in time.
@@ -1383,10 +1390,14 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
               round, clock.elapsed(), longest, answer.elapsed());
         QVERIFY2(answer.elapsed() <= 3000, qPrintable(QString::number(answer.elapsed())));
         const QStringList lines = run.lines().mid(from);
+        // The worker's and the closes' own lines show where each connection stood.
+        const QRegularExpression told(QStringLiteral("DBA: (?!(Set|Backup|Statistic|Start database statistic|Cleanup|Info))"
+                                                     "|did not|RECONNECT|Status \\["));
+        const QString connections = lines.filter(told).join('\n').right(TestSupport::MessageTailChars);
         QVERIFY2(LineIndex(lines, QStringLiteral("DBM: DBA: the database did not answer within %1 ms: its connection is cut").arg(answerBound)) >= 0,
-                 qPrintable(lines.join('\n').right(TestSupport::MessageTailChars)));
+                 qPrintable(connections));
         QVERIFY2(LineIndex(lines, QStringLiteral("P7S: DB7: DB: the database connection goes on as [REZE_DATABASE_P7#")) >= 0,
-                 qPrintable(lines.join('\n').right(TestSupport::MessageTailChars)));
+                 qPrintable(connections));
         // The collector works on new connections; the held ones stay held until the relay lets go.
         QVERIFY(relay.Connections() > held);
         relay.Hold(false);
