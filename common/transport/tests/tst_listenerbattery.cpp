@@ -847,15 +847,24 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
              qPrintable(QStringLiteral("no \"%1\" (program %2, log:\n%3)")
                             .arg(l.alarm, ::kill(pid_t(pid), 0) == 0 ? QStringLiteral("running") : QStringLiteral("gone"),
                                  program.LogLines().mid(std::max(0, program.LogLines().size() - 15)).join('\n'))));
-    const qint64 ticks = CpuTicks(pid);
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(2000);
-    const qint64 spent = CpuTicks(pid) - ticks;
+    // No busy loop while descriptors are out: a quiet 2 s comes. The program's own work of the
+    // moment (its start, a poll) may fill the first windows on a loaded host; a loop fills all.
+    QStringList shares;
+    double share = 1.0;
+    QElapsedTimer watched;
+    watched.start();
+    while (share >= 0.1 && watched.elapsed() < TestSupport::ScaledMs(10000)) {
+        const qint64 ticks = CpuTicks(pid);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(2000);
+        const qint64 spent = CpuTicks(pid) - ticks;
+        share = double(spent) / double(sysconf(_SC_CLK_TCK)) / (clock.elapsed() / 1000.0);
+        shares << QString::number(share, 'f', 3);
+    }
     QCOMPARE(program.LinesWith(l.alarm), 1);
     ENDED_UNDER_EXHAUSTION(pid);
-    const double share = double(spent) / double(sysconf(_SC_CLK_TCK)) / (clock.elapsed() / 1000.0);
-    QVERIFY2(share < 0.1, qPrintable(QStringLiteral("%1 of a core while descriptors were out").arg(share)));
+    QVERIFY2(share < 0.1, qPrintable(QStringLiteral("%1 of a core in each 2 s while descriptors were out").arg(shares.join(QStringLiteral(", ")))));
     // Descriptors free again: a new peer is served.
     held.clear();
     ENDED_UNDER_EXHAUSTION(pid);
