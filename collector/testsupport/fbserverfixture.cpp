@@ -6,6 +6,7 @@
 // tests that need the server skip with that text.
 #include <QCoreApplication>
 #include "testsupport/freeports.h"
+#include "testsupport/timeoutscale.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,7 +77,7 @@ int stop(const QDir& dir)
         ::kill(pid_t(pid), SIGTERM);
         QElapsedTimer timer;
         timer.start();
-        while (alive(pid) && timer.elapsed() < 10000)
+        while (alive(pid) && timer.elapsed() < TestSupport::ScaledMs(10000))
             QThread::msleep(50);
         if (alive(pid))
             ::kill(pid_t(pid), SIGKILL);
@@ -129,13 +130,13 @@ int start(QDir dir)
     isql.setProcessEnvironment(env);
     isql.setProcessChannelMode(QProcess::MergedChannels);
     isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), securityDb});
-    if (!isql.waitForStarted(10000)) {
+    if (!isql.waitForStarted(TestSupport::ScaledMs(10000))) {
         err() << "isql-fb did not start\n";
         return 1;
     }
     isql.write(QStringLiteral("CREATE OR ALTER USER SYSDBA PASSWORD '%1';\nCOMMIT;\n").arg(password).toUtf8());
     isql.closeWriteChannel();
-    isql.waitForFinished(30000);
+    isql.waitForFinished(TestSupport::ScaledMs(30000));
     const QByteArray isqlOutput = isql.readAll();
     if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 || isqlOutput.contains("failed"))
         return failure(dir, QStringLiteral("setting the SYSDBA password failed: ") + QString::fromLocal8Bit(isqlOutput));
@@ -154,7 +155,7 @@ int start(QDir dir)
     QElapsedTimer timer;
     timer.start();
     bool listening = false;
-    while (!listening && timer.elapsed() < 20000 && alive(pid)) {
+    while (!listening && timer.elapsed() < TestSupport::ScaledMs(20000) && alive(pid)) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
         listening = socket.waitForConnected(500);

@@ -3,6 +3,7 @@
 #include "database/czurvdatabase.h"
 #include "database/firebirdenv.h"
 #include "settings/qinifile.h"
+#include "testsupport/timeoutscale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,7 +71,7 @@ ToolResult runTool(const QString& program, const QStringList& arguments, const Q
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(env);
     process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(TestSupport::ScaledMs(10000)))
         return result;
     result.started = true;
     if (!input.isEmpty())
@@ -218,7 +219,7 @@ ServerInfo serverInfoIn(const QString& dir)
 PrivateServer::~PrivateServer()
 {
     if (m_started)
-        (void)runTool(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {QStringLiteral("stop"), m_dir.path()}, QByteArray(), 30000);
+        (void)runTool(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {QStringLiteral("stop"), m_dir.path()}, QByteArray(), TestSupport::ScaledMs(30000));
 }
 
 ServerInfo PrivateServer::Start()
@@ -229,7 +230,7 @@ ServerInfo PrivateServer::Start()
         return info;
     }
     const ToolResult r = runTool(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {QStringLiteral("start"), m_dir.path()},
-                                 QByteArray(), 120000);
+                                 QByteArray(), TestSupport::ScaledMs(120000));
     m_started = r.started;
     if (!r.started || r.exitCode != 0) {
         info.skipReason = QStringLiteral("the Firebird server did not start: ") + QString::fromLocal8Bit(r.output);

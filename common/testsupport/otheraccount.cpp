@@ -1,4 +1,5 @@
 #include "otheraccount.h"
+#include "timeoutscale.h"
 
 #include <cerrno>
 #include <cstring>
@@ -270,7 +271,7 @@ qint64 OtherAccountRun::End()
     ::close(m_toChild);
     m_toChild = -1;
     Message message {};
-    while (ReadAll(m_fromChild, &message, sizeof(message), 10000)) {
+    while (ReadAll(m_fromChild, &message, sizeof(message), TestSupport::ScaledMs(10000))) {
         if (message.kind == 'E') {
             received = message.value;
             break;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "protocols/p3/p3protocol.h"
+#include "testsupport/timeoutscale.h"
 #include "transport/tpktframe.h"
 
 // A control program's end: frames requests and collects every packet the collector sends.
@@ -14,7 +15,7 @@ class P3Client : public QObject
 public:
     // An upper bound only: a collector under test on a busy machine, behind a database
     // request, may answer seconds late.
-    static constexpr int AnswerWaitMs = 30000;
+    static inline const int AnswerWaitMs = TestSupport::ScaledMs(30000);
 
     explicit P3Client(quint16 port) : P3Client(port, QHostAddress(), QHostAddress::LocalHost) {}
     // From a host address of its own (bound before the connect), to the collector's address.
