@@ -547,9 +547,11 @@ private slots:
         CguiTest::FakeTools tools;
         currentUserName = "tech";
         currentUserId = 42;
-        QTemporaryDir media;
-        const QString driveName = QFileInfo(media.path()).fileName();
-        QDir(media.path()).mkpath("db");
+        // Mounted some folders down, as under /run/media/<user>/: the path is shown from the name on.
+        QTemporaryDir mounts;
+        const QDir media(mounts.filePath("run/media/tech/BACKUP-1"));
+        const QString driveName = media.dirName();
+        QVERIFY(QDir().mkpath(media.filePath("db")));
         QVERIFY(writeFile(media.filePath("db/reze20240102030405.fbk"), "x"));
         QVERIFY(writeFile(media.filePath("db/readme.txt"), "x"));
         const QString listing = tools.path("drives");
