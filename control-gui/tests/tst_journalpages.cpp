@@ -642,6 +642,8 @@ void TestJournalPages::exportToDrive()
     m_journals->output()->usbDeviceMenuItemSelected(&selected);
     QTRY_VERIFY(!boxText.isEmpty());
     QVERIFY2(boxText.startsWith(QStringLiteral("Файл создан успешно.")), qPrintable(boxText));
+    // Named from the drive on, wherever it is mounted.
+    QVERIFY2(boxText.endsWith(QStringLiteral("\nsdb1/journal_stats_01032026000000-02032026000000.csv")), qPrintable(boxText));
     const QString path = media.filePath(QStringLiteral("journal_stats_01032026000000-02032026000000.csv"));
     QVERIFY(QFile::exists(path));
     const QStringList rows = pythonCsvRows(path);

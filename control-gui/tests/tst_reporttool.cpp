@@ -130,13 +130,13 @@ void TestReportTool::initTestCase()
 
 void TestReportTool::init()
 {
-    // The label is the third "/" section of the path, as for /media/<label>.
+    // A drive mounted some folders down, as under /run/media/<user>/<label>.
     m_medium = m_dir.filePath(QStringLiteral("media/LABEL"));
     QDir(m_medium).removeRecursively();
     QVERIFY(QDir().mkpath(m_medium));
     m_action = std::make_unique<QAction>();
     m_action->setData(m_medium + QLatin1Char('/'));
-    m_action->setProperty("devlabel", m_medium.section(QLatin1Char('/'), 2, 2));
+    m_action->setProperty("devlabel", QStringLiteral("LABEL"));
 }
 
 QString TestReportTool::readMedium(const QString& name) const
@@ -236,8 +236,7 @@ void TestReportTool::csvExport()
                                  "Gate,G two,192.168.1.2,\n"
                                  "Всего записей: 4\n"));
     QCOMPARE(driver.seen.size(), 2);
-    QCOMPARE(driver.seen.at(1), QStringLiteral("Экспорт: Файл создан успешно.\n%1/report.csv.csv")
-                                    .arg(m_medium.section(QLatin1Char('/'), 2)));
+    QCOMPARE(driver.seen.at(1), QStringLiteral("Экспорт: Файл создан успешно.\nLABEL/report.csv.csv"));
     QVERIFY(QDir(tmpDir).entryList(QDir::Files).isEmpty());
 
     // Only the selected rows; an empty name keeps the proposal.

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "controlsettings.h"
 #include "dbtoolsform.h"
+#include "flashdrives.h"
 #include "cp3monitoringclient.h"
 #include "rsyncrunner.h"
 #include "scriptrunner.h"
@@ -655,10 +656,8 @@ void dbtoolsremote::onTreeFlash_currentChanged(QModelIndex current, QModelIndex 
 {
     Q_UNUSED(previous);
     QString path = current.isValid() ? m_flashModel->fileInfo(current).absoluteFilePath() : m_flashModel->rootPath();
-    // Shown from the drive's name on: its mount point may lie at any depth.
-    const QString mountPoint = cbFlash->currentIndex() >= 0 ? QDir::cleanPath(cbFlash->currentData().toString()) : QString();
-    if (!mountPoint.isEmpty() && (path == mountPoint || path.startsWith(mountPoint + QLatin1Char('/'))))
-        path = cbFlash->currentText() + path.mid(mountPoint.size());
+    if (cbFlash->currentIndex() >= 0)
+        path = FlashDrives::shownPath(path, cbFlash->currentData().toString(), cbFlash->currentText());
     edFlashPath->setText(path);
 }
 

@@ -4,6 +4,7 @@
 #include "journaloutputbuttons.h"
 #include "scriptrunner.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -31,6 +32,15 @@ FlashDrives::FlashDrives(QWidget* window)
     m_refreshTimer->setSingleShot(true);
     m_refreshTimer->setInterval(5000);
     connect(m_refreshTimer, &QTimer::timeout, this, &FlashDrives::populateUSBDevices);
+}
+
+QString FlashDrives::shownPath(const QString& path, const QString& mountPoint, const QString& name)
+{
+    const QString mount = mountPoint.isEmpty() ? QString() : QDir::cleanPath(mountPoint);
+    const QString clean = QDir::cleanPath(path);
+    if (mount.isEmpty() || name.isEmpty() || !(clean == mount || clean.startsWith(mount + QLatin1Char('/'))))
+        return path;
+    return name + clean.mid(mount.size());
 }
 
 FlashDrives::~FlashDrives()

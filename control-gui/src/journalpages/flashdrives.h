@@ -32,6 +32,10 @@ public:
 
     void runFlashMounter(const QString& command, const QString& argument);
 
+    // A path on a drive as the user sees it: from the drive's name on when it lies under the
+    // drive's mount point (at any depth: /media/<name>, /run/media/<user>/<name>), else whole.
+    static QString shownPath(const QString& path, const QString& mountPoint, const QString& name);
+
 signals:
     void logMessage(const QString& text);
     void eventLogLine(const QString& text, int severity);

@@ -3,6 +3,7 @@
 #include "checkcombobox.h"
 #include "controlsettings.h"
 #include "eventlogsqlquerymodel.h"
+#include "flashdrives.h"
 #include "journaloutputbuttons.h"
 #include "journalpages.h"
 #include "reporttool.h"
@@ -330,10 +331,7 @@ QString JournalOutput::copyToDrive(const QString& tempFile, const QString& mount
     QFile source(tempFile);
     if (!source.copy(target))
         return tr("Ошибка при копировании временного файла на сменный носитель. %1").arg(source.errorString());
-    QString shown = target;
-    if (target.section(QLatin1Char('/'), 2, 2) == deviceLabel)
-        shown = target.section(QLatin1Char('/'), 2);
-    *shownPath = QDir::toNativeSeparators(shown);
+    *shownPath = QDir::toNativeSeparators(FlashDrives::shownPath(target, mountPoint, deviceLabel));
     return QString();
 }
 

@@ -4,6 +4,7 @@
 #include "checkcombobox.h"
 #include "controlsettings.h"
 #include "directorytableaddressitem.h"
+#include "flashdrives.h"
 #include "rawprinter.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
@@ -517,11 +518,8 @@ void ReportTool::exportCsv(QAction* action)
     if (QFile::exists(target))
         QFile::remove(target);
     if (QFile::copy(tempName, target)) {
-        QString shown = QDir::toNativeSeparators(target);
-        const QVariant label = action->property("devlabel");
-        const QString devLabel = label.isValid() ? label.toString() : QStringLiteral("<DUMMY>");
-        if (target.section(QLatin1Char('/'), 2, 2) == devLabel)
-            shown = target.section(QLatin1Char('/'), 2);
+        const QString shown =
+            QDir::toNativeSeparators(FlashDrives::shownPath(target, dir, action->property("devlabel").toString()));
         message(this, QMessageBox::Information, tr("Файл создан успешно.\n%1").arg(shown));
     } else {
         message(this, QMessageBox::Critical, tr("Ошибка при копировании временного файла на сменный носитель. %1")
