@@ -115,8 +115,32 @@ bool QTPKTClientTransport::Send(const QByteArray& payload)
     return true;
 }
 
+bool QTPKTClientTransport::Flush()
+{
+    if (!m_connected)
+        return false;
+    QPointer<QTPKTClientTransport> alive(this);
+    m_flushing = true;
+    QTcpSocket::flush();
+    if (!alive)
+        return false;
+    m_flushing = false;
+    if (m_reportPending) {
+        // The caller is in the middle of its work: it learns of the loss as it always did.
+        m_reportPending = false;
+        const quint64 dial = m_dials;
+        QMetaObject::invokeMethod(this, [this, dial] {
+            if (dial == m_dials && !m_connected)
+                emit ServerDisconnected(false);
+        }, Qt::QueuedConnection);
+    }
+    return m_connected;
+}
+
 bool QTPKTClientTransport::Close(bool abort)
 {
+    // A loss that Flush found is the owner's to know no more once it closes.
+    ++m_dials;
     if (abort) {
         QAbstractSocket::abort();
         disconnectFromHost();
@@ -149,6 +173,7 @@ void QTPKTClientTransport::Dial()
     default:
         break;
     }
+    ++m_dials;
     if (m_localPort != 0 || !IsAnyAddress(m_localAddress)) {
         // Never set: the unspecified address of the server's family, so that the socket
         // does not become a dual-stack one that reports IPv4 peers as mapped IPv6 addresses.
@@ -273,12 +298,20 @@ void QTPKTClientTransport::RetryAfterSelfConnection()
 void QTPKTClientTransport::TCPServerDisconnected()
 {
     m_connected = false;
+    if (m_flushing) {
+        m_reportPending = true;
+        return;
+    }
     emit ServerDisconnected(false);
 }
 
 void QTPKTClientTransport::TCPServerError(QAbstractSocket::SocketError)
 {
     m_connected = false;
+    if (m_flushing) {
+        m_reportPending = true;
+        return;
+    }
     emit ServerDisconnected(false);
 }
 

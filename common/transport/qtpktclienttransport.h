@@ -30,6 +30,11 @@ public:
     // One packet; false while not connected, when the payload does not fit a frame,
     // or when the socket refuses the write.
     bool Send(const QByteArray& payload);
+    // Hands what was sent to the kernel now: Qt writes only when the event loop runs, and a
+    // program busy after sending (a GUI building its window once the link is up) would hold
+    // back a packet a server waits for, such as the PING that must register within its time.
+    // A failed write is reported from the event loop, as without it; false when not connected.
+    bool Flush();
     // abort: drops the connection and unsent bytes at once, true. Otherwise disconnects after
     // the pending bytes are written and returns whether the socket was connected; a dial in
     // progress is abandoned.
@@ -80,4 +85,7 @@ private:
     QHostAddress m_localAddress;
     quint16 m_localPort = 0;
     bool m_connected = false;
+    bool m_flushing = false;       // inside Flush: a disconnection is reported later
+    bool m_reportPending = false;  // a disconnection found by Flush waits for its report
+    quint64 m_dials = 0;           // tells a later dial from the one whose report waits
 };

@@ -22,8 +22,7 @@ public:
     QByteArray toneSecond() const { return m_second; }
     // The tone feeds the latest inspection call.
     bool toneMixed() const { return m_mixed; }
-    // The operator's link is up (the server dropped it once while the control GUI started, and it
-    // dials again after 10 s).
+    // The operator's link is up.
     bool connected() const { return m_operator.isConnected(); }
     // The inspection calls answered so far.
     int inspections() const { return m_inspections; }

@@ -16,6 +16,8 @@
 #include "testsupport/testmain.h"
 
 #include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
 #include <ctime>
 #include <memory>
 #include <unistd.h>
@@ -71,6 +73,8 @@ private slots:
     void send_data();
     void send();
     void rawMode();
+    void flushHandsThePacketOverWithoutTheEventLoop();
+    void flushReportsALostLinkFromTheEventLoop();
     void connectWhileConnectedKeepsTheConnection();
     void connectWhileDiallingOnlyStoresTheServer();
     void dialToClosedPort();
@@ -283,6 +287,47 @@ void TestQTPKTClientTransport::send()
     QTRY_COMPARE(reported.size(), expectedReports.size());
     for (int i = 0; i < expectedReports.size(); ++i)
         QCOMPARE(reported.at(i).at(0).toByteArray(), expectedReports.at(i));
+}
+
+void TestQTPKTClientTransport::flushHandsThePacketOverWithoutTheEventLoop()
+{
+    QVERIFY(!m_transport->Flush());
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+
+    // A program busy after its PING: only the peer's socket is waited on, the transport's
+    // event loop does not run.
+    QVERIFY(m_transport->Send("ping"));
+    QVERIFY(m_transport->Flush());
+    QByteArray wire;
+    const QByteArray expected = Frame("ping");
+    QDeadlineTimer deadline(TestSupport::ScaledMs(5000));
+    while (wire.size() < expected.size() && peer->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+        wire += peer->readAll();
+    QCOMPARE(wire, expected);
+    QVERIFY(down.isEmpty());
+}
+
+void TestQTPKTClientTransport::flushReportsALostLinkFromTheEventLoop()
+{
+    QTcpSocket* peer = ConnectTransport(false);
+    QVERIFY(peer);
+    QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
+    // The peer resets the link; the transport's thread learns it from the write alone.
+    const linger reset = {1, 0};
+    QVERIFY(::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset)) == 0);
+    peer->abort();
+    pollfd gone = {int(m_transport->socketDescriptor()), POLLIN, 0};
+    QVERIFY(::poll(&gone, 1, TestSupport::ScaledMs(5000)) == 1);
+
+    QVERIFY(m_transport->Send("ping"));
+    // The caller is in the middle of its work: the loss waits for the event loop.
+    QCOMPARE(m_transport->Flush(), false);
+    QVERIFY(down.isEmpty());
+    QVERIFY(!m_transport->IsConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(!down.isEmpty(), TestSupport::ScaledMs(5000));
+    QCOMPARE(down.first().first().toBool(), false);
 }
 
 void TestQTPKTClientTransport::rawMode()

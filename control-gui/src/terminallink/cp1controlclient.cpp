@@ -199,7 +199,12 @@ bool CP1ControlClient::SendPing()
 {
     QByteArray body;
     ByteWriter(body).writeUInt16(PingLivenessMs);
-    return SendPacket(CodeControlPing, 0, body);
+    if (!SendPacket(CodeControlPing, 0, body))
+        return false;
+    // The server registers a link by its first PING within a short time: it must not wait for
+    // this program's next turn of the event loop.
+    m_transport->Flush();
+    return true;
 }
 
 bool CP1ControlClient::SendSetupControl(quint8 operation)

@@ -211,6 +211,9 @@ bool P1Client::sendPing(const QString& text)
                         .arg(rec.timeout)
                         .arg(QString(), m_operatorText.simplified()));
     transmit(recordBytes(rec));
+    // The server registers a link by its first PING within a short time, and keeps it by the
+    // PINGs' time-outs: it must not wait for this program's next turn of the event loop.
+    m_transport->Flush();
     return true;
 }
 

@@ -483,6 +483,9 @@ bool TerminalP1Processor::sendPing(const QString& statusText)
                         .arg(rec.timeout)
                         .arg(operatorStatusText.simplified(), refer));
     transmit(recordBytes(rec));
+    // The server registers a link by its first PING within a short time, and keeps it by the
+    // PINGs' time-outs: it must not wait for this program's next turn of the event loop.
+    transport->Flush();
     return true;
 }
 
