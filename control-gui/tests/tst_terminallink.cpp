@@ -1,6 +1,9 @@
 // The terminal control link and the configuration push: wire bytes, chunking and progress
 // against a scripted peer, and whole pushes against the real terminal server.
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@
 #include "protocols/p1/p1codec.h"
 #include "terminallink/cp1controlclient.h"
 #include "terminallink/cp1filetransfer.h"
+#include "terminallink/p1client.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -89,6 +93,7 @@ private slots:
     void takeUInt32LE();
     void pingOnConnectAndEveryFiveSeconds();
     void heldLoopKeepsHealthyLink();
+    void pingLeavesWhileTheGuiIsBusy();
     void requestBytes();
     void chunking_data();
     void chunking();
@@ -179,6 +184,34 @@ void TestTerminalLink::heldLoopKeepsHealthyLink()
     QTest::qWait(200);
     QVERIFY(lost.isEmpty());
     QVERIFY(client.IsConnected());
+}
+
+// A GUI busy as soon as its link is up (building its window, opening its devices) runs no event
+// loop for a while: its registering PING reaches the server all the same, which closes a link
+// not registered within 2 s.
+void TestTerminalLink::pingLeavesWhileTheGuiIsBusy()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    P1Client client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    QByteArray seen;
+    bool busy = false;
+    connect(&client, &P1Client::connectionStateChanged, this, [&](bool up) {
+        if (!up || busy)
+            return;
+        busy = true;
+        // Only the server's end is waited on: this thread's event loop does not run meanwhile.
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(TestSupport::ScaledMs(5000)))
+            return;
+        QTcpSocket* peer = server.nextPendingConnection();
+        QDeadlineTimer deadline(TestSupport::ScaledMs(5000));
+        while (seen.size() < 4 + P1HeaderSize && peer->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            seen += peer->readAll();
+    });
+    client.start();
+    QTRY_VERIFY_WITH_TIMEOUT(busy, TestSupport::EventWaitMs);
+    QVERIFY2(seen.size() >= 4 + P1HeaderSize, qPrintable(QStringLiteral("%1 bytes reached the server").arg(seen.size())));
+    QCOMPARE(readUInt16LE(seen, 4), quint16(P1_PING));
 }
 
 void TestTerminalLink::requestBytes()
