@@ -9,6 +9,7 @@
 #include "panelforms.h"
 #include "snmptrapreceivers.h"
 #include "testsupport/eventwait.h"
+#include "testsupport/messagetail.h"
 #include "testsupport/freeports.h"
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/programplacement.h"
@@ -304,7 +305,16 @@ void TestPositionMonitoring::followsTheTerminalGui()
     QVERIFY2(held >= 2, qPrintable(agent.lines().join('\n')));
     QCOMPARE(statusTrapsReceived(), 0);
     QVERIFY(QFile(gate).open(QIODevice::WriteOnly));
-    QVERIFY2(QTest::qWaitFor([&] { return statusTrapsReceived() >= held; }, TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
+    // On a failure: how many came, the trap lines on both sides, and the traps still held by the
+    // handler (its files not yet forwarded).
+    QVERIFY2(QTest::qWaitFor([&] { return statusTrapsReceived() >= held; }, TestSupport::EventWaitMs),
+             qPrintable(QStringLiteral("%1 of %2 status traps arrived, %3 held; ")
+                            .arg(statusTrapsReceived())
+                            .arg(held)
+                            .arg(QDir(m_dir.path()).entryList({QStringLiteral("tmp.*")}, QDir::Files).size())
+                        + (agent.lines().filter(QStringLiteral("Send term status [")) + m_log.filter(QStringLiteral("TRAP")))
+                              .join('\n')
+                              .right(TestSupport::MessageTailChars)));
     QVERIFY(waitPolls(2));
     QCOMPARE(stored(), QStringLiteral("3/0"));
     QCOMPARE(journal(), QStringList{Working});
