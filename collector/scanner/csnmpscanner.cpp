@@ -780,8 +780,20 @@ void CSNMPScanner::OnPHPReady()
 
 void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
 {
-    if (!trap || m_tickCounter == 0 || !m_database || !scannerDbOpen() || !workerDbOpen())
+    if (!trap)
         return;
+    // Not applied, but said: a state the trap carried shows again only at the next poll, and a
+    // talk statistic not at all.
+    if (m_tickCounter == 0 || !m_database) {
+        m_trapLog.Write(ZEDI_LOG_SITE, 2, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (NOT SCANNING)")
+                                              .arg(trap->source, trap->trapOid, trap->moment));
+        return;
+    }
+    if (!scannerDbOpen() || !workerDbOpen()) {
+        m_trapLog.Write(ZEDI_LOG_SITE, 2, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (DATABASE CLOSED)")
+                                              .arg(trap->source, trap->trapOid, trap->moment));
+        return;
+    }
     int seId = -1;
     if (!m_database->getSEByIP(&seId, trap->source) || seId < 0) {
         m_trapLog.Write(ZEDI_LOG_SITE, 3,

@@ -300,7 +300,14 @@ void TestPositionMonitoring::followsTheTerminalGui()
 
     // The held traps (the agent's start, 0 and 1 before the GUI came) go on to the collector.
     const auto statusTrapsSent = [&] { return agent.lines().filter(QStringLiteral("Send term status [")).size(); };
-    const auto statusTrapsReceived = [&] { return m_log.filter(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1.10.1,").arg(P)).size(); };
+    // Counted as they come, not by the scanner's trap lines: a burst of more than the log's
+    // rate folds those lines into a count.
+    int statusTrapsCame = 0;
+    connect(&trapper, &CSNMPTrapper::TrapReceived, this, [&](QSnmpTrapVariableContainer* trap) {
+        if (trap && trap->trapOid == P + QLatin1String(".10.1"))
+            ++statusTrapsCame;
+    });
+    const auto statusTrapsReceived = [&] { return statusTrapsCame; };
     const int held = statusTrapsSent();
     QVERIFY2(held >= 2, qPrintable(agent.lines().join('\n')));
     QCOMPARE(statusTrapsReceived(), 0);

@@ -629,13 +629,13 @@ void TestScanner::statusWrittenAfterAFailedTaskIsEvaluatedAgain()
 
 void TestScanner::trapsBySource()
 {
-    // Traps before the set-up are not applied.
+    // Traps before the set-up are not applied, and the log says so.
     auto unknown = std::make_unique<QSnmpTrapVariableContainer>();
     unknown->source = QStringLiteral("10.99.0.1");
     unknown->trapOid = SysName;
     unknown->moment = QStringLiteral("42");
     m_scanner->SNMPTrapReceived(unknown.get());
-    QVERIFY(m_log.isEmpty());
+    QCOMPARE(m_log, QStringList{QStringLiteral("RECEIVE TRAP [IP=10.99.0.1, OID=%1, MOMENT=42] -> IGNORE (NOT SCANNING)").arg(SysName)});
 
     pollOnlyAtStart();
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
