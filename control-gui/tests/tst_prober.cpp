@@ -1796,25 +1796,38 @@ void TestProberInside::monitorOnTestRadio()
         radio.receiveDatagram();
     monitor->btGenerator->setChecked(true);
     monitor->btPtt->setChecked(true);
+    // Measured from the first packet of the tone: the radio's stream may open with silence until
+    // the mix reaches the server, later on a busy machine. A gap after it still counts.
     double heardSquares = 0;
     int heardSamples = 0;
+    int leadingPackets = 0;
     QElapsedTimer clock;
     clock.start();
-    while (heardSamples < 8000 && clock.elapsed() < 10000) {
+    while (heardSamples < 8000 && clock.elapsed() < TestSupport::ScaledMs(10000)) {
         QTest::qWait(20);
         while (radio.hasPendingDatagrams()) {
             const QByteArray datagram = radio.receiveDatagram().data();
             if (datagram.size() <= 12 || (quint8(datagram[1]) & 0x7F) != 8)
                 continue;
-            for (char c : datagram.mid(12)) {
-                heardSquares += double(SoundCheck::alawToLinear(quint8(c))) * SoundCheck::alawToLinear(quint8(c));
-                ++heardSamples;
+            double squares = 0;
+            for (char c : datagram.mid(12))
+                squares += double(SoundCheck::alawToLinear(quint8(c))) * SoundCheck::alawToLinear(quint8(c));
+            if (heardSamples == 0 && std::sqrt(squares / (datagram.size() - 12)) < toneRms / 4) {
+                ++leadingPackets;
+                continue;
             }
+            heardSquares += squares;
+            heardSamples += datagram.size() - 12;
         }
     }
-    QVERIFY2(heardSamples >= 8000, qPrintable(QString("the radio heard %1 samples").arg(heardSamples)));
+    const QString heard = QString("the radio heard %1 samples of the tone after %2 packets without it")
+                              .arg(heardSamples)
+                              .arg(leadingPackets);
+    qInfo().noquote() << heard;
+    QVERIFY2(heardSamples >= 8000, qPrintable(heard));
     const double heardDb = 20 * std::log10(std::sqrt(heardSquares / heardSamples) / toneRms);
-    QVERIFY2(std::abs(heardDb) <= 3, qPrintable(QString("the generator reached the radio at %1 dB").arg(heardDb)));
+    QVERIFY2(std::abs(heardDb) <= 3,
+             qPrintable(QString("the generator reached the radio at %1 dB; %2").arg(heardDb).arg(heard)));
     monitor->close();
 }
 
