@@ -18,6 +18,7 @@
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
 #include "zurvtabwidget.h"
+#include "testsupport/eventwait.h"
 
 #include <QBuffer>
 #include <QScopeGuard>
@@ -770,8 +771,16 @@ private slots:
         QVERIFY(left && left->next());
         QCOMPARE(db.liveQueryCount(), liveBefore + 1);
         QCOMPARE(transactions(), openBefore + 1);
-        QTRY_VERIFY(!log.filter(QStringLiteral("Database: 1 of the 1 queries of the last step still open")).isEmpty());
-        QVERIFY(log.filter(QStringLiteral("still open")).last().endsWith(QStringLiteral("the first: select alarm_id from tb_alarms")));
+        // On a busy host the editor's own deferred work may hand out queries in the same step, one
+        // of them first: they are counted among the step's, and none of them stays open.
+        const QRegularExpression leftOpen(QStringLiteral(
+            "^Database: 1 of the (\\d+) queries of the last step still open \\((\\d+) in all\\), the first: (.*)$"));
+        QTRY_VERIFY2_WITH_TIMEOUT(!log.filter(leftOpen).isEmpty(), qPrintable(log.filter(QStringLiteral("Database:")).join('\n')),
+                                  TestSupport::EventWaitMs);
+        const QRegularExpressionMatch said = leftOpen.match(log.filter(leftOpen).last());
+        QCOMPARE(said.captured(2).toInt(), liveBefore + 1);
+        if (said.captured(1).toInt() == 1)
+            QCOMPARE(said.captured(3), QStringLiteral("select alarm_id from tb_alarms"));
         delete left;
         QCOMPARE(db.liveQueryCount(), liveBefore);
     }
