@@ -79,10 +79,14 @@ public:
         QFile conf(m_dir.filePath("status-agent.conf"));
         if (!PlaceProgram(QStringLiteral(STATUS_AGENT_BINARY), program) || !conf.open(QIODevice::WriteOnly))
             return false;
-        conf.write(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=127.0.0.1:%1\nServerPort=%2\nBridgePort=%3\nTrapCommunity=tuxedo\n")
+        // The agent's own hang check (a server that leaves its status request unanswered) waits
+        // longer on a busy host: a slow answer is no hang of the GUI this test makes.
+        conf.write(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=127.0.0.1:%1\nServerPort=%2\nBridgePort=%3\nTrapCommunity=tuxedo\n"
+                                  "ProbeTimeout=%4\n")
                        .arg(m_log.localPort())
                        .arg(port)
                        .arg(bridge)
+                       .arg(TestSupport::ScaledMs(3000))
                        .toUtf8());
         conf.close();
         QDir().mkpath(m_dir.filePath("units"));
@@ -334,6 +338,14 @@ void TestPositionMonitoring::followsTheTerminalGui()
             qInfo().noquote() << "agent:" << line;
     };
     QStringList expected{Working};
+    // A journal out of step: the lines since the last round's return say which state came.
+    int settledFrom = m_log.size();
+    int agentSettledFrom = agent.lines().size();
+    const auto compareJournal = [&] {
+        if (journal() != expected)
+            dump(settledFrom, agentSettledFrom);
+        return journal() == expected;
+    };
     for (int round = 1; round <= 2; ++round) {
         // The GUI hangs: its server drops it once its ping time-out has passed.
         const int sinceStop = m_log.size();
@@ -344,7 +356,7 @@ void TestPositionMonitoring::followsTheTerminalGui()
             QCOMPARE(stored(), QStringLiteral("1/3"));
         }
         expected << NotWorking;
-        QCOMPARE(journal(), expected);
+        QVERIFY2(compareJournal(), qPrintable(journal().join(", ")));
         // It goes on, finds its link gone, comes back locked, loads its panel and is ready.
         const int sinceReturn = m_log.size();
         const int agentSinceReturn = agent.lines().size();
@@ -372,7 +384,9 @@ void TestPositionMonitoring::followsTheTerminalGui()
             expected << Working << NotWorking;
         }
         expected << Working;
-        QCOMPARE(journal(), expected);
+        QVERIFY2(compareJournal(), qPrintable(journal().join(", ")));
+        settledFrom = sinceReturn;
+        agentSettledFrom = agentSinceReturn;
     }
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
