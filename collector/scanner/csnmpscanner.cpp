@@ -784,14 +784,11 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         return;
     // Not applied, but said: a state the trap carried shows again only at the next poll, and a
     // talk statistic not at all.
-    if (m_tickCounter == 0 || !m_database) {
-        m_trapLog.Write(ZEDI_LOG_SITE, 2, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (NOT SCANNING)")
-                                              .arg(trap->source, trap->trapOid, trap->moment));
-        return;
-    }
-    if (!scannerDbOpen() || !workerDbOpen()) {
-        m_trapLog.Write(ZEDI_LOG_SITE, 2, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (DATABASE CLOSED)")
-                                              .arg(trap->source, trap->trapOid, trap->moment));
+    const bool scanning = m_tickCounter != 0 && m_database;
+    if (!scanning || !scannerDbOpen() || !workerDbOpen()) {
+        m_trapLog.Write(ZEDI_LOG_SITE, 2, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (%4)")
+                                              .arg(trap->source, trap->trapOid, trap->moment,
+                                                   scanning ? QStringLiteral("DATABASE CLOSED") : QStringLiteral("NOT SCANNING")));
         return;
     }
     int seId = -1;

@@ -306,21 +306,20 @@ void TestPositionMonitoring::followsTheTerminalGui()
     const auto statusTrapsSent = [&] { return agent.lines().filter(QStringLiteral("Send term status [")).size(); };
     // Counted as they come, not by the scanner's trap lines: a burst of more than the log's
     // rate folds those lines into a count.
-    int statusTrapsCame = 0;
+    int statusTrapsReceived = 0;
     connect(&trapper, &CSNMPTrapper::TrapReceived, this, [&](QSnmpTrapVariableContainer* trap) {
         if (trap && trap->trapOid == P + QLatin1String(".10.1"))
-            ++statusTrapsCame;
+            ++statusTrapsReceived;
     });
-    const auto statusTrapsReceived = [&] { return statusTrapsCame; };
     const int held = statusTrapsSent();
     QVERIFY2(held >= 2, qPrintable(agent.lines().join('\n')));
-    QCOMPARE(statusTrapsReceived(), 0);
+    QCOMPARE(statusTrapsReceived, 0);
     QVERIFY(QFile(gate).open(QIODevice::WriteOnly));
     // On a failure: how many came, the trap lines on both sides, and the traps still held by the
     // handler (its files not yet forwarded).
-    QVERIFY2(QTest::qWaitFor([&] { return statusTrapsReceived() >= held; }, TestSupport::EventWaitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return statusTrapsReceived >= held; }, TestSupport::EventWaitMs),
              qPrintable(QStringLiteral("%1 of %2 status traps arrived, %3 held; ")
-                            .arg(statusTrapsReceived())
+                            .arg(statusTrapsReceived)
                             .arg(held)
                             .arg(QDir(m_dir.path()).entryList({QStringLiteral("tmp.*")}, QDir::Files).size())
                         + (agent.lines().filter(QStringLiteral("Send term status [")) + m_log.filter(QStringLiteral("TRAP")))
@@ -342,9 +341,10 @@ void TestPositionMonitoring::followsTheTerminalGui()
     int settledFrom = m_log.size();
     int agentSettledFrom = agent.lines().size();
     const auto compareJournal = [&] {
-        if (journal() != expected)
+        const bool same = journal() == expected;
+        if (!same)
             dump(settledFrom, agentSettledFrom);
-        return journal() == expected;
+        return same;
     };
     for (int round = 1; round <= 2; ++round) {
         // The GUI hangs: its server drops it once its ping time-out has passed.

@@ -653,6 +653,22 @@ void TestScanner::trapsBySource()
     QVERIFY(logHas(QStringLiteral("SAVE SELF TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=4242]").arg(m_paramId).arg(SysName)));
     QTRY_COMPARE(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString(),
                  QStringLiteral("4242"));
+
+    // With its database link gone the scanner says so and applies nothing; once it has
+    // reconnected and set up again, the same trap applies. Twice.
+    for (int round = 0; round < 2; ++round) {
+        m_log.clear();
+        m_scanner->database()->closeConnection();
+        self.moment = QStringLiteral("%1").arg(5000 + round);
+        m_scanner->SNMPTrapReceived(&self);
+        QVERIFY(logHas(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1, MOMENT=%2] -> IGNORE (DATABASE CLOSED)").arg(SysName, self.moment)));
+        QVERIFY2(waitLog(QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"), TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() != 0, TestSupport::EventWaitMs);
+        m_log.clear();
+        m_scanner->SNMPTrapReceived(&self);
+        QVERIFY2(logHas(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1, MOMENT=%2] -> APPLY (SE=500)").arg(SysName, self.moment)),
+                 qPrintable(m_log.join('\n')));
+    }
 }
 
 // A trap through the collector's own receiver: the php child gets exactly the intended code
