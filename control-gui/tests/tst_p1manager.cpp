@@ -51,6 +51,16 @@ QByteArray templateFor(const QByteArray& address, const QString& program)
     return conf;
 }
 
+// The resident memory of this process in KiB, 0 when unknown.
+qint64 residentKiB()
+{
+    const QList<QByteArray> lines = readFile(QStringLiteral("/proc/self/status")).split('\n');
+    for (const QByteArray& line : lines)
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
 // The processes running the program at this path (read from /proc).
 QList<pid_t> processIdsOf(const QString& program)
 {
@@ -106,6 +116,7 @@ private slots:
     void statusLogTexts_data();
     void statusLogTexts();
     void managerConfigurationOnTheHost();
+    void managerKeepsNoServerOutput();
     void managerInNamespace_data();
     void managerInNamespace();
 };
@@ -537,6 +548,47 @@ void TestP1Client::managerConfigurationOnTheHost()
     // Unregistering when nothing runs changes nothing.
     QVERIFY(manager.removeClient(this));
     QVERIFY(!manager.serverRunning());
+}
+
+// A server that writes much to its console: this program neither holds it in memory nor
+// stops the server writing. Twice, across a restart.
+void TestP1Client::managerKeepsNoServerOutput()
+{
+    QTemporaryDir program;
+    const QString serverDir = program.filePath("server");
+    QVERIFY(QDir().mkpath(serverDir));
+    const int megabytes = 64;
+    {
+        QFile script(serverDir + "/zqv-terminal-server");
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nhead -c %1M /dev/zero | tr '\\0' o\nhead -c %1M /dev/zero | tr '\\0' e >&2\n"
+                                    "echo >>written\nexec sleep 600\n")
+                         .arg(megabytes / 2)
+                         .toUtf8());
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+    P1Manager manager(nullptr, program.path());
+    QSignalSpy finished(&manager, &P1Manager::serverFinished);
+    const qint64 before = residentKiB();
+    QVERIFY(before > 0);
+    QObject panel;
+    QVERIFY(manager.addClient(&panel));
+    for (int round = 1; round <= 2; ++round) {
+        QTRY_VERIFY2_WITH_TIMEOUT(readFile(serverDir + "/written").count('\n') == round,
+                                  qPrintable(QStringLiteral("round %1: the server did not get its output out").arg(round)),
+                                  TestSupport::ScaledMs(30000));
+        const qint64 grown = residentKiB() - before;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("round %1: %2 MiB of the server's %3 MiB held")
+                                                    .arg(round)
+                                                    .arg(grown / 1024)
+                                                    .arg(megabytes)));
+        if (round == 1) {
+            manager.restartServer();
+            QVERIFY(finished.wait(TestSupport::ScaledMs(10000)));
+        }
+    }
+    QVERIFY(manager.removeClient(&panel));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.serverRunning(), TestSupport::ScaledMs(10000));
 }
 
 void TestP1Client::managerInNamespace_data()

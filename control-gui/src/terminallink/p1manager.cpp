@@ -239,6 +239,10 @@ void P1Manager::launch()
         environment.insert(QStringLiteral("ZEDI_P1_LISTEN_ADDRESS"), QStringLiteral("127.0.0.1"));
         environment.insert(QStringLiteral("ZEDI_P1_CONTROL_NETWORKS"), QStringLiteral("127.0.0.0/8"));
         m_process->setProcessEnvironment(environment);
+        // The server keeps its own log files; its console copy held in pipes nobody reads would
+        // grow this program's memory with every line its peers make it write.
+        m_process->setStandardOutputFile(QProcess::nullDevice());
+        m_process->setStandardErrorFile(QProcess::nullDevice());
     }
     m_process->start(serverProgram(), {QStringLiteral("--run")}, QIODevice::ReadWrite);
     QTimer::singleShot(300, this, [this] { startClient(false); });
