@@ -3,6 +3,7 @@
 #include "database/czurvdatabase.h"
 #include "database/firebirdenv.h"
 #include "settings/qinifile.h"
+#include "testsupport/messagetail.h"
 #include "testsupport/timeoutscale.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,8 @@ ToolResult runTool(const QString& program, const QStringList& arguments, const Q
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(TestSupport::ScaledMs(timeoutMs))) {
+        result.timedOut = true;
         process.kill();
         process.waitForFinished(5000);
         result.output = process.readAll();
@@ -86,6 +88,16 @@ ToolResult runTool(const QString& program, const QStringList& arguments, const Q
     result.output = process.readAll();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
+}
+
+QString ToolResult::failure() const
+{
+    const QString text = QString::fromLocal8Bit(output).right(TestSupport::MessageTailChars);
+    if (!started)
+        return QStringLiteral("did not start");
+    if (timedOut)
+        return QStringLiteral("still running at its limit, ended: %1").arg(text);
+    return QStringLiteral("exit code %1: %2").arg(exitCode).arg(text);
 }
 
 QString restoreBuiltIn(const QString& targetFile, bool asyncWrites)
@@ -105,12 +117,12 @@ QString restoreBuiltIn(const QString& targetFile, bool asyncWrites)
         {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), backup, targetFile});
     QFile::remove(backup);
     if (!restore.started || restore.exitCode != 0)
-        return QStringLiteral("gbak -c failed: %1").arg(QString::fromLocal8Bit(restore.output));
+        return QStringLiteral("gbak -c failed: %1").arg(restore.failure());
     if (asyncWrites) {
         const ToolResult fix = runTool(QStringLiteral("gfix"),
             {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), targetFile});
         if (!fix.started || fix.exitCode != 0)
-            return QStringLiteral("gfix -write async failed: %1").arg(QString::fromLocal8Bit(fix.output));
+            return QStringLiteral("gfix -write async failed: %1").arg(fix.failure());
     }
     return QString();
 }
@@ -219,7 +231,7 @@ ServerInfo serverInfoIn(const QString& dir)
 PrivateServer::~PrivateServer()
 {
     if (m_started)
-        (void)runTool(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {QStringLiteral("stop"), m_dir.path()}, QByteArray(), TestSupport::ScaledMs(30000));
+        (void)runTool(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {QStringLiteral("stop"), m_dir.path()}, QByteArray(), 30000);
 }
 
 ServerInfo PrivateServer::Start()
@@ -230,7 +242,7 @@ ServerInfo PrivateServer::Start()
         return info;
     }
     const ToolResult r = runTool(QStringLiteral(ZEDI_FBSERVER_FIXTURE), {QStringLiteral("start"), m_dir.path()},
-                                 QByteArray(), TestSupport::ScaledMs(120000));
+                                 QByteArray(), 120000);
     m_started = r.started;
     if (!r.started || r.exitCode != 0) {
         info.skipReason = QStringLiteral("the Firebird server did not start: ") + QString::fromLocal8Bit(r.output);

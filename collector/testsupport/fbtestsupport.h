@@ -22,10 +22,14 @@ bool prepareEmbedded(QString* reason = nullptr);
 struct ToolResult
 {
     bool started = false;
+    bool timedOut = false;
     int exitCode = -1;
     QByteArray output; // standard output and error together
+    // Why it failed, for a message: not started, ran past its limit, or its exit code.
+    QString failure() const;
 };
-// Runs a Firebird tool (gbak, gfix, isql-fb, fbstat) with the test environment.
+// Runs a Firebird tool (gbak, gfix, isql-fb, fbstat) with the test environment; the limit is
+// as on an idle machine and grows with the time-out scale.
 ToolResult runTool(const QString& program, const QStringList& arguments,
                    const QByteArray& input = QByteArray(), int timeoutMs = 60000);
 

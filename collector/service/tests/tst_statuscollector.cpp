@@ -116,7 +116,7 @@ private:
 
 public:
     // Waits until a line holding the text has been written; returns that line.
-    QString waitForLine(const QString& text, int timeoutMs = 20000)
+    QString waitForLine(const QString& text, int timeoutMs = TestSupport::ScaledMs(20000))
     {
         QString found;
         (void)QTest::qWaitFor(
@@ -140,9 +140,11 @@ public:
         return whole;
     }
     QString output() const { return QString::fromUtf8(m_output); }
+    // The end of the output, where a wait that failed stood (a message keeps only its start).
+    QString tail() const { return output().right(TestSupport::MessageTailChars); }
 
     // SIGINT as from the terminal; the exit code, or -1 when it did not end in time.
-    int interrupt(int timeoutMs = 20000)
+    int interrupt(int timeoutMs = TestSupport::ScaledMs(20000))
     {
         ::kill(pid_t(m_process.processId()), SIGINT);
         if (!m_process.waitForFinished(timeoutMs)) {
@@ -331,7 +333,7 @@ void TestStatusCollector::firstStartWithoutSettings()
         QSKIP("port 39001 is in use on this host");
     CollectorRun run;
     QVERIFY(run.start());
-    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.tail()));
 
     // The file: the 19 keys of a first start, owner-only (it holds the database password).
     QFile conf(run.confPath());
@@ -361,7 +363,7 @@ void TestStatusCollector::firstStartWithoutSettings()
     const int trap = LineIndex(lines, QStringLiteral("SNMP TRAP RECEIVER[int] ON PORT <162> - "));
     const int scanner = LineIndex(lines, QStringLiteral("SNMP SCANNER ON [127.0.0.1:/var/zedi/base/REZE.FDB] - "));
     QVERIFY2(started >= 0 && warning > started && p3 > warning && p5 > p3 && trap > p5 && scanner > trap,
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
     QVERIFY(!run.output().contains(QLatin1String(CollectorSettings::DefaultPassword)));
     // The database folder is missing here: the scanner is refused rather than working at "/".
     if (!QFileInfo(QStringLiteral("/var/zedi/base")).isDir())
@@ -381,7 +383,7 @@ void TestStatusCollector::firstStartWithoutSettings()
     const int stopped = LineIndex(after, QStringLiteral("SYSTEM STOPPED with code 0"));
     QVERIFY2(stopping > scanner && LineIndex(after, QStringLiteral("P3 SERVER - STOPPED")) > stopping
                  && stopped > stopping,
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
     QVERIFY(QDir(run.path(QStringLiteral("Logs"))).exists());
 }
 
@@ -458,7 +460,7 @@ void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()
                           .arg(FreeUdpPort())
                           .toUtf8()));
     const quint16 port = run.p3Port();
-    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.tail()));
     P3Client client(port);
     QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(10000)));
     QVERIFY(client.packets.isEmpty());
@@ -549,21 +551,21 @@ void TestStatusCollector::p3AgainstRunningCollector()
     if (!m_fbSkip.isEmpty())
         QSKIP(qPrintable(m_fbSkip));
     CollectorRun run;
-    QVERIFY2(StartOnMissingDatabase(run), qPrintable(run.output()));
+    QVERIFY2(StartOnMissingDatabase(run), qPrintable(run.tail()));
     const quint16 port = run.p3Port();
     QVERIFY(!run.output().contains(QStringLiteral("built-in default")));
     // No file yet: the worker creates it, so the start is no failure.
     const QString firstScanner = run.waitForLine(QStringLiteral("SNMP SCANNER ON ["));
     QVERIFY2(firstScanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
                                        .arg(run.path(QStringLiteral("db/REZE.FDB")))),
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
 
     // The database comes up from the built-in backup; the client follows it to state 0.
     P3Client a(port);
     a.keepAlive(3000);
     P3DBStatus st;
     QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)),
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
     QVERIFY(QFile::exists(run.path(QStringLiteral("db/REZE.FDB"))));
 
     P3Client b(port);
@@ -579,8 +581,8 @@ void TestStatusCollector::p3AgainstRunningCollector()
     const quint64 backupBefore = st.newestBackupTime;
 
     // Keep-alive answered with its command id.
-    QVERIFY2(a.sync(0xC0FFEE), qPrintable(run.output().right(TestSupport::MessageTailChars)));
-    QVERIFY2(b.sync(0xBEEF), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(a.sync(0xC0FFEE), qPrintable(run.tail()));
+    QVERIFY2(b.sync(0xBEEF), qPrintable(run.tail()));
     a.packets.clear();
     b.packets.clear();
 
@@ -593,7 +595,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
             QVERIFY(P3SEOperation::Read(p, se));
     QCOMPARE(se.seId, 12345u);
     QCOMPARE(se.changeCode, quint8(5));
-    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(a.sync(), qPrintable(run.tail()));
     QVERIFY(!a.codes().contains(P3_SE_OPERATION));
     a.packets.clear();
     b.packets.clear();
@@ -606,7 +608,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
                      return !ops.isEmpty() && ops.last().status >= dbStFinishedOk;
                  },
                  180000),
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
     const auto backupOps = OperationStatuses(b);
     QCOMPARE(backupOps.first().operation, quint8(dbOpBackup));
     QCOMPARE(backupOps.first().status, quint8(dbStStarted));
@@ -649,11 +651,11 @@ void TestStatusCollector::p3AgainstRunningCollector()
                          return false;
                      },
                      20000),
-                 qPrintable(run.output()));
+                 qPrintable(run.tail()));
         QCOMPARE(opt.name, QByteArray("DB_BACKUP_COUNT"));
         QCOMPARE(opt.value, QByteArray("25"));
     }
-    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(a.sync(), qPrintable(run.tail()));
     QVERIFY(run.output().contains(QStringLiteral("option write of \"SYSTEM_CONF_VERSION\"")));
 
     // Values that would let a writer destroy the backups or the log history are refused with
@@ -665,9 +667,9 @@ void TestStatusCollector::p3AgainstRunningCollector()
                                                            {"DB_ARCHIVE_PATH", run.path(QStringLiteral("db")).toUtf8()}};
     for (const auto& option : outOfBounds)
         a.send(Request(P3_REQ_SAVE_OPTION, Text(option.first) + Text(option.second) + Text(option.first == "DB_ARCHIVE_PATH" ? "string" : "int")));
-    QVERIFY2(QTest::qWaitFor([&] { return OperationStatuses(a).size() >= 3; }, TestSupport::ScaledMs(20000)), qPrintable(run.output()));
-    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
-    QVERIFY2(b.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(QTest::qWaitFor([&] { return OperationStatuses(a).size() >= 3; }, TestSupport::ScaledMs(20000)), qPrintable(run.tail()));
+    QVERIFY2(a.sync(), qPrintable(run.tail()));
+    QVERIFY2(b.sync(), qPrintable(run.tail()));
     const auto refusals = OperationStatuses(a);
     QCOMPARE(refusals.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -694,7 +696,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
     a.packets.clear();
     b.packets.clear();
     a.send(Request(P3_REQ_RESTORE, QByteArray::fromHex("ffff") + "a"));
-    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(a.sync(), qPrintable(run.tail()));
     a.send(Request(P3_REQ_RESTORE, Text(listed.toUtf8())));
     for (P3Client* c : {&a, &b}) {
         QVERIFY2(QTest::qWaitFor(
@@ -706,7 +708,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
                                 });
                      },
                      180000),
-                 qPrintable(run.output()));
+                 qPrintable(run.tail()));
         QList<quint8> stages;
         for (const P3DBStatus& s : DbStatuses(*c))
             if (s.state == dbsRegeneration && (stages.isEmpty() || stages.last() != s.detail))
@@ -752,7 +754,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
     const QString scanner = run.waitForLine(QStringLiteral("SNMP SCANNER ON ["));
     QVERIFY2(scanner.endsWith(QStringLiteral("SNMP SCANNER ON [:%1] - SUCCESSFULLY STARTED")
                                   .arg(run.path(QStringLiteral("db/REZE.FDB")))),
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 }
 
@@ -829,14 +831,14 @@ void TestStatusCollector::p3RestoresFromLanHosts()
                                 .arg(FreeUdpPort())
                                 .arg(collector.toString());
     // A short limit: the same host waits five of them between its restores.
-    QVERIFY2(run.start(QString(conf).arg(QStringLiteral("RestoreIntervalMs=1000\n")).toUtf8()), qPrintable(run.output()));
+    QVERIFY2(run.start(QString(conf).arg(QStringLiteral("RestoreIntervalMs=1000\n")).toUtf8()), qPrintable(run.tail()));
     const quint16 port = run.p3Port();
     P3Client a(port, lanHost, collector);
     P3Client b(port, admin, collector);
     a.keepAlive(3000);
     b.keepAlive(3000);
     P3DBStatus st;
-    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)), qPrintable(run.output()));
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)), qPrintable(run.tail()));
     const QDir backups(run.path(QStringLiteral("db/backup")));
     const auto backup = [&](P3Client& c, quint8 op) {
         P3DBOperationStatus done;
@@ -858,7 +860,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
         return int(done.status);
     };
     const QString old = backup(a, dbOpBackupOnly);
-    QVERIFY2(!old.isEmpty(), qPrintable(run.output()));
+    QVERIFY2(!old.isEmpty(), qPrintable(run.tail()));
     {
         CZURVDatabase live(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("live")));
         QVERIFY(live.open());
@@ -869,7 +871,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
     // A missing file: refused at once, no safety copy, no turn of the limit taken.
     QCOMPARE(restore(a, QStringLiteral("reze20000101000000")), int(dbStStartFailed));
     QVERIFY(backups.entryList({QStringLiteral("reze_pre-restore_*")}).isEmpty());
-    QVERIFY2(run.output().contains(QStringLiteral("reze20000101000000.fbk] refused: no such backup")), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(run.output().contains(QStringLiteral("reze20000101000000.fbk] refused: no such backup")), qPrintable(run.tail()));
     // The administrator's real restore goes through at once.
     QCOMPARE(restore(b, QFileInfo(old).completeBaseName()), int(dbStFinishedOk));
     QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).size() == 1, TestSupport::ScaledMs(60000));
@@ -884,7 +886,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
         // Its own limit: five intervals after its previous restore.
         while ((status = restore(a, source)) == int(dbStStartFailed) && wait.elapsed() < 30000)
             QTest::qWait(500);
-        QVERIFY2(status == int(dbStFinishedOk), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+        QVERIFY2(status == int(dbStFinishedOk), qPrintable(run.tail()));
         // The floors (the restore brought back the old values); a lower value is refused. The
         // collector takes option writes again once its connection is back after the swap.
         for (const char* option : {"DB_BACKUP_COUNT", "DB_ARCHIVE_COUNT"}) {
@@ -902,7 +904,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
             do
                 a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text("3") + Text("int")));
             while (!QTest::qWaitFor(accepted, 1000) && tried.elapsed() < 60000);
-            QVERIFY2(accepted(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+            QVERIFY2(accepted(), qPrintable(run.tail()));
             a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text("1") + Text("int")));
             QVERIFY(QTest::qWaitFor([&] { return run.output().count(QStringLiteral("option write of \"%1\" from 10.77.0.5").arg(QLatin1String(option))) > 0
                                                  && run.output().contains(QStringLiteral("refused: value [1] below the minimum 3")); }, 20000));
@@ -910,12 +912,12 @@ void TestStatusCollector::p3RestoresFromLanHosts()
         for (int i = 0; i < 2; ++i) {
             QTest::qWait(1100 - QTime::currentTime().msec());
             const QString made = backup(a, dbOpBackup);
-            QVERIFY2(!made.isEmpty(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+            QVERIFY2(!made.isEmpty(), qPrintable(run.tail()));
             source = QFileInfo(made).completeBaseName();
         }
         // The counts hold once the last backup is packed: while xz writes it, one archive more exists.
         QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database backup archive [") + source); }, TestSupport::ScaledMs(60000)),
-                 qPrintable(run.output().right(TestSupport::MessageTailChars)));
+                 qPrintable(run.tail()));
         QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.xz")}).size() <= 3
                                      && backups.entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(),
                                  60000);
@@ -932,18 +934,18 @@ void TestStatusCollector::p3RestoresFromLanHosts()
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 
     // With the default limit of a minute: one regeneration, and the other host's second is refused.
-    QVERIFY2(run.start(QString(conf).arg(QString()).toUtf8()), qPrintable(run.output()));
+    QVERIFY2(run.start(QString(conf).arg(QString()).toUtf8()), qPrintable(run.tail()));
     P3Client c(run.p3Port(), lanHost, collector);
     P3Client d(run.p3Port(), admin, collector);
     c.keepAlive(3000);
     d.keepAlive(3000);
-    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)), qPrintable(run.output()));
-    QVERIFY2(!backup(c, dbOpRegeneration).isEmpty(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)), qPrintable(run.tail()));
+    QVERIFY2(!backup(c, dbOpRegeneration).isEmpty(), qPrintable(run.tail()));
     QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database restore from [")) && LastDbStatus(c, &st)
                                           && st.state == dbsConnected; }, 180000),
-             qPrintable(run.output().right(TestSupport::MessageTailChars)));
+             qPrintable(run.tail()));
     QVERIFY(backup(d, dbOpRegeneration).isEmpty());
-    QVERIFY2(run.output().contains(QStringLiteral("Database regeneration refused: the previous one started")), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(run.output().contains(QStringLiteral("Database regeneration refused: the previous one started")), qPrintable(run.tail()));
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 }
 
@@ -958,7 +960,7 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
     // for the answer would take the collector for gone.
     const qint64 answerBoundMs = 3000;
     CollectorRun run;
-    QVERIFY2(StartOnMissingDatabase(run), qPrintable(run.output()));
+    QVERIFY2(StartOnMissingDatabase(run), qPrintable(run.tail()));
     const quint16 port = run.p3Port();
 
     // Keep-alives every 100 ms, each with its own command id, until the patches are done and
@@ -1008,7 +1010,7 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
     P3DBStatus st;
     QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(client, &st) && st.state == dbsConnected && patchesDone(); },
                              180000),
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
     ticker.stop();
     QVERIFY2(QTest::qWaitFor([&] { return unanswered.isEmpty(); }, P3Client::AnswerWaitMs),
              qPrintable(QStringLiteral("%1 keep-alives unanswered").arg(unanswered.size())));
@@ -1021,7 +1023,7 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
     // Until the schema is current the worker does not call the database connected.
     const QStringList lines = run.lines();
     QVERIFY2(LineIndex(lines, QStringLiteral("Status [connected")) > LineIndex(lines, lastPatchApplied),
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(900)));
 }
 
@@ -1051,10 +1053,10 @@ void TestStatusCollector::p5PairElectsOneMain()
     };
     CollectorRun a, b;
     QVERIFY(a.start(conf(a, p5a, p5b, 0)));
-    QVERIFY2(!a.waitForLine(QStringLiteral("P5: CHANGE STATUS [psINIT->psMAIN]")).isEmpty(), qPrintable(a.output()));
-    QVERIFY2(!a.waitForLine(QStringLiteral("SNMP SCANNER ON [127.0.0.1:")).isEmpty(), qPrintable(a.output()));
+    QVERIFY2(!a.waitForLine(QStringLiteral("P5: CHANGE STATUS [psINIT->psMAIN]")).isEmpty(), qPrintable(a.tail()));
+    QVERIFY2(!a.waitForLine(QStringLiteral("SNMP SCANNER ON [127.0.0.1:")).isEmpty(), qPrintable(a.tail()));
     QVERIFY(b.start(conf(b, p5b, p5a, 1)));
-    QVERIFY2(!b.waitForLine(QStringLiteral("P5: CHANGE STATUS [psINIT->psSYNC]")).isEmpty(), qPrintable(b.output()));
+    QVERIFY2(!b.waitForLine(QStringLiteral("P5: CHANGE STATUS [psINIT->psSYNC]")).isEmpty(), qPrintable(b.tail()));
     QVERIFY(b.output().contains(QStringLiteral("P5: Main detected as (127.0.0.1:%1) on our group(1) with prio(0)").arg(p5a)));
     QVERIFY(!b.output().contains(QStringLiteral("SNMP SCANNER ON")));
     QVERIFY(!b.output().contains(QStringLiteral("907318")));
@@ -1080,8 +1082,8 @@ void TestStatusCollector::p5WithoutKeyRunsAlone()
                           .arg(FreeUdpPort())
                           .toUtf8()));
     QVERIFY2(!run.waitForLine(QStringLiteral("P5: P5 shared key \"P5/SharedKey\" is empty: redundancy is not started!")).isEmpty(),
-             qPrintable(run.output()));
-    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.output()));
+             qPrintable(run.tail()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.tail()));
     QVERIFY(!run.output().contains(QStringLiteral("P5: Start (port")));
     P3Client client(run.p3Port());
     QVERIFY(client.waitPackets(1));
@@ -1125,7 +1127,7 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
     if (!p7Networks.isEmpty())
         conf += QStringLiteral("AllowedNetworks=%1\n").arg(p7Networks);
     QVERIFY(run.start(conf.toUtf8()));
-    QVERIFY2(!run.waitForLine(QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED")).isEmpty(), qPrintable(run.output()));
+    QVERIFY2(!run.waitForLine(QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED")).isEmpty(), qPrintable(run.tail()));
     const quint16 p3 = run.p3Port();
     P3Client a(p3);
     a.keepAlive(3000);
@@ -1144,21 +1146,21 @@ void TestStatusCollector::p7FloodLeavesP3Answering()
         }));
     };
     QVERIFY2(QTest::qWaitFor([&] { return held() <= 4; }, TestSupport::ScaledMs(120000)),
-             qPrintable(QString::number(held()) + "\n" + run.output().right(TestSupport::MessageTailChars)));
+             qPrintable(QString::number(held()) + "\n" + run.tail()));
     // During: a new control program is greeted and the old one answered.
     P3Client b(p3);
-    QVERIFY2(b.waitPackets(3), qPrintable(run.output().right(TestSupport::MessageTailChars)));
-    QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
-    QVERIFY2(run.output().contains(refusal), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(b.waitPackets(3), qPrintable(run.tail()));
+    QVERIFY2(a.sync(), qPrintable(run.tail()));
+    QVERIFY2(run.output().contains(refusal), qPrintable(run.tail()));
     // The refusals are summed up, not written one by one.
-    QVERIFY2(run.lines().filter(QStringLiteral("P7S: connection from")).size() < 50, qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(run.lines().filter(QStringLiteral("P7S: connection from")).size() < 50, qPrintable(run.tail()));
 
     // After: the flood ends and a third control program is greeted as well.
     flood.clear();
     P3Client c(p3);
     QVERIFY(c.waitPackets(3));
-    QVERIFY2(b.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
-    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(b.sync(), qPrintable(run.tail()));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.tail()));
 }
 
 namespace {
@@ -1215,9 +1217,9 @@ void TestStatusCollector::peerFloodsFoldTheLog()
                           .arg(trapPort)
                           .toUtf8()));
     QVERIFY2(!run.waitForLine(QStringLiteral("SNMP TRAP RECEIVER[fwd] ON PORT <%1> - ").arg(trapPort)).isEmpty(),
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
     if (p7)
-        QVERIFY2(!run.waitForLine(QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED")).isEmpty(), qPrintable(run.output()));
+        QVERIFY2(!run.waitForLine(QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED")).isEmpty(), qPrintable(run.tail()));
     P3Client a(run.p3Port());
     a.keepAlive(3000);
     QVERIFY(a.waitPackets(3));
@@ -1254,13 +1256,13 @@ void TestStatusCollector::peerFloodsFoldTheLog()
         // A count comes once the flood is over, without anything more from the peer.
         QVERIFY2(QTest::qWaitFor([&] { return !TestSupport::LinesSince(run.lines().filter(fold), ended).isEmpty(); }, TestSupport::ScaledMs(20000))
                      || TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) > before + 1024 * 1024,
-                 qPrintable(run.output().right(TestSupport::MessageTailChars)));
+                 qPrintable(run.tail()));
         const qint64 grown = TestSupport::FolderBytes(run.path(QStringLiteral("Logs"))) + run.output().toUtf8().size() - before;
         qInfo("flood %d: %lld payloads of %d bytes, %lld bytes of log and output, %d P3 answers, the longest in %lld ms",
               flood, sent, int(payload.size()), grown, answered, longest);
         QVERIFY2(grown < 1024 * 1024, qPrintable(QString::number(grown)));
         QVERIFY2(longest <= 3000, qPrintable(QStringLiteral("%1 ms for a P3 answer").arg(longest)));
-        QVERIFY2(folds() > foldsBefore, qPrintable(run.output().right(TestSupport::MessageTailChars)));
+        QVERIFY2(folds() > foldsBefore, qPrintable(run.tail()));
 
         // After the flood lines are written as themselves again: one of a few sent apart (the
         // first may still fall into the second the flood ended in) is not folded.
@@ -1281,12 +1283,12 @@ void TestStatusCollector::peerFloodsFoldTheLog()
                 junk.writeDatagram("after the flood", QHostAddress::LocalHost, trapPort);
             QTest::qWaitFor([&] { return singles() > 0; }, 500);
         }
-        QVERIFY2(singles() > 0, qPrintable(run.output().right(TestSupport::MessageTailChars)));
+        QVERIFY2(singles() > 0, qPrintable(run.tail()));
         QVERIFY(a.sync());
     }
     for (const QString& line : run.lines())
         QVERIFY2(line.toUtf8().size() < 700, qPrintable(line.left(100)));
-    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.tail()));
 }
 
 // The collector on a Firebird server behind a relay (a network of the test's own: the relay on
@@ -1338,16 +1340,16 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
                            .arg(file, info.user, info.password)
                            .arg(FreeUdpPort())
                            .toUtf8()),
-             qPrintable(run.output()));
+             qPrintable(run.tail()));
     P3Client a(run.p3Port());
     a.keepAlive(3000);
     P3DBStatus st;
     const auto connected = [&] { return LastDbStatus(a, &st) && st.state == dbsConnected; };
-    QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)), qPrintable(run.output()));
+    QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)), qPrintable(run.tail()));
     // A value of the element polled and stored since the line at index from.
     const QString stored = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=zedi-held").arg(param).arg(ScannerTest::SysName);
     const auto storedSince = [&](int from) { return LineIndex(run.lines().mid(from), stored) >= 0; };
-    QVERIFY2(QTest::qWaitFor([&] { return storedSince(0); }, TestSupport::ScaledMs(60000)), qPrintable(run.output()));
+    QVERIFY2(QTest::qWaitFor([&] { return storedSince(0); }, TestSupport::ScaledMs(60000)), qPrintable(run.tail()));
 
     for (int round = 1; round <= 2; ++round) {
         const int from = run.lines().size();
@@ -1364,7 +1366,7 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
         while (!FinalStatus(a, dbOpRestore, seen, &done) && clock.elapsed() < 120000) {
             QElapsedTimer answer;
             answer.start();
-            QVERIFY2(a.sync(), qPrintable(run.output().right(TestSupport::MessageTailChars)));
+            QVERIFY2(a.sync(), qPrintable(run.tail()));
             longest = qMax(longest, answer.elapsed());
             // Refused while the worker's connection was being replaced: asked again.
             P3DBOperationStatus backup;
@@ -1374,15 +1376,15 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
             }
             QTest::qWait(100);
         }
-        QVERIFY2(done.status == dbStFinishedOk, qPrintable(run.output().right(TestSupport::MessageTailChars)));
+        QVERIFY2(done.status == dbStFinishedOk, qPrintable(run.tail()));
         const int restored = from + LineIndex(run.lines().mid(from), QStringLiteral("Database restore from ["));
         QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)) && QTest::qWaitFor([&] { return storedSince(restored); }, TestSupport::ScaledMs(60000)),
-                 qPrintable(run.output().right(TestSupport::MessageTailChars)));
+                 qPrintable(run.tail()));
         // P7's own connection is back too, so that the next round holds it as well: on a loaded
         // machine it may still be on its way once the worker stores again.
         QVERIFY2(QTest::qWaitFor([&] { return LineIndex(run.lines().mid(restored), QStringLiteral("P7S: RECONNECTED TO THE DATABASE - SUCCESSFULLY")) >= 0; },
                                  TestSupport::ScaledMs(60000)),
-                 qPrintable(run.output().right(TestSupport::MessageTailChars)));
+                 qPrintable(run.tail()));
         QElapsedTimer answer;
         answer.start();
         QVERIFY(a.sync());
@@ -1403,5 +1405,5 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
         relay.Hold(false);
         QVERIFY(a.sync());
     }
-    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.output().right(TestSupport::MessageTailChars)));
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.tail()));
 }
