@@ -245,7 +245,7 @@ ServerInfo PrivateServer::Start()
                                  QByteArray(), 120000);
     m_started = r.started;
     if (!r.started || r.exitCode != 0) {
-        info.skipReason = QStringLiteral("the Firebird server did not start: ") + QString::fromLocal8Bit(r.output);
+        info.skipReason = QStringLiteral("the Firebird server did not start: ") + r.failure();
         return info;
     }
     return serverInfoIn(m_dir.path());

@@ -238,6 +238,15 @@ void TestControlExitInside::exitsAfterProberSound()
         if (run == 1 && !shots.isEmpty() && QDir().mkpath(shots))
             xvfb.Screen().save(QDir(shots).filePath(QStringLiteral("controlexit-prober-sound.png")));
 
+        // The local server's console goes nowhere: a pipe into the program would hold every line.
+        const QStringList running = localServers();
+        QVERIFY2(running.size() == 1, qPrintable(running.join(' ')));
+        for (int fd : {1, 2}) {
+            const QString target = QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(running.first()).arg(fd)).symLinkTarget();
+            QVERIFY2(target == QLatin1String("/dev/null"), qPrintable(QStringLiteral("run %1: descriptor %2 of the local server is %3")
+                                                                          .arg(run).arg(fd).arg(target)));
+        }
+
         // The user's exit, while the sound still plays.
         EXPECT(xvfb.Click(bus.WaitFor("menu item", "Файл", TestSupport::EventWaitMs)));
         EXPECT(xvfb.Click(bus.WaitFor("menu item", "Питание", TestSupport::EventWaitMs)));

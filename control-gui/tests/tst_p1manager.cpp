@@ -26,6 +26,7 @@
 #include "terminallink/p1statuslog.h"
 #include "terminallink/terminalupdater.h"
 #include "testsupport/p1scriptedpeer.h"
+#include "testsupport/processmemory.h"
 #include "testsupport/programplacement.h"
 #include "testsupport/terminalserverrun.h"
 
@@ -49,16 +50,6 @@ QByteArray templateFor(const QByteArray& address, const QString& program)
     // The broadcaster's sound files, the only folder played by full path.
     conf.replace("%PLAYERFOLDERS%", QDir::cleanPath(program + "/broadcasts/_files").toUtf8());
     return conf;
-}
-
-// The resident memory of this process in KiB, 0 when unknown.
-qint64 residentKiB()
-{
-    const QList<QByteArray> lines = readFile(QStringLiteral("/proc/self/status")).split('\n');
-    for (const QByteArray& line : lines)
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
 }
 
 // The processes running the program at this path (read from /proc).
@@ -569,7 +560,7 @@ void TestP1Client::managerKeepsNoServerOutput()
     }
     P1Manager manager(nullptr, program.path());
     QSignalSpy finished(&manager, &P1Manager::serverFinished);
-    const qint64 before = residentKiB();
+    const qint64 before = ResidentKiB(QCoreApplication::applicationPid());
     QVERIFY(before > 0);
     QObject panel;
     QVERIFY(manager.addClient(&panel));
@@ -577,7 +568,7 @@ void TestP1Client::managerKeepsNoServerOutput()
         QTRY_VERIFY2_WITH_TIMEOUT(readFile(serverDir + "/written").count('\n') == round,
                                   qPrintable(QStringLiteral("round %1: the server did not get its output out").arg(round)),
                                   TestSupport::ScaledMs(30000));
-        const qint64 grown = residentKiB() - before;
+        const qint64 grown = ResidentKiB(QCoreApplication::applicationPid()) - before;
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("round %1: %2 MiB of the server's %3 MiB held")
                                                     .arg(round)
                                                     .arg(grown / 1024)
