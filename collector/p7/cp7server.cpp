@@ -11,6 +11,7 @@
 #include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
+#include "zeroconf/zeroconfigselection.h"
 
 using namespace P7Protocol;
 
@@ -34,6 +35,9 @@ cp7server::cp7server(QObject* parent) : QObject(parent)
 cp7server::~cp7server()
 {
     Stop();
+    // Its thread is joined before the members the result would reach go.
+    delete m_zcSelection;
+    m_zcSelection = nullptr;
     qDeleteAll(m_incoming);
     m_incoming.clear();
     qDeleteAll(m_outgoing);
@@ -80,9 +84,8 @@ bool cp7server::Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet)
         Stop();
     m_priority = priority;
     m_zcStartSubnet = (zcStartSubnet == 0 || zcStartSubnet == 255) ? 1 : zcStartSubnet;
-    if (!startZeroConfig())
-        return false;
     m_started = true;
+    startZeroConfig();
 
     QSqlDatabase* c = db ? db->connection() : nullptr;
     m_db = new CZURVDatabase(c ? c->hostName() : QString(), c ? c->databaseName() : QString(),
@@ -137,6 +140,8 @@ void cp7server::Stop()
         killTimer(m_zcTimerId);
         m_zcTimerId = 0;
     }
+    if (m_zcSelection)
+        m_zcSelection->Cancel();
     if (m_tcp) {
         disconnect(m_tcp, nullptr, this, nullptr);
         m_tcp->CloseAll();

@@ -21,6 +21,7 @@ class QTPKTServerTransport;
 class QTcpSocket;
 class QTimer;
 class QUDPTransport;
+class ZeroConfigSelection;
 class p7OutgoingSaver;
 
 // The collector's side of P7: terminal servers announce themselves on UDP 50001, the server
@@ -65,7 +66,9 @@ public:
     void setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs);
 
     cp7hash& cache() { return m_cache; }
+    // -1 until the first selection has ended.
     int zeroConfigState() const { return m_zcState; }
+    bool zeroConfigSelecting() const;
     QHostAddress zeroConfigAddress() const { return m_zcAddress; }
     bool hasIncoming(int seId) const { return m_incoming.contains(seId); }
     bool hasOutgoing(int seId) const { return m_outgoing.contains(seId); }
@@ -76,8 +79,9 @@ public:
     void registerOutgoing(const QHostAddress& terminal, int seId);
     void unregisterOutgoing(int seId);
 
-    // Zero configuration: false only when a selected address could not be set.
-    bool startZeroConfig();
+    // Zero configuration: starts a selection unless one runs; its result comes as
+    // onZeroConfigSelected, later, in this thread.
+    void startZeroConfig();
     void checkZeroConfig();
 
 signals:
@@ -94,6 +98,7 @@ public slots:
 
 private slots:
     void LogMsg(int logLevel, QString msg);
+    void onZeroConfigSelected(int result, QHostAddress address, QString interfaceName);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -135,6 +140,7 @@ private:
     quint16 m_priority = 0;
     quint8 m_zcStartSubnet = 1;
     ZeroConfIPSetuper m_zcSetuper;
+    ZeroConfigSelection* m_zcSelection = nullptr;
     // When each transfer client's silence budget ends, on m_clock.
     QHash<QTcpSocket*, qint64> m_clientBudgets;
     cp7hash m_cache;

@@ -2,6 +2,7 @@
 #include "cp7server.h"
 
 #include "zeroconf/arpipselector.h"
+#include "zeroconf/zeroconfigselection.h"
 
 void cp7server::setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs)
 {
@@ -10,15 +11,33 @@ void cp7server::setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs
     m_zcClaimWaitMs = claimWaitMs;
 }
 
-bool cp7server::startZeroConfig()
+void cp7server::startZeroConfig()
 {
-    {
-        ARPipSelector selector;
-        if (m_zcProbeWaitMs > 0)
-            selector.Checker().SetTiming(m_zcProbeWaitMs, m_zcClaimWaitMs);
-        m_zcState = selector.SelectIP(m_zcStartSubnet, quint8((m_priority + 1) & 0xFF), m_zcAddress, m_interfaceName,
-                                      m_wantedInterface);
+    // The probes wait for the link for seconds: they run beside this thread, which serves on.
+    if (!m_zcSelection) {
+        m_zcSelection = new ZeroConfigSelection(this);
+        connect(m_zcSelection, &ZeroConfigSelection::Selected, this, &cp7server::onZeroConfigSelected);
     }
+    ZeroConfigSelection::Request request;
+    request.third = m_zcStartSubnet;
+    request.fourth = quint8((m_priority + 1) & 0xFF);
+    request.filter = m_wantedInterface;
+    request.probeWaitMs = m_zcProbeWaitMs;
+    request.claimWaitMs = m_zcClaimWaitMs;
+    m_zcSelection->Begin(request); // one at a time: a tick during a search adds none
+}
+
+bool cp7server::zeroConfigSelecting() const
+{
+    return m_zcSelection && m_zcSelection->IsRunning();
+}
+
+void cp7server::onZeroConfigSelected(int result, QHostAddress address, QString interfaceName)
+{
+    m_zcState = result;
+    m_zcAddress = address;
+    if (!interfaceName.isEmpty())
+        m_interfaceName = interfaceName;
     switch (m_zcState) {
     case ARPipSelector::NoInterface:
         LogMsg(3, QStringLiteral("ZERO CONFIG - %1 not found").arg(m_wantedInterface));
@@ -36,20 +55,18 @@ bool cp7server::startZeroConfig()
         if (!m_zcSetuper.SetIP(m_zcAddress.toString(), QStringLiteral("255.255.0.0"),
                                m_interfaceName + QStringLiteral(":ZQV"))) {
             LogMsg(3, QStringLiteral("ZERO CONFIG - can not set IP=%1").arg(m_zcAddress.toString()));
-            // Without an address in place the next tick has to select again, not just watch.
+            // Without an address in place the next tick has to select again, not just watch;
+            // the server serves on meanwhile.
             m_zcState = ARPipSelector::NoAddress;
-            if (!m_zcTimerId)
-                return false;
-            return true;
+            break;
         }
         LogMsg(3, QStringLiteral("ZERO CONFIG - IP=%1 selected").arg(m_zcAddress.toString()));
         break;
     default:
         break;
     }
-    if (!m_zcTimerId)
+    if (m_started && !m_zcTimerId)
         m_zcTimerId = startTimer(m_zcTickMs, Qt::CoarseTimer);
-    return true;
 }
 
 void cp7server::checkZeroConfig()

@@ -178,6 +178,8 @@ bool ARPipChecker::Exchange(bool announce, int waitMs)
     qint64 lastSend = 0;
     int sends = 0;
     for (;;) {
+        if (Stopped())
+            return false;
         const bool waitOver = clock.elapsed() - lastSend > waitMs - 1;
         if (sends == SendsPerPhase && waitOver)
             return true;
@@ -196,9 +198,10 @@ bool ARPipChecker::Exchange(bool announce, int waitMs)
         readable.fd = m_socket;
         readable.events = POLLIN;
         readable.revents = 0;
-        const int ready = ::poll(&readable, 1, waitMs);
+        // In slices, so that a stop is seen soon.
+        const int ready = ::poll(&readable, 1, m_stop ? qMin(waitMs, int(StopSliceMs)) : waitMs);
         if (ready == 0) {
-            if (!announce)
+            if (!announce && clock.elapsed() - lastSend > waitMs - 1)
                 qInfo("ARPipChecker: PROBE [%d] - poll timeout", sends);
             continue;
         }

@@ -4,10 +4,12 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 // Tests one IPv4 link-local candidate on the link with raw ARP frames: three probes, then
-// three announcements, watching for a reply that shows the address in use. Blocks the caller.
+// three announcements, watching for a reply that shows the address in use. Blocks the caller
+// until the candidate is decided or the stop flag is raised.
 class ARPipChecker
 {
 public:
@@ -31,6 +33,10 @@ public:
     void Close();
 
     void SetTiming(int probeWaitMs, int claimWaitMs);
+    // Raised from another thread, it ends a check under way within StopSliceMs (as not free).
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+    bool Stopped() const { return m_stop && m_stop->load(); }
+    enum { StopSliceMs = 50 };
     int ProbeWaitMs() const { return m_probeWaitMs; }
     int ClaimWaitMs() const { return m_claimWaitMs; }
 
@@ -51,6 +57,7 @@ private:
     QHostAddress m_candidate;
     int m_probeWaitMs = DefaultProbeWaitMs;
     int m_claimWaitMs = DefaultClaimWaitMs;
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 #endif // ARPIPCHECKER_H

@@ -78,6 +78,8 @@ bool ARPipSelector::SearchIP(quint8 third, quint8 fourth, QHostAddress& address,
 bool ARPipSelector::Search(QHostAddress& address, const QString& interfaceName)
 {
     for (;;) {
+        if (m_checker.Stopped())
+            return false;
         m_candidate = QStringLiteral("%1.%2.%3.%4").arg(m_prefix[0]).arg(m_prefix[1]).arg(m_third).arg(m_fourth);
         qInfo().noquote() << QStringLiteral("ARPipSelector: try select ip=%1 on eth=%2")
                                  .arg(m_candidate, m_interface.hardwareAddress());

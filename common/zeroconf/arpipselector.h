@@ -12,7 +12,8 @@
 
 // Chooses an IPv4 link-local address (169.254.0.0/16) for one interface: keeps one that is
 // already there, or probes candidates with ARP starting from the preferred third and fourth
-// bytes. One selector serves one SelectIP call; it blocks while it probes.
+// bytes. One selector serves one SelectIP call; it blocks while it probes (ZeroConfigSelection
+// runs it on a thread of its own).
 class ARPipSelector
 {
 public:
@@ -37,6 +38,8 @@ public:
     // An interface whose name begins with this is preferred (default "bond0").
     void SetPreferredInterface(const QString& prefix) { m_preferredInterface = prefix; }
     ARPipChecker& Checker() { return m_checker; }
+    // Raised from another thread, it ends the search at the next wait: no address (2).
+    void SetStopFlag(const std::atomic<bool>* stop) { m_checker.SetStopFlag(stop); }
     void SetCandidateCheck(CandidateCheck check) { m_candidateCheck = std::move(check); }
 
 private:

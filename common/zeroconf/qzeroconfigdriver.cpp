@@ -17,12 +17,15 @@ QZeroConfigDriver::QZeroConfigDriver(QObject* parent)
     , m_claimWaitMs(ARPipChecker::DefaultClaimWaitMs)
 {
     SetInterfaceName(QStringLiteral("bond0"));
+    connect(&m_selection, &ZeroConfigSelection::Selected, this, &QZeroConfigDriver::OnSelected);
 }
 
 QZeroConfigDriver::~QZeroConfigDriver()
 {
     if (m_timerId != 0)
         killTimer(m_timerId);
+    // A search under way ends here, before the members its result would reach.
+    m_selection.Cancel();
     // m_setuper removes the address it set as it goes.
 }
 
@@ -62,13 +65,22 @@ void QZeroConfigDriver::RunZeroConfig()
     quint8 third = 0;
     quint8 fourth = 0;
     PreferredBytes(m_hardId, m_hardType, third, fourth);
-    {
-        ARPipSelector selector;
-        selector.SetPreferredInterface(m_interfaceName);
-        selector.Checker().SetTiming(m_probeWaitMs, m_claimWaitMs);
-        m_result = selector.SelectIP(third, fourth, m_address, m_foundInterface, m_interfaceName);
-    }
+    // The probes wait for the link for seconds: they run beside this thread, which serves on.
+    ZeroConfigSelection::Request request;
+    request.third = third;
+    request.fourth = fourth;
+    request.filter = m_interfaceName;
+    request.preferredInterface = m_interfaceName;
+    request.probeWaitMs = m_probeWaitMs;
+    request.claimWaitMs = m_claimWaitMs;
+    m_selection.Begin(request); // one at a time: a tick during a search adds none
+}
 
+void QZeroConfigDriver::OnSelected(int result, QHostAddress address, QString interfaceName)
+{
+    m_result = result;
+    m_address = address;
+    m_foundInterface = interfaceName;
     switch (m_result) {
     case ARPipSelector::NoInterface:
         emit DoLogMSG(3, QStringLiteral("ZERO CONFIG - %1 not found").arg(m_interfaceName));

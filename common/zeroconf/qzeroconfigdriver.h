@@ -1,6 +1,7 @@
 #ifndef QZEROCONFIGDRIVER_H
 #define QZEROCONFIGDRIVER_H
 
+#include "zeroconfigselection.h"
 #include "zeroconfipsetuper.h"
 
 #include <QHostAddress>
@@ -10,7 +11,8 @@
 // Keeps a link-local address on the terminal's interface: finds one that is there or selects a
 // free one by ARP and sets it on the alias label, then checks the interface every period.
 // While no address is in place it tries again on every tick; when the interface stops running
-// it removes the address it set. Its owner follows ZeroConfigDone to move its own state.
+// it removes the address it set. Its owner follows ZeroConfigDone to move its own state. The
+// ARP search runs beside the owner's thread; its result arrives later, on the event loop.
 class QZeroConfigDriver : public QObject
 {
     Q_OBJECT
@@ -30,8 +32,9 @@ public:
     // Waits between ARP probes and between announcements (defaults 400 ms and 300 ms).
     void SetProbeTiming(int probeWaitMs, int claimWaitMs);
 
-    // Stores the identity and runs the first attempt.
+    // Stores the identity and starts the first attempt.
     void Start(int hardId, int hardType);
+    // Starts an attempt unless one is under way; ZeroConfigDone follows at its end.
     void RunZeroConfig();
     void CheckZeroConfig();
 
@@ -39,6 +42,7 @@ public:
     QString FoundInterface() const { return m_foundInterface; }
     QHostAddress Address() const { return m_address; }
     bool IsTimerRunning() const { return m_timerId != 0; }
+    bool IsSelecting() const { return m_selection.IsRunning(); }
 
 signals:
     void DoLogMSG(int logLevel, QString msg);
@@ -50,6 +54,7 @@ protected:
 
 private:
     void RestartTimer();
+    void OnSelected(int result, QHostAddress address, QString interfaceName);
 
     ZeroConfIPSetuper m_setuper;
     QString m_interfaceName;
@@ -63,6 +68,8 @@ private:
     int m_result = 0;
     QString m_foundInterface;
     QHostAddress m_address;
+    // Last: destroyed first, so its thread is gone before the rest.
+    ZeroConfigSelection m_selection;
 };
 
 #endif // QZEROCONFIGDRIVER_H

@@ -80,6 +80,7 @@ private slots:
     void autocreationGlobalLimit();
     void hashKeysAndRemoval();
     void zeroConfigRetriesAfterFailedSet();
+    void zeroConfigSearchLeavesTheServerAnswering();
     void terminalServerRoad();
 
 private:
@@ -254,7 +255,7 @@ QByteArray chunk(quint32 reqId, quint32 seId, quint32 no, quint32 szAll, const Q
 void TestP7Server::uploadThenPush()
 {
     QVERIFY(startServer());
-    QVERIFY(logHas(QStringLiteral("P7S: ZERO CONFIG - zqvnone0 not found")));
+    QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("P7S: ZERO CONFIG - zqvnone0 not found")), TestSupport::ScaledMs(10000));
     QSignalSpy created(m_server.get(), &cp7server::NewSEAutocreated);
     P7_ANONCE_ANS_PACKET_CL ans;
     QVERIFY2(announce(77, 5, QHostAddress("10.9.8.50").toIPv4Address(), 0, 0, &ans), qPrintable(m_log.join('\n')));
@@ -590,11 +591,67 @@ void TestP7Server::zeroConfigRetriesAfterFailedSet()
     m_server->setWantedInterface(link);
     m_server->setZeroConfigTiming(200, 10, 10);
     QVERIFY(startServer());
-    QCOMPARE(m_server->zeroConfigState(), 0); // down: no running link to take
+    // down: no running link to take
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->zeroConfigState(), 0, TestSupport::ScaledMs(10000));
     ZEROCONF_IP("link", "set", link, "up");
     const QString failed = QStringLiteral("P7S: ZERO CONFIG - can not set IP=169.254.1.");
     QTRY_VERIFY2_WITH_TIMEOUT(m_log.filter(failed).size() >= 2, qPrintable(m_log.filter("ZERO").join(QLatin1Char('\n'))), TestSupport::ScaledMs(10000));
     QCOMPARE(m_server->zeroConfigState(), 2);
+}
+
+// The ARP waits of the address search do not hold the collector's main thread: the server
+// answers a terminal's announcement while it probes, at the start and again in the search that
+// follows the link's return. Stopped during a search, the server ends it at once.
+void TestP7Server::zeroConfigSearchLeavesTheServerAnswering()
+{
+    ZEROCONF_IN_OWN_NAMESPACE();
+    ZEROCONF_IP("link", "set", "lo", "up");
+    m_terminal.reset(new QUdpSocket);
+    QVERIFY(m_terminal->bind(QHostAddress::LocalHost, m_terminalPort));
+    ZEROCONF_BOND0_PAIR_UP();
+    m_server->setWantedInterface(QStringLiteral("bond0"));
+    // Three probes 1 s apart and three announcements 700 ms apart: a search of 5.1 s.
+    m_server->setZeroConfigTiming(200, 1000, 700);
+    const QString selected = QStringLiteral("P7S: ZERO CONFIG - IP=169.254.1.53 selected"); // priority 0x1234
+    QVERIFY(startServer());
+    for (int round = 1; round <= 2; ++round) {
+        if (round == 2) {
+            ZEROCONF_IP("link", "set", "peer0", "down");
+            QTRY_VERIFY2_WITH_TIMEOUT(!m_log.filter(QStringLiteral("ZERO CONFIG - INTERFACE DOWN [bond0]")).isEmpty(),
+                                      qPrintable(m_log.join(QLatin1Char('\n'))), TestSupport::ScaledMs(10000));
+            ZEROCONF_IP("link", "set", "peer0", "up");
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->zeroConfigSelecting() &&
+                                         ZeroConfIPSetuper::IsInterfaceRunning(QStringLiteral("bond0")),
+                                     TestSupport::ScaledMs(10000));
+        }
+        QVERIFY(m_server->zeroConfigSelecting());
+        P7_ANONCE_ANS_PACKET_CL ans;
+        QVERIFY2(announce(77, 5, QHostAddress("10.9.8.50").toIPv4Address(), 0, 0, &ans, TestSupport::ScaledMs(3000)),
+                 qPrintable(QStringLiteral("round %1: no answer during the search\n").arg(round) + m_log.join('\n')));
+        QVERIFY2(m_server->zeroConfigSelecting(),
+                 qPrintable(QStringLiteral("round %1: answered only after the search\n").arg(round) + m_log.join('\n')));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_log.count(selected) == round, qPrintable(m_log.join(QLatin1Char('\n'))),
+                                  TestSupport::ScaledMs(20000));
+        QCOMPARE(m_server->zeroConfigState(), 4);
+    }
+
+    // A stop during a search: the probes end and no address is set.
+    ZEROCONF_IP("link", "set", "peer0", "down");
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.count(QStringLiteral("P7S: ZERO CONFIG - INTERFACE DOWN [bond0] - REMOVE IP=169.254.1.53")) == 2,
+                             TestSupport::ScaledMs(10000));
+    ZEROCONF_IP("link", "set", "peer0", "up");
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->zeroConfigSelecting() &&
+                                 ZeroConfIPSetuper::IsInterfaceRunning(QStringLiteral("bond0")),
+                             TestSupport::ScaledMs(10000));
+    QElapsedTimer stopping;
+    stopping.start();
+    m_server->Stop();
+    // Well short of the rest of the search.
+    QVERIFY2(stopping.elapsed() < TestSupport::ScaledMs(1500), qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY(!m_server->zeroConfigSelecting());
+    QTest::qWait(1500);
+    QCOMPARE(m_log.count(selected), 2);
+    QVERIFY(!netns::Addresses(QStringLiteral("bond0")).contains(QLatin1String("169.254.1.53")));
 }
 
 namespace {

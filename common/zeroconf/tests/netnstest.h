@@ -7,6 +7,7 @@
 #include "testsupport/timeoutscale.h"
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QtTest>
 
@@ -121,6 +122,31 @@ inline bool Ip(const QStringList& arguments, QString* output = nullptr)
         if (!netns::Ip(ipArguments))                                                                     \
             QSKIP(qPrintable(QStringLiteral("cannot set up the test link: ip ") +                       \
                              ipArguments.join(QLatin1Char(' '))));                                       \
+    } while (false)
+
+// Waits until the interface is up with a carrier.
+inline bool RunningWithin(const QString& name, int waitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const QNetworkInterface entry = QNetworkInterface::interfaceFromName(name);
+        if (entry.isValid() && (entry.flags() & QNetworkInterface::IsRunning))
+            return true;
+        if (clock.elapsed() > waitMs)
+            return false;
+        QTest::qWait(20);
+    }
+}
+
+// The veth pair "bond0" - "peer0", both ends up and bond0 running.
+#define ZEROCONF_BOND0_PAIR_UP()                                                                         \
+    do {                                                                                                 \
+        ZEROCONF_IP("link", "add", "bond0", "type", "veth", "peer", "name", "peer0");                    \
+        ZEROCONF_IP("link", "set", "bond0", "up");                                                       \
+        ZEROCONF_IP("link", "set", "peer0", "up");                                                       \
+        QVERIFY2(netns::RunningWithin(QStringLiteral("bond0"), TestSupport::ScaledMs(30000)),           \
+                 "bond0 did not come up");                                                               \
     } while (false)
 
 // The IPv4 lines `ip -4 -o addr show dev <name>` prints.

@@ -34,19 +34,6 @@ QByteArray HandMadeArp(const QByteArray& destination, const QByteArray& sender, 
     return frame;
 }
 
-bool WaitRunning(const QString& name)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < TestSupport::EventWaitMs) {
-        const QNetworkInterface entry = QNetworkInterface::interfaceFromName(name);
-        if (entry.isValid() && (entry.flags() & QNetworkInterface::IsRunning))
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
-}
-
 } // namespace
 
 // Address choice and ARP probing; the link tests run in a network namespace of their own with a
@@ -203,12 +190,12 @@ void TestARPipSelector::interfaceChoice()
     ZEROCONF_IP("link", "set", "bond0", "up");
     if (bondRunning) {
         ZEROCONF_IP("link", "set", "peer0", "up");
-        QVERIFY(WaitRunning(QStringLiteral("bond0")));
+        QVERIFY(netns::RunningWithin(QStringLiteral("bond0"), TestSupport::EventWaitMs));
     }
     if (otherRunning) {
         ZEROCONF_IP("link", "set", "eth7", "up");
         ZEROCONF_IP("link", "set", "eth7p", "up");
-        QVERIFY(WaitRunning(QStringLiteral("eth7")));
+        QVERIFY(netns::RunningWithin(QStringLiteral("eth7"), TestSupport::EventWaitMs));
     }
 
     ARPipSelector selector;
@@ -234,10 +221,7 @@ void TestARPipSelector::interfaceChoice()
 void TestARPipSelector::wireFramesAndTiming()
 {
     ZEROCONF_IN_OWN_NAMESPACE();
-    ZEROCONF_IP("link", "add", "bond0", "type", "veth", "peer", "name", "peer0");
-    ZEROCONF_IP("link", "set", "bond0", "up");
-    ZEROCONF_IP("link", "set", "peer0", "up");
-    QVERIFY(WaitRunning(QStringLiteral("bond0")));
+    ZEROCONF_BOND0_PAIR_UP();
     netns::ArpTap tap(QStringLiteral("peer0"));
     QVERIFY(tap.IsOpen());
     const QByteArray own = netns::HardwareAddress(QStringLiteral("bond0"));
@@ -306,10 +290,7 @@ void TestARPipSelector::replyFilter()
     QFETCH(QString, target);
     QFETCH(bool, busy);
 
-    ZEROCONF_IP("link", "add", "bond0", "type", "veth", "peer", "name", "peer0");
-    ZEROCONF_IP("link", "set", "bond0", "up");
-    ZEROCONF_IP("link", "set", "peer0", "up");
-    QVERIFY(WaitRunning(QStringLiteral("bond0")));
+    ZEROCONF_BOND0_PAIR_UP();
 
     const QByteArray other = Mac("0200000000aa");
     const QByteArray third = Mac("0200000000bb");
@@ -367,7 +348,7 @@ void TestARPipSelector::conflictingHostMovesToNextCandidate()
     QVERIFY(host.Ip({"addr", "add", Candidate + QStringLiteral("/16"), "dev", "peer0"}));
     QVERIFY(host.Ip({"link", "set", "peer0", "up"}));
     ZEROCONF_IP("link", "set", "bond0", "up");
-    QVERIFY(WaitRunning(QStringLiteral("bond0")));
+    QVERIFY(netns::RunningWithin(QStringLiteral("bond0"), TestSupport::EventWaitMs));
 
     netns::MessageCapture messages;
     ARPipSelector selector;

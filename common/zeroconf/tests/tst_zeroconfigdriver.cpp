@@ -26,18 +26,6 @@ bool LastDone(const QSignalSpy& spy)
     return !spy.isEmpty() && spy.last().first().toBool();
 }
 
-bool WaitRunning(const QString& name)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < TestSupport::EventWaitMs) {
-        if (ZeroConfIPSetuper::IsInterfaceRunning(name))
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
-}
-
 // Probes bond0 sent for an address, seen on the other end of the pair.
 int ProbesFor(netns::ArpTap& tap, const QByteArray& address)
 {
@@ -66,6 +54,7 @@ private slots:
     void addressAppearsAndGoesWithTheLink();
     void foundAddressIsWatchedButKept();
     void failedSetKeepsRetrying();
+    void searchLeavesTheThreadServing();
 };
 
 void TestZeroConfigDriver::preferredBytes_data()
@@ -144,7 +133,7 @@ void TestZeroConfigDriver::interfaceRunning()
     // Up but without a carrier: the other end is still down.
     QVERIFY(!ZeroConfIPSetuper::IsInterfaceRunning(QStringLiteral("bond0")));
     ZEROCONF_IP("link", "set", "peer0", "up");
-    QVERIFY(WaitRunning(QStringLiteral("bond0")));
+    QVERIFY(netns::RunningWithin(QStringLiteral("bond0"), TestSupport::EventWaitMs));
     QVERIFY(ZeroConfIPSetuper::IsInterfaceRunning(QStringLiteral("peer0")));
     QVERIFY(!ZeroConfIPSetuper::IsInterfaceRunning(QStringLiteral("bond")));
     QVERIFY(!ZeroConfIPSetuper::IsInterfaceRunning(QStringLiteral("bond00")));
@@ -153,10 +142,7 @@ void TestZeroConfigDriver::interfaceRunning()
 void TestZeroConfigDriver::addressAppearsAndGoesWithTheLink()
 {
     ZEROCONF_IN_OWN_NAMESPACE();
-    ZEROCONF_IP("link", "add", "bond0", "type", "veth", "peer", "name", "peer0");
-    ZEROCONF_IP("link", "set", "bond0", "up");
-    ZEROCONF_IP("link", "set", "peer0", "up");
-    QVERIFY(WaitRunning(QStringLiteral("bond0")));
+    ZEROCONF_BOND0_PAIR_UP();
     netns::ArpTap tap(QStringLiteral("peer0"));
     QVERIFY(tap.IsOpen());
 
@@ -167,6 +153,7 @@ void TestZeroConfigDriver::addressAppearsAndGoesWithTheLink()
     QSignalSpy done(driver.get(), &QZeroConfigDriver::ZeroConfigDone);
 
     driver->Start(37, 15);
+    QVERIFY(done.wait(TestSupport::EventWaitMs));
     QCOMPARE(driver->LastResult(), 4);
     QCOMPARE(LogLines(log), QStringList{QStringLiteral("0|ZERO CONFIG - set IP=169.254.15.37 OK")});
     QVERIFY(LastDone(done));
@@ -206,7 +193,7 @@ void TestZeroConfigDriver::foundAddressIsWatchedButKept()
     ZEROCONF_IP("addr", "add", "169.254.7.9/16", "dev", "bond0");
     ZEROCONF_IP("link", "set", "bond0", "up");
     ZEROCONF_IP("link", "set", "peer0", "up");
-    QVERIFY(WaitRunning(QStringLiteral("bond0")));
+    QVERIFY(netns::RunningWithin(QStringLiteral("bond0"), TestSupport::EventWaitMs));
     netns::ArpTap tap(QStringLiteral("peer0"));
     QVERIFY(tap.IsOpen());
 
@@ -216,6 +203,7 @@ void TestZeroConfigDriver::foundAddressIsWatchedButKept()
     QSignalSpy log(driver.get(), &QZeroConfigDriver::DoLogMSG);
     QSignalSpy done(driver.get(), &QZeroConfigDriver::ZeroConfigDone);
     driver->Start(37, 15);
+    QVERIFY(done.wait(TestSupport::EventWaitMs));
     QCOMPARE(driver->LastResult(), 3);
     QCOMPARE(LogLines(log), QStringList{QStringLiteral("3|ZERO CONFIG - we found existing IP=169.254.7.9")});
     QVERIFY(LastDone(done));
@@ -234,10 +222,7 @@ void TestZeroConfigDriver::foundAddressIsWatchedButKept()
 void TestZeroConfigDriver::failedSetKeepsRetrying()
 {
     ZEROCONF_IN_OWN_NAMESPACE();
-    ZEROCONF_IP("link", "add", "bond0", "type", "veth", "peer", "name", "peer0");
-    ZEROCONF_IP("link", "set", "bond0", "up");
-    ZEROCONF_IP("link", "set", "peer0", "up");
-    QVERIFY(WaitRunning(QStringLiteral("bond0")));
+    ZEROCONF_BOND0_PAIR_UP();
 
     QZeroConfigDriver driver;
     driver.SetProbeTiming(60, 40);
@@ -249,6 +234,7 @@ void TestZeroConfigDriver::failedSetKeepsRetrying()
     const QString failed = QStringLiteral("0|ZERO CONFIG - can not set IP=169.254.15.37");
 
     driver.Start(37, 15);
+    QVERIFY(done.wait(TestSupport::EventWaitMs));
     QCOMPARE(LogLines(log), QStringList{failed});
     QVERIFY(!LastDone(done));
     QVERIFY(driver.IsTimerRunning());
@@ -263,6 +249,104 @@ void TestZeroConfigDriver::failedSetKeepsRetrying()
     const QString addresses = netns::Addresses(QStringLiteral("bond0"));
     QVERIFY2(addresses.contains(QLatin1String("inet 169.254.15.37/16")) && addresses.contains(QLatin1String("bond0:ZQV")),
              qPrintable(addresses));
+}
+
+// The ARP waits of a search do not hold the owner's thread: its timers run on through a whole
+// search, at the first start and again after the link came back. A driver destroyed during a
+// search ends it at once and leaves no address behind; the next one selects as usual.
+void TestZeroConfigDriver::searchLeavesTheThreadServing()
+{
+    ZEROCONF_IN_OWN_NAMESPACE();
+    ZEROCONF_BOND0_PAIR_UP();
+    netns::ArpTap tap(QStringLiteral("peer0"));
+    QVERIFY(tap.IsOpen());
+
+    // Three probes 800 ms apart and three announcements 600 ms apart: a search takes 4.2 s, so
+    // a thread held by it misses its timer for at least that long.
+    const int probeMs = 800;
+    const int claimMs = 600;
+    const qint64 heldAtLeastMs = 3 * probeMs + 3 * claimMs;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, this, [&]() {
+        const qint64 now = clock.elapsed();
+        longestGap = qMax(longestGap, now - lastTick);
+        lastTick = now;
+    });
+
+    auto driver = std::make_unique<QZeroConfigDriver>();
+    driver->SetProbeTiming(probeMs, claimMs);
+    driver->SetCheckPeriod(150);
+    QSignalSpy log(driver.get(), &QZeroConfigDriver::DoLogMSG);
+    QSignalSpy done(driver.get(), &QZeroConfigDriver::ZeroConfigDone);
+    const QString selected = QStringLiteral("0|ZERO CONFIG - set IP=169.254.15.37 OK");
+    for (int round = 1; round <= 2; ++round) {
+        done.clear();
+        qint64 began = 0;
+        if (round == 1) {
+            began = lastTick = clock.elapsed();
+            longestGap = 0;
+            ticker.start();
+            driver->Start(37, 15);
+        } else {
+            ZEROCONF_IP("link", "set", "peer0", "up");
+            // The tick after the link is back starts the search; the gaps count from there.
+            QTRY_VERIFY(driver->IsSelecting() && ZeroConfIPSetuper::IsInterfaceRunning(QStringLiteral("bond0")));
+            began = lastTick = clock.elapsed();
+            longestGap = 0;
+        }
+        QTRY_VERIFY2(LogLines(log).count(selected) == round, qPrintable(LogLines(log).join(QLatin1Char('\n'))));
+        const qint64 took = clock.elapsed() - began;
+        QVERIFY(LastDone(done));
+        QVERIFY2(took >= heldAtLeastMs - 50, qPrintable(QStringLiteral("round %1: search took %2 ms").arg(round).arg(took)));
+        QVERIFY2(longestGap < heldAtLeastMs / 2,
+                 qPrintable(QStringLiteral("round %1: the thread stood still for %2 ms of the %3 ms search")
+                                .arg(round)
+                                .arg(longestGap)
+                                .arg(took)));
+        QVERIFY(netns::Addresses(QStringLiteral("bond0")).contains(QLatin1String("inet 169.254.15.37/16")));
+        if (round == 1) {
+            ZEROCONF_IP("link", "set", "peer0", "down");
+            QTRY_VERIFY(LogLines(log).contains(
+                QStringLiteral("3|ZERO CONFIG - INTERFACE DOWN [bond0] - REMOVE IP=169.254.15.37")));
+        }
+    }
+    ticker.stop();
+    driver.reset();
+    QVERIFY(!netns::Addresses(QStringLiteral("bond0")).contains(QLatin1String("169.254.15.37")));
+
+    // Destroyed while it probes: the search ends within the checker's stop slice, reports
+    // nothing and sets nothing; the probes stop.
+    for (int round = 1; round <= 2; ++round) {
+        auto midway = std::make_unique<QZeroConfigDriver>();
+        midway->SetProbeTiming(probeMs, claimMs);
+        QSignalSpy midwayDone(midway.get(), &QZeroConfigDriver::ZeroConfigDone);
+        tap.DrainIncoming();
+        midway->Start(37, 15);
+        // Summed: the wait evaluates its condition once more after it came true.
+        int probes = 0;
+        QTRY_VERIFY((probes += ProbesFor(tap, QByteArray::fromHex("a9fe0f25"))) >= 1);
+        QElapsedTimer stopping;
+        stopping.start();
+        midway.reset();
+        const qint64 stopMs = stopping.elapsed();
+        QVERIFY2(stopMs < TestSupport::ScaledMs(1000), qPrintable(QStringLiteral("round %1: stopping took %2 ms").arg(round).arg(stopMs)));
+        QCOMPARE(midwayDone.size(), 0);
+        QTest::qWait(probeMs + claimMs);
+        QCOMPARE(ProbesFor(tap, QByteArray::fromHex("a9fe0f25")), 0);
+        QVERIFY(!netns::Addresses(QStringLiteral("bond0")).contains(QLatin1String("169.254.15.37")));
+    }
+    QZeroConfigDriver after;
+    after.SetProbeTiming(60, 40);
+    QSignalSpy afterDone(&after, &QZeroConfigDriver::ZeroConfigDone);
+    after.Start(37, 15);
+    QVERIFY(afterDone.wait(TestSupport::EventWaitMs));
+    QVERIFY(LastDone(afterDone));
+    QCOMPARE(after.LastResult(), 4);
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestZeroConfigDriver)
