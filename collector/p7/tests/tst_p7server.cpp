@@ -625,6 +625,7 @@ void TestP7Server::zeroConfigSearchLeavesTheServerAnswering()
                                      TestSupport::ScaledMs(10000));
         }
         QVERIFY(m_server->zeroConfigSelecting());
+        const int zeroConfigLines = m_log.filter(QStringLiteral("ZERO CONFIG")).size();
         P7_ANONCE_ANS_PACKET_CL ans;
         QVERIFY2(announce(77, 5, QHostAddress("10.9.8.50").toIPv4Address(), 0, 0, &ans, TestSupport::ScaledMs(3000)),
                  qPrintable(QStringLiteral("round %1: no answer during the search\n").arg(round) + m_log.join('\n')));
@@ -633,6 +634,8 @@ void TestP7Server::zeroConfigSearchLeavesTheServerAnswering()
         QTRY_VERIFY2_WITH_TIMEOUT(m_log.count(selected) == round, qPrintable(m_log.join(QLatin1Char('\n'))),
                                   TestSupport::ScaledMs(20000));
         QCOMPARE(m_server->zeroConfigState(), 4);
+        // One search at a time: the ticks during this one started none beside it.
+        QCOMPARE(m_log.filter(QStringLiteral("ZERO CONFIG")).size(), zeroConfigLines + 1);
     }
 
     // A stop during a search: the probes end and no address is set.

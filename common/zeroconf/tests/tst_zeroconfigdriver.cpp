@@ -283,6 +283,7 @@ void TestZeroConfigDriver::searchLeavesTheThreadServing()
     driver->SetCheckPeriod(150);
     QSignalSpy log(driver.get(), &QZeroConfigDriver::DoLogMSG);
     QSignalSpy done(driver.get(), &QZeroConfigDriver::ZeroConfigDone);
+    tap.DrainIncoming();
     const QString selected = QStringLiteral("0|ZERO CONFIG - set IP=169.254.15.37 OK");
     for (int round = 1; round <= 2; ++round) {
         done.clear();
@@ -299,9 +300,18 @@ void TestZeroConfigDriver::searchLeavesTheThreadServing()
             began = lastTick = clock.elapsed();
             longestGap = 0;
         }
+        const int doneBefore = done.size();
+        int probes = round == 1 ? 0 : ProbesFor(tap, QByteArray::fromHex("a9fe0f25"));
         QTRY_VERIFY2(LogLines(log).count(selected) == round, qPrintable(LogLines(log).join(QLatin1Char('\n'))));
         const qint64 took = clock.elapsed() - began;
         QVERIFY(LastDone(done));
+        // One search at a time: the ticks during this one started none beside it.
+        probes += ProbesFor(tap, QByteArray::fromHex("a9fe0f25"));
+        QVERIFY2(done.size() == doneBefore + 1 && probes == 3,
+                 qPrintable(QStringLiteral("round %1: %2 attempts ended, %3 probes sent")
+                                .arg(round)
+                                .arg(done.size() - doneBefore)
+                                .arg(probes)));
         QVERIFY2(took >= heldAtLeastMs - 50, qPrintable(QStringLiteral("round %1: search took %2 ms").arg(round).arg(took)));
         QVERIFY2(longestGap < heldAtLeastMs / 2,
                  qPrintable(QStringLiteral("round %1: the thread stood still for %2 ms of the %3 ms search")
