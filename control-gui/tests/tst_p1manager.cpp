@@ -36,6 +36,9 @@ namespace {
 
 const char InsideVariable[] = "ZEDI_P1MANAGER_INSIDE";
 const char PrivateAddress[] = "10.77.0.5";
+// Well within the client's own 10 s redial, and not scaled: the manager's dial every 300 ms runs
+// in this process's quiet event loop, whatever the server's start costs.
+const int LinkAfterListeningMs = 2500;
 
 QByteArray readFile(const QString& path)
 {
@@ -662,10 +665,15 @@ void TestP1ManagerInside::serverLifecycle()
     QVERIFY(client);
     QSignalSpy sessions(client, &P1Client::p1SessionStatus);
     QSignalSpy errors(client, &P1Client::p1Error);
-    // The client re-dials every 10000 ms while the sanitized server is still starting.
+    // The sanitized server takes seconds to listen; the manager dials it until it does, so the
+    // link comes right after the port opens, not at the client's next 10 s redial.
     QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs),
              "the local server never opened its P1 port");
+    QElapsedTimer sinceListening;
+    sinceListening.start();
     QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), CguiTest::ClientDialMs);
+    QVERIFY2(sinceListening.elapsed() < LinkAfterListeningMs,
+             qPrintable(QStringLiteral("linked %1 ms after the port opened").arg(sinceListening.elapsed())));
     QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 1);
     // A test server of this desk alone: its P1 port is not open on the network address.
     QTcpSocket fromNetwork;
@@ -689,7 +697,10 @@ void TestP1ManagerInside::serverLifecycle()
     QCOMPARE(finished.first().at(0).toInt(), 0);
     QVERIFY2(CguiTest::waitForLocalListener(CguiTest::LocalServerPort, CguiTest::LocalServerStartMs),
              "the restarted server never opened its P1 port");
+    sinceListening.start();
     QTRY_VERIFY_WITH_TIMEOUT(state.contains({QVariant(true)}), CguiTest::ClientDialMs);
+    QVERIFY2(sinceListening.elapsed() < LinkAfterListeningMs,
+             qPrintable(QStringLiteral("after the restart, linked %1 ms after the port opened").arg(sinceListening.elapsed())));
     sessions.clear();
     client->activateChannel(client->nextCmdID(), 0, 2147483647u, "diag", "", 0, 0, 0, QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(!sessions.isEmpty(), TestSupport::ScaledMs(10000));

@@ -44,8 +44,8 @@ private:
 // (a local terminal server that starts slowly on a loaded host); false after the time-out.
 bool waitForLocalListener(quint16 port, int timeoutMs);
 // The P1 port of the local server a P1Manager starts (in a test's own namespace); that start
-// took over a minute on a loaded two-core run. Once it listens, the client dials it within its
-// redial period (10 s); ClientDialMs adds a margin.
+// took over a minute on a loaded two-core run. Once it listens, the manager's dial reaches it
+// within a step (300 ms); ClientDialMs leaves room for the client's own 10 s redial.
 constexpr quint16 LocalServerPort = 37004;
 constexpr int LocalServerStartMs = 150000;
 constexpr int ClientDialMs = 20000;

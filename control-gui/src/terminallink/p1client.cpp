@@ -115,6 +115,12 @@ void P1Client::start(bool fullrestart)
         armTimer();
 }
 
+void P1Client::dialNow()
+{
+    if (m_transport && !m_transport->IsConnected())
+        m_transport->Reconnect(false);
+}
+
 void P1Client::stop()
 {
     killTimerIfArmed();

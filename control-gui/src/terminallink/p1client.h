@@ -90,6 +90,10 @@ public slots:
     void start(bool fullrestart);
     void start() { start(true); }
     void stop();
+    // True between start and stop.
+    bool isStarted() const { return m_transport != nullptr; }
+    // Dials at once when the link is down and no dial is under way, ahead of the timer.
+    void dialNow();
     void onTCPServerConnected();
     void onTCPServerDisconnected();
     void onTCPServerDataReceived(QByteArray data);

@@ -245,7 +245,27 @@ void P1Manager::launch()
         m_process->setStandardErrorFile(QProcess::nullDevice());
     }
     m_process->start(serverProgram(), {QStringLiteral("--run")}, QIODevice::ReadWrite);
-    QTimer::singleShot(300, this, [this] { startClient(false); });
+    // The server listens only once it has started its parts, seconds later on a busy host: the
+    // client's own redial would reach it up to 10 s after that.
+    if (!m_dialTimer) {
+        m_dialTimer = new QTimer(this);
+        m_dialTimer->setInterval(StartDialStepMs);
+        connect(m_dialTimer, &QTimer::timeout, this, &P1Manager::dialWhileStarting);
+    }
+    m_dialClock.start();
+    m_dialTimer->start();
+}
+
+void P1Manager::dialWhileStarting()
+{
+    if (!m_client || !m_process || m_client->isConnected() || m_dialClock.hasExpired(StartDialWindowMs)) {
+        m_dialTimer->stop();
+        return;
+    }
+    if (m_client->isStarted())
+        m_client->dialNow();
+    else
+        startClient(false);
 }
 
 void P1Manager::stopServer()

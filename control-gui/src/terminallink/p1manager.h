@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,6 +9,7 @@
 #include "p1client.h"
 
 class QProcess;
+class QTimer;
 
 // Runs the local test terminal server (program folder "server/") for the diagnostic panels:
 // writes its minimal settings from ":/files/server_min.conf", keeps it running while a panel
@@ -17,6 +19,10 @@ class P1Manager : public QObject
     Q_OBJECT
 public:
     static constexpr int StopGraceMs = 5000;
+    // While a server it started has not been reached yet, the client dials this often, for at
+    // most the window; the client's own 10 s redial goes on after it.
+    static constexpr int StartDialStepMs = 300;
+    static constexpr int StartDialWindowMs = 120000;
 
     // programDir empty: the folder above the main settings file's, else the application's.
     explicit P1Manager(QObject* parent, const QString& programDir = QString());
@@ -72,6 +78,7 @@ private slots:
 private:
     void generateConfiguration();
     void launch();
+    void dialWhileStarting();
     void onProcessFinished(QProcess* process);
 
     P1Client* m_client = nullptr;
@@ -84,4 +91,6 @@ private:
     // Processes sent SIGINT and not yet ended; a new start waits for them.
     QVector<QProcess*> m_stopping;
     bool m_startPending = false;
+    QTimer* m_dialTimer = nullptr;
+    QElapsedTimer m_dialClock;
 };
