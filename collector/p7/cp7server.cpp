@@ -11,7 +11,6 @@
 #include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
 #include "transport/qudptransport.h"
-#include "zeroconf/zeroconfigselection.h"
 
 using namespace P7Protocol;
 
@@ -28,6 +27,7 @@ QString ipText(quint32 ip)
 
 cp7server::cp7server(QObject* parent) : QObject(parent)
 {
+    connect(&m_zcSelection, &ZeroConfigSelection::Selected, this, &cp7server::onZeroConfigSelected);
     setAllowedNetworks(QLatin1String(DefaultAllowedNetworks));
     m_clock.start();
 }
@@ -35,9 +35,7 @@ cp7server::cp7server(QObject* parent) : QObject(parent)
 cp7server::~cp7server()
 {
     Stop();
-    // Its thread is joined before the members the result would reach go.
-    delete m_zcSelection;
-    m_zcSelection = nullptr;
+    m_zcSelection.Cancel(); // also one begun by a check without a start
     qDeleteAll(m_incoming);
     m_incoming.clear();
     qDeleteAll(m_outgoing);
@@ -140,8 +138,7 @@ void cp7server::Stop()
         killTimer(m_zcTimerId);
         m_zcTimerId = 0;
     }
-    if (m_zcSelection)
-        m_zcSelection->Cancel();
+    m_zcSelection.Cancel();
     if (m_tcp) {
         disconnect(m_tcp, nullptr, this, nullptr);
         m_tcp->CloseAll();

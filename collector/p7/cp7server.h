@@ -13,6 +13,7 @@
 #include "p7incomingsaver.h"
 #include "protocols/p3/p3protocol.h"
 #include "protocols/p7/p7protocol.h"
+#include "zeroconf/zeroconfigselection.h"
 #include "zeroconf/zeroconfipsetuper.h"
 
 class CZURVDatabase;
@@ -21,7 +22,6 @@ class QTPKTServerTransport;
 class QTcpSocket;
 class QTimer;
 class QUDPTransport;
-class ZeroConfigSelection;
 class p7OutgoingSaver;
 
 // The collector's side of P7: terminal servers announce themselves on UDP 50001, the server
@@ -68,7 +68,7 @@ public:
     cp7hash& cache() { return m_cache; }
     // -1 until the first selection has ended.
     int zeroConfigState() const { return m_zcState; }
-    bool zeroConfigSelecting() const;
+    bool zeroConfigSelecting() const { return m_zcSelection.IsRunning(); }
     QHostAddress zeroConfigAddress() const { return m_zcAddress; }
     bool hasIncoming(int seId) const { return m_incoming.contains(seId); }
     bool hasOutgoing(int seId) const { return m_outgoing.contains(seId); }
@@ -140,7 +140,8 @@ private:
     quint16 m_priority = 0;
     quint8 m_zcStartSubnet = 1;
     ZeroConfIPSetuper m_zcSetuper;
-    ZeroConfigSelection* m_zcSelection = nullptr;
+    // Stop() and the destructor end a search under way.
+    ZeroConfigSelection m_zcSelection;
     // When each transfer client's silence budget ends, on m_clock.
     QHash<QTcpSocket*, qint64> m_clientBudgets;
     cp7hash m_cache;

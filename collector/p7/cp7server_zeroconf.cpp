@@ -2,7 +2,6 @@
 #include "cp7server.h"
 
 #include "zeroconf/arpipselector.h"
-#include "zeroconf/zeroconfigselection.h"
 
 void cp7server::setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs)
 {
@@ -14,22 +13,13 @@ void cp7server::setZeroConfigTiming(int tickMs, int probeWaitMs, int claimWaitMs
 void cp7server::startZeroConfig()
 {
     // The probes wait for the link for seconds: they run beside this thread, which serves on.
-    if (!m_zcSelection) {
-        m_zcSelection = new ZeroConfigSelection(this);
-        connect(m_zcSelection, &ZeroConfigSelection::Selected, this, &cp7server::onZeroConfigSelected);
-    }
     ZeroConfigSelection::Request request;
     request.third = m_zcStartSubnet;
     request.fourth = quint8((m_priority + 1) & 0xFF);
     request.filter = m_wantedInterface;
     request.probeWaitMs = m_zcProbeWaitMs;
     request.claimWaitMs = m_zcClaimWaitMs;
-    m_zcSelection->Begin(request); // one at a time: a tick during a search adds none
-}
-
-bool cp7server::zeroConfigSelecting() const
-{
-    return m_zcSelection && m_zcSelection->IsRunning();
+    m_zcSelection.Begin(request); // one at a time: a tick during a search adds none
 }
 
 void cp7server::onZeroConfigSelected(int result, QHostAddress address, QString interfaceName)

@@ -17,8 +17,8 @@ bool ZeroConfigSelection::Begin(const Request& request)
     Join();
     m_running = true;
     const quint64 run = ++m_run;
-    m_stop = std::make_unique<std::atomic<bool>>(false);
-    const std::atomic<bool>* stop = m_stop.get();
+    m_stop = false;
+    const std::atomic<bool>* stop = &m_stop;
     m_thread = std::thread([this, request, run, stop]() {
         QHostAddress address;
         QString interfaceName;
@@ -42,8 +42,7 @@ bool ZeroConfigSelection::Begin(const Request& request)
 
 void ZeroConfigSelection::Cancel()
 {
-    if (m_stop)
-        m_stop->store(true);
+    m_stop = true;
     Join();
     // A result already posted for the run is dropped by its number.
     ++m_run;

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <atomic>
-#include <memory>
 #include <thread>
 
 // Runs one ARPipSelector::SelectIP at a time on a thread of its own and reports the result in
@@ -47,7 +46,8 @@ private:
     void Join();
 
     std::thread m_thread;
-    std::unique_ptr<std::atomic<bool>> m_stop;
+    // Read by the thread; set again only once the thread of the last run is joined.
+    std::atomic<bool> m_stop{false};
     quint64 m_run = 0;
     bool m_running = false;
 };

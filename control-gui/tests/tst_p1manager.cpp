@@ -612,6 +612,7 @@ class TestP1ManagerInside : public QObject
 private slots:
     void initTestCase();
     void serverLifecycle();
+    void diallingEndsAfterItsWindow();
 
 private:
     QString m_mode;
@@ -674,6 +675,7 @@ void TestP1ManagerInside::serverLifecycle()
     QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), CguiTest::ClientDialMs);
     QVERIFY2(sinceListening.elapsed() < LinkAfterListeningMs,
              qPrintable(QStringLiteral("linked %1 ms after the port opened").arg(sinceListening.elapsed())));
+    QTRY_VERIFY(!manager.dialling());
     QCOMPARE(processesOf(serverDir + "/zqv-terminal-server"), 1);
     // A test server of this desk alone: its P1 port is not open on the network address.
     QTcpSocket fromNetwork;
@@ -746,6 +748,39 @@ void TestP1ManagerInside::serverLifecycle()
                                   qPrintable(QStringLiteral("round %1: the server outlived its program").arg(round)),
                                   30000);
     }
+}
+
+// A server that never listens: the manager dials it only for its window, then leaves it to the
+// client's own 10 s redial; a restart dials again. Twice.
+void TestP1ManagerInside::diallingEndsAfterItsWindow()
+{
+    QTemporaryDir program;
+    const QString serverDir = program.filePath("server");
+    QVERIFY(QDir().mkpath(serverDir));
+    {
+        QFile script(serverDir + "/zqv-terminal-server");
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 600\n");
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+    P1Manager manager(nullptr, program.path());
+    manager.setStartDialWindow(1500);
+    QSignalSpy finished(&manager, &P1Manager::serverFinished);
+    manager.createClient();
+    QObject panel;
+    QVERIFY(manager.addClient(&panel));
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY2(manager.dialling(), qPrintable(QStringLiteral("round %1: not dialling after the start").arg(round)));
+        QTRY_VERIFY2(!manager.dialling(), qPrintable(QStringLiteral("round %1: still dialling").arg(round)));
+        QVERIFY(!manager.client()->isConnected());
+        QVERIFY2(manager.client()->timerArmed(), qPrintable(QStringLiteral("round %1: no redial left").arg(round)));
+        if (round == 1) {
+            manager.restartServer();
+            QTRY_VERIFY(finished.size() == 1 && manager.dialling());
+        }
+    }
+    QVERIFY(manager.removeClient(&panel));
+    QTRY_VERIFY(!manager.serverRunning());
 }
 
 ZEDI_TEST_OWN_MAIN(tst_p1manager)

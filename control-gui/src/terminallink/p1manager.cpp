@@ -90,6 +90,11 @@ bool P1Manager::serverRunning() const
     return m_process || !m_stopping.isEmpty();
 }
 
+bool P1Manager::dialling() const
+{
+    return m_dialTimer && m_dialTimer->isActive();
+}
+
 int P1Manager::smallestSipPoint() const
 {
     if (!QFile::exists(m_confPath))
@@ -258,7 +263,7 @@ void P1Manager::launch()
 
 void P1Manager::dialWhileStarting()
 {
-    if (!m_client || !m_process || m_client->isConnected() || m_dialClock.hasExpired(StartDialWindowMs)) {
+    if (!m_client || !m_process || m_client->isConnected() || m_dialClock.hasExpired(m_dialWindowMs)) {
         m_dialTimer->stop();
         return;
     }

@@ -37,6 +37,10 @@ public:
     QString serverProgram() const;
     // True while a server process (running or stopping) exists.
     bool serverRunning() const;
+    // True while the client dials a server just started, every StartDialStepMs.
+    bool dialling() const;
+    // Tests: a shorter dialling window.
+    void setStartDialWindow(int ms) { m_dialWindowMs = ms; }
 
     void createClient();
     void startClient(bool fullRestart);
@@ -93,4 +97,5 @@ private:
     bool m_startPending = false;
     QTimer* m_dialTimer = nullptr;
     QElapsedTimer m_dialClock;
+    int m_dialWindowMs = StartDialWindowMs;
 };
