@@ -1122,6 +1122,19 @@ private slots:
         d.show();
         Ui_SystemSetupDialog* ui = d.form();
         QCOMPARE(pageTitles(d).last(), QStringLiteral("Расширенные"));
+        // Each group of flags under the title of what it switches, its flags inside it.
+        const QList<QPair<QString, QString>> boxes{
+            {"groupBox_1", "Доступность функций RAVA"},
+            {"groupBox_2", "Доступность функций в конфигураторе ЖУЗ-А v.1 / ЖУЗ-А ZUD"},
+            {"groupBox_3", "Доступность функций в конфигураторе Блока Аварийной Связи (ЮФА)"}};
+        const QStringList firstFlags{"cbShowZURVControlConfig", "cbShowMinorNORGGW", "cbShowTabPib"};
+        for (int i = 0; i < boxes.size(); ++i) {
+            auto* box = ui->tabExtended->findChild<QGroupBox*>(boxes[i].first);
+            QVERIFY2(box, qPrintable(boxes[i].first));
+            QCOMPARE(box->title(), boxes[i].second);
+            QVERIFY(box->isFlat());
+            QVERIFY(box->findChild<QCheckBox*>(firstFlags[i]));
+        }
         auto* reserves = d.findChild<QCheckBox*>("cbShowReserves");
         auto* conference = d.findChild<QCheckBox*>("cbTerminalConferenceMode");
         QVERIFY(reserves && conference);

@@ -7,6 +7,8 @@
 #include "systemsetupform.h"
 
 #include <QCheckBox>
+#include <algorithm>
+#include <iterator>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -84,12 +86,27 @@ void SystemSetupDialog::buildExtendedPage()
     ui->btSaveExtended->setFont(bold);
     toolbar->layout()->addWidget(ui->btSaveExtended);
     static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    // One flat box for each settings group, titled by what the flags switch, not by the group key.
+    struct BoxTitle
+    {
+        const char* group;
+        const char* objectName;
+        const char* title;
+    };
+    static const BoxTitle boxTitles[] = {
+        {"Debug", "groupBox_1", QT_TR_NOOP("Доступность функций RAVA")},
+        {"NORGGW", "groupBox_2", QT_TR_NOOP("Доступность функций в конфигураторе ЖУЗ-А v.1 / ЖУЗ-А ZUD")},
+        {"DIRU", "groupBox_3", QT_TR_NOOP("Доступность функций в конфигураторе Блока Аварийной Связи (ЮФА)")},
+    };
     QGroupBox* box = nullptr;
     const char* group = "";
     for (const FlagBox& f : flagBoxes) {
         if (qstrcmp(group, f.group) != 0) {
             group = f.group;
-            box = new QGroupBox(QLatin1String(f.group), ui->tabExtended);
+            const BoxTitle* title = std::find_if(std::begin(boxTitles), std::end(boxTitles),
+                                                 [&f](const BoxTitle& b) { return qstrcmp(b.group, f.group) == 0; });
+            box = new QGroupBox(tr(title->title), ui->tabExtended);
+            box->setObjectName(QLatin1String(title->objectName));
             box->setFlat(true);
             new QVBoxLayout(box);
             ui->tabExtended->layout()->addWidget(box);
