@@ -478,6 +478,24 @@ void TestP1Client::statusLogTexts_data()
     status.form = 1;
     status.listen = {1, 2};
     QTest::newRow("session status, lists") << P1StatusLog::SessionStatus(4, status).section(", ", -2) << "listen='1,2', talk=''";
+    // A peer's text that holds placeholders stays as sent and moves no later value.
+    status.form = 0;
+    status.me = "user%1";
+    status.cause = 1;
+    QTest::newRow("session status, placeholder in a text")
+        << P1StatusLog::SessionStatus(4, status)
+        << "< P1SessionStatus: c=4, s=12, ch=3, med=Up(2), sig=(13), me=user%1, rc=1, mp=0, mode=0, clr=a, cld=b";
+    net.name = "eth%4";
+    QTest::newRow("network, placeholder in a text")
+        << P1StatusLog::NetworkStatus(1, net) << "< P1NetworkStatus: c=1, name='eth%4', mac=AA:BB, flags=3";
+    P1InfoChannel file;
+    file.session = 9;
+    file.kind = 9;
+    file.fileOperation = 1;
+    file.fileName = "a%4%5.wav";
+    file.fileSize = 20;
+    QTest::newRow("file, placeholder in a text")
+        << P1StatusLog::SessionInfo(8, file) << "< P1SessionInfo: c=8, s=9, code=FILE_INFO, fop=1, fname=a%4%5.wav, fsize=20ms(160b)";
     P1InfoChannel info;
     info.session = 9;
     info.kind = 13;

@@ -1,5 +1,7 @@
 #include "protocols/p1/p1eventlog.h"
 
+#include "log/onepassargs.h"
+
 
 namespace P1Protocol {
 
@@ -70,12 +72,8 @@ QString infoPart(const P1InfoChannel& rec)
     case INFO_RADIO_SELCAL:
         return QStringLiteral("%1, callid=%2").arg(name, text(rec.callid));
     case INFO_FILE:
-        return QStringLiteral("%1, fop=%2, fname=%3, fsize=%4ms(%5b)")
-            .arg(name)
-            .arg(rec.fileOperation)
-            .arg(text(rec.fileName))
-            .arg(rec.fileSize)
-            .arg(quint64(rec.fileSize) * 8);
+        return OnePass(QStringLiteral("%1, fop=%2, fname=%3, fsize=%4ms(%5b)"), name, rec.fileOperation, text(rec.fileName),
+                       rec.fileSize, quint64(rec.fileSize) * 8);
     case INFO_STANDBY:
         return QStringLiteral("%1, c=%2, grp=%3").arg(name).arg(rec.standbyC).arg(rec.standbyGrp);
     case INFO_BUTTON_SET: {

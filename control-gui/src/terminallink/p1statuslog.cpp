@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "log/onepassargs.h"
 #include "protocols/p1/p1codec.h"
 #include "protocols/p1/p1types.h"
 
@@ -58,40 +59,32 @@ QString ChannelStatusName(quint8 status)
 
 QString Error(uint cmdID, uint errorCode, const QString& errorMsg)
 {
-    return QStringLiteral("< P1%1: cmd=%2 errorcode=%3 msg='%4'")
-        .arg(errorCode != 0 ? QStringLiteral("Error") : QStringLiteral("OK"))
-        .arg(cmdID)
-        .arg(errorCode)
-        .arg(errorMsg);
+    return OnePass(QStringLiteral("< P1%1: cmd=%2 errorcode=%3 msg='%4'"),
+                   errorCode != 0 ? QStringLiteral("Error") : QStringLiteral("OK"), cmdID, errorCode, errorMsg);
 }
 
 QString AddressStatus(uint cmdID, const P1StatusAddress& rec, Texts texts)
 {
-    return QStringLiteral("< P1AddressStatus: c=%1, adr=%2, st=%3, note=%4, tuple=%5, stat=%6, cid=%7")
-        .arg(cmdID)
-        .arg(text(texts, rec.address), AddressStatusName(rec.status), text(texts, rec.texts[0]), text(texts, rec.texts[1]),
-             text(texts, rec.texts[2]), text(texts, rec.texts[3]));
+    return OnePass(QStringLiteral("< P1AddressStatus: c=%1, adr=%2, st=%3, note=%4, tuple=%5, stat=%6, cid=%7"), cmdID,
+                   text(texts, rec.address), AddressStatusName(rec.status), text(texts, rec.texts[0]), text(texts, rec.texts[1]),
+                   text(texts, rec.texts[2]), text(texts, rec.texts[3]));
 }
 
 QString NetworkStatus(uint cmdID, const P1MSGNetworkStatus& rec, Texts texts)
 {
-    return QStringLiteral("< P1NetworkStatus: c=%1, name='%2', mac=%3, flags=%4")
-        .arg(cmdID)
-        .arg(text(texts, rec.name), text(texts, rec.hwAddress))
-        .arg(rec.flags);
+    return OnePass(QStringLiteral("< P1NetworkStatus: c=%1, name='%2', mac=%3, flags=%4"), cmdID, text(texts, rec.name),
+                   text(texts, rec.hwAddress), rec.flags);
 }
 
 QString GuiStatus(uint cmdID, const P1MSGGuiStatusIndicator& rec, Texts texts)
 {
-    return QStringLiteral("< P1GuiStatus: c=%1 status=%2 refer=%3 desc=%4")
-        .arg(cmdID)
-        .arg(rec.kind)
-        .arg(text(texts, rec.text2), text(texts, rec.text));
+    return OnePass(QStringLiteral("< P1GuiStatus: c=%1 status=%2 refer=%3 desc=%4"), cmdID, rec.kind, text(texts, rec.text2),
+                   text(texts, rec.text));
 }
 
 QString DevCtlStatus(uint cmdID, const P1MSGDevCtlStatus& rec, Texts texts)
 {
-    return QStringLiteral("< P1DevCtlStatus: c=%1 status=%2 devname=%3").arg(cmdID).arg(rec.status).arg(text(texts, rec.device));
+    return OnePass(QStringLiteral("< P1DevCtlStatus: c=%1 status=%2 devname=%3"), cmdID, rec.status, text(texts, rec.device));
 }
 
 QString DevCtlInfo(uint cmdID, const P1MSGDevCtlInfo& rec, Texts texts)
@@ -138,17 +131,12 @@ QString SessionStatus(uint cmdID, const P1StatusChannel& rec, Texts texts)
         levels.chop(levels.isEmpty() ? 0 : 1);
         tail = QStringLiteral(", m='%1'").arg(levels);
     }
-    return QStringLiteral("< P1SessionStatus: c=%1, s=%2, ch=%3, med=%4, sig=%5, me=%6, rc=%7, mp=%8, mode=%9, ")
-               .arg(cmdID)
-               .arg(rec.session)
-               .arg(rec.channel)
-               .arg(ChannelStatusName(rec.mediaStatus), ChannelStatusName(rec.sigStatus), text(texts, rec.me))
-               .arg(rec.cause)
-               // The shared record names the byte after the level list "mode"; it is mp here,
-               // and the byte after it the mode.
-               .arg(rec.hasMode ? rec.mode : 0)
-               .arg(rec.hasMode ? rec.list1[0] : 0)
-        + QStringLiteral("clr=%1, cld=%2%3").arg(text(texts, rec.caller), text(texts, rec.called), tail);
+    // The shared record names the byte after the level list "mode"; it is mp here, and the byte
+    // after it the mode.
+    return OnePass(QStringLiteral("< P1SessionStatus: c=%1, s=%2, ch=%3, med=%4, sig=%5, me=%6, rc=%7, mp=%8, mode=%9, "),
+                   cmdID, rec.session, rec.channel, ChannelStatusName(rec.mediaStatus), ChannelStatusName(rec.sigStatus),
+                   text(texts, rec.me), rec.cause, rec.hasMode ? rec.mode : 0, rec.hasMode ? rec.list1[0] : 0)
+        + OnePass(QStringLiteral("clr=%1, cld=%2%3"), text(texts, rec.caller), text(texts, rec.called), tail);
 }
 
 QString SessionInfo(uint cmdID, const P1InfoChannel& rec, Texts texts)
@@ -189,12 +177,8 @@ QString SessionInfo(uint cmdID, const P1InfoChannel& rec, Texts texts)
         info = QStringLiteral("%1, callid=%2").arg(kind, text(texts, rec.callid));
         break;
     case 9:
-        info = QStringLiteral("%1, fop=%2, fname=%3, fsize=%4ms(%5b)")
-                   .arg(kind)
-                   .arg(rec.fileOperation)
-                   .arg(text(texts, rec.fileName))
-                   .arg(qint32(rec.fileSize))
-                   .arg(qint64(qint32(rec.fileSize)) * 8);
+        info = OnePass(QStringLiteral("%1, fop=%2, fname=%3, fsize=%4ms(%5b)"), kind, rec.fileOperation,
+                       text(texts, rec.fileName), qint32(rec.fileSize), qint64(qint32(rec.fileSize)) * 8);
         break;
     case 10:
         info = QStringLiteral("%1, code=%2, group=%3").arg(kind).arg(rec.standbyC).arg(rec.standbyGrp);
@@ -273,12 +257,9 @@ QString SessionInfo(uint cmdID, const P1InfoChannel& rec, Texts texts)
             protocol = QStringLiteral("ACP");
         else
             protocol = QString::number(rec.tolvanProtocol);
-        info = QStringLiteral("%1, id=%2 prot=%3 pid=%4 port=%5 ref=%6")
-                   .arg(kind)
-                   .arg(rec.tolvanId)
-                   .arg(flag ? QStringLiteral("y") : QStringLiteral("n"), protocol)
-                   .arg(rec.tolvanPort)
-                   .arg(text(texts, rec.tolvanRef).simplified());
+        info = OnePass(QStringLiteral("%1, id=%2 prot=%3 pid=%4 port=%5 ref=%6"), kind, rec.tolvanId,
+                       flag ? QStringLiteral("y") : QStringLiteral("n"), protocol, rec.tolvanPort,
+                       text(texts, rec.tolvanRef).simplified());
         break;
     }
     default:
