@@ -1,6 +1,11 @@
 #include "csemonitoringdata.h"
 
+#include <QHash>
+#include <QPair>
+
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 CSEMonitoringData::CSEMonitoringData(int se_id)
     : m_seId(se_id)
@@ -88,18 +93,51 @@ QList<CSEMonitoringItem*> CSEMonitoringData::indicators() const
 
 QList<CSEMonitoringItem*> CSEMonitoringData::removableElements() const
 {
-    QList<CSEMonitoringItem*> list = m_removables.values();
-    std::sort(list.begin(), list.end(), [](const CSEMonitoringItem* a, const CSEMonitoringItem* b) {
-        if ((a->typeId == 1) != (b->typeId == 1))
-            return a->typeId < b->typeId;
-        if (a->typeDesc == b->typeDesc && !a->typeDesc.isEmpty()) {
-            if (a->place != -1 && b->place != -1)
-                return a->place < b->place;
-            if (a->desc != b->desc)
-                return a->desc < b->desc;
-            return a->name < b->name;
-        }
-        return a->name + a->desc < b->name + b->desc;
+    // The pairwise rules (type 1 against the others by type id; one type description by place,
+    // else by description or name; the rest by name and description) form cycles among three
+    // records, and std::sort with such a rule is undefined. Each record gets a key that keeps
+    // those rules wherever they agree: types below 1, then type 1, then the others; within them
+    // each group of one non-empty type description stays together, where the smallest name and
+    // description of the group fall, its placed records first by place, then by description and
+    // name; a record without type description stands alone, by name and description.
+    struct Keyed
+    {
+        int rank;
+        QString block;
+        QString typeDesc;
+        bool unplaced;
+        int place;
+        QString desc;
+        QString name;
+        CSEMonitoringItem* item;
+    };
+    auto rankOf = [](const CSEMonitoringItem* it) { return it->typeId < 1 ? 0 : it->typeId == 1 ? 1 : 2; };
+    QHash<QPair<int, QString>, QString> blocks;
+    for (const CSEMonitoringItem* it : m_removables) {
+        if (it->typeDesc.isEmpty())
+            continue;
+        const QPair<int, QString> group(rankOf(it), it->typeDesc);
+        const QString own = it->name + it->desc;
+        auto found = blocks.find(group);
+        if (found == blocks.end())
+            blocks.insert(group, own);
+        else if (own < *found)
+            *found = own;
+    }
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(m_removables.size()));
+    for (CSEMonitoringItem* it : m_removables) {
+        const int rank = rankOf(it);
+        const QString block = it->typeDesc.isEmpty() ? it->name + it->desc : blocks.value(qMakePair(rank, it->typeDesc));
+        keyed.push_back({rank, block, it->typeDesc, it->place == -1, it->place, it->desc, it->name, it});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.rank, a.block, a.typeDesc, a.unplaced, a.place, a.desc, a.name)
+             < std::tie(b.rank, b.block, b.typeDesc, b.unplaced, b.place, b.desc, b.name);
     });
+    QList<CSEMonitoringItem*> list;
+    list.reserve(int(keyed.size()));
+    for (const Keyed& k : keyed)
+        list << k.item;
     return list;
 }

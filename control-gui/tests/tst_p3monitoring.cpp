@@ -255,6 +255,35 @@ private slots:
         pair.insertRemovableElement(item(2, 0, -1));
         QCOMPARE(pair.removableElements().first()->id, 2);  // type -1 is lower than type 1
 
+        // Records the pairwise rules put in a cycle (a before b before c before a) still come
+        // out in one order that holds whichever order the map hands them over in: types below 1,
+        // type 1, the others; one type description together by place, at its first name.
+        for (int round = 0; round < 2; ++round) {
+            CSEMonitoringData cyclic(3);
+            auto put = [&](int id, int type, const QString& typeDesc, int place, const QString& name) {
+                CSEMonitoringItem* it = item(id, 0, type);
+                it->typeDesc = typeDesc;
+                it->place = place;
+                it->name = name;
+                cyclic.insertRemovableElement(it);
+            };
+            const QList<int> ids = round == 0 ? QList<int>{1, 2, 3, 4, 5, 6} : QList<int>{6, 5, 4, 3, 2, 1};
+            for (int id : ids) {
+                switch (id) {
+                case 1: put(1, 0, QString(), -1, "z"); break;
+                case 2: put(2, 1, QString(), -1, "m"); break;
+                case 3: put(3, 2, QString(), -1, "a"); break;
+                case 4: put(4, 2, "Board", 2, "b"); break;
+                case 5: put(5, 2, "Board", 1, "d"); break;
+                case 6: put(6, 2, QString(), -1, "c"); break;
+                }
+            }
+            QList<int> got;
+            for (const CSEMonitoringItem* it : cyclic.removableElements())
+                got << it->id;
+            QCOMPARE(got, (QList<int>{1, 2, 3, 5, 4, 6}));
+        }
+
         auto ind = [&](int id, const QString& name, const QString& desc) {
             CSEMonitoringItem* it = item(id, 0);
             it->name = name;
