@@ -1734,6 +1734,22 @@ void TestMediaBroadcasterPulse::previewLevel()
     QVERIFY(QFile::remove(w->filesPath() + "/second.aud"));
     ui->btFilePlay->click();
     QCOMPARE(w->outputs().size(), 3);
+
+    // Play all passes over such an entry to the next one and ends after the last, twice: it
+    // neither stops without a word nor stays on.
+    QVERIFY(QDir().mkpath(w->storagePath() + "/Q"));
+    QVERIFY(writePlaylistFiles(w->storagePath() + "/Q", {"second.aud", "tone.aud", "second.aud"}));
+    w->reloadPlaylists("Q");
+    for (int round = 0; round < 2; ++round) {
+        const int before = w->outputs().size();
+        ui->lwPlaylist->setCurrentRow(0);
+        ui->btFilePlayAll->click();
+        QVERIFY(ui->btFilePlayAll->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(w->outputs().size(), before + 1, TestSupport::ScaledMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!ui->btFilePlayAll->isChecked(), TestSupport::ScaledMs(10000));
+        QCOMPARE(ui->lwPlaylist->currentRow(), 2);
+        QCOMPARE(w->outputs().size(), before + 1);
+    }
 }
 
 ZEDI_TEST_OWN_MAIN(tst_mediabroadcaster)

@@ -855,9 +855,26 @@ void MediaBroadcaster::on_btFilePlay_clicked()
         // Undecoded A-law played as PCM is noise at full level: play nothing.
         addLogLine(tr("Не удалось подготовить к воспроизведению: %1").arg(name));
         emit logMsg(tr("Не удалось подготовить к воспроизведению: %1").arg(name));
+        // Play-all goes on with the next entry (or ends at the last), as after an entry that
+        // played; queued, so that a run of such entries does not nest.
+        if (ui->btFilePlayAll->isChecked())
+            QMetaObject::invokeMethod(this, &MediaBroadcaster::advancePlayAll, Qt::QueuedConnection);
         return;
     }
     playFile(pcm);
+}
+
+void MediaBroadcaster::advancePlayAll()
+{
+    if (!ui->btFilePlayAll->isChecked() || !ui->lwPlaylist->currentItem())
+        return;
+    const int row = ui->lwPlaylist->currentRow();
+    if (row >= ui->lwPlaylist->count() - 1) {
+        ui->btFileStop->click();
+    } else {
+        ui->lwPlaylist->setCurrentRow(row + 1, QItemSelectionModel::ClearAndSelect);
+        on_btFilePlay_clicked();
+    }
 }
 
 void MediaBroadcaster::playFile(const QString& path)
@@ -907,15 +924,7 @@ void MediaBroadcaster::playFile(const QString& path)
         QFile::remove(path);
     connect(output, &QAudioOutput::stateChanged, this, [this, output, file](QAudio::State state) {
         if (state == QAudio::StoppedState) {
-            if (ui->btFilePlayAll->isChecked() && ui->lwPlaylist->currentItem()) {
-                const int row = ui->lwPlaylist->currentRow();
-                if (row >= ui->lwPlaylist->count() - 1) {
-                    ui->btFileStop->click();
-                } else {
-                    ui->lwPlaylist->setCurrentRow(row + 1, QItemSelectionModel::ClearAndSelect);
-                    on_btFilePlay_clicked();
-                }
-            }
+            advancePlayAll();
         } else if (state == QAudio::IdleState) {
             output->stop();
             file->close();

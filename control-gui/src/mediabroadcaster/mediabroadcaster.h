@@ -61,6 +61,8 @@ public:
     QString playlistFilePath(const QString& playlist, int position) const;
     void refreshPlaylistSelectors();
     void playFile(const QString& path);
+    // Play-all moves to the next entry, or ends at the last one.
+    void advancePlayAll();
 
     // Draws the next P1 command id; with a channel the id waits for the channel's session.
     uint nextCommandId(P1Channel* channel);
