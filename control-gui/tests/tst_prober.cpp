@@ -753,6 +753,21 @@ void TestProber::consoleLogWriter()
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
     QVERIFY(ui->edLog->isVisible());
+    // However tall the window, the log keeps its own height within 50 to 500 px and the session
+    // table takes the spare room.
+    for (int height : {702, 1600}) {
+        console.resize(1153, height);
+        QTRY_COMPARE(console.height(), height);
+        QVERIFY2(ui->edLog->height() >= 50 && ui->edLog->height() <= 500, qPrintable(QString::number(ui->edLog->height())));
+        QVERIFY2(ui->tableSessions->height() > ui->edLog->height(),
+                 qPrintable(QStringLiteral("table %1, log %2").arg(ui->tableSessions->height()).arg(ui->edLog->height())));
+    }
+    // The test-term panel is built whole, though the console hides it.
+    QVERIFY(ui->pTestTerm->isHidden());
+    QCOMPARE(ui->pTestTerm->findChild<QLabel*>("label_3")->text(), QStringLiteral("Тест Term"));
+    QVERIFY(ui->edACPCaller->text().startsWith("sip:51@"));
+    QVERIFY(ui->edACPCalled->text().startsWith("sip:50@"));
+    QCOMPARE(ui->btACPGoTerm->text(), QStringLiteral("Go!"));
     ui->btLogPrefilter->setChecked(true);
     const QStringList lines{"a PING b", "x play y", "display list", "play first", "< P1SessionInfo: code=PCM_VOICE",
                             "kept"};

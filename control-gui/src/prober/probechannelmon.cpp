@@ -30,6 +30,7 @@
 #include "p1channel.h"
 #include "terminallink/p1client.h"
 #include "probehost.h"
+#include "proberform.h"
 #include "protocols/p1/p1codec.h"
 #include "waveform.h"
 
@@ -408,16 +409,7 @@ void ProbeChannelMon::buildForm()
     verticalLayout->addWidget(pLog);
     edLog = new QPlainTextEdit(pChannel);
     edLog->setObjectName(QStringLiteral("edLog"));
-    edLog->setMinimumHeight(50);
-    edLog->setMaximumHeight(500);
-    QFont mono(QStringLiteral("Courier New"), 10);
-    mono.setStyleStrategy(QFont::NoAntialias);
-    edLog->setFont(mono);
-    edLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edLog->setUndoRedoEnabled(false);
-    edLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    edLog->setReadOnly(true);
+    shapeProberLogPane(edLog);
     verticalLayout->addWidget(edLog);
     verticalLayout_2->addWidget(pChannel);
 

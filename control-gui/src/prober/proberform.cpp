@@ -73,6 +73,20 @@ QTableWidget* table(QWidget* parent, const char* name)
 
 } // namespace
 
+void shapeProberLogPane(QPlainTextEdit* log)
+{
+    log->setMinimumHeight(50);
+    log->setMaximumHeight(500);
+    QFont mono(QStringLiteral("Courier New"), 10);
+    mono.setStyleStrategy(QFont::NoAntialias);
+    log->setFont(mono);
+    log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log->setUndoRedoEnabled(false);
+    log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log->setReadOnly(true);
+}
+
 void ProberForm::setupUi(QDialog* dialog)
 {
     if (dialog->objectName().isEmpty())
@@ -148,7 +162,7 @@ void ProberForm::setupUi(QDialog* dialog)
     tableSessions->setColumnCount(5);
     tableSessions->setHorizontalHeaderLabels({QObject::tr("Объект"), QObject::tr("Объект"), QObject::tr("Уровень"),
                                               QObject::tr("Сигнал"), QString()});
-    tableLayout->addWidget(tableSessions, 2);
+    tableLayout->addWidget(tableSessions, 1);
 
     pHostControl = named<QWidget>(pTable, "pHostControl");
     pHostControl->setMinimumSize(0, 150);
@@ -346,6 +360,43 @@ void ProberForm::setupUi(QDialog* dialog)
     lwACPBoards = named<QListWidget>(tabInfo, "lwACPBoards");
     infoLayout->addWidget(lwACPBoards);
     pTestTerm = named<QWidget>(tabInfo, "pTestTerm");
+    pTestTerm->setMinimumWidth(300);
+    pTestTerm->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* testTermLayout = new QGridLayout(pTestTerm);
+    testTermLayout->setObjectName(QStringLiteral("gridLayout_2"));
+    testTermLayout->setSpacing(4);
+    testTermLayout->setContentsMargins(4, 4, 4, 4);
+    auto* testTermTitle = named<QLabel>(pTestTerm, "label_3");
+    testTermTitle->setText(QObject::tr("Тест Term"));
+    testTermTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    testTermLayout->addWidget(testTermTitle, 0, 0, 1, 2);
+    QFont courier(QStringLiteral("Courier New"));
+    const struct
+    {
+        const char* label;
+        const char* labelName;
+        const char* editName;
+        const char* sample;
+    } testTermRows[] = {{"caller", "label_7", "edACPCaller", "sip:51@192.168.10.20"},
+                        {"called", "label_6", "edACPCalled", "sip:50@192.168.10.20"}};
+    int testTermRow = 1;
+    for (const auto& r : testTermRows) {
+        auto* label = named<QLabel>(pTestTerm, r.labelName);
+        label->setText(QObject::tr(r.label));
+        auto* edit = named<QLineEdit>(pTestTerm, r.editName);
+        edit->setText(QLatin1String(r.sample));
+        edit->setFont(courier);
+        testTermLayout->addWidget(label, testTermRow, 0);
+        testTermLayout->addWidget(edit, testTermRow, 1);
+        ++testTermRow;
+    }
+    edACPCaller = pTestTerm->findChild<QLineEdit*>(QStringLiteral("edACPCaller"));
+    edACPCalled = pTestTerm->findChild<QLineEdit*>(QStringLiteral("edACPCalled"));
+    btACPGoTerm = named<QToolButton>(pTestTerm, "btACPGoTerm");
+    btACPGoTerm->setText(QStringLiteral("Go!"));
+    btACPGoTerm->setMinimumHeight(34);
+    btACPGoTerm->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    testTermLayout->addWidget(btACPGoTerm, 3, 1);
     infoLayout->addWidget(pTestTerm);
     infoLayout->addStretch(1);
     tabsACP->addTab(tabInfo, QStringLiteral("Платы"));
@@ -369,11 +420,10 @@ void ProberForm::setupUi(QDialog* dialog)
     btLog->setParent(logBar);
     tableLayout->addWidget(logBar);
     edLog = named<QPlainTextEdit>(pTable, "edLog");
-    edLog->setReadOnly(true);
-    // The host table keeps room for a full header panel row; the log takes what is left.
-    edLog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    edLog->setMinimumHeight(60);
-    tableLayout->addWidget(edLog, 1);
+    shapeProberLogPane(edLog);
+    // At its own height within 50 to 500 px: the session table takes the spare room.
+    edLog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tableLayout->addWidget(edLog);
 
     main->addWidget(splitterMain, 1);
     auto* line = named<QFrame>(dialog, "line");

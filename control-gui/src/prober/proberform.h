@@ -83,6 +83,9 @@ struct ProberForm
     QListWidget* lwACPTrunks0;
     QListWidget* lwACPBoards;
     QWidget* pTestTerm;
+    QLineEdit* edACPCaller;
+    QLineEdit* edACPCalled;
+    QToolButton* btACPGoTerm;
     QToolButton* btLogPause;
     QToolButton* btLogPrefilter;
     QToolButton* btLogClear;
@@ -97,3 +100,7 @@ struct ProberForm
     QPushButton* btSelect;
     QPushButton* btClose;
 };
+
+// The prober's log panes (the console's and a channel monitor's): bounded height, a fixed-pitch
+// font without smoothing, no wrapping, read-only.
+void shapeProberLogPane(QPlainTextEdit* log);
