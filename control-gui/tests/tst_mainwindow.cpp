@@ -45,6 +45,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QHeaderView>
 #include <QTableView>
 #include "dbtoolsremote.h"
 #include <QMediaPlayer>
@@ -1954,6 +1955,14 @@ private slots:
             ui->btEventCountWarning->setChecked(false);
             window->clockToolBar()->utcButton()->setChecked(true);
             window->view()->setTransform(QTransform::fromScale(1.25, 1.25));
+            // The journals' column order is the window's too.
+            const QList<QTableView*> journals = window->findChildren<QTableView*>(QRegularExpression("^tableEventLog.*"));
+            QVERIFY(!journals.isEmpty());
+            // Their models come with the database's load, before the restore after the show.
+            for (QTableView* t : journals) {
+                t->setModel(new QStandardItemModel(1, 3, t));
+                t->horizontalHeader()->moveSection(0, 1);
+            }
             window->saveLocalSettings();
             QCOMPARE(window->form()->messageLog->count(), 1);   // the version line only
         }
@@ -1972,6 +1981,16 @@ private slots:
         QVERIFY(ui->btEventCountAlarm->isChecked());
         QVERIFY(window->clockToolBar()->utcButton()->isChecked());
         QCOMPARE(window->view()->transform().m11(), 1.25);
+        // The scale controls show the restored zoom: the slider its percent, the list its tens.
+        QCOMPARE(window->scaleSlider()->value(), 125);
+        QCOMPARE(window->scaleCombo()->currentText(), QStringLiteral("120%"));
+        const QList<QTableView*> journals = window->findChildren<QTableView*>(QRegularExpression("^tableEventLog.*"));
+        QVERIFY(!journals.isEmpty());
+        for (QTableView* t : journals)
+            t->setModel(new QStandardItemModel(1, 3, t));
+        window->restoreAfterShow();
+        for (QTableView* t : journals)
+            QVERIFY2(t->horizontalHeader()->visualIndex(0) == 1, qPrintable(t->objectName()));
 
         // A main configuration that cannot be written: the failure shows as an emergency line.
         const QString blocked = program.dir() + "/blocked.conf";

@@ -624,6 +624,9 @@ void MainWindow::restoreLocalSettings()
                            main.value(QStringLiteral("Scheme/dx"), 0.0).toDouble(),
                            main.value(QStringLiteral("Scheme/dy"), 0.0).toDouble());
         m_view->setTransform(t);
+        // The zoom slider and list show the restored scale (their signals blocked there), so
+        // that their first move starts from it.
+        viewScaleChanged();
     }
     if (main.contains(QStringLiteral("Scheme/hPos")))
         m_view->horizontalScrollBar()->setValue(main.value(QStringLiteral("Scheme/hPos")).toInt());
@@ -645,6 +648,13 @@ void MainWindow::restoreLocalSettings()
         connect(bar, &QToolBar::visibilityChanged, this, &MainWindow::toolbar_visibilityChanged,
                 Qt::UniqueConnection);
     }
+    for (QTableView* table : journalTables())
+        restoreControlsState(table, QString());
+}
+
+QList<QTableView*> MainWindow::journalTables() const
+{
+    return findChildren<QTableView*>(QRegularExpression(QStringLiteral("^tableEventLog.*")));
 }
 
 void MainWindow::toolbar_visibilityChanged(bool visible)
@@ -693,6 +703,9 @@ void MainWindow::saveLocalSettings()
         else
             addEventLogLine(tr("Ошибка сохранения локальных настроек"), 0);
     }
+    // The journals' column widths and order, in the geometry file.
+    for (QTableView* table : journalTables())
+        saveControlsState(table, QString());
 }
 
 void MainWindow::startMonitoring()

@@ -21,6 +21,7 @@ class DiagramItem;
 class DiagramScene;
 class DiagramView;
 class GeoItem;
+class QTableView;
 class QButtonGroup;
 class QDialog;
 class CHalvoMonitoring;
@@ -73,6 +74,8 @@ public:
     void loadSystemSettings();
 
     void restoreLocalSettings();
+    // The journal tables whose header states the window keeps ("^tableEventLog.*").
+    QList<QTableView*> journalTables() const;
     void restoreAfterShow();
     void saveLocalSettings();
 
