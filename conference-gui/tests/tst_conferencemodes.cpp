@@ -337,6 +337,27 @@ void TestConferenceModes::serverPassiveAndMaintenance()
 void TestConferenceModes::saverAndIdleBoxes()
 {
     QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    // A ringing call blocks the saver while it is heard; muted, it does not, and heard again it
+    // does, twice.
+    {
+        generalSettings.SSVROG = true;
+        TerminalChannel* call = ChannelOf(m_window->channelManager(), QStringLiteral("t1"));
+        QVERIFY(call);
+        call->setAlerting(true);
+        for (int round = 0; round < 2; ++round) {
+            call->setMuteIncomingCall(false);
+            m_window->userIdle();
+            QVERIFY(Logged(QStringLiteral("CONFIG: saver time -> blocked by active calls")));
+            QVERIFY(!m_window->screensaver()->isRunning());
+            call->setMuteIncomingCall(true);
+            m_window->userIdle();
+            QTRY_VERIFY(m_window->screensaver()->isRunning());
+            m_window->screensaver()->stopSaver(QEvent::MouseButtonPress);
+            QVERIFY(!m_window->screensaver()->isRunning());
+        }
+        call->setMuteIncomingCall(false);
+        call->setAlerting(false);
+    }
     QMessageBox* box = m_window->showMessage(QStringLiteral("Режим СПЛИТ."), QStringLiteral("test"), false);
     QVERIFY(box);
     QTRY_VERIFY(box->isVisible());

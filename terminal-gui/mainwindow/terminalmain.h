@@ -360,6 +360,9 @@ public:
     bool isDeviceSelectorActive() const;
     bool isConferenceActive() const;
     // A window with its own conference handling (the conference GUI) takes these two over.
+    // Whether only ringing calls that are heard keep the screen saver away (a muted ring does
+    // not on the conference console); the terminal window counts every ringing call.
+    virtual bool saverCountsAudibleRingsOnly() const { return false; }
     virtual bool isAddToConferenceMode() const;
     bool isAddToRadioToTelMode() const;
     bool isRetransActive() const;

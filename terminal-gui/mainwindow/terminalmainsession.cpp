@@ -194,7 +194,7 @@ void TerminalMain::userIdle()
     if (m_screensaver->isRunning())
         return;
     if (generalSettings.SSVROG && m_chanManager &&
-        (m_chanManager->alertingCallCount(false, true, -1) || m_chanManager->activeCallCount(true) ||
+        (m_chanManager->alertingCallCount(saverCountsAudibleRingsOnly(), true, -1) || m_chanManager->activeCallCount(true) ||
          m_chanManager->activeSessionCount(false, true, false, false) || m_chanManager->receivingRadioCount(true))) {
         writeLog(QStringLiteral("CONFIG: saver time -> blocked by active calls"), 8);
         return;
