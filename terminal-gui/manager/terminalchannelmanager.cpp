@@ -109,6 +109,7 @@ TerminalChannelManager::~TerminalChannelManager()
                           autoredialTimer, outgoingCallsTimer, voiceEventPlayersTimer, conferenceTimer,
                           eavesdropResumeTimer, eavesdropperTimer, vexaInfoTimer})
         timer->stop();
+    deactivateShortdocPlayer();
     init(false);
     delete operativeSetup;
     operativeSetup = nullptr;

@@ -139,6 +139,7 @@ private slots:
     void shortdocRecordAndReplay();
     void shortdocRecordRefusedWithLongDoc();
     void shortdocSayAgain();
+    void shortdocPlayersEndWithTheManager();
     void shortdocListFilters();
     void shortdocSayAgainTime_data();
     void shortdocSayAgainTime();
@@ -952,6 +953,35 @@ void TestConference::shortdocSayAgain()
     QCOMPARE(decoded<P1MuxChannel>(frames).size(), 2);
     QCOMPARE(refused.count(), 1);
     delete dialog;
+    shortdocStartTime = 0;
+    tearDownRig();
+}
+
+// A manager that goes while the say-again players are up ends them and frees their files, as
+// a reload does.
+void TestConference::shortdocPlayersEndWithTheManager()
+{
+    shortDoc* dialog = documentationRig();
+    dialog->setSayAgainTime(30);
+    dialog->sayAgain();
+    answerFilesAndPlayers(20000);
+    QCoreApplication::processEvents();
+    flush();
+    // The main window deletes its manager before its dialogs.
+    delete m_manager;
+    m_manager = nullptr;
+    const QList<QByteArray> ended = flush();
+    delete dialog;
+    QList<quint32> sessions;
+    for (const P1DeactivateChannel& da : decoded<P1DeactivateChannel>(ended))
+        sessions << da.session;
+    QVERIFY2(sessions.contains(800u) && sessions.contains(801u),
+             qPrintable(QStringLiteral("ended: %1").arg(sessions.size())));
+    QList<QByteArray> freed;
+    for (const P1ControlChannel& op : controls(ended, SP_FILE_OPERATION))
+        freed << op.fileName;
+    std::sort(freed.begin(), freed.end());
+    QCOMPARE(freed, QList<QByteArray>({QByteArrayLiteral("rad.wav"), QByteArrayLiteral("tel.wav")}));
     shortdocStartTime = 0;
     tearDownRig();
 }
