@@ -75,13 +75,13 @@ bool CvexaProtocol::readFrame(quint16& type, quint8* payload, quint32& length, q
         head = m_received.constData();
         const quint16 sum = Get16(head + frameLength - 2);
         if (sum != checksum(reinterpret_cast<const quint8*>(head), frameLength - 2)) {
-            // A damaged frame may hide the start of the next one: look again inside it.
-            ++m_badFrames;
-            qInfo().noquote() << QStringLiteral("ERROR: VEXA PROTOCOL bad checksum [msg=%1,sz=%2]")
-                                     .arg(Get16(head + 10))
-                                     .arg(2 * words);
-            m_received.remove(0, 1);
-            continue;
+            // The word is kept, not checked: devices that leave it 0 would lose every report.
+            // Counted; the first one and then every thousandth is logged.
+            if (m_badFrames++ % 1000 == 0)
+                qInfo().noquote() << QStringLiteral("WARNING: VEXA PROTOCOL checksum differs [msg=%1,sz=%2,count=%3]")
+                                         .arg(Get16(head + 10))
+                                         .arg(2 * words)
+                                         .arg(m_badFrames);
         }
         type = Get16(head + 10);
         flags = Get16(head + 12);

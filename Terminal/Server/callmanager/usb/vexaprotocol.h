@@ -24,7 +24,7 @@ public:
 
     // One read from the device.
     void pushChunk(const quint8* bytes, quint32 length);
-    // Next complete frame with a good checksum. length: in the payload capacity, out the bytes
+    // Next complete frame (its checksum word is not checked, only counted). length: in the payload capacity, out the bytes
     // delivered (a longer payload is cut and reported). False (length 0) when none is complete.
     bool readFrame(quint16& type, quint8* payload, quint32& length, quint16& flags);
     // Next key report of the text channel ("Break"/"BUSY" 0, "Call" 1, "FREE" 4) as type 0x1003.
@@ -40,7 +40,7 @@ public:
 
     quint32 sendCounter() const { return m_sendCounter; }
     void setSendCounter(quint32 value) { m_sendCounter = value; }
-    // Frames dropped for a bad checksum since construction.
+    // Frames whose checksum word differs from the computed one, since construction.
     int badFrames() const { return m_badFrames; }
 
 private:

@@ -234,13 +234,15 @@ void TestVexaDevices::reportsBecomeMessagesOncePerChange()
     QVERIFY(slot);
     m_recorder->clear();
 
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ERROR: VEXA PROTOCOL bad checksum"));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^WARNING: VEXA PROTOCOL checksum differs"));
     device.sendFrame(0x1003, Bytes({1, 5}), 0x0300);
     device.sendFrame(0x1003, Bytes({1, 5}), 0x0300); // same state: nothing
     device.sendFrame(0x1003, Bytes({1, 6}), 0x0300); // other key, same state
-    QByteArray corrupted = device.frame(0x1003, Bytes({1, 8}), 0x0300);
-    corrupted[15] = char(corrupted.at(15) ^ 0x40);
-    device.send(corrupted);
+    // A checksum word the device left 0: the report counts all the same.
+    QByteArray unsummed = device.frame(0x1003, Bytes({1, 8}), 0x0300);
+    unsummed[unsummed.size() - 1] = 0;
+    unsummed[unsummed.size() - 2] = 0;
+    device.send(unsummed);
     device.sendFrame(0x1003, Bytes({0, 5}), 0x0300);
     device.sendFrame(0x1006, Bytes({0x01, 0}));
     device.sendFrame(0x1006, Bytes({0x01, 0})); // no change
@@ -250,20 +252,20 @@ void TestVexaDevices::reportsBecomeMessagesOncePerChange()
     device.sendFrame(0x1081, Bytes({7, 0}));
     device.sendFrame(0x1080, Bytes({1, 2, 3, 4}));
 
-    QTRY_COMPARE(m_recorder->ofType(SlotMSG::CtlDev).size(), 6);
+    QTRY_COMPARE(m_recorder->ofType(SlotMSG::CtlDev).size(), 7);
     const auto ctl = m_recorder->ofType(SlotMSG::CtlDev);
     QStringList keys;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(ctl.at(i).kind, 0u);
         keys << QString("%1:%2").arg(ctl.at(i).key).arg(ctl.at(i).flags);
     }
-    QCOMPARE(keys, (QStringList{"5:1", "6:1", "5:0"}));
-    QCOMPARE(ctl.at(3).kind, 3u);
-    QCOMPARE(ctl.at(3).pairs, (QVector<quint16>{quint16(1 | 11 << 8), quint16(2 | 22 << 8), quint16(3 | 33 << 8)}));
-    QCOMPARE(ctl.at(4).kind, 2u);
-    QCOMPARE(ctl.at(4).indicator, quint8(7));
-    QCOMPARE(ctl.at(5).kind, 1u);
-    QCOMPARE(ctl.at(5).value, 0x04030201u);
+    QCOMPARE(keys, (QStringList{"5:1", "6:1", "8:1", "5:0"}));
+    QCOMPARE(ctl.at(4).kind, 3u);
+    QCOMPARE(ctl.at(4).pairs, (QVector<quint16>{quint16(1 | 11 << 8), quint16(2 | 22 << 8), quint16(3 | 33 << 8)}));
+    QCOMPARE(ctl.at(5).kind, 2u);
+    QCOMPARE(ctl.at(5).indicator, quint8(7));
+    QCOMPARE(ctl.at(6).kind, 1u);
+    QCOMPARE(ctl.at(6).value, 0x04030201u);
 
     const auto usb = m_recorder->ofType(SlotMSG::Usb);
     QCOMPARE(usb.size(), 2);

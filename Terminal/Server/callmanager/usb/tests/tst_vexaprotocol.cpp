@@ -153,24 +153,37 @@ void TestVexaProtocol::framesAcrossReads_data()
         << QList<QByteArray>{QByteArray::fromHex("00112D2DAB2DABE5FF") + key} << QList<int>{1} << QStringList{"1003:0105"} << 0;
     QTest::newRow("no payload is 16 bytes") << QList<QByteArray>{empty} << QList<int>{1} << QStringList{"1006:"} << 0;
 
+    // The checksum word is counted, never a reason to drop a frame: a device that leaves it 0
+    // still reports its keys.
     QByteArray badSum = key;
     badSum[badSum.size() - 1] = char(badSum.at(badSum.size() - 1) ^ 0x01);
-    QTest::newRow("bad checksum dropped, next read") << QList<QByteArray>{badSum + empty} << QList<int>{1}
-                                                     << QStringList{"1006:"} << 1;
+    QTest::newRow("other checksum delivered and counted") << QList<QByteArray>{badSum + empty} << QList<int>{2}
+                                                          << QStringList{"1003:0105", "1006:"} << 1;
+    QByteArray zeroSum = key;
+    zeroSum[zeroSum.size() - 1] = 0;
+    zeroSum[zeroSum.size() - 2] = 0;
+    QTest::newRow("checksum left 0") << QList<QByteArray>{zeroSum, zeroSum} << QList<int>{1, 1}
+                                     << QStringList{"1003:0105", "1003:0105"} << 2;
     QByteArray badPayload = audio;
     badPayload[20] = char(0x00);
-    QTest::newRow("damaged payload dropped") << QList<QByteArray>{badPayload, key} << QList<int>{0, 1}
-                                             << QStringList{"1003:0105"} << 1;
+    QString badPayloadText = audioText;
+    badPayloadText.replace(5 + 2 * (20 - 14), 2, "00");
+    QTest::newRow("damaged payload delivered") << QList<QByteArray>{badPayload, key} << QList<int>{1, 1}
+                                               << QStringList{badPayloadText, "1003:0105"} << 1;
     // A header whose word count was hit promises a long frame; the good frame inside it is found.
     QByteArray hugeCount = key;
     hugeCount[4] = char(0xFF);
     hugeCount[5] = char(0xFF);
     QTest::newRow("word count beyond the cap") << QList<QByteArray>{hugeCount + empty} << QList<int>{1}
                                                << QStringList{"1006:"} << 0;
+    // A word count that was hit takes the bytes it names, as the header says; the hunt goes on
+    // after them.
     QByteArray longCount = key;
-    longCount[4] = char(0x20); // 32 words: waits for more bytes, then fails its checksum
-    QTest::newRow("wrong word count, frame hidden inside")
-        << QList<QByteArray>{longCount + empty, audio} << QList<int>{0, 2} << QStringList{"1006:", audioText} << 1;
+    longCount[4] = char(0x20); // 32 words: waits for more bytes
+    const QByteArray taken = (longCount + empty + audio).mid(14, 64);
+    QTest::newRow("wrong word count takes what it names")
+        << QList<QByteArray>{longCount + empty, audio + key} << QList<int>{0, 2}
+        << QStringList{"1003:" + QString(taken.toHex()), "1003:0105"} << 1;
 }
 
 void TestVexaProtocol::framesAcrossReads()
@@ -179,8 +192,8 @@ void TestVexaProtocol::framesAcrossReads()
     QFETCH(QList<int>, deliveredAfterEach);
     QFETCH(QStringList, messages);
     QFETCH(int, badFrames);
-    for (int i = 0; i < badFrames; ++i)
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^ERROR: VEXA PROTOCOL bad checksum"));
+    if (badFrames > 0)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^WARNING: VEXA PROTOCOL checksum differs .*count=1\\]"));
     CvexaProtocol p;
     QStringList got;
     for (int i = 0; i < reads.size(); ++i) {
