@@ -568,6 +568,9 @@ public:
     bool isGatewayKeyEntry(const QString& entry, const QString& resolved) const;
     QString callerDisplayName(const QString& callerAddress, const QString& resource, bool noFallback) const;
     QString incomingCallerDisplayName(TerminalChannel* incoming, bool noFallback) const;
+    // Whether a session's caller is on a host this position listens in on (an eavesdropper
+    // child in set-up or in session).
+    bool isEavesdroppedSource(const P1Protocol::P1StatusChannel& status) const;
 
     // Refer.
     void sendRefer(TerminalChannel* call, const QByteArray& target, bool forgetSession);

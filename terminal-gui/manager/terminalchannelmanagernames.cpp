@@ -7,6 +7,7 @@
 #include "dialer/phonebook.h"
 #include "mainwindow/addresshelpers.h"
 #include "manager/terminalchannelmanager.h"
+#include "protocols/p1/p1codec.h"
 
 using namespace P1Protocol;
 
@@ -230,4 +231,18 @@ QString TerminalChannelManager::incomingCallerDisplayName(TerminalChannel* incom
         return QString();
     return callerDisplayName(incoming->callerAddress(false, -1, false), incoming->callerParam(QStringLiteral("resource")),
                              noFallback);
+}
+
+bool TerminalChannelManager::isEavesdroppedSource(const P1StatusChannel& status) const
+{
+    // A host this position listens in on: users are not compared, its other users count too.
+    const QString source = stripCallModePrefix(utf8TextFromZeroPadded(status.caller));
+    for (TerminalChannel* c : channelList()) {
+        const TerminalChannel* child = c->eavesdropperChild;
+        if (!child || (child->logicState() != ZURV::LogicWSA && child->logicState() != ZURV::LogicS))
+            continue;
+        if (sameHost(child->calledAddress(false, -1, true), source))
+            return true;
+    }
+    return false;
 }

@@ -653,6 +653,16 @@ void TestMainHandlers::transferAndEavesdrop()
     QVERIFY(AnswerUp(4202, from));
     QVERIFY(QTest::qWaitFor([&] { return child->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
     QVERIFY(c3->eavesdropOn());
+    // A session whose caller is on the listened host counts as that source, whoever its user;
+    // another host does not.
+    const auto eavesdropped = [this](const QByteArray& caller) {
+        P1StatusChannel status;
+        status.caller = caller;
+        return m_window->channelManager()->isEavesdroppedSource(status);
+    };
+    QVERIFY(eavesdropped("sip:c3@10.0.0.1"));
+    QVERIFY(eavesdropped("sip:other@10.0.0.1"));
+    QVERIFY(!eavesdropped("sip:c3@10.0.0.2"));
     ui->btEavesdrop->setChecked(true);
     from = Received();
     QTest::mouseClick(c3, Qt::LeftButton);
@@ -665,6 +675,7 @@ void TestMainHandlers::transferAndEavesdrop()
     QVERIFY(m_peer->Inject(Frame(sd.head.cid, gone)));
     QVERIFY(QTest::qWaitFor([&] { return child->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
     QVERIFY(!c3->eavesdropOn());
+    QVERIFY(!eavesdropped("sip:other@10.0.0.1"));
 }
 
 void TestMainHandlers::gatewayCallFindsAgentButton_data()
