@@ -1996,7 +1996,7 @@ void TestConferenceGui::radioAccessCall()
         other.isSessionChannel = links == QLatin1String("parent");
         channel.parentChannel = &other;
     }
-    QCOMPARE(channel.isRadioAccessCall(), expected);
+    QCOMPARE(channel.pttTakesEffectAtOnce(), expected);
     channel.linkedRx.clear();
     channel.linkedTx.clear();
     channel.parentChannel = nullptr;

@@ -275,9 +275,10 @@ public:
     // The call-mode keywords of the session: the text of the last status's caller address.
     QString sessionModeText() const;
     bool isEavesdrop() const;
-    // A telephone call routed to a radio: an incoming session of priority 5 (low three bits of
-    // its session mode), or an ED-137 radio fed by such a session or with linked channels.
-    bool isRadioAccessCall() const;
+    // The PTT needs no confirmation round from the server: the channel holds its own session in
+    // media mode 5 (a radio-access call; low three bits of the session mode), or, for an ED-137
+    // radio, its parent is such a session or it holds receive or transmit subchannel sessions.
+    bool pttTakesEffectAtOnce() const;
     bool isPriority() const;
     bool isIntrusion() const;
     bool isIntrusionDuplex() const;

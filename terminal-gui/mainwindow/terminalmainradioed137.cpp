@@ -15,13 +15,6 @@ constexpr int addressUnavailable = 1;
 constexpr int kindFixation = 0;
 constexpr int kindNoFixation = 1;
 
-// The receive and transmit subchannels travel as sessions of their own: the PTT needs no
-// confirmation round from the server then.
-bool ed137PttTakesEffectAtOnce(const TerminalChannel* channel)
-{
-    return !channel->linkedRx.isEmpty() || !channel->linkedTx.isEmpty();
-}
-
 } // namespace
 
 TerminalChannel* TerminalMain::senderEd137() const
@@ -81,7 +74,7 @@ void TerminalMain::ed137PttOn(TerminalChannel* channel)
             m_chanManager->pttOn(radio, 0);
         }
     }
-    if (ed137PttTakesEffectAtOnce(channel))
+    if (channel->pttTakesEffectAtOnce())
         channel->setLogicStatePtt(ZURV::LogicM);
 }
 
@@ -94,7 +87,7 @@ void TerminalMain::ed137PttOff(TerminalChannel* channel)
             radio->setProperty("retransFollower", false);
         }
     }
-    if (ed137PttTakesEffectAtOnce(channel))
+    if (channel->pttTakesEffectAtOnce())
         channel->setLogicStatePtt(ZURV::LogicNone);
 }
 

@@ -270,7 +270,13 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
     for (TerminalChannel* c : intercoms) {
         const ZURV::ButtonLogicState state = c->logicState();
         const bool free = c->calledStatus(0) != 1 && c->calledStatus(0) != 7;
-        if (c->alerting()) {
+        if (c->pttTakesEffectAtOnce()) {
+            // A radio-access call on the intercom: the key opens and closes the squelch.
+            log(QStringLiteral("  P1SessionInfo: SQL %1 to %2")
+                    .arg(pressed ? QStringLiteral("ON") : QStringLiteral("OFF"), c->title(true, true)));
+            setRadioSquelch(c, pressed ? 2 : 1);
+            ++counted;
+        } else if (c->alerting()) {
             if (pressed && !c->linkedRx.isEmpty()) {
                 TerminalChannel* linked = c->linkedRx.first();
                 if (!(linked->logicState() == ZURV::LogicWSA && linked->lastStatus.sigStatus == CS_INCOMING)) {

@@ -153,6 +153,7 @@ private slots:
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
+    void intercomKeyOnARadioAccessCall();
     void preferredTransmitterKeysAlone();
     void peerHoldTone();
     void handsetPlacementAndGlobalHangup();
@@ -674,6 +675,46 @@ void TestManagerRadio::deviceKeys()
     inject(nothing);
     QCOMPARE(m_signals, QList<int>{4});
     Q_UNUSED(pedal)
+}
+
+// A training intercom whose call is a radio-access call (media mode 5): its pedal opens the
+// squelch on press and closes it on release, before any other intercom rule, twice.
+void TestManagerRadio::intercomKeyOnARadioAccessCall()
+{
+    createAll();
+    device(9, "Microphone_#1", 709);
+    device(15, "PTT_pedal_interface_#1", 715);
+    auto* ggs = new TerminalChannel(nullptr, 77, CT_SIP_RADIO, m_manager, 0);
+    m_manager->channels.insert(77, ggs);
+    ggs->setVexaPttList({QStringLiteral("15")});
+    m_manager->addSession(950, ggs, 77, QStringLiteral("ggs"));
+    ggs->lastStatus.mode = 5;
+    ggs->setLogicState(ZURV::LogicS);
+    QVERIFY(ggs->pttTakesEffectAtOnce());
+    flush();
+    for (int round = 0; round < 2; ++round) {
+        for (bool pressed : {true, false}) {
+            m_log.clear();
+            P1InfoChannel key = info(715, INFO_BUTTON_STATUS);
+            key.buttonId = 1;
+            key.buttonFlags = pressed ? 0x01 : 0x00;
+            inject(key);
+            const QList<QByteArray> frames = flush();
+            const QList<P1ControlChannel> sql = controls(frames, SP_RADIO_SQL);
+            QVERIFY2(sql.size() == 1, qPrintable(m_log.join('\n')));
+            QCOMPARE(sql.at(0).session, 950u);
+            QCOMPARE(int(sql.at(0).mode), pressed ? 2 : 1);
+            QVERIFY(decoded<P1ActivateChannel>(frames).isEmpty());
+            QVERIFY(decoded<P1DeactivateChannel>(frames).isEmpty());
+            const QString line = QStringLiteral("  P1SessionInfo: SQL %1 to ").arg(pressed ? "ON" : "OFF");
+            QVERIFY2(std::any_of(m_log.cbegin(), m_log.cend(), [&](const QString& l) { return l.startsWith(line); }),
+                     qPrintable(m_log.join('\n')));
+            QVERIFY(m_signals.isEmpty());
+        }
+    }
+    // Another call on the intercom is no radio-access call: the key ends the simplex call.
+    ggs->lastStatus.mode = 1;
+    QVERIFY(!ggs->pttTakesEffectAtOnce());
 }
 
 // A pedal keys the transmitter the operator chose for a best-signal group, not every one of
