@@ -2331,8 +2331,24 @@ private slots:
                                   TestSupport::EventWaitMs);
 
         // The terminal's status: the item's tool tip, and the tree row's with it.
-        QVERIFY(peer.Inject(FakeTerminalPeer::GuiStatus(1, "osac>Дежурство 77\nop>Иванов", QByteArray(), true)));
-        QTRY_VERIFY_WITH_TIMEOUT(item->toolTip().contains("Дежурство 77"), TestSupport::EventWaitMs);
+        // Sent again on a link that came back meanwhile: the status is the terminal's news on
+        // each link, and a dropped link takes what it had with it.
+        const QByteArray status = FakeTerminalPeer::GuiStatus(1, "osac>Дежурство 77\nop>Иванов", QByteArray(), true);
+        QVERIFY(peer.Inject(status));
+        int sentOnLink = peer.Connections();
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                if (peer.Connections() != sentOnLink && peer.ClientCount() > 0 && item->updaterConnected) {
+                    sentOnLink = peer.Connections();
+                    peer.Inject(status);
+                }
+                return item->toolTip().contains("Дежурство 77");
+            },
+            TestSupport::EventWaitMs);
+        QVERIFY2(shown, qPrintable(QStringLiteral("tool tip \"%1\"; link %2, %3 connections, %4 open")
+                                       .arg(item->toolTip(), item->updaterConnected ? "up" : "down")
+                                       .arg(peer.Connections())
+                                       .arg(peer.ClientCount())));
         QTRY_COMPARE_WITH_TIMEOUT(row->toolTip(0), item->toolTip(), TestSupport::EventWaitMs);
 
         // The MAC address the terminal reports is stored for the position and shown (in capitals).

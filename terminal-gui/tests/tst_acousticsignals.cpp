@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include "testsupport/timeoutscale.h"
 #include "testsupport/testmain.h"
 
 #include <cmath>
@@ -436,9 +437,11 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
     QVERIFY(Start(QByteArray()));
     TerminalChannelManager* cm = m_window->channelManager();
     TerminalChannel* headset = nullptr;
-    if (!QTest::qWaitFor([&] { return (headset = cm->channelById(int(headsetChannel))) && headset->lastStatus.sigStatus == CS_UP; },
-                         30000))
-        QSKIP("the terminal server could not open the test's PulseAudio output as the headset");
+    // The sound server runs: a headset that does not come up is the server's fault, not a
+    // missing tool.
+    QVERIFY2(QTest::qWaitFor([&] { return (headset = cm->channelById(int(headsetChannel))) && headset->lastStatus.sigStatus == CS_UP; },
+                             TestSupport::ScaledMs(30000)),
+             "the terminal server did not open the test's PulseAudio output as the headset");
     const auto player = [cm](int id) { return cm->eventPlayerChannel(id); };
     QVERIFY(QTest::qWaitFor([&] {
         for (int id = 1; id <= 25; ++id)
