@@ -8,7 +8,7 @@
 #include "callmanager/file/voicefilepaths.h"
 #include "channelprocessor/channelprocessor.h"
 #include "callmanager/usb/checkvexahardware.h"
-#include "ipchanger/cipchanger.h"
+#include "ipchanger/ipchangerrunner.h"
 #include "log/qlog.h"
 #include "p1/cp1serverprocessor.h"
 #include "p2/cp2clientprocessor.h"
@@ -78,11 +78,11 @@ void CMainThreadProcessor::Start()
                        QString::number(m_settings->LogLevel()), m_settings->LogAddress()));
 
     // Address changer; its platform tools come from the settings.
-    m_ipChanger = new CIPChanger(nullptr);
+    m_ipChanger = new IPChangerRunner(nullptr);
     m_ipChanger->SetPrograms(m_settings->NmcliProgram(), m_settings->SystemctlProgram(), m_settings->IfcfgDirectory());
-    connect(m_ipChanger, &CIPChanger::LogMSG, this, &CMainThreadProcessor::IPChangerLogEvent);
+    connect(m_ipChanger, &IPChangerRunner::LogMSG, this, &CMainThreadProcessor::IPChangerLogEvent);
     LogMSG(0, QStringLiteral("START IP Changer"));
-    m_ipChanger->start();
+    m_ipChanger->Start();
 
     // P7 client: kept only with a hardware identity of 1 or more, else the reason is logged.
     {
@@ -97,7 +97,9 @@ void CMainThreadProcessor::Start()
             LogMSG(0, QStringLiteral("START Processor for P7 protocol [hardID=%1]").arg(hardId));
             connect(m_p7Client, &P7ProtocolNamespace::CP7ClientProcessor::DoLogMSG, this, &CMainThreadProcessor::P7LogEvent);
             connect(m_p7Client, &P7ProtocolNamespace::CP7ClientProcessor::normalExit, this, &CMainThreadProcessor::intStop);
-            connect(m_p7Client, &P7ProtocolNamespace::CP7ClientProcessor::DoSetIP, m_ipChanger, &CIPChanger::setIP);
+            connect(m_p7Client, &P7ProtocolNamespace::CP7ClientProcessor::DoSetIP, m_ipChanger, &IPChangerRunner::RequestSetIP);
+            connect(m_ipChanger, &IPChangerRunner::SetIPFinished, m_p7Client,
+                    &P7ProtocolNamespace::CP7ClientProcessor::OnSetIPFinished);
             m_p7Client->Start(hardType);
             // After the start: it may have unpacked a configuration archive over the settings file.
             m_settings->Load();
@@ -122,7 +124,8 @@ void CMainThreadProcessor::Start()
         LogMSG(0, QStringLiteral("Processor for P1 protocol FAIL [%1]").arg(m_p1Server->ListenErrorText()));
     connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::DoLogMSG, this, &CMainThreadProcessor::P1LogEvent);
     connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::normalExit, this, &CMainThreadProcessor::intStop);
-    connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::DoSetIP, m_ipChanger, &CIPChanger::setIP);
+    connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::DoSetIP, m_ipChanger, &IPChangerRunner::RequestSetIP);
+    connect(m_ipChanger, &IPChangerRunner::SetIPFinished, m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::OnSetIPFinished);
     if (m_p7Client)
         connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::ChangeConfigCompleted, m_p7Client,
                 &P7ProtocolNamespace::CP7ClientProcessor::OnP1ConfigLoaded);

@@ -4,7 +4,7 @@
 
 #include "service/mainthreadprocessorbase.h"
 
-class CIPChanger;
+class IPChangerRunner;
 class CServerSettings;
 namespace LogSubsystem {
 class QLog;
@@ -47,7 +47,7 @@ public:
     P1ProtocolNamespace::CP1ServerProcessor* P1Server() const { return m_p1Server; }
     P2ProtocolNamespace::CP2ClientProcessor* P2Client() const { return m_p2Client; }
     ChannelProcessorNamespace::CChannelProcessor* ChannelProcessor() const { return m_channelProcessor; }
-    CIPChanger* IPChanger() const { return m_ipChanger; }
+    IPChangerRunner* IPChanger() const { return m_ipChanger; }
     // Null while the P7 client is off (no hardware identity, disabled, or not read).
     P7ProtocolNamespace::CP7ClientProcessor* P7Client() const { return m_p7Client; }
     // The P7 client's hardware identity, -1 without a P7 client.
@@ -74,6 +74,6 @@ private:
     P1ProtocolNamespace::CP1ServerProcessor* m_p1Server = nullptr;
     P2ProtocolNamespace::CP2ClientProcessor* m_p2Client = nullptr;
     ChannelProcessorNamespace::CChannelProcessor* m_channelProcessor = nullptr;
-    CIPChanger* m_ipChanger = nullptr;
+    IPChangerRunner* m_ipChanger = nullptr;
     P7ProtocolNamespace::CP7ClientProcessor* m_p7Client = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 
 #include "ipchanger/cipchanger.h"
+#include "ipchanger/ipchangerrunner.h"
 #include "p1/ccfgchangemarker.h"
 #include "p1/p1clientinfo.h"
 #include "p1/qconfapplier.h"
@@ -232,13 +233,29 @@ void CP1ServerProcessor::DefineIP(P1ClientInfo* client, const P1IPDefineRequest&
                    QStringLiteral("BAD IP ADDRESS [ip_addr=%1").arg(addressText));
         return;
     }
-    if (emit DoSetIP(intf, address)) {
-        SendResult(client, rec.head.cid, client->NextMessageId(), P1R_SUCCESS, QString());
-        emit normalExit();
-    } else {
-        SendResult(client, rec.head.cid, client->NextMessageId(), P1R_SYSTEM_FAILURE,
-                   QStringLiteral("Error while call IP changer"));
+    // The changer runs beside this thread (its nmcli runs wait up to 30 s each); the answer goes
+    // out when it is done.
+    const quint64 request = IPChangerRunner::NewRequestId();
+    m_pendingSetIP.insert(request, PendingSetIP{client->socket, rec.head.cid});
+    emit DoSetIP(request, intf, address);
+}
+
+void CP1ServerProcessor::OnSetIPFinished(quint64 request, bool ok)
+{
+    const auto pending = m_pendingSetIP.find(request);
+    if (pending == m_pendingSetIP.end())
+        return;
+    const PendingSetIP asked = *pending;
+    m_pendingSetIP.erase(pending);
+    if (P1ClientInfo* client = asked.socket ? FindClient(asked.socket) : nullptr) {
+        if (ok)
+            SendResult(client, asked.cid, client->NextMessageId(), P1R_SUCCESS, QString());
+        else
+            SendResult(client, asked.cid, client->NextMessageId(), P1R_SYSTEM_FAILURE,
+                       QStringLiteral("Error while call IP changer"));
     }
+    if (ok)
+        emit normalExit();
 }
 
 void CP1ServerProcessor::ReferToGui(P1ClientInfo* client, const P1ReferRequest& rec)

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkInterface>
@@ -128,9 +129,13 @@ signals:
     bool RestartChannelManager();
     void ChangeConfigCompleted();
     void normalExit();
-    bool DoSetIP(QString intf, QHostAddress addr);
+    // Answered by OnSetIPFinished with the same request number.
+    void DoSetIP(quint64 request, QString intf, QHostAddress addr);
 
 public slots:
+    // The address changer's answer to a DoSetIP: the requester gets its result if it is still
+    // connected.
+    void OnSetIPFinished(quint64 request, bool ok);
     void onTCPClientConnected(QTcpSocket* client);
     void onTCPClientDisconnected(QTcpSocket* client);
     void onTCPClientDataReceived(QTcpSocket* client, QByteArray data);
@@ -237,6 +242,13 @@ private:
     QTPKTServerTransport* m_transport = nullptr;
     QList<P1ClientInfo*> m_clients; // in order of acceptance
     QHash<QTcpSocket*, P1ClientInfo*> m_clientIndex;
+    // Address changes under way: who asked, and the command to answer.
+    struct PendingSetIP
+    {
+        QPointer<QTcpSocket> socket;
+        quint32 cid = 0;
+    };
+    QHash<quint64, PendingSetIP> m_pendingSetIP;
     QString m_listenError;
     CServerSettings* m_settings = nullptr;
     uchar m_lastGuiStatus = 0;

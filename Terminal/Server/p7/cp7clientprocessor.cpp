@@ -1,5 +1,7 @@
 #include "p7/cp7clientprocessor.h"
 
+#include "ipchanger/ipchangerrunner.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -188,8 +190,9 @@ void CP7ClientProcessor::OnCnDownloaded()
                    .arg(m_controller->AutoconfigArchivePath(), m_controller->CurrentArchivePath()));
     QHostAddress address;
     if (m_connector->CheckHostIPChanged(address))
-        TakeAddress(address);
-    Reboot();
+        TakeAddress(address, true); // the reboot follows the changer's answer
+    else
+        Reboot();
 }
 
 void CP7ClientProcessor::OnCnUploaded()
@@ -215,10 +218,8 @@ void CP7ClientProcessor::OnCnChangeConfigStatus(uchar oldStatus)
     case P7Protocol::P7_CONF_SYNCHRONIZED:
         if (!m_rebooting) {
             QHostAddress address;
-            if (m_connector->CheckHostIPChanged(address)) {
-                TakeAddress(address);
-                Reboot();
-            }
+            if (m_connector->CheckHostIPChanged(address))
+                TakeAddress(address, true);
         }
         break;
     default:
@@ -250,12 +251,26 @@ void CP7ClientProcessor::OnP1ConfigLoaded()
     }
 }
 
-void CP7ClientProcessor::TakeAddress(const QHostAddress& address)
+void CP7ClientProcessor::TakeAddress(const QHostAddress& address, bool rebootAfter)
 {
-    if (emit DoSetIP(m_options.interfaceName, address))
+    const quint64 request = IPChangerRunner::NewRequestId();
+    m_pendingSetIP.insert(request, PendingSetIP{address, rebootAfter});
+    emit DoSetIP(request, m_options.interfaceName, address);
+}
+
+void CP7ClientProcessor::OnSetIPFinished(quint64 request, bool ok)
+{
+    const auto pending = m_pendingSetIP.find(request);
+    if (pending == m_pendingSetIP.end())
+        return;
+    const PendingSetIP asked = *pending;
+    m_pendingSetIP.erase(pending);
+    if (ok)
         SetHostName();
     else
-        Log(0, QStringLiteral("Fail to set IP for hardID=%1 to %2 - IP changer fault!").arg(m_hardId).arg(address.toString()));
+        Log(0, QStringLiteral("Fail to set IP for hardID=%1 to %2 - IP changer fault!").arg(m_hardId).arg(asked.address.toString()));
+    if (asked.rebootAfter && !m_rebooting)
+        Reboot();
 }
 
 void CP7ClientProcessor::SetHostName()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -71,9 +72,12 @@ public:
 signals:
     void DoLogMSG(int logLevel, QString msg);
     void normalExit();
-    bool DoSetIP(QString intf, QHostAddress addr);
+    // Answered by OnSetIPFinished with the same request number.
+    void DoSetIP(quint64 request, QString intf, QHostAddress addr);
 
 public slots:
+    // The address changer's answer: the host name follows an address that was set.
+    void OnSetIPFinished(quint64 request, bool ok);
     void OnCnDownloaded();
     void OnCnUploaded();
     void OnCnChangeStatus(CP7Connector::EP7ConnectorStatus oldStatus);
@@ -87,7 +91,15 @@ private:
     void SetState(EP7ClientState state);
     void StartConnector();
     void StopConnector();
-    void TakeAddress(const QHostAddress& address);
+    // Hands the address to the changer; with rebootAfter the reboot follows its answer.
+    void TakeAddress(const QHostAddress& address, bool rebootAfter);
+    // Address changes asked for and not answered yet.
+    struct PendingSetIP
+    {
+        QHostAddress address;
+        bool rebootAfter = false;
+    };
+    QHash<quint64, PendingSetIP> m_pendingSetIP;
     void SetHostName();
     void Reboot();
     void Log(int level, const QString& msg) { emit DoLogMSG(level, msg); }

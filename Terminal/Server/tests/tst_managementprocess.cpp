@@ -2,6 +2,7 @@
 #include "testsupport/timeoutscale.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QFile>
@@ -61,6 +62,7 @@ private slots:
     void pendingSetupSurvivesARestart();
     void restartEndsTheProgram();
     void rebootAndAddressDefinitionUseThePlatformTools();
+    void slowAddressChangerLeavesP1Answering();
     void controlFromOutsideTheControlNetworksIsRefused();
 
 private:
@@ -347,6 +349,57 @@ void TestManagementProcess::rebootAndAddressDefinitionUseThePlatformTools()
     QCOMPARE(Calls("nmcli"), (QStringList{"<--help>", "<dev><show><eth1>", "<con><show><Office LAN>",
                                           "<con><mod><Office LAN><ipv4.addr><10.20.30.40/24>",
                                           "<con><down><Office LAN>", "<con><up><Office LAN>"}));
+    QVERIFY(m_process->waitForFinished(TestSupport::ScaledMs(20000)));
+    QCOMPARE(m_process->exitCode(), 0);
+}
+
+// An nmcli that takes seconds for each run, at the start (its help) and in an address change:
+// meanwhile the server answers a GUI's PING at once, and the change's answer comes when the
+// changer is done.
+void TestManagementProcess::slowAddressChangerLeavesP1Answering()
+{
+    const int slowS = 6;
+    QVERIFY(WriteRecorder(Path("nmcli"), QStringLiteral("[ \"$1\" = '--help' ] && sleep %1\n"
+                                                        "[ \"$1 $2\" = 'dev show' ] && sleep %1 && echo 'GENERAL.CONNECTION: Office LAN'\n"
+                                                        "exit 0\n")
+                                             .arg(slowS)
+                                             .toUtf8()));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QVERIFY(StartProgram());
+    const auto pingAnsweredMs = [](Peer& gui) {
+        QElapsedTimer clock;
+        clock.start();
+        P1Ping ping;
+        ping.head = {P1_PING, 0, 0};
+        ping.timeout = 30000;
+        gui.SendRecord(ping);
+        return gui.Next(P1_PING, TestSupport::ScaledMs(5000)).isEmpty() ? -1 : int(clock.elapsed());
+    };
+    Peer gui(m_port);
+    QVERIFY(gui.WaitConnected());
+    const int atStart = pingAnsweredMs(gui);
+    QVERIFY2(atStart >= 0 && atStart < TestSupport::ScaledMs(1000), qPrintable(QString::number(atStart)));
+    // The help run was still under way: the answer did not wait for it.
+    QVERIFY2(sinceStart.elapsed() < slowS * 1000 || Calls("nmcli").isEmpty(),
+             qPrintable(QStringLiteral("%1 ms after the start").arg(sinceStart.elapsed())));
+
+    Peer control(m_port);
+    QVERIFY(control.Register(P1_PING_L1));
+    QTRY_VERIFY_WITH_TIMEOUT(Calls("nmcli").size() == 1, TestSupport::ScaledMs(slowS * 2000));
+    P1IPDefineRequest define;
+    define.head.cid = 71;
+    define.address = "10.20.30.40";
+    define.intf = "eth1";
+    control.SendRecord(define);
+    QTRY_VERIFY_WITH_TIMEOUT(Calls("nmcli").size() == 2, TestSupport::ScaledMs(5000));
+    const int duringChange = pingAnsweredMs(gui);
+    QVERIFY2(duringChange >= 0 && duringChange < TestSupport::ScaledMs(1000), qPrintable(QString::number(duringChange)));
+    QVERIFY2(Calls("nmcli").size() == 2, "the change was over before the PING was answered");
+    const P1Result answer = Decode<P1Result>(control.Next(P1_RESULT_L1, TestSupport::ScaledMs(slowS * 3000)));
+    QCOMPARE(answer.head.cid, 71u);
+    QCOMPARE(answer.result, 0u);
+    QCOMPARE(Calls("nmcli").last(), QStringLiteral("<con><up><Office LAN>"));
     QVERIFY(m_process->waitForFinished(TestSupport::ScaledMs(20000)));
     QCOMPARE(m_process->exitCode(), 0);
 }

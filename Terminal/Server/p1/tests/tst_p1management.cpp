@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
@@ -280,9 +281,10 @@ void TestP1Management::defineIP()
 
     MakeServer();
     QStringList changerCalls;
-    connect(m_server.get(), &CP1ServerProcessor::DoSetIP, this, [&](QString i, QHostAddress a) {
+    // The changer answers later, on its own: the server's answer waits for it.
+    connect(m_server.get(), &CP1ServerProcessor::DoSetIP, this, [&](quint64 request, QString i, QHostAddress a) {
         changerCalls << i + ' ' + a.toString();
-        return changerResult;
+        QTimer::singleShot(50, m_server.get(), [this, request, changerResult] { m_server->OnSetIPFinished(request, changerResult); });
     });
     QSignalSpy exits(m_server.get(), &CP1ServerProcessor::normalExit);
     Peer control(m_server->ServerPort());

@@ -214,9 +214,10 @@ void TestP7ClientProcessor::collectorConfigurationIsDownloadedAppliedAndRebooted
     QSignalSpy log(&processor, &CP7ClientProcessor::DoLogMSG);
     QSignalSpy exitSpy(&processor, &CP7ClientProcessor::normalExit);
     QList<QPair<QString, QHostAddress>> setIP;
-    connect(&processor, &CP7ClientProcessor::DoSetIP, &processor, [&setIP](QString intf, QHostAddress addr) {
+    connect(&processor, &CP7ClientProcessor::DoSetIP, &processor, [&setIP, &processor](quint64 request, QString intf, QHostAddress addr) {
         setIP << qMakePair(intf, addr);
-        return true;
+        QMetaObject::invokeMethod(&processor, [&processor, request] { processor.OnSetIPFinished(request, true); },
+                                  Qt::QueuedConnection);
     });
     processor.Start(15);
     QCOMPARE(processor.State(), CP7ClientProcessor::p7sZCFGComplete);
@@ -247,7 +248,7 @@ void TestP7ClientProcessor::collectorConfigurationIsDownloadedAppliedAndRebooted
     QCOMPARE(ReadFile(Path("program/uiConfiguration.ui")), QByteArray("<ui>collector</ui>"));
     QCOMPARE(ReadFile(Path("program/voices/alarm.wav")), QByteArray(4000, 'v'));
     QCOMPARE(setIP, (QList<QPair<QString, QHostAddress>>{qMakePair(QStringLiteral("bond0"), QHostAddress("10.1.2.3"))}));
-    QCOMPARE(ReadFile(Path("hostname")), QByteArray("zazo42.zurv"));
+    QTRY_COMPARE(ReadFile(Path("hostname")), QByteArray("zazo42.zurv"));
     QTRY_COMPARE(ReadFile(Path("poweroff.calls")), QByteArray("--reboot\n"));
     QVERIFY(processor.IsRebooting());
 
