@@ -825,9 +825,9 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
         keepTrap(*trap, now);
 }
 
-void CSNMPScanner::keepTrap(const QSnmpTrapVariableContainer& trap, qint64 receivedUs, bool atFront)
+void CSNMPScanner::keepTrap(const QSnmpTrapVariableContainer& trap, qint64 receivedUs)
 {
-    if (m_keptTraps.empty() && !atFront) {
+    if (m_keptTraps.empty()) {
         m_keptApplied = 0;
         m_keptLost = 0;
         DoLogMsg(1, QStringLiteral("TRAPS KEPT: the database is away; traps are kept in order (at most %1) and applied "
@@ -860,10 +860,7 @@ void CSNMPScanner::keepTrap(const QSnmpTrapVariableContainer& trap, qint64 recei
         kept.trap->variables << copy;
     }
     kept.receivedUs = receivedUs;
-    if (atFront)
-        m_keptTraps.push_front(std::move(kept));
-    else
-        m_keptTraps.push_back(std::move(kept));
+    m_keptTraps.push_back(std::move(kept));
 }
 
 void CSNMPScanner::scheduleKeptTraps()

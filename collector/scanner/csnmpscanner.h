@@ -149,7 +149,7 @@ private:
     // False when the trap could not be applied for the database going away meanwhile.
     bool applyTrap(const QSnmpTrapVariableContainer& trap, qint64 receivedUs);
     bool trapsApplicable() const;
-    void keepTrap(const QSnmpTrapVariableContainer& trap, qint64 receivedUs, bool atFront = false);
+    void keepTrap(const QSnmpTrapVariableContainer& trap, qint64 receivedUs);
     void scheduleKeptTraps();
     void applyKeptTraps();
     void dropKeptTraps(const QString& why);

@@ -38,6 +38,46 @@ QString hexOf(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+// The collector's own trap receiver on a free port, feeding the scanner, and snmptrap to it.
+class OwnTrapReceiver
+{
+public:
+    bool open(CSNMPScanner* scanner)
+    {
+        m_port = FreeUdpPort();
+        if (!m_config.isValid() || !m_receiver.open(m_port, QHostAddress(QHostAddress::LocalHost)))
+            return false;
+        m_receiver.setAcceptedCommunities({QStringLiteral("tuxedo")});
+        QObject::connect(&m_receiver, &csnmptrapd::TrapReceived, scanner, &CSNMPScanner::SNMPTrapReceived);
+        QObject::connect(&m_receiver, &csnmptrapd::TrapReceived, [this] { ++m_received; });
+        return true;
+    }
+    // snmptrap with what follows the address (uptime, trap OID, bindings); returns once the
+    // receiver has taken the trap, so that traps come in the order sent.
+    bool send(const QStringList& rest, QString* error)
+    {
+        const int before = m_received;
+        QProcess p;
+        p.setProcessEnvironment(m_config.environment());
+        p.start(QStringLiteral("snmptrap"), QStringList{"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(m_port)} + rest);
+        if (!p.waitForStarted() || !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs)
+            || p.exitCode() != 0) {
+            *error = QString::fromLocal8Bit(p.readAllStandardError());
+            return false;
+        }
+        if (QTest::qWaitFor([&] { return m_received > before; }, TestSupport::EventWaitMs))
+            return true;
+        *error = QStringLiteral("the trap did not come");
+        return false;
+    }
+
+private:
+    csnmptrapd m_receiver;
+    ClientConfig m_config{QStringLiteral("tuxedo")};
+    quint16 m_port = 0;
+    int m_received = 0;
+};
+
 } // namespace
 
 class TestScanner : public QObject
@@ -746,29 +786,14 @@ void TestScanner::trapsInTheOrderSent()
                          TestSupport::EventWaitMs),
                  qPrintable(m_log.join('\n')));
 
-    csnmptrapd receiver;
-    const quint16 port = FreeUdpPort();
-    QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
-    receiver.setAcceptedCommunities({QStringLiteral("tuxedo")});
-    connect(&receiver, &csnmptrapd::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
-    ClientConfig config(QStringLiteral("tuxedo"));
-    QVERIFY(config.isValid());
-    int received = 0;
-    connect(&receiver, &csnmptrapd::TrapReceived, this, [&received] { ++received; });
-    // In this order, each one taken before the next goes out.
+    OwnTrapReceiver receiver;
+    QVERIFY(receiver.open(m_scanner.get()));
     auto send = [&](int v, const QString& uptime, const QString& value, const QString& sequence) {
-        QStringList args{"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(port), uptime, ".1.3.6.1.4.1.99.0.1",
-                         QStringLiteral("%1%2.0").arg(base).arg(v), "s", value};
+        QStringList rest{uptime, ".1.3.6.1.4.1.99.0.1", QStringLiteral("%1%2.0").arg(base).arg(v), "s", value};
         if (!sequence.isEmpty())
-            args << QLatin1String(SnmpTrapSender::SequenceOid) << "s" << sequence;
-        const int before = received;
-        QProcess p;
-        p.setProcessEnvironment(config.environment());
-        p.start(QStringLiteral("snmptrap"), args);
-        QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, TestSupport::ProgramStartMs);
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-        QTRY_VERIFY_WITH_TIMEOUT(received > before, TestSupport::EventWaitMs);
+            rest << QLatin1String(SnmpTrapSender::SequenceOid) << "s" << sequence;
+        QString error;
+        QVERIFY2(receiver.send(rest, &error), qPrintable(error));
     };
     const QString first = QStringLiteral("1111111111111111:");
     const QString restarted = QStringLiteral("2222222222222222:");
@@ -910,21 +935,11 @@ void TestScanner::trapValuesReachTheLogicAsValues()
     QVERIFY(copyFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
     copyFile.close();
 
-    csnmptrapd receiver;
-    const quint16 port = FreeUdpPort();
-    QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
-    receiver.setAcceptedCommunities({QStringLiteral("tuxedo")});
-    connect(&receiver, &csnmptrapd::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
-    ClientConfig config(QStringLiteral("tuxedo"));
-    QVERIFY(config.isValid());
+    OwnTrapReceiver receiver;
+    QVERIFY(receiver.open(m_scanner.get()));
     auto sendTrap = [&](const QString& value) {
-        QProcess p;
-        p.setProcessEnvironment(config.environment());
-        p.start(QStringLiteral("snmptrap"), {"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(port), "",
-                                             ".1.3.6.1.4.1.99.0.1", SysName, "s", value});
-        QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, TestSupport::ProgramStartMs);
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QString error;
+        QVERIFY2(receiver.send({"", ".1.3.6.1.4.1.99.0.1", SysName, "s", value}, &error), qPrintable(error));
     };
 
     for (const auto& c : cases) {
