@@ -835,7 +835,9 @@ void CSNMPScanner::keepTrap(const QSnmpTrapVariableContainer& trap, qint64 recei
     }
     m_trapLog.Write(ZEDI_LOG_SITE, 2, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> KEPT (%4)")
                                           .arg(trap.source, trap.trapOid, trap.moment,
-                                               m_tickCounter != 0 ? QStringLiteral("DATABASE CLOSED") : QStringLiteral("NOT SET UP")));
+                                               m_tickCounter == 0                      ? QStringLiteral("NOT SET UP")
+                                               : !scannerDbOpen() || !workerDbOpen() ? QStringLiteral("DATABASE CLOSED")
+                                                                                       : QStringLiteral("BEHIND KEPT TRAPS")));
     if (int(m_keptTraps.size()) >= m_keptTrapLimit) {
         // The oldest goes: a newer trap of the same variable says more about now.
         const QSnmpTrapVariableContainer& lost = *m_keptTraps.front().trap;
