@@ -88,8 +88,13 @@ void cp2server::sendTermVersions()
 
 void cp2server::sendTrap(const SNMPTrap& trap)
 {
+    if (m_trapReceivers.isEmpty())
+        return;
+    // One number for every receiver: the same trap.
+    SNMPTrap numbered = trap;
+    numbered.vars << Var(QLatin1String(SnmpTrapSender::SequenceOid), "s", SnmpTrapSender::NextSequence());
     for (const QString& receiver : qAsConst(m_trapReceivers))
-        sendTrapTo(trap, receiver);
+        sendTrapTo(numbered, receiver);
 }
 
 void cp2server::sendTrapTo(const SNMPTrap& trap, const QString& receiver)

@@ -7,11 +7,14 @@
 #include <QtTest>
 
 #include "protocols/p2/p2protocol.h"
+#include "snmptrap/snmptrapsender.h"
 #include "transport/tpktframe.h"
 
 namespace AgentTest {
 
 const QString P = QStringLiteral(".1.3.6.1.4.1.120312.3");
+// The sender's sequence, last in every trap of the agent.
+const QString Seq = QLatin1String(SnmpTrapSender::SequenceOid);
 
 // The terminal server's side of P2, packet by packet. Like the terminal server it answers the
 // agent's status requests (P2 request 0) with the last status it sent, unless told not to.

@@ -371,7 +371,7 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     for (const char* oid : {".1.1.0", ".1.2.0", ".1.13.0"})
         QVERIFY2(trap.has(P + oid), qPrintable(trap.oids().join(' ')));
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.5"; }, &trap, 0, StartTimeoutMs));
-    QCOMPARE(trap.oids(), (QStringList{P + ".1.18.0", P + ".1.21.0", P + ".1.20.0", P + ".1.19.0"}));
+    QCOMPARE(trap.oids(), (QStringList{P + ".1.18.0", P + ".1.21.0", P + ".1.20.0", P + ".1.19.0", Seq}));
     QCOMPARE(trap.value(P + ".1.21.0"), QByteArray(EXPECTED_AGENT_VERSION));
     QVERIFY(trap.value(P + ".1.20.0").startsWith(QByteArray(ZEDI_VERSION) + '.'));
 
@@ -398,7 +398,7 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     client.session(5, 0, 2, QStringLiteral("Гарнитура Headset_#2"));
     client.session(6, 3, 2, "2001", 0, "", {}, 1, "Диспетчер");
     QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.2"; }, &trap, mark));
-    QCOMPARE(trap.oids(), QStringList{P + ".1.7.1.3.1"});
+    QCOMPARE(trap.oids(), (QStringList{P + ".1.7.1.3.1", Seq}));
     QCOMPARE(trap.value(P + ".1.7.1.3.1"), QByteArray("1"));
     QTRY_COMPARE(AskBridge(bridge, (P + ".2.2.0|get").toLatin1()), (P + ".2.2.0|integer|2").toLatin1());
 

@@ -177,14 +177,14 @@ void TestAgentStore::terminalStatusAndTrap()
     QCOMPARE(m_server->operatorState(), 1);
     ReceivedTrap trap;
     QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap));
-    QCOMPARE(trap.oids(), (QStringList{P + ".1.1.0", P + ".1.2.0", P + ".1.13.0"}));
+    QCOMPARE(trap.oids(), (QStringList{P + ".1.1.0", P + ".1.2.0", P + ".1.13.0", Seq}));
     QCOMPARE(trap.value(P + ".1.1.0"), QByteArray("2"));
     QCOMPARE(trap.value(P + ".1.2.0"), QByteArray("1"));
 
     // Power and display only when not 0; automatic terminal gives state 3.
     m_client->terminalStatus(true, 1, 1, 2, 5, 3);
     QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap));
-    QCOMPARE(trap.oids(), (QStringList{P + ".1.1.0", P + ".1.2.0", P + ".1.12.0", P + ".1.13.0", P + ".1.14.0"}));
+    QCOMPARE(trap.oids(), (QStringList{P + ".1.1.0", P + ".1.2.0", P + ".1.12.0", P + ".1.13.0", P + ".1.14.0", Seq}));
     QCOMPARE(trap.value(P + ".1.1.0"), QByteArray("3"));
     QCOMPARE(trap.value(P + ".1.12.0"), QByteArray("2"));
     QCOMPARE(trap.value(P + ".1.14.0"), QByteArray("3"));
@@ -207,6 +207,19 @@ void TestAgentStore::terminalStatusAndTrap()
     QVERIFY(sent[0].uptime > 0);
     QVERIFY2(sent[0].uptime < sent[1].uptime && sent[1].uptime < sent[2].uptime,
              qPrintable(QStringLiteral("%1 %2 %3").arg(sent[0].uptime).arg(sent[1].uptime).arg(sent[2].uptime)));
+    // And the sender's own numbers, one run, counting by one: what a receiver orders them by.
+    QStringList runs;
+    QList<qulonglong> numbers;
+    for (const ReceivedTrap& t : sent) {
+        const QList<QByteArray> parts = t.value(Seq).split(':');
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0].size(), 16);
+        runs << QString::fromLatin1(parts[0]);
+        numbers << parts[1].toULongLong();
+    }
+    QCOMPARE(runs, (QStringList{runs[0], runs[0], runs[0]}));
+    QVERIFY(numbers[0] > 0);
+    QCOMPARE(numbers, (QList<qulonglong>{numbers[0], numbers[0] + 1, numbers[0] + 2}));
 
     m_client->session(1, 3, 2, "call");
     QTRY_COMPARE(m_server->channelCount(), 1);
@@ -292,7 +305,7 @@ void TestAgentStore::versions()
     m_client->sendRecord(info);
     ReceivedTrap trap;
     QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == P + ".10.5"; }, &trap));
-    QCOMPARE(trap.oids(), (QStringList{P + ".1.18.0", P + ".1.21.0", P + ".1.20.0", P + ".1.19.0"}));
+    QCOMPARE(trap.oids(), (QStringList{P + ".1.18.0", P + ".1.21.0", P + ".1.20.0", P + ".1.19.0", Seq}));
     QCOMPARE(trap.value(P + ".1.18.0"), QByteArray("4242"));
     QCOMPARE(trap.value(P + ".1.21.0"), QByteArray(EXPECTED_AGENT_VERSION));
     QCOMPARE(trap.value(P + ".1.20.0"), QByteArray("3.2.0.80 (release)"));
@@ -692,7 +705,7 @@ void TestAgentStore::localDeviceTraps()
     m_client->session(51, 0, 2, "Headset_#2", 0, "", {2});
     ReceivedTrap trap;
     QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == P + ".10.2"; }, &trap));
-    QCOMPARE(trap.oids(), QStringList{P + ".1.7.1.3.1"});
+    QCOMPARE(trap.oids(), (QStringList{P + ".1.7.1.3.1", Seq}));
     QCOMPARE(trap.value(P + ".1.7.1.3.1"), QByteArray("1"));
     // The call is now on a local device: the status trap follows the device trap.
     QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap));
@@ -724,7 +737,7 @@ void TestAgentStore::statistic()
     const QByteArray text = QStringLiteral("op=0,chan_id=7,flags=1,start=1700000000123,dur=42,button=Кнопка,called=2001").toUtf8();
     ReceivedTrap trap;
     QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == P + ".10.4"; }, &trap));
-    QCOMPARE(trap.oids(), QStringList{P + ".1.11.0"});
+    QCOMPARE(trap.oids(), (QStringList{P + ".1.11.0", Seq}));
     QCOMPARE(trap.value(P + ".1.11.0"), text.toHex());
     QString type, value;
     QVERIFY(m_server->getValue(P + ".1.11.0", type, value));
@@ -742,7 +755,7 @@ void TestAgentStore::dynamicVariables()
 
     m_client->dynVar(1, v1, 'i', "5", t1);
     QVERIFY(WaitTrap(isT1, &trap));
-    QCOMPARE(trap.oids(), QStringList{v1});
+    QCOMPARE(trap.oids(), (QStringList{v1, Seq}));
     QCOMPARE(trap.value(v1), QByteArray("5"));
     QVERIFY(m_server->getValue(v1, type, value));
     QCOMPARE(type + "=" + value, QStringLiteral("integer=5"));
@@ -755,7 +768,7 @@ void TestAgentStore::dynamicVariables()
     // Another variable joins the trap, behind the first.
     m_client->dynVar(1, v2, 's', "text", t1);
     QVERIFY(WaitTrap(isT1, &trap));
-    QCOMPARE(trap.oids(), (QStringList{v1, v2}));
+    QCOMPARE(trap.oids(), (QStringList{v1, v2, Seq}));
 
     // A variable of no trap sends nothing; type letters decide the type name.
     m_log->clear();
@@ -773,7 +786,7 @@ void TestAgentStore::dynamicVariables()
     QCOMPARE(m_server->dynamicTraps().first().vars.size(), 1);
     m_client->dynVar(1, v1, 'i', "7", "");
     QVERIFY(WaitTrap(isT1, &trap));
-    QCOMPARE(trap.oids(), QStringList{v1});
+    QCOMPARE(trap.oids(), (QStringList{v1, Seq}));
 
     // Removed with its trap OID: out of the trap (the empty trap goes), value kept.
     m_log->clear();
@@ -807,7 +820,7 @@ void TestAgentStore::dynamicVariables()
     longOid.chop(2); // 128 sub-identifiers
     m_client->dynVar(1, longOid, 'o', ".1.3.6.1.4.1.99.7", ".1.3.6.1.4.1.99.0.9");
     QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == ".1.3.6.1.4.1.99.0.9"; }, &trap));
-    QCOMPARE(trap.oids(), QStringList{QString::fromLatin1(longOid)});
+    QCOMPARE(trap.oids(), (QStringList{QString::fromLatin1(longOid), Seq}));
     QCOMPARE(Logged().filter(QRegularExpression("processDynVar .* - refused: ")).size(), refused.size());
     QVERIFY(!m_server->getValue(QStringLiteral(".1.3.6.1.4.1.99.5.0"), type, value));
     QVERIFY(!m_server->getValue(QStringLiteral("sysName.0"), type, value));

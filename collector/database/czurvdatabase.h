@@ -128,8 +128,9 @@ public:
     bool getSEVars(SLogicVarList* list);
     bool getIndicatorVars(SLogicVarList* list);
     bool GetSEIndList2Recalc(int seId, QString* list);
-    QByteArray getSELogic(int elementId, const QString& address);
-    QByteArray getIndicatorLogic(int indicatorId);
+    // read: false when the logic could not be read (an empty logic is read as well).
+    QByteArray getSELogic(int elementId, const QString& address, bool* read = nullptr);
+    QByteArray getIndicatorLogic(int indicatorId, bool* read = nullptr);
     bool resetSEVars(int seId);
     bool resetAllVars();
     // Set while a restore owns the database: no polling reads then.

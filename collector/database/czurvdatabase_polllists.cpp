@@ -366,15 +366,23 @@ bool CZURVDatabase::GetSEIndList2Recalc(int seId, QString* list)
 
 namespace {
 
-QByteArray firstColumnBytes(QSqlQuery* query)
+// fetched: false when the fetch failed (no row is a result too).
+QByteArray firstColumnBytes(QSqlQuery* query, bool* fetched)
 {
-    return query->next() ? query->value(0).toByteArray() : QByteArray();
+    if (query->next()) {
+        *fetched = true;
+        return query->value(0).toByteArray();
+    }
+    *fetched = query->lastError().type() == QSqlError::NoError;
+    return QByteArray();
 }
 
 } // namespace
 
-QByteArray CZURVDatabase::getSELogic(int elementId, const QString& address)
+QByteArray CZURVDatabase::getSELogic(int elementId, const QString& address, bool* read)
 {
+    if (read)
+        *read = false;
     doLogMsg(4, QStringLiteral("Start get SE logic request"));
     if (!tr_st())
         return QByteArray();
@@ -385,15 +393,20 @@ QByteArray CZURVDatabase::getSELogic(int elementId, const QString& address)
         tr_ro();
         return QByteArray();
     }
-    const QByteArray logic = firstColumnBytes(query);
+    bool fetched = false;
+    const QByteArray logic = firstColumnBytes(query, &fetched);
     delete query;
     tr_co();
+    if (read)
+        *read = fetched && !m_answer.cut;
     doLogMsg(4, QStringLiteral("Get SE logic request completed"));
     return logic;
 }
 
-QByteArray CZURVDatabase::getIndicatorLogic(int indicatorId)
+QByteArray CZURVDatabase::getIndicatorLogic(int indicatorId, bool* read)
 {
+    if (read)
+        *read = false;
     doLogMsg(4, QStringLiteral("Start get indicator logic request"));
     if (!tr_st())
         return QByteArray();
@@ -403,9 +416,12 @@ QByteArray CZURVDatabase::getIndicatorLogic(int indicatorId)
         tr_ro();
         return QByteArray();
     }
-    const QByteArray logic = firstColumnBytes(query);
+    bool fetched = false;
+    const QByteArray logic = firstColumnBytes(query, &fetched);
     delete query;
     tr_co();
+    if (read)
+        *read = fetched && !m_answer.cut;
     doLogMsg(4, QStringLiteral("Get indicator logic request completed"));
     return logic;
 }

@@ -4,6 +4,7 @@
 #include "database/slogicvarlist.h"
 #include "qphprequester.h"
 #include "snmptrapreceivers.h"
+#include "snmptrap/snmptrapsender.h"
 #include "worker/dbmanager.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,7 @@ void CSNMPScanner::losePending(QHash<int, PendingStatus>& pending)
 
 void CSNMPScanner::stopScanning()
 {
+    dropKeptTraps(QStringLiteral("the scanner stopped"));
     forgetOrder();
     if (m_timerId) {
         killTimer(m_timerId);
@@ -271,6 +273,11 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
         ++m_tickCounter;
         if (m_tickCounter == 0)
             m_tickCounter = 1;
+        // What waited for the database: an evaluation that could not be read, and the traps
+        // that came while it was away.
+        if (workerDbOpen())
+            dispatch();
+        scheduleKeptTraps();
     }
 
     // A worker that has not started yet may be about to restore the missing file: wait for it.
@@ -706,11 +713,12 @@ void CSNMPScanner::queueIndicators(const QString& list)
     }
 }
 
-QByteArray CSNMPScanner::buildSEInput(int seId, const QByteArray& logic)
+QByteArray CSNMPScanner::buildSEInput(int seId, const QByteArray& logic, bool* read)
 {
     SLogicVarList list;
     list.id = seId;
-    if (!m_database->getSEVars(&list))
+    *read = m_database->getSEVars(&list);
+    if (!*read)
         return QByteArray();
     for (QSnmpTrapVariable* var : qAsConst(list.vars))
         if (const PendingStatus* pending = pendingOf(m_pendingRE, var->reId))
@@ -722,11 +730,12 @@ QByteArray CSNMPScanner::buildSEInput(int seId, const QByteArray& logic)
     return code;
 }
 
-QByteArray CSNMPScanner::buildIndicatorInput(int indicatorId, const QByteArray& logic)
+QByteArray CSNMPScanner::buildIndicatorInput(int indicatorId, const QByteArray& logic, bool* read)
 {
     SLogicVarList list;
     list.id = indicatorId;
-    if (!m_database->getIndicatorVars(&list))
+    *read = m_database->getIndicatorVars(&list);
+    if (!*read)
         return QByteArray();
     if (const PendingStatus* pending = pendingOf(m_pendingIndicators, indicatorId)) {
         for (QSnmpTrapVariable* var : qAsConst(list.vars)) {
@@ -745,25 +754,37 @@ void CSNMPScanner::dispatch()
 {
     if (!m_evaluator || m_evaluator->isBusy() || m_recalcQueue.isEmpty() || !scannerDbOpen())
         return;
-    const QString item = m_recalcQueue.takeFirst();
-    m_recalcQueued.remove(item);
+    const QString item = m_recalcQueue.first();
     bool ok = false;
+    // An item whose logic or variables could not be read (a statement error, a link the answer
+    // bound cut) stays queued, behind the others, and is tried again; an empty logic is consumed.
+    bool read = true;
     QByteArray code;
     if (item.startsWith(QLatin1String("ID "))) {
         const int seId = item.mid(3).toInt(&ok);
-        if (!ok)
-            return;
-        const QByteArray logic = m_database->getSELogic(seId, QString());
-        if (!logic.isEmpty())
-            code = buildSEInput(seId, logic);
+        if (ok) {
+            const QByteArray logic = m_database->getSELogic(seId, QString(), &read);
+            if (read && !logic.isEmpty())
+                code = buildSEInput(seId, logic, &read);
+        }
     } else if (item.startsWith(QLatin1String("IND "))) {
         const int indId = item.mid(4).trimmed().toInt(&ok);
-        if (!ok)
-            return;
-        const QByteArray logic = m_database->getIndicatorLogic(indId);
-        if (!logic.isEmpty())
-            code = buildIndicatorInput(indId, logic);
+        if (ok) {
+            const QByteArray logic = m_database->getIndicatorLogic(indId, &read);
+            if (read && !logic.isEmpty())
+                code = buildIndicatorInput(indId, logic, &read);
+        }
     }
+    m_recalcQueue.removeFirst();
+    if (ok && !read) {
+        m_recalcQueue.append(item);
+        ++m_evaluationsDeferred;
+        m_evaluationLog.Write(ZEDI_LOG_SITE, 1,
+                              QStringLiteral("EVALUATION DEFERRED [%1]: its logic or variables could not be read; "
+                                             "it stays queued and is tried again").arg(item));
+        return;
+    }
+    m_recalcQueued.remove(item);
     if (!code.isEmpty()) {
         ++m_evaluationsStarted;
         m_evaluator->sendCode(code);
@@ -778,40 +799,163 @@ void CSNMPScanner::OnPHPReady()
 
 // ---- traps ------------------------------------------------------------------------------------
 
+bool CSNMPScanner::trapsApplicable() const
+{
+    return m_tickCounter != 0 && scannerDbOpen() && workerDbOpen();
+}
+
 void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
 {
     if (!trap)
         return;
-    // Not applied, but said: a state the trap carried shows again only at the next poll, and a
-    // talk statistic not at all.
-    const bool scanning = m_tickCounter != 0 && m_database;
-    if (!scanning || !scannerDbOpen() || !workerDbOpen()) {
-        m_trapLog.Write(ZEDI_LOG_SITE, 2, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (%4)")
-                                              .arg(trap->source, trap->trapOid, trap->moment,
-                                                   scanning ? QStringLiteral("DATABASE CLOSED") : QStringLiteral("NOT SCANNING")));
+    if (!m_database) {
+        m_trapLog.Write(ZEDI_LOG_SITE, 2, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (NOT SCANNING)")
+                                              .arg(trap->source, trap->trapOid, trap->moment));
         return;
     }
+    const qint64 now = CValueOrder::NowUs();
+    // Behind the traps kept before it, so that one sender's traps are applied in the order
+    // they came.
+    if (!trapsApplicable() || !m_keptTraps.empty()) {
+        keepTrap(*trap, now);
+        scheduleKeptTraps();
+        return;
+    }
+    if (!applyTrap(*trap, now))
+        keepTrap(*trap, now);
+}
+
+void CSNMPScanner::keepTrap(const QSnmpTrapVariableContainer& trap, qint64 receivedUs)
+{
+    if (m_keptTraps.empty()) {
+        m_keptApplied = 0;
+        m_keptLost = 0;
+        DoLogMsg(1, QStringLiteral("TRAPS KEPT: the database is away; traps are kept in order (at most %1) and applied "
+                                   "when it is back").arg(m_keptTrapLimit));
+    }
+    m_trapLog.Write(ZEDI_LOG_SITE, 2, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> KEPT (%4)")
+                                          .arg(trap.source, trap.trapOid, trap.moment,
+                                               m_tickCounter == 0                      ? QStringLiteral("NOT SET UP")
+                                               : !scannerDbOpen() || !workerDbOpen() ? QStringLiteral("DATABASE CLOSED")
+                                                                                       : QStringLiteral("BEHIND KEPT TRAPS")));
+    if (int(m_keptTraps.size()) >= m_keptTrapLimit) {
+        // The oldest goes: a newer trap of the same variable says more about now.
+        const QSnmpTrapVariableContainer& lost = *m_keptTraps.front().trap;
+        ++m_trapsLost;
+        ++m_keptLost;
+        m_trapLog.Write(ZEDI_LOG_SITE, 1, QStringLiteral("TRAP LOST [IP=%1, OID=%2, MOMENT=%3]: %4 traps kept already, the "
+                                                         "oldest dropped (%5 lost while the database is away)")
+                                              .arg(lost.source, lost.trapOid, lost.moment)
+                                              .arg(m_keptTraps.size())
+                                              .arg(m_keptLost));
+        m_keptTraps.pop_front();
+    }
+    KeptTrap kept;
+    kept.trap.reset(new QSnmpTrapVariableContainer);
+    kept.trap->source = trap.source;
+    kept.trap->trapOid = trap.trapOid;
+    kept.trap->moment = trap.moment;
+    for (const QSnmpTrapVariable* v : trap.variables) {
+        auto* copy = new QSnmpTrapVariable;
+        copy->oid = v->oid;
+        copy->value = v->value;
+        kept.trap->variables << copy;
+    }
+    kept.receivedUs = receivedUs;
+    m_keptTraps.push_back(std::move(kept));
+}
+
+void CSNMPScanner::scheduleKeptTraps()
+{
+    if (m_keptTraps.empty() || m_keptApplyPosted || !trapsApplicable())
+        return;
+    m_keptApplyPosted = true;
+    QMetaObject::invokeMethod(this, [this] { applyKeptTraps(); }, Qt::QueuedConnection);
+}
+
+void CSNMPScanner::applyKeptTraps()
+{
+    m_keptApplyPosted = false;
+    // A few at a time: the thread serves P3 and P7 as well.
+    static constexpr int Batch = 32;
+    for (int n = 0; n < Batch && !m_keptTraps.empty() && trapsApplicable(); ++n) {
+        KeptTrap kept = std::move(m_keptTraps.front());
+        m_keptTraps.pop_front();
+        if (!applyTrap(*kept.trap, kept.receivedUs)) {
+            m_keptTraps.push_front(std::move(kept));
+            return;
+        }
+        ++m_keptApplied;
+    }
+    if (!m_keptTraps.empty()) {
+        scheduleKeptTraps();
+        return;
+    }
+    DoLogMsg(1, QStringLiteral("TRAPS APPLIED: %1 traps kept while the database was away applied, %2 lost past the bound "
+                               "of %3").arg(m_keptApplied).arg(m_keptLost).arg(m_keptTrapLimit));
+    m_keptApplied = 0;
+    m_keptLost = 0;
+}
+
+void CSNMPScanner::dropKeptTraps(const QString& why)
+{
+    if (m_keptTraps.empty())
+        return;
+    const qint64 dropped = qint64(m_keptTraps.size());
+    m_trapsLost += dropped;
+    DoLogMsg(1, QStringLiteral("%1 traps kept for the database not applied (%2); %3 lost past the bound before")
+                    .arg(dropped)
+                    .arg(why)
+                    .arg(m_keptLost));
+    m_keptTraps.clear();
+    m_keptApplied = 0;
+    m_keptLost = 0;
+}
+
+namespace {
+
+bool IsSequenceOid(const QString& oid)
+{
+    const QLatin1String sequence(SnmpTrapSender::SequenceOid);
+    return oid == sequence || (!oid.startsWith(QLatin1Char('.')) && QStringRef(&oid) == QLatin1String(sequence.data() + 1));
+}
+
+} // namespace
+
+bool CSNMPScanner::applyTrap(const QSnmpTrapVariableContainer& trapRef, qint64 receivedUs)
+{
+    const QSnmpTrapVariableContainer* trap = &trapRef;
     int seId = -1;
     if (!m_database->getSEByIP(&seId, trap->source) || seId < 0) {
+        // A link cut meanwhile: the trap waits for the next connection.
+        if (!scannerDbOpen())
+            return false;
         m_trapLog.Write(ZEDI_LOG_SITE, 3,
                         QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> IGNORE (SE NOT FOUND)")
                             .arg(trap->source, trap->trapOid, trap->moment));
-        return;
+        return true;
     }
     m_trapLog.Write(ZEDI_LOG_SITE, 3, QStringLiteral("RECEIVE TRAP [IP=%1, OID=%2, MOMENT=%3] -> APPLY (SE=%4)")
                       .arg(trap->source, trap->trapOid, trap->moment, QString::number(seId)));
     if (trap->trapOid == TalkStatisticTrapOid) {
         handleTalkStatistic(seId, trap);
-        return;
+        return true;
     }
     SLogicVarList list;
     list.id = seId;
     if (!m_database->getSEVars(&list))
-        return;
-    const qint64 now = CValueOrder::NowUs();
+        return scannerDbOpen();
+    const qint64 now = receivedUs;
     const qint64 uptime = CValueOrder::ParseUptime(trap->moment);
+    CValueOrder::Sequence sequence;
+    for (const QSnmpTrapVariable* tv : qAsConst(trap->variables))
+        if (IsSequenceOid(tv->oid))
+            sequence = CValueOrder::ParseSequence(tv->value);
     bool carriesOwnOid = false;
     for (const QSnmpTrapVariable* tv : qAsConst(trap->variables)) {
+        // The sender's order, no value of the element.
+        if (IsSequenceOid(tv->oid))
+            continue;
         if (tv->oid == trap->trapOid)
             carriesOwnOid = true;
         bool matched = false;
@@ -819,7 +963,7 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
             if (rec->oid != tv->oid)
                 continue;
             matched = true;
-            if (!orderTrapVar(rec->paramId, tv->oid, tv->value, trap, uptime, now))
+            if (!orderTrapVar(rec->paramId, tv->oid, tv->value, trap, uptime, now, sequence))
                 continue;
             m_trapLog.Write(ZEDI_LOG_SITE, 3,
                             QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=%2, OID=%3, OID_VALUE=%4]")
@@ -831,7 +975,7 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
                             QStringLiteral("IGNORE TRAP VAR[OID=%1, OID_VALUE=%2]").arg(tv->oid, tv->value));
     }
     if (carriesOwnOid)
-        return;
+        return true;
     bool matched = false;
     for (const QSnmpTrapVariable* rec : qAsConst(list.vars)) {
         if (rec->oid != trap->trapOid)
@@ -845,12 +989,14 @@ void CSNMPScanner::SNMPTrapReceived(QSnmpTrapVariableContainer* trap)
     if (!matched)
         m_trapLog.Write(ZEDI_LOG_SITE, 3,
                         QStringLiteral("IGNORE SELF TRAP VAR[OID=%1, OID_VALUE=%2]").arg(trap->trapOid, trap->moment));
+    return true;
 }
 
 bool CSNMPScanner::orderTrapVar(int paramId, const QString& oid, const QString& value,
-                                const QSnmpTrapVariableContainer* trap, qint64 uptime, qint64 now)
+                                const QSnmpTrapVariableContainer* trap, qint64 uptime, qint64 now,
+                                const CValueOrder::Sequence& sequence)
 {
-    switch (m_order.Trap(paramId, value, trap->source, uptime, now)) {
+    switch (m_order.Trap(paramId, value, trap->source, uptime, now, sequence)) {
     case CValueOrder::Apply:
         return true;
     case CValueOrder::Stale:
@@ -891,7 +1037,7 @@ QString CSNMPScanner::decodeTalkStatistic(const QString& hexValue)
     return QString::fromUtf8(bytes);
 }
 
-void CSNMPScanner::handleTalkStatistic(int seId, QSnmpTrapVariableContainer* trap)
+void CSNMPScanner::handleTalkStatistic(int seId, const QSnmpTrapVariableContainer* trap)
 {
     for (const QSnmpTrapVariable* tv : qAsConst(trap->variables)) {
         if (!tv->oid.startsWith(TalkStatisticVarOid))

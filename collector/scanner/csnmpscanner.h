@@ -15,6 +15,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <memory>
+
 class CZURVDatabase;
 class DBManager;
 class QPhpRequester;
@@ -68,6 +71,16 @@ public:
     void setMaxTrapDelay(qint64 us) { m_order.SetMaxTrapDelay(us); }
     // Test hook: the worker's queue limit, applied at the next start (the worker's own unless set).
     void setWorkerQueueLimit(int limit) { m_workerQueueLimit = limit; }
+
+    // Traps that came while the database (the scanner's or the worker's connection) was away or
+    // the set-up had not run: kept in order and applied once it is back. Past the bound the
+    // oldest is dropped, counted and logged.
+    enum { DefaultKeptTrapLimit = 10000 };
+    void setKeptTrapLimit(int limit) { m_keptTrapLimit = qMax(1, limit); }
+    int keptTraps() const { return int(m_keptTraps.size()); }
+    qint64 trapsLost() const { return m_trapsLost; }
+    // Evaluations whose logic or variables could not be read, left queued for the next try.
+    qint64 evaluationsDeferred() const { return m_evaluationsDeferred; }
 
     // Writes kept for want of room in the worker's queue.
     const DBHandOver& handOver() const { return m_handOver; }
@@ -129,21 +142,30 @@ private:
     void saveVar(int paramId, const QString& address, const QString& oid, const QString& value, bool setNull,
                  bool fromTrap, const QDateTime& scanMoment = QDateTime(), bool polled = false);
     void saveREStatus(int reId, int status, const QString& desc);
-    void handleTalkStatistic(int seId, QSnmpTrapVariableContainer* trap);
+    void handleTalkStatistic(int seId, const QSnmpTrapVariableContainer* trap);
     // Whether a trap's value of the variable is stored now (else it is older, or a poll decides).
     bool orderTrapVar(int paramId, const QString& oid, const QString& value, const QSnmpTrapVariableContainer* trap,
-                      qint64 uptime, qint64 now);
+                      qint64 uptime, qint64 now, const CValueOrder::Sequence& sequence);
+    // False when the trap could not be applied for the database going away meanwhile.
+    bool applyTrap(const QSnmpTrapVariableContainer& trap, qint64 receivedUs);
+    bool trapsApplicable() const;
+    void keepTrap(const QSnmpTrapVariableContainer& trap, qint64 receivedUs);
+    void scheduleKeptTraps();
+    void applyKeptTraps();
+    void dropKeptTraps(const QString& why);
     void rebuildSE(int seId);
     void queueSE(int seId);
     void queueIndicators(const QString& list);
     void dispatch();
-    QByteArray buildSEInput(int seId, const QByteArray& logic);
-    QByteArray buildIndicatorInput(int indicatorId, const QByteArray& logic);
+    // read: false when the variables could not be read.
+    QByteArray buildSEInput(int seId, const QByteArray& logic, bool* read);
+    QByteArray buildIndicatorInput(int indicatorId, const QByteArray& logic, bool* read);
     bool scannerDbOpen() const;
     bool workerDbOpen() const;
 
     // Traps come from any device that knows a community: their lines fold once a site floods.
     LogSubsystem::LogRepeatLimiter m_trapLog{[this](int level, const QString& text) { DoLogMsg(level, text); }};
+    LogSubsystem::LogRepeatLimiter m_evaluationLog{[this](int level, const QString& text) { DoLogMsg(level, text); }};
     CZURVDatabase* m_database = nullptr;
     DBManager* m_dbManager = nullptr;
     QPhpRequester* m_evaluator = nullptr;
@@ -179,6 +201,19 @@ private:
     void stepOnTime();
     void endStretch(const QString& why);
     qint64 m_evaluationsStarted = 0;
+    qint64 m_evaluationsDeferred = 0;
+    struct KeptTrap
+    {
+        std::unique_ptr<QSnmpTrapVariableContainer> trap;
+        qint64 receivedUs = 0;
+    };
+    std::deque<KeptTrap> m_keptTraps;
+    int m_keptTrapLimit = DefaultKeptTrapLimit;
+    qint64 m_trapsLost = 0;
+    // Of the current stretch of kept traps: applied, and dropped past the bound.
+    qint64 m_keptApplied = 0;
+    qint64 m_keptLost = 0;
+    bool m_keptApplyPosted = false;
     // Which value of a variable is the newer one (polls, traps, and polls that confirm traps).
     CValueOrder m_order;
     // Variables whose next stored poll evaluates their element again, changed or not.

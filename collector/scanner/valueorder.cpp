@@ -12,29 +12,61 @@ qint64 CValueOrder::NowUs()
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+// A run of decimal digits as a number, -1 when it is none or larger than the limit.
+qint64 BoundedNumber(const QString& digits, qint64 limit)
+{
+    bool ok = false;
+    const qulonglong n = digits.toULongLong(&ok);
+    return ok && n <= qulonglong(limit) ? qint64(n) : -1;
+}
+
+} // namespace
+
 qint64 CValueOrder::ParseUptime(const QString& text)
 {
+    const qint64 most = UptimeWrap - 1;
     static const QRegularExpression ticks(QStringLiteral("\\((\\d+)\\)"));
     const QRegularExpressionMatch inBrackets = ticks.match(text);
     if (inBrackets.hasMatch())
-        return inBrackets.captured(1).toLongLong();
+        return BoundedNumber(inBrackets.captured(1), most);
     const QString t = text.trimmed();
-    bool ok = false;
-    const qint64 plain = t.toLongLong(&ok);
-    if (ok)
-        return plain >= 0 ? plain : -1;
-    // [days:]hours:minutes:seconds.hundredths
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    if (number.match(t).hasMatch())
+        return BoundedNumber(t, most);
+    // [days:]hours:minutes:seconds.hundredths; every field within what TimeTicks holds, so that
+    // the sum stays far inside 64 bits.
     static const QRegularExpression clock(QStringLiteral("^(?:(\\d+):)?(\\d+):(\\d+):(\\d+)(?:\\.(\\d{1,2}))?$"));
     const QRegularExpressionMatch m = clock.match(t);
     if (!m.hasMatch())
         return -1;
-    const qint64 days = m.captured(1).toLongLong();
-    const qint64 seconds = ((days * 24 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 60
-        + m.captured(4).toLongLong();
+    const qint64 days = m.captured(1).isEmpty() ? 0 : BoundedNumber(m.captured(1), most / 8640000);
+    const qint64 hours = BoundedNumber(m.captured(2), most / 360000);
+    const qint64 minutes = BoundedNumber(m.captured(3), most / 6000);
+    const qint64 seconds = BoundedNumber(m.captured(4), most / 100);
+    if (days < 0 || hours < 0 || minutes < 0 || seconds < 0)
+        return -1;
     QString fraction = m.captured(5);
     if (fraction.size() == 1)
         fraction += QLatin1Char('0');
-    return seconds * 100 + fraction.toLongLong();
+    const qint64 total = (((days * 24 + hours) * 60 + minutes) * 60 + seconds) * 100 + fraction.toLongLong();
+    return total <= most ? total : -1;
+}
+
+CValueOrder::Sequence CValueOrder::ParseSequence(const QString& text)
+{
+    Sequence s;
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon > 16)
+        return s;
+    bool runOk = false;
+    bool numberOk = false;
+    s.run = text.leftRef(colon).toULongLong(&runOk, 16);
+    s.number = text.midRef(colon + 1).toULongLong(&numberOk, 10);
+    s.known = runOk && numberOk && !text.midRef(colon + 1).startsWith(QLatin1Char('-'))
+              && !text.midRef(colon + 1).startsWith(QLatin1Char('+'));
+    return s;
 }
 
 void CValueOrder::StoreTrap(Entry& e, const QString& value, qint64 nowUs)
@@ -45,20 +77,58 @@ void CValueOrder::StoreTrap(Entry& e, const QString& value, qint64 nowUs)
     e.trapReceivedUs = nowUs;
 }
 
+bool CValueOrder::OlderTrap(const Entry& e, const QString& source, qint64 uptime, qint64 nowUs,
+                            const Sequence& sequence) const
+{
+    if (!e.trapSeen || e.trapSource != source)
+        return false;
+    if (sequence.known && e.trapSequence.known) {
+        if (sequence.run == e.trapSequence.run)
+            return sequence.number <= e.trapSequence.number;
+        // Another run: a restart, unless it is the run the last restart ended.
+        return e.hasPreviousRun && sequence.run == e.previousRun;
+    }
+    if (uptime < 0 || e.trapUptime < 0)
+        return false;
+    // A trap that came longer after the last one than any trap can be late was sent after it.
+    const qint64 sinceUs = qMax<qint64>(0, nowUs - e.trapSeenUs);
+    if (sinceUs > m_maxTrapDelayUs)
+        return false;
+    // The difference across the wrap: within half the counter either way.
+    qint64 ahead = (uptime - e.trapUptime) % UptimeWrap;
+    if (ahead < 0)
+        ahead += UptimeWrap;
+    if (ahead >= UptimeWrap / 2)
+        ahead -= UptimeWrap;
+    if (ahead >= 0)
+        return false;
+    // Where the sender's clock stands now, by the last trap, less this trap's uptime: a trap
+    // cannot be later than that, else the sender has restarted.
+    const qint64 behindUs = -ahead * 10000 + sinceUs;
+    return behindUs <= m_maxTrapDelayUs;
+}
+
 CValueOrder::Verdict CValueOrder::Trap(int paramId, const QString& value, const QString& source, qint64 uptime,
-                                       qint64 nowUs)
+                                       qint64 nowUs, const Sequence& sequence)
 {
     Entry& e = m_entries[paramId];
-    if (uptime >= 0 && e.trapUptime >= 0 && e.trapSource == source) {
-        const qint64 back = e.trapUptime - uptime;
-        if (back > 0 && back < RestartWindowCs && nowUs - e.trapSeenUs < RestartWindowCs * 10000)
-            return Stale;
+    if (OlderTrap(e, source, uptime, nowUs, sequence))
+        return Stale;
+    if (sequence.known) {
+        if (e.trapSequence.known && e.trapSource == source && e.trapSequence.run != sequence.run) {
+            e.hasPreviousRun = true;
+            e.previousRun = e.trapSequence.run;
+        } else if (e.trapSource != source) {
+            e.hasPreviousRun = false;
+        }
+    } else {
+        e.hasPreviousRun = false;
     }
-    if (uptime >= 0) {
-        e.trapSource = source;
-        e.trapUptime = uptime;
-        e.trapSeenUs = nowUs;
-    }
+    e.trapSequence = sequence;
+    e.trapSeen = true;
+    e.trapSource = source;
+    e.trapUptime = uptime;
+    e.trapSeenUs = nowUs;
     if (e.origin == Polled && value != e.value && e.value != NullValue && nowUs - e.pollRequestUs < m_maxTrapDelayUs) {
         if (e.confirming && nowUs - e.confirmSinceUs < ConfirmLimitUs) {
             e.waiting = true;

@@ -3,12 +3,22 @@
 #include <QHash>
 #include <QString>
 
+// The sender's order of a trap: a run of its sender (new at each start) and the trap's number
+// in that run.
+struct TrapSequence
+{
+    bool known = false;
+    quint64 run = 0;
+    quint64 number = 0;
+};
+
 // Which of two values of one variable is the newer one: the scanner stores a value only when it
 // is newer than the one it stored before, whichever way either came.
 // - Polls are dated by the moment their request was made, on the collector's clock: the answer
 //   holds what the device had at some moment after that.
-// - Traps of one sender are dated by the sender's uptime (sysUpTime.0, hundredths of a second):
-//   a trap daemon may hand them on late and out of order.
+// - Traps of one sender are ordered by the sender's own sequence where they carry one (the
+//   system's agents number their traps), else by its uptime (sysUpTime.0, hundredths of a
+//   second, wrapping at 2^32): a trap daemon may hand them on late and out of order.
 // - The two clocks cannot be compared. A trap that contradicts a value polled shortly before it
 //   arrived is therefore not stored: the variable is polled again, and that answer, made after
 //   the trap arrived, decides. A poll made before a stored trap arrived that contradicts it is
@@ -26,9 +36,11 @@ public:
                         // that came while it was on its way says otherwise
     };
 
-    // A sender whose uptime is further back than this (hundredths of a second), or whose last
-    // trap came longer ago, has restarted: its trap is not taken for an old one.
-    static constexpr qint64 RestartWindowCs = 6000;
+    using Sequence = TrapSequence;
+    // The agents' sequence value, "<run in hex>:<number>"; an unknown sequence for anything else.
+    static Sequence ParseSequence(const QString& text);
+    // sysUpTime counts hundredths of a second in 32 bits and starts again at 0.
+    static constexpr qint64 UptimeWrap = qint64(1) << 32;
     // Moments are in microseconds of a monotonic clock: a request made in the millisecond after
     // a trap arrived is still told apart from one made before it.
     // A confirming poll that has not been answered by then no longer holds other answers back.
@@ -43,11 +55,16 @@ public:
     // The monotonic clock of request and receipt moments (QElapsedTimer's), in microseconds.
     static qint64 NowUs();
     // Hundredths of a second from a sysUpTime text: "(123)", "0:0:01:23.45", "1:02:03.04" or a
-    // plain number; -1 for anything else.
+    // plain number; -1 for anything else, and for more than a TimeTicks value holds.
     static qint64 ParseUptime(const QString& text);
 
-    // A trap's value, received at nowUs from source with the sender's uptime (-1: unknown).
-    Verdict Trap(int paramId, const QString& value, const QString& source, qint64 uptime, qint64 nowUs);
+    // A trap's value, received at nowUs from source with the sender's uptime (-1: unknown) and
+    // sequence. Of one sender's traps an older one is Stale: by the sequence when both carry
+    // one; else by the uptime, where a smaller uptime is taken for a restart once it lies
+    // further below the last trap's uptime plus the time since that trap than any trap can be
+    // late (the maximum trap delay). Equal uptimes without a sequence keep the arrival order.
+    Verdict Trap(int paramId, const QString& value, const QString& source, qint64 uptime, qint64 nowUs,
+                 const Sequence& sequence = Sequence());
     // No confirming poll could be made (the variable is not polled): the trap's value is stored.
     void ConfirmUnavailable(int paramId, const QString& value, qint64 nowUs);
     // The confirming poll asked for by ApplyAndConfirm could not be made: none is awaited.
@@ -70,9 +87,14 @@ private:
         qint64 pollRequestUs = 0; // request moment of the poll stored last
         qint64 trapReceivedUs = 0; // receipt of the trap stored last
         // The newest trap seen of this variable (stored or not), to order the next one.
+        bool trapSeen = false;
         QString trapSource;
         qint64 trapUptime = -1;
         qint64 trapSeenUs = 0;
+        Sequence trapSequence;
+        // The run before the sender's last restart: its late traps are older.
+        bool hasPreviousRun = false;
+        quint64 previousRun = 0;
         bool confirming = false;
         qint64 confirmSinceUs = 0;
         // The last trap that came while the confirming poll was on its way.
@@ -81,6 +103,7 @@ private:
         bool recalc = false;
     };
     void StoreTrap(Entry& e, const QString& value, qint64 nowUs);
+    bool OlderTrap(const Entry& e, const QString& source, qint64 uptime, qint64 nowUs, const Sequence& sequence) const;
 
     QHash<int, Entry> m_entries;
     qint64 m_maxTrapDelayUs = DefaultMaxTrapDelayUs;

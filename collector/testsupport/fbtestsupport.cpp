@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QResource>
+#include <QDeadlineTimer>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -278,6 +281,32 @@ QVariant firstValue(CZURVDatabase* db, const QString& sql, QVector<QVariant> bin
     delete query;
     db->tr_co();
     return result;
+}
+
+bool holdRows(QSqlDatabase& db, const QString& update, int timeoutMs, QString* error)
+{
+    QDeadlineTimer deadline(TestSupport::ScaledMs(timeoutMs));
+    int tries = 0;
+    QStringList seen;
+    do {
+        ++tries;
+        if (!db.transaction()) {
+            seen << db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (query.exec(update))
+                return true;
+            const QString text = query.lastError().text();
+            if (seen.isEmpty() || seen.last() != text)
+                seen << text;
+            query.finish();
+            db.rollback();
+        }
+        QThread::msleep(10);
+    } while (!deadline.hasExpired());
+    if (error)
+        *error = QStringLiteral("%1 tries: %2").arg(tries).arg(seen.join(QStringLiteral("; ")));
+    return false;
 }
 
 } // namespace FbTest

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -105,5 +106,12 @@ QString uniqueConnectionName(const QString& base);
 bool runStatement(CZURVDatabase* db, const QString& sql, QVector<QVariant> binds = {});
 // The first column of the first row, or an invalid value.
 QVariant firstValue(CZURVDatabase* db, const QString& sql, QVector<QVariant> binds = {});
+
+// Row locks for a test that holds a writer back: the update runs in a new transaction of db,
+// which is left open for the caller to end. A concurrent write of the same rows makes it fail
+// ("update conflicts with concurrent update") while the test is taking the hold; it is tried
+// again until it goes through or timeoutMs (scaled) have passed. False, with the errors seen
+// and the number of tries, when it never went through.
+bool holdRows(QSqlDatabase& db, const QString& update, int timeoutMs, QString* error = nullptr);
 
 } // namespace FbTest

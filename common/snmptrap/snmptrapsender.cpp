@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QVector>
 
 #include <mutex>
@@ -44,6 +45,15 @@ quint32 NextUptime(quint32 uptime)
     sent = true;
     last = uptime;
     return uptime;
+}
+
+QString NextSequence()
+{
+    static std::mutex lock;
+    static const quint64 run = QRandomGenerator::system()->generate64();
+    static quint64 number = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    return QStringLiteral("%1:%2").arg(run, 16, 16, QLatin1Char('0')).arg(++number);
 }
 
 bool IsNumericOid(const QString& text)

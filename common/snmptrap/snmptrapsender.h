@@ -43,6 +43,16 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
 // hundredth of a second. An uptime far behind the last one (a restarted host) is taken as is.
 quint32 NextUptime(quint32 uptime);
 
+// The sender's own order of its traps, a variable the system's agents add last to each trap
+// (after the variables the receivers read by position or by name): "<run>:<number>", the run a
+// random 64-bit number in hex drawn at each start of the process, the number counting the
+// process's traps from 1. A receiver orders one sender's traps by it where sysUpTime cannot
+// (equal hundredths, the counter's wrap, a restart); a receiver that does not know it sees one
+// more variable that no model holds.
+constexpr const char* SequenceOid = ".1.3.6.1.4.1.120312.3.1.23.0";
+// The next sequence value of this process (its type letter is "s").
+QString NextSequence();
+
 // The local address every later trap of this process leaves from (the library's client address,
 // its "clientaddr" setting): on a host with several addresses the receiver tells the senders
 // apart by it. An empty text gives the choice back to the system. False (nothing changed) for a

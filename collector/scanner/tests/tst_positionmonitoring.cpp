@@ -8,6 +8,8 @@
 #include "scannertestsupport.h"
 #include "panelforms.h"
 #include "snmptrapreceivers.h"
+#include "snmptrap/snmptrapsender.h"
+#include "valueorder.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/messagetail.h"
 #include "testsupport/freeports.h"
@@ -220,11 +222,15 @@ void TestPositionMonitoring::followsTheTerminalGui()
     QSKIP("the terminal GUI or server is not built");
 #else
     // The forwarded trap receiver, and the trap daemon in front of it: each trap goes to a
-    // program of its own that waits while the gate file is missing.
+    // program of its own that waits while the gate file is missing. While the reorder file is
+    // there, a trap of the loading state (terminal state 0) waits until a trap the agent sent
+    // after it has been handed on (at most 3 s): it comes late, as from a busy daemon.
     CSNMPTrapper trapper;
     const quint16 forwardPort = FreeUdpPort();
     QVERIFY(trapper.open(forwardPort));
     const QString gate = m_dir.filePath("gate-open");
+    const QString reorder = m_dir.filePath("reorder");
+    const QString forwarded = m_dir.filePath("forwarded");
     const QString handler = m_dir.filePath("forward.sh");
     {
         QFile script(handler);
@@ -232,10 +238,22 @@ void TestPositionMonitoring::followsTheTerminalGui()
         // One write of the whole text: one datagram per trap.
         script.write(QStringLiteral("#!/bin/bash\nheld=$(mktemp -p '%3')\ncat >\"$held\"\n"
                                     "while [ ! -e '%1' ]; do sleep 0.05; done\n"
-                                    "cat \"$held\" >/dev/udp/127.0.0.1/%2\nrm -f \"$held\"\n")
+                                    "number=$(sed -n 's/.*120312\\.3\\.1\\.23\\.0 \"\\{0,1\\}[0-9a-f]*:\\([0-9]*\\).*/\\1/p' \"$held\")\n"
+                                    "forward() { cat \"$held\" >/dev/udp/127.0.0.1/%2; echo \"$number\" >>'%5'; rm -f \"$held\"; }\n"
+                                    // The daemon runs one handler at a time: the held one goes on apart.
+                                    "if [ -e '%4' ] && [ -n \"$number\" ] && grep -Eq '120312\\.3\\.1\\.1\\.0 0[[:space:]]*$' \"$held\"; then\n"
+                                    "  ( for i in $(seq 1 60); do\n"
+                                    "      awk -v n=\"$number\" '$1 > n { found = 1 } END { exit !found }' '%5' 2>/dev/null && break\n"
+                                    "      sleep 0.05\n"
+                                    "    done\n"
+                                    "    forward ) </dev/null >/dev/null 2>&1 &\n"
+                                    "  exit 0\n"
+                                    "fi\n"
+                                    "forward\n")
                          .arg(gate)
                          .arg(forwardPort)
                          .arg(m_dir.path())
+                         .arg(reorder, forwarded)
                          .toUtf8());
     }
     TrapReceiver daemon(QStringLiteral("fixture-only"));
@@ -296,7 +314,34 @@ void TestPositionMonitoring::followsTheTerminalGui()
     m_scanner.reset(new CSNMPScanner);
     m_scanner->setTickPeriods(100, PollPeriodMs);
     connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
+    // Each status trap as it comes, and what the scanner did with it (its lines between the two
+    // handlers): one that comes after a trap the agent sent later must not be stored.
+    int trapLogFrom = 0;
+    quint64 newestSent = 0;
+    QStringList lateTraps;
+    QStringList lateStored;
+    connect(&trapper, &CSNMPTrapper::TrapReceived, this, [&](QSnmpTrapVariableContainer*) { trapLogFrom = m_log.size(); });
     connect(&trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    connect(&trapper, &CSNMPTrapper::TrapReceived, this, [&](QSnmpTrapVariableContainer* trap) {
+        if (!trap || trap->trapOid != P + QLatin1String(".10.1"))
+            return;
+        QString term;
+        CValueOrder::Sequence sequence;
+        for (const QSnmpTrapVariable* v : qAsConst(trap->variables)) {
+            if (v->oid == TermState)
+                term = v->value;
+            else if (v->oid == QLatin1String(SnmpTrapSender::SequenceOid))
+                sequence = CValueOrder::ParseSequence(v->value);
+        }
+        if (!sequence.known || sequence.number > newestSent) {
+            newestSent = qMax(newestSent, sequence.number);
+            return;
+        }
+        lateTraps << QStringLiteral("%1 (number %2)").arg(term).arg(sequence.number);
+        const QString stored = QStringLiteral("SAVE TRAP VAR[PARAM_ID=%1, RE_ID=501, OID=%2, OID_VALUE=%3]").arg(m_paramId).arg(TermState, term);
+        if (!m_log.mid(trapLogFrom).filter(stored).isEmpty())
+            lateStored << QStringLiteral("%1 (number %2)").arg(term).arg(sequence.number);
+    });
     connect(&trapper, &CSNMPTrapper::DoLog, this, [this](int, QString text) { m_log << text; });
     m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
     QVERIFY2(waitStored("3/0", TestSupport::ProgramStartMs), qPrintable(stored() + '\n' + m_log.join('\n')));
@@ -357,9 +402,12 @@ void TestPositionMonitoring::followsTheTerminalGui()
         }
         expected << NotWorking;
         QVERIFY2(compareJournal(), qPrintable(journal().join(", ")));
-        // It goes on, finds its link gone, comes back locked, loads its panel and is ready.
+        // It goes on, finds its link gone, comes back locked, loads its panel and is ready; the
+        // loading state's trap comes after the ready one.
         const int sinceReturn = m_log.size();
         const int agentSinceReturn = agent.lines().size();
+        const int lateBefore = lateTraps.size();
+        QVERIFY(QFile(reorder).open(QIODevice::WriteOnly));
         QCOMPARE(::kill(pid_t(gui.processId()), SIGCONT), 0);
         QVERIFY(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs));
         QElapsedTimer back;
@@ -376,11 +424,33 @@ void TestPositionMonitoring::followsTheTerminalGui()
             dump(sinceReturn, agentSinceReturn);
             QCOMPARE(stored(), QStringLiteral("3/0"));
         }
-        // The loading state, stored from its trap or from a poll that caught it.
+        // The burst is over once the agent has sent the loading state and the ready one after it,
+        // and all its status traps have come (the held one after the ready one).
+        const auto sentSinceReturn = [&] { return agent.lines().mid(agentSinceReturn).filter(QStringLiteral("Send term status [")); };
+        const auto burstSent = [&] {
+            const QStringList lines = sentSinceReturn();
+            int loading = -1;
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(QLatin1String("[term=0,")))
+                    loading = i;
+            return loading >= 0 && !lines.mid(loading + 1).filter(QStringLiteral("[term=3,")).isEmpty();
+        };
+        QVERIFY2(QTest::qWaitFor(burstSent, TestSupport::ProgramStartMs), qPrintable(sentSinceReturn().join('\n')));
+        QVERIFY2(QTest::qWaitFor([&] { return statusTrapsReceived >= statusTrapsSent(); }, TestSupport::EventWaitMs),
+                 qPrintable(QStringLiteral("%1 of %2 status traps arrived").arg(statusTrapsReceived).arg(statusTrapsSent())));
+        QVERIFY(QFile::remove(reorder));
+        // The loading state's trap came after the ready one and was not stored: the agent sent
+        // it before. The ready state stays.
+        const QString sent = sentSinceReturn().join('\n');
+        QVERIFY2(lateTraps.size() > lateBefore, qPrintable(QStringLiteral("no trap came late; sent:\n") + sent));
+        QVERIFY2(lateStored.isEmpty(), qPrintable(QStringLiteral("stored although sent before the trap stored last: ")
+                                                  + lateStored.join(", ") + "\nsent:\n" + sent));
+        // So the loading state is journalled only when a poll caught it while the GUI loaded:
+        // then it was the position's state at that moment, stored in its order.
         const QString loadingSaved = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=0,").arg(m_paramId).arg(TermState);
-        const bool loadingStored = !m_log.mid(sinceReturn).filter(loadingSaved).isEmpty();
-        if (loadingStored && journal().size() > expected.size() + 1) {
-            qInfo("round %d: the loading state came alone and was journalled", round);
+        const bool loadingPolled = !m_log.mid(sinceReturn).filter(loadingSaved).isEmpty();
+        if (loadingPolled && journal().size() > expected.size() + 1) {
+            qInfo("round %d: a poll caught the loading state and it was journalled", round);
             expected << Working << NotWorking;
         }
         expected << Working;

@@ -6,6 +6,7 @@
 #include "fbtestsupport.h"
 #include "scannertestsupport.h"
 #include "snmptrapreceivers.h"
+#include "snmptrap/snmptrapsender.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/snmpfixtures.h"
 #include "valueorder.h"
@@ -37,6 +38,46 @@ QString hexOf(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+// The collector's own trap receiver on a free port, feeding the scanner, and snmptrap to it.
+class OwnTrapReceiver
+{
+public:
+    bool open(CSNMPScanner* scanner)
+    {
+        m_port = FreeUdpPort();
+        if (!m_config.isValid() || !m_receiver.open(m_port, QHostAddress(QHostAddress::LocalHost)))
+            return false;
+        m_receiver.setAcceptedCommunities({QStringLiteral("tuxedo")});
+        QObject::connect(&m_receiver, &csnmptrapd::TrapReceived, scanner, &CSNMPScanner::SNMPTrapReceived);
+        QObject::connect(&m_receiver, &csnmptrapd::TrapReceived, [this] { ++m_received; });
+        return true;
+    }
+    // snmptrap with what follows the address (uptime, trap OID, bindings); returns once the
+    // receiver has taken the trap, so that traps come in the order sent.
+    bool send(const QStringList& rest, QString* error)
+    {
+        const int before = m_received;
+        QProcess p;
+        p.setProcessEnvironment(m_config.environment());
+        p.start(QStringLiteral("snmptrap"), QStringList{"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(m_port)} + rest);
+        if (!p.waitForStarted() || !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs)
+            || p.exitCode() != 0) {
+            *error = QString::fromLocal8Bit(p.readAllStandardError());
+            return false;
+        }
+        if (QTest::qWaitFor([&] { return m_received > before; }, TestSupport::EventWaitMs))
+            return true;
+        *error = QStringLiteral("the trap did not come");
+        return false;
+    }
+
+private:
+    csnmptrapd m_receiver;
+    ClientConfig m_config{QStringLiteral("tuxedo")};
+    quint16 m_port = 0;
+    int m_received = 0;
+};
+
 } // namespace
 
 class TestScanner : public QObject
@@ -64,6 +105,8 @@ private slots:
     void evaluationSeesStatusesNotYetWritten();
     void statusWrittenAfterAFailedTaskIsEvaluatedAgain();
     void trapsBySource();
+    void trapsInTheOrderSent();
+    void evaluationRunOnceItsLogicReads();
     void trapValuesReachTheLogicAsValues();
     void forwardedTalkStatistic();
     void stoppedScannerIgnoresWork();
@@ -244,8 +287,8 @@ void TestScanner::talkStatisticText()
 void TestScanner::valueOrder_data()
 {
     // Events in order (moments in microseconds): "P <made at> <value>" a poll answer of a request
-    // made then, "T <received at> <uptime> <value>" a trap from 127.0.0.1 ("T2 ..." from 127.0.0.2); answers come at 1000
-    // unless "@<now>" follows. Verdicts: A apply, S stale, R racing, C confirm, W waiting,
+    // made then, "T <received at> <uptime> <value>" a trap from 127.0.0.1 ("T2 ..." from 127.0.0.2), "#<run>:<number>" after
+    // it the sender's sequence; answers come at 1000 unless "@<now>" follows. Verdicts: A apply, S stale, R racing, C confirm, W waiting,
     // AC apply and confirm again.
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QStringList>("verdicts");
@@ -256,6 +299,20 @@ void TestScanner::valueOrder_data()
     QTest::newRow("one hundredth: in arrival order") << QStringList{"T 100 1000 3", "T 101 1000 0"} << QStringList{"A", "A"};
     QTest::newRow("another sender is not ordered") << QStringList{"T 100 1000 3", "T2 101 900 0"} << QStringList{"A", "A"};
     QTest::newRow("restarted sender") << QStringList{"T 100 900000 3", "T 200 50 0"} << QStringList{"A", "A"};
+    // 49 s back, but 20 s since the last trap: 69 s behind the sender's clock, later than any trap can be.
+    QTest::newRow("restart told by the time since") << QStringList{"T 100 5000 3", "T 20000100 100 0"} << QStringList{"A", "A"};
+    QTest::newRow("late within the bound") << QStringList{"T 100 5000 3", "T 5000100 4000 0"} << QStringList{"A", "S"};
+    QTest::newRow("across the wrap")
+        << QStringList{"T 100 4294967290 3", "T 110 5 0", "T 120 4294967295 3", "T 130 6 1"} << QStringList{"A", "A", "S", "A"};
+    // A burst within one hundredth, handed on out of order: the sender's numbers tell.
+    QTest::newRow("equal uptimes by the sender's numbers")
+        << QStringList{"T 100 1000 3 #a1:1", "T 101 1000 3 #a1:3", "T 102 1000 0 #a1:2"} << QStringList{"A", "A", "S"};
+    // Restarted within a minute: a new run is newer whatever the uptime; the old run's late trap is not.
+    QTest::newRow("restart by the sender's numbers")
+        << QStringList{"T 100 3000 0 #a1:7", "T 2000000 100 0 #b2:1", "T 5000000 400 3 #b2:2", "T 5000100 3001 1 #a1:8"}
+        << QStringList{"A", "A", "A", "S"};
+    QTest::newRow("a sequence that does not read") << QStringList{"T 100 1000 3 #x", "T 101 999 0 #zz:1"}
+                                                   << QStringList{"A", "S"};
     QTest::newRow("a minute without traps") << QStringList{"T 100 1000 3", "T 60000200 999 0"} << QStringList{"A", "A"};
     QTest::newRow("poll made before a trap") << QStringList{"T 100 10 3", "P 90 0", "P 90 3", "P 150 0"}
                                              << QStringList{"A", "R", "A", "A"};
@@ -288,11 +345,14 @@ void TestScanner::valueOrder()
         qint64 now = 1000;
         if (f.last().startsWith('@'))
             now = f.takeLast().mid(1).toLongLong();
+        CValueOrder::Sequence sequence;
+        if (f.last().startsWith('#'))
+            sequence = CValueOrder::ParseSequence(f.takeLast().mid(1));
         if (f[0] == "P") {
             got << names.value(order.Poll(7, f[2], f[1].toLongLong(), now));
         } else {
             const QString source = f[0] == "T2" ? "127.0.0.2" : "127.0.0.1";
-            got << names.value(order.Trap(7, f[3], source, f[2].toLongLong(), f[1].toLongLong()));
+            got << names.value(order.Trap(7, f[3], source, f[2].toLongLong(), f[1].toLongLong(), sequence));
         }
     }
     QCOMPARE(got, verdicts);
@@ -307,6 +367,10 @@ void TestScanner::uptimeText_data()
     QTest::newRow("without days") << "1:02:03.4" << qint64((3600 + 123) * 100 + 40);
     QTest::newRow("ticks in brackets") << "Timeticks: (4711) 0:00:47.11" << qint64(4711);
     QTest::newRow("plain number") << "42" << qint64(42);
+    QTest::newRow("the largest TimeTicks") << "497:02:27:52.95" << qint64(4294967295);
+    QTest::newRow("past TimeTicks") << "497:02:27:52.96" << qint64(-1);
+    QTest::newRow("plain number past TimeTicks") << "4294967296" << qint64(-1);
+    QTest::newRow("a day field beyond 64 bits") << "99999999999999:0:00:00.00" << qint64(-1);
     QTest::newRow("not a time") << "yesterday" << qint64(-1);
     QTest::newRow("empty") << "" << qint64(-1);
 }
@@ -391,11 +455,12 @@ void TestScanner::stepLargerThanTheQueue()
         const int ended = lines(QStringLiteral("POLL ON TIME again"));
         const qint64 stretches = m_scanner->pollStretches();
 
-        // The worker's writes wait for the rows this transaction holds.
-        QVERIFY(holder->transaction());
-        QSqlQuery hold(*holder);
-        QVERIFY2(hold.exec(QStringLiteral("update tb_snmp_param_statuses set oid_value = oid_value where re_id = 501")),
-                 qPrintable(hold.lastError().text()));
+        // The worker's writes wait for the rows this transaction holds; taking them may meet
+        // one of those writes, and is tried again then.
+        QString error;
+        QVERIFY2(FbTest::holdRows(*holder, QStringLiteral("update tb_snmp_param_statuses set oid_value = oid_value where re_id = 501"),
+                                  TestSupport::EventWaitMs, &error),
+                 qPrintable(error));
         QTRY_VERIFY2_WITH_TIMEOUT(m_scanner->isStretching(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
         const qint64 late = m_scanner->lateSteps();
         QTRY_VERIFY2_WITH_TIMEOUT(m_scanner->lateSteps() >= late + 3, qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
@@ -407,7 +472,6 @@ void TestScanner::stepLargerThanTheQueue()
         QVERIFY(m_scanner->handOver().waitingValues() > 0);
         QVERIFY(m_scanner->handOver().waitingValues() <= stepSize);
 
-        hold.finish();
         QVERIFY(holder->rollback());
         const qint64 before = stored();
         QTRY_VERIFY2_WITH_TIMEOUT(!m_scanner->isStretching(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
@@ -518,12 +582,10 @@ void TestScanner::evaluationSeesStatusesNotYetWritten()
             }
         } release{holder};
         QVERIFY(holder.open());
-        QVERIFY(holder.transaction());
-        {
-            QSqlQuery lock(holder);
-            QVERIFY2(lock.exec("update tb_removable_elements set re_desc = re_desc where re_id = 501"),
-                     qPrintable(lock.lastError().text()));
-        }
+        QString error;
+        QVERIFY2(FbTest::holdRows(holder, "update tb_removable_elements set re_desc = re_desc where re_id = 501",
+                                  TestSupport::EventWaitMs, &error),
+                 qPrintable(error));
         m_log.clear();
         m_reStatus.clear();
         // The second value comes while the first one is evaluated.
@@ -595,12 +657,10 @@ void TestScanner::statusWrittenAfterAFailedTaskIsEvaluatedAgain()
             }
         } release{holder, ended};
         QVERIFY(holder.open());
-        QVERIFY(holder.transaction());
-        {
-            QSqlQuery lock(holder);
-            QVERIFY2(lock.exec("update tb_removable_elements set re_desc = re_desc where re_id = 501"),
-                     qPrintable(lock.lastError().text()));
-        }
+        QString error;
+        QVERIFY2(FbTest::holdRows(holder, "update tb_removable_elements set re_desc = re_desc where re_id = 501",
+                                  TestSupport::EventWaitMs, &error),
+                 qPrintable(error));
         m_log.clear();
         m_reStatus.clear();
         trap(QStringLiteral("down"));
@@ -654,20 +714,167 @@ void TestScanner::trapsBySource()
     QTRY_COMPARE(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).toString(),
                  QStringLiteral("4242"));
 
-    // With its database link gone the scanner says so and applies nothing; once it has
-    // reconnected and set up again, the same trap applies. Twice.
+    // With its database link gone the scanner keeps the traps, in order, and stores them once it
+    // has reconnected and set up again; past its bound the oldest is dropped, counted and said.
+    // Twice, the second time one past the bound.
+    const QString saved = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=%3, ");
     for (int round = 0; round < 2; ++round) {
         m_log.clear();
+        const int limit = round == 0 ? int(CSNMPScanner::DefaultKeptTrapLimit) : 2;
+        m_scanner->setKeptTrapLimit(limit);
+        const qint64 lostBefore = m_scanner->trapsLost();
         m_scanner->database()->closeConnection();
-        self.moment = QStringLiteral("%1").arg(5000 + round);
-        m_scanner->SNMPTrapReceived(&self);
-        QVERIFY(logHas(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1, MOMENT=%2] -> IGNORE (DATABASE CLOSED)").arg(SysName, self.moment)));
-        QVERIFY2(waitLog(QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"), TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
-        QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() != 0, TestSupport::EventWaitMs);
+        QStringList moments;
+        for (int n = 0; n < (round == 0 ? 1 : limit + 1); ++n) {
+            self.moment = QString::number(5000 + 10 * round + n);
+            moments << self.moment;
+            m_scanner->SNMPTrapReceived(&self);
+            QVERIFY2(logHas(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1, MOMENT=%2] -> KEPT (DATABASE CLOSED)").arg(SysName, self.moment)),
+                     qPrintable(m_log.join('\n')));
+        }
+        const QStringList kept = round == 0 ? moments : moments.mid(1);
+        QCOMPARE(m_scanner->keptTraps(), kept.size());
+        QCOMPARE(m_scanner->trapsLost(), lostBefore + moments.size() - kept.size());
+        if (round == 1)
+            QVERIFY2(logHas(QStringLiteral("TRAP LOST [IP=127.0.0.1, OID=%1, MOMENT=%2]: 2 traps kept already, the oldest dropped "
+                                           "(1 lost while the database is away)").arg(SysName, moments.first())),
+                     qPrintable(m_log.join('\n')));
+        QVERIFY2(waitLog(QStringLiteral("TRAPS APPLIED: %1 traps kept while the database was away applied, %2 lost past the bound of %3")
+                             .arg(kept.size()).arg(moments.size() - kept.size()).arg(limit),
+                         TestSupport::EventWaitMs),
+                 qPrintable(m_log.join('\n')));
+        QCOMPARE(m_scanner->keptTraps(), 0);
+        // Stored by the worker in the order they came; the lost one never.
+        QVERIFY2(waitLog(saved.arg(m_paramId).arg(SysName, kept.last()), TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
+        int last = -1;
+        for (const QString& moment : kept) {
+            int at = last + 1;
+            while (at < m_log.size() && !m_log.at(at).startsWith(saved.arg(m_paramId).arg(SysName, moment)))
+                ++at;
+            QVERIFY2(at < m_log.size(), qPrintable(moment + '\n' + m_log.join('\n')));
+            last = at;
+        }
+        if (round == 1)
+            QVERIFY(!logHas(saved.arg(m_paramId).arg(SysName, moments.first())));
+        // Back at work: the next trap is applied at once.
         m_log.clear();
+        self.moment = QString::number(6000 + round);
         m_scanner->SNMPTrapReceived(&self);
         QVERIFY2(logHas(QStringLiteral("RECEIVE TRAP [IP=127.0.0.1, OID=%1, MOMENT=%2] -> APPLY (SE=500)").arg(SysName, self.moment)),
                  qPrintable(m_log.join('\n')));
+    }
+}
+
+// The sender's order on the real path (snmptrap to the collector's own receiver), each case on a
+// variable of its own that no poll answers: a burst within one hundredth handed on out of order
+// (the agents' numbers tell), a sender without numbers across sysUpTime's wrap, and an agent
+// restarted within a minute of its last trap, whose late trap of before the restart comes last.
+void TestScanner::trapsInTheOrderSent()
+{
+    pollOnlyAtStart();
+    const QString base = QStringLiteral(".1.3.6.1.4.1.99.7.");
+    for (int v = 1; v <= 3; ++v)
+        QVERIFY(FbTest::runStatement(m_db.get(), QStringLiteral("insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, "
+                                                               "is_trap_oid) values (%1, 501, '%2%3.0', 0, 0)")
+                                                    .arg(21000 + v)
+                                                    .arg(base)
+                                                    .arg(v)));
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    // The start-up poll finds none of them.
+    for (int v = 1; v <= 3; ++v)
+        QVERIFY2(waitLog(QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2%3.0, oid_val=null").arg(21000 + v).arg(base).arg(v),
+                         TestSupport::EventWaitMs),
+                 qPrintable(m_log.join('\n')));
+
+    OwnTrapReceiver receiver;
+    QVERIFY(receiver.open(m_scanner.get()));
+    auto send = [&](int v, const QString& uptime, const QString& value, const QString& sequence) {
+        QStringList rest{uptime, ".1.3.6.1.4.1.99.0.1", QStringLiteral("%1%2.0").arg(base).arg(v), "s", value};
+        if (!sequence.isEmpty())
+            rest << QLatin1String(SnmpTrapSender::SequenceOid) << "s" << sequence;
+        QString error;
+        QVERIFY2(receiver.send(rest, &error), qPrintable(error));
+    };
+    const QString first = QStringLiteral("1111111111111111:");
+    const QString restarted = QStringLiteral("2222222222222222:");
+    send(1, "1000", "ready", first + "1");
+    send(1, "1000", "ready again", first + "3");
+    send(1, "1000", "loading", first + "2");
+    send(2, "4294967290", "before the wrap", QString());
+    send(2, "5", "after the wrap", QString());
+    send(2, "4294967295", "late, before the wrap", QString());
+    send(3, "3000", "before the restart", first + "10");
+    send(3, "100", "loading after the restart", restarted + "1");
+    send(3, "400", "ready after the restart", restarted + "2");
+    send(3, "3001", "late, before the restart", first + "11");
+    const QStringList finals{"ready again", "after the wrap", "ready after the restart"};
+    const QStringList lates{"loading", "late, before the wrap", "late, before the restart"};
+    for (int v = 1; v <= 3; ++v) {
+        const QString oid = QStringLiteral("%1%2.0").arg(base).arg(v);
+        const QString line = QStringLiteral("IGNORE OLD TRAP VAR[PARAM_ID=%1, OID=%2, OID_VALUE=%3,").arg(21000 + v).arg(oid, lates[v - 1]);
+        QVERIFY2(logHas(line), qPrintable(line + '\n' + m_log.join('\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(21000 + v))
+                                      .toString(),
+                                  finals[v - 1], TestSupport::EventWaitMs);
+    }
+    QVERIFY2(waitLog(QStringLiteral("SAVE VAR [id=21003, ip=, oid=%1%2.0, oid_val=ready after the restart,").arg(base).arg(3),
+                     TestSupport::EventWaitMs),
+             qPrintable(m_log.join('\n')));
+    // Every value sent before the last of its variable was stored before it, none after.
+    for (int v = 1; v <= 3; ++v) {
+        const QStringList stored = m_log.filter(QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2%3.0").arg(21000 + v).arg(base).arg(v));
+        QVERIFY2(!stored.isEmpty() && stored.last().contains(QStringLiteral("oid_val=%1,").arg(finals[v - 1])), qPrintable(stored.join('\n')));
+    }
+    // The sender's order is no value of the element.
+    QVERIFY(!logHas(QStringLiteral("IGNORE TRAP VAR[OID=%1").arg(QLatin1String(SnmpTrapSender::SequenceOid))));
+}
+
+// An evaluation whose logic cannot be read (the database fails the read) stays queued, is tried
+// again and runs once the read succeeds; there and back, twice.
+void TestScanner::evaluationRunOnceItsLogicReads()
+{
+    // The logic read divides by zero while the test's sequence stands at 1.
+    QVERIFY(FbTest::runStatement(m_db.get(), "create sequence test_logic_unreadable"));
+    QVERIFY(FbTest::runStatement(m_db.get(),
+                                 "create or alter procedure SNMP_GET_LOGIC (SYS_ELEMENT_ID integer, IP_ADDR varchar(128)) "
+                                 "returns (LOGIC_TEXT blob sub_type 1) as declare variable SE integer; begin "
+                                 "SE = 1 / (1 - gen_id(test_logic_unreadable, 0)); "
+                                 "LOGIC_TEXT = null; SE = SYS_ELEMENT_ID; "
+                                 "select L.LOGIC_TEXT from TB_SYS_ELEMENTS S join TB_SNMP_LOGIC L on L.SE_TYPE_ID = S.SE_TYPE_ID "
+                                 "where S.HOST_ID = :SE into :LOGIC_TEXT; suspend; end"));
+    pollOnlyAtStart();
+    m_scanner->setMaxTrapDelay(0);
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty() && m_reStatus.last().at(3).toInt() == 0, qPrintable(m_log.join('\n')),
+                              TestSupport::EventWaitMs);
+    const auto step = [this](int by) {
+        return value(QStringLiteral("select gen_id(test_logic_unreadable, %1) from rdb$database").arg(by)).toInt();
+    };
+    int uptime = 1000;
+    const QString recalc = QStringLiteral("Recalc status for SE=500");
+    for (int round = 0; round < 2; ++round) {
+        // An empty name is status 3, the polled one 0.
+        const QString name = round == 0 ? QString() : QStringLiteral("zedi-scan");
+        const int status = round == 0 ? 3 : 0;
+        m_log.clear();
+        m_reStatus.clear();
+        QCOMPARE(step(1), 1);
+        const qint64 deferred = m_scanner->evaluationsDeferred();
+        sendTrap(name, QString::number(++uptime));
+        // Tried when the value changed and again at the ticks after, never run.
+        QTRY_VERIFY2_WITH_TIMEOUT(m_scanner->evaluationsDeferred() >= deferred + 3, qPrintable(m_log.join('\n')),
+                                  TestSupport::EventWaitMs);
+        QVERIFY2(logHas(QStringLiteral("EVALUATION DEFERRED [ID 500]: its logic or variables could not be read")), qPrintable(m_log.join('\n')));
+        QVERIFY(m_scanner->recalcQueue().contains(QStringLiteral("ID 500")));
+        QVERIFY(!logHas(recalc));
+        QVERIFY(m_reStatus.isEmpty());
+        QCOMPARE(step(-1), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+        QCOMPARE(m_reStatus.first().at(1).toInt(), 501);
+        QCOMPARE(m_reStatus.first().at(3).toInt(), status);
+        QCOMPARE(m_log.filter(recalc).size(), 1);
+        QVERIFY(!m_scanner->recalcQueue().contains(QStringLiteral("ID 500")));
+        QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), status);
     }
 }
 
@@ -728,21 +935,11 @@ void TestScanner::trapValuesReachTheLogicAsValues()
     QVERIFY(copyFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
     copyFile.close();
 
-    csnmptrapd receiver;
-    const quint16 port = FreeUdpPort();
-    QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
-    receiver.setAcceptedCommunities({QStringLiteral("tuxedo")});
-    connect(&receiver, &csnmptrapd::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
-    ClientConfig config(QStringLiteral("tuxedo"));
-    QVERIFY(config.isValid());
+    OwnTrapReceiver receiver;
+    QVERIFY(receiver.open(m_scanner.get()));
     auto sendTrap = [&](const QString& value) {
-        QProcess p;
-        p.setProcessEnvironment(config.environment());
-        p.start(QStringLiteral("snmptrap"), {"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(port), "",
-                                             ".1.3.6.1.4.1.99.0.1", SysName, "s", value});
-        QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, TestSupport::ProgramStartMs);
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QString error;
+        QVERIFY2(receiver.send({"", ".1.3.6.1.4.1.99.0.1", SysName, "s", value}, &error), qPrintable(error));
     };
 
     for (const auto& c : cases) {
