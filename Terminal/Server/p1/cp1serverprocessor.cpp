@@ -573,11 +573,17 @@ void CP1ServerProcessor::SendNetworkStatusList(P1ClientInfo* only)
 void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
 {
     P1Ping ping;
-    P1Ping::Read(packet, ping);
+    // A PING is never refused: it is the sign of life. But a text that runs past the end
+    // says nothing about the operator, so the known operator and roles stay.
+    const bool textsRead = P1Ping::Read(packet, ping);
     const int level = head.code == P1_PING ? 0 : 1;
     const quint32 mid = client->NextMessageId();
-    const QByteArray oper = UpToZero(ping.oper);
-    const QByteArray roles = UpToZero(ping.roles);
+    const QByteArray oper = textsRead ? UpToZero(ping.oper) : m_lastOperator;
+    const QByteArray roles = textsRead ? UpToZero(ping.roles) : m_lastRoles;
+    if (!textsRead)
+        LogFromPeer(ZEDI_LOG_SITE, 1, QStringLiteral("ERROR: PING from <%1> with an operator or role text past its "
+                                                     "end: the operator and roles stay as they were")
+                                          .arg(PeerText(client->socket)));
 
     switch (client->kind) {
     case P1ClientInfo::GuiTerminal:
