@@ -172,6 +172,15 @@ bool TerminalServerRun::WaitListening(int timeoutMs)
     }
 }
 
+bool TerminalServerRun::WaitEnded(int timeoutMs, int* exitCode)
+{
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+        return false;
+    if (exitCode)
+        *exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    return true;
+}
+
 bool TerminalServerRun::Stop()
 {
     if (m_process.state() == QProcess::NotRunning)

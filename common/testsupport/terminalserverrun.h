@@ -55,6 +55,9 @@ public:
     bool WaitListening(int timeoutMs);
     // An orderly end (SIGTERM) with exit code 0.
     bool Stop();
+    // Until the program has ended by itself (an order it was given); false after timeoutMs.
+    // exitCode gets its code (-1 for a crash).
+    bool WaitEnded(int timeoutMs, int* exitCode = nullptr);
 
     quint16 P1Port() const { return m_p1Port; }
     // For signals a test sends itself (SIGSTOP to freeze the server).

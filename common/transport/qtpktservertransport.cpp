@@ -331,6 +331,28 @@ qint64 QTPKTServerTransport::PeerAccount(QTcpSocket* client) const
     return record ? record->account : -1;
 }
 
+QTPKTServerTransport::PeerHost QTPKTServerTransport::PeerOrigin(QTcpSocket* client, qint64* account)
+{
+    ClientRecord* record = RecordOf(client);
+    if (!record) {
+        *account = -1;
+        return PeerHost::Unknown;
+    }
+    if (!record->originAsked) {
+        record->originAsked = true;
+        uid_t owner = 0;
+        bool remote = false;
+        if (LocalPeer::OwnerUid(int(client->socketDescriptor()), &owner, nullptr, &remote)) {
+            record->origin = PeerHost::Local;
+            record->account = qint64(owner);
+        } else {
+            record->origin = remote ? PeerHost::Remote : PeerHost::Unknown;
+        }
+    }
+    *account = record->origin == PeerHost::Local ? record->account : -1;
+    return record->origin;
+}
+
 int QTPKTServerTransport::ClientsFrom(const QHostAddress& address) const
 {
     return m_guard->countFrom(address);
@@ -414,6 +436,10 @@ void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address
     record->source = address;
     record->standing = standing;
     record->account = account;
+    if (account >= 0) {
+        record->origin = PeerHost::Local;
+        record->originAsked = true;
+    }
     // Bounded work per turn needs bounded reading too: the rest waits in the kernel.
     client->setReadBufferSize(SocketBufferBytes);
     int slot = m_clients.size();

@@ -95,6 +95,11 @@ public:
     // The account (uid) that owns a loopback client's socket as the kernel named it at accept;
     // -1 for a client from elsewhere, one whose owner was unknown, or no client of ours.
     qint64 PeerAccount(QTcpSocket* client) const;
+    // Where the other end of a client's connection is: on another host, or on this one (any of
+    // its addresses, loopback or not) with the account that owns it, asked of the kernel when
+    // first needed and kept; Unknown when the kernel could not tell (or no client of ours).
+    enum class PeerHost { Remote, Local, Unknown };
+    PeerHost PeerOrigin(QTcpSocket* client, qint64* account);
 
 signals:
     void ClientConnected(QTcpSocket* client);
@@ -157,6 +162,9 @@ private:
         QHostAddress source;      // the peer address the guard counts
         ListenerGuard::Standing standing = ListenerGuard::Standing::Ordinary;
         qint64 account = -1;      // owner of a loopback peer's socket
+        // PeerOrigin's answer once asked (a loopback peer's at accept).
+        PeerHost origin = PeerHost::Unknown;
+        bool originAsked = false;
         bool resumeQueued = false; // packets left for a later turn
         bool overflowed = false;  // closing for too much queued output
     };

@@ -200,6 +200,14 @@ private:
     void InitManagement();
     void EndManagement();
     void ServeManagementRequest(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
+    // Who sent a request, for the log: its address and, on this host, its account. mayStop
+    // tells whether it may stop, restart or re-address the position: any other host (as every
+    // control connection may), on this host only the server's own account, root and the GUI
+    // accounts (any other local account could take the port while the server restarts).
+    QString Requester(P1ClientInfo* client, bool* mayStop);
+    // Logs the request with its requester; false (answered and logged as refused) when it stops
+    // the position and its requester may not.
+    bool AdmitManagementRequest(P1ClientInfo* client, P1Protocol::P1CID cid, const QString& what, bool stops);
     void ApplicationControl(P1ClientInfo* client, const P1Protocol::P1AppControlRequest& rec);
     void DefineIP(P1ClientInfo* client, const P1Protocol::P1IPDefineRequest& rec);
     void ReferToGui(P1ClientInfo* client, const P1Protocol::P1ReferRequest& rec);

@@ -327,6 +327,8 @@ private slots:
     void panelFormFloodKeepsDescriptorsAndRadios();
     void outsidersAndFloodLeaveTheLocalGuiServed();
     void otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed();
+    void reservedHostLeavesTheGuiItsPlaces();
+    void stopOrdersOfOtherAccountsRefusedOnEveryAddress();
     void recordingsStayInVoices();
 
 private:
@@ -607,6 +609,110 @@ void TestP1ExposureInside::otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed(
     // place at all.
     QVERIFY(nobody.End() > 0);
     CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+void TestP1ExposureInside::reservedHostLeavesTheGuiItsPlaces()
+{
+    // Whoever holds the reserved control host's address (P1 has no authentication) opens 300
+    // control connections, then LAN hosts take every ordinary place: a GUI that restarts
+    // still registers at once, and the control host keeps its own places too.
+    CHECKED(StartServer(QByteArray(), QByteArray(), {{QStringLiteral("ZEDI_P1_RESERVED_HOSTS"), LanPeer}}));
+    const quint16 port = m_run->P1Port();
+    std::vector<std::unique_ptr<RawPeer>> reserved;
+    for (int i = 0; i < 300; ++i)
+        reserved.push_back(std::make_unique<RawPeer>(LanPeer, LanHostAddress, port, true, P1_PING_L1));
+    const auto open = [](const std::vector<std::unique_ptr<RawPeer>>& peers) {
+        return int(std::count_if(peers.begin(), peers.end(), [](const auto& p) { return p->IsOpen(); }));
+    };
+    const auto settled = [](const std::vector<std::unique_ptr<RawPeer>>& peers) {
+        return std::all_of(peers.begin(), peers.end(),
+                           [](const auto& p) { return p->IsClosed() || p->BytesReceived() > 0; });
+    };
+    QVERIFY(QTest::qWaitFor([&] { return settled(reserved); }, TestSupport::ScaledMs(30000)));
+    // Its address cap holds.
+    QCOMPARE(open(reserved), 16);
+    std::vector<std::unique_ptr<RawPeer>> lan;
+    for (int i = 0; i < LanPeerCount; ++i)
+        for (int j = 0; j < 14; ++j)
+            lan.push_back(std::make_unique<RawPeer>(LanPeerAt(i), LanHostAddress, port, true, P1_PING_L1));
+    QVERIFY(QTest::qWaitFor([&] { return settled(lan); }, TestSupport::ScaledMs(30000)));
+    QVERIFY2(open(lan) + open(reserved) <= 256 + 8, qPrintable(QString::number(open(lan))));
+
+    for (int round = 0; round < 2; ++round) {
+        QElapsedTimer served;
+        served.start();
+        RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+        QVERIFY(gui.WaitConnected());
+        gui.Send(Ping(P1_PING, 2));
+        QVERIFY(!gui.WaitFor(P1_PING, 2, 1000).isEmpty());
+        QVERIFY2(served.elapsed() <= 1000, qPrintable(QString::number(served.elapsed())));
+    }
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+void TestP1ExposureInside::stopOrdersOfOtherAccountsRefusedOnEveryAddress()
+{
+    // Another local account registers as a control program over loopback and over the host's
+    // LAN address and orders a restart: refused and logged with its account both ways, while a
+    // control program of the server's own account restarts it.
+    const QString output = QDir(QDir::tempPath()).filePath(QStringLiteral("p1-stop-orders-%1.log").arg(::getpid()));
+    m_run = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
+    // Level 0 with the log file, whose lines the service prints on its output too.
+    m_run->SetLogLevel(8);
+    m_run->SetOutputFile(output);
+    QVERIFY2(m_run->Start(), qPrintable(m_run->Error()));
+    const quint16 port = m_run->P1Port();
+    P1AppControlRequest restart;
+    restart.action = 1;
+    QByteArray order, frame;
+    QVERIFY(TPKTFrame::Encode(Ping(P1_PING_L1, 1), frame));
+    order += frame;
+    QByteArray packet;
+    restart.Write(packet);
+    QVERIFY(TPKTFrame::Encode(packet, frame));
+    order += frame;
+    const auto orders = [&] {
+        QFile log(output);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count("restart, argument=] from <") : -1;
+    };
+    int expected = 0;
+    for (const QString& to : {QStringLiteral("127.0.0.1"), LanHostAddress}) {
+        OtherAccountRun nobody;
+        QVERIFY2(nobody.Connect(QHostAddress(to), port, {QHostAddress(to)}, 1, order), qPrintable(nobody.Error()));
+        ++expected;
+        QVERIFY2(QTest::qWaitFor([&] { return orders() == expected; }, TestSupport::ScaledMs(5000)),
+                 qPrintable(to));
+        nobody.End();
+        // Still there and serving.
+        RawPeer control(LanPeer, LanHostAddress, port);
+        QVERIFY(control.WaitConnected());
+        control.Send(Ping(P1_PING_L1, 3));
+        QVERIFY2(!control.WaitFor(P1_PING_L1, 3).isEmpty(), qPrintable(to));
+    }
+    QFile log(output);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QCOMPARE(text.count(QStringLiteral(", account 65534 of this host refused: on this host only the server's own "
+                                       "account, root and ZEDI_P1_GUI_ACCOUNTS may stop or restart the position")),
+             2);
+    QVERIFY(text.contains(QStringLiteral("from <%1:").arg(LanHostAddress)));
+
+    // The server's own account may.
+    RawPeer control(LanPeer, LanHostAddress, port);
+    QVERIFY(control.WaitConnected());
+    control.Send(Ping(P1_PING_L1, 1));
+    QVERIFY(!control.WaitFor(P1_PING_L1, 1).isEmpty());
+    control.Send(packet);
+    QCOMPARE(ResultOf(control.WaitFor(P1_RESULT_L1)).result, 0u);
+    int code = -1;
+    QVERIFY(m_run->WaitEnded(TestSupport::ScaledMs(10000), &code));
+    QCOMPARE(code, 0);
+    log.seek(0);
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(
+        QStringLiteral("P1 management request APP CONTROL [action=1 restart, argument=] from <%1:").arg(LanPeer)));
+    QFile::remove(output);
 }
 
 void TestP1ExposureInside::recordingsStayInVoices()
