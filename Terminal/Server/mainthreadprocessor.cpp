@@ -13,6 +13,7 @@
 #include "p1/cp1serverprocessor.h"
 #include "p2/cp2clientprocessor.h"
 #include "p7/cp7clientprocessor.h"
+#include "service/serviceframe.h"
 #include "settings/serversettings.h"
 #include "version/buildversion.h"
 
@@ -48,9 +49,13 @@ CMainThreadProcessor::~CMainThreadProcessor()
 
 QString CMainThreadProcessor::DefaultSettingsPath()
 {
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QString baseName = program.section(QLatin1Char('.'), 0, 0);
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + baseName + QStringLiteral(".conf");
+    return SettingsFileBeside(QCoreApplication::applicationFilePath());
+}
+
+QStringList CMainThreadProcessor::ListenStreams(const QString& programPath)
+{
+    const CServerSettings settings(SettingsFileBeside(programPath));
+    return {QStringLiteral("%1:%2").arg(settings.P1ListenAddress().toString()).arg(settings.MainInPort())};
 }
 
 void CMainThreadProcessor::Start()

@@ -2,6 +2,7 @@
 
 #include "process/heapreturn.h"
 #include "transport/listenerguard.h"
+#include "transport/inheritedsockets.h"
 #include "transport/localpeer.h"
 #include "transport/peernetworks.h"
 #include "transport/tpktframe.h"
@@ -133,7 +134,15 @@ void QTPKTServerTransport::RetryListen()
 
 bool QTPKTServerTransport::StartListening()
 {
-    if (!listen(m_listenAddress, m_listenPort))
+    // The service manager's socket, held across restarts, where it passed one for this port;
+    // started by hand, the program listens itself.
+    const int inherited = InheritedSockets::TakeListener(m_listenAddress, m_listenPort);
+    if (inherited >= 0 && !setSocketDescriptor(inherited)) {
+        m_guard->log(0, QStringLiteral("%1: the socket passed for %2 cannot be used (%3); listening itself")
+                            .arg(m_guard->name(), ListenEndpoint(), errorString()));
+        ::close(inherited);
+    }
+    if (!isListening() && !listen(m_listenAddress, m_listenPort))
         return false;
     const int fd = int(socketDescriptor());
     // Qt listens with a backlog of 50: a burst of connections (every GUI of a site after a

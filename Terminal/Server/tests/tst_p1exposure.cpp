@@ -16,10 +16,13 @@
 #include <atomic>
 #include <memory>
 #include <unistd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "gatewayradio.h"
 #include "p1gui.h"
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/freeports.h"
 #include "testsupport/namespacerun.h"
 #include "testsupport/processmemory.h"
 #include "testsupport/otheraccount.h"
@@ -329,6 +332,7 @@ private slots:
     void otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed();
     void reservedHostLeavesTheGuiItsPlaces();
     void stopOrdersOfOtherAccountsRefusedOnEveryAddress();
+    void passedSocketKeepsThePortAcrossARestart();
     void recordingsStayInVoices();
 
 private:
@@ -713,6 +717,58 @@ void TestP1ExposureInside::stopOrdersOfOtherAccountsRefusedOnEveryAddress()
     QVERIFY(QString::fromUtf8(log.readAll()).contains(
         QStringLiteral("P1 management request APP CONTROL [action=1 restart, argument=] from <%1:").arg(LanPeer)));
     QFile::remove(output);
+}
+
+void TestP1ExposureInside::passedSocketKeepsThePortAcrossARestart()
+{
+    // As systemd's socket unit does: the test holds the P1 listener and hands it to the server
+    // at each start. Another account that binds the port while the ordered restart runs gets
+    // nothing; a GUI that dials meanwhile waits in the backlog and is served by the new server.
+    const quint16 port = FreeTcpPort();
+    QVERIFY(port != 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+    QVERIFY(::listen(listener, 128) == 0);
+    m_run = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
+    m_run->SetP1Port(port);
+    m_run->PassListener(listener);
+    QVERIFY2(m_run->Start(), qPrintable(m_run->Error()));
+
+    for (int round = 0; round < 2; ++round) {
+        RawPeer control(LanPeer, LanHostAddress, port);
+        QVERIFY(control.WaitConnected());
+        control.Send(Ping(P1_PING_L1, 1));
+        QVERIFY(!control.WaitFor(P1_PING_L1, 1).isEmpty());
+        P1AppControlRequest restart;
+        restart.head.cid = 2;
+        restart.action = 1;
+        QByteArray packet;
+        restart.Write(packet);
+        control.Send(packet);
+        QCOMPARE(ResultOf(control.WaitFor(P1_RESULT_L1, 2)).result, 0u);
+        int code = -1;
+        QVERIFY(m_run->WaitEnded(TestSupport::ScaledMs(10000), &code));
+        QCOMPARE(code, 0);
+
+        // Down: the port is not the other account's, and a GUI's dial waits.
+        OtherAccountRun squatter;
+        QVERIFY(!squatter.Listen(QHostAddress(QHostAddress::AnyIPv4), port, TestSupport::ScaledMs(2000)));
+        RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+        QVERIFY(gui.WaitConnected());
+        gui.Send(Ping(P1_PING, 3));
+        QVERIFY2(m_run->Start(), qPrintable(m_run->Error()));
+        QVERIFY2(!gui.WaitFor(P1_PING, 3).isEmpty(), qPrintable(QString::number(round)));
+    }
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+    ::close(listener);
 }
 
 void TestP1ExposureInside::recordingsStayInVoices()
