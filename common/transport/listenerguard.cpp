@@ -186,6 +186,15 @@ void ListenerGuard::listenFailed(const QString& endpoint, const QString& error, 
                  .arg(retryMs));
 }
 
+void ListenerGuard::listenStillFailing(const QString& endpoint, const QString& error, qint64 downSeconds)
+{
+    if (!m_listenFailing)
+        return;
+    log(0, QStringLiteral("ALARM: %1 still cannot listen on %2 (%3), for %4 s now")
+                 .arg(m_name, endpoint, error)
+                 .arg(downSeconds));
+}
+
 void ListenerGuard::listenResumed(const QString& endpoint)
 {
     if (!m_listenFailing)

@@ -83,6 +83,8 @@ public:
     void acceptResumed();
     // A listen that failed and is tried again: one alarm line until it listens, then one line.
     void listenFailed(const QString& endpoint, const QString& error, int retryMs);
+    // The same alarm again, while the listen still fails.
+    void listenStillFailing(const QString& endpoint, const QString& error, qint64 downSeconds);
     void listenResumed(const QString& endpoint);
 
     // A line of the listener's own (named, rate-free), e.g. a client closed for its backlog.

@@ -99,6 +99,8 @@ bool QTPKTServerTransport::Listen(const QHostAddress& address, quint16 port, boo
     m_listenTimer->start();
     if (!m_listenFailing) {
         m_listenFailing = true;
+        m_listenDown.start();
+        m_listenAlarm.start();
         m_guard->listenFailed(ListenEndpoint(), errorString(), ListenRetryMs);
         emit ListenFailed(errorString());
     }
@@ -125,6 +127,11 @@ void QTPKTServerTransport::RetryListen()
         return;
     if (!StartListening()) {
         m_listenTimer->start();
+        if (m_listenAlarm.elapsed() >= ListenAlarmRepeatMs) {
+            m_listenAlarm.start();
+            m_guard->listenStillFailing(ListenEndpoint(), errorString(), m_listenDown.elapsed() / 1000);
+            emit ListenFailed(errorString());
+        }
         return;
     }
     m_listenFailing = false;

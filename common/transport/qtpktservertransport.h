@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -41,6 +42,8 @@ public:
         SocketBufferBytes = 32 * 1024,
         ResumeAfterMs = 1000,
         ListenRetryMs = 1000,
+        // How often a listen that keeps failing is told again (ListenFailed, the alarm line).
+        ListenAlarmRepeatMs = 10000,
         // How long a client asked to disconnect may take to read what still waits for it.
         CloseDrainMs = 5000
     };
@@ -124,7 +127,8 @@ signals:
     // follows the next connection accepted.
     void AcceptFailed(QString error, bool resource);
     void AcceptResumed();
-    // Listening failed (Qt's error text); once until it listens again, reported by ListenResumed.
+    // Listening failed (Qt's error text); again every ListenAlarmRepeatMs while it fails, and
+    // ListenResumed once it listens: a listener that is missing is an alarm for as long as it is.
     void ListenFailed(QString error);
     void ListenResumed();
 
@@ -214,4 +218,6 @@ private:
     quint16 m_listenPort = 0;
     bool m_retryListen = true;
     bool m_listenFailing = false;
+    QElapsedTimer m_listenDown;  // since the listen first failed
+    QElapsedTimer m_listenAlarm; // since the alarm was last told
 };

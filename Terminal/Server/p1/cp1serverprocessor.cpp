@@ -51,16 +51,21 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
             [this] { emit DoLogMSG(0, QStringLiteral("P1 accepts connections again")); });
     // The port may be held (another program, a connection to itself in TIME_WAIT): tried
     // again every second. The first failure comes before the log is connected.
+    // Told again every ten seconds while it fails, in the log and to the monitoring.
     connect(m_transport, &QTPKTServerTransport::ListenFailed, this, [this](QString error) {
         m_listenError = error;
         const QString line = QStringLiteral("ALARM: P1 cannot listen on %1:%2 (%3); trying again every second")
                                  .arg(m_settings->P1ListenAddress().toString())
                                  .arg(m_settings->MainInPort())
                                  .arg(error);
-        QMetaObject::invokeMethod(this, [this, line] { emit DoLogMSG(0, line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, line] {
+            emit DoLogMSG(0, line);
+            emit ListenerAlarm(line.mid(int(qstrlen("ALARM: "))));
+        }, Qt::QueuedConnection);
     });
     connect(m_transport, &QTPKTServerTransport::ListenResumed, this, [this] {
         m_listenError.clear();
+        emit ListenerAlarm(QString());
         emit DoLogMSG(0, QStringLiteral("P1 listens on %1:%2")
                              .arg(m_settings->P1ListenAddress().toString())
                              .arg(m_transport->serverPort()));

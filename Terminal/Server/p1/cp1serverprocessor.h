@@ -110,6 +110,9 @@ public:
     void SendNetworkStatusList(P1ClientInfo* only = nullptr);
 
 signals:
+    // The P1 listener is missing (its alarm text), told again while it is; an empty text once
+    // it listens again.
+    void ListenerAlarm(QString text);
     void DoLogMSG(int LogLevel, QString msg);
     void OnActivateChannel(P1Protocol::P1ActivateChannel cmdRec, uint& error_code);
     void OnDeactivateChannel(P1Protocol::P1DeactivateChannel cmdRec, uint& error_code);

@@ -22,11 +22,13 @@
 #include "gatewayradio.h"
 #include "p1gui.h"
 #include "protocols/p1/p1protocol.h"
+#include "protocols/p2/p2protocol.h"
 #include "testsupport/freeports.h"
 #include "testsupport/namespacerun.h"
 #include "testsupport/processmemory.h"
 #include "testsupport/otheraccount.h"
 #include "testsupport/terminalserverrun.h"
+#include "transport/qtpktservertransport.h"
 #include "transport/tpktframe.h"
 
 using namespace P1Protocol;
@@ -333,6 +335,7 @@ private slots:
     void reservedHostLeavesTheGuiItsPlaces();
     void stopOrdersOfOtherAccountsRefusedOnEveryAddress();
     void passedSocketKeepsThePortAcrossARestart();
+    void missingListenerAlarmRepeatedToTheMonitoring();
     void recordingsStayInVoices();
 
 private:
@@ -769,6 +772,54 @@ void TestP1ExposureInside::passedSocketKeepsThePortAcrossARestart()
     }
     CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
     ::close(listener);
+}
+
+void TestP1ExposureInside::missingListenerAlarmRepeatedToTheMonitoring()
+{
+    // Another account holds the P1 port when the server starts (by hand, without the service
+    // manager's socket): the alarm goes to the log and through P2 to the agent every ten
+    // seconds for as long as it lasts, and an empty text ends it once the server listens.
+    QTPKTServerTransport agent;
+    QVERIFY(agent.Listen(QHostAddress(QHostAddress::LocalHost), 0, false));
+    QList<P2Protocol::P2DynVar> alarms;
+    connect(&agent, &QTPKTServerTransport::DataReceived, this, [&alarms](QTcpSocket*, QByteArray data) {
+        P2Protocol::P2DynVar rec;
+        if (P2Protocol::P2DynVar::Read(data, rec) && rec.oid == P2Protocol::ListenerAlarmOid)
+            alarms.append(rec);
+    });
+    const quint16 port = FreeTcpPort();
+    QVERIFY(port != 0);
+    OtherAccountRun squatter;
+    QVERIFY2(squatter.Listen(QHostAddress(QHostAddress::AnyIPv4), port), qPrintable(squatter.Error()));
+    const QString output = QDir(QDir::tempPath()).filePath(QStringLiteral("p1-alarm-%1.log").arg(::getpid()));
+    m_run = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
+    m_run->SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\n").arg(agent.serverPort()).toUtf8());
+    m_run->SetP1Port(port);
+    m_run->SetLogLevel(8);
+    m_run->SetOutputFile(output);
+    QVERIFY2(m_run->Launch(), qPrintable(m_run->Error()));
+
+    QVERIFY2(QTest::qWaitFor([&] { return alarms.size() >= 2; }, TestSupport::ScaledMs(40000)),
+             qPrintable(QString::number(alarms.size())));
+    for (const P2Protocol::P2DynVar& alarm : qAsConst(alarms)) {
+        QCOMPARE(alarm.code, quint8(1));
+        QCOMPARE(alarm.trap_oid, QByteArray(P2Protocol::ListenerAlarmTrapOid));
+        QVERIFY2(alarm.oid_var.startsWith(QStringLiteral("P1 cannot listen on 0.0.0.0:%1").arg(port).toUtf8()),
+                 alarm.oid_var.constData());
+    }
+    QFile log(output);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).count(QStringLiteral("ALARM: P1 cannot listen on 0.0.0.0:%1").arg(port))
+            >= 2);
+
+    // The squatter lets go: the server listens within a second or two, and the alarm ends.
+    squatter.End();
+    QVERIFY2(m_run->WaitListening(TestSupport::ScaledMs(5000)), qPrintable(m_run->Error()));
+    QVERIFY(QTest::qWaitFor([&] { return alarms.last().oid_var.isEmpty(); }, TestSupport::ScaledMs(5000)));
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+    QFile::remove(output);
 }
 
 void TestP1ExposureInside::recordingsStayInVoices()
