@@ -28,6 +28,19 @@ QString QuoteExecWord(const QString& word)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+bool WriteUnitFile(const QString& path, const QString& text, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // systemd runs what the unit names as root: only root may change it, whatever the umask.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return true;
+}
+
 } // namespace
 
 QSystemdUnit::QSystemdUnit(const QString& serviceName)
@@ -152,15 +165,7 @@ QString QSystemdUnit::SocketText(const QString& description, const QStringList& 
 
 bool QSystemdUnit::WriteSocket(const QString& description, const QStringList& streams, QString* error) const
 {
-    QSaveFile file(SocketFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
-        || file.write(SocketText(description, streams, m_name).toUtf8()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QFile::setPermissions(SocketFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    return true;
+    return WriteUnitFile(SocketFilePath(), SocketText(description, streams, m_name), error);
 }
 
 bool QSystemdUnit::RemoveSocket(QString* error) const
@@ -226,21 +231,7 @@ void QSystemdUnit::RemoveReservedPortsIfUnused()
 
 bool QSystemdUnit::Write(const QString& description, const QString& programPath, QString* error, bool withSocket) const
 {
-    QSaveFile file(FilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(UnitText(description, programPath, withSocket ? SocketName() : QString()).toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // systemd runs what the unit names as root: only root may change it, whatever the umask.
-    QFile::setPermissions(FilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    return true;
+    return WriteUnitFile(FilePath(), UnitText(description, programPath, withSocket ? SocketName() : QString()), error);
 }
 
 bool QSystemdUnit::Remove(QString* error) const

@@ -205,6 +205,30 @@ P1Result ResultOf(const QByteArray& packet)
     return result;
 }
 
+// The order of a restart (management action 1).
+QByteArray RestartOrder(quint32 cid)
+{
+    P1AppControlRequest restart;
+    restart.head.cid = cid;
+    restart.action = 1;
+    QByteArray packet;
+    restart.Write(packet);
+    return packet;
+}
+
+// A GUI of the position dials 127.0.0.1 and registers: the ms until its PING was answered, -1
+// when that took more than a second.
+qint64 GuiRegistrationMs(quint16 port, quint32 cid)
+{
+    QElapsedTimer served;
+    served.start();
+    RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+    if (!gui.WaitConnected())
+        return -1;
+    gui.Send(Ping(P1_PING, cid));
+    return gui.WaitFor(P1_PING, cid, 1000).isEmpty() ? -1 : served.elapsed();
+}
+
 int OpenDescriptors(qint64 pid)
 {
     return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
@@ -599,14 +623,10 @@ void TestP1ExposureInside::otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed(
                                   16, registration),
              qPrintable(nobodyAtHome.Error()));
 
+    const qint64 guiMs = GuiRegistrationMs(port, 2);
+    QVERIFY2(guiMs >= 0 && guiMs <= 1000, qPrintable(QString::number(guiMs)));
     QElapsedTimer served;
     served.start();
-    RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
-    QVERIFY(gui.WaitConnected());
-    gui.Send(Ping(P1_PING, 2));
-    QVERIFY(!gui.WaitFor(P1_PING, 2, 1000).isEmpty());
-    QVERIFY2(served.elapsed() <= 1000, qPrintable(QString::number(served.elapsed())));
-    served.restart();
     RawPeer control(LanPeer, LanHostAddress, port);
     QVERIFY(control.WaitConnected());
     control.Send(Ping(P1_PING_L1, 3));
@@ -645,14 +665,9 @@ void TestP1ExposureInside::reservedHostLeavesTheGuiItsPlaces()
     QVERIFY(QTest::qWaitFor([&] { return settled(lan); }, TestSupport::ScaledMs(30000)));
     QVERIFY2(open(lan) + open(reserved) <= 256 + 8, qPrintable(QString::number(open(lan))));
 
-    for (int round = 0; round < 2; ++round) {
-        QElapsedTimer served;
-        served.start();
-        RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
-        QVERIFY(gui.WaitConnected());
-        gui.Send(Ping(P1_PING, 2));
-        QVERIFY(!gui.WaitFor(P1_PING, 2, 1000).isEmpty());
-        QVERIFY2(served.elapsed() <= 1000, qPrintable(QString::number(served.elapsed())));
+    for (quint32 cid : {2u, 3u}) {
+        const qint64 guiMs = GuiRegistrationMs(port, cid);
+        QVERIFY2(guiMs >= 0 && guiMs <= 1000, qPrintable(QString::number(guiMs)));
     }
     CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
 }
@@ -671,13 +686,10 @@ void TestP1ExposureInside::stopOrdersOfOtherAccountsRefusedOnEveryAddress()
     m_run->SetOutputFile(output);
     QVERIFY2(m_run->Start(), qPrintable(m_run->Error()));
     const quint16 port = m_run->P1Port();
-    P1AppControlRequest restart;
-    restart.action = 1;
+    const QByteArray packet = RestartOrder(0);
     QByteArray order, frame;
     QVERIFY(TPKTFrame::Encode(Ping(P1_PING_L1, 1), frame));
     order += frame;
-    QByteArray packet;
-    restart.Write(packet);
     QVERIFY(TPKTFrame::Encode(packet, frame));
     order += frame;
     const auto orders = [&] {
@@ -750,12 +762,7 @@ void TestP1ExposureInside::passedSocketKeepsThePortAcrossARestart()
         QVERIFY(control.WaitConnected());
         control.Send(Ping(P1_PING_L1, 1));
         QVERIFY(!control.WaitFor(P1_PING_L1, 1).isEmpty());
-        P1AppControlRequest restart;
-        restart.head.cid = 2;
-        restart.action = 1;
-        QByteArray packet;
-        restart.Write(packet);
-        control.Send(packet);
+        control.Send(RestartOrder(2));
         QCOMPARE(ResultOf(control.WaitFor(P1_RESULT_L1, 2)).result, 0u);
         int code = -1;
         QVERIFY(m_run->WaitEnded(TestSupport::ScaledMs(10000), &code));
