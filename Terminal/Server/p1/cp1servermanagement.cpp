@@ -21,6 +21,12 @@ namespace P1ProtocolNamespace {
 
 namespace {
 const int PowerTimerMs = 1000;
+
+// A peer's text in a log line: its line breaks would forge lines of their own.
+QString LogText(const QByteArray& text)
+{
+    return textFromZeroPadded(text).simplified();
+}
 }
 
 void CP1ServerProcessor::InitManagement()
@@ -156,7 +162,7 @@ void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientIn
         if (AdmitManagementRequest(client, rec.head.cid,
                                    QStringLiteral("APP CONTROL [action=%1 %2, argument=%3]")
                                        .arg(rec.action)
-                                       .arg(name, textFromZeroPadded(rec.argument)),
+                                       .arg(name, LogText(rec.argument)),
                                    stops))
             ApplicationControl(client, rec);
         break;
@@ -167,7 +173,7 @@ void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientIn
         // A new address restarts the server.
         if (AdmitManagementRequest(client, rec.head.cid,
                                    QStringLiteral("IP DEFINE [address=%1, interface=%2]")
-                                       .arg(textFromZeroPadded(rec.address), textFromZeroPadded(rec.intf)),
+                                       .arg(LogText(rec.address), LogText(rec.intf)),
                                    true))
             DefineIP(client, rec);
         break;
@@ -176,7 +182,7 @@ void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientIn
         P1ReferRequest rec;
         P1ReferRequest::Read(packet, rec);
         AdmitManagementRequest(client, head.cid,
-                               QStringLiteral("REFER [target=%1]").arg(textFromZeroPadded(rec.Target())), false);
+                               QStringLiteral("REFER [target=%1]").arg(LogText(rec.Target())), false);
         ReferToGui(client, rec);
         break;
     }
