@@ -10,5 +10,6 @@ int main(int argc, char** argv)
     identity.appParentInAppMode = true;
     identity.stopOnAboutToQuit = true;
     identity.signalMask = 14;
+    identity.listenStreams = &CMainThreadProcessor::ListenStreams;
     return ServiceMain(argc, argv, identity, [](QObject* parent) { return new CMainThreadProcessor(parent); });
 }

@@ -6,6 +6,7 @@
 
 #include "cp2server.h"
 #include "log/qlog.h"
+#include "service/serviceframe.h"
 #include "settings/qinifile.h"
 #include "version/buildversion.h"
 
@@ -32,9 +33,14 @@ CMainThreadProcessor::~CMainThreadProcessor()
 
 QString CMainThreadProcessor::DefaultSettingsPath()
 {
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QString baseName = program.section(QLatin1Char('.'), 0, 0);
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + baseName + QStringLiteral(".conf");
+    return SettingsFileBeside(QCoreApplication::applicationFilePath());
+}
+
+QStringList CMainThreadProcessor::ListenStreams(const QString& programPath)
+{
+    CMainThreadProcessor reader(SettingsFileBeside(programPath), nullptr);
+    reader.ReadSettings();
+    return {QStringLiteral("%1:%2").arg(reader.m_serverAddress.toString()).arg(reader.m_serverPort)};
 }
 
 void CMainThreadProcessor::ReadSettings()

@@ -24,6 +24,9 @@ public:
     void Start() override;
 
     static QString DefaultSettingsPath();
+    // The P2 listener the service manager holds across restarts: "address:port" of the settings
+    // beside the program at that path (read before the application exists, at --install).
+    static QStringList ListenStreams(const QString& programPath);
 
     bool IsStopped() const { return m_stopped; }
     quint8 LogLevel() const { return m_logLevel; }

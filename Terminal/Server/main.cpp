@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     identity.appParentInAppMode = false;
     identity.stopOnAboutToQuit = false;
     identity.signalMask = 14;
+    identity.listenStreams = &CMainThreadProcessor::ListenStreams;
     // The main thread sends the RTP packets the mixer makes and does the rest of every
     // received packet: a raised priority, where the process may take one, keeps the audio
     // on time on a busy host. Threads started later inherit it.

@@ -13,6 +13,7 @@
 #include "p1/cp1serverprocessor.h"
 #include "p2/cp2clientprocessor.h"
 #include "p7/cp7clientprocessor.h"
+#include "service/serviceframe.h"
 #include "settings/serversettings.h"
 #include "version/buildversion.h"
 
@@ -48,9 +49,13 @@ CMainThreadProcessor::~CMainThreadProcessor()
 
 QString CMainThreadProcessor::DefaultSettingsPath()
 {
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QString baseName = program.section(QLatin1Char('.'), 0, 0);
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + baseName + QStringLiteral(".conf");
+    return SettingsFileBeside(QCoreApplication::applicationFilePath());
+}
+
+QStringList CMainThreadProcessor::ListenStreams(const QString& programPath)
+{
+    const CServerSettings settings(SettingsFileBeside(programPath));
+    return {QStringLiteral("%1:%2").arg(settings.P1ListenAddress().toString()).arg(settings.MainInPort())};
 }
 
 void CMainThreadProcessor::Start()
@@ -136,6 +141,9 @@ void CMainThreadProcessor::Start()
     m_p2Client = new P2ProtocolNamespace::CP2ClientProcessor(this);
     connect(m_p2Client, &P2ProtocolNamespace::CP2ClientProcessor::DoLogMSG, this, &CMainThreadProcessor::P2LogEvent);
     m_p2Client->Start(m_settings->ReceiverAddresses(), m_settings->AgentAddress());
+    // A missing P1 listener reaches the monitoring as a trap, again at every repetition.
+    connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::ListenerAlarm, m_p2Client,
+            [this](QString text) { m_p2Client->SaveP2Status(P2Protocol::ListenerAlarm(text).Body()); });
 
     // Channel processor with the settings, the P1 server, the P2 client and the hardware
     // identity (-1 without a P7 client).

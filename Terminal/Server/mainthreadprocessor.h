@@ -39,6 +39,9 @@ public:
 
     // "<program dir>/<program base name>.conf".
     static QString DefaultSettingsPath();
+    // The P1 listener the service manager holds across restarts: "address:port" of the settings
+    // and the environment of the program at that path.
+    static QStringList ListenStreams(const QString& programPath);
 
     bool IsStopped() const { return m_stopped; }
     // Both exist only between Start and Stop.

@@ -56,8 +56,16 @@ int QServiceBase::install()
     const QString program = QSystemdUnit::ProgramPath(m_arguments.isEmpty() ? QString()
                                                       : QString::fromLocal8Bit(m_arguments.first()));
     QString error;
-    if (!unit.Write(m_description, program, &error)) {
+    // The service manager's socket holds the ports across the service's restarts: no other
+    // account can take one while the service is down. Without listeners, no socket unit.
+    unit.RemoveSocket(nullptr);
+    if (!m_listenStreams.isEmpty() && !unit.WriteSocket(m_description, m_listenStreams, &error)) {
+        qWarning().noquote() << QStringLiteral("Cannot write %1: %2").arg(unit.SocketFilePath(), error);
+        return 1;
+    }
+    if (!unit.Write(m_description, program, &error, !m_listenStreams.isEmpty())) {
         qWarning().noquote() << QStringLiteral("Cannot write %1: %2").arg(unit.FilePath(), error);
+        unit.RemoveSocket(nullptr);
         return 1;
     }
     // The services' ports kept out of the ephemeral range, at every boot and before each start.
@@ -65,12 +73,17 @@ int QServiceBase::install()
         qWarning().noquote() << QStringLiteral("Cannot write %1: %2 (the ports stay in the ephemeral range)")
                                     .arg(QSystemdUnit::ReservedPortsFile(), error);
     bool ok = QSystemdUnit::Systemctl({QStringLiteral("daemon-reload")}) == 0;
-    if (ok && m_startupType == QServiceController::AutoStartup)
-        ok = QSystemdUnit::Systemctl({QStringLiteral("enable"), unit.Name()}) == 0;
+    if (ok && m_startupType == QServiceController::AutoStartup) {
+        QStringList units{unit.Name()};
+        if (unit.SocketExists())
+            units.prepend(unit.SocketName());
+        ok = QSystemdUnit::Systemctl(QStringList{QStringLiteral("enable")} + units) == 0;
+    }
     if (!ok) {
         // Leave no half-installed service behind.
         qWarning().noquote() << "Cannot install service" << m_name;
         unit.Remove(nullptr);
+        unit.RemoveSocket(nullptr);
         QSystemdUnit::Systemctl({QStringLiteral("daemon-reload")});
         return 1;
     }
@@ -85,7 +98,10 @@ int QServiceBase::uninstall()
         qWarning().noquote() << "Service" << m_name << "is not installed";
         return 1;
     }
-    if (QSystemdUnit::Systemctl({QStringLiteral("disable"), unit.Name()}) != 0) {
+    QStringList units{unit.Name()};
+    if (unit.SocketExists())
+        units.prepend(unit.SocketName());
+    if (QSystemdUnit::Systemctl(QStringList{QStringLiteral("disable")} + units) != 0) {
         qWarning().noquote() << "Cannot disable service" << m_name;
         return 1;
     }
@@ -94,6 +110,8 @@ int QServiceBase::uninstall()
         qWarning().noquote() << QStringLiteral("Cannot remove %1: %2").arg(unit.FilePath(), error);
         return 1;
     }
+    if (unit.SocketExists() && !unit.RemoveSocket(&error))
+        qWarning().noquote() << QStringLiteral("Cannot remove %1: %2").arg(unit.SocketFilePath(), error);
     QSystemdUnit::RemoveReservedPortsIfUnused();
     if (QSystemdUnit::Systemctl({QStringLiteral("daemon-reload")}) != 0)
         qWarning("systemd did not reload its units; it forgets the removed service on its next reload");

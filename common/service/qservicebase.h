@@ -5,6 +5,7 @@
 #include <QByteArrayList>
 #include <QFlags>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // A program that installs, uninstalls and runs itself as a systemd service.
@@ -32,6 +33,8 @@ public:
     void setServiceFlags(ServiceFlags flags) { m_flags = flags; }
     QServiceController::StartupType startupType() const { return m_startupType; }
     void setStartupType(QServiceController::StartupType type) { m_startupType = type; }
+    // Installed with a socket unit that holds these TCP listeners ("address:port").
+    void setListenStreams(const QStringList& streams) { m_listenStreams = streams; }
 
     // The result of the installation, the uninstallation or the run.
     int exec();
@@ -55,6 +58,7 @@ private:
     QString m_description;
     ServiceFlags m_flags = Default;
     QServiceController::StartupType m_startupType = QServiceController::ManualStartup;
+    QStringList m_listenStreams;
     QByteArrayList m_arguments;
     std::vector<char*> m_argv;
     int m_argc = 0; // outlives the application object, which keeps a reference to it

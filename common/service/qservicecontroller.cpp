@@ -24,5 +24,9 @@ bool QServiceController::start()
 
 bool QServiceController::stop()
 {
-    return isInstalled() && QSystemdUnit::Systemctl({QStringLiteral("stop"), m_unit.Name()}) == 0;
+    // The socket first: a connection to it would start the service again.
+    QStringList units{m_unit.Name()};
+    if (m_unit.SocketExists())
+        units.prepend(m_unit.SocketName());
+    return isInstalled() && QSystemdUnit::Systemctl(QStringList{QStringLiteral("stop")} + units) == 0;
 }

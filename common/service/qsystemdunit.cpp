@@ -28,6 +28,19 @@ QString QuoteExecWord(const QString& word)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+bool WriteUnitFile(const QString& path, const QString& text, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // systemd runs what the unit names as root: only root may change it, whatever the umask.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return true;
+}
+
 } // namespace
 
 QSystemdUnit::QSystemdUnit(const QString& serviceName)
@@ -76,11 +89,18 @@ bool QSystemdUnit::Exists() const
     return QFileInfo(FilePath()).isFile();
 }
 
-QString QSystemdUnit::UnitText(const QString& description, const QString& programPath)
+QString QSystemdUnit::UnitText(const QString& description, const QString& programPath, const QString& socketName)
 {
+    // The socket's listeners are held across restarts; the service is given them at its start.
+    const QString socket = socketName.isEmpty()
+        ? QString()
+        : QStringLiteral("Requires=%1\nAfter=%1\n").arg(EscapeUnitValue(socketName));
+    const QString sockets = socketName.isEmpty() ? QString()
+                                                 : QStringLiteral("Sockets=%1\n").arg(EscapeUnitValue(socketName));
     return QStringLiteral("[Unit]\n"
                           "Description=%1\n"
                           "After=network.target\n"
+                          "%6"
                           // A position's service never stays down: no limit on starts.
                           "StartLimitIntervalSec=0\n"
                           "\n"
@@ -91,6 +111,7 @@ QString QSystemdUnit::UnitText(const QString& description, const QString& progra
                           // host without sysctl still starts the service).
                           "ExecStartPre=-/usr/sbin/sysctl -q -p %3\n"
                           "ExecStart=%2 --service\n"
+                          "%7"
                           "KillSignal=SIGTERM\n"
                           // A restart ordered over P1, an address change or a crash: back at once.
                           "Restart=always\n"
@@ -103,7 +124,58 @@ QString QSystemdUnit::UnitText(const QString& description, const QString& progra
                           "WantedBy=multi-user.target\n")
         .arg(EscapeUnitValue(description), QuoteExecWord(programPath), QuoteExecWord(ReservedPortsFile()),
              EscapeUnitValue(EnvironmentFile()))
-        .arg(RestartSeconds);
+        .arg(RestartSeconds)
+        .arg(socket, sockets);
+}
+
+QString QSystemdUnit::SocketName() const
+{
+    return m_name.left(m_name.size() - int(qstrlen(".service"))) + QStringLiteral(".socket");
+}
+
+QString QSystemdUnit::SocketFilePath() const
+{
+    return UnitDirectory() + QLatin1Char('/') + SocketName();
+}
+
+bool QSystemdUnit::SocketExists() const
+{
+    return QFileInfo(SocketFilePath()).isFile();
+}
+
+QString QSystemdUnit::SocketText(const QString& description, const QStringList& streams, const QString& serviceName)
+{
+    QString listen;
+    for (const QString& stream : streams)
+        listen += QStringLiteral("ListenStream=%1\n").arg(EscapeUnitValue(stream));
+    return QStringLiteral("[Unit]\n"
+                          "Description=%1 listening sockets\n"
+                          "\n"
+                          "[Socket]\n"
+                          "%2"
+                          // An address that comes later (a link-local one) is bound all the same.
+                          "FreeBind=true\n"
+                          "Backlog=4096\n"
+                          "Service=%3\n"
+                          "\n"
+                          "[Install]\n"
+                          "WantedBy=sockets.target\n")
+        .arg(EscapeUnitValue(description), listen, EscapeUnitValue(serviceName));
+}
+
+bool QSystemdUnit::WriteSocket(const QString& description, const QStringList& streams, QString* error) const
+{
+    return WriteUnitFile(SocketFilePath(), SocketText(description, streams, m_name), error);
+}
+
+bool QSystemdUnit::RemoveSocket(QString* error) const
+{
+    QFile file(SocketFilePath());
+    if (!file.exists() || file.remove())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 QString QSystemdUnit::ReservedPorts()
@@ -157,23 +229,9 @@ void QSystemdUnit::RemoveReservedPortsIfUnused()
     QFile::remove(ReservedPortsFile());
 }
 
-bool QSystemdUnit::Write(const QString& description, const QString& programPath, QString* error) const
+bool QSystemdUnit::Write(const QString& description, const QString& programPath, QString* error, bool withSocket) const
 {
-    QSaveFile file(FilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(UnitText(description, programPath).toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // systemd runs what the unit names as root: only root may change it, whatever the umask.
-    QFile::setPermissions(FilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    return true;
+    return WriteUnitFile(FilePath(), UnitText(description, programPath, withSocket ? SocketName() : QString()), error);
 }
 
 bool QSystemdUnit::Remove(QString* error) const

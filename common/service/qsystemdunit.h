@@ -25,8 +25,18 @@ public:
     bool Exists() const;
 
     // The unit text: runs "<program> --service", started again whenever it ends (a restart
-    // ordered over P1 ends it with 0), and wanted by the multi-user target.
-    static QString UnitText(const QString& description, const QString& programPath);
+    // ordered over P1 ends it with 0), and wanted by the multi-user target; with a socket unit,
+    // given its listening sockets.
+    static QString UnitText(const QString& description, const QString& programPath, const QString& socketName = QString());
+    // The socket unit beside the service ("zedi-terminal-server.socket"): systemd listens on the
+    // streams ("address:port") and hands the sockets to the service at each start, holding them
+    // while it is down, so that no other account binds the port meanwhile.
+    QString SocketName() const;
+    QString SocketFilePath() const;
+    bool SocketExists() const;
+    static QString SocketText(const QString& description, const QStringList& streams, const QString& serviceName);
+    bool WriteSocket(const QString& description, const QStringList& streams, QString* error) const;
+    bool RemoveSocket(QString* error) const;
     // Seconds systemd waits before it starts an ended service again.
     static constexpr int RestartSeconds = 1;
     // The environment a site gives the services (reserved hosts, accounts, networks): a file
@@ -42,7 +52,7 @@ public:
     static bool WriteReservedPorts(QString* error);
     // Removed with the last of the system's units in the unit folder.
     static void RemoveReservedPortsIfUnused();
-    bool Write(const QString& description, const QString& programPath, QString* error) const;
+    bool Write(const QString& description, const QString& programPath, QString* error, bool withSocket = false) const;
     bool Remove(QString* error) const;
 
     // Runs systemctl with the arguments; its exit code, or -1 when it did not run to its end.

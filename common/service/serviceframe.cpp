@@ -3,6 +3,7 @@
 #include "service/mainthreadprocessorbase.h"
 #include "service/openfilelimit.h"
 #include "service/qservicecontroller.h"
+#include "service/qsystemdunit.h"
 #include "service/servicerunner.h"
 #include "service/stopdeadline.h"
 #include "service/zediapplication.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextCodec>
 
 #ifndef ZEDI_ORG_DOMAIN
@@ -91,6 +93,8 @@ int InstallService(const QByteArray& program, const ServiceIdentity& identity, c
     ArgumentVector arguments({program, QByteArrayLiteral("-i")});
     CServiceRunner runner(arguments.Count(), arguments.Vector(), identity, factory);
     runner.setStartupType(QServiceController::AutoStartup);
+    if (identity.listenStreams)
+        runner.setListenStreams(identity.listenStreams(QSystemdUnit::ProgramPath(QString::fromLocal8Bit(program))));
     const int result = runner.exec();
     if (result == 0 && QServiceController(identity.name).start())
         Say(QStringLiteral("Service successfully started"));
@@ -108,6 +112,13 @@ int UninstallService(const QByteArray& program, const ServiceIdentity& identity,
 }
 
 } // namespace
+
+QString SettingsFileBeside(const QString& programPath)
+{
+    const QFileInfo program(programPath);
+    return program.absolutePath() + QLatin1Char('/') + program.fileName().section(QLatin1Char('.'), 0, 0)
+        + QStringLiteral(".conf");
+}
 
 QString ServiceOrganizationName()
 {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <QString>
+#include <QStringList>
 
 class CMainThreadProcessorBase;
 class CZediApplication;
@@ -17,6 +18,9 @@ struct ServiceIdentity
     bool stopOnAboutToQuit = false;     // aboutToQuit() connected to the processor's Stop() in app mode
     int signalMask = 14;                // logical signals handled in app mode (2 SIGINT, 4|8 SIGTERM)
     int stopTimeoutMs = 15000;          // the orderly stop's bound; past it the program ends at once
+    // The TCP listeners ("address:port") the service manager holds for the service across its
+    // restarts, read from the settings beside the program at --install; none: no socket unit.
+    std::function<QStringList(const QString& programPath)> listenStreams;
 };
 
 using ProcessorFactory = std::function<CMainThreadProcessorBase*(QObject* parent)>;
@@ -47,6 +51,9 @@ void PrintUsage(const QString& programPath, const QString& serviceName);
 // returns the event loop's exit code.
 int RunApplication(CZediApplication& handler, int& argc, char** argv, const ServiceIdentity& identity,
                    const ProcessorFactory& factory);
+
+// "<program dir>/<program base name>.conf": the settings file beside a service's program.
+QString SettingsFileBeside(const QString& programPath);
 
 QString ServiceOrganizationName();
 QString ServiceOrganizationDomain();

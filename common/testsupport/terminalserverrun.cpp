@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -147,10 +148,27 @@ bool TerminalServerRun::Launch(const QByteArray& extraSettings)
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardOutputFile(m_outputFile);
     }
-    m_process.start(program, {"--run"});
+    if (m_process.passed >= 0) {
+        // The shell's own process id is the program's after its exec.
+        env.insert("LISTEN_FDS", "1");
+        env.remove("LISTEN_FDNAMES");
+        m_process.setProcessEnvironment(env);
+        m_process.start("/bin/sh", {"-c", "LISTEN_PID=$$ exec \"$0\" \"$@\"", program, "--run"});
+    } else {
+        m_process.start(program, {"--run"});
+    }
     if (!m_process.waitForStarted())
         return Fail(m_process.errorString());
     return true;
+}
+
+void TerminalServerRun::Process::setupChildProcess()
+{
+    if (passed < 0)
+        return;
+    if (passed != 3)
+        ::dup2(passed, 3);
+    ::fcntl(3, F_SETFD, 0);
 }
 
 bool TerminalServerRun::WaitListening(int timeoutMs)
@@ -170,6 +188,15 @@ bool TerminalServerRun::WaitListening(int timeoutMs)
             return false;
         QThread::msleep(50);
     }
+}
+
+bool TerminalServerRun::WaitEnded(int timeoutMs, int* exitCode)
+{
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+        return false;
+    if (exitCode)
+        *exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    return true;
 }
 
 bool TerminalServerRun::Stop()

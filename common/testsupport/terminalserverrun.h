@@ -28,6 +28,10 @@ public:
     void SetP1Port(quint16 port) { m_fixedP1Port = port; }
     // Before Start: the program's output and errors go to this file in place of the caller's.
     void SetOutputFile(const QString& path) { m_outputFile = path; }
+    // Before Start: a listening socket handed to the program as systemd's socket units hand
+    // theirs (descriptor 3, LISTEN_FDS=1, LISTEN_PID of the program); the caller keeps it, and
+    // every later Start hands it again, as the service manager does across restarts.
+    void PassListener(int descriptor) { m_process.passed = descriptor; }
     bool WriteFile(const QString& name, const QByteArray& data) const;
     // Before Start: a voice file for every acoustic signal ("voices/event1" .. "event25") and the
     // tone generator ("voices/gen"), each SignalTone().
@@ -55,6 +59,9 @@ public:
     bool WaitListening(int timeoutMs);
     // An orderly end (SIGTERM) with exit code 0.
     bool Stop();
+    // Until the program has ended by itself (an order it was given); false after timeoutMs.
+    // exitCode gets its code (-1 for a crash).
+    bool WaitEnded(int timeoutMs, int* exitCode = nullptr);
 
     quint16 P1Port() const { return m_p1Port; }
     // For signals a test sends itself (SIGSTOP to freeze the server).
@@ -66,7 +73,16 @@ private:
 
     QString m_binary;
     QTemporaryDir m_dir;
-    QProcess m_process;
+    // Puts the passed listener at descriptor 3 of the child.
+    class Process : public QProcess
+    {
+    public:
+        int passed = -1;
+
+    protected:
+        void setupChildProcess() override;
+    };
+    Process m_process;
     quint16 m_p1Port = 0;
     quint16 m_fixedP1Port = 0;
     int m_logLevel = 0;

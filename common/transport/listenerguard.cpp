@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include "transport/peernetworks.h"
@@ -66,6 +68,21 @@ ListenerGuard::Standing ListenerGuard::standingOf(const QHostAddress& source, qi
     return Standing::Ordinary;
 }
 
+bool ListenerGuard::placeFor(Standing standing) const
+{
+    // Everybody counts against the total; beyond it the reserved hosts and the host's own
+    // programs each have a reserve of their own, which the other may not take.
+    switch (standing) {
+    case Standing::Ordinary:
+        return m_count < m_total;
+    case Standing::Reserved:
+        return m_count - std::min(m_ownCount, m_reserve) < m_total + m_reserve;
+    case Standing::OwnHost:
+        return m_count - std::min(m_reservedCount, m_reserve) < m_total + m_reserve;
+    }
+    return false;
+}
+
 int ListenerGuard::countFrom(const QHostAddress& source) const
 {
     return m_perAddress.value(plain(source), 0) + m_ownPerAddress.value(plain(source), 0);
@@ -82,13 +99,14 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
     }
     const Standing standing = standingOf(source, account);
     QHash<QHostAddress, int>& perAddress = standing == Standing::OwnHost ? m_ownPerAddress : m_perAddress;
-    const int limit = m_total > 0 ? m_total + (standing != Standing::Ordinary ? m_reserve : 0) : 0;
-    if (limit > 0 && m_count >= limit) {
+    if (m_total > 0 && !placeFor(standing)) {
         refuse("total",
                QStringLiteral("%1: connection from %2 refused: %3 connections open").arg(m_name, peer).arg(m_count));
         return Verdict::Total;
     }
-    if (standing != Standing::Reserved && m_perSource > 0 && perAddress.value(source, 0) >= m_perSource) {
+    // Reserved hosts keep the address cap too: whoever takes a reserved address while its
+    // workstation is off must not take every place with it.
+    if (m_perSource > 0 && perAddress.value(source, 0) >= m_perSource) {
         refuse("source",
                QStringLiteral("%1: connection from %2 refused: %3 connections from that address open")
                    .arg(m_name, peer)
@@ -110,6 +128,10 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
     }
     ++perAddress[source];
     ++m_count;
+    if (standing == Standing::OwnHost)
+        ++m_ownCount;
+    else if (standing == Standing::Reserved)
+        ++m_reservedCount;
     if (admitted)
         *admitted = standing;
     return Verdict::Admitted;
@@ -125,6 +147,10 @@ void ListenerGuard::release(const QHostAddress& peerAddress, Standing standing)
     if (--n.value() <= 0)
         perAddress.erase(n);
     --m_count;
+    if (standing == Standing::OwnHost)
+        --m_ownCount;
+    else if (standing == Standing::Reserved)
+        --m_reservedCount;
     if (standing != Standing::Ordinary)
         return;
     auto net = m_perNetworkCount.find(NetworkKey(source));
@@ -158,6 +184,15 @@ void ListenerGuard::listenFailed(const QString& endpoint, const QString& error, 
     log(0, QStringLiteral("ALARM: %1 cannot listen on %2 (%3); trying again every %4 ms")
                  .arg(m_name, endpoint, error)
                  .arg(retryMs));
+}
+
+void ListenerGuard::listenStillFailing(const QString& endpoint, const QString& error, qint64 downSeconds)
+{
+    if (!m_listenFailing)
+        return;
+    log(0, QStringLiteral("ALARM: %1 still cannot listen on %2 (%3), for %4 s now")
+                 .arg(m_name, endpoint, error)
+                 .arg(downSeconds));
 }
 
 void ListenerGuard::listenResumed(const QString& endpoint)

@@ -16,11 +16,11 @@
 // Who a listening TCP server keeps, decided at accept: peers of the allowed networks only, at
 // most so many connections per source address, per source network (/24, /64 for IPv6) and in
 // total. The host's own programs (127.0.0.1, ::1, of the listener's own account, root or an
-// account named by the server) and the reserved hosts (the site's control hosts) find a reserve
-// of places beyond the total that nobody else can take, so a flood from elsewhere, or from
-// another local account, never locks them out; the reserved hosts count against no other cap,
-// the host's own programs against their per-address cap only (other loopback addresses and
-// other accounts are anybody's). Refusals are logged once a second per kind, with the count of
+// account named by the server) and the reserved hosts (the site's control hosts) each find a
+// reserve of places beyond the total that nobody else can take, so a flood from elsewhere, or
+// from another local account, never locks them out, and a reserved host (whoever holds its
+// address) never takes the host's own programs' places. Both keep their per-address cap and
+// count against no per-network cap (other loopback addresses and other accounts are anybody's). Refusals are logged once a second per kind, with the count of
 // the refusals left out written when the second ends; accept and listen failures are logged
 // once. Every server transport owns one, bounded by the defaults below.
 class ListenerGuard : public QObject
@@ -51,6 +51,8 @@ public:
         m_total = total;
     }
     void setPerNetworkLimit(int perNetwork) { m_perNetwork = perNetwork; }
+    // The places beyond the total of the reserved hosts, and as many again of the host's own
+    // programs.
     void setReserve(int reserve) { m_reserve = reserve; }
     // Besides the host's own programs, which are always reserved.
     void setReservedHosts(const QList<Subnet>& hosts) { m_reservedHosts = hosts; }
@@ -81,6 +83,8 @@ public:
     void acceptResumed();
     // A listen that failed and is tried again: one alarm line until it listens, then one line.
     void listenFailed(const QString& endpoint, const QString& error, int retryMs);
+    // The same alarm again, while the listen still fails.
+    void listenStillFailing(const QString& endpoint, const QString& error, qint64 downSeconds);
     void listenResumed(const QString& endpoint);
 
     // A line of the listener's own (named, rate-free), e.g. a client closed for its backlog.
@@ -93,6 +97,8 @@ public:
     static QString NetworkKey(const QHostAddress& source);
 
 private:
+    // Whether one more connection of that standing has a place.
+    bool placeFor(Standing standing) const;
     // kind: a string literal naming the refusal.
     void refuse(const char* kind, const QString& line);
 
@@ -108,6 +114,8 @@ private:
     int m_perNetwork = DefaultPerNetwork;
     int m_reserve = DefaultReserve;
     int m_count = 0;
+    int m_ownCount = 0;
+    int m_reservedCount = 0;
     // The host's own programs are counted apart: another account's connections from 127.0.0.1
     // must not use up their per-address cap.
     QHash<QHostAddress, int> m_perAddress;

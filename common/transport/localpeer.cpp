@@ -79,7 +79,8 @@ bool EndsOf(int descriptor, Ends* ends, QString* why)
 
 int AddressSize(int family) { return family == AF_INET ? 4 : 16; }
 
-// 1 found, 0 no such socket, -1 the diagnostics could not be asked.
+// 1 found, 0 the socket there is no longer established, 2 no such socket, -1 the
+// diagnostics could not be asked.
 int AskDiagnostics(const Ends& ends, uid_t* uid, QString* why)
 {
     const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
@@ -136,7 +137,7 @@ int AskDiagnostics(const Ends& ends, uid_t* uid, QString* why)
             if (error->error == -ENOENT) {
                 if (why)
                     *why = QStringLiteral("no local socket at the other end");
-                return 0;
+                return 2;
             }
             if (why)
                 *why = QStringLiteral("socket diagnostics: %1").arg(QString::fromLocal8Bit(std::strerror(-error->error)));
@@ -163,7 +164,7 @@ int AskDiagnostics(const Ends& ends, uid_t* uid, QString* why)
     }
     if (why)
         *why = QStringLiteral("no local socket at the other end");
-    return 0;
+    return 2;
 }
 
 // "0100007F:9C41" as /proc/net/tcp writes an address (its 32-bit words as the machine holds
@@ -187,8 +188,10 @@ bool ReadTableEnd(const QByteArray& text, int family, quint8* bytes, quint16* po
 
 } // namespace
 
-bool OwnerUidFromTable(int descriptor, uid_t* uid, QString* why)
+bool OwnerUidFromTable(int descriptor, uid_t* uid, QString* why, bool* remote)
 {
+    if (remote)
+        *remote = false;
     Ends ends;
     if (!EndsOf(descriptor, &ends, why))
         return false;
@@ -220,13 +223,18 @@ bool OwnerUidFromTable(int descriptor, uid_t* uid, QString* why)
             return false;
         }
         const uint owner = fields.at(7).toUInt(&ok, 10);
-        if (!ok)
-            break;
+        if (!ok) {
+            if (why)
+                *why = QStringLiteral("%1: no owner in the line of the connection").arg(table.fileName());
+            return false;
+        }
         *uid = uid_t(owner);
         return true;
     }
     if (why)
         *why = QStringLiteral("no local socket at the other end");
+    if (remote)
+        *remote = true;
     return false;
 }
 
@@ -252,15 +260,19 @@ QSet<uint> ParseAccounts(const QString& text, QStringList* bad)
     return accounts;
 }
 
-bool OwnerUid(int descriptor, uid_t* uid, QString* why)
+bool OwnerUid(int descriptor, uid_t* uid, QString* why, bool* remote)
 {
+    if (remote)
+        *remote = false;
     Ends ends;
     if (!EndsOf(descriptor, &ends, why))
         return false;
     const int found = AskDiagnostics(ends, uid, why);
+    if (found == 2 && remote)
+        *remote = true;
     if (found >= 0)
         return found == 1;
-    return OwnerUidFromTable(descriptor, uid, why);
+    return OwnerUidFromTable(descriptor, uid, why, remote);
 }
 
 } // namespace LocalPeer

@@ -2,6 +2,7 @@
 
 #include "process/heapreturn.h"
 #include "transport/listenerguard.h"
+#include "transport/inheritedsockets.h"
 #include "transport/localpeer.h"
 #include "transport/peernetworks.h"
 #include "transport/tpktframe.h"
@@ -98,6 +99,8 @@ bool QTPKTServerTransport::Listen(const QHostAddress& address, quint16 port, boo
     m_listenTimer->start();
     if (!m_listenFailing) {
         m_listenFailing = true;
+        m_listenDown.start();
+        m_listenAlarm.start();
         m_guard->listenFailed(ListenEndpoint(), errorString(), ListenRetryMs);
         emit ListenFailed(errorString());
     }
@@ -124,6 +127,11 @@ void QTPKTServerTransport::RetryListen()
         return;
     if (!StartListening()) {
         m_listenTimer->start();
+        if (m_listenAlarm.elapsed() >= ListenAlarmRepeatMs) {
+            m_listenAlarm.start();
+            m_guard->listenStillFailing(ListenEndpoint(), errorString(), m_listenDown.elapsed() / 1000);
+            emit ListenFailed(errorString());
+        }
         return;
     }
     m_listenFailing = false;
@@ -133,7 +141,15 @@ void QTPKTServerTransport::RetryListen()
 
 bool QTPKTServerTransport::StartListening()
 {
-    if (!listen(m_listenAddress, m_listenPort))
+    // The service manager's socket, held across restarts, where it passed one for this port;
+    // started by hand, the program listens itself.
+    const int inherited = InheritedSockets::TakeListener(m_listenAddress, m_listenPort);
+    if (inherited >= 0 && !setSocketDescriptor(inherited)) {
+        m_guard->log(0, QStringLiteral("%1: the socket passed for %2 cannot be used (%3); listening itself")
+                            .arg(m_guard->name(), ListenEndpoint(), errorString()));
+        ::close(inherited);
+    }
+    if (!isListening() && !listen(m_listenAddress, m_listenPort))
         return false;
     const int fd = int(socketDescriptor());
     // Qt listens with a backlog of 50: a burst of connections (every GUI of a site after a
@@ -331,6 +347,28 @@ qint64 QTPKTServerTransport::PeerAccount(QTcpSocket* client) const
     return record ? record->account : -1;
 }
 
+QTPKTServerTransport::PeerHost QTPKTServerTransport::PeerOrigin(QTcpSocket* client, qint64* account)
+{
+    ClientRecord* record = RecordOf(client);
+    if (!record) {
+        *account = -1;
+        return PeerHost::Unknown;
+    }
+    if (!record->originAsked) {
+        record->originAsked = true;
+        uid_t owner = 0;
+        bool remote = false;
+        if (LocalPeer::OwnerUid(int(client->socketDescriptor()), &owner, nullptr, &remote)) {
+            record->origin = PeerHost::Local;
+            record->account = qint64(owner);
+        } else {
+            record->origin = remote ? PeerHost::Remote : PeerHost::Unknown;
+        }
+    }
+    *account = record->origin == PeerHost::Local ? record->account : -1;
+    return record->origin;
+}
+
 int QTPKTServerTransport::ClientsFrom(const QHostAddress& address) const
 {
     return m_guard->countFrom(address);
@@ -414,6 +452,10 @@ void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address
     record->source = address;
     record->standing = standing;
     record->account = account;
+    if (account >= 0) {
+        record->origin = PeerHost::Local;
+        record->originAsked = true;
+    }
     // Bounded work per turn needs bounded reading too: the rest waits in the kernel.
     client->setReadBufferSize(SocketBufferBytes);
     int slot = m_clients.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -41,6 +42,8 @@ public:
         SocketBufferBytes = 32 * 1024,
         ResumeAfterMs = 1000,
         ListenRetryMs = 1000,
+        // How often a listen that keeps failing is told again (ListenFailed, the alarm line).
+        ListenAlarmRepeatMs = 10000,
         // How long a client asked to disconnect may take to read what still waits for it.
         CloseDrainMs = 5000
     };
@@ -95,6 +98,11 @@ public:
     // The account (uid) that owns a loopback client's socket as the kernel named it at accept;
     // -1 for a client from elsewhere, one whose owner was unknown, or no client of ours.
     qint64 PeerAccount(QTcpSocket* client) const;
+    // Where the other end of a client's connection is: on another host, or on this one (any of
+    // its addresses, loopback or not) with the account that owns it, asked of the kernel when
+    // first needed and kept; Unknown when the kernel could not tell (or no client of ours).
+    enum class PeerHost { Remote, Local, Unknown };
+    PeerHost PeerOrigin(QTcpSocket* client, qint64* account);
 
 signals:
     void ClientConnected(QTcpSocket* client);
@@ -119,7 +127,8 @@ signals:
     // follows the next connection accepted.
     void AcceptFailed(QString error, bool resource);
     void AcceptResumed();
-    // Listening failed (Qt's error text); once until it listens again, reported by ListenResumed.
+    // Listening failed (Qt's error text); again every ListenAlarmRepeatMs while it fails, and
+    // ListenResumed once it listens: a listener that is missing is an alarm for as long as it is.
     void ListenFailed(QString error);
     void ListenResumed();
 
@@ -157,6 +166,9 @@ private:
         QHostAddress source;      // the peer address the guard counts
         ListenerGuard::Standing standing = ListenerGuard::Standing::Ordinary;
         qint64 account = -1;      // owner of a loopback peer's socket
+        // PeerOrigin's answer once asked (a loopback peer's at accept).
+        PeerHost origin = PeerHost::Unknown;
+        bool originAsked = false;
         bool resumeQueued = false; // packets left for a later turn
         bool overflowed = false;  // closing for too much queued output
     };
@@ -206,4 +218,6 @@ private:
     quint16 m_listenPort = 0;
     bool m_retryListen = true;
     bool m_listenFailing = false;
+    QElapsedTimer m_listenDown;  // since the listen first failed
+    QElapsedTimer m_listenAlarm; // since the alarm was last told
 };

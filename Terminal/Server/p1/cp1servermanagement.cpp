@@ -22,6 +22,12 @@ namespace P1ProtocolNamespace {
 
 namespace {
 const int PowerTimerMs = 1000;
+
+// A peer's text in a log line: its line breaks would forge lines of their own.
+QString LogText(const QByteArray& text)
+{
+    return textFromZeroPadded(text).simplified();
+}
 }
 
 void CP1ServerProcessor::InitManagement()
@@ -75,42 +81,116 @@ P1ClientInfo* CP1ServerProcessor::FirstGuiClient() const
     return nullptr;
 }
 
+QString CP1ServerProcessor::Requester(P1ClientInfo* client, bool* mayStop)
+{
+    qint64 account = -1;
+    const QTPKTServerTransport::PeerHost origin = m_transport->PeerOrigin(client->socket, &account);
+    const QString peer = PeerText(client->socket);
+    switch (origin) {
+    case QTPKTServerTransport::PeerHost::Remote:
+        *mayStop = true;
+        return QStringLiteral("<%1> of another host").arg(peer);
+    case QTPKTServerTransport::PeerHost::Local:
+        *mayStop = m_transport->Guard()->isLocalAccount(account);
+        return QStringLiteral("<%1>, account %2 of this host").arg(peer).arg(account);
+    default:
+        // On this host or not, the kernel could not say who: nothing that stops the position.
+        *mayStop = false;
+        return QStringLiteral("<%1>, account unknown").arg(peer);
+    }
+}
+
+bool CP1ServerProcessor::AdmitManagementRequest(P1ClientInfo* client, P1CID cid, const QString& what, bool stops)
+{
+    bool mayStop = false;
+    const QString who = Requester(client, &mayStop);
+    if (stops && !mayStop) {
+        LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: P1 management request %1 from %2 refused: on this host "
+                                                     "only the server's own account, root and ZEDI_P1_GUI_ACCOUNTS "
+                                                     "may stop or restart the position")
+                                          .arg(what, who));
+        SendResult(client, cid, client->NextMessageId(), P1R_WRONG_PROTOCOL_LEVEL,
+                   QStringLiteral("Refused: this account may not stop or restart the position"));
+        return false;
+    }
+    // Orders that stop the position are told at every log level, and a flood of the other
+    // requests folds only its own lines.
+    const QString line = QStringLiteral("P1 management request %1 from %2").arg(what, who);
+    if (stops)
+        LogFromPeer(ZEDI_LOG_SITE, 0, line);
+    else
+        LogFromPeer(ZEDI_LOG_SITE, 1, line);
+    return true;
+}
+
 void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
 {
     switch (head.code) {
     case P1_SETUP_CONTROL: {
         P1SetupControlRequest rec;
         P1SetupControlRequest::Read(packet, rec);
+        AdmitManagementRequest(client, head.cid,
+                               QStringLiteral("SETUP CONTROL [type=%1, operation=%2]")
+                                   .arg(rec.setupType)
+                                   .arg(rec.operation),
+                               false);
         OnSetupControl(client, rec);
         break;
     }
     case P1_UPLOAD: {
         P1UploadRequest rec;
         P1UploadRequest::Read(packet, rec);
+        // An upload comes in many chunks: its first names it.
+        if (rec.chunkIndex == 0)
+            AdmitManagementRequest(client, head.cid,
+                                   QStringLiteral("UPLOAD [type=%1, version=%2, chunks=%3, size=%4]")
+                                       .arg(rec.setupType)
+                                       .arg(rec.version)
+                                       .arg(rec.chunkCount)
+                                       .arg(rec.fileSize),
+                                   false);
         OnUploadRequest(client, rec);
         break;
     }
     case P1_APP_CONTROL: {
         P1AppControlRequest rec;
         P1AppControlRequest::Read(packet, rec);
-        ApplicationControl(client, rec);
+        static const char* const names[] = {"reboot",      "restart",  "role",     "power-off",
+                                            "manual update", "passive", "language", "maintenance"};
+        const QString name = rec.action < 8 ? QString::fromLatin1(names[rec.action]) : QStringLiteral("unknown");
+        // Reboot, restart and power-off stop the position.
+        const bool stops = rec.action == 0 || rec.action == 1 || rec.action == 3;
+        if (AdmitManagementRequest(client, rec.head.cid,
+                                   QStringLiteral("APP CONTROL [action=%1 %2, argument=%3]")
+                                       .arg(rec.action)
+                                       .arg(name, LogText(rec.argument)),
+                                   stops))
+            ApplicationControl(client, rec);
         break;
     }
     case P1_IP_DEFINE: {
         P1IPDefineRequest rec;
         P1IPDefineRequest::Read(packet, rec);
-        DefineIP(client, rec);
+        // A new address restarts the server.
+        if (AdmitManagementRequest(client, rec.head.cid,
+                                   QStringLiteral("IP DEFINE [address=%1, interface=%2]")
+                                       .arg(LogText(rec.address), LogText(rec.intf)),
+                                   true))
+            DefineIP(client, rec);
         break;
     }
     case P1_REFER: {
         P1ReferRequest rec;
         P1ReferRequest::Read(packet, rec);
+        AdmitManagementRequest(client, head.cid,
+                               QStringLiteral("REFER [target=%1]").arg(LogText(rec.Target())), false);
         ReferToGui(client, rec);
         break;
     }
     case P1_TOLVAN: {
         P1TolvanTunnel rec;
         P1TolvanTunnel::Read(packet, rec);
+        AdmitManagementRequest(client, head.cid, QStringLiteral("TOLVAN [kind=%1]").arg(rec.kind), false);
         Tolvan(head, client, rec);
         break;
     }

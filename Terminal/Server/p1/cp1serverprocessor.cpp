@@ -51,16 +51,21 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
             [this] { emit DoLogMSG(0, QStringLiteral("P1 accepts connections again")); });
     // The port may be held (another program, a connection to itself in TIME_WAIT): tried
     // again every second. The first failure comes before the log is connected.
+    // Told again every ten seconds while it fails, in the log and to the monitoring.
     connect(m_transport, &QTPKTServerTransport::ListenFailed, this, [this](QString error) {
         m_listenError = error;
         const QString line = QStringLiteral("ALARM: P1 cannot listen on %1:%2 (%3); trying again every second")
                                  .arg(m_settings->P1ListenAddress().toString())
                                  .arg(m_settings->MainInPort())
                                  .arg(error);
-        QMetaObject::invokeMethod(this, [this, line] { emit DoLogMSG(0, line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, line] {
+            emit DoLogMSG(0, line);
+            emit ListenerAlarm(line.mid(int(qstrlen("ALARM: "))));
+        }, Qt::QueuedConnection);
     });
     connect(m_transport, &QTPKTServerTransport::ListenResumed, this, [this] {
         m_listenError.clear();
+        emit ListenerAlarm(QString());
         emit DoLogMSG(0, QStringLiteral("P1 listens on %1:%2")
                              .arg(m_settings->P1ListenAddress().toString())
                              .arg(m_transport->serverPort()));
@@ -573,11 +578,17 @@ void CP1ServerProcessor::SendNetworkStatusList(P1ClientInfo* only)
 void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
 {
     P1Ping ping;
-    P1Ping::Read(packet, ping);
+    // A PING is never refused: it is the sign of life. But a text that runs past the end
+    // says nothing about the operator, so the known operator and roles stay.
+    const bool textsRead = P1Ping::Read(packet, ping);
     const int level = head.code == P1_PING ? 0 : 1;
     const quint32 mid = client->NextMessageId();
-    const QByteArray oper = UpToZero(ping.oper);
-    const QByteArray roles = UpToZero(ping.roles);
+    const QByteArray oper = textsRead ? UpToZero(ping.oper) : m_lastOperator;
+    const QByteArray roles = textsRead ? UpToZero(ping.roles) : m_lastRoles;
+    if (!textsRead)
+        LogFromPeer(ZEDI_LOG_SITE, 1, QStringLiteral("ERROR: PING from <%1> with an operator or role text past its "
+                                                     "end: the operator and roles stay as they were")
+                                          .arg(PeerText(client->socket)));
 
     switch (client->kind) {
     case P1ClientInfo::GuiTerminal:

@@ -111,6 +111,9 @@ public:
     void SendNetworkStatusList(P1ClientInfo* only = nullptr);
 
 signals:
+    // The P1 listener is missing (its alarm text), told again while it is; an empty text once
+    // it listens again.
+    void ListenerAlarm(QString text);
     void DoLogMSG(int LogLevel, QString msg);
     void OnActivateChannel(P1Protocol::P1ActivateChannel cmdRec, uint& error_code);
     void OnDeactivateChannel(P1Protocol::P1DeactivateChannel cmdRec, uint& error_code);
@@ -205,6 +208,14 @@ private:
     void InitManagement();
     void EndManagement();
     void ServeManagementRequest(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
+    // Who sent a request, for the log: its address and, on this host, its account. mayStop
+    // tells whether it may stop, restart or re-address the position: any other host (as every
+    // control connection may), on this host only the server's own account, root and the GUI
+    // accounts (any other local account could take the port while the server restarts).
+    QString Requester(P1ClientInfo* client, bool* mayStop);
+    // Logs the request with its requester; false (answered and logged as refused) when it stops
+    // the position and its requester may not.
+    bool AdmitManagementRequest(P1ClientInfo* client, P1Protocol::P1CID cid, const QString& what, bool stops);
     void ApplicationControl(P1ClientInfo* client, const P1Protocol::P1AppControlRequest& rec);
     void DefineIP(P1ClientInfo* client, const P1Protocol::P1IPDefineRequest& rec);
     void ReferToGui(P1ClientInfo* client, const P1Protocol::P1ReferRequest& rec);

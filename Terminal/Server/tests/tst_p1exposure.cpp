@@ -16,14 +16,19 @@
 #include <atomic>
 #include <memory>
 #include <unistd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "gatewayradio.h"
 #include "p1gui.h"
 #include "protocols/p1/p1protocol.h"
+#include "protocols/p2/p2protocol.h"
+#include "testsupport/freeports.h"
 #include "testsupport/namespacerun.h"
 #include "testsupport/processmemory.h"
 #include "testsupport/otheraccount.h"
 #include "testsupport/terminalserverrun.h"
+#include "transport/qtpktservertransport.h"
 #include "transport/tpktframe.h"
 
 using namespace P1Protocol;
@@ -200,6 +205,30 @@ P1Result ResultOf(const QByteArray& packet)
     return result;
 }
 
+// The order of a restart (management action 1).
+QByteArray RestartOrder(quint32 cid)
+{
+    P1AppControlRequest restart;
+    restart.head.cid = cid;
+    restart.action = 1;
+    QByteArray packet;
+    restart.Write(packet);
+    return packet;
+}
+
+// A GUI of the position dials 127.0.0.1 and registers: the ms until its PING was answered, -1
+// when that took more than a second.
+qint64 GuiRegistrationMs(quint16 port, quint32 cid)
+{
+    QElapsedTimer served;
+    served.start();
+    RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+    if (!gui.WaitConnected())
+        return -1;
+    gui.Send(Ping(P1_PING, cid));
+    return gui.WaitFor(P1_PING, cid, 1000).isEmpty() ? -1 : served.elapsed();
+}
+
 int OpenDescriptors(qint64 pid)
 {
     return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
@@ -327,6 +356,10 @@ private slots:
     void panelFormFloodKeepsDescriptorsAndRadios();
     void outsidersAndFloodLeaveTheLocalGuiServed();
     void otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed();
+    void reservedHostLeavesTheGuiItsPlaces();
+    void stopOrdersOfOtherAccountsRefusedOnEveryAddress();
+    void passedSocketKeepsThePortAcrossARestart();
+    void missingListenerAlarmRepeatedToTheMonitoring();
     void recordingsStayInVoices();
 
 private:
@@ -590,14 +623,10 @@ void TestP1ExposureInside::otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed(
                                   16, registration),
              qPrintable(nobodyAtHome.Error()));
 
+    const qint64 guiMs = GuiRegistrationMs(port, 2);
+    QVERIFY2(guiMs >= 0 && guiMs <= 1000, qPrintable(QString::number(guiMs)));
     QElapsedTimer served;
     served.start();
-    RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
-    QVERIFY(gui.WaitConnected());
-    gui.Send(Ping(P1_PING, 2));
-    QVERIFY(!gui.WaitFor(P1_PING, 2, 1000).isEmpty());
-    QVERIFY2(served.elapsed() <= 1000, qPrintable(QString::number(served.elapsed())));
-    served.restart();
     RawPeer control(LanPeer, LanHostAddress, port);
     QVERIFY(control.WaitConnected());
     control.Send(Ping(P1_PING_L1, 3));
@@ -607,6 +636,197 @@ void TestP1ExposureInside::otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed(
     // place at all.
     QVERIFY(nobody.End() > 0);
     CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+void TestP1ExposureInside::reservedHostLeavesTheGuiItsPlaces()
+{
+    // Whoever holds the reserved control host's address (P1 has no authentication) opens 300
+    // control connections, then LAN hosts take every ordinary place: a GUI that restarts
+    // still registers at once, and the control host keeps its own places too.
+    CHECKED(StartServer(QByteArray(), QByteArray(), {{QStringLiteral("ZEDI_P1_RESERVED_HOSTS"), LanPeer}}));
+    const quint16 port = m_run->P1Port();
+    std::vector<std::unique_ptr<RawPeer>> reserved;
+    for (int i = 0; i < 300; ++i)
+        reserved.push_back(std::make_unique<RawPeer>(LanPeer, LanHostAddress, port, true, P1_PING_L1));
+    const auto open = [](const std::vector<std::unique_ptr<RawPeer>>& peers) {
+        return int(std::count_if(peers.begin(), peers.end(), [](const auto& p) { return p->IsOpen(); }));
+    };
+    const auto settled = [](const std::vector<std::unique_ptr<RawPeer>>& peers) {
+        return std::all_of(peers.begin(), peers.end(),
+                           [](const auto& p) { return p->IsClosed() || p->BytesReceived() > 0; });
+    };
+    QVERIFY(QTest::qWaitFor([&] { return settled(reserved); }, TestSupport::ScaledMs(30000)));
+    // Its address cap holds.
+    QCOMPARE(open(reserved), 16);
+    std::vector<std::unique_ptr<RawPeer>> lan;
+    for (int i = 0; i < LanPeerCount; ++i)
+        for (int j = 0; j < 14; ++j)
+            lan.push_back(std::make_unique<RawPeer>(LanPeerAt(i), LanHostAddress, port, true, P1_PING_L1));
+    QVERIFY(QTest::qWaitFor([&] { return settled(lan); }, TestSupport::ScaledMs(30000)));
+    QVERIFY2(open(lan) + open(reserved) <= 256 + 8, qPrintable(QString::number(open(lan))));
+
+    for (quint32 cid : {2u, 3u}) {
+        const qint64 guiMs = GuiRegistrationMs(port, cid);
+        QVERIFY2(guiMs >= 0 && guiMs <= 1000, qPrintable(QString::number(guiMs)));
+    }
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+}
+
+void TestP1ExposureInside::stopOrdersOfOtherAccountsRefusedOnEveryAddress()
+{
+    // Another local account registers as a control program over loopback and over the host's
+    // LAN address and orders a restart: refused and logged with its account both ways, while a
+    // control program of the server's own account restarts it.
+    const QString output = QDir(QDir::tempPath()).filePath(QStringLiteral("p1-stop-orders-%1.log").arg(::getpid()));
+    m_run = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
+    // Level 0 with the log file, whose lines the service prints on its output too.
+    m_run->SetLogLevel(8);
+    m_run->SetOutputFile(output);
+    QVERIFY2(m_run->Start(), qPrintable(m_run->Error()));
+    const quint16 port = m_run->P1Port();
+    const QByteArray packet = RestartOrder(0);
+    QByteArray order, frame;
+    QVERIFY(TPKTFrame::Encode(Ping(P1_PING_L1, 1), frame));
+    order += frame;
+    QVERIFY(TPKTFrame::Encode(packet, frame));
+    order += frame;
+    const auto orders = [&] {
+        QFile log(output);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count("restart, argument=] from <") : -1;
+    };
+    int expected = 0;
+    for (const QString& to : {QStringLiteral("127.0.0.1"), LanHostAddress}) {
+        OtherAccountRun nobody;
+        QVERIFY2(nobody.Connect(QHostAddress(to), port, {QHostAddress(to)}, 1, order), qPrintable(nobody.Error()));
+        ++expected;
+        QVERIFY2(QTest::qWaitFor([&] { return orders() == expected; }, TestSupport::ScaledMs(5000)),
+                 qPrintable(to));
+        nobody.End();
+        // Still there and serving.
+        RawPeer control(LanPeer, LanHostAddress, port);
+        QVERIFY(control.WaitConnected());
+        control.Send(Ping(P1_PING_L1, 3));
+        QVERIFY2(!control.WaitFor(P1_PING_L1, 3).isEmpty(), qPrintable(to));
+    }
+    QFile log(output);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QCOMPARE(text.count(QStringLiteral(", account 65534 of this host refused: on this host only the server's own "
+                                       "account, root and ZEDI_P1_GUI_ACCOUNTS may stop or restart the position")),
+             2);
+    QVERIFY(text.contains(QStringLiteral("from <%1:").arg(LanHostAddress)));
+
+    // The server's own account may.
+    RawPeer control(LanPeer, LanHostAddress, port);
+    QVERIFY(control.WaitConnected());
+    control.Send(Ping(P1_PING_L1, 1));
+    QVERIFY(!control.WaitFor(P1_PING_L1, 1).isEmpty());
+    control.Send(packet);
+    QCOMPARE(ResultOf(control.WaitFor(P1_RESULT_L1)).result, 0u);
+    int code = -1;
+    QVERIFY(m_run->WaitEnded(TestSupport::ScaledMs(10000), &code));
+    QCOMPARE(code, 0);
+    log.seek(0);
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(
+        QStringLiteral("P1 management request APP CONTROL [action=1 restart, argument=] from <%1:").arg(LanPeer)));
+    QFile::remove(output);
+}
+
+void TestP1ExposureInside::passedSocketKeepsThePortAcrossARestart()
+{
+    // As systemd's socket unit does: the test holds the P1 listener and hands it to the server
+    // at each start. Another account that binds the port while the ordered restart runs gets
+    // nothing; a GUI that dials meanwhile waits in the backlog and is served by the new server.
+    const quint16 port = FreeTcpPort();
+    QVERIFY(port != 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+    QVERIFY(::listen(listener, 128) == 0);
+    m_run = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
+    m_run->SetP1Port(port);
+    m_run->PassListener(listener);
+    QVERIFY2(m_run->Start(), qPrintable(m_run->Error()));
+
+    for (int round = 0; round < 2; ++round) {
+        RawPeer control(LanPeer, LanHostAddress, port);
+        QVERIFY(control.WaitConnected());
+        control.Send(Ping(P1_PING_L1, 1));
+        QVERIFY(!control.WaitFor(P1_PING_L1, 1).isEmpty());
+        control.Send(RestartOrder(2));
+        QCOMPARE(ResultOf(control.WaitFor(P1_RESULT_L1, 2)).result, 0u);
+        int code = -1;
+        QVERIFY(m_run->WaitEnded(TestSupport::ScaledMs(10000), &code));
+        QCOMPARE(code, 0);
+
+        // Down: the port is not the other account's, and a GUI's dial waits.
+        OtherAccountRun squatter;
+        QVERIFY(!squatter.Listen(QHostAddress(QHostAddress::AnyIPv4), port, TestSupport::ScaledMs(2000)));
+        RawPeer gui(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), port);
+        QVERIFY(gui.WaitConnected());
+        gui.Send(Ping(P1_PING, 3));
+        QVERIFY2(m_run->Start(), qPrintable(m_run->Error()));
+        QVERIFY2(!gui.WaitFor(P1_PING, 3).isEmpty(), qPrintable(QString::number(round)));
+    }
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+    ::close(listener);
+}
+
+void TestP1ExposureInside::missingListenerAlarmRepeatedToTheMonitoring()
+{
+    // Another account holds the P1 port when the server starts (by hand, without the service
+    // manager's socket): the alarm goes to the log and through P2 to the agent every ten
+    // seconds for as long as it lasts, and an empty text ends it once the server listens.
+    QTPKTServerTransport agent;
+    QVERIFY(agent.Listen(QHostAddress(QHostAddress::LocalHost), 0, false));
+    QList<P2Protocol::P2DynVar> alarms;
+    connect(&agent, &QTPKTServerTransport::DataReceived, this, [&alarms](QTcpSocket*, QByteArray data) {
+        P2Protocol::P2DynVar rec;
+        if (P2Protocol::P2DynVar::Read(data, rec) && rec.oid == P2Protocol::ListenerAlarmOid)
+            alarms.append(rec);
+    });
+    const quint16 port = FreeTcpPort();
+    QVERIFY(port != 0);
+    OtherAccountRun squatter;
+    QVERIFY2(squatter.Listen(QHostAddress(QHostAddress::AnyIPv4), port), qPrintable(squatter.Error()));
+    const QString output = QDir(QDir::tempPath()).filePath(QStringLiteral("p1-alarm-%1.log").arg(::getpid()));
+    m_run = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
+    m_run->SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\n").arg(agent.serverPort()).toUtf8());
+    m_run->SetP1Port(port);
+    m_run->SetLogLevel(8);
+    m_run->SetOutputFile(output);
+    QVERIFY2(m_run->Launch(), qPrintable(m_run->Error()));
+
+    QVERIFY2(QTest::qWaitFor([&] { return alarms.size() >= 2; }, TestSupport::ScaledMs(40000)),
+             qPrintable(QString::number(alarms.size())));
+    for (const P2Protocol::P2DynVar& alarm : qAsConst(alarms)) {
+        QCOMPARE(alarm.code, quint8(1));
+        QCOMPARE(alarm.trap_oid, QByteArray(P2Protocol::ListenerAlarmTrapOid));
+        QVERIFY2(alarm.oid_var.startsWith(QStringLiteral("P1 cannot listen on 0.0.0.0:%1").arg(port).toUtf8()),
+                 alarm.oid_var.constData());
+    }
+    QFile log(output);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).count(QStringLiteral("ALARM: P1 cannot listen on 0.0.0.0:%1").arg(port))
+            >= 2);
+
+    // The squatter lets go: the server listens within a second or two, and the alarm ends.
+    squatter.End();
+    QVERIFY2(m_run->WaitListening(TestSupport::ScaledMs(5000)), qPrintable(m_run->Error()));
+    QVERIFY(QTest::qWaitFor([&] { return alarms.last().oid_var.isEmpty(); }, TestSupport::ScaledMs(5000)));
+    CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
+    QFile::remove(output);
 }
 
 void TestP1ExposureInside::recordingsStayInVoices()

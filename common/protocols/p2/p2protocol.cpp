@@ -169,6 +169,17 @@ QByteArray P2DynVar::Body() const
 
 void P2DynVar::Write(QByteArray& packet) const { packet.append(MakeDynVarMessage(Body())); }
 
+P2DynVar ListenerAlarm(const QString& text)
+{
+    P2DynVar rec;
+    rec.code = 1;
+    rec.oid = ListenerAlarmOid;
+    rec.oid_type = 's';
+    rec.oid_var = text.toUtf8();
+    rec.trap_oid = ListenerAlarmTrapOid;
+    return rec;
+}
+
 bool P2DynVar::Read(const QByteArray& packet, P2DynVar& rec)
 {
     ByteReader r(packet);

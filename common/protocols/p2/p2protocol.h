@@ -137,6 +137,13 @@ struct P2DynVar
 // The dynamic-variable message is the forwarded body behind the code, unchanged.
 QByteArray MakeDynVarMessage(const QByteArray& body);
 
+// The terminal server's alarm of a listener it is missing, as a dynamic variable of the agent
+// (a text under the agent's tree) in a trap of its own, set again while the alarm lasts: the
+// text says which port cannot be listened on, and an empty text ends the alarm.
+constexpr const char* ListenerAlarmOid = ".1.3.6.1.4.1.120312.3.1.23.0";
+constexpr const char* ListenerAlarmTrapOid = ".1.3.6.1.4.1.120312.3.10.6";
+P2DynVar ListenerAlarm(const QString& text);
+
 } // namespace P2Protocol
 
 Q_DECLARE_METATYPE(P2Protocol::P2TerminalStatus)

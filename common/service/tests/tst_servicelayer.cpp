@@ -4,6 +4,8 @@
 #include "service/qservicecontroller.h"
 #include "service/qsystemdunit.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 #include "testsupport/testmain.h"
@@ -84,6 +86,7 @@ private slots:
     void namesUnitAfterService();
     void quotesProgramAndDescriptionInUnit();
     void installsStartsStopsAndUninstalls();
+    void socketUnitHoldsTheListeners();
     void manualStartupIsNotEnabled();
     void reportsFailuresOfSystemctl();
     void runStopsOnTerminationSignal();
@@ -158,6 +161,58 @@ void TestServiceLayer::installsStartsStopsAndUninstalls()
     QVERIFY(!QFile::exists(fake.UnitDirectory() + "/" + UnitName));
     // The last of the system's units takes the port reservation with it.
     QVERIFY(!QFile::exists(fake.SysctlDirectory() + "/60-zedi-reserved-ports.conf"));
+}
+
+void TestServiceLayer::socketUnitHoldsTheListeners()
+{
+    // The socket unit keeps the ports across the service's restarts; a stop ends both.
+    FakeSystemctl fake;
+    fake.Apply();
+    const QString socketName = QStringLiteral("zedi-terminal-server.socket");
+    for (int round = 0; round < 2; ++round) {
+        RecordingService installer({Program(), "-i"});
+        installer.setStartupType(QServiceController::AutoStartup);
+        installer.setListenStreams({QStringLiteral("0.0.0.0:37000"), QStringLiteral("127.0.0.1:37004")});
+        QCOMPARE(installer.exec(), 0);
+        QCOMPARE(fake.TakeCalls(), QStringList({"daemon-reload", "enable " + socketName + " " + UnitName}));
+        QCOMPARE(ReadFile(fake.UnitDirectory() + "/" + socketName),
+                 QStringLiteral("[Unit]\nDescription=ZEDI Terminal server listening sockets\n\n"
+                                "[Socket]\nListenStream=0.0.0.0:37000\nListenStream=127.0.0.1:37004\nFreeBind=true\n"
+                                "Backlog=4096\nService=%1\n\n[Install]\nWantedBy=sockets.target\n")
+                     .arg(UnitName));
+        const QString unit = ReadFile(fake.UnitDirectory() + "/" + UnitName);
+        QVERIFY2(unit.contains("\nAfter=network.target\nRequires=" + socketName + "\nAfter=" + socketName + "\n"),
+                 qPrintable(unit));
+        QVERIFY2(unit.contains(" --service\nSockets=" + socketName + "\n"), qPrintable(unit));
+        // systemd itself reads both, where its tool is installed: every key known.
+        const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+        if (!analyze.isEmpty()) {
+            QProcess verify;
+            verify.setProcessChannelMode(QProcess::MergedChannels);
+            verify.start(analyze, {QStringLiteral("verify"), fake.UnitDirectory() + "/" + socketName,
+                                   fake.UnitDirectory() + "/" + UnitName});
+            QVERIFY(verify.waitForFinished(60000));
+            const QString said = QString::fromLocal8Bit(verify.readAll());
+            QVERIFY2(!said.contains(socketName) && !said.contains(UnitName), qPrintable(said));
+        }
+
+        QServiceController controller(ServiceName);
+        QVERIFY(controller.start());
+        QVERIFY(controller.stop());
+        QCOMPARE(fake.TakeCalls(), QStringList({"start " + UnitName, "stop " + socketName + " " + UnitName}));
+
+        RecordingService uninstaller({Program(), "-u"});
+        QCOMPARE(uninstaller.exec(), 0);
+        QCOMPARE(fake.TakeCalls(), QStringList({"disable " + socketName + " " + UnitName, "daemon-reload"}));
+        QVERIFY(!QFile::exists(fake.UnitDirectory() + "/" + socketName));
+    }
+
+    // A service installed again without listeners leaves no socket unit from before.
+    QVERIFY(QFile(fake.UnitDirectory() + "/" + socketName).open(QIODevice::WriteOnly));
+    RecordingService plain({Program(), "-i"});
+    QCOMPARE(plain.exec(), 0);
+    QVERIFY(!QFile::exists(fake.UnitDirectory() + "/" + socketName));
+    QVERIFY(!ReadFile(fake.UnitDirectory() + "/" + UnitName).contains("Sockets="));
 }
 
 void TestServiceLayer::manualStartupIsNotEnabled()

@@ -58,8 +58,14 @@ void TestListenerGuard::admit_data()
     QTest::newRow("another account leaves the own host's address cap") << "8 2 8 1" << "" << "" << "" << QStringList {"127.0.0.1@65534", "127.0.0.1@65534"} << "127.0.0.1@own" << V::Admitted;
     QTest::newRow("another account has its own address cap") << "8 2 8 1" << "" << "" << "" << QStringList {"127.0.0.1@own", "127.0.0.1@65534", "127.0.0.1@65534"} << "127.0.0.1@65534" << V::PerSource;
     QTest::newRow("own host beside a full loopback /24") << "8 2 2 1" << "" << "" << "" << QStringList {"127.0.0.2", "127.0.0.3"} << "127.0.0.1@own" << V::Admitted;
-    QTest::newRow("reserved host has no address cap") << "8 1 1 1" << "" << "10.0.0.9" << "" << QStringList {"10.0.0.9"} << "10.0.0.9" << V::Admitted;
-    QTest::newRow("reserved host takes nothing of its /24") << "8 1 1 1" << "" << "10.0.0.9" << "" << QStringList {"10.0.0.9", "10.0.0.9"} << "10.0.0.1" << V::Admitted;
+    QTest::newRow("reserved host keeps its address cap") << "8 1 1 1" << "" << "10.0.0.9" << "" << QStringList {"10.0.0.9"} << "10.0.0.9" << V::PerSource;
+    QTest::newRow("reserved host takes nothing of its /24") << "8 2 1 1" << "" << "10.0.0.9" << "" << QStringList {"10.0.0.9", "10.0.0.9"} << "10.0.0.1" << V::Admitted;
+    // A reserved host that holds the total and its own reserve leaves the own host's reserve.
+    const QStringList reserved6 {"10.0.0.9", "10.0.0.9", "10.0.0.9", "10.0.0.9", "10.0.0.9", "10.0.0.9"};
+    QTest::newRow("reserved host past the total and its reserve") << "4 16 8 2" << "" << "10.0.0.9" << "" << reserved6 << "10.0.0.9" << V::Total;
+    QTest::newRow("reserved host leaves the own host's reserve") << "4 16 8 2" << "" << "10.0.0.9" << "" << reserved6 << "127.0.0.1@own" << V::Admitted;
+    QTest::newRow("own host leaves the reserved host's reserve") << "4 16 8 2" << "" << "10.0.0.9" << "" << (full4 + QStringList {"127.0.0.1@own", "127.0.0.1@own"}) << "10.0.0.9" << V::Admitted;
+    QTest::newRow("own host past the total and its reserve") << "4 16 8 2" << "" << "10.0.0.9" << "" << (full4 + QStringList {"127.0.0.1@own", "127.0.0.1@own", "10.0.0.9"}) << "127.0.0.1@own" << V::Total;
     QTest::newRow("outside the allowed networks") << "8 2 8 1" << "10.0.0.0/8" << "" << "" << QStringList {} << "203.0.113.5" << V::Network;
     QTest::newRow("reserved host outside the allowed networks") << "8 2 8 1" << "10.0.0.0/8" << "203.0.113.5" << "" << QStringList {} << "203.0.113.5" << V::Network;
     QTest::newRow("no caps") << "0 0 0 0" << "" << "" << "" << two1 << "10.0.0.1" << V::Admitted;

@@ -152,13 +152,11 @@ int ApplyReport(const QByteArray& r, RTPRadioState& s, quint32 ownSsrc,
         return 3;
     }
     case 0x85: {
-        if (n < 16)
+        // A text that runs past the report makes it too short: its body is dropped whole.
+        if (n < 16 || at(12) >= n - 12)
             return -1;
         s.own = BigEndian32(r, 8) == ownSsrc ? 1 : 0;
-        // A text that runs past the report refuses the report.
         const int length = at(12);
-        if (length >= n - 12)
-            return -1;
         s.text = QString::fromLatin1(ByteReader::upToFirstZero(r.mid(13, length)));
         return 4;
     }

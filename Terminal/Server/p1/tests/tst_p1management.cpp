@@ -10,6 +10,10 @@
 #include "p1/cp1serverprocessor.h"
 #include "p1/tests/p1testpeer.h"
 #include "settings/serversettings.h"
+#include "testsupport/otheraccount.h"
+#include "transport/tpktframe.h"
+
+#include <unistd.h>
 
 using namespace P1Protocol;
 using namespace P1ProtocolNamespace;
@@ -30,6 +34,8 @@ private slots:
     void powerCommandWithoutGui_data();
     void powerCommandWithoutGui();
     void rebootWithGuiClosesItFirst();
+    void stopOrdersOnlyFromTheServersAccounts_data();
+    void stopOrdersOnlyFromTheServersAccounts();
     void defineIP_data();
     void defineIP();
     void referToGui_data();
@@ -235,6 +241,93 @@ void TestP1Management::rebootWithGuiClosesItFirst()
     QVERIFY(exits.wait(3000));
     QCOMPARE(exits.count(), 1);
     QTRY_COMPARE(PowerOffCalls(), QStringList{"--reboot"});
+}
+
+void TestP1Management::stopOrdersOnlyFromTheServersAccounts_data()
+{
+    // action: an APP CONTROL action, or -1 for an address definition.
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("otherAccount");
+    QTest::addColumn<bool>("carriedOut");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("reboot, other account") << 0 << true << false << "APP CONTROL [action=0 reboot, argument=]";
+    QTest::newRow("restart, other account") << 1 << true << false << "APP CONTROL [action=1 restart, argument=]";
+    QTest::newRow("power-off, other account") << 3 << true << false << "APP CONTROL [action=3 power-off, argument=]";
+    QTest::newRow("address, other account") << -1 << true << false << "IP DEFINE [address=10.1.2.3, interface=eth1]";
+    QTest::newRow("role, other account") << 2 << true << true << "APP CONTROL [action=2 role, argument=ops]";
+    QTest::newRow("restart, own account") << 1 << false << true << "APP CONTROL [action=1 restart, argument=]";
+    QTest::newRow("reboot, own account") << 0 << false << true << "APP CONTROL [action=0 reboot, argument=]";
+}
+
+void TestP1Management::stopOrdersOnlyFromTheServersAccounts()
+{
+    // Another local account could take the P1 port while the server restarts: on this host only
+    // the server's own programs may stop it. Every request is logged with who sent it.
+    QFETCH(int, action);
+    QFETCH(bool, otherAccount);
+    QFETCH(bool, carriedOut);
+    QFETCH(QString, line);
+    if (::geteuid() != 0)
+        QSKIP("a peer of another account needs root");
+    qputenv("ZEDI_POWEROFF", WriteFakePowerOff(0).toUtf8());
+    MakeServer();
+    QStringList log;
+    connect(m_server.get(), &CP1ServerProcessor::DoLogMSG, this,
+            [&log](int level, QString msg) { log.append(QStringLiteral("%1 %2").arg(level).arg(msg)); });
+    QSignalSpy exits(m_server.get(), &CP1ServerProcessor::normalExit);
+    QSignalSpy setIP(m_server.get(), &CP1ServerProcessor::DoSetIP);
+
+    QByteArray request;
+    if (action >= 0) {
+        P1AppControlRequest rec;
+        rec.action = quint8(action);
+        rec.argument = action == 2 ? QByteArray("ops") : QByteArray();
+        rec.Write(request);
+    } else {
+        P1IPDefineRequest rec;
+        rec.address = "10.1.2.3";
+        rec.intf = "eth1";
+        rec.Write(request);
+    }
+    P1Ping ping;
+    ping.head.code = P1_PING_L1;
+    QByteArray pingPacket;
+    ping.Write(pingPacket);
+    OtherAccountRun other;
+    std::unique_ptr<Peer> own;
+    if (otherAccount) {
+        QByteArray bytes, frame;
+        QVERIFY(TPKTFrame::Encode(pingPacket, frame));
+        bytes += frame;
+        QVERIFY(TPKTFrame::Encode(request, frame));
+        bytes += frame;
+        QVERIFY2(other.Connect(QHostAddress(QHostAddress::LocalHost), m_server->ServerPort(), {}, 1, bytes),
+                 qPrintable(other.Error()));
+    } else {
+        own = std::make_unique<Peer>(m_server->ServerPort());
+        QVERIFY(own->Register(P1_PING_L1));
+        own->Send(request);
+    }
+    const QString account = otherAccount ? QStringLiteral("account 65534 of this host")
+                                         : QStringLiteral("account %1 of this host").arg(::geteuid());
+    QTRY_COMPARE(log.filter(line).size(), 1);
+    const QString logged = log.filter(line).first();
+    QVERIFY2(logged.contains(account), qPrintable(logged));
+    QVERIFY2(logged.contains("from <127.0.0.1:"), qPrintable(logged));
+    QCOMPARE(logged.contains("refused"), !carriedOut);
+    // Orders that stop the position are logged at every level.
+    QCOMPARE(logged.startsWith("0 "), action != 2);
+    if (own)
+        QCOMPARE(int(Decode<P1Result>(own->Next(P1_RESULT_L1)).result), action == 0 || action == 1 ? 0 : 1);
+    if (action == 0 && carriedOut)
+        QTRY_COMPARE(PowerOffCalls(), QStringList{"--reboot"});
+    QCOMPARE(exits.count(), action == 1 && carriedOut ? 1 : 0);
+    if (!carriedOut) {
+        QTest::qWait(200);
+        QCOMPARE(exits.count(), 0);
+        QCOMPARE(setIP.count(), 0);
+        QCOMPARE(PowerOffCalls(), QStringList());
+    }
 }
 
 void TestP1Management::defineIP_data()

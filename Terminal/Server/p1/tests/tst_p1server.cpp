@@ -146,6 +146,8 @@ private slots:
     void controlRegistration();
     void guiStatusByte_data();
     void guiStatusByte();
+    void cutPingTextLeavesTheOperator_data();
+    void cutPingTextLeavesTheOperator();
     void pingOfTheOtherLevelIsIgnored();
     void pingTimeoutZeroEndsConnection();
     void unregisteredConnectionExpires();
@@ -666,6 +668,51 @@ void TestP1Server::guiStatusByte()
     QVERIFY(P1MSGGuiStatus::Read(got.last(), rec));
     QCOMPARE(int(rec.status), status);
     QCOMPARE(int(m_server->GuiStatusByte(quint8(flags))), status);
+}
+
+void TestP1Server::cutPingTextLeavesTheOperator_data()
+{
+    // The PING's body after time-out 5000 and flags 0x03.
+    QTest::addColumn<QByteArray>("texts");
+    QTest::newRow("operator past the end") << QByteArray::fromHex("0a006162");
+    QTest::newRow("roles past the end") << QByteArray::fromHex("0100780900" "61");
+    QTest::newRow("operator count cut") << QByteArray::fromHex("0a");
+}
+
+void TestP1Server::cutPingTextLeavesTheOperator()
+{
+    // Still the GUI's sign of life with its flags, but the published operator and roles stay.
+    QFETCH(QByteArray, texts);
+    MakeServer();
+    auto control = Register(P1_PING_L1);
+    QVERIFY(control);
+    Peer gui(m_server->ServerPort());
+    QVERIFY(gui.WaitConnected());
+    gui.Send(Ping(P1_PING, 1, 5000, 0, "op", "r"));
+    QCOMPARE(Peer::CodeOf(gui.WaitFor(P1_PING).last()), quint16(P1_PING));
+    QVERIFY(!control->WaitFor(P1_GUI_STATUS).isEmpty());
+
+    for (int round = 0; round < 2; ++round) {
+        control->Packets().clear();
+        gui.Send(BuildPacket(P1_PING, 2, 0, QByteArray::fromHex("881303") + texts));
+        QCOMPARE(gui.WaitFor(P1_PING).last(), BuildPacket(P1_PING, 2, 2 + 2 * round));
+        const QList<QByteArray> got = control->WaitFor(P1_GUI_STATUS);
+        QVERIFY(!got.isEmpty());
+        P1MSGGuiStatus status;
+        QVERIFY(P1MSGGuiStatus::Read(got.last(), status));
+        QCOMPARE(status.status, m_server->GuiStatusByte(0x03));
+        QCOMPARE(status.oper, QByteArray("op"));
+        QCOMPARE(status.roles, QByteArray("r"));
+        QCOMPARE(m_log.filter("with an operator or role text past its end").size(), round + 1);
+
+        // A PING that reads publishes its texts again.
+        control->Packets().clear();
+        gui.Send(Ping(P1_PING, 3, 5000, 0, "op", "r"));
+        QCOMPARE(gui.WaitFor(P1_PING).last(), BuildPacket(P1_PING, 3, 3 + 2 * round));
+        QVERIFY(P1MSGGuiStatus::Read(control->WaitFor(P1_GUI_STATUS).last(), status));
+        QCOMPARE(status.status, m_server->GuiStatusByte(0x00));
+        QCOMPARE(status.oper, QByteArray("op"));
+    }
 }
 
 void TestP1Server::pingOfTheOtherLevelIsIgnored()
