@@ -49,7 +49,7 @@ quint32 NextUptime(quint32 uptime);
 // process's traps from 1. A receiver orders one sender's traps by it where sysUpTime cannot
 // (equal hundredths, the counter's wrap, a restart); a receiver that does not know it sees one
 // more variable that no model holds.
-constexpr const char* SequenceOid = ".1.3.6.1.4.1.120312.3.1.23.0";
+constexpr const char* SequenceOid = ".1.3.6.1.4.1.120312.3.1.24.0";
 // The next sequence value of this process (its type letter is "s").
 QString NextSequence();
 
