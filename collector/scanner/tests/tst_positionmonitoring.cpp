@@ -238,7 +238,7 @@ void TestPositionMonitoring::followsTheTerminalGui()
         // One write of the whole text: one datagram per trap.
         script.write(QStringLiteral("#!/bin/bash\nheld=$(mktemp -p '%3')\ncat >\"$held\"\n"
                                     "while [ ! -e '%1' ]; do sleep 0.05; done\n"
-                                    "number=$(sed -n 's/.*120312\\.3\\.1\\.23\\.0 \"\\{0,1\\}[0-9a-f]*:\\([0-9]*\\).*/\\1/p' \"$held\")\n"
+                                    "number=$(sed -n 's/.*120312\\.3\\.1\\.24\\.0 \"\\{0,1\\}[0-9a-f]*:\\([0-9]*\\).*/\\1/p' \"$held\")\n"
                                     "forward() { cat \"$held\" >/dev/udp/127.0.0.1/%2; echo \"$number\" >>'%5'; rm -f \"$held\"; }\n"
                                     // The daemon runs one handler at a time: the held one goes on apart.
                                     "if [ -e '%4' ] && [ -n \"$number\" ] && grep -Eq '120312\\.3\\.1\\.1\\.0 0[[:space:]]*$' \"$held\"; then\n"
