@@ -64,19 +64,85 @@ QDateTime QLog::CurrentDateTime() const
     return QDateTime::currentDateTime();
 }
 
+namespace {
+
+// Characters that end a line or steer a terminal: a peer's text must not start a line of its own.
+bool NeedsEscape(ushort c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+QString EscapeOf(ushort c)
+{
+    switch (c) {
+    case '\n':
+        return QStringLiteral("\\n");
+    case '\r':
+        return QStringLiteral("\\r");
+    case '\t':
+        return QStringLiteral("\\t");
+    default:
+        break;
+    }
+    if (c <= 0xFF)
+        return QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+    return QStringLiteral("\\u%1").arg(c, 4, 16, QLatin1Char('0'));
+}
+
+// UTF-8 bytes of the code unit at i (a surrogate pair counts at its first half).
+int Utf8Bytes(const QString& text, int i)
+{
+    const ushort c = text.at(i).unicode();
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+        return 4;
+    if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode()))
+        return 0;
+    return 3;
+}
+
+} // namespace
+
 QString QLog::BoundedText(const QString& text)
 {
-    // Most lines are short: only a text that may be long is encoded to measure it.
-    if (text.size() * 3 <= MaxLineBytes)
+    // Most lines are short and plain: they pass unchanged without being encoded.
+    bool plain = text.size() * 3 <= MaxLineBytes;
+    for (int i = 0; plain && i < text.size(); ++i)
+        plain = !NeedsEscape(text.at(i).unicode());
+    if (plain)
         return text;
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= MaxLineBytes)
-        return text;
-    int cut = MaxLineBytes;
-    while (cut > 0 && (quint8(bytes.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    return QString::fromUtf8(bytes.constData(), cut)
-        + QStringLiteral("\u2026 [+%1 bytes]").arg(bytes.size() - cut);
+
+    // One pass: control characters are written as escapes, and the line is cut after
+    // MaxLineBytes bytes of the escaped text, never inside a character or an escape.
+    QString kept;
+    int keptBytes = 0;
+    qint64 leftOut = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        QString escape;
+        int bytes = 0;
+        if (NeedsEscape(c)) {
+            escape = EscapeOf(c);
+            bytes = escape.size();
+        } else {
+            bytes = Utf8Bytes(text, i);
+        }
+        if (leftOut == 0 && keptBytes + bytes <= MaxLineBytes) {
+            keptBytes += bytes;
+            if (escape.isEmpty())
+                kept.append(text.at(i));
+            else
+                kept.append(escape);
+            continue;
+        }
+        leftOut += bytes;
+    }
+    if (leftOut == 0)
+        return kept;
+    return kept + QStringLiteral("\u2026 [+%1 bytes]").arg(leftOut);
 }
 
 void QLog::WriteMSG(const QString& fullText, const QString& source, bool toFile)

@@ -31,8 +31,10 @@ public:
     // MaxLineBytes is cut (file, UDP copy and debug output alike).
     void WriteMSG(const QString& text, const QString& source, bool toFile);
 
-    // The text cut after MaxLineBytes bytes of UTF-8 (at a character boundary) with
-    // "… [+N bytes]" for the N bytes left out; shorter texts unchanged.
+    // The text as one line: control characters (C0, DEL, C1, the Unicode line and paragraph
+    // separators) written as "\n", "\r", "\t", "\xHH" or "\uHHHH", then cut after
+    // MaxLineBytes bytes of UTF-8 (at a character or escape boundary) with "… [+N bytes]" for
+    // the N bytes left out; plain shorter texts unchanged.
     static QString BoundedText(const QString& text);
 
     // Folder that holds the day folders ("<program dir>/Logs").

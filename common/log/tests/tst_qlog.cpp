@@ -438,6 +438,15 @@ void TestQLog::cutsLongLines_data()
     // Two-byte letters: byte 512 would split the 256th, which goes whole to the rest.
     const QString cyr = QString(255, QChar(0x0436)) + "x" + QString(10, QChar(0x0436));
     QTest::newRow("Cyrillic at the cut") << cyr << QString(255, QChar(0x0436)) + "x" << 20;
+    // Peer text cannot start a line of its own or steer a terminal.
+    QTest::newRow("line break")
+        << "oid=.1\n17:40:00.000: ALARM: P2 FORGED LINE" << "oid=.1\\n17:40:00.000: ALARM: P2 FORGED LINE" << 0;
+    QTest::newRow("NUL") << QString::fromLatin1("a\0b", 3) << "a\\x00b" << 0;
+    QTest::newRow("escape sequence") << "\x1b[2J\x1b]0;title\x07x" << "\\x1b[2J\\x1b]0;title\\x07x" << 0;
+    QTest::newRow("CR, tab, DEL, C1, separators")
+        << QString::fromUtf8("a\r\tb\x7f\u0085\u009b\u2028\u2029") << "a\\r\\tb\\x7f\\x85\\x9b\\u2028\\u2029" << 0;
+    // The bound counts the escaped bytes and never splits an escape.
+    QTest::newRow("escape at the cut") << QString(511, QLatin1Char('a')) + "\nb" << QString(511, QLatin1Char('a')) << 3;
 }
 
 void TestQLog::cutsLongLines()
@@ -471,6 +480,7 @@ void TestQLog::cutsLongLines()
     debugSink = nullptr;
     const QStringList lines = ReadLines(dir.path() + "/2024_03_02/13_" + ProgramName() + ".log");
     QCOMPARE(lines.value(1), QStringLiteral("13:05:07.250: ") + expected);
+    QCOMPARE(lines.size(), 3); // opened, the line, closed
     QVERIFY(debugLines.contains(QStringLiteral("13:05:07.250: ") + expected));
 }
 
