@@ -1,5 +1,6 @@
 #include "log/qlog.h"
 
+#include "log/qtmessagelog.h"
 #include "transport/qudptransport.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimerEvent>
+#include <QVector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,8 +160,11 @@ void QLog::WriteMSG(const QString& fullText, const QString& source, bool toFile)
         // Straight on the socket: the copy is fire and forget and must not show up as DataSent.
         m_udp->writeDatagram(datagram.toUtf8(), m_address, m_port);
     }
-    if (toFile)
+    if (toFile) {
+        // The line with its time stamp; the opening line of a new file fits in the bound's slack.
+        ReserveRoom(text.size() * 3 + 16, now);
         WriteFileLine(FileFor(source, now), text, now);
+    }
 }
 
 QFile* QLog::FileFor(const QString& source, const QDateTime& now)
@@ -199,10 +204,17 @@ void QLog::WriteFileLine(QFile* file, const QString& text, const QDateTime& now)
 {
     const QString line = QStringLiteral("%1: %2").arg(now.toString(QStringLiteral("hh:mm:ss.zzz")), text);
     if (file->isOpen()) {
-        file->write(line.toUtf8() + '\n');
+        const QByteArray bytes = line.toUtf8() + '\n';
+        file->write(bytes);
         file->flush();
+        if (m_folderBytes >= 0)
+            m_folderBytes += bytes.size();
     }
-    qDebug().noquote() << line;
+    // A Qt message that reaches the log has been printed by the message handler already.
+    if (!QtMessageLog::EchoScope::Active()) {
+        QtMessageLog::EchoScope echo;
+        qDebug().noquote() << line;
+    }
 }
 
 void QLog::CloseFile(QFile* file, const QString& lastLine)
@@ -222,6 +234,9 @@ void QLog::CheckHour()
         m_lastHour = dayHour;
         DeleteOldLogs(now);
     }
+    // Counted afresh each minute: another program may write to the same folder.
+    m_folderBytes = -1;
+    ReserveRoom(0, now);
     const QStringList paths = m_files.keys();
     for (const QString& path : paths) {
         if (QFileInfo(path).fileName().startsWith(hour))
@@ -248,6 +263,85 @@ void QLog::DeleteOldLogs(const QDateTime& now)
             folder.remove(name);
         logs.rmdir(day);
     }
+}
+
+namespace {
+
+struct LogFile {
+    QString day;
+    QString name;
+    qint64 bytes = 0;
+};
+
+// The files this log writes ("<yyyy_MM_dd>/<hh>_<source>.log"), oldest first.
+QVector<LogFile> LogFiles(const QString& logDir)
+{
+    QVector<LogFile> files;
+    QDir logs(logDir);
+    QStringList days = logs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    days.sort();
+    for (const QString& day : qAsConst(days)) {
+        if (!QDate::fromString(day, QStringLiteral("yyyy_MM_dd")).isValid())
+            continue;
+        QDir folder(logs.filePath(day));
+        const QFileInfoList entries =
+            folder.entryInfoList({QStringLiteral("*.log")}, QDir::Files | QDir::System | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo& entry : entries)
+            files.append({day, entry.fileName(), entry.size()});
+    }
+    return files;
+}
+
+} // namespace
+
+void QLog::ReserveRoom(qint64 bytes, const QDateTime& now)
+{
+    if (m_keepBytes <= 0)
+        return;
+    if (m_folderBytes >= 0 && m_folderBytes + bytes <= m_keepBytes)
+        return;
+    const QVector<LogFile> files = LogFiles(m_logDir);
+    m_folderBytes = 0;
+    for (const LogFile& file : files)
+        m_folderBytes += file.bytes;
+    if (m_folderBytes + bytes <= m_keepBytes)
+        return;
+
+    // Down to nine tenths of the bound, so that the next lines do not each remove a file.
+    const qint64 target = m_keepBytes - m_keepBytes / 10 - bytes;
+    QDir logs(m_logDir);
+    int removed = 0;
+    qint64 removedBytes = 0;
+    QString first, last;
+    for (const LogFile& file : files) {
+        if (m_folderBytes <= target)
+            break;
+        const QString path = logs.filePath(file.day + QLatin1Char('/') + file.name);
+        // An open file of the hour goes too when the older ones were not enough; the next
+        // line opens it anew.
+        if (QFile* open = m_files.take(path)) {
+            open->close();
+            delete open;
+        }
+        if (!QFile::remove(path))
+            continue;
+        m_folderBytes -= file.bytes;
+        removedBytes += file.bytes;
+        ++removed;
+        if (first.isEmpty())
+            first = file.day + QLatin1Char('/') + file.name;
+        last = file.day + QLatin1Char('/') + file.name;
+        logs.rmdir(file.day);
+    }
+    if (removed == 0)
+        return;
+    WriteFileLine(FileFor(QString(), now),
+                  QStringLiteral("log folder above its bound of %1 bytes: removed the %2 oldest files (%3 bytes, %4 to %5)")
+                      .arg(m_keepBytes)
+                      .arg(removed)
+                      .arg(removedBytes)
+                      .arg(first, last),
+                  now);
 }
 
 void QLog::timerEvent(QTimerEvent* event)
