@@ -19,14 +19,24 @@ namespace {
 // builds of this project), else by category and type.
 constexpr int MaxSiteNames = LogRepeatLimiter::MaxKeys;
 
-QMutex g_mutex;
-QtMessageHandler g_previous = nullptr;
-QPointer<QObject> g_owner;
-Sink g_sink;
 class QtLimiter;
-QtLimiter* g_limiter = nullptr;
-// Stable names for the limiter's keys (it tells sites apart by the address of their name).
-QHash<QByteArray, QByteArray>* g_siteNames = nullptr;
+
+// Kept to the end of the process: Qt may still print while static objects are destroyed.
+struct State {
+    QMutex mutex;
+    QtMessageHandler previous = nullptr;
+    QPointer<QObject> owner;
+    Sink sink;
+    QtLimiter* limiter = nullptr;
+    // Stable names for the limiter's keys (it tells sites apart by the address of their name).
+    QHash<QByteArray, QByteArray> siteNames;
+};
+
+State& S()
+{
+    static State* const state = new State;
+    return *state;
+}
 
 thread_local bool t_inHandler = false;
 thread_local bool t_echo = false;
@@ -56,30 +66,30 @@ QtMsgType TypeOf(int level)
 
 void CallPrevious(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (g_previous)
-        g_previous(type, context, text);
+    if (S().previous)
+        S().previous(type, context, text);
 }
 
 void ToFront(int level, const QString& text)
 {
-    if (!g_owner || !g_sink)
+    if (!S().owner || !S().sink)
         return;
-    if (QThread::currentThread() == g_owner->thread()) {
+    if (QThread::currentThread() == S().owner->thread()) {
         // The handler has printed the line: the log leaves out its own copy.
         EchoScope echo;
-        g_sink(level, text);
+        S().sink(level, text);
         return;
     }
-    QObject* owner = g_owner.data();
+    QObject* owner = S().owner.data();
     QMetaObject::invokeMethod(
         owner,
         [owner, level, text] {
             Sink sink;
             {
-                QMutexLocker lock(&g_mutex);
-                if (g_owner.data() != owner)
+                QMutexLocker lock(&S().mutex);
+                if (S().owner.data() != owner)
                     return;
-                sink = g_sink;
+                sink = S().sink;
             }
             InHandler inHandler;
             EchoScope echo;
@@ -89,7 +99,7 @@ void ToFront(int level, const QString& text)
         Qt::QueuedConnection);
 }
 
-// Called under g_mutex: the handler before ours, then the front.
+// Called under S().mutex: the handler before ours, then the front.
 void Deliver(int level, const QString& text)
 {
     static const QMessageLogContext noContext;
@@ -106,7 +116,7 @@ public:
 protected:
     void timerEvent(QTimerEvent* event) override
     {
-        QMutexLocker lock(&g_mutex);
+        QMutexLocker lock(&S().mutex);
         InHandler inHandler;
         t_context = nullptr;
         LogRepeatLimiter::timerEvent(event);
@@ -121,7 +131,7 @@ protected:
         QMetaObject::invokeMethod(
             this,
             [this] {
-                QMutexLocker lock(&g_mutex);
+                QMutexLocker lock(&S().mutex);
                 InHandler inHandler;
                 LogRepeatLimiter::ArmTimer();
             },
@@ -131,28 +141,26 @@ protected:
 
 const char* SiteName(QtMsgType type, const QMessageLogContext& context)
 {
-    if (!g_siteNames)
-        g_siteNames = new QHash<QByteArray, QByteArray>;
     const QByteArray key = context.file && context.line > 0
         ? QByteArray(context.file) + ':' + QByteArray::number(context.line)
         : QByteArray(context.category ? context.category : "default") + ':' + QByteArray::number(int(type));
-    auto it = g_siteNames->constFind(key);
-    if (it == g_siteNames->constEnd()) {
-        if (g_siteNames->size() >= MaxSiteNames)
+    auto it = S().siteNames.constFind(key);
+    if (it == S().siteNames.constEnd()) {
+        if (S().siteNames.size() >= MaxSiteNames)
             return "qt:*";
-        it = g_siteNames->insert(key, key);
+        it = S().siteNames.insert(key, key);
     }
     return it.value().constData();
 }
 
 void DropLimiter()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&S().mutex);
     InHandler inHandler;
     t_context = nullptr;
     // Its destructor writes the counts still held.
-    delete g_limiter;
-    g_limiter = nullptr;
+    delete S().limiter;
+    S().limiter = nullptr;
 }
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -167,21 +175,21 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& me
         CallPrevious(type, context, text);
         return;
     }
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&S().mutex);
     InHandler inHandler;
     const QMessageLogContext* const outerContext = t_context;
     const QtMsgType outerType = t_type;
     t_context = &context;
     t_type = type;
-    if (!g_limiter && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        g_limiter = new QtLimiter;
+    if (!S().limiter && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        S().limiter = new QtLimiter;
         qAddPostRoutine(DropLimiter);
     }
     const int level = LevelOf(type);
-    if (type == QtFatalMsg || !g_limiter)
+    if (type == QtFatalMsg || !S().limiter)
         Deliver(level, text);
     else
-        g_limiter->Write(SiteName(type, context), level, text);
+        S().limiter->Write(SiteName(type, context), level, text);
     t_context = outerContext;
     t_type = outerType;
 }
@@ -205,26 +213,26 @@ int LevelOf(int qtMsgType)
 
 void Install()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&S().mutex);
     const QtMessageHandler old = qInstallMessageHandler(&Handle);
     if (old != &Handle)
-        g_previous = old;
+        S().previous = old;
 }
 
 void Attach(QObject* owner, Sink sink)
 {
-    QMutexLocker lock(&g_mutex);
-    g_owner = owner;
-    g_sink = owner ? std::move(sink) : Sink();
+    QMutexLocker lock(&S().mutex);
+    S().owner = owner;
+    S().sink = owner ? std::move(sink) : Sink();
 }
 
 void Detach(QObject* owner)
 {
-    QMutexLocker lock(&g_mutex);
-    if (g_owner.data() != owner && g_owner)
+    QMutexLocker lock(&S().mutex);
+    if (S().owner.data() != owner && S().owner)
         return;
-    g_owner = nullptr;
-    g_sink = Sink();
+    S().owner = nullptr;
+    S().sink = Sink();
 }
 
 EchoScope::EchoScope() : m_was(t_echo)
