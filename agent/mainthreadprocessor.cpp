@@ -6,6 +6,7 @@
 
 #include "cp2server.h"
 #include "log/qlog.h"
+#include "log/qtmessagelog.h"
 #include "service/serviceframe.h"
 #include "settings/qinifile.h"
 #include "version/buildversion.h"
@@ -70,6 +71,8 @@ void CMainThreadProcessor::ReadSettings()
     bool keepOk = false;
     const int keepDays = ini.Value(Main, QStringLiteral("LogKeepDays")).toInt(&keepOk);
     m_logKeepDays = keepOk && keepDays >= 0 ? keepDays : LogSubsystem::QLog::DefaultKeepDays;
+    const int keepMegabytes = ini.Value(Main, QStringLiteral("LogKeepMB")).toInt(&keepOk);
+    m_logKeepMegabytes = keepOk && keepMegabytes >= 0 ? keepMegabytes : LogSubsystem::QLog::DefaultKeepMegabytes;
     if (m_logAddress.trimmed().isEmpty())
         m_logAddress = DefaultLogAddress;
 
@@ -106,7 +109,11 @@ void CMainThreadProcessor::Start()
     LogSubsystem::ParseLogAddress(m_logAddress, logHost, logPort);
     m_log = new LogSubsystem::QLog(logHost, logPort, this);
     m_log->SetKeepDays(m_logKeepDays);
+    m_log->SetKeepBytes(qint64(m_logKeepMegabytes) * 1024 * 1024);
     m_stopped = false; // the log front writes from here on
+    LogSubsystem::QtMessageLog::Attach(this, [this](int level, const QString& text) {
+        DoLogMsg(uchar(level), QStringLiteral("QT: ") + text);
+    });
 
     DoLogMsg(0, QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4]")
                     .arg(QCoreApplication::applicationName(), GetSystemVersion(), QString::number(m_logLevel),
@@ -139,6 +146,7 @@ void CMainThreadProcessor::Stop(int res)
     }
     DoLogMsg(0, QStringLiteral("P2 server [port=%1] - STOPPED").arg(m_serverPort));
     DoLogMsg(0, QStringLiteral("SYSTEM STOPPED with code %1").arg(res));
+    LogSubsystem::QtMessageLog::Detach(this);
     delete m_log;
     m_log = nullptr;
     m_stopped = true;

@@ -54,6 +54,7 @@ private:
     QString m_settingsPath;
     QString m_logAddress;
     int m_logKeepDays = 30;
+    int m_logKeepMegabytes = 1024;
     quint16 m_serverPort = 37001;
     QString m_trapCommunity;
     QString m_trapSourceAddress;

@@ -1,8 +1,11 @@
+#include "log/qtmessagelog.h"
 #include "service/serviceframe.h"
 #include "cmainthreadprocessor.h"
 
 int main(int argc, char** argv)
 {
+    // Qt's messages carry peer text: bounded and folded like log lines.
+    LogSubsystem::QtMessageLog::Install();
     ServiceIdentity identity;
     identity.name = QStringLiteral("ZEDI Status collector");
     identity.description = QStringLiteral("ZEDI Status collector");

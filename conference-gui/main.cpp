@@ -1,8 +1,11 @@
 #include "core/terminalstartup.h"
+#include "log/qtmessagelog.h"
 #include "mainwindow/confermain.h"
 
 int main(int argc, char* argv[])
 {
+    // Qt's messages go into the log, bounded and folded like its lines.
+    LogSubsystem::QtMessageLog::Install();
     PanelGuiProgram program;
     program.productName = QStringLiteral("ZEDI Conference Terminal GUI");
     program.applicationName = QStringLiteral("ZEDI Conference Terminal");

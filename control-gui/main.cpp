@@ -1,10 +1,13 @@
 #include "controlguistartup.h"
+#include "log/qtmessagelog.h"
 #include "process/processend.h"
 #include "terminaleditorresources.h"
 #include "terminaleditorwindow.h"
 
 int main(int argc, char** argv)
 {
+    // Qt's messages go into the log, bounded and folded like its lines.
+    LogSubsystem::QtMessageLog::Install();
     // The terminal editor's resources and, with them, the control GUI library's.
     initTerminalEditorResources();
     registerTerminalEditorWindow();

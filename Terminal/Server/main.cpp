@@ -1,4 +1,5 @@
 #include "eventloop/epolleventdispatcher.h"
+#include "log/qtmessagelog.h"
 #include "mainthreadprocessor.h"
 #include "process/processend.h"
 #include "service/serviceframe.h"
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // Qt's messages carry peer text: bounded and folded like log lines.
+    LogSubsystem::QtMessageLog::Install();
     // Thousands of idle GUI connections and RTP sockets must not cost every wake-up.
     EpollEventDispatcher::InstallForMainThread();
     ServiceIdentity identity;

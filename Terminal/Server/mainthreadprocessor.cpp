@@ -10,6 +10,7 @@
 #include "callmanager/usb/checkvexahardware.h"
 #include "ipchanger/ipchangerrunner.h"
 #include "log/qlog.h"
+#include "log/qtmessagelog.h"
 #include "p1/cp1serverprocessor.h"
 #include "p2/cp2clientprocessor.h"
 #include "p7/cp7clientprocessor.h"
@@ -41,6 +42,7 @@ CMainThreadProcessor::~CMainThreadProcessor()
     delete m_ipChanger;
     m_ipChanger = nullptr;
     m_stopped = true;
+    LogSubsystem::QtMessageLog::Detach(this);
     delete m_log;
     m_log = nullptr;
     delete m_settings;
@@ -78,6 +80,11 @@ void CMainThreadProcessor::Start()
     LogSubsystem::ParseLogAddress(m_settings->LogAddress(), logHost, logPort);
     m_log = new LogSubsystem::QLog(logHost, logPort, this);
     m_log->SetKeepDays(m_settings->LogKeepDays());
+    m_log->SetKeepBytes(qint64(m_settings->LogKeepMegabytes()) * 1024 * 1024);
+    // Qt's messages (the RTSP reader's, the SIP paths') become log lines of their own.
+    LogSubsystem::QtMessageLog::Attach(this, [this](int level, const QString& text) {
+        LogMSG(level, QStringLiteral("-(qt)- ") + text);
+    });
     LogMSG(0, QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4]")
                   .arg(QCoreApplication::applicationName(), GetBuildInfo(),
                        QString::number(m_settings->LogLevel()), m_settings->LogAddress()));
@@ -201,6 +208,7 @@ void CMainThreadProcessor::Stop(int res)
     LogMSG(0, QStringLiteral("SYSTEM STOPPED with code %1").arg(res));
 
     m_stopped = true;
+    LogSubsystem::QtMessageLog::Detach(this);
     delete m_log; // closes its files
     m_log = nullptr;
     delete m_settings;

@@ -291,6 +291,7 @@ private slots:
     void trapsLeaveFromTheSourceAddress_data();
     void trapsLeaveFromTheSourceAddress();
     void bridgeFloodOfAnotherUserFoldsTheLog();
+    void bridgeTextCannotForgeALogLine();
 };
 
 void TestAgentProcess::writesDefaultConfigurationAndListens()
@@ -804,6 +805,32 @@ void TestAgentProcess::bridgeFloodOfAnotherUserFoldsTheLog()
     // Every line was cut: none is much longer than the bound.
     for (const QString& line : agent.logFileLines())
         QVERIFY2(line.toUtf8().size() < 700, qPrintable(line.left(100)));
+    agent.stop();
+}
+
+// Any local account writes to the bridge: a line break or a terminal escape in its request
+// stays inside the one line that logs the request, in the file and in the UDP copy alike.
+void TestAgentProcess::bridgeTextCannotForgeALogLine()
+{
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=9\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\n")
+                        .arg(agent.logAddress())
+                        .arg(FreeTcpPort())
+                        .arg(bridge));
+    agent.start();
+    QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=")));
+    const QByteArray forged = ".1.3\n17:40:00.000: ALARM: P2 FORGED LINE\r\n\x1b[2J\x1b]0;owned\x07|get";
+    QCOMPARE(AskBridge(bridge, forged), QByteArray("NONE||"));
+    const QString escaped = QStringLiteral("REQUEST[method=get, oid=.1.3\\n17:40:00.000: ALARM: P2 FORGED LINE\\r\\n"
+                                           "\\x1b[2J\\x1b]0;owned\\x07] -> return answer [NONE||]");
+    QVERIFY(agent.waitForLine(escaped));
+    QTRY_COMPARE_WITH_TIMEOUT(agent.logFileLines().filter(escaped).size(), 1, TestSupport::ScaledMs(5000));
+    const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}: "));
+    for (const QString& line : agent.logFileLines())
+        QVERIFY2(stamped.match(line).hasMatch() && !line.startsWith(QLatin1String("17:40:00.000")), qPrintable(line));
+    for (const QString& line : agent.lines())
+        QVERIFY2(!line.startsWith(QLatin1String("17:40:00.000")) && !line.contains(QChar(0x1b)), qPrintable(line));
     agent.stop();
 }
 

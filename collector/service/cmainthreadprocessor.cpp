@@ -16,6 +16,7 @@
 #include "database/czurvdatabase.h"
 #include "database/firebirdenv.h"
 #include "log/qlog.h"
+#include "log/qtmessagelog.h"
 #include "snmptrap/snmptrapsender.h"
 #include "snmptrapreceivers.h"
 #include "version/buildversion.h"
@@ -128,11 +129,16 @@ void CMainThreadProcessor::OpenLog()
     LogSubsystem::ParseLogAddress(m_settings.logAddress, host, port);
     m_log = new LogSubsystem::QLog(host, port, this);
     m_log->SetKeepDays(m_settings.logKeepDays);
+    m_log->SetKeepBytes(qint64(m_settings.logKeepMegabytes) * 1024 * 1024);
+    LogSubsystem::QtMessageLog::Attach(this, [this](int level, const QString& text) {
+        LogMSG(level, QStringLiteral("QT: ") + text);
+    });
 }
 
 void CMainThreadProcessor::CloseLog(int res)
 {
     LogMSG(0, QStringLiteral("SYSTEM STOPPED with code %1").arg(res));
+    LogSubsystem::QtMessageLog::Detach(this);
     delete m_log;
     m_log = nullptr;
 }

@@ -25,6 +25,7 @@ struct CollectorSettings
     quint8 logLevel = 8;
     QString logAddress = QStringLiteral("0.0.0.0:0");
     int logKeepDays = 30; // "LogKeepDays": days the hourly logs are kept, 0 all
+    int logKeepMegabytes = 1024; // "LogKeepMB": megabytes the log folder may take, 0 unbounded
     QString trapACLs = QStringLiteral("192.168.12.1,192.168.12.2");
     QString networkList;
     QString trapCommunity = QStringLiteral("tuxedo");

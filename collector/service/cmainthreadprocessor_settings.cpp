@@ -63,6 +63,8 @@ void CMainThreadProcessor::ReadSettings()
     bool keepOk = false;
     const int keepDays = ini.Value(Main, QStringLiteral("LogKeepDays")).toInt(&keepOk);
     s.logKeepDays = keepOk && keepDays >= 0 ? keepDays : defaults.logKeepDays;
+    const int keepMegabytes = ini.Value(Main, QStringLiteral("LogKeepMB")).toInt(&keepOk);
+    s.logKeepMegabytes = keepOk && keepMegabytes >= 0 ? keepMegabytes : defaults.logKeepMegabytes;
     if (s.logAddress.trimmed().isEmpty())
         s.logAddress = defaults.logAddress;
     if (ini.Contains(Main, QStringLiteral("TrapACLs"))) {

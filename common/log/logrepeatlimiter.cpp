@@ -1,5 +1,6 @@
 #include "logrepeatlimiter.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimerEvent>
 
 #include <climits>
@@ -128,7 +129,7 @@ void LogRepeatLimiter::Prune(qint64 nowMs)
 
 void LogRepeatLimiter::ArmTimer()
 {
-    if (m_timerId == 0)
+    if (m_timerId == 0 && QAbstractEventDispatcher::instance(thread()))
         m_timerId = startTimer(int(qBound<qint64>(10, m_intervalMs / 4, 1000)));
 }
 

@@ -54,6 +54,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     // A monotonic clock in ms; tests replace it.
     virtual qint64 NowMs() const;
+    // Starts the timer that writes the counts once a site's interval has ended; on a thread
+    // without an event loop the counts go out with the site's next line instead.
+    virtual void ArmTimer();
 
 private:
     struct Entry {
@@ -65,7 +68,6 @@ private:
     };
     void Report(Entry& entry);
     void Prune(qint64 nowMs);
-    void ArmTimer();
 
     Sink m_sink;
     int m_linesPerInterval = DefaultLinesPerInterval;

@@ -1,5 +1,6 @@
 #include "log/qlog.h"
 
+#include "log/qtmessagelog.h"
 #include "transport/qudptransport.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimerEvent>
+#include <QVector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,19 +66,85 @@ QDateTime QLog::CurrentDateTime() const
     return QDateTime::currentDateTime();
 }
 
+namespace {
+
+// Characters that end a line or steer a terminal: a peer's text must not start a line of its own.
+bool NeedsEscape(ushort c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+QString EscapeOf(ushort c)
+{
+    switch (c) {
+    case '\n':
+        return QStringLiteral("\\n");
+    case '\r':
+        return QStringLiteral("\\r");
+    case '\t':
+        return QStringLiteral("\\t");
+    default:
+        break;
+    }
+    if (c <= 0xFF)
+        return QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+    return QStringLiteral("\\u%1").arg(c, 4, 16, QLatin1Char('0'));
+}
+
+// UTF-8 bytes of the code unit at i (a surrogate pair counts at its first half).
+int Utf8Bytes(const QString& text, int i)
+{
+    const ushort c = text.at(i).unicode();
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+        return 4;
+    if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode()))
+        return 0;
+    return 3;
+}
+
+} // namespace
+
 QString QLog::BoundedText(const QString& text)
 {
-    // Most lines are short: only a text that may be long is encoded to measure it.
-    if (text.size() * 3 <= MaxLineBytes)
+    // Most lines are short and plain: they pass unchanged without being encoded.
+    bool plain = text.size() * 3 <= MaxLineBytes;
+    for (int i = 0; plain && i < text.size(); ++i)
+        plain = !NeedsEscape(text.at(i).unicode());
+    if (plain)
         return text;
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= MaxLineBytes)
-        return text;
-    int cut = MaxLineBytes;
-    while (cut > 0 && (quint8(bytes.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    return QString::fromUtf8(bytes.constData(), cut)
-        + QStringLiteral("\u2026 [+%1 bytes]").arg(bytes.size() - cut);
+
+    // One pass: control characters are written as escapes, and the line is cut after
+    // MaxLineBytes bytes of the escaped text, never inside a character or an escape.
+    QString kept;
+    int keptBytes = 0;
+    qint64 leftOut = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        QString escape;
+        int bytes = 0;
+        if (NeedsEscape(c)) {
+            escape = EscapeOf(c);
+            bytes = escape.size();
+        } else {
+            bytes = Utf8Bytes(text, i);
+        }
+        if (leftOut == 0 && keptBytes + bytes <= MaxLineBytes) {
+            keptBytes += bytes;
+            if (escape.isEmpty())
+                kept.append(text.at(i));
+            else
+                kept.append(escape);
+            continue;
+        }
+        leftOut += bytes;
+    }
+    if (leftOut == 0)
+        return kept;
+    return kept + QStringLiteral("\u2026 [+%1 bytes]").arg(leftOut);
 }
 
 void QLog::WriteMSG(const QString& fullText, const QString& source, bool toFile)
@@ -92,8 +160,11 @@ void QLog::WriteMSG(const QString& fullText, const QString& source, bool toFile)
         // Straight on the socket: the copy is fire and forget and must not show up as DataSent.
         m_udp->writeDatagram(datagram.toUtf8(), m_address, m_port);
     }
-    if (toFile)
+    if (toFile) {
+        // The line with its time stamp; the opening line of a new file fits in the bound's slack.
+        ReserveRoom(text.size() * 3 + 16, now);
         WriteFileLine(FileFor(source, now), text, now);
+    }
 }
 
 QFile* QLog::FileFor(const QString& source, const QDateTime& now)
@@ -133,10 +204,17 @@ void QLog::WriteFileLine(QFile* file, const QString& text, const QDateTime& now)
 {
     const QString line = QStringLiteral("%1: %2").arg(now.toString(QStringLiteral("hh:mm:ss.zzz")), text);
     if (file->isOpen()) {
-        file->write(line.toUtf8() + '\n');
+        const QByteArray bytes = line.toUtf8() + '\n';
+        file->write(bytes);
         file->flush();
+        if (m_folderBytes >= 0)
+            m_folderBytes += bytes.size();
     }
-    qDebug().noquote() << line;
+    // A Qt message that reaches the log has been printed by the message handler already.
+    if (!QtMessageLog::EchoScope::Active()) {
+        QtMessageLog::EchoScope echo;
+        qDebug().noquote() << line;
+    }
 }
 
 void QLog::CloseFile(QFile* file, const QString& lastLine)
@@ -156,6 +234,9 @@ void QLog::CheckHour()
         m_lastHour = dayHour;
         DeleteOldLogs(now);
     }
+    // Counted afresh each minute: another program may write to the same folder.
+    m_folderBytes = -1;
+    ReserveRoom(0, now);
     const QStringList paths = m_files.keys();
     for (const QString& path : paths) {
         if (QFileInfo(path).fileName().startsWith(hour))
@@ -182,6 +263,85 @@ void QLog::DeleteOldLogs(const QDateTime& now)
             folder.remove(name);
         logs.rmdir(day);
     }
+}
+
+namespace {
+
+struct LogFile {
+    QString day;
+    QString name;
+    qint64 bytes = 0;
+};
+
+// The files this log writes ("<yyyy_MM_dd>/<hh>_<source>.log"), oldest first.
+QVector<LogFile> LogFiles(const QString& logDir)
+{
+    QVector<LogFile> files;
+    QDir logs(logDir);
+    QStringList days = logs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    days.sort();
+    for (const QString& day : qAsConst(days)) {
+        if (!QDate::fromString(day, QStringLiteral("yyyy_MM_dd")).isValid())
+            continue;
+        QDir folder(logs.filePath(day));
+        const QFileInfoList entries =
+            folder.entryInfoList({QStringLiteral("*.log")}, QDir::Files | QDir::System | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo& entry : entries)
+            files.append({day, entry.fileName(), entry.size()});
+    }
+    return files;
+}
+
+} // namespace
+
+void QLog::ReserveRoom(qint64 bytes, const QDateTime& now)
+{
+    if (m_keepBytes <= 0)
+        return;
+    if (m_folderBytes >= 0 && m_folderBytes + bytes <= m_keepBytes)
+        return;
+    const QVector<LogFile> files = LogFiles(m_logDir);
+    m_folderBytes = 0;
+    for (const LogFile& file : files)
+        m_folderBytes += file.bytes;
+    if (m_folderBytes + bytes <= m_keepBytes)
+        return;
+
+    // Down to nine tenths of the bound, so that the next lines do not each remove a file.
+    const qint64 target = m_keepBytes - m_keepBytes / 10 - bytes;
+    QDir logs(m_logDir);
+    int removed = 0;
+    qint64 removedBytes = 0;
+    QString first, last;
+    for (const LogFile& file : files) {
+        if (m_folderBytes <= target)
+            break;
+        const QString path = logs.filePath(file.day + QLatin1Char('/') + file.name);
+        // An open file of the hour goes too when the older ones were not enough; the next
+        // line opens it anew.
+        if (QFile* open = m_files.take(path)) {
+            open->close();
+            delete open;
+        }
+        if (!QFile::remove(path))
+            continue;
+        m_folderBytes -= file.bytes;
+        removedBytes += file.bytes;
+        ++removed;
+        if (first.isEmpty())
+            first = file.day + QLatin1Char('/') + file.name;
+        last = file.day + QLatin1Char('/') + file.name;
+        logs.rmdir(file.day);
+    }
+    if (removed == 0)
+        return;
+    WriteFileLine(FileFor(QString(), now),
+                  QStringLiteral("log folder above its bound of %1 bytes: removed the %2 oldest files (%3 bytes, %4 to %5)")
+                      .arg(m_keepBytes)
+                      .arg(removed)
+                      .arg(removedBytes)
+                      .arg(first, last),
+                  now);
 }
 
 void QLog::timerEvent(QTimerEvent* event)

@@ -21,6 +21,9 @@ public:
     static constexpr int HourCheckIntervalMs = 60000;
     // Days a day folder of logs is kept ("MAIN/LogKeepDays").
     static constexpr int DefaultKeepDays = 30;
+    // Megabytes the log folder may take ("MAIN/LogKeepMB"): a flood of lines, each within its
+    // bound and its site's rate, still wrote 0.5 GB a day.
+    static constexpr int DefaultKeepMegabytes = 1024;
     // Bytes of UTF-8 text a line keeps; the rest is left out and counted.
     static constexpr int MaxLineBytes = 512;
 
@@ -31,8 +34,10 @@ public:
     // MaxLineBytes is cut (file, UDP copy and debug output alike).
     void WriteMSG(const QString& text, const QString& source, bool toFile);
 
-    // The text cut after MaxLineBytes bytes of UTF-8 (at a character boundary) with
-    // "… [+N bytes]" for the N bytes left out; shorter texts unchanged.
+    // The text as one line: control characters (C0, DEL, C1, the Unicode line and paragraph
+    // separators) written as "\n", "\r", "\t", "\xHH" or "\uHHHH", then cut after
+    // MaxLineBytes bytes of UTF-8 (at a character or escape boundary) with "… [+N bytes]" for
+    // the N bytes left out; plain shorter texts unchanged.
     static QString BoundedText(const QString& text);
 
     // Folder that holds the day folders ("<program dir>/Logs").
@@ -41,6 +46,12 @@ public:
     // Day folders older than this many days are deleted at each change of the hour; 0 keeps all.
     void SetKeepDays(int days) { m_keepDays = days; }
     int KeepDays() const { return m_keepDays; }
+
+    // The log files of the folder take at most this many bytes: before a line would pass it, the
+    // oldest files are removed (the hour's open ones too, when they alone are too large) until
+    // a tenth of the bound is free, and one line says so. 0 leaves the size unbounded.
+    void SetKeepBytes(qint64 bytes) { m_keepBytes = qMax<qint64>(0, bytes); }
+    qint64 KeepBytes() const { return m_keepBytes; }
 
     // Local port of the UDP copy's socket; 0 without a UDP copy.
     quint16 UdpLocalPort() const;
@@ -54,6 +65,8 @@ protected:
     // changed, deletes the day folders older than the kept days.
     void CheckHour();
     void DeleteOldLogs(const QDateTime& now);
+    // Makes room for a line of so many bytes within the folder's bound.
+    void ReserveRoom(qint64 bytes, const QDateTime& now);
     void SetLogDirectory(const QString& dir) { m_logDir = dir; }
 
 private:
@@ -69,6 +82,10 @@ private:
     QHash<QString, QFile*> m_files;
     int m_timerId = 0;
     int m_keepDays = DefaultKeepDays;
+    qint64 m_keepBytes = qint64(DefaultKeepMegabytes) * 1024 * 1024;
+    // What the log files of the folder take, as last counted plus what was written since; -1
+    // until counted.
+    qint64 m_folderBytes = -1;
     QString m_lastHour; // "yyyy_MM_dd hh" of the last check
 };
 

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
+#include <cstdio>
+
 #ifndef ZEDI_ORG_DOMAIN
 #define ZEDI_ORG_DOMAIN "norg.local"
 #endif
@@ -26,9 +28,13 @@ void SetUtf8LocaleCodec()
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 }
 
+// What the command line asks for goes to the console as it is: Qt's messages are bounded and
+// escaped as log lines, which would fold the usage text into one line.
 void Say(const QString& text)
 {
-    qDebug().noquote() << text;
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
 }
 
 // Service runs get a fresh argument vector that lives as long as the runner.
@@ -146,25 +152,25 @@ int ParseCommand(int argc, char** argv)
 
 void PrintVersion(const QString& serviceName)
 {
-    qInfo().noquote() << serviceName << GetBuildInfo();
+    Say(serviceName + QLatin1Char(' ') + GetBuildInfo());
 }
 
 void PrintUsage(const QString& programPath, const QString& serviceName)
 {
     PrintVersion(serviceName);
     const QString program = programPath.mid(programPath.lastIndexOf(QLatin1Char('/')) + 1);
-    qInfo().noquote()
-        << QStringLiteral("Usage: %1 [%2|%3|%4|%5|%6|%7|%8]")
-               .arg(program, QStringLiteral("--help"), QStringLiteral("--version"), QStringLiteral("--run"),
-                    QStringLiteral("--start"), QStringLiteral("--stop"), QStringLiteral("--install"),
-                    QStringLiteral("--uninstall"))
-        << QStringLiteral("\n%1\t\t show this message").arg(QStringLiteral("--help"))
-        << QStringLiteral("\n%1\t show version information").arg(QStringLiteral("--version"))
-        << QStringLiteral("\n%1\t\t run application (default)").arg(QStringLiteral("--run"))
-        << QStringLiteral("\n%1\t\t start service").arg(QStringLiteral("--start"))
-        << QStringLiteral("\n%1\t\t stop service").arg(QStringLiteral("--stop"))
-        << QStringLiteral("\n%1\t install service").arg(QStringLiteral("--install"))
-        << QStringLiteral("\n%1\t uninstall service").arg(QStringLiteral("--uninstall"));
+    Say(QStringList{QStringLiteral("Usage: %1 [%2|%3|%4|%5|%6|%7|%8]")
+                        .arg(program, QStringLiteral("--help"), QStringLiteral("--version"), QStringLiteral("--run"),
+                             QStringLiteral("--start"), QStringLiteral("--stop"), QStringLiteral("--install"),
+                             QStringLiteral("--uninstall")),
+                    QStringLiteral("\n%1\t\t show this message").arg(QStringLiteral("--help")),
+                    QStringLiteral("\n%1\t show version information").arg(QStringLiteral("--version")),
+                    QStringLiteral("\n%1\t\t run application (default)").arg(QStringLiteral("--run")),
+                    QStringLiteral("\n%1\t\t start service").arg(QStringLiteral("--start")),
+                    QStringLiteral("\n%1\t\t stop service").arg(QStringLiteral("--stop")),
+                    QStringLiteral("\n%1\t install service").arg(QStringLiteral("--install")),
+                    QStringLiteral("\n%1\t uninstall service").arg(QStringLiteral("--uninstall"))}
+            .join(QLatin1Char(' ')));
 }
 
 int RunApplication(CZediApplication& handler, int& argc, char** argv, const ServiceIdentity& identity,

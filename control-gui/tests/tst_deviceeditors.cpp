@@ -974,6 +974,16 @@ private slots:
         QCOMPARE(holder.radios.at(4).id, QStringLiteral("4"));
         holder.parseConfig("<radios><connection><type>x</type>");
         QVERIFY(holder.radios.isEmpty());
+        // A page nested far deeper than any gateway writes is refused at once.
+        const QByteArray deep = QByteArray("<div a=\"1\" b=\"2\" c=\"3\">").repeated(4000)
+                                + RadioList.mid(RadioList.indexOf("<router>")) + QByteArray("</div>").repeated(4000);
+        QElapsedTimer timer;
+        timer.start();
+        holder.parseConfig(deep);
+        QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(holder.radios.isEmpty());
+        holder.parseConfig(RadioList);
+        QCOMPARE(holder.radios.size(), 5);
     }
 
     void downloadAndTable()

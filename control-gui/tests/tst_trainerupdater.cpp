@@ -7,6 +7,7 @@
 #include "fbtestsupport.h"
 #include "getparamsdialog.h"
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/timeoutscale.h"
 #include "terminallink/terminalupdater.h"
 #include "trainerconfigrewriter.h"
 #include "trainerconnsitemdelegate.h"
@@ -932,11 +933,19 @@ private slots:
     {
         const QByteArray broken = "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><widget class=\"ZURVButton\"></ui>\n";
         const QByteArray garbage = "not a form at all";
-        for (const QByteArray& bytes : {broken, garbage, qCompress(QByteArray("<ui version=\"4.0\"> no end"))}) {
+        // Nested far deeper than any panel: refused before a tree parse that would take minutes.
+        const QByteArray deep = "<ui version=\"4.0\">" + QByteArray("<widget class=\"QWidget\" name=\"w\">").repeated(4000)
+                                + QByteArray("</widget>").repeated(4000) + "</ui>\n";
+        for (const QByteArray& bytes : {broken, garbage, qCompress(QByteArray("<ui version=\"4.0\"> no end")), deep}) {
             const QString path = writeForm(QStringLiteral("bad.ui"), bytes);
             QString error;
+            QElapsedTimer timer;
+            timer.start();
             QVERIFY(!TrainerConfigRewriter::rewriteAutonomousConfig(path, 1, "a", "b", "t", QString(), &error));
+            QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
             QVERIFY(!error.isEmpty());
+            if (bytes == deep)
+                QCOMPARE(error, QStringLiteral("elements nested more than 256 deep"));
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), bytes);

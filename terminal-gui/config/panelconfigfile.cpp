@@ -5,6 +5,8 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
+#include "xml/xmlnesting.h"
+
 namespace {
 
 // The value of a property element: the text of its first child element.
@@ -44,6 +46,15 @@ void PanelConfigFile::setBytes(const QByteArray& bytes)
     m_sections.clear();
     m_document = QDomDocument();
     m_documentOk = false;
+    // A file nested deeper than any panel is refused like one that cannot be read: the tree
+    // parser and the form loader would hold the GUI thread for minutes.
+    const QString refusal = XmlNesting::Refusal(bytes);
+    if (!refusal.isEmpty()) {
+        m_bytes.clear();
+        m_variant = Missing;
+        m_error = refusal;
+        return;
+    }
     m_variant = detectVariant(bytes);
     if (m_variant == Form)
         indexFormSections();
@@ -61,8 +72,13 @@ PanelConfigFile::Variant PanelConfigFile::detectVariant(const QByteArray& bytes)
     return Xml;
 }
 
-bool PanelConfigFile::holdsPanel(const QByteArray& bytes)
+bool PanelConfigFile::holdsPanel(const QByteArray& bytes, QString* refusal)
 {
+    const QString tooDeep = XmlNesting::Refusal(bytes);
+    if (refusal)
+        *refusal = tooDeep;
+    if (!tooDeep.isEmpty())
+        return false;
     if (detectVariant(bytes) == Form)
         return true;
     QDomDocument document;

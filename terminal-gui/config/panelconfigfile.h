@@ -19,13 +19,16 @@ public:
 
     // Reads the whole file; false (variant Missing, errorString set) when it cannot be read.
     bool load(const QString& path);
+    // Bytes nested deeper than XmlNesting::MaxDepth are refused as an unreadable file is:
+    // variant Missing, errorString "elements nested more than 256 deep".
     void setBytes(const QByteArray& bytes);
 
     // A form when the first element of the document is the Designer root "ui"; everything else
     // is taken as an XML configuration. One test for the reader and the builder alike.
     static Variant detectVariant(const QByteArray& bytes);
-    // Something worth installing: a form, or a document with a "configuration" element.
-    static bool holdsPanel(const QByteArray& bytes);
+    // Something worth installing: a form, or a document with a "configuration" element, nested
+    // no deeper than XmlNesting::MaxDepth (else refusal, when given, says so).
+    static bool holdsPanel(const QByteArray& bytes, QString* refusal = nullptr);
 
     Variant variant() const { return m_variant; }
     const QByteArray& bytes() const { return m_bytes; }

@@ -24,6 +24,7 @@
 #include "gui/aboutdialog.h"
 #include "dialogs/logwindow.h"
 #include "log/qlog.h"
+#include "log/qtmessagelog.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
 #include "operators/operatorlogindialog.h"
@@ -200,6 +201,9 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
     }
     m_logHost = QHostAddress(host);
     m_log = new LogSubsystem::QLog(m_logHost, m_logPort, this);
+    LogSubsystem::QtMessageLog::Attach(this, [this](int level, const QString& text) {
+        writeLog(QStringLiteral("QT: ") + text, level);
+    });
 
     m_logWindow = new LogWindow(this);
     m_logWindow->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -300,6 +304,7 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
 
 TerminalMain::~TerminalMain()
 {
+    LogSubsystem::QtMessageLog::Detach(this);
     // The sub-windows hide while they are deleted below: nothing may call back into this window then.
     m_showDetector->blockSignals(true);
     m_hideDetector->blockSignals(true);

@@ -1,5 +1,6 @@
 // The panel configuration reader (both variants, the section framing, the variant test), the
 // role choice and the XML panel builder.
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -8,6 +9,7 @@
 #include "config/panelbuilder.h"
 #include "config/panelconfigfile.h"
 #include "panelforms.h"
+#include "testsupport/timeoutscale.h"
 #include "testsuites.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
@@ -87,6 +89,8 @@ private slots:
     void missingFile();
     void holdsPanel_data();
     void holdsPanel();
+    void deepFilesAreRefusedAtOnce_data();
+    void deepFilesAreRefusedAtOnce();
     void roleChoice_data();
     void roleChoice();
     void xmlPanel();
@@ -209,6 +213,64 @@ void TestPanelConfig::holdsPanel()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, holds);
     QCOMPARE(PanelConfigFile::holdsPanel(bytes), holds);
+}
+
+// Elements nested inside each other, attributes on each: a tree parser's cost grows much faster
+// than the depth with them.
+static QByteArray nestedElements(const QByteArray& tag, int levels)
+{
+    QByteArray open = "<" + tag + " x=\"1\" y=\"2\" w=\"3\" h=\"4\" name=\"n\">";
+    QByteArray close = "</" + tag + ">";
+    return open.repeated(levels) + close.repeated(levels);
+}
+
+void TestPanelConfig::deepFilesAreRefusedAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    // terminal, configuration, then the nesting: 256 elements deep in all, then one more.
+    QTest::newRow("xml at the bound") << xmlConfig(prop("lang", "en") + nestedElements("termpanel", 254)) << false;
+    QTest::newRow("xml one past the bound") << xmlConfig(prop("lang", "en") + nestedElements("termpanel", 255)) << true;
+    QTest::newRow("xml 4,000 deep") << xmlConfig(prop("lang", "en") + nestedElements("termpanel", 3998)) << true;
+    QTest::newRow("xml panel 4,000 deep") << PanelForms::nestedXmlConfiguration("Main", 2000) << true;
+    QTest::newRow("form 4,000 deep") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n"
+                                        + nestedElements("widget", 3999) + "\n</ui>\n" + block("lang", "en")
+                                     << true;
+}
+
+// A file nested far deeper than any panel is refused within a second, with the reason for the
+// log: on receipt (the old file stays) and when read (as an unreadable file: an empty panel).
+// The next sound file is read as usual.
+void TestPanelConfig::deepFilesAreRefusedAtOnce()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    const QString reason = QStringLiteral("elements nested more than 256 deep");
+    for (int round = 0; round < 2; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        QString refusal;
+        QCOMPARE(PanelConfigFile::holdsPanel(bytes, &refusal), !refused);
+        PanelConfigFile config(bytes);
+        QString text;
+        const PanelConfigFile::Lookup result = config.section(QStringLiteral("lang"), text);
+        QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
+        if (refused) {
+            QCOMPARE(refusal, reason);
+            QCOMPARE(config.variant(), PanelConfigFile::Missing);
+            QCOMPARE(result, PanelConfigFile::Lookup::Error);
+            QCOMPARE(config.logSuffix(result), QStringLiteral("error reading config file: ") + reason);
+            QVERIFY(config.document().isNull());
+        } else {
+            QVERIFY(refusal.isEmpty());
+            QCOMPARE(result, PanelConfigFile::Lookup::Ok);
+            QCOMPARE(text, QStringLiteral("en"));
+        }
+        config.setBytes(xmlConfig(prop("lang", "ru")));
+        QCOMPARE(config.section(QStringLiteral("lang"), text), PanelConfigFile::Lookup::Ok);
+        QCOMPARE(text, QStringLiteral("ru"));
+        QVERIFY(config.errorString().isEmpty());
+    }
 }
 
 void TestPanelConfig::roleChoice_data()

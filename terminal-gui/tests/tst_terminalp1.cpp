@@ -16,6 +16,7 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/timeoutscale.h"
 #include "transport/qtpktclienttransport.h"
 
 using namespace P1Protocol;
@@ -521,23 +522,38 @@ void TestTerminalP1::formDownloadRefusesWhatItWasNotAskedFor()
 void TestTerminalP1::garbageCompressedFormKeepsOldFile_data()
 {
     QTest::addColumn<QByteArray>("served");
-    QTest::newRow("no zlib stream") << QByteArray("\x00\x00\x10\x00garbage that is no zlib stream", 34);
-    QTest::newRow("compressed, no panel") << qCompress(QByteArray("<?xml version=\"1.0\"?><html/>"));
-    QTest::newRow("plain xml, no panel") << QByteArray("<?xml version=\"1.0\"?><html/>");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no zlib stream") << QByteArray("\x00\x00\x10\x00garbage that is no zlib stream", 34)
+                                    << "is neither a form nor compressed";
+    QTest::newRow("compressed, no panel") << qCompress(QByteArray("<?xml version=\"1.0\"?><html/>"))
+                                          << "holds neither a panel form nor a configuration";
+    QTest::newRow("plain xml, no panel") << QByteArray("<?xml version=\"1.0\"?><html/>")
+                                         << "holds neither a panel form nor a configuration";
+    // A tree parse of it would hold the GUI thread for minutes.
+    QTest::newRow("compressed, nested 4,000 deep")
+        << qCompress("<?xml version=\"1.0\"?><terminal><configuration/>"
+                     + QByteArray("<termpanel x=\"1\" y=\"2\" w=\"3\" h=\"4\">").repeated(3998)
+                     + QByteArray("</termpanel>").repeated(3998) + "</terminal>")
+        << "holds elements nested more than 256 deep, the old one is kept";
 }
 
 void TestTerminalP1::garbageCompressedFormKeepsOldFile()
 {
     QFETCH(QByteArray, served);
+    QFETCH(QString, reason);
     Rig rig;
     rig.peer.SetForm(served);
     QVERIFY(rig.peer.Listen());
     rig.Create(rig.peer.Address());
     QVERIFY(WriteAll(rig.p1->configFilePath(), "<?xml old form"));
     QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
+    QElapsedTimer timer;
+    timer.start();
     rig.p1->start();
     QVERIFY(rig.WaitLines("Receiving config: error", 1, 5000));
+    QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(3000), qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(rig.log.last().first, 0);
+    QVERIFY2(rig.log.last().second.contains(reason), qPrintable(rig.log.last().second));
     QCOMPARE(reload.count(), 0);
     QCOMPARE(ReadAll(rig.p1->configFilePath()), QByteArray("<?xml old form"));
     QVERIFY(rig.p1->configBuffer.isEmpty());

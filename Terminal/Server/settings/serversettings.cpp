@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include "log/qlog.h"
 #include "settings/qinifile.h"
 
 namespace {
@@ -77,6 +78,8 @@ void CServerSettings::Load()
     if (m_logAddress.isEmpty())
         m_logAddress = DefaultLogAddress;
     m_logKeepDays = int(ReadUnsigned(ini, QStringLiteral("LogKeepDays"), 36500, DefaultLogKeepDays));
+    m_logKeepMegabytes = int(ReadUnsigned(ini, QStringLiteral("LogKeepMB"), 1024 * 1024,
+                                          LogSubsystem::QLog::DefaultKeepMegabytes));
     m_playerFolders = ini.Value(MainGroup, QStringLiteral("PlayerFolders")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     m_mainInPort = quint16(ReadUnsigned(ini, QStringLiteral("MainInPort"), 0xFFFF, DefaultMainInPort));
     m_uiFileName = ini.Value(MainGroup, QStringLiteral("UIFileName"), DefaultUIFileName);

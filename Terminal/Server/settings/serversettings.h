@@ -41,6 +41,8 @@ public:
     QString LogAddress() const { return m_logAddress; }
     // Days the hourly logs are kept ("LogKeepDays"; 0 keeps them all).
     int LogKeepDays() const { return m_logKeepDays; }
+    // Megabytes the log folder may take ("LogKeepMB"; 0 leaves it unbounded).
+    int LogKeepMegabytes() const { return m_logKeepMegabytes; }
     // Folders whose files a client may play by absolute name; ";"-separated, empty by default.
     QStringList PlayerFolders() const { return m_playerFolders; }
     quint16 MainInPort() const { return m_mainInPort; }
@@ -110,6 +112,7 @@ private:
     QString m_p1ReservedHosts;
     QString m_p1GuiAccounts;
     int m_logKeepDays = 30;
+    int m_logKeepMegabytes = 1024;
     QHostAddress m_p1ListenAddress;
     int m_p1MaxPerAddress = 16;
     QString m_nmcliProgram;

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include "testsupport/timeoutscale.h"
 #include <QFile>
 #include <QNetworkDatagram>
@@ -42,6 +43,8 @@ public:
         m_run.SetEnvironment("ZEDI_MAP_DIR", m_run.Path("maps"));
     }
     QString Path() const { return m_run.Folder(); }
+    void SetLogLevel(int level) { m_run.SetLogLevel(level); }
+    void SetOutputFile(const QString& path) { m_run.SetOutputFile(path); }
     quint16 P1Port() const { return m_run.P1Port(); }
     void Start(const QString& channels) { QVERIFY2(m_run.Start(channels.toUtf8()), qPrintable(m_run.Error())); }
     void Terminate() { QVERIFY2(m_run.Stop(), qPrintable(m_run.Error())); }
@@ -102,6 +105,7 @@ private slots:
     void recordingSurvivesTalkMux_data();
     void recordingSurvivesTalkMux();
     void voiceFileChannels();
+    void refusedRecorderBlockIsLoggedInAFewCutLines();
 };
 
 void TestRadioGatewayProcess::gatewayRadioChannels()
@@ -488,6 +492,75 @@ void TestRadioGatewayProcess::voiceFileChannels()
     QVERIFY(!QFile::exists(map));
 
     CHECKED(server.Terminate());
+}
+
+namespace {
+// The lines of a file from a byte offset on.
+QStringList LinesOfFileFrom(const QString& path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList ServerLogFileLines(const QString& folder)
+{
+    QStringList lines;
+    for (QDirIterator it(folder + QStringLiteral("/Logs"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        lines += LinesOfFileFrom(it.next(), 0);
+    return lines;
+}
+} // namespace
+
+// A recorder's 32 KB header block of lines that are no start line is refused in a few cut
+// lines, on standard error and in the log alike (it gave two for each of its 10,666 lines,
+// 21,337 in all), and the connection goes on with the next request.
+void TestRadioGatewayProcess::refusedRecorderBlockIsLoggedInAFewCutLines()
+{
+    RecorderSimulator recorder;
+    const quint16 recPort = FreePortPair();
+    RunningServer server;
+    const QString output = server.Path() + QStringLiteral("/output.txt");
+    server.SetOutputFile(output);
+    server.SetLogLevel(11);
+    CHECKED(server.Start(QStringLiteral("[FILE.1]\nFileName=rtsp:127.0.0.1:%1;u=0\n[CHANNEL.2]\nConnection=FILE.1\n")
+                             .arg(recorder.Port())));
+    Gui gui;
+    CHECKED(gui.Open(server.P1Port()));
+    quint32 session = 0;
+    CHECKED(gui.Send(Activate(2, QStringLiteral("127.0.0.1:%1").arg(recPort).toLatin1())));
+    QVERIFY(gui.WaitForStatus(2, CS_UP, &session));
+    QVERIFY(recorder.WaitFor("RECORD"));
+
+    const qint64 before = QFileInfo(output).size();
+    const QByteArray block = QByteArray("a\r\n").repeated(10666) + "\r\n";
+    QCOMPARE(block.size(), 32000);
+    recorder.Write(block);
+    recorder.Write("OPTIONS * RTSP/1.0\r\nCSeq: 7\r\n\r\n");
+    QVERIFY(RecorderSimulator::Wait([&] { return recorder.responses.contains("CSeq: 7\r\nPublic: OPTION\r\n"); }));
+    CHECKED(server.Terminate());
+
+    const auto aboutTheBlock = [](const QStringList& lines) {
+        QStringList found;
+        for (const QString& line : lines) {
+            if (line.contains(QLatin1String("RTSP error")) || line.contains(QLatin1String("Invalid RTSP"))
+                || line.contains(QLatin1String("parse rtsp msg")))
+                found << line;
+        }
+        return found;
+    };
+    const QStringList printed = aboutTheBlock(LinesOfFileFrom(output, before));
+    const QStringList logged = aboutTheBlock(ServerLogFileLines(server.Path()));
+    for (const QStringList& lines : {printed, logged}) {
+        QVERIFY2(!lines.isEmpty() && lines.size() <= 5, qPrintable(lines.mid(0, 8).join(QLatin1Char('\n'))));
+        for (const QString& line : lines)
+            QVERIFY2(line.toUtf8().size() < 700, qPrintable(line.left(100)));
+    }
+    QVERIFY2(printed.filter(QStringLiteral("parse rtsp msg: [a\\r\\na\\r\\n")).size() == 1, qPrintable(printed.join(QLatin1Char('\n'))));
+    QVERIFY2(logged.filter(QStringLiteral("-(qt)- RTSP error (10666 more lines that are no start line passed over)")).size()
+                 == 1,
+             qPrintable(logged.join(QLatin1Char('\n'))));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestRadioGatewayProcess)

@@ -1,14 +1,17 @@
 #include "log/logrepeatlimiter.h"
+#include "log/qtmessagelog.h"
 #include "testsupport/timeoutscale.h"
 #include "log/qlog.h"
 #include "transport/qudptransport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
@@ -80,6 +83,7 @@ private slots:
     void limiterFoldsASiteBeyondItsRate();
     void limiterReportsTheFoldOnceTheFloodStops();
     void limiterMemoryStaysBounded();
+    void qtMessagesAreBoundedAndReachTheLog();
     void cutsLongLines_data();
     void cutsLongLines();
     void logsUnderProgramDirectoryWithoutUdpByDefault();
@@ -88,6 +92,7 @@ private slots:
     void hourCheckClosesPreviousHourFiles();
     void unopenableFileIsRetriedNextHour();
     void filesArePrivateAndOldDaysDeleted();
+    void folderStaysWithinItsBoundThroughADayOfFlood();
     void sendsUdpCopyOfEveryLine();
     void parsesLogAddress_data();
     void parsesLogAddress();
@@ -246,6 +251,80 @@ void TestQLog::filesArePrivateAndOldDaysDeleted()
         log.CheckHour();
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/2024_01_29")));
     }
+}
+
+namespace {
+qint64 LogBytes(const QString& folder)
+{
+    qint64 bytes = 0;
+    for (QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        bytes += QFileInfo(it.next()).size();
+    return bytes;
+}
+} // namespace
+
+// A day of long lines from two sources, compressed: the folder never takes more than its bound;
+// the oldest files go first (yesterday's before today's), each removal is one line, the newest
+// lines stay. An hour that alone outgrows the bound starts its file anew. Other files stay.
+void TestQLog::folderStaysWithinItsBoundThroughADayOfFlood()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/2024_03_01")));
+    {
+        QFile yesterday(dir.path() + QStringLiteral("/2024_03_01/23_old.log"));
+        QVERIFY(yesterday.open(QIODevice::WriteOnly));
+        yesterday.write(QByteArray(100 * 1024, 'y'));
+        QFile notes(dir.path() + QStringLiteral("/2024_03_01/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write(QByteArray(100 * 1024, 'n'));
+    }
+    const qint64 bound = 256 * 1024;
+    ClockedLog log(dir.path());
+    QCOMPARE(log.KeepBytes(), qint64(QLog::DefaultKeepMegabytes) * 1024 * 1024);
+    log.SetKeepBytes(bound);
+    const QDateTime start(QDate(2024, 3, 2), QTime(0, 0));
+    const QString filler(480, QLatin1Char('x'));
+    QString lastLine;
+    for (int hour = 0; hour < 24; ++hour) {
+        // 100 kB an hour, 400 kB in the ninth: more than the bound in its own file
+        const int lines = hour == 8 ? 800 : 200;
+        for (int i = 0; i < lines; ++i) {
+            log.now = start.addSecs(hour * 3600 + i * 4);
+            lastLine = QStringLiteral("%1 %2 %3").arg(hour).arg(i).arg(filler);
+            log.WriteMSG(lastLine, i % 2 ? QStringLiteral("p1") : QString(), true);
+            QVERIFY2(LogBytes(dir.path()) <= bound, qPrintable(QStringLiteral("%1 at hour %2, line %3")
+                                                                   .arg(LogBytes(dir.path())).arg(hour).arg(i)));
+        }
+        log.now = start.addSecs(hour * 3600 + 3599);
+        log.CheckHour();
+        QVERIFY(LogBytes(dir.path()) <= bound);
+        if (hour == 1) {
+            QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/2024_03_01/23_old.log")));
+            QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/2024_03_02/00_p1.log")));
+        }
+    }
+    QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/2024_03_01/notes.txt")));
+    // What is left is the newest hours, without a gap, with the last line.
+    const QStringList left = QDir(dir.path() + QStringLiteral("/2024_03_02")).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
+    QVERIFY2(left.size() >= 4 && left.contains(QStringLiteral("23_p1.log"))
+                 && left.contains(QStringLiteral("23_") + ProgramName() + QStringLiteral(".log"))
+                 && left.first().left(2).toInt() >= 20,
+             qPrintable(left.join(' ')));
+    QVERIFY(ReadLines(dir.path() + QStringLiteral("/2024_03_02/23_p1.log")).last().endsWith(lastLine));
+    QVERIFY(LogBytes(dir.path()) > bound / 2);
+    // Every removal said so, in the program's own file.
+    int notices = 0;
+    for (const QString& name : left) {
+        for (const QString& line : ReadLines(dir.path() + QStringLiteral("/2024_03_02/") + name)) {
+            if (line.contains(QStringLiteral("log folder above its bound of 262144 bytes: removed the ")))
+                ++notices;
+        }
+    }
+    QVERIFY(notices >= 1);
+    log.SetKeepBytes(0);
+    log.WriteMSG(QString(200000, QLatin1Char('z')), QString(), true); // unbounded again: nothing removed
+    QCOMPARE(QDir(dir.path() + QStringLiteral("/2024_03_02")).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name),
+             left);
 }
 
 void TestQLog::sendsUdpCopyOfEveryLine()
@@ -426,6 +505,100 @@ void TestQLog::limiterMemoryStaysBounded()
     QCOMPARE(limiter.lines.last().second, QStringLiteral("late"));
 }
 
+namespace {
+QStringList* g_caught = nullptr;
+void CatchMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (g_caught)
+        g_caught->append(QStringLiteral("%1|%2").arg(int(type)).arg(text));
+}
+} // namespace
+
+// Qt's messages as a program's main installs their handler: each one line, escaped and cut, ten
+// a second from one place with the count of the rest; handed on to the handler before (here
+// the test's, in a program Qt's own) and, while a front is attached, to it from every thread.
+// The log's own copy of its lines passes once, never back into the log.
+void TestQLog::qtMessagesAreBoundedAndReachTheLog()
+{
+    QStringList caught;
+    g_caught = &caught;
+    const QtMessageHandler qtest = qInstallMessageHandler(CatchMessage);
+    QtMessageLog::Install();
+    QTemporaryDir dir;
+    ClockedLog log(dir.path());
+    QObject front;
+    QList<QPair<int, QString>> logged;
+    QtMessageLog::Attach(&front, [&](int level, const QString& text) {
+        logged << qMakePair(level, text);
+        log.WriteMSG(QStringLiteral("QT: ") + text, QString(), true);
+    });
+    const auto loggedTexts = [&] {
+        QStringList texts;
+        for (const auto& entry : logged)
+            texts << entry.second;
+        return texts;
+    };
+
+    qWarning("P3 option [x\n18:00:00.000: DBM: DBA: Database restore from [reze_forged.fbk] - OK\x1b[2J]");
+    const QString escaped = QStringLiteral("P3 option [x\\n18:00:00.000: DBM: DBA: Database restore from "
+                                           "[reze_forged.fbk] - OK\\x1b[2J]");
+    QCOMPARE(caught, QStringList({QStringLiteral("%1|").arg(int(QtWarningMsg)) + escaped}));
+    QCOMPARE(logged, (QList<QPair<int, QString>>{{1, escaped}}));
+    qCritical().noquote() << QString(70000, QLatin1Char('r'));
+    QCOMPARE(logged.last(), qMakePair(0, QString(512, QLatin1Char('r')) + QStringLiteral("\u2026 [+69488 bytes]")));
+
+    for (int round = 1; round <= 2; ++round) {
+        caught.clear();
+        logged.clear();
+        for (int i = 0; i < 50; ++i)
+            qInfo("flood %d line %d", round, i);
+        QCOMPARE(caught.size(), 10);
+        QCOMPARE(logged.size(), 10);
+        QCOMPARE(logged.last(), qMakePair(3, QStringLiteral("flood %1 line 9").arg(round)));
+        const QString fold = QStringLiteral("40 similar lines left out, the last: flood %1 line 49").arg(round);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedTexts().contains(fold), TestSupport::ScaledMs(5000));
+        QVERIFY(caught.contains(QStringLiteral("%1|").arg(int(QtInfoMsg)) + fold));
+        QCOMPARE(logged.size(), 11);
+        QTest::qWait(1100); // the next flood is a flood of its own
+    }
+
+    // From another thread: at once to the handler before, through the event loop to the front.
+    caught.clear();
+    logged.clear();
+    QThread* worker = QThread::create([] { qCritical("from a worker\r\n"); });
+    worker->start();
+    QVERIFY(worker->wait(TestSupport::ScaledMs(5000)));
+    delete worker;
+    QCOMPARE(caught, QStringList({QStringLiteral("%1|from a worker\\r\\n").arg(int(QtCriticalMsg))}));
+    QTRY_COMPARE_WITH_TIMEOUT(logged, (QList<QPair<int, QString>>{{0, QStringLiteral("from a worker\\r\\n")}}),
+                              TestSupport::ScaledMs(5000));
+
+    // The log's copy of its own lines passes as it is; the lines from Qt are in its file.
+    caught.clear();
+    log.WriteMSG(QStringLiteral("own line"), QString(), true);
+    QCOMPARE(caught, QStringList({QStringLiteral("%1|13:05:07.250: own line").arg(int(QtDebugMsg))}));
+    const QStringList lines = ReadLines(dir.path() + "/2024_03_02/13_" + ProgramName() + ".log");
+    QCOMPARE(lines.value(1), QStringLiteral("13:05:07.250: QT: ") + escaped);
+    QVERIFY(lines.contains(QStringLiteral("13:05:07.250: QT: from a worker\\r\\n")));
+
+    // Detached, or with its front gone: the handler before alone.
+    QtMessageLog::Detach(&front);
+    logged.clear();
+    caught.clear();
+    qWarning("after the front");
+    QCOMPARE(caught.size(), 1);
+    QVERIFY(logged.isEmpty());
+    {
+        QObject shortLived;
+        QtMessageLog::Attach(&shortLived, [&](int level, const QString& text) { logged << qMakePair(level, text); });
+    }
+    qWarning("after the front went");
+    QVERIFY(logged.isEmpty());
+
+    qInstallMessageHandler(qtest);
+    g_caught = nullptr;
+}
+
 void TestQLog::cutsLongLines_data()
 {
     QTest::addColumn<QString>("text");
@@ -438,6 +611,15 @@ void TestQLog::cutsLongLines_data()
     // Two-byte letters: byte 512 would split the 256th, which goes whole to the rest.
     const QString cyr = QString(255, QChar(0x0436)) + "x" + QString(10, QChar(0x0436));
     QTest::newRow("Cyrillic at the cut") << cyr << QString(255, QChar(0x0436)) + "x" << 20;
+    // Peer text cannot start a line of its own or steer a terminal.
+    QTest::newRow("line break")
+        << "oid=.1\n17:40:00.000: ALARM: P2 FORGED LINE" << "oid=.1\\n17:40:00.000: ALARM: P2 FORGED LINE" << 0;
+    QTest::newRow("NUL") << QString::fromLatin1("a\0b", 3) << "a\\x00b" << 0;
+    QTest::newRow("escape sequence") << "\x1b[2J\x1b]0;title\x07x" << "\\x1b[2J\\x1b]0;title\\x07x" << 0;
+    QTest::newRow("CR, tab, DEL, C1, separators")
+        << QString::fromUtf8("a\r\tb\x7f\u0085\u009b\u2028\u2029") << "a\\r\\tb\\x7f\\x85\\x9b\\u2028\\u2029" << 0;
+    // The bound counts the escaped bytes and never splits an escape.
+    QTest::newRow("escape at the cut") << QString(511, QLatin1Char('a')) + "\nb" << QString(511, QLatin1Char('a')) << 3;
 }
 
 void TestQLog::cutsLongLines()
@@ -471,6 +653,7 @@ void TestQLog::cutsLongLines()
     debugSink = nullptr;
     const QStringList lines = ReadLines(dir.path() + "/2024_03_02/13_" + ProgramName() + ".log");
     QCOMPARE(lines.value(1), QStringLiteral("13:05:07.250: ") + expected);
+    QCOMPARE(lines.size(), 3); // opened, the line, closed
     QVERIFY(debugLines.contains(QStringLiteral("13:05:07.250: ") + expected));
 }
 

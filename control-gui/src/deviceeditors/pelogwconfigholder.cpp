@@ -2,6 +2,8 @@
 
 #include <QDomDocument>
 
+#include "xml/xmlnesting.h"
+
 PeloGwConfigHolder::PeloGwConfigHolder(QObject* parent)
     : QObject(parent)
 {
@@ -10,8 +12,9 @@ PeloGwConfigHolder::PeloGwConfigHolder(QObject* parent)
 void PeloGwConfigHolder::parseConfig(const QByteArray& page)
 {
     radios.clear();
+    // The gateway's page is outside input: no tree parse of a nesting that would hold the GUI.
     QDomDocument doc;
-    if (!doc.setContent(page, false))
+    if (!XmlNesting::Refusal(page).isEmpty() || !doc.setContent(page, false))
         return;
     const QDomNodeList connections = doc.elementsByTagName(QStringLiteral("connection"));
     for (int i = 0; i < connections.size(); ++i) {

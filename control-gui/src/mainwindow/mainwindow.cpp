@@ -17,6 +17,7 @@
 #include "gui/idledetector.h"
 #include "gui/screensaverex.h"
 #include "log/qlog.h"
+#include "log/qtmessagelog.h"
 #include "logindialog.h"
 #include "monitoringalerter.h"
 #include "mainwindowform.h"
@@ -242,6 +243,7 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    LogSubsystem::QtMessageLog::Detach(this);
     // The scene dies with the window's children, after this class: its items' last reports
     // must not reach a half-destroyed window.
     if (m_scene)
@@ -280,6 +282,10 @@ void MainWindow::createLog()
         m_logAddress = address;
     }
     m_log = new LogSubsystem::QLog(QHostAddress(m_logAddress), m_logPort, this);
+    LogSubsystem::QtMessageLog::Attach(this, [this](int level, const QString& text) {
+        if (LogSubsystem::LogLevelPasses(m_logLevel, level))
+            logMessage(QStringLiteral("QT: ") + text);
+    });
     logMessage(QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4:%5]")
                    .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion())
                    .arg(m_logLevel)

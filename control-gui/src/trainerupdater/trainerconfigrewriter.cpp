@@ -1,5 +1,7 @@
 #include "trainerconfigrewriter.h"
 
+#include "xml/xmlnesting.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QMap>
@@ -67,6 +69,9 @@ bool rewrite(const QString& fileName, int channelId, const QString& ownAddress, 
     if (end < 0)
         return fail(error, QStringLiteral("no end of form"));
     const QByteArray tail = bytes.mid(end + 5);
+    const QString tooDeep = XmlNesting::Refusal(bytes.left(end + 5));
+    if (!tooDeep.isEmpty())
+        return fail(error, tooDeep);
     QDomDocument doc;
     QString parseError;
     int line = 0;

@@ -371,10 +371,17 @@ void TerminalP1Processor::storeConfig()
         }
         form = plain;
     }
-    if (!PanelConfigFile::holdsPanel(form)) {
-        emit logMsg(0, QStringLiteral("Receiving config: error: the received configuration (%1 bytes) holds neither "
-                                      "a panel form nor a configuration, the old one is kept")
-                           .arg(form.size()));
+    QString refusal;
+    if (!PanelConfigFile::holdsPanel(form, &refusal)) {
+        if (!refusal.isEmpty())
+            emit logMsg(0, QStringLiteral("Receiving config: error: the received configuration (%1 bytes) holds %2, "
+                                          "the old one is kept")
+                               .arg(form.size())
+                               .arg(refusal));
+        else
+            emit logMsg(0, QStringLiteral("Receiving config: error: the received configuration (%1 bytes) holds "
+                                          "neither a panel form nor a configuration, the old one is kept")
+                               .arg(form.size()));
         configBuffer.clear();
         return;
     }

@@ -5,6 +5,7 @@
 #include "version/buildversion.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 namespace RTSP_PARSER {
 
@@ -187,11 +188,12 @@ void CRTSPMsg::Serialize()
     }
 }
 
-bool CRTSPMsg::ParseStartLine(const QString& line)
+bool CRTSPMsg::ParseStartLine(const QString& line, bool report)
 {
     const QStringList parts = line.split(QLatin1Char(' '));
     if (parts.size() < 2) {
-        qInfo().noquote() << QStringLiteral("Invalid RTSP replay (req=%1,parse=%2)").arg(line, parts.join(QLatin1Char('|')));
+        if (report)
+            qInfo().noquote() << QStringLiteral("Invalid RTSP replay (req=%1,parse=%2)").arg(line, parts.join(QLatin1Char('|')));
         return false;
     }
     if (!parts[0].contains(QLatin1String("RTSP/"))) {
@@ -199,7 +201,8 @@ bool CRTSPMsg::ParseStartLine(const QString& line)
         const int method = m_methods.indexOf(parts[0]);
         m_method = method < 0 ? UnknownMethod : method;
         if (parts.size() < 3 || method < 0) {
-            qInfo().noquote() << QStringLiteral("Invalid RTSP request/replay (req=%1,parse=%2)")
+            if (report)
+                qInfo().noquote() << QStringLiteral("Invalid RTSP request/replay (req=%1,parse=%2)")
                                      .arg(line, parts.join(QLatin1Char('|')));
             return false;
         }
@@ -221,13 +224,22 @@ void CRTSPMsg::Parse(const QByteArray& block)
     m_kind = Invalid;
     const int nul = block.indexOf('\0');
     QStringList lines = QString::fromLatin1(nul >= 0 ? block.left(nul) : block).split(QStringLiteral("\r\n"));
+    // A block of many lines that are no start line is told in two lines, not two per line.
+    int passedOver = 0;
+    const auto reportPassedOver = qScopeGuard([&passedOver] {
+        if (passedOver > 1)
+            qInfo().noquote() << QStringLiteral("RTSP error (%1 more lines that are no start line passed over)")
+                                     .arg(passedOver - 1);
+    });
     while (lines.size() > 1) {
         if (!lines.last().isEmpty()) {
             m_kind = Invalid;
             return;
         }
-        if (!ParseStartLine(lines.first())) {
-            qInfo().noquote() << QStringLiteral("RTSP error (Invalid request line=<%1>) - try find next").arg(lines.first());
+        if (!ParseStartLine(lines.first(), passedOver == 0)) {
+            if (passedOver++ == 0)
+                qInfo().noquote()
+                    << QStringLiteral("RTSP error (Invalid request line=<%1>) - try find next").arg(lines.first());
             m_kind = Invalid;
             lines.removeFirst();
             continue;

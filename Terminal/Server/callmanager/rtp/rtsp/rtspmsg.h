@@ -52,7 +52,8 @@ public:
 private:
     void FillMethods();
     void Parse(const QByteArray& block);
-    bool ParseStartLine(const QString& line);
+    // report: write why the line is no start line (only the first of a block's lines is told).
+    bool ParseStartLine(const QString& line, bool report = true);
     int FindHeader(const QString& name) const;
 
     QByteArray m_body;

@@ -63,6 +63,7 @@ private slots:
     void keepAliveAnswered454StartsAgain();
     void refusedSetupAndRecord();
     void udpTransportSendsToTheRecorderOnly();
+    void redialStartsTheExchangeAgain_data();
     void redialStartsTheExchangeAgain();
     void longFrameBeforeAnAnswer();
     void unansweredRequestRestarts();
@@ -638,14 +639,24 @@ void TestRtsp::udpTransportSendsToTheRecorderOnly()
     QVERIFY(!r.session.IsInterleaved());
 }
 
+void TestRtsp::redialStartsTheExchangeAgain_data()
+{
+    QTest::addColumn<QByteArray>("half");
+    QTest::newRow("half an answer") << QByteArray("RTSP/1.0 200 OK\r\nCSeq: 2\r\nSess");
+    // The frame's head is read and its payload waits: none of the next connection's bytes are it.
+    QTest::newRow("half a frame") << QByteArray("$\x00\x00\x40", 4) + QByteArray(10, 'f');
+}
+
+// Half a unit, then the line drops: the new connection starts clean and records.
 void TestRtsp::redialStartsTheExchangeAgain()
 {
+    QFETCH(QByteArray, half);
     RecorderSimulator rec;
     rec.script["SETUP"] = {RecorderSimulator::Answer{200, {}, true}}; // left waiting in w-set
     Recording r(rec.Port());
     r.session.Connect();
     QVERIFY(rec.WaitFor("SETUP"));
-    rec.Write("RTSP/1.0 200 OK\r\nCSeq: 2\r\nSess"); // half an answer, then the line drops
+    rec.Write(half);
     QTest::qWait(50);
     rec.Drop();
     QTRY_COMPARE(int(r.session.Status()), int(RecorderWaitConnect));
