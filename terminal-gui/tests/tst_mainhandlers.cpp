@@ -1542,11 +1542,16 @@ void TestMainHandlers::hostOnlyMatch_data()
 {
     QTest::addColumn<QByteArray>("caller");
     QTest::addColumn<QString>("key"); // the key the call rings on; empty: an indirect call
-    QTest::newRow("position user A on A's key") << QByteArray("sip:2001@10.0.0.5") << "p1";
-    QTest::newRow("user B of A's host without a key") << QByteArray("sip:2003@10.0.0.5") << "";
-    QTest::newRow("another port of A's host") << QByteArray("sip:probe@10.0.0.5:5064") << "";
-    QTest::newRow("a gateway's caller on its trunk key") << QByteArray("sip:84951234567@10.0.0.50") << "trk";
-    QTest::newRow("an exchange's caller on the exchange key") << QByteArray("sip:3456@10.0.0.60") << "pbx";
+    QTest::addColumn<int>("subject"); // 7: an inspection call (of a prober)
+    QTest::newRow("position user A on A's key") << QByteArray("sip:2001@10.0.0.5") << "p1" << 0;
+    QTest::newRow("user B of A's host without a key") << QByteArray("sip:2003@10.0.0.5") << "" << 0;
+    QTest::newRow("another port of A's host") << QByteArray("sip:probe@10.0.0.5:5064") << "" << 0;
+    QTest::newRow("A's host without a user") << QByteArray("sip:10.0.0.5") << "" << 0;
+    QTest::newRow("a prober's inspection from A's host") << QByteArray("sip:10.0.0.5:5064") << "" << 7;
+    QTest::newRow("a gateway's caller on its trunk key") << QByteArray("sip:84951234567@10.0.0.50") << "trk" << 0;
+    QTest::newRow("a gateway's host without a user on its trunk key") << QByteArray("sip:10.0.0.50") << "trk" << 0;
+    QTest::newRow("an exchange's caller on the exchange key") << QByteArray("sip:3456@10.0.0.60") << "pbx" << 0;
+    QTest::newRow("an exchange's host without a user on its key") << QByteArray("sip:10.0.0.60") << "pbx" << 0;
 }
 
 // A call whose caller shares only the host with a key's address: the key of another user of that
@@ -1557,6 +1562,7 @@ void TestMainHandlers::hostOnlyMatch()
 {
     QFETCH(QByteArray, caller);
     QFETCH(QString, key);
+    QFETCH(int, subject);
     QByteArray trunk = callButton("trk", "Город", 10, 90);
     trunk.replace("sip:trk@10.0.0.1", "TRK1");
     QByteArray exchange = callButton("pbx", "АТС", 170, 90);
@@ -1566,6 +1572,7 @@ void TestMainHandlers::hostOnlyMatch()
     QVERIFY(Start(plainForm(positions + trunk + exchange, {{"general", "DefaultAON=sip:9000@10.0.0.2"},
                                                             {"resources", "TRK1|5|10.0.0.50|2|E1:1|gw||31"}})));
     P1StatusChannel call = incomingCall(4801, caller, "sip:9000@10.0.0.2");
+    call.mode = quint8((call.mode & ~7) | subject);
     QVERIFY(m_peer->Inject(Frame(0, call)));
     QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("INCOMING CALL: s=4801")).size() == 1; },
                             TestSupport::EventWaitMs));
