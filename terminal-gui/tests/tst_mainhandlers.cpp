@@ -1470,7 +1470,8 @@ void TestMainHandlers::trainingIntercomRingsOnItsKey()
 }
 
 // An alarm call-back reaches the position that raised the alarm: it is answered with the alarm's
-// message and shows on a call key of the panel, whose click ends it; twice.
+// message and shows on a call key of the panel, whose click ends it, and it is filed as an
+// incoming call; twice.
 void TestMainHandlers::alarmCallbackShownOnKey()
 {
     QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10),
@@ -1495,6 +1496,7 @@ void TestMainHandlers::alarmCallbackShownOnKey()
     };
     for (quint32 session : {4701u, 4702u}) {
         const int start = Received();
+        const QDateTime callStart = QDateTime::currentDateTime();
         P1StatusChannel call = incomingCall(session, "sip:2001@10.0.0.7", "sip:ALARM5_9000@10.0.0.2");
         QVERIFY(m_peer->Inject(Frame(0, call)));
         // The call-back's message player first, then its key.
@@ -1535,6 +1537,17 @@ void TestMainHandlers::alarmCallbackShownOnKey()
         QVERIFY(m_peer->Inject(Frame(0, call)));
         QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
         QVERIFY(QTest::qWaitFor([&] { return sentFor(P1_SD, session + 100, from, nullptr); }, TestSupport::EventWaitMs));
+        // Filed here as the incoming call it was, once; the key that showed it files nothing.
+        const QList<CallHistoryRecord>& records = m_window->findChild<Dialer*>()->history()->records;
+        // (A repeat within half a second is merged into the record before.)
+        QVERIFY(QTest::qWaitFor([&] { return !records.isEmpty() && records.first().time >= callStart; },
+                                TestSupport::EventWaitMs));
+        QVERIFY(records.size() <= int(session - 4700));
+        for (const CallHistoryRecord& r : records) {
+            QVERIFY2(isIncomingCallResult(r.status), qPrintable(QString::number(r.status) + ' ' + r.caller));
+            QCOMPARE(r.caller, QStringLiteral("sip:2001@10.0.0.7"));
+            QCOMPARE(r.called, QStringLiteral("sip:ALARM5_9000@10.0.0.2"));
+        }
     }
 }
 
