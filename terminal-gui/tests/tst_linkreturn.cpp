@@ -150,12 +150,7 @@ void TestLinkReturn::signalsPlayAgainAfterTheLinkReturns()
     QSKIP("the terminal GUI or server is not built");
 #else
     QFETCH(bool, stopGui);
-    XvfbRun xvfb;
-    if (!xvfb.Start())
-        QSKIP("Xvfb is not available");
-    AccessibilityBus bus;
-    if (!bus.Start(xvfb.Display()))
-        QSKIP(qPrintable(bus.Failure()));
+    ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus);
     UdpLogListener guiLog;
     UdpLogListener serverLog;
     QVERIFY(guiLog.Start() && serverLog.Start());
@@ -353,12 +348,7 @@ void TestLinkReturn::onlyTheOperatorsPressesAreJournaled()
 #ifndef TERMINAL_GUI_PATH
     QSKIP("the terminal-gui program is not built");
 #else
-    XvfbRun xvfb;
-    if (!xvfb.Start())
-        QSKIP("Xvfb is not available");
-    AccessibilityBus bus;
-    if (!bus.Start(xvfb.Display()))
-        QSKIP(qPrintable(bus.Failure()));
+    ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus);
     P1ScriptedPeer peer;
     QVERIFY(peer.Listen());
     peer.SetAnswerActivations(true);
