@@ -710,13 +710,16 @@ void TestProcedures::summaries_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("expected"); // count duration
-    QTest::newRow("all terminals") << QString() << "3 60";
+    QTest::newRow("all terminals") << QString() << "7 2147482708";
     QTest::newRow("one terminal") << "500" << "2 30";
     QTest::newRow("list of terminals") << "500, 510" << "3 60";
+    QTest::newRow("unanswered calls only") << "520" << "3 0";
     QTest::newRow("terminal without records") << "77" << "0 0";
 }
 
-// Records of another kind, outside the bounds or with a negative duration are not counted.
+// Records of another kind, outside the bounds or with a negative duration are not counted. A call
+// that was not answered (2147483647 minus its end cause: 2147483631 no answer, 2147483647 and
+// 2147482649, the last code) counts as a call of no duration; 2147482648 is a duration.
 void TestProcedures::summaries()
 {
     QFETCH(QString, list);
@@ -725,7 +728,9 @@ void TestProcedures::summaries()
                            " values (next value for gn_term_tlk_prot_id, %1, 1, %2, timestamp '%3', %4)";
     runAll({insert.arg("500", "1", "2026-01-01 10:00:00", "10"), insert.arg("500", "1", "2026-01-01 12:00:00", "20"),
             insert.arg("510", "1", "2026-01-01 11:00:00", "30"), insert.arg("500", "1", "2026-01-01 11:00:00", "-1"),
-            insert.arg("500", "2", "2026-01-01 11:00:00", "40"), insert.arg("500", "1", "2026-01-02 11:00:00", "50")});
+            insert.arg("500", "2", "2026-01-01 11:00:00", "40"), insert.arg("500", "1", "2026-01-02 11:00:00", "50"),
+            insert.arg("520", "1", "2026-01-01 11:00:00", "2147483631"), insert.arg("520", "1", "2026-01-01 11:00:00", "2147483647"),
+            insert.arg("520", "1", "2026-01-01 11:00:00", "2147482649"), insert.arg("530", "1", "2026-01-01 11:00:00", "2147482648")});
     const QString bounds = "(timestamp '2026-01-01 10:00:00', timestamp '2026-01-01 12:00:00', 1, ?)";
     const QVariant bind = list.isNull() ? QVariant(QVariant::String) : QVariant(list);
     const QList<Row> r = rows("select total_count, total_dur from stats_getsummaries" + bounds, {bind});
@@ -744,12 +749,13 @@ void TestProcedures::summaries()
 namespace {
 
 // Talk records of terminals 1 to 1200 over three days: kinds 0, 1, 2 and 4, channels 1 to 3, a
-// negative duration now and then; terminal 12 has a record of its own kind 6.
+// negative duration and an unanswered call now and then; terminal 12 has a record of its own kind 6.
 const QString ChosenTerminalsFixture =
     "execute block as declare i integer = 0; begin while (i < 3600) do begin "
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration) values "
     "(:i, 1 + mod(:i, 1200), 1 + mod(:i, 3), decode(mod(:i, 4), 0, 0, 1, 1, 2, 2, 4), "
-    "dateadd(:i * 60 second to timestamp '2026-01-01 00:00:00'), iif(mod(:i, 17) = 0, -1, :i)); "
+    "dateadd(:i * 60 second to timestamp '2026-01-01 00:00:00'), "
+    "iif(mod(:i, 17) = 0, -1, iif(mod(:i, 13) = 0, 2147483631 - mod(:i, 7), :i))); "
     "i = i + 1; end "
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration) values "
     "(9000, 12, 2, 6, timestamp '2026-01-01 12:00:00', 5000); end";
@@ -796,6 +802,8 @@ void TestProcedures::summariesOfChosenTerminals()
     const QVariant from = QDateTime(QDate(2026, 1, 1), QTime(6, 0));
     const QVariant to = QDateTime(QDate(2026, 1, 3), QTime(6, 0));
     const QString records = "from tb_terminal_talk_statistic t ";
+    // The talk time of the answered calls.
+    const QString talk = "sum(iif(t.duration < 2147482649, t.duration, 0))";
     const QString matched =
         "where t.duration >= 0 and t.start_time between ? and ? "
         "and position(',' || t.flags || ',' in ',' || replace(cast(? as varchar(256) character set ascii), ' ', '') || ',') > 0 "
@@ -803,7 +811,7 @@ void TestProcedures::summariesOfChosenTerminals()
         "or position(',' || t.se_id || ',' in ',' || replace(cast(? as blob sub_type text character set ascii), ' ', '') "
         "|| ',') > 0)";
     const QString expected =
-        text("select t.flags, t.channel_id, max(c.channel_desc), count(*), sum(t.duration) " + records
+        text("select t.flags, t.channel_id, max(c.channel_desc), count(*), " + talk + " " + records
                  + "left join tb_terminal_channels c on c.channel_id = t.channel_id " + matched
                  + " group by t.flags, t.channel_id order by 1, 2",
              {from, to, kinds, terminals, terminals});
@@ -824,10 +832,10 @@ void TestProcedures::summariesOfChosenTerminals()
         const QString one = QString::number(kind);
         QCOMPARE(text("select channel_id, total_count, total_dur from stats_getsummaries_bychannel(?, ?, ?, ?) "
                       "order by 1", {from, to, kind, terminals}),
-                 text("select t.channel_id, count(*), sum(t.duration) " + records + matched + " group by 1 order by 1",
+                 text("select t.channel_id, count(*), " + talk + " " + records + matched + " group by 1 order by 1",
                       {from, to, one, terminals, terminals}));
         QCOMPARE(text("select total_count, total_dur from stats_getsummaries(?, ?, ?, ?)", {from, to, kind, terminals}),
-                 text("select count(*), coalesce(sum(t.duration), 0) " + records + matched,
+                 text("select count(*), coalesce(" + talk + ", 0) " + records + matched,
                       {from, to, one, terminals, terminals}));
     }
 }

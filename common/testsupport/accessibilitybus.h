@@ -10,6 +10,18 @@
 
 #include <functional>
 
+#include "xvfbrun.h"
+
+// In a test function: a private X screen and an accessibility bus on it, or a skip that says
+// which of the two is missing.
+#define ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus)                                                  \
+    XvfbRun xvfb;                                                                                  \
+    if (!xvfb.Start())                                                                             \
+        QSKIP("Xvfb is not available");                                                            \
+    AccessibilityBus bus;                                                                          \
+    if (!bus.Start(xvfb.Display()))                                                                \
+        QSKIP(qPrintable(bus.Failure()))
+
 // A private D-Bus session with its accessibility bus (AT-SPI) for black-box runs of the GUI
 // programs: a program started with Environment() publishes its widgets there, and the test finds
 // where a widget shows on the screen by its role and name, to press it there with real input.

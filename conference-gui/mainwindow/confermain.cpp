@@ -277,6 +277,7 @@ QWidget* ConferMain::finishSourcesStack(QStackedWidget* stack, QWidget* page)
             b->setMinimumWidth(200);
             b->setFixedHeight(70);
             b->setProperty("tabidx", i);
+            b->setObjectName(QStringLiteral("btSourcesGroup%1").arg(i));
             connect(b, &QToolButton::clicked, this, [this, b] { showSourcesPage(b->property("tabidx").toInt()); });
             const int row = table->rowCount();
             table->insertRow(row);
@@ -290,6 +291,8 @@ QWidget* ConferMain::finishSourcesStack(QStackedWidget* stack, QWidget* page)
         t->style()->polish(t);
         t->update();
     }
+    for (ZURVButton* key : stack->findChildren<ZURVButton*>())
+        connect(key, &ZURVButton::alertingChanged, this, &ConferMain::markAlertingGroups, Qt::UniqueConnection);
     stack->setCurrentIndex(0);
     connect(stack, &QStackedWidget::currentChanged, this, &ConferMain::sourcesPageChanged);
     QMetaObject::invokeMethod(this, "sourcesPageChanged", Qt::QueuedConnection, Q_ARG(int, 0));
@@ -419,13 +422,39 @@ void ConferMain::sourcesPageChanged(int index)
 {
     QStackedWidget* stack = sourcesStack();
     QWidget* page = stack ? stack->widget(index) : nullptr;
-    m_form->lSourceGroupName->setText(page ? page->property("tabname").toString() : QString());
+    markAlertingGroups();
     openDialerKeysOn(page);
     m_form->btSourcesGroupHome->setEnabled(stack && index != 0);
     QTableWidget* table = pageTable(page);
     for (QPushButton* b : {m_form->btSourcesUp, m_form->btSourcesDn})
         b->setProperty("sb", QVariant::fromValue<QObject*>(table ? table->verticalScrollBar() : nullptr));
     updateScrollButtons();
+}
+
+void ConferMain::markAlertingGroups()
+{
+    QStackedWidget* stack = sourcesStack();
+    if (!stack)
+        return;
+    QWidget* overview = stack->widget(0);
+    QStringList elsewhere;
+    for (int i = 1; i < stack->count(); ++i) {
+        QWidget* page = stack->widget(i);
+        int ringing = 0;
+        for (const ZURVButton* key : page->findChildren<ZURVButton*>())
+            ringing += key->alerting() ? 1 : 0;
+        const QString name = page->property("tabname").toString();
+        const QString marked = ringing > 0 ? QStringLiteral("%1 *%2").arg(name).arg(ringing) : name;
+        if (auto* b = overview ? overview->findChild<QToolButton*>(QStringLiteral("btSourcesGroup%1").arg(i)) : nullptr)
+            b->setText(marked);
+        if (ringing > 0 && i != stack->currentIndex())
+            elsewhere << marked;
+    }
+    QWidget* current = stack->currentWidget();
+    QString text = current ? current->property("tabname").toString() : QString();
+    if (!elsewhere.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + elsewhere.join(QStringLiteral(", "));
+    m_form->lSourceGroupName->setText(text);
 }
 
 namespace {

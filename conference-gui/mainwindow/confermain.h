@@ -193,6 +193,9 @@ private:
     // Overview first, dialer page last, the page buttons; the panel page goes.
     QWidget* finishSourcesStack(QStackedWidget* stack, QWidget* page);
     QWidget* makeSourceWidget(const ConferenceSource& source);
+    // A key that rings on a page not shown: its page is marked "<name> *<ringing keys>" on the
+    // overview and beside the shown page's name.
+    void markAlertingGroups();
     ConferenceSourceConfig* m_sources = nullptr;
     void scrollButtonClicked(QPushButton* button);
 

@@ -25,6 +25,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/accessibilitybus.h"
+#include "testsupport/guiprogramrun.h"
+#include "testsupport/xvfbrun.h"
 #include <functional>
 #include <memory>
 
@@ -197,6 +200,7 @@ private slots:
     void programStartup();
     void programSecondInstanceCloses();
     void programReloadChain();
+    void ringingKeyOnHiddenPageIsMarked();
     void programAgainstRealServer();
     void failedMemberAgainstRealServer();
     void radioHeardAfterConferenceAgainstRealServer();
@@ -2424,6 +2428,57 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
     delete m_window;
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
+}
+
+// The built program on a private X screen: a call to a key of a group that is not shown rings
+// with its group marked "<name> *1" beside the shown group's name and on the overview, and the
+// mark goes when the call ends; reached by clicks on the screen, twice.
+void TestConferenceGui::ringingKeyOnHiddenPageIsMarked()
+{
+    ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus);
+    m_peer->SetForm(plainForm(panelBody, {{"confg", "0|1|Радио,1|0|Тел"},
+                                          {"confs", "0|1|{r1}|R std|0|12|0||3|0|0|0,"
+                                                    "1|0|{t1}|Line|sip:100@10.0.0.1|sip:op@10.0.0.1|0||0|0|1|1"}}));
+    QProcess gui;
+    auto end = qScopeGuard([&gui] {
+        gui.kill();
+        gui.waitForFinished();
+    });
+    QVERIFY(StartGuiProgram(gui, QStringLiteral(CONFERENCE_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                            QStringLiteral("xcb"), xvfb.Display(), {}, bus.Environment()));
+    bus.Follow(gui.processId());
+    // The overview first; the group switcher's forward key (the right one of its row, named by
+    // no text) shows the radio group.
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
+    QRect forward;
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QRect tools = bus.Find(QStringLiteral("push button"), QStringLiteral("Инструменты"));
+        for (const QRect& r : bus.FindAll(QStringLiteral("push button"), QString()))
+            if (!tools.isNull() && r.top() < tools.top() / 10 && (forward.isNull() || r.left() > forward.left()) &&
+                r.right() < tools.left() / 2)
+                forward = r;
+        return !forward.isNull();
+    }, TestSupport::ProgramStartMs), qPrintable(bus.Dump()));
+    QVERIFY(xvfb.Click(forward));
+    QVERIFY2(!bus.WaitFor(QStringLiteral("label"), QStringLiteral("Радио"), TestSupport::EventWaitMs).isNull(),
+             qPrintable(bus.Dump()));
+    for (quint32 session : {4801u, 4802u}) {
+        P1StatusChannel call = P1Records::incomingCall(session, "sip:100@10.0.0.1", "sip:op@10.0.0.1");
+        QVERIFY(m_peer->Inject(P1Records::bytes(call)));
+        QVERIFY2(!bus.WaitFor(QStringLiteral("label"), QStringLiteral("Радио\nТел *1"), TestSupport::EventWaitMs).isNull(),
+                 qPrintable(bus.Dump()));
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && session == 4801) {
+            QVERIFY(QDir().mkpath(shots));
+            QVERIFY(xvfb.Screen().save(shots + QStringLiteral("/confermain-ringing-elsewhere.png")));
+        }
+        call.sigStatus = CS_DESTROYED;
+        call.mediaStatus = CS_DESTROYED;
+        call.cause = 16;
+        QVERIFY(m_peer->Inject(P1Records::bytes(call)));
+        QVERIFY2(!bus.WaitFor(QStringLiteral("label"), QStringLiteral("Радио"), TestSupport::EventWaitMs).isNull(),
+                 qPrintable(bus.Dump()));
+    }
 }
 
 ZEDI_TEST_MAIN(TestConferenceGui)

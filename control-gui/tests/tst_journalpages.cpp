@@ -80,6 +80,11 @@ const QStringList Fixture = {
     "call_address) values (102, 500, 9020, 0, timestamp '2026-03-01 02:00:00', 3000, 'b1', 'a')",
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
     "call_address) values (103, 501, 9021, 0, timestamp '2026-03-01 02:01:00', 4000, 'b2', 'a')",
+    // Calls not answered (no answer, refused): 2147483647 minus the end cause.
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (105, 500, 9020, 0, timestamp '2026-03-01 02:03:00', 2147483631, 'b1', 'a')",
+    "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
+    "call_address) values (106, 501, 9021, 0, timestamp '2026-03-01 02:04:00', 2147483626, 'b2', 'a')",
     "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) values "
     "('runA', 1, 'Fire', timestamp '2026-03-01 03:00:00')",
     "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) values "
@@ -569,7 +574,7 @@ void TestJournalPages::callTotals()
     JournalPagesForm* f = pages->form();
     setRange(f->stat, Day, Day.addDays(1));
     QVERIFY(applyAndWait(f->stat.apply, f->stat.refresh));
-    QCOMPARE(pages->statsModel->rowCount(), 35);
+    QCOMPARE(pages->statsModel->rowCount(), 37);
     QVERIFY(pages->statTotalsTimer()->isActive());
     QCOMPARE(f->btEventCount_StatRadioOut->text(), QString());
     pages->onStatTotalsUpdateTimer_Timeout();
@@ -579,12 +584,15 @@ void TestJournalPages::callTotals()
     QVERIFY(f->btEventCount_StatRadioOut->text().startsWith(QStringLiteral("30 / 720 ч")));
     QCOMPARE(f->btEventCount_StatRadioIn->text(), QStringLiteral("2 / 3 сек"));
     QCOMPARE(f->btEventCount_StatCallOutInd->text(), QStringLiteral("0 / 0 мс"));
+    // Two answered calls and two that were not: four calls, the answered ones' talk time.
+    QCOMPARE(f->btEventCount_StatCallOut->text(), QStringLiteral("4 / 7 сек"));
 
     // Per channel: the radio channel once with both kinds added, "sip:1001" and "1001" merged.
     QTreeWidget* tree = f->tableStatsByChannel;
     QCOMPARE(tree->topLevelItemCount(), 2);
     QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("1001"));
-    QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("3"));
+    QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("5"));
+    QCOMPARE(tree->topLevelItem(0)->text(2), QStringLiteral("12 сек"));
     QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Radio 118.1"));
     QCOMPARE(tree->topLevelItem(1)->text(1), QStringLiteral("32"));
     QCOMPARE(tree->topLevelItem(1)->text(2), formatDuration(2592003000LL, true, false, false, false, true));
@@ -647,13 +655,13 @@ void TestJournalPages::exportToDrive()
     const QString path = media.filePath(QStringLiteral("journal_stats_01032026000000-02032026000000.csv"));
     QVERIFY(QFile::exists(path));
     const QStringList rows = pythonCsvRows(path);
-    // Header, 35 rows (nothing selected: all), then the totals and the counters block.
-    QVERIFY2(rows.size() > 37, qPrintable(rows.join('\n')));
+    // Header, 37 rows (nothing selected: all), then the totals and the counters block.
+    QVERIFY2(rows.size() > 39, qPrintable(rows.join('\n')));
     // The call journal shows names on one line; the quote and the comma survive the round trip.
     QVERIFY2(rows.contains(QStringLiteral("[\"Входящий вызов ГГС\", \"T2\", \"say \\\"hi\\\", then go\", "
                                           "\"01.03.2026 02:02:00\", \"5 сек\", \"a\"]")),
              qPrintable(rows.join('\n')));
-    QVERIFY(rows.join('\n').contains(QStringLiteral("Всего записей: 35")));
+    QVERIFY(rows.join('\n').contains(QStringLiteral("Всего записей: 37")));
     QVERIFY(rows.join('\n').contains(QStringLiteral("Радио ПРД")));
 
     // A typed name with a path of its own never leaves the drive.
@@ -807,7 +815,7 @@ void TestJournalPages::journalTotals()
     m_ui.mainTabs->setCurrentWidget(w.page);
     const QStringList calls[] = {
         {QStringLiteral("30 / ") + formatDuration(2592000000LL, true, false, false, false, true),
-         QStringLiteral("2 / 3 сек"), QStringLiteral("2 / 7 сек"), QStringLiteral("0 / 0 мс"),
+         QStringLiteral("2 / 3 сек"), QStringLiteral("4 / 7 сек"), QStringLiteral("0 / 0 мс"),
          QStringLiteral("1 / 5 сек"), QStringLiteral("0 / 0 мс")},
         QVector<QString>(6, QStringLiteral("0 / 0 мс")).toList(),
     };

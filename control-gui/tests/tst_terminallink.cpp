@@ -24,7 +24,12 @@
 #include <QSet>
 #include "terminallink/terminalupdater.h"
 #include "testsupport/eventwait.h"
+#include "testsupport/guiprogramrun.h"
 #include "testsupport/terminalserverrun.h"
+#ifdef TERMINAL_GUI_PATH
+#include "panelforms.h"
+#endif
+#include <QSettings>
 
 using namespace P1Protocol;
 
@@ -110,6 +115,8 @@ private slots:
     void realServerPush();
     void realServerEmptyChannelFile();
     void realServerKilledAndStopped();
+    void forwardingForcedAtThePosition_data();
+    void forwardingForcedAtThePosition();
 
 private:
     bool haveServer() const { return QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)); }
@@ -783,6 +790,99 @@ void TestTerminalLink::realServerKilledAndStopped()
     // The listening socket of the resumed server takes the new dial.
     QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), TestSupport::ScaledMs(5000));
     QVERIFY(sinceFrozen.elapsed() - lostAfter < 3000);
+}
+
+void TestTerminalLink::forwardingForcedAtThePosition_data()
+{
+    QTest::addColumn<QString>("order");   // as the control GUI's menu sends it
+    QTest::addColumn<QString>("address"); // the forwarding the position takes
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("other address") << "sip:999@127.0.0.1:5070" << "sip:999@127.0.0.1:5070" << "999@127.0.0.1:5070";
+    QTest::newRow("a position of the scheme") << "Позиция 2|sip:102@127.0.0.102:5062" << "sip:102@127.0.0.102:5062"
+                                              << "Позиция 2";
+}
+
+// The control link's forwarding orders through the real terminal server to the real terminal
+// GUI: forced on, the position takes it (its forwarding file) and reports it back in its status
+// (what the control GUI's menu reads); "-" returns it to its own forwarding, and the empty order
+// switches forwarding off. Twice.
+void TestTerminalLink::forwardingForcedAtThePosition()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZEDI_WIDGET_PLUGIN_DIR)
+    QSKIP("the terminal GUI is not built");
+#else
+    QFETCH(QString, order);
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    using namespace PanelForms;
+    QVERIFY(server.WriteFile("uiConfiguration.ui", plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}}))));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+
+    // The position's own forwarding, set on its panel before.
+    QTemporaryDir guiDir;
+    QVERIFY(QDir().mkpath(guiDir.filePath("config")));
+    const QString own = QStringLiteral("sip:555@127.0.0.1");
+    const QString stateFile = guiDir.filePath("config/referstate.conf");
+    QVERIFY(writeFile(guiDir, "config/terminal-gui.conf",
+                      QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
+                          .arg(server.P1Port())
+                          .toUtf8())
+            == guiDir.filePath("config/terminal-gui.conf"));
+    QVERIFY(writeFile(guiDir, "config/referstate.conf", QStringLiteral("[Refer]\nName=Own\nTo=%1\nChan=\nMode=0\n").arg(own).toUtf8())
+            == stateFile);
+    QProcess gui;
+    QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiDir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                            QStringLiteral("offscreen")));
+    const auto stop = qScopeGuard([&] {
+        gui.kill();
+        gui.waitForFinished();
+    });
+
+    // What the control side last heard of the position's forwarding.
+    CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    QString reported;
+    uchar status = 0;
+    connect(&client, &CP1ControlClient::onRemoteGuiStatus, this, [&](uchar s, QString, QString refer) {
+        status = s;
+        reported = refer;
+    });
+    QSignalSpy results(&client, &CP1ControlClient::onError);
+    QVERIFY(linkUp(client));
+    const auto forwardedTo = [&] {
+        QSettings file(stateFile, QSettings::IniFormat);
+        return file.value("Refer/To").toString();
+    };
+    const auto holds = [&](const QString& to, const QString& text) {
+        const bool ok = QTest::qWaitFor([&] { return forwardedTo() == to && reported == text; }, TestSupport::ProgramStartMs);
+        if (!ok)
+            qWarning() << "file:" << forwardedTo() << "reported:" << reported << "status:" << status;
+        return ok;
+    };
+    const auto send = [&](const QString& text) {
+        const int before = results.size();
+        return client.SendReferAddress(text) && QTest::qWaitFor([&] { return results.size() > before; }, TestSupport::EventWaitMs)
+            && results.last().at(0).toUInt() == 0;
+    };
+    QVERIFY(holds(own, "Own|" + own));
+
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(send(order));
+        QVERIFY(holds(address, name + "|" + address));
+        QVERIFY(send("-"));
+        QVERIFY(holds(own, "Own|" + own));
+    }
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(send(order));
+        QVERIFY(holds(address, name + "|" + address));
+        QVERIFY(send(QString()));
+        QVERIFY(holds(QString(), QString()));
+    }
+    QCOMPARE(gui.state(), QProcess::Running);
+#endif
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestTerminalLink)

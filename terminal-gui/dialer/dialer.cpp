@@ -927,7 +927,7 @@ void Dialer::showEvent(QShowEvent* event)
     if (!m_channel || isIdleOrError(m_channel)) {
         if (m_channel)
             m_channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
-        m_btClear->animateClick(100);
+        clearDialed();
     }
     QMetaObject::invokeMethod(m_stack, "currentChanged", Qt::QueuedConnection, Q_ARG(int, m_stack->currentIndex()));
     markLastAction(this);
@@ -992,7 +992,7 @@ void Dialer::setChannel(TerminalChannel* channel)
         m_dialButton->setChannelID(channel->channelId);
         channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
         on_channelLogicStateChanged(ZURV::LogicNone, ZURV::LogicNone);
-        m_btClear->click();
+        clearDialed();
         disconnect(channel, nullptr, this, nullptr);
         connect(channel, &TerminalChannel::logicStateChanged, this, &Dialer::on_channelLogicStateChanged);
     } else {
@@ -1166,6 +1166,13 @@ void Dialer::appendToNumber(const QString& text)
     m_edDialed->setText(m_edDialed->text() + text);
 }
 
+void Dialer::clearDialed()
+{
+    clearResolvedEntry();
+    m_edDialed->clear();
+    resolveDirectoryEntry();
+}
+
 void Dialer::buttonClicked()
 {
     auto* b = qobject_cast<QPushButton*>(sender());
@@ -1195,9 +1202,7 @@ void Dialer::buttonClicked()
         else
             resolveDirectoryEntry();
     } else if (name == QLatin1String("btClear")) {
-        clearResolvedEntry();
-        m_edDialed->clear();
-        resolveDirectoryEntry();
+        clearDialed();
     } else if (name == QLatin1String("btBkSp") || name == QLatin1String("btBkSp2")) {
         clearResolvedEntry();
         m_edDialed->setText(m_edDialed->text().left(m_edDialed->text().size() - 1));
@@ -1240,7 +1245,7 @@ bool Dialer::processCodeEntry()
         m_btCode->setChecked(false);
         const int id = outerGatewayIdByCode(outerGateways, n);
         setCodeGateway(id);
-        m_btClear->click();
+        clearDialed();
         if (id <= 0) {
             flashWidgetProperty(m_btCode, QStringLiteral("indicator_error"));
             refuse();
@@ -1251,12 +1256,12 @@ bool Dialer::processCodeEntry()
         return false;
     m_btFunc->setChecked(false);
     if (n != 0 && buttonFunctionName(n).isEmpty()) {
-        m_btClear->click();
+        clearDialed();
         flashWidgetProperty(m_btFunc, QStringLiteral("indicator_error"));
         refuse();
     } else {
         emit functionCodeEntered(n);
-        m_btClear->click();
+        clearDialed();
     }
     return true;
 }
@@ -1279,12 +1284,12 @@ void Dialer::buttonToggled(bool checked)
         setCodeEntryMode(checked);
         if (checked) {
             setCodeGateway(-1);
-            m_btClear->click();
+            clearDialed();
         }
     } else if (b == m_btFunc) {
         setCodeEntryMode(checked);
         if (checked)
-            m_btClear->click();
+            clearDialed();
     }
     markLastAction(this);
 }

@@ -83,6 +83,8 @@ public:
     bool processCodeEntry();
     void setCodeEntryMode(bool on);
     void appendToNumber(const QString& text);
+    // Empties the number as the clear key does, without recording an operator's press.
+    void clearDialed();
     void updateDialButtonSimplex();
     void refreshDeviceBinding();
     void addQueueButton(QWidget* widget);

@@ -578,6 +578,10 @@ public slots:
     void chanManagerChannelDisplayStateChanged_Radio(TerminalChannel* channel);
     // A finished call into the dialer's history.
     void addCallHistory(TerminalChannel* channel, int result, const QString& title, bool dynamic);
+    void addAlarmCallbackHistory(TerminalChannel* channel, ZURV::ButtonLogicState previous);
+    // The history's result codes of an ended call: 1, 2, 3 or 9 incoming; 4, 5 or 6 outgoing.
+    static int incomingCallResult(bool wasInSession, ZURV::ButtonLogicState previous, int cause);
+    static int outgoingCallResult(bool wasInSession, ZURV::ButtonLogicState previous, int cause);
     // Each window's call state handler keeps these notes: the call's start for its history record,
     // and the button in session for an incoming call it shows (that call is recorded, not the
     // button). At the call's end the notes go: true when the button only showed an answered call.

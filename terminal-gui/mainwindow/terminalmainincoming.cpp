@@ -106,7 +106,8 @@ void TerminalMain::chanManagerIncomingAlarmCallback(TerminalChannel* incoming)
     // call and ends it.
     writeLog(QStringLiteral("INALARM_NEW_DESTINATION_PHASE_0: show the alarm callback call on a key"), 8);
     // A position without indirect channels would get a disabled key: this one only ends its call.
-    createIndirectCallKey(incoming, nullptr, indirectChannelId ? indirectChannelId : incoming->channelId);
+    if (TerminalChannel* key = createIndirectCallKey(incoming, nullptr, indirectChannelId ? indirectChannelId : incoming->channelId))
+        key->setProperty("showsAlarmCallback", true);
 }
 
 void TerminalMain::chanManagerIncomingCall(TerminalChannel* incoming)

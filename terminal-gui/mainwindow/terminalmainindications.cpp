@@ -168,7 +168,14 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
                       channel->callerAddress(false, -1, false), channel->calledAddress(false, -1, true)),
              8);
     const bool alarmButton = channel->kind == 3 && channel->hasAlarmMode() && !channel->isSessionChannel;
-    if (alarmButton || channel->alarmCall || channel->alarmCallback)
+    if (channel->alarmCallback) {
+        // Filed as what it was here: the call-back this position made, or the one it answered.
+        noteCallState(channel, state, previous);
+        if (state == ZURV::LogicNone)
+            addAlarmCallbackHistory(channel, previous);
+        return;
+    }
+    if (alarmButton || channel->alarmCall)
         return;
     noteCallState(channel, state, previous);
     if (state != ZURV::LogicNone && state != ZURV::LogicS) {
@@ -183,7 +190,7 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
         const bool answeredIncoming = takeCallEndNotes(channel, &wasInSession);
         const int cause = channel->lastStatus.cause;
         if (channel->isSessionChannel) {
-            const int result = wasInSession ? 1 : previous == ZURV::LogicWSA ? 3 : (cause == 0 || cause == 16) ? 2 : 9;
+            const int result = incomingCallResult(wasInSession, previous, cause);
             writeLog(QStringLiteral("Incoming call result: ") + callResultName(result), 8);
             bool missed = false;
             bool rejected = false;
@@ -216,8 +223,9 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
             } else {
                 addCallHistory(channel, result, parent->title(true, false), false);
             }
-        } else if (!channel->parentChannel && !answeredIncoming) {
-            const int result = wasInSession ? 4 : ((previous == ZURV::LogicWSA || previous == ZURV::LogicWSD) && cause == 19) ? 6 : 5;
+        } else if (!channel->parentChannel && !answeredIncoming && !channel->property("showsAlarmCallback").toBool()) {
+            // The key that shows an answered call-back is no call of its own: the call-back is filed.
+            const int result = outgoingCallResult(wasInSession, previous, cause);
             writeLog(QStringLiteral("Outgoing call result: ") + callResultName(result), 8);
             QString title = channel->title(true, false);
             if (title.isEmpty() && channel->indirect)
@@ -265,6 +273,29 @@ static QString partyParameters(const QString& address)
 {
     const int at = address.indexOf(QLatin1Char(';'));
     return at < 0 ? QString() : address.mid(at);
+}
+
+int TerminalMain::incomingCallResult(bool wasInSession, ZURV::ButtonLogicState previous, int cause)
+{
+    return wasInSession ? 1 : previous == ZURV::LogicWSA ? 3 : (cause == 0 || cause == 16) ? 2 : 9;
+}
+
+int TerminalMain::outgoingCallResult(bool wasInSession, ZURV::ButtonLogicState previous, int cause)
+{
+    return wasInSession ? 4 : ((previous == ZURV::LogicWSA || previous == ZURV::LogicWSD) && cause == 19) ? 6 : 5;
+}
+
+void TerminalMain::addAlarmCallbackHistory(TerminalChannel* channel, ZURV::ButtonLogicState previous)
+{
+    bool wasInSession = false;
+    takeCallEndNotes(channel, &wasInSession);
+    const int cause = channel->lastStatus.cause;
+    if (channel->isSessionChannel)
+        addCallHistory(channel, incomingCallResult(wasInSession, previous, cause),
+                       m_chanManager->incomingCallerDisplayName(channel, false), true);
+    else
+        addCallHistory(channel, outgoingCallResult(wasInSession, previous, cause),
+                       m_chanManager->callDisplayName(channel->calledAddress(false, -1, false), false), true);
 }
 
 void TerminalMain::addCallHistory(TerminalChannel* channel, int result, const QString& title, bool dynamic)

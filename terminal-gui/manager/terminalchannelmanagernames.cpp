@@ -74,7 +74,9 @@ TerminalChannel* TerminalChannelManager::findChannelByAddress(const QString& own
     if (noFallback)
         return nullptr;
     // Host alone: a SIP server or a position host carries many users, so an entry that names
-    // another user (a position, a subscriber with a key of his own) is not the caller's key.
+    // another user (a position, a subscriber with a key of his own) is not the caller's key. Nor
+    // is it the key of a caller without a user part (a prober at the host): the host names no
+    // position. Gateway and exchange keys take their callers by the host.
     const QString remoteUser = splitSipAddresses(remote).at(0);
     TerminalChannel* found = nullptr;
     for (TerminalChannel* c : candidates) {
@@ -89,7 +91,7 @@ TerminalChannel* TerminalChannelManager::findChannelByAddress(const QString& own
             if (!sameHost(entry, remote))
                 continue;
             const QString user = splitSipAddresses(entry).at(0);
-            ok = remoteUser.isEmpty() || user == remoteUser ||
+            ok = user == remoteUser ||
                  isGatewayKeyEntry(raw.size() == entries.size() ? raw.at(k) : entry, entry);
         }
         if (ok)

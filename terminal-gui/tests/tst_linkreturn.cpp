@@ -3,7 +3,7 @@
 // players of the acoustic signals open once on each new link, none is refused, and a key of the
 // tool row pressed on the screen plays its confirmation on the headset again; against the
 // scripted P1 peer, the device channels, the radio restore and the colours of the device keys
-// come back with every link.
+// come back with every link, and each start journals only the operator's own presses.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -129,6 +129,7 @@ private slots:
     void signalsPlayAgainAfterTheLinkReturns_data();
     void signalsPlayAgainAfterTheLinkReturns();
     void devicesRadiosAndKeysComeBackWithEveryLink();
+    void onlyTheOperatorsPressesAreJournaled();
 };
 
 void TestLinkReturn::signalsPlayAgainAfterTheLinkReturns_data()
@@ -149,12 +150,7 @@ void TestLinkReturn::signalsPlayAgainAfterTheLinkReturns()
     QSKIP("the terminal GUI or server is not built");
 #else
     QFETCH(bool, stopGui);
-    XvfbRun xvfb;
-    if (!xvfb.Start())
-        QSKIP("Xvfb is not available");
-    AccessibilityBus bus;
-    if (!bus.Start(xvfb.Display()))
-        QSKIP(qPrintable(bus.Failure()));
+    ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus);
     UdpLogListener guiLog;
     UdpLogListener serverLog;
     QVERIFY(guiLog.Start() && serverLog.Start());
@@ -341,6 +337,81 @@ void TestLinkReturn::devicesRadiosAndKeysComeBackWithEveryLink()
     // What the operator had on is still kept for the next start.
     QSettings state(folder.filePath(QStringLiteral("config/radiostate.conf")), QSettings::IniFormat);
     QCOMPARE(state.value(QStringLiteral("r1/Rx")).toBool(), true);
+#endif
+}
+
+// The built program started twice on a private X screen, against the scripted peer: neither the
+// start nor the dialer's opening (from the tool row, by a click on the screen) sends the dialer's
+// clear key as an operator's press; the operator's own press of that key is journaled once.
+void TestLinkReturn::onlyTheOperatorsPressesAreJournaled()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus);
+    P1ScriptedPeer peer;
+    QVERIFY(peer.Listen());
+    peer.SetAnswerActivations(true);
+    peer.SetForm(plainForm(callButton("c1", "Director", 10, 10), {{"toolbar", "btIndirect=2"}, {"toolbar1", "btIndirect"}}));
+    UdpLogListener log;
+    QVERIFY(log.Start());
+    QTemporaryDir folder;
+    QVERIFY(WriteGuiSettings(folder.path(), peer.Address(), log.Address()));
+    const QString dialerKey = QStringLiteral("НОМЕРОНАБИРАТЕЛЬ");
+    const QString clearKey = QStringLiteral("Удаление набранного номера");
+    // Frames the program sent that carry the text (its operator actions name the key).
+    const auto sent = [&peer](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        int n = 0;
+        for (const QByteArray& frame : peer.Received())
+            n += frame.contains(bytes) ? 1 : 0;
+        return n;
+    };
+    int logFrom = 0;
+    for (int start = 1; start <= 2; ++start) {
+        QProcess gui;
+        auto end = qScopeGuard([&gui] {
+            gui.kill();
+            gui.waitForFinished();
+        });
+        QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), folder.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                                QStringLiteral("xcb"), xvfb.Display(), {}, bus.Environment()));
+        bus.Follow(gui.processId());
+        QVERIFY2(log.WaitFor(ready, TestSupport::ProgramStartMs, logFrom), qPrintable(log.Tail()));
+        logFrom = log.Lines().size();
+        const QRect toolbarKey = bus.WaitFor(QStringLiteral("push button"), dialerKey, TestSupport::ProgramStartMs);
+        QVERIFY2(!toolbarKey.isNull(), qPrintable(bus.Dump()));
+        // Opened and closed twice; the clear key pressed once, at the first opening. Each toggle
+        // journals the tool key, after whatever the program sent before.
+        int toggles = sent(dialerKey);
+        for (int opening = 1; opening <= 2; ++opening) {
+            QVERIFY(xvfb.Click(toolbarKey));
+            QVERIFY(QTest::qWaitFor([&] { return sent(dialerKey) == toggles + 1; }, TestSupport::EventWaitMs));
+            if (opening == 1) {
+                // The page keys of the dialog, top to bottom: queue, dialer, phone book, history.
+                QList<QRect> pages;
+                QVERIFY(QTest::qWaitFor([&] {
+                    pages = bus.FindAll(QStringLiteral("radio button"), QString());
+                    return pages.size() == 4;
+                }, TestSupport::EventWaitMs));
+                std::sort(pages.begin(), pages.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+                QVERIFY(xvfb.Click(pages.at(1)));
+                const QRect clear = bus.WaitFor(QStringLiteral("push button"), clearKey, TestSupport::EventWaitMs);
+                QVERIFY2(!clear.isNull(), qPrintable(bus.Dump()));
+                const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+                if (!shots.isEmpty() && start == 1) {
+                    QVERIFY(QDir().mkpath(shots));
+                    QVERIFY(xvfb.Screen().save(shots + QStringLiteral("/terminal-gui-dialer-opened.png")));
+                }
+                QVERIFY(xvfb.Click(clear));
+                QVERIFY(QTest::qWaitFor([&] { return sent(clearKey) >= start; }, TestSupport::EventWaitMs));
+            }
+            QVERIFY(xvfb.Click(toolbarKey));
+            QVERIFY(QTest::qWaitFor([&] { return sent(dialerKey) == toggles + 2; }, TestSupport::EventWaitMs));
+            toggles += 2;
+        }
+        QCOMPARE(sent(clearKey), start);
+    }
 #endif
 }
 

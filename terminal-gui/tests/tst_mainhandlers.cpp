@@ -1481,7 +1481,8 @@ void TestMainHandlers::trainingIntercomRingsOnItsKey()
 }
 
 // An alarm call-back reaches the position that raised the alarm: it is answered with the alarm's
-// message and shows on a call key of the panel, whose click ends it; twice.
+// message and shows on a call key of the panel, whose click ends it, and it is filed as an
+// incoming call; twice.
 void TestMainHandlers::alarmCallbackShownOnKey()
 {
     QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10),
@@ -1506,6 +1507,7 @@ void TestMainHandlers::alarmCallbackShownOnKey()
     };
     for (quint32 session : {4701u, 4702u}) {
         const int start = Received();
+        const QDateTime callStart = QDateTime::currentDateTime();
         P1StatusChannel call = incomingCall(session, "sip:2001@10.0.0.7", "sip:ALARM5_9000@10.0.0.2");
         QVERIFY(m_peer->Inject(Frame(0, call)));
         // The call-back's message player first, then its key.
@@ -1546,6 +1548,17 @@ void TestMainHandlers::alarmCallbackShownOnKey()
         QVERIFY(m_peer->Inject(Frame(0, call)));
         QVERIFY(QTest::qWaitFor([&] { return m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
         QVERIFY(QTest::qWaitFor([&] { return sentFor(P1_SD, session + 100, from, nullptr); }, TestSupport::EventWaitMs));
+        // Filed here as the incoming call it was, once; the key that showed it files nothing.
+        const QList<CallHistoryRecord>& records = m_window->findChild<Dialer*>()->history()->records;
+        // (A repeat within half a second is merged into the record before.)
+        QVERIFY(QTest::qWaitFor([&] { return !records.isEmpty() && records.first().time >= callStart; },
+                                TestSupport::EventWaitMs));
+        QVERIFY(records.size() <= int(session - 4700));
+        for (const CallHistoryRecord& r : records) {
+            QVERIFY2(isIncomingCallResult(r.status), qPrintable(QString::number(r.status) + ' ' + r.caller));
+            QCOMPARE(r.caller, QStringLiteral("sip:2001@10.0.0.7"));
+            QCOMPARE(r.called, QStringLiteral("sip:ALARM5_9000@10.0.0.2"));
+        }
     }
 }
 
@@ -1553,11 +1566,16 @@ void TestMainHandlers::hostOnlyMatch_data()
 {
     QTest::addColumn<QByteArray>("caller");
     QTest::addColumn<QString>("key"); // the key the call rings on; empty: an indirect call
-    QTest::newRow("position user A on A's key") << QByteArray("sip:2001@10.0.0.5") << "p1";
-    QTest::newRow("user B of A's host without a key") << QByteArray("sip:2003@10.0.0.5") << "";
-    QTest::newRow("another port of A's host") << QByteArray("sip:probe@10.0.0.5:5064") << "";
-    QTest::newRow("a gateway's caller on its trunk key") << QByteArray("sip:84951234567@10.0.0.50") << "trk";
-    QTest::newRow("an exchange's caller on the exchange key") << QByteArray("sip:3456@10.0.0.60") << "pbx";
+    QTest::addColumn<int>("subject"); // 7: an inspection call (of a prober)
+    QTest::newRow("position user A on A's key") << QByteArray("sip:2001@10.0.0.5") << "p1" << 0;
+    QTest::newRow("user B of A's host without a key") << QByteArray("sip:2003@10.0.0.5") << "" << 0;
+    QTest::newRow("another port of A's host") << QByteArray("sip:probe@10.0.0.5:5064") << "" << 0;
+    QTest::newRow("A's host without a user") << QByteArray("sip:10.0.0.5") << "" << 0;
+    QTest::newRow("a prober's inspection from A's host") << QByteArray("sip:10.0.0.5:5064") << "" << 7;
+    QTest::newRow("a gateway's caller on its trunk key") << QByteArray("sip:84951234567@10.0.0.50") << "trk" << 0;
+    QTest::newRow("a gateway's host without a user on its trunk key") << QByteArray("sip:10.0.0.50") << "trk" << 0;
+    QTest::newRow("an exchange's caller on the exchange key") << QByteArray("sip:3456@10.0.0.60") << "pbx" << 0;
+    QTest::newRow("an exchange's host without a user on its key") << QByteArray("sip:10.0.0.60") << "pbx" << 0;
 }
 
 // A call whose caller shares only the host with a key's address: the key of another user of that
@@ -1568,6 +1586,7 @@ void TestMainHandlers::hostOnlyMatch()
 {
     QFETCH(QByteArray, caller);
     QFETCH(QString, key);
+    QFETCH(int, subject);
     QByteArray trunk = callButton("trk", "Город", 10, 90);
     trunk.replace("sip:trk@10.0.0.1", "TRK1");
     QByteArray exchange = callButton("pbx", "АТС", 170, 90);
@@ -1577,6 +1596,7 @@ void TestMainHandlers::hostOnlyMatch()
     QVERIFY(Start(plainForm(positions + trunk + exchange, {{"general", "DefaultAON=sip:9000@10.0.0.2"},
                                                             {"resources", "TRK1|5|10.0.0.50|2|E1:1|gw||31"}})));
     P1StatusChannel call = incomingCall(4801, caller, "sip:9000@10.0.0.2");
+    call.mode = quint8((call.mode & ~7) | subject);
     QVERIFY(m_peer->Inject(Frame(0, call)));
     QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("INCOMING CALL: s=4801")).size() == 1; },
                             TestSupport::EventWaitMs));

@@ -2314,12 +2314,7 @@ void TestRadioHandlers::builtProgramLineRecoveryInBss()
 #ifndef TERMINAL_GUI_PATH
     QSKIP("the terminal-gui program is not built");
 #else
-    XvfbRun xvfb;
-    if (!xvfb.Start())
-        QSKIP("Xvfb is not available");
-    AccessibilityBus bus;
-    if (!bus.Start(xvfb.Display()))
-        QSKIP(qPrintable(bus.Failure()));
+    ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus);
     const auto grouped = [](const QByteArray& id, const QByteArray& title, QList<uint> channels, int x, bool bssSwitch) {
         QByteArray list;
         for (uint c : channels)

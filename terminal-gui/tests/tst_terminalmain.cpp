@@ -44,6 +44,7 @@
 #include "devices/cdeviceselector.h"
 #include "devices/cvoiceselector.h"
 #include "devices/devicetester.h"
+#include "dialer/callhistorystore.h"
 #include "dialer/dialer.h"
 #include "conference/conferenceroom.h"
 #include <QMenu>
@@ -2018,6 +2019,11 @@ void TestTerminalMain::alarmButtonCallsBack()
     for (const QString& line : m_log.mid(from))
         logged = logged || line.contains(QStringLiteral("outgoing callback channel exists"));
     QVERIFY(logged);
+    // Filed here as the outgoing call it was.
+    const QList<CallHistoryRecord>& records = m_window->findChild<Dialer*>()->history()->records;
+    QVERIFY(QTest::qWaitFor([&] { return !records.isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY2(!isIncomingCallResult(records.first().status), qPrintable(QString::number(records.first().status)));
+    QCOMPARE(records.first().called, QStringLiteral("sip:7001@10.0.0.70"));
 }
 
 void TestTerminalMain::toolDeviceSelection_data()

@@ -346,9 +346,11 @@ void CP1ServerProcessor::ReferToGui(P1ClientInfo* client, const P1ReferRequest& 
                    QStringLiteral("GUI not connected"));
         return;
     }
-    // Some senders leave the first text empty and put the address second.
-    const bool targetFirst = !rec.target.isEmpty();
-    SendGuiIndicator(gui, GI_REFER, rec.Target(), targetFirst ? rec.description : QByteArray());
+    // Both texts go on as sent: the GUI applies the second (the control GUI sends the address,
+    // "-" or nothing there, after an empty first text). A sender that gives the state as its
+    // only text has it passed second as well, or the GUI would read its order as "off".
+    const QByteArray state = rec.description.isEmpty() ? rec.target : rec.description;
+    SendGuiIndicator(gui, GI_REFER, rec.target, state);
     SendResult(client, rec.head.cid, client->NextMessageId(), P1R_SUCCESS, QStringLiteral("OK"));
 }
 

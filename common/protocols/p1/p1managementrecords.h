@@ -80,7 +80,6 @@ struct P1IPDefineRequest
 };
 
 // 0x8005 refer: a byte the server does not use, the target and an optional description.
-// Some senders leave the first text empty and put the address second (Target() covers both).
 struct P1ReferRequest
 {
     P1Header head{P1_REFER};
@@ -90,8 +89,6 @@ struct P1ReferRequest
 
     static bool Read(const QByteArray& packet, P1ReferRequest& rec);
     void Write(QByteArray& packet) const;
-    // The first text, or the second when the first is empty.
-    QByteArray Target() const { return target.isEmpty() ? description : target; }
 };
 
 // 0x801E TOLVAN tunnel: kind 0 with an optional user number, kind 1 with a complete

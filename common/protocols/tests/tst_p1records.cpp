@@ -117,7 +117,6 @@ private slots:
     void controlValueRules();
     void pingDefaults();
     void statusChannelOptionalTail();
-    void referTarget();
 };
 
 void TestP1Records::bothWays_data()
@@ -844,15 +843,6 @@ void TestP1Records::statusChannelOptionalTail()
     QVERIFY(rec.hasMode);
     QCOMPARE(rec.mode, quint8(4));
     QCOMPARE(rec.list1[0], quint8(255));
-}
-
-void TestP1Records::referTarget()
-{
-    P1ReferRequest rec;
-    QVERIFY(P1ReferRequest::Read(Wire().head(0x8005).u8(0).str("").str("sip:4@h"), rec));
-    QCOMPARE(rec.Target(), QByteArray("sip:4@h"));
-    QVERIFY(P1ReferRequest::Read(Wire().head(0x8005).u8(0).str("sip:1@h").str("desc"), rec));
-    QCOMPARE(rec.Target(), QByteArray("sip:1@h"));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestP1Records)

@@ -404,11 +404,16 @@ void TestP1Management::referToGui_data()
     QTest::addColumn<QByteArray>("shownTarget");
     QTest::addColumn<QByteArray>("shownDescription");
 
+    // The control GUI's forms: an empty first text, then the address, "-" or nothing.
+    QTest::newRow("address second") << true << QByteArray() << QByteArray("sip:999@h:5070") << QByteArray()
+                                    << QByteArray("sip:999@h:5070");
+    QTest::newRow("back to own second") << true << QByteArray() << QByteArray("-") << QByteArray() << QByteArray("-");
+    QTest::newRow("off") << true << QByteArray() << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("target and description") << true << QByteArray("1234") << QByteArray("tower")
                                             << QByteArray("1234") << QByteArray("tower");
-    QTest::newRow("target only") << true << QByteArray("1234") << QByteArray() << QByteArray("1234") << QByteArray();
-    QTest::newRow("address in the second text") << true << QByteArray() << QByteArray("5678") << QByteArray("5678")
-                                                << QByteArray();
+    // A sender that gives the state as its only text.
+    QTest::newRow("target only") << true << QByteArray("1234") << QByteArray() << QByteArray("1234")
+                                 << QByteArray("1234");
     QTest::newRow("no GUI") << false << QByteArray("1234") << QByteArray() << QByteArray() << QByteArray();
 }
 
