@@ -183,7 +183,9 @@ void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientIn
         P1ReferRequest rec;
         P1ReferRequest::Read(packet, rec);
         AdmitManagementRequest(client, head.cid,
-                               QStringLiteral("REFER [target=%1]").arg(LogText(rec.Target())), false);
+                               QStringLiteral("REFER [target=%1, description=%2]")
+                                   .arg(LogText(rec.target), LogText(rec.description)),
+                               false);
         ReferToGui(client, rec);
         break;
     }
