@@ -395,7 +395,8 @@ bool CChannelManager::MixerAdmits(const QString& what)
     ++m_refusedForOverload;
     // Admitted by the load but past the room of this second: the mixer is at its bound.
     const QString state = m_mixer->AdmitsSessions() ? QStringLiteral("mixer at its bound") : QStringLiteral("mixer overloaded");
-    Log(0, QStringLiteral("%1 (%2: %3 % of its step time used; %4 new sessions refused so far)")
+    // Calls from peers reach this as often as they come.
+    PeerLog(ZEDI_LOG_SITE, 0, QStringLiteral("%1 (%2: %3 % of its step time used; %4 new sessions refused so far)")
                .arg(what, state)
                .arg(m_mixer->AdmissionLoadPercent())
                .arg(m_refusedForOverload));
