@@ -8,6 +8,7 @@
 #include "callmanager/file/voicefilepaths.h"
 #include "channelprocessor/channelprocessor.h"
 #include "callmanager/usb/checkvexahardware.h"
+#include "log/diagnosticfold.h"
 #include "ipchanger/cipchanger.h"
 #include "log/qlog.h"
 #include "p1/cp1serverprocessor.h"
@@ -28,6 +29,8 @@ CMainThreadProcessor::CMainThreadProcessor(QObject* parent)
 CMainThreadProcessor::CMainThreadProcessor(const QString& settingsPath, QObject* parent)
     : CMainThreadProcessorBase(parent), m_settingsPath(settingsPath)
 {
+    // The engines' diagnostic lines (a call refused, a port taken) follow what peers send.
+    LogSubsystem::FoldDiagnosticOutput(this);
 }
 
 CMainThreadProcessor::~CMainThreadProcessor()
