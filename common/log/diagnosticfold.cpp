@@ -76,6 +76,7 @@ void FoldDiagnosticOutput(QObject* owner)
             t_inHandler = inside;
         },
         owner);
+    limiter->SetRate(LogRepeatLimiter::DefaultLinesPerInterval, LogRepeatLimiter::FloodIntervalMs);
     s_limiter = limiter;
     s_previous = qInstallMessageHandler(Handler);
     QObject::connect(limiter, &QObject::destroyed, [] {

@@ -28,6 +28,7 @@ using namespace P1Protocol;
 CChannelManager::CChannelManager(CServerSettings* settings, uint hardwareId, QObject* parent)
     : QObject(parent), m_settings(settings), m_positionStatus(QStringLiteral("FREE"))
 {
+    m_peerLog.SetRate(LogSubsystem::LogRepeatLimiter::DefaultLinesPerInterval, LogSubsystem::LogRepeatLimiter::FloodIntervalMs);
     // Registered once per process; the queue and the mixer completion post exactly these.
     CEngineEventTypes::MuxDone();
     CEngineEventTypes::SlotMessage();

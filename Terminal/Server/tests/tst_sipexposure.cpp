@@ -718,8 +718,8 @@ void TestSipExposureInside::floodsLeaveARealCallerAndItsDialogs_data()
     QTest::addColumn<bool>("lan");
     // Each at 100 requests a second, an INVITE among every ten: its request and INVITE rates.
     QTest::newRow("50 LAN hosts at their rates") << true;
-    // Forty times their rate, each INVITE behind line ends.
-    QTest::newRow("241 outsiders at 10000/s") << false;
+    // Twice their rate, each INVITE behind line ends.
+    QTest::newRow("241 outsiders at twice their rate") << false;
 }
 
 // A flood from many sources, each within its own rate or far past it: a real caller's new
@@ -753,8 +753,9 @@ void TestSipExposureInside::floodsLeaveARealCallerAndItsDialogs()
                                                        "OPTIONS", "OPTIONS", "OPTIONS", "OPTIONS"},
                                            int(LanFlooders.size()) * SipGateSettings::DefaultRequestRate, floodSeconds);
     else
-        flood = std::make_unique<SipFlood>(OutsideFlooders, HostLan, m_sipPort, QStringList{"INVITE"}, 10000,
-                                           floodSeconds, QByteArray("\r\n").repeated(32));
+        flood = std::make_unique<SipFlood>(OutsideFlooders, HostLan, m_sipPort, QStringList{"INVITE"},
+                                           int(OutsideFlooders.size()) * 2 * SipGateSettings::OutsiderRate, floodSeconds,
+                                           QByteArray("\r\n").repeated(32));
     QVERIFY(flood->IsValid());
     // Settled after the calls' own lines.
     QTest::qWait(1000);

@@ -436,9 +436,9 @@ void TestQLog::diagnosticOutputFolded()
                 qInfo("DEBUG: port %d RESERVED for addr 10.0.0.%d", 20000 + i, i);
             qDebug("another shape");
             QCOMPARE(seen.size(), LogRepeatLimiter::DefaultLinesPerInterval + 1);
-            QTRY_COMPARE_WITH_TIMEOUT(seen.size(), LogRepeatLimiter::DefaultLinesPerInterval + 2, TestSupport::ScaledMs(10000));
+            QTRY_COMPARE_WITH_TIMEOUT(seen.size(), LogRepeatLimiter::DefaultLinesPerInterval + 2,
+                                      TestSupport::ScaledMs(LogRepeatLimiter::FloodIntervalMs + 10000));
             QCOMPARE(seen.last(), QStringLiteral("20 similar lines left out, the last: DEBUG: port 20029 RESERVED for addr 10.0.0.29"));
-            QTest::qWait(1100);
         }
         seen.clear();
         std::thread other([] {

@@ -82,6 +82,7 @@ EngineNamespace::SharedRadioTableType& CPJWrapperCommunicator::StreamRegistry()
 CPJSIPWrapper::CPJSIPWrapper(CPJWrapperCommunicator* communicator, int logLevel, QObject* parent)
     : QObject(parent), m_communicator(communicator), m_logLevel(logLevel), m_tolvan(new TolvanRegistry)
 {
+    m_stackLog.SetRate(LogSubsystem::LogRepeatLimiter::DefaultLinesPerInterval, LogSubsystem::LogRepeatLimiter::FloodIntervalMs);
     s_current = nullptr;
 }
 

@@ -123,7 +123,7 @@ public:
 
     // Shares of a bound: a source, a /24, the reserve only sources holding fewer than
     // LightSource may take.
-    static constexpr int SourceShareDivisor = 10;
+    static constexpr int SourceShareDivisor = 4;
     static constexpr int NetworkShareDivisor = 4;
     static constexpr int ReserveDivisor = 4;
     static constexpr int LightSource = 4;

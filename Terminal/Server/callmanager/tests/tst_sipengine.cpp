@@ -163,7 +163,7 @@ SipGateSettings SmallGate()
     return g;
 }
 
-// Bounds large enough for shares: a source 8 of 80, a /24 20, the reserve 20; within dialogs 40.
+// Bounds large enough for shares: a source and a /24 20 of 80, the reserve 20; within dialogs 40.
 SipGateSettings ShareGate()
 {
     SipGateSettings g = SmallGate();
@@ -317,7 +317,7 @@ void TestSipEngine::requestGate_data()
         << false << "0 out1 A P; 0 out2 A*4 P; 0 out3 A R; 0 lan1 A*4 P; 0 lan2 A*4 P; 0 lan3 A*4 P; 0 lan4 A R; "
                     "10000 lan5 A P";
     QTest::newRow("a source past its share, another in")
-        << true << "0 10.0.0.1 R*8 P; 0 10.0.0.1 R T; 0 10.0.0.1 D*4 P; 0 10.0.0.1 D T; 0 10.0.0.2 R P";
+        << true << "0 10.0.0.1 R*20 P; 0 10.0.0.1 R T; 0 10.0.0.1 D*10 P; 0 10.0.0.1 D T; 0 10.0.0.2 R P";
     QTest::newRow("a /24 past its share: a light source of it still in, another /24 as before")
         << true << "0 10.0.0.1 R*8 P; 0 10.0.0.2 R*8 P; 0 10.0.0.3 R*4 P; 0 10.0.0.3 R T; 0 10.0.0.4 R*4 P; 0 10.0.0.4 R T; "
                    "0 10.0.1.1 R*8 P";
