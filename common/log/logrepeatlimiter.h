@@ -27,6 +27,9 @@ public:
     using Sink = std::function<void(int level, const QString& text)>;
     static constexpr int DefaultLinesPerInterval = 10;
     static constexpr qint64 DefaultIntervalMs = 1000;
+    // For lines each request of a flood can cause at many sites at once (a refused call writes
+    // several, the stack some more): ten every ten seconds per site keeps their sum small.
+    static constexpr qint64 FloodIntervalMs = 10000;
     // Bound on remembered call sites; sites beyond it share one count.
     static constexpr int MaxKeys = 1024;
 

@@ -28,6 +28,7 @@ using namespace P1Protocol;
 CChannelManager::CChannelManager(CServerSettings* settings, uint hardwareId, QObject* parent)
     : QObject(parent), m_settings(settings), m_positionStatus(QStringLiteral("FREE"))
 {
+    m_peerLog.SetRate(LogSubsystem::LogRepeatLimiter::DefaultLinesPerInterval, LogSubsystem::LogRepeatLimiter::FloodIntervalMs);
     // Registered once per process; the queue and the mixer completion post exactly these.
     CEngineEventTypes::MuxDone();
     CEngineEventTypes::SlotMessage();
@@ -395,7 +396,8 @@ bool CChannelManager::MixerAdmits(const QString& what)
     ++m_refusedForOverload;
     // Admitted by the load but past the room of this second: the mixer is at its bound.
     const QString state = m_mixer->AdmitsSessions() ? QStringLiteral("mixer at its bound") : QStringLiteral("mixer overloaded");
-    Log(0, QStringLiteral("%1 (%2: %3 % of its step time used; %4 new sessions refused so far)")
+    // Calls from peers reach this as often as they come.
+    PeerLog(ZEDI_LOG_SITE, 0, QStringLiteral("%1 (%2: %3 % of its step time used; %4 new sessions refused so far)")
                .arg(what, state)
                .arg(m_mixer->AdmissionLoadPercent())
                .arg(m_refusedForOverload));

@@ -11,6 +11,7 @@
 #include "callmanager/engine/mediaengineerror.h"
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/mixer/muxcontext.h"
+#include "log/logrepeatlimiter.h"
 #include "channelmanager/channelrecord.h"
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p2/p2protocol.h"
@@ -178,11 +179,14 @@ private:
     void PublishTerminalStatus();
     void SendOperatorIndicator(uint commandId);
     void Log(int level, const QString& text) { emit DoLogMSG(level, text); }
+    // A line a peer can cause (each incoming call that is refused): folded when it repeats.
+    void PeerLog(const char* site, int level, const QString& text) { m_peerLog.Write(site, level, text); }
     // Whether the mixer takes a new session; counts and logs a refusal (what: the line's start).
     bool MixerAdmits(const QString& what);
     void OnMixerOverload(bool overloaded, const QString& line);
 
     CServerSettings* m_settings;
+    LogSubsystem::LogRepeatLimiter m_peerLog{[this](int level, const QString& text) { Log(level, text); }};
     bool m_restarting = false;
     CChannelManagerQueue<EngineNamespace::SlotMSG>* m_queue = nullptr;
     ContextMixerNamespace::CContextMixer* m_mixer = nullptr;

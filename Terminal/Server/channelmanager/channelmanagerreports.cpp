@@ -100,9 +100,10 @@ void CChannelManager::OnSlotMessage(SlotMSG* msg)
     if (msg->Type() == SlotMSG::Incoming) {
         AdmitIncomingCall(*static_cast<SlotIncomingMSG*>(msg));
     } else if (msg->Type() == SlotMSG::Status && static_cast<SlotStatusMSG*>(msg)->state == CS_DOWN) {
-        Log(2, QStringLiteral("INFO: CHANNEL DOWN STATUS MSG FOR UNKNOWN SLOT[slot=%1]").arg(msg->SlotId()));
+        PeerLog(ZEDI_LOG_SITE, 2, QStringLiteral("INFO: CHANNEL DOWN STATUS MSG FOR UNKNOWN SLOT[slot=%1]").arg(msg->SlotId()));
     } else {
-        Log(0, QStringLiteral("ERROR: CHANNEL NOT FOUND FOR MSG[code=%1, slot=%2]").arg(msg->Type()).arg(msg->SlotId()));
+        // The answers to the commands that refused an incoming call come here too.
+        PeerLog(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: CHANNEL NOT FOUND FOR MSG[code=%1, slot=%2]").arg(msg->Type()).arg(msg->SlotId()));
     }
 }
 
@@ -244,7 +245,7 @@ void CChannelManager::AdmitIncomingCall(const SlotIncomingMSG& msg)
 
     if (!m_terminalStatus.guiPresent) {
         RejectIncomingCall(msg.SlotId(), channel->ConnectionName(), 47);
-        Log(0, QStringLiteral("ERROR: SESSION CANNOT BE CREATED FOR CALL[connection=%1] - NO GUI").arg(channel->ConnectionName()));
+        PeerLog(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: SESSION CANNOT BE CREATED FOR CALL[connection=%1] - NO GUI").arg(channel->ConnectionName()));
         return;
     }
     // Switching equipment congestion: the stack answers 503.
@@ -255,7 +256,7 @@ void CChannelManager::AdmitIncomingCall(const SlotIncomingMSG& msg)
     CChannelSession* cs = CreateIncomingSession(channel);
     if (!cs) {
         RejectIncomingCall(msg.SlotId(), channel->ConnectionName(), 21);
-        Log(0, QStringLiteral("ERROR: SESSION NOT CREATED FOR CALL[connection=%1] - NO CAPABILITY").arg(channel->ConnectionName()));
+        PeerLog(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: SESSION NOT CREATED FOR CALL[connection=%1] - NO CAPABILITY").arg(channel->ConnectionName()));
         return;
     }
     m_slots.insert(msg.SlotId(), cs);

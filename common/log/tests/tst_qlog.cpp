@@ -1,3 +1,4 @@
+#include "log/diagnosticfold.h"
 #include "log/logrepeatlimiter.h"
 #include "log/qtmessagelog.h"
 #include "testsupport/timeoutscale.h"
@@ -17,6 +18,8 @@
 #include "testsupport/testmain.h"
 
 #include <sys/stat.h>
+
+#include <thread>
 
 using namespace LogSubsystem;
 
@@ -84,6 +87,7 @@ private slots:
     void limiterReportsTheFoldOnceTheFloodStops();
     void limiterMemoryStaysBounded();
     void qtMessagesAreBoundedAndReachTheLog();
+    void diagnosticOutputFolded();
     void cutsLongLines_data();
     void cutsLongLines();
     void logsUnderProgramDirectoryWithoutUdpByDefault();
@@ -483,6 +487,52 @@ void TestQLog::limiterReportsTheFoldOnceTheFloodStops()
         QTRY_COMPARE_WITH_TIMEOUT(limiter.KeyCount(), 0, TestSupport::ScaledMs(10000));
         QCOMPARE(lines.size(), 4);
     }
+}
+
+namespace {
+QStringList* s_diagnostics = nullptr;
+void CollectDiagnostic(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (s_diagnostics)
+        *s_diagnostics << text;
+}
+} // namespace
+
+// The process's qDebug/qInfo output, folded by shape (its text without digits) on the owner's
+// thread, twice over; another thread's messages pass; the handler before comes back with the
+// owner's end.
+void TestQLog::diagnosticOutputFolded()
+{
+    QStringList seen;
+    s_diagnostics = &seen;
+    const QtMessageHandler previous = qInstallMessageHandler(CollectDiagnostic);
+    {
+        QObject owner;
+        FoldDiagnosticOutput(&owner);
+        for (int flood = 1; flood <= 2; ++flood) {
+            seen.clear();
+            for (int i = 0; i < 30; ++i)
+                qInfo("DEBUG: port %d RESERVED for addr 10.0.0.%d", 20000 + i, i);
+            qDebug("another shape");
+            QCOMPARE(seen.size(), LogRepeatLimiter::DefaultLinesPerInterval + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(seen.size(), LogRepeatLimiter::DefaultLinesPerInterval + 2,
+                                      TestSupport::ScaledMs(LogRepeatLimiter::FloodIntervalMs + 10000));
+            QCOMPARE(seen.last(), QStringLiteral("20 similar lines left out, the last: DEBUG: port 20029 RESERVED for addr 10.0.0.29"));
+        }
+        seen.clear();
+        std::thread other([] {
+            for (int i = 0; i < 30; ++i)
+                qInfo("from another thread %d", i);
+        });
+        other.join();
+        QCOMPARE(seen.size(), 30);
+    }
+    seen.clear();
+    for (int i = 0; i < 30; ++i)
+        qInfo("after the owner %d", i);
+    QCOMPARE(seen.size(), 30);
+    qInstallMessageHandler(previous);
+    s_diagnostics = nullptr;
 }
 
 void TestQLog::limiterMemoryStaysBounded()

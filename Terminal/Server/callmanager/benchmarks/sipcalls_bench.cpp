@@ -123,14 +123,15 @@ public:
             error = "SIP point not attached";
     }
 
-    // B's gate admits so many requests (server transactions) within its window, ACKs among
-    // them; the next call past that bound would be refused. Waits until the given requests fit
-    // (an INVITE and an ACK per call, a BYE per call ended) and counts them; the time waited is
-    // kept in pausedNs, apart from the set-up times.
+    // B's gate admits so many requests (server transactions) of one source within its window
+    // (A's share); the next call past that bound would be refused. Waits until the given
+    // requests fit (an INVITE and an ACK per call, a BYE per call ended, counted together
+    // although ACKs hold none and BYEs have a count of their own) and counts them; the time
+    // waited is kept in pausedNs, apart from the set-up times.
     void MakeRoom(int requests)
     {
         const qint64 window = SipGateSettings().transactionWindowMs + 1000;
-        const int budget = SipGateSettings::MaxServerTransactions - 50;
+        const int budget = SipGateSettings::MaxServerTransactions / SipRequestGate::SourceShareDivisor - 10;
         requests = std::min(requests, budget);
         if (!clock.isValid())
             clock.start();

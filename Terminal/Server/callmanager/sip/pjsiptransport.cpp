@@ -123,7 +123,11 @@ bool cpjsiptransport_udp::CreateStack()
 
 void cpjsiptransport_udp::AttachGate()
 {
-    m_gate = std::make_unique<SipSocketGate>(gateSettings);
+    SipGateSettings settings = gateSettings;
+    // The gate's own refusals carry the headers of the stack's answers.
+    settings.answerHeaders = QByteArray("User-Agent: ") + CPJSIPWrapper::UserAgent + "\r\nWG67-Version: "
+                             + CPJSIPWrapper::Wg67Version + "\r\n";
+    m_gate = std::make_unique<SipSocketGate>(settings);
     if (!m_gate->Attach(m_address, m_port, m_wrapper->ServesThroughGlib())) {
         m_wrapper->StackLog(1, UdpSender, QStringLiteral("UDP GATE [ip=%1, port=%2] - FAIL [stack socket not found]")
                                               .arg(m_address.toString()).arg(m_port));
@@ -134,11 +138,12 @@ void cpjsiptransport_udp::AttachGate()
 
 void cpjsiptransport_udp::ReportGate()
 {
-    const int refused = refusedOutsiders;
+    int refused = refusedOutsiders;
     refusedOutsiders = 0;
     SipRequestGate::Report report;
     if (SipSocketGate* gate = Gate()) {
         report = gate->Gate().TakeReport();
+        refused += report.refused;
         // The stack has let go of these transactions: a burst's heap goes back to the system.
         const int expired = gate->Gate().TakeExpired(gate->NowMs());
         for (int i = 0; i < expired; ++i)

@@ -32,6 +32,12 @@ extern su_log_t nua_log[];
 extern su_log_t nta_log[];
 extern su_log_t tport_log[];
 extern su_log_t iptsec_log[];
+extern su_log_t nea_log[];
+extern su_log_t soa_log[];
+extern su_log_t sresolv_log[];
+extern su_log_t stun_log[];
+extern su_log_t nth_client_log[];
+extern su_log_t nth_server_log[];
 }
 
 using namespace PJIOQUEUE;
@@ -76,6 +82,7 @@ EngineNamespace::SharedRadioTableType& CPJWrapperCommunicator::StreamRegistry()
 CPJSIPWrapper::CPJSIPWrapper(CPJWrapperCommunicator* communicator, int logLevel, QObject* parent)
     : QObject(parent), m_communicator(communicator), m_logLevel(logLevel), m_tolvan(new TolvanRegistry)
 {
+    m_stackLog.SetRate(LogSubsystem::LogRepeatLimiter::DefaultLinesPerInterval, LogSubsystem::LogRepeatLimiter::FloodIntervalMs);
     s_current = nullptr;
 }
 
@@ -96,7 +103,7 @@ void CPJSIPWrapper::StackLog(int level, const char* sender, const QString& text)
     m_communicator->Log(level, QString::fromLatin1(sender) + QLatin1Char(' ') + text);
 }
 
-void CPJSIPWrapper::StackLogger(void*, const char* fmt, va_list ap)
+void CPJSIPWrapper::StackLogger(void* stream, const char* fmt, va_list ap)
 {
     CPJSIPWrapper* wrapper = s_current;
     if (!wrapper)
@@ -105,6 +112,8 @@ void CPJSIPWrapper::StackLogger(void*, const char* fmt, va_list ap)
     const int n = vsnprintf(buffer, sizeof buffer, fmt, ap);
     if (n <= 0)
         return;
+    // The log's name (a literal, see RedirectStackLog) keys the fold of its lines.
+    wrapper->m_stackLineModule = stream ? static_cast<const char*>(stream) : "sofia";
     wrapper->m_stackLine.append(buffer, qMin(n, int(sizeof buffer) - 1));
     // The stack writes a line in pieces; hand over whole lines only.
     int newline;
@@ -114,21 +123,30 @@ void CPJSIPWrapper::StackLogger(void*, const char* fmt, va_list ap)
         // Digest lines carry the password's hash (as good as the password in its realm).
         if (line.contains("MD5(") || line.startsWith("auth_"))
             continue;
-        if (!line.isEmpty() && wrapper->m_communicator)
-            wrapper->m_communicator->Log(wrapper->m_logLevel, QString::fromLatin1(line));
+        if (!line.isEmpty())
+            wrapper->m_stackLog.Write(wrapper->m_stackLineModule, wrapper->m_logLevel, QString::fromLatin1(line));
     }
 }
 
 void CPJSIPWrapper::RedirectStackLog(bool on)
 {
-    su_log_t* logs[] = {su_log_default, nua_log, nta_log, tport_log};
-    for (su_log_t* log : logs) {
-        su_log_redirect(log, on ? StackLogger : nullptr, nullptr);
+    // Every log of the library: one left alone writes to standard error, past every limiter.
+    struct Module
+    {
+        su_log_t* log;
+        const char* name;
+    };
+    const Module modules[] = {{su_log_default, "su"}, {su_log_global, "su_global"}, {nua_log, "nua"},
+                              {nta_log, "nta"}, {tport_log, "tport"}, {nea_log, "nea"}, {soa_log, "soa"},
+                              {sresolv_log, "sresolv"}, {stun_log, "stun"}, {nth_client_log, "nth_client"},
+                              {nth_server_log, "nth_server"}};
+    for (const Module& m : modules) {
+        su_log_redirect(m.log, on ? StackLogger : nullptr, const_cast<char*>(m.name));
         if (on)
-            su_log_set_level(log, unsigned(m_logLevel));
+            su_log_set_level(m.log, unsigned(m_logLevel));
     }
     // The credential code logs digest hashes at detail levels: errors only.
-    su_log_redirect(iptsec_log, on ? StackLogger : nullptr, nullptr);
+    su_log_redirect(iptsec_log, on ? StackLogger : nullptr, const_cast<char*>("iptsec"));
     if (on)
         su_log_set_level(iptsec_log, 1);
 }

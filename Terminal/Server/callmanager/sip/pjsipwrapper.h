@@ -13,6 +13,7 @@
 #include <cstdarg>
 
 #include "callmanager/engine/sharedradiotable.h"
+#include "log/logrepeatlimiter.h"
 #include "sipgate.h"
 
 #include <sofia-sip/url.h>
@@ -323,6 +324,13 @@ private:
     bool m_stacksStopping = false;
     QElapsedTimer m_stopClock;
     QByteArray m_stackLine;
+    // The module of the line being put together (its log's name): the key of its fold.
+    const char* m_stackLineModule = nullptr;
+    // The stack's lines follow what peers send: folded by module when they repeat.
+    LogSubsystem::LogRepeatLimiter m_stackLog{[this](int level, const QString& text) {
+        if (m_communicator)
+            m_communicator->Log(level, text);
+    }};
     QHash<nua_handle_s*, CPJSIPSession*> m_calls;
     QList<CPJSIPSession*> m_liveSessions;
     QList<CPJSIPSession*> m_downing;

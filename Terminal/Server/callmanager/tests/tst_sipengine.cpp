@@ -112,9 +112,14 @@ private slots:
     void sipToQ850();
     void sessionStates_data();
     void sessionStates();
+    void datagramKinds_data();
+    void datagramKinds();
+    void statelessAnswer_data();
+    void statelessAnswer();
     void requestGate_data();
     void requestGate();
     void requestGateReportAndExpiry();
+    void socketGateAnswersOutsidersItself();
     void socketGateTurnAndFullQueue();
     void gateSettingsOfAPoint_data();
     void gateSettingsOfAPoint();
@@ -152,50 +157,205 @@ SipGateSettings SmallGate()
     g.outsiderBurst = 2;
     g.maxMessageBytes = 100;
     g.maxTransactions = 6;
+    g.maxDialogTransactions = 5;
     g.transactionWindowMs = 2000;
     g.maxSources = 3;
     return g;
 }
 
+// Bounds large enough for shares: a source and a /24 20 of 80, the reserve 20; within dialogs 40.
+SipGateSettings ShareGate()
+{
+    SipGateSettings g = SmallGate();
+    g.requestRate = g.requestBurst = g.inviteRate = g.inviteBurst = 1000;
+    g.maxTransactions = 80;
+    g.maxDialogTransactions = 40;
+    return g;
+}
+
+QByteArray SipText(const QByteArray& prefix, const QByteArray& method, const QByteArray& to,
+                   const QByteArray& extra = QByteArray())
+{
+    return prefix + method + " sip:pos@10.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bK1\r\n"
+           "From: <sip:a@10.0.0.9>;tag=f1\r\n" + to + "\r\nCall-ID: c1@10.0.0.9\r\nCSeq: 1 " + method.trimmed()
+           + "\r\n" + extra + "Content-Length: 0\r\n\r\n";
+}
+
 } // namespace
 
-// Steps "<ms> <source> <kind>[size] <verdict>": sources lan, lan2 ... (10.0.0.x) and out
-// (203.0.113.2); kinds R request, A answer, I INVITE, K ACK; verdicts P pass, L too large, R over the
-// source's rate, I over its INVITE rate, T over the live transactions.
+// The start line found the way the stack finds it: behind any number of CR, LF, SP and HT (the
+// stack answers all of these; it ignores a NUL, VT or FF first, and "invite" is a method it
+// does not know). What does not read is Unknown, rated as the strictest kind.
+void TestSipEngine::datagramKinds_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("toTag");
+    QTest::addColumn<bool>("gateTag");
+    const QByteArray to = "To: <sip:pos@10.0.0.1>";
+    const QByteArray tagged = "To: <sip:pos@10.0.0.1>;tag=77";
+    QTest::newRow("INVITE") << SipText("", "INVITE", to) << int(SipDatagram::Invite) << false << false;
+    QTest::newRow("INVITE behind 32 line ends") << SipText(QByteArray(32, '\n'), "INVITE", to) << int(SipDatagram::Invite) << false << false;
+    QByteArray many;
+    for (int i = 0; i < 5000; ++i)
+        many += "\r\n";
+    QTest::newRow("INVITE behind 10000 bytes of CR LF") << SipText(many, "INVITE", to) << int(SipDatagram::Invite) << false << false;
+    QTest::newRow("INVITE behind a blank") << SipText(" ", "INVITE", to) << int(SipDatagram::Invite) << false << false;
+    QTest::newRow("INVITE behind a tab, a tab after it") << SipText("\t", "INVITE\t", to) << int(SipDatagram::Invite) << false << false;
+    QTest::newRow("OPTIONS behind CR LF SP HT mixed") << SipText(QByteArray("\r\n \t").repeated(300), "OPTIONS", to)
+                                                       << int(SipDatagram::Request) << false << false;
+    QTest::newRow("keep-alive") << QByteArray("\r\n\r\n") << int(SipDatagram::KeepAlive) << false << false;
+    QTest::newRow("empty") << QByteArray() << int(SipDatagram::KeepAlive) << false << false;
+    QTest::newRow("answer behind line ends") << QByteArray("\r\nSIP/2.0 200 OK\r\n\r\n") << int(SipDatagram::Response) << false << false;
+    QTest::newRow("lower-case method") << SipText("", "invite", to) << int(SipDatagram::Request) << false << false;
+    QTest::newRow("NUL first") << SipText(QByteArray(1, '\0'), "INVITE", to) << int(SipDatagram::Unknown) << false << false;
+    QTest::newRow("vertical tab first") << SipText("\v", "INVITE", to) << int(SipDatagram::Unknown) << false << false;
+    QTest::newRow("method and line end") << QByteArray("INVITE\r\nVia: x\r\n\r\n") << int(SipDatagram::Unknown) << false << false;
+    QTest::newRow("cut within the method") << QByteArray("\r\n\r\nINVI") << int(SipDatagram::Unknown) << false << false;
+    QTest::newRow("binary") << QByteArray("\x80\x81\x82 x") << int(SipDatagram::Unknown) << false << false;
+    QTest::newRow("ACK") << SipText("", "ACK", tagged) << int(SipDatagram::Ack) << true << false;
+    QTest::newRow("CANCEL") << SipText("", "CANCEL", to) << int(SipDatagram::Cancel) << false << false;
+    QTest::newRow("BYE in a dialog") << SipText("", "BYE", tagged) << int(SipDatagram::Request) << true << false;
+    QTest::newRow("compact To, blanks around the tag") << SipText("", "BYE", "t : <sip:pos@10.0.0.1> ; TAG = 77")
+                                                        << int(SipDatagram::Request) << true << false;
+    QTest::newRow("folded To") << SipText("", "BYE", "To: <sip:pos@10.0.0.1>\r\n ;tag=77") << int(SipDatagram::Request)
+                               << true << false;
+    QTest::newRow("a tag in the URI only") << SipText("", "BYE", "To: <sip:pos@10.0.0.1;tag=77>")
+                                           << int(SipDatagram::Request) << false << false;
+    QTest::newRow("two To headers") << SipText("", "BYE", tagged, "To: <sip:x@10.0.0.1>;tag=78\r\n")
+                                    << int(SipDatagram::Request) << false << false;
+    QTest::newRow("ACK of the gate's own answer") << SipText("", "ACK", to + ";tag=zedigate-5a")
+                                                  << int(SipDatagram::Ack) << true << true;
+}
+
+void TestSipEngine::datagramKinds()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, kind);
+    QFETCH(bool, toTag);
+    QFETCH(bool, gateTag);
+    const SipDatagram d = SipDatagram::Classify(data.constData(), data.size());
+    QCOMPARE(int(d.kind), kind);
+    QCOMPARE(d.toTag, toTag);
+    QCOMPARE(d.gateTag, gateTag);
+}
+
+void TestSipEngine::statelessAnswer_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("to");
+    const QByteArray to = "To: <sip:pos@10.0.0.1>";
+    QTest::newRow("the port of the Via") << SipText("\r\n\r\n", "INVITE", to) << 5070 << QByteArray("To: <sip:pos@10.0.0.1>;tag=zedigate-");
+    QByteArray rport = SipText("", "OPTIONS", to + ";tag=9");
+    rport.replace("branch=z9hG4bK1", "rport;branch=z9hG4bK1");
+    QTest::newRow("rport: the source's port, a tag kept") << rport << 40000 << QByteArray("To: <sip:pos@10.0.0.1>;tag=9\r\n");
+    QByteArray plain = SipText("", "INVITE", "t: <sip:pos@10.0.0.1>");
+    plain.replace("10.0.0.9:5070", "10.0.0.9");
+    QTest::newRow("no port: 5060, a compact To") << plain << 5060 << QByteArray("To: <sip:pos@10.0.0.1>;tag=zedigate-");
+    QByteArray tcp = SipText("", "INVITE", to);
+    tcp.replace("SIP/2.0/UDP", "SIP/2.0/TCP");
+    QTest::newRow("over TCP: none") << tcp << 0 << QByteArray();
+    QByteArray noCallId = SipText("", "INVITE", to);
+    noCallId.replace("Call-ID: c1@10.0.0.9\r\n", "");
+    QTest::newRow("no Call-ID: none") << noCallId << 0 << QByteArray();
+    QTest::newRow("not a request: none") << QByteArray("\x01\x02") << 0 << QByteArray();
+}
+
+// The gate's own 403: the request's Via, From, Call-ID and CSeq, the same To tag for each
+// retransmission, sent where RFC 3261 says.
+void TestSipEngine::statelessAnswer()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, port);
+    QFETCH(QByteArray, to);
+    quint16 at = 0;
+    const QByteArray answer = SipDatagram::StatelessAnswer(request.constData(), request.size(), 403, "Forbidden",
+                                                           "User-Agent: UA\r\n", 40000, &at);
+    if (to.isEmpty()) {
+        QVERIFY2(answer.isEmpty(), answer.constData());
+        return;
+    }
+    QCOMPARE(int(at), port);
+    QVERIFY2(answer.startsWith("SIP/2.0 403 Forbidden\r\nVia: SIP/2.0/UDP 10.0.0.9"), answer.constData());
+    QVERIFY2(answer.contains("\r\n" + to), answer.constData());
+    for (const char* line : {"\r\nFrom: <sip:a@10.0.0.9>;tag=f1\r\n", "\r\nCall-ID: c1@10.0.0.9\r\n", "\r\nCSeq: 1 ",
+                             "\r\nUser-Agent: UA\r\nContent-Length: 0\r\n\r\n"})
+        QVERIFY2(answer.contains(line), line);
+    QVERIFY(answer.endsWith("\r\n\r\n"));
+    QCOMPARE(SipDatagram::StatelessAnswer(request.constData(), request.size(), 403, "Forbidden", "User-Agent: UA\r\n",
+                                          40000, &at),
+             answer);
+    const SipDatagram parsed = SipDatagram::Classify(answer.constData(), answer.size());
+    QCOMPARE(int(parsed.kind), int(SipDatagram::Response));
+}
+
+// Steps "<ms> <source> <kind>[size][*times] <verdict>": sources lanN (10.0.0.N+1), an IPv4
+// address, or outN (203.0.113.N+2); kinds R request, A answer, I INVITE, K ACK, C CANCEL,
+// D a request within a dialog, U unreadable, X keep-alive, G ACK of the gate's own answer;
+// verdicts P pass, L too large, R over the source's rate, I over its INVITE rate, T over the
+// live transactions, F refused by the gate itself (403).
 void TestSipEngine::requestGate_data()
 {
+    QTest::addColumn<bool>("shares");
     QTest::addColumn<QString>("steps");
-    QTest::newRow("burst, then the rate") << "0 lan A P; 0 lan A P; 0 lan A P; 0 lan A P; 0 lan A R; 499 lan A R; "
-                                             "500 lan A P; 500 lan A R; 5000 lan A P";
-    QTest::newRow("the size bound and one byte past it") << "0 lan R100 P; 0 lan R101 L; 0 lan A101 L; 0 out A101 L";
-    QTest::newRow("INVITEs have a rate of their own") << "0 lan I P; 0 lan I P; 0 lan I I; 0 lan R P; 1000 lan I P";
-    QTest::newRow("outside requests only to be refused") << "0 out R P; 0 out R P; 0 out R R; 0 out A P; 1000 out I P; "
-                                                            "1000 lan R P";
+    QTest::newRow("burst, then the rate") << false << "0 lan A*4 P; 0 lan A R; 499 lan A R; 500 lan A P; 500 lan A R; 5000 lan A P";
+    QTest::newRow("the size bound and one byte past it") << false << "0 lan R100 P; 0 lan R101 L; 0 lan A101 L; 0 out A101 L";
+    QTest::newRow("INVITEs have a rate of their own") << false << "0 lan I*2 P; 0 lan I I; 0 lan R P; 1000 lan I P";
+    QTest::newRow("what does not read is rated as an INVITE") << false << "0 lan U*2 P; 0 lan U I; 0 lan R P; 0 out U F";
+    QTest::newRow("outsiders: refused by the gate, within their rate; their dialogs pass")
+        << false << "0 out R F; 0 out I F; 0 out R R; 0 out X P; 1000 out D P; 2000 out G F; 2000 out A P; 3000 out C F; "
+                    "3000 lan R P";
     QTest::newRow("live transactions, and the window moving on")
-        << "0 lan R P; 0 lan R P; 0 lan2 R P; 0 lan2 R P; 0 lan3 R P; 0 lan3 R P; 0 lan3 R T; 0 lan3 A P; 1999 lan R T; "
-           "2000 lan R P";
+        << false << "0 lan R*2 P; 0 lan2 R*2 P; 0 lan3 R*2 P; 0 lan3 R T; 0 lan3 A P; 1999 lan R T; 2000 lan R P";
     QTest::newRow("ACKs are rated but hold no transaction")
-        << "0 lan R P; 0 lan R P; 0 lan2 R P; 0 lan2 R P; 0 lan3 R P; 0 lan3 R P; 0 lan3 K P; 0 lan3 R T; 500 lan3 K P";
-    QTest::newRow("a full table of sources: newcomers share one bucket")
-        << "0 lan A P; 0 lan2 A P; 0 lan3 A P; 0 lan4 A P; 0 lan5 A P; 0 lan4 A P; 0 lan5 A P; 0 lan6 A R; "
-           "10000 lan7 A P";
+        << false << "0 lan R*2 P; 0 lan2 R*2 P; 0 lan3 R*2 P; 0 lan3 K P; 0 lan3 R T; 500 lan3 K P";
+    QTest::newRow("dialogs and transactions have a count of their own")
+        << false << "0 lan R*2 P; 0 lan2 R*2 P; 0 lan3 R*2 P; 0 lan3 I T; 0 lan D*2 P; 0 lan2 C P; 0 lan2 D P; "
+                    "0 lan3 D P; 500 lan D T; 2000 lan3 I P";
+    QTest::newRow("outsiders leave the networks their places; newcomers share a bucket of their kind")
+        << false << "0 out1 A P; 0 out2 A*4 P; 0 out3 A R; 0 lan1 A*4 P; 0 lan2 A*4 P; 0 lan3 A*4 P; 0 lan4 A R; "
+                    "10000 lan5 A P";
+    QTest::newRow("a source past its share, another in")
+        << true << "0 10.0.0.1 R*20 P; 0 10.0.0.1 R T; 0 10.0.0.1 D*10 P; 0 10.0.0.1 D T; 0 10.0.0.2 R P";
+    QTest::newRow("a /24 past its share: a light source of it still in, another /24 as before")
+        << true << "0 10.0.0.1 R*8 P; 0 10.0.0.2 R*8 P; 0 10.0.0.3 R*4 P; 0 10.0.0.3 R T; 0 10.0.0.4 R*4 P; 0 10.0.0.4 R T; "
+                   "0 10.0.1.1 R*8 P";
+    QTest::newRow("the reserve is for light sources, the bound for all")
+        << true << "0 10.0.1.1 R*8 P; 0 10.0.1.2 R*8 P; 0 10.0.1.3 R*4 P; 0 10.0.2.1 R*8 P; 0 10.0.2.2 R*8 P; "
+                   "0 10.0.2.3 R*4 P; 0 10.0.3.1 R*8 P; 0 10.0.3.2 R*8 P; 0 10.0.3.3 R*4 P; 0 10.0.4.1 R*4 P; "
+                   "0 10.0.4.1 R T; 0 10.0.4.2 R*4 P; 0 10.0.4.3 R*4 P; 0 10.0.4.4 R*4 P; 0 10.0.4.5 R*4 P; "
+                   "0 10.0.4.6 R T; 0 10.0.4.6 D P; 2000 10.0.4.1 R P";
 }
 
 void TestSipEngine::requestGate()
 {
+    QFETCH(bool, shares);
     QFETCH(QString, steps);
-    SipRequestGate gate(SmallGate());
+    SipRequestGate gate(shares ? ShareGate() : SmallGate());
     const qint64 base = 100000;
     for (const QString& step : steps.split(QStringLiteral("; "))) {
         const QStringList f = step.split(' ');
         QCOMPARE(f.size(), 4);
-        const quint32 source = f.at(1) == "out" ? QHostAddress("203.0.113.2").toIPv4Address()
-                                                : QHostAddress("10.0.0.1").toIPv4Address() + quint32(f.at(1).mid(3).toInt());
+        const QString who = f.at(1);
+        const quint32 source = who.startsWith("out") ? QHostAddress("203.0.113.2").toIPv4Address() + quint32(who.mid(3).toInt())
+                               : who.startsWith("lan") ? QHostAddress("10.0.0.1").toIPv4Address() + quint32(who.mid(3).toInt())
+                                                       : QHostAddress(who).toIPv4Address();
         const QChar kind = f.at(2).at(0);
-        const int size = f.at(2).size() > 1 ? f.at(2).mid(1).toInt() : 50;
-        const SipRequestGate::Verdict v = gate.Judge(source, size, kind != 'A', kind == 'I', base + f.at(0).toInt(), kind == 'K');
-        const char* names = "PLRIT";
-        QVERIFY2(QChar(names[v]) == f.at(3).at(0), qPrintable(QStringLiteral("%1 gave %2").arg(step).arg(names[v])));
+        const QStringList sizeTimes = f.at(2).mid(1).split('*');
+        const int size = sizeTimes.at(0).isEmpty() ? 50 : sizeTimes.at(0).toInt();
+        const int times = sizeTimes.size() > 1 ? sizeTimes.at(1).toInt() : 1;
+        SipDatagram d;
+        const QString kinds = "XARIKCU";
+        d.kind = kind == 'D' ? SipDatagram::Request : kind == 'G' ? SipDatagram::Ack : SipDatagram::Kind(kinds.indexOf(kind));
+        d.toTag = kind == 'D' || kind == 'G';
+        d.gateTag = kind == 'G';
+        QVERIFY2(kinds.contains(kind) || d.toTag, qPrintable(step));
+        for (int i = 0; i < times; ++i) {
+            const SipRequestGate::Verdict v = gate.Judge(source, size, d, base + f.at(0).toInt());
+            const char* names = "PLRITF";
+            QVERIFY2(QChar(names[v]) == f.at(3).at(0), qPrintable(QStringLiteral("%1 (%2) gave %3").arg(step).arg(i).arg(names[v])));
+        }
     }
 }
 
@@ -204,21 +364,26 @@ void TestSipEngine::requestGateReportAndExpiry()
     SipRequestGate gate(SmallGate());
     const quint32 lan = QHostAddress("10.0.0.7").toIPv4Address();
     const quint32 out = QHostAddress("203.0.113.2").toIPv4Address();
+    SipDatagram request;
+    request.kind = SipDatagram::Request;
     for (int i = 0; i < 10; ++i)
-        gate.Judge(out, 50, true, false, 5000);
-    gate.Judge(lan, 500, true, false, 5000);
+        gate.Judge(out, 50, request, 5000);
+    gate.Judge(lan, 500, request, 5000);
+    gate.Judge(lan, 50, request, 5000);
     const SipRequestGate::Report report = gate.TakeReport();
     QCOMPARE(report.total, 9);
+    QCOMPARE(report.refused, 2);
     QCOMPARE(report.dropped[SipRequestGate::OverRate], 8);
     QCOMPARE(report.dropped[SipRequestGate::TooLarge], 1);
     QCOMPARE(report.sources, 2);
     QCOMPARE(report.loudest, QHostAddress("203.0.113.2"));
     QCOMPARE(report.loudestDropped, 8);
     QCOMPARE(gate.TakeReport().total, 0);
-    // The two admitted requests leave the window with it; their heap may go back then.
-    QCOMPARE(gate.LiveTransactions(5000), 2);
+    // The refused are never held; the admitted request leaves the window with it, and its heap
+    // may go back then.
+    QCOMPARE(gate.LiveTransactions(5000), 1);
     QCOMPARE(gate.TakeExpired(6999), 0);
-    QCOMPARE(gate.TakeExpired(7000), 2);
+    QCOMPARE(gate.TakeExpired(7000), 1);
     QCOMPARE(gate.LiveTransactions(7000), 0);
 }
 
@@ -249,6 +414,68 @@ UdpQueue QueueOf(quint16 port)
 }
 
 } // namespace
+
+// A request from outside the networks, however many line ends before it, never reaches the
+// stack: the gate answers it 403 from the point's socket and takes it off; the ACK of that
+// answer is taken off unanswered.
+void TestSipEngine::socketGateAnswersOutsidersItself()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    QVERIFY(fd >= 0 && peer >= 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in peerAt = at;
+    socklen_t length = sizeof at;
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0);
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0);
+    QVERIFY(::bind(peer, reinterpret_cast<sockaddr*>(&peerAt), sizeof peerAt) == 0);
+    length = sizeof peerAt;
+    QVERIFY(::getsockname(peer, reinterpret_cast<sockaddr*>(&peerAt), &length) == 0);
+    SipGateSettings settings;
+    settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
+    settings.answerHeaders = "User-Agent: gate\r\n";
+    SipSocketGate gate(settings);
+    QVERIFY(gate.Attach(QHostAddress(QHostAddress::LocalHost), ntohs(at.sin_port), false));
+    auto send = [&](const QByteArray& datagram) {
+        ::sendto(peer, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, TestSupport::ScaledMs(5000)) == 1;
+    };
+    auto answer = [&] {
+        pollfd p{peer, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&p, 1, TestSupport::ScaledMs(5000)) != 1)
+            return QByteArray();
+        const ssize_t n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
+        return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+    };
+    const quint16 peerPort = ntohs(peerAt.sin_port);
+    QByteArray invite = SipText(QByteArray("\r\n").repeated(3000), "INVITE", "To: <sip:pos@127.0.0.1>");
+    invite.replace("10.0.0.9:5070", "127.0.0.1:" + QByteArray::number(peerPort));
+    QVERIFY(send(invite));
+    QVERIFY(gate.Settle());
+    QVERIFY(!gate.HeadUnjudged());
+    const QByteArray refusal = answer();
+    QVERIFY2(refusal.startsWith("SIP/2.0 403 Forbidden\r\n"), refusal.constData());
+    QVERIFY2(refusal.contains("User-Agent: gate\r\n"), refusal.constData());
+    const int tag = refusal.indexOf(";tag=zedigate-");
+    QVERIFY(tag > 0);
+    const QByteArray toLine = refusal.mid(refusal.lastIndexOf("\r\n", tag) + 2, refusal.indexOf("\r\n", tag) - refusal.lastIndexOf("\r\n", tag) - 2);
+    QByteArray ack = SipText("\r\n", "ACK", toLine);
+    ack.replace("10.0.0.9:5070", "127.0.0.1:" + QByteArray::number(peerPort));
+    QVERIFY(send(ack));
+    QVERIFY(gate.Settle());
+    pollfd p{fd, POLLIN, 0};
+    QCOMPARE(::poll(&p, 1, 0), 0);
+    QCOMPARE(gate.Gate().TakeReport().refused, 2);
+    QCOMPARE(gate.Gate().LiveTransactions(SipSocketGate::NowMs()), 0);
+    QCOMPARE(answer(), QByteArray());
+    gate.Detach();
+    ::close(peer);
+    ::close(fd);
+}
 
 // A flood the gate refuses leaves at most DropsPerTurn datagrams a turn, the rest the next; what
 // the kernel dropped from the full queue is counted with the next datagram that comes in.
