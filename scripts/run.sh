@@ -29,15 +29,71 @@ UTF-8) ;;
 *) export LC_ALL=C.UTF-8 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
+rundir=${ZEDI_DEMO_RUN:-$root/run}
+mkdir -p "$rundir"
+rundir=$(cd "$rundir" && pwd)
+
+# One demo per run folder, and one account: before anything is installed, built, copied or
+# started. A second start beside a running demo would copy programs over the running ones, write
+# a new community, delete the first one's ready file and sockets, empty its logs and open its
+# database a second time; a start as another account than the one that made the folder stops
+# half-way on files it may not write (or that PulseAudio refuses).
+me=$(id -un)
+made_by=
+for mark in "$rundir/run.lock" "$rundir/pos1"; do
+  if [ -e "$mark" ]; then
+    made_by=$(stat -c %U "$mark")
+    break
+  fi
+done
+if [ -n "$made_by" ] && [ "$made_by" != "$me" ]; then
+  if [ "$made_by" = root ]; then
+    how="as root (sudo $0)"
+  else
+    how="as $made_by ($0, without sudo)"
+  fi
+  by=
+  [ "$me" = root ] || by=" as $made_by"
+  echo "run.sh: $rundir holds the demo of $made_by's runs, and this start runs as $me. Start it $how," >&2
+  echo "  or, to start afresh as $me, delete $rundir$by (and the folder that $rundir/gui-folder" >&2
+  echo "  names, where there is one). Nothing was changed." >&2
+  exit 1
+fi
+# The lock is held while the demo runs: by this script and by every program it starts (they
+# inherit it), so that a demo whose script was killed still holds its folder while its programs
+# run (read only: the GUIs run as another user). The file names the script's process.
+lock="$rundir/run.lock"
+: >>"$lock"
+exec 9<"$lock"
+if ! flock -n 9; then
+  holder=$(cat "$lock" 2>/dev/null)
+  pid=${holder%% *}
+  if [ -n "$pid" ] && [ "$pid" != $$ ] && tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q "run\.sh"; then
+    echo "run.sh: the demo already runs from $rundir (scripts/run.sh, process $pid, started ${holder#* })." >&2
+    echo "  Stop it first (Ctrl-C in its console, or \"kill $pid\"), then start it again. Nothing was changed." >&2
+  else
+    echo "run.sh: programs of an earlier demo, whose script has ended, still run from $rundir:" >&2
+    # Neither the script nor the listing (which bash gives a saved copy of the descriptor) counts.
+    {
+      for link in /proc/[0-9]*/fd/*; do
+        [ "$(readlink "$link" 2>/dev/null)" = "$lock" ] || continue
+        p=${link#/proc/}
+        p=${p%%/*}
+        [ "$p" = $$ ] || [ "$p" = "$BASHPID" ] || echo "  $p: $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"
+      done | sort -u >&2
+    } 9>&-
+    echo "  End them (kill PROCESS...), then start it again. Nothing was changed." >&2
+  fi
+  exit 1
+fi
+printf '%s %s\n' $$ "$(date '+%F %T')" >"$lock"
+
 build=${ZEDI_DEMO_BUILD:-}
 if [ -z "$build" ]; then
   "$root/scripts/install-deps.sh"
   "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release -DZEDI_BUILD_TESTS=OFF
   build="$root/build"
 fi
-rundir=${ZEDI_DEMO_RUN:-$root/run}
-mkdir -p "$rundir"
-rundir=$(cd "$rundir" && pwd)
 rm -f "$rundir/ready"
 
 # The programs the script started: their process, name, output file, folder and command, and
@@ -888,10 +944,8 @@ else
   echo "No sipp (package sip-tester): the panels' radios get no answer"
 fi
 
-snmpd=$(command -v snmpd || echo /usr/sbin/snmpd)
-[ -x "$snmpd" ] || fail "snmpd is missing (package snmpd)"
-snmptrapd=$(command -v snmptrapd || echo /usr/sbin/snmptrapd)
-[ -x "$snmptrapd" ] || fail "snmptrapd is missing (package snmptrapd)"
+snmpd=$(command -v snmpd) || fail "snmpd is missing (package snmpd)"
+snmptrapd=$(command -v snmptrapd) || fail "snmptrapd is missing (package snmptrapd)"
 # The trap daemon on loopback: the agents' and the control GUI's traps arrive here and go on to
 # the collector as text (the collector runs as a user who may not take port 162). Senders stay
 # numeric (-n): a name looked up for each one held up every trap behind it where no name

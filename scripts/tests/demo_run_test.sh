@@ -77,8 +77,12 @@ ip link set lo up && ip link add zedi-out type veth peer name zedi-peer && ip ad
 for program in /usr/sbin/poweroff /usr/sbin/reboot /usr/sbin/shutdown /usr/sbin/halt /usr/bin/systemctl /usr/bin/nmcli /usr/bin/sudo; do
   [ ! -e "$program" ] || mount --bind "$ZEDI_DEMO_GUARD" "$program" || exit 1
 done
-# As a user runs it, but with no PATH at all.
-env --default-signal=INT -u PATH "$1" &
+# As a user runs it, with no PATH at all, or with the one ZEDI_DEMO_PATH gives.
+if [ -n "${ZEDI_DEMO_PATH:-}" ]; then
+  env --default-signal=INT -u ZEDI_DEMO_PATH PATH="$ZEDI_DEMO_PATH" "$1" &
+else
+  env --default-signal=INT -u PATH "$1" &
+fi
 wait $!
 code=$?
 # The demo's programs had 5 s to end after it.
@@ -96,11 +100,12 @@ for p in $left; do
 done >"$ZEDI_DEMO_SURVIVORS"
 exit $code
 INIT
-# start_demo CONSOLE SURVIVORS: the README's demo in a process group of its own, which Ctrl-C
-# reaches as a whole, as a terminal sends it.
+# start_demo CONSOLE SURVIVORS [PATH]: the README's demo in a process group of its own, which
+# Ctrl-C reaches as a whole, as a terminal sends it; without a PATH, or with the one given.
 start_demo() {
   : >"$2"
   ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" ZEDI_DEMO_GUARD="$scratch/host-guard" ZEDI_DEMO_SURVIVORS="$2" \
+    ZEDI_DEMO_PATH="${3:-}" \
     setsid env --ignore-signal=INT unshare -n -p -f --mount-proc bash "$scratch/namespace-init" "$src/scripts/run.sh" \
     >"$1" 2>&1 &
   demo=$!
@@ -488,6 +493,52 @@ if wait_for 60 scheme_coloured; then
   pass "the scheme shows both positions connected and normal (share of pixels $(cat "$scratch/control-now.txt"))"
 else
   fail "the scheme shows the positions grey or of unknown state (share of pixels $(cat "$scratch/control-now.txt" 2>/dev/null))"
+fi
+
+# A second start on the running demo's folder, as from another console (in the demo's
+# namespaces): refused at once with a message naming the running script and how to stop it, and
+# the first demo untouched: the same processes, its ready file and sockets, its programs' files,
+# its settings and community, no log emptied, one collector on the database, the monitoring on.
+guiroot=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")")
+demo_state() {
+  nsenter --target "$demo_init" --pid --mount ps -e -o pid=,comm= |
+    grep -E " (terminal-gui|control-gui|status-collecto|zqv-terminal-se|status-agent|snmpd|snmptrapd|pulseaudio|dbus-daemon|sipp|Xvfb)$" | sort
+  stat -c '%n %i %Y' "$run/ready" "$run/pulse/native" "$guiroot/bus/socket" "$run"/pos[12]/zqv-terminal-server \
+    "$run"/pos[12]/agent/status-agent "$guiroot"/pos[12]/terminal-gui "$guiroot"/pos1/*.so "$cdir/control-gui" \
+    "$colldir/status-collector" 2>&1
+  md5sum "$run"/pos[12]/agent/snmpd.conf "$run"/pos[12]/zqv-terminal-server.conf "$colldir/status-collector.conf" 2>&1
+}
+# Every output file of the demo that is shorter than before (emptied).
+logs_emptied() {
+  local name size
+  while read -r name size; do
+    [ "$(stat -c %s "$name" 2>/dev/null || echo 0)" -ge "$size" ] || echo "$name"
+  done <"$1"
+}
+find "$run" "$guiroot" -name '*.out' -printf '%p %s\n' >"$scratch/logs-before.txt"
+demo_state >"$scratch/state-before.txt"
+started=$SECONDS
+ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" timeout 120 nsenter --target "$demo_init" --net --pid --mount \
+  "$src/scripts/run.sh" >"$scratch/run-beside.out" 2>&1
+code=$?
+took=$((SECONDS - started))
+sleep 2
+demo_state >"$scratch/state-after.txt"
+emptied=$(logs_emptied "$scratch/logs-before.txt")
+holder=$(sed -n 's/.*(scripts\/run\.sh, process \([0-9]*\),.*/\1/p' "$scratch/run-beside.out")
+if [ "$code" = 1 ] && [ "$took" -le 30 ] && grep "the demo already runs from $run " "$scratch/run-beside.out" >/dev/null &&
+  grep "\"kill $holder\"" "$scratch/run-beside.out" >/dev/null &&
+  nsenter --target "$demo_init" --pid --mount cat "/proc/${holder:-0}/cmdline" 2>/dev/null | tr '\0' ' ' | grep "run\.sh" >/dev/null; then
+  pass "a second start on the running demo's folder is refused at once, naming the running script ($took s): $(head -n 1 "$scratch/run-beside.out")"
+else
+  fail "a second start on the running demo's folder: exit code $code after $took s, console: $(head -n 20 "$scratch/run-beside.out")"
+fi
+if ! diff "$scratch/state-before.txt" "$scratch/state-after.txt" >"$scratch/state-diff.txt" || [ -n "$emptied" ]; then
+  fail "the second start changed the running demo: $(cat "$scratch/state-diff.txt") ${emptied:+emptied: $emptied}"
+elif ! wait_for 20 positions_normal; then
+  fail "after the second start the monitoring lost the positions: $(positions_state)"
+else
+  pass "the second start left the running demo as it was (programs, ready file, sockets, files, logs, monitoring)"
 fi
 
 # Input events on the panels (1280x1024 screens; the panel form places the buttons).
@@ -1310,7 +1361,8 @@ fi
 # Stopped and started again on the same run/, as a site restarts: the demo comes up again on the
 # database and the positions' files it kept (nothing stored or installed anew), the panels show
 # what they showed (position 1 runs the pushed panel) and the call journal holds what it held.
-start_demo "$scratch/run-again.out" "$scratch/survivors-again.txt"
+# This time as from a root shell of a plain su, whose PATH is the user's (no sbin folder).
+start_demo "$scratch/run-again.out" "$scratch/survivors-again.txt" /usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 started=$SECONDS
 for _ in $(seq 1 600); do
   [ -f "$run/ready" ] && break
@@ -1318,7 +1370,7 @@ for _ in $(seq 1 600); do
   sleep 0.5
 done
 if [ -f "$run/ready" ]; then
-  pass "the demo comes up again on the same run/ ($((SECONDS - started)) s)"
+  pass "the demo comes up again on the same run/, started with a plain su's PATH ($((SECONDS - started)) s)"
   if grep "Storing the demo's voice files\|Installing position\|starts afresh" "$scratch/run-again.out" >/dev/null ||
     [ "$(sed -n 's/^Starting the collector \([^ ]*\) .*/\1/p' "$scratch/run-again.out")" != "$colldir/status-collector" ]; then
     fail "the second start did not keep the database and the positions' files: $(grep "Storing\|Installing\|afresh\|Starting the collector" "$scratch/run-again.out")"
