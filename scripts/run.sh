@@ -170,13 +170,23 @@ fail() {
   exit 1
 }
 
-# Reports a program that ended, with the end of its output.
+# What a program writes and the exit code it ends with when its user asked it to restart: an end
+# that the script reports as such, without the end of its output (names: "CODE LINE").
+declare -A asked_restart=()
+# Reports a program that ended, with the end of its output; once everything is up (LINES given),
+# a restart its user asked for is named as such.
 report_ended() {
-  local i=$1 lines=${2:-20}
+  local i=$1 lines=${2:-}
   local code=0
   wait "${pids[$i]}" 2>/dev/null || code=$?
+  local asked=${asked_restart[$i]:-}
+  current=$i
+  if [ -n "$lines" ] && [ -n "$asked" ] && [ "$code" = "${asked%% *}" ] && output_says "${asked#* }"; then
+    echo "${names[$i]} restarts, as its user asked (exit code $code after \"${asked#* }\")"
+    return 0
+  fi
   echo "run.sh: ${names[$i]} ended (exit code $code); the end of its output (${outs[$i]}):" >&2
-  tail -n "$lines" "${outs[$i]}" >&2 || true
+  tail -n "${lines:-20}" "${outs[$i]}" >&2 || true
 }
 
 # launch INDEX: runs the program's command in its folder in the background; its output goes to
@@ -1033,6 +1043,8 @@ for n in 1 2; do
   echo "Starting position $n's terminal GUI $dir/terminal-gui on display $display (output in $dir/terminal-gui.out)"
   start "position $n's terminal GUI" "$dir/terminal-gui.out" "$dir" \
     "${as_user[@]}" env "${bus_env[@]}" DISPLAY="$display" LD_LIBRARY_PATH="$dir" ./terminal-gui --service
+  # Its restart key (and a role or language change) ends a GUI in service mode with code 1.
+  asked_restart[$((${#pids[@]} - 1))]="1 CONFIG: Restarting app..."
   wait_up 90 terminal_gui_up "$n" "$display"
   echo "  up"
 done

@@ -1212,6 +1212,26 @@ else
   fail "position 1's server did not come back after SIGKILL: $(grep "position 1's terminal server" "$scratch/run.out" | tail -n 3)"
 fi
 
+# The restart key of position 1's panel (the tool row's second page, "Инструменты" >
+# "Перезапуск", the question answered): the GUI ends in its service mode and the demo starts it
+# again, naming the restart as asked, not as a program that failed.
+gui_before=$(ups "position 1's terminal GUI")
+click 1 880 63
+sleep 1
+click 1 522 63
+sleep 1
+click 1 535 323
+sleep 1
+shot_of 1 restart-question
+click 1 575 466
+if wait_for 90 came_back "position 1's terminal GUI" "$gui_before" &&
+  grep "^position 1's terminal GUI restarts, as its user asked (exit code 1" "$scratch/run.out" >/dev/null &&
+  ! grep "position 1's terminal GUI ended (exit code 1)" "$scratch/run.out" >/dev/null; then
+  pass "the restart key on position 1 restarts its GUI, which the demo names as asked: $(grep -m1 "^position 1's terminal GUI restarts" "$scratch/run.out")"
+else
+  fail "the restart key on position 1: $(grep "position 1's terminal GUI" "$scratch/run.out" | tail -n 3)"
+fi
+
 # "Управление" > "Завершение работы вычислительного модуля" on position 2, the question answered:
 # the position's power command is the demo's stand-in, which logs it; the host's guard logs
 # nothing; the position's GUI closes and its server ends, and the demo starts both again.
