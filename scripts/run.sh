@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs and runs a demo of two operator positions on this
-# machine from the folder run/: per position (the hosts 127.0.0.1 and 127.0.0.2) a terminal
+# machine from the folder run/: per position (the hosts 127.0.0.101 and 127.0.0.102) a terminal
 # server (run/pos1, run/pos2) with its SNMP agent behind the host's snmpd, a headset on a
 # PulseAudio null sink and its terminal GUI, the two SIP points watching each other and each panel
 # with a call button to the other position, three ED-137 radios (answered by a radio site played
@@ -335,13 +335,18 @@ sys.exit(1)
 PY3
 }
 
-# Addresses and ports of the two positions. Position N is the host 127.0.0.N: its terminal
-# server takes P1 there on the standard port (where the control GUI reaches it) and its snmpd
-# answers there for its agent (where the collector polls it).
-declare -A HOST=([1]=127.0.0.1 [2]=127.0.0.2)
+# Addresses and ports of the two positions. Position N is the loopback host whose last number is
+# its user (101, 102), as a site numbers its positions: the control GUI's forwarding entry for a
+# position calls sip:<last number of its address>@<address>. Its terminal server takes P1 there on
+# the standard port (where the control GUI reaches it), its SIP point and media are there, and
+# its snmpd answers there for its agent (where the collector polls it). An older demo put the
+# positions on 127.0.0.1 and 127.0.0.2 (OLD_HOST) and both SIP points on 127.0.0.1
+# (OLD_SIP_HOST): its database is moved over.
+declare -A SIP=([1]=5060 [2]=5062) USER=([1]=101 [2]=102) MEDIA=([1]=31000-31049 [2]=31100-31149)
+declare -A HOST=([1]=127.0.0.${USER[1]} [2]=127.0.0.${USER[2]}) OLD_HOST=([1]=127.0.0.1 [2]=127.0.0.2)
+OLD_SIP_HOST=127.0.0.1
 P1_PORT=37000 SNMP_PORT=1161
 declare -A AGENT=([1]=37001 [2]=37101) BRIDGE=([1]=39039 [2]=39139)
-declare -A SIP=([1]=5060 [2]=5062) USER=([1]=101 [2]=102) MEDIA=([1]=31000-31049 [2]=31100-31149)
 # The demo's ED-137 radio site (one sipp answering every radio of both panels).
 RADIO_SIP=5070 RADIO_MEDIA=40100
 # Every SNMP trap of the demo goes to its trap daemon on loopback, which forwards it as text to
@@ -368,8 +373,12 @@ setup_position() {
   fi
   # Both agents send to one trap daemon: each from its position's address, under which the
   # collector files what it reports (calls, actions, alarms).
-  grep -q '^TrapSourceAddress=' "$dir/agent/status-agent.conf" ||
+  if grep -q '^TrapSourceAddress=' "$dir/agent/status-agent.conf"; then
+    # An older demo's position had another address.
+    sed -i "s/^TrapSourceAddress=.*/TrapSourceAddress=${HOST[$n]}/" "$dir/agent/status-agent.conf"
+  else
     printf 'TrapSourceAddress=%s\n' "${HOST[$n]}" >>"$dir/agent/status-agent.conf"
+  fi
 }
 setup_position 1
 setup_position 2
@@ -487,6 +496,9 @@ setup_gui() {
     # No operator devices on a demo machine: calls and radio keying go without them.
     printf '[MAIN]\nServerAddress=%s:%s\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n' \
       "${HOST[$n]}" "$P1_PORT" >"$dir/config/terminal-gui.conf"
+  else
+    # An older demo's position had another address.
+    sed -i "s/^ServerAddress=.*/ServerAddress=${HOST[$n]}:$P1_PORT/" "$dir/config/terminal-gui.conf"
   fi
   if [ -n "$gui_user" ]; then
     chown -R "$gui_user" "$dir"
@@ -588,13 +600,17 @@ demo_setup_sql() {
   for n in 1 2; do
     p=$(other "$n")
     x=$((2250 + (n - 1) * 320))
+    # An older demo's position, on its old address, moves to its address now.
+    echo "  IF (NOT EXISTS (SELECT 1 FROM TB_IP_ADDRESS A WHERE A.HOST_IP = '${HOST[$n]}')) THEN"
+    echo "    UPDATE TB_IP_ADDRESS A SET A.HOST_IP = '${HOST[$n]}' WHERE A.HOST_IP = '${OLD_HOST[$n]}' AND EXISTS"
+    echo "      (SELECT 1 FROM TB_SYS_ELEMENTS E WHERE E.HOST_ID = A.HOST_ID AND E.SE_DESC = $(sql_text "Позиция $n"));"
     echo "  EXECUTE PROCEDURE ADD_SYS_ELEMENT('${HOST[$n]}', 1, $(sql_text "Позиция $n")) RETURNING_VALUES :H, :D, :R;"
     echo "  EXECUTE PROCEDURE SNMP_SET_COMUNITY(:H, $SNMP_PORT, $(sql_text "$snmp_community"));"
     echo "  EXECUTE PROCEDURE SCHEME_CREATE_ITEM(NULL, 65551, $x, 2420, 0, NULL, NULL, NULL, 1, :H,"
     echo "    $(sql_text "Позиция $n"), NULL, NULL, NULL, NULL, NULL) RETURNING_VALUES :I;"
     # The position's resource (made with the element) with its short number for the dialer: its
-    # SIP point answers as its user on the demo's shared loopback address.
-    echo "  UPDATE TB_RESOURCES R SET R.RES_SIPNAME = '${USER[$n]}', R.RES_HOSTIP = '127.0.0.1:${SIP[$n]}',"
+    # SIP point answers as its user at the position's address.
+    echo "  UPDATE TB_RESOURCES R SET R.RES_SIPNAME = '${USER[$n]}', R.RES_HOSTIP = '${HOST[$n]}:${SIP[$n]}',"
     echo "    R.RES_SHORTNUM = '${USER[$n]}' WHERE R.RES_HOSTID = :H;"
     # The position's devices: of its standard set it keeps the unit, a loudspeaker channel that
     # is its headset's earpiece (a sound card on the PulseAudio sink of its own) and the
@@ -608,13 +624,16 @@ demo_setup_sql() {
     echo "    WHERE D.RE_ID IN (SELECT R.RE_ID FROM TB_REMOVABLE_ELEMENTS R WHERE R.HOST_ID = :H AND R.RE_TYPE_ID = 4);"
     echo "  UPDATE TB_TERMINAL_LOCAL_DEVS D SET D.LOCAL_DESC = '~audio-mic~zedi_demo_in'"
     echo "    WHERE D.RE_ID IN (SELECT R.RE_ID FROM TB_REMOVABLE_ELEMENTS R WHERE R.HOST_ID = :H AND R.RE_TYPE_ID = 6);"
-    # Its telephone, the default SIP point: user ${USER[$n]} on the shared loopback address, with
-    # room for a call and every radio (ED-137 radios are SIP sessions toward the radio site), and
-    # watching the other position's presence.
+    # Its telephone, the default SIP point: user ${USER[$n]} at the position's address, with room
+    # for a call and every radio (ED-137 radios are SIP sessions toward the radio site), and
+    # watching the other position's presence (one subscription, kept from start to start).
     echo "  SELECT FIRST 1 I.ENDP_CHANNEL_ID FROM TB_TERMINAL_SIP_IP I WHERE I.HOST_ID = :H ORDER BY I.ENDP_CHANNEL_ID INTO :I;"
-    echo "  EXECUTE PROCEDURE ADD_SIP_ENDPOINT(:I, :H, 'udp', '127.0.0.1', ${SIP[$n]}, 'sip', '127.0.0.1', '${MEDIA[$n]}', 8,"
+    echo "  EXECUTE PROCEDURE ADD_SIP_ENDPOINT(:I, :H, 'udp', '${HOST[$n]}', ${SIP[$n]}, 'sip', '${HOST[$n]}', '${MEDIA[$n]}', 8,"
     echo "    $(sql_text "SIP-точка по умолчанию")) RETURNING_VALUES :I;"
-    echo "  EXECUTE PROCEDURE ADD_SIP_SUBSCRIPTION(NULL, :I, 'PRESENCE', 60, '${USER[$p]}@127.0.0.1:${SIP[$p]}')"
+    echo "  U = NULL;"
+    echo "  SELECT FIRST 1 S.SUBSCRIPTION_ID FROM TB_TERMINAL_SIP_SUBS S WHERE S.ENDP_CHANNEL_ID = :I AND S.EVENT_NAME = 'PRESENCE'"
+    echo "    ORDER BY S.SUBSCRIPTION_ID INTO :U;"
+    echo "  EXECUTE PROCEDURE ADD_SIP_SUBSCRIPTION(:U, :I, 'PRESENCE', 60, '${USER[$p]}@${HOST[$p]}:${SIP[$p]}')"
     echo "    RETURNING_VALUES :U;"
     # Its own log level (the demo test reads the channel states from the logs) and network link.
     echo "  UPDATE OR INSERT INTO TB_SE_SETTINGS (HOST_ID, LOG_LEVEL, TERMINAL_IFACES) VALUES (:H, 11, 'lo') MATCHING (HOST_ID);"
@@ -644,8 +663,11 @@ demo_setup_sql() {
     echo "      VALUES ($(sql_text "$(alarm_name "$n")"), 3000, 0, 0, 0, '#c03030:#ffffff') RETURNING ALARM_ID INTO :I;"
     echo "    INSERT INTO TB_ALARM_PATHS (ALARM_ID, HOST_ID, CUSTOM_ADDRESS, CUSTOM_NAME, CONFIRM_TIMEOUT, OPTIONS,"
     echo "        REPEAT_COUNT, EXCLUDED)"
-    echo "      VALUES (:I, NULL, 'sip:${USER[$p]}@127.0.0.1:${SIP[$p]}', $(sql_text "Позиция $p"), 30, 0, 1, 0);"
+    echo "      VALUES (:I, NULL, 'sip:${USER[$p]}@${HOST[$p]}:${SIP[$p]}', $(sql_text "Позиция $p"), 30, 0, 1, 0);"
     echo "  END"
+    # An older demo's path to the other position's old address.
+    echo "  UPDATE TB_ALARM_PATHS P SET P.CUSTOM_ADDRESS = 'sip:${USER[$p]}@${HOST[$p]}:${SIP[$p]}'"
+    echo "    WHERE P.CUSTOM_ADDRESS = 'sip:${USER[$p]}@$OLD_SIP_HOST:${SIP[$p]}';"
     # A database of an older demo: a siren of 5 ms, over before anyone hears it.
     echo "  UPDATE TB_ALARMS A SET A.SIGNAL_DURATION = 3000 WHERE A.ALARM_NAME = $(sql_text "$(alarm_name "$n")")"
     echo "    AND A.SIGNAL_DURATION = 5;"
@@ -812,10 +834,17 @@ for n in 1 2; do
   p=$(other "$n")
   ui_version=$(db_number "select first 1 l.conf_version from tb_terminal_loading l where l.host_id = $host and l.conf_type = 1
     order by l.load_id desc;")
+  # An older demo's panel calls from and to the positions' old addresses: saved anew.
+  if [ -n "$ui_version" ] && db_text "(select terminal_conf_cfg from load_terminal_conf($host, $ui_version, 1))" |
+    grep -F "sip:${USER[$n]}@$OLD_SIP_HOST:${SIP[$n]}" >/dev/null; then
+    echo "Position $n's panel (version $ui_version) names the addresses of an older demo: the demo's panel is saved anew"
+    ui_version=
+  fi
   if [ -z "$ui_version" ]; then
     alarm_id=$(db_number "select a.alarm_id from tb_alarms a where a.alarm_name = $(sql_text "$(alarm_name "$n")");")
     form=$(sed -e "s/@USER@/${USER[$n]}/g" -e "s/@SIP_PORT@/${SIP[$n]}/g" -e "s/@PEER_USER@/${USER[$p]}/g" \
-      -e "s/@PEER_SIP_PORT@/${SIP[$p]}/g" -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g" \
+      -e "s/@HOST@/${HOST[$n]}/g" -e "s/@PEER_HOST@/${HOST[$p]}/g" -e "s/@PEER_SIP_PORT@/${SIP[$p]}/g" \
+      -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g" \
       -e "s/@SIP_CHANNEL@/${SIP_CHANNEL[$n]}/g" -e "s/@HEADSET_CHANNEL@/$headset_channel/g" \
       -e "s/@MIC_CHANNEL@/$mic_channel/g" -e "s/@ALARM_ID@/$alarm_id/g" "$root/terminal-gui/demo/uiConfiguration.ui")
     {
@@ -991,7 +1020,7 @@ for n in 1 2; do
   wait_up 30 listens_udp_at "${HOST[$n]}" "$SNMP_PORT"
   echo "  up"
   echo "Starting position $n's terminal server $dir/zqv-terminal-server (P1 on ${HOST[$n]}:$P1_PORT, SIP user ${USER[$n]} on"
-  echo "  127.0.0.1:${SIP[$n]}, log files under $dir/Logs)"
+  echo "  ${HOST[$n]}:${SIP[$n]}, log files under $dir/Logs)"
   start "position $n's terminal server" "$dir/zqv-terminal-server.out" "$dir" \
     env "${pulse_env[@]}" ZEDI_P1_LISTEN_ADDRESS="${HOST[$n]}" ZEDI_P2_AGENT_ADDRESS="127.0.0.1:${AGENT[$n]}" ZEDI_P1_RESERVED_HOSTS=127.0.0.1 ZEDI_P1_GUI_ACCOUNTS="$gui_user" \
     ./zqv-terminal-server --run

@@ -456,10 +456,10 @@ fi
 # them with that state (a status picture, not the grey icon of an unknown position).
 positions_state() {
   db_query "select a.host_ip, r.status from tb_removable_elements r join tb_ip_address a on a.host_id = r.host_id
-    where r.re_type_id = 1 and a.host_ip in ('127.0.0.1', '127.0.0.2') order by a.host_ip;" |
-    awk '$1 ~ /^127\.0\.0\.[12]$/ { printf "%s=%s ", $1, $2 }'
+    where r.re_type_id = 1 and a.host_ip in ('127.0.0.101', '127.0.0.102') order by a.host_ip;" |
+    awk '$1 ~ /^127\.0\.0\.10[12]$/ { printf "%s=%s ", $1, $2 }'
 }
-positions_normal() { [ "$(positions_state)" = "127.0.0.1=0 127.0.0.2=0 " ]; }
+positions_normal() { [ "$(positions_state)" = "127.0.0.101=0 127.0.0.102=0 " ]; }
 if wait_for 180 positions_normal; then
   pass "the collector's monitoring reads both positions as normal ($(positions_state))"
 else
@@ -706,7 +706,7 @@ if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
       db_query "select a.host_ip, count(*) from tb_terminal_talk_statistic t join tb_ip_address a on a.host_id = t.se_id
         group by a.host_ip order by a.host_ip;" | awk '$1 ~ /^127\./ { printf "%s=%s ", $1, $2 }'
     }
-    both_filed() { talks_by_position | grep "127.0.0.1=[1-9].*127.0.0.2=[1-9]" >/dev/null; }
+    both_filed() { talks_by_position | grep "127.0.0.101=[1-9].*127.0.0.102=[1-9]" >/dev/null; }
     if wait_for 30 both_filed; then
       pass "the collector files each position's call record under its own element ($(talks_by_position))"
     else
@@ -1141,7 +1141,7 @@ server_pid() { # N: position N's terminal server, as this host sees it
   done
   return 1
 }
-serves() { in_ns ss -Hltn "src 127.0.0.$1 and sport = :37000" | grep . >/dev/null; }
+serves() { in_ns ss -Hltn "src 127.0.0.10$1 and sport = :37000" | grep . >/dev/null; }
 
 # A position's system service restarted from the control GUI during a call ("Управление" >
 # "Выполнить перезагрузку" > "Системная служба" on position 2): its server ends with code 0, the
@@ -1216,12 +1216,19 @@ fi
 # "Перезапуск", the question answered): the GUI ends in its service mode and the demo starts it
 # again, naming the restart as asked, not as a program that failed.
 gui_before=$(ups "position 1's terminal GUI")
+p1_windows() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+tools_shown() { [ "$(p1_windows "^Инструменты$")" -ge 1 ]; }
+# The panel may still be taking its server back after the kill: each press waits for its window.
 click 1 880 63
-sleep 1
-click 1 522 63
-sleep 1
+for _ in 1 2 3; do
+  sleep 1
+  click 1 522 63
+  wait_for 10 tools_shown && break
+done
+boxes=$(p1_windows "^ЗУРВ ВЕЛК$")
+question_shown() { [ "$(p1_windows "^ЗУРВ ВЕЛК$")" -gt "$boxes" ]; }
 click 1 535 323
-sleep 1
+wait_for 10 question_shown || fail "the restart key on position 1 asked nothing"
 shot_of 1 restart-question
 click 1 575 466
 if wait_for 90 came_back "position 1's terminal GUI" "$gui_before" &&
@@ -1372,8 +1379,8 @@ for n in 1 2; do
     fail "position $n's agent's traps: $(echo "$agent_log" | grep -m3 "trap")"
   fi
 done
-if grep "UDP: \[127\.0\.0\.1\]" "$run/trapd/traps.log" >/dev/null; then
-  pass "the demo's trap daemon received the traps"
+if grep "UDP: \[127\.0\.0\.101\]" "$run/trapd/traps.log" >/dev/null && grep "UDP: \[127\.0\.0\.102\]" "$run/trapd/traps.log" >/dev/null; then
+  pass "the demo's trap daemon received the traps, each position's from its own address"
 else
   fail "the demo's trap daemon received no trap"
 fi
