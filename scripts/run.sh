@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs and runs a demo of two operator positions on this
-# machine from the folder run/: per position (the hosts 127.0.0.1 and 127.0.0.2) a terminal
+# machine from the folder run/: per position (the hosts 127.0.0.101 and 127.0.0.102) a terminal
 # server (run/pos1, run/pos2) with its SNMP agent behind the host's snmpd, a headset on a
 # PulseAudio null sink and its terminal GUI, the two SIP points watching each other and each panel
 # with a call button to the other position, three ED-137 radios (answered by a radio site played
@@ -29,15 +29,71 @@ UTF-8) ;;
 *) export LC_ALL=C.UTF-8 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
+rundir=${ZEDI_DEMO_RUN:-$root/run}
+mkdir -p "$rundir"
+rundir=$(cd "$rundir" && pwd)
+
+# One demo per run folder, and one account: before anything is installed, built, copied or
+# started. A second start beside a running demo would copy programs over the running ones, write
+# a new community, delete the first one's ready file and sockets, empty its logs and open its
+# database a second time; a start as another account than the one that made the folder stops
+# half-way on files it may not write (or that PulseAudio refuses).
+me=$(id -un)
+made_by=
+for mark in "$rundir/run.lock" "$rundir/pos1"; do
+  if [ -e "$mark" ]; then
+    made_by=$(stat -c %U "$mark")
+    break
+  fi
+done
+if [ -n "$made_by" ] && [ "$made_by" != "$me" ]; then
+  if [ "$made_by" = root ]; then
+    how="as root (sudo $0)"
+  else
+    how="as $made_by ($0, without sudo)"
+  fi
+  by=
+  [ "$me" = root ] || by=" as $made_by"
+  echo "run.sh: $rundir holds the demo of $made_by's runs, and this start runs as $me. Start it $how," >&2
+  echo "  or, to start afresh as $me, delete $rundir$by (and the folder that $rundir/gui-folder" >&2
+  echo "  names, where there is one). Nothing was changed." >&2
+  exit 1
+fi
+# The lock is held while the demo runs: by this script and by every program it starts (they
+# inherit it), so that a demo whose script was killed still holds its folder while its programs
+# run (read only: the GUIs run as another user). The file names the script's process.
+lock="$rundir/run.lock"
+: >>"$lock"
+exec 9<"$lock"
+if ! flock -n 9; then
+  holder=$(cat "$lock" 2>/dev/null)
+  pid=${holder%% *}
+  if [ -n "$pid" ] && [ "$pid" != $$ ] && tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q "run\.sh"; then
+    echo "run.sh: the demo already runs from $rundir (scripts/run.sh, process $pid, started ${holder#* })." >&2
+    echo "  Stop it first (Ctrl-C in its console, or \"kill $pid\"), then start it again. Nothing was changed." >&2
+  else
+    echo "run.sh: programs of an earlier demo, whose script has ended, still run from $rundir:" >&2
+    # Neither the script nor the listing (which bash gives a saved copy of the descriptor) counts.
+    {
+      for link in /proc/[0-9]*/fd/*; do
+        [ "$(readlink "$link" 2>/dev/null)" = "$lock" ] || continue
+        p=${link#/proc/}
+        p=${p%%/*}
+        [ "$p" = $$ ] || [ "$p" = "$BASHPID" ] || echo "  $p: $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"
+      done | sort -u >&2
+    } 9>&-
+    echo "  End them (kill PROCESS...), then start it again. Nothing was changed." >&2
+  fi
+  exit 1
+fi
+printf '%s %s\n' $$ "$(date '+%F %T')" >"$lock"
+
 build=${ZEDI_DEMO_BUILD:-}
 if [ -z "$build" ]; then
   "$root/scripts/install-deps.sh"
   "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release -DZEDI_BUILD_TESTS=OFF
   build="$root/build"
 fi
-rundir=${ZEDI_DEMO_RUN:-$root/run}
-mkdir -p "$rundir"
-rundir=$(cd "$rundir" && pwd)
 rm -f "$rundir/ready"
 
 # The programs the script started: their process, name, output file, folder and command, and
@@ -114,13 +170,23 @@ fail() {
   exit 1
 }
 
-# Reports a program that ended, with the end of its output.
+# What a program writes and the exit code it ends with when its user asked it to restart: an end
+# that the script reports as such, without the end of its output (names: "CODE LINE").
+declare -A asked_restart=()
+# Reports a program that ended, with the end of its output; once everything is up (LINES given),
+# a restart its user asked for is named as such.
 report_ended() {
-  local i=$1 lines=${2:-20}
+  local i=$1 lines=${2:-}
   local code=0
   wait "${pids[$i]}" 2>/dev/null || code=$?
+  local asked=${asked_restart[$i]:-}
+  current=$i
+  if [ -n "$lines" ] && [ -n "$asked" ] && [ "$code" = "${asked%% *}" ] && output_says "${asked#* }"; then
+    echo "${names[$i]} restarts, as its user asked (exit code $code after \"${asked#* }\")"
+    return 0
+  fi
   echo "run.sh: ${names[$i]} ended (exit code $code); the end of its output (${outs[$i]}):" >&2
-  tail -n "$lines" "${outs[$i]}" >&2 || true
+  tail -n "${lines:-20}" "${outs[$i]}" >&2 || true
 }
 
 # launch INDEX: runs the program's command in its folder in the background; its output goes to
@@ -269,13 +335,18 @@ sys.exit(1)
 PY3
 }
 
-# Addresses and ports of the two positions. Position N is the host 127.0.0.N: its terminal
-# server takes P1 there on the standard port (where the control GUI reaches it) and its snmpd
-# answers there for its agent (where the collector polls it).
-declare -A HOST=([1]=127.0.0.1 [2]=127.0.0.2)
+# Addresses and ports of the two positions. Position N is the loopback host whose last number is
+# its user (101, 102), as a site numbers its positions: the control GUI's forwarding entry for a
+# position calls sip:<last number of its address>@<address>. Its terminal server takes P1 there on
+# the standard port (where the control GUI reaches it), its SIP point and media are there, and
+# its snmpd answers there for its agent (where the collector polls it). An older demo put the
+# positions on 127.0.0.1 and 127.0.0.2 (OLD_HOST) and both SIP points on 127.0.0.1
+# (OLD_SIP_HOST): its database is moved over.
+declare -A SIP=([1]=5060 [2]=5062) USER=([1]=101 [2]=102) MEDIA=([1]=31000-31049 [2]=31100-31149)
+declare -A HOST=([1]=127.0.0.${USER[1]} [2]=127.0.0.${USER[2]}) OLD_HOST=([1]=127.0.0.1 [2]=127.0.0.2)
+OLD_SIP_HOST=127.0.0.1
 P1_PORT=37000 SNMP_PORT=1161
 declare -A AGENT=([1]=37001 [2]=37101) BRIDGE=([1]=39039 [2]=39139)
-declare -A SIP=([1]=5060 [2]=5062) USER=([1]=101 [2]=102) MEDIA=([1]=31000-31049 [2]=31100-31149)
 # The demo's ED-137 radio site (one sipp answering every radio of both panels).
 RADIO_SIP=5070 RADIO_MEDIA=40100
 # Every SNMP trap of the demo goes to its trap daemon on loopback, which forwards it as text to
@@ -302,8 +373,12 @@ setup_position() {
   fi
   # Both agents send to one trap daemon: each from its position's address, under which the
   # collector files what it reports (calls, actions, alarms).
-  grep -q '^TrapSourceAddress=' "$dir/agent/status-agent.conf" ||
+  if grep -q '^TrapSourceAddress=' "$dir/agent/status-agent.conf"; then
+    # An older demo's position had another address.
+    sed -i "s/^TrapSourceAddress=.*/TrapSourceAddress=${HOST[$n]}/" "$dir/agent/status-agent.conf"
+  else
     printf 'TrapSourceAddress=%s\n' "${HOST[$n]}" >>"$dir/agent/status-agent.conf"
+  fi
 }
 setup_position 1
 setup_position 2
@@ -421,6 +496,9 @@ setup_gui() {
     # No operator devices on a demo machine: calls and radio keying go without them.
     printf '[MAIN]\nServerAddress=%s:%s\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n' \
       "${HOST[$n]}" "$P1_PORT" >"$dir/config/terminal-gui.conf"
+  else
+    # An older demo's position had another address.
+    sed -i "s/^ServerAddress=.*/ServerAddress=${HOST[$n]}:$P1_PORT/" "$dir/config/terminal-gui.conf"
   fi
   if [ -n "$gui_user" ]; then
     chown -R "$gui_user" "$dir"
@@ -522,13 +600,17 @@ demo_setup_sql() {
   for n in 1 2; do
     p=$(other "$n")
     x=$((2250 + (n - 1) * 320))
+    # An older demo's position, on its old address, moves to its address now.
+    echo "  IF (NOT EXISTS (SELECT 1 FROM TB_IP_ADDRESS A WHERE A.HOST_IP = '${HOST[$n]}')) THEN"
+    echo "    UPDATE TB_IP_ADDRESS A SET A.HOST_IP = '${HOST[$n]}' WHERE A.HOST_IP = '${OLD_HOST[$n]}' AND EXISTS"
+    echo "      (SELECT 1 FROM TB_SYS_ELEMENTS E WHERE E.HOST_ID = A.HOST_ID AND E.SE_DESC = $(sql_text "Позиция $n"));"
     echo "  EXECUTE PROCEDURE ADD_SYS_ELEMENT('${HOST[$n]}', 1, $(sql_text "Позиция $n")) RETURNING_VALUES :H, :D, :R;"
     echo "  EXECUTE PROCEDURE SNMP_SET_COMUNITY(:H, $SNMP_PORT, $(sql_text "$snmp_community"));"
     echo "  EXECUTE PROCEDURE SCHEME_CREATE_ITEM(NULL, 65551, $x, 2420, 0, NULL, NULL, NULL, 1, :H,"
     echo "    $(sql_text "Позиция $n"), NULL, NULL, NULL, NULL, NULL) RETURNING_VALUES :I;"
     # The position's resource (made with the element) with its short number for the dialer: its
-    # SIP point answers as its user on the demo's shared loopback address.
-    echo "  UPDATE TB_RESOURCES R SET R.RES_SIPNAME = '${USER[$n]}', R.RES_HOSTIP = '127.0.0.1:${SIP[$n]}',"
+    # SIP point answers as its user at the position's address.
+    echo "  UPDATE TB_RESOURCES R SET R.RES_SIPNAME = '${USER[$n]}', R.RES_HOSTIP = '${HOST[$n]}:${SIP[$n]}',"
     echo "    R.RES_SHORTNUM = '${USER[$n]}' WHERE R.RES_HOSTID = :H;"
     # The position's devices: of its standard set it keeps the unit, a loudspeaker channel that
     # is its headset's earpiece (a sound card on the PulseAudio sink of its own) and the
@@ -542,13 +624,16 @@ demo_setup_sql() {
     echo "    WHERE D.RE_ID IN (SELECT R.RE_ID FROM TB_REMOVABLE_ELEMENTS R WHERE R.HOST_ID = :H AND R.RE_TYPE_ID = 4);"
     echo "  UPDATE TB_TERMINAL_LOCAL_DEVS D SET D.LOCAL_DESC = '~audio-mic~zedi_demo_in'"
     echo "    WHERE D.RE_ID IN (SELECT R.RE_ID FROM TB_REMOVABLE_ELEMENTS R WHERE R.HOST_ID = :H AND R.RE_TYPE_ID = 6);"
-    # Its telephone, the default SIP point: user ${USER[$n]} on the shared loopback address, with
-    # room for a call and every radio (ED-137 radios are SIP sessions toward the radio site), and
-    # watching the other position's presence.
+    # Its telephone, the default SIP point: user ${USER[$n]} at the position's address, with room
+    # for a call and every radio (ED-137 radios are SIP sessions toward the radio site), and
+    # watching the other position's presence (one subscription, kept from start to start).
     echo "  SELECT FIRST 1 I.ENDP_CHANNEL_ID FROM TB_TERMINAL_SIP_IP I WHERE I.HOST_ID = :H ORDER BY I.ENDP_CHANNEL_ID INTO :I;"
-    echo "  EXECUTE PROCEDURE ADD_SIP_ENDPOINT(:I, :H, 'udp', '127.0.0.1', ${SIP[$n]}, 'sip', '127.0.0.1', '${MEDIA[$n]}', 8,"
+    echo "  EXECUTE PROCEDURE ADD_SIP_ENDPOINT(:I, :H, 'udp', '${HOST[$n]}', ${SIP[$n]}, 'sip', '${HOST[$n]}', '${MEDIA[$n]}', 8,"
     echo "    $(sql_text "SIP-точка по умолчанию")) RETURNING_VALUES :I;"
-    echo "  EXECUTE PROCEDURE ADD_SIP_SUBSCRIPTION(NULL, :I, 'PRESENCE', 60, '${USER[$p]}@127.0.0.1:${SIP[$p]}')"
+    echo "  U = NULL;"
+    echo "  SELECT FIRST 1 S.SUBSCRIPTION_ID FROM TB_TERMINAL_SIP_SUBS S WHERE S.ENDP_CHANNEL_ID = :I AND S.EVENT_NAME = 'PRESENCE'"
+    echo "    ORDER BY S.SUBSCRIPTION_ID INTO :U;"
+    echo "  EXECUTE PROCEDURE ADD_SIP_SUBSCRIPTION(:U, :I, 'PRESENCE', 60, '${USER[$p]}@${HOST[$p]}:${SIP[$p]}')"
     echo "    RETURNING_VALUES :U;"
     # Its own log level (the demo test reads the channel states from the logs) and network link.
     echo "  UPDATE OR INSERT INTO TB_SE_SETTINGS (HOST_ID, LOG_LEVEL, TERMINAL_IFACES) VALUES (:H, 11, 'lo') MATCHING (HOST_ID);"
@@ -578,8 +663,11 @@ demo_setup_sql() {
     echo "      VALUES ($(sql_text "$(alarm_name "$n")"), 3000, 0, 0, 0, '#c03030:#ffffff') RETURNING ALARM_ID INTO :I;"
     echo "    INSERT INTO TB_ALARM_PATHS (ALARM_ID, HOST_ID, CUSTOM_ADDRESS, CUSTOM_NAME, CONFIRM_TIMEOUT, OPTIONS,"
     echo "        REPEAT_COUNT, EXCLUDED)"
-    echo "      VALUES (:I, NULL, 'sip:${USER[$p]}@127.0.0.1:${SIP[$p]}', $(sql_text "Позиция $p"), 30, 0, 1, 0);"
+    echo "      VALUES (:I, NULL, 'sip:${USER[$p]}@${HOST[$p]}:${SIP[$p]}', $(sql_text "Позиция $p"), 30, 0, 1, 0);"
     echo "  END"
+    # An older demo's path to the other position's old address.
+    echo "  UPDATE TB_ALARM_PATHS P SET P.CUSTOM_ADDRESS = 'sip:${USER[$p]}@${HOST[$p]}:${SIP[$p]}'"
+    echo "    WHERE P.CUSTOM_ADDRESS = 'sip:${USER[$p]}@$OLD_SIP_HOST:${SIP[$p]}';"
     # A database of an older demo: a siren of 5 ms, over before anyone hears it.
     echo "  UPDATE TB_ALARMS A SET A.SIGNAL_DURATION = 3000 WHERE A.ALARM_NAME = $(sql_text "$(alarm_name "$n")")"
     echo "    AND A.SIGNAL_DURATION = 5;"
@@ -746,10 +834,17 @@ for n in 1 2; do
   p=$(other "$n")
   ui_version=$(db_number "select first 1 l.conf_version from tb_terminal_loading l where l.host_id = $host and l.conf_type = 1
     order by l.load_id desc;")
+  # An older demo's panel calls from and to the positions' old addresses: saved anew.
+  if [ -n "$ui_version" ] && db_text "(select terminal_conf_cfg from load_terminal_conf($host, $ui_version, 1))" |
+    grep -F "sip:${USER[$n]}@$OLD_SIP_HOST:${SIP[$n]}" >/dev/null; then
+    echo "Position $n's panel (version $ui_version) names the addresses of an older demo: the demo's panel is saved anew"
+    ui_version=
+  fi
   if [ -z "$ui_version" ]; then
     alarm_id=$(db_number "select a.alarm_id from tb_alarms a where a.alarm_name = $(sql_text "$(alarm_name "$n")");")
     form=$(sed -e "s/@USER@/${USER[$n]}/g" -e "s/@SIP_PORT@/${SIP[$n]}/g" -e "s/@PEER_USER@/${USER[$p]}/g" \
-      -e "s/@PEER_SIP_PORT@/${SIP[$p]}/g" -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g" \
+      -e "s/@HOST@/${HOST[$n]}/g" -e "s/@PEER_HOST@/${HOST[$p]}/g" -e "s/@PEER_SIP_PORT@/${SIP[$p]}/g" \
+      -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g" \
       -e "s/@SIP_CHANNEL@/${SIP_CHANNEL[$n]}/g" -e "s/@HEADSET_CHANNEL@/$headset_channel/g" \
       -e "s/@MIC_CHANNEL@/$mic_channel/g" -e "s/@ALARM_ID@/$alarm_id/g" "$root/terminal-gui/demo/uiConfiguration.ui")
     {
@@ -888,10 +983,8 @@ else
   echo "No sipp (package sip-tester): the panels' radios get no answer"
 fi
 
-snmpd=$(command -v snmpd || echo /usr/sbin/snmpd)
-[ -x "$snmpd" ] || fail "snmpd is missing (package snmpd)"
-snmptrapd=$(command -v snmptrapd || echo /usr/sbin/snmptrapd)
-[ -x "$snmptrapd" ] || fail "snmptrapd is missing (package snmptrapd)"
+snmpd=$(command -v snmpd) || fail "snmpd is missing (package snmpd)"
+snmptrapd=$(command -v snmptrapd) || fail "snmptrapd is missing (package snmptrapd)"
 # The trap daemon on loopback: the agents' and the control GUI's traps arrive here and go on to
 # the collector as text (the collector runs as a user who may not take port 162). Senders stay
 # numeric (-n): a name looked up for each one held up every trap behind it where no name
@@ -927,7 +1020,7 @@ for n in 1 2; do
   wait_up 30 listens_udp_at "${HOST[$n]}" "$SNMP_PORT"
   echo "  up"
   echo "Starting position $n's terminal server $dir/zqv-terminal-server (P1 on ${HOST[$n]}:$P1_PORT, SIP user ${USER[$n]} on"
-  echo "  127.0.0.1:${SIP[$n]}, log files under $dir/Logs)"
+  echo "  ${HOST[$n]}:${SIP[$n]}, log files under $dir/Logs)"
   start "position $n's terminal server" "$dir/zqv-terminal-server.out" "$dir" \
     env "${pulse_env[@]}" ZEDI_P1_LISTEN_ADDRESS="${HOST[$n]}" ZEDI_P2_AGENT_ADDRESS="127.0.0.1:${AGENT[$n]}" ZEDI_P1_RESERVED_HOSTS=127.0.0.1 ZEDI_P1_GUI_ACCOUNTS="$gui_user" \
     ./zqv-terminal-server --run
@@ -979,6 +1072,8 @@ for n in 1 2; do
   echo "Starting position $n's terminal GUI $dir/terminal-gui on display $display (output in $dir/terminal-gui.out)"
   start "position $n's terminal GUI" "$dir/terminal-gui.out" "$dir" \
     "${as_user[@]}" env "${bus_env[@]}" DISPLAY="$display" LD_LIBRARY_PATH="$dir" ./terminal-gui --service
+  # Its restart key (and a role or language change) ends a GUI in service mode with code 1.
+  asked_restart[$((${#pids[@]} - 1))]="1 CONFIG: Restarting app..."
   wait_up 90 terminal_gui_up "$n" "$display"
   echo "  up"
 done

@@ -86,10 +86,10 @@ const QStringList Fixture = {
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
     "call_address) values (106, 501, 9021, 0, timestamp '2026-03-01 02:04:00', 2147483626, 'b2', 'a')",
     "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) values "
-    "('runA', 1, 'Fire', timestamp '2026-03-01 03:00:00')",
+    "('runA', 1, 'Тревога: позиция 1 вызывает позицию 2', timestamp '2026-03-01 03:00:00')",
     "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) values "
     "('runB', 2, 'Flood', timestamp '2026-03-01 04:00:00')",
-    "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name) values ('runA', 'a1', 'pA1')",
+    "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name) values ('runA', 'a1', 'Позиция 2 (дежурный диспетчер)')",
     "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name) values ('runA', 'a2', 'pA2')",
     "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name) values ('runB', 'b1', 'pB1')",
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
@@ -778,6 +778,15 @@ void TestJournalPages::alarmPaths()
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(pages->alarmPathModel->rowCount(), run == QLatin1String("runA") ? 1 : 2);
     m_ui.mainTabs->setCurrentWidget(f->sao.page);
+    // Names and times whole in both tables (the alarm's name and the subscriber's in column 0).
+    const int runA = run == QLatin1String("runA") ? 0 : 1;
+    f->sao.table->selectionModel()->setCurrentIndex(pages->alarmsModel->index(runA, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(pages->alarmPathModel->rowCount(), 2);
+    for (const QTableView* table : {static_cast<const QTableView*>(f->sao.table), static_cast<const QTableView*>(f->tableEventLog_AlarmPaths)}) {
+        const QString clipped = clippedCell(table);
+        QVERIFY2(clipped.isEmpty(), qPrintable(table->objectName() + QLatin1String(": ") + clipped));
+    }
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_sao.png"));
     // A reload without rows leaves the path list as it was.
     const int paths = pages->alarmPathModel->rowCount();

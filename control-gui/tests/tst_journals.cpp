@@ -250,7 +250,9 @@ void TestJournals::alarmJournals()
 
     AlarmsItemDelegate delegate;
     QStyleOptionViewItem option;
-    QCOMPARE(delegate.sizeHint(option, alarms.index(0, 0)), QSize(22, 18));
+    // Column 0 holds the alarm's name, no icon: as wide as the name.
+    QCOMPARE(delegate.sizeHint(option, alarms.index(0, 0)).height(), 18);
+    QVERIFY(delegate.sizeHint(option, alarms.index(0, 0)).width() > option.fontMetrics.horizontalAdvance(QStringLiteral("A 599")));
     QCOMPARE(delegate.sizeHint(option, alarms.index(0, 2)).height(), 18);
 }
 

@@ -614,6 +614,21 @@ private slots:
         ui->btAlarmDel->click();
         QCOMPARE(ui->listAlarms->count(), 1);
         QCOMPARE(value("select count(*) from tb_alarms").toInt(), 1);
+
+        // A long name shows whole in the list beside the editor, in a window of a screen's width.
+        ui->listAlarms->setCurrentRow(0);
+        ui->edAlarmName->selectAll();
+        QTest::keyClicks(ui->edAlarmName, QStringLiteral("Alarm: position 1 calls position 2"));
+        QTest::keyClick(ui->edAlarmName, Qt::Key_Return);
+        QCOMPARE(ui->listAlarms->item(0)->text(), QStringLiteral("Alarm: position 1 calls position 2"));
+        d->resize(1280, 1000);
+        d->show();
+        ui->tabsMain->setCurrentWidget(ui->tabAlarms);
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QTRY_VERIFY2(ui->listAlarms->visualItemRect(ui->listAlarms->item(0)).right() < ui->listAlarms->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 px for %2").arg(ui->listAlarms->viewport()->width())
+                                    .arg(ui->listAlarms->visualItemRect(ui->listAlarms->item(0)).width())));
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-alarms-long-name.png"));
         delete d;
         QCOMPARE(sao, QVariant(true));
     }

@@ -77,8 +77,12 @@ ip link set lo up && ip link add zedi-out type veth peer name zedi-peer && ip ad
 for program in /usr/sbin/poweroff /usr/sbin/reboot /usr/sbin/shutdown /usr/sbin/halt /usr/bin/systemctl /usr/bin/nmcli /usr/bin/sudo; do
   [ ! -e "$program" ] || mount --bind "$ZEDI_DEMO_GUARD" "$program" || exit 1
 done
-# As a user runs it, but with no PATH at all.
-env --default-signal=INT -u PATH "$1" &
+# As a user runs it, with no PATH at all, or with the one ZEDI_DEMO_PATH gives.
+if [ -n "${ZEDI_DEMO_PATH:-}" ]; then
+  env --default-signal=INT -u ZEDI_DEMO_PATH PATH="$ZEDI_DEMO_PATH" "$1" &
+else
+  env --default-signal=INT -u PATH "$1" &
+fi
 wait $!
 code=$?
 # The demo's programs had 5 s to end after it.
@@ -96,11 +100,12 @@ for p in $left; do
 done >"$ZEDI_DEMO_SURVIVORS"
 exit $code
 INIT
-# start_demo CONSOLE SURVIVORS: the README's demo in a process group of its own, which Ctrl-C
-# reaches as a whole, as a terminal sends it.
+# start_demo CONSOLE SURVIVORS [PATH]: the README's demo in a process group of its own, which
+# Ctrl-C reaches as a whole, as a terminal sends it; without a PATH, or with the one given.
 start_demo() {
   : >"$2"
   ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" ZEDI_DEMO_GUARD="$scratch/host-guard" ZEDI_DEMO_SURVIVORS="$2" \
+    ZEDI_DEMO_PATH="${3:-}" \
     setsid env --ignore-signal=INT unshare -n -p -f --mount-proc bash "$scratch/namespace-init" "$src/scripts/run.sh" \
     >"$1" 2>&1 &
   demo=$!
@@ -451,10 +456,10 @@ fi
 # them with that state (a status picture, not the grey icon of an unknown position).
 positions_state() {
   db_query "select a.host_ip, r.status from tb_removable_elements r join tb_ip_address a on a.host_id = r.host_id
-    where r.re_type_id = 1 and a.host_ip in ('127.0.0.1', '127.0.0.2') order by a.host_ip;" |
-    awk '$1 ~ /^127\.0\.0\.[12]$/ { printf "%s=%s ", $1, $2 }'
+    where r.re_type_id = 1 and a.host_ip in ('127.0.0.101', '127.0.0.102') order by a.host_ip;" |
+    awk '$1 ~ /^127\.0\.0\.10[12]$/ { printf "%s=%s ", $1, $2 }'
 }
-positions_normal() { [ "$(positions_state)" = "127.0.0.1=0 127.0.0.2=0 " ]; }
+positions_normal() { [ "$(positions_state)" = "127.0.0.101=0 127.0.0.102=0 " ]; }
 if wait_for 180 positions_normal; then
   pass "the collector's monitoring reads both positions as normal ($(positions_state))"
 else
@@ -488,6 +493,52 @@ if wait_for 60 scheme_coloured; then
   pass "the scheme shows both positions connected and normal (share of pixels $(cat "$scratch/control-now.txt"))"
 else
   fail "the scheme shows the positions grey or of unknown state (share of pixels $(cat "$scratch/control-now.txt" 2>/dev/null))"
+fi
+
+# A second start on the running demo's folder, as from another console (in the demo's
+# namespaces): refused at once with a message naming the running script and how to stop it, and
+# the first demo untouched: the same processes, its ready file and sockets, its programs' files,
+# its settings and community, no log emptied, one collector on the database, the monitoring on.
+guiroot=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")")
+demo_state() {
+  nsenter --target "$demo_init" --pid --mount ps -e -o pid=,comm= |
+    grep -E " (terminal-gui|control-gui|status-collecto|zqv-terminal-se|status-agent|snmpd|snmptrapd|pulseaudio|dbus-daemon|sipp|Xvfb)$" | sort
+  stat -c '%n %i %Y' "$run/ready" "$run/pulse/native" "$guiroot/bus/socket" "$run"/pos[12]/zqv-terminal-server \
+    "$run"/pos[12]/agent/status-agent "$guiroot"/pos[12]/terminal-gui "$guiroot"/pos1/*.so "$cdir/control-gui" \
+    "$colldir/status-collector" 2>&1
+  md5sum "$run"/pos[12]/agent/snmpd.conf "$run"/pos[12]/zqv-terminal-server.conf "$colldir/status-collector.conf" 2>&1
+}
+# Every output file of the demo that is shorter than before (emptied).
+logs_emptied() {
+  local name size
+  while read -r name size; do
+    [ "$(stat -c %s "$name" 2>/dev/null || echo 0)" -ge "$size" ] || echo "$name"
+  done <"$1"
+}
+find "$run" "$guiroot" -name '*.out' -printf '%p %s\n' >"$scratch/logs-before.txt"
+demo_state >"$scratch/state-before.txt"
+started=$SECONDS
+ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" timeout 120 nsenter --target "$demo_init" --net --pid --mount \
+  "$src/scripts/run.sh" >"$scratch/run-beside.out" 2>&1
+code=$?
+took=$((SECONDS - started))
+sleep 2
+demo_state >"$scratch/state-after.txt"
+emptied=$(logs_emptied "$scratch/logs-before.txt")
+holder=$(sed -n 's/.*(scripts\/run\.sh, process \([0-9]*\),.*/\1/p' "$scratch/run-beside.out")
+if [ "$code" = 1 ] && [ "$took" -le 30 ] && grep "the demo already runs from $run " "$scratch/run-beside.out" >/dev/null &&
+  grep "\"kill $holder\"" "$scratch/run-beside.out" >/dev/null &&
+  nsenter --target "$demo_init" --pid --mount cat "/proc/${holder:-0}/cmdline" 2>/dev/null | tr '\0' ' ' | grep "run\.sh" >/dev/null; then
+  pass "a second start on the running demo's folder is refused at once, naming the running script ($took s): $(head -n 1 "$scratch/run-beside.out")"
+else
+  fail "a second start on the running demo's folder: exit code $code after $took s, console: $(head -n 20 "$scratch/run-beside.out")"
+fi
+if ! diff "$scratch/state-before.txt" "$scratch/state-after.txt" >"$scratch/state-diff.txt" || [ -n "$emptied" ]; then
+  fail "the second start changed the running demo: $(cat "$scratch/state-diff.txt") ${emptied:+emptied: $emptied}"
+elif ! wait_for 20 positions_normal; then
+  fail "after the second start the monitoring lost the positions: $(positions_state)"
+else
+  pass "the second start left the running demo as it was (programs, ready file, sockets, files, logs, monitoring)"
 fi
 
 # Input events on the panels (1280x1024 screens; the panel form places the buttons).
@@ -655,7 +706,7 @@ if wait_for 30 call_up 2 && wait_for 30 call_up 1; then
       db_query "select a.host_ip, count(*) from tb_terminal_talk_statistic t join tb_ip_address a on a.host_id = t.se_id
         group by a.host_ip order by a.host_ip;" | awk '$1 ~ /^127\./ { printf "%s=%s ", $1, $2 }'
     }
-    both_filed() { talks_by_position | grep "127.0.0.1=[1-9].*127.0.0.2=[1-9]" >/dev/null; }
+    both_filed() { talks_by_position | grep "127.0.0.101=[1-9].*127.0.0.102=[1-9]" >/dev/null; }
     if wait_for 30 both_filed; then
       pass "the collector files each position's call record under its own element ($(talks_by_position))"
     else
@@ -1090,7 +1141,7 @@ server_pid() { # N: position N's terminal server, as this host sees it
   done
   return 1
 }
-serves() { in_ns ss -Hltn "src 127.0.0.$1 and sport = :37000" | grep . >/dev/null; }
+serves() { in_ns ss -Hltn "src 127.0.0.10$1 and sport = :37000" | grep . >/dev/null; }
 
 # A position's system service restarted from the control GUI during a call ("Управление" >
 # "Выполнить перезагрузку" > "Системная служба" on position 2): its server ends with code 0, the
@@ -1159,6 +1210,33 @@ if wait_for 60 came_back "position 1's terminal server" "$served_before" && wait
   pass "position 1's server killed with SIGKILL is started again and listens ($(grep -m1 "position 1's terminal server ended (exit code 137)" "$scratch/run.out"))"
 else
   fail "position 1's server did not come back after SIGKILL: $(grep "position 1's terminal server" "$scratch/run.out" | tail -n 3)"
+fi
+
+# The restart key of position 1's panel (the tool row's second page, "Инструменты" >
+# "Перезапуск", the question answered): the GUI ends in its service mode and the demo starts it
+# again, naming the restart as asked, not as a program that failed.
+gui_before=$(ups "position 1's terminal GUI")
+p1_windows() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+tools_shown() { [ "$(p1_windows "^Инструменты$")" -ge 1 ]; }
+# The panel may still be taking its server back after the kill: each press waits for its window.
+click 1 880 63
+for _ in 1 2 3; do
+  sleep 1
+  click 1 522 63
+  wait_for 10 tools_shown && break
+done
+boxes=$(p1_windows "^ЗУРВ ВЕЛК$")
+question_shown() { [ "$(p1_windows "^ЗУРВ ВЕЛК$")" -gt "$boxes" ]; }
+click 1 535 323
+wait_for 10 question_shown || fail "the restart key on position 1 asked nothing"
+shot_of 1 restart-question
+click 1 575 466
+if wait_for 90 came_back "position 1's terminal GUI" "$gui_before" &&
+  grep "^position 1's terminal GUI restarts, as its user asked (exit code 1" "$scratch/run.out" >/dev/null &&
+  ! grep "position 1's terminal GUI ended (exit code 1)" "$scratch/run.out" >/dev/null; then
+  pass "the restart key on position 1 restarts its GUI, which the demo names as asked: $(grep -m1 "^position 1's terminal GUI restarts" "$scratch/run.out")"
+else
+  fail "the restart key on position 1: $(grep "position 1's terminal GUI" "$scratch/run.out" | tail -n 3)"
 fi
 
 # "Управление" > "Завершение работы вычислительного модуля" on position 2, the question answered:
@@ -1301,8 +1379,8 @@ for n in 1 2; do
     fail "position $n's agent's traps: $(echo "$agent_log" | grep -m3 "trap")"
   fi
 done
-if grep "UDP: \[127\.0\.0\.1\]" "$run/trapd/traps.log" >/dev/null; then
-  pass "the demo's trap daemon received the traps"
+if grep "UDP: \[127\.0\.0\.101\]" "$run/trapd/traps.log" >/dev/null && grep "UDP: \[127\.0\.0\.102\]" "$run/trapd/traps.log" >/dev/null; then
+  pass "the demo's trap daemon received the traps, each position's from its own address"
 else
   fail "the demo's trap daemon received no trap"
 fi
@@ -1310,7 +1388,8 @@ fi
 # Stopped and started again on the same run/, as a site restarts: the demo comes up again on the
 # database and the positions' files it kept (nothing stored or installed anew), the panels show
 # what they showed (position 1 runs the pushed panel) and the call journal holds what it held.
-start_demo "$scratch/run-again.out" "$scratch/survivors-again.txt"
+# This time as from a root shell of a plain su, whose PATH is the user's (no sbin folder).
+start_demo "$scratch/run-again.out" "$scratch/survivors-again.txt" /usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 started=$SECONDS
 for _ in $(seq 1 600); do
   [ -f "$run/ready" ] && break
@@ -1318,7 +1397,7 @@ for _ in $(seq 1 600); do
   sleep 0.5
 done
 if [ -f "$run/ready" ]; then
-  pass "the demo comes up again on the same run/ ($((SECONDS - started)) s)"
+  pass "the demo comes up again on the same run/, started with a plain su's PATH ($((SECONDS - started)) s)"
   if grep "Storing the demo's voice files\|Installing position\|starts afresh" "$scratch/run-again.out" >/dev/null ||
     [ "$(sed -n 's/^Starting the collector \([^ ]*\) .*/\1/p' "$scratch/run-again.out")" != "$colldir/status-collector" ]; then
     fail "the second start did not keep the database and the positions' files: $(grep "Storing\|Installing\|afresh\|Starting the collector" "$scratch/run-again.out")"

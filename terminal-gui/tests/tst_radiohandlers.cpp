@@ -2417,9 +2417,10 @@ QByteArray DemoPanel()
     for (const auto& v : QList<QPair<QByteArray, QByteArray>>{{"@SIP_CHANNEL@", "1"}, {"@USER@", "101"}, {"@SIP_PORT@", "5060"},
                                                             {"@RADIO_SIP_PORT@", "5070"}, {"@PEER_NAME@", "Позиция 2"},
                                                             {"@PEER_USER@", "102"}, {"@PEER_SIP_PORT@", "5062"},
+                                                            {"@HOST@", "127.0.0.101"}, {"@PEER_HOST@", "127.0.0.102"},
                                                             {"@ALARM_ID@", "5"}, {"@HEADSET_CHANNEL@", "7"}, {"@MIC_CHANNEL@", "8"}})
         form.replace(v.first, v.second);
-    return form + "\n<!--\n<resources>Позиция 2|0|127.0.0.1:5062|0|pos|102|102|2</resources>\n-->";
+    return form + "\n<!--\n<resources>Позиция 2|0|127.0.0.102:5062|0|pos|102|102|2</resources>\n-->";
 }
 
 // A status the scripted server sends for a command's session.
@@ -2506,7 +2507,7 @@ void TestRadioHandlers::panelConferenceOfRadio()
         QTest::mouseClick(c1, Qt::LeftButton);
         QVERIFY(waitFor(P1_SA, 1, from));
         const P1ActivateChannel callSa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
-        QCOMPARE(callSa.caller, QByteArray("sip:CONF_101@127.0.0.1:5060"));
+        QCOMPARE(callSa.caller, QByteArray("sip:CONF_101@127.0.0.101:5060"));
         const quint32 callSession = 4400 + round;
         QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(callSa.head.cid, callSession, callSa, CS_UP))));
         QVERIFY(QTest::qWaitFor([&] { return c1->property("logic_insession").toBool(); }, TestSupport::EventWaitMs));
@@ -2557,8 +2558,8 @@ void TestRadioHandlers::panelConferenceOfRadio()
         QTest::mouseClick(c1, Qt::LeftButton);
         QVERIFY(waitFor(P1_SA, 1, from));
         const P1ActivateChannel plain = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first();
-        QCOMPARE(plain.caller, QByteArray("sip:101@127.0.0.1:5060"));
-        QCOMPARE(plain.called, QByteArray("sip:102@127.0.0.1:5062"));
+        QCOMPARE(plain.caller, QByteArray("sip:101@127.0.0.101:5060"));
+        QCOMPARE(plain.called, QByteArray("sip:102@127.0.0.102:5062"));
         QCOMPARE(int(plain.mode), 0);
         const quint32 plainSession = 4500 + round;
         QVERIFY(m_peer->Inject(P1Records::bytes(SessionStatus(plain.head.cid, plainSession, plain, CS_UP))));

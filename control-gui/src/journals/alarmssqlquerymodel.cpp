@@ -147,12 +147,3 @@ QVariant AlarmPathSqlQueryModel::data(const QModelIndex& index, int role) const
     }
     return cellFallback(index, role, value, fontMetrics, 8, 0);
 }
-
-QSize AlarmsItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (index.column() == 0)
-        size.setWidth(22);
-    size.setHeight(18);
-    return size;
-}

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "basefilteredsqlquerymodel.h"
+#include "journalrowdelegates.h"
 
 #include <QFontMetrics>
-#include <QStyledItemDelegate>
 
 // The alarm runs of a date range (get_alarms_statistic), at most 500.
 class AlarmsSqlQueryModel : public BaseFilteredSqlQueryModel
@@ -67,11 +67,11 @@ private:
     QVector<QVector<QVariant>> rows;
 };
 
-// Rows 18 pixels high; column 0 only 22 wide in the hint (the header keeps it readable).
-class AlarmsItemDelegate : public QStyledItemDelegate
+// Rows 18 pixels high, each column as wide as its texts in the view's font and style. Column 0
+// holds the alarm's or subscriber's name, no icon: 22 pixels there cut every name to "Тревога: ...".
+class AlarmsItemDelegate : public JournalRowDelegate
 {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    explicit AlarmsItemDelegate(QObject* parent = nullptr) : JournalRowDelegate(false, parent) {}
 };

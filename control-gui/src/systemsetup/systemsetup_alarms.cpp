@@ -132,7 +132,7 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->listAlarms->setIconSize(QSize(24, 24));
     ui->listAlarms->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui->listAlarms->setUniformItemSizes(true);
-    ui->listAlarms->setMaximumWidth(170);
+    // A third of the page beside the editor: 170 pixels cut the names to "Тревога: позиция 1".
     row->addWidget(ui->listAlarms, 1);
 
     ui->gbAlarmEdit = new QGroupBox(tr("Параметры оповещения"), panel);
