@@ -1,4 +1,5 @@
 #include "testsupport/eventwait.h"
+#include "testsupport/processgone.h"
 #include "testsupport/testmain.h"
 
 #include <QDir>
@@ -8,21 +9,6 @@
 
 #include <csignal>
 #include <unistd.h>
-
-namespace {
-
-// A process that is gone, or only a zombie no one has reaped yet.
-bool Gone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z" || line.mid(close + 2, 1) == "X";
-}
-
-} // namespace
 
 // The benchmarks' guard: a benchmark's children and grandchildren end with it and its temporary
 // folders go, however it ends, while it stays in its caller's process group (the terminal's
@@ -59,13 +45,13 @@ private slots:
         const QList<qint64> ids{qint64(benchmark.processId()), lines.at(1).toLongLong(), lines.at(2).toLongLong()};
         QVERIFY(QFileInfo(folder).isDir());
         for (qint64 id : ids)
-            QVERIFY2(id > 0 && !Gone(id), qPrintable(QStringLiteral("process %1 of the fixture is not up").arg(id)));
+            QVERIFY2(id > 0 && !TestSupport::ProcessGone(id), qPrintable(QStringLiteral("process %1 of the fixture is not up").arg(id)));
         QCOMPARE(::getpgid(pid_t(ids.at(0))), ::getpgrp());
 
         ::kill(pid_t(ids.at(0)), signal);
         QVERIFY(benchmark.waitForFinished(TestSupport::EventWaitMs));
         for (qint64 id : ids)
-            QTRY_VERIFY2(Gone(id), qPrintable(QStringLiteral("process %1 outlived its benchmark").arg(id)));
+            QTRY_VERIFY2(TestSupport::ProcessGone(id), qPrintable(QStringLiteral("process %1 outlived its benchmark").arg(id)));
         // The folder, and the run's own folder it lay in, go.
         QTRY_VERIFY2(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                      qPrintable(QStringLiteral("%1 outlived its benchmark").arg(folder)));
