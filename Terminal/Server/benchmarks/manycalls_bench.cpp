@@ -351,8 +351,10 @@ void BM_ManyCalls(benchmark::State& state)
         peer.setWorkingDirectory(peerDir.path());
         peer.setStandardOutputFile(peerDir.filePath(QStringLiteral("sipp.out")));
         peer.setStandardErrorFile(peerDir.filePath(QStringLiteral("sipp.err")));
-        peer.start(QStringLiteral("taskset"),
-                   {"-c", CoreText(peerCores), sipp, "-sf", QStringLiteral(ZEDI_SIPP_SCENARIO), "-i", "127.0.0.1", "-p",
+        // The far end is no part of what is measured: above the host's other work, so that a
+        // busy host does not hold it back and send its audio late (the program would cut it).
+        peer.start(QStringLiteral("nice"),
+                   {"-n", "-15", "taskset", "-c", CoreText(peerCores), sipp, "-sf", QStringLiteral(ZEDI_SIPP_SCENARIO), "-i", "127.0.0.1", "-p",
                     QString::number(peerSip), "-mi", "127.0.0.1", "-mp", QString::number(peerPorts.First()), "-aa",
                     "-nostdin", "-t", "u1", "-max_socket", QString::number(4 * calls + 100), "-trace_err",
                     "-error_file", peerDir.filePath(QStringLiteral("sipp-errors.log"))});
