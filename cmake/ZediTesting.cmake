@@ -148,7 +148,8 @@ function(zedi_test_program name var)
 endfunction()
 
 # zedi_add_benchmark(NAME name SOURCES ... [LIBS ...]): a Google Benchmark program, built only
-# with -DZEDI_BUILD_BENCHMARKS=ON (scripts/bench.sh) and never run by CTest.
+# with -DZEDI_BUILD_BENCHMARKS=ON (scripts/bench.sh) and never run by CTest; whatever it starts
+# ends with it (common/testsupport/benchguard.cpp).
 option(ZEDI_BUILD_BENCHMARKS "Build the benchmarks" OFF)
 if(ZEDI_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
@@ -159,7 +160,7 @@ function(zedi_add_benchmark)
     return()
   endif()
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${B_NAME} ${B_SOURCES})
+  add_executable(${B_NAME} ${B_SOURCES} $<TARGET_OBJECTS:zedi-bench-childguard>)
   target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
   set_property(GLOBAL APPEND PROPERTY ZEDI_BENCHMARKS $<TARGET_FILE:${B_NAME}>)
 endfunction()

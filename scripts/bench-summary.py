@@ -2,20 +2,31 @@
 """Writes the benchmarks' summary table (figure, goal, measured, verdict) as Markdown.
 
 Usage: bench-summary.py <folder of Google Benchmark JSON files> <output .md>
-The JSON files are named after their programs (audiopath_bench.json, ...). A figure with a goal
-reads "met" or "missed"; one whose benchmark did not run, failed or did not report the figure
-reads "missed" too, never "met". Figures without a goal say "-". The runs that no figure reads
-are listed after the table with their times. Exits with 1 when a goal is missed or a benchmark
-failed, 2 on wrong usage, else 0.
+The JSON files are named after their programs (audiopath_bench.json, ...). Every figure has a
+goal and reads "met" or "missed"; one whose benchmark did not run, failed or did not report the
+figure reads "missed" too, never "met". Only a reference figure of the host (its name says so)
+has no goal and says "-". A run repeated (--benchmark_repetitions) is read as one: a count of
+what was lost, refused or cut and a count of what came up read their worst repetition, every
+other figure (times, rates, ratios) its median. The runs that no figure reads are listed after
+the table with their times. Exits with 1 when a goal is missed or a benchmark failed, 2 on wrong
+usage, else 0.
 """
 import glob
 import json
 import os
 import re
+import statistics
 import sys
 
 MET, MISSED, INFO, FAILED = "met", "missed", "-", "FAIL"
 UNREADABLE = "(results unreadable)"
+
+# Counters a single bad repetition must fail: losses and refusals read their largest value, what
+# came up or was kept its smallest; every other counter reads the median of the repetitions.
+WORST_HIGH = re.compile(r"(.*[_ ])?(lost|late|skipped|refused|drops|silent|cut|short|unaccounted|missed|closed_by_server"
+                        r"|alarm_raised)([_ ].*)?")
+WORST_LOW = re.compile(r"clean|calls_up|calls_up_at_end|registered|still_connected|pings_answered|rtp_streams_seen"
+                       r"|rtp_streams_open|streams|stream_seconds_min|elements")
 
 
 class Missing(Exception):
@@ -55,7 +66,7 @@ class Runs:
         return found
 
     def one(self, program, pattern):
-        """The run the figure reads; Missing when it is absent or failed."""
+        """The run the figure reads, its repetitions merged; Missing when it is absent or failed."""
         found = self.all(program, pattern)
         if not found:
             broken = [b for p, n, b in self.runs if p == program and n == UNREADABLE]
@@ -63,13 +74,34 @@ class Runs:
                 self.used.add((program, UNREADABLE))
                 raise Missing("failed: %s" % broken[0]["error_message"])
             raise Missing("not run")
-        b = found[0][1]
-        if b.get("error_occurred"):
-            raise Missing("failed: %s" % b.get("error_message", ""))
-        return b
+        repetitions = [b for n, b in found if n == found[0][0]]
+        for b in repetitions:
+            if b.get("error_occurred"):
+                raise Missing("failed: %s" % b.get("error_message", ""))
+        return merged(repetitions)
 
     def unused(self):
         return [(p, n, b) for p, n, b in self.runs if (p, n) not in self.used]
+
+
+def merged(repetitions):
+    """One run from its repetitions: each counter's worst value or median (see WORST_HIGH)."""
+    if len(repetitions) == 1:
+        return repetitions[0]
+    out = dict(repetitions[0])
+    for key, first in repetitions[0].items():
+        values = [b[key] for b in repetitions if key in b]
+        if key in ("repetition_index", "family_index", "per_family_instance_index") or len(values) != len(repetitions) \
+                or isinstance(first, bool) or not all(isinstance(v, (int, float)) for v in values):
+            continue
+        if WORST_LOW.fullmatch(key):
+            out[key] = min(values)
+        elif WORST_HIGH.fullmatch(key):
+            out[key] = max(values)
+        else:
+            out[key] = statistics.median(values)
+    out["repetitions"] = len(repetitions)
+    return out
 
 
 def run(prefix):
@@ -177,12 +209,13 @@ def figures(runs):
            "period_dev_p99_ms", "<= 1 ms", lambda v: v <= 1, " ms")
     simple("Mixer step, quiet host: skipped steps", "audiopath_bench", run("BM_MixerTick/busy:0"),
            "skipped_steps", "0", lambda v: v == 0)
-    simple("Bare real-time sleep loop beside it (the host's share): p99 deviation", "audiopath_bench",
-           run("BM_MixerTick/busy:0"), "baseline_dev_p99_ms", "-", None, " ms")
+    simple("Reference figure of the host: a bare real-time sleep loop beside the mixer, p99 deviation",
+           "audiopath_bench", run("BM_MixerTick/busy:0"), "baseline_dev_p99_ms", "-", None, " ms")
+    # The mixer thread runs at real-time priority: busy cores may delay a step, never by a step.
     simple("Mixer step, every core busy: p99 deviation from 8 ms", "audiopath_bench", run("BM_MixerTick/busy:1"),
-           "period_dev_p99_ms", "-", None, " ms")
+           "period_dev_p99_ms", "<= 2 ms", lambda v: v <= 2, " ms")
     simple("Mixer step, every core busy: skipped steps", "audiopath_bench", run("BM_MixerTick/busy:1"),
-           "skipped_steps", "-", None)
+           "skipped_steps", "0", lambda v: v == 0)
 
     # Mixing with a gain decodes and encodes every sample; unity moves bytes. CPU time: the step
     # is pure computation, and a shared core stretches its wall time.
@@ -192,8 +225,8 @@ def figures(runs):
             gained = seconds(runs.one("mixer_bench", run("BM_PairsWithGain/%d" % pairs)), "cpu_time")
             ratio = gained / unity if unity > 0 else float("inf")
             return ("%sx (%s vs %s us CPU a step)" % (number(round(ratio, 2)), number(gained * 1e6), number(unity * 1e6)),
-                    ratio <= 2 if pairs <= 1024 else None)
-        add("Mixer, %d pairs: step with a gain against unity gain" % pairs, "<= 2x" if pairs <= 1024 else "-", gain)
+                    ratio <= 2)
+        add("Mixer, %d pairs: step with a gain against unity gain" % pairs, "<= 2x", gain)
 
     # Recording to RTSP recorders: every stream reaches its recorder whole.
     for name in expected(runs.all("rtsprecord_bench", r"BM_RecordingStreams/.*"),
@@ -225,7 +258,7 @@ def figures(runs):
         add("Collector 200 x 20 at 1 s, %s: polled at their period, nothing lost" % what,
             ">= 95 % of due polled, 0 lost, 0 unaccounted", cycle)
     simple("Collector 200 x 20, four spinning threads per core: values lost", "snmpscanner_bench",
-           run("ScannerCycle/15/4"), "values lost", "-", None)
+           run("ScannerCycle/15/4"), "values lost", "0", lambda v: v == 0)
 
     levels = []
     for name, b in runs.all("snmpscanner_bench", r"ScannerLevel/due:\d+(/.*)?"):
@@ -263,21 +296,24 @@ def figures(runs):
         b = runs.one("p1connections_bench", run("BM_RegisterManyGuis/5000"))
         registered, closed = counter(b, "registered"), counter(b, "closed_by_server")
         staying, pongs = counter(b, "still_connected"), counter(b, "pings_answered")
+        took = counter(b, "register_all_s")
         return ("%s registered in %s s, %s closed by the server, %s still connected, %s pings answered"
-                % (number(registered), number(counter(b, "register_all_s")), number(closed), number(staying),
-                   number(pongs)),
-                registered == 5000 and closed == 0 and staying == 5000 and pongs >= 5000)
-    add("P1 connections: 5000 GUIs registered and kept", "all 5000 registered and staying, every ping answered", crowd)
-    for key, what in (("idle_main_cpu_percent", "silent"), ("pinging_main_cpu_percent", "pinging every 10 s")):
+                % (number(registered), number(took), number(closed), number(staying), number(pongs)),
+                registered == 5000 and took < 0.5 and closed == 0 and staying == 5000 and pongs >= 5000)
+    add("P1 connections: 5000 GUIs registered and kept", "all 5000 registered in < 0.5 s and staying, every ping answered",
+        crowd)
+    for key, what, limit in (("idle_main_cpu_percent", "silent", 1), ("pinging_main_cpu_percent", "pinging every 10 s", 5)):
         simple("P1 connections, 5000 GUIs %s: the server's main thread CPU" % what, "p1connections_bench",
-               run("BM_RegisterManyGuis/5000"), key, "-", None, " %")
+               run("BM_RegisterManyGuis/5000"), key, "< %d %% of a core" % limit, lambda v, limit=limit: v < limit, " %")
     simple("P1 connections: 15 rounds of 1500 GUIs opened and closed, memory growth from round 2 to 15",
            "p1connections_bench", run("BM_ConnectionRounds"), "rss_growth_round2_to_last_MB", "<= 5 MB",
            lambda v: v <= 5, " MB")
 
     # SIP calls in one engine.
-    add("SIP call set-up, INVITE to both sides' media up", "-",
-        lambda: (duration(runs.one("sipcalls_bench", run("CallSetup"))), None))
+    def setup():
+        b = runs.one("sipcalls_bench", run("CallSetup"))
+        return duration(b), seconds(b) < 0.01
+    add("SIP call set-up, INVITE to both sides' media up", "< 10 ms", setup)
 
     def held():
         few = seconds(runs.one("sipcalls_bench", run("CallSetupWithCallsHeld/50")))
@@ -306,10 +342,13 @@ def figures(runs):
     def reload():
         b = runs.one("p3reload_bench", run("BM_FullReload"))
         elements = counter(b, "elements")
-        return "%s for %s elements" % (duration(b), number(elements)), elements == 10000
-    add("Control GUI monitoring state, full reload of 10 000 elements", "every element loaded", reload)
-    add("Terminal GUI panel reload, 200 buttons", "-",
-        lambda: (duration(runs.one("panelreload_bench", run("BM_FullReload"))), None))
+        return "%s for %s elements" % (duration(b), number(elements)), elements == 10000 and seconds(b) < 2
+    add("Control GUI monitoring state, full reload of 10 000 elements", "every element loaded, < 2 s", reload)
+
+    def panel():
+        b = runs.one("panelreload_bench", run("BM_FullReload"))
+        return duration(b), seconds(b) < 1
+    add("Terminal GUI panel reload, 200 buttons", "< 1 s", panel)
 
     # The real program under many SIP calls, per level; past the clean level it must say so.
     def many(b):
@@ -335,24 +374,29 @@ def figures(runs):
     for level in (100, 300, 500):
         calls.setdefault(level, "BM_ManyCalls/calls:%d/" % level)
     clean = {}
+    refusals = {}
     for level in sorted(calls):
         def measure(level=level, name=calls[level]):
             b = runs.one("manycalls_bench", re.escape(name))
             is_clean = counter(b, "clean") == 1
             clean[level] = is_clean
-            refused = b.get("calls_refused_overload", 0) >= 1
-            # The calls let in kept their audio: only the refusal keeps the level from clean.
-            admitted_clean = all(b.get(key, 0) == 0 for key in (
-                "to_peer_lost", "audio_cut_s", "to_peer_short_s", "to_peer_late", "mixer_skipped_steps",
-                "from_peer_lost"))
-            visible = refused and (b.get("overload_alarm_raised", 0) >= 1 or admitted_clean)
-            return ("clean: " if is_clean else "not clean: ") + many(b), is_clean or (level > 500 and visible)
+            refused = counter(b, "calls_refused_overload")
+            refusals[level] = (refused, counter(b, "calls_up"))
+            # Every call let in kept its audio whole to the end, whatever was refused.
+            admitted_whole = all(counter(b, key) == 0 for key in (
+                "to_peer_lost", "audio_cut_s", "to_peer_short_s", "to_peer_late", "to_peer_silent_calls",
+                "from_peer_lost", "mixer_skipped_steps", "mixer_refused_audio_blocks", "server_socket_drops")) \
+                and counter(b, "calls_up_at_end") == counter(b, "calls_up")
+            return (("clean: " if is_clean else "not clean: ") + many(b),
+                    is_clean or (level > 500 and refused >= 1 and admitted_whole))
         if level <= 500:
             add("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (nothing lost, late, cut or short, "
                 "no step skipped)" % level, "clean", measure)
         else:
-            add("Real program on 2 cores, %d SIP calls both ways for 60 s: clean, or the overload visible" % level,
-                "clean, or new calls refused past the bound (with the overload alarm where the calls let in lost audio)", measure)
+            add("Real program on 2 cores, %d SIP calls both ways for 60 s: clean, or new calls refused and the calls "
+                "let in whole" % level,
+                "clean, or new calls refused past the bound with nothing lost, late, cut or short on any call let in",
+                measure)
 
     def largest():
         if not clean:
@@ -362,8 +406,12 @@ def figures(runs):
             if not clean.get(level):
                 break
             best = level
-        return ("%d calls" % best if best else "none clean"), best >= 500
-    add("Real program on 2 cores: the largest level clean with every level below it", ">= 500 calls", largest)
+        refused = ["%d offered: %s let in, %s refused" % (level, number(up), number(count))
+                   for level, (count, up) in sorted(refusals.items()) if count]
+        return (("%d calls" % best if best else "none clean") + ("; above it " + ", ".join(refused) if refused else ""),
+                best >= 500)
+    add("Real program on 2 cores: the largest level clean with every level below it, and the calls refused above it",
+        ">= 500 calls", largest)
     return out
 
 
@@ -393,7 +441,8 @@ def main():
             except Missing:
                 measured = "-"
             lines.append("| %s | %s | %s%s | - |" % (program, name, measured, "; " + shown if shown else ""))
-    missed = sum(1 for cells in table if cells[3] in (MISSED, FAILED))
+    missed = sum(1 for cells in table if cells[3] == MISSED)
+    failed += sum(1 for cells in table if cells[3] == FAILED)
     lines += ["", "%d of %d goals met, %d missed; %d runs without a goal failed."
               % (sum(1 for cells in table if cells[3] == MET), sum(1 for cells in table if cells[1] != "-"),
                  missed, failed)]

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The benchmark summary can fail its goals: a missed goal, an absent or failed run read
-"missed", never "met", and the script's exit status says so.
+"missed", never "met", every goal misses on a run made to miss it, and the script's exit
+status says so.
 Usage: bench_summary_test.py <source folder>"""
 import os
 import subprocess
@@ -11,6 +12,8 @@ import unittest
 SOURCE = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
 SCRIPT = os.path.join(SOURCE, "scripts", "bench-summary.py")
 FIXTURES = os.path.join(SOURCE, "scripts", "tests", "bench-summary")
+# A run of every benchmark whose every figure misses its goal by its value.
+MISSED = os.path.join(SOURCE, "scripts", "tests", "bench-summary-missed")
 
 
 def summarise(folder):
@@ -55,12 +58,15 @@ class BenchSummaryTest(unittest.TestCase):
             ("Collector at 4000 values due", "met"),
             ("Collector at 8000 values due", "missed"),
             ("Mixer, 1024 pairs", "missed"),
-            ("Mixer, 4096 pairs", "-"),
+            # Read by the median of its repetitions (the first alone misses).
+            ("Mixer, 4096 pairs", "met"),
             ("Journal refresh BM_EventLogPageRefresh/0", "met"),
             ("Journal refresh BM_CallTotals/terminals:1000/records:1", "missed"),
             ("Real program on 2 cores, 500 SIP calls", "met"),
-            # Past the clean level: the overload said and refused is met, silent degradation is not.
-            ("Real program on 2 cores, 700 SIP calls", "met"),
+            # Past the clean level only refusing keeps the calls let in whole: audio cut from one
+            # of them misses, with the alarm raised and calls refused too.
+            ("Real program on 2 cores, 700 SIP calls", "missed"),
+            ("Real program on 2 cores, 850 SIP calls", "met"),
             ("Real program on 2 cores, 1000 SIP calls", "missed"),
             # Refused past the bound with nothing lost by the calls let in: no alarm is needed.
             ("Real program on 2 cores, 1500 SIP calls", "met"),
@@ -76,6 +82,17 @@ class BenchSummaryTest(unittest.TestCase):
         self.assertEqual((measured, verdict), ("failed: sipp did not start", "missed"))
         self.assertEqual(self.status, 1)
 
+    def test_repetitions_read_the_median(self):
+        self.assertTrue(self.row("Mixer, 4096 pairs")[1].startswith("1.85x "), self.row("Mixer, 4096 pairs"))
+
+    def test_last_line_counts_failed_runs_apart_from_missed_goals(self):
+        # The failed step run: its two goals missed, its reference figure failed.
+        self.assertEqual(self.row("Reference figure of the host")[2], "FAIL")
+        verdicts = [cells[2] for cells in self.table.values()]
+        last = self.text.strip().splitlines()[-1]
+        self.assertEqual(last, "%d of %d goals met, %d missed; 1 runs without a goal failed."
+                         % (verdicts.count("met"), len(verdicts) - 1, verdicts.count("missed")))
+
     def test_5000_guis_row_reads_the_5000_run(self):
         goal, measured, verdict = self.row("P1 connections: 5000 GUIs")
         self.assertIn("5000 registered in 0.37 s", measured)
@@ -83,8 +100,31 @@ class BenchSummaryTest(unittest.TestCase):
         # The 1000-GUI run is no figure's: it is listed apart, without a goal.
         self.assertIn("| p1connections_bench | BM_RegisterManyGuis/1000/iterations:1/real_time |", self.text)
 
-    def test_largest_clean_level(self):
-        self.assertEqual(self.row("Real program on 2 cores: the largest level")[1:], ("500 calls", "met"))
+    def test_largest_clean_level_and_the_refusals(self):
+        self.assertEqual(self.row("Real program on 2 cores: the largest level")[1:],
+                         ("500 calls; above it 700 offered: 660 let in, 40 refused, 850 offered: 750 let in, "
+                          "100 refused, 1500 offered: 1028 let in, 472 refused", "met"))
+
+    def test_every_goal_misses_on_a_run_made_to_miss_it(self):
+        status, table, text = summarise(MISSED)
+        self.assertEqual(status, 1)
+        for figure, (goal, measured, verdict) in table.items():
+            with self.subTest(figure):
+                if goal == "-":
+                    self.assertTrue(figure.startswith("Reference figure of the host"))
+                    continue
+                # Missed by the value measured, not for a run absent or failed.
+                self.assertFalse(measured.startswith(("not run", "not reported", "not readable", "failed")), measured)
+                self.assertEqual(verdict, "missed", measured)
+        # A loss in one repetition of three reads; the latency reads the median, not the first.
+        goal, measured, verdict = table["Audio path, 120 s stream, quiet host: packets lost"]
+        self.assertEqual(measured, "2")
+        goal, measured, verdict = table["Audio path, 120 s stream, quiet host: median latency"]
+        self.assertEqual(measured, "35 ms")
+        goal, measured, verdict = table["P1 connections: 5000 GUIs registered and kept"]
+        self.assertIn("5000 registered in 0.55 s", measured)
+        self.assertEqual(table["Real program on 2 cores: the largest level clean with every level below it, and the "
+                               "calls refused above it"][1].split(";")[0], "none clean")
 
     def test_cut_results_file_reads_failed(self):
         # A program that dies mid-run leaves its JSON cut short.

@@ -5,6 +5,8 @@
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,7 +18,12 @@
 namespace {
 
 constexpr int Snap = 14 + 60 + 8 + 128;
-constexpr int Batch = 64;
+// The kernel copies each datagram into a ring of blocks shared with the reader and wakes it
+// once a block is full or BlockMs old: no copy of the datagram, no queue and no wake-up per
+// packet in the sender's context (on the loopback the sender's core runs the receive path).
+constexpr unsigned BlockSize = 1 << 20;
+constexpr unsigned Blocks = 64;
+constexpr unsigned BlockMs = 4;
 
 } // namespace
 
@@ -27,16 +34,18 @@ qint64 LoopbackCapture::RealtimeNs()
     return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
+
 bool LoopbackCapture::Start(quint16 first, quint16 last, Handler handler)
 {
     m_handler = std::move(handler);
-    m_fd = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
+    // Bound to IPv4 the socket taps only the receive path: the sent copy of every datagram on
+    // lo (cloned for a socket of all protocols) is never made.
+    m_fd = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_IP));
     if (m_fd < 0) {
         m_error = QStringLiteral("no packet socket (root is needed): %1").arg(strerror(errno));
         return false;
     }
-    // Incoming IPv4 UDP, not a fragment, with either port in the range. Each datagram on lo is
-    // seen twice, as sent and as received: the sent copy is left out.
+    // UDP, not a fragment, with either port in the range.
     sock_filter code[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, quint32(SKF_AD_OFF + SKF_AD_PKTTYPE)), // 0
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PACKET_OUTGOING, 14, 0),             // 1 -> drop
@@ -57,35 +66,60 @@ bool LoopbackCapture::Start(quint16 first, quint16 last, Handler handler)
         BPF_STMT(BPF_RET | BPF_K, 0),                                            // 16 drop
     };
     sock_fprog program{sizeof code / sizeof code[0], code};
-    const int buffer = 64 << 20;
-    const int on = 1;
-    timeval tv{0, 50000};
+    const int version = TPACKET_V3;
+    tpacket_req3 ring{};
+    ring.tp_block_size = BlockSize;
+    ring.tp_block_nr = Blocks;
+    ring.tp_frame_size = 2048;
+    ring.tp_frame_nr = BlockSize / 2048 * Blocks;
+    ring.tp_retire_blk_tov = BlockMs;
     sockaddr_ll at{};
     at.sll_family = AF_PACKET;
-    at.sll_protocol = htons(ETH_P_ALL);
+    at.sll_protocol = htons(ETH_P_IP);
     at.sll_ifindex = int(if_nametoindex("lo"));
-    if (setsockopt(m_fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0
-        || (setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0
-            && setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) != 0)
-        || setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0
-        || setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0
-        || bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-        m_error = QStringLiteral("cannot set up the packet socket: %1").arg(strerror(errno));
+    const auto fail = [this](const char* what) {
+        m_error = QStringLiteral("cannot set up the packet socket (%1): %2").arg(QLatin1String(what), strerror(errno));
+        if (m_ring != MAP_FAILED)
+            munmap(m_ring, m_ringSize);
+        m_ring = MAP_FAILED;
         close(m_fd);
         m_fd = -1;
         return false;
-    }
-    // Whatever passed the filter before it was attached is read and thrown away.
-    char scrap[Snap];
-    while (recv(m_fd, scrap, sizeof scrap, MSG_DONTWAIT) >= 0) {
-    }
-    // Reading the statistics resets them: the drops counted from here on are the capture's.
-    tpacket_stats stats{};
-    socklen_t len = sizeof stats;
-    getsockopt(m_fd, SOL_PACKET, PACKET_STATISTICS, &stats, &len);
+    };
+    if (setsockopt(m_fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
+        return fail("filter");
+    if (setsockopt(m_fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0)
+        return fail("version");
+    if (setsockopt(m_fd, SOL_PACKET, PACKET_RX_RING, &ring, sizeof ring) != 0)
+        return fail("ring");
+    m_ringSize = size_t(BlockSize) * Blocks;
+    m_ring = mmap(nullptr, m_ringSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_LOCKED, m_fd, 0);
+    if (m_ring == MAP_FAILED)
+        m_ring = mmap(nullptr, m_ringSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (m_ring == MAP_FAILED)
+        return fail("mmap");
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+        return fail("bind");
+    // What passed before the filter was attached fell into the first blocks: the reader skips
+    // datagrams older than the start.
+    m_startNs = RealtimeNs();
+    TakeDrops();
+    m_drops = 0;
     m_stop = false;
     m_thread = std::thread([this] { Run(); });
     return true;
+}
+
+unsigned LoopbackCapture::TakeDrops()
+{
+    // Reading the statistics resets them.
+    tpacket_stats_v3 stats{};
+    socklen_t len = sizeof stats;
+    if (m_fd >= 0 && getsockopt(m_fd, SOL_PACKET, PACKET_STATISTICS, &stats, &len) == 0)
+        m_drops += stats.tp_drops;
+    const unsigned drops = m_drops;
+    m_drops = 0;
+    return drops;
 }
 
 void LoopbackCapture::Stop()
@@ -94,41 +128,41 @@ void LoopbackCapture::Stop()
         return;
     m_stop = true;
     m_thread.join();
-    tpacket_stats stats{};
-    socklen_t len = sizeof stats;
-    if (getsockopt(m_fd, SOL_PACKET, PACKET_STATISTICS, &stats, &len) == 0)
-        m_drops += stats.tp_drops;
+    m_drops = TakeDrops();
+    munmap(m_ring, m_ringSize);
+    m_ring = MAP_FAILED;
     close(m_fd);
     m_fd = -1;
 }
 
 void LoopbackCapture::Run()
 {
-    std::vector<char> data(size_t(Batch) * Snap);
-    std::vector<char> control(size_t(Batch) * CMSG_SPACE(sizeof(timespec)));
-    mmsghdr messages[Batch];
-    iovec vectors[Batch];
-    while (!m_stop.load(std::memory_order_relaxed)) {
-        for (int i = 0; i < Batch; ++i) {
-            vectors[i] = {data.data() + size_t(i) * Snap, size_t(Snap)};
-            messages[i] = {};
-            messages[i].msg_hdr.msg_iov = &vectors[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-            messages[i].msg_hdr.msg_control = control.data() + size_t(i) * CMSG_SPACE(sizeof(timespec));
-            messages[i].msg_hdr.msg_controllen = CMSG_SPACE(sizeof(timespec));
+    unsigned block = 0;
+    // After the stop, the blocks retired by then are read too (a block retires BlockMs after
+    // its first datagram at the latest).
+    qint64 drainUntil = 0;
+    for (;;) {
+        auto* desc = reinterpret_cast<tpacket_block_desc*>(static_cast<char*>(m_ring) + size_t(block) * BlockSize);
+        if (!(__atomic_load_n(&desc->hdr.bh1.block_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER)) {
+            if (m_stop.load(std::memory_order_relaxed)) {
+                if (drainUntil == 0)
+                    drainUntil = RealtimeNs() + 3 * qint64(BlockMs) * 1000000;
+                else if (RealtimeNs() >= drainUntil)
+                    break;
+            }
+            pollfd p{m_fd, POLLIN | POLLERR, 0};
+            poll(&p, 1, 20);
+            continue;
         }
-        const int n = recvmmsg(m_fd, messages, Batch, MSG_WAITFORONE, nullptr);
-        for (int i = 0; i < n; ++i) {
-            const uchar* p = reinterpret_cast<const uchar*>(vectors[i].iov_base);
-            const int got = int(messages[i].msg_len);
-            qint64 ns = 0;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&messages[i].msg_hdr); c; c = CMSG_NXTHDR(&messages[i].msg_hdr, c))
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-                    timespec ts;
-                    memcpy(&ts, CMSG_DATA(c), sizeof ts);
-                    ns = qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-                }
-            if (got < 14 + 20 + 8)
+        const uchar* base = reinterpret_cast<const uchar*>(desc);
+        quint32 offset = desc->hdr.bh1.offset_to_first_pkt;
+        for (quint32 i = 0; i < desc->hdr.bh1.num_pkts; ++i) {
+            const auto* h = reinterpret_cast<const tpacket3_hdr*>(base + offset);
+            const uchar* p = reinterpret_cast<const uchar*>(h) + h->tp_mac;
+            const int got = int(h->tp_snaplen);
+            const qint64 ns = qint64(h->tp_sec) * 1000000000LL + h->tp_nsec;
+            offset += h->tp_next_offset;
+            if (got < 14 + 20 + 8 || ns < m_startNs)
                 continue;
             const int ip = 14;
             const int udp = ip + 4 * (p[ip] & 0x0f);
@@ -137,7 +171,9 @@ void LoopbackCapture::Run()
             const quint16 source = quint16((p[udp] << 8) | p[udp + 1]);
             const quint16 destination = quint16((p[udp + 2] << 8) | p[udp + 3]);
             const int length = ((p[udp + 4] << 8) | p[udp + 5]) - 8;
-            m_handler(ns ? ns : RealtimeNs(), source, destination, p + udp + 8, got - udp - 8, length);
+            m_handler(ns, source, destination, p + udp + 8, got - udp - 8, length);
         }
+        __atomic_store_n(&desc->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
+        block = (block + 1) % Blocks;
     }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -24,8 +25,10 @@ public:
     bool Start(quint16 first, quint16 last, Handler handler);
     // Returns once the capture thread has ended; the handler is not called after.
     void Stop();
-    // Datagrams the socket dropped for want of room (the figures then miss some).
+    // Datagrams the socket dropped for want of room (the figures then miss some), after Stop.
     unsigned Drops() const { return m_drops; }
+    // While capturing: the drops since the start or the last call, which starts a new count.
+    unsigned TakeDrops();
     QString Error() const { return m_error; }
 
     static qint64 RealtimeNs();
@@ -34,6 +37,9 @@ private:
     void Run();
 
     int m_fd = -1;
+    void* m_ring = reinterpret_cast<void*>(-1); // MAP_FAILED
+    size_t m_ringSize = 0;
+    qint64 m_startNs = 0;
     Handler m_handler;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

@@ -3,7 +3,8 @@
 // the calls in pairs (each call hears the other's audio, so every call carries mixed audio both
 // ways), for a minute per level. On the wire (a packet socket on lo, on cores of its own): per
 // call, RTP packets lost by sequence number and late by arrival time against their RTP
-// timestamps, both ways, and audio short on the wire (gaps in the timestamps, fewer seconds of
+// timestamps (the probe listens from before the first call on, so that its own cost in the
+// program's kernel path is there when the program admits the calls), both ways, and audio short on the wire (gaps in the timestamps, fewer seconds of
 // audio than seconds passed); from the program: the mixer's skipped steps and the late audio it
 // cut (its overload reports), its overload alarm, the sessions it refused, its CPU and memory.
 // The calls come in batches, each mixed before the next, so that the program's admission sees
@@ -31,7 +32,9 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <sched.h>
 #include <vector>
 
@@ -117,7 +120,7 @@ ProgramReport ReadProgramReport(const QString& output)
     static const QRegularExpression cut(QStringLiteral("Mixer: (\\d+) ms of late audio cut so far"));
     for (auto it = cut.globalMatch(text); it.hasNext();)
         r.cutMs = it.next().captured(1).toLongLong();
-    static const QRegularExpression refusedSessions(QStringLiteral("mixer overloaded: \\d+ % of its step time used; (\\d+) new sessions refused so far"));
+    static const QRegularExpression refusedSessions(QStringLiteral("mixer (?:overloaded|at its bound): \\d+ % of its step time used; (\\d+) new sessions refused so far"));
     for (auto it = refusedSessions.globalMatch(text); it.hasNext();)
         r.refusedSessions = it.next().captured(1).toLongLong();
     static const QRegularExpression load(QStringLiteral("Mixer load: (\\d+) % of the step time used over the last [0-9.]+ s, (\\d+) % at most"));
@@ -308,6 +311,31 @@ void BM_ManyCalls(benchmark::State& state)
             break;
         }
 
+        // The probe listens from before the first call, so that the program the admission
+        // judges is the one the window measures; it keeps what arrives in the window only.
+        std::vector<Stream> toPeer(size_t(2 * calls));
+        std::vector<Stream> fromPeer(size_t(2 * calls));
+        for (auto& s : toPeer)
+            s.packets.reserve(size_t(seconds) * 50 + 100);
+        for (auto& s : fromPeer)
+            s.packets.reserve(size_t(seconds) * 50 + 100);
+        std::atomic<qint64> windowFrom{std::numeric_limits<qint64>::max()};
+        std::atomic<qint64> windowTo{std::numeric_limits<qint64>::max()};
+        LoopbackCapture capture;
+        const bool capturing = capture.Start(mediaFirst, mediaLast,
+                                             [&](qint64 ns, quint16 source, quint16 destination, const uchar* rtp, int captured, int length) {
+                                                 if (ns < windowFrom.load(std::memory_order_relaxed) || ns >= windowTo.load(std::memory_order_relaxed))
+                                                     return;
+                                                 if (source >= mediaFirst && source <= mediaLast)
+                                                     toPeer[source - mediaFirst].Add(ns, rtp, captured, length);
+                                                 else if (destination >= mediaFirst && destination <= mediaLast)
+                                                     fromPeer[destination - mediaFirst].Add(ns, rtp, captured, length);
+                                             });
+        if (!capturing) {
+            state.SkipWithError(qPrintable(capture.Error()));
+            break;
+        }
+
         // A second of A-law tone for the peer to loop.
         QTemporaryDir peerDir;
         QFile tone(peerDir.filePath(QStringLiteral("tone.alaw")));
@@ -323,8 +351,10 @@ void BM_ManyCalls(benchmark::State& state)
         peer.setWorkingDirectory(peerDir.path());
         peer.setStandardOutputFile(peerDir.filePath(QStringLiteral("sipp.out")));
         peer.setStandardErrorFile(peerDir.filePath(QStringLiteral("sipp.err")));
-        peer.start(QStringLiteral("taskset"),
-                   {"-c", CoreText(peerCores), sipp, "-sf", QStringLiteral(ZEDI_SIPP_SCENARIO), "-i", "127.0.0.1", "-p",
+        // The far end is no part of what is measured: above the host's other work, so that a
+        // busy host does not hold it back and send its audio late (the program would cut it).
+        peer.start(QStringLiteral("nice"),
+                   {"-n", "-15", "taskset", "-c", CoreText(peerCores), sipp, "-sf", QStringLiteral(ZEDI_SIPP_SCENARIO), "-i", "127.0.0.1", "-p",
                     QString::number(peerSip), "-mi", "127.0.0.1", "-mp", QString::number(peerPorts.First()), "-aa",
                     "-nostdin", "-t", "u1", "-max_socket", QString::number(4 * calls + 100), "-trace_err",
                     "-error_file", peerDir.filePath(QStringLiteral("sipp-errors.log"))});
@@ -413,36 +443,35 @@ void BM_ManyCalls(benchmark::State& state)
             // this one's audio has flowed that long.
             WaitInEventLoop([] { return false; }, 4000);
         }
+        // With an odd number of calls up the last one hears a call of a pair besides that call's
+        // partner, so that every call carries audio both ways.
+        if (unpaired && !paired.isEmpty()) {
+            P1Protocol::P1MuxChannel rec;
+            rec.head.cid = MixCid + quint32(mixCids.size());
+            rec.session = paired.last();
+            rec.entries.append(P1Protocol::P1MuxEntry{unpaired, 0.0f});
+            rec.operation = 1; // added to the list of that call's listeners
+            QByteArray packet;
+            rec.Write(packet);
+            gui.Send(packet);
+            mixCids << rec.head.cid;
+            allMixed = WaitInEventLoop([&] { return gui.Answered(rec.head.cid); }, 30000) && allMixed;
+            WaitInEventLoop([] { return false; }, 1000);
+        }
         const int up = gui.Up().size();
         const bool mixed = allMixed;
         // The window starts 2 s after the last mixing command.
         WaitInEventLoop([] { return false; }, 2000);
         Pin(pid, serverCores);
 
-        std::vector<Stream> toPeer(size_t(2 * calls));
-        std::vector<Stream> fromPeer(size_t(2 * calls));
-        for (auto& s : toPeer)
-            s.packets.reserve(size_t(seconds) * 50 + 100);
-        for (auto& s : fromPeer)
-            s.packets.reserve(size_t(seconds) * 50 + 100);
-        LoopbackCapture capture;
-        const bool capturing = capture.Start(mediaFirst, mediaLast,
-                                             [&](qint64 ns, quint16 source, quint16 destination, const uchar* rtp, int captured, int length) {
-                                                 if (source >= mediaFirst && source <= mediaLast)
-                                                     toPeer[source - mediaFirst].Add(ns, rtp, captured, length);
-                                                 else if (destination >= mediaFirst && destination <= mediaLast)
-                                                     fromPeer[destination - mediaFirst].Add(ns, rtp, captured, length);
-                                             });
-        if (!capturing) {
-            state.SkipWithError(qPrintable(capture.Error()));
-            break;
-        }
         const double loadBefore = LoadAverage();
         const ProgramReport before = ReadProgramReport(output);
         const double cpuBefore = CpuSeconds(pid);
         const double mainCpuBefore = CpuSeconds(pid, true);
         const qint64 serverDropsBefore = SocketDrops(mediaFirst, mediaLast);
         const qint64 otherDropsBefore = SocketDrops(0, 65535) - serverDropsBefore;
+        capture.TakeDrops();
+        windowFrom = LoopbackCapture::RealtimeNs();
         QElapsedTimer window;
         window.start();
         WaitInEventLoop([&] { return window.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
@@ -451,6 +480,7 @@ void BM_ManyCalls(benchmark::State& state)
         const double mainCpu = CpuSeconds(pid, true) - mainCpuBefore;
         const qint64 serverDrops = SocketDrops(mediaFirst, mediaLast) - serverDropsBefore;
         const qint64 otherDrops = SocketDrops(0, 65535) - serverDrops - serverDropsBefore - otherDropsBefore;
+        windowTo = LoopbackCapture::RealtimeNs();
         capture.Stop();
         const double loadAfter = LoadAverage();
         const double rss = MemoryMb(pid, "VmRSS");

@@ -391,10 +391,10 @@ bool CChannelManager::MixerAdmits(const QString& what)
 {
     // Every session adds streams to the mixer: past what it serves, new ones are refused so
     // that the calls already up keep their audio.
-    if (!m_mixer || m_mixer->TakeAdmission())
+    if (!m_mixer || m_mixer->TakeAdmission(m_sessions.size()))
         return true;
     ++m_refusedForOverload;
-    // Admitted by the load but past the room of this second: the mixer is at its bound.
+    // Admitted by the load but not with what the sessions there will cost: the mixer is at its bound.
     const QString state = m_mixer->AdmitsSessions() ? QStringLiteral("mixer at its bound") : QStringLiteral("mixer overloaded");
     // Calls from peers reach this as often as they come.
     PeerLog(ZEDI_LOG_SITE, 0, QStringLiteral("%1 (%2: %3 % of its step time used; %4 new sessions refused so far)")

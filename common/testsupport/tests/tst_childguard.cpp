@@ -1,4 +1,5 @@
 #include "testsupport/eventwait.h"
+#include "testsupport/processgone.h"
 #include "testsupport/testmain.h"
 
 #include <QCoreApplication>
@@ -15,16 +16,6 @@ namespace {
 // again as "inner", which starts a child of its own), prints their process ids and waits.
 const char RoleVariable[] = "ZEDI_CHILDGUARD_ROLE";
 
-// A process that is gone, or only a zombie no one has reaped yet.
-bool Gone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z" || line.mid(close + 2, 1) == "X";
-}
 
 QProcess* StartSleeper()
 {
@@ -96,11 +87,11 @@ private slots:
         const QList<qint64> ids = ReadIds(parent, 3);
         QCOMPARE(ids.size(), 3);
         for (qint64 id : ids)
-            QVERIFY2(id > 0 && !Gone(id), qPrintable(QStringLiteral("process %1 of the fixture is not up").arg(id)));
+            QVERIFY2(id > 0 && !TestSupport::ProcessGone(id), qPrintable(QStringLiteral("process %1 of the fixture is not up").arg(id)));
         ::kill(pid_t(parent.processId()), killed ? SIGKILL : SIGTERM);
         QVERIFY(parent.waitForFinished(TestSupport::EventWaitMs));
         for (qint64 id : ids)
-            QTRY_VERIFY2(Gone(id), qPrintable(QStringLiteral("process %1 outlived its test").arg(id)));
+            QTRY_VERIFY2(TestSupport::ProcessGone(id), qPrintable(QStringLiteral("process %1 outlived its test").arg(id)));
     }
 };
 

@@ -138,8 +138,9 @@ void BM_QueuePutTake(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PairsUnityGain)->RangeMultiplier(4)->Range(16, 4096);
-BENCHMARK(BM_PairsWithGain)->RangeMultiplier(4)->Range(16, 4096);
+// Repeated: the summary reads the median of the gain against unity.
+BENCHMARK(BM_PairsUnityGain)->RangeMultiplier(4)->Range(16, 4096)->Repetitions(5);
+BENCHMARK(BM_PairsWithGain)->RangeMultiplier(4)->Range(16, 4096)->Repetitions(5);
 BENCHMARK(BM_ConferenceStep)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(BM_ConferenceWithGain)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(BM_MixFrameUnity);

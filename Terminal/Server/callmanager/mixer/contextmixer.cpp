@@ -171,26 +171,17 @@ void CContextMixer::run()
     m_core.ClearAll();
 }
 
-int CContextMixer::AdmissionRoom(double loadPerConnection, int connections)
+int CContextMixer::AdmissionRoom(double loadPerSession, int sessions)
 {
-    if (loadPerConnection <= 0 || connections < CostConnections)
+    if (loadPerSession <= 0)
         return -1;
-    const double room = (AdmitPercent - loadPerConnection * connections) / (loadPerConnection * ConnectionsPerSession);
+    const double room = (AdmitPercent - loadPerSession * qMax(0, sessions)) / loadPerSession;
     return room <= 0 ? 0 : int(qMin(room + 1e-6, 1e6));
 }
 
-bool CContextMixer::TakeAdmission()
+bool CContextMixer::TakeAdmission(int sessions) const
 {
-    if (!AdmitsSessions())
-        return false;
-    int room = m_admissionRoom.load(std::memory_order_relaxed);
-    while (room != 0) {
-        if (room < 0)
-            return true;
-        if (m_admissionRoom.compare_exchange_weak(room, room - 1, std::memory_order_relaxed))
-            return true;
-    }
-    return false;
+    return AdmitsSessions() && AdmissionRoom(SessionCostPercent(), sessions) != 0;
 }
 
 void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
@@ -234,14 +225,15 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     m_smoothedLoad += (load - m_smoothedLoad) * AdmitWeightPercent / 100.0;
     m_admissionLoad.store(int(m_smoothedLoad + 0.5), std::memory_order_relaxed);
     m_admits.store(!Overloaded() && m_smoothedLoad < AdmitPercent, std::memory_order_relaxed);
-    const int connections = m_core.ConnectionCount();
-    if (connections >= CostConnections && load > 0) {
-        const double cost = double(load) / connections;
-        m_smoothedCost = m_smoothedCost > 0 ? m_smoothedCost + (cost - m_smoothedCost) * AdmitWeightPercent / 100.0 : cost;
-    } else if (connections < CostConnections) {
-        m_smoothedCost = 0;
+    const int fed = m_core.FedSlotCount();
+    double sessionCost = m_sessionCost.load(std::memory_order_relaxed);
+    if (fed >= CostSlots && load > 0) {
+        const double cost = double(load) / fed;
+        sessionCost = cost > sessionCost ? cost : sessionCost + (cost - sessionCost) * CostDecayPercent / 100.0;
+    } else if (fed < CostSlots) {
+        sessionCost = 0;
     }
-    m_admissionRoom.store(AdmissionRoom(m_smoothedCost, connections), std::memory_order_relaxed);
+    m_sessionCost.store(sessionCost, std::memory_order_relaxed);
     m_windowBusyNs = 0;
     m_windowSkipped = 0;
     m_windowSteps = 0;

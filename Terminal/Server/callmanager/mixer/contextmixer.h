@@ -38,25 +38,27 @@ public:
     // Overload is judged per window of mixing time: a window is overloaded when steps were
     // given up in it or the mixer's work (audio, contexts and steps) took OverloadPercent of
     // it. OverloadWindows of them in a row raise the alarm; ClearWindows in a row under
-    // ClearPercent without a step given up clear it. New sessions are admitted while the
-    // alarm is off and the smoothed work (each window weighs AdmitWeightPercent) stays under
-    // AdmitPercent: on two cores the calls stayed clean up to about that mean load, while
-    // single windows ran up to 95 % (measured with SIP calls, mixed in pairs; at 65 % the calls
-    // let in at 1000 offered already lost steps).
+    // ClearPercent without a step given up clear it.
     static constexpr int LoadWindowMs = 1000;
     static constexpr int OverloadPercent = 90;
     static constexpr int ClearPercent = 70;
-    static constexpr int AdmitPercent = 60;
+    // New sessions are admitted while the alarm is off, the smoothed work (each window weighs
+    // AdmitWeightPercent) stays under AdmitPercent, and the work every session admitted so far
+    // will cost once it carries audio stays under AdmitPercent with the new one too. A session's
+    // cost is the work of a window per slot the mixer feeds (a call carrying audio is one),
+    // taken at once when a window costs more and let go slowly (CostDecayPercent a window)
+    // when less: sessions still being set up or not yet mixed cost nothing yet, and the load
+    // rises after they are admitted. On two cores SIP calls mixed in pairs kept their audio
+    // whole at a mean load of 44 % (peaks 62 %) and lost it at 71 % (peaks 96 %); the load of
+    // the set-up comes on top of the calls' while calls are admitted.
+    static constexpr int AdmitPercent = 50;
     static constexpr int AdmitWeightPercent = 30;
-    // The smoothed load is seen a few windows late, and calls come in bursts: besides it, each
-    // window leaves room for as many new sessions as its work per connection says still fit
-    // under AdmitPercent, a session counted as ConnectionsPerSession connections (a call mixed
-    // both ways). Below CostConnections the work per connection is not judged.
-    static constexpr int ConnectionsPerSession = 2;
-    static constexpr int CostConnections = 20;
-    // The room of a window for new sessions, from the smoothed work per connection (percent of
-    // the step time) and the connections mixed now; unlimited (-1) while the cost is unknown.
-    static int AdmissionRoom(double loadPerConnection, int connections);
+    static constexpr int CostDecayPercent = 10;
+    // Below CostSlots fed slots the work per session is not judged.
+    static constexpr int CostSlots = 20;
+    // How many sessions more fit under AdmitPercent beside the sessions there are, at the work
+    // per session (percent of the step time); unlimited (-1) while the cost is unknown.
+    static int AdmissionRoom(double loadPerSession, int sessions);
     static constexpr int OverloadWindows = 3;
     static constexpr int ClearWindows = 5;
     // While the mixer mixes, its load is told every ReportWindows windows (the figure the
@@ -94,9 +96,11 @@ public:
     // Any thread.
     bool Overloaded() const { return m_overloaded.load(std::memory_order_relaxed); }
     bool AdmitsSessions() const { return m_admits.load(std::memory_order_relaxed); }
-    // Admits one new session if the mixer can serve it, and counts it against the room of the
-    // current window (any thread).
-    bool TakeAdmission();
+    // Admits one new session beside the given number there are, if the mixer can serve them all
+    // once each carries audio (any thread).
+    bool TakeAdmission(int sessions) const;
+    // The work one session costs, in percent of the step time; 0 while unknown (any thread).
+    double SessionCostPercent() const { return m_sessionCost.load(std::memory_order_relaxed); }
     // Share of the last window the mixer worked, in percent.
     int LoadPercent() const { return m_loadPercent.load(std::memory_order_relaxed); }
     // The smoothed share new sessions are admitted by, in percent.
@@ -131,15 +135,14 @@ private:
     std::atomic<bool> m_admits{true};
     std::atomic<int> m_loadPercent{0};
     std::atomic<int> m_admissionLoad{0};
-    // New sessions the current window still admits; -1: no bound of its own.
-    std::atomic<int> m_admissionRoom{-1};
+    // The work per session admission judges by; 0 while unknown.
+    std::atomic<double> m_sessionCost{0};
     std::atomic<int> m_alarms{0};
     // Mixer thread only: the open window and the judgement so far.
     qint64 m_windowBusyNs = 0;
     qint64 m_windowSkipped = 0;
     int m_windowSteps = 0;
     double m_smoothedLoad = 0;
-    double m_smoothedCost = 0;
     int m_overloadedWindows = 0;
     int m_clearWindows = 0;
     qint64 m_missedBytes = 0;

@@ -70,6 +70,14 @@ public:
     int ConnectionCount() const { return m_connections.size(); }
     // Slots that are the source of some connection.
     int SourceCount() const { return m_bySource.size(); }
+    // Slots each step feeds a frame: destinations and output slots.
+    int FedSlotCount() const
+    {
+        int outputsOnly = 0;
+        for (auto it = m_outputSlots.cbegin(); it != m_outputSlots.cend(); ++it)
+            outputsOnly += it.value() ? 0 : 1;
+        return m_destinations.size() + outputsOnly;
+    }
     // Late audio cut from buffers so far (standing delay and overflow), in bytes (8000 a second).
     qint64 TrimmedBytes() const { return m_trimmedBytes; }
     // Nothing to mix and nobody to feed: a step would do nothing.

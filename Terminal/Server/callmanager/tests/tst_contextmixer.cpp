@@ -75,6 +75,21 @@ protected:
 };
 
 // A slot that can hold the mixer thread inside its PutAudio.
+// A slot whose every frame takes the mixer spinUs of work.
+class SpinningSlot : public CPlaceholderMediaSlot
+{
+public:
+    using CPlaceholderMediaSlot::CPlaceholderMediaSlot;
+    MediaEngineError PutAudio(QByteArray* frame) override
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs.load());
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        return CPlaceholderMediaSlot::PutAudio(frame);
+    }
+    std::atomic<int> spinUs{0};
+};
+
 class GateSlot : public CPlaceholderMediaSlot
 {
 public:
@@ -280,7 +295,7 @@ private slots:
         QTRY_VERIFY(output->FrameCount() > 0);
         QVERIFY(!mixer.Overloaded());
         QVERIFY(mixer.AdmitsSessions());
-        QVERIFY(mixer.TakeAdmission());
+        QVERIFY(mixer.TakeAdmission(0));
 
         // One step of 40 ms: late, made up, no alarm.
         output->delayMs = 40;
@@ -297,13 +312,13 @@ private slots:
             output->slowFrames = -1;
             QTRY_VERIFY_WITH_TIMEOUT(mixer.Overloaded(), 10000);
             QVERIFY(!mixer.AdmitsSessions());
-            QVERIFY(!mixer.TakeAdmission());
+            QVERIFY(!mixer.TakeAdmission(0));
             QVERIFY(mixer.LoadPercent() >= CContextMixer::OverloadPercent);
             QTRY_VERIFY_WITH_TIMEOUT(mixer.SkippedTicks() > skippedBefore, 10000);
             output->slowFrames = 0;
             QTRY_VERIFY_WITH_TIMEOUT(!mixer.Overloaded(), 10000);
             QTRY_VERIFY(mixer.AdmitsSessions());
-            QVERIFY(mixer.TakeAdmission());
+            QVERIFY(mixer.TakeAdmission(0));
             QCOMPARE(mixer.OverloadAlarms(), round);
             QCOMPARE(output->missed.load() - missedBefore, (mixer.SkippedTicks() - skippedBefore) * 64);
         }
@@ -317,27 +332,65 @@ private slots:
         }
     }
 
-    // A window's room for new sessions: what its work per connection says still fits under the
-    // admission bound, a session taking two connections; none past the bound; no bound of its own
-    // while too few connections tell the cost.
+    // The room for new sessions beside those there are: what the work per session says still
+    // fits under the admission bound once every session carries audio; none at or past it; no
+    // bound of its own while the cost is unknown.
     void admissionRoom_data()
     {
-        QTest::addColumn<double>("perConnection");
-        QTest::addColumn<int>("connections");
+        QTest::addColumn<double>("perSession");
+        QTest::addColumn<int>("sessions");
         QTest::addColumn<int>("room");
         QTest::newRow("cost unknown") << 0.0 << 1000 << -1;
-        QTest::newRow("too few connections") << 1.0 << CContextMixer::CostConnections - 1 << -1;
-        QTest::newRow("room for 25 calls") << 0.05 << 1100 << 50;
-        QTest::newRow("just under the bound") << 0.05 << 1199 << 0;
-        QTest::newRow("at the bound") << 0.05 << 1200 << 0;
-        QTest::newRow("past the bound") << 0.1 << 2000 << 0;
+        QTest::newRow("no session yet") << 0.1 << 0 << 500;
+        QTest::newRow("room for 100") << 0.1 << 400 << 100;
+        QTest::newRow("one more fits") << 0.1 << 499 << 1;
+        QTest::newRow("at the bound") << 0.1 << 500 << 0;
+        QTest::newRow("past the bound") << 0.2 << 400 << 0;
     }
     void admissionRoom()
     {
-        QFETCH(double, perConnection);
-        QFETCH(int, connections);
+        QFETCH(double, perSession);
+        QFETCH(int, sessions);
         QFETCH(int, room);
-        QCOMPARE(CContextMixer::AdmissionRoom(perConnection, connections), room);
+        QCOMPARE(CContextMixer::AdmissionRoom(perSession, sessions), room);
+    }
+
+    // Admission judges the sessions there are by what each will cost once it carries audio, not
+    // by the load alone: at a tenth of the step time for CostSlots fed slots, a few sessions
+    // more are admitted and many more are not, while the load is far under the bound. When the
+    // work falls the cost is let go slowly; when it rises again it counts at once. Twice.
+    void admissionCountsWhatTheSessionsThereWillCost()
+    {
+        CContextMixer mixer;
+        mixer.SetLoadWindowMs(100);
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        std::vector<SpinningSlot*> fed;
+        for (int i = 0; i < CContextMixer::CostSlots; ++i) {
+            auto* slot = new SpinningSlot(&engine);
+            engine.AddSlot(slot);
+            QVERIFY(Apply(mixer, MixAddRtlSlot, slot, 2));
+            fed.push_back(slot);
+        }
+        const int many = CContextMixer::CostSlots * 20; // 20 slots' worth of sessions each
+        for (int round = 1; round <= 2; ++round) {
+            // 40 us a frame and slot: 10 % of the step time, 0.5 % a session.
+            for (SpinningSlot* slot : fed)
+                slot->spinUs = 40;
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0.2, 5000);
+            QVERIFY(!mixer.TakeAdmission(many));
+            QVERIFY(mixer.TakeAdmission(CContextMixer::CostSlots));
+            QVERIFY(mixer.AdmitsSessions());
+            QVERIFY(mixer.AdmissionLoadPercent() < CContextMixer::AdmitPercent);
+            const double cost = mixer.SessionCostPercent();
+            for (SpinningSlot* slot : fed)
+                slot->spinUs = 0;
+            // A few windows later most of the cost is still counted.
+            QTest::qWait(200);
+            QVERIFY2(mixer.SessionCostPercent() > 0.5 * cost,
+                     qPrintable(QStringLiteral("%1 after %2").arg(mixer.SessionCostPercent()).arg(cost)));
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), 10000);
+        }
     }
 
     // An idle mixer sleeps until there is work instead of polling for its steps.
