@@ -61,9 +61,12 @@ const QStringList OutsideFlooders = Hosts(QStringLiteral("203.0.113."), 10, 241)
 const int RingingLimitSeconds = 2;
 const int InviteRate = 5;
 const int SipAnswerMs = 5000;
-// The flood: REGISTERs from the outsider, as measured against the unguarded server.
+// The flood: REGISTERs from the outsider, asked at 5000 a second as measured against the
+// unguarded server. A loaded host's sender falls behind: what the test proves is the rate it
+// reached, at least 1250 a second (twelve times the gate's request rate), which it checks.
 const int FloodSeconds = 40;
 const int FloodPerSecond = 5000;
+const int FloodProvenPerSecond = 1250;
 
 QByteArray Deactivate(quint32 session, quint8 cause)
 {
@@ -601,15 +604,17 @@ void TestSipExposureInside::registerFloodLeavesMemoryGuiAndRadio()
         QTest::qWait(200);
     }
     QVERIFY(lanAnswered >= 5);
-    // At least 1250 a second, twelve times the gate's request rate, from a sender that fell behind.
-    QVERIFY2(flood.Sent() >= FloodSeconds * FloodPerSecond / 4, qPrintable(QString::number(flood.Sent())));
+    QVERIFY2(flood.Sent() >= FloodSeconds * FloodProvenPerSecond,
+             qPrintable(QStringLiteral("the sender reached %1 a second, below the %2 this test proves")
+                            .arg(flood.Sent() / FloodSeconds)
+                            .arg(FloodProvenPerSecond)));
     const qint64 floodMs = clock.elapsed();
     const int radioDuring = radio.Received() - radioBefore;
     radio.Stop();
     const qint64 after = ResidentKiB(pid);
-    qInfo("%d REGISTERs in %lld ms; server memory (VmRSS, sanitizer build) %lld KiB before, at most %lld during, "
+    qInfo("%d REGISTERs (%d a second) in %lld ms; server memory (VmRSS, sanitizer build) %lld KiB before, at most %lld during, "
           "%lld after; slowest PING %lld ms; radio B got %d packets (%.1f a second)",
-          flood.Sent(), floodMs, before, most, after, slowestPing, radioDuring, radioDuring * 1000.0 / floodMs);
+          flood.Sent(), flood.Sent() / FloodSeconds, floodMs, before, most, after, slowestPing, radioDuring, radioDuring * 1000.0 / floodMs);
     QVERIFY2(most - before < 100 * 1024, qPrintable(QString::number(most - before)));
     // 50 a second but for what a loaded machine delays at the edges.
     QVERIFY2(radioDuring >= floodMs * 50 / 1000 * 95 / 100, qPrintable(QString::number(radioDuring)));
