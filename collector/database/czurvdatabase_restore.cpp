@@ -72,8 +72,12 @@ bool CZURVDatabase::onOwnConnection(const QString& connectionPrefix, const QStri
         db.setDatabaseName(file);
         db.setUserName(user);
         db.setPassword(password);
-        if (!db.open()) {
-            *reason = openFailurePrefix + db.lastError().text();
+        QString error;
+        bool left = false;
+        if (!attachBounded(db, AnswerBoundMs, &error, &left)) {
+            *reason = openFailurePrefix + error;
+            // An attach left to its thread keeps its name registered, as a detach does.
+            closed = !left;
         } else {
             ok = work(db);
             closed = detachBounded(db, DetachBoundMs);

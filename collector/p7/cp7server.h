@@ -131,6 +131,7 @@ private:
     bool allowed(const QHostAddress& peer) const;
     void clientTick();
     void reconnect();
+    void reconnected(bool opened);
     void closeP7Connection();
     // take: count one creation when the budget allows; false only looks at the window's end.
     bool autocreateBudgetLeft(const QString& text, bool take = true);

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -69,6 +70,14 @@ public:
     bool postBackup(uchar op, const QString& client = QString());
     bool postRestore(QString filename, const QString& client = QString());
     bool postOptionsReload();
+    // A peer's option write, made by the worker: one that meets a lock another client holds on
+    // its row is made again every OptionRetryMs until it goes through, or dropped with a line
+    // after OptionLockKeepMs; a newer write of the same option takes its place. optionChanged
+    // follows each write made.
+    enum { OptionRetryMs = 1000, OptionLockKeepMs = 600000 };
+    bool postOptionWrite(const QString& name, const QString& value, const QString& type);
+    // Test hook: how long a locked option write is kept (set before the thread starts).
+    void setOptionLockKeep(int ms) { m_optionLockKeepMs = ms; }
 
     // Queued status writes and talk statistics.
     // scanMoment: the poll tick's moment from the poll list, written as the variable's last scan
@@ -141,6 +150,8 @@ signals:
     void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     // See wantRoom().
     void roomAvailable();
+    // From the worker's thread, once an option write was made.
+    void optionChanged(QString name, QString value, QString type);
 
 public slots:
     void doLogMsg(int level, QString MSG);
@@ -164,6 +175,20 @@ private:
     void countLostTask(DBTaskType type);
     void executeSqlQuery(QString sql, QVector<QVariant> binds, bool* success, PDBDataAnswer* answer);
     void createControlDB();
+    struct LockedOption
+    {
+        QString value;
+        QString type;
+        QElapsedTimer since; // since the write came
+    };
+    void saveOption(const QString& name, const QString& value, const QString& type);
+    // True once made; a write that met a lock is kept in m_lockedOptions.
+    bool tryOption(const QString& name, const LockedOption& option);
+    void retryLockedOptions();
+    QHash<QString, LockedOption> m_lockedOptions;
+    QTimer* m_optionRetryTimer = nullptr;
+    int m_optionRetryMs = OptionRetryMs;
+    int m_optionLockKeepMs = OptionLockKeepMs;
     bool checkdb();
     void logThread(const char* name);
 
