@@ -215,11 +215,15 @@ public:
     QString backupDirectory();
     // Safety backups taken before a client's restore: "reze_pre-restore_<time>[_<n>].fbk",
     // packed like the others. They hold the rows a restore replaced, so no backup prunes them and
-    // no backup or archive count includes them: the newest SafetyBackupKeep always stay, older ones
-    // go once they are SafetyBackupKeepDays old, and while SafetyBackupLimit copies are left a
-    // client's restore is refused rather than one of them removed.
+    // no backup or archive count includes them. Always kept: the newest SafetyBackupKeep and the
+    // copy taken before the first restore since the last ordinary backup (it holds the newest
+    // rows). The others go once they are SafetyBackupKeepDays old, and the oldest of them while
+    // all copies together take more than SafetyBackupDiskFactor times the database file. Pruned
+    // at each restore, before and after its copy; no count refuses a restore.
     static const char* const PreRestorePrefix;
-    enum { SafetyBackupKeep = 3, SafetyBackupKeepDays = 7, SafetyBackupLimit = 20 };
+    enum { SafetyBackupKeep = 3, SafetyBackupKeepDays = 7, SafetyBackupDiskFactor = 10 };
+    // Test hook: the bytes all safety copies may take (-1: the factor above).
+    void setSafetyBackupDiskLimit(qint64 bytes) { m_safetyDiskLimit = bytes; }
     // A client's restore or regeneration is refused within this time of the previous one that
     // started ("MAIN/RestoreIntervalMs" of the settings file, one minute by default), within
     // ClientRestoreIntervals of them of the same client's previous one, and while a folder it
@@ -402,6 +406,9 @@ private:
     QList<SafetyCopy> safetyBackups();
     // Removes what the keeping rule lets go, never the copy named keep (a base name).
     void pruneSafetyBackups(const QString& keep = QString());
+    qint64 newestOrdinaryBackupMs();
+    qint64 safetyBackupDiskLimit() const;
+    qint64 m_safetyDiskLimit = -1;
     void startPendingPack();
     QFBBackupRequestExt* m_backupRequest = nullptr;
     QFBArchiveRequestExt* m_archiveRequest = nullptr;

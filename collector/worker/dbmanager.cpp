@@ -540,6 +540,8 @@ void DBManager::createControlDB()
         m_worker->setRestoreInterval(m_restoreInterval);
     if (m_answerBound >= 0)
         m_worker->setAnswerBound(m_answerBound);
+    if (m_safetyDiskLimit >= 0)
+        m_worker->setSafetyBackupDiskLimit(m_safetyDiskLimit);
     // The schema patches run here, on the worker's thread, whenever its connection opens: the
     // main thread keeps answering P3 meanwhile, and the worker's state (which lets the scanner
     // start) is published only once the schema is current.

@@ -102,6 +102,8 @@ public:
     void setLossReportInterval(int ms) { m_lossReportInterval = ms; }
     // Test hook: the least time between two client restores (one a minute by default).
     void setRestoreInterval(int ms) { m_restoreInterval = ms; }
+    // Test hook: the bytes all safety copies may take (the worker's own rule unless set).
+    void setSafetyBackupDiskLimit(qint64 bytes) { m_safetyDiskLimit = bytes; }
     // Test hook: the bound on the server's answers (the worker's own unless set).
     void setAnswerBound(int ms) { m_answerBound = ms; }
     int queueLength();
@@ -214,6 +216,7 @@ private:
     int m_lossReportInterval = 60000;
     int m_restoreInterval = -1; // the worker's own (settings file or default) unless set
     int m_answerBound = -1;
+    qint64 m_safetyDiskLimit = -1;
     qint64 m_lostUnreported = 0; // guarded by the queue mutex
     std::atomic<qint64> m_lostTotal{0};
     std::atomic<qint64> m_lostValues{0};

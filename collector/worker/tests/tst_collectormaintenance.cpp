@@ -79,7 +79,8 @@ private slots:
     void restoreReplacesTheDatabase();
     void restoreOfForeignBackupSwapsBack();
     void safetyCopiesOutliveBackups();
-    void safetyCopiesKeptByCountAndAge();
+    void safetyCopiesPrunedByAgeAndDisk();
+    void manyRestoresNeverLockOut();
     void restoreLimits();
     void optionBounds_data();
     void optionBounds();
@@ -350,11 +351,13 @@ void TestMaintenance::restoreOfForeignBackupSwapsBack()
 // regular backup prunes them. Restores come at most once a minute.
 namespace {
 
-// A safety copy's file as the collector names it, made old or recent by its time stamp.
-void plantSafetyCopy(const QString& dir, const QDateTime& moment)
+// A safety copy's file as the collector names it, made old or recent by its time stamp; number:
+// the n-th copy of that second.
+void plantSafetyCopy(const QString& dir, const QDateTime& moment, int number = 1)
 {
     QDir().mkpath(dir);
-    QFile f(dir + QStringLiteral("/reze_pre-restore_%1.fbk.xz").arg(moment.toString(QStringLiteral("yyyyMMddhhmmss"))));
+    QFile f(dir + QStringLiteral("/reze_pre-restore_%1%2.fbk.xz")
+                      .arg(moment.toString(QStringLiteral("yyyyMMddhhmmss")), number > 1 ? QStringLiteral("_%1").arg(number) : QString()));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("\xFD" "7zXZ");
 }
@@ -416,15 +419,79 @@ void TestMaintenance::safetyCopiesOutliveBackups()
     m->stopThread();
 }
 
-// The newest copies always stay and older ones go once a week old, only when a new one is
-// taken; at the limit a restore is refused rather than a copy removed.
-void TestMaintenance::safetyCopiesKeptByCountAndAge()
+// The newest copies always stay and older ones go once a week old, when a restore takes a new
+// one; however many are kept, a restore runs: what the disk bound lets go goes first, never the
+// newest few nor the copy taken before the first restore since the last ordinary backup.
+void TestMaintenance::safetyCopiesPrunedByAgeAndDisk()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime old = now.addDays(-8);
     for (int i = 0; i < 3; ++i)
         plantSafetyCopy(m_backupDir, old.addSecs(i));
     plantSafetyCopy(m_backupDir, now.addDays(-6));
+    const auto stamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMddhhmmss")); };
+    QString regular;
+    QString firstSinceBackup;
+    {
+        auto m = manager();
+        m->setRestoreInterval(0);
+        Reports r(m.get());
+        m->startThread();
+        QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
+        QVERIFY(m->postBackup(3));
+        WAIT_FOR_TOOL_REPORTS(r.backup, 2);
+        regular = r.backup[1].mid(2);
+        // A backup prunes nothing.
+        QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size(), 4);
+        QVERIFY(m->postRestore(regular.left(18)));
+        WAIT_FOR_TOOL_REPORTS(r.restore, 2);
+        // Kept: the new copy, the 6 days old one and the newest of the old ones. Packed, and the
+        // unpacked copy gone.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.xz")}).size() == 3
+                                     && QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size() == 3,
+                                 TestSupport::EventWaitMs);
+        const QStringList kept = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}, QDir::Files, QDir::Name);
+        QCOMPARE(kept.at(0), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(old.addSecs(2))));
+        QCOMPARE(kept.at(1), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(now.addDays(-6))));
+        QVERIFY(r.logHas(QStringLiteral("Safety backup cleanup [reze_pre-restore_%1.fbk.xz] - OK").arg(stamp(old))));
+        QVERIFY(!r.logHas(QStringLiteral("Safety backups take")));
+        firstSinceBackup = kept.at(2);
+        m->stopThread();
+    }
+
+    // Twenty young copies more, and room for none: the restore runs, and only the copies the rule
+    // keeps stay.
+    const QDateTime afterBackup = QDateTime::fromString(regular.mid(4, 14), QStringLiteral("yyyyMMddhhmmss")).addSecs(1);
+    for (int i = 1; i <= 20; ++i)
+        plantSafetyCopy(m_backupDir, afterBackup, i);
+    // This restore's copy comes a second later.
+    QTest::qWait(int(qMax<qint64>(0, QDateTime::currentDateTime().msecsTo(afterBackup.addSecs(1)))));
+    auto m = manager();
+    m->setRestoreInterval(0);
+    m->setSafetyBackupDiskLimit(0);
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
+    QVERIFY(m->postRestore(regular.left(18)));
+    WAIT_FOR_TOOL_REPORTS(r.restore, 2);
+    QCOMPARE(r.restore.last(), "2 " + regular);
+    QVERIFY(r.logHas(QStringLiteral("Safety backups take ")));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(), TestSupport::EventWaitMs);
+    const QStringList kept = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}, QDir::Files, QDir::Name);
+    // The one taken before the first restore since the backup, the newest two planted ones and this restore's.
+    QCOMPARE(kept.size(), 4);
+    QVERIFY2(kept.mid(0, 3) == (QStringList{firstSinceBackup,
+                                          QStringLiteral("reze_pre-restore_%1_19.fbk.xz").arg(stamp(afterBackup)),
+                                          QStringLiteral("reze_pre-restore_%1_20.fbk.xz").arg(stamp(afterBackup))}),
+             qPrintable(kept.join(' ')));
+    m->stopThread();
+}
+
+// Five addresses restore an old backup 25 times: no count of safety copies locks the
+// technician's next restore out, and the copy taken before the first keeps the rows written
+// after the backup.
+void TestMaintenance::manyRestoresNeverLockOut()
+{
     auto m = manager();
     m->setRestoreInterval(0);
     Reports r(m.get());
@@ -433,30 +500,23 @@ void TestMaintenance::safetyCopiesKeptByCountAndAge()
     QVERIFY(m->postBackup(3));
     WAIT_FOR_TOOL_REPORTS(r.backup, 2);
     const QString regular = r.backup[1].mid(2);
-    // A backup prunes nothing.
-    QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size(), 4);
-    QVERIFY(m->postRestore(regular.left(18)));
-    WAIT_FOR_TOOL_REPORTS(r.restore, 2);
-    // Kept: the new copy, the 6 days old one and the newest of the old ones.
-    const auto stamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMddhhmmss")); };
-    // Packed, and the unpacked copy gone: counted twice meanwhile, it would leave the limit below
-    // one copy short.
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.xz")}).size() == 3
-                                 && QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size() == 3,
-                             TestSupport::EventWaitMs);
-    const QStringList kept = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}, QDir::Files, QDir::Name);
-    QCOMPARE(kept.at(0), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(old.addSecs(2))));
-    QCOMPARE(kept.at(1), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(now.addDays(-6))));
-    QVERIFY(r.logHas(QStringLiteral("Safety backup cleanup [reze_pre-restore_%1.fbk.xz] - OK").arg(stamp(old))));
-
-    // At the limit: refused, and nothing removed.
-    for (int i = 0; QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size() < int(CZURVDatabase::SafetyBackupLimit); ++i)
-        plantSafetyCopy(m_backupDir, now.addDays(-1).addSecs(i));
-    QVERIFY(m->postRestore(regular.left(18)));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 3, TestSupport::EventWaitMs);
-    QCOMPARE(r.restore.last(), "1 " + regular);
-    QVERIFY(r.logHas(QStringLiteral("20 safety backups are kept (at most 20): remove older ones first")));
-    QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size(), int(CZURVDatabase::SafetyBackupLimit));
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'newer row')")));
+    m_db->connection()->close();
+    const QStringList safetyFilter{QStringLiteral("reze_pre-restore_*")};
+    QString first;
+    for (int i = 1; i <= 26; ++i) {
+        const QString client = i <= 25 ? QStringLiteral("10.1.2.%1").arg(1 + i % 5) : QStringLiteral("10.1.2.99");
+        QVERIFY(m->postRestore(regular.left(18), client));
+        WAIT_FOR_TOOL_REPORTS(r.restore, 2 * i);
+        QVERIFY2(r.restore.last() == "2 " + regular, qPrintable(QStringLiteral("restore %1 from %2: ").arg(i).arg(client) + r.restore.last()));
+        if (first.isEmpty())
+            first = QDir(m_backupDir).entryList(safetyFilter, QDir::Files, QDir::Name).value(0).section(QLatin1Char('.'), 0, 0);
+    }
+    QVERIFY(!r.logHas(QStringLiteral("refused")));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(), TestSupport::ProgramStartMs);
+    const QStringList kept = QDir(m_backupDir).entryList(safetyFilter, QDir::Files, QDir::Name);
+    QCOMPARE(kept.value(0), first + QStringLiteral(".fbk.xz"));
+    QCOMPARE(valueInPackedBackup(m_backupDir + '/' + kept.first(), QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 1);
     m->stopThread();
 }
 
