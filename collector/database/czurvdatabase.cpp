@@ -19,6 +19,7 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
@@ -234,6 +235,8 @@ struct CZURVDatabase::Attach
     bool opened = false;
     bool abandoned = false;
     QSqlError error;
+    // The owner's count of its attaches left to their threads and still under way.
+    std::shared_ptr<std::atomic<int>> leftUnderWay;
 };
 
 std::shared_ptr<CZURVDatabase::Attach> CZURVDatabase::startAttach(const QSqlDatabase& db)
@@ -261,6 +264,8 @@ std::shared_ptr<CZURVDatabase::Attach> CZURVDatabase::startAttach(const QSqlData
         if (abandoned && opened)
             handle->close();
         delete handle;
+        if (abandoned && attach->leftUnderWay)
+            --*attach->leftUnderWay;
         AbandonedWork::Finish();
     }).detach();
     return attach;
@@ -279,6 +284,8 @@ bool CZURVDatabase::abandonAttach(Attach* attach)
         if (attach->finished)
             return false;
         attach->abandoned = true;
+        if (attach->leftUnderWay)
+            ++*attach->leftUnderWay;
     }
     // The client library's shutdown at exit would wait for this attach for good.
     AbandonedWork::GuardExit();
@@ -384,9 +391,16 @@ bool CZURVDatabase::open()
     if (!m_attach) {
         if (m_db->isOpen())
             return true;
+        // A server that takes attaches and never answers would otherwise gather threads.
+        if (m_attachesLeft->load() >= MaxAttachesLeft) {
+            m_lastError = QSqlError(QStringLiteral("%1 earlier attaches still wait for the server").arg(m_attachesLeft->load()),
+                                    QString(), QSqlError::ConnectionError);
+            return false;
+        }
         doLogMsg(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("open"), currentThreadIdText()));
         m_db->setConnectOptions(m_options);
         m_attach = startAttach(*m_db);
+        m_attach->leftUnderWay = m_attachesLeft;
         m_attachClock.start();
     }
     const int bound = qMax(int(MinAnswerBoundMs), m_answerBoundMs);

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,9 @@ public:
     // 0 for owners whose thread serves peers: open() then never holds the thread.
     void setAttachWait(int ms) { m_attachWaitMs = ms; }
     bool attaching() const { return bool(m_attach); }
+    // At most this many attaches of one object are left to their threads at a time; open()
+    // fails without trying while they still wait.
+    enum { MaxAttachesLeft = 3 };
     // Open, and no attach under way.
     bool isOpen() const;
     void setPatchingOnOpen(bool on) { m_patchOnOpen = on; }
@@ -334,6 +338,7 @@ private:
     // The rest of open() once the attach has ended.
     bool finishOpen(const Attach& attach);
     enum { AttachPollMs = 20 };
+    std::shared_ptr<std::atomic<int>> m_attachesLeft = std::make_shared<std::atomic<int>>(0);
     void attachTick();
     // The connection belongs to a thread that may never let it go: this object drops it and
     // keeps its name registered.

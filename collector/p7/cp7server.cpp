@@ -186,6 +186,7 @@ void cp7server::reconnect()
     if (m_dbStatus.state != P3Protocol::dbsConnected || !m_db || !m_db->connection() || m_db->isOpen() || m_db->attaching())
         return;
     LogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
+    m_reconnecting = true;
     const bool opened = m_db->open();
     // Still attaching: attachEnded says how it ended.
     if (!m_db->attaching())
@@ -194,6 +195,10 @@ void cp7server::reconnect()
 
 void cp7server::reconnected(bool opened)
 {
+    // The start's own attach says nothing.
+    if (!m_reconnecting)
+        return;
+    m_reconnecting = false;
     if (opened)
         LogMsg(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
     else

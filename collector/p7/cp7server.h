@@ -151,6 +151,7 @@ private:
     CZURVDatabase* m_db = nullptr;
     P3Protocol::P3DBStatus m_dbStatus;
     QTimer* m_reconnectTimer = nullptr;
+    bool m_reconnecting = false;
     QHash<int, p7IncomingSaver*> m_incoming;
     QHash<int, p7OutgoingSaver*> m_outgoing;
     QHostAddress m_zcAddress;

@@ -1118,6 +1118,21 @@ void TestServerConnection::heldAttachIsBoundedAndTriedAgain()
         QVERIFY(db.closeConnection(CZURVDatabase::DetachBoundMs));
     }
 
+    // A server that never answers gathers no more than a few attaches of one object: past them
+    // open() fails at once, and tries again once the link passes and they have ended.
+    relay.Hold(true);
+    for (int left = 1; left <= int(CZURVDatabase::MaxAttachesLeft); ++left) {
+        QVERIFY(!db.open());
+        QVERIFY(QTest::qWaitFor([&] { return !db.attaching(); }, TestSupport::ScaledMs(10000)));
+    }
+    QVERIFY(!db.open());
+    QVERIFY(!db.attaching());
+    QCOMPARE(db.lastError().text(), QStringLiteral("%1 earlier attaches still wait for the server").arg(int(CZURVDatabase::MaxAttachesLeft)));
+    relay.Hold(false);
+    QVERIFY(QTest::qWaitFor([&] { return db.open() || db.attaching(); }, TestSupport::ScaledMs(20000)));
+    QVERIFY(QTest::qWaitFor([&] { return db.isOpen(); }, TestSupport::ScaledMs(20000)));
+    QVERIFY(db.closeConnection(CZURVDatabase::DetachBoundMs));
+
     CZURVDatabase waiting(host, file, m_server.user, m_server.password, QStringLiteral("REZE_DATABASE_ASYNC"));
     waiting.setAnswerBound(bound);
     relay.Hold(true);
