@@ -84,7 +84,8 @@ private slots:
     void restoreLimits();
     void optionBounds_data();
     void optionBounds();
-    void storedOptionsBelowBoundsRaised();
+    void storedCountsRead_data();
+    void storedCountsRead();
     void readCommunitiesInUse();
     void restoreNames_data();
     void restoreNames();
@@ -644,21 +645,38 @@ void TestMaintenance::readCommunitiesInUse()
     QCOMPARE(m_db->snmpReadCommunities(), (QStringList{"site-ro", "gate-ro"}));
 }
 
-// Values stored below the bounds before (by hand or an older collector) are not obeyed.
-void TestMaintenance::storedOptionsBelowBoundsRaised()
+// Stored counts as the collector reads them: below its floor (stored by hand or an older
+// collector) a count is raised to it; 0 or less is no count and reads as the default.
+void TestMaintenance::storedCountsRead_data()
 {
-    QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name = 'DB_BACKUP_COUNT'")));
-    QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name = 'DB_LOGCLEANUP_DAYS'")));
-    QVERIFY(run(QStringLiteral("update db_options set int_value = 2 where option_name = 'DB_ARCHIVE_COUNT'")));
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("read");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("backup count below its floor") << "DB_BACKUP_COUNT" << 1 << 3 << "DB: Backup files 3 selected from minimum";
+    QTest::newRow("backup count 0") << "DB_BACKUP_COUNT" << 0 << 30 << "DB: Backup files 30 selected from defs";
+    QTest::newRow("log days below their floor") << "DB_LOGCLEANUP_DAYS" << 1 << 7 << "DB: Cleanup 7 days selected from minimum";
+    QTest::newRow("archive count below its floor") << "DB_ARCHIVE_COUNT" << 2 << 3 << "DB: Backup archive files 3 selected from minimum";
+    QTest::newRow("archive count at its floor") << "DB_ARCHIVE_COUNT" << 3 << 3 << "DB: Backup archive files 3 selected from db";
+    QTest::newRow("archive count 0") << "DB_ARCHIVE_COUNT" << 0 << 30 << "DB: Backup archive files 30 selected from defs";
+    QTest::newRow("archive count negative") << "DB_ARCHIVE_COUNT" << -1 << 30 << "DB: Backup archive files 30 selected from defs";
+}
+
+void TestMaintenance::storedCountsRead()
+{
+    QFETCH(QString, option);
+    QFETCH(int, stored);
+    QFETCH(int, read);
+    QFETCH(QString, line);
+    QVERIFY(run(QStringLiteral("update db_options set int_value = %1 where option_name = '%2'").arg(stored).arg(option)));
     m_db->setSchedulerEnabled(true);
     FbTest::LogCollector log(m_db.get());
     m_db->loadMaintenanceSettings();
-    QCOMPARE(int(m_db->backupCount()), 3);
-    QCOMPARE(int(m_db->maintenanceSchedule().logKeepDays), 7);
-    QVERIFY(log.contains(QStringLiteral("DB: Backup files 3 selected from minimum")));
-    QVERIFY(log.contains(QStringLiteral("DB: Cleanup 7 days selected from minimum")));
-    QCOMPARE(int(m_db->archiveCount()), 3);
-    QVERIFY(log.contains(QStringLiteral("DB: Backup archive files 3 selected from minimum")));
+    const int value = option == QLatin1String("DB_BACKUP_COUNT") ? int(m_db->backupCount())
+        : option == QLatin1String("DB_ARCHIVE_COUNT")            ? int(m_db->archiveCount())
+                                                                 : int(m_db->maintenanceSchedule().logKeepDays);
+    QCOMPARE(value, read);
+    QVERIFY2(log.contains(line), qPrintable(log.lines.join('\n')));
 }
 
 void TestMaintenance::restoreNames_data()
