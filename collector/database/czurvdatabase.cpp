@@ -159,12 +159,7 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
     m_file = file;
     m_user = user;
     m_password = password;
-    m_registeredName = registrationName(m_connectionName);
-    m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
-    m_db->setHostName(host);
-    m_db->setDatabaseName(file);
-    m_db->setUserName(user);
-    m_db->setPassword(password);
+    registerConnection();
 
     // Every maintenance report also becomes an event-log line.
     connect(this, &CZURVDatabase::backupProcessStatus, this, &CZURVDatabase::int_on_backupProcessStatus);
@@ -239,13 +234,16 @@ struct CZURVDatabase::Attach
     std::shared_ptr<std::atomic<int>> leftUnderWay;
 };
 
-std::shared_ptr<CZURVDatabase::Attach> CZURVDatabase::startAttach(const QSqlDatabase& db)
+std::shared_ptr<CZURVDatabase::Attach> CZURVDatabase::startAttach(const QSqlDatabase& db,
+                                                                   std::shared_ptr<std::atomic<int>> leftUnderWay)
 {
     auto attach = std::make_shared<Attach>();
+    attach->leftUnderWay = std::move(leftUnderWay);
     // A handle of its own for the thread: the registry holds the connection meanwhile.
     auto* handle = new QSqlDatabase(db);
+    const QString name = db.connectionName();
     AbandonedWork::Begin();
-    std::thread([handle, attach] {
+    std::thread([handle, attach, name] {
         // The embedded engine retries its file calls while errno reads EINTR, whatever the call
         // returned: a stale EINTR of this thread would keep the attach spinning.
         errno = 0;
@@ -264,8 +262,14 @@ std::shared_ptr<CZURVDatabase::Attach> CZURVDatabase::startAttach(const QSqlData
         if (abandoned && opened)
             handle->close();
         delete handle;
-        if (abandoned && attach->leftUnderWay)
+        if (abandoned && attach->leftUnderWay) {
+            // Its owner has let the name go (it is listed once the owner's handle is gone): the
+            // registry lets it go too, so that a long silence of the server gathers no names.
+            QMutexLocker names(&g_abandonedMutex);
+            if (g_abandonedNames.remove(name))
+                QSqlDatabase::removeDatabase(name);
             --*attach->leftUnderWay;
+        }
         AbandonedWork::Finish();
     }).detach();
     return attach;
@@ -294,7 +298,7 @@ bool CZURVDatabase::abandonAttach(Attach* attach)
 
 bool CZURVDatabase::attachBounded(const QSqlDatabase& db, int ms, QString* error, bool* leftToEngine)
 {
-    const std::shared_ptr<Attach> attach = startAttach(db);
+    const std::shared_ptr<Attach> attach = startAttach(db, nullptr);
     if (!awaitAttach(attach.get(), ms) && abandonAttach(attach.get())) {
         *error = QStringLiteral("the database did not answer the attach within %1 ms").arg(ms);
         if (leftToEngine)
@@ -330,6 +334,12 @@ void CZURVDatabase::leaveToEngine(const QString& line)
 
 void CZURVDatabase::renewConnection()
 {
+    registerConnection();
+    doLogMsg(0, QStringLiteral("the database connection goes on as [%1]").arg(m_registeredName));
+}
+
+void CZURVDatabase::registerConnection()
+{
     m_registeredName = registrationName(m_connectionName);
     m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
     m_db->setHostName(m_host);
@@ -338,7 +348,6 @@ void CZURVDatabase::renewConnection()
     m_db->setPassword(m_password);
     m_db->setConnectOptions(m_options);
     m_detachAbandoned = false;
-    doLogMsg(0, QStringLiteral("the database connection goes on as [%1]").arg(m_registeredName));
 }
 
 bool CZURVDatabase::closeWithin(int ms)
@@ -399,8 +408,7 @@ bool CZURVDatabase::open()
         }
         doLogMsg(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("open"), currentThreadIdText()));
         m_db->setConnectOptions(m_options);
-        m_attach = startAttach(*m_db);
-        m_attach->leftUnderWay = m_attachesLeft;
+        m_attach = startAttach(*m_db, m_attachesLeft);
         m_attachClock.start();
     }
     const int bound = qMax(int(MinAnswerBoundMs), m_answerBoundMs);

@@ -331,7 +331,9 @@ private:
     void dropCutConnection();
     // An attach under way on its own thread.
     struct Attach;
-    static std::shared_ptr<Attach> startAttach(const QSqlDatabase& db);
+    // leftUnderWay: the owner's count of its attaches left to their threads (none for a handle
+    // of no owner object, whose name stays registered).
+    static std::shared_ptr<Attach> startAttach(const QSqlDatabase& db, std::shared_ptr<std::atomic<int>> leftUnderWay);
     static bool awaitAttach(Attach* attach, int ms);
     // False when the attach ended meanwhile; otherwise it is left to its thread.
     static bool abandonAttach(Attach* attach);
@@ -343,8 +345,9 @@ private:
     // The connection belongs to a thread that may never let it go: this object drops it and
     // keeps its name registered.
     void leaveToEngine(const QString& line);
-    // A new connection of the same parameters under a new registered name.
+    // A new connection of the same parameters under a new registered name, said.
     void renewConnection();
+    void registerConnection();
     // Long work (patches, the log clean-up) within its scope waits for the server unbounded.
     class Unbounded
     {

@@ -1101,7 +1101,7 @@ void TestServerConnection::heldAttachIsBoundedAndTriedAgain()
         QVERIFY(!db.attaching());
         QCOMPARE(db.status().state, 1);
         QVERIFY2(db.lastError().text().contains(QStringLiteral("did not answer the attach")), qPrintable(db.lastError().text()));
-        QVERIFY(!names.contains(db.connection()->connectionName()));
+        QVERIFY(db.connection()->connectionName() != names.last());
         names << db.connection()->connectionName();
         QVERIFY2(log.contains(QStringLiteral("DB: the database did not answer the attach within %1 ms: left to the engine").arg(bound))
                      && log.contains(QStringLiteral("DB: the database connection goes on as [%1]").arg(names.last())),
@@ -1117,6 +1117,17 @@ void TestServerConnection::heldAttachIsBoundedAndTriedAgain()
         QCOMPARE(db.status().state, 0);
         QVERIFY(db.closeConnection(CZURVDatabase::DetachBoundMs));
     }
+
+    // The names of the attaches given up leave the registry once their threads have ended (one
+    // may be taken again by the live connection).
+    const auto leftGone = [&] {
+        for (const QString& name : names.mid(0, names.size() - 1))
+            if (name != db.connection()->connectionName() && QSqlDatabase::contains(name))
+                return false;
+        return true;
+    };
+    QVERIFY2(QTest::qWaitFor(leftGone, TestSupport::ScaledMs(20000)),
+             qPrintable(names.join(' ') + " / " + QSqlDatabase::connectionNames().join(' ')));
 
     // A server that never answers gathers no more than a few attaches of one object: past them
     // open() fails at once, and tries again once the link passes and they have ended.

@@ -288,6 +288,24 @@ struct RelayedCollector
 
 } // namespace
 
+// Starts a RelayedCollector in a network of the test's own (the test runs again there), or
+// skips where a prerequisite is missing.
+#define START_RELAYED_COLLECTOR(collector, answerBound)                                                 \
+    do {                                                                                                \
+        if (!m_fbSkip.isEmpty())                                                                        \
+            QSKIP(qPrintable(m_fbSkip));                                                                \
+        const QString missing = ScannerTest::MissingPrerequisite();                                     \
+        if (!missing.isEmpty())                                                                         \
+            QSKIP(qPrintable(missing));                                                                 \
+        ZEROCONF_IN_OWN_NAMESPACE();                                                                    \
+        ZEROCONF_IP(QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")); \
+        QString skip;                                                                                   \
+        const QString error = (collector).start((answerBound), &skip);                                  \
+        if (!skip.isEmpty())                                                                            \
+            QSKIP(qPrintable(skip));                                                                    \
+        QVERIFY2(error.isEmpty(), qPrintable(error));                                                   \
+    } while (false)
+
 class TestStatusCollector : public QObject
 {
     Q_OBJECT
@@ -1393,20 +1411,9 @@ void TestStatusCollector::peerFloodsFoldTheLog()
 // connections, polls the element again and answers P3. The relay lets go; and once more.
 void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
 {
-    if (!m_fbSkip.isEmpty())
-        QSKIP(qPrintable(m_fbSkip));
-    const QString missing = ScannerTest::MissingPrerequisite();
-    if (!missing.isEmpty())
-        QSKIP(qPrintable(missing));
-    ZEROCONF_IN_OWN_NAMESPACE();
-    ZEROCONF_IP(QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up"));
     const int answerBound = 1000;
     RelayedCollector c;
-    QString skip;
-    const QString error = c.start(answerBound, &skip);
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    START_RELAYED_COLLECTOR(c, answerBound);
     CollectorRun& run = c.run;
     FbTest::HoldingRelay& relay = c.relay;
     P3Client a(run.p3Port());
@@ -1482,20 +1489,9 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
 // and once more.
 void TestStatusCollector::everyDatabaseLinkHeldLeavesP3Answering()
 {
-    if (!m_fbSkip.isEmpty())
-        QSKIP(qPrintable(m_fbSkip));
-    const QString missing = ScannerTest::MissingPrerequisite();
-    if (!missing.isEmpty())
-        QSKIP(qPrintable(missing));
-    ZEROCONF_IN_OWN_NAMESPACE();
-    ZEROCONF_IP(QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up"));
     const int answerBound = 1000;
     RelayedCollector c;
-    QString skip;
-    const QString error = c.start(answerBound, &skip);
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    START_RELAYED_COLLECTOR(c, answerBound);
     P3Client a(c.run.p3Port());
     a.keepAlive(3000);
     P3DBStatus st;

@@ -110,6 +110,7 @@ private:
     // The first value of the query on the database a packed backup holds.
     QVariant valueInPackedBackup(const QString& packed, const QString& sql);
     std::unique_ptr<DBManager> manager(const QString& password = QString());
+    void startWithBackup(DBManager* m, Reports& r, QString* regular, bool newerRow = false);
 
     QTemporaryDir m_dir;
     QString m_file;
@@ -365,20 +366,32 @@ void plantSafetyCopy(const QString& dir, const QDateTime& moment, int number = 1
 
 } // namespace
 
+// A worker that restores without waits between restores, started, and a backup of its database
+// (the name in *regular); newerRow: a row written after it (host 777).
+void TestMaintenance::startWithBackup(DBManager* m, Reports& r, QString* regular, bool newerRow)
+{
+    m->setRestoreInterval(0);
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
+    QVERIFY(m->postBackup(3));
+    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
+    *regular = r.backup[1].mid(2);
+    if (!newerRow)
+        return;
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'newer row')")));
+    m_db->connection()->close();
+}
+
 // A peer restores an old backup and then asks for backups with the counts at their floor: the
 // copy taken before the restore outlives every backup and trimming, and the files stay bounded.
 void TestMaintenance::safetyCopiesOutliveBackups()
 {
     auto m = manager();
-    m->setRestoreInterval(0);
     Reports r(m.get());
-    m->startThread();
-    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
-    QVERIFY(m->postBackup(3));
-    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
-    const QString regular = r.backup[1].mid(2);
-    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'newer row')")));
-    m_db->connection()->close();
+    QString regular;
+    startWithBackup(m.get(), r, &regular, true);
+    if (QTest::currentTestFailed())
+        return;
 
     const QStringList safetyFilter{QStringLiteral("reze_pre-restore_*")};
     int backups = 2;
@@ -435,13 +448,10 @@ void TestMaintenance::safetyCopiesPrunedByAgeAndDisk()
     QString firstSinceBackup;
     {
         auto m = manager();
-        m->setRestoreInterval(0);
         Reports r(m.get());
-        m->startThread();
-        QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
-        QVERIFY(m->postBackup(3));
-        WAIT_FOR_TOOL_REPORTS(r.backup, 2);
-        regular = r.backup[1].mid(2);
+        startWithBackup(m.get(), r, &regular);
+        if (QTest::currentTestFailed())
+            return;
         // A backup prunes nothing.
         QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size(), 4);
         QVERIFY(m->postRestore(regular.left(18)));
@@ -494,15 +504,11 @@ void TestMaintenance::safetyCopiesPrunedByAgeAndDisk()
 void TestMaintenance::manyRestoresNeverLockOut()
 {
     auto m = manager();
-    m->setRestoreInterval(0);
     Reports r(m.get());
-    m->startThread();
-    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
-    QVERIFY(m->postBackup(3));
-    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
-    const QString regular = r.backup[1].mid(2);
-    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'newer row')")));
-    m_db->connection()->close();
+    QString regular;
+    startWithBackup(m.get(), r, &regular, true);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList safetyFilter{QStringLiteral("reze_pre-restore_*")};
     QString first;
     for (int i = 1; i <= 26; ++i) {
