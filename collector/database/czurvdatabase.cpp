@@ -19,6 +19,7 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
@@ -154,12 +155,11 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
     if (ok)
         m_answerBoundMs = qMax(int(MinAnswerBoundMs), answerBound);
 
-    m_registeredName = registrationName(m_connectionName);
-    m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
-    m_db->setHostName(host);
-    m_db->setDatabaseName(file);
-    m_db->setUserName(user);
-    m_db->setPassword(password);
+    m_host = host;
+    m_file = file;
+    m_user = user;
+    m_password = password;
+    registerConnection();
 
     // Every maintenance report also becomes an event-log line.
     connect(this, &CZURVDatabase::backupProcessStatus, this, &CZURVDatabase::int_on_backupProcessStatus);
@@ -222,19 +222,105 @@ bool CZURVDatabase::detachBounded(const QSqlDatabase& db, int ms)
     return false;
 }
 
-bool CZURVDatabase::closeWithin(int ms)
+struct CZURVDatabase::Attach
 {
-    AnswerWatch::disarm(&m_answer);
-    if (!m_db)
-        return !m_detachAbandoned;
-    if (!m_db->isOpen())
-        return true;
-    if (detachBounded(*m_db, ms))
-        return true;
-    // The connection now belongs to the detaching thread: this object never touches it again
-    // (its own handle goes; the registry and the thread keep theirs).
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool opened = false;
+    bool abandoned = false;
+    QSqlError error;
+    // The owner's count of its attaches left to their threads and still under way.
+    std::shared_ptr<std::atomic<int>> leftUnderWay;
+};
+
+std::shared_ptr<CZURVDatabase::Attach> CZURVDatabase::startAttach(const QSqlDatabase& db,
+                                                                   std::shared_ptr<std::atomic<int>> leftUnderWay)
+{
+    auto attach = std::make_shared<Attach>();
+    attach->leftUnderWay = std::move(leftUnderWay);
+    // A handle of its own for the thread: the registry holds the connection meanwhile.
+    auto* handle = new QSqlDatabase(db);
+    const QString name = db.connectionName();
+    AbandonedWork::Begin();
+    std::thread([handle, attach, name] {
+        // The embedded engine retries its file calls while errno reads EINTR, whatever the call
+        // returned: a stale EINTR of this thread would keep the attach spinning.
+        errno = 0;
+        const bool opened = handle->open();
+        const QSqlError error = handle->lastError();
+        bool abandoned = false;
+        {
+            std::lock_guard<std::mutex> lock(attach->mutex);
+            attach->finished = true;
+            attach->opened = opened;
+            attach->error = error;
+            abandoned = attach->abandoned;
+            attach->done.notify_all();
+        }
+        // Nobody takes a connection that opened after its owner gave up.
+        if (abandoned && opened)
+            handle->close();
+        delete handle;
+        if (abandoned && attach->leftUnderWay) {
+            // Its owner has let the name go (it is listed once the owner's handle is gone): the
+            // registry lets it go too, so that a long silence of the server gathers no names.
+            QMutexLocker names(&g_abandonedMutex);
+            if (g_abandonedNames.remove(name))
+                QSqlDatabase::removeDatabase(name);
+            --*attach->leftUnderWay;
+        }
+        AbandonedWork::Finish();
+    }).detach();
+    return attach;
+}
+
+bool CZURVDatabase::awaitAttach(Attach* attach, int ms)
+{
+    std::unique_lock<std::mutex> lock(attach->mutex);
+    return attach->done.wait_for(lock, std::chrono::milliseconds(qMax(0, ms)), [attach] { return attach->finished; });
+}
+
+bool CZURVDatabase::abandonAttach(Attach* attach)
+{
+    {
+        std::lock_guard<std::mutex> lock(attach->mutex);
+        if (attach->finished)
+            return false;
+        attach->abandoned = true;
+        if (attach->leftUnderWay)
+            ++*attach->leftUnderWay;
+    }
+    // The client library's shutdown at exit would wait for this attach for good.
+    AbandonedWork::GuardExit();
+    return true;
+}
+
+bool CZURVDatabase::attachBounded(const QSqlDatabase& db, int ms, QString* error, bool* leftToEngine)
+{
+    const std::shared_ptr<Attach> attach = startAttach(db, nullptr);
+    if (!awaitAttach(attach.get(), ms) && abandonAttach(attach.get())) {
+        *error = QStringLiteral("the database did not answer the attach within %1 ms").arg(ms);
+        if (leftToEngine)
+            *leftToEngine = true;
+        return false;
+    }
+    if (!attach->opened)
+        *error = attach->error.text();
+    return attach->opened;
+}
+
+bool CZURVDatabase::isOpen() const
+{
+    return !m_attach && m_db && m_db->isOpen();
+}
+
+void CZURVDatabase::leaveToEngine(const QString& line)
+{
+    // The connection now belongs to the thread that works on it: this object never touches it
+    // again (its own handle goes; the registry and the thread keep theirs).
     m_detachAbandoned = true;
-    // The client library's shutdown at exit would wait for this detach for good.
+    // The client library's shutdown at exit would wait for that thread for good.
     AbandonedWork::GuardExit();
     delete m_db;
     m_db = nullptr;
@@ -242,8 +328,50 @@ bool CZURVDatabase::closeWithin(int ms)
         QMutexLocker names(&g_abandonedMutex);
         g_abandonedNames.insert(m_registeredName);
     }
-    doLogMsg(0, QStringLiteral("the database connection did not close within %1 ms: left to the engine").arg(ms));
+    doLogMsg(0, line);
     setDisconnected();
+}
+
+void CZURVDatabase::renewConnection()
+{
+    registerConnection();
+    doLogMsg(0, QStringLiteral("the database connection goes on as [%1]").arg(m_registeredName));
+}
+
+void CZURVDatabase::registerConnection()
+{
+    m_registeredName = registrationName(m_connectionName);
+    m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
+    m_db->setHostName(m_host);
+    m_db->setDatabaseName(m_file);
+    m_db->setUserName(m_user);
+    m_db->setPassword(m_password);
+    m_db->setConnectOptions(m_options);
+    m_detachAbandoned = false;
+}
+
+bool CZURVDatabase::closeWithin(int ms)
+{
+    AnswerWatch::disarm(&m_answer);
+    if (m_attachTimerId) {
+        killTimer(m_attachTimerId);
+        m_attachTimerId = 0;
+    }
+    if (m_attach) {
+        // An attach under way is not waited for: what it opens, its thread lets go.
+        const std::shared_ptr<Attach> attach = std::move(m_attach);
+        if (abandonAttach(attach.get())) {
+            leaveToEngine(QStringLiteral("the database attach under way is left to the engine"));
+            return false;
+        }
+    }
+    if (!m_db)
+        return !m_detachAbandoned;
+    if (!m_db->isOpen())
+        return true;
+    if (detachBounded(*m_db, ms))
+        return true;
+    leaveToEngine(QStringLiteral("the database connection did not close within %1 ms: left to the engine").arg(ms));
     return false;
 }
 
@@ -251,22 +379,9 @@ bool CZURVDatabase::closeConnection(int ms)
 {
     if (!m_db)
         return false;
-    const QString host = m_db->hostName();
-    const QString file = m_db->databaseName();
-    const QString user = m_db->userName();
-    const QString password = m_db->password();
-    const QString options = m_db->connectOptions();
     if (closeWithin(ms))
         return true;
-    m_registeredName = registrationName(m_connectionName);
-    m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
-    m_db->setHostName(host);
-    m_db->setDatabaseName(file);
-    m_db->setUserName(user);
-    m_db->setPassword(password);
-    m_db->setConnectOptions(options);
-    m_detachAbandoned = false;
-    doLogMsg(0, QStringLiteral("the database connection goes on as [%1]").arg(m_registeredName));
+    renewConnection();
     return false;
 }
 
@@ -280,17 +395,72 @@ void CZURVDatabase::doLogMsg(int level, QString MSG)
 
 bool CZURVDatabase::open()
 {
-    doLogMsg(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("open"), currentThreadIdText()));
     if (!m_db)
         return false;
-    if (m_db->isOpen())
-        return true;
-    m_db->setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
-    // The embedded engine retries its file calls while errno reads EINTR, whatever the call
-    // returned: a stale EINTR of this thread would keep the attach spinning.
-    errno = 0;
-    if (!m_db->open())
+    if (!m_attach) {
+        if (m_db->isOpen())
+            return true;
+        // A server that takes attaches and never answers would otherwise gather threads.
+        if (m_attachesLeft->load() >= MaxAttachesLeft) {
+            m_lastError = QSqlError(QStringLiteral("%1 earlier attaches still wait for the server").arg(m_attachesLeft->load()),
+                                    QString(), QSqlError::ConnectionError);
+            return false;
+        }
+        doLogMsg(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("open"), currentThreadIdText()));
+        m_db->setConnectOptions(m_options);
+        m_attach = startAttach(*m_db, m_attachesLeft);
+        m_attachClock.start();
+    }
+    const int bound = qMax(int(MinAnswerBoundMs), m_answerBoundMs);
+    const int left = int(qMax<qint64>(0, bound - m_attachClock.elapsed()));
+    if (!awaitAttach(m_attach.get(), m_attachWaitMs < 0 ? left : qMin(left, m_attachWaitMs))) {
+        if (m_attachClock.elapsed() < bound) {
+            // The owner goes on; the attach's end is looked for on this thread.
+            if (!m_attachTimerId)
+                m_attachTimerId = startTimer(AttachPollMs);
+            return false;
+        }
+        if (abandonAttach(m_attach.get())) {
+            m_attach.reset();
+            if (m_attachTimerId) {
+                killTimer(m_attachTimerId);
+                m_attachTimerId = 0;
+            }
+            const QString line = QStringLiteral("the database did not answer the attach within %1 ms").arg(bound);
+            m_lastError = QSqlError(line, QString(), QSqlError::ConnectionError);
+            leaveToEngine(line + QStringLiteral(": left to the engine"));
+            renewConnection();
+            return false;
+        }
+    }
+    if (m_attachTimerId) {
+        killTimer(m_attachTimerId);
+        m_attachTimerId = 0;
+    }
+    const std::shared_ptr<Attach> attach = std::move(m_attach);
+    return finishOpen(*attach);
+}
+
+void CZURVDatabase::attachTick()
+{
+    if (!m_attach)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_attach->mutex);
+        if (!m_attach->finished && m_attachClock.elapsed() < qMax(int(MinAnswerBoundMs), m_answerBoundMs))
+            return;
+    }
+    const bool opened = open();
+    if (!m_attach)
+        emit attachEnded(opened);
+}
+
+bool CZURVDatabase::finishOpen(const Attach& attach)
+{
+    if (!attach.opened) {
+        m_lastError = attach.error;
         return false;
+    }
     // An attach may load parts of the client library that add exit handlers of their own: the
     // guard goes ahead of them too while a detach is still left to the engine.
     AbandonedWork::RenewGuard();
@@ -299,6 +469,7 @@ bool CZURVDatabase::open()
     m_status.state = 0;
     if (m_patchOnOpen)
         checkPatches();
+    loadEditableOptions();
     loadMaintenanceSettings();
     loadHostId();
     StartStatisticRequest();
@@ -388,8 +559,19 @@ QSqlQuery* CZURVDatabase::finishQuery(QSqlQuery* query, bool executed)
     return query;
 }
 
+bool CZURVDatabase::refusedWhileAttaching()
+{
+    if (m_db && !m_attach)
+        return false;
+    // The attach's thread works on the connection meanwhile.
+    m_lastError = QSqlError(QStringLiteral("the database connection is not open"), QString(), QSqlError::ConnectionError);
+    return true;
+}
+
 QSqlQuery* CZURVDatabase::execQuery(const QString& sql)
 {
+    if (refusedWhileAttaching())
+        return nullptr;
     emit queryStart();
     awaitAnswer();
     QSqlQuery* query = new QSqlQuery(sql, *m_db);
@@ -398,6 +580,8 @@ QSqlQuery* CZURVDatabase::execQuery(const QString& sql)
 
 QSqlQuery* CZURVDatabase::execQuery(const QString& sql, QVector<QVariant>* binds)
 {
+    if (refusedWhileAttaching())
+        return nullptr;
     emit queryStart();
     awaitAnswer();
     QSqlQuery* query = new QSqlQuery(*m_db);
@@ -417,6 +601,8 @@ QSqlQuery* CZURVDatabase::execQuery(const QString& sql, QVector<QVariant>* binds
 
 bool CZURVDatabase::execStatement(const QString& sql, QVector<QVariant>* binds)
 {
+    if (refusedWhileAttaching())
+        return false;
     emit queryStart();
     awaitAnswer();
     bool executed;
@@ -489,6 +675,8 @@ bool CZURVDatabase::tr_st()
 {
     if (m_inTransaction)
         return true;
+    if (refusedWhileAttaching())
+        return false;
     // A cut that the operation before did not see to.
     if (m_answer.cut)
         dropCutConnection();

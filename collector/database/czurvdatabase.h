@@ -2,6 +2,7 @@
 
 #include "answerwatch.h"
 #include "dbtypes.h"
+#include "nowaitstatement.h"
 #include "protocols/p3/p3protocol.h"
 
 #include <QDateTime>
@@ -9,12 +10,15 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QFBArchiveRequestExt;
 class QSqlDatabase;
@@ -46,7 +50,20 @@ public:
     // Opens the connection (a no-op returning true when it is open) and loads the
     // per-connection data: maintenance settings, host id, statistics. With patching on, the
     // schema patches are applied first, before the status reports the database connected.
+    // The attach runs on a thread of its own and is bounded by the answer bound: one the server
+    // does not answer in time is left to that thread (it lets the connection go if it opens
+    // later) and the object goes on under a new registered name, so that the next open() tries
+    // anew. open() waits for the attach for attachWait ms (the whole bound by default); after a
+    // shorter wait it returns false while the attach goes on, and attachEnded tells how it ended.
     bool open();
+    // 0 for owners whose thread serves peers: open() then never holds the thread.
+    void setAttachWait(int ms) { m_attachWaitMs = ms; }
+    bool attaching() const { return bool(m_attach); }
+    // At most this many attaches of one object are left to their threads at a time; open()
+    // fails without trying while they still wait.
+    enum { MaxAttachesLeft = 3 };
+    // Open, and no attach under way.
+    bool isOpen() const;
     void setPatchingOnOpen(bool on) { m_patchOnOpen = on; }
     void loadHostId();
 
@@ -66,6 +83,10 @@ public:
     // it did not let go in time (its registered name must then stay registered; its link is cut
     // so that the detach ends as soon as the client library can).
     static bool detachBounded(const QSqlDatabase& db, int ms);
+    // Opens a handle's connection on a thread of its own, waiting at most ms; false when it did
+    // not open (the reason in *error) or not in time (its registered name must then stay
+    // registered; the thread closes the connection should it open later).
+    static bool attachBounded(const QSqlDatabase& db, int ms, QString* error, bool* leftToEngine = nullptr);
     // Every call that waits for the server's answer (statements, fetches, transaction starts and
     // ends) is bounded: an answer that has not come within the bound ("MAIN/DatabaseAnswerMs" of
     // the settings file, AnswerBoundMs by default) has the connection's link cut. The object
@@ -163,8 +184,10 @@ public:
     int getPatchRelease();
     bool getIntOption(const QString& name, int* value);
     bool getStrOption(const QString& name, QString* value);
-    // An option that the control GUI's options dialog shows (PARAM_TYPE > 0) and may change.
-    bool isEditableOption(const QString& name);
+    // An option that the control GUI's options dialog shows (PARAM_TYPE > 0) and may change:
+    // read at each open, so that asking runs no statement.
+    bool isEditableOption(const QString& name) const { return m_editableOptions.contains(name); }
+    void loadEditableOptions();
     bool getDateOption(const QString& name, QDateTime* value);
     // Bounds of the options a peer may write: empty when the value may be stored, else why not.
     // Fewer backups or log days would let a writer destroy the history; an archive folder only
@@ -177,7 +200,11 @@ public:
     // The SNMP read communities in use: the default one and those set per element.
     QStringList snmpReadCommunities();
     void setDateOption(const QString& name, const QDateTime& moment);
-    void saveDBOption(const QString& name, const QString& value, const QString& type);
+    // Writes the option without waiting for a lock another client holds on its row (Locked:
+    // nothing changed, the caller tries again later); then its follow-ups and DBOptionsChange.
+    NoWaitStatement::Result saveDBOption(const QString& name, const QString& value, const QString& type);
+    // One statement in a transaction of its own that does not wait for locks, bounded as the others.
+    NoWaitStatement::Result runWithoutLockWait(const QString& sql);
 
     // Maintenance settings, statistics and the scheduler tick (30 s).
     void loadMaintenanceSettings();
@@ -193,11 +220,15 @@ public:
     QString backupDirectory();
     // Safety backups taken before a client's restore: "reze_pre-restore_<time>[_<n>].fbk",
     // packed like the others. They hold the rows a restore replaced, so no backup prunes them and
-    // no backup or archive count includes them: the newest SafetyBackupKeep always stay, older ones
-    // go once they are SafetyBackupKeepDays old, and while SafetyBackupLimit copies are left a
-    // client's restore is refused rather than one of them removed.
+    // no backup or archive count includes them. Always kept: the newest SafetyBackupKeep and the
+    // copy taken before the first restore since the last ordinary backup (it holds the newest
+    // rows). The others go once they are SafetyBackupKeepDays old, and the oldest of them while
+    // all copies together take more than SafetyBackupDiskFactor times the database file. Pruned
+    // at each restore, before and after its copy; no count refuses a restore.
     static const char* const PreRestorePrefix;
-    enum { SafetyBackupKeep = 3, SafetyBackupKeepDays = 7, SafetyBackupLimit = 20 };
+    enum { SafetyBackupKeep = 3, SafetyBackupKeepDays = 7, SafetyBackupDiskFactor = 10 };
+    // Test hook: the bytes all safety copies may take (-1: the factor above).
+    void setSafetyBackupDiskLimit(qint64 bytes) { m_safetyDiskLimit = bytes; }
     // A client's restore or regeneration is refused within this time of the previous one that
     // started ("MAIN/RestoreIntervalMs" of the settings file, one minute by default), within
     // ClientRestoreIntervals of them of the same client's previous one, and while a folder it
@@ -255,6 +286,9 @@ signals:
     void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     // The server did not answer in time and the connection was given up (see AnswerBoundMs).
     void connectionCut();
+    // An attach that open() returned from before it ended has ended: opened, or not (then
+    // lastError() says why).
+    void attachEnded(bool opened);
 
 public slots:
     void doLogMsg(int level, QString MSG);
@@ -291,9 +325,30 @@ private:
                                 const QString& user, const QString& password, QString* reason,
                                 const QString& openFailurePrefix, const std::function<bool(QSqlDatabase&)>& work);
     QSqlQuery* finishQuery(QSqlQuery* query, bool executed);
+    // True, with the error set, while no connection may be used (an attach is under way).
+    bool refusedWhileAttaching();
     // After a call: the bound ends unless a transaction stays open; a cut connection is dropped.
     void answered();
     void dropCutConnection();
+    // An attach under way on its own thread.
+    struct Attach;
+    // leftUnderWay: the owner's count of its attaches left to their threads (none for a handle
+    // of no owner object, whose name stays registered).
+    static std::shared_ptr<Attach> startAttach(const QSqlDatabase& db, std::shared_ptr<std::atomic<int>> leftUnderWay);
+    static bool awaitAttach(Attach* attach, int ms);
+    // False when the attach ended meanwhile; otherwise it is left to its thread.
+    static bool abandonAttach(Attach* attach);
+    // The rest of open() once the attach has ended.
+    bool finishOpen(const Attach& attach);
+    enum { AttachPollMs = 20 };
+    std::shared_ptr<std::atomic<int>> m_attachesLeft = std::make_shared<std::atomic<int>>(0);
+    void attachTick();
+    // The connection belongs to a thread that may never let it go: this object drops it and
+    // keeps its name registered.
+    void leaveToEngine(const QString& line);
+    // A new connection of the same parameters under a new registered name, said.
+    void renewConnection();
+    void registerConnection();
     // Long work (patches, the log clean-up) within its scope waits for the server unbounded.
     class Unbounded
     {
@@ -321,6 +376,13 @@ private:
     QString m_connectionName;
     QString m_registeredName; // in the connection registry; differs while an old one detaches
     bool m_detachAbandoned = false;
+    QSet<QString> m_editableOptions;
+    QString m_host, m_file, m_user, m_password;
+    QString m_options = QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8");
+    std::shared_ptr<Attach> m_attach;
+    QElapsedTimer m_attachClock;
+    int m_attachWaitMs = -1; // -1: the whole bound
+    int m_attachTimerId = 0;
     AnswerWatch::Deadline m_answer;
     int m_answerBoundMs = AnswerBoundMs;
     int m_unbounded = 0;
@@ -353,6 +415,9 @@ private:
     QList<SafetyCopy> safetyBackups();
     // Removes what the keeping rule lets go, never the copy named keep (a base name).
     void pruneSafetyBackups(const QString& keep = QString());
+    qint64 newestOrdinaryBackupMs();
+    qint64 safetyBackupDiskLimit() const;
+    qint64 m_safetyDiskLimit = -1;
     void startPendingPack();
     QFBBackupRequestExt* m_backupRequest = nullptr;
     QFBArchiveRequestExt* m_archiveRequest = nullptr;

@@ -364,28 +364,72 @@ QList<CZURVDatabase::SafetyCopy> CZURVDatabase::safetyBackups()
     return copies.values(); // oldest first
 }
 
+qint64 CZURVDatabase::newestOrdinaryBackupMs()
+{
+    qint64 newest = 0;
+    for (const QString& name : listFiles(backupDirectory(), {QStringLiteral("reze*.fbk"), QStringLiteral("reze*.fbk.xz")})) {
+        const QDateTime moment = QDateTime::fromString(baseName(name).mid(4, 14), QStringLiteral("yyyyMMddhhmmss"));
+        if (moment.isValid())
+            newest = qMax(newest, moment.toMSecsSinceEpoch());
+    }
+    return newest;
+}
+
+qint64 CZURVDatabase::safetyBackupDiskLimit() const
+{
+    if (m_safetyDiskLimit >= 0)
+        return m_safetyDiskLimit;
+    const qint64 size = m_db ? QFileInfo(m_db->databaseName()).size() : 0;
+    // A database file this host cannot see (on another server): no bound by disk.
+    return size > 0 ? size * SafetyBackupDiskFactor : -1;
+}
+
 void CZURVDatabase::pruneSafetyBackups(const QString& keep)
 {
     const QString dir = backupDirectory();
-    QList<SafetyCopy> copies = safetyBackups();
-    // Never the source of a running restore.
+    const QList<SafetyCopy> copies = safetyBackups();
+    // Never the source of a running restore, nor the newest few, nor the copy taken before the
+    // first restore since the last ordinary backup: it holds the newest rows the restores replaced.
     const QString inUse = m_restoreRequest ? baseName(m_restoreRequest->backupFile) : QString();
-    const auto used = [&](const SafetyCopy& copy) {
-        const QString base = baseName(copy.files.first());
-        return (!inUse.isEmpty() && base == inUse) || (!keep.isEmpty() && base == keep);
-    };
-    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-    // The newest few always stay; older ones only once they are old enough that the rows they
-    // hold have long been seen to be missing.
-    for (int i = 0; i + SafetyBackupKeep < copies.size(); ++i) {
-        const SafetyCopy& copy = copies.at(i);
-        if (copy.moment.daysTo(now) < SafetyBackupKeepDays || used(copy))
-            continue;
-        for (const QString& name : copy.files) {
+    const qint64 ordinary = newestOrdinaryBackupMs();
+    int newestData = -1;
+    for (int i = 0; i < copies.size() && newestData < 0; ++i)
+        if (copies.at(i).moment.toMSecsSinceEpoch() >= ordinary)
+            newestData = i;
+    QVector<bool> kept(copies.size(), false);
+    for (int i = 0; i < copies.size(); ++i) {
+        const QString base = baseName(copies.at(i).files.first());
+        kept[i] = i + SafetyBackupKeep >= copies.size() || i == newestData || (!inUse.isEmpty() && base == inUse)
+            || (!keep.isEmpty() && base == keep);
+    }
+    QVector<qint64> sizes(copies.size(), 0);
+    qint64 total = 0;
+    for (int i = 0; i < copies.size(); ++i) {
+        for (const QString& name : copies.at(i).files)
+            sizes[i] += QFileInfo(dir + QLatin1Char('/') + name).size();
+        total += sizes.at(i);
+    }
+    const auto remove = [&](int i) {
+        for (const QString& name : copies.at(i).files) {
             const bool ok = QFile::remove(dir + QLatin1Char('/') + name);
             doLogMsg(0, QStringLiteral("Safety backup cleanup [%1] - %2").arg(name, ok ? QStringLiteral("OK") : QStringLiteral("FAIL")));
         }
-    }
+        total -= sizes.at(i);
+        kept[i] = true; // dealt with
+    };
+    // By age: older ones go once the rows they hold have long been seen to be missing.
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    for (int i = 0; i < copies.size(); ++i)
+        if (!kept.at(i) && copies.at(i).moment.daysTo(now) >= SafetyBackupKeepDays)
+            remove(i);
+    // By the disk they take: the oldest first.
+    const qint64 limit = safetyBackupDiskLimit();
+    if (limit < 0 || total <= limit)
+        return;
+    doLogMsg(0, QStringLiteral("Safety backups take %1 bytes, more than %2: the oldest go").arg(total).arg(limit));
+    for (int i = 0; i < copies.size() && total > limit; ++i)
+        if (!kept.at(i))
+            remove(i);
 }
 
 void CZURVDatabase::CopyProcessFinished()

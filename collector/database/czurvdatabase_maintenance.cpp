@@ -12,6 +12,10 @@
 
 void CZURVDatabase::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_attachTimerId) {
+        attachTick();
+        return;
+    }
     if (!m_schedulerOn || event->timerId() != m_schedulerTimerId) {
         QObject::timerEvent(event);
         return;

@@ -1,5 +1,6 @@
 // Schema patches and database options of CZURVDatabase.
 #include "czurvdatabase.h"
+#include "nowaitstatement.h"
 
 #include <QRegularExpression>
 #include <QResource>
@@ -207,10 +208,18 @@ bool CZURVDatabase::getIntOption(const QString& name, int* value)
     return true;
 }
 
-bool CZURVDatabase::isEditableOption(const QString& name)
+void CZURVDatabase::loadEditableOptions()
 {
-    QVariant v;
-    return readOption(name, "param_type", &v) && v.toInt() > 0;
+    m_editableOptions.clear();
+    if (!tr_st())
+        return;
+    if (QSqlQuery* q = execQuery(QStringLiteral("select option_name from db_options where param_type > 0"))) {
+        while (q->next())
+            m_editableOptions.insert(q->value(0).toString().trimmed());
+        q->finish();
+        delete q;
+    }
+    tr_co();
 }
 
 bool CZURVDatabase::getStrOption(const QString& name, QString* value)
@@ -246,7 +255,22 @@ void CZURVDatabase::setDateOption(const QString& name, const QDateTime& moment)
     }
 }
 
-void CZURVDatabase::saveDBOption(const QString& name, const QString& value, const QString& type)
+NoWaitStatement::Result CZURVDatabase::runWithoutLockWait(const QString& sql)
+{
+    if (refusedWhileAttaching() || !m_db->isOpen())
+        return NoWaitStatement::Result::Failed;
+    emit queryStart();
+    awaitAnswer();
+    QString error;
+    const NoWaitStatement::Result result = NoWaitStatement::Run(*m_db, sql, &error);
+    m_lastError = result == NoWaitStatement::Result::Done ? QSqlError()
+                                                          : QSqlError(error, QString(), QSqlError::StatementError);
+    emit queryStop();
+    answered();
+    return result;
+}
+
+NoWaitStatement::Result CZURVDatabase::saveDBOption(const QString& name, const QString& value, const QString& type)
 {
     QString column;
     if (type == QLatin1String("int"))
@@ -259,31 +283,34 @@ void CZURVDatabase::saveDBOption(const QString& name, const QString& value, cons
         column = QStringLiteral("float_value");
 
     doLogMsg(4, QStringLiteral("START set database option"));
-    if (!tr_st())
-        return;
-    bool ok = false;
-    if (!column.isEmpty()) {
-        // The value travels as text and the database converts it to the column's type, so a
-        // value that does not fit fails instead of being turned into 0 by the driver.
-        QVector<QVariant> binds{value, name};
-        ok = execStatement(QStringLiteral("update db_options set %1 = cast(? as varchar(128)) where option_name = ?")
-                               .arg(column), &binds);
+    QString nameLiteral;
+    QString valueLiteral;
+    if (column.isEmpty() || !NoWaitStatement::Literal(name, &nameLiteral) || !NoWaitStatement::Literal(value, &valueLiteral)) {
+        doLogMsg(0, QStringLiteral("Error setting option %1: no such type or a NUL in the text").arg(name));
+        return NoWaitStatement::Result::Failed;
     }
-    if (!ok) {
-        tr_ro();
-        return;
+    // The value travels as text and the database converts it to the column's type, so a value
+    // that does not fit fails instead of being turned into 0. A row locked by another client is
+    // not waited for: the caller makes the write again later.
+    const NoWaitStatement::Result result = runWithoutLockWait(
+        QStringLiteral("update db_options set %1 = cast(%2 as varchar(128)) where option_name = %3").arg(column, valueLiteral, nameLiteral));
+    if (result != NoWaitStatement::Result::Done) {
+        if (result == NoWaitStatement::Result::Failed)
+            doLogMsg(0, QStringLiteral("Error setting option %1: %2").arg(name, m_lastError.text()));
+        return result;
     }
-    if (!tr_co())
-        return;
     doLogMsg(4, QStringLiteral("STOP set database option"));
 
-    if (name == QLatin1String("DB_BACKUP_PERIOD"))
-        setDateOption(QStringLiteral("DB_BACKUP_PERIOD"), QDateTime());
-    else if (name == QLatin1String("DB_SWEEP_PERIOD"))
-        setDateOption(QStringLiteral("DB_SWEEP_PERIOD"), QDateTime());
-    else if (name == QLatin1String("LANGUAGE"))
+    // A new period starts its schedule afresh.
+    if (name == QLatin1String("DB_BACKUP_PERIOD") || name == QLatin1String("DB_SWEEP_PERIOD")) {
+        if (runWithoutLockWait(QStringLiteral("update db_options set date_value = null where option_name = %1").arg(nameLiteral))
+            != NoWaitStatement::Result::Done)
+            doLogMsg(0, QStringLiteral("Error setting option %1: %2").arg(name, m_lastError.text()));
+    } else if (name == QLatin1String("LANGUAGE")) {
         applyLanguagePatch(value);
+    }
 
     loadMaintenanceSettings();
     emit DBOptionsChange(name, value, type);
+    return NoWaitStatement::Result::Done;
 }

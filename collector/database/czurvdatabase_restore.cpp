@@ -72,8 +72,12 @@ bool CZURVDatabase::onOwnConnection(const QString& connectionPrefix, const QStri
         db.setDatabaseName(file);
         db.setUserName(user);
         db.setPassword(password);
-        if (!db.open()) {
-            *reason = openFailurePrefix + db.lastError().text();
+        QString error;
+        bool left = false;
+        if (!attachBounded(db, AnswerBoundMs, &error, &left)) {
+            *reason = openFailurePrefix + error;
+            // An attach left to its thread keeps its name registered, as a detach does.
+            closed = !left;
         } else {
             ok = work(db);
             closed = detachBounded(db, DetachBoundMs);
@@ -309,17 +313,8 @@ void CZURVDatabase::startPreRestoreBackup(const QString& filename, const QString
         emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
         return;
     }
-    // The copies hold what earlier restores replaced: none is removed to make room for another.
-    const int copies = safetyBackups().size();
-    if (copies >= SafetyBackupLimit) {
-        doLogMsg(0, QStringLiteral("Database restore from [%1] refused: %2 safety backups are kept (at most %3): "
-                                   "remove older ones first")
-                        .arg(source)
-                        .arg(copies)
-                        .arg(int(SafetyBackupLimit)));
-        emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
-        return;
-    }
+    // No count of copies refuses a restore: what the keeping rule lets go goes first.
+    pruneSafetyBackups(baseName(filename));
     // The packer unpacks an archive first: it must be free then.
     if (filename.endsWith(QLatin1String(".xz"), Qt::CaseInsensitive) && m_archiveRequest) {
         doLogMsg(0, QStringLiteral("Database restore from [%1] refused: the packer is busy").arg(source));

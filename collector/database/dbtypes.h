@@ -60,6 +60,7 @@ enum DBTaskType : quint8
     DBTaskRestore = 102,
     DBTaskReloadOptions = 103,
     DBTaskFixServiceMoment = 104,
+    DBTaskSaveOption = 105, // in order with the writes around it
 };
 Q_DECLARE_METATYPE(DBTaskType)
 

@@ -92,6 +92,9 @@ bool cp7server::Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet)
     m_dbStatus.state = db ? db->status().state : P3Protocol::dbsFailure;
     connect(m_db, &CZURVDatabase::logmsg, this,
             [this](int, QString line) { LogMsg(3, QStringLiteral("DB7: ") + line); });
+    // This thread serves P3, P7 and the scanner: an attach never holds it.
+    m_db->setAttachWait(0);
+    connect(m_db, &CZURVDatabase::attachEnded, this, &cp7server::reconnected);
 
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setInterval(ReconnectMs);
@@ -180,16 +183,26 @@ void cp7server::onDbStatus(P3Protocol::P3DBStatus dbStatus)
 
 void cp7server::reconnect()
 {
-    if (m_dbStatus.state != P3Protocol::dbsConnected || !m_db || !m_db->connection() || m_db->connection()->isOpen())
+    if (m_dbStatus.state != P3Protocol::dbsConnected || !m_db || !m_db->connection() || m_db->isOpen() || m_db->attaching())
         return;
     LogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
-    if (!m_db->open()) {
-        LogMsg(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(m_db->connection()->lastError().text()));
+    m_reconnecting = true;
+    const bool opened = m_db->open();
+    // Still attaching: attachEnded says how it ended.
+    if (!m_db->attaching())
+        reconnected(opened);
+}
+
+void cp7server::reconnected(bool opened)
+{
+    // The start's own attach says nothing.
+    if (!m_reconnecting)
         return;
-    }
-    closeP7Connection();
-    if (m_db->open())
+    m_reconnecting = false;
+    if (opened)
         LogMsg(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
+    else
+        LogMsg(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(m_db->lastError().text()));
 }
 
 void cp7server::timerEvent(QTimerEvent* event)

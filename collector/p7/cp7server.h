@@ -131,6 +131,7 @@ private:
     bool allowed(const QHostAddress& peer) const;
     void clientTick();
     void reconnect();
+    void reconnected(bool opened);
     void closeP7Connection();
     // take: count one creation when the budget allows; false only looks at the window's end.
     bool autocreateBudgetLeft(const QString& text, bool take = true);
@@ -150,6 +151,7 @@ private:
     CZURVDatabase* m_db = nullptr;
     P3Protocol::P3DBStatus m_dbStatus;
     QTimer* m_reconnectTimer = nullptr;
+    bool m_reconnecting = false;
     QHash<int, p7IncomingSaver*> m_incoming;
     QHash<int, p7OutgoingSaver*> m_outgoing;
     QHostAddress m_zcAddress;

@@ -99,7 +99,7 @@ void CSNMPScanner::setLogLevel(int level)
 
 bool CSNMPScanner::scannerDbOpen() const
 {
-    return m_database && m_database->connection() && m_database->connection()->isOpen();
+    return m_database && m_database->isOpen();
 }
 
 bool CSNMPScanner::workerDbOpen() const
@@ -117,6 +117,9 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
 
     m_database = new CZURVDatabase(host, file, user, password, QStringLiteral("REZE_DATABASE"), this);
     m_database->setLogLevel(m_logLevel);
+    // This thread serves P3 and P7: an attach never holds it.
+    m_database->setAttachWait(0);
+    connect(m_database, &CZURVDatabase::attachEnded, this, &CSNMPScanner::onAttachEnded);
     connect(m_database, &CZURVDatabase::logmsg, this, &CSNMPScanner::DoLogMsg);
     connect(m_database, &CZURVDatabase::DBOptionsChange, this, &CSNMPScanner::onDBOptionsChange);
 
@@ -134,6 +137,7 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
     connect(m_dbManager, &DBManager::backupProcessStatus, this, &CSNMPScanner::onDbBackupProcessStatus);
     connect(m_dbManager, &DBManager::restoreProcessStatus, this, &CSNMPScanner::onDbRestoreProcessStatus);
     connect(m_dbManager, &DBManager::backupListStatus, this, &CSNMPScanner::onDbBackupListStatus);
+    connect(m_dbManager, &DBManager::optionChanged, this, &CSNMPScanner::DBOptionsChange);
     // Asked before the thread runs: its first step creates the missing file.
     const bool creatingDatabase = m_dbManager->willCreateDatabase();
     m_dbManager->startThread();
@@ -154,7 +158,7 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
 
     m_timerId = startTimer(m_setupPeriod, Qt::CoarseTimer);
     // A database the worker is still creating is no failure: the tick opens it once it exists.
-    const bool opened = m_database->open();
+    const bool opened = m_database->open() || m_database->attaching();
     return opened || creatingDatabase;
 }
 
@@ -281,19 +285,29 @@ void CSNMPScanner::timerEvent(QTimerEvent* event)
     }
 
     // A worker that has not started yet may be about to restore the missing file: wait for it.
-    if (!m_database || scannerDbOpen() || m_database->status().state == 2 || !m_dbManager
+    if (!m_database || scannerDbOpen() || m_database->attaching() || m_database->status().state == 2 || !m_dbManager
         || m_dbManager->emptyRestoreRunning() || m_dbManager->workerState() == 2 || m_dbManager->workerState() < 0)
         return;
     emit DoLog(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
-    if (m_database->open()) {
+    const bool opened = m_database->open();
+    // Still attaching: attachEnded says how it ended.
+    if (!m_database->attaching())
+        onAttachEnded(opened);
+}
+
+void CSNMPScanner::onAttachEnded(bool opened)
+{
+    if (!m_database)
+        return;
+    if (opened) {
         m_tickCounter = 0;
-        m_database->closeConnection();
-        if (m_database->open())
-            emit DoLog(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
+        emit DoLog(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
         return;
     }
     QSqlDatabase* db = m_database->connection();
-    emit DoLog(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(db->lastError().text()));
+    emit DoLog(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(m_database->lastError().text()));
+    if (!db || !m_dbManager)
+        return;
     // A missing local file is rebuilt from the built-in empty database; an empty host is the
     // embedded engine, which is local too.
     const QString host = db->hostName();
@@ -1136,8 +1150,10 @@ void CSNMPScanner::onDBBackupListRequested()
 
 void CSNMPScanner::onSaveDBOptions(QString op_name, QString op_val, QString op_type)
 {
-    if (scannerDbOpen())
-        m_database->saveDBOption(op_name, op_val, op_type);
+    // Made by the worker: no statement of a peer's request runs on the thread that serves P3,
+    // and one that meets a lock is made later there.
+    if (!m_dbManager || !m_dbManager->postOptionWrite(op_name, op_val, op_type))
+        DoLogMsg(0, QStringLiteral("option write of \"%1\" not stored: the database worker takes no task").arg(op_name));
 }
 
 void CSNMPScanner::onDBOptionsChange(QString op_name, QString op_val, QString op_type)

@@ -161,6 +161,8 @@ private:
     QByteArray buildSEInput(int seId, const QByteArray& logic, bool* read);
     QByteArray buildIndicatorInput(int indicatorId, const QByteArray& logic, bool* read);
     bool scannerDbOpen() const;
+    // The scanner's connection came back, or its attempt failed.
+    void onAttachEnded(bool opened);
     bool workerDbOpen() const;
 
     // Traps come from any device that knows a community: their lines fold once a site floods.

@@ -846,6 +846,7 @@ private slots:
     void closeTheServerDoesNotAnswerIsBounded();
     void runningCloseHeldGoesOnUnderANewName();
     void heldAnswerIsCutAfterTheBound();
+    void heldAttachIsBoundedAndTriedAgain();
     void exitWithADetachTheServerDoesNotAnswer();
 
 private:
@@ -1051,6 +1052,109 @@ void TestServerConnection::heldAnswerIsCutAfterTheBound()
     QVERIFY(!db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
     QCOMPARE(cuts.count(), 3);
     relay.Hold(false);
+}
+
+// An attach the server never answers: an owner whose thread serves peers gets open() back at
+// once and its thread goes on; after the bound the attach is left to its thread, the object goes
+// on under a new name and says so, and the next open works once the link passes again; twice.
+// An owner that waits for its open is bounded the same way.
+void TestServerConnection::heldAttachIsBoundedAndTriedAgain()
+{
+    FbTest::HoldingRelay relay;
+    QString file;
+    quint16 port = 0;
+    const QString error = databaseBehindRelay(QStringLiteral("attach"), relay, &file, &port);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString host = QStringLiteral("127.0.0.1/%1").arg(port);
+    const int bound = 1000;
+    CZURVDatabase db(host, file, m_server.user, m_server.password, QStringLiteral("REZE_DATABASE"));
+    db.setAnswerBound(bound);
+    db.setAttachWait(0);
+    FbTest::LogCollector log(&db);
+    QSignalSpy ended(&db, &CZURVDatabase::attachEnded);
+    QStringList names{db.connection()->connectionName()};
+    int count = 0;
+    for (int round = 1; round <= 2; ++round) {
+        relay.Hold(true);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!db.open());
+        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(db.attaching());
+        QVERIFY(!db.isOpen());
+        // No statement touches the connection the attach works on.
+        QVERIFY(!db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+        // The owner's thread goes on meanwhile: its longest stand between two turns of a timer.
+        qint64 longest = 0;
+        QElapsedTimer turn;
+        turn.start();
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, &db, [&] {
+            longest = qMax(longest, turn.restart());
+        });
+        ticker.start(20);
+        QVERIFY(QTest::qWaitFor([&] { return ended.count() == 2 * round - 1; }, TestSupport::ScaledMs(10000)));
+        ticker.stop();
+        QCOMPARE(ended.last().at(0).toBool(), false);
+        QVERIFY2(clock.elapsed() >= bound - 50, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(longest < 300, qPrintable(QString::number(longest)));
+        QVERIFY(!db.attaching());
+        QCOMPARE(db.status().state, 1);
+        QVERIFY2(db.lastError().text().contains(QStringLiteral("did not answer the attach")), qPrintable(db.lastError().text()));
+        QVERIFY(db.connection()->connectionName() != names.last());
+        names << db.connection()->connectionName();
+        QVERIFY2(log.contains(QStringLiteral("DB: the database did not answer the attach within %1 ms: left to the engine").arg(bound))
+                     && log.contains(QStringLiteral("DB: the database connection goes on as [%1]").arg(names.last())),
+                 qPrintable(log.lines.join('\n')));
+
+        // The link passes again: the next attempt opens.
+        relay.Hold(false);
+        QVERIFY(!db.open() || db.isOpen());
+        QVERIFY(QTest::qWaitFor([&] { return ended.count() == 2 * round; }, TestSupport::ScaledMs(20000)));
+        QVERIFY2(ended.last().at(0).toBool(), qPrintable(db.lastError().text()));
+        QVERIFY(db.isOpen());
+        QVERIFY(db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
+        QCOMPARE(db.status().state, 0);
+        QVERIFY(db.closeConnection(CZURVDatabase::DetachBoundMs));
+    }
+
+    // The names of the attaches given up leave the registry once their threads have ended (one
+    // may be taken again by the live connection).
+    const auto leftGone = [&] {
+        for (const QString& name : names.mid(0, names.size() - 1))
+            if (name != db.connection()->connectionName() && QSqlDatabase::contains(name))
+                return false;
+        return true;
+    };
+    QVERIFY2(QTest::qWaitFor(leftGone, TestSupport::ScaledMs(20000)),
+             qPrintable(names.join(' ') + " / " + QSqlDatabase::connectionNames().join(' ')));
+
+    // A server that never answers gathers no more than a few attaches of one object: past them
+    // open() fails at once, and tries again once the link passes and they have ended.
+    relay.Hold(true);
+    for (int left = 1; left <= int(CZURVDatabase::MaxAttachesLeft); ++left) {
+        QVERIFY(!db.open());
+        QVERIFY(QTest::qWaitFor([&] { return !db.attaching(); }, TestSupport::ScaledMs(10000)));
+    }
+    QVERIFY(!db.open());
+    QVERIFY(!db.attaching());
+    QCOMPARE(db.lastError().text(), QStringLiteral("%1 earlier attaches still wait for the server").arg(int(CZURVDatabase::MaxAttachesLeft)));
+    relay.Hold(false);
+    QVERIFY(QTest::qWaitFor([&] { return db.open() || db.attaching(); }, TestSupport::ScaledMs(20000)));
+    QVERIFY(QTest::qWaitFor([&] { return db.isOpen(); }, TestSupport::ScaledMs(20000)));
+    QVERIFY(db.closeConnection(CZURVDatabase::DetachBoundMs));
+
+    CZURVDatabase waiting(host, file, m_server.user, m_server.password, QStringLiteral("REZE_DATABASE_ASYNC"));
+    waiting.setAnswerBound(bound);
+    relay.Hold(true);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!waiting.open());
+    QVERIFY2(clock.elapsed() >= bound - 50 && clock.elapsed() < bound + TestSupport::ScaledMs(3000), qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!waiting.attaching());
+    relay.Hold(false);
+    QVERIFY2(waiting.open(), qPrintable(waiting.lastError().text()));
+    QVERIFY(waiting.closeWithin(CZURVDatabase::DetachBoundMs));
 }
 
 namespace {

@@ -38,7 +38,7 @@ bool isFrontType(DBTaskType type)
 // Tasks whose parameter is a statement run with the bind values.
 bool isQueryType(DBTaskType type)
 {
-    return type != DBTaskResetSEVars && type != DBTaskCleanup && !isFrontType(type);
+    return type != DBTaskResetSEVars && type != DBTaskCleanup && type != DBTaskSaveOption && !isFrontType(type);
 }
 
 // Cuts a value before its first NUL character and to the width of the procedure's parameter.
@@ -230,6 +230,64 @@ bool DBManager::postOptionsReload()
     return postSimpleTask(DBTaskReloadOptions, QString());
 }
 
+bool DBManager::postOptionWrite(const QString& name, const QString& value, const QString& type)
+{
+    return postTask(this, name, {value, type}, DBTaskSaveOption, {});
+}
+
+void DBManager::saveOption(const QString& name, const QString& value, const QString& type)
+{
+    // A newer write of the option takes the place of one still waiting for its row.
+    if (m_lockedOptions.remove(name) > 0)
+        doLogMsg(1, QStringLiteral("option write of \"%1\" waiting for a lock replaced by a newer one").arg(name));
+    LockedOption option{value, type, {}};
+    option.since.start();
+    tryOption(name, option);
+}
+
+bool DBManager::tryOption(const QString& name, const LockedOption& option)
+{
+    if (!m_worker)
+        return false;
+    const bool waiting = m_lockedOptions.contains(name);
+    switch (m_worker->saveDBOption(name, option.value, option.type)) {
+    case NoWaitStatement::Result::Done:
+        m_lockedOptions.remove(name);
+        if (waiting)
+            doLogMsg(1, QStringLiteral("option write of \"%1\" made once the lock went").arg(name));
+        return true;
+    case NoWaitStatement::Result::Locked:
+        if (option.since.elapsed() >= m_optionLockKeepMs) {
+            m_lockedOptions.remove(name);
+            doLogMsg(0, QStringLiteral("option write of \"%1\" dropped: its row stayed locked for %2 ms").arg(name).arg(m_optionLockKeepMs));
+            return false;
+        }
+        if (!waiting)
+            doLogMsg(1, QStringLiteral("option write of \"%1\" meets a lock: made once the lock goes").arg(name));
+        m_lockedOptions.insert(name, option);
+        if (m_optionRetryTimer && !m_optionRetryTimer->isActive())
+            m_optionRetryTimer->start();
+        return false;
+    case NoWaitStatement::Result::Failed:
+        break;
+    }
+    m_lockedOptions.remove(name);
+    doLogMsg(0, QStringLiteral("option write of \"%1\" not stored: %2").arg(name, m_worker->lastError().text()));
+    return false;
+}
+
+void DBManager::retryLockedOptions()
+{
+    const QStringList names = m_lockedOptions.keys();
+    for (const QString& name : names) {
+        const auto it = m_lockedOptions.constFind(name);
+        if (it != m_lockedOptions.constEnd())
+            tryOption(name, LockedOption(it.value()));
+    }
+    if (m_lockedOptions.isEmpty() && m_optionRetryTimer)
+        m_optionRetryTimer->stop();
+}
+
 bool DBManager::event(QEvent* e)
 {
     if (e->type() == RunQueueEvent) {
@@ -299,6 +357,9 @@ void DBManager::runTask(DBTask* task)
     case DBTaskFixServiceMoment:
         if (m_worker)
             m_worker->setDateOption(task->parameter, QDateTime::currentDateTime());
+        return;
+    case DBTaskSaveOption:
+        saveOption(task->parameter, task->binds.value(0).toString(), task->binds.value(1).toString());
         return;
     default:
         break;
@@ -440,11 +501,11 @@ void DBManager::executeSqlQuery(QString sql, QVector<QVariant> binds, bool* succ
     if (!m_worker->closeConnection())
         doLogMsg(0, QStringLiteral("reconnect: immediate disconnect failed!"));
     if (!m_worker->open()) {
-        doLogMsg(0, QStringLiteral("reconnect: fail: %1").arg(m_worker->connection()->lastError().text()));
+        doLogMsg(0, QStringLiteral("reconnect: fail: %1").arg(m_worker->lastError().text()));
     } else {
         m_worker->closeConnection();
         if (!m_worker->open()) {
-            doLogMsg(0, QStringLiteral("reconnect: fail2: %1").arg(m_worker->connection()->lastError().text()));
+            doLogMsg(0, QStringLiteral("reconnect: fail2: %1").arg(m_worker->lastError().text()));
         } else {
             doLogMsg(0, QStringLiteral("reconnect: ok"));
             m_worker->selectToAnswer(sql, &binds, success, answer, &errorText);
@@ -479,6 +540,8 @@ void DBManager::createControlDB()
         m_worker->setRestoreInterval(m_restoreInterval);
     if (m_answerBound >= 0)
         m_worker->setAnswerBound(m_answerBound);
+    if (m_safetyDiskLimit >= 0)
+        m_worker->setSafetyBackupDiskLimit(m_safetyDiskLimit);
     // The schema patches run here, on the worker's thread, whenever its connection opens: the
     // main thread keeps answering P3 meanwhile, and the worker's state (which lets the scanner
     // start) is published only once the schema is current.
@@ -493,11 +556,15 @@ void DBManager::createControlDB()
     connect(m_worker, &CZURVDatabase::backupProcessStatus, this, &DBManager::backupProcessStatus);
     connect(m_worker, &CZURVDatabase::restoreProcessStatus, this, &DBManager::restoreProcessStatus);
     connect(m_worker, &CZURVDatabase::backupListStatus, this, &DBManager::backupListStatus);
+    connect(m_worker, &CZURVDatabase::DBOptionsChange, this, &DBManager::optionChanged);
+    m_optionRetryTimer = new QTimer;
+    m_optionRetryTimer->setInterval(m_optionRetryMs);
+    connect(m_optionRetryTimer, &QTimer::timeout, this, &DBManager::retryLockedOptions);
     // A connection the server stopped answering is given up: a new one at once, not at the
     // next turn of the reconnection timer.
     connect(m_worker, &CZURVDatabase::connectionCut, this, [this] { QTimer::singleShot(0, this, &DBManager::onReconnectTimer); });
     if (!m_emptyDbRestore && !m_worker->open())
-        doLogMsg(1, QStringLiteral("db open error [%1]").arg(m_worker->connection()->lastError().text()));
+        doLogMsg(1, QStringLiteral("db open error [%1]").arg(m_worker->lastError().text()));
     publishWorkerState();
     m_reconnectTimer = new QTimer;
     m_reconnectTimer->setInterval(m_reconnectInterval);
@@ -507,11 +574,11 @@ void DBManager::createControlDB()
 
 void DBManager::onReconnectTimer()
 {
-    if (!m_worker || m_worker->connection()->isOpen() || m_worker->status().state == 2 || m_emptyDbRestore)
+    if (!m_worker || m_worker->isOpen() || m_worker->status().state == 2 || m_emptyDbRestore)
         return;
     doLogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
     if (!m_worker->open()) {
-        doLogMsg(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(m_worker->connection()->lastError().text()));
+        doLogMsg(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(m_worker->lastError().text()));
         return;
     }
     m_worker->closeConnection();
@@ -533,6 +600,11 @@ void DBManager::onThreadFinished()
     m_reconnectTimer = nullptr;
     delete m_lossReportTimer;
     m_lossReportTimer = nullptr;
+    delete m_optionRetryTimer;
+    m_optionRetryTimer = nullptr;
+    for (auto it = m_lockedOptions.constBegin(); it != m_lockedOptions.constEnd(); ++it)
+        doLogMsg(0, QStringLiteral("option write of \"%1\" dropped: its row was still locked at the stop").arg(it.key()));
+    m_lockedOptions.clear();
     reportLostWrites();
     if (m_worker) {
         m_worker->closeWithin(CZURVDatabase::DetachBoundMs);

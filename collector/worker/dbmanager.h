@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -69,6 +70,14 @@ public:
     bool postBackup(uchar op, const QString& client = QString());
     bool postRestore(QString filename, const QString& client = QString());
     bool postOptionsReload();
+    // A peer's option write, made by the worker: one that meets a lock another client holds on
+    // its row is made again every OptionRetryMs until it goes through, or dropped with a line
+    // after OptionLockKeepMs; a newer write of the same option takes its place. optionChanged
+    // follows each write made.
+    enum { OptionRetryMs = 1000, OptionLockKeepMs = 600000 };
+    bool postOptionWrite(const QString& name, const QString& value, const QString& type);
+    // Test hook: how long a locked option write is kept (set before the thread starts).
+    void setOptionLockKeep(int ms) { m_optionLockKeepMs = ms; }
 
     // Queued status writes and talk statistics.
     // scanMoment: the poll tick's moment from the poll list, written as the variable's last scan
@@ -93,6 +102,8 @@ public:
     void setLossReportInterval(int ms) { m_lossReportInterval = ms; }
     // Test hook: the least time between two client restores (one a minute by default).
     void setRestoreInterval(int ms) { m_restoreInterval = ms; }
+    // Test hook: the bytes all safety copies may take (the worker's own rule unless set).
+    void setSafetyBackupDiskLimit(qint64 bytes) { m_safetyDiskLimit = bytes; }
     // Test hook: the bound on the server's answers (the worker's own unless set).
     void setAnswerBound(int ms) { m_answerBound = ms; }
     int queueLength();
@@ -141,6 +152,8 @@ signals:
     void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     // See wantRoom().
     void roomAvailable();
+    // From the worker's thread, once an option write was made.
+    void optionChanged(QString name, QString value, QString type);
 
 public slots:
     void doLogMsg(int level, QString MSG);
@@ -164,6 +177,20 @@ private:
     void countLostTask(DBTaskType type);
     void executeSqlQuery(QString sql, QVector<QVariant> binds, bool* success, PDBDataAnswer* answer);
     void createControlDB();
+    struct LockedOption
+    {
+        QString value;
+        QString type;
+        QElapsedTimer since; // since the write came
+    };
+    void saveOption(const QString& name, const QString& value, const QString& type);
+    // True once made; a write that met a lock is kept in m_lockedOptions.
+    bool tryOption(const QString& name, const LockedOption& option);
+    void retryLockedOptions();
+    QHash<QString, LockedOption> m_lockedOptions;
+    QTimer* m_optionRetryTimer = nullptr;
+    int m_optionRetryMs = OptionRetryMs;
+    int m_optionLockKeepMs = OptionLockKeepMs;
     bool checkdb();
     void logThread(const char* name);
 
@@ -189,6 +216,7 @@ private:
     int m_lossReportInterval = 60000;
     int m_restoreInterval = -1; // the worker's own (settings file or default) unless set
     int m_answerBound = -1;
+    qint64 m_safetyDiskLimit = -1;
     qint64 m_lostUnreported = 0; // guarded by the queue mutex
     std::atomic<qint64> m_lostTotal{0};
     std::atomic<qint64> m_lostValues{0};

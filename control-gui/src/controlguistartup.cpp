@@ -100,8 +100,7 @@ QString chooseLanguage(QSettings& main)
     {
         ZURVDatabase probe(currentDbProfile.host, currentDbProfile.file, currentDbProfile.user,
                            currentDbProfile.password);
-        probe.db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
-        probe.db.open();
+        probe.attach();
         QString error;
         language = probe.db.isOpen() ? probe.dbLanguage(error) : QString();
     }

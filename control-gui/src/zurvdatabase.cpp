@@ -63,7 +63,7 @@ ZURVDatabase::ZURVDatabase(const QString& host, const QString& file, const QStri
 
 ZURVDatabase::~ZURVDatabase()
 {
-    closeDb();
+    detach();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -81,7 +81,7 @@ QString ZURVDatabase::secretMask()
 // The embedded Firebird engine retries its file calls while errno reads EINTR, whatever the call
 // returned: an EINTR left in this thread (a child's SIGCHLD during a wait) made a detach spin for
 // ever. Every attach and detach starts with errno cleared.
-void ZURVDatabase::closeDb()
+void ZURVDatabase::detach()
 {
     errno = 0;
     db.close();
@@ -93,7 +93,7 @@ bool ZURVDatabase::openDb()
     return db.open();
 }
 
-bool ZURVDatabase::openWithOptions()
+bool ZURVDatabase::attach()
 {
     db.setConnectOptions(QString::fromLatin1(ConnectOptions));
     return openDb();
@@ -103,12 +103,12 @@ bool ZURVDatabase::checkConnection()
 {
     if (db.isOpen())
         return true;
-    if (!openWithOptions()) {
+    if (!attach()) {
         emit LogMsg(QStringLiteral("checkConnection: %1").arg(db.lastError().text()));
         return false;
     }
-    closeDb();
-    if (!openWithOptions()) {
+    detach();
+    if (!attach()) {
         emit LogMsg(QStringLiteral("checkConnection2: %1").arg(db.lastError().text()));
         return false;
     }
@@ -119,7 +119,7 @@ bool ZURVDatabase::changeDatabase(const QString& host, const QString& file, cons
                                   const QString& password)
 {
     if (db.isOpen())
-        closeDb();
+        detach();
     m_stepBaseline = -1;
     const QString old = db.hostName() + QLatin1Char(':') + db.databaseName();
     db.setHostName(host);
@@ -127,8 +127,8 @@ bool ZURVDatabase::changeDatabase(const QString& host, const QString& file, cons
     db.setUserName(user);
     db.setPassword(password);
     emit LogMsg(QStringLiteral("changeDatabase: %1 -> %2:%3").arg(old, host, file));
-    if (openWithOptions())
-        closeDb();
+    if (attach())
+        detach();
     return openDb();
 }
 
@@ -154,7 +154,7 @@ bool ZURVDatabase::dbRollback()
 void ZURVDatabase::closeAfterConnectionError(const QSqlError& error)
 {
     if (error.type() == QSqlError::ConnectionError || error.type() == QSqlError::TransactionError) {
-        closeDb();
+        detach();
         m_stepBaseline = -1;
     }
 }

@@ -228,6 +228,12 @@ public:
     static QString errQueryExec;
     static QString errInternal;
 
+    // Every attach and detach of the connection (here and in the windows) goes through these:
+    // they clear errno first, which the embedded engine reads (see the source). attach() sets the
+    // connection's options too.
+    bool attach();
+    void detach();
+
 signals:
     void LogMsg(QString msg);
     void queryStart();
@@ -237,8 +243,6 @@ signals:
 private:
     void noteHandedOut(const QString& statement);
     void checkStepQueries();
-    bool openWithOptions();
-    void closeDb();
     bool openDb();
     void closeAfterConnectionError(const QSqlError& error);
     QString statementText(const QSqlQuery& query) const;

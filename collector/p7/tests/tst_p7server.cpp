@@ -85,6 +85,7 @@ private slots:
 
 private:
     bool startServer();
+    bool databaseOpened();
     // Sends an announcement from the terminal socket and waits for the answer.
     bool announce(quint8 hrdtype, quint16 hid, quint32 seIP, quint32 ver, quint64 hash, P7_ANONCE_ANS_PACKET_CL* ans,
                   int timeoutMs = 3000);
@@ -156,7 +157,13 @@ void TestP7Server::runAll(const QStringList& statements)
 
 bool TestP7Server::startServer()
 {
-    return m_server->Start(m_db.get(), 0x1234, 0);
+    return m_server->Start(m_db.get(), 0x1234, 0) && databaseOpened();
+}
+
+bool TestP7Server::databaseOpened()
+{
+    // The server's connection opens beside its thread.
+    return QTest::qWaitFor([this] { return logHas(QStringLiteral("DB7: DB: HostId is")); }, TestSupport::ScaledMs(20000));
 }
 
 bool TestP7Server::logHas(const QString& part) const
@@ -709,6 +716,7 @@ void TestP7Server::terminalServerRoad()
     m_server->setWantedInterface(QStringLiteral("zqvnone0"));
     QSignalSpy created(m_server.get(), &cp7server::NewSEAutocreated);
     QVERIFY(m_server->Start(m_db.get(), 1, 1));
+    QVERIFY(databaseOpened());
 
     // The terminal server with fakes for the I2C tools, nmcli, power-off and the service manager.
     const QString program = QStringLiteral("zqv-terminal-server");

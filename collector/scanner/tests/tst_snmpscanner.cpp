@@ -1030,16 +1030,17 @@ void TestScanner::regeneratesMissingLocalFile()
     QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() != 0, TestSupport::ProgramStartMs);
 }
 
-// A file that exists but is no database is not recreated: the start reports the failure and the
-// tick keeps retrying.
+// A file that exists but is no database is not recreated: the failed attach is reported (the
+// start does not wait for it) and the tick keeps retrying.
 void TestScanner::startFailsOnUnusableFile()
 {
     const QString junk = m_dir.filePath(QStringLiteral("junk.fdb"));
     QFile file(junk);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
     file.close();
-    QVERIFY(!m_scanner->startScanning(QString(), junk, QStringLiteral("SYSDBA"), QString()));
+    m_scanner->startScanning(QString(), junk, QStringLiteral("SYSDBA"), QString());
     QVERIFY2(waitLog(QStringLiteral("RECONNECT TO THE DATABASE FAILED ["), TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
+    QVERIFY2(waitLog(QStringLiteral("TRY RECONNECT TO THE DATABASE.."), TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
     QVERIFY(!logHas(QStringLiteral("Start database restore empty")));
     QCOMPARE(m_scanner->tickCounter(), 0);
 }

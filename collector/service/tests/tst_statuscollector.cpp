@@ -173,7 +173,138 @@ int LineIndex(const QStringList& lines, const QString& text)
     return -1;
 }
 
+// Keep-alives every 100 ms, each with its own command id, and the delay of every answer.
+class KeepAliveClock
+{
+public:
+    explicit KeepAliveClock(P3Client& client) : m_client(client)
+    {
+        m_clock.start();
+        QObject::connect(&m_client.socket, &QTcpSocket::readyRead, &m_client, [this] {
+            for (int i = m_client.packets.size() - 1; i >= 0; --i) {
+                P3CollectorStatus st;
+                if (P3CollectorStatus::Read(m_client.packets.at(i), st) && m_unanswered.contains(st.cmdID)) {
+                    delays.append(m_clock.elapsed() - m_unanswered.take(st.cmdID));
+                    m_client.packets.removeAt(i);
+                }
+            }
+        });
+        QObject::connect(&m_ticker, &QTimer::timeout, &m_client, [this] {
+            if (m_client.socket.state() != QAbstractSocket::ConnectedState)
+                return;
+            P3KeepAlive ka;
+            ka.cmdID = m_nextId++;
+            ka.periodMs = 1000;
+            m_client.send(ka);
+            m_unanswered.insert(ka.cmdID, m_clock.elapsed());
+            if (onSend)
+                onSend();
+        });
+    }
+    void start() { m_ticker.start(100); }
+    // Stops sending; true once every keep-alive sent is answered.
+    bool stop()
+    {
+        m_ticker.stop();
+        return QTest::qWaitFor([&] { return m_unanswered.isEmpty(); }, P3Client::AnswerWaitMs);
+    }
+    int unanswered() const { return m_unanswered.size(); }
+    // The longest wait so far, answered or not.
+    qint64 longest() const
+    {
+        qint64 longest = delays.isEmpty() ? 0 : *std::max_element(delays.begin(), delays.end());
+        for (const qint64 sent : m_unanswered)
+            longest = qMax(longest, m_clock.elapsed() - sent);
+        return longest;
+    }
+    QVector<qint64> delays;
+    std::function<void()> onSend;
+
+private:
+    P3Client& m_client;
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    QHash<quint32, qint64> m_unanswered;
+    quint32 m_nextId = 100;
+};
+
+// The collector on a Firebird server behind a relay (a network of the test's own: the relay on
+// the server's usual port of 127.0.0.1, the server on one of its own) and a monitored element
+// behind a private snmpd, with P7 on.
+struct RelayedCollector
+{
+    FbTest::PrivateServer server;
+    FbTest::HoldingRelay relay;
+    SnmpTestSupport::SnmpDaemon snmpd;
+    CollectorRun run;
+    int param = -1;
+
+    // Empty once the collector runs; *skip says what is missing here.
+    QString start(int answerBound, QString* skip)
+    {
+        const FbTest::ServerInfo info = server.Start();
+        if (!info.available) {
+            *skip = info.skipReason;
+            return QString();
+        }
+        if (relay.Start(quint16(info.port), 3050) != 3050)
+            return QStringLiteral("the relay cannot listen on port 3050");
+        snmpd.addConfigLine(QStringLiteral("sysName zedi-held"));
+        QString error;
+        if (!snmpd.start(&error))
+            return error;
+        const QString file = QDir(info.dataDir).filePath(QStringLiteral("REZE.FDB"));
+        error = FbTest::makePatchedDatabase(file);
+        if (!error.isEmpty())
+            return error;
+        {
+            CZURVDatabase model(info.host, file, info.user, info.password, FbTest::uniqueConnectionName(QStringLiteral("model")));
+            if (!model.open())
+                return model.lastError().text();
+            for (const QString& sql : ScannerTest::MonitoredElement(snmpd.port()))
+                if (!FbTest::runStatement(&model, sql))
+                    return sql;
+            param = FbTest::firstValue(&model, QStringLiteral("select param_id from tb_snmp_param_statuses where re_id = 501")).toInt();
+        }
+        if (param <= 0)
+            return QStringLiteral("the monitored element has no parameter");
+        if (!run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\nRestoreIntervalMs=100\nDatabaseAnswerMs=%1\n"
+                                      "[DB]\nServer=127.0.0.1\nFile=%2\nLogin=%3\nPassword=%4\n[TRAP]\nForwardPort=%5\n"
+                                      "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n[P7]\nEnable=1\n")
+                           .arg(answerBound)
+                           .arg(file, info.user, info.password)
+                           .arg(FreeUdpPort())
+                           .toUtf8()))
+            return run.tail();
+        return QString();
+    }
+    // A value of the element polled and stored since the line at index from.
+    bool storedSince(int from) const
+    {
+        const QString stored = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=zedi-held").arg(param).arg(ScannerTest::SysName);
+        return LineIndex(run.lines().mid(from), stored) >= 0;
+    }
+};
+
 } // namespace
+
+// Starts a RelayedCollector in a network of the test's own (the test runs again there), or
+// skips where a prerequisite is missing.
+#define START_RELAYED_COLLECTOR(collector, answerBound)                                                 \
+    do {                                                                                                \
+        if (!m_fbSkip.isEmpty())                                                                        \
+            QSKIP(qPrintable(m_fbSkip));                                                                \
+        const QString missing = ScannerTest::MissingPrerequisite();                                     \
+        if (!missing.isEmpty())                                                                         \
+            QSKIP(qPrintable(missing));                                                                 \
+        ZEROCONF_IN_OWN_NAMESPACE();                                                                    \
+        ZEROCONF_IP(QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")); \
+        QString skip;                                                                                   \
+        const QString error = (collector).start((answerBound), &skip);                                  \
+        if (!skip.isEmpty())                                                                            \
+            QSKIP(qPrintable(skip));                                                                    \
+        QVERIFY2(error.isEmpty(), qPrintable(error));                                                   \
+    } while (false)
 
 class TestStatusCollector : public QObject
 {
@@ -198,6 +329,8 @@ private slots:
     void peerFloodsFoldTheLog_data();
     void peerFloodsFoldTheLog();
     void heldDatabaseLinksLeavePollingAndP3();
+    void everyDatabaseLinkHeldLeavesP3Answering();
+    void lockedOptionRowLeavesP3Answering();
 
 private:
     QString m_fbSkip;
@@ -979,41 +1112,19 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
         return output.contains(lastPatchApplied);
     };
     P3Client client(port);
-    QElapsedTimer clock;
-    clock.start();
-    QHash<quint32, qint64> unanswered;
-    QVector<qint64> delays;
     int sentWhilePatching = 0;
-    quint32 nextId = 100;
-    QObject::connect(&client.socket, &QTcpSocket::readyRead, &client, [&] {
-        for (int i = client.packets.size() - 1; i >= 0; --i) {
-            P3CollectorStatus st;
-            if (P3CollectorStatus::Read(client.packets.at(i), st) && unanswered.contains(st.cmdID)) {
-                delays.append(clock.elapsed() - unanswered.take(st.cmdID));
-                client.packets.removeAt(i);
-            }
-        }
-    });
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &client, [&] {
-        if (client.socket.state() != QAbstractSocket::ConnectedState)
-            return;
-        P3KeepAlive ka;
-        ka.cmdID = nextId++;
-        ka.periodMs = 1000;
-        client.send(ka);
-        unanswered.insert(ka.cmdID, clock.elapsed());
+    KeepAliveClock keepAlives(client);
+    keepAlives.onSend = [&] {
         if (run.output().contains(QStringLiteral("Start patch ")) && !patchesDone())
             ++sentWhilePatching;
-    });
-    ticker.start(100);
+    };
+    keepAlives.start();
     P3DBStatus st;
     QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(client, &st) && st.state == dbsConnected && patchesDone(); },
                              180000),
              qPrintable(run.tail()));
-    ticker.stop();
-    QVERIFY2(QTest::qWaitFor([&] { return unanswered.isEmpty(); }, P3Client::AnswerWaitMs),
-             qPrintable(QStringLiteral("%1 keep-alives unanswered").arg(unanswered.size())));
+    QVERIFY2(keepAlives.stop(), qPrintable(QStringLiteral("%1 keep-alives unanswered").arg(keepAlives.unanswered())));
+    QVector<qint64> delays = keepAlives.delays;
     std::sort(delays.begin(), delays.end());
     qInfo("%d keep-alives, %d of them sent while the patches ran; answers: median %lld ms, longest %lld ms",
           int(delays.size()), sentWhilePatching, delays.at(delays.size() / 2), delays.last());
@@ -1300,55 +1411,17 @@ void TestStatusCollector::peerFloodsFoldTheLog()
 // connections, polls the element again and answers P3. The relay lets go; and once more.
 void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
 {
-    if (!m_fbSkip.isEmpty())
-        QSKIP(qPrintable(m_fbSkip));
-    const QString missing = ScannerTest::MissingPrerequisite();
-    if (!missing.isEmpty())
-        QSKIP(qPrintable(missing));
-    ZEROCONF_IN_OWN_NAMESPACE();
-    ZEROCONF_IP(QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up"));
-    FbTest::PrivateServer server;
-    const FbTest::ServerInfo info = server.Start();
-    if (!info.available)
-        QSKIP(qPrintable(info.skipReason));
-    FbTest::HoldingRelay relay;
-    QCOMPARE(relay.Start(quint16(info.port), 3050), quint16(3050));
-    SnmpTestSupport::SnmpDaemon snmpd;
-    snmpd.addConfigLine(QStringLiteral("sysName zedi-held"));
-    QString error;
-    QVERIFY2(snmpd.start(&error), qPrintable(error));
-
-    const QString file = QDir(info.dataDir).filePath(QStringLiteral("REZE.FDB"));
-    error = FbTest::makePatchedDatabase(file);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    int param = -1;
-    {
-        CZURVDatabase model(info.host, file, info.user, info.password, FbTest::uniqueConnectionName(QStringLiteral("model")));
-        QVERIFY2(model.open(), qPrintable(model.connection()->lastError().text()));
-        for (const QString& sql : ScannerTest::MonitoredElement(snmpd.port()))
-            QVERIFY2(FbTest::runStatement(&model, sql), qPrintable(sql));
-        param = FbTest::firstValue(&model, QStringLiteral("select param_id from tb_snmp_param_statuses where re_id = 501")).toInt();
-    }
-    QVERIFY(param > 0);
-
     const int answerBound = 1000;
-    CollectorRun run;
-    QVERIFY2(run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\nRestoreIntervalMs=100\nDatabaseAnswerMs=%1\n"
-                                      "[DB]\nServer=127.0.0.1\nFile=%2\nLogin=%3\nPassword=%4\n[TRAP]\nForwardPort=%5\n"
-                                      "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n[P7]\nEnable=1\n")
-                           .arg(answerBound)
-                           .arg(file, info.user, info.password)
-                           .arg(FreeUdpPort())
-                           .toUtf8()),
-             qPrintable(run.tail()));
+    RelayedCollector c;
+    START_RELAYED_COLLECTOR(c, answerBound);
+    CollectorRun& run = c.run;
+    FbTest::HoldingRelay& relay = c.relay;
     P3Client a(run.p3Port());
     a.keepAlive(3000);
     P3DBStatus st;
     const auto connected = [&] { return LastDbStatus(a, &st) && st.state == dbsConnected; };
     QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)), qPrintable(run.tail()));
-    // A value of the element polled and stored since the line at index from.
-    const QString stored = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=zedi-held").arg(param).arg(ScannerTest::SysName);
-    const auto storedSince = [&](int from) { return LineIndex(run.lines().mid(from), stored) >= 0; };
+    const auto storedSince = [&](int from) { return c.storedSince(from); };
     QVERIFY2(QTest::qWaitFor([&] { return storedSince(0); }, TestSupport::ScaledMs(60000)), qPrintable(run.tail()));
 
     for (int round = 1; round <= 2; ++round) {
@@ -1405,5 +1478,138 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
         relay.Hold(false);
         QVERIFY(a.sync());
     }
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.tail()));
+}
+
+// Every connection to the database server held, new ones too, as a server that takes every
+// request and never answers: the collector's statements are cut after the answer bound and the
+// attaches of its reconnections are left to their threads after theirs, beside the thread that
+// serves P3, which answers all along (its longest wait is the scanner's one statement that meets
+// the held link, cut at the bound). The relay lets go: the collector polls and stores again;
+// and once more.
+void TestStatusCollector::everyDatabaseLinkHeldLeavesP3Answering()
+{
+    const int answerBound = 1000;
+    RelayedCollector c;
+    START_RELAYED_COLLECTOR(c, answerBound);
+    P3Client a(c.run.p3Port());
+    a.keepAlive(3000);
+    P3DBStatus st;
+    const auto connected = [&] { return LastDbStatus(a, &st) && st.state == dbsConnected; };
+    QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)), qPrintable(c.run.tail()));
+    QVERIFY2(QTest::qWaitFor([&] { return c.storedSince(0); }, TestSupport::ScaledMs(60000)), qPrintable(c.run.tail()));
+
+    // The scanner's attaches (made from the thread that serves P3) given up since the line at index from.
+    const QString attachLine = QStringLiteral("DB: the database did not answer the attach within %1 ms: left to the engine").arg(answerBound);
+    const auto givenUp = [&](int from) {
+        int count = 0;
+        for (const QString& line : c.run.lines().mid(from))
+            if (line.contains(attachLine) && !line.contains(QLatin1String("DB7: ")))
+                ++count;
+        return count;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const int from = c.run.lines().size();
+        KeepAliveClock keepAlives(a);
+        keepAlives.start();
+        c.relay.Hold(true);
+        QElapsedTimer held;
+        held.start();
+        // Held until the scanner has tried to attach twice, or the thread stands still.
+        QVERIFY2(QTest::qWaitFor([&] { return givenUp(from) >= 2 || keepAlives.longest() > TestSupport::ScaledMs(10000); },
+                                 TestSupport::ScaledMs(90000)),
+                 qPrintable(c.run.tail()));
+        const qint64 longestHeld = keepAlives.longest();
+        const int released = c.run.lines().size();
+        c.relay.Hold(false);
+        QVERIFY2(keepAlives.stop(), qPrintable(QStringLiteral("%1 keep-alives unanswered\n").arg(keepAlives.unanswered()) + c.run.tail()));
+        qInfo("round %d: held %lld ms, %d keep-alives, the longest answered in %lld ms", round, held.elapsed(),
+              int(keepAlives.delays.size()), longestHeld);
+        QVERIFY2(longestHeld <= answerBound + TestSupport::ScaledMs(500), qPrintable(QString::number(longestHeld)));
+        QVERIFY2(givenUp(from) >= 2, qPrintable(c.run.tail()));
+        // Back at work: connected, polling and storing.
+        QVERIFY2(QTest::qWaitFor([&] { return connected() && c.storedSince(released); }, TestSupport::ScaledMs(60000)),
+                 qPrintable(c.run.tail()));
+        QVERIFY(a.sync());
+    }
+    QVERIFY2(c.run.interrupt(60000) == 0, qPrintable(c.run.tail()));
+}
+
+// Another client holds the row of an option (an open transaction that updated it, as isql or a
+// control program editing the options may): a P3 write of that option leaves P3 answering, is
+// said to wait, and nobody hears of a change until the lock goes; then the write is made and
+// every client hears of it. Twice.
+void TestStatusCollector::lockedOptionRowLeavesP3Answering()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    CollectorRun run;
+    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
+    const QString file = run.path(QStringLiteral("db/REZE.FDB"));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(run.start(QStringLiteral("[MAIN]\nLogLevel=13\nTrapACLs=\n[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                      "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n")
+                           .arg(file)
+                           .arg(FreeUdpPort())
+                           .toUtf8()),
+             qPrintable(run.tail()));
+    P3Client a(run.p3Port());
+    P3Client b(run.p3Port());
+    a.keepAlive(3000);
+    b.keepAlive(3000);
+    P3DBStatus st;
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)),
+             qPrintable(run.tail()));
+    const auto heard = [](P3Client& c, const QByteArray& value) {
+        for (const QByteArray& p : c.packets) {
+            P3DBOptions opt;
+            if (quint8(p.at(0)) == P3_DB_OPTIONS && P3DBOptions::Read(p, opt) && opt.name == "DB_BACKUP_COUNT" && opt.value == value)
+                return true;
+        }
+        return false;
+    };
+
+    const QString name = FbTest::uniqueConnectionName(QStringLiteral("holder"));
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        holder.setDatabaseName(file);
+        holder.setUserName(QStringLiteral("SYSDBA"));
+        QVERIFY2(holder.open(), qPrintable(holder.lastError().text()));
+        for (int round = 1; round <= 2; ++round) {
+            const QByteArray value = QByteArray::number(10 + round);
+            const int from = run.lines().size();
+            QVERIFY(holder.transaction());
+            QSqlQuery hold(holder);
+            QVERIFY2(hold.exec(QStringLiteral("update db_options set int_value = int_value where option_name = 'DB_BACKUP_COUNT'")),
+                     qPrintable(hold.lastError().text()));
+            a.packets.clear();
+            b.packets.clear();
+            KeepAliveClock keepAlives(a);
+            keepAlives.start();
+            a.send(Request(P3_REQ_SAVE_OPTION, Text("DB_BACKUP_COUNT") + Text(value) + Text("int")));
+            const auto waits = [&] { return LineIndex(run.lines().mid(from), QStringLiteral("option write of \"DB_BACKUP_COUNT\" meets a lock: made once the lock goes")) >= 0; };
+            (void)QTest::qWaitFor([&] { return waits() || keepAlives.longest() > 1000; }, TestSupport::ScaledMs(20000));
+            QVERIFY2(keepAlives.longest() <= 1000, qPrintable(QStringLiteral("P3 stood still for %1 ms").arg(keepAlives.longest())));
+            QVERIFY2(waits(), qPrintable(run.tail()));
+            // Tried again while the lock stays, and nobody hears of a change meanwhile.
+            QTest::qWait(2500);
+            QVERIFY2(!heard(a, value) && !heard(b, value), qPrintable(run.tail()));
+            QVERIFY(OperationStatuses(a).isEmpty());
+            QVERIFY(holder.commit());
+            QVERIFY2(QTest::qWaitFor([&] { return heard(a, value) && heard(b, value); }, TestSupport::ScaledMs(20000)), qPrintable(run.tail()));
+            QVERIFY2(LineIndex(run.lines().mid(from), QStringLiteral("option write of \"DB_BACKUP_COUNT\" made once the lock went")) >= 0,
+                     qPrintable(run.tail()));
+            QVERIFY(keepAlives.stop());
+            qInfo("round %d: %d keep-alives while the row was locked, the longest answered in %lld ms", round,
+                  int(keepAlives.delays.size()), keepAlives.longest());
+            QVERIFY2(keepAlives.longest() <= 1000, qPrintable(QString::number(keepAlives.longest())));
+            QSqlQuery read(holder);
+            QVERIFY(read.exec(QStringLiteral("select int_value from db_options where option_name = 'DB_BACKUP_COUNT'")) && read.next());
+            QCOMPARE(read.value(0).toByteArray(), value);
+        }
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(name);
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.tail()));
 }

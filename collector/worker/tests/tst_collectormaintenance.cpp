@@ -79,11 +79,13 @@ private slots:
     void restoreReplacesTheDatabase();
     void restoreOfForeignBackupSwapsBack();
     void safetyCopiesOutliveBackups();
-    void safetyCopiesKeptByCountAndAge();
+    void safetyCopiesPrunedByAgeAndDisk();
+    void manyRestoresNeverLockOut();
     void restoreLimits();
     void optionBounds_data();
     void optionBounds();
-    void storedOptionsBelowBoundsRaised();
+    void storedCountsRead_data();
+    void storedCountsRead();
     void readCommunitiesInUse();
     void restoreNames_data();
     void restoreNames();
@@ -108,6 +110,7 @@ private:
     // The first value of the query on the database a packed backup holds.
     QVariant valueInPackedBackup(const QString& packed, const QString& sql);
     std::unique_ptr<DBManager> manager(const QString& password = QString());
+    void startWithBackup(DBManager* m, Reports& r, QString* regular, bool newerRow = false);
 
     QTemporaryDir m_dir;
     QString m_file;
@@ -350,31 +353,45 @@ void TestMaintenance::restoreOfForeignBackupSwapsBack()
 // regular backup prunes them. Restores come at most once a minute.
 namespace {
 
-// A safety copy's file as the collector names it, made old or recent by its time stamp.
-void plantSafetyCopy(const QString& dir, const QDateTime& moment)
+// A safety copy's file as the collector names it, made old or recent by its time stamp; number:
+// the n-th copy of that second.
+void plantSafetyCopy(const QString& dir, const QDateTime& moment, int number = 1)
 {
     QDir().mkpath(dir);
-    QFile f(dir + QStringLiteral("/reze_pre-restore_%1.fbk.xz").arg(moment.toString(QStringLiteral("yyyyMMddhhmmss"))));
+    QFile f(dir + QStringLiteral("/reze_pre-restore_%1%2.fbk.xz")
+                      .arg(moment.toString(QStringLiteral("yyyyMMddhhmmss")), number > 1 ? QStringLiteral("_%1").arg(number) : QString()));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("\xFD" "7zXZ");
 }
 
 } // namespace
 
+// A worker that restores without waits between restores, started, and a backup of its database
+// (the name in *regular); newerRow: a row written after it (host 777).
+void TestMaintenance::startWithBackup(DBManager* m, Reports& r, QString* regular, bool newerRow)
+{
+    m->setRestoreInterval(0);
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
+    QVERIFY(m->postBackup(3));
+    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
+    *regular = r.backup[1].mid(2);
+    if (!newerRow)
+        return;
+    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'newer row')")));
+    m_db->connection()->close();
+}
+
 // A peer restores an old backup and then asks for backups with the counts at their floor: the
 // copy taken before the restore outlives every backup and trimming, and the files stay bounded.
 void TestMaintenance::safetyCopiesOutliveBackups()
 {
     auto m = manager();
-    m->setRestoreInterval(0);
     Reports r(m.get());
-    m->startThread();
-    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
-    QVERIFY(m->postBackup(3));
-    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
-    const QString regular = r.backup[1].mid(2);
-    QVERIFY(run(QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (777, 900, 'newer row')")));
-    m_db->connection()->close();
+    QString regular;
+    startWithBackup(m.get(), r, &regular, true);
+    if (QTest::currentTestFailed())
+        return;
 
     const QStringList safetyFilter{QStringLiteral("reze_pre-restore_*")};
     int backups = 2;
@@ -416,47 +433,97 @@ void TestMaintenance::safetyCopiesOutliveBackups()
     m->stopThread();
 }
 
-// The newest copies always stay and older ones go once a week old, only when a new one is
-// taken; at the limit a restore is refused rather than a copy removed.
-void TestMaintenance::safetyCopiesKeptByCountAndAge()
+// The newest copies always stay and older ones go once a week old, when a restore takes a new
+// one; however many are kept, a restore runs: what the disk bound lets go goes first, never the
+// newest few nor the copy taken before the first restore since the last ordinary backup.
+void TestMaintenance::safetyCopiesPrunedByAgeAndDisk()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime old = now.addDays(-8);
     for (int i = 0; i < 3; ++i)
         plantSafetyCopy(m_backupDir, old.addSecs(i));
     plantSafetyCopy(m_backupDir, now.addDays(-6));
+    const auto stamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMddhhmmss")); };
+    QString regular;
+    QString firstSinceBackup;
+    {
+        auto m = manager();
+        Reports r(m.get());
+        startWithBackup(m.get(), r, &regular);
+        if (QTest::currentTestFailed())
+            return;
+        // A backup prunes nothing.
+        QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size(), 4);
+        QVERIFY(m->postRestore(regular.left(18)));
+        WAIT_FOR_TOOL_REPORTS(r.restore, 2);
+        // Kept: the new copy, the 6 days old one and the newest of the old ones. Packed, and the
+        // unpacked copy gone.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.xz")}).size() == 3
+                                     && QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size() == 3,
+                                 TestSupport::EventWaitMs);
+        const QStringList kept = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}, QDir::Files, QDir::Name);
+        QCOMPARE(kept.at(0), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(old.addSecs(2))));
+        QCOMPARE(kept.at(1), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(now.addDays(-6))));
+        QVERIFY(r.logHas(QStringLiteral("Safety backup cleanup [reze_pre-restore_%1.fbk.xz] - OK").arg(stamp(old))));
+        QVERIFY(!r.logHas(QStringLiteral("Safety backups take")));
+        firstSinceBackup = kept.at(2);
+        m->stopThread();
+    }
+
+    // Twenty young copies more, and room for none: the restore runs, and only the copies the rule
+    // keeps stay.
+    const QDateTime afterBackup = QDateTime::fromString(regular.mid(4, 14), QStringLiteral("yyyyMMddhhmmss")).addSecs(1);
+    for (int i = 1; i <= 20; ++i)
+        plantSafetyCopy(m_backupDir, afterBackup, i);
+    // This restore's copy comes a second later.
+    QTest::qWait(int(qMax<qint64>(0, QDateTime::currentDateTime().msecsTo(afterBackup.addSecs(1)))));
     auto m = manager();
     m->setRestoreInterval(0);
+    m->setSafetyBackupDiskLimit(0);
     Reports r(m.get());
     m->startThread();
     QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
-    QVERIFY(m->postBackup(3));
-    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
-    const QString regular = r.backup[1].mid(2);
-    // A backup prunes nothing.
-    QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size(), 4);
     QVERIFY(m->postRestore(regular.left(18)));
     WAIT_FOR_TOOL_REPORTS(r.restore, 2);
-    // Kept: the new copy, the 6 days old one and the newest of the old ones.
-    const auto stamp = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMddhhmmss")); };
-    // Packed, and the unpacked copy gone: counted twice meanwhile, it would leave the limit below
-    // one copy short.
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.xz")}).size() == 3
-                                 && QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size() == 3,
-                             TestSupport::EventWaitMs);
+    QCOMPARE(r.restore.last(), "2 " + regular);
+    QVERIFY(r.logHas(QStringLiteral("Safety backups take ")));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(), TestSupport::EventWaitMs);
     const QStringList kept = QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}, QDir::Files, QDir::Name);
-    QCOMPARE(kept.at(0), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(old.addSecs(2))));
-    QCOMPARE(kept.at(1), QStringLiteral("reze_pre-restore_%1.fbk.xz").arg(stamp(now.addDays(-6))));
-    QVERIFY(r.logHas(QStringLiteral("Safety backup cleanup [reze_pre-restore_%1.fbk.xz] - OK").arg(stamp(old))));
+    // The one taken before the first restore since the backup, the newest two planted ones and this restore's.
+    QCOMPARE(kept.size(), 4);
+    QVERIFY2(kept.mid(0, 3) == (QStringList{firstSinceBackup,
+                                          QStringLiteral("reze_pre-restore_%1_19.fbk.xz").arg(stamp(afterBackup)),
+                                          QStringLiteral("reze_pre-restore_%1_20.fbk.xz").arg(stamp(afterBackup))}),
+             qPrintable(kept.join(' ')));
+    m->stopThread();
+}
 
-    // At the limit: refused, and nothing removed.
-    for (int i = 0; QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size() < int(CZURVDatabase::SafetyBackupLimit); ++i)
-        plantSafetyCopy(m_backupDir, now.addDays(-1).addSecs(i));
-    QVERIFY(m->postRestore(regular.left(18)));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 3, TestSupport::EventWaitMs);
-    QCOMPARE(r.restore.last(), "1 " + regular);
-    QVERIFY(r.logHas(QStringLiteral("20 safety backups are kept (at most 20): remove older ones first")));
-    QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*")}).size(), int(CZURVDatabase::SafetyBackupLimit));
+// Five addresses restore an old backup 25 times: no count of safety copies locks the
+// technician's next restore out, and the copy taken before the first keeps the rows written
+// after the backup.
+void TestMaintenance::manyRestoresNeverLockOut()
+{
+    auto m = manager();
+    Reports r(m.get());
+    QString regular;
+    startWithBackup(m.get(), r, &regular, true);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList safetyFilter{QStringLiteral("reze_pre-restore_*")};
+    QString first;
+    for (int i = 1; i <= 26; ++i) {
+        const QString client = i <= 25 ? QStringLiteral("10.1.2.%1").arg(1 + i % 5) : QStringLiteral("10.1.2.99");
+        QVERIFY(m->postRestore(regular.left(18), client));
+        WAIT_FOR_TOOL_REPORTS(r.restore, 2 * i);
+        QVERIFY2(r.restore.last() == "2 " + regular, qPrintable(QStringLiteral("restore %1 from %2: ").arg(i).arg(client) + r.restore.last()));
+        if (first.isEmpty())
+            first = QDir(m_backupDir).entryList(safetyFilter, QDir::Files, QDir::Name).value(0).section(QLatin1Char('.'), 0, 0);
+    }
+    QVERIFY(!r.logHas(QStringLiteral("refused")));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_backupDir).entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(), TestSupport::ProgramStartMs);
+    const QStringList kept = QDir(m_backupDir).entryList(safetyFilter, QDir::Files, QDir::Name);
+    QCOMPARE(kept.value(0), first + QStringLiteral(".fbk.xz"));
+    QCOMPARE(valueInPackedBackup(m_backupDir + '/' + kept.first(), QStringLiteral("select count(*) from tb_sys_elements where host_id = 777")).toInt(), 1);
     m->stopThread();
 }
 
@@ -584,21 +651,38 @@ void TestMaintenance::readCommunitiesInUse()
     QCOMPARE(m_db->snmpReadCommunities(), (QStringList{"site-ro", "gate-ro"}));
 }
 
-// Values stored below the bounds before (by hand or an older collector) are not obeyed.
-void TestMaintenance::storedOptionsBelowBoundsRaised()
+// Stored counts as the collector reads them: below its floor (stored by hand or an older
+// collector) a count is raised to it; 0 or less is no count and reads as the default.
+void TestMaintenance::storedCountsRead_data()
 {
-    QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name = 'DB_BACKUP_COUNT'")));
-    QVERIFY(run(QStringLiteral("update db_options set int_value = 1 where option_name = 'DB_LOGCLEANUP_DAYS'")));
-    QVERIFY(run(QStringLiteral("update db_options set int_value = 2 where option_name = 'DB_ARCHIVE_COUNT'")));
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("read");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("backup count below its floor") << "DB_BACKUP_COUNT" << 1 << 3 << "DB: Backup files 3 selected from minimum";
+    QTest::newRow("backup count 0") << "DB_BACKUP_COUNT" << 0 << 30 << "DB: Backup files 30 selected from defs";
+    QTest::newRow("log days below their floor") << "DB_LOGCLEANUP_DAYS" << 1 << 7 << "DB: Cleanup 7 days selected from minimum";
+    QTest::newRow("archive count below its floor") << "DB_ARCHIVE_COUNT" << 2 << 3 << "DB: Backup archive files 3 selected from minimum";
+    QTest::newRow("archive count at its floor") << "DB_ARCHIVE_COUNT" << 3 << 3 << "DB: Backup archive files 3 selected from db";
+    QTest::newRow("archive count 0") << "DB_ARCHIVE_COUNT" << 0 << 30 << "DB: Backup archive files 30 selected from defs";
+    QTest::newRow("archive count negative") << "DB_ARCHIVE_COUNT" << -1 << 30 << "DB: Backup archive files 30 selected from defs";
+}
+
+void TestMaintenance::storedCountsRead()
+{
+    QFETCH(QString, option);
+    QFETCH(int, stored);
+    QFETCH(int, read);
+    QFETCH(QString, line);
+    QVERIFY(run(QStringLiteral("update db_options set int_value = %1 where option_name = '%2'").arg(stored).arg(option)));
     m_db->setSchedulerEnabled(true);
     FbTest::LogCollector log(m_db.get());
     m_db->loadMaintenanceSettings();
-    QCOMPARE(int(m_db->backupCount()), 3);
-    QCOMPARE(int(m_db->maintenanceSchedule().logKeepDays), 7);
-    QVERIFY(log.contains(QStringLiteral("DB: Backup files 3 selected from minimum")));
-    QVERIFY(log.contains(QStringLiteral("DB: Cleanup 7 days selected from minimum")));
-    QCOMPARE(int(m_db->archiveCount()), 3);
-    QVERIFY(log.contains(QStringLiteral("DB: Backup archive files 3 selected from minimum")));
+    const int value = option == QLatin1String("DB_BACKUP_COUNT") ? int(m_db->backupCount())
+        : option == QLatin1String("DB_ARCHIVE_COUNT")            ? int(m_db->archiveCount())
+                                                                 : int(m_db->maintenanceSchedule().logKeepDays);
+    QCOMPARE(value, read);
+    QVERIFY2(log.contains(line), qPrintable(log.lines.join('\n')));
 }
 
 void TestMaintenance::restoreNames_data()

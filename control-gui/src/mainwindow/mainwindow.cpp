@@ -792,8 +792,7 @@ void MainWindow::on_acUserChange_triggered()
             showSplash(tr("Подключение...."));
             temporary = std::make_unique<ZURVDatabase>(chosen.host, chosen.file, chosen.user, chosen.password);
             connect(temporary.get(), &ZURVDatabase::LogMsg, this, &MainWindow::dbLogMsg);
-            temporary->db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
-            temporary->db.open();
+            temporary->attach();
             check = temporary.get();
         }
         QString error;
@@ -933,12 +932,10 @@ void MainWindow::onDbReconnectTimer_Timeout()
     }
     if (!m_db->db.isOpen() || !m_db->dbPing()) {
         updateDbConnectionStatus(false);
-        m_db->db.close();
-        m_db->db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
-        if (m_db->db.open()) {
-            m_db->db.close();
-            m_db->db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
-            m_db->db.open();
+        m_db->detach();
+        if (m_db->attach()) {
+            m_db->detach();
+            m_db->attach();
         } else {
             logMessage(tr("Ошибка при инициализации: ") + m_db->db.lastError().text());
         }
@@ -958,7 +955,7 @@ void MainWindow::onMonitoring_CollectorStatus(uchar status)
     if (active(old) && !active(status)) {
         // A collector in reserve or starting keeps no usable database for this position.
         if (m_db) {
-            m_db->db.close();
+            m_db->detach();
             updateDbConnectionStatus(false);
         }
         emit p3ConnectionLost(false);

@@ -184,14 +184,12 @@ void MainWindow::onDB_StatusChanged(P3Protocol::P3DBStatus record)
     } else if (record.state == 2 && record.detail == 2) {
         addEventLogLine(tr("Мониторинг: ") + tr("начата регенерация БД"), 4);
         if (m_db)
-            m_db->db.close();
+            m_db->detach();
         updateDbConnectionStatus(false);
     } else if (record.state == 2 && record.detail == 3) {
         addEventLogLine(tr("Мониторинг: ") + tr("регенерация БД завершена"), 4);
-        if (m_db) {
-            m_db->db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8"));
-            m_db->db.open();
-        }
+        if (m_db)
+            m_db->attach();
         updateDbConnectionStatus(false);
         emit dbReconnectPending();
     }
