@@ -22,6 +22,9 @@ QPointer<LogRepeatLimiter> s_limiter;
 // The node-based set keeps each shape's text in place: its address is the limiter's key.
 std::set<std::string>* s_shapes = nullptr;
 thread_local bool t_inHandler = false;
+// The place of the message being written, so that a line passed on keeps it: the handler after
+// this one bounds by place. A fold's count line has none.
+thread_local const QMessageLogContext* t_context = nullptr;
 
 const char* ShapeOf(const QString& text)
 {
@@ -56,7 +59,9 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& t
         return;
     }
     t_inHandler = true;
+    t_context = &context;
     limiter->Write(ShapeOf(text), int(type), text);
+    t_context = nullptr;
     t_inHandler = false;
 }
 
@@ -72,7 +77,10 @@ void FoldDiagnosticOutput(QObject* owner)
         [](int level, const QString& text) {
             const bool inside = t_inHandler;
             t_inHandler = true;
-            Pass(QtMsgType(level), QMessageLogContext(), text);
+            const QMessageLogContext place = t_context ? QMessageLogContext(t_context->file, t_context->line,
+                                                                            t_context->function, t_context->category)
+                                                       : QMessageLogContext();
+            Pass(QtMsgType(level), place, text);
             t_inHandler = inside;
         },
         owner);
