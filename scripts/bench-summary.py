@@ -382,10 +382,12 @@ def figures(runs):
             clean[level] = is_clean
             refused = counter(b, "calls_refused_overload")
             refusals[level] = (refused, counter(b, "calls_up"))
-            # Every call let in kept its audio whole to the end, whatever was refused.
+            # Every call let in kept its audio whole to the end, whatever was refused (and the
+            # probe saw every packet to tell it).
             admitted_whole = all(counter(b, key) == 0 for key in (
                 "to_peer_lost", "audio_cut_s", "to_peer_short_s", "to_peer_late", "to_peer_silent_calls",
-                "from_peer_lost", "mixer_skipped_steps", "mixer_refused_audio_blocks", "server_socket_drops")) \
+                "from_peer_lost", "mixer_skipped_steps", "mixer_refused_audio_blocks", "server_socket_drops",
+                "capture_drops")) \
                 and counter(b, "calls_up_at_end") == counter(b, "calls_up")
             return (("clean: " if is_clean else "not clean: ") + many(b),
                     is_clean or (level > 500 and refused >= 1 and admitted_whole))

@@ -6,6 +6,8 @@
 #include <net/ethernet.h>
 #include <net/if.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -22,7 +24,7 @@ constexpr int Snap = 14 + 60 + 8 + 128;
 // once a block is full or BlockMs old: no copy of the datagram, no queue and no wake-up per
 // packet in the sender's context (on the loopback the sender's core runs the receive path).
 constexpr unsigned BlockSize = 1 << 20;
-constexpr unsigned Blocks = 64;
+constexpr unsigned Blocks = 128; // 1000 calls both ways: about 6 s of datagrams
 constexpr unsigned BlockMs = 4;
 
 } // namespace
@@ -137,6 +139,11 @@ void LoopbackCapture::Stop()
 
 void LoopbackCapture::Run()
 {
+    // Above the host's other work on the probe's cores: a reader held back fills the ring and
+    // the datagrams dropped then read as lost.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     unsigned block = 0;
     // After the stop, the blocks retired by then are read too (a block retires BlockMs after
     // its first datagram at the latest).
