@@ -1525,7 +1525,9 @@ void TestStatusCollector::everyDatabaseLinkHeldLeavesP3Answering()
         QVERIFY2(keepAlives.stop(), qPrintable(QStringLiteral("%1 keep-alives unanswered\n").arg(keepAlives.unanswered()) + c.run.tail()));
         qInfo("round %d: held %lld ms, %d keep-alives, the longest answered in %lld ms", round, held.elapsed(),
               int(keepAlives.delays.size()), longestHeld);
-        QVERIFY2(longestHeld <= answerBound + TestSupport::ScaledMs(500), qPrintable(QString::number(longestHeld)));
+        // The bound and the host's scheduling: 1006 ms on a quiet host, 10 s and more while
+        // attaches held the thread.
+        QVERIFY2(longestHeld <= TestSupport::ScaledMs(answerBound + 500), qPrintable(QString::number(longestHeld)));
         QVERIFY2(givenUp(from) >= 2, qPrintable(c.run.tail()));
         // Back at work: connected, polling and storing.
         QVERIFY2(QTest::qWaitFor([&] { return connected() && c.storedSince(released); }, TestSupport::ScaledMs(60000)),

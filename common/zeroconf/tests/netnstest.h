@@ -49,8 +49,12 @@ struct ChildRun
 // Runs one test function (and data row) of this binary again under `unshare` with the given
 // namespace options (a private network namespace by default).
 inline ChildRun RunInNamespace(const char* function, const char* dataTag,
-                               const QStringList& unshareOptions = {QStringLiteral("--net")}, int timeoutMs = 180000)
+                               const QStringList& unshareOptions = {QStringLiteral("--net")}, int timeoutMs = -1)
 {
+    // Three minutes on a quiet host, grown with the time-out scale: a loaded host's run of the
+    // same test takes longer, and a run cut short tells nothing of the test.
+    if (timeoutMs < 0)
+        timeoutMs = TestSupport::ScaledMs(180000);
     ChildRun run;
     QString selector = QString::fromLatin1(function);
     if (dataTag && *dataTag)
@@ -70,7 +74,8 @@ inline ChildRun RunInNamespace(const char* function, const char* dataTag,
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished(TestSupport::ScaledMs(5000));
-        run.output = QString::fromLocal8Bit(child.readAll());
+        run.output = QString::fromLocal8Bit(child.readAll())
+                     + QStringLiteral("\n(the run in the namespace did not end within %1 ms and was killed)").arg(timeoutMs);
         return run;
     }
     run.output = QString::fromLocal8Bit(child.readAll());
