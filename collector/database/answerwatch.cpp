@@ -23,10 +23,7 @@ const unsigned short FbCancelAbort = 4;
 FbCancelOperation cancelOperation()
 {
     static const FbCancelOperation entry = [] {
-        QFunctionPointer symbol = QLibrary::resolve(QStringLiteral("fbclient"), 2, "fb_cancel_operation");
-        if (!symbol)
-            symbol = QLibrary::resolve(QStringLiteral("fbclient"), "fb_cancel_operation");
-        return reinterpret_cast<FbCancelOperation>(symbol);
+        return reinterpret_cast<FbCancelOperation>(AnswerWatch::clientSymbol("fb_cancel_operation"));
     }();
     return entry;
 }
@@ -111,6 +108,12 @@ private:
 };
 
 } // namespace
+
+QFunctionPointer AnswerWatch::clientSymbol(const char* name)
+{
+    QFunctionPointer symbol = QLibrary::resolve(QStringLiteral("fbclient"), 2, name);
+    return symbol ? symbol : QLibrary::resolve(QStringLiteral("fbclient"), name);
+}
 
 unsigned AnswerWatch::handleOf(const QSqlDatabase& db)
 {

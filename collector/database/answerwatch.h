@@ -26,6 +26,10 @@ public:
     // Once this returns the watch no longer cuts for this deadline.
     static void disarm(Deadline* deadline);
 
+    // An entry point of the Firebird client library (its major version first, then any),
+    // resolved at run time so that the collector does not build against its headers; null
+    // when the library lacks it.
+    static void (*clientSymbol(const char* name))();
     // The client library's handle of an open connection, 0 when it has none.
     static unsigned handleOf(const QSqlDatabase& db);
     // Cuts the link of a connection at once; false when the client library refused.

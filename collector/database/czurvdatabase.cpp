@@ -1,4 +1,5 @@
 #include "czurvdatabase.h"
+#include "answerwatch.h"
 
 #include "process/abandonedwork.h"
 #include "settings/qinifile.h"
@@ -52,9 +53,7 @@ int fb_ignoreCtrlC(const int reason, const int mask, void* arg)
 
 void registerShutdownHook()
 {
-    QFunctionPointer symbol = QLibrary::resolve(QStringLiteral("fbclient"), 2, "fb_shutdown_callback");
-    if (!symbol)
-        symbol = QLibrary::resolve(QStringLiteral("fbclient"), "fb_shutdown_callback");
+    QFunctionPointer symbol = AnswerWatch::clientSymbol("fb_shutdown_callback");
     if (!symbol) {
         qDebug().noquote() << QStringLiteral("ERROR FIND FB_SHUTDOWN_CALLBACK_REGISTER");
         return;

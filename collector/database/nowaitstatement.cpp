@@ -36,8 +36,7 @@ struct Api
 
 QFunctionPointer resolve(const char* name)
 {
-    QFunctionPointer symbol = QLibrary::resolve(QStringLiteral("fbclient"), 2, name);
-    return symbol ? symbol : QLibrary::resolve(QStringLiteral("fbclient"), name);
+    return AnswerWatch::clientSymbol(name);
 }
 
 const Api& api()
