@@ -27,7 +27,10 @@
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/terminalserverrun.h"
 #ifdef TERMINAL_GUI_PATH
+#include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "panelforms.h"
+#include "testsupport/freeports.h"
+#include "testsupport/mediaports.h"
 #endif
 #include <QSettings>
 
@@ -806,7 +809,8 @@ void TestTerminalLink::forwardingForcedAtThePosition_data()
 // The control link's forwarding orders through the real terminal server to the real terminal
 // GUI: forced on, the position takes it (its forwarding file) and reports it back in its status
 // (what the control GUI's menu reads); "-" returns it to its own forwarding, and the empty order
-// switches forwarding off. Twice.
+// switches forwarding off. Twice. Each time the next SIP call to the position goes where the
+// position's forwarding points: a 302 to the target, or ringing once forwarding is off.
 void TestTerminalLink::forwardingForcedAtThePosition()
 {
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZEDI_WIDGET_PLUGIN_DIR)
@@ -819,8 +823,20 @@ void TestTerminalLink::forwardingForcedAtThePosition()
         QSKIP("zqv-terminal-server is not built");
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     using namespace PanelForms;
-    QVERIFY(server.WriteFile("uiConfiguration.ui", plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}}))));
-    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    // The position's telephone: a SIP point of the server on channel 1, on the panel's button.
+    const quint16 sipPort = FreeUdpPort();
+    const MediaPortBlock mediaPorts(10);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
+    const QByteArray phone = "<widget class=\"ZURVButton\" name=\"c1\">" + geometry(10, 10, 150, 70) +
+                             prop("buttonID", "string", "c1") + prop("text", "string", "Director") +
+                             prop("channelID", "uint", "1") + prop("called", "string", "sip:c1@10.0.0.1") + "</widget>\n";
+    QVERIFY(server.WriteFile("uiConfiguration.ui", plainForm(tabs("tabs", {{"Phone", phone}}))));
+    QVERIFY2(server.Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\n"
+                                         "MediaPorts=%2\n[CHANNEL.1]\nConnection=SIP.A\n")
+                              .arg(sipPort)
+                              .arg(mediaPorts.Range(0, 10))
+                              .toUtf8()),
+             qPrintable(server.Error()));
 
     // The position's own forwarding, set on its panel before.
     QTemporaryDir guiDir;
@@ -867,19 +883,65 @@ void TestTerminalLink::forwardingForcedAtThePosition()
         return client.SendReferAddress(text) && QTest::qWaitFor([&] { return results.size() > before; }, TestSupport::EventWaitMs)
             && results.last().at(0).toUInt() == 0;
     };
+    // A call from a SIP caller to the position: the final answer the caller gets, or the ringing.
+    SipPeer caller;
+    int calls = 0;
+    const auto callGoesTo = [&](const QString& target) {
+        const QString callId = QStringLiteral("fw%1").arg(++calls);
+        caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
+                                       caller.AudioOffer(FreePortPair())),
+                    sipPort);
+        const auto answered = [&](int status) {
+            for (const SipMessage& m : caller.Responses())
+                if (m.Header("Call-ID") == callId && m.Status() == status)
+                    return true;
+            return false;
+        };
+        const auto inviteAnswer = [&] {
+            for (const SipMessage& m : caller.FinalAnswers(callId))
+                if (m.CSeqMethod() == QLatin1String("INVITE"))
+                    return m;
+            return SipMessage();
+        };
+        const auto finalAnswer = [&] {
+            QTest::qWaitFor([&] { return inviteAnswer().Status() != 0; }, TestSupport::EventWaitMs);
+            const SipMessage final = inviteAnswer();
+            if (final.Status() >= 300) // the ACK of a refusal
+                caller.Send(caller.OutOfDialog("ACK", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1), sipPort);
+            return final;
+        };
+        if (target.isEmpty()) {
+            // Not forwarded: it rings at the position, and the caller gives up.
+            const bool rang = QTest::qWaitFor([&] { return answered(180); }, TestSupport::EventWaitMs);
+            caller.Send(caller.OutOfDialog("CANCEL", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1), sipPort);
+            const SipMessage final = finalAnswer();
+            if (!rang || final.Status() != 487)
+                qWarning() << "call" << callId << "rang" << rang << "answered" << final.startLine;
+            return rang && final.Status() == 487;
+        }
+        const SipMessage final = finalAnswer();
+        if (final.Status() != 302 || !final.Header("Contact").contains(target))
+            qWarning() << "call" << callId << "answered" << final.startLine << "Contact" << final.Header("Contact");
+        return final.Status() == 302 && final.Header("Contact").contains(target);
+    };
     QVERIFY(holds(own, "Own|" + own));
+    QVERIFY(callGoesTo(own));
 
     for (int round = 0; round < 2; ++round) {
         QVERIFY(send(order));
         QVERIFY(holds(address, name + "|" + address));
+        QVERIFY(callGoesTo(address));
         QVERIFY(send("-"));
         QVERIFY(holds(own, "Own|" + own));
+        QVERIFY(callGoesTo(own));
     }
     for (int round = 0; round < 2; ++round) {
         QVERIFY(send(order));
         QVERIFY(holds(address, name + "|" + address));
+        QVERIFY(callGoesTo(address));
         QVERIFY(send(QString()));
         QVERIFY(holds(QString(), QString()));
+        QVERIFY(callGoesTo(QString()));
     }
     QCOMPARE(gui.state(), QProcess::Running);
 #endif
