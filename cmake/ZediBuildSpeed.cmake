@@ -261,7 +261,7 @@ function(zedi_test_sanitizer_options)
     endif()
     _zedi_usage_closure(${target} closure)
     if("Qt5::Test" IN_LIST closure)
-      target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,vptr
+      target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment
         --param=asan-instrumentation-with-call-threshold=0)
     endif()
   endforeach()

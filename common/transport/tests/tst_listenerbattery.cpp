@@ -34,9 +34,8 @@
 #include "testsupport/terminalserverrun.h"
 #include "transport/tpktframe.h"
 
-// The program ended while descriptors were out. In a sanitizer build too: UBSan's dynamic type
-// check, which reads memory through a pipe of its own, reports a false fault there and goes on
-// (it may recover, see the sanitizer options of the root CMakeLists.txt).
+// The program ended while descriptors were out (the sanitizer build leaves out UBSan's dynamic type
+// check, which would need a descriptor of its own, see the root CMakeLists.txt).
 #define ENDED_UNDER_EXHAUSTION(pid)                                                                                    \
     if (::kill(pid_t(pid), 0) != 0)                                                                                    \
     QFAIL("the program ended while descriptors were out")
@@ -539,18 +538,12 @@ private:
     QString Target(const Listener& l) const { return l.lan ? HostAddress : QStringLiteral("127.0.0.1"); }
     QString Source(const Listener& l, int i) const { return l.lan ? LanHost(i) : LocalHost(i); }
 
-    QTemporaryDir m_scratch;
     QString m_firebird; // why the collector cannot run here
     QString m_bond; // why the terminal's link cannot be made here
 };
 
 void TestListenerBatteryInside::initTestCase()
 {
-    // The dynamic type check, by the type it finds and by where it is made: where it cannot read
-    // the type for want of a descriptor, only the place is known.
-    QFile suppressions(m_scratch.filePath("ubsan.supp"));
-    QVERIFY(suppressions.open(QIODevice::WriteOnly) && suppressions.write("vptr_check:*\nvptr:*\n") > 0);
-    suppressions.close();
     if (!FbTest::prepareEmbedded(&m_firebird) && m_firebird.isEmpty())
         m_firebird = QStringLiteral("the embedded Firebird engine cannot be prepared");
     auto ip = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
@@ -607,12 +600,6 @@ void TestListenerBatteryInside::attacks()
     Listener l = ListenerNamed(listener);
     // ASan holds freed memory back (256 MB by default): the program's own growth is measured.
     Environment env {{QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:quarantine_size_mb=4")}};
-    if (attack == QLatin1String("descriptors")) {
-        // UBSan checks a dynamic type through a pipe of its own; without a free descriptor such
-        // a check reads as a fault. The sanitizer build lets that check alone recover, so the
-        // program goes on after such a report.
-        env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=0:suppressions=%1").arg(m_scratch.filePath("ubsan.supp")));
-    }
     if (listener.startsWith(QLatin1String("P3")) || listener == QLatin1String("P7 collector"))
         if (!m_firebird.isEmpty())
             QSKIP(qPrintable(m_firebird));
@@ -823,7 +810,16 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
     const qint64 pid = program.Pid();
     // Room for a few connections, then none; where only the selected peer is kept, fewer than
     // that peer may hold, else it is refused (and its descriptor freed) before they run out.
-    const int limit = LimitLeaving(pid, l.room);
+    // Counted once the program's descriptors have settled: the connection that showed it up may
+    // still hold one, and its close would leave a place free once the limit is set.
+    int limit = LimitLeaving(pid, l.room);
+    QDeadlineTimer settling(TestSupport::ScaledMs(5000));
+    for (int same = 0; same < 3 && !settling.hasExpired();) {
+        QTest::qWait(100);
+        const int now = LimitLeaving(pid, l.room);
+        same = now == limit ? same + 1 : 0;
+        limit = now;
+    }
     QVERIFY(SetDescriptorLimit(pid, limit));
     // Peers until accepting fails (the program's other descriptors come and go meanwhile).
     std::vector<std::unique_ptr<Peer>> held;
@@ -836,17 +832,23 @@ void TestListenerBatteryInside::DescriptorsExhausted(const Listener& l, ProgramR
     // A program that ended before it could write the alarm fails here, not as a missing alarm.
     if (!alarmed)
         ENDED_UNDER_EXHAUSTION(pid);
-#if defined(__SANITIZE_ADDRESS__)
-    // Out of descriptors UBSan's type check reports a false fault at every virtual call it checks
-    // (it reads memory through a pipe of its own); the program goes on, but now and then too
-    // slowly to reach its alarm in time. Only the build without sanitizers can tell then.
-    if (!alarmed)
-        QSKIP("sanitizer build: the type checks' false reports slowed the program out of descriptors past the wait");
-#endif
-    QVERIFY2(alarmed,
-             qPrintable(QStringLiteral("no \"%1\" (program %2, log:\n%3)")
-                            .arg(l.alarm, ::kill(pid_t(pid), 0) == 0 ? QStringLiteral("running") : QStringLiteral("gone"),
-                                 program.LogLines().mid(std::max(0, program.LogLines().size() - 15)).join('\n'))));
+    if (!alarmed) {
+        // What the program held and what the peers saw, for a failure that the log alone does not explain.
+        int connected = 0;
+        int closed = 0;
+        for (const auto& peer : held) {
+            connected += peer->Socket().state() == QAbstractSocket::ConnectedState ? 1 : 0;
+            closed += peer->Closed() ? 1 : 0;
+        }
+        QFAIL(qPrintable(QStringLiteral("no \"%1\" (program %2, limit %3, its descriptors %4; %5 peers, %6 connected, %7 closed; log:\n%8)")
+                             .arg(l.alarm, ::kill(pid_t(pid), 0) == 0 ? QStringLiteral("running") : QStringLiteral("gone"))
+                             .arg(limit)
+                             .arg(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(','))
+                             .arg(held.size())
+                             .arg(connected)
+                             .arg(closed)
+                             .arg(program.LogLines().mid(std::max(0, program.LogLines().size() - 15)).join('\n'))));
+    }
     // No busy loop while descriptors are out: a quiet 2 s comes. The program's own work of the
     // moment (its start, a poll) may fill the first windows on a loaded host; a loop fills all.
     QStringList shares;
