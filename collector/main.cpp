@@ -13,6 +13,8 @@ int main(int argc, char** argv)
     identity.workingDirIsProgramDir = true;
     identity.appParentInAppMode = true;
     identity.stopOnAboutToQuit = true;
+    // SIGTERM too: the service manager and the demo end it with SIGTERM, whose default action
+    // would skip the orderly stop of its database work.
     identity.signalMask = 14;
     return ServiceMain(argc, argv, identity, [](QObject* parent) { return new CMainThreadProcessor(parent); });
 }

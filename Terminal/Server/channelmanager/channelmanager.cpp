@@ -539,6 +539,8 @@ void CChannelManager::ProcessOnSendMessage(const P1MSGAddress& cmdRec, uint& err
         error_code = P1R_FUNCTION_NOT_IMPLEMENTED;
         return;
     }
+    // Clients write both texts as UTF-8: read one byte a character, a Cyrillic message would
+    // reach the SIP peer garbled.
     error_code = uint(MakeSlotCMD(new NoSlotCMDAddress(m_cmdCounter, utf8TextFromZeroPadded(cmdRec.address),
                                                        QStringLiteral("MSG"), utf8TextFromZeroPadded(cmdRec.text))));
 }
@@ -576,7 +578,17 @@ void CChannelManager::OnReady2DestroyChannel(CChannelSession* cs)
 {
     if (!cs || m_sessions.value(cs->SessionId(), nullptr) != cs)
         return;
+    DestroySession(cs);
 
+    // The session may still be on the call stack (it announced its own end).
+    cs->deleteLater();
+
+    if (m_restarting && !m_cycleBusy)
+        RestartManager();
+}
+
+void CChannelManager::DestroySession(CChannelSession* cs)
+{
     P1StatusChannel last = cs->StatusRecord();
     last.mediaStatus = CS_DESTROYED;
     last.sigStatus = CS_DESTROYED;
@@ -610,12 +622,6 @@ void CChannelManager::OnReady2DestroyChannel(CChannelSession* cs)
         }
     }
     Log(3, QStringLiteral("Channel session [chanID=%1, ssnID=%2] disconnected").arg(cs->ChannelId()).arg(cs->SessionId()));
-
-    // The session may still be on the call stack (it announced its own end).
-    cs->deleteLater();
-
-    if (m_restarting && !m_cycleBusy)
-        RestartManager();
 }
 
 void CChannelManager::DeactivateAllSessions()

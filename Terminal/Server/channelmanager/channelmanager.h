@@ -183,6 +183,8 @@ private:
     void PeerLog(const char* site, int level, const QString& text) { m_peerLog.Write(site, level, text); }
     // Whether the mixer takes a new session; counts and logs a refusal (what: the line's start).
     bool MixerAdmits(const QString& what);
+    // Takes an ended session out of every table and frees its channel place; no deletion.
+    void DestroySession(CChannelSession* cs);
     void OnMixerOverload(bool overloaded, const QString& line);
 
     CServerSettings* m_settings;

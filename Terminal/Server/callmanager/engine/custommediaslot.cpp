@@ -9,6 +9,8 @@ namespace EngineNamespace {
 
 namespace {
 
+// A counter, not the slot's address: a new slot must never take the id of a deleted one
+// whose late messages may still wait in the manager's queue.
 quint64 NextSlotId()
 {
     static std::atomic<quint64> counter{0};
