@@ -143,12 +143,13 @@ public:
     // The end of the output, where a wait that failed stood (a message keeps only its start).
     QString tail() const { return output().right(TestSupport::MessageTailChars); }
 
-    // SIGINT as from the terminal; the exit code, or -1 when it did not end in time.
-    int interrupt(int timeoutMs = TestSupport::ScaledMs(20000))
+    // SIGINT as from the terminal (or SIGTERM as from the service manager); the exit code, or -1
+    // when it did not end in time or not by its own stop.
+    int interrupt(int timeoutMs = TestSupport::ScaledMs(20000), int signal = SIGINT)
     {
-        ::kill(pid_t(m_process.processId()), SIGINT);
+        ::kill(pid_t(m_process.processId()), signal);
         if (!m_process.waitForFinished(timeoutMs)) {
-            m_output += m_process.readAll() + QByteArray("\n[still running after SIGINT]\n");
+            m_output += m_process.readAll() + QByteArray("\n[still running after the signal]\n");
             return -1;
         }
         m_output += m_process.readAll();
@@ -598,7 +599,9 @@ void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()
     QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(10000)));
     QVERIFY(client.packets.isEmpty());
     QVERIFY(!run.waitForLine(QStringLiteral("refused: network not allowed")).isEmpty());
-    QCOMPARE(run.interrupt(), 0);
+    // The service manager's stop: the same orderly stop as from the terminal.
+    QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGTERM), 0);
+    QVERIFY2(LineIndex(run.lines(), QStringLiteral("SYSTEM STOPPED with code 0")) >= 0, qPrintable(run.tail()));
 }
 
 namespace {
