@@ -360,7 +360,7 @@ public:
     bool isRadioSquelchLinear() const { return squelchState() > 2; }
     int rteModeNormal() const;
     int rteModeSelcal() const;
-    bool selcalNeedsRteSwitch() const;
+    bool rteModesDiffer() const;
     void setRxPreventIndicator(bool on, P1Protocol::P1CID subchannel);
     bool rxPreventedAndReceiving() const;
     bool rxMediaOn(bool withSelfListening) const;

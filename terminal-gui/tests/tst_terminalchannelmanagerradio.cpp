@@ -147,6 +147,8 @@ private slots:
     void bssGroupSelection();
     void bssFedByServerReports();
     void selcalCallRoundTrip();
+    void selcalSwitchesRteMode_data();
+    void selcalSwitchesRteMode();
     void radioParameters_data();
     void radioParameters();
     void radioFrequencySet();
@@ -1422,6 +1424,47 @@ void TestManagerRadio::selcalCallRoundTrip()
 
     dialog.setChannel(nullptr);
     QVERIFY(!radio->selcalOn());
+}
+
+void TestManagerRadio::selcalSwitchesRteMode_data()
+{
+    QTest::addColumn<int>("normal");
+    QTest::addColumn<int>("selcal");
+    QTest::addColumn<QList<int>>("sent"); // RADIO_RTE modes on binding, then on release
+    QTest::newRow("modes differ") << 1 << 3 << QList<int>{3, 1};
+    QTest::newRow("modes equal") << 2 << 2 << QList<int>{};
+    QTest::newRow("no normal mode") << 0 << 3 << QList<int>{};
+    QTest::newRow("no selcal mode") << 2 << 0 << QList<int>{};
+}
+
+// A radio whose SELCAL RTE mode differs from its normal one is switched while the dialog holds
+// it and switched back when the dialog lets it go (by hiding), twice over.
+void TestManagerRadio::selcalSwitchesRteMode()
+{
+    QFETCH(int, normal);
+    QFETCH(int, selcal);
+    QFETCH(QList<int>, sent);
+    selcalHistoryFilePath = m_dir.filePath("config/selcalhistory.conf");
+    createAll();
+    auto* station = find<ZURVRadioStation>("radio");
+    station->setRteModeNormal(normal);
+    station->setRteModeSelcal(selcal);
+    TerminalChannel* radio = radioInSession();
+    Selcaller dialog(m_manager);
+    flush();
+    for (int round = 0; round < 2; ++round) {
+        dialog.setChannel(radio);
+        dialog.show();
+        QList<int> modes;
+        for (const P1ControlChannel& c : controls(flush(), SP_RADIO_RTE))
+            modes << int(c.mode);
+        QCOMPARE(radio->selcalOn(), true);
+        dialog.hide();
+        for (const P1ControlChannel& c : controls(flush(), SP_RADIO_RTE))
+            modes << int(c.mode);
+        QCOMPARE(modes, sent);
+        QCOMPARE(radio->selcalOn(), false);
+    }
 }
 
 // One row per parameter panel: the button pressed and the SP command with its value.
