@@ -1737,9 +1737,46 @@ void TestMainHandlers::conferenceRoomAndShortDocumentation()
     QVERIFY(AnswerUp(7101, from));
     QVERIFY(QTest::qWaitFor([&] { return m_window->form()->btShortDoc->property("isActive").toBool(); }, TestSupport::EventWaitMs));
     QVERIFY(m_window->channelManager()->isShortdocRecording());
-    // With the recorders running the tool button asks for the replay.
+    // With the recorders running the tool button asks for the replay (of the last seconds).
+    doc->btSayagainTime->click();
+    from = Received();
     m_window->form()->btSayAgain->click();
     QVERIFY(doc->isSayAgainActive());
+    const auto fileRequests = [&](int since) {
+        int n = 0;
+        for (const P1ControlChannel& c : Decoded<P1ControlChannel>(ReceivedSince(since, P1_SP)))
+            n += c.param == SP_FILE_OPERATION && c.fileName.isEmpty() ? 1 : 0;
+        return n;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return fileRequests(from) > 0; }, TestSupport::EventWaitMs));
+    P1InfoChannel file;
+    file.session = 7101;
+    file.kind = 9;
+    file.fileSize = 20000;
+    file.fileName = QByteArrayLiteral("tel.wav");
+    QVERIFY(m_peer->Inject(Frame(0, file)));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(AnswerUp(7102, from));
+    QVERIFY(QTest::qWaitFor([&] { return doc->btPlayStart->isEnabled(); }, TestSupport::EventWaitMs));
+    P1InfoChannel running;
+    running.session = 7102;
+    running.kind = 4;
+    running.playerFlags = 1;
+    QVERIFY(m_peer->Inject(Frame(0, running)));
+    QVERIFY(QTest::qWaitFor([&] { return doc->isPlaying(); }, TestSupport::EventWaitMs));
+    QVERIFY(!doc->isSayAgainActive());
+    QVERIFY(m_window->form()->btSayAgain->property("isActive").toBool());
+
+    // Pressed again while it plays, the button stops the replay instead of asking for another.
+    from = Received();
+    m_window->form()->btSayAgain->click();
+    QVERIFY(!doc->isSayAgainActive());
+    running.playerFlags = 0;
+    QVERIFY(m_peer->Inject(Frame(0, running)));
+    QVERIFY(QTest::qWaitFor([&] { return !doc->isPlaying(); }, TestSupport::EventWaitMs));
+    QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
+    QCOMPARE(fileRequests(from), 0);
+    QVERIFY(!m_window->form()->btSayAgain->property("isActive").toBool());
 }
 
 #include "tst_mainhandlers.moc"
