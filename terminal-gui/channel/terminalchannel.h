@@ -546,6 +546,8 @@ public:
     bool isMHubControl() const;
     bool hasAuxPowerStatus() const;
     bool pttButtonsAllDown(const VexaButtonStatus& status) const;
+    // A device (VEXA, audio or auxiliary) that has reported at least n PTT inputs of its own.
+    bool hasPttInputs(int n) const;
     bool isPttButtonSelectable(uchar buttonId) const;
 
 signals:

@@ -3087,5 +3087,42 @@ void TestMainHandlers::deviceSelectorPttInputs()
     QTest::mouseClick(pedalPtt, Qt::LeftButton);
     QVERIFY(!ui->pPttButtons->isVisible());
     selector->hide();
+
+    // The inputs of its own are the ones a device reported, whatever its kind: a pedal interface
+    // that has reported none is chosen as a whole, a four-key PTT box that reported two opens its row.
+    TerminalChannel* bare = Device(11, "PTT_pedal_interface_#2");
+    TerminalChannel* box = Device(12, "Tangenta_x4_#1");
+    for (quint8 input : {1, 2}) {
+        VexaButtonStatus status;
+        status.id = input;
+        box->buttonStatusById.insert(input, status);
+    }
+    QVERIFY(!bare->hasPttInputs(1) && box->hasPttInputs(2) && !box->hasPttInputs(3));
+    m_window->showDeviceSelector(radio);
+    QToolButton* barePtt = DeviceButton(ui->wdPtt, 11);
+    QToolButton* boxPtt = DeviceButton(ui->wdPtt, 12);
+    QVERIFY(barePtt && boxPtt);
+    order.clear();
+    QTest::mouseClick(barePtt, Qt::LeftButton);
+    QVERIFY(barePtt->isChecked());
+    QVERIFY(!ui->pPttButtons->isVisible());
+    QCOMPARE(order, QStringList({"list 7 > 7,11"}));
+    order.clear();
+    QTest::mouseClick(boxPtt, Qt::LeftButton);
+    QVERIFY(!boxPtt->isChecked());
+    QVERIFY(order.isEmpty());
+    QVERIFY(ui->pPttButtons->isVisible());
+    QCOMPARE(DeviceButtons(ui->pPttButtons).size(), 2);
+    QTest::mouseClick(DeviceButtons(ui->pPttButtons).at(1), Qt::LeftButton);
+    QCOMPARE(order, QStringList({"inputs 12 0", "list 7,11 > 7,11,12"}));
+    selector->hide();
+    // Twice over: the box's row opens again with its chosen input.
+    m_window->showDeviceSelector(radio);
+    boxPtt = DeviceButton(ui->wdPtt, 12);
+    QVERIFY(boxPtt && boxPtt->isChecked());
+    QTest::mouseClick(boxPtt, Qt::LeftButton);
+    QVERIFY(ui->pPttButtons->isVisible());
+    QVERIFY(DeviceButtons(ui->pPttButtons).at(1)->isChecked());
+    selector->hide();
 }
 // ---- end of device and signal dialogs ----
