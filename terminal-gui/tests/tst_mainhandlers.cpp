@@ -2717,6 +2717,20 @@ void TestMainHandlers::emergencyMenuMarksAndCalls()
 
     m_window->form()->btEmergencyMenu->click();
     QVERIFY(!menu->isVisible());
+
+    // Scenarios read while the menu holds no indirect channel still call on the position's one.
+    QCOMPARE(button->channelID(), 33u);
+    menu->setIndirectChannel(nullptr);
+    menu->setScenarios(Scenario(3, QStringLiteral("Пожар"), QStringLiteral("12")), EmergencyButtons());
+    button = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_12"));
+    QVERIFY(button);
+    QCOMPARE(button->channelID(), 33u);
+    m_window->form()->btEmergencyMenu->click();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    from = Received();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+    QCOMPARE(Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first().channel, 33u);
 }
 void TestMainHandlers::positionSetupTestsAndBrightness()
 {
