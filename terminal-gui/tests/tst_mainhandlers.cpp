@@ -3075,14 +3075,15 @@ void TestMainHandlers::deviceSelectorPttInputs()
     QCOMPARE(order, QStringList({"list  > 7"}));
 
     // A device with inputs of its own opens its input row instead of being chosen.
-    order.clear();
-    QTest::mouseClick(pedalPtt, Qt::LeftButton);
-    QVERIFY(!pedalPtt->isChecked());
-    QVERIFY(order.isEmpty());
-    QVERIFY(ui->pPttButtons->isVisible());
+    const auto opensInputRow = [&](QToolButton* device, int inputs) {
+        order.clear();
+        QTest::mouseClick(device, Qt::LeftButton);
+        return !device->isChecked() && order.isEmpty() && ui->pPttButtons->isVisible() &&
+               DeviceButtons(ui->pPttButtons).size() == inputs;
+    };
+    QVERIFY(opensInputRow(pedalPtt, 3));
     QVERIFY(pedalPtt->parentWidget()->property("activebtn").toBool());
     const QList<QToolButton*> inputs = DeviceButtons(ui->pPttButtons);
-    QCOMPARE(inputs.size(), 3);
     QVERIFY(inputs.at(0)->isEnabled());
     QVERIFY(!inputs.at(2)->isEnabled());
     // Its first input puts it into the PTT list; its last one cleared takes it out.
@@ -3121,12 +3122,7 @@ void TestMainHandlers::deviceSelectorPttInputs()
     QVERIFY(barePtt->isChecked());
     QVERIFY(!ui->pPttButtons->isVisible());
     QCOMPARE(order, QStringList({"list 7 > 7,11"}));
-    order.clear();
-    QTest::mouseClick(boxPtt, Qt::LeftButton);
-    QVERIFY(!boxPtt->isChecked());
-    QVERIFY(order.isEmpty());
-    QVERIFY(ui->pPttButtons->isVisible());
-    QCOMPARE(DeviceButtons(ui->pPttButtons).size(), 2);
+    QVERIFY(opensInputRow(boxPtt, 2));
     QTest::mouseClick(DeviceButtons(ui->pPttButtons).at(1), Qt::LeftButton);
     QCOMPARE(order, QStringList({"inputs 12 0", "list 7,11 > 7,11,12"}));
     selector->hide();
