@@ -362,8 +362,7 @@ void cdeviceselector::buildDeviceButtons()
                                                                                           : QStringLiteral("off"))));
     updateIncomingVoiceNum();
     ui->btMuteIncoming->setEnabled(generalSettings.IMA && m_channel && m_channel->kind == 3 &&
-                                   !(m_channel->property("dynamicChannel").toBool() &&
-                                     !m_channel->property("temporaryChannel").toBool()));
+                                   !(m_channel->property("dynamicChannel").toBool() && !m_channel->deleteOnSessionEnd));
     int miscCount = 0;
     for (QToolButton* b : toolButtonsUnder(ui->wdMisc))
         if (b->isEnabled())

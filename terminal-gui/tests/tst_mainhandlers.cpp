@@ -2344,6 +2344,18 @@ void TestMainHandlers::deviceSelectorIncomingSignal()
     QCOMPARE(selector->incomingVoiceNumLabel()->text(), QStringLiteral("3"));
     QTRY_VERIFY(Actions(from).contains(177));
     selector->hide();
+
+    // A call made at run time offers the choice only when the manager drops it with its session
+    // (a conference source, for one); one the window keeps (an indirect call key) does not.
+    call->setProperty("dynamicChannel", true);
+    for (bool temporary : {false, true, false}) {
+        call->deleteOnSessionEnd = temporary;
+        m_window->showDeviceSelector(call);
+        QVERIFY(selector->isVisible());
+        QCOMPARE(ui->btMuteIncoming->isEnabled(), temporary);
+        selector->hide();
+    }
+    call->setProperty("dynamicChannel", false);
 }
 
 void TestMainHandlers::indirectDevicesHandedOver()
