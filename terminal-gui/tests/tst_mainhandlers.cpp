@@ -3145,6 +3145,11 @@ void TestMainHandlers::deviceSelectorPttInputs()
     QTest::mouseClick(boxPtt, Qt::LeftButton);
     QVERIFY(ui->pPttButtons->isVisible());
     QVERIFY(DeviceButtons(ui->pPttButtons).at(1)->isChecked());
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(selector->grab().save(shots + QStringLiteral("/terminal-gui-device-selector-ptt-inputs.png")));
+    }
     selector->hide();
 }
 // ---- end of device and signal dialogs ----
