@@ -201,9 +201,10 @@ ZURVButton* emergencyMenu::createScenarioButton(int scenarioId, int buttonKey, c
     // Long texts wrap inside the 80 x 60 button, whose padding and border take 18 x 8 of it.
     button->setText(fitButtonText(button, text, QSize(62, 52)));
     button->setToolTip(text);
-    // Scenario calls go out on the position's indirect channel.
-    if (m_indirectChannel)
-        button->setChannelID(m_indirectChannel->channelId);
+    // Scenario calls go out on the position's indirect channel, also while the menu holds none
+    // (a configuration reload or a lost P1 link clears it before the scenarios are read again).
+    if (m_manager)
+        button->setChannelID(m_manager->indirectChannelId);
     button->setCalled(called);
     TerminalChannel* channel = m_manager ? m_manager->createButtonChannel(button) : nullptr;
     if (!channel)

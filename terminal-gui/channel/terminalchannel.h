@@ -360,7 +360,7 @@ public:
     bool isRadioSquelchLinear() const { return squelchState() > 2; }
     int rteModeNormal() const;
     int rteModeSelcal() const;
-    bool selcalNeedsRteSwitch() const;
+    bool rteModesDiffer() const;
     void setRxPreventIndicator(bool on, P1Protocol::P1CID subchannel);
     bool rxPreventedAndReceiving() const;
     bool rxMediaOn(bool withSelfListening) const;
@@ -546,6 +546,8 @@ public:
     bool isMHubControl() const;
     bool hasAuxPowerStatus() const;
     bool pttButtonsAllDown(const VexaButtonStatus& status) const;
+    // A device (VEXA, audio or auxiliary) that has reported at least n PTT inputs of its own.
+    bool hasPttInputs(int n) const;
     bool isPttButtonSelectable(uchar buttonId) const;
 
 signals:

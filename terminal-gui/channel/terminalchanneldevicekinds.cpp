@@ -157,6 +157,12 @@ bool TerminalChannel::pttButtonsAllDown(const VexaButtonStatus& status) const
     return true;
 }
 
+bool TerminalChannel::hasPttInputs(int n) const
+{
+    return (kind == P1Protocol::CT_VEXA || kind == P1Protocol::CT_AUDIO || kind == P1Protocol::CT_AUX_DEVICE) &&
+           buttonStatusById.size() >= n;
+}
+
 bool TerminalChannel::isPttButtonSelectable(uchar buttonId) const
 {
     const QString name = deviceName();

@@ -429,7 +429,7 @@ int TerminalChannel::rteModeSelcal() const
     return r ? r->rteModeSelcal() : 0;
 }
 
-bool TerminalChannel::selcalNeedsRteSwitch() const
+bool TerminalChannel::rteModesDiffer() const
 {
     return rteModeNormal() != 0 && rteModeSelcal() != 0 && rteModeNormal() != rteModeSelcal();
 }

@@ -35,14 +35,6 @@ QList<QToolButton*> toolButtonsUnder(QWidget* area)
     return area->findChildren<QToolButton*>();
 }
 
-// A device with PTT inputs of its own (pedal interface, MHub control).
-bool hasPttInputs(TerminalChannel* device)
-{
-    const QString name = device->deviceName();
-    return name.contains(QLatin1String("PTT_pedal_interface"), Qt::CaseInsensitive) ||
-           name.contains(QLatin1String("MHub_Control_3"), Qt::CaseInsensitive);
-}
-
 bool allPttInputsDown(TerminalChannel* device)
 {
     VexaButtonStatus none;
@@ -352,7 +344,7 @@ void cdeviceselector::buildDeviceButtons()
             layout->setSpacing(0);
             layout->setContentsMargins(2, 0, 2, 0);
             layout->addWidget(button);
-            if (hasPttInputs(device)) {
+            if (device->hasPttInputs(1)) {
                 auto* mark = new QLabel(button);
                 mark->setGeometry(2, 58 - 12, 58 - 4, 10);
                 mark->setAlignment(Qt::AlignCenter);
@@ -370,8 +362,7 @@ void cdeviceselector::buildDeviceButtons()
                                                                                           : QStringLiteral("off"))));
     updateIncomingVoiceNum();
     ui->btMuteIncoming->setEnabled(generalSettings.IMA && m_channel && m_channel->kind == 3 &&
-                                   !(m_channel->property("dynamicChannel").toBool() &&
-                                     !m_channel->property("temporaryChannel").toBool()));
+                                   !(m_channel->property("dynamicChannel").toBool() && !m_channel->deleteOnSessionEnd));
     int miscCount = 0;
     for (QToolButton* b : toolButtonsUnder(ui->wdMisc))
         if (b->isEnabled())
@@ -462,7 +453,7 @@ void cdeviceselector::on_vexaPttSelected(bool checked)
         return;
     auto* device = button->property("channelobj").value<TerminalChannel*>();
     QList<QWidget*> holders = ui->wdPtt->findChildren<QWidget*>(QStringLiteral("underlay"));
-    if (device && hasPttInputs(device)) {
+    if (device && device->hasPttInputs(1)) {
         const bool blocked = button->blockSignals(true);
         button->setChecked(!checked);
         button->blockSignals(blocked);

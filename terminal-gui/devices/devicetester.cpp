@@ -5,10 +5,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "channel/terminalchannel.h"
@@ -119,6 +121,21 @@ DeviceTester::DeviceTester(TerminalChannelManager* manager, QWidget* parent)
     m_pageButtons = new QWidget(toolbar);
     m_pageButtons->setObjectName(QStringLiteral("pPageButtons"));
     m_pageButtons->setMaximumWidth(70);
+    // The page panel of the form; the dialog keeps it hidden (both pages show side by side).
+    auto* pageGrid = new QGridLayout(m_pageButtons);
+    pageGrid->setObjectName(QStringLiteral("gridLayout_4"));
+    pageGrid->setSpacing(2);
+    int pageRow = 0;
+    for (const auto& page : {std::make_pair("btOpenParams", tr("ПРМ")), std::make_pair("btOpenFreq", tr("ПРД"))}) {
+        auto* b = new QPushButton(page.second, m_pageButtons);
+        b->setObjectName(QLatin1String(page.first));
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIconSize(QSize(48, 48));
+        b->setChecked(pageRow == 0);
+        pageGrid->addWidget(b, pageRow++, 0);
+    }
     toolGrid->addWidget(m_close, 0, 0);
     toolGrid->addWidget(m_pageButtons, 1, 0);
     grid->addWidget(m_rx, 0, 0);

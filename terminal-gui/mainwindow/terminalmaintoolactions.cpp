@@ -419,7 +419,8 @@ void TerminalMain::toolbuttonClicked(bool checked)
         // A replay needs the documentation recording to replay from.
         if (m_chanManager->isShortdocRecording()) {
             sendOperatorAction(176, name);
-            if (m_shortDoc->isSayAgainActive())
+            // A replay that plays is stopped; a new press while none plays asks for one.
+            if (m_shortDoc->isPlaying())
                 m_shortDoc->stopPlaying();
             else
                 m_shortDoc->sayAgain();

@@ -249,6 +249,8 @@ void ReserveManager::removePeer(const QString& address)
 {
     if (!isConfigured())
         return;
+    // The election before the change is logged whether or not the address has a record.
+    const int before = electActive();
     const QString wanted = normalizeQueueAddress(address);
     for (int i = 0; i < statuses.size(); ++i) {
         QString recorded = statuses.at(i).address;
@@ -256,7 +258,6 @@ void ReserveManager::removePeer(const QString& address)
             recorded.prepend(QStringLiteral("sip:"));
         if (recorded != wanted)
             continue;
-        const int before = electActive();
         statuses.removeAt(i);
         const int after = electActive();
         if (after != before && guiReady)

@@ -335,12 +335,6 @@ void Selcaller::on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLogicState, ZUR
     setPropertyAndPolish(ui->btTx, "logic_inmux", tx == ZURV::LogicM);
 }
 
-bool Selcaller::rteModesDiffer(const TerminalChannel* channel) const
-{
-    return channel->rteModeNormal() != 0 && channel->rteModeSelcal() != 0 &&
-           channel->rteModeNormal() != channel->rteModeSelcal();
-}
-
 void Selcaller::setChannel(TerminalChannel* channel)
 {
     if (channel == m_channel)
@@ -348,7 +342,7 @@ void Selcaller::setChannel(TerminalChannel* channel)
     m_statusTimer->stop();
     if (m_channel) {
         disconnect(m_channel, nullptr, this, nullptr);
-        if (m_manager && rteModesDiffer(m_channel))
+        if (m_manager && m_channel->rteModesDiffer())
             m_manager->setRadioRte(m_channel, uchar(m_channel->rteModeNormal()));
         m_channel->setSelcalOn(false);
     }
@@ -364,7 +358,7 @@ void Selcaller::setChannel(TerminalChannel* channel)
         setCallInProgress(channel->lastInfo.radioFlags2 & 0x10);
         setPropertyAndPolish(ui->btDial, "callcompleted", false);
         channel->setSelcalOn(true);
-        if (m_manager && rteModesDiffer(channel))
+        if (m_manager && channel->rteModesDiffer())
             m_manager->setRadioRte(channel, uchar(channel->rteModeSelcal()));
     } else {
         setCallInProgress(false);

@@ -71,7 +71,6 @@ private:
     void stamp();
     void setCallInProgress(bool on);
     void placeFreqLabel();
-    bool rteModesDiffer(const TerminalChannel* channel) const;
 
     SelcallerForm* ui;
     TerminalChannelManager* m_manager;

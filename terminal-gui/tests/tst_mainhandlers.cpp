@@ -1737,9 +1737,46 @@ void TestMainHandlers::conferenceRoomAndShortDocumentation()
     QVERIFY(AnswerUp(7101, from));
     QVERIFY(QTest::qWaitFor([&] { return m_window->form()->btShortDoc->property("isActive").toBool(); }, TestSupport::EventWaitMs));
     QVERIFY(m_window->channelManager()->isShortdocRecording());
-    // With the recorders running the tool button asks for the replay.
+    // With the recorders running the tool button asks for the replay (of the last seconds).
+    doc->btSayagainTime->click();
+    from = Received();
     m_window->form()->btSayAgain->click();
     QVERIFY(doc->isSayAgainActive());
+    const auto fileRequests = [&](int since) {
+        int n = 0;
+        for (const P1ControlChannel& c : Decoded<P1ControlChannel>(ReceivedSince(since, P1_SP)))
+            n += c.param == SP_FILE_OPERATION && c.fileName.isEmpty() ? 1 : 0;
+        return n;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return fileRequests(from) > 0; }, TestSupport::EventWaitMs));
+    P1InfoChannel file;
+    file.session = 7101;
+    file.kind = 9;
+    file.fileSize = 20000;
+    file.fileName = QByteArrayLiteral("tel.wav");
+    QVERIFY(m_peer->Inject(Frame(0, file)));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(AnswerUp(7102, from));
+    QVERIFY(QTest::qWaitFor([&] { return doc->btPlayStart->isEnabled(); }, TestSupport::EventWaitMs));
+    P1InfoChannel running;
+    running.session = 7102;
+    running.kind = 4;
+    running.playerFlags = 1;
+    QVERIFY(m_peer->Inject(Frame(0, running)));
+    QVERIFY(QTest::qWaitFor([&] { return doc->isPlaying(); }, TestSupport::EventWaitMs));
+    QVERIFY(!doc->isSayAgainActive());
+    QVERIFY(m_window->form()->btSayAgain->property("isActive").toBool());
+
+    // Pressed again while it plays, the button stops the replay instead of asking for another.
+    from = Received();
+    m_window->form()->btSayAgain->click();
+    QVERIFY(!doc->isSayAgainActive());
+    running.playerFlags = 0;
+    QVERIFY(m_peer->Inject(Frame(0, running)));
+    QVERIFY(QTest::qWaitFor([&] { return !doc->isPlaying(); }, TestSupport::EventWaitMs));
+    QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
+    QCOMPARE(fileRequests(from), 0);
+    QVERIFY(!m_window->form()->btSayAgain->property("isActive").toBool());
 }
 
 #include "tst_mainhandlers.moc"
@@ -2307,6 +2344,18 @@ void TestMainHandlers::deviceSelectorIncomingSignal()
     QCOMPARE(selector->incomingVoiceNumLabel()->text(), QStringLiteral("3"));
     QTRY_VERIFY(Actions(from).contains(177));
     selector->hide();
+
+    // A call made at run time offers the choice only when the manager drops it with its session
+    // (a conference source, for one); one the window keeps (an indirect call key) does not.
+    call->setProperty("dynamicChannel", true);
+    for (bool temporary : {false, true, false}) {
+        call->deleteOnSessionEnd = temporary;
+        m_window->showDeviceSelector(call);
+        QVERIFY(selector->isVisible());
+        QCOMPARE(ui->btMuteIncoming->isEnabled(), temporary);
+        selector->hide();
+    }
+    call->setProperty("dynamicChannel", false);
 }
 
 void TestMainHandlers::indirectDevicesHandedOver()
@@ -2680,6 +2729,20 @@ void TestMainHandlers::emergencyMenuMarksAndCalls()
 
     m_window->form()->btEmergencyMenu->click();
     QVERIFY(!menu->isVisible());
+
+    // Scenarios read while the menu holds no indirect channel still call on the position's one.
+    QCOMPARE(button->channelID(), 33u);
+    menu->setIndirectChannel(nullptr);
+    menu->setScenarios(Scenario(3, QStringLiteral("Пожар"), QStringLiteral("12")), EmergencyButtons());
+    button = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_12"));
+    QVERIFY(button);
+    QCOMPARE(button->channelID(), 33u);
+    m_window->form()->btEmergencyMenu->click();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    from = Received();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+    QCOMPARE(Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)).first().channel, 33u);
 }
 void TestMainHandlers::positionSetupTestsAndBrightness()
 {
@@ -3024,14 +3087,15 @@ void TestMainHandlers::deviceSelectorPttInputs()
     QCOMPARE(order, QStringList({"list  > 7"}));
 
     // A device with inputs of its own opens its input row instead of being chosen.
-    order.clear();
-    QTest::mouseClick(pedalPtt, Qt::LeftButton);
-    QVERIFY(!pedalPtt->isChecked());
-    QVERIFY(order.isEmpty());
-    QVERIFY(ui->pPttButtons->isVisible());
+    const auto opensInputRow = [&](QToolButton* device, int inputs) {
+        order.clear();
+        QTest::mouseClick(device, Qt::LeftButton);
+        return !device->isChecked() && order.isEmpty() && ui->pPttButtons->isVisible() &&
+               DeviceButtons(ui->pPttButtons).size() == inputs;
+    };
+    QVERIFY(opensInputRow(pedalPtt, 3));
     QVERIFY(pedalPtt->parentWidget()->property("activebtn").toBool());
     const QList<QToolButton*> inputs = DeviceButtons(ui->pPttButtons);
-    QCOMPARE(inputs.size(), 3);
     QVERIFY(inputs.at(0)->isEnabled());
     QVERIFY(!inputs.at(2)->isEnabled());
     // Its first input puts it into the PTT list; its last one cleared takes it out.
@@ -3049,6 +3113,43 @@ void TestMainHandlers::deviceSelectorPttInputs()
     // A second click on the open device closes its row.
     QTest::mouseClick(pedalPtt, Qt::LeftButton);
     QVERIFY(!ui->pPttButtons->isVisible());
+    selector->hide();
+
+    // The inputs of its own are the ones a device reported, whatever its kind: a pedal interface
+    // that has reported none is chosen as a whole, a four-key PTT box that reported two opens its row.
+    TerminalChannel* bare = Device(11, "PTT_pedal_interface_#2");
+    TerminalChannel* box = Device(12, "Tangenta_x4_#1");
+    for (quint8 input : {1, 2}) {
+        VexaButtonStatus status;
+        status.id = input;
+        box->buttonStatusById.insert(input, status);
+    }
+    QVERIFY(!bare->hasPttInputs(1) && box->hasPttInputs(2) && !box->hasPttInputs(3));
+    m_window->showDeviceSelector(radio);
+    QToolButton* barePtt = DeviceButton(ui->wdPtt, 11);
+    QToolButton* boxPtt = DeviceButton(ui->wdPtt, 12);
+    QVERIFY(barePtt && boxPtt);
+    order.clear();
+    QTest::mouseClick(barePtt, Qt::LeftButton);
+    QVERIFY(barePtt->isChecked());
+    QVERIFY(!ui->pPttButtons->isVisible());
+    QCOMPARE(order, QStringList({"list 7 > 7,11"}));
+    QVERIFY(opensInputRow(boxPtt, 2));
+    QTest::mouseClick(DeviceButtons(ui->pPttButtons).at(1), Qt::LeftButton);
+    QCOMPARE(order, QStringList({"inputs 12 0", "list 7,11 > 7,11,12"}));
+    selector->hide();
+    // Twice over: the box's row opens again with its chosen input.
+    m_window->showDeviceSelector(radio);
+    boxPtt = DeviceButton(ui->wdPtt, 12);
+    QVERIFY(boxPtt && boxPtt->isChecked());
+    QTest::mouseClick(boxPtt, Qt::LeftButton);
+    QVERIFY(ui->pPttButtons->isVisible());
+    QVERIFY(DeviceButtons(ui->pPttButtons).at(1)->isChecked());
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(selector->grab().save(shots + QStringLiteral("/terminal-gui-device-selector-ptt-inputs.png")));
+    }
     selector->hide();
 }
 // ---- end of device and signal dialogs ----

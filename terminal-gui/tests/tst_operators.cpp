@@ -177,6 +177,16 @@ private slots:
         m.removePeer(QStringLiteral("sip:2002@10.0.0.3"));
         QCOMPARE(m.statuses.size(), 1);
         QCOMPARE(changed.last().at(0).toInt(), int(ActiveNone));
+        // An address without a record changes nothing; the election is still logged once.
+        log.clear();
+        const int signalled = changed.count();
+        m.removePeer(QStringLiteral("sip:2002@10.0.0.3"));
+        QCOMPARE(m.statuses.size(), 1);
+        QCOMPARE(changed.count(), signalled);
+        int elections = 0;
+        for (const QList<QVariant>& args : qAsConst(log))
+            elections += args.first().toString().startsWith(QStringLiteral("->active rec is")) ? 1 : 0;
+        QCOMPARE(elections, 1);
 
         // While the GUI is rebuilt nothing is signalled.
         m.guiReady = false;

@@ -5,10 +5,17 @@
 #include "managertestbase.h"
 
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "testsupport/eventwait.h"
 
 #include "conference/conferencemanager.h"
 #include "radio/radiofreq.h"
 #include "radio/radiofreqform.h"
+#include "gui/clickablelabel.h"
+#include "widgets/textslider.h"
 #include "radio/selcaller.h"
 #include <QLineEdit>
 #include "radio/selcallerform.h"
@@ -147,9 +154,12 @@ private slots:
     void bssGroupSelection();
     void bssFedByServerReports();
     void selcalCallRoundTrip();
+    void selcalSwitchesRteMode_data();
+    void selcalSwitchesRteMode();
     void radioParameters_data();
     void radioParameters();
     void radioFrequencySet();
+    void radioSquelchSlider();
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
@@ -1424,6 +1434,47 @@ void TestManagerRadio::selcalCallRoundTrip()
     QVERIFY(!radio->selcalOn());
 }
 
+void TestManagerRadio::selcalSwitchesRteMode_data()
+{
+    QTest::addColumn<int>("normal");
+    QTest::addColumn<int>("selcal");
+    QTest::addColumn<QList<int>>("sent"); // RADIO_RTE modes on binding, then on release
+    QTest::newRow("modes differ") << 1 << 3 << QList<int>{3, 1};
+    QTest::newRow("modes equal") << 2 << 2 << QList<int>{};
+    QTest::newRow("no normal mode") << 0 << 3 << QList<int>{};
+    QTest::newRow("no selcal mode") << 2 << 0 << QList<int>{};
+}
+
+// A radio whose SELCAL RTE mode differs from its normal one is switched while the dialog holds
+// it and switched back when the dialog lets it go (by hiding), twice over.
+void TestManagerRadio::selcalSwitchesRteMode()
+{
+    QFETCH(int, normal);
+    QFETCH(int, selcal);
+    QFETCH(QList<int>, sent);
+    selcalHistoryFilePath = m_dir.filePath("config/selcalhistory.conf");
+    createAll();
+    auto* station = find<ZURVRadioStation>("radio");
+    station->setRteModeNormal(normal);
+    station->setRteModeSelcal(selcal);
+    TerminalChannel* radio = radioInSession();
+    Selcaller dialog(m_manager);
+    flush();
+    for (int round = 0; round < 2; ++round) {
+        dialog.setChannel(radio);
+        dialog.show();
+        QList<int> modes;
+        for (const P1ControlChannel& c : controls(flush(), SP_RADIO_RTE))
+            modes << int(c.mode);
+        QCOMPARE(radio->selcalOn(), true);
+        dialog.hide();
+        for (const P1ControlChannel& c : controls(flush(), SP_RADIO_RTE))
+            modes << int(c.mode);
+        QCOMPARE(modes, sent);
+        QCOMPARE(radio->selcalOn(), false);
+    }
+}
+
 // One row per parameter panel: the button pressed and the SP command with its value.
 void TestManagerRadio::radioParameters_data()
 {
@@ -1541,6 +1592,53 @@ void TestManagerRadio::radioFrequencySet()
     QCOMPARE(ui->edFreq->text(), QString());
     ui->btSet->click();
     QVERIFY(controls(flush(), SP_RADIO_MODIFY).isEmpty());
+}
+
+// A radio with a squelch level shows the slider; a held position is sent once as its code (level
+// + 3, 0 as "off" 1) on every session of the radio, and a position equal to the radio's code
+// sends nothing. A touch on the value label takes the slider to 0.
+void TestManagerRadio::radioSquelchSlider()
+{
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    radio->setSquelchState(50);
+    radioFreq dialog(m_manager);
+    dialog.setChannels({radio});
+    RadioFreqForm* ui = dialog.form();
+    QVERIFY(ui->pSQLLinear->isVisibleTo(&dialog));
+    QVERIFY(!ui->btSQLOff->isVisibleTo(&dialog));
+    QCOMPARE(ui->sliderSQLValue->value(), 47);
+    QCOMPARE(ui->lSQLValue->text(), QString("47\n%"));
+    flush();
+    const auto modes = [this] {
+        QSet<int> sent;
+        for (const P1ControlChannel& c : controls(flush(), SP_RADIO_SQL))
+            sent << int(c.mode);
+        return sent;
+    };
+    // The delay timers of the dialog have fired (the send runs in their timeout).
+    const auto settle = [&dialog] {
+        const QList<QTimer*> timers = dialog.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        return QTest::qWaitFor([&timers] {
+            return std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); });
+        }, TestSupport::EventWaitMs);
+    };
+
+    ui->sliderSQLValue->setValue(10);
+    ui->sliderSQLValue->setValue(1); // within 100 ms: only the last position goes out
+    QVERIFY(settle());
+    QCOMPARE(modes(), QSet<int>({4}));
+    QCOMPARE(ui->lSQLValue->text(), QString("1\n%"));
+
+    QTest::mousePress(ui->lSQLValue, Qt::LeftButton);
+    QCOMPARE(ui->sliderSQLValue->value(), 0);
+    QVERIFY(settle());
+    QCOMPARE(modes(), QSet<int>({1}));
+    QCOMPARE(ui->lSQLValue->text(), QString::fromUtf8("ВЫКЛ"));
+
+    ui->sliderSQLValue->setValue(47); // the radio still reports 50
+    QVERIFY(settle());
+    QVERIFY(modes().isEmpty());
 }
 
 int runManagerRadioTests(int argc, char** argv)
