@@ -191,6 +191,7 @@ private slots:
     void toolButtonReports_data();
     void toolButtonReports();
     void lockHeldForTenRepeats();
+    void radioToTelHoldAndShortPresses();
     void vexasHeldOpensPositionSetup();
     void deviceFunctionsRefused();
     void alarmButtonCallsBack();
@@ -1914,6 +1915,46 @@ void TestTerminalMain::lockHeldForTenRepeats()
         }
         return false;
     }, TestSupport::EventWaitMs));
+}
+
+void TestTerminalMain::radioToTelHoldAndShortPresses()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    Ui_TerminalMain* ui = m_window->form();
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    ui->wToolbars->setCurrentIndex(1);
+    QPushButton* key = ui->btRadioToTel;
+    key->show();
+    key->setAutoRepeatDelay(20);
+    key->setAutoRepeatInterval(10);
+    TerminalChannelManager* manager = m_window->channelManager();
+    auto hold = [&] {
+        QTest::mousePress(key, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(key->property("clicks").toInt() >= 10, TestSupport::ScaledMs(3000));
+        QTest::mouseRelease(key, Qt::LeftButton);
+    };
+    auto shortPress = [&] {
+        QTest::mousePress(key, Qt::LeftButton);
+        QTest::mouseRelease(key, Qt::LeftButton);
+    };
+    // A long hold switches the add mode on; short presses then turn only its indication off and
+    // on again; a second long hold switches the mode off even while the indication is off.
+    hold();
+    QVERIFY(manager->radioToTelAddMode);
+    QVERIFY(key->property("add2r2t").toBool());
+    shortPress();
+    QVERIFY(!key->property("add2r2t").toBool());
+    QVERIFY(manager->radioToTelAddMode);
+    shortPress();
+    QVERIFY(key->property("add2r2t").toBool());
+    shortPress();
+    QVERIFY(!key->property("add2r2t").toBool());
+    hold();
+    QVERIFY(!manager->radioToTelAddMode);
+    QVERIFY(!key->property("add2r2t").toBool());
+    QVERIFY(!key->property("isActive").toBool());
 }
 
 // Without any "Debug" setting a long hold of btVexas opens the position set-up "Настройка РП";
