@@ -1348,6 +1348,10 @@ void TestMainHandlers::logPrefixOfSender()
 void TestMainHandlers::toolbarDecorations()
 {
     m_window = new TerminalMain;
+    // The caller's name strip of the indirect key lies along its bottom from the start.
+    QPushButton* indirect = m_window->form()->btIndirect;
+    QCOMPARE(indirect->findChild<QLabel*>(QStringLiteral("indAddr"))->geometry(),
+             QRect(2, indirect->height() - 19, indirect->width() - 4, 18));
     QPushButton full(QStringLiteral("A"));
     full.resize(84, 70);
     QPushButton minimal(QStringLiteral("B"));

@@ -242,6 +242,8 @@ private:
     bool Start();
     // The last PING the peer got after index from.
     QByteArray PingAfter(int from);
+    // Shows the window with the second toolbar page and the key on it, repeating fast when held.
+    bool ShowHoldKey(QPushButton* key);
     QSettings* Settings();
     // The built program copied with the widget plug-ins into the scratch folder, started as
     // user "op" on the given platform ("offscreen" or "xcb" with a display).
@@ -284,6 +286,19 @@ bool TestTerminalMain::Start()
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
     return m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs) >= 0;
+}
+
+bool TestTerminalMain::ShowHoldKey(QPushButton* key)
+{
+    m_window->resize(1280, 1024);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        return false;
+    m_window->form()->wToolbars->setCurrentIndex(1);
+    key->show();
+    key->setAutoRepeatDelay(20);
+    key->setAutoRepeatInterval(10);
+    return key->isVisible();
 }
 
 QByteArray TestTerminalMain::PingAfter(int from)
@@ -1880,18 +1895,10 @@ void TestTerminalMain::toolButtonReports()
 void TestTerminalMain::lockHeldForTenRepeats()
 {
     QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
-    Ui_TerminalMain* ui = m_window->form();
-    m_window->resize(1280, 1024);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    ui->wToolbars->setCurrentIndex(1);
-    QPushButton* lock = ui->btLockTerminal;
-    lock->show();
-    QVERIFY(lock->isVisible());
+    QPushButton* lock = m_window->form()->btLockTerminal;
+    QVERIFY(ShowHoldKey(lock));
     TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
     const bool before = p1->terminalLocked;
-    lock->setAutoRepeatDelay(20);
-    lock->setAutoRepeatInterval(10);
 
     // A short hold changes nothing.
     QTest::mousePress(lock, Qt::LeftButton);
@@ -1920,15 +1927,8 @@ void TestTerminalMain::lockHeldForTenRepeats()
 void TestTerminalMain::radioToTelHoldAndShortPresses()
 {
     QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
-    Ui_TerminalMain* ui = m_window->form();
-    m_window->resize(1280, 1024);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    ui->wToolbars->setCurrentIndex(1);
-    QPushButton* key = ui->btRadioToTel;
-    key->show();
-    key->setAutoRepeatDelay(20);
-    key->setAutoRepeatInterval(10);
+    QPushButton* key = m_window->form()->btRadioToTel;
+    QVERIFY(ShowHoldKey(key));
     TerminalChannelManager* manager = m_window->channelManager();
     auto hold = [&] {
         QTest::mousePress(key, Qt::LeftButton);
