@@ -520,8 +520,11 @@ void TerminalMain::initializeGui()
         tester->setWindowFlags(toolFlags);
         tester->show();
     }
-    restoreMainWindowState();
+    // The toolbar comes first: a stored maintenance mode turns the position passive only
+    // through a passive-terminal key the toolbar has made known.
     reloadToolbarSettings();
+    restoreMainWindowState();
+    updatePttPanel(true);
     writeLog(QStringLiteral("CONFIG: Initializing GUI..., config update mode is %1")
                  .arg(m_manualUpdate ? QStringLiteral("MANUAL") : QStringLiteral("AUTO")),
              8);

@@ -365,6 +365,8 @@ public:
     virtual bool saverCountsAudibleRingsOnly() const { return false; }
     virtual bool isAddToConferenceMode() const;
     bool isAddToRadioToTelMode() const;
+    // The radio-to-telephone add mode itself; isAddToRadioToTelMode() is its indication.
+    bool radioToTelAddModeOn() const;
     bool isRetransActive() const;
     bool isRetransFull() const;
     void setAddToConferenceIndication(bool on);

@@ -95,6 +95,7 @@ bool TerminalMain::isDeviceSelectorActive() const
 bool TerminalMain::isConferenceActive() const { return flag(ui->btConf, "isActive"); }
 bool TerminalMain::isAddToConferenceMode() const { return flag(ui->btConf, "add2conf"); }
 bool TerminalMain::isAddToRadioToTelMode() const { return flag(ui->btRadioToTel, "add2r2t"); }
+bool TerminalMain::radioToTelAddModeOn() const { return m_chanManager && m_chanManager->radioToTelAddMode; }
 bool TerminalMain::isRetransActive() const { return flag(ui->btRetrans, "isActive"); }
 bool TerminalMain::isRetransFull() const { return flag(ui->btRetrans, "retrfull"); }
 

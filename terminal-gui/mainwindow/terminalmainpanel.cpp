@@ -400,11 +400,15 @@ void TerminalMain::switchRole(const QString& role, bool forceRestart)
     reloadConferenceRoomSources();
     reloadPhonebook();
     reloadEmergencyMenu();
+    chanManagerVexaChannelInfoChanged();
     restoreGeneratorStates();
     setGuiLoading(false);
     restartIdleDetector();
-    if (!m_radioStatesTimer->isActive())
+    // Until the new role's radios are restored, nothing of the switch may be saved as their state.
+    if (!m_radioStatesTimer->isActive()) {
+        radioStatesRestored = false;
         m_radioStatesTimer->start(1400);
+    }
 }
 
 void TerminalMain::roleSelected(QString role, bool skipConfirmation)
@@ -437,13 +441,13 @@ void TerminalMain::reloadConferenceRoomSources()
     QList<QWidget*> ed137;
     for (QWidget* widget : ui->guiContainer->findChildren<QWidget*>()) {
         if (auto* b = qobject_cast<ZURVButton*>(widget)) {
-            if (b->isEnabled() && !b->isAlarmButton() && b->circularList().join(QString()).isEmpty())
+            if (b->isEnabled() && !b->invalid() && !b->isAlarmButton() && b->circularList().join(QString()).isEmpty())
                 buttons << b;
         } else if (auto* r = qobject_cast<ZURVRadioStation*>(widget)) {
-            if (r->isEnabled() && !r->powerSwitch() && !r->bssSwitch() && !r->pttSwitch())
+            if (r->isEnabled() && !r->invalid() && !r->powerSwitch() && !r->bssSwitch() && !r->pttSwitch())
                 radios << r;
         } else if (auto* e = qobject_cast<ZURVRadioStationEd137*>(widget)) {
-            if (e->isEnabled())
+            if (e->isEnabled() && !e->invalid())
                 ed137 << e;
         }
     }

@@ -174,8 +174,9 @@ void TerminalMain::toolbuttonReleased()
     } else if (button == ui->btRadioToTel) {
         if (down)
             return;
-        if (isAddToRadioToTelMode() && clicks <= 4)
-            setAddToRadioToTelIndication(!button->property("add2r2t").toBool());
+        // The mode stays on while short presses turn its indication off and on again.
+        if (radioToTelAddModeOn() && clicks <= 4)
+            setAddToRadioToTelIndication(!isAddToRadioToTelMode());
         setClicks(button, 0, false);
     } else if (button == ui->btRetrans) {
         if (down)
@@ -229,7 +230,7 @@ void TerminalMain::toolbuttonHoldClick(QPushButton* button)
     else if (button == ui->btRetrans)
         shown = !isRetransFull() || clicks >= 3;
     else if (button == ui->btRadioToTel)
-        shown = !isAddToRadioToTelMode() || clicks >= 3;
+        shown = !radioToTelAddModeOn() || clicks >= 3;
     else if (button == ui->btPassiveTerminal || button == ui->btVexas)
         shown = clicks >= 3 && clicks <= 10;
     const bool fire = clicksOf(button) < 10 && clicks == 10;
@@ -248,7 +249,7 @@ void TerminalMain::toolbuttonHoldClick(QPushButton* button)
     } else if (button == ui->btRetrans) {
         setRetransFull(!isRetransFull());
     } else if (button == ui->btRadioToTel) {
-        setAddToRadioToTelMode(!isAddToRadioToTelMode());
+        setAddToRadioToTelMode(!radioToTelAddModeOn());
     } else if (button == ui->btPassiveTerminal) {
         if (m_newReserveManager && reserveManager && reserveManager->groupSize() > 2)
             setTerminalPassiveMode(0, true);

@@ -86,6 +86,7 @@ void TerminalMain::connectToolbarButtons()
     count->setProperty("hasText", 0);
     count->setGeometry(QRect(QPoint(2, ui->btIndirect->height() - 17), QPoint(14, ui->btIndirect->height() - 2)));
     indicatorLabel(ui->btIndirect, "indAddr");
+    updateIndirectDisplayName();
     bottomStrip(indicatorLabel(ui->btRadioTransfer, "indRadioTransfer"), ui->btRadioTransfer);
     setPropertyAndPolish(ui->btRadioTransfer, "ratrdest", QStringLiteral("0"));
 

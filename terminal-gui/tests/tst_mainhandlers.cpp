@@ -142,6 +142,7 @@ private slots:
     void indirectCallFlashes();
     void gatewayCallFindsAgentButton_data();
     void gatewayCallFindsAgentButton();
+    void indirectKeyTakesConfiguredSilence();
     void answeredCallRecordedOnce();
     void transferredCallNamesReferrer();
     void indirectCallWaitsInDialerQueue();
@@ -721,6 +722,20 @@ void TestMainHandlers::gatewayCallFindsAgentButton()
         QVERIFY(!ChannelOf(QStringLiteral("ag"))->alerting());
 }
 
+// The maximum silence of the configuration (seconds, kept in milliseconds) reaches the key of an
+// incoming call as it is, not scaled a second time.
+void TestMainHandlers::indirectKeyTakesConfiguredSilence()
+{
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10), {{"general", "MaxSilence=30"}})));
+    QCOMPARE(generalSettings.MaxSilence, 30000);
+    TerminalChannelManager* cm = m_window->channelManager();
+    QVERIFY(m_peer->Inject(Frame(0, incomingCall(4391, "sip:stranger@10.0.0.77", "sip:9000@10.0.0.2"))));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
+    TerminalChannel* key = cm->channelForButton(m_window->indirectCallButtons().first());
+    QVERIFY(key);
+    QCOMPARE(key->maxCallSilenceMs(), 30000);
+}
+
 // A transferred call shown on a button with two called addresses: the button names who
 // transferred it (what follows "|" in the call's called address) and points at the address the
 // call came from.
@@ -1281,15 +1296,18 @@ void TestMainHandlers::outgoingRadioTransferAnswer()
 void TestMainHandlers::idleOperatorAnswersCancel()
 {
     m_window = new TerminalMain;
-    const int timeout = generalSettings.WndTO;
-    generalSettings.WndTO = 1;
-    int accepted = 0, rejected = 0, keptRejected = 0;
+    const GeneralSettings saved = generalSettings;
+    // One second, as the configuration gives it.
+    generalSettings.load(QStringLiteral("WndTO=1"));
+    int accepted = 0, rejected = 0, keptRejected = 0, youngRejected = 0;
     QMessageBox* closing = m_window->askConfirmation(
         QStringLiteral("q1"), QString(), [&] { ++accepted; }, [&] { ++rejected; }, false);
     QMessageBox* kept = m_window->askConfirmation(QStringLiteral("q2"), QString(), {}, [&] { ++keptRejected; }, true);
+    QMessageBox* young = m_window->askConfirmation(QStringLiteral("q3"), QString(), {}, [&] { ++youngRejected; }, false);
     QCOMPARE(kept->property("lastactiontime").toLongLong(), 0);
-    // The operator has been idle longer than the dialog time-out.
+    // The operator has been idle longer than the dialog time-out on the first box only.
     closing->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch() - 5000);
+    young->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch());
     QPointer<QMessageBox> closingBox = closing;
     m_window->idleTimer();
     QTRY_COMPARE(rejected, 1);
@@ -1297,7 +1315,10 @@ void TestMainHandlers::idleOperatorAnswersCancel()
     QTRY_VERIFY(closingBox.isNull());
     QVERIFY(kept->isVisible());
     QCOMPARE(keptRejected, 0);
-    generalSettings.WndTO = timeout;
+    QVERIFY(young->isVisible());
+    QCOMPARE(youngRejected, 0);
+    young->close();
+    generalSettings = saved;
 }
 
 void TestMainHandlers::logPrefixOfSender()
@@ -1327,6 +1348,10 @@ void TestMainHandlers::logPrefixOfSender()
 void TestMainHandlers::toolbarDecorations()
 {
     m_window = new TerminalMain;
+    // The caller's name strip of the indirect key lies along its bottom from the start.
+    QPushButton* indirect = m_window->form()->btIndirect;
+    QCOMPARE(indirect->findChild<QLabel*>(QStringLiteral("indAddr"))->geometry(),
+             QRect(2, indirect->height() - 19, indirect->width() - 4, 18));
     QPushButton full(QStringLiteral("A"));
     full.resize(84, 70);
     QPushButton minimal(QStringLiteral("B"));

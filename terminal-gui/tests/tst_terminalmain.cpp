@@ -144,6 +144,7 @@ private slots:
     void firstStartWritesDefaultsAndShowsLoading();
     void guiStatus_data();
     void guiStatus();
+    void storedMaintenanceStartsPassive();
     void languageCode_data();
     void languageCode();
     void closeOnKindOne();
@@ -190,6 +191,7 @@ private slots:
     void toolButtonReports_data();
     void toolButtonReports();
     void lockHeldForTenRepeats();
+    void radioToTelHoldAndShortPresses();
     void vexasHeldOpensPositionSetup();
     void deviceFunctionsRefused();
     void alarmButtonCallsBack();
@@ -208,6 +210,7 @@ private slots:
     void xmlPageChangeConnectedOnce();
     void roleSelectorAsksOnce_data();
     void roleSelectorAsksOnce();
+    void roleSwitchKeepsSavedRadioStates();
     void panelSwitchEndsSessions_data();
     void panelSwitchEndsSessions();
     void vexasKeyShowsDevicesAndSelection();
@@ -239,6 +242,8 @@ private:
     bool Start();
     // The last PING the peer got after index from.
     QByteArray PingAfter(int from);
+    // Shows the window with the second toolbar page and the key on it, repeating fast when held.
+    bool ShowHoldKey(QPushButton* key);
     QSettings* Settings();
     // The built program copied with the widget plug-ins into the scratch folder, started as
     // user "op" on the given platform ("offscreen" or "xcb" with a display).
@@ -281,6 +286,19 @@ bool TestTerminalMain::Start()
     connect(m_window, &TerminalMain::logWritten, this,
             [this](const QString& line, int level) { m_log << QStringLiteral("%1:%2").arg(level).arg(line); });
     return m_peer->WaitFor(P1_PING, TestSupport::EventWaitMs) >= 0;
+}
+
+bool TestTerminalMain::ShowHoldKey(QPushButton* key)
+{
+    m_window->resize(1280, 1024);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        return false;
+    m_window->form()->wToolbars->setCurrentIndex(1);
+    key->show();
+    key->setAutoRepeatDelay(20);
+    key->setAutoRepeatInterval(10);
+    return key->isVisible();
 }
 
 QByteArray TestTerminalMain::PingAfter(int from)
@@ -375,6 +393,25 @@ void TestTerminalMain::guiStatus()
         QVERIFY(!maintenanceModeOn);
         QCOMPARE(p1->passiveStatus, passive);
     }
+}
+
+void TestTerminalMain::storedMaintenanceStartsPassive()
+{
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Misc/Maint"), true);
+    }
+    // The configuration kept from the last run puts the passive-terminal key on the toolbar.
+    QFile stored(uiConfigFilePath);
+    QVERIFY(stored.open(QIODevice::WriteOnly));
+    stored.write(PanelForms::plainForm(QByteArray(), {{"toolbar0", "btPassiveTerminal,btHold"}}));
+    stored.close();
+    QVERIFY(Start());
+    // Maintenance restored at start makes the position passive, as switching it on does.
+    QVERIFY(maintenanceModeOn);
+    QVERIFY(QTest::qWaitFor([&] { return m_window->p1Processor()->passiveStatus == 1; }, TestSupport::EventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return (PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x02) != 0; },
+                            TestSupport::EventWaitMs));
 }
 
 void TestTerminalMain::languageCode_data()
@@ -1858,18 +1895,10 @@ void TestTerminalMain::toolButtonReports()
 void TestTerminalMain::lockHeldForTenRepeats()
 {
     QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
-    Ui_TerminalMain* ui = m_window->form();
-    m_window->resize(1280, 1024);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    ui->wToolbars->setCurrentIndex(1);
-    QPushButton* lock = ui->btLockTerminal;
-    lock->show();
-    QVERIFY(lock->isVisible());
+    QPushButton* lock = m_window->form()->btLockTerminal;
+    QVERIFY(ShowHoldKey(lock));
     TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
     const bool before = p1->terminalLocked;
-    lock->setAutoRepeatDelay(20);
-    lock->setAutoRepeatInterval(10);
 
     // A short hold changes nothing.
     QTest::mousePress(lock, Qt::LeftButton);
@@ -1893,6 +1922,39 @@ void TestTerminalMain::lockHeldForTenRepeats()
         }
         return false;
     }, TestSupport::EventWaitMs));
+}
+
+void TestTerminalMain::radioToTelHoldAndShortPresses()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    QPushButton* key = m_window->form()->btRadioToTel;
+    QVERIFY(ShowHoldKey(key));
+    TerminalChannelManager* manager = m_window->channelManager();
+    auto hold = [&] {
+        QTest::mousePress(key, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(key->property("clicks").toInt() >= 10, TestSupport::ScaledMs(3000));
+        QTest::mouseRelease(key, Qt::LeftButton);
+    };
+    auto shortPress = [&] {
+        QTest::mousePress(key, Qt::LeftButton);
+        QTest::mouseRelease(key, Qt::LeftButton);
+    };
+    // A long hold switches the add mode on; short presses then turn only its indication off and
+    // on again; a second long hold switches the mode off even while the indication is off.
+    hold();
+    QVERIFY(manager->radioToTelAddMode);
+    QVERIFY(key->property("add2r2t").toBool());
+    shortPress();
+    QVERIFY(!key->property("add2r2t").toBool());
+    QVERIFY(manager->radioToTelAddMode);
+    shortPress();
+    QVERIFY(key->property("add2r2t").toBool());
+    shortPress();
+    QVERIFY(!key->property("add2r2t").toBool());
+    hold();
+    QVERIFY(!manager->radioToTelAddMode);
+    QVERIFY(!key->property("add2r2t").toBool());
+    QVERIFY(!key->property("isActive").toBool());
 }
 
 // Without any "Debug" setting a long hold of btVexas opens the position set-up "Настройка РП";
@@ -2448,6 +2510,50 @@ void TestTerminalMain::roleSelectorAsksOnce()
     QTEST(currentRoleName, "role");
     QCOMPARE(PanelButtonIds(), QStringList({currentRoleName + QStringLiteral("1")}));
     QVERIFY(!m_window->isGuiLoading());
+}
+
+void TestTerminalMain::roleSwitchKeepsSavedRadioStates()
+{
+    {
+        QSettings state(radioStateFilePath, QSettings::IniFormat);
+        state.setValue(QStringLiteral("r1/Rx"), true);
+    }
+    const QByteArray radios = tabs("tB", {{"Radio", radio("r1", "TWR 118.1", 101, 10, 10) + radio("r2", "APP 121.3", 102, 260, 10) +
+                                                        callButton("B1", "Call B1", 10, 200) + callButton("B2", "Call B2", 170, 200)}});
+    QVERIFY(StartWithForm(roleForm({"A", "B"}, "", 0, {rolePage("A"), radios}, demoSections)));
+    TerminalChannelManager* manager = m_window->channelManager();
+    TerminalChannel* headset = manager->createDeviceChannel(7, new QLabel(m_window));
+    headset->lastStatus.sigStatus = CS_UP;
+    headset->setLogicState(ZURV::LogicS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->radioStatesRestored, TestSupport::ScaledMs(8000));
+
+    m_window->roleSelected(QStringLiteral("B"), true);
+    QCOMPARE(currentRoleName, QStringLiteral("B"));
+    QWidget* panel = m_window->form()->guiContainer;
+    QSignalSpy rx1(panel->findChild<QWidget*>(QStringLiteral("r1")), SIGNAL(clickedRadioRx()));
+    QVERIFY(rx1.isValid());
+    // A radio of the new role changes before the restore has run: the stored states are not
+    // overwritten by the still idle radios, and the restore brings them back.
+    TerminalChannel* r2 = manager->channelsByButtonId({QStringLiteral("r2")}, true).value(0);
+    QVERIFY(r2);
+    r2->setLogicStateRx(ZURV::LogicM);
+    QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(rx1.count(), 1, TestSupport::ScaledMs(8000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->radioStatesRestored, TestSupport::EventWaitMs);
+
+    // A button marked invalid is offered to the conference room no more.
+    auto sourceTexts = [this] {
+        QStringList texts;
+        for (QListWidget* list : m_window->findChild<ConferenceRoom*>()->findChildren<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->item(i)->text();
+        return texts.join(QLatin1Char('\n'));
+    };
+    QVERIFY2(sourceTexts().contains(QStringLiteral("Call B2")), qPrintable(sourceTexts()));
+    panel->findChild<ZURVButton*>(QStringLiteral("B2"))->setInvalid(true);
+    m_window->reloadConferenceRoomSources();
+    QVERIFY2(!sourceTexts().contains(QStringLiteral("Call B2")), qPrintable(sourceTexts()));
+    QVERIFY(sourceTexts().contains(QStringLiteral("Call B1")));
 }
 
 void TestTerminalMain::panelSwitchEndsSessions_data()
