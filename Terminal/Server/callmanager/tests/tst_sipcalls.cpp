@@ -285,7 +285,8 @@ void TestSipCalls::remoteSdp()
     QVERIFY(SdpSession::Parse(AudioOffer(4000, "a=service:limited\r\na=type:Coupling\r\na=txrxmode:Tx\r\n"
                                                "a=FID:121.5\r\na=rtphe:1\r\na=R2S-KeepAlivePeriod:fast\r\n"
                                                "a=r2s-keepalivemultiplier:4\r\na=ptt-id:7\r\na=sigtime:3\r\n"
-                                               "a=bss:RSSI\r\n"),
+                                               "a=bss:RSSI\r\na=ls-pl:LSDeletionEnabled\r\n"
+                                               "a=ls-execute:ExecuteLS\r\n"),
                               sdp));
     QString address;
     quint16 port = 0;
@@ -307,6 +308,8 @@ void TestSipCalls::remoteSdp()
     QCOMPARE(params.sigtime, quint32(3));
     QCOMPARE(params.bss, QString("RSSI"));
     QCOMPARE(params.Fid, QString("121.5"));
+    QCOMPARE(params.ls_pl, QString("LSDeletionEnabled"));
+    QCOMPARE(params.ls_execute, QString("ExecuteLS"));
     QCOMPARE(SipSdp::MediaDirection(sdp), int(SipSdp::SendRecv));
 
     // Without a session connection the origin's address counts; without rtphe no ED-137.
