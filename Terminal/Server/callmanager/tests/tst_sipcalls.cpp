@@ -1001,6 +1001,21 @@ void TestSipCalls::infoWithinAndOutsideCalls()
     info("no-call", "nothing", 1, "application/dtmf-relay", "Signal=1\r\n");
     QTRY_COMPARE(m_peer->Responses().size(), before + 3);
     QCOMPARE(m_peer->Responses().last().Status(), 481);
+
+    // The position's own INFO requests name what it allows and supports, as its OPTIONS answer does.
+    m_peer->autoAnswer << "INFO";
+    SlotCMDDTMF dtmf(m_counter, b->SlotId(), "9", 120, 0);
+    QCOMPARE(m_engine->MakeSlotCMD(&dtmf), MediaDone);
+    SlotCMDSendMSG data(m_counter, b->SlotId(), QByteArray("zedi"));
+    QCOMPARE(m_engine->MakeSlotCMD(&data), MediaDone);
+    QTRY_COMPARE(m_peer->Requests("INFO").size(), 2);
+    const QList<QByteArray> bodies{"Signal=9\r\nDuration=120", "Data=" + QByteArray("zedi").toBase64()};
+    for (int i = 0; i < 2; ++i) {
+        const SipMessage sent = m_peer->Requests("INFO").at(i);
+        QCOMPARE(sent.body, bodies.at(i));
+        QCOMPARE(sent.Headers("Supported").join(", "), QString(CPJSIPWrapper::SupportedExtensions));
+        QCOMPARE(sent.Headers("Allow").join(", "), QString(CPJSIPWrapper::AllowedMethods));
+    }
 }
 
 void TestSipCalls::holdInactiveResumeSendOneReinviteEach()
