@@ -735,6 +735,8 @@ void CPJSIPWrapper::ForgetSession(CPJSIPSession* session)
         m_subscriptions->RemoveForSession(session);
     session->sentTransfer = nullptr;
     EndReceivedTransfer(session, 487);
+    if (m_incoming)
+        m_incoming->ForgetSession(session);
     if (session->secondaryInvite && session->secondaryInvite != session->invite) {
         m_calls.remove(session->secondaryInvite);
         nua_handle_destroy(session->secondaryInvite);

@@ -4,6 +4,7 @@
 #include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
+#include "callmanager/engine/logconnector.h"
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/sip/incomingsubscriptions.h"
@@ -125,6 +126,9 @@ private:
     QList<SipMessage> Notifies(const SipPeer& peer, const QString& callId) const;
 
     std::unique_ptr<RecordingQueue> m_queue;
+    // The engine's log lines (the points log up to level 3).
+    CLogConnector m_log;
+    QStringList m_logLines;
     std::unique_ptr<CSIPMediaEngine> m_engine;
     std::unique_ptr<SipPeer> m_peer;
     SlotCMDCounter m_counter;
@@ -139,7 +143,10 @@ void TestSipServices::init()
 {
     CCustomMediaEngine::SharedRadioTable().clear();
     m_queue = std::make_unique<RecordingQueue>();
-    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), nullptr);
+    m_logLines.clear();
+    disconnect(&m_log, nullptr, this, nullptr);
+    connect(&m_log, &CLogConnector::DoLogMSG, this, [this](int, const QString& text) { m_logLines.append(text); });
+    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), &m_log);
     m_peer = std::make_unique<SipPeer>();
     m_portA = FreeUdpPort();
     m_portB = FreeUdpPort();
@@ -507,6 +514,12 @@ void TestSipServices::watcherExpiryAndRefresh()
     QVERIFY(Notifies(*m_peer, "e1").at(1).Header("Subscription-State").startsWith("active"));
     QTRY_VERIFY_WITH_TIMEOUT(Notifies(*m_peer, "e1").last().Header("Subscription-State").startsWith("terminated"), 4000);
     QTRY_COMPARE(wrapper->IncomingSubscriptions()->ActiveCount(), 0);
+    // The ended watcher leaves the list without a status change walking it.
+    QTRY_COMPARE(wrapper->IncomingSubscriptions()->Count(), 0);
+    // Its state changes were logged, each once.
+    const QString from = QStringLiteral("SIP SUB session NEW STATUS [sub_from=127.0.0.1:%1]: ").arg(m_peer->Port());
+    for (const char* state : {"ACCEPTED", "ACTIVE", "TERMINATED"})
+        QCOMPARE(m_logLines.filter(from + QLatin1String(state)).size(), 1);
 }
 
 void TestSipServices::subscriptionAndKeepAliveToPeer()
