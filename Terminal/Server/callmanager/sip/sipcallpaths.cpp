@@ -417,6 +417,11 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
         return;
     }
     case nua_r_invite: {
+        // The stack follows a 302 by itself and tells so with "100 Redirected" and the 302.
+        if (status == 100 && sip && sip->sip_status && sip->sip_status->st_status == 302 && sip->sip_contact) {
+            OnRedirected(session, sip->sip_contact->m_url);
+            return;
+        }
         if (status >= 100)
             session->provisionalSeen = true;
         if (status == 401 || status == 407) {
@@ -475,6 +480,26 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
     default:
         return;
     }
+}
+
+void CPJSIPWrapper::OnRedirected(CPJSIPSession* session, const url_t* target)
+{
+    char buffer[256];
+    const issize_t n = target ? url_e(buffer, sizeof buffer, target) : -1;
+    const QString printed = n > 0 && n < issize_t(sizeof buffer) ? QString::fromLatin1(buffer, int(n))
+                                                                  : QStringLiteral("--URI too long--");
+    StackLog(3, WrapperSender, QStringLiteral("Incoming call from slot %1 is redirecting to %2. ").arg(Ref(session), printed));
+    QString text = printed;
+    if (target && target->url_scheme
+        && (qstricmp(target->url_scheme, "sip") == 0 || qstricmp(target->url_scheme, "sips") == 0)) {
+        const QString user = QString::fromLatin1(target->url_user ? target->url_user : "");
+        const QString host = QString::fromLatin1(target->url_host ? target->url_host : "");
+        text = target->url_port && *target->url_port
+                   ? QStringLiteral("sip:%1@%2:%3").arg(user, host, QString::fromLatin1(target->url_port))
+                   : QStringLiteral("sip:%1@%2").arg(user, host);
+    }
+    session->redirectTarget = text;
+    ReportRefer(0, false, text, QString(), session);
 }
 
 void CPJSIPWrapper::StateStep(CPJSIPSession* session, int invState, int status)

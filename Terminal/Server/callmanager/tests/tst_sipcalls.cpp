@@ -4,6 +4,7 @@
 #include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
+#include "callmanager/engine/logconnector.h"
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/engine/slotmsg.h"
@@ -89,6 +90,7 @@ private slots:
     void unansweredCallIsForcedDownAfterTheWait();
     void infoWithinAndOutsideCalls();
     void holdInactiveResumeSendOneReinviteEach();
+    void redirectIsFollowedAndReported();
     void callsWithBaresip_data();
     void callsWithBaresip();
 
@@ -101,6 +103,9 @@ private:
                                     const QByteArray& sdp = QByteArray());
 
     std::unique_ptr<RecordingQueue> m_queue;
+    // The engine's log lines (the points log up to level 3).
+    CLogConnector m_log;
+    QStringList m_logLines;
     std::unique_ptr<CSIPMediaEngine> m_engine;
     std::unique_ptr<SipPeer> m_peer;
     SlotCMDCounter m_counter;
@@ -116,7 +121,10 @@ void TestSipCalls::init()
 {
     CCustomMediaEngine::SharedRadioTable().clear();
     m_queue = std::make_unique<RecordingQueue>();
-    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), nullptr);
+    m_logLines.clear();
+    disconnect(&m_log, nullptr, this, nullptr);
+    connect(&m_log, &CLogConnector::DoLogMSG, this, [this](int, const QString& text) { m_logLines.append(text); });
+    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), &m_log);
     m_peer = std::make_unique<SipPeer>();
     m_portA = FreeUdpPort();
     m_portB = FreeUdpPort();
@@ -1060,6 +1068,42 @@ void TestSipCalls::holdInactiveResumeSendOneReinviteEach()
         QTest::qWait(50);
         QCOMPARE(m_peer->Requests("INVITE").size(), invites);
     }
+}
+
+// A 302 (a position that forwards its ringing call, for one) is followed: the call goes on to
+// the target named by the Contact, and the channel manager hears of the redirection, then
+// (once the target answers) that the call is up there.
+void TestSipCalls::redirectIsFollowedAndReported()
+{
+    SipPeer target;
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(a);
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const QString to = QStringLiteral("sip:400@127.0.0.1:%1").arg(target.Port());
+    m_peer->Respond(m_peer->Requests("INVITE").first(), 302, "Moved Temporarily", {QStringLiteral("Contact: <%1>").arg(to)});
+    QTRY_COMPARE(target.Requests("INVITE").size(), 1);
+    const SipMessage invite = target.Requests("INVITE").first();
+    QCOMPARE(invite.RequestUri(), to);
+    QVERIFY(!SdpLines(invite.body).isEmpty());
+    QTRY_COMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).size(), 1);
+    const SlotReferMSG* redirected = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).first();
+    QCOMPARE(int(redirected->state), 0);
+    QCOMPARE(redirected->address, to.toLatin1());
+    QVERIFY(redirected->description.isEmpty());
+    QCOMPARE(m_logLines.filter(QStringLiteral("Incoming call from slot 0x%1 is redirecting to %2. ")
+                                   .arg(quintptr(a)).arg(to)).size(), 1);
+    QVERIFY(m_queue->LastStatus(a->SlotId())->state != 1); // not ended by the 302
+
+    target.Respond(invite, 200, "OK", {QStringLiteral("Contact: <%1>").arg(to), "Content-Type: application/sdp"},
+                   AudioOffer(42000));
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    QTRY_COMPARE(target.Requests("ACK").size(), 1);
+    QTRY_COMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).size(), 2);
+    const SlotReferMSG* up = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).last();
+    QCOMPARE(int(up->state), 2);
+    QCOMPARE(up->address, to.toLatin1());
+    QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).size(), 1);
+    QCOMPARE(int(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).first()->dstPort), 42000);
 }
 
 void TestSipCalls::callsWithBaresip_data()
