@@ -532,6 +532,7 @@ void CPJSIPWrapper::StateStep(CPJSIPSession* session, int invState, int status)
             session->cause = cause;
             Detach(session);
             RemoveFromDowning(session);
+            EndSentTransfers(session);
         }
         if (m_communicator)
             m_communicator->OnSessionStateChanged(session, cause);
@@ -660,10 +661,19 @@ bool CPJSIPWrapper::DeactivateSession(CPJSIPSession* session, quint8 cause)
     return true;
 }
 
+void CPJSIPWrapper::EndSentTransfers(CPJSIPSession* session)
+{
+    // The transfers a call asked for end with it.
+    if (m_subscriptions)
+        m_subscriptions->RemoveForSession(session);
+    session->sentTransfer = nullptr;
+}
+
 void CPJSIPWrapper::ForceTerminate(CPJSIPSession* session, quint8 cause)
 {
     Detach(session);
     RemoveFromDowning(session);
+    EndSentTransfers(session);
     if (session->state == CPJSIPSession::Down)
         return;
     session->cause = cause;
@@ -728,6 +738,7 @@ void CPJSIPWrapper::OnStackEndsCall(CPJSIPSession* session, int status)
     m_retired.append(nh);
     session->invite = nullptr;
     RemoveFromDowning(session);
+    EndSentTransfers(session);
     if (session->state != CPJSIPSession::Downing)
         session->cause = 102; // recovery on timer expiry
     session->SetState(CPJSIPSession::Down);

@@ -659,6 +659,8 @@ void TestSipServices::transferBetweenPoints()
         // A's call now runs to C: new media towards C's port; the first call ends at B.
         QTRY_COMPARE(m_queue->LastStatus(c->SlotId())->state, quint32(2));
         QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(1));
+        // B's transfer request ended with B's call.
+        QVERIFY(m_engine->Wrapper()->Subscriptions()->Subscriptions().isEmpty());
         const auto upC = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, c->SlotId());
         QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).size(), 2);
         const SlotRTPMustBeUpMSG* upA = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).last();
