@@ -115,6 +115,7 @@ private slots:
     void transferRefusals();
     void referFromPeer_data();
     void referFromPeer();
+    void redirectedTransferCallIsReported();
     void ringingCallForwardedWith302();
     void shutdownEndsWatchersAndSubscriptions();
 
@@ -779,6 +780,50 @@ void TestSipServices::referFromPeer()
     QTRY_VERIFY(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size() >= 1);
     QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->state, quint8(0));
     QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->address, QByteArray("sip:500@127.0.0.1:5999"));
+}
+
+// A peer's transfer whose target forwards with 302: the transfer call follows it, and the
+// redirection is reported for the call, then again once the transfer call is up there.
+void TestSipServices::redirectedTransferCallIsReported()
+{
+    Start();
+    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
+    m_peer->autoAnswer << "NOTIFY";
+    const QByteArray sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "rd1", 1, {"Content-Type: application/sdp"}, sdp), m_portB);
+    CSIPMediaSlot* b = AnswerIncoming(0);
+    QVERIFY(b);
+    QTRY_VERIFY(!ResponsesTo(*m_peer, "INVITE").isEmpty() && ResponsesTo(*m_peer, "INVITE").last().Status() == 200);
+    const SipMessage ok = ResponsesTo(*m_peer, "INVITE").last();
+    m_peer->Send(Request("ACK", m_portB, m_peer->Port(), "rd1", 1, {}, QByteArray(), ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
+
+    SipPeer forwarder;
+    SipPeer target;
+    const QString moved = QStringLiteral("sip:600@127.0.0.1:%1").arg(target.Port());
+    m_peer->Send(Request("REFER", m_portB, m_peer->Port(), "rd1", 2,
+                         {QStringLiteral("Refer-To: <sip:500@127.0.0.1:%1>").arg(forwarder.Port())}, QByteArray(),
+                         ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(forwarder.Requests("INVITE").size(), 1);
+    forwarder.Respond(forwarder.Requests("INVITE").first(), 302, "Moved Temporarily",
+                      {QStringLiteral("Contact: <%1>").arg(moved)});
+    QTRY_COMPARE(target.Requests("INVITE").size(), 1);
+    auto reports = [&](quint8 state) {
+        int n = 0;
+        for (const SlotReferMSG* m : m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()))
+            n += m->state == state && m->address == moved.toLatin1() && m->description.isEmpty() ? 1 : 0;
+        return n;
+    };
+    QTRY_COMPARE(reports(0), 1);
+    QCOMPARE(reports(2), 0);
+    target.Respond(target.Requests("INVITE").first(), 200, "OK",
+                   {QStringLiteral("Contact: <%1>").arg(moved), "Content-Type: application/sdp"}, sdp);
+    QTRY_COMPARE(target.Requests("ACK").size(), 1);
+    QTRY_COMPARE(reports(2), 1);
+    QCOMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
 }
 
 void TestSipServices::ringingCallForwardedWith302()
