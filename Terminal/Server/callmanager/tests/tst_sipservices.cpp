@@ -38,6 +38,10 @@ QString Tuple(const QString& id, const QString& status, const QString& contact =
         .arg(id, status, extra, contact);
 }
 
+// The peer's audio offer.
+const QByteArray PeerSdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+
 // A request from the peer to a point.
 QByteArray Request(const QString& method, quint16 to, quint16 from, const QString& callId, int cseq,
                    const QStringList& extra, const QByteArray& body = QByteArray(),
@@ -123,6 +127,8 @@ private:
     void Start(const QStringList& extraA = {});
     CSIPMediaSlot* Call(const QString& point, const QString& caller, const QString& called);
     CSIPMediaSlot* AnswerIncoming(int index);
+    // A call from the peer to SIP.B, answered and acknowledged; ok gets B's 200.
+    CSIPMediaSlot* AnsweredCallFromPeer(const QString& callId, SipMessage& ok);
     // The NOTIFYs the peer got for one Call-ID.
     QList<SipMessage> Notifies(const SipPeer& peer, const QString& callId) const;
 
@@ -186,6 +192,23 @@ CSIPMediaSlot* TestSipServices::AnswerIncoming(int index)
     if (m_engine->MakeSlotCMD(&answer) != MediaPending)
         return nullptr;
     return slot;
+}
+
+CSIPMediaSlot* TestSipServices::AnsweredCallFromPeer(const QString& callId, SipMessage& ok)
+{
+    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), callId, 1, {"Content-Type: application/sdp"}, PeerSdp),
+                 m_portB);
+    CSIPMediaSlot* b = AnswerIncoming(0);
+    const auto answered = [&] {
+        return !ResponsesTo(*m_peer, "INVITE").isEmpty() && ResponsesTo(*m_peer, "INVITE").last().Status() == 200;
+    };
+    if (!b || !QTest::qWaitFor(answered, TestSupport::ScaledMs(5000)))
+        return nullptr;
+    ok = ResponsesTo(*m_peer, "INVITE").last();
+    m_peer->Send(Request("ACK", m_portB, m_peer->Port(), callId, 1, {}, QByteArray(), ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    const auto up = [&] { return m_queue->LastStatus(b->SlotId()) && m_queue->LastStatus(b->SlotId())->state == 2; };
+    return QTest::qWaitFor(up, TestSupport::ScaledMs(5000)) ? b : nullptr;
 }
 
 QList<SipMessage> TestSipServices::Notifies(const SipPeer& peer, const QString& callId) const
@@ -747,16 +770,9 @@ void TestSipServices::referFromPeer()
     Start();
     m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
     m_peer->autoAnswer << "NOTIFY";
-    const QByteArray sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
-    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "rf1", 1, {"Content-Type: application/sdp"}, sdp), m_portB);
-    CSIPMediaSlot* b = AnswerIncoming(0);
+    SipMessage ok;
+    CSIPMediaSlot* b = AnsweredCallFromPeer("rf1", ok);
     QVERIFY(b);
-    QTRY_VERIFY(!ResponsesTo(*m_peer, "INVITE").isEmpty() && ResponsesTo(*m_peer, "INVITE").last().Status() == 200);
-    const SipMessage ok = ResponsesTo(*m_peer, "INVITE").last();
-    m_peer->Send(Request("ACK", m_portB, m_peer->Port(), "rf1", 1, {}, QByteArray(), ok.Header("To"), ok.Header("From")),
-                 m_portB);
-    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
 
     m_peer->Send(Request("REFER", m_portB, m_peer->Port(), "rf1", 2, headers, QByteArray(), ok.Header("To"),
                          ok.Header("From")),
@@ -789,16 +805,9 @@ void TestSipServices::redirectedTransferCallIsReported()
     Start();
     m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
     m_peer->autoAnswer << "NOTIFY";
-    const QByteArray sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
-    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "rd1", 1, {"Content-Type: application/sdp"}, sdp), m_portB);
-    CSIPMediaSlot* b = AnswerIncoming(0);
+    SipMessage ok;
+    CSIPMediaSlot* b = AnsweredCallFromPeer("rd1", ok);
     QVERIFY(b);
-    QTRY_VERIFY(!ResponsesTo(*m_peer, "INVITE").isEmpty() && ResponsesTo(*m_peer, "INVITE").last().Status() == 200);
-    const SipMessage ok = ResponsesTo(*m_peer, "INVITE").last();
-    m_peer->Send(Request("ACK", m_portB, m_peer->Port(), "rd1", 1, {}, QByteArray(), ok.Header("To"), ok.Header("From")),
-                 m_portB);
-    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
 
     SipPeer forwarder;
     SipPeer target;
@@ -820,7 +829,7 @@ void TestSipServices::redirectedTransferCallIsReported()
     QTRY_COMPARE(reports(0), 1);
     QCOMPARE(reports(2), 0);
     target.Respond(target.Requests("INVITE").first(), 200, "OK",
-                   {QStringLiteral("Contact: <%1>").arg(moved), "Content-Type: application/sdp"}, sdp);
+                   {QStringLiteral("Contact: <%1>").arg(moved), "Content-Type: application/sdp"}, PeerSdp);
     QTRY_COMPARE(target.Requests("ACK").size(), 1);
     QTRY_COMPARE(reports(2), 1);
     QCOMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
@@ -829,9 +838,7 @@ void TestSipServices::redirectedTransferCallIsReported()
 void TestSipServices::ringingCallForwardedWith302()
 {
     Start();
-    const QByteArray sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
-    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "fw1", 1, {"Content-Type: application/sdp"}, sdp), m_portB);
+    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "fw1", 1, {"Content-Type: application/sdp"}, PeerSdp), m_portB);
     QTRY_COMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1);
     auto* b = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->newSlot);
     SlotCMDRefer forward(m_counter, b->SlotId(), "sip:400@127.0.0.1:5099");
