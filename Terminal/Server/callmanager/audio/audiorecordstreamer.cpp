@@ -16,6 +16,28 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// The state's name as Qt's message output writes it.
+QString StateName(QAudio::State state)
+{
+    switch (state) {
+    case QAudio::ActiveState:
+        return QStringLiteral("ActiveState");
+    case QAudio::SuspendedState:
+        return QStringLiteral("SuspendedState");
+    case QAudio::StoppedState:
+        return QStringLiteral("StoppedState");
+    case QAudio::IdleState:
+        return QStringLiteral("IdleState");
+    case QAudio::InterruptedState:
+        return QStringLiteral("InterruptedState");
+    }
+    return QString::number(int(state));
+}
+
+} // namespace
+
 CAudioRecIO::CAudioRecIO(const QAudioFormat& format, QObject* parent) : QIODevice(parent), m_format(format) {}
 
 qint64 CAudioRecIO::bytesAvailable() const
@@ -228,13 +250,13 @@ void CAudioRecordStreamer::OnInStateChanged(QAudio::State state)
     if (m_micPresent) {
         reported = m_restart ? QAudio::StoppedState : state;
         text = m_restart ? QStringLiteral("DEBUG::CAudioRecordStreamer - state changed[state=StoppedState] micON -> WATCHDOG")
-                         : QStringLiteral("DEBUG::CAudioRecordStreamer - state changed[state=%1] micON").arg(int(state));
+                         : QStringLiteral("DEBUG::CAudioRecordStreamer - state changed[state=%1] micON").arg(StateName(state));
     } else if (m_restart) {
         reported = QAudio::StoppedState;
         text = QStringLiteral("DEBUG::CAudioRecordStreamer - state changed[state=StoppedState] micOFF -> WATCHDOG");
     } else if (state != QAudio::ActiveState) {
         reported = state;
-        text = QStringLiteral("DEBUG::CAudioRecordStreamer - state changed[state=%1] micOFF").arg(int(state));
+        text = QStringLiteral("DEBUG::CAudioRecordStreamer - state changed[state=%1] micOFF").arg(StateName(state));
     } else {
         reported = QAudio::StoppedState;
         text = QStringLiteral("DEBUG::CAudioRecordStreamer - state changed[state=StoppedState] micOFF");

@@ -60,7 +60,7 @@ qint64 COSVolumeController::NormalizedToDb(qint64 min, qint64 max, double x)
 }
 
 bool COSVolumeController::CaptureSetting(quint8 val, quint8 min, quint8 max, qint64* boost, qint64* db,
-                                         bool* useBoost) const
+                                         bool* useBoost, double* position) const
 {
     // A range with min >= max (or a value outside it) has no position: refused, not divided by zero.
     if (min >= max || val < min || val > max || m_capture.isEmpty())
@@ -87,6 +87,7 @@ bool COSVolumeController::CaptureSetting(quint8 val, quint8 min, quint8 max, qin
         y = std::floor(0.999 / step);
     }
     *boost = qint64(y);
+    *position = p;
     *db = NormalizedToDb(m_captureMin, m_captureMax, p);
     return true;
 }
@@ -96,11 +97,12 @@ bool COSVolumeController::SetCaptureLevel(quint8 val, quint8 min, quint8 max)
     qint64 boost = 0;
     qint64 db = 0;
     bool useBoost = false;
-    if (!CaptureSetting(val, min, max, &boost, &db, &useBoost))
+    double position = 0;
+    if (!CaptureSetting(val, min, max, &boost, &db, &useBoost, &position))
         return false;
     if (useBoost) {
-        qDebug().noquote() << QStringLiteral("Set Capture [val=%1,min=%2,max=%3]->y=%4,z=%5,boostDelta=%6")
-                                  .arg(val).arg(min).arg(max).arg(boost).arg(db)
+        qDebug().noquote() << QStringLiteral("Set Capture [val=%1,min=%2,max=%3]->y=%4,z=%5,Pval=%6,boostDelta=%7")
+                                  .arg(val).arg(min).arg(max).arg(boost).arg(db).arg(position)
                                   .arg(1.0 / double(m_boostMax - m_boostMin + 1));
         if (!m_hw->SetCaptureVolume(m_boost, boost))
             return false;

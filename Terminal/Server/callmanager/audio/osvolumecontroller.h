@@ -28,7 +28,8 @@ public:
     static qint64 NormalizedToDb(qint64 min, qint64 max, double x);
 
     // The boost step and capture dB a capture level gives; false when it cannot be set.
-    bool CaptureSetting(quint8 val, quint8 min, quint8 max, qint64* boost, qint64* db, bool* useBoost) const;
+    bool CaptureSetting(quint8 val, quint8 min, quint8 max, qint64* boost, qint64* db, bool* useBoost,
+                        double* position) const;
 
     bool HasCapture() const { return !m_capture.isEmpty(); }
     bool HasBoost() const { return !m_boost.isEmpty(); }

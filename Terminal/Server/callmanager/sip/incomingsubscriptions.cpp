@@ -47,6 +47,9 @@ CIncomingSubscription::CIncomingSubscription(CIncomingSubscriptions* owner, cons
 
 CIncomingSubscription::~CIncomingSubscription()
 {
+    // A call whose transfer this was must not reach it any more.
+    if (m_session && m_session->receivedTransfer == this)
+        m_session->receivedTransfer = nullptr;
     m_expiryTimer.stop();
     if (m_handle && m_ownsHandle)
         nua_handle_destroy(m_handle);
@@ -61,6 +64,17 @@ void CIncomingSubscription::Log(int level, const QString& text) const
 {
     if (m_owner && m_owner->Wrapper())
         m_owner->Wrapper()->StackLog(level, WrapperSender, text);
+}
+
+void CIncomingSubscription::LogState(const char* name)
+{
+    if (m_stateName == name)
+        return;
+    m_stateName = name;
+    const QString state = QString::fromLatin1(name);
+    Log(4, QStringLiteral("Presence subscription [incoming] from %1 to %2 is %3")
+               .arg(m_address.toString(), QString::fromUtf8(m_contact), state));
+    Log(3, QStringLiteral("SIP SUB session NEW STATUS [sub_from=%1:%2]: %3").arg(m_address.toString()).arg(m_port).arg(state));
 }
 
 void CIncomingSubscription::SetContact(const QString& text)
@@ -108,6 +122,7 @@ bool CIncomingSubscription::AcceptPresence(nua_s* nua, const sip_s* sip)
     nua_respond(m_handle, SIP_200_OK, NUTAG_WITH_THIS(nua), SIPTAG_EXPIRES_STR(expires.constData()),
                 SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
     m_active = true;
+    LogState("ACCEPTED");
     ArmExpiry();
     return SendPresence(QString());
 }
@@ -187,6 +202,7 @@ bool CIncomingSubscription::SendPresence(const QString& text)
         wrapper->PresenceTexts(ready, m_lastStatus, statistic);
     }
     Log(4, QStringLiteral("%1 notify msg sended successfully").arg(Where()));
+    LogState(state == nua_substate_terminated ? "TERMINATED" : "ACTIVE");
     if (state == nua_substate_terminated) {
         // The handle stays until the stack reports the NOTIFY's answer.
         m_active = false;
@@ -242,6 +258,7 @@ void CIncomingSubscription::OnStackEvent(int event, int status, const char*, nua
 
 void CIncomingSubscription::TearDown()
 {
+    LogState("TERMINATED");
     m_active = false;
     m_closing = false;
     m_expiryTimer.stop();
@@ -286,6 +303,7 @@ bool CIncomingSubscription::AcceptRefer(nua_s* nua, const sip_s* sip, void* tags
     nua_respond(m_handle, SIP_202_ACCEPTED, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR("Refer-Sub: true"),
                 SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
     m_active = true;
+    LogState("ACCEPTED");
     NotifyRefer(4, 100);
     return true;
 }
@@ -311,6 +329,7 @@ bool CIncomingSubscription::NotifyRefer(int state, int code, const char* reason)
                TAG_IF(terminated, SIPTAG_SUBSCRIPTION_STATE_STR(substateText.constData())),
                SIPTAG_CONTENT_TYPE_STR("message/sipfrag;version=2.0"), SIPTAG_PAYLOAD_STR(body.constData()),
                SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+    LogState(terminated ? "TERMINATED" : "ACTIVE");
     if (terminated) {
         m_active = false;
         m_handle = nullptr;
@@ -411,7 +430,9 @@ void CIncomingSubscriptions::Remove(CIncomingSubscription* subscription)
 void CIncomingSubscriptions::Purge()
 {
     for (auto it = m_subscriptions.begin(); it != m_subscriptions.end();) {
-        if (!it.value()->IsActive()) {
+        // One whose last NOTIFY awaits its answer keeps its handle until the answer (or the
+        // stack's time-out) ends it; that marks the list for cleanup again.
+        if (!it.value()->IsActive() && !it.value()->IsClosing()) {
             delete it.value();
             it = m_subscriptions.erase(it);
         } else {
@@ -419,6 +440,14 @@ void CIncomingSubscriptions::Purge()
         }
     }
     m_cleanup = false;
+}
+
+void CIncomingSubscriptions::ForgetSession(CPJSIPSession* session)
+{
+    for (CIncomingSubscription* s : qAsConst(m_subscriptions)) {
+        if (s->Session() == session)
+            s->SetSession(nullptr);
+    }
 }
 
 void CIncomingSubscriptions::EndWalk()

@@ -39,6 +39,8 @@ public:
     void SetContact(const QString& text);
 
     bool IsActive() const { return m_active; }
+    // Ended, its last NOTIFY still waiting for the answer.
+    bool IsClosing() const { return m_closing; }
     bool IsRefer() const { return m_event.toUpper() == QLatin1String("REFER"); }
     bool IsPresence() const { return m_event.toUpper() == QLatin1String("PRESENCE"); }
     QString Cid() const { return m_cid; }
@@ -65,6 +67,8 @@ private:
     void ArmExpiry();
     QString Where() const;
     void Log(int level, const QString& text) const;
+    // Tells a change of the subscription's state (the stack's state names).
+    void LogState(const char* name);
 
     CIncomingSubscriptions* m_owner;
     QString m_cid;
@@ -76,6 +80,7 @@ private:
     QByteArray m_referEvent;
     QByteArray m_contact;
     QByteArray m_lastStatus;
+    QByteArray m_stateName;
     bool m_active = false;
     bool m_ownsHandle = false;
     bool m_closing = false;
@@ -108,6 +113,9 @@ public:
     void EndAll();
     bool IsFinished() const;
     void MarkCleanup() { m_cleanup = true; }
+    bool CleanupPending() const { return m_cleanup; }
+    // A call session that goes: no subscription refers to it any more.
+    void ForgetSession(CPJSIPSession* session);
     int Count() const { return m_subscriptions.size(); }
     int ActiveCount() const;
     CIncomingSubscription* Find(const QString& cid) const { return m_subscriptions.value(cid, nullptr); }

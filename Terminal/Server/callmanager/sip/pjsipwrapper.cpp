@@ -194,6 +194,9 @@ bool CPJSIPWrapper::CreateEndpoint()
     connect(m_callTimer, &QTimer::timeout, this, [this] {
         ProcessDowning();
         EndLongRinging();
+        // Ended watchers leave the list here, not only when a status change walks it.
+        if (m_incoming && m_incoming->CleanupPending())
+            m_incoming->Purge();
     });
     m_callTimer->start();
     return true;

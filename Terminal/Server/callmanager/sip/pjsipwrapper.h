@@ -264,6 +264,9 @@ private:
     void OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, int status, const char* phrase, const sip_s* sip,
                      void* tags);
     void StateStep(CPJSIPSession* session, int invState, int status);
+    void EndSentTransfers(CPJSIPSession* session);
+    // A 3xx the stack follows: logged, kept as the session's redirect target and reported.
+    void OnRedirected(CPJSIPSession* session, const url_t* target);
     void OnCancelReceived(CPJSIPSession* session, const sip_s* sip);
     void OnReoffer(CPJSIPSession* session, nua_s* nua, const sip_s* sip);
     void OnInfoRequest(CPJSIPSession* session, nua_s* nua, const sip_s* sip);

@@ -188,6 +188,7 @@ bool CPJSIPWrapper::SendDtmfInfo(CPJSIPSession* session, const QString& signal, 
     const QByteArray body = DtmfInfoBody(signal, duration);
     const QByteArray wg67 = QByteArrayLiteral("WG67-Version: ") + Wg67Version;
     nua_info(session->invite, SIPTAG_CONTENT_TYPE_STR("application/dtmf-relay"), SIPTAG_PAYLOAD_STR(body.constData()),
+             SIPTAG_ALLOW_STR(AllowedMethods), SIPTAG_SUPPORTED_STR(SupportedExtensions),
              SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
     return true;
 }
@@ -202,6 +203,7 @@ bool CPJSIPWrapper::SendDataInfo(CPJSIPSession* session, const QByteArray& data)
         return false;
     const QByteArray wg67 = QByteArrayLiteral("WG67-Version: ") + Wg67Version;
     nua_info(session->invite, SIPTAG_CONTENT_TYPE_STR("application/text-base64"), SIPTAG_PAYLOAD_STR(body.constData()),
+             SIPTAG_ALLOW_STR(AllowedMethods), SIPTAG_SUPPORTED_STR(SupportedExtensions),
              SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
     return true;
 }

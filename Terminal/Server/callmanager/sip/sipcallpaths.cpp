@@ -417,6 +417,11 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
         return;
     }
     case nua_r_invite: {
+        // The stack follows a 302 by itself and tells so with "100 Redirected" and the 302.
+        if (status == 100 && sip && sip->sip_status && sip->sip_status->st_status == 302 && sip->sip_contact) {
+            OnRedirected(session, sip->sip_contact->m_url);
+            return;
+        }
         if (status >= 100)
             session->provisionalSeen = true;
         if (status == 401 || status == 407) {
@@ -477,6 +482,26 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
     }
 }
 
+void CPJSIPWrapper::OnRedirected(CPJSIPSession* session, const url_t* target)
+{
+    char buffer[256];
+    const issize_t n = target ? url_e(buffer, sizeof buffer, target) : -1;
+    const QString printed = n > 0 && n < issize_t(sizeof buffer) ? QString::fromLatin1(buffer, int(n))
+                                                                  : QStringLiteral("--URI too long--");
+    StackLog(3, WrapperSender, QStringLiteral("Incoming call from slot %1 is redirecting to %2. ").arg(Ref(session), printed));
+    QString text = printed;
+    if (target && target->url_scheme
+        && (qstricmp(target->url_scheme, "sip") == 0 || qstricmp(target->url_scheme, "sips") == 0)) {
+        const QString user = QString::fromLatin1(target->url_user ? target->url_user : "");
+        const QString host = QString::fromLatin1(target->url_host ? target->url_host : "");
+        text = target->url_port && *target->url_port
+                   ? QStringLiteral("sip:%1@%2:%3").arg(user, host, QString::fromLatin1(target->url_port))
+                   : QStringLiteral("sip:%1@%2").arg(user, host);
+    }
+    session->redirectTarget = text;
+    ReportRefer(0, false, text, QString(), session);
+}
+
 void CPJSIPWrapper::StateStep(CPJSIPSession* session, int invState, int status)
 {
     StackLog(5, WrapperSender, QStringLiteral("Proccess SIP session [callerid=%1, calledid=%2, inv=%3, tsx=%4, slot=%5] "
@@ -507,6 +532,7 @@ void CPJSIPWrapper::StateStep(CPJSIPSession* session, int invState, int status)
             session->cause = cause;
             Detach(session);
             RemoveFromDowning(session);
+            EndSentTransfers(session);
         }
         if (m_communicator)
             m_communicator->OnSessionStateChanged(session, cause);
@@ -635,10 +661,19 @@ bool CPJSIPWrapper::DeactivateSession(CPJSIPSession* session, quint8 cause)
     return true;
 }
 
+void CPJSIPWrapper::EndSentTransfers(CPJSIPSession* session)
+{
+    // The transfers a call asked for end with it.
+    if (m_subscriptions)
+        m_subscriptions->RemoveForSession(session);
+    session->sentTransfer = nullptr;
+}
+
 void CPJSIPWrapper::ForceTerminate(CPJSIPSession* session, quint8 cause)
 {
     Detach(session);
     RemoveFromDowning(session);
+    EndSentTransfers(session);
     if (session->state == CPJSIPSession::Down)
         return;
     session->cause = cause;
@@ -703,6 +738,7 @@ void CPJSIPWrapper::OnStackEndsCall(CPJSIPSession* session, int status)
     m_retired.append(nh);
     session->invite = nullptr;
     RemoveFromDowning(session);
+    EndSentTransfers(session);
     if (session->state != CPJSIPSession::Downing)
         session->cause = 102; // recovery on timer expiry
     session->SetState(CPJSIPSession::Down);
@@ -735,6 +771,8 @@ void CPJSIPWrapper::ForgetSession(CPJSIPSession* session)
         m_subscriptions->RemoveForSession(session);
     session->sentTransfer = nullptr;
     EndReceivedTransfer(session, 487);
+    if (m_incoming)
+        m_incoming->ForgetSession(session);
     if (session->secondaryInvite && session->secondaryInvite != session->invite) {
         m_calls.remove(session->secondaryInvite);
         nua_handle_destroy(session->secondaryInvite);

@@ -281,7 +281,8 @@ bool ParseEd137RadioParams(const SdpSession& sdp, RadioSessionParams& params)
             const QString v = a.second.trimmed();
             if (is(n, "ls-pl"))
                 params.ls_pl = v;
-            else if (is(n, "ls-e"))
+            // "ls-execute" is the attribute's name; "ls-e" was read before and peers may send it.
+            else if (is(n, "ls-execute") || is(n, "ls-e"))
                 params.ls_execute = v;
             else if (is(n, "type"))
                 params.type = v;

@@ -207,6 +207,11 @@ void CPJSIPWrapper::OnTransferCallEvent(CPJSIPSession* session, nua_s*, int even
                                         void* tags)
 {
     if (event == nua_r_invite) {
+        // A 302 the stack follows: reported like one of the call itself.
+        if (status == 100 && sip && sip->sip_status && sip->sip_status->st_status == 302 && sip->sip_contact) {
+            OnRedirected(session, sip->sip_contact->m_url);
+            return;
+        }
         if ((status == 401 || status == 407) && !session->secondaryAuthAnswered && m_registrations) {
             // The transfer call carries the position's identity: its account answers once.
             int count = 0;
@@ -310,6 +315,10 @@ void CPJSIPWrapper::PromoteSecondaryInvite(CPJSIPSession* session)
     session->SetState(CPJSIPSession::Up);
     if (m_communicator)
         m_communicator->OnSessionStateChanged(session, 0);
+    if (!session->redirectTarget.isEmpty()) {
+        ReportRefer(2, false, session->redirectTarget, QString(), session);
+        session->redirectTarget.clear();
+    }
     OnMediaUpdate(session);
 }
 
@@ -322,6 +331,7 @@ void CPJSIPWrapper::DropSecondaryInvite(CPJSIPSession* session, bool endInvite)
         m_communicator->ReleaseMediaPort(session->mediaAddress.toString(), session->secondaryMediaPort);
     session->secondaryMediaPort = 0;
     session->secondaryInvite = nullptr;
+    session->redirectTarget.clear();
     if (session->invite == secondary) {
         // The first call had already gone: nothing is left of the call.
         m_calls.remove(secondary);

@@ -4,6 +4,7 @@
 #include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
+#include "callmanager/engine/logconnector.h"
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/engine/slotmsg.h"
@@ -89,6 +90,7 @@ private slots:
     void unansweredCallIsForcedDownAfterTheWait();
     void infoWithinAndOutsideCalls();
     void holdInactiveResumeSendOneReinviteEach();
+    void redirectIsFollowedAndReported();
     void callsWithBaresip_data();
     void callsWithBaresip();
 
@@ -101,6 +103,9 @@ private:
                                     const QByteArray& sdp = QByteArray());
 
     std::unique_ptr<RecordingQueue> m_queue;
+    // The engine's log lines (the points log up to level 3).
+    CLogConnector m_log;
+    QStringList m_logLines;
     std::unique_ptr<CSIPMediaEngine> m_engine;
     std::unique_ptr<SipPeer> m_peer;
     SlotCMDCounter m_counter;
@@ -116,7 +121,10 @@ void TestSipCalls::init()
 {
     CCustomMediaEngine::SharedRadioTable().clear();
     m_queue = std::make_unique<RecordingQueue>();
-    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), nullptr);
+    m_logLines.clear();
+    disconnect(&m_log, nullptr, this, nullptr);
+    connect(&m_log, &CLogConnector::DoLogMSG, this, [this](int, const QString& text) { m_logLines.append(text); });
+    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), &m_log);
     m_peer = std::make_unique<SipPeer>();
     m_portA = FreeUdpPort();
     m_portB = FreeUdpPort();
@@ -285,7 +293,8 @@ void TestSipCalls::remoteSdp()
     QVERIFY(SdpSession::Parse(AudioOffer(4000, "a=service:limited\r\na=type:Coupling\r\na=txrxmode:Tx\r\n"
                                                "a=FID:121.5\r\na=rtphe:1\r\na=R2S-KeepAlivePeriod:fast\r\n"
                                                "a=r2s-keepalivemultiplier:4\r\na=ptt-id:7\r\na=sigtime:3\r\n"
-                                               "a=bss:RSSI\r\n"),
+                                               "a=bss:RSSI\r\na=ls-pl:LSDeletionEnabled\r\n"
+                                               "a=ls-execute:ExecuteLS\r\n"),
                               sdp));
     QString address;
     quint16 port = 0;
@@ -307,6 +316,8 @@ void TestSipCalls::remoteSdp()
     QCOMPARE(params.sigtime, quint32(3));
     QCOMPARE(params.bss, QString("RSSI"));
     QCOMPARE(params.Fid, QString("121.5"));
+    QCOMPARE(params.ls_pl, QString("LSDeletionEnabled"));
+    QCOMPARE(params.ls_execute, QString("ExecuteLS"));
     QCOMPARE(SipSdp::MediaDirection(sdp), int(SipSdp::SendRecv));
 
     // Without a session connection the origin's address counts; without rtphe no ED-137.
@@ -998,6 +1009,21 @@ void TestSipCalls::infoWithinAndOutsideCalls()
     info("no-call", "nothing", 1, "application/dtmf-relay", "Signal=1\r\n");
     QTRY_COMPARE(m_peer->Responses().size(), before + 3);
     QCOMPARE(m_peer->Responses().last().Status(), 481);
+
+    // The position's own INFO requests name what it allows and supports, as its OPTIONS answer does.
+    m_peer->autoAnswer << "INFO";
+    SlotCMDDTMF dtmf(m_counter, b->SlotId(), "9", 120, 0);
+    QCOMPARE(m_engine->MakeSlotCMD(&dtmf), MediaDone);
+    SlotCMDSendMSG data(m_counter, b->SlotId(), QByteArray("zedi"));
+    QCOMPARE(m_engine->MakeSlotCMD(&data), MediaDone);
+    QTRY_COMPARE(m_peer->Requests("INFO").size(), 2);
+    const QList<QByteArray> bodies{"Signal=9\r\nDuration=120", "Data=" + QByteArray("zedi").toBase64()};
+    for (int i = 0; i < 2; ++i) {
+        const SipMessage sent = m_peer->Requests("INFO").at(i);
+        QCOMPARE(sent.body, bodies.at(i));
+        QCOMPARE(sent.Headers("Supported").join(", "), QString(CPJSIPWrapper::SupportedExtensions));
+        QCOMPARE(sent.Headers("Allow").join(", "), QString(CPJSIPWrapper::AllowedMethods));
+    }
 }
 
 void TestSipCalls::holdInactiveResumeSendOneReinviteEach()
@@ -1042,6 +1068,42 @@ void TestSipCalls::holdInactiveResumeSendOneReinviteEach()
         QTest::qWait(50);
         QCOMPARE(m_peer->Requests("INVITE").size(), invites);
     }
+}
+
+// A 302 (a position that forwards its ringing call, for one) is followed: the call goes on to
+// the target named by the Contact, and the channel manager hears of the redirection, then
+// (once the target answers) that the call is up there.
+void TestSipCalls::redirectIsFollowedAndReported()
+{
+    SipPeer target;
+    CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(a);
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const QString to = QStringLiteral("sip:400@127.0.0.1:%1").arg(target.Port());
+    m_peer->Respond(m_peer->Requests("INVITE").first(), 302, "Moved Temporarily", {QStringLiteral("Contact: <%1>").arg(to)});
+    QTRY_COMPARE(target.Requests("INVITE").size(), 1);
+    const SipMessage invite = target.Requests("INVITE").first();
+    QCOMPARE(invite.RequestUri(), to);
+    QVERIFY(!SdpLines(invite.body).isEmpty());
+    QTRY_COMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).size(), 1);
+    const SlotReferMSG* redirected = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).first();
+    QCOMPARE(int(redirected->state), 0);
+    QCOMPARE(redirected->address, to.toLatin1());
+    QVERIFY(redirected->description.isEmpty());
+    QCOMPARE(m_logLines.filter(QStringLiteral("Incoming call from slot 0x%1 is redirecting to %2. ")
+                                   .arg(quintptr(a)).arg(to)).size(), 1);
+    QVERIFY(m_queue->LastStatus(a->SlotId())->state != 1); // not ended by the 302
+
+    target.Respond(invite, 200, "OK", {QStringLiteral("Contact: <%1>").arg(to), "Content-Type: application/sdp"},
+                   AudioOffer(42000));
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    QTRY_COMPARE(target.Requests("ACK").size(), 1);
+    QTRY_COMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).size(), 2);
+    const SlotReferMSG* up = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).last();
+    QCOMPARE(int(up->state), 2);
+    QCOMPARE(up->address, to.toLatin1());
+    QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).size(), 1);
+    QCOMPARE(int(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).first()->dstPort), 42000);
 }
 
 void TestSipCalls::callsWithBaresip_data()

@@ -4,6 +4,7 @@
 #include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
+#include "callmanager/engine/logconnector.h"
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/sip/incomingsubscriptions.h"
@@ -36,6 +37,10 @@ QString Tuple(const QString& id, const QString& status, const QString& contact =
     return QStringLiteral("<tuple id=\"%1\"><status>%2</status>%3<contact>%4</contact></tuple>")
         .arg(id, status, extra, contact);
 }
+
+// The peer's audio offer.
+const QByteArray PeerSdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
 
 // A request from the peer to a point.
 QByteArray Request(const QString& method, quint16 to, quint16 from, const QString& callId, int cseq,
@@ -114,6 +119,7 @@ private slots:
     void transferRefusals();
     void referFromPeer_data();
     void referFromPeer();
+    void redirectedTransferCallIsReported();
     void ringingCallForwardedWith302();
     void shutdownEndsWatchersAndSubscriptions();
 
@@ -121,10 +127,15 @@ private:
     void Start(const QStringList& extraA = {});
     CSIPMediaSlot* Call(const QString& point, const QString& caller, const QString& called);
     CSIPMediaSlot* AnswerIncoming(int index);
+    // A call from the peer to SIP.B, answered and acknowledged; ok gets B's 200.
+    CSIPMediaSlot* AnsweredCallFromPeer(const QString& callId, SipMessage& ok);
     // The NOTIFYs the peer got for one Call-ID.
     QList<SipMessage> Notifies(const SipPeer& peer, const QString& callId) const;
 
     std::unique_ptr<RecordingQueue> m_queue;
+    // The engine's log lines (the points log up to level 3).
+    CLogConnector m_log;
+    QStringList m_logLines;
     std::unique_ptr<CSIPMediaEngine> m_engine;
     std::unique_ptr<SipPeer> m_peer;
     SlotCMDCounter m_counter;
@@ -139,7 +150,10 @@ void TestSipServices::init()
 {
     CCustomMediaEngine::SharedRadioTable().clear();
     m_queue = std::make_unique<RecordingQueue>();
-    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), nullptr);
+    m_logLines.clear();
+    disconnect(&m_log, nullptr, this, nullptr);
+    connect(&m_log, &CLogConnector::DoLogMSG, this, [this](int, const QString& text) { m_logLines.append(text); });
+    m_engine = std::make_unique<CSIPMediaEngine>(nullptr, m_queue.get(), &m_log);
     m_peer = std::make_unique<SipPeer>();
     m_portA = FreeUdpPort();
     m_portB = FreeUdpPort();
@@ -178,6 +192,23 @@ CSIPMediaSlot* TestSipServices::AnswerIncoming(int index)
     if (m_engine->MakeSlotCMD(&answer) != MediaPending)
         return nullptr;
     return slot;
+}
+
+CSIPMediaSlot* TestSipServices::AnsweredCallFromPeer(const QString& callId, SipMessage& ok)
+{
+    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), callId, 1, {"Content-Type: application/sdp"}, PeerSdp),
+                 m_portB);
+    CSIPMediaSlot* b = AnswerIncoming(0);
+    const auto answered = [&] {
+        return !ResponsesTo(*m_peer, "INVITE").isEmpty() && ResponsesTo(*m_peer, "INVITE").last().Status() == 200;
+    };
+    if (!b || !QTest::qWaitFor(answered, TestSupport::ScaledMs(5000)))
+        return nullptr;
+    ok = ResponsesTo(*m_peer, "INVITE").last();
+    m_peer->Send(Request("ACK", m_portB, m_peer->Port(), callId, 1, {}, QByteArray(), ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    const auto up = [&] { return m_queue->LastStatus(b->SlotId()) && m_queue->LastStatus(b->SlotId())->state == 2; };
+    return QTest::qWaitFor(up, TestSupport::ScaledMs(5000)) ? b : nullptr;
 }
 
 QList<SipMessage> TestSipServices::Notifies(const SipPeer& peer, const QString& callId) const
@@ -507,6 +538,12 @@ void TestSipServices::watcherExpiryAndRefresh()
     QVERIFY(Notifies(*m_peer, "e1").at(1).Header("Subscription-State").startsWith("active"));
     QTRY_VERIFY_WITH_TIMEOUT(Notifies(*m_peer, "e1").last().Header("Subscription-State").startsWith("terminated"), 4000);
     QTRY_COMPARE(wrapper->IncomingSubscriptions()->ActiveCount(), 0);
+    // The ended watcher leaves the list without a status change walking it.
+    QTRY_COMPARE(wrapper->IncomingSubscriptions()->Count(), 0);
+    // Its state changes were logged, each once.
+    const QString from = QStringLiteral("SIP SUB session NEW STATUS [sub_from=127.0.0.1:%1]: ").arg(m_peer->Port());
+    for (const char* state : {"ACCEPTED", "ACTIVE", "TERMINATED"})
+        QCOMPARE(m_logLines.filter(from + QLatin1String(state)).size(), 1);
 }
 
 void TestSipServices::subscriptionAndKeepAliveToPeer()
@@ -646,6 +683,8 @@ void TestSipServices::transferBetweenPoints()
         // A's call now runs to C: new media towards C's port; the first call ends at B.
         QTRY_COMPARE(m_queue->LastStatus(c->SlotId())->state, quint32(2));
         QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(1));
+        // B's transfer request ended with B's call.
+        QVERIFY(m_engine->Wrapper()->Subscriptions()->Subscriptions().isEmpty());
         const auto upC = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, c->SlotId());
         QTRY_COMPARE(m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).size(), 2);
         const SlotRTPMustBeUpMSG* upA = m_queue->Of<SlotRTPMustBeUpMSG>(SlotMSG::RTPMustBeUp, a->SlotId()).last();
@@ -731,16 +770,9 @@ void TestSipServices::referFromPeer()
     Start();
     m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
     m_peer->autoAnswer << "NOTIFY";
-    const QByteArray sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
-    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "rf1", 1, {"Content-Type: application/sdp"}, sdp), m_portB);
-    CSIPMediaSlot* b = AnswerIncoming(0);
+    SipMessage ok;
+    CSIPMediaSlot* b = AnsweredCallFromPeer("rf1", ok);
     QVERIFY(b);
-    QTRY_VERIFY(!ResponsesTo(*m_peer, "INVITE").isEmpty() && ResponsesTo(*m_peer, "INVITE").last().Status() == 200);
-    const SipMessage ok = ResponsesTo(*m_peer, "INVITE").last();
-    m_peer->Send(Request("ACK", m_portB, m_peer->Port(), "rf1", 1, {}, QByteArray(), ok.Header("To"), ok.Header("From")),
-                 m_portB);
-    QTRY_COMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
 
     m_peer->Send(Request("REFER", m_portB, m_peer->Port(), "rf1", 2, headers, QByteArray(), ok.Header("To"),
                          ok.Header("From")),
@@ -766,12 +798,47 @@ void TestSipServices::referFromPeer()
     QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->address, QByteArray("sip:500@127.0.0.1:5999"));
 }
 
+// A peer's transfer whose target forwards with 302: the transfer call follows it, and the
+// redirection is reported for the call, then again once the transfer call is up there.
+void TestSipServices::redirectedTransferCallIsReported()
+{
+    Start();
+    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
+    m_peer->autoAnswer << "NOTIFY";
+    SipMessage ok;
+    CSIPMediaSlot* b = AnsweredCallFromPeer("rd1", ok);
+    QVERIFY(b);
+
+    SipPeer forwarder;
+    SipPeer target;
+    const QString moved = QStringLiteral("sip:600@127.0.0.1:%1").arg(target.Port());
+    m_peer->Send(Request("REFER", m_portB, m_peer->Port(), "rd1", 2,
+                         {QStringLiteral("Refer-To: <sip:500@127.0.0.1:%1>").arg(forwarder.Port())}, QByteArray(),
+                         ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(forwarder.Requests("INVITE").size(), 1);
+    forwarder.Respond(forwarder.Requests("INVITE").first(), 302, "Moved Temporarily",
+                      {QStringLiteral("Contact: <%1>").arg(moved)});
+    QTRY_COMPARE(target.Requests("INVITE").size(), 1);
+    auto reports = [&](quint8 state) {
+        int n = 0;
+        for (const SlotReferMSG* m : m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()))
+            n += m->state == state && m->address == moved.toLatin1() && m->description.isEmpty() ? 1 : 0;
+        return n;
+    };
+    QTRY_COMPARE(reports(0), 1);
+    QCOMPARE(reports(2), 0);
+    target.Respond(target.Requests("INVITE").first(), 200, "OK",
+                   {QStringLiteral("Contact: <%1>").arg(moved), "Content-Type: application/sdp"}, PeerSdp);
+    QTRY_COMPARE(target.Requests("ACK").size(), 1);
+    QTRY_COMPARE(reports(2), 1);
+    QCOMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
+}
+
 void TestSipServices::ringingCallForwardedWith302()
 {
     Start();
-    const QByteArray sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                           "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
-    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "fw1", 1, {"Content-Type: application/sdp"}, sdp), m_portB);
+    m_peer->Send(Request("INVITE", m_portB, m_peer->Port(), "fw1", 1, {"Content-Type: application/sdp"}, PeerSdp), m_portB);
     QTRY_COMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1);
     auto* b = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->newSlot);
     SlotCMDRefer forward(m_counter, b->SlotId(), "sip:400@127.0.0.1:5099");

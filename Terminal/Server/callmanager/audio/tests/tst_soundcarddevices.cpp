@@ -300,6 +300,7 @@ private slots:
         SoundCardTestEnv::AddInput("zedi_late");
         // Finding and opening a device takes seconds on a busy machine.
         QTRY_COMPARE_WITH_TIMEOUT(m_queue.LastState(slot->SlotId()), 2, TestSupport::ScaledMs(30000));
+        QVERIFY(SawLine("DEBUG::CAudioRecordStreamer - state changed[state=ActiveState] micON ~audio-mic~zedi_late"));
         // Continuous measurement: levels of the tone (about 6 log10 of its mean magnitude).
         QTRY_VERIFY_WITH_TIMEOUT(!m_queue.Of(SlotMSG::PowerMesure, slot->SlotId()).isEmpty(), TestSupport::ScaledMs(30000));
         const Queue::Record level = m_queue.Of(SlotMSG::PowerMesure, slot->SlotId()).last();

@@ -158,13 +158,19 @@ private slots:
         QTest::addColumn<bool>("withBoost");
         QTest::addColumn<int>("val");
         QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("line"); // the diagnostic of the setting
         const qint64 z04 = COSVolumeController::NormalizedToDb(-1725, 3000, 2.4 - 2);
         QTest::newRow("boost 60") << true << 60
-                                  << QStringList({"boost Mic Boost++=2", QString("capture Capture=%1").arg(z04)});
-        QTest::newRow("boost 100") << true << 100 << QStringList({"boost Mic Boost++=3", "capture Capture=3000"});
-        QTest::newRow("boost 0") << true << 0 << QStringList({"boost Mic Boost++=0", "capture Capture=-1725"});
-        QTest::newRow("capture only 50") << false << 50 << QStringList({"capture Capture=1588"});
-        QTest::newRow("capture only 0") << false << 0 << QStringList({"capture Capture=-1725"});
+                                  << QStringList({"boost Mic Boost++=2", QString("capture Capture=%1").arg(z04)})
+                                  << QString("Set Capture [val=60,min=0,max=100]->y=2,z=%1,Pval=0.4,boostDelta=0.25").arg(z04);
+        QTest::newRow("boost 100") << true << 100 << QStringList({"boost Mic Boost++=3", "capture Capture=3000"})
+                                   << "Set Capture [val=100,min=0,max=100]->y=3,z=3000,Pval=1,boostDelta=0.25";
+        QTest::newRow("boost 0") << true << 0 << QStringList({"boost Mic Boost++=0", "capture Capture=-1725"})
+                                 << "Set Capture [val=0,min=0,max=100]->y=0,z=-1725,Pval=0,boostDelta=0.25";
+        QTest::newRow("capture only 50") << false << 50 << QStringList({"capture Capture=1588"})
+                                         << "Set Capture [val=50,min=0,max=100]->x=1588";
+        QTest::newRow("capture only 0") << false << 0 << QStringList({"capture Capture=-1725"})
+                                        << "Set Capture [val=0,min=0,max=100]->x=-1725";
     }
 
     void captureAndPlaybackLevels()
@@ -172,6 +178,7 @@ private slots:
         QFETCH(bool, withBoost);
         QFETCH(int, val);
         QFETCH(QStringList, calls);
+        QFETCH(QString, line);
         auto* hw = new FakeMixer;
         hw->elements.append(FakeMixer::Capture("Capture", -1725, 3000));
         hw->elements.append(FakeMixer::Capture("Capture", 0, 0)); // no range: passed over
@@ -180,6 +187,7 @@ private slots:
         COSVolumeController volume("HDA Intel PCH", "ALC662", "Capture", withBoost ? "Mic Boost++" : "none",
                                    "Speaker", "Mic Jack", hw);
         QCOMPARE(volume.HasBoost(), withBoost);
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
         QVERIFY(volume.SetCaptureLevel(quint8(val), 0, 100));
         QCOMPARE(hw->calls, calls);
         QVERIFY(!volume.SetPlaybackLevel(10, 0, 100)); // no playback element
