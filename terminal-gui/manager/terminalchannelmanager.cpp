@@ -574,7 +574,7 @@ void TerminalChannelManager::clearRadioToTelSingle(TerminalChannel* channel)
         channel->parentChannel->setRadioToTelSingle(false);
 }
 
-void TerminalChannelManager::reindexChannel(TerminalChannel* channel)
+void TerminalChannelManager::reregisterChannel(TerminalChannel* channel)
 {
     if (!channel)
         return;

@@ -40,10 +40,10 @@ struct ChannelDeviceSettings
 {
     int talkDeviceId = -1;
     int playDeviceId = -1;
-    QStringList pttDeviceList;
+    QString pttDeviceList; // device ids separated by ","
     QString pttButtonList;
     bool muteIn = false;
-    int inEventId = 0;
+    int inEvid = 0;
     float talkValue = 0;
     float playValue = 0;
 };
@@ -198,7 +198,7 @@ public:
     TerminalChannel* channelForRadioStationGgs(QObject* widget) const;
     QList<TerminalChannel*> channelList() const { return uniqueChannelList(channels.values()); }
     void clearRadioToTelSingle(TerminalChannel* channel);
-    void reindexChannel(TerminalChannel* channel);
+    void reregisterChannel(TerminalChannel* channel);
 
     // ---- creation ----------------------------------------------------------------------------
     TerminalChannel* createButtonChannel(ZURVButton* button);

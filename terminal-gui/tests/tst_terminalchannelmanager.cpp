@@ -1699,6 +1699,11 @@ void TestTerminalChannelManager::brightnessAndEcho()
             m_manager->operativeSetup->setValue("misc", "dispbr", row.first);
         flush();
         emit aux->displayBrightnessAvailable();
+        // The line shows the stored value as parsed: 0 when there is none.
+        QVERIFY2(m_log.contains(QStringLiteral("DBG: brightness control available. sender=TerminalChannel, "
+                                               "saved=%1, active=60")
+                                    .arg(row.first.toInt())),
+                 qPrintable(m_log.join('\n')));
         QCOMPARE(int(aux->auxEncoderStatus[3]), row.second);
         QCOMPARE(m_manager->operativeSetup->value("misc", "dispbr"), QString::number(row.second));
         const QList<P1ControlChannel> sent = decoded<P1ControlChannel>(flush());
