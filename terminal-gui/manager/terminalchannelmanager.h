@@ -496,9 +496,11 @@ public:
     bool isStereoHeadsetHalf(TerminalChannel* device) const;
     TerminalChannel* stereoHeadsetPartner(TerminalChannel* device) const;
     void toggleEavesdropSimp(TerminalChannel* source, bool off, bool radio);
+    // The player of an acoustic signal, when it runs, also reaches the documentation and monitoring channels.
+    void muxEventPlayerToEavesdroppers(int eventId);
     void pauseAllEavesdropperChildChannels();
     void patchRadioToTel(TerminalChannel* a, TerminalChannel* b, bool mux);
-    void connectRadioToTelSingle(TerminalChannel* channel);
+    void repatchRadioToTelSingle(TerminalChannel* channel);
     bool radioTxSwitchAllowed(TerminalChannel* radio) const;
     // Whether the operator may switch the radio's receiver off (its prevent-off properties).
     bool rxReleaseAllowed(TerminalChannel* radio) const;
@@ -583,6 +585,8 @@ public:
     // and the documentation hears them; every other signal plays its file once.
     static bool isContinuousAcousticSignal(int eventId);
     TerminalChannel* eventPlayerChannel(int eventId) const;
+    // The run-time (voice file or documentation) channel whose called address is the text.
+    TerminalChannel* dynamicChannelByAddress(const QString& address) const;
     bool playAcousticSignal(int eventId, bool force, std::function<void()> callback = {});
 
     // Admission and calls.
@@ -639,6 +643,7 @@ public:
     void stopDocumentation();
     void deactivateShortdocPlayer();
     void deactivateAlarmRecordChannel(const QString& file);
+    void deactivateIncomingAlarmRecorder();
     // Outgoing alarms.
     TerminalChannel* createAlarmRecordChannel(const QString& name, int alarmId, int maxDurationMs);
     // The message player of an alarm call: the hang-up permission and the repeats.
@@ -846,6 +851,7 @@ private:
     }
     // The radio a telephone channel is patched to one-to-one (its parent's when it is a session of it).
     static TerminalChannel* patchedRadioOf(const TerminalChannel* telephone);
+    void endAlarmRecorder(TerminalChannel* recorder);
     void keyRadio(TerminalChannel* radio, bool on);
 };
 

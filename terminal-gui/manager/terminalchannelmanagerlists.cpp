@@ -466,7 +466,9 @@ bool TerminalChannelManager::canActivateCall(TerminalChannel* channel, const QSt
     if (!channel || (channel->kind != CT_SIP && channel->kind != CT_SIP_RADIO))
         return false;
     const bool talker = findDeviceChannel(channel->vexaTalker(), 2);
-    if (channel->simplexOn() || subject == QLatin1String("INTRUSION") || subject == QLatin1String("SIMPLEX"))
+    // A simplex button, or a call marked simplex now, only talks.
+    if (channel->isSimplex() || channel->simplexOn() || subject == QLatin1String("INTRUSION") ||
+        subject == QLatin1String("SIMPLEX"))
         return talker;
     return talker && findDeviceChannel(channel->vexaListener(), 1);
 }

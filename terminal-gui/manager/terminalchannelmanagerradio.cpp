@@ -131,7 +131,7 @@ void TerminalChannelManager::radioRxFollowUps(TerminalChannel* radio, bool retra
         if (!calls.isEmpty())
             muxChannel2(radio, calls, 1, true, true, -127.0f, 0);
     }
-    connectRadioToTelSingle(radio);
+    repatchRadioToTelSingle(radio);
     if (!retransmission || !(radio->retranslateMode() & 0x02))
         return;
     bool otherReceives = false;
@@ -965,7 +965,7 @@ void TerminalChannelManager::on_channelRadioToTelSingle_PartyChannelChanged(Term
     }
 }
 
-void TerminalChannelManager::connectRadioToTelSingle(TerminalChannel* channel)
+void TerminalChannelManager::repatchRadioToTelSingle(TerminalChannel* channel)
 {
     if (!channel || !channel->radioToTelSingle())
         return;
@@ -1004,6 +1004,13 @@ void TerminalChannelManager::toggleEavesdropSimp(TerminalChannel* source, bool o
         p1Processor->sendMuxChannel(p1Processor->nextCommandId(), session, entries, off ? 2 : 1);
 }
 
+void TerminalChannelManager::muxEventPlayerToEavesdroppers(int eventId)
+{
+    TerminalChannel* player = eventPlayerChannel(eventId);
+    if (player && channelSessionId(player, false, false) != 0)
+        toggleEavesdropSimp(player, false, false);
+}
+
 void TerminalChannelManager::pauseAllEavesdropperChildChannels()
 {
     for (TerminalChannel* c : eavesdroppingChannels())
@@ -1012,7 +1019,10 @@ void TerminalChannelManager::pauseAllEavesdropperChildChannels()
 
 void TerminalChannelManager::resumeAllEavesdropperChildChannels()
 {
-    if (activeCallCount(true) > 0 || transmittingRadioCount(true) > 0 || receivingRadioCount(true) > 0)
+    // Busy: a call shown on a session channel or an own call in any state but idle (a held or
+    // still ringing one too), or a radio that transmits or receives.
+    if (sessionCallCount(false, true, false, false) > 0 || ownCallCount(false, true) > 0 ||
+        transmittingRadioCount(true) > 0 || receivingRadioCount(true) > 0)
         return;
     for (TerminalChannel* c : eavesdroppingChannels())
         holdOff(c);

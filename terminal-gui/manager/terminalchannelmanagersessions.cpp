@@ -586,9 +586,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         return;
     if (destination->muteIncomingCall()) {
         // Silent for the operator, but the documentation and the positions listening in hear it ring.
-        TerminalChannel* ring = eventPlayerChannel(incomingCallEventId(destination));
-        if (ring && channelSessionId(ring, false, false) != 0)
-            toggleEavesdropSimp(ring, false, false);
+        muxEventPlayerToEavesdroppers(incomingCallEventId(destination));
         playAcousticSignal(11, false);
     } else if (!playAcousticSignal(incomingCallEventId(destination), false)) {
         playAcousticSignal(11, false);
