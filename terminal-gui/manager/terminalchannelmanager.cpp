@@ -210,7 +210,7 @@ void TerminalChannelManager::clearReferGroup(bool hard)
         saveReferState();
 }
 
-void TerminalChannelManager::saveReferBackup()
+void TerminalChannelManager::saveReferSnapshot()
 {
     if (!referBackupAddress.isEmpty())
         return;

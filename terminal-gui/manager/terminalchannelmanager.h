@@ -177,7 +177,7 @@ public:
     void setShutdownInProgress(bool on);
     void restoreReferBackup();
     void clearReferBackup();
-    void saveReferBackup();
+    void saveReferSnapshot();
     void setReferState(const QString& text);
     void clearReferGroup(bool hard);
 
@@ -543,6 +543,8 @@ public:
     QVector<uint> rxPreventChannelIds() const;
     QVector<uint> retranslateChannelIds() const;
     QList<TerminalChannel*> freeTransferRadios(bool stopAtFirst) const;
+    // Offers a radio to another position and remembers the offer under its transfer id.
+    void startRadioTransfer(TerminalChannel* radio, const QString& address, const QString& channelsInfo);
     QString sendRadioTransfer(const QString& address, const QString& channelsInfo, const QString& transferId,
                               const QString& result);
     void sendReferId(const QString& address, const QString& messageId);
@@ -862,3 +864,6 @@ extern QString currentRoleName;
 // Order of device channels in the device lists: by the display priority of the device name (the
 // caller address when it has none), then by the name, case-sensitively. A null entry is never less.
 bool deviceChannelLessThan(const TerminalChannel* a, const TerminalChannel* b);
+// A radio-type session (call class 5), or an ED-137 radio that carries linked sessions: neither
+// counts as a telephone call.
+bool isEd137SessionChannel(const TerminalChannel* channel);

@@ -36,13 +36,6 @@ void setFollower(TerminalChannel* c, bool on)
     c->setProperty("retransFollower", on);
 }
 
-bool radioTypeSession(const TerminalChannel* c)
-{
-    return (c->isSessionChannel && (c->lastStatus.mode & 7) == 5) ||
-           (c->kind == CT_ED137 &&
-            ((c->parentChannel && c->parentChannel->isSessionChannel) || !c->linkedRx.isEmpty() || !c->linkedTx.isEmpty()));
-}
-
 // Other positions that receive the radio's active receiver, shown on the radio's widget.
 void showChannelUsage(TerminalChannel* radio, int count, quint32 channelId)
 {
@@ -779,7 +772,7 @@ void TerminalChannelManager::forwardToConference(TerminalChannel* source, bool o
     const QByteArray radioKinds(kinds, sizeof kinds);
     if (what.startsWith(QLatin1String("vad")))
         for (TerminalChannel* m : conferenceMembers(c, QByteArray(1, char(CT_SIP))))
-            if (radioTypeSession(m)) {
+            if (isEd137SessionChannel(m)) {
                 log(QStringLiteral("CONF: SQL %1 to %2").arg(onOff, m->title(true, true)));
                 setRadioSquelch(m, on ? 2 : 1);
             }
@@ -885,7 +878,7 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo_Tel(TerminalChannel* 
         log(QStringLiteral("CONF: PTT %1 NOCONF srcch=%2").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF"),
                                                                 channel->title(true, true)));
         TerminalChannel* parent = channel->parentChannel;
-        if (radioTypeSession(channel) && parent &&
+        if (isEd137SessionChannel(channel) && parent &&
             !(parent->linkedTx.contains(channel) && !parent->linkedRx.contains(channel)))
             parent->setMediaState(on ? 2 : 1, 1);
         return true;

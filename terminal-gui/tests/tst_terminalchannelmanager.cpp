@@ -411,7 +411,7 @@ void TestTerminalChannelManager::guiReadyAndReferBackup()
     m_manager->referId = "r1";
     m_manager->referAddress.clear();
     m_manager->referGroup << tel;
-    m_manager->saveReferBackup();
+    m_manager->saveReferSnapshot();
     QCOMPARE(m_manager->referBackupAddress, QStringLiteral("-"));
     QCOMPARE(m_manager->referGroupBackup, QStringList{"tel1"});
     m_manager->removePanelChannels();
@@ -962,6 +962,23 @@ void TestTerminalChannelManager::queuesAndDeviceLists()
     QCOMPARE(counts.value(8), 2);
     QCOMPARE(counts.value(9), 1);
     QCOMPARE(counts.value(0), 1); // tel only: tel2 calls an RTP address, tel3 is H.323
+    // An inspection session (class 7) and a radio-type session (class 5) are no calls to count.
+    for (const quint8 mode : {quint8(7), quint8(5)}) {
+        const quint8 before = a->lastStatus.mode;
+        a->lastStatus.mode = mode;
+        const QHash<uint, int> without = m_manager->callStateCounts();
+        QCOMPARE(without.value(5), 1);
+        QCOMPARE(without.value(8), 1);
+        if (mode == 5) {
+            a->setLogicState(ZURV::LogicNone);
+            const int others = m_manager->activeCallCount(false);
+            a->setLogicState(ZURV::LogicS);
+            QCOMPARE(m_manager->activeCallCount(false), others);
+            a->setLogicState(ZURV::LogicWSA);
+        }
+        a->lastStatus.mode = before;
+    }
+    QCOMPARE(m_manager->callStateCounts().value(5), 2);
     QCOMPARE(m_manager->containsChannel(nullptr), nullptr);
     tel->setLogicState(ZURV::LogicS);
     tel2->setLogicState(ZURV::LogicS);
