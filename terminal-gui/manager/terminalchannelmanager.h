@@ -530,7 +530,7 @@ public:
     QMultiHash<TerminalChannel*, QString> channelsByResource(const ResourceRecord& resource) const;
     QList<TerminalChannel*> listeningInCalls() const;
     void applyRadioFlags(const P1Protocol::P1StatusAddress& rec);
-    bool activeRadiosAddressed() const;
+    bool radioAddressesKnown() const;
 
     // Messages between positions.
     // REFERIDs passed on, with the monotonic time they were passed on.
@@ -564,7 +564,7 @@ public:
                                           bool noFallback) const;
     QString addressDisplayName(const QString& address, const QString& fallbackAddress, bool noFallback) const;
     QString callDisplayName(const QString& address, bool noFallback) const;
-    TerminalChannel* findIncomingDestination(TerminalChannel* incoming, bool noFallback) const;
+    TerminalChannel* findButtonForIncomingCall(TerminalChannel* incoming, bool noFallback) const;
     // The button of the agent or resource a gateway call came through (its "resource" parameter).
     TerminalChannel* findButtonByResource(const QString& resource, const QString& callerKey) const;
     // A called entry of a gateway trunk or board key, or of a bare host: callers through it
@@ -867,3 +867,5 @@ bool deviceChannelLessThan(const TerminalChannel* a, const TerminalChannel* b);
 // A radio-type session (call class 5), or an ED-137 radio that carries linked sessions: neither
 // counts as a telephone call.
 bool isEd137SessionChannel(const TerminalChannel* channel);
+// An inspection call: call class 7 on a session channel, or a channel marked as one.
+bool isInspectionCall(const TerminalChannel* channel);

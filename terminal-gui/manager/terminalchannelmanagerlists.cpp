@@ -20,12 +20,6 @@ bool ed137Session(const TerminalChannel* c)
     return isEd137SessionChannel(c) || (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_ED137);
 }
 
-// An inspection call: call class 7 on a session channel, or marked as one.
-bool inspectionCall(const TerminalChannel* c)
-{
-    return (c->isSessionChannel && (c->lastStatus.mode & 7) == 7) || c->inspection;
-}
-
 bool inState(const TerminalChannel* c, ZURV::ButtonLogicState state)
 {
     return c->logicState() == state;
@@ -327,7 +321,7 @@ QHash<uint, int> TerminalChannelManager::callStateCounts() const
     QHash<uint, int> counts;
     for (TerminalChannel* c : channels) {
         if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntercept() || c->alarmCall || c->alarmCallback ||
-            ed137Session(c) || inspectionCall(c) || c->isRtpChannel() || c->helpedChannel ||
+            ed137Session(c) || isInspectionCall(c) || c->isRtpChannel() || c->helpedChannel ||
             (c->parentChannel && c->parentChannel->kind == CT_SIP_RADIO))
             continue;
         const ZURV::ButtonLogicState state = c->logicState();

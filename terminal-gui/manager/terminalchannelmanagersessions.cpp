@@ -114,6 +114,11 @@ int TerminalChannelManager::transmittingRadioCount(bool stopAtFirst) const
     return count;
 }
 
+bool isInspectionCall(const TerminalChannel* c)
+{
+    return c && (c->inspection || (c->isSessionChannel && (c->lastStatus.mode & 7) == 7));
+}
+
 bool isEd137SessionChannel(const TerminalChannel* c)
 {
     return c && ((c->isSessionChannel && (c->lastStatus.mode & 7) == 5) ||
@@ -354,7 +359,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         }
         return;
     }
-    TerminalChannel* destination = findIncomingDestination(channel, false);
+    TerminalChannel* destination = findButtonForIncomingCall(channel, false);
     if (!destination)
         channel->indirect = true;
     const auto linkBoth = [&] {

@@ -1956,6 +1956,18 @@ void TestTerminalChannelManager::statsAndTexts()
     QCOMPARE(insertCallModePrefix("10.0.0.1", "EAVESDROP"), QStringLiteral("EAVESDROP_@10.0.0.1"));
     QCOMPARE(stripCallModePrefix("sip:PRIO_SIMPLEX_2001@h"), QStringLiteral("sip:2001@h"));
     QCOMPARE(stripCallModePrefix("EAVESDROP_@10.0.0.1"), QStringLiteral("10.0.0.1"));
+
+    // A radio-type session (class 5) and an inspection session (class 7) end without a
+    // statistics record; a telephone session does not.
+    for (const quint8 mode : {quint8(5), quint8(7), quint8(0)}) {
+        TerminalChannel* call = m_manager->createIncomingChannel(statusRecord(960u + mode, 0, CS_UP, "sip:a@h", "sip:c@d"));
+        call->lastStatus.mode = mode;
+        QSignalSpy ended(m_manager, &TerminalChannelManager::channelCallEnded);
+        flush();
+        emit call->callEnded();
+        QCOMPARE(ended.count(), mode == 0 ? 1 : 0);
+        QCOMPARE(decoded<P1StatisticFix>(flush()).size(), mode == 0 ? 1 : 0);
+    }
 }
 
 void TestTerminalChannelManager::realServerRefusesUnknownChannel()
