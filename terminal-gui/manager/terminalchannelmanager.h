@@ -773,6 +773,9 @@ signals:
     void LogMsg(QString msg);
     void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
                                   ZURV::ButtonLogicState prevLogicState);
+    // Declared for listeners; nothing in this program emits them.
+    void channelActivationRequired(P1Protocol::P1CID channelID);
+    void incomingAlarmPlayerReady();
     void channelCircularLogicStateChanged(TerminalChannel* chan);
     void channelPttSwitchLogicStateChanged(TerminalChannel* chan);
     void outgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
