@@ -1119,6 +1119,21 @@ void TestTerminalChannelManager::recordersPlayersAndRoomDocumentor()
     QCOMPARE(m_manager->dynamicChannelByAddress("alarm_rec"), recorder);
     QCOMPARE(m_manager->dynamicChannelByAddress("nothing"), static_cast<TerminalChannel*>(nullptr));
 
+    // A signal's player reaches the positions listening in on us, once it has a session.
+    TerminalChannel* monitor = m_manager->createIncomingChannel(statusRecord(883, 11, CS_UP, "sip:EAVESDROP_9@h", "sip:c@d"));
+    monitor->lastStatus.caller = "sip:EAVESDROP_9@h";
+    flush();
+    m_manager->muxEventPlayerToEavesdroppers(4);
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+    m_manager->addSession(784, player, 0, "p");
+    m_manager->muxEventPlayerToEavesdroppers(4);
+    const QList<P1MuxChannel> toMonitor = decoded<P1MuxChannel>(flush());
+    QCOMPARE(toMonitor.size(), 1);
+    QCOMPARE(toMonitor.at(0).session, 784u);
+    QCOMPARE(int(toMonitor.at(0).operation), 1);
+    QCOMPARE(toMonitor.at(0).entries.value(0).session, 883u);
+    m_manager->removeSession(883);
+
     // The incoming alarm recorder ends like the outgoing ones, once, and only while it is up.
     m_manager->deactivateIncomingAlarmRecorder(); // none yet
     m_manager->addSession(790, recorder, 0, "rec");
