@@ -159,18 +159,20 @@ bool TerminalChannel::generatorState() const
 
 void TerminalChannel::setGeneratorState(bool on, bool silent)
 {
+    // While the tone runs the PTT (the call button) latches: one press keeps it sending.
     if (auto* b = button()) {
-        b->generatorOn = on;
-        b->update();
+        b->setGeneratorOn(on);
     } else if (auto* r = radio()) {
         r->txButton()->generator = on;
         r->txButton()->update();
+        r->setPttLatched(on);
     } else if (auto* g = ggs()) {
         g->txButton()->setProperty("generatorOn", on);
         g->txButton()->update();
     } else if (auto* e = ed137()) {
         e->txButton()->generator = on;
         e->txButton()->update();
+        e->setPttLatched(on);
     }
     if (!silent)
         emit generatorStateChanged(on);

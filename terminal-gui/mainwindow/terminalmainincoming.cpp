@@ -231,7 +231,7 @@ void TerminalMain::acceptRadioTransfer(const QString& address, const QString& ch
     }
     radio->setRadioTitle(info.title.isEmpty() ? info.names.value(0) : info.title);
     radio->setStandbySwitch(info.options.contains(QLatin1String("stbsw")));
-    m_chanManager->reindexChannel(radio);
+    m_chanManager->reregisterChannel(radio);
     radio->setVexaChannelsInfo(channelDeviceTable(radio));
     radio->setLogicStateTx(ZURV::LogicWM);
     radio->clickRadioRx();

@@ -120,9 +120,7 @@ void TerminalMain::requestRadioTransfer(TerminalChannel* channel)
         radio = nullptr;
     ui->btRadioTransfer->setChecked(false);
     const QString address = channel->calledAddress(false, channel->firstFreeCalledIndex(false), true);
-    const QString id = m_chanManager->sendRadioTransfer(address, info, QString(), QString());
-    if (!id.isEmpty())
-        m_chanManager->radioTransfers.insert(id, radio);
+    m_chanManager->startRadioTransfer(radio, address, info);
 }
 
 void TerminalMain::setTransferRadio(TerminalChannel* radio)

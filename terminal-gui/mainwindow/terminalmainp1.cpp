@@ -270,7 +270,7 @@ void TerminalMain::P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator r
         break;
     case 2: {
         const QString state = desc == QLatin1String("-") ? QString() : desc;
-        m_chanManager->saveReferBackup();
+        m_chanManager->saveReferSnapshot();
         // A refer group being put together on the panel ends: the control position's state wins.
         setReferGroupMode(0);
         m_chanManager->setReferState(state);

@@ -210,7 +210,7 @@ void TerminalChannelManager::clearReferGroup(bool hard)
         saveReferState();
 }
 
-void TerminalChannelManager::saveReferBackup()
+void TerminalChannelManager::saveReferSnapshot()
 {
     if (!referBackupAddress.isEmpty())
         return;
@@ -574,7 +574,7 @@ void TerminalChannelManager::clearRadioToTelSingle(TerminalChannel* channel)
         channel->parentChannel->setRadioToTelSingle(false);
 }
 
-void TerminalChannelManager::reindexChannel(TerminalChannel* channel)
+void TerminalChannelManager::reregisterChannel(TerminalChannel* channel)
 {
     if (!channel)
         return;

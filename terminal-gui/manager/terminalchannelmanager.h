@@ -40,10 +40,10 @@ struct ChannelDeviceSettings
 {
     int talkDeviceId = -1;
     int playDeviceId = -1;
-    QStringList pttDeviceList;
+    QString pttDeviceList; // device ids separated by ","
     QString pttButtonList;
     bool muteIn = false;
-    int inEventId = 0;
+    int inEvid = 0;
     float talkValue = 0;
     float playValue = 0;
 };
@@ -177,7 +177,7 @@ public:
     void setShutdownInProgress(bool on);
     void restoreReferBackup();
     void clearReferBackup();
-    void saveReferBackup();
+    void saveReferSnapshot();
     void setReferState(const QString& text);
     void clearReferGroup(bool hard);
 
@@ -198,7 +198,7 @@ public:
     TerminalChannel* channelForRadioStationGgs(QObject* widget) const;
     QList<TerminalChannel*> channelList() const { return uniqueChannelList(channels.values()); }
     void clearRadioToTelSingle(TerminalChannel* channel);
-    void reindexChannel(TerminalChannel* channel);
+    void reregisterChannel(TerminalChannel* channel);
 
     // ---- creation ----------------------------------------------------------------------------
     TerminalChannel* createButtonChannel(ZURVButton* button);
@@ -496,9 +496,11 @@ public:
     bool isStereoHeadsetHalf(TerminalChannel* device) const;
     TerminalChannel* stereoHeadsetPartner(TerminalChannel* device) const;
     void toggleEavesdropSimp(TerminalChannel* source, bool off, bool radio);
+    // The player of an acoustic signal, when it runs, also reaches the documentation and monitoring channels.
+    void muxEventPlayerToEavesdroppers(int eventId);
     void pauseAllEavesdropperChildChannels();
     void patchRadioToTel(TerminalChannel* a, TerminalChannel* b, bool mux);
-    void connectRadioToTelSingle(TerminalChannel* channel);
+    void repatchRadioToTelSingle(TerminalChannel* channel);
     bool radioTxSwitchAllowed(TerminalChannel* radio) const;
     // Whether the operator may switch the radio's receiver off (its prevent-off properties).
     bool rxReleaseAllowed(TerminalChannel* radio) const;
@@ -528,7 +530,7 @@ public:
     QMultiHash<TerminalChannel*, QString> channelsByResource(const ResourceRecord& resource) const;
     QList<TerminalChannel*> listeningInCalls() const;
     void applyRadioFlags(const P1Protocol::P1StatusAddress& rec);
-    bool activeRadiosAddressed() const;
+    bool radioAddressesKnown() const;
 
     // Messages between positions.
     // REFERIDs passed on, with the monotonic time they were passed on.
@@ -541,6 +543,8 @@ public:
     QVector<uint> rxPreventChannelIds() const;
     QVector<uint> retranslateChannelIds() const;
     QList<TerminalChannel*> freeTransferRadios(bool stopAtFirst) const;
+    // Offers a radio to another position and remembers the offer under its transfer id.
+    void startRadioTransfer(TerminalChannel* radio, const QString& address, const QString& channelsInfo);
     QString sendRadioTransfer(const QString& address, const QString& channelsInfo, const QString& transferId,
                               const QString& result);
     void sendReferId(const QString& address, const QString& messageId);
@@ -560,7 +564,7 @@ public:
                                           bool noFallback) const;
     QString addressDisplayName(const QString& address, const QString& fallbackAddress, bool noFallback) const;
     QString callDisplayName(const QString& address, bool noFallback) const;
-    TerminalChannel* findIncomingDestination(TerminalChannel* incoming, bool noFallback) const;
+    TerminalChannel* findButtonForIncomingCall(TerminalChannel* incoming, bool noFallback) const;
     // The button of the agent or resource a gateway call came through (its "resource" parameter).
     TerminalChannel* findButtonByResource(const QString& resource, const QString& callerKey) const;
     // A called entry of a gateway trunk or board key, or of a bare host: callers through it
@@ -583,6 +587,8 @@ public:
     // and the documentation hears them; every other signal plays its file once.
     static bool isContinuousAcousticSignal(int eventId);
     TerminalChannel* eventPlayerChannel(int eventId) const;
+    // The run-time (voice file or documentation) channel whose called address is the text.
+    TerminalChannel* dynamicChannelByAddress(const QString& address) const;
     bool playAcousticSignal(int eventId, bool force, std::function<void()> callback = {});
 
     // Admission and calls.
@@ -639,6 +645,7 @@ public:
     void stopDocumentation();
     void deactivateShortdocPlayer();
     void deactivateAlarmRecordChannel(const QString& file);
+    void deactivateIncomingAlarmRecorder();
     // Outgoing alarms.
     TerminalChannel* createAlarmRecordChannel(const QString& name, int alarmId, int maxDurationMs);
     // The message player of an alarm call: the hang-up permission and the repeats.
@@ -766,6 +773,9 @@ signals:
     void LogMsg(QString msg);
     void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
                                   ZURV::ButtonLogicState prevLogicState);
+    // Declared for listeners; nothing in this program emits them.
+    void channelActivationRequired(P1Protocol::P1CID channelID);
+    void incomingAlarmPlayerReady();
     void channelCircularLogicStateChanged(TerminalChannel* chan);
     void channelPttSwitchLogicStateChanged(TerminalChannel* chan);
     void outgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
@@ -846,6 +856,7 @@ private:
     }
     // The radio a telephone channel is patched to one-to-one (its parent's when it is a session of it).
     static TerminalChannel* patchedRadioOf(const TerminalChannel* telephone);
+    void endAlarmRecorder(TerminalChannel* recorder);
     void keyRadio(TerminalChannel* radio, bool on);
 };
 
@@ -856,3 +867,8 @@ extern QString currentRoleName;
 // Order of device channels in the device lists: by the display priority of the device name (the
 // caller address when it has none), then by the name, case-sensitively. A null entry is never less.
 bool deviceChannelLessThan(const TerminalChannel* a, const TerminalChannel* b);
+// A radio-type session (call class 5), or an ED-137 radio that carries linked sessions: neither
+// counts as a telephone call.
+bool isEd137SessionChannel(const TerminalChannel* channel);
+// An inspection call: call class 7 on a session channel, or a channel marked as one.
+bool isInspectionCall(const TerminalChannel* channel);

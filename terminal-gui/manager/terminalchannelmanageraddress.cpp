@@ -75,7 +75,7 @@ void TerminalChannelManager::processPendingAddressStatuses()
     QScopedValueRollback<bool> guard(addressStatusDraining, true);
     if (n > 2)
         log(QStringLiteral("P1AddressStatus: processing %1 pending ...").arg(n));
-    const bool allRadiosAddressed = activeRadiosAddressed();
+    const bool allRadiosAddressed = radioAddressesKnown();
     const bool networkUp = !reserveManager || reserveManager->networkUp;
     // Records may arrive while events run: walk a copy and take out only what was handled.
     const QVector<P1StatusAddress> batch = pendingAddressStatuses;

@@ -127,7 +127,7 @@ void TerminalChannelManager::mixCall(TerminalChannel* channel, bool incoming)
             muxChannelToChannel(radio, channel, 1, true, true, -127.0f, 0);
     }
     if (channel->radioToTelSingle())
-        connectRadioToTelSingle(channel);
+        repatchRadioToTelSingle(channel);
     channel->startHandsetStillOnBaseTimer(generalSettings.HSSOBTO);
     if ((channel->inspection && terminalSettings.InspectionMode == 1) || (shownOn && shownOn->generatorState()))
         muxGeneratorToChannel(channel, false);
@@ -365,8 +365,16 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
 TerminalChannel* TerminalChannelManager::eventPlayerChannel(int eventId) const
 {
     const QString name = QStringLiteral("event%1").arg(eventId);
-    for (TerminalChannel* c : fileChannels(false))
-        if (c->fileName == name)
+    for (TerminalChannel* c : channels.values(fileChannelId))
+        if (c->calledAddress(false, -1, true) == name && c->fileName == name)
+            return c;
+    return nullptr;
+}
+
+TerminalChannel* TerminalChannelManager::dynamicChannelByAddress(const QString& address) const
+{
+    for (TerminalChannel* c : channels.values(fileChannelId))
+        if (c->calledAddress(false, -1, true) == address)
             return c;
     return nullptr;
 }

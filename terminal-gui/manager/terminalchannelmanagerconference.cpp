@@ -184,11 +184,12 @@ void TerminalChannelManager::updateEavesdroppersAndDocumentors()
 
 void TerminalChannelManager::updateRoomDocumentor()
 {
-    TerminalChannel* room = deviceChannelByName(generalSettings.GDocRo, true, QString());
-    if (!isUpStatus(room) || generalSettings.GDocRoL <= 0)
+    if (generalSettings.GDocRoL < 0 || generalSettings.GDocRo.isEmpty())
         return;
-    if (TerminalChannel* kept = channelById(generalSettings.GDocRoL))
-        muxChannelToChannel(kept, room, 1, true, true, -127.0f, 0);
+    log(QStringLiteral("DBG: updateRoomDocumentor(%1, %2)").arg(generalSettings.GDocRoL).arg(generalSettings.GDocRo));
+    // The room microphone (only while it is up) into the room's documentation line.
+    muxSetListener(findDeviceChannel(generalSettings.GDocRoL, 0), findDeviceChannelByName(generalSettings.GDocRo, QString()),
+                   false, false, 0, -127.0f);
 }
 
 // ---- conferences -----------------------------------------------------------------------------------

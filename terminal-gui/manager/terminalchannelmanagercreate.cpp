@@ -574,7 +574,7 @@ QList<TerminalChannel*> TerminalChannelManager::transferCandidates(bool stopAtFi
     for (TerminalChannel* c : channels) {
         if (c->kind != CT_SIP || !(c->logicState() == ZURV::LogicS || c->alerting()) || c->isEavesdrop() ||
             c->isIntrusion() || c->isIntercept() || c->alarmCall || c->alarmCallback || c->helpedChannel ||
-            (c->parentChannel && c->parentChannel->kind == CT_ED137 && c->isSessionChannel) ||
+            isEd137SessionChannel(c) || (c->parentChannel && c->parentChannel->kind == CT_ED137 && c->isSessionChannel) ||
             (c->isOnHold() && c->isOnHoldLocally()))
             continue;
         result << c;
@@ -761,7 +761,8 @@ int TerminalChannelManager::activeCallCount(bool stopAtFirst) const
     int count = 0;
     for (TerminalChannel* c : channels) {
         if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntrusion() || c->isIntercept() || c->alarmCall ||
-            c->alarmCallback || (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_ED137))
+            c->alarmCallback || isEd137SessionChannel(c) ||
+            (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_ED137))
             continue;
         const ZURV::ButtonLogicState state = c->logicState();
         if ((state != ZURV::LogicS && state != ZURV::LogicWSA) || (!c->isSessionChannel && c->parentChannel) ||

@@ -14,9 +14,10 @@ using namespace P1Protocol;
 
 namespace {
 
+// A radio-type or ED-137 session, or a session shown on an ED-137 radio: no telephone call.
 bool ed137Session(const TerminalChannel* c)
 {
-    return c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_ED137;
+    return isEd137SessionChannel(c) || (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_ED137);
 }
 
 bool inState(const TerminalChannel* c, ZURV::ButtonLogicState state)
@@ -320,7 +321,7 @@ QHash<uint, int> TerminalChannelManager::callStateCounts() const
     QHash<uint, int> counts;
     for (TerminalChannel* c : channels) {
         if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntercept() || c->alarmCall || c->alarmCallback ||
-            ed137Session(c) || c->inspection || c->isRtpChannel() || c->helpedChannel ||
+            ed137Session(c) || isInspectionCall(c) || c->isRtpChannel() || c->helpedChannel ||
             (c->parentChannel && c->parentChannel->kind == CT_SIP_RADIO))
             continue;
         const ZURV::ButtonLogicState state = c->logicState();
@@ -466,7 +467,9 @@ bool TerminalChannelManager::canActivateCall(TerminalChannel* channel, const QSt
     if (!channel || (channel->kind != CT_SIP && channel->kind != CT_SIP_RADIO))
         return false;
     const bool talker = findDeviceChannel(channel->vexaTalker(), 2);
-    if (channel->simplexOn() || subject == QLatin1String("INTRUSION") || subject == QLatin1String("SIMPLEX"))
+    // A simplex button, or a call marked simplex now, only talks.
+    if (channel->isSimplex() || channel->simplexOn() || subject == QLatin1String("INTRUSION") ||
+        subject == QLatin1String("SIMPLEX"))
         return talker;
     return talker && findDeviceChannel(channel->vexaListener(), 1);
 }

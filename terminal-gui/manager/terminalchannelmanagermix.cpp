@@ -664,7 +664,7 @@ void TerminalChannelManager::on_displayBrightnessAvailable()
     const int saved = miscValue(QStringLiteral("dispbr")).toInt(&ok);
     log(QStringLiteral("DBG: brightness control available. sender=%1, saved=%2, active=%3")
             .arg(sender() ? QString::fromLatin1(sender()->metaObject()->className()) : QStringLiteral("io"))
-            .arg(ok ? saved : -1)
+            .arg(saved)
             .arg(current));
     int b = current;
     if (ok) {

@@ -13,11 +13,6 @@ using namespace P1Protocol;
 
 namespace {
 
-QString stripped(const QString& address)
-{
-    return stripCallModePrefix(address.section(QLatin1Char(';'), 0, 0));
-}
-
 bool sameUserAndHost(const QString& a, const QString& b)
 {
     return compareSipAddresses(a, b, false, false) == 2;
@@ -54,15 +49,15 @@ bool TerminalChannelManager::isGatewayKeyEntry(const QString& entry, const QStri
 TerminalChannel* TerminalChannelManager::findChannelByAddress(const QString& ownAddress, const QString& remoteAddress,
                                                               bool noFallback) const
 {
-    const QString own = stripped(ownAddress);
-    const QString remote = stripped(remoteAddress);
+    const QString own = stripCallModePrefix(ownAddress, true);
+    const QString remote = stripCallModePrefix(remoteAddress, true);
     QList<TerminalChannel*> candidates;
     for (TerminalChannel* channel : channelList())
         if (isIncomingCallKey(channel))
             candidates << channel;
     const auto callerOf = [](TerminalChannel* c) {
         const QString caller = c->callerAddress(false, -1, false);
-        return caller.isEmpty() ? stripped(generalSettings.DefaultAON) : caller;
+        return caller.isEmpty() ? stripCallModePrefix(generalSettings.DefaultAON, true) : caller;
     };
     for (TerminalChannel* c : candidates) {
         if (!sameUserAndHost(callerOf(c), own))
@@ -106,7 +101,7 @@ QString TerminalChannelManager::addressDisplayName(const QString& address, const
     QString name;
     if (TerminalChannel* c = findChannelByAddress(address, fallbackAddress, noFallback))
         name = c->title(true, true);
-    const QString key = address.isEmpty() || stripped(address) == stripped(generalSettings.DefaultAON)
+    const QString key = address.isEmpty() || stripCallModePrefix(address, true) == stripCallModePrefix(generalSettings.DefaultAON, true)
                             ? fallbackAddress
                             : address;
     if (name.isEmpty())
@@ -122,7 +117,7 @@ QString TerminalChannelManager::addressDisplayName(const QString& address, const
 
 QString TerminalChannelManager::callDisplayName(const QString& address, bool noFallback) const
 {
-    return addressDisplayName(stripped(generalSettings.DefaultAON), stripped(address), noFallback);
+    return addressDisplayName(stripCallModePrefix(generalSettings.DefaultAON, true), stripCallModePrefix(address, true), noFallback);
 }
 
 namespace {
@@ -180,7 +175,7 @@ TerminalChannel* TerminalChannelManager::findButtonByResource(const QString& res
     return nullptr;
 }
 
-TerminalChannel* TerminalChannelManager::findIncomingDestination(TerminalChannel* incoming, bool noFallback) const
+TerminalChannel* TerminalChannelManager::findButtonForIncomingCall(TerminalChannel* incoming, bool noFallback) const
 {
     if (!incoming)
         return nullptr;
@@ -188,7 +183,7 @@ TerminalChannel* TerminalChannelManager::findIncomingDestination(TerminalChannel
     // or resource reached there owns it, whatever its address.
     const QString resource = incoming->callerParam(QStringLiteral("resource"));
     if (!resource.isEmpty())
-        if (TerminalChannel* c = findButtonByResource(resource, stripped(incoming->callerAddress(false, -1, false))))
+        if (TerminalChannel* c = findButtonByResource(resource, stripCallModePrefix(incoming->callerAddress(false, -1, false), true)))
             return c;
     return findChannelByAddress(incoming->calledAddress(false, -1, true), incoming->callerAddress(false, -1, false),
                                 noFallback);
@@ -197,7 +192,7 @@ TerminalChannel* TerminalChannelManager::findIncomingDestination(TerminalChannel
 QString TerminalChannelManager::callerDisplayName(const QString& callerAddress, const QString& resource,
                                                   bool noFallback) const
 {
-    const QString key = stripped(callerAddress);
+    const QString key = stripCallModePrefix(callerAddress, true);
     QString name;
     if (agentDirectory) {
         if (!resource.isEmpty() && resourceDirectory) {
@@ -238,7 +233,7 @@ QString TerminalChannelManager::incomingCallerDisplayName(TerminalChannel* incom
 bool TerminalChannelManager::isEavesdroppedSource(const P1StatusChannel& status) const
 {
     // A host this position listens in on: users are not compared, its other users count too.
-    const QString source = stripCallModePrefix(utf8TextFromZeroPadded(status.caller));
+    const QString source = stripCallModePrefix(utf8TextFromZeroPadded(status.caller), true);
     for (TerminalChannel* c : channelList()) {
         const TerminalChannel* child = c->eavesdropperChild;
         if (!child || (child->logicState() != ZURV::LogicWSA && child->logicState() != ZURV::LogicS))

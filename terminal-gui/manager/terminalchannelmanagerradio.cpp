@@ -36,13 +36,6 @@ void setFollower(TerminalChannel* c, bool on)
     c->setProperty("retransFollower", on);
 }
 
-bool radioTypeSession(const TerminalChannel* c)
-{
-    return (c->isSessionChannel && (c->lastStatus.mode & 7) == 5) ||
-           (c->kind == CT_ED137 &&
-            ((c->parentChannel && c->parentChannel->isSessionChannel) || !c->linkedRx.isEmpty() || !c->linkedTx.isEmpty()));
-}
-
 // Other positions that receive the radio's active receiver, shown on the radio's widget.
 void showChannelUsage(TerminalChannel* radio, int count, quint32 channelId)
 {
@@ -131,7 +124,7 @@ void TerminalChannelManager::radioRxFollowUps(TerminalChannel* radio, bool retra
         if (!calls.isEmpty())
             muxChannel2(radio, calls, 1, true, true, -127.0f, 0);
     }
-    connectRadioToTelSingle(radio);
+    repatchRadioToTelSingle(radio);
     if (!retransmission || !(radio->retranslateMode() & 0x02))
         return;
     bool otherReceives = false;
@@ -779,7 +772,7 @@ void TerminalChannelManager::forwardToConference(TerminalChannel* source, bool o
     const QByteArray radioKinds(kinds, sizeof kinds);
     if (what.startsWith(QLatin1String("vad")))
         for (TerminalChannel* m : conferenceMembers(c, QByteArray(1, char(CT_SIP))))
-            if (radioTypeSession(m)) {
+            if (isEd137SessionChannel(m)) {
                 log(QStringLiteral("CONF: SQL %1 to %2").arg(onOff, m->title(true, true)));
                 setRadioSquelch(m, on ? 2 : 1);
             }
@@ -885,7 +878,7 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo_Tel(TerminalChannel* 
         log(QStringLiteral("CONF: PTT %1 NOCONF srcch=%2").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF"),
                                                                 channel->title(true, true)));
         TerminalChannel* parent = channel->parentChannel;
-        if (radioTypeSession(channel) && parent &&
+        if (isEd137SessionChannel(channel) && parent &&
             !(parent->linkedTx.contains(channel) && !parent->linkedRx.contains(channel)))
             parent->setMediaState(on ? 2 : 1, 1);
         return true;
@@ -965,7 +958,7 @@ void TerminalChannelManager::on_channelRadioToTelSingle_PartyChannelChanged(Term
     }
 }
 
-void TerminalChannelManager::connectRadioToTelSingle(TerminalChannel* channel)
+void TerminalChannelManager::repatchRadioToTelSingle(TerminalChannel* channel)
 {
     if (!channel || !channel->radioToTelSingle())
         return;
@@ -1004,6 +997,13 @@ void TerminalChannelManager::toggleEavesdropSimp(TerminalChannel* source, bool o
         p1Processor->sendMuxChannel(p1Processor->nextCommandId(), session, entries, off ? 2 : 1);
 }
 
+void TerminalChannelManager::muxEventPlayerToEavesdroppers(int eventId)
+{
+    TerminalChannel* player = eventPlayerChannel(eventId);
+    if (player && channelSessionId(player, false, false) != 0)
+        toggleEavesdropSimp(player, false, false);
+}
+
 void TerminalChannelManager::pauseAllEavesdropperChildChannels()
 {
     for (TerminalChannel* c : eavesdroppingChannels())
@@ -1012,7 +1012,10 @@ void TerminalChannelManager::pauseAllEavesdropperChildChannels()
 
 void TerminalChannelManager::resumeAllEavesdropperChildChannels()
 {
-    if (activeCallCount(true) > 0 || transmittingRadioCount(true) > 0 || receivingRadioCount(true) > 0)
+    // Busy: a call shown on a session channel or an own call in any state but idle (a held or
+    // still ringing one too), or a radio that transmits or receives.
+    if (sessionCallCount(false, true, false, false) > 0 || ownCallCount(false, true) > 0 ||
+        transmittingRadioCount(true) > 0 || receivingRadioCount(true) > 0)
         return;
     for (TerminalChannel* c : eavesdroppingChannels())
         holdOff(c);

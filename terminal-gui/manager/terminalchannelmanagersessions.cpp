@@ -114,20 +114,17 @@ int TerminalChannelManager::transmittingRadioCount(bool stopAtFirst) const
     return count;
 }
 
-namespace {
-
-bool isRadioTypeSession(const TerminalChannel* c)
+bool isInspectionCall(const TerminalChannel* c)
 {
-    return c->isSessionChannel && (c->lastStatus.mode & 7) == 5;
+    return c && (c->inspection || (c->isSessionChannel && (c->lastStatus.mode & 7) == 7));
 }
 
-bool isLinkedEd137Child(const TerminalChannel* c)
+bool isEd137SessionChannel(const TerminalChannel* c)
 {
-    return c->kind == CT_ED137 &&
-           ((c->parentChannel && c->parentChannel->isSessionChannel) || !c->linkedRx.isEmpty() || !c->linkedTx.isEmpty());
+    return c && ((c->isSessionChannel && (c->lastStatus.mode & 7) == 5) ||
+                 (c->kind == CT_ED137 && ((c->parentChannel && c->parentChannel->isSessionChannel) ||
+                                          !c->linkedRx.isEmpty() || !c->linkedTx.isEmpty())));
 }
-
-} // namespace
 
 int TerminalChannelManager::sessionCallCount(bool unansweredOnly, bool stopAtFirst, bool simplexOnly,
                                              bool includeIdle) const
@@ -135,7 +132,7 @@ int TerminalChannelManager::sessionCallCount(bool unansweredOnly, bool stopAtFir
     int count = 0;
     for (TerminalChannel* c : channelList()) {
         if (!c->isSessionChannel || c->isEavesdrop() || c->isIntercept() || c->alarmCall || c->alarmCallback ||
-            isRadioTypeSession(c) || isLinkedEd137Child(c))
+            isEd137SessionChannel(c))
             continue;
         if ((!includeIdle && c->logicState() == ZURV::LogicNone) || (unansweredOnly && c->answered) ||
             (simplexOnly && !c->isSimplex()))
@@ -173,7 +170,7 @@ uchar TerminalChannelManager::preemptIndirectCall(uchar callType, uchar priority
     for (int i = incomingQueue.size() - 1; i >= 0; --i) {
         TerminalChannel* c = incomingQueue.at(i);
         if (!c->isSessionChannel || !c->answered || c->logicState() != ZURV::LogicS || c->isEavesdrop() ||
-            c->isIntercept() || isRadioTypeSession(c) || isLinkedEd137Child(c) || !c->parentChannel ||
+            c->isIntercept() || isEd137SessionChannel(c) || !c->parentChannel ||
             c->parentChannel->kind == CT_SIP_RADIO || (c->isOnHold() && c->isOnHoldLocally()))
             continue;
         candidates << c;
@@ -362,7 +359,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         }
         return;
     }
-    TerminalChannel* destination = findIncomingDestination(channel, false);
+    TerminalChannel* destination = findButtonForIncomingCall(channel, false);
     if (!destination)
         channel->indirect = true;
     const auto linkBoth = [&] {
@@ -586,9 +583,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         return;
     if (destination->muteIncomingCall()) {
         // Silent for the operator, but the documentation and the positions listening in hear it ring.
-        TerminalChannel* ring = eventPlayerChannel(incomingCallEventId(destination));
-        if (ring && channelSessionId(ring, false, false) != 0)
-            toggleEavesdropSimp(ring, false, false);
+        muxEventPlayerToEavesdroppers(incomingCallEventId(destination));
         playAcousticSignal(11, false);
     } else if (!playAcousticSignal(incomingCallEventId(destination), false)) {
         playAcousticSignal(11, false);
@@ -619,7 +614,7 @@ void TerminalChannelManager::sendQueueInfo()
     QString list;
     for (TerminalChannel* call : qAsConst(incomingQueue)) {
         if (!call->isSessionChannel || call->answered || call->isEavesdrop() || call->isIntercept() ||
-            call->logicState() == ZURV::LogicNone)
+            isEd137SessionChannel(call) || call->logicState() == ZURV::LogicNone)
             continue;
         QString caller = call->callerAddress(false, -1, false);
         if (caller.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive))

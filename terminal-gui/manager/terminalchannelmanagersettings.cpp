@@ -79,8 +79,8 @@ ChannelDeviceSettings TerminalChannelManager::readChannelDeviceSettings(const QS
     bool ok = false;
     s.muteIn = value("mute-in").toInt(&ok) == 1 && ok;
     const int evid = value("in-evid").toInt(&ok);
-    s.inEventId = ok ? evid : 0;
-    s.pttDeviceList = value("ptt-device-list").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    s.inEvid = ok ? evid : 0;
+    s.pttDeviceList = value("ptt-device-list");
     s.pttButtonList = value("ptt-button-list");
     parseFloat(value("talk-value"), &s.talkValue);
     parseFloat(value("play-value"), &s.playValue);

@@ -224,7 +224,16 @@ void TerminalChannelManager::deactivateShortdocPlayer()
 
 void TerminalChannelManager::deactivateAlarmRecordChannel(const QString& file)
 {
-    TerminalChannel* recorder = findDeviceChannelByName(file, QStringLiteral("recorder"));
+    endAlarmRecorder(findDeviceChannelByName(file, QStringLiteral("recorder")));
+}
+
+void TerminalChannelManager::deactivateIncomingAlarmRecorder()
+{
+    endAlarmRecorder(alarmRecordChannel);
+}
+
+void TerminalChannelManager::endAlarmRecorder(TerminalChannel* recorder)
+{
     if (!isUp(recorder))
         return;
     log(QStringLiteral("ALARM: deactivating alarm record file channel %1 %2")

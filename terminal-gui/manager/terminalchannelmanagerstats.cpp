@@ -17,16 +17,11 @@ bool isRadioKind(const TerminalChannel* c)
     return c->kind == CT_RADIO || c->kind == CT_ED137 || c->kind == CT_SIP_RADIO;
 }
 
-bool isInspectionCall(const TerminalChannel* c)
-{
-    return c->inspection || (c->isSessionChannel && (c->lastStatus.mode & 7) == 7);
-}
-
 // Calls the bookkeeping leaves out: listening in, interception, ED-137 session channels,
 // inspection and calls shown on an intercom radio.
 bool excludedFromStats(const TerminalChannel* c)
 {
-    if (c->isEavesdrop() || c->isIntercept() || isInspectionCall(c))
+    if (c->isEavesdrop() || c->isIntercept() || isInspectionCall(c) || isEd137SessionChannel(c))
         return true;
     if (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_ED137)
         return true;

@@ -296,6 +296,14 @@ QString TerminalChannelManager::sendRadioTransfer(const QString& address, const 
     return id;
 }
 
+void TerminalChannelManager::startRadioTransfer(TerminalChannel* radio, const QString& address,
+                                                const QString& channelsInfo)
+{
+    const QString id = sendRadioTransfer(address, channelsInfo, QString(), QString());
+    if (!id.isEmpty())
+        radioTransfers.insert(id, radio);
+}
+
 void TerminalChannelManager::sendReferId(const QString& address, const QString& messageId)
 {
     if (!p1Processor)

@@ -161,7 +161,7 @@ void TerminalChannelManager::forgetSessionEventState(TerminalChannel* channel)
         it = it.value().first == channel ? addressStatusCache.erase(it) : std::next(it);
 }
 
-bool TerminalChannelManager::activeRadiosAddressed() const
+bool TerminalChannelManager::radioAddressesKnown() const
 {
     for (TerminalChannel* c : channelList())
         if (c->kind == CT_RADIO && !c->powerSwitch() && !c->bssSwitch() && !c->pttSwitch() &&

@@ -541,6 +541,15 @@ void TestManagerSessions::interception()
     const QRegularExpression quein(QStringLiteral("^>QUEIN\\|([0-9a-f]{16})\\+555@10\\.0\\.0\\.5\\+Tower  east west 2$"));
     const QRegularExpressionMatch entry = quein.match(announced.first());
     QVERIFY2(entry.hasMatch(), qPrintable(announced.first()));
+    // A radio-type session is no queued telephone call: the queue is announced empty, and again
+    // with the call once it is a telephone call.
+    const quint8 mode = queued->lastStatus.mode;
+    queued->lastStatus.mode = 5;
+    m_manager->sendQueueInfo();
+    QCOMPARE(messageTexts(flush()), QStringList{QStringLiteral(">QUEIN|")});
+    queued->lastStatus.mode = mode;
+    m_manager->sendQueueInfo();
+    QVERIFY(messageTexts(flush()).value(0).startsWith(QStringLiteral(">QUEIN|") + entry.captured(1) + QLatin1Char('+')));
     const QByteArray id = QByteArray::number(entry.captured(1).toULongLong(nullptr, 16), 16);
 
     inject(recordFrame(0, incoming(6002, 302, "sip:INTERCEPT" + id + "_op@" + host, "sip:2001@10.0.0.2")));

@@ -148,6 +148,7 @@ private slots:
     void init();
     void cleanup();
     void pttKeyHeldAndReleased();
+    void generatorLatchesRadioPtt();
     void pttPriorityOfOtherPosition_data();
     void pttPriorityOfOtherPosition();
     void pressRefusals_data();
@@ -367,6 +368,56 @@ void TestRadioHandlers::pttKeyHeldAndReleased()
     QVERIFY(QTest::qWaitFor([&] { return !Tangenta(from).isEmpty(); }, TestSupport::EventWaitMs));
     QCOMPARE(int(Tangenta(from).first().radioFlags), 0xF0);
     QVERIFY(m_signals.isEmpty());
+}
+
+// A push-to-talk radio latches while its generator sends the tone: a click keys it and the next
+// click releases it. With the generator off again, press and release key and release it.
+void TestRadioHandlers::generatorLatchesRadioPtt()
+{
+    QVERIFY(Start(radioPanel));
+    TerminalChannel* channel = RadioInSession(QStringLiteral("r1"));
+    QVERIFY(channel);
+    QWidget* key = Radio(QStringLiteral("r1"))->mainButton();
+    QPushButton* generator = m_window->form()->btGenerator;
+    generator->setCheckable(true);
+    const auto flags = [this](int from) {
+        QList<int> list;
+        for (const P1ControlChannel& rec : Tangenta(from))
+            list << int(rec.radioFlags);
+        return list;
+    };
+    for (int round = 0; round < 2; ++round) {
+        generator->setChecked(true);
+        int from = Received();
+        QTest::mouseClick(key, Qt::LeftButton);
+        QVERIFY(channel->generatorState());
+        QCOMPARE(TerminalMain::radioButtonKind(channel), 0);
+        QVERIFY(Settle());
+        QVERIFY(flags(from).isEmpty()); // switching the generator keys nothing
+
+        from = Received();
+        QTest::mouseClick(key, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !flags(from).isEmpty(); }, TestSupport::EventWaitMs));
+        QVERIFY(Settle());
+        QCOMPARE(flags(from), QList<int>{0xF1}); // the release does not unkey
+        channel->setLogicStatePtt(ZURV::LogicM); // the server reports the transmission
+        from = Received();
+        QTest::mouseClick(key, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !flags(from).isEmpty(); }, TestSupport::EventWaitMs));
+        QCOMPARE(flags(from), QList<int>{0xF0});
+        channel->setLogicStatePtt(ZURV::LogicNone);
+
+        generator->setChecked(true);
+        QTest::mouseClick(key, Qt::LeftButton);
+        QVERIFY(!channel->generatorState());
+        QCOMPARE(TerminalMain::radioButtonKind(channel), 1);
+        from = Received();
+        QTest::mousePress(key, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !flags(from).isEmpty(); }, TestSupport::EventWaitMs));
+        QTest::mouseRelease(key, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return flags(from).size() == 2; }, TestSupport::EventWaitMs));
+        QCOMPARE(flags(from), (QList<int>{0xF1, 0xF0}));
+    }
 }
 
 void TestRadioHandlers::pttPriorityOfOtherPosition_data()

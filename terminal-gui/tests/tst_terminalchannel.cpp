@@ -149,6 +149,8 @@ private slots:
     void callLines();
     void holdLines();
     void radioPttAndTxCall();
+    void generatorLatchesPtt_data();
+    void generatorLatchesPtt();
     void radioRxCallSurvivesShortSilence();
     void standbyBecomingMainReappliesItsFlags();
     void rxCallEndedOnlyForRunningCall();
@@ -309,6 +311,40 @@ void TestTerminalChannel::radioPttAndTxCall()
     QVERIFY(!channel->talksNow());
     QCOMPARE(linesStartingWith(log, "TX CALL:"), (QStringList{"TX CALL: started", "TX CALL: ended"}));
     QCOMPARE(ptt.count(), 3);
+}
+
+void TestTerminalChannel::generatorLatchesPtt_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("call button") << "tel" << int(CT_SIP);
+    QTest::newRow("radio") << "radio" << int(CT_RADIO);
+    QTest::newRow("ED-137 radio") << "ed137" << int(CT_ED137);
+}
+
+// While the generator sends its tone the PTT (a call button) latches whatever its configured
+// kind; afterwards the configured kind applies again. There and back, twice. (The radio's PTT
+// through the window: tst_radiohandlers.)
+void TestTerminalChannel::generatorLatchesPtt()
+{
+    QFETCH(QString, widget);
+    QFETCH(int, kind);
+    QWidget* w = m_panel->findChild<QWidget*>(widget);
+    QVERIFY(w);
+    QVERIFY(w->setProperty("buttonKind", int(ZURVButton::NoFixationKind)));
+    auto* channel = new TerminalChannel(w, 101, uchar(kind), &m_owner, 0);
+    QCOMPARE(channel->buttonKind(), int(ZURVButton::NoFixationKind));
+    QSignalSpy changed(channel, &TerminalChannel::generatorStateChanged);
+    for (int round = 0; round < 2; ++round) {
+        channel->setGeneratorState(true, false);
+        QVERIFY(channel->generatorState());
+        QCOMPARE(channel->buttonKind(), int(ZURVButton::FixationKind));
+        channel->setGeneratorState(false, true);
+        QVERIFY(!channel->generatorState());
+        QCOMPARE(channel->buttonKind(), int(ZURVButton::NoFixationKind));
+    }
+    QCOMPARE(changed.count(), 2); // the silent switches emit nothing
+    delete channel;
 }
 
 void TestTerminalChannel::radioRxCallSurvivesShortSilence()

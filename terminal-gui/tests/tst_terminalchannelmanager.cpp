@@ -129,11 +129,14 @@ private slots:
     void ed137PttVariants();
     void radioParametersAndSubchannels();
     void listsAndCounts();
+    void eavesdroppersResumeOnlyWhenIdle_data();
+    void eavesdroppersResumeOnlyWhenIdle();
     void holdButton();
     void queuesAndDeviceLists();
     void mixing();
     void delayedListenerAdd();
     void docChannelsAndLoginReset();
+    void recordersPlayersAndRoomDocumentor();
     void settingsFile();
     void operatorSaves();
     void deviceInfoMaps_data();
@@ -408,7 +411,7 @@ void TestTerminalChannelManager::guiReadyAndReferBackup()
     m_manager->referId = "r1";
     m_manager->referAddress.clear();
     m_manager->referGroup << tel;
-    m_manager->saveReferBackup();
+    m_manager->saveReferSnapshot();
     QCOMPARE(m_manager->referBackupAddress, QStringLiteral("-"));
     QCOMPARE(m_manager->referGroupBackup, QStringList{"tel1"});
     m_manager->removePanelChannels();
@@ -803,6 +806,61 @@ void TestTerminalChannelManager::holdButton()
     QVERIFY(controls(flush(), SP_MEDIA_MODIFY).isEmpty());
 }
 
+void TestTerminalChannelManager::eavesdroppersResumeOnlyWhenIdle_data()
+{
+    QTest::addColumn<int>("ownState");
+    QTest::addColumn<bool>("heldHere");
+    QTest::addColumn<bool>("resumed");
+    QTest::newRow("idle") << int(ZURV::LogicNone) << false << true;
+    QTest::newRow("own call in session") << int(ZURV::LogicS) << false << false;
+    QTest::newRow("own call held here") << int(ZURV::LogicS) << true << false;
+    QTest::newRow("own call being set up") << int(ZURV::LogicWSA) << false << false;
+}
+
+// The eavesdroppers are held while the operator's own call runs, held or not, and given back
+// only once the position is idle.
+void TestTerminalChannelManager::eavesdroppersResumeOnlyWhenIdle()
+{
+    QFETCH(int, ownState);
+    QFETCH(bool, heldHere);
+    QFETCH(bool, resumed);
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    TerminalChannel* eaves = m_manager->createEavesdropperChild(tel2);
+    m_manager->addSession(881, eaves, 0, "e");
+    eaves->lastStatus.caller = "EAVESDROP_1@h";
+    eaves->setLogicState(ZURV::LogicS);
+    QCOMPARE(m_manager->eavesdroppingChannels(), QList<TerminalChannel*>{eaves});
+    tel->setLogicState(ZURV::ButtonLogicState(ownState));
+    if (heldHere) {
+        find<ZURVButton>("tel")->setOnHold(true);
+        tel->setOnHoldLocally(true);
+    }
+    flush();
+    m_manager->pauseAllEavesdropperChildChannels();
+    QList<P1ControlChannel> sent = controls(flush(), SP_MEDIA_MODIFY);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).session, 881u);
+    QVERIFY(int(sent.at(0).mediaFlags) != 3);
+    m_manager->resumeAllEavesdropperChildChannels();
+    sent = controls(flush(), SP_MEDIA_MODIFY);
+    QCOMPARE(sent.size(), resumed ? 1 : 0);
+    if (resumed) {
+        QCOMPARE(sent.at(0).session, 881u);
+        QCOMPARE(int(sent.at(0).mediaFlags), 3);
+    }
+    // The call ends: the next resume gives the eavesdropper back, and a second one does it again.
+    find<ZURVButton>("tel")->setOnHold(false);
+    tel->setLogicState(ZURV::LogicNone);
+    for (int round = 0; round < 2; ++round) {
+        m_manager->resumeAllEavesdropperChildChannels();
+        sent = controls(flush(), SP_MEDIA_MODIFY);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(int(sent.at(0).mediaFlags), 3);
+    }
+}
+
 void TestTerminalChannelManager::listsAndCounts()
 {
     createAll();
@@ -904,6 +962,23 @@ void TestTerminalChannelManager::queuesAndDeviceLists()
     QCOMPARE(counts.value(8), 2);
     QCOMPARE(counts.value(9), 1);
     QCOMPARE(counts.value(0), 1); // tel only: tel2 calls an RTP address, tel3 is H.323
+    // An inspection session (class 7) and a radio-type session (class 5) are no calls to count.
+    for (const quint8 mode : {quint8(7), quint8(5)}) {
+        const quint8 before = a->lastStatus.mode;
+        a->lastStatus.mode = mode;
+        const QHash<uint, int> without = m_manager->callStateCounts();
+        QCOMPARE(without.value(5), 1);
+        QCOMPARE(without.value(8), 1);
+        if (mode == 5) {
+            a->setLogicState(ZURV::LogicNone);
+            const int others = m_manager->activeCallCount(false);
+            a->setLogicState(ZURV::LogicS);
+            QCOMPARE(m_manager->activeCallCount(false), others);
+            a->setLogicState(ZURV::LogicWSA);
+        }
+        a->lastStatus.mode = before;
+    }
+    QCOMPARE(m_manager->callStateCounts().value(5), 2);
     QCOMPARE(m_manager->containsChannel(nullptr), nullptr);
     tel->setLogicState(ZURV::LogicS);
     tel2->setLogicState(ZURV::LogicS);
@@ -1029,6 +1104,75 @@ void TestTerminalChannelManager::delayedListenerAdd()
     QVERIFY(m_manager->delayedListenerAdds.isEmpty());
     QTest::qWait(60);
     QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+void TestTerminalChannelManager::recordersPlayersAndRoomDocumentor()
+{
+    // Players and recorders are found by their called address; a recorder that shares a
+    // signal's file name is no player of that signal.
+    TerminalChannel* player = m_manager->createFileChannel("event4", false, false, -1, 0, 0);
+    TerminalChannel* mapped = m_manager->createFileChannel("event5", true, true, 3, 0, 0);
+    TerminalChannel* recorder = m_manager->createFileChannel("alarm_rec", true, false, -1, 0, 0);
+    QCOMPARE(m_manager->eventPlayerChannel(4), player);
+    QCOMPARE(m_manager->eventPlayerChannel(5), static_cast<TerminalChannel*>(nullptr));
+    QCOMPARE(m_manager->dynamicChannelByAddress("3:map"), mapped);
+    QCOMPARE(m_manager->dynamicChannelByAddress("alarm_rec"), recorder);
+    QCOMPARE(m_manager->dynamicChannelByAddress("nothing"), static_cast<TerminalChannel*>(nullptr));
+
+    // A signal's player reaches the positions listening in on us, once it has a session.
+    TerminalChannel* monitor = m_manager->createIncomingChannel(statusRecord(883, 11, CS_UP, "sip:EAVESDROP_9@h", "sip:c@d"));
+    monitor->lastStatus.caller = "sip:EAVESDROP_9@h";
+    flush();
+    m_manager->muxEventPlayerToEavesdroppers(4);
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+    m_manager->addSession(784, player, 0, "p");
+    m_manager->muxEventPlayerToEavesdroppers(4);
+    const QList<P1MuxChannel> toMonitor = decoded<P1MuxChannel>(flush());
+    QCOMPARE(toMonitor.size(), 1);
+    QCOMPARE(toMonitor.at(0).session, 784u);
+    QCOMPARE(int(toMonitor.at(0).operation), 1);
+    QCOMPARE(toMonitor.at(0).entries.value(0).session, 883u);
+    m_manager->removeSession(883);
+
+    // The incoming alarm recorder ends like the outgoing ones, once, and only while it is up.
+    m_manager->deactivateIncomingAlarmRecorder(); // none yet
+    m_manager->addSession(790, recorder, 0, "rec");
+    recorder->lastStatus.sigStatus = CS_UP;
+    recorder->setLogicState(ZURV::LogicS);
+    m_manager->alarmRecordChannel = recorder;
+    flush();
+    m_manager->deactivateIncomingAlarmRecorder();
+    QVERIFY(m_log.contains("ALARM: deactivating alarm record file channel alarm_rec recorder"));
+    QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.at(0).session, 790u);
+    QCOMPARE(int(sd.at(0).releaseCause), 16);
+    recorder->lastStatus.sigStatus = CS_DOWN;
+    m_manager->deactivateIncomingAlarmRecorder();
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
+
+    // The room microphone goes into the room's documentation line, logged; not without a line
+    // name or with a negative microphone id.
+    device(2, "Microphone_#2", 702);
+    device(30, "Line_interface_#3", 730);
+    struct Row { int mic; const char* line; bool mixed; };
+    for (const Row& row : {Row{2, "Line_interface_#3", true}, Row{2, "", false}, Row{-1, "Line_interface_#3", false}}) {
+        generalSettings.GDocRoL = row.mic;
+        generalSettings.GDocRo = QString::fromLatin1(row.line);
+        m_log.clear();
+        m_manager->updateRoomDocumentor();
+        const QList<P1MuxChannel> mux = decoded<P1MuxChannel>(flush());
+        QCOMPARE(m_log.contains(QStringLiteral("DBG: updateRoomDocumentor(2, Line_interface_#3)")), row.mixed);
+        QCOMPARE(mux.size(), row.mixed ? 1 : 0);
+        if (row.mixed) {
+            QCOMPARE(mux.at(0).session, 702u);
+            QCOMPARE(int(mux.at(0).operation), 1);
+            QCOMPARE(mux.at(0).entries.size(), 1);
+            QCOMPARE(mux.at(0).entries.at(0).session, 730u);
+        }
+    }
+    generalSettings.GDocRoL = -1;
+    generalSettings.GDocRo.clear();
 }
 
 void TestTerminalChannelManager::docChannelsAndLoginReset()
@@ -1582,8 +1726,13 @@ void TestTerminalChannelManager::activationPreconditions()
     QVERIFY(!m_manager->hasListenerDevice(tel));
     QVERIFY(!m_manager->canActivateCall(tel, QString()));
     QVERIFY(m_manager->canActivateCall(tel, "INTRUSION"));
-    find<ZURVButton>("tel")->setSimplexOn(true);
+    find<ZURVButton>("tel")->setSimplex(true);
+    QVERIFY(!tel->simplexOn());
     QVERIFY(m_manager->canActivateCall(tel, QString())); // a simplex button needs only the talker
+    find<ZURVButton>("tel")->setSimplex(false);
+    QVERIFY(!m_manager->canActivateCall(tel, QString()));
+    find<ZURVButton>("tel")->setSimplexOn(true);
+    QVERIFY(m_manager->canActivateCall(tel, QString())); // and so does a call marked simplex
     QVERIFY(!m_manager->canActivateCall(radio, QString())); // radios are not calls
     TerminalChannel* speaker = device(8, "Speaker_#1", 0);
     QVERIFY(m_manager->hasListenerDevice(tel));
@@ -1699,6 +1848,11 @@ void TestTerminalChannelManager::brightnessAndEcho()
             m_manager->operativeSetup->setValue("misc", "dispbr", row.first);
         flush();
         emit aux->displayBrightnessAvailable();
+        // The line shows the stored value as parsed: 0 when there is none.
+        QVERIFY2(m_log.contains(QStringLiteral("DBG: brightness control available. sender=TerminalChannel, "
+                                               "saved=%1, active=60")
+                                    .arg(row.first.toInt())),
+                 qPrintable(m_log.join('\n')));
         QCOMPARE(int(aux->auxEncoderStatus[3]), row.second);
         QCOMPARE(m_manager->operativeSetup->value("misc", "dispbr"), QString::number(row.second));
         const QList<P1ControlChannel> sent = decoded<P1ControlChannel>(flush());
@@ -1817,6 +1971,18 @@ void TestTerminalChannelManager::statsAndTexts()
     QCOMPARE(insertCallModePrefix("10.0.0.1", "EAVESDROP"), QStringLiteral("EAVESDROP_@10.0.0.1"));
     QCOMPARE(stripCallModePrefix("sip:PRIO_SIMPLEX_2001@h"), QStringLiteral("sip:2001@h"));
     QCOMPARE(stripCallModePrefix("EAVESDROP_@10.0.0.1"), QStringLiteral("10.0.0.1"));
+
+    // A radio-type session (class 5) and an inspection session (class 7) end without a
+    // statistics record; a telephone session does not.
+    for (const quint8 mode : {quint8(5), quint8(7), quint8(0)}) {
+        TerminalChannel* call = m_manager->createIncomingChannel(statusRecord(960u + mode, 0, CS_UP, "sip:a@h", "sip:c@d"));
+        call->lastStatus.mode = mode;
+        QSignalSpy ended(m_manager, &TerminalChannelManager::channelCallEnded);
+        flush();
+        emit call->callEnded();
+        QCOMPARE(ended.count(), mode == 0 ? 1 : 0);
+        QCOMPARE(decoded<P1StatisticFix>(flush()).size(), mode == 0 ? 1 : 0);
+    }
 }
 
 void TestTerminalChannelManager::realServerRefusesUnknownChannel()

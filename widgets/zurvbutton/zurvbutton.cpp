@@ -311,6 +311,13 @@ void ZURVButton::setIntrusionOn(bool on)
     m_effectiveButtonKind = on ? NoFixationKind : m_buttonKind;
 }
 
+void ZURVButton::setGeneratorOn(bool on)
+{
+    generatorOn = on;
+    m_effectiveButtonKind = on ? FixationKind : m_buttonKind;
+    update();
+}
+
 void ZURVButton::setConfOn(bool on)
 {
     if (m_confOn == on)

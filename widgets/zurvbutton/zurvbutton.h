@@ -282,6 +282,8 @@ public:
     void setEavesdropOn(bool on);
     void setPriorityOn(bool on);
     void setIntrusionOn(bool on);
+    // A running generator latches the button (FixationKind) until it stops; repaints.
+    void setGeneratorOn(bool on);
     void setSimplexOn(bool on);
     void setConfOn(bool on);
     void setConferenceMode(bool on);

@@ -153,6 +153,9 @@ public:
     // Conference selection mode: presses latch and the configuration button shows. The
     // configured button kind is kept and comes back when the mode ends.
     void setConferenceMode(bool on);
+    // The PTT latches (kind 0, FixationKind) while forced, as while a generator tone is sent; the
+    // configured kind applies again afterwards.
+    void setPttLatched(bool on) { m_effectiveButtonKind = on ? 0 : m_buttonKind; }
     bool displayVexasAtIdle() const { return m_displayVexasAtIdle; }
     void setDisplayVexasAtIdle(bool on);
     bool invalid() const { return m_invalid; }
