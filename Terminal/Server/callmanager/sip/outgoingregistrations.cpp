@@ -235,6 +235,15 @@ bool COutgoingRegistration::AnswerChallenge(nua_handle_s* nh, const sip_s* sip, 
     return false;
 }
 
+bool COutgoingRegistration::ServesCall(const QString& called, const QString& redirectedTo) const
+{
+    const QString own = QString::fromLatin1(m_registrarUri);
+    const auto ownServer = [&own](const QString& uri) {
+        return !uri.isEmpty() && CPJSIPWrapper::NormalisedHostPort(uri).compare(own, Qt::CaseInsensitive) == 0;
+    };
+    return ownServer(called) && (redirectedTo.isEmpty() || ownServer(redirectedTo));
+}
+
 void COutgoingRegistration::OnStackEvent(int event, int status, const char* phrase, nua_handle_s* nh,
                                          const sip_s* sip, void*)
 {

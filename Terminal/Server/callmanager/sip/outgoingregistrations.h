@@ -52,6 +52,10 @@ public:
     // Answers a 401/407 once per request with the challenge's realm; false when it must fail.
     // Calls of the account's identity use it too.
     bool AnswerChallenge(nua_handle_s* nh, const sip_s* sip, bool& answered);
+    // A call of the account's identity answers a challenge with this password only when the
+    // call went to this account's own server and no redirect took it elsewhere: any other host
+    // would get a digest of the password to attack offline.
+    bool ServesCall(const QString& called, const QString& redirectedTo) const;
 
 private:
     void DestroyRegistrationClient();

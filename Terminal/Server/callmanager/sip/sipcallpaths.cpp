@@ -428,6 +428,12 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
             if (!session->authAnswered && m_registrations) {
                 int count = 0;
                 COutgoingRegistration* account = m_registrations->FindByUri(session->callerText, count);
+                if (account && !account->ServesCall(session->calledText, session->redirectTarget)) {
+                    StackLog(1, WrapperSender, QStringLiteral("Challenge to the call to %1 not answered: the account answers %2 only")
+                                                   .arg(session->redirectTarget.isEmpty() ? session->calledText : session->redirectTarget,
+                                                        QString::fromLatin1(account->RegistrarUri())));
+                    account = nullptr;
+                }
                 bool answered = false;
                 if (account && account->AnswerChallenge(session->invite, sip, answered)) {
                     session->authAnswered = true;

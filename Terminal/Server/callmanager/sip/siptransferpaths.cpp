@@ -216,6 +216,12 @@ void CPJSIPWrapper::OnTransferCallEvent(CPJSIPSession* session, nua_s*, int even
             // The transfer call carries the position's identity: its account answers once.
             int count = 0;
             COutgoingRegistration* account = m_registrations->FindByUri(session->secondaryCaller, count);
+            if (account && !account->ServesCall(session->secondaryCalled, session->redirectTarget)) {
+                StackLog(1, WrapperSender, QStringLiteral("Challenge to the transfer call to %1 not answered: the account answers %2 only")
+                                               .arg(session->redirectTarget.isEmpty() ? session->secondaryCalled : session->redirectTarget,
+                                                    QString::fromLatin1(account->RegistrarUri())));
+                account = nullptr;
+            }
             if (account && account->AnswerChallenge(session->secondaryInvite, sip, session->secondaryAuthAnswered))
                 return;
         }

@@ -86,6 +86,8 @@ private slots:
     void cancelWithReason();
     void busyAndChallengeEndWithTheirCauses_data();
     void busyAndChallengeEndWithTheirCauses();
+    void callChallengeAnsweredOnlyForTheAccountsServer_data();
+    void callChallengeAnsweredOnlyForTheAccountsServer();
     void answerCrossingCancelIsEndedWithBye();
     void unansweredCallIsForcedDownAfterTheWait();
     void infoWithinAndOutsideCalls();
@@ -929,6 +931,52 @@ void TestSipCalls::busyAndChallengeEndWithTheirCauses()
     QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
     QTest::qWait(100);
     QCOMPARE(m_peer->Requests("INVITE").size(), 1); // not repeated
+}
+
+void TestSipCalls::callChallengeAnsweredOnlyForTheAccountsServer_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("to the account's server") << "server";
+    QTest::newRow("to another host") << "other";
+    QTest::newRow("moved by 302 to another host") << "moved";
+}
+
+// A call of an account's identity answers a challenge with the account's password only where
+// the call went to the account's own server: another host, or one a 302 moved the call to,
+// gets no digest of it and the call ends.
+void TestSipCalls::callChallengeAnsweredOnlyForTheAccountsServer()
+{
+    QFETCH(QString, route);
+    SipPeer other;
+    const quint16 portC = FreeUdpPort();
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_peer->Port());
+    QVERIFY(m_engine->RegisterSignallingPoint(
+        "SIP.C", LoopbackPoint(portC, m_media->Range(150, 10), {"UACRegisterCount=1", "UACRegister0=alice:s3cr3t:60@" + server}), 3));
+    m_engine->StartRegistrations();
+    const QString called = QStringLiteral("sip:300@127.0.0.1:%1").arg(route == "other" ? other.Port() : m_peer->Port());
+    CSIPMediaSlot* a = Call("SIP.C", "alice@" + server, called);
+    QVERIFY(a);
+    if (route == "moved") {
+        QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+        m_peer->Respond(m_peer->Requests("INVITE").first(), 302, "Moved Temporarily",
+                        {QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(other.Port())});
+    }
+    SipPeer& challenger = route == "server" ? *m_peer : other;
+    QTRY_COMPARE(challenger.Requests("INVITE").size(), 1);
+    challenger.Respond(challenger.Requests("INVITE").first(), 407, "Proxy Authentication Required",
+                       {"Proxy-Authenticate: Digest realm=\"zedi-test\", nonce=\"n1\""});
+    if (route == "server") {
+        QTRY_COMPARE(challenger.Requests("INVITE").size(), 2);
+        QVERIFY(challenger.Requests("INVITE").at(1).Has("Proxy-Authorization"));
+        return;
+    }
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(1));
+    QTest::qWait(200);
+    QCOMPARE(challenger.Requests("INVITE").size(), 1);
+    for (const SipMessage& invite : m_peer->Requests("INVITE") + other.Requests("INVITE"))
+        QVERIFY(!invite.Has("Proxy-Authorization"));
+    QVERIFY2(!m_logLines.filter(QStringLiteral("not answered: the account answers sip:%1 only").arg(server)).isEmpty(),
+             qPrintable(m_logLines.join('\n').right(2000)));
 }
 
 // The peer answers 200 just as the call is being ended: the answer is acknowledged and the
