@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QTimer>
+#include <QTranslator>
 #include <QUdpSocket>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -138,6 +139,34 @@ QStringList PageSources(QWidget* page)
     return ids;
 }
 
+// A bare window with the slots the form binds by name, counting the calls.
+class FormHost : public QMainWindow
+{
+    Q_OBJECT
+public:
+    int pageChanges = 0;
+public slots:
+    void on_wToolbars_currentChanged(int) { ++pageChanges; }
+};
+
+// Marks every text looked up under one translation context.
+class ContextMarker : public QTranslator
+{
+public:
+    ContextMarker(const char* context, QString mark) : m_context(context), m_mark(std::move(mark)) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, m_context) != 0 || !*source)
+            return QString();
+        return m_mark + QString::fromUtf8(source);
+    }
+
+private:
+    const char* m_context;
+    QString m_mark;
+};
+
 } // namespace
 
 class TestConferenceGui : public QObject, protected ConferenceFixture
@@ -147,6 +176,7 @@ private slots:
     void init();
     void cleanup();
     void formTree();
+    void formOnBareWindow();
     void formKeepsPanelWidths();
     void startLoadsAndBuildsSources();
     void sourcesNavigation();
@@ -281,6 +311,46 @@ void TestConferenceGui::formTree()
     // Before any panel the home button finds no stack and does nothing.
     ui->btSourcesGroupHome->click();
     QVERIFY(!Sources());
+}
+
+void TestConferenceGui::formOnBareWindow()
+{
+    for (const QString& name : {QString(), QStringLiteral("Given")}) {
+        ContextMarker marker("ConferMain", QStringLiteral("*"));
+        QVERIFY(QCoreApplication::installTranslator(&marker));
+        FormHost host;
+        host.setObjectName(name);
+        Ui_ConferMain form;
+        form.setupUi(&host);
+        QCoreApplication::removeTranslator(&marker);
+        QCOMPARE(host.objectName(), name.isEmpty() ? QStringLiteral("ConferMain") : name);
+        // The second tool page is shown, and that first switch reached no slot.
+        QCOMPARE(form.wToolbars->count(), 3);
+        QCOMPARE(form.wToolbars->currentIndex(), 1);
+        QCOMPARE(host.pageChanges, 0);
+        form.wToolbars->setCurrentIndex(2);
+        QCOMPARE(host.pageChanges, 1);
+        // Every text of the form is looked up under the form's own context, once.
+        QCOMPARE(host.windowTitle(), QStringLiteral("*ВЕЛК"));
+        QCOMPARE(form.btHold->text(), QStringLiteral("*УДЕРЖ"));
+        QCOMPARE(form.btExit->text(), QStringLiteral("*Выход"));
+        QCOMPARE(form.btTools->accessibleName(), QStringLiteral("*Инструменты"));
+        QCOMPARE(form.lClockTime->text(), QStringLiteral("*..."));
+        QVERIFY(form.btSplit->text().isEmpty());
+        ContextMarker later("ConferMain", QStringLiteral("#"));
+        QCoreApplication::installTranslator(&later);
+        QCOMPARE(form.btHold->text(), QStringLiteral("*УДЕРЖ"));
+        QCoreApplication::removeTranslator(&later);
+        // The scroll and group buttons fill the height of their bars.
+        host.resize(1280, 1024);
+        host.show();
+        QVERIFY(QTest::qWaitFor([&] { return form.pListScroll_3->height() == 60; }, TestSupport::EventWaitMs));
+        for (QPushButton* b : {form.btSourcesUp, form.btSourcesDn, form.btSourcesGroupHome, form.btConfListUp,
+                               form.btConfContDn})
+            QVERIFY2(b->height() == 56, qPrintable(b->objectName() + QString::number(b->height())));
+        QCOMPARE(form.btSourcesGroupUp->height(), 46);
+        QVERIFY(!form.btToolbarSwitcher->isChecked());
+    }
 }
 
 void TestConferenceGui::formKeepsPanelWidths()
