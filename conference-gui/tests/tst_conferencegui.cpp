@@ -177,6 +177,7 @@ private slots:
     void cleanup();
     void formTree();
     void formOnBareWindow();
+    void memberAwaitingSessionDrawnPressedIn();
     void formKeepsPanelWidths();
     void startLoadsAndBuildsSources();
     void sourcesNavigation();
@@ -351,6 +352,36 @@ void TestConferenceGui::formOnBareWindow()
         QCOMPARE(form.btSourcesGroupUp->height(), 46);
         QVERIFY(!form.btToolbarSwitcher->isChecked());
     }
+}
+
+// The theme sheet draws a member button whose session is being set up with a pressed-in green
+// border: the top and left edges differ from the bottom and right ones.
+void TestConferenceGui::memberAwaitingSessionDrawnPressedIn()
+{
+    initTerminalResources();
+    QFile sheet(QStringLiteral(":/styles/25_conference.css"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    QMainWindow host;
+    host.setObjectName(QStringLiteral("ConferMain"));
+    auto* table = new QTableWidget(1, 1, &host);
+    table->setObjectName(QStringLiteral("tableConfContents"));
+    host.setCentralWidget(table);
+    auto* member = new QPushButton(QStringLiteral("A"));
+    member->setFixedSize(80, 60);
+    table->setCellWidget(0, 0, member);
+    table->setRowHeight(0, 70);
+    table->setColumnWidth(0, 90);
+    member->setProperty("logic_wsessionactivate", true);
+    host.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    host.resize(200, 200);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QImage image = member->grab().toImage();
+    const QColor left = image.pixelColor(0, image.height() / 2);
+    const QColor right = image.pixelColor(image.width() - 1, image.height() / 2);
+    QVERIFY2(left.green() > 2 * left.red() && right.green() > 2 * right.red(),
+             qPrintable(left.name() + QLatin1Char(' ') + right.name()));
+    QVERIFY2(left != right, qPrintable(left.name() + QLatin1Char(' ') + right.name()));
 }
 
 void TestConferenceGui::formKeepsPanelWidths()
