@@ -405,6 +405,8 @@ bool CZURVDatabase::open()
                                     QString(), QSqlError::ConnectionError);
             return false;
         }
+        // Written when an attach begins, not on every call: the owners poll a running attach
+        // through open(), and an open connection needs no line.
         doLogMsg(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("open"), currentThreadIdText()));
         m_db->setConnectOptions(m_options);
         m_attach = startAttach(*m_db, m_attachesLeft);

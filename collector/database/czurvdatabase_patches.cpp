@@ -295,6 +295,7 @@ NoWaitStatement::Result CZURVDatabase::saveDBOption(const QString& name, const Q
     const NoWaitStatement::Result result = runWithoutLockWait(
         QStringLiteral("update db_options set %1 = cast(%2 as varchar(128)) where option_name = %3").arg(column, valueLiteral, nameLiteral));
     if (result != NoWaitStatement::Result::Done) {
+        // A write that is lost is said (a locked row is tried again by the worker).
         if (result == NoWaitStatement::Result::Failed)
             doLogMsg(0, QStringLiteral("Error setting option %1: %2").arg(name, m_lastError.text()));
         return result;

@@ -300,6 +300,8 @@ void CSNMPScanner::onAttachEnded(bool opened)
     if (!m_database)
         return;
     if (opened) {
+        // One attach is enough: a close and a second open would load the settings, the host id
+        // and the statistics twice.
         m_tickCounter = 0;
         emit DoLog(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
         return;

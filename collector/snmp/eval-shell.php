@@ -12,6 +12,7 @@ function returnREADYMarker()
     fflush($OUT);
 }
 
+// A line break in a description would start a result line of its own: written as a blank.
 function returnREStatus($re, $re_status, $re_desc)
 {
     global $OUT;

@@ -185,6 +185,8 @@ void QSnmpRequestExt::request_readyReadStandardError()
     const QString text = TextUpToZero(m_process.readAllStandardError()).trimmed();
     if (text.isEmpty())
         return;
+    // A line feed between chunks: a "Reason: " line and its "Failed object: " line may come
+    // in two reads and must stay two lines for parseErrors().
     if (!errorText.isEmpty())
         errorText += QLatin1Char('\n');
     errorText += text;

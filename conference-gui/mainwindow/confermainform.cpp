@@ -80,6 +80,7 @@ QLabel* plainLabel(QWidget* parent, const char* name)
 QPushButton* scrollButton(QWidget* parent, const char* name, bool up)
 {
     QPushButton* b = button(parent, name, false, false);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     b->setMinimumWidth(100);
     icon(b, up ? ":/images/dialer/arrow-up-dis.png" : ":/images/dialer/arrow-down-dis.png", QSize(32, 32));
     repeat(b, 200);
@@ -90,6 +91,7 @@ QPushButton* scrollButton(QWidget* parent, const char* name, bool up)
 QPushButton* groupButton(QWidget* parent, const char* name, const char* image)
 {
     QPushButton* b = button(parent, name, false, false);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     b->setMinimumSize(60, 0);
     b->setMaximumSize(70, QWIDGETSIZE_MAX);
     icon(b, image, QSize(32, 32));
@@ -251,6 +253,7 @@ void Ui_ConferMain::setupUi(QMainWindow* window)
     switcher.addFile(QStringLiteral(":/images/toolbar_switch_on.png"), QSize(), QIcon::Active, QIcon::On);
     btToolbarSwitcher->setIcon(switcher);
     btToolbarSwitcher->setIconSize(QSize(48, 48));
+    btToolbarSwitcher->setChecked(false);
     layoutToolbar->addWidget(btToolbarSwitcher);
 
     widgetClock = widget(widgetToolbarTop, "widgetClock");
@@ -290,6 +293,7 @@ void Ui_ConferMain::setupUi(QMainWindow* window)
     btSourcesDn = scrollButton(pListScroll_3, "btSourcesDn", false);
     btSourcesUp = scrollButton(pListScroll_3, "btSourcesUp", true);
     btSourcesGroupHome = button(pListScroll_3, "btSourcesGroupHome", false, false);
+    btSourcesGroupHome->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     btSourcesGroupHome->setMinimumSize(80, 0);
     btSourcesGroupHome->setMaximumSize(100, QWIDGETSIZE_MAX);
     icon(btSourcesGroupHome, ":/images/arrow32-back.png", QSize(32, 32));
@@ -416,6 +420,8 @@ void Ui_ConferMain::setupUi(QMainWindow* window)
     widgetToolbarRight->setMaximumSize(86, QWIDGETSIZE_MAX);
     verticalLayout_5 = layout<QVBoxLayout>(widgetToolbarRight, "verticalLayout_5", 2, QMargins(2, 2, 2, 2));
     btConfigUpdate = button(widgetToolbarRight, "btConfigUpdate");
+    // The window code sets no picture of its own and the button has no text: it keeps the
+    // terminal form's picture so that it is not shown blank when an update waits.
     icon(btConfigUpdate, ":/images/config_update.png", QSize(64, 64));
     btIndirect = button(widgetToolbarRight, "btIndirect");
     icon(btIndirect, ":/images/indirect2.png", QSize(56, 56));
@@ -550,14 +556,15 @@ void Ui_ConferMain::setupUi(QMainWindow* window)
     stackMain->addWidget(pageLogin);
 
     retranslateUi(window);
-    wToolbars->setCurrentIndex(0);
+    // Before the slots are connected, so this first switch reaches no slot.
+    wToolbars->setCurrentIndex(1);
     QMetaObject::connectSlotsByName(window);
 }
 
 void Ui_ConferMain::retranslateUi(QMainWindow* window)
 {
-    // The tool buttons and the window keep the terminal window's texts; the conference frame adds its own.
-    Ui_TerminalMain::retranslateUi(window);
+    // The tool buttons and the window carry the terminal window's texts, translated in this form's context.
+    retranslateSharedTexts(window, "ConferMain");
     auto tr = [](const char* text) { return QCoreApplication::translate("ConferMain", text); };
     for (QLabel* l : {lTerminalName, lTerminalNameEx, lClockTime, lClockDate})
         l->setText(tr("..."));

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QTimer>
+#include <QTranslator>
 #include <QUdpSocket>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -138,6 +139,34 @@ QStringList PageSources(QWidget* page)
     return ids;
 }
 
+// A bare window with the slots the form binds by name, counting the calls.
+class FormHost : public QMainWindow
+{
+    Q_OBJECT
+public:
+    int pageChanges = 0;
+public slots:
+    void on_wToolbars_currentChanged(int) { ++pageChanges; }
+};
+
+// Marks every text looked up under one translation context.
+class ContextMarker : public QTranslator
+{
+public:
+    ContextMarker(const char* context, QString mark) : m_context(context), m_mark(std::move(mark)) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, m_context) != 0 || !*source)
+            return QString();
+        return m_mark + QString::fromUtf8(source);
+    }
+
+private:
+    const char* m_context;
+    QString m_mark;
+};
+
 } // namespace
 
 class TestConferenceGui : public QObject, protected ConferenceFixture
@@ -147,6 +176,8 @@ private slots:
     void init();
     void cleanup();
     void formTree();
+    void formOnBareWindow();
+    void memberAwaitingSessionDrawnPressedIn();
     void formKeepsPanelWidths();
     void startLoadsAndBuildsSources();
     void sourcesNavigation();
@@ -281,6 +312,76 @@ void TestConferenceGui::formTree()
     // Before any panel the home button finds no stack and does nothing.
     ui->btSourcesGroupHome->click();
     QVERIFY(!Sources());
+}
+
+void TestConferenceGui::formOnBareWindow()
+{
+    for (const QString& name : {QString(), QStringLiteral("Given")}) {
+        ContextMarker marker("ConferMain", QStringLiteral("*"));
+        QVERIFY(QCoreApplication::installTranslator(&marker));
+        FormHost host;
+        host.setObjectName(name);
+        Ui_ConferMain form;
+        form.setupUi(&host);
+        QCoreApplication::removeTranslator(&marker);
+        QCOMPARE(host.objectName(), name.isEmpty() ? QStringLiteral("ConferMain") : name);
+        // The second tool page is shown, and that first switch reached no slot.
+        QCOMPARE(form.wToolbars->count(), 3);
+        QCOMPARE(form.wToolbars->currentIndex(), 1);
+        QCOMPARE(host.pageChanges, 0);
+        form.wToolbars->setCurrentIndex(2);
+        QCOMPARE(host.pageChanges, 1);
+        // Every text of the form is looked up under the form's own context, once.
+        QCOMPARE(host.windowTitle(), QStringLiteral("*ВЕЛК"));
+        QCOMPARE(form.btHold->text(), QStringLiteral("*УДЕРЖ"));
+        QCOMPARE(form.btExit->text(), QStringLiteral("*Выход"));
+        QCOMPARE(form.btTools->accessibleName(), QStringLiteral("*Инструменты"));
+        QCOMPARE(form.lClockTime->text(), QStringLiteral("*..."));
+        QVERIFY(form.btSplit->text().isEmpty());
+        ContextMarker later("ConferMain", QStringLiteral("#"));
+        QCoreApplication::installTranslator(&later);
+        QCOMPARE(form.btHold->text(), QStringLiteral("*УДЕРЖ"));
+        QCoreApplication::removeTranslator(&later);
+        // The scroll and group buttons fill the height of their bars.
+        host.resize(1280, 1024);
+        host.show();
+        QVERIFY(QTest::qWaitFor([&] { return form.pListScroll_3->height() == 60; }, TestSupport::EventWaitMs));
+        for (QPushButton* b : {form.btSourcesUp, form.btSourcesDn, form.btSourcesGroupHome, form.btConfListUp,
+                               form.btConfContDn})
+            QVERIFY2(b->height() == 56, qPrintable(b->objectName() + QString::number(b->height())));
+        QCOMPARE(form.btSourcesGroupUp->height(), 46);
+        QVERIFY(!form.btToolbarSwitcher->isChecked());
+    }
+}
+
+// The theme sheet draws a member button whose session is being set up with a pressed-in green
+// border: the top and left edges differ from the bottom and right ones.
+void TestConferenceGui::memberAwaitingSessionDrawnPressedIn()
+{
+    initTerminalResources();
+    QFile sheet(QStringLiteral(":/styles/25_conference.css"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    QMainWindow host;
+    host.setObjectName(QStringLiteral("ConferMain"));
+    auto* table = new QTableWidget(1, 1, &host);
+    table->setObjectName(QStringLiteral("tableConfContents"));
+    host.setCentralWidget(table);
+    auto* member = new QPushButton(QStringLiteral("A"));
+    member->setFixedSize(80, 60);
+    table->setCellWidget(0, 0, member);
+    table->setRowHeight(0, 70);
+    table->setColumnWidth(0, 90);
+    member->setProperty("logic_wsessionactivate", true);
+    host.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    host.resize(200, 200);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QImage image = member->grab().toImage();
+    const QColor left = image.pixelColor(0, image.height() / 2);
+    const QColor right = image.pixelColor(image.width() - 1, image.height() / 2);
+    QVERIFY2(left.green() > 2 * left.red() && right.green() > 2 * right.red(),
+             qPrintable(left.name() + QLatin1Char(' ') + right.name()));
+    QVERIFY2(left != right, qPrintable(left.name() + QLatin1Char(' ') + right.name()));
 }
 
 void TestConferenceGui::formKeepsPanelWidths()

@@ -374,7 +374,12 @@ void Ui_TerminalMain::setupUi(QMainWindow* window)
 
 void Ui_TerminalMain::retranslateUi(QMainWindow* window)
 {
-    auto tr = [](const char* text) { return QCoreApplication::translate("TerminalMain", text); };
+    retranslateSharedTexts(window, "TerminalMain");
+}
+
+void Ui_TerminalMain::retranslateSharedTexts(QMainWindow* window, const char* context)
+{
+    auto tr = [context](const char* text) { return QCoreApplication::translate(context, text); };
     window->setWindowTitle(tr("ВЕЛК"));
     const std::initializer_list<std::pair<QPushButton*, const char*>> captions = {
         {btHold, "УДЕРЖ"},

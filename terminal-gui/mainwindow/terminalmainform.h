@@ -120,6 +120,10 @@ public:
     // member above, parking the ones its frame lacks in a hidden container.
     virtual void setupUi(QMainWindow* window);
     virtual void retranslateUi(QMainWindow* window);
+
+protected:
+    // The texts both frames share, looked up under the given translation context.
+    void retranslateSharedTexts(QMainWindow* window, const char* context);
 };
 
 namespace Ui {
