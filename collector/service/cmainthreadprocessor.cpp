@@ -409,12 +409,11 @@ void CMainThreadProcessor::StopActiveSet()
 
 void CMainThreadProcessor::onIndicateConfigChanged(int SE_ID, uchar op, QTcpSocket* except)
 {
+    if (m_p3)
+        m_p3->Send2AllExcept(SEChangedPacket(SE_ID, op), except);
     // A changed or removed element's stored configuration is looked up again.
     if (m_p7 && (op == 1 || op == 5))
         m_p7->cache().removeSE(SE_ID);
-    if (!m_p3)
-        return;
-    m_p3->Send2AllExcept(SEChangedPacket(SE_ID, op), except);
 }
 
 void CMainThreadProcessor::onNewSEAutocreated(int SE_ID)

@@ -9,7 +9,7 @@
 #include "logindialog.h"
 #include "mainwindow.h"
 #include "terminallink/intstringhash.h"
-#include "controlguistyle.h"
+#include "tooltipproxystyle.h"
 #include "version/buildversion.h"
 #include "zurvdatabase.h"
 
@@ -253,7 +253,7 @@ int runControlGui(int argc, char** argv)
     readStartupProfile(*mainSettings, *dbSettings, argument, false);
 
     installTranslators(*app, programFile, chooseLanguage(*mainSettings));
-    app->setStyle(new ControlGuiStyle(app->style()));
+    app->setStyle(new TooltipProxyStyle(app->style()));
     app->setStyleSheet(app->styleSheet() + builtInStyleSheets());
     applicationTitle = defaultApplicationTitle();
 

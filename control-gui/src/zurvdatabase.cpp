@@ -9,7 +9,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QTimer>
-#include <QUuid>
+
+#include "zurvidentifiers.h"
 
 QString ZURVDatabase::errTransactionStart;
 QString ZURVDatabase::errQueryExec;
@@ -51,7 +52,7 @@ ZURVDatabase::ZURVDatabase(const QString& host, const QString& file, const QStri
     errQueryExec = QCoreApplication::translate("QObject", "Ошибка выполнения запроса. ");
     errInternal = QCoreApplication::translate("QObject", "Внутренняя ошибка БД. ");
 
-    m_connectionName = QStringLiteral("REZE_DATABASE") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_connectionName = QStringLiteral("REZE_DATABASE") + createUuid(true);
     db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
     db.setHostName(host);
     db.setDatabaseName(file);

@@ -3,7 +3,7 @@
 #include "appstate.h"
 #include "baseparamdialog.h"
 #include "cguitestsupport.h"
-#include "controlguistyle.h"
+#include "tooltipproxystyle.h"
 #include "cp3monitoringclient.h"
 #include "dboptionstableitemdelegate.h"
 #include "dboptionstablemodel.h"
@@ -107,7 +107,7 @@ void TestDbOptions::initTestCase()
     currentUserName = QStringLiteral("admin");
     currentUserId = 5;
     // The program's own style, as start-up installs it.
-    qApp->setStyle(new ControlGuiStyle(qApp->style()));
+    qApp->setStyle(new TooltipProxyStyle(qApp->style()));
 }
 
 void TestDbOptions::init()

@@ -2,7 +2,7 @@
 #include "testsupport/timeoutscale.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
-#include "controlguistyle.h"
+#include "tooltipproxystyle.h"
 #include "createsyselementdialog.h"
 #include "fbtestsupport.h"
 #include "getparamsdialog.h"
@@ -173,7 +173,7 @@ private slots:
         QDir().mkpath(tmpDir);
         applicationTitle = QStringLiteral("ЗУРВ RAVA");
         // The program's own style, as start-up installs it.
-        qApp->setStyle(new ControlGuiStyle(qApp->style()));
+        qApp->setStyle(new TooltipProxyStyle(qApp->style()));
     }
 
     void init()

@@ -43,7 +43,11 @@ bool ReadText(ByteReader& r, QString& text)
     return true;
 }
 
-void WriteText(ByteWriter& w, const QString& text) { w.writeCounted(text.toUtf8()); }
+// A text past the largest count is cut there; the shared writer would wrap the count to a short
+// remainder.
+void WriteCounted(ByteWriter& w, const QByteArray& bytes) { w.writeCounted(bytes.left(0xFFFF)); }
+
+void WriteText(ByteWriter& w, const QString& text) { WriteCounted(w, text.toUtf8()); }
 
 } // namespace
 
@@ -307,9 +311,9 @@ void P3DBOptions::Write(QByteArray& packet) const
 {
     ByteWriter w(packet);
     WriteHead(w, code, cmdID, counter);
-    w.writeCounted(name);
-    w.writeCounted(value);
-    w.writeCounted(type);
+    WriteCounted(w, name);
+    WriteCounted(w, value);
+    WriteCounted(w, type);
 }
 
 bool P3DBOptions::Read(const QByteArray& packet, P3DBOptions& rec)
@@ -384,7 +388,7 @@ void P3Version::Write(QByteArray& packet) const
 {
     ByteWriter w(packet);
     WriteHead(w, P3_VERSION, cmdID, counter);
-    w.writeCounted(text.toLatin1());
+    WriteCounted(w, text.toLatin1());
 }
 
 bool P3Version::Read(const QByteArray& packet, P3Version& rec)

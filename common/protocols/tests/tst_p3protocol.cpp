@@ -315,6 +315,16 @@ void TestP3Protocol::readRules()
     QVERIFY(P3RestoreRequest::Read(P3(5).u16(1).raw("a"), rs));
     QCOMPARE(rs.fileName, QStringLiteral("a"));
     QVERIFY(!P3RestoreRequest::Read(P3(5).u16(0xFFFF).raw("a"), rs));
+
+    // A text past 65535 bytes is cut at 65535, not wrapped to its remainder.
+    P3DBBackupList list;
+    list.list = QString(65536 + 10, QLatin1Char('x'));
+    QByteArray packet;
+    list.Write(packet);
+    QCOMPARE(packet.size(), P3HeadSize + 2 + 65535);
+    P3DBBackupList back;
+    QVERIFY(P3DBBackupList::Read(packet, back));
+    QCOMPARE(back.list.size(), 65535);
 }
 
 void TestP3Protocol::headOfAnyCode()

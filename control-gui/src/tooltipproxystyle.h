@@ -3,8 +3,8 @@
 #include <QProxyStyle>
 #include <QStyleOptionGroupBox>
 
-// The control GUI's look on top of the platform style.
-class ControlGuiStyle : public QProxyStyle
+// The control GUI's style: quick tool tips on top of the platform style.
+class TooltipProxyStyle : public QProxyStyle
 {
     Q_OBJECT
 public:
