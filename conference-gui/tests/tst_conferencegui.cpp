@@ -447,6 +447,17 @@ void TestConferenceGui::startLoadsAndBuildsSources()
     QCOMPARE(m_window->conferForm()->lTerminalName->text(), QStringLiteral("Конф 1"));
     Shot(QStringLiteral("confermain-overview.png"));
     stack->setCurrentIndex(1);
+    // The radios' receive and configuration keys show their pictures at the pictures' size.
+    int pictured = 0;
+    for (auto* r : stack->findChildren<ZURVRadioStation*>()) {
+        for (QAbstractButton* key : r->findChildren<QAbstractButton*>()) {
+            if (key->icon().isNull())
+                continue;
+            ++pictured;
+            QCOMPARE(key->iconSize(), QSize(24, 24));
+        }
+    }
+    QVERIFY(pictured >= 4);
     Shot(QStringLiteral("confermain-radios.png"));
 }
 

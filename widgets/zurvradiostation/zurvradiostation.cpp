@@ -222,6 +222,7 @@ ZURVRadioStation::ZURVRadioStation(QWidget *parent)
 
     m_configButton = new ZURVRadioButtonBase(this);
     m_configButton->setIcon(QIcon(QStringLiteral(":/icons/config24.png")));
+    m_configButton->setIconSize(QSize(24, 24));
     m_configButton->setProperty("radioConfig", true);
     m_grid->addWidget(m_configButton, 0, 8, 2, 1);
 

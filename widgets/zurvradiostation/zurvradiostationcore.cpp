@@ -238,6 +238,8 @@ void ZURVRadioStationCore::updateTitle()
         if (m_conferenceMode) {
             m_buttons.rx->setText(QString());
             m_buttons.rx->setIcon(QIcon(QStringLiteral(":/icons/headset24.png")));
+            // At its own size: the button's default 16 px left a dim glyph on a key of 70 px.
+            m_buttons.rx->setIconSize(QSize(24, 24));
         } else {
             m_buttons.rx->setText(stationText("ПРМ %1").arg(QString()));
             m_buttons.rx->setIcon(QIcon()); // the conference headset goes with the mode
