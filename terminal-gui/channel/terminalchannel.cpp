@@ -657,6 +657,11 @@ void TerminalChannel::setDevCtlInfo(const P1MSGDevCtlInfo& info)
     lastDevCtlInfo.values = info.values.left(size);
 }
 
+bool TerminalChannel::instructorPttOn() const
+{
+    return lastDevCtlInfo.event == 0 && !lastDevCtlInfo.values.isEmpty() && (quint8(lastDevCtlInfo.values.at(0)) & 0x01);
+}
+
 // ---- session-mode predicates -------------------------------------------------------------------
 
 QString TerminalChannel::sessionModeText() const

@@ -270,6 +270,8 @@ public:
     // ---- device control records ----------------------------------------------------------------
     void setDevCtlStatus(const P1Protocol::P1MSGDevCtlStatus& status);
     void setDevCtlInfo(const P1Protocol::P1MSGDevCtlInfo& info);
+    // The instructor's own PTT key on a dual headset: bit 0 of the last device status.
+    bool instructorPttOn() const;
 
     // ---- session-mode predicates ------------------------------------------------------------
     // The call-mode keywords of the session: the text of the last status's caller address.

@@ -659,7 +659,7 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
     if (commandChannels.contains(cmdID)) {
         if (!sessionChannels.contains(rec.session) && rec.sigStatus != CS_DESTROYED)
             addSession(rec.session, channel, rec.channel,
-                       QString::fromUtf8(rec.caller) + QLatin1Char('#') + QString::fromUtf8(rec.called));
+                       joinCallerCalled(QString::fromUtf8(rec.caller), QString::fromUtf8(rec.called)));
         removePendingCommand(cmdID);
     }
     channel->setSessionStatus(rec, {});

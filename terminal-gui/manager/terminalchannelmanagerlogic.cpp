@@ -122,9 +122,10 @@ void TerminalChannelManager::on_channelLogicStateChangedRadioPtt(ZURV::ButtonLog
             emit channelPttSwitchLogicStateChanged(channel);
         if (on)
             playPendingConfirmation(channel);
+        // The instructor hears the trainee on the intercom, unless the instructor's own key is held.
         if (dualHeadsetMode == 2 && channel->kind == CT_SIP_RADIO && dualHeadsetSecond && dualHeadsetFirst &&
             (on || off))
-            muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, off, false);
+            muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, off || dualHeadsetSecond->instructorPttOn(), false);
     }
     if (!isWaiting(state))
         updateChannelDisplay(channel, -1);

@@ -387,6 +387,7 @@ void TestManagerSessions::admission_data()
     QTest::newRow("refer set") << plain << 0 << "refer" << -1 << -1 << true;
     QTest::newRow("busy button") << plain << 0 << "busy" << -1 << 17 << false;
     QTest::newRow("ordinary call rings") << plain << 0 << "" << 1 << -1 << false;
+    QTest::newRow("rings, press confirmation muted") << plain << 0 << "muted3" << 1 << -1 << false;
 }
 
 void TestManagerSessions::admission()
@@ -414,6 +415,13 @@ void TestManagerSessions::admission()
         m_manager->referAddress = QStringLiteral("sip:900@10.0.0.9");
     if (setup == "busy")
         m_tel->setLogicState(ZURV::LogicS);
+    if (setup == "muted3") {
+        CAcousticVoice confirmation;
+        confirmation.eventId = 3;
+        confirmation.muted = true;
+        m_manager->acousticVoices = {confirmation};
+        generalSettings.NAC = false;
+    }
     QSignalSpy incomingCalls(m_manager, &TerminalChannelManager::incomingCall);
 
     inject(recordFrame(0, incoming(5001, 301, caller, "sip:2001@10.0.0.2", quint8(mode))));
@@ -443,7 +451,7 @@ void TestManagerSessions::admission()
     if (setup == "busy")
         QCOMPARE(m_tel->missedCallsCount(), 1);
     QCOMPARE(incomingCalls.count(), 0);
-    if (QTest::currentDataTag() == QByteArray("ordinary call rings")) {
+    if (QTest::currentDataTag() == QByteArray("ordinary call rings") || setup == "muted3") {
         QVERIFY(m_tel->alerting());
         // The ring signal's player goes to the speaker.
         bool ringMixed = false;
@@ -464,7 +472,8 @@ void TestManagerSessions::admission()
         inject(recordFrame(answer.first().head.cid, up));
         QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
         QVERIFY(!m_tel->alerting());
-        QVERIFY(mixedInto(flush(), 803, 800));
+        // A muted confirmation stays silent unless the telephone buttons ask for it.
+        QCOMPARE(mixedInto(flush(), 803, 800), setup != "muted3");
         // Each step of the call's set-up is timed in the log, in this order; the devices mixed
         // show with the next status of the call.
         inject(recordFrame(0, up));

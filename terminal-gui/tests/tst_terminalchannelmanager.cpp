@@ -126,6 +126,8 @@ private slots:
     void radioReleasedBeforeEveryAnswer_data();
     void radioReleasedBeforeEveryAnswer();
     void pttHoldVadAndFiles();
+    void intercomPttWithInstructorKey_data();
+    void intercomPttWithInstructorKey();
     void ed137PttVariants();
     void radioParametersAndSubchannels();
     void listsAndCounts();
@@ -538,6 +540,45 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     QCOMPARE(sd2.size(), 1);
     QCOMPARE(int(sd2.at(0).releaseCause), 17);
     QVERIFY(m_log.contains("DBG: channel already deactivating(ed)"));
+}
+
+void TestTerminalChannelManager::intercomPttWithInstructorKey_data()
+{
+    QTest::addColumn<bool>("instructorKey");
+    QTest::newRow("instructor's key up") << false;
+    QTest::newRow("instructor's key held") << true;
+}
+
+// Instructor and trainee share the position: while the trainee transmits on the intercom the
+// instructor hears the trainee's microphone, unless the instructor holds the own key.
+void TestTerminalChannelManager::intercomPttWithInstructorKey()
+{
+    QFETCH(bool, instructorKey);
+    createAll();
+    TerminalChannel* first = device(7, "Headset_#1", 707);
+    TerminalChannel* second = device(8, "Headset_#2", 708);
+    m_manager->dualHeadsetMode = 2;
+    m_manager->dualHeadsetFirst = first;
+    m_manager->dualHeadsetSecond = second;
+    second->lastDevCtlInfo.event = 0;
+    second->lastDevCtlInfo.values = QByteArray(1, instructorKey ? '\x01' : '\x00');
+    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    const QString change = QStringLiteral("DBG: MUX: CHANGE TALKER: s=708, ts=707, ");
+    const auto talkerChanges = [&] {
+        QStringList lines;
+        for (const QString& line : qAsConst(m_log))
+            if (line.startsWith(change))
+                lines << line.mid(change.size());
+        return lines;
+    };
+    for (int round = 0; round < 2; ++round) {
+        m_log.clear();
+        ggs->setLogicStatePtt(ZURV::LogicM);
+        QCOMPARE(talkerChanges(), QStringList{instructorKey ? "REM" : "ADD"});
+        m_log.clear();
+        ggs->setLogicStatePtt(ZURV::LogicNone);
+        QCOMPARE(talkerChanges(), QStringList{"REM"});
+    }
 }
 
 void TestTerminalChannelManager::radioReleasedBeforeEveryAnswer_data()
