@@ -43,13 +43,6 @@ bool radioTypeSession(const TerminalChannel* c)
             ((c->parentChannel && c->parentChannel->isSessionChannel) || !c->linkedRx.isEmpty() || !c->linkedTx.isEmpty()));
 }
 
-// Other positions that receive the radio's active receiver, shown on the radio's widget.
-void showChannelUsage(TerminalChannel* radio, int count, quint32 channelId)
-{
-    if (radio->widget && radio->activeSubchannelIdRx(true, true) == channelId)
-        radio->widget->setProperty("channelUsage", count);
-}
-
 } // namespace
 
 // ---- small lists ---------------------------------------------------------------------------------
@@ -466,7 +459,7 @@ void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCID
             .arg(prevActiveCID)
             .arg(activeCID));
     if (activeCIDRx)
-        showChannelUsage(radio, channelStats->usageCount(activeCIDRx), activeCIDRx);
+        radio->showChannelUsage(channelStats->usageCount(activeCIDRx), activeCIDRx);
     if (radio->logicState() != ZURV::LogicS)
         return;
     if (activeCIDRx != prevActiveCIDRx && (!radio->isBssOn() || radio->radioBssActive())) {
@@ -509,7 +502,7 @@ void TerminalChannelManager::on_statsChannelUsageChanged(quint32 channelId, int 
 {
     for (TerminalChannel* c : channelList())
         if (c->kind == CT_RADIO && c->channelIDs(0, 0).contains(channelId))
-            showChannelUsage(c, usageCount, channelId);
+            c->showChannelUsage(usageCount, channelId);
 }
 
 void TerminalChannelManager::on_channelCalledStatusChanged(P1Protocol::P1AddressStatus status, P1Protocol::P1AddressStatus prevstatus,

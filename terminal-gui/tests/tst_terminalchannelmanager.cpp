@@ -35,6 +35,7 @@
 #include "testsupport/terminalserverrun.h"
 #include "transport/qtpktclienttransport.h"
 #include "zurvbutton.h"
+#include "zurvradiobuttonrx.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
@@ -127,6 +128,8 @@ private slots:
     void radioReleasedBeforeEveryAnswer();
     void pttHoldVadAndFiles();
     void intercomPttWithInstructorKey_data();
+    void receiveUsageOnTheRadio_data();
+    void receiveUsageOnTheRadio();
     void intercomPttWithInstructorKey();
     void ed137PttVariants();
     void radioParametersAndSubchannels();
@@ -578,6 +581,47 @@ void TestTerminalChannelManager::intercomPttWithInstructorKey()
         m_log.clear();
         ggs->setLogicStatePtt(ZURV::LogicNone);
         QCOMPARE(talkerChanges(), QStringList{"REM"});
+    }
+}
+
+void TestTerminalChannelManager::receiveUsageOnTheRadio_data()
+{
+    QTest::addColumn<bool>("preventOff");
+    QTest::addColumn<bool>("preventOffLocal");
+    QTest::addColumn<int>("atStart");  // -1: nothing shown
+    QTest::addColumn<int>("used");     // after two other positions receive the active channel
+    QTest::newRow("counted") << true << false << 0 << 2;
+    QTest::newRow("local only") << false << true << 0 << 0;
+    QTest::newRow("not shown") << false << false << -1 << -1;
+}
+
+// The receive button shows how many other positions receive its active channel (a red frame
+// when none does) only on a radio that asks for it; the count starts cleared.
+void TestTerminalChannelManager::receiveUsageOnTheRadio()
+{
+    QFETCH(bool, preventOff);
+    QFETCH(bool, preventOffLocal);
+    QFETCH(int, atStart);
+    QFETCH(int, used);
+    auto* station = find<ZURVRadioStation>("radio");
+    station->setRxPreventOff(preventOff);
+    station->setRxPreventOffLocal(preventOffLocal);
+    // One receiver: it is the active one.
+    station->setProperty("rxChannelsStr", QStringList{QStringLiteral("12")});
+    createAll();
+    TerminalChannel* radio = m_manager->channelForRadioStation(station);
+    const uint active = radio->activeSubchannelIdRx(true, true);
+    QVERIFY(active != 0);
+    QCOMPARE(station->rxButton()->channelUsage, atStart);
+    ChannelStats* stats = m_manager->channelStats;
+    for (int round = 0; round < 2; ++round) {
+        emit stats->channelUsageChanged(active, 2);
+        QCOMPARE(station->rxButton()->channelUsage, used);
+        // Another channel of the radio than the active one changes nothing.
+        emit stats->channelUsageChanged(14, 5);
+        QCOMPARE(station->rxButton()->channelUsage, used);
+        emit stats->channelUsageChanged(active, 0);
+        QCOMPARE(station->rxButton()->channelUsage, atStart);
     }
 }
 
