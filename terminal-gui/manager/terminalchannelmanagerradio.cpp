@@ -276,9 +276,13 @@ bool TerminalChannelManager::intP1SessionStatus_RadioEd137(TerminalChannel* chan
     const QString key = joinCallerCalled(QString::fromUtf8(rec.caller), called);
 
     // A standby address of either side only clears itself.
-    if ((!rxIdx.isEmpty() && !rxIdx.contains(activeRx) && txIdx.isEmpty()) ||
-        (!txIdx.isEmpty() && !txIdx.contains(activeTx) && rxIdx.isEmpty())) {
+    const bool rxStandby = !rxIdx.isEmpty() && !rxIdx.contains(activeRx) && txIdx.isEmpty();
+    if (rxStandby || (!txIdx.isEmpty() && !txIdx.contains(activeTx) && rxIdx.isEmpty())) {
         if (down) {
+            // Subchannels are 0 (main) to 3; the channel reads any other number as the active one.
+            const int index = rxStandby ? rxIdx.first() : txIdx.first();
+            if (index >= 0 && index <= 3)
+                channel->setLogicStateSubchannel(index, ZURV::LogicNone, rxStandby);
             removePendingCommand(cmdID);
             removeSession(rec.session);
         }

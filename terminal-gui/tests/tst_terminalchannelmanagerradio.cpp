@@ -487,6 +487,16 @@ void TestManagerRadio::ed137SidesAndRetry()
     QCOMPARE(sa.size(), 1);
     QCOMPARE(sa.at(0).called, QByteArray("sip:rx2@10.0.0.7"));
     QVERIFY(m_signals.isEmpty());
+    // A report for the reserve receiver (not the active one) only clears that subchannel.
+    auto* station = find<ZURVRadioStationEd137>("ed137");
+    station->setRxAddrList({station->rxAddrList().value(0), QStringLiteral("sip:reserve@10.0.0.7")});
+    QCOMPARE(ed->activeSubchannelIndexRx(), 0);
+    station->subchannelStatesForUpdate().insert(1001, ZURV::LogicS);
+    m_manager->addSession(951, ed, 41, QString());
+    injectStatus(0, status(951, 41, CS_DOWNING, "sip:reserve@10.0.0.7", "sip:gui@10.0.0.5"));
+    QCOMPARE(station->subchannelStates().value(1001, ZURV::LogicNone), ZURV::LogicNone);
+    QVERIFY(!m_manager->sessionChannels.contains(951));
+    QVERIFY(decoded<P1ActivateChannel>(flush()).isEmpty());
 
     // The transmit side has one address only: going down from 6 plays signal 8.
     ed->setLogicStateTx(ZURV::LogicWM);
