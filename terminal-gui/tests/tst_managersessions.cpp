@@ -759,6 +759,16 @@ void TestManagerSessions::lineResourceStatus()
     QCOMPARE(line->calledStatus(2), P1Protocol::P1AddressStatus(AS_READY));
     QVERIFY(m_log.contains(QStringLiteral("P1AddressStatus: cached ch='%1' subch=2").arg(line->title(true, true))));
     resourceDirectory = saved;
+
+    // A radio's record names the address with "sip:" and port; a button may call it without.
+    auto* radioLine = new ZURVButton(m_panel);
+    radioLine->setProperty("channelID", 52u);
+    radioLine->setProperty("called", QStringLiteral("400@10.0.0.4"));
+    TerminalChannel* bare = m_manager->createButtonChannel(radioLine);
+    for (const quint8 status : {quint8(AS_BLOCKED), quint8(AS_READY)}) {
+        m_manager->P1AddressStatus(0, addressRecord("sip:400@10.0.0.4:5060", status, {}, "RADIO-7"));
+        QCOMPARE(int(bare->calledStatus(bare->calledIndexOf(QStringLiteral("400@10.0.0.4"), true))), int(status));
+    }
 }
 
 void TestManagerSessions::systemMessages()
