@@ -55,10 +55,15 @@ void TerminalChannelManager::on_outgoingAlarmRecorderReady(TerminalChannel* reco
             return;
         }
     }
-    playAcousticSignal(3, true, [this, connectMicrophone] {
+    const bool buzzing = playAcousticSignal(3, true, [this, connectMicrophone] {
         log(QStringLiteral("OUTALARM_PHASE_2.3(mic): welcome buzzer %1, mux mic to recorder").arg(QStringLiteral("finished")));
         connectMicrophone();
     });
+    // A buzzer that cannot play would never call back: the announcement is recorded all the same.
+    if (!buzzing) {
+        log(QStringLiteral("OUTALARM_PHASE_2.3(mic): welcome buzzer %1, mux mic to recorder").arg(QStringLiteral("not played")));
+        connectMicrophone();
+    }
 }
 
 void TerminalChannelManager::on_channelAlarmSignalTimedOut()

@@ -1715,6 +1715,7 @@ void TestManagerSessions::documentedSources_data()
     QTest::newRow("ring-back signal") << "ringback" << false;
     QTest::newRow("ring of a muted button") << "muted ring" << false;
     QTest::newRow("spoken alarm message") << "alarm microphone" << false;
+    QTest::newRow("spoken alarm message, no buzzer file") << "alarm microphone, no buzzer" << false;
     QTest::newRow("radio transmission") << "radio ptt" << true;
 }
 
@@ -1748,10 +1749,11 @@ void TestManagerSessions::documentedSources()
         inject(recordFrame(0, incoming(5001, 301, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
         QVERIFY(m_tel->alerting());
         sourceSession = 801;
-    } else if (source == "alarm microphone") {
+    } else if (source.startsWith("alarm microphone")) {
         CAcousticVoice welcome;
         welcome.eventId = 3;
-        welcome.mutedG = true; // no welcome buzzer: the microphone goes in at once
+        // No welcome buzzer, muted or without a file to play: the microphone goes in at once.
+        welcome.mutedG = source == "alarm microphone";
         m_manager->acousticSignalList() << welcome;
         m_manager->createAlarmRecordChannel(QStringLiteral("alarm_out_5"), 5, 60000);
         const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
