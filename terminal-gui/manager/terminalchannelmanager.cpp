@@ -187,8 +187,11 @@ void TerminalChannelManager::setGuiReady(bool ready)
         return;
     if (p1Processor)
         p1Processor->sendPing(QStringLiteral("-"));
-    loadReferState();
     processPendingAddressStatuses();
+    loadReferState();
+    // A restored target has announced itself while loading; without one the cycle check is reset.
+    if (referAddress.isEmpty())
+        sendReferId(referAddress, QString());
 }
 
 void TerminalChannelManager::setShutdownInProgress(bool on)

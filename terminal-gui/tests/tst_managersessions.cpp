@@ -934,6 +934,9 @@ void TestManagerSessions::referStateSurvivesRestart()
     m_manager = new TerminalChannelManager(m_p1, nullptr, &m_roles, nullptr);
     m_tel = m_manager->createButtonChannel(m_panel->findChild<ZURVButton*>("tel"));
     flush();
+    // Statuses queued during the start are applied before the refer state is read back: a
+    // forwarding-cycle id that came meanwhile is not passed on to a target not yet restored.
+    m_manager->P1AddressStatus(0, addressRecord("sip:2002@10.0.0.7", AS_INCOMING_MSG, "REFERID|early"));
     m_manager->setGuiReady(true);
     QCOMPARE(m_manager->referAddress, QString("sip:900@10.0.0.9"));
     QCOMPARE(m_manager->referId, QString("Desk"));
