@@ -130,6 +130,7 @@ private slots:
     void intercomPttWithInstructorKey_data();
     void receiveUsageOnTheRadio_data();
     void receiveUsageOnTheRadio();
+    void teardownEndsShortDocumentationPlayer();
     void intercomPttWithInstructorKey();
     void ed137PttVariants();
     void radioParametersAndSubchannels();
@@ -623,6 +624,23 @@ void TestTerminalChannelManager::receiveUsageOnTheRadio()
         emit stats->channelUsageChanged(active, 0);
         QCOMPARE(station->rxButton()->channelUsage, atStart);
     }
+}
+
+// The program going down ends a short documentation playback on the server too.
+void TestTerminalChannelManager::teardownEndsShortDocumentationPlayer()
+{
+    TerminalChannel* player = m_manager->createFileChannel(QStringLiteral("doc_0001"), false, false, -1, 0, 0);
+    player->fileName = QStringLiteral("shortdoc_player_tel");
+    player->lastStatus.sigStatus = CS_UP;
+    m_manager->addSession(990, player, m_manager->fileChannelId, QString());
+    player->setLogicState(ZURV::LogicS);
+    flush();
+    delete m_manager;
+    m_manager = nullptr;
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.first().session, 990u);
+    QCOMPARE(int(sd.first().releaseCause), 16);
 }
 
 void TestTerminalChannelManager::radioReleasedBeforeEveryAnswer_data()
