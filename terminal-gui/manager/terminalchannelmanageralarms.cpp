@@ -27,12 +27,17 @@ TerminalChannel* TerminalChannelManager::createAlarmRecordChannel(const QString&
     return recorder;
 }
 
+TerminalChannel* TerminalChannelManager::alarmMicrophone() const
+{
+    return findDeviceChannel(defaultTalkDeviceIds.value(2, -1), 2);
+}
+
 void TerminalChannelManager::on_outgoingAlarmRecorderReady(TerminalChannel* recorder)
 {
     if (!recorder)
         return;
     log(QStringLiteral("OUTALARM_PHASE_2.1(mic): recorder created, start welcome buzzer"));
-    TerminalChannel* microphone = findDeviceChannel(defaultTalkDeviceIds.value(2, -1), 2);
+    TerminalChannel* microphone = alarmMicrophone();
     if (!microphone) {
         playAcousticSignal(4, true);
         deactivateChannel(recorder, 16, false, 0);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "manager/terminalchannelmanager.h"
 
@@ -28,9 +29,11 @@ bool isWaiting(ZURV::ButtonLogicState s)
 
 } // namespace
 
-void TerminalChannelManager::setConfirmationPending(TerminalChannel* channel, bool on)
+void TerminalChannelManager::setConfirmationPending(TerminalChannel* channel, bool on, bool force)
 {
     if (!channel)
+        return;
+    if (!force && !(generalSettings.NAC && channel->kind == CT_SIP) && !(generalSettings.NACR && isRadioKind(channel)))
         return;
     if (on)
         confirmationPending.insert(channel);

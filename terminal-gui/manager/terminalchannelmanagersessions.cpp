@@ -256,8 +256,7 @@ int TerminalChannelManager::answerFirstAlertingCall()
     bool muted = false;
     for (const CAcousticVoice& voice : qAsConst(acousticVoices))
         muted = muted || (voice.eventId == 3 && voice.muted);
-    if (!muted || generalSettings.NAC)
-        setConfirmationPending(ringing.first(), true);
+    setConfirmationPending(ringing.first(), true, !muted);
     activateChannel(ringing.first(), 0, QString());
     return ringing.size();
 }
