@@ -270,8 +270,10 @@ int TerminalChannel::radioGroupID() const
 
 int TerminalChannel::buttonKind() const
 {
+    // A call button whose kind was never applied works as its declared kind, as the window
+    // treats its press and click.
     if (auto* b = button())
-        return b->effectiveButtonKind();
+        return b->effectiveButtonKind() == ZURVButton::UndefinedKind ? b->buttonKind() : b->effectiveButtonKind();
     if (auto* r = radio())
         return r->effectiveButtonKind();
     if (auto* g = ggs())
