@@ -559,11 +559,7 @@ void TestTerminalChannelManager::intercomPttWithInstructorKey()
 {
     QFETCH(bool, instructorKey);
     createAll();
-    TerminalChannel* first = device(7, "Headset_#1", 707);
-    TerminalChannel* second = device(8, "Headset_#2", 708);
-    m_manager->dualHeadsetMode = 2;
-    m_manager->dualHeadsetFirst = first;
-    m_manager->dualHeadsetSecond = second;
+    auto [first, second] = dualHeadsets();
     second->lastDevCtlInfo.event = 0;
     second->lastDevCtlInfo.values = QByteArray(1, instructorKey ? '\x01' : '\x00');
     TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
