@@ -5,6 +5,7 @@
 #include "managertestbase.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -611,9 +612,28 @@ void TestTerminalChannelManager::receiveUsageOnTheRadio()
     QVERIFY(active != 0);
     QCOMPARE(station->rxButton()->channelUsage, atStart);
     ChannelStats* stats = m_manager->channelStats;
+    // Receiving: the red frame of a receiver nobody else uses shows exactly when the count is 0.
+    radio->setLogicState(ZURV::LogicS);
+    radio->setLogicStateRx(ZURV::LogicM);
+    station->resize(230, 150);
+    const auto redFrame = [station] {
+        const QImage image = station->rxButton()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+        return red > 20;
+    };
+    QCOMPARE(redFrame(), atStart == 0);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty() && atStart == 0) {
+        QDir().mkpath(shots);
+        QVERIFY(station->grab().save(shots + QStringLiteral("/radio-rx-unused-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))));
+    }
     for (int round = 0; round < 2; ++round) {
         emit stats->channelUsageChanged(active, 2);
         QCOMPARE(station->rxButton()->channelUsage, used);
+        QCOMPARE(redFrame(), used == 0);
         // Another channel of the radio than the active one changes nothing.
         emit stats->channelUsageChanged(14, 5);
         QCOMPARE(station->rxButton()->channelUsage, used);
