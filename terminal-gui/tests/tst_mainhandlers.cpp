@@ -609,6 +609,12 @@ void TestMainHandlers::circularButton()
         sessions << up;
     }
     QVERIFY(QTest::qWaitFor([&] { return all->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->form()->guiContainer->grab().save(
+            shots + QStringLiteral("/terminal-gui-circular-in-session-%1.png").arg(conference ? "conference" : "plain")));
+    }
     // The next click ends the members' calls; once they are gone the button is idle again.
     from = Received();
     QTest::mouseClick(Button(QStringLiteral("all")), Qt::LeftButton);
