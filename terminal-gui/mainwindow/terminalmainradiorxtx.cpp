@@ -298,7 +298,8 @@ void TerminalMain::ui_radioCalledStatusChanged(int status, int prevStatus, int s
                        .arg(subChannelId);
     if (prevStatus == addressUnavailable && status != addressUnavailable) {
         const uint session = m_chanManager->sessionOfSubchannel(channel, uint(subChannelId));
-        for (uint other : m_chanManager->sessionsOfChannel(channel, false, 0)) {
+        // Only a transmitting subchannel can hold this position's PTT.
+        for (uint other : m_chanManager->sessionsOfChannel(channel, false, 2)) {
             if (other == session)
                 continue;
             const P1InfoChannel info = other == 0 ? channel->lastInfo
