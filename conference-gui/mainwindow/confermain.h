@@ -149,7 +149,6 @@ public slots:
     void ui_buttonAlarmReleased();
 public:
     // The talker of split class 2.
-    TerminalChannel* alarmRecorderMicrophone() const override;
 protected:
     // Without the terminal window's "(mic)".
     QString outgoingAlarmLogLine(const QString& line) const override;

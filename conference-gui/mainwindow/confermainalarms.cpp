@@ -1,17 +1,9 @@
 // Outgoing alarms of the conference window: the terminal window's handling, with the phase lines
-// in the conference position's form, the alarm microphone taken from the split table, and a
-// released alarm button always back at rest.
+// in the conference position's form and a released alarm button always back at rest.
 #include "mainwindow/confermain.h"
 
 #include "core/generalsettings.h"
 #include "manager/terminalchannelmanager.h"
-
-namespace {
-
-// Split class whose talker speaks the alarm message into the recorder.
-constexpr int alarmMicrophoneClass = 2;
-
-} // namespace
 
 QString ConferMain::outgoingAlarmLogLine(const QString& line) const
 {
@@ -26,13 +18,6 @@ QString ConferMain::incomingAlarmLogLine(const QString& line) const
     if (line.startsWith(QLatin1String("INALARM_NEW_PHASE_4: alarm gui button pressed")))
         return QStringLiteral("INALARM_NEW_PHASE_3: alarm gui button pressed");
     return line;
-}
-
-TerminalChannel* ConferMain::alarmRecorderMicrophone() const
-{
-    if (!channelManager())
-        return nullptr;
-    return channelManager()->findDeviceChannel(defaultTalkDeviceIds.value(alarmMicrophoneClass, -1), 2);
 }
 
 void ConferMain::ui_buttonAlarmReleased()

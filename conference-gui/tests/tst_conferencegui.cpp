@@ -1807,7 +1807,7 @@ void TestConferenceGui::outgoingAlarmReleased()
     QVERIFY(desk && mic);
     desk->lastStatus.sigStatus = CS_UP;
     mic->lastStatus.sigStatus = CS_UP;
-    // The terminal window would take the talker of class 0 (the desk).
+    // The talker of class 2, the microphone the recorder was given, not the desk of class 0.
     QCOMPARE(m_window->alarmRecorderMicrophone(), mic);
 
     auto* button = new ZURVButton(m_window);

@@ -270,8 +270,10 @@ int TerminalChannel::radioGroupID() const
 
 int TerminalChannel::buttonKind() const
 {
+    // A call button whose kind was never applied works as its declared kind, as the window
+    // treats its press and click.
     if (auto* b = button())
-        return b->effectiveButtonKind();
+        return b->effectiveButtonKind() == ZURVButton::UndefinedKind ? b->buttonKind() : b->effectiveButtonKind();
     if (auto* r = radio())
         return r->effectiveButtonKind();
     if (auto* g = ggs())
@@ -655,6 +657,11 @@ void TerminalChannel::setDevCtlInfo(const P1MSGDevCtlInfo& info)
     lastDevCtlInfo = info;
     const int size = info.event == 0 ? 5 : info.event == 1 ? 4 : info.event == 2 ? 1 : 0;
     lastDevCtlInfo.values = info.values.left(size);
+}
+
+bool TerminalChannel::instructorPttOn() const
+{
+    return lastDevCtlInfo.event == 0 && !lastDevCtlInfo.values.isEmpty() && (quint8(lastDevCtlInfo.values.at(0)) & 0x01);
 }
 
 // ---- session-mode predicates -------------------------------------------------------------------

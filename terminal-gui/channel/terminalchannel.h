@@ -270,6 +270,11 @@ public:
     // ---- device control records ----------------------------------------------------------------
     void setDevCtlStatus(const P1Protocol::P1MSGDevCtlStatus& status);
     void setDevCtlInfo(const P1Protocol::P1MSGDevCtlInfo& info);
+    // The instructor's own PTT key on a dual headset: bit 0 of the last device status.
+    bool instructorPttOn() const;
+    // How many other positions receive the channel, on the receive button of a standard radio
+    // that asks for it (rxPreventOff); rxPreventOffLocal alone always shows none.
+    void showChannelUsage(int usageCount, uint channelId);
 
     // ---- session-mode predicates ------------------------------------------------------------
     // The call-mode keywords of the session: the text of the last status's caller address.

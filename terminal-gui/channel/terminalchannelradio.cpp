@@ -26,6 +26,26 @@ using namespace P1Protocol;
 
 // ---- radio features ------------------------------------------------------------------------------
 
+void TerminalChannel::showChannelUsage(int usageCount, uint channelId)
+{
+    ZURVRadioStation* station = kind == CT_RADIO ? radio() : nullptr;
+    ZURVRadioButtonRx* rx = station ? station->rxButton() : nullptr;
+    if (!rx)
+        return;
+    int shown = 0;
+    if (station->rxPreventOff()) {
+        if (channelId != 0 && channelId != activeSubchannelIdRx(true, true))
+            return;
+        shown = usageCount;
+    } else if (!station->rxPreventOffLocal()) {
+        return;
+    }
+    if (rx->channelUsage == shown)
+        return;
+    rx->channelUsage = shown;
+    rx->update();
+}
+
 bool TerminalChannel::rxMediaOn(bool withSelfListening) const
 {
     auto* b = rxSubButton();

@@ -519,7 +519,7 @@ public:
     QList<TerminalChannel*> offeredDeviceChannels() const;
     // Alarm buttons (terminalmainalarmbuttons.cpp).
     // The microphone mixed out of an outgoing alarm's recorder when its button is released.
-    virtual TerminalChannel* alarmRecorderMicrophone() const;
+    TerminalChannel* alarmRecorderMicrophone() const;
     const SaoAlarm* alarmOfButton(TerminalChannel* button) const;
     void endAndDeleteChannel(TerminalChannel* channel);
     void dropAlarmCall(TerminalChannel* call);

@@ -287,7 +287,8 @@ void TerminalMain::ui_buttonAlarmReleased()
 
 TerminalChannel* TerminalMain::alarmRecorderMicrophone() const
 {
-    return m_chanManager->findDeviceChannel(defaultTalkDeviceIds.value(0, -1), 0);
+    // The one the recorder was given when it came up: taken out again, and its documentation off.
+    return m_chanManager ? m_chanManager->alarmMicrophone() : nullptr;
 }
 
 void TerminalMain::ui_buttonAlarmCallStatusChanged(QString address, ZURVButton::AlarmCallStatus status)

@@ -430,14 +430,17 @@ void TerminalMain::circularCall(TerminalChannel* channel, bool click)
     channel->setLogicState(ZURV::LogicWSA);
     markConfirmation(channel);
     for (TerminalChannel* member : circularMembers(channel)) {
+        // Each member remembers the circular button: its state follows the members, and the
+        // members' calls use its devices.
         if (member->kind == 1 && member->logicState() == ZURV::LogicS && member->logicStateTx() == ZURV::LogicM) {
-            member->pttSwitchChannel = channel;
+            member->overridingOwner = channel;
             m_chanManager->pttOn(member, 0);
         } else if (member->kind == 3 &&
                    (member->logicState() == ZURV::LogicNone || member->logicState() == ZURV::LogicErr) &&
                    member->calledStatus(0) != 1) {
             const int status = member->calledStatus(0);
             if (status == 0 || status == 9 || status == 10) {
+                member->overridingOwner = channel;
                 if (click && channel->confCircular()) {
                     member->setConfOn(true);
                     m_chanManager->activateChannel(member, 0, QStringLiteral("CONF"));

@@ -254,7 +254,7 @@ void TerminalMain::chanManagerShortdocChannelSignallingChanged(P1Protocol::P1Cha
 
 void TerminalMain::updateIntercept()
 {
-    if (ui->btIntercept->property("tbvis").toBool())
+    if (m_chanManager && ui->btIntercept->property("tbvis").toBool())
         setPropertyAndPolish(ui->btIntercept, "isActive", !m_chanManager->remoteIncomingQueues.isEmpty());
 }
 

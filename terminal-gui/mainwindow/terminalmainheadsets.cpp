@@ -136,10 +136,7 @@ void TerminalMain::chanManagerVexaStereoHeadsetDied(TerminalChannel* channel, bo
 
 bool TerminalMain::isInstructorPttOn(const TerminalChannel* device) const
 {
-    if (!device)
-        return false;
-    const P1Protocol::P1MSGDevCtlInfo& info = device->lastDevCtlInfo;
-    return info.event == 0 && !info.values.isEmpty() && (quint8(info.values.at(0)) & 0x01);
+    return device && device->instructorPttOn();
 }
 
 // ---- acoustic signals and selective calling from the settings dialogs ----

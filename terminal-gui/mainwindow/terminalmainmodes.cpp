@@ -229,10 +229,7 @@ void TerminalMain::markConfirmation(TerminalChannel* channel)
     if (skipRxTxStateSaving || !m_chanManager || !channel)
         return;
     // Without force only the kinds whose general flag asks for the press confirmation.
-    const bool telephone = channel->kind == 3 && generalSettings.NAC;
-    const bool radio = (channel->kind == 1 || channel->kind == 6 || channel->kind == 7) && generalSettings.NACR;
-    if (telephone || radio)
-        m_chanManager->setConfirmationPending(channel, true);
+    m_chanManager->setConfirmationPending(channel, true);
 }
 
 void TerminalMain::refuseAction()

@@ -265,7 +265,8 @@ void TerminalMain::ui_radioAlertingChanged(bool alertOn, bool isRx)
     if (!(channel->retranslateMode() & 0x02) || channel->logicStatePtt() == ZURV::LogicM)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 lastPttOn = channel->property("lastPttOnTime").toLongLong();
+    // The time of the radio's last PTT on, which the manager stamps with every pttOn.
+    const qint64 lastPttOn = channel->radioAlertStartMs;
     const qint64 lastFollowerRelease = channel->property("lastFollowerReleaseTime").toLongLong();
     if ((lastPttOn > 0 && now - lastPttOn < ownPttEchoMs) ||
         (lastFollowerRelease > 0 && now - lastFollowerRelease < followerReleaseEchoMs))
@@ -297,7 +298,8 @@ void TerminalMain::ui_radioCalledStatusChanged(int status, int prevStatus, int s
                        .arg(subChannelId);
     if (prevStatus == addressUnavailable && status != addressUnavailable) {
         const uint session = m_chanManager->sessionOfSubchannel(channel, uint(subChannelId));
-        for (uint other : m_chanManager->sessionsOfChannel(channel, false, 0)) {
+        // Only a transmitting subchannel can hold this position's PTT.
+        for (uint other : m_chanManager->sessionsOfChannel(channel, false, 2)) {
             if (other == session)
                 continue;
             const P1InfoChannel info = other == 0 ? channel->lastInfo

@@ -176,9 +176,12 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     // The new panel's radios are restored once its devices are up, as after the start.
     radioStatesRestored = false;
     m_vexaDevicesTimer->start(100);
-    if (generalSettings.LongDoc > 0)
-        QTimer::singleShot(openSettings()->value(QStringLiteral("Debug/ShortdocDelay"), 2000).toInt(), m_chanManager,
+    if (generalSettings.LongDoc > 0) {
+        const int delay = openSettings()->value(QStringLiteral("Debug/ShortdocDelay"), 2000).toInt();
+        // A delay of seconds is kept to the millisecond; a short one may drift.
+        QTimer::singleShot(delay, delay >= 2000 ? Qt::PreciseTimer : Qt::CoarseTimer, m_chanManager,
                            [cm = m_chanManager] { cm->activateShortdocRecorder(generalSettings.LongDoc); });
+    }
     ++m_reloadCount;
     reloadLanguage();
     m_reloadConfig = nullptr;

@@ -187,8 +187,11 @@ void TerminalChannelManager::setGuiReady(bool ready)
         return;
     if (p1Processor)
         p1Processor->sendPing(QStringLiteral("-"));
-    loadReferState();
     processPendingAddressStatuses();
+    loadReferState();
+    // A restored target has announced itself while loading; without one the cycle check is reset.
+    if (referAddress.isEmpty())
+        sendReferId(referAddress, QString());
 }
 
 void TerminalChannelManager::setShutdownInProgress(bool on)
@@ -659,7 +662,7 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
     if (commandChannels.contains(cmdID)) {
         if (!sessionChannels.contains(rec.session) && rec.sigStatus != CS_DESTROYED)
             addSession(rec.session, channel, rec.channel,
-                       QString::fromUtf8(rec.caller) + QLatin1Char('#') + QString::fromUtf8(rec.called));
+                       joinCallerCalled(QString::fromUtf8(rec.caller), QString::fromUtf8(rec.called)));
         removePendingCommand(cmdID);
     }
     channel->setSessionStatus(rec, {});

@@ -347,6 +347,8 @@ public:
     // ---- devices ------------------------------------------------------------------------------
     // fallback: 0 none, 1 the listener fallback, 2 the talker fallback.
     TerminalChannel* findDeviceChannel(int id, int fallback) const;
+    // The microphone of a spoken alarm message: the talker of the third default device pair.
+    TerminalChannel* alarmMicrophone() const;
     // Operator device, auxiliary device and (withFiles) voice-file channels by device name,
     // connected or not; with a filter the caller address must equal it.
     TerminalChannel* deviceChannelByName(const QString& name, bool withFiles, const QString& filter) const;
@@ -652,7 +654,9 @@ public:
     void watchAlarmPlayer(TerminalChannel* call, TerminalChannel* player, uchar repeatCount);
     // Logic states: the press confirmation marks and the displays.
     QSet<TerminalChannel*> confirmationPending;
-    void setConfirmationPending(TerminalChannel* channel, bool on);
+    // Marks the channel for the press confirmation: forced, or where the general flags ask for it
+    // ("NAC" telephone buttons, "NACR" radios); unmarking follows the same rule.
+    void setConfirmationPending(TerminalChannel* channel, bool on, bool force = false);
     void playPendingConfirmation(TerminalChannel* channel);
     // Alarm calls: the confirmation start on the monotonic clock, keyed by the wall-clock stamp it came from.
     QHash<TerminalChannel*, QPair<qint64, qint64>> alarmConfirmStarts;

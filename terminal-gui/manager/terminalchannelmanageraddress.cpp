@@ -162,8 +162,9 @@ bool TerminalChannelManager::processAddressStatusRecord(const P1StatusAddress& r
                 if (rec.status == AS_READY && channel->isBoardOrTrunkResource(index))
                     continue;
                 apply(channel, subchannel);
-            } else if (address == it.value() ||
-                       (address.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) && address.mid(4) == it.value())) {
+            } else if (address == it.value() || (address.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) &&
+                                                 address.midRef(4).startsWith(it.value()))) {
+                // An entry written without "sip:" is met by the address behind its prefix, port or not.
                 apply(channel, subchannel);
             }
         }

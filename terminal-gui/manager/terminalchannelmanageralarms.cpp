@@ -27,12 +27,17 @@ TerminalChannel* TerminalChannelManager::createAlarmRecordChannel(const QString&
     return recorder;
 }
 
+TerminalChannel* TerminalChannelManager::alarmMicrophone() const
+{
+    return findDeviceChannel(defaultTalkDeviceIds.value(2, -1), 2);
+}
+
 void TerminalChannelManager::on_outgoingAlarmRecorderReady(TerminalChannel* recorder)
 {
     if (!recorder)
         return;
     log(QStringLiteral("OUTALARM_PHASE_2.1(mic): recorder created, start welcome buzzer"));
-    TerminalChannel* microphone = findDeviceChannel(defaultTalkDeviceIds.value(2, -1), 2);
+    TerminalChannel* microphone = alarmMicrophone();
     if (!microphone) {
         playAcousticSignal(4, true);
         deactivateChannel(recorder, 16, false, 0);
@@ -55,10 +60,15 @@ void TerminalChannelManager::on_outgoingAlarmRecorderReady(TerminalChannel* reco
             return;
         }
     }
-    playAcousticSignal(3, true, [this, connectMicrophone] {
+    const bool buzzing = playAcousticSignal(3, true, [this, connectMicrophone] {
         log(QStringLiteral("OUTALARM_PHASE_2.3(mic): welcome buzzer %1, mux mic to recorder").arg(QStringLiteral("finished")));
         connectMicrophone();
     });
+    // A buzzer that cannot play would never call back: the announcement is recorded all the same.
+    if (!buzzing) {
+        log(QStringLiteral("OUTALARM_PHASE_2.3(mic): welcome buzzer %1, mux mic to recorder").arg(QStringLiteral("not played")));
+        connectMicrophone();
+    }
 }
 
 void TerminalChannelManager::on_channelAlarmSignalTimedOut()

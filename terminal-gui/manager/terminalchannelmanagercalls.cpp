@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/generalsettings.h"
+#include "manager/logtexts.h"
 #include "manager/terminalchannelmanager.h"
 
 using namespace P1Protocol;
@@ -246,7 +247,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
     if (state == ZURV::LogicWSA) {
         if (!sessionChannels.contains(rec.session) && sig != CS_DESTROYED)
             addSession(rec.session, channel, rec.channel,
-                       QString::fromUtf8(rec.caller) + QLatin1Char('#') + QString::fromUtf8(rec.called));
+                       joinCallerCalled(QString::fromUtf8(rec.caller), QString::fromUtf8(rec.called)));
         // The session now names the channel; the command is no longer needed to find it.
         if (sig != CS_DESTROYED && sig != CS_DOWNING)
             removePendingCommand(cmdID);

@@ -209,6 +209,7 @@ TerminalChannel* TerminalChannelManager::createRadioChannel(ZURVRadioStation* ra
     prepareStation(radio);
     wireChannel(channel, Wiring::Radio);
     registerBssGroup(radio);
+    channel->showChannelUsage(0, 0);
     applyRadioDeviceSettings(radio, channel);
     return channel;
 }

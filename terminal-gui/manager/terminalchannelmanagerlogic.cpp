@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "manager/terminalchannelmanager.h"
 
@@ -28,9 +29,11 @@ bool isWaiting(ZURV::ButtonLogicState s)
 
 } // namespace
 
-void TerminalChannelManager::setConfirmationPending(TerminalChannel* channel, bool on)
+void TerminalChannelManager::setConfirmationPending(TerminalChannel* channel, bool on, bool force)
 {
     if (!channel)
+        return;
+    if (!force && !(generalSettings.NAC && channel->kind == CT_SIP) && !(generalSettings.NACR && isRadioKind(channel)))
         return;
     if (on)
         confirmationPending.insert(channel);
@@ -122,9 +125,10 @@ void TerminalChannelManager::on_channelLogicStateChangedRadioPtt(ZURV::ButtonLog
             emit channelPttSwitchLogicStateChanged(channel);
         if (on)
             playPendingConfirmation(channel);
+        // The instructor hears the trainee on the intercom, unless the instructor's own key is held.
         if (dualHeadsetMode == 2 && channel->kind == CT_SIP_RADIO && dualHeadsetSecond && dualHeadsetFirst &&
             (on || off))
-            muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, off, false);
+            muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, off || dualHeadsetSecond->instructorPttOn(), false);
     }
     if (!isWaiting(state))
         updateChannelDisplay(channel, -1);

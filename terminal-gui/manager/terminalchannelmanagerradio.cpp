@@ -36,13 +36,6 @@ void setFollower(TerminalChannel* c, bool on)
     c->setProperty("retransFollower", on);
 }
 
-// Other positions that receive the radio's active receiver, shown on the radio's widget.
-void showChannelUsage(TerminalChannel* radio, int count, quint32 channelId)
-{
-    if (radio->widget && radio->activeSubchannelIdRx(true, true) == channelId)
-        radio->widget->setProperty("channelUsage", count);
-}
-
 } // namespace
 
 // ---- small lists ---------------------------------------------------------------------------------
@@ -276,9 +269,13 @@ bool TerminalChannelManager::intP1SessionStatus_RadioEd137(TerminalChannel* chan
     const QString key = joinCallerCalled(QString::fromUtf8(rec.caller), called);
 
     // A standby address of either side only clears itself.
-    if ((!rxIdx.isEmpty() && !rxIdx.contains(activeRx) && txIdx.isEmpty()) ||
-        (!txIdx.isEmpty() && !txIdx.contains(activeTx) && rxIdx.isEmpty())) {
+    const bool rxStandby = !rxIdx.isEmpty() && !rxIdx.contains(activeRx) && txIdx.isEmpty();
+    if (rxStandby || (!txIdx.isEmpty() && !txIdx.contains(activeTx) && rxIdx.isEmpty())) {
         if (down) {
+            // Subchannels are 0 (main) to 3; the channel reads any other number as the active one.
+            const int index = rxStandby ? rxIdx.first() : txIdx.first();
+            if (index >= 0 && index <= 3)
+                channel->setLogicStateSubchannel(index, ZURV::LogicNone, rxStandby);
             removePendingCommand(cmdID);
             removeSession(rec.session);
         }
@@ -459,7 +456,7 @@ void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCID
             .arg(prevActiveCID)
             .arg(activeCID));
     if (activeCIDRx)
-        showChannelUsage(radio, channelStats->usageCount(activeCIDRx), activeCIDRx);
+        radio->showChannelUsage(channelStats->usageCount(activeCIDRx), activeCIDRx);
     if (radio->logicState() != ZURV::LogicS)
         return;
     if (activeCIDRx != prevActiveCIDRx && (!radio->isBssOn() || radio->radioBssActive())) {
@@ -502,7 +499,7 @@ void TerminalChannelManager::on_statsChannelUsageChanged(quint32 channelId, int 
 {
     for (TerminalChannel* c : channelList())
         if (c->kind == CT_RADIO && c->channelIDs(0, 0).contains(channelId))
-            showChannelUsage(c, usageCount, channelId);
+            c->showChannelUsage(usageCount, channelId);
 }
 
 void TerminalChannelManager::on_channelCalledStatusChanged(P1Protocol::P1AddressStatus status, P1Protocol::P1AddressStatus prevstatus,

@@ -248,8 +248,12 @@ int TerminalChannelManager::answerFirstAlertingCall()
     }
     if (ringing.isEmpty())
         return 0;
-    // The operator hears the press confirmation once the call is really answered.
-    setConfirmationPending(ringing.first(), true);
+    // The operator hears the press confirmation once the call is really answered; a muted
+    // confirmation signal is heard only where the telephone buttons ask for it ("NAC").
+    bool muted = false;
+    for (const CAcousticVoice& voice : qAsConst(acousticVoices))
+        muted = muted || (voice.eventId == 3 && voice.muted);
+    setConfirmationPending(ringing.first(), true, !muted);
     activateChannel(ringing.first(), 0, QString());
     return ringing.size();
 }

@@ -189,7 +189,7 @@ void TerminalChannelManager::activateShortdocRecorder(int parameter)
                                                               : QStringLiteral("shortdoc_rec_rad");
             *slot = createFileChannel(name, true, true, parameter, 0, 0);
             log(QStringLiteral("DOC: creating doc file channel %1 %2")
-                    .arg((*slot)->calledAddress(false, -1, true), (*slot)->callerAddress(false, -1, false)));
+                    .arg((*slot)->callerAddress(false, -1, false), (*slot)->calledAddress(false, -1, true)));
         }
         if (!isUp(*slot))
             activateChannel(*slot, 0, QString());

@@ -116,6 +116,8 @@ void TerminalChannelManager::on_channelHandsetStillOnBaseTimedOut()
     TerminalChannel* channel = senderChannel();
     if (!channel || channel->logicState() != ZURV::LogicS)
         return;
+    // The call's session is the sender's; its button is what the operator ends.
+    TerminalChannel* session = channel;
     if (channel->isSessionChannel && channel->parentChannel)
         channel = channel->parentChannel;
     TerminalChannel* device = findDeviceChannel(channel->vexaListener(), 1);
@@ -125,7 +127,9 @@ void TerminalChannelManager::on_channelHandsetStillOnBaseTimedOut()
         return;
     const bool up = device->lastStatus.sigStatus == CS_UP;
     const bool lifted = device->infoBySession.value(channelSessionId(device, false, false)).placeInd & 1;
-    const bool onBase = up && !lifted;
+    // Only a call that is in the handset ends: it hears the handset or the handset hears it.
+    const bool inHandset = mixedChannels(session, 0).contains(device) || mixedChannels(device, 0).contains(session);
+    const bool onBase = up && !lifted && inHandset;
     log(QStringLiteral("DBG: isHandsetStillOnBase? : %1 -> %2")
             .arg(channel->title(true, true), onBase ? QStringLiteral("yes, deactivate call") : QStringLiteral("no")));
     if (onBase)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 // What the channel manager's test classes share: a panel form loaded through QUiLoader, the
 // scripted P1 peer on a real socket, the P1 client and the manager with its log, and the
 // helpers that build and read P1 frames.
@@ -141,6 +143,17 @@ protected:
         if (session)
             m_manager->addSession(session, d, id, QString());
         return d;
+    }
+
+    // Instructor and trainee headsets (devices 7 and 8, sessions 707 and 708) in dual-headset mode 2.
+    std::pair<TerminalChannel*, TerminalChannel*> dualHeadsets()
+    {
+        TerminalChannel* first = device(7, "Headset_#1", 707);
+        TerminalChannel* second = device(8, "Headset_#2", 708);
+        m_manager->dualHeadsetMode = 2;
+        m_manager->dualHeadsetFirst = first;
+        m_manager->dualHeadsetSecond = second;
+        return {first, second};
     }
 
     template <class T>

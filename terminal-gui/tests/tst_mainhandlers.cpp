@@ -152,6 +152,7 @@ private slots:
     void radioTransfer();
     void transferRadiosInPanelOrder();
     void offerRadioAndRetransmit();
+    void relayIgnoresOwnTransmission();
     void recordLogFormats_data();
     void recordLogFormats();
     void recordsLoggedBeforeManager();
@@ -594,11 +595,40 @@ void TestMainHandlers::circularButton()
              qPrintable(called.join(QLatin1Char(' '))));
     QCOMPARE(ChannelOf(QStringLiteral("c1"))->confOn(), conference);
     QCOMPARE(ChannelOf(QStringLiteral("c3"))->confOn(), conference);
-    // The next click ends the members' calls.
+    // Both members answer: the circular button is in session with them.
+    QList<P1StatusChannel> sessions;
+    quint32 session = 4301;
+    for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA))) {
+        P1StatusChannel up;
+        up.session = session++;
+        up.channel = sa.channel;
+        up.sigStatus = CS_UP;
+        up.mediaStatus = CS_UP;
+        up.caller = sa.caller;
+        up.called = sa.called;
+        QVERIFY(m_peer->Inject(Frame(sa.head.cid, up)));
+        sessions << up;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return all->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QVERIFY(m_window->form()->guiContainer->grab().save(
+            shots + QStringLiteral("/terminal-gui-circular-in-session-%1.png").arg(conference ? "conference" : "plain")));
+    }
+    // The next click ends the members' calls; once they are gone the button is idle again.
     from = Received();
     QTest::mouseClick(Button(QStringLiteral("all")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return ChannelOf(QStringLiteral("c1"))->logicState() != ZURV::LogicWSA; }, TestSupport::EventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SD).size() == 2; }, TestSupport::EventWaitMs));
     QCOMPARE(all->logicState(), ZURV::LogicWSD);
+    for (P1StatusChannel gone : qAsConst(sessions)) {
+        gone.sigStatus = CS_DESTROYED;
+        gone.mediaStatus = CS_DESTROYED;
+        gone.cause = 16;
+        QVERIFY(m_peer->Inject(Frame(0, gone)));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return all->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
+    QCOMPARE(ChannelOf(QStringLiteral("c1"))->overridingOwner, nullptr);
 }
 
 void TestMainHandlers::transferAndEavesdrop()
@@ -1061,6 +1091,36 @@ void TestMainHandlers::offerRadioAndRetransmit()
     QVERIFY(radio->retranslateMode() != 0);
     QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SYS_MSG).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY2(ReceivedSince(from, P1_SYS_MSG).last().contains("RETRST|101"), ReceivedSince(from, P1_SYS_MSG).last().constData());
+}
+
+// A relaying radio hears its own transmission: within 200 ms of its own PTT on, its receive
+// indication keys no partner; a reception later on does.
+void TestMainHandlers::relayIgnoresOwnTransmission()
+{
+    QVERIFY(Start(plainForm(PanelForms::radio("r1", "TWR", 101, 10, 200) + PanelForms::radio("r2", "APP", 102, 260, 200))));
+    TerminalChannelManager* cm = m_window->channelManager();
+    const QList<TerminalChannel*> radios = cm->radioChannels(false, true);
+    QCOMPARE(radios.size(), 2);
+    TerminalChannel* relay = radios.at(0);
+    TerminalChannel* partner = radios.at(1);
+    for (TerminalChannel* radio : radios) {
+        radio->setLogicState(ZURV::LogicS);
+        radio->setLogicStateTx(ZURV::LogicM);
+        radio->toggleRetranslateMode(true);
+        QVERIFY(radio->retranslateMode() & 2);
+    }
+    QObject* station = relay->widget;
+    for (int round = 0; round < 2; ++round) {
+        partner->setProperty("retransFollower", false);
+        cm->pttOn(relay, 0);
+        QVERIFY(QMetaObject::invokeMethod(station, "alertingChanged", Q_ARG(bool, true), Q_ARG(bool, true)));
+        QVERIFY(!partner->property("retransFollower").toBool());
+        QVERIFY(QMetaObject::invokeMethod(station, "alertingChanged", Q_ARG(bool, false), Q_ARG(bool, true)));
+        relay->radioAlertStartMs -= 1000;
+        QVERIFY(QMetaObject::invokeMethod(station, "alertingChanged", Q_ARG(bool, true), Q_ARG(bool, true)));
+        QVERIFY(partner->property("retransFollower").toBool());
+        QVERIFY(QMetaObject::invokeMethod(station, "alertingChanged", Q_ARG(bool, false), Q_ARG(bool, true)));
+    }
 }
 
 void TestMainHandlers::recordLogFormats_data()

@@ -387,6 +387,7 @@ void TestManagerSessions::admission_data()
     QTest::newRow("refer set") << plain << 0 << "refer" << -1 << -1 << true;
     QTest::newRow("busy button") << plain << 0 << "busy" << -1 << 17 << false;
     QTest::newRow("ordinary call rings") << plain << 0 << "" << 1 << -1 << false;
+    QTest::newRow("rings, press confirmation muted") << plain << 0 << "muted3" << 1 << -1 << false;
 }
 
 void TestManagerSessions::admission()
@@ -414,6 +415,13 @@ void TestManagerSessions::admission()
         m_manager->referAddress = QStringLiteral("sip:900@10.0.0.9");
     if (setup == "busy")
         m_tel->setLogicState(ZURV::LogicS);
+    if (setup == "muted3") {
+        CAcousticVoice confirmation;
+        confirmation.eventId = 3;
+        confirmation.muted = true;
+        m_manager->acousticVoices = {confirmation};
+        generalSettings.NAC = false;
+    }
     QSignalSpy incomingCalls(m_manager, &TerminalChannelManager::incomingCall);
 
     inject(recordFrame(0, incoming(5001, 301, caller, "sip:2001@10.0.0.2", quint8(mode))));
@@ -443,7 +451,7 @@ void TestManagerSessions::admission()
     if (setup == "busy")
         QCOMPARE(m_tel->missedCallsCount(), 1);
     QCOMPARE(incomingCalls.count(), 0);
-    if (QTest::currentDataTag() == QByteArray("ordinary call rings")) {
+    if (QTest::currentDataTag() == QByteArray("ordinary call rings") || setup == "muted3") {
         QVERIFY(m_tel->alerting());
         // The ring signal's player goes to the speaker.
         bool ringMixed = false;
@@ -464,7 +472,8 @@ void TestManagerSessions::admission()
         inject(recordFrame(answer.first().head.cid, up));
         QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
         QVERIFY(!m_tel->alerting());
-        QVERIFY(mixedInto(flush(), 803, 800));
+        // A muted confirmation stays silent unless the telephone buttons ask for it.
+        QCOMPARE(mixedInto(flush(), 803, 800), setup != "muted3");
         // Each step of the call's set-up is timed in the log, in this order; the devices mixed
         // show with the next status of the call.
         inject(recordFrame(0, up));
@@ -759,6 +768,16 @@ void TestManagerSessions::lineResourceStatus()
     QCOMPARE(line->calledStatus(2), P1Protocol::P1AddressStatus(AS_READY));
     QVERIFY(m_log.contains(QStringLiteral("P1AddressStatus: cached ch='%1' subch=2").arg(line->title(true, true))));
     resourceDirectory = saved;
+
+    // A radio's record names the address with "sip:" and port; a button may call it without.
+    auto* radioLine = new ZURVButton(m_panel);
+    radioLine->setProperty("channelID", 52u);
+    radioLine->setProperty("called", QStringLiteral("400@10.0.0.4"));
+    TerminalChannel* bare = m_manager->createButtonChannel(radioLine);
+    for (const quint8 status : {quint8(AS_BLOCKED), quint8(AS_READY)}) {
+        m_manager->P1AddressStatus(0, addressRecord("sip:400@10.0.0.4:5060", status, {}, "RADIO-7"));
+        QCOMPARE(int(bare->calledStatus(bare->calledIndexOf(QStringLiteral("400@10.0.0.4"), true))), int(status));
+    }
 }
 
 void TestManagerSessions::systemMessages()
@@ -924,6 +943,9 @@ void TestManagerSessions::referStateSurvivesRestart()
     m_manager = new TerminalChannelManager(m_p1, nullptr, &m_roles, nullptr);
     m_tel = m_manager->createButtonChannel(m_panel->findChild<ZURVButton*>("tel"));
     flush();
+    // Statuses queued during the start are applied before the refer state is read back: a
+    // forwarding-cycle id that came meanwhile is not passed on to a target not yet restored.
+    m_manager->P1AddressStatus(0, addressRecord("sip:2002@10.0.0.7", AS_INCOMING_MSG, "REFERID|early"));
     m_manager->setGuiReady(true);
     QCOMPARE(m_manager->referAddress, QString("sip:900@10.0.0.9"));
     QCOMPARE(m_manager->referId, QString("Desk"));
@@ -1705,6 +1727,7 @@ void TestManagerSessions::documentedSources_data()
     QTest::newRow("ring-back signal") << "ringback" << false;
     QTest::newRow("ring of a muted button") << "muted ring" << false;
     QTest::newRow("spoken alarm message") << "alarm microphone" << false;
+    QTest::newRow("spoken alarm message, no buzzer file") << "alarm microphone, no buzzer" << false;
     QTest::newRow("radio transmission") << "radio ptt" << true;
 }
 
@@ -1738,10 +1761,11 @@ void TestManagerSessions::documentedSources()
         inject(recordFrame(0, incoming(5001, 301, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
         QVERIFY(m_tel->alerting());
         sourceSession = 801;
-    } else if (source == "alarm microphone") {
+    } else if (source.startsWith("alarm microphone")) {
         CAcousticVoice welcome;
         welcome.eventId = 3;
-        welcome.mutedG = true; // no welcome buzzer: the microphone goes in at once
+        // No welcome buzzer, muted or without a file to play: the microphone goes in at once.
+        welcome.mutedG = source == "alarm microphone";
         m_manager->acousticSignalList() << welcome;
         m_manager->createAlarmRecordChannel(QStringLiteral("alarm_out_5"), 5, 60000);
         const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());

@@ -133,6 +133,17 @@ QByteArray PttSwitch(const QByteArray& id, int x, int y)
     return xml;
 }
 
+// A radio with three receivers (101, 102, 103) of which only 101 and 102 transmit.
+const QByteArray threeSubchannelPanel = [] {
+    QByteArray xml = radio("r1", "TWR", 101, 10, 10);
+    xml.replace("<stringlist><string>101</string></stringlist></property><property name=\"txChannelsStr\">",
+                "<stringlist><string>101</string><string>102</string><string>103</string></stringlist></property>"
+                "<property name=\"txChannelsStr\">");
+    xml.replace("<property name=\"txChannelsStr\"><stringlist><string>101</string>",
+                "<property name=\"txChannelsStr\"><stringlist><string>101</string><string>102</string>");
+    return plainForm(xml);
+}();
+
 const QByteArray alarmPanel = plainForm(alarmButton("a1", "Alarm", 5, 10, 300));
 
 const QByteArray switchPanel =
@@ -151,6 +162,8 @@ private slots:
     void generatorLatchesRadioPtt();
     void pttPriorityOfOtherPosition_data();
     void pttPriorityOfOtherPosition();
+    void subchannelBackTakesKeyedPtt_data();
+    void subchannelBackTakesKeyedPtt();
     void pressRefusals_data();
     void pressRefusals();
     void receiveAndTransmitSwitches();
@@ -453,6 +466,57 @@ void TestRadioHandlers::pttPriorityOfOtherPosition()
     m_signals.clear();
     QTest::mouseRelease(Radio(QStringLiteral("r1"))->mainButton(), Qt::LeftButton);
     QVERIFY(m_signals.isEmpty());
+}
+
+void TestRadioHandlers::subchannelBackTakesKeyedPtt_data()
+{
+    QTest::addColumn<uint>("keyedSession");
+    QTest::addColumn<int>("li");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("keyed on the other transmitter") << 902u << 0 << 0x09 << true;
+    QTest::newRow("keyed flags on a receive-only subchannel") << 903u << 0 << 0x09 << false;
+    QTest::newRow("line status 300") << 902u << 300 << 0x09 << false;
+    QTest::newRow("active but not held here") << 902u << 0 << 0x01 << false;
+}
+
+void TestRadioHandlers::subchannelBackTakesKeyedPtt()
+{
+    QFETCH(uint, keyedSession);
+    QVERIFY(Start(threeSubchannelPanel));
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* channel = cm->channelForRadioStation(Radio(QStringLiteral("r1")));
+    QVERIFY(channel);
+    QCOMPARE(channel->channelIDs(0, 2).size(), 2);
+    for (uint sub : {101u, 102u, 103u})
+        cm->addSession(800 + sub, channel, sub, QStringLiteral("rx%1").arg(sub));
+    channel->setLogicState(ZURV::LogicS);
+    channel->setLogicStateRx(ZURV::LogicM);
+    channel->setLogicStateTx(ZURV::LogicM);
+    P1InfoChannel info;
+    info.session = keyedSession;
+    QFETCH(int, li);
+    QFETCH(int, flags);
+    info.li = P1ParamCode(li);
+    info.radioFlags = quint8(flags);
+    channel->infoBySession.insert(keyedSession, info);
+    channel->setCalledStatus(P1AddressStatus(1), 101);
+    const int from = Received();
+    m_log.clear();
+    channel->setCalledStatus(P1AddressStatus(0), 101);
+    QFETCH(bool, taken);
+    const QString line = QStringLiteral("GUI: chan '%1' called status Unavailable(1) -> Ready(0), subchan 101")
+                             .arg(channel->title(true, true));
+    QVERIFY(Settle());
+    if (taken) {
+        QCOMPARE(Tangenta(from).size(), 1);
+        QCOMPARE(Tangenta(from).first().session, 901u);
+        QCOMPARE(int(Tangenta(from).first().radioFlags) & 1, 1);
+        QVERIFY(m_log.contains(line + " -> ptt is active in other session, set ptt on in this session"));
+    } else {
+        QCOMPARE(Tangenta(from).size(), 0);
+        QVERIFY(m_log.contains(line));
+    }
 }
 
 void TestRadioHandlers::pressRefusals_data()

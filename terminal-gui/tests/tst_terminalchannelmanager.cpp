@@ -5,6 +5,7 @@
 #include "managertestbase.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -35,6 +36,7 @@
 #include "testsupport/terminalserverrun.h"
 #include "transport/qtpktclienttransport.h"
 #include "zurvbutton.h"
+#include "zurvradiobuttonrx.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
@@ -126,6 +128,11 @@ private slots:
     void radioReleasedBeforeEveryAnswer_data();
     void radioReleasedBeforeEveryAnswer();
     void pttHoldVadAndFiles();
+    void intercomPttWithInstructorKey_data();
+    void receiveUsageOnTheRadio_data();
+    void receiveUsageOnTheRadio();
+    void teardownEndsShortDocumentationPlayer();
+    void intercomPttWithInstructorKey();
     void ed137PttVariants();
     void radioParametersAndSubchannels();
     void listsAndCounts();
@@ -541,6 +548,118 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     QCOMPARE(sd2.size(), 1);
     QCOMPARE(int(sd2.at(0).releaseCause), 17);
     QVERIFY(m_log.contains("DBG: channel already deactivating(ed)"));
+}
+
+void TestTerminalChannelManager::intercomPttWithInstructorKey_data()
+{
+    QTest::addColumn<bool>("instructorKey");
+    QTest::newRow("instructor's key up") << false;
+    QTest::newRow("instructor's key held") << true;
+}
+
+// Instructor and trainee share the position: while the trainee transmits on the intercom the
+// instructor hears the trainee's microphone, unless the instructor holds the own key.
+void TestTerminalChannelManager::intercomPttWithInstructorKey()
+{
+    QFETCH(bool, instructorKey);
+    createAll();
+    auto [first, second] = dualHeadsets();
+    second->lastDevCtlInfo.event = 0;
+    second->lastDevCtlInfo.values = QByteArray(1, instructorKey ? '\x01' : '\x00');
+    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    const QString change = QStringLiteral("DBG: MUX: CHANGE TALKER: s=708, ts=707, ");
+    const auto talkerChanges = [&] {
+        QStringList lines;
+        for (const QString& line : qAsConst(m_log))
+            if (line.startsWith(change))
+                lines << line.mid(change.size());
+        return lines;
+    };
+    for (int round = 0; round < 2; ++round) {
+        m_log.clear();
+        ggs->setLogicStatePtt(ZURV::LogicM);
+        QCOMPARE(talkerChanges(), QStringList{instructorKey ? "REM" : "ADD"});
+        m_log.clear();
+        ggs->setLogicStatePtt(ZURV::LogicNone);
+        QCOMPARE(talkerChanges(), QStringList{"REM"});
+    }
+}
+
+void TestTerminalChannelManager::receiveUsageOnTheRadio_data()
+{
+    QTest::addColumn<bool>("preventOff");
+    QTest::addColumn<bool>("preventOffLocal");
+    QTest::addColumn<int>("atStart");  // -1: nothing shown
+    QTest::addColumn<int>("used");     // after two other positions receive the active channel
+    QTest::newRow("counted") << true << false << 0 << 2;
+    QTest::newRow("local only") << false << true << 0 << 0;
+    QTest::newRow("not shown") << false << false << -1 << -1;
+}
+
+// The receive button shows how many other positions receive its active channel (a red frame
+// when none does) only on a radio that asks for it; the count starts cleared.
+void TestTerminalChannelManager::receiveUsageOnTheRadio()
+{
+    QFETCH(bool, preventOff);
+    QFETCH(bool, preventOffLocal);
+    QFETCH(int, atStart);
+    QFETCH(int, used);
+    auto* station = find<ZURVRadioStation>("radio");
+    station->setRxPreventOff(preventOff);
+    station->setRxPreventOffLocal(preventOffLocal);
+    // One receiver: it is the active one.
+    station->setProperty("rxChannelsStr", QStringList{QStringLiteral("12")});
+    createAll();
+    TerminalChannel* radio = m_manager->channelForRadioStation(station);
+    const uint active = radio->activeSubchannelIdRx(true, true);
+    QVERIFY(active != 0);
+    QCOMPARE(station->rxButton()->channelUsage, atStart);
+    ChannelStats* stats = m_manager->channelStats;
+    // Receiving: the red frame of a receiver nobody else uses shows exactly when the count is 0.
+    radio->setLogicState(ZURV::LogicS);
+    radio->setLogicStateRx(ZURV::LogicM);
+    station->resize(230, 150);
+    const auto redFrame = [station] {
+        const QImage image = station->rxButton()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+        return red > 20;
+    };
+    QCOMPARE(redFrame(), atStart == 0);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty() && atStart == 0) {
+        QDir().mkpath(shots);
+        QVERIFY(station->grab().save(shots + QStringLiteral("/radio-rx-unused-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))));
+    }
+    for (int round = 0; round < 2; ++round) {
+        emit stats->channelUsageChanged(active, 2);
+        QCOMPARE(station->rxButton()->channelUsage, used);
+        QCOMPARE(redFrame(), used == 0);
+        // Another channel of the radio than the active one changes nothing.
+        emit stats->channelUsageChanged(14, 5);
+        QCOMPARE(station->rxButton()->channelUsage, used);
+        emit stats->channelUsageChanged(active, 0);
+        QCOMPARE(station->rxButton()->channelUsage, atStart);
+    }
+}
+
+// The program going down ends a short documentation playback on the server too.
+void TestTerminalChannelManager::teardownEndsShortDocumentationPlayer()
+{
+    TerminalChannel* player = m_manager->createFileChannel(QStringLiteral("doc_0001"), false, false, -1, 0, 0);
+    player->fileName = QStringLiteral("shortdoc_player_tel");
+    player->lastStatus.sigStatus = CS_UP;
+    m_manager->addSession(990, player, m_manager->fileChannelId, QString());
+    player->setLogicState(ZURV::LogicS);
+    flush();
+    delete m_manager;
+    m_manager = nullptr;
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.first().session, 990u);
+    QCOMPARE(int(sd.first().releaseCause), 16);
 }
 
 void TestTerminalChannelManager::radioReleasedBeforeEveryAnswer_data()

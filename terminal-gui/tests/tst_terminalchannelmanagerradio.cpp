@@ -167,6 +167,7 @@ private slots:
     void preferredTransmitterKeysAlone();
     void peerHoldTone();
     void handsetPlacementAndGlobalHangup();
+    void handsetOnBaseEndsOnlyItsCall();
     void handsetLiftTakesRingingCalls_data();
     void handsetLiftTakesRingingCalls();
     void dualHeadsetKeyWithoutCall();
@@ -497,6 +498,16 @@ void TestManagerRadio::ed137SidesAndRetry()
     QCOMPARE(sa.size(), 1);
     QCOMPARE(sa.at(0).called, QByteArray("sip:rx2@10.0.0.7"));
     QVERIFY(m_signals.isEmpty());
+    // A report for the reserve receiver (not the active one) only clears that subchannel.
+    auto* station = find<ZURVRadioStationEd137>("ed137");
+    station->setRxAddrList({station->rxAddrList().value(0), QStringLiteral("sip:reserve@10.0.0.7")});
+    QCOMPARE(ed->activeSubchannelIndexRx(), 0);
+    station->subchannelStatesForUpdate().insert(1001, ZURV::LogicS);
+    m_manager->addSession(951, ed, 41, QString());
+    injectStatus(0, status(951, 41, CS_DOWNING, "sip:reserve@10.0.0.7", "sip:gui@10.0.0.5"));
+    QCOMPARE(station->subchannelStates().value(1001, ZURV::LogicNone), ZURV::LogicNone);
+    QVERIFY(!m_manager->sessionChannels.contains(951));
+    QVERIFY(decoded<P1ActivateChannel>(flush()).isEmpty());
 
     // The transmit side has one address only: going down from 6 plays signal 8.
     ed->setLogicStateTx(ZURV::LogicWM);
@@ -765,6 +776,32 @@ void TestManagerRadio::preferredTransmitterKeysAlone()
     QVERIFY(m_log.contains("  P1SessionInfo: forgetting inactive preferred tx R3"));
 }
 
+// A call whose handset is left on its base ends after the time-out only when the call is in
+// that handset; a call the operator took elsewhere stays.
+void TestManagerRadio::handsetOnBaseEndsOnlyItsCall()
+{
+    createAll();
+    TerminalChannel* handset = device(20, "Handset_#1", 720);
+    // The handset last reported itself on its base.
+    P1InfoChannel placed = info(720, INFO_DEV_PLACE_STATUS);
+    placed.placeInd = 0;
+    handset->infoBySession.insert(720, placed);
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    tel->setVexaListener(20);
+    tel->setVexaTalker(20);
+    m_manager->addSession(600, tel, 11, QString());
+    tel->setLogicState(ZURV::LogicS);
+    flush();
+    emit tel->handsetStillOnBaseTimedOut();
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
+    tel->lastStatus.mixer = {P1MuxEntry{720, 0}};
+    emit tel->handsetStillOnBaseTimedOut();
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.first().session, 600u);
+    QCOMPARE(int(sd.first().releaseCause), 17);
+}
+
 void TestManagerRadio::handsetPlacementAndGlobalHangup()
 {
     createAll();
@@ -869,11 +906,7 @@ void TestManagerRadio::handsetLiftTakesRingingCalls()
 void TestManagerRadio::dualHeadsetKeyWithoutCall()
 {
     createAll();
-    TerminalChannel* first = device(7, "Headset_#1", 707);
-    TerminalChannel* second = device(8, "Headset_#2", 708);
-    m_manager->dualHeadsetMode = 2;
-    m_manager->dualHeadsetFirst = first;
-    m_manager->dualHeadsetSecond = second;
+    dualHeadsets();
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
     TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
     tel->setVexaTalker(7);
@@ -896,11 +929,7 @@ void TestManagerRadio::dualHeadsetKeyWithoutCall()
 void TestManagerRadio::answeredCallMix()
 {
     createAll();
-    TerminalChannel* first = device(7, "Headset_#1", 707);
-    TerminalChannel* second = device(8, "Headset_#2", 708);
-    m_manager->dualHeadsetMode = 2;
-    m_manager->dualHeadsetFirst = first;
-    m_manager->dualHeadsetSecond = second;
+    dualHeadsets();
     m_manager->radioToTelAddMode = true;
     radioInSession();
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));

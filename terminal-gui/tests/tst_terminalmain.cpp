@@ -175,6 +175,7 @@ private slots:
     void gatewayStateInBothDialers();
     void incomingAlarmOnLargeButton();
     void outgoingAlarmButtonEnds();
+    void alarmMicrophoneIsTheRecordersOwn();
     void builtProgramSetupsAndKindOne();
     void builtProgramAndServerWhileAnotherAccountHoldsThePort();
     void builtProgramAgainstRealServer();
@@ -1101,6 +1102,25 @@ void TestTerminalMain::outgoingAlarmButtonEnds()
     QTRY_COMPARE(int(button->logicState()), 0);
     QCOMPARE(buzzers(), 1);
     delete recorder;
+}
+
+// The microphone taken out of a spoken alarm's recorder at the button's release is the one the
+// recorder was given (the talker of the third default pair), not the desk's of the first.
+void TestTerminalMain::alarmMicrophoneIsTheRecordersOwn()
+{
+    m_window = new TerminalMain;
+    TerminalChannelManager* manager = m_window->channelManager();
+    TerminalChannel* desk = manager->createDeviceChannel(3, new QLabel(m_window));
+    TerminalChannel* mic = manager->createDeviceChannel(9, new QLabel(m_window));
+    desk->lastStatus.sigStatus = CS_UP;
+    mic->lastStatus.sigStatus = CS_UP;
+    const QVector<int> saved = defaultTalkDeviceIds;
+    defaultTalkDeviceIds = QVector<int>(32, -1);
+    defaultTalkDeviceIds[0] = 3;
+    defaultTalkDeviceIds[2] = 9;
+    QCOMPARE(manager->alarmMicrophone(), mic);
+    QCOMPARE(m_window->alarmRecorderMicrophone(), mic);
+    defaultTalkDeviceIds = saved;
 }
 
 bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display)
