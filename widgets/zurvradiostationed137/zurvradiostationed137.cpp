@@ -96,7 +96,7 @@ ZURVRadioStationEd137::ZURVRadioStationEd137(QWidget *parent)
     m_layout->addWidget(m_bssButton, 0, 0, 2, 1);
 
     m_powerButton = new ZURVRadioEd137ButtonPower(this);
-    m_powerButton->setText(powerWord());
+    m_powerButton->setText(tr("ПИТАНИЕ"));
     m_powerButton->hide();
     m_layout->addWidget(m_powerButton, 0, 1, 2, 1);
 

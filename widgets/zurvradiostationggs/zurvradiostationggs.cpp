@@ -71,7 +71,7 @@ ZURVRadioStationGgs::ZURVRadioStationGgs(QWidget *parent)
     m_bssButton->hide();
 
     m_powerButton = new ZURVRadioGgsButtonPower(this);
-    m_powerButton->setText(powerWord());
+    m_powerButton->setText(tr("ПИТАНИЕ"));
     m_layout->addWidget(m_powerButton, 0, 1, 2, 1);
     m_powerButton->hide();
 
