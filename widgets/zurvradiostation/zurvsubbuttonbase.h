@@ -56,7 +56,9 @@ public:
     bool displayVexasAtIdle = true; // show the device icon in the idle state
 
     ZURV::ButtonLogicState logicState() const { return m_logicState; }
-    void setLogicState(ZURV::ButtonLogicState state);
+    // Virtual: the main sub-button starts and ends its PTT supervision with it, also when it
+    // is reached as a plain sub-button.
+    virtual void setLogicState(ZURV::ButtonLogicState state);
 
     // Voice indication: v voice present, lz stop lazily (after the stop timer), sl sessionless report.
     void setMediaOn(bool v, bool lz, bool sl = false);

@@ -181,7 +181,7 @@ public:
     }
 
     // Any change of state ends the PTT-stuck supervision; state 6 starts it again.
-    void setLogicState(ZURV::ButtonLogicState state)
+    void setLogicState(ZURV::ButtonLogicState state) override
     {
         const ZURV::ButtonLogicState previous = this->logicState();
         Base::setLogicState(state);
