@@ -75,7 +75,9 @@ public:
     int priority() const { return m_priority; }
     void setPriority(int priority);
     bool bssOn() const { return m_bssOn; }
-    void setBssOn(bool on);
+    // Virtual: the best-signal sub-button also shows the state and drops its priority, also
+    // when it is reached as a plain sub-button.
+    virtual void setBssOn(bool on);
     bool bssActiveChannel() const { return m_bssActiveChannel; }
     void setBssActiveChannel(bool on);
     int radioGroupID() const { return m_radioGroupID; }

@@ -86,7 +86,7 @@ public:
     }
 
     // Switching best signal off also drops the priority.
-    void setBssOn(bool on)
+    void setBssOn(bool on) override
     {
         Base::setBssOn(on);
         this->setLogicState(on ? ZURV::LogicM : ZURV::LogicNone);
