@@ -1098,6 +1098,13 @@ void TestZurvRadioStation::screenshots()
              s->setBSSSwitch(true);
              s->setRadioTitle("ТНГ");
          }},
+        {"best signal on", {160, 64}, [](ZURVRadioStation *s) {
+             s->setRadioGroupID(2);
+             s->setBSSSwitch(true);
+             s->setRadioTitle("ТНГ");
+             ZURVSubButtonBase *bss = s->bssButton(); // as the GUI's channel objects hold it
+             bss->setBssOn(true);
+         }},
         {"PTT switch", {160, 64}, [](ZURVRadioStation *s) { s->setPttSwitch(true); }},
         {"selcal, restart, 3 channels", {420, 64},
          [](ZURVRadioStation *s) {
