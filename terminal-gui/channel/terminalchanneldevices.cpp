@@ -109,15 +109,11 @@ void TerminalChannel::setVexaPttButtonList(uint deviceId, const QVector<uchar>& 
 
 QMultiMap<uint, uchar> TerminalChannel::vexaPttButtons() const
 {
-    QMultiMap<uint, uchar> buttons;
-    if (auto* b = button()) {
-        const QMultiHash<uint, quint8> table = b->vexaPttButtons();
-        for (auto it = table.cbegin(); it != table.cend(); ++it)
-            buttons.insert(it.key(), it.value());
-    } else if (auto* core = stationCore()) {
-        buttons = core->vexaPttButtons();
-    }
-    return buttons;
+    if (auto* b = button())
+        return b->vexaPttButtons();
+    if (auto* core = stationCore())
+        return core->vexaPttButtons();
+    return {};
 }
 
 int TerminalChannel::pttPriority() const

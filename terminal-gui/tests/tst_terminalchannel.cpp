@@ -9,6 +9,7 @@
 #include "channel/terminalchannel.h"
 #include "core/generalsettings.h"
 #include "zurvbutton.h"
+#include "zurvradiobuttonbss.h"
 #include "zurvradiostation.h"
 
 using namespace P1Protocol;
@@ -63,6 +64,11 @@ const char* const panelForm = R"(<ui version="4.0">
   </widget>
   <widget class="ZURVRadioStation" name="bare">
    <property name="buttonID"><string>r6</string></property>
+  </widget>
+  <widget class="ZURVRadioStation" name="bssgroup">
+   <property name="buttonID"><string>b3</string></property>
+   <property name="radioGroupID"><number>3</number></property>
+   <property name="bssSwitch"><bool>true</bool></property>
   </widget>
  </widget>
  <customwidgets>
@@ -164,6 +170,7 @@ private slots:
     void vadTimers();
     void answerOnRxVoice();
     void deviceSets();
+    void bssSwitchShowsItsSelection();
     void texts();
     void addresses();
     void referStatus_data();
@@ -648,6 +655,31 @@ void TestTerminalChannel::answerOnRxVoice()
     QVERIFY(channel->answered);
     channel->setSessionInfo(vad(0x01), false, 0);
     QCOMPARE(answered.count(), 1);
+}
+
+// The channel switches a best-signal group's switch through the station's sub-button as the
+// widget holds it: on, it looks multiplexed; off, it drops a priority that was on and says so.
+// There and back, twice.
+void TestTerminalChannel::bssSwitchShowsItsSelection()
+{
+    auto* station = find<ZURVRadioStation>("bssgroup");
+    auto* channel = new TerminalChannel(station, 300, CT_RADIO, &m_owner, 0);
+    ZURVRadioButtonBss* bss = station->bssButton();
+    QSignalSpy priority(station, &ZURVRadioStation::radioBssSwitchedPriority);
+    for (int round = 1; round <= 2; ++round) {
+        channel->setBssOn(true);
+        QVERIFY(bss->bssOn());
+        QCOMPARE(int(bss->logicState()), int(ZURV::LogicM));
+        QVERIFY(bss->property("logic_inmux").toBool());
+        bss->setBssPrioOn(true); // as the main window does when the operator asks for priority
+        channel->setBssOn(false);
+        QVERIFY(!bss->bssOn());
+        QCOMPARE(int(bss->logicState()), int(ZURV::LogicNone));
+        QVERIFY(!bss->bssPrioOn());
+        QVERIFY(!bss->property("radioBssPrio").toBool());
+        QCOMPARE(priority.count(), round);
+        QCOMPARE(priority.last().first().toBool(), false);
+    }
 }
 
 void TestTerminalChannel::deviceSets()

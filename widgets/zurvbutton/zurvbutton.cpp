@@ -878,23 +878,15 @@ void ZURVButton::setVexaTalker(int id)
 void ZURVButton::setVexaPtt(int id)
 {
     m_vexaPtt = id;
-    if (id != -1) {
-        m_effectivePtt = id;
-    } else if (m_vexaPttList.size() == 1) {
-        m_effectivePtt = m_vexaPttList.first().toInt();
-    } else {
-        m_effectivePtt = m_vexaPttList.isEmpty() ? -1 : MultiplePttDevices;
-    }
+    m_effectivePtt = id != -1 ? id : ZURV::pttDeviceIdFromList(m_vexaPttList);
     updateVexasInfo();
 }
 
 void ZURVButton::setVexaPttList(const QStringList &list)
 {
     m_vexaPttList = list;
-    if (list.size() == 1)
-        m_effectivePtt = list.first().toInt();
-    else
-        m_effectivePtt = list.isEmpty() ? -1 : MultiplePttDevices;
+    // The stations' rule: an entry that is no number names no device, never device 0.
+    m_effectivePtt = ZURV::pttDeviceIdFromList(list);
     updateVexasInfo();
 }
 
@@ -1012,33 +1004,17 @@ void ZURVButton::setMuxedVexaChannels(const QMap<uint, QString> &rx, const QMap<
 
 void ZURVButton::setVexaPttButtonList(const QString &text)
 {
-    m_vexaPttButtonList = text;
-    m_pttButtons.clear();
-    const QStringList items = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &item : items) {
-        const int colon = item.indexOf(QLatin1Char(':'));
-        const uint channel = (colon < 0 ? item : item.left(colon)).toUInt();
-        const uint button = colon < 0 ? 0 : item.mid(colon + 1).toUInt();
-        m_pttButtons.insert(channel, quint8(button));
-    }
-    m_pttButtons.remove(0);
+    m_pttButtons.setText(text);
 }
 
 void ZURVButton::setVexaPttButtonList(const uint &channel, const QVector<uchar> &buttons)
 {
-    m_pttButtons.remove(channel);
-    for (uchar button : buttons)
-        m_pttButtons.insert(channel, button);
-    QStringList items;
-    for (auto it = m_pttButtons.constBegin(); it != m_pttButtons.constEnd(); ++it)
-        items << QStringLiteral("%1:%2").arg(it.key()).arg(it.value());
-    m_vexaPttButtonList = items.join(QLatin1Char(','));
+    m_pttButtons.setButtons(channel, buttons);
 }
 
 QVector<uchar> ZURVButton::vexaPttButtonList(const uint &channel) const
 {
-    const QList<quint8> buttons = m_pttButtons.values(channel);
-    return QVector<uchar>(buttons.begin(), buttons.end());
+    return m_pttButtons.buttons(channel);
 }
 
 // ---- editor ----------------------------------------------------------------

@@ -6,14 +6,16 @@
 #include "saoalarmlist.h"
 #include "saoalarmpath.h"
 #include "saoalarmpathlist.h"
+#include "vexadevicehelpers.h"
 #include "zurvbutton_global.h"
 #include "zurvlogicstate.h"
+#include "zurvpttbuttontable.h"
 
 #include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QMap>
-#include <QMultiHash>
+#include <QMultiMap>
 #include <QPoint>
 #include <QPushButton>
 #include <QString>
@@ -106,7 +108,7 @@ public:
     };
 
     // effectivePtt value standing for several PTT devices.
-    static constexpr int MultiplePttDevices = 7777;
+    static constexpr int MultiplePttDevices = ZURV::MultiplePttDevicesId;
     // Number of auto-repeat clicks that completes a TDO alarm hold (about 1.1 s).
     static constexpr int AlarmHoldClicks = 21;
 
@@ -194,7 +196,7 @@ public:
     void setAlarmPathsExclusions(const QStringList &paths) { m_alarmPathsExclusions = paths; }
     QStringList vexaPttList() const { return m_vexaPttList; }
     void setVexaPttList(const QStringList &list);
-    QString vexaPttButtonList() const { return m_vexaPttButtonList; }
+    QString vexaPttButtonList() const { return m_pttButtons.text(); }
     void setVexaPttButtonList(const QString &text);
     bool designerMode() const;
     void setDesignerMode(bool on);
@@ -269,7 +271,7 @@ public:
     // Buttons of a device channel, the one added last first.
     QVector<uchar> vexaPttButtonList(const uint &channel) const;
     // The PTT buttons of every device channel.
-    QMultiHash<uint, quint8> vexaPttButtons() const { return m_pttButtons; }
+    QMultiMap<uint, uchar> vexaPttButtons() const { return m_pttButtons.table(); }
     void updateVexasInfo();
 
     void setLogicState(ZURV::ButtonLogicState state);
@@ -395,7 +397,6 @@ private:
     QStringList m_circularList;
     QStringList m_alarmPathsExclusions;
     QStringList m_vexaPttList;
-    QString m_vexaPttButtonList;
     bool m_alerting = false;
     ZURVButtonKind m_buttonKind = FixationKind;
     ZURVButtonAlarmMode m_alarmMode = AlarmModeNone;
@@ -409,7 +410,8 @@ private:
     QString m_talkerIcon;
     QString m_pttIcon;
     QMap<int, QString> m_vexaChannelsInfo;
-    QMultiHash<uint, quint8> m_pttButtons;
+    // The stations' table: one reading of the panel form's PTT button text.
+    ZURVPttButtonTable m_pttButtons;
     int m_muxedRxDevice = -1;
     int m_muxedTxDevice = -1;
     int m_activeListenerPosition = -1;

@@ -175,7 +175,7 @@ ZURVRadioStation::ZURVRadioStation(QWidget *parent)
     m_grid->addWidget(m_bssButton, 0, 0, 2, 1);
 
     m_powerButton = new ZURVRadioButtonPower(this);
-    m_powerButton->setText(QCoreApplication::translate("QObject", "ПИТАНИЕ"));
+    m_powerButton->setText(powerWord());
     m_powerButton->hide();
     m_grid->addWidget(m_powerButton, 0, 1, 2, 1);
 
@@ -1004,6 +1004,11 @@ void ZURVRadioStation::int_releasedRadioMain()
 void ZURVRadioStation::updateEnabledState()
 {
     setEnabled(designerMode() || bssSwitch() || pttSwitch() || powerSwitch() || !channelStatusTable.isEmpty());
+}
+
+QString ZURVRadioStation::powerWord() const
+{
+    return QCoreApplication::translate("QObject", "ПИТАНИЕ");
 }
 
 bool ZURVRadioStation::selcalIsOn() const

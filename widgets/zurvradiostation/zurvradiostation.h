@@ -288,6 +288,8 @@ private:
     void updateChannelSwitchWidths();
     QList<ZURVRadioButtonBase *> subButtons() const;
     bool selcalIsOn() const override;
+    // Translated in the generic context.
+    QString powerWord() const override;
 
     QGridLayout *m_grid = nullptr;
     ZURVRadioButtonBss *m_bssButton = nullptr;

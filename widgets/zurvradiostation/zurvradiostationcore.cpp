@@ -231,7 +231,7 @@ void ZURVRadioStationCore::updateTitle()
     if (listenOnly()) {
         m_buttons.rx->setText(stationText("%1%2\nПРМ").arg(m_radioTitle, frequency));
     } else if (powerSwitch()) {
-        m_buttons.power->setText(stationText("%1%2\n%3").arg(m_radioTitle, frequency, stationText("ПИТАНИЕ")));
+        m_buttons.power->setText(stationText("%1%2\n%3").arg(m_radioTitle, frequency, powerWord()));
     } else if (bssSwitch()) {
         m_buttons.bss->setText(stationText("%1\nBSS:%2").arg(m_radioTitle, QString::number(m_radioGroupID)));
     } else {

@@ -218,6 +218,8 @@ protected:
     void copyConfigurationTo(ZURVRadioStationCore *target) const;
     // A text of the station, translated in the station's class context.
     QString stationText(const char *text) const;
+    // The power word, the same at construction and in the power-switch title.
+    virtual QString powerWord() const { return stationText("ПИТАНИЕ"); }
 
     QWidget *const m_station;
     ZURVEditorSupport *const m_editor;

@@ -56,7 +56,9 @@ public:
     bool displayVexasAtIdle = true; // show the device icon in the idle state
 
     ZURV::ButtonLogicState logicState() const { return m_logicState; }
-    void setLogicState(ZURV::ButtonLogicState state);
+    // Virtual: the main sub-button starts and ends its PTT supervision with it, also when it
+    // is reached as a plain sub-button.
+    virtual void setLogicState(ZURV::ButtonLogicState state);
 
     // Voice indication: v voice present, lz stop lazily (after the stop timer), sl sessionless report.
     void setMediaOn(bool v, bool lz, bool sl = false);
@@ -73,7 +75,9 @@ public:
     int priority() const { return m_priority; }
     void setPriority(int priority);
     bool bssOn() const { return m_bssOn; }
-    void setBssOn(bool on);
+    // Virtual: the best-signal sub-button also shows the state and drops its priority, also
+    // when it is reached as a plain sub-button.
+    virtual void setBssOn(bool on);
     bool bssActiveChannel() const { return m_bssActiveChannel; }
     void setBssActiveChannel(bool on);
     int radioGroupID() const { return m_radioGroupID; }

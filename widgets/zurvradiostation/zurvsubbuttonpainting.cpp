@@ -155,20 +155,23 @@ void paintDeviceIcons(QPainter &painter, const SubButtonDeviceView &view)
                             && (!view.muxedIcon.isEmpty() || (view.isTx && !view.deviceIcon.isEmpty()))
                             && !(view.isRx && view.bssOn && !view.bssActiveChannel);
     if (muxedShown) {
+        // The extra devices below still show, in their multiplexed forms.
         const QRect box = subButtonIconBox(view.size, mainBox, view.look);
         if (!view.muxedIcon.isEmpty())
             draw(box, view.muxedIcon, view.muxedPosition, Qt::white);
         else
             draw(box, view.deviceIcon, view.devicePosition, devicePositionGrey());
-        return;
-    }
-    if (!view.enabled)
-        return;
-    const bool stateShowsDevice = view.logicState == LogicWSA || view.logicState == LogicWM
-                                  || view.logicState == LogicWD || (view.logicState == LogicNone && view.displayAtIdle);
-    if (!view.pttSwitch && !view.deviceIcon.isEmpty() && (stateShowsDevice || view.designerMode || view.centeredIcon)) {
-        draw(subButtonIconBox(view.size, mainBox, view.look), view.deviceIcon, view.devicePosition,
-             devicePositionColour(view.deviceIcon, false));
+    } else {
+        if (!view.enabled)
+            return;
+        const bool stateShowsDevice = view.logicState == LogicWSA || view.logicState == LogicWM
+                                      || view.logicState == LogicWD
+                                      || (view.logicState == LogicNone && view.displayAtIdle);
+        if (!view.pttSwitch && !view.deviceIcon.isEmpty()
+            && (stateShowsDevice || view.designerMode || view.centeredIcon)) {
+            draw(subButtonIconBox(view.size, mainBox, view.look), view.deviceIcon, view.devicePosition,
+                 devicePositionColour(view.deviceIcon, false));
+        }
     }
     if (!(view.centeredIcon || view.pttSwitch) || !view.extra)
         return;

@@ -86,7 +86,7 @@ public:
     }
 
     // Switching best signal off also drops the priority.
-    void setBssOn(bool on)
+    void setBssOn(bool on) override
     {
         Base::setBssOn(on);
         this->setLogicState(on ? ZURV::LogicM : ZURV::LogicNone);
@@ -181,7 +181,7 @@ public:
     }
 
     // Any change of state ends the PTT-stuck supervision; state 6 starts it again.
-    void setLogicState(ZURV::ButtonLogicState state)
+    void setLogicState(ZURV::ButtonLogicState state) override
     {
         const ZURV::ButtonLogicState previous = this->logicState();
         Base::setLogicState(state);

@@ -1,4 +1,5 @@
 #include "zurvbutton.h"
+#include "zurvradiostation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,6 +105,8 @@ private slots:
     void pttDevice();
     void muxedDevicesSkipLinesAndUnknown();
     void pttButtonList();
+    void pttButtonTextReadLikeStations_data();
+    void pttButtonTextReadLikeStations();
     void enabledState_data();
     void enabledState();
     void callButtonSignals();
@@ -641,6 +644,9 @@ void TestZurvButton::pttDevice_data()
     QTest::newRow("no device, none named") << QStringList{} << -1 << "" << -1 << ":/icons/vexa/nodevice.png"
                                            << ":/icons/vexa/nodevice.png";
     QTest::newRow("no device, marked none") << QStringList{} << -1 << "-" << -1 << "" << "";
+    // The form may carry anything: a wrong entry must not pick device 0, as on the stations.
+    QTest::newRow("entry that is no number") << QStringList{"abc"} << -1 << "" << -1 << ":/icons/vexa/nodevice.png"
+                                             << ":/icons/vexa/nodevice.png";
     QTest::newRow("no device, named one") << QStringList{} << -1 << "PTT_pedal_interface_#2" << -1
                                           << ":/icons/vexa/ptt_pedal_interface.png"
                                           << ":/icons/vexa/ptt_pedal_interface-white.png";
@@ -655,7 +661,7 @@ void TestZurvButton::pttDevice()
     QFETCH(QString, icon);
     QFETCH(QString, activeIcon);
     ZURVButton button;
-    QMap<int, QString> info{{12, "Tangenta_#1"}, {13, "Tangenta_#2"}};
+    QMap<int, QString> info{{0, "Headset_#1"}, {12, "Tangenta_#1"}, {13, "Tangenta_#2"}};
     if (!pttName.isEmpty())
         info.insert(-5, pttName);
     button.setVexaChannelsInfo(info);
@@ -702,6 +708,43 @@ void TestZurvButton::pttButtonList()
     QStringList items = button.vexaPttButtonList().split(',');
     items.sort();
     QCOMPARE(items, (QStringList{"3:7", "4:0", "5:8", "5:9"}));
+
+    // The rewritten text, stored in the form and read again, gives the same buttons in the same order.
+    ZURVButton reloaded;
+    reloaded.setVexaPttButtonList(button.vexaPttButtonList());
+    QCOMPARE(reloaded.vexaPttButtons(), button.vexaPttButtons());
+    QCOMPARE(reloaded.vexaPttButtonList(5), (QVector<uchar>{9, 8}));
+}
+
+// One panel form text configures call buttons and radio stations alike.
+void TestZurvButton::pttButtonTextReadLikeStations_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("table"); // channel:button pairs in table order
+
+    QTest::newRow("pairs, bad channel, channel alone") << "3:1,3:2,x:5,4" << "3:2 3:1 4:0";
+    QTest::newRow("empty channel section skipped") << ":5" << "5:0";
+    QTest::newRow("channel 0 and empty parts") << "abc,0:3," << "";
+    QTest::newRow("button keeps 8 bits") << "6:300" << "6:44";
+}
+
+void TestZurvButton::pttButtonTextReadLikeStations()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, table);
+    auto pairs = [](const auto &buttons) {
+        QStringList items;
+        for (auto it = buttons.cbegin(); it != buttons.cend(); ++it)
+            items << QStringLiteral("%1:%2").arg(it.key()).arg(uint(it.value()));
+        return items.join(' ');
+    };
+    ZURVButton button;
+    button.setVexaPttButtonList(text);
+    ZURVRadioStation station;
+    station.setVexaPttButtonList(text);
+    QCOMPARE(pairs(button.vexaPttButtons()), table);
+    QCOMPARE(pairs(station.vexaPttButtons()), table);
+    QCOMPARE(button.vexaPttButtonList(), text);
 }
 
 void TestZurvButton::enabledState_data()

@@ -88,6 +88,8 @@ private slots:
     void deviceIconVisibility_data();
     void deviceIconVisibility();
     void muxedIconInMultiplexing();
+    void bssExtraDevicesInEveryState_data();
+    void bssExtraDevicesInEveryState();
     void marks();
     void screenshots();
 };
@@ -462,6 +464,38 @@ void TestZurvRadioButtonBase::muxedIconInMultiplexing()
     rx->setBssActiveChannel(true);
     image = f.grab();
     QVERIFY(boxHasDrawing(image, box, image.pixelColor(5, 45)));
+}
+
+void TestZurvRadioButtonBase::bssExtraDevicesInEveryState_data()
+{
+    QTest::addColumn<bool>("bssOn");
+    QTest::newRow("idle") << false;
+    QTest::newRow("best signal on (multiplexed)") << true;
+}
+
+// The best-signal sub-button shows its PTT device centred and the extra listener above and the
+// extra talker below it, also while best signal is on (state 6, the white forms), and back.
+void TestZurvRadioButtonBase::bssExtraDevicesInEveryState()
+{
+    QFETCH(bool, bssOn);
+    Fixture f;
+    auto *bss = f.make<ZURVRadioButtonBss>();
+    bss->centeredIcon = true;
+    bss->setVexaChannelsInfo({{3, "Tangenta_#1"}, {5, "Headset_#2"}, {6, "Handset_#1"}});
+    bss->setVexa(3);
+    bss->setVexaExtraListener(5);
+    bss->setVexaExtraTalker(6);
+    for (int round = 0; round < 2; ++round) {
+        bss->setBssOn(bssOn);
+        QCOMPARE(int(bss->logicState()), bssOn ? int(ZURV::LogicM) : int(ZURV::LogicNone));
+        const QImage image = f.grab();
+        const QColor bg = image.pixelColor(5, 45);
+        // The boxes overlap by two rows: each is looked at where the others do not reach.
+        QVERIFY(boxHasDrawing(image, QRect(QPoint(61, 19), QPoint(76, 30)), bg)); // centred PTT device
+        QVERIFY(boxHasDrawing(image, QRect(QPoint(61, 3), QPoint(76, 16)), bg));  // extra listener
+        QVERIFY(boxHasDrawing(image, QRect(QPoint(61, 33), QPoint(76, 46)), bg)); // extra talker
+        bss->setBssOn(!bssOn);
+    }
 }
 
 void TestZurvRadioButtonBase::marks()

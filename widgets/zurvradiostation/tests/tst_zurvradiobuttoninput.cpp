@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/eventwait.h"
 
 #include <memory>
 
@@ -69,6 +70,7 @@ private slots:
     void pttStuckSupervision_data();
     void pttStuckSupervision();
     void pttStuckRepeatsAndFlashes();
+    void pttStuckSupervisedAsSubButton();
 };
 
 void TestZurvRadioButtonInput::notPressableEmitsPressedOnly()
@@ -450,6 +452,24 @@ void TestZurvRadioButtonInput::pttStuckRepeatsAndFlashes()
     const QColor frame = main->grab().toImage().pixelColor(7, 25);
     QVERIFY2(frame.red() > 120 && frame.green() == 0 && frame.blue() == 0, qPrintable(frame.name()));
     QCOMPARE(stuck.count(), 2);
+}
+
+// The terminal GUI's channel objects hold the main sub-button as a plain sub-button: a state set
+// that way starts and ends the PTT supervision too, there and back and once more.
+void TestZurvRadioButtonInput::pttStuckSupervisedAsSubButton()
+{
+    ZURVRadioButtonMain main;
+    main.setRadioPttStuckTime(30);
+    QSignalSpy stuck(&main, &ZURVRadioButtonMain::pttStuck);
+    ZURVSubButtonBase *subButton = &main;
+    for (int round = 1; round <= 2; ++round) {
+        subButton->setLogicState(ZURV::LogicM);
+        QVERIFY(stuck.wait(TestSupport::EventWaitMs));
+        QVERIFY(main.pttIsStuck());
+        subButton->setLogicState(ZURV::LogicS);
+        QVERIFY(!main.pttIsStuck());
+        stuck.clear();
+    }
 }
 
 ZEDI_TEST_MAIN(TestZurvRadioButtonInput)

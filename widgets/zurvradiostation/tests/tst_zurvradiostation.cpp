@@ -13,6 +13,7 @@
 #include <QMetaProperty>
 #include <QPainter>
 #include <QPointer>
+#include <QTranslator>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -145,6 +146,7 @@ private slots:
     void frequencyText();
     void titles_data();
     void titles();
+    void powerWordTranslatedAlike();
     void frequencyChangedEveryWrite();
     void storedProperties_data();
     void storedProperties();
@@ -438,6 +440,29 @@ void TestZurvRadioStation::titles()
     QCOMPARE(button->text(), text);
     if (element == "rx") // the conference headset shows only in conference mode
         QCOMPARE(!button->icon().isNull(), s.conferenceMode());
+}
+
+// A translation of the power word reaches the power sub-button at construction and in its title.
+void TestZurvRadioStation::powerWordTranslatedAlike()
+{
+    class PowerTranslator : public QTranslator
+    {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char *context, const char *source, const char *, int) const override
+        {
+            return qstrcmp(context, "QObject") == 0 && QString::fromUtf8(source) == QStringLiteral("ПИТАНИЕ")
+                       ? QStringLiteral("POWER")
+                       : QString();
+        }
+    } translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    ZURVRadioStation s;
+    auto *power = qobject_cast<QAbstractButton *>(namedSubButtons(&s).value("power"));
+    QCOMPARE(power->text(), QStringLiteral("POWER"));
+    QVERIFY(apply(&s, Steps{"powerSwitch=1", "radioTitle=ТНГ"}));
+    QCOMPARE(power->text(), QStringLiteral("ТНГ\nPOWER"));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestZurvRadioStation::frequencyChangedEveryWrite()
@@ -1072,6 +1097,13 @@ void TestZurvRadioStation::screenshots()
              s->setRadioGroupID(2);
              s->setBSSSwitch(true);
              s->setRadioTitle("ТНГ");
+         }},
+        {"best signal on", {160, 64}, [](ZURVRadioStation *s) {
+             s->setRadioGroupID(2);
+             s->setBSSSwitch(true);
+             s->setRadioTitle("ТНГ");
+             ZURVSubButtonBase *bss = s->bssButton(); // as the GUI's channel objects hold it
+             bss->setBssOn(true);
          }},
         {"PTT switch", {160, 64}, [](ZURVRadioStation *s) { s->setPttSwitch(true); }},
         {"selcal, restart, 3 channels", {420, 64},
