@@ -164,6 +164,11 @@ void TerminalMain::chanManagerReferCancelRequired()
 {
     TerminalChannel* previous = m_chanManager->referChannel;
     m_chanManager->setReferChannel(nullptr);
+    // A call chosen for a transfer is given up with the refer: no later click sends it.
+    if (TerminalChannel* source = m_chanManager->transferSource) {
+        source->setSelectedInDesigner(false);
+        m_chanManager->transferSource = nullptr;
+    }
     ui->btRefer->setChecked(!m_chanManager->referAddress.isEmpty());
     // Only the manager's own request is answered with the refusal signal.
     if (sender() != m_chanManager)
