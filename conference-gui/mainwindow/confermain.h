@@ -156,6 +156,10 @@ protected:
     // "INALARM_NEW_PHASE_1: show incoming alarm gui button", "INALARM_NEW_PHASE_3: alarm gui button pressed".
     QString incomingAlarmLogLine(const QString& line) const override;
     bool alarmHoldInDoubtActs() const override { return false; }
+    // Its own alarm calls go on calling when an alarm comes in.
+    bool incomingAlarmEndsOwnAlarmCalls() const override { return false; }
+    // The conference position has no generator state file.
+    bool storesGeneratorStates() const override { return false; }
     QString languageRestartQuestion() const override;
     // ---- end of outgoing alarms ----
 

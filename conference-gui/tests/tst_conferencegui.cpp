@@ -1544,17 +1544,7 @@ void TestConferenceGui::newAlarmEndsCallBack()
     m_window->resize(1280, 1024);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    const auto status = [](quint32 session, const QByteArray& caller, const QByteArray& called, P1ChannelStatus state) {
-        P1StatusChannel rec;
-        rec.session = session;
-        rec.sigStatus = state;
-        rec.mediaStatus = state == CS_INCOMING ? CS_NONE : state;
-        rec.hasMode = true;
-        rec.caller = caller;
-        rec.called = called;
-        rec.cause = state == CS_DESTROYED ? 16 : 0;
-        return P1Records::bytes(rec);
-    };
+    const auto status = &ConferenceFixture::SessionStatusFrame;
     QVERIFY(m_peer->Inject(status(7700, "sip:ALARM9_2001@10.0.0.7", "sip:9000@10.0.0.2", CS_INCOMING)));
     QTRY_VERIFY(ui->btAlarmInLarge->isVisible());
     QTest::mouseClick(ui->btAlarmInLarge, Qt::LeftButton);
@@ -1665,6 +1655,13 @@ void TestConferenceGui::outgoingAlarmCallsEveryPath()
     emit button->alarmStatusChanged(true);
     QCOMPARE(cm->alarmCallChannels(channel).size(), 2);
     QTRY_VERIFY(std::all_of(first.cbegin(), first.cend(), [](const QPointer<TerminalChannel>& c) { return !c; }));
+    // An alarm coming in meanwhile is shown, and this position's own alarm calls go on calling.
+    const QList<QPointer<TerminalChannel>> second = TerminalMain::guardedChannels(cm->alarmCallChannels(channel));
+    QVERIFY(m_peer->Inject(SessionStatusFrame(7702, "sip:ALARM5_2002@10.0.0.8", "sip:9000@10.0.0.2", CS_INCOMING)));
+    QTRY_VERIFY(m_window->conferForm()->btAlarmIn->property("alarmChanIn").isValid());
+    QCOMPARE(cm->alarmCallChannels(channel).size(), 2);
+    for (const QPointer<TerminalChannel>& call : second)
+        QVERIFY(call && !call->deactivationRequested);
     emit button->alarmStatusChanged(false);
     QVERIFY(cm->alarmCallChannels(channel).isEmpty());
 }

@@ -112,6 +112,7 @@ private slots:
     void bssActivationSkipsADroppedRadio();
     void pttPanelButtonOfAGoneChannel();
     void radioStatesRestoredAndKept();
+    void generatorStatesNotKept();
     void headsetModesGiveBackRadiosOfALaterBssGroup_data();
     void headsetModesGiveBackRadiosOfALaterBssGroup();
 
@@ -687,6 +688,27 @@ void TestConferenceRadio::radioStatesRestoredAndKept()
     radio->setLogicStateTx(ZURV::LogicNone);
     QCOMPARE(stored("r1/Rx"), QStringLiteral("true"));
     QCOMPARE(stored("r1/Tx"), QStringLiteral("true"));
+}
+
+// The conference position keeps no generator states, whatever "Debug/SaveGeneratorState" says:
+// a file left by a terminal is neither restored nor rewritten.
+void TestConferenceRadio::generatorStatesNotKept()
+{
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/SaveGeneratorState"), true);
+        QSettings(generatorStateFilePath, QSettings::IniFormat).setValue(QStringLiteral("r1/gen"), true);
+    }
+    QVERIFY(Start(stationsForm));
+    TerminalChannel* radio = Channel("r1");
+    QVERIFY(radio);
+    m_window->form()->btGenerator->setProperty("tbvis", true);
+    m_window->channelManager()->setGuiReady(true);
+    m_window->restoreGeneratorStates();
+    QVERIFY(!radio->generatorState());
+    radio->setGeneratorState(true, false);
+    radio->setGeneratorState(false, false);
+    QCOMPARE(QSettings(generatorStateFilePath, QSettings::IniFormat).allKeys(), QStringList{"r1/gen"});
 }
 
 void TestConferenceRadio::headsetModesGiveBackRadiosOfALaterBssGroup_data()

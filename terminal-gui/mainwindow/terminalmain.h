@@ -652,6 +652,12 @@ protected:
     // A hold of the incoming alarm button too long for a touch and too short for a long press
     // counts as a touch here; the conference window does nothing with it.
     virtual bool alarmHoldInDoubtActs() const { return true; }
+    // Whether a new incoming alarm also ends this position's own outgoing alarm calls; the
+    // conference window keeps them calling.
+    virtual bool incomingAlarmEndsOwnAlarmCalls() const { return true; }
+    // Whether generator states are kept in the generator state file ("Debug/SaveGeneratorState");
+    // the conference window keeps none.
+    virtual bool storesGeneratorStates() const { return m_saveGeneratorState; }
     // Shows the button made for an incoming indirect call where the operator answers it: the
     // dialer's queue page here.
     virtual void queueIndirectCallButton(ZURVButton* button);

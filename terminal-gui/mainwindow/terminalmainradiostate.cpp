@@ -176,7 +176,7 @@ void TerminalMain::chanManagerChannelLogicStateChanged_Radio(TerminalChannel* ch
 
 void TerminalMain::restoreGeneratorStates()
 {
-    if (!m_saveGeneratorState || !ui->btGenerator->property("tbvis").toBool() || !m_chanManager)
+    if (!storesGeneratorStates() || !ui->btGenerator->property("tbvis").toBool() || !m_chanManager)
         return;
     const auto file = stateFile(generatorStateFilePath);
     QList<TerminalChannel*> channels = m_chanManager->radioChannels(false, true);
@@ -188,7 +188,7 @@ void TerminalMain::restoreGeneratorStates()
 
 void TerminalMain::saveGeneratorState(TerminalChannel* chan, bool on)
 {
-    if (!m_saveGeneratorState || !ui->btGenerator->property("tbvis").toBool() || !m_chanManager ||
+    if (!storesGeneratorStates() || !ui->btGenerator->property("tbvis").toBool() || !m_chanManager ||
         !m_chanManager->guiReady)
         return;
     const auto file = stateFile(generatorStateFilePath);
