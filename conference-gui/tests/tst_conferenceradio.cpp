@@ -648,9 +648,14 @@ void TestConferenceRadio::radioStatesRestoredAndKept()
     TerminalChannel* ed137 = Channel("e1");
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Restoring active Radios BSS...skipping, no vexas!")); }, TestSupport::ScaledMs(5000)));
     QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
+    // A toolbar mode left on does not take the restore's clicks: the radio still opens.
+    QPushButton* control = m_window->form()->btFreqRadio;
+    control->setCheckable(true);
+    control->setChecked(true);
     const int from = Received();
     AddHeadset();
     QVERIFY(QTest::qWaitFor([&] { return m_window->radioStatesRestored; }, TestSupport::ScaledMs(8000)));
+    control->setChecked(false);
     const int bss = m_log.lastIndexOf(QStringLiteral("CONFIG: Restoring active Radios BSS..."));
     const int tx = m_log.indexOf(QStringLiteral("CONFIG: Restoring active Radios Tx..."));
     const int rx = m_log.indexOf(QStringLiteral("CONFIG: Restoring active Radios Rx..."));

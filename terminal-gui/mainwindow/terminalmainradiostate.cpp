@@ -73,9 +73,13 @@ void TerminalMain::loadRadioButtonStates()
     }
     writeLog(text, 8);
     m_radioRestoreRunning = true;
+    // The restore's clicks are no operator's: no toolbar mode takes them, no confirmation tone.
+    const bool bulkBefore = skipRxTxStateSaving;
+    skipRxTxStateSaving = true;
     yieldToSessions();
     // The manager may be replaced while events run; it is checked again below.
     if (!m_chanManager) {
+        skipRxTxStateSaving = bulkBefore;
         m_radioRestoreRunning = false;
         return;
     }
@@ -122,6 +126,7 @@ void TerminalMain::loadRadioButtonStates()
             onAfterLoadRadioButtonStates();
         }
     }
+    skipRxTxStateSaving = bulkBefore;
     m_radioRestoreRunning = false;
 }
 
