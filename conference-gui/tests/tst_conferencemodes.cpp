@@ -102,6 +102,9 @@ private slots:
     void conferenceButtonCreateMode();
     void passiveHeldAndBack();
     void serverPassiveAndMaintenance();
+    void maintenanceKeptOverRestart();
+    void titleByDebugSetting_data();
+    void titleByDebugSetting();
     void saverAndIdleBoxes();
     void pttPanelFollowsSubwindows();
     void volumeSliderStoredOnce_data();
@@ -330,6 +333,50 @@ void TestConferenceModes::serverPassiveAndMaintenance()
     QCOMPARE(int(p1->passiveStatus), 1);
     std::unique_ptr<QSettings> settings(Settings());
     QVERIFY(!settings->value(QStringLiteral("Misc/Maint")).toBool());
+}
+
+// A position left in maintenance starts again passive: the stored toolbar is known before the
+// stored modes come back, so the passive button is on it when maintenance asks for it (until
+// the configuration arrives and the reserve manager decides).
+void TestConferenceModes::maintenanceKeptOverRestart()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    QVERIFY(m_peer->Inject(GuiStatus(6, "1")));
+    QTRY_VERIFY_WITH_TIMEOUT(maintenanceModeOn, 3000);
+    delete m_window;
+    m_log.clear();
+    QVERIFY(Open());
+    // The restored state comes with the first start, 10 ms after the window is made.
+    QTRY_VERIFY_WITH_TIMEOUT(maintenanceModeOn, TestSupport::EventWaitMs);
+    QCOMPARE(int(m_window->p1Processor()->passiveStatus), 1);
+    QVERIFY(Logged(QStringLiteral("GUI: reserve status ActiveNone -> Passive")));
+}
+
+// The window's title (also that of its message boxes) is one blank unless "Debug/ShowTitle"
+// is set and true.
+void TestConferenceModes::titleByDebugSetting_data()
+{
+    QTest::addColumn<QVariant>("showTitle");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("not set") << QVariant() << QStringLiteral(" ");
+    QTest::newRow("false") << QVariant(false) << QStringLiteral(" ");
+    QTest::newRow("true") << QVariant(true) << QStringLiteral("ЗУРВ КОНФ ВЕЛК");
+}
+
+void TestConferenceModes::titleByDebugSetting()
+{
+    QFETCH(QVariant, showTitle);
+    QFETCH(QString, title);
+    if (showTitle.isValid()) {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/ShowTitle"), showTitle);
+    }
+    const QString before = applicationTitle;
+    applicationTitle = QStringLiteral("ЗУРВ КОНФ ВЕЛК");
+    QVERIFY(Open());
+    QCOMPARE(m_window->windowTitle(), title);
+    QCOMPARE(applicationTitle, title);
+    applicationTitle = before;
 }
 
 // A message box keeps the screen saver off; with a window time-out a box nobody touched is

@@ -520,8 +520,11 @@ void TerminalMain::initializeGui()
         tester->setWindowFlags(toolFlags);
         tester->show();
     }
-    restoreMainWindowState();
+    // The toolbar first: the restored modes (maintenance makes the position passive) need to
+    // know which buttons are on it.
     reloadToolbarSettings();
+    restoreMainWindowState();
+    updatePttPanel(true);
     writeLog(QStringLiteral("CONFIG: Initializing GUI..., config update mode is %1")
                  .arg(m_manualUpdate ? QStringLiteral("MANUAL") : QStringLiteral("AUTO")),
              8);
