@@ -942,6 +942,12 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
         QVERIFY(!settings->contains(QStringLiteral("Misc/PrevRole")));
     }
 
+    // A headset that is up, announced to nobody yet: the new role's keys learn it.
+    TerminalChannel* headset = cm->createDeviceChannel(7, new QLabel(m_window));
+    headset->lastStatus.called = "~audio-head~zedi_headset_#1";
+    headset->lastStatus.sigStatus = P1Protocol::CS_UP;
+    m_window->radioStatesRestored = true;
+
     // Accepted: the switch runs.
     m_log.clear();
     const int from = Received();
@@ -950,6 +956,7 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     QVERIFY(box);
     box->button(QMessageBox::Ok)->click();
     QVERIFY(Logged(QStringLiteral("CONFIG: Role changed to 'B'")));
+    QVERIFY(Logged(QStringLiteral("CONFIG: Default UI role 'A'")));
     QVERIFY(Logged(QStringLiteral("CONF: init")));
     // The call of the old role's button is ended, not left running out of reach.
     QList<quint32> ended;
@@ -966,6 +973,9 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     QVERIFY(!ui->btConfCreate->isChecked());
     QVERIFY(!m_window->isConferenceCreateActive());
     QVERIFY(ChannelOf(cm, QStringLiteral("b1")) && !ChannelOf(cm, QStringLiteral("a1")));
+    QVERIFY(qobject_cast<ZURVButton*>(ChannelOf(cm, QStringLiteral("b1"))->widget)->vexaChannelsInfo().contains(7));
+    // Its radios are to be restored: nothing is saved until then.
+    QVERIFY(!m_window->radioStatesRestored);
     QVERIFY(m_window->sourcesStack());
     QVERIFY(!m_window->isGuiLoading());
     std::unique_ptr<QSettings> settings(Settings());

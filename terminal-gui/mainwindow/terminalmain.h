@@ -649,6 +649,12 @@ protected:
     virtual QString outgoingAlarmLogLine(const QString& line) const { return line; }
     // The incoming alarm's phase lines; the conference window words two of them its own way.
     virtual QString incomingAlarmLogLine(const QString& line) const { return line; }
+    // The role reader's line naming the form's default role (the conference log names no
+    // reserve role there).
+    virtual QString defaultRoleLogLine(const QString& role) const
+    {
+        return QStringLiteral("CONFIG: Default UI role '%1', reserve role '%2'").arg(role, reserveRoleName);
+    }
     // A hold of the incoming alarm button too long for a touch and too short for a long press
     // counts as a touch here; the conference window does nothing with it.
     virtual bool alarmHoldInDoubtActs() const { return true; }

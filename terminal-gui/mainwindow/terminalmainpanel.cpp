@@ -304,7 +304,7 @@ int TerminalMain::takeRoleChoice(int defaultPage)
 {
     const QString last = settingsValue(QStringLiteral("Misc/LastRole"));
     const PanelRoleChoice choice = choosePanelRole(roleNames, defaultPage, last);
-    writeLog(QStringLiteral("CONFIG: Default UI role '%1', reserve role '%2'").arg(choice.defaultRole, reserveRoleName), 8);
+    writeLog(defaultRoleLogLine(choice.defaultRole), 8);
     writeLog(QStringLiteral("CONFIG: Last loaded role '%1' -> %2")
                  .arg(last, choice.lastValid ? QStringLiteral("valid") : QStringLiteral("invalid!")),
              8);
@@ -400,11 +400,16 @@ void TerminalMain::switchRole(const QString& role, bool forceRestart)
     reloadConferenceRoomSources();
     reloadPhonebook();
     reloadEmergencyMenu();
+    // The new role's keys learn the operator devices that are up.
+    chanManagerVexaChannelInfoChanged();
     restoreGeneratorStates();
     setGuiLoading(false);
     restartIdleDetector();
-    if (!m_radioStatesTimer->isActive())
+    if (!m_radioStatesTimer->isActive()) {
+        // The new role's radios come back from the state file; nothing is saved meanwhile.
+        radioStatesRestored = false;
         m_radioStatesTimer->start(1400);
+    }
 }
 
 void TerminalMain::roleSelected(QString role, bool skipConfirmation)
