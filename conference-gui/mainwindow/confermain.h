@@ -160,6 +160,7 @@ protected:
     bool incomingAlarmEndsOwnAlarmCalls() const override { return false; }
     // The conference position has no generator state file.
     bool storesGeneratorStates() const override { return false; }
+    bool indirectChannelBeforePanel() const override { return true; }
     QString defaultRoleLogLine(const QString& role) const override
     {
         return QStringLiteral("CONFIG: Default UI role '%1'").arg(role);

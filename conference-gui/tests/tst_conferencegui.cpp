@@ -409,7 +409,7 @@ void TestConferenceGui::groupPages()
         "0|1|{r1}|R std|0|12|0||3|0|0|0,0|1|{r2}|R ed| sip:rx@10.0.0.5 |sip:tx@10.0.0.5|1|sip:me@10.0.0.1|0|7|0|0,"
         "1|0|{t1}|Line|sip:100@10.0.0.1|sip:op@10.0.0.1|0||0|0|1|1,3|0|{x1}|Other|sip:1@x|sip:2@x,"
         "4|0|{d1}|Dial|sip:3@x|sip:4@x,9|0|{lost}|Lost|a|b";
-    QVERIFY(StartWithForm(plainForm(panelBody, {{"confg", groups}, {"confs", sources}})));
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"confg", groups}, {"confs", sources}, {"indirectchannels", "55"}})));
     QStackedWidget* stack = Sources();
     QVERIFY(stack);
     // The form's own page is not shown; the group without sources has no page; "#" stays last.
@@ -434,7 +434,8 @@ void TestConferenceGui::groupPages()
     auto* line = stack->widget(2)->findChild<ZURVButton*>();
     QVERIFY(line);
     QCOMPARE(line->text(), QStringLiteral("Line"));
-    QCOMPARE(line->channelID(), m_window->indirectChannelId);
+    QCOMPARE(line->channelID(), 55u);
+    QCOMPARE(m_window->indirectChannelId, 55u);
     QVERIFY(line->requireRxVadEvents());
     // Conference mode makes it a plain fixation button (no half-duplex).
     QVERIFY(line->property("confmode").toBool());

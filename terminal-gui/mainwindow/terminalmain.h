@@ -651,6 +651,9 @@ protected:
     virtual QString incomingAlarmLogLine(const QString& line) const { return line; }
     // The role reader's line naming the form's default role (the conference log names no
     // reserve role there).
+    // Whether the indirect channel is known before the panel is built: the conference window's
+    // sources without a channel of their own take its id.
+    virtual bool indirectChannelBeforePanel() const { return false; }
     virtual QString defaultRoleLogLine(const QString& role) const
     {
         return QStringLiteral("CONFIG: Default UI role '%1', reserve role '%2'").arg(role, reserveRoleName);
