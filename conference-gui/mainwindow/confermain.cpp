@@ -343,6 +343,9 @@ void ConferMain::configurationReloaded()
                        m_form->widgetToolbarTop, m_form->widgetToolbarRight, static_cast<QWidget*>(m_form->btVolume),
                        static_cast<QWidget*>(m_form->sliderVolume), static_cast<QWidget*>(m_form->btIndirect)})
         w->hide();
+    // The toolbar settings leave the about key to the form, which keeps it hidden here.
+    m_form->btAbout->hide();
+    m_form->btAbout->setProperty("tbvis", false);
 }
 
 void ConferMain::connectionLost()

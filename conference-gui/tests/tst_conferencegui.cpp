@@ -341,6 +341,7 @@ void TestConferenceGui::startLoadsAndBuildsSources()
     QVERIFY(m_window->conferForm()->widgetToolbarTop->isHidden());
     QVERIFY(m_window->conferForm()->widgetToolbarRight->isHidden());
     QVERIFY(m_window->conferForm()->btIndirect->isHidden());
+    QVERIFY(m_window->conferForm()->btAbout->isHidden());
     QVERIFY(!m_window->conferForm()->widgetToolbarBottom->isHidden());
     QCOMPARE(ConferenceManager::instance()->lastId, 0);
     QCOMPARE(m_window->conferForm()->lTerminalName->text(), QStringLiteral("Конф 1"));
