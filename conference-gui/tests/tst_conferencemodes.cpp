@@ -116,6 +116,7 @@ private slots:
     void devicesActivatedByTimer();
     void unattendedPosition();
     void temporaryChannelOutlivesSelectorNotice();
+    void conferenceDevicesMarkedOnChoice();
     void auxDevicesOffered();
     void stereoHeadsetOffersSplit();
     void languageSwitchAsks();
@@ -728,6 +729,36 @@ void TestConferenceModes::temporaryChannelOutlivesSelectorNotice()
     QVERIFY(heldDuringNotice);
     QVERIFY(temporary);
     QTRY_VERIFY_WITH_TIMEOUT(!temporary, 2000);
+}
+
+// Devices chosen for the conference in the device selector show on btConf at once.
+void TestConferenceModes::conferenceDevicesMarkedOnChoice()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"vexachannels", "7"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* headset = cm->channelById(7);
+    QVERIFY(headset);
+    headset->lastStatus.called = "~audio-head~zedi_headset_#1";
+    headset->lastStatus.sigStatus = P1Protocol::CS_UP;
+    auto* talkMark = m_window->conferForm()->btConf->findChild<QLabel*>(QStringLiteral("t"));
+    QVERIFY(talkMark);
+    QVERIFY(!talkMark->pixmap() || talkMark->pixmap()->isNull());
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    m_window->showDeviceSelectorFor(QStringLiteral("Конф"), QStringLiteral("{CONFERENCE}"), 0, false);
+    TerminalChannel* temporary = selector->channel();
+    QVERIFY(temporary);
+    temporary->setVexaTalker(7);
+    emit selector->TalkDeviceChanged(temporary, -1);
+    QVERIFY(talkMark->pixmap() && !talkMark->pixmap()->isNull());
+    // The tools panel as the operator opens it: no about key in the conference window.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTest::mouseClick(m_window->conferForm()->btTools, Qt::LeftButton);
+    QWidget* tools = m_window->conferForm()->widgetTools;
+    QTRY_VERIFY(tools->isVisible());
+    QVERIFY(!m_window->conferForm()->btAbout->isVisible());
+    Shot(tools, QStringLiteral("tools-panel.png"));
 }
 
 // Auxiliary devices (kind 123) come after the device channels wherever devices are offered: the
