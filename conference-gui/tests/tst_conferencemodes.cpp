@@ -329,6 +329,12 @@ void TestConferenceModes::serverPassiveAndMaintenance()
     m_window->setMaintenanceMode(true);
     QCOMPARE(m_log.size(), lines);
 
+    // A new configuration leaves the position in maintenance passive: the reserve manager's
+    // choice when the GUI is ready again does not switch it active.
+    m_window->P1GuiReloadRequiredEvent();
+    QVERIFY(!m_window->isGuiLoading());
+    QCOMPARE(int(p1->passiveStatus), 1);
+
     QVERIFY(m_peer->Inject(GuiStatus(6, "0")));
     QTRY_VERIFY_WITH_TIMEOUT(!maintenanceModeOn, 3000);
     QCOMPARE(int(p1->passiveStatus), 1);

@@ -546,6 +546,9 @@ public slots:
     void pttpanel_buttonReleased();
     void pttpanel_buttonClicked();
     void onAfterTerminalPassiveModeChanged(int status, int previous);
+    // The reserve status an automatic choice (reserve manager, networks) may set: a position in
+    // maintenance stays passive, or a configuration reload would switch its radios on again.
+    static int automaticReserveStatus(int status);
     void on_sliderVolume_valueChanged(int value);
     void volumeDelayTimer();
     void missedCallsTimer();

@@ -116,7 +116,7 @@ void TerminalMain::connectReserveManager()
     connect(reserveManager, &ReserveManager::managerInitialized, this, [this] {
         writeLog(QStringLiteral("ReserveMan: group %1, prio %2").arg(reserveManager->groupId).arg(reserveManager->prio), 8);
         if (m_newReserveManager && reserveManager->isConfigured())
-            setTerminalPassiveMode(2, true);
+            setTerminalPassiveMode(automaticReserveStatus(2), true);
     });
     connect(reserveManager, &ReserveManager::selfStatusChanged, reserveManager,
             [this](int status, int prevStatus, bool forced) {
@@ -125,7 +125,7 @@ void TerminalMain::connectReserveManager()
                                   forced ? QStringLiteral("FORCED") : QString()),
                          8);
                 if (m_newReserveManager)
-                    setTerminalPassiveMode(status, forced);
+                    setTerminalPassiveMode(automaticReserveStatus(status), forced);
             },
             Qt::DirectConnection);
     if (m_newReserveManager)
