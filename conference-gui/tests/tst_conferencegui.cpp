@@ -1222,7 +1222,7 @@ struct GeneralSettingsGuard {
 // A call to this position that no source shows rings on an indirect call button.
 void TestConferenceGui::indirectCallRings()
 {
-    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"general", "MaxSilence=7"}})));
     Ui_ConferMain* ui = m_window->conferForm();
     TerminalChannelManager* cm = m_window->channelManager();
     QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
@@ -1233,6 +1233,8 @@ void TestConferenceGui::indirectCallRings()
     QCOMPARE(button->text(), QStringLiteral("2345"));
     TerminalChannel* channel = cm->channelForButton(button);
     QVERIFY(channel && channel->alerting());
+    // The general call silence limit (seconds in the section) holds for it as for any call.
+    QCOMPARE(channel->maxCallSilenceMs(), 7000);
     QVERIFY(sounds.contains({6}));
     QTRY_VERIFY(ui->btIndirect->property("hasIncomingNew").toBool());
     // It waits in the queue panel, whose empty note goes while it is there.

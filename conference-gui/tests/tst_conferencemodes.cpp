@@ -390,7 +390,8 @@ void TestConferenceModes::titleByDebugSetting()
 // answered with Cancel, one without "lastactiontime" stays.
 void TestConferenceModes::saverAndIdleBoxes()
 {
-    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    // A window time-out of 10 s from the general section.
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"general", "WndTO=10"}})));
     // A ringing call blocks the saver while it is heard; muted, it does not, and heard again it
     // does, twice.
     {
@@ -419,8 +420,6 @@ void TestConferenceModes::saverAndIdleBoxes()
     QVERIFY(Logged(QStringLiteral("CONFIG: saver time -> blocked by message box")));
     QVERIFY(!m_window->screensaver()->isRunning());
 
-    const int timeout = generalSettings.WndTO;
-    generalSettings.WndTO = 10;
     QPointer<QMessageBox> untouched = box;
     auto* fresh = new QMessageBox(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("fresh"), QMessageBox::Ok, m_window);
     fresh->setAttribute(Qt::WA_DeleteOnClose);
@@ -428,7 +427,6 @@ void TestConferenceModes::saverAndIdleBoxes()
     QPointer<QMessageBox> kept = fresh;
     box->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch() - 10000);
     m_window->idleTimer();
-    generalSettings.WndTO = timeout;
     QTRY_VERIFY_WITH_TIMEOUT(!untouched || !untouched->isVisible(), 2000);
     QVERIFY(kept && kept->isVisible());
     delete fresh;

@@ -79,7 +79,7 @@ TerminalChannel* TerminalMain::createIndirectCallKey(TerminalChannel* incoming, 
         return nullptr;
     m_chanManager->applyChannelDeviceSettings(button, channel, false);
     if (channel->maxCallSilenceMs() < 0)
-        channel->setMaxCallSilence(generalSettings.MaxSilence * 1000);
+        channel->setMaxCallSilence(generalSettings.MaxSilence); // already in ms
     channel->setVexaChannelsInfo(channelDeviceTable(channel));
     channel->indirect = true;
     // Deleted again when its incoming call ends.

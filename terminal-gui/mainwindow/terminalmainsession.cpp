@@ -211,7 +211,8 @@ void TerminalMain::userIdle()
 
 void TerminalMain::idleTimer()
 {
-    const qint64 timeout = qint64(generalSettings.WndTO) * 1000;
+    // The general section's seconds are stored in ms already.
+    const qint64 timeout = generalSettings.WndTO;
     if (timeout <= 0)
         return;
     QList<QWidget*> candidates = m_subwindows;

@@ -1295,7 +1295,7 @@ void TestMainHandlers::idleOperatorAnswersCancel()
 {
     m_window = new TerminalMain;
     const int timeout = generalSettings.WndTO;
-    generalSettings.WndTO = 1;
+    generalSettings.WndTO = 1000; // ms, as the general section stores its seconds
     int accepted = 0, rejected = 0, keptRejected = 0;
     QMessageBox* closing = m_window->askConfirmation(
         QStringLiteral("q1"), QString(), [&] { ++accepted; }, [&] { ++rejected; }, false);
