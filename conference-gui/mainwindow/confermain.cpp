@@ -3,6 +3,7 @@
 #include "conference/conferenceinfowidget.h"
 #include "conference/conferencemanager.h"
 #include "core/stylehelpers.h"
+#include "core/terminalshared.h"
 #include "dialer/dialer.h"
 #include "manager/terminalchannelmanager.h"
 #include "mainwindow/confermainform.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -51,6 +53,15 @@ ConferMain::ConferMain(QWidget* parent)
 {
     m_form = static_cast<Ui_ConferMain*>(form());
     m_sources = new ConferenceSourceConfig(this);
+    {
+        // The conference window names itself only when "Debug/ShowTitle" asks for it.
+        QSettings settings(settingsFilePath, QSettings::IniFormat);
+        settings.setIniCodec("UTF-8");
+        if (!settings.contains(QStringLiteral("Debug/ShowTitle"))) {
+            applicationTitle = QStringLiteral(" ");
+            setWindowTitle(applicationTitle);
+        }
+    }
     channelManager()->keepConferencesOnCreateOff = true;
     connectConferenceCalls();
     connectConferenceP1Log();
@@ -332,6 +343,9 @@ void ConferMain::configurationReloaded()
                        m_form->widgetToolbarTop, m_form->widgetToolbarRight, static_cast<QWidget*>(m_form->btVolume),
                        static_cast<QWidget*>(m_form->sliderVolume), static_cast<QWidget*>(m_form->btIndirect)})
         w->hide();
+    // The toolbar settings leave the about key to the form, which keeps it hidden here.
+    m_form->btAbout->hide();
+    m_form->btAbout->setProperty("tbvis", false);
 }
 
 void ConferMain::connectionLost()

@@ -155,6 +155,15 @@ protected:
     // "INALARM_NEW_PHASE_1: show incoming alarm gui button", "INALARM_NEW_PHASE_3: alarm gui button pressed".
     QString incomingAlarmLogLine(const QString& line) const override;
     bool alarmHoldInDoubtActs() const override { return false; }
+    // Its own alarm calls go on calling when an alarm comes in.
+    bool incomingAlarmEndsOwnAlarmCalls() const override { return false; }
+    // The conference position has no generator state file.
+    bool storesGeneratorStates() const override { return false; }
+    bool indirectChannelBeforePanel() const override { return true; }
+    QString defaultRoleLogLine(const QString& role) const override
+    {
+        return QStringLiteral("CONFIG: Default UI role '%1'").arg(role);
+    }
     QString languageRestartQuestion() const override;
     // ---- end of outgoing alarms ----
 

@@ -85,6 +85,22 @@ protected:
 
     int Received() const { return m_peer->Received().size(); }
 
+    // A session status on no channel of the position, as the server reports an incoming call
+    // (CS_INCOMING) and its end (CS_DESTROYED, cause 16).
+    static QByteArray SessionStatusFrame(quint32 session, const QByteArray& caller, const QByteArray& called,
+                                         P1Protocol::P1ChannelStatus state)
+    {
+        P1Protocol::P1StatusChannel rec;
+        rec.session = session;
+        rec.sigStatus = state;
+        rec.mediaStatus = state == P1Protocol::CS_INCOMING ? P1Protocol::CS_NONE : state;
+        rec.hasMode = true;
+        rec.caller = caller;
+        rec.called = called;
+        rec.cause = state == P1Protocol::CS_DESTROYED ? 16 : 0;
+        return P1Records::bytes(rec);
+    }
+
     // The last activation the peer got, answered as the server does when the far end is up.
     bool AnswerLastActivation(quint32 session, P1Protocol::P1ActivateChannel& activation)
     {

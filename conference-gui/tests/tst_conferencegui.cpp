@@ -442,6 +442,7 @@ void TestConferenceGui::startLoadsAndBuildsSources()
     QVERIFY(m_window->conferForm()->widgetToolbarTop->isHidden());
     QVERIFY(m_window->conferForm()->widgetToolbarRight->isHidden());
     QVERIFY(m_window->conferForm()->btIndirect->isHidden());
+    QVERIFY(m_window->conferForm()->btAbout->isHidden());
     QVERIFY(!m_window->conferForm()->widgetToolbarBottom->isHidden());
     QCOMPARE(ConferenceManager::instance()->lastId, 0);
     QCOMPARE(m_window->conferForm()->lTerminalName->text(), QStringLiteral("Конф 1"));
@@ -521,7 +522,7 @@ void TestConferenceGui::groupPages()
         "0|1|{r1}|R std|0|12|0||3|0|0|0,0|1|{r2}|R ed| sip:rx@10.0.0.5 |sip:tx@10.0.0.5|1|sip:me@10.0.0.1|0|7|0|0,"
         "1|0|{t1}|Line|sip:100@10.0.0.1|sip:op@10.0.0.1|0||0|0|1|1,3|0|{x1}|Other|sip:1@x|sip:2@x,"
         "4|0|{d1}|Dial|sip:3@x|sip:4@x,9|0|{lost}|Lost|a|b";
-    QVERIFY(StartWithForm(plainForm(panelBody, {{"confg", groups}, {"confs", sources}})));
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"confg", groups}, {"confs", sources}, {"indirectchannels", "55"}})));
     QStackedWidget* stack = Sources();
     QVERIFY(stack);
     // The form's own page is not shown; the group without sources has no page; "#" stays last.
@@ -546,7 +547,8 @@ void TestConferenceGui::groupPages()
     auto* line = stack->widget(2)->findChild<ZURVButton*>();
     QVERIFY(line);
     QCOMPARE(line->text(), QStringLiteral("Line"));
-    QCOMPARE(line->channelID(), m_window->indirectChannelId);
+    QCOMPARE(line->channelID(), 55u);
+    QCOMPARE(m_window->indirectChannelId, 55u);
     QVERIFY(line->requireRxVadEvents());
     // Conference mode makes it a plain fixation button (no half-duplex).
     QVERIFY(line->property("confmode").toBool());
@@ -1332,7 +1334,7 @@ struct GeneralSettingsGuard {
 // A call to this position that no source shows rings on an indirect call button.
 void TestConferenceGui::indirectCallRings()
 {
-    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"general", "MaxSilence=7"}})));
     Ui_ConferMain* ui = m_window->conferForm();
     TerminalChannelManager* cm = m_window->channelManager();
     QSignalSpy sounds(cm, &TerminalChannelManager::acousticSignalRequested);
@@ -1343,6 +1345,8 @@ void TestConferenceGui::indirectCallRings()
     QCOMPARE(button->text(), QStringLiteral("2345"));
     TerminalChannel* channel = cm->channelForButton(button);
     QVERIFY(channel && channel->alerting());
+    // The general call silence limit (seconds in the section) holds for it as for any call.
+    QCOMPARE(channel->maxCallSilenceMs(), 7000);
     QVERIFY(sounds.contains({6}));
     QTRY_VERIFY(ui->btIndirect->property("hasIncomingNew").toBool());
     // It waits in the queue panel, whose empty note goes while it is there.
@@ -1656,17 +1660,7 @@ void TestConferenceGui::newAlarmEndsCallBack()
     m_window->resize(1280, 1024);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    const auto status = [](quint32 session, const QByteArray& caller, const QByteArray& called, P1ChannelStatus state) {
-        P1StatusChannel rec;
-        rec.session = session;
-        rec.sigStatus = state;
-        rec.mediaStatus = state == CS_INCOMING ? CS_NONE : state;
-        rec.hasMode = true;
-        rec.caller = caller;
-        rec.called = called;
-        rec.cause = state == CS_DESTROYED ? 16 : 0;
-        return P1Records::bytes(rec);
-    };
+    const auto status = &ConferenceFixture::SessionStatusFrame;
     QVERIFY(m_peer->Inject(status(7700, "sip:ALARM9_2001@10.0.0.7", "sip:9000@10.0.0.2", CS_INCOMING)));
     QTRY_VERIFY(ui->btAlarmInLarge->isVisible());
     QTest::mouseClick(ui->btAlarmInLarge, Qt::LeftButton);
@@ -1777,6 +1771,13 @@ void TestConferenceGui::outgoingAlarmCallsEveryPath()
     emit button->alarmStatusChanged(true);
     QCOMPARE(cm->alarmCallChannels(channel).size(), 2);
     QTRY_VERIFY(std::all_of(first.cbegin(), first.cend(), [](const QPointer<TerminalChannel>& c) { return !c; }));
+    // An alarm coming in meanwhile is shown, and this position's own alarm calls go on calling.
+    const QList<QPointer<TerminalChannel>> second = TerminalMain::guardedChannels(cm->alarmCallChannels(channel));
+    QVERIFY(m_peer->Inject(SessionStatusFrame(7702, "sip:ALARM5_2002@10.0.0.8", "sip:9000@10.0.0.2", CS_INCOMING)));
+    QTRY_VERIFY(m_window->conferForm()->btAlarmIn->property("alarmChanIn").isValid());
+    QCOMPARE(cm->alarmCallChannels(channel).size(), 2);
+    for (const QPointer<TerminalChannel>& call : second)
+        QVERIFY(call && !call->deactivationRequested);
     emit button->alarmStatusChanged(false);
     QVERIFY(cm->alarmCallChannels(channel).isEmpty());
 }

@@ -102,6 +102,9 @@ private slots:
     void conferenceButtonCreateMode();
     void passiveHeldAndBack();
     void serverPassiveAndMaintenance();
+    void maintenanceKeptOverRestart();
+    void titleByDebugSetting_data();
+    void titleByDebugSetting();
     void saverAndIdleBoxes();
     void pttPanelFollowsSubwindows();
     void volumeSliderStoredOnce_data();
@@ -113,6 +116,7 @@ private slots:
     void devicesActivatedByTimer();
     void unattendedPosition();
     void temporaryChannelOutlivesSelectorNotice();
+    void conferenceDevicesMarkedOnChoice();
     void auxDevicesOffered();
     void stereoHeadsetOffersSplit();
     void languageSwitchAsks();
@@ -325,6 +329,12 @@ void TestConferenceModes::serverPassiveAndMaintenance()
     m_window->setMaintenanceMode(true);
     QCOMPARE(m_log.size(), lines);
 
+    // A new configuration leaves the position in maintenance passive: the reserve manager's
+    // choice when the GUI is ready again does not switch it active.
+    m_window->P1GuiReloadRequiredEvent();
+    QVERIFY(!m_window->isGuiLoading());
+    QCOMPARE(int(p1->passiveStatus), 1);
+
     QVERIFY(m_peer->Inject(GuiStatus(6, "0")));
     QTRY_VERIFY_WITH_TIMEOUT(!maintenanceModeOn, 3000);
     QCOMPARE(int(p1->passiveStatus), 1);
@@ -332,11 +342,56 @@ void TestConferenceModes::serverPassiveAndMaintenance()
     QVERIFY(!settings->value(QStringLiteral("Misc/Maint")).toBool());
 }
 
+// A position left in maintenance starts again passive: the stored toolbar is known before the
+// stored modes come back, so the passive button is on it when maintenance asks for it (until
+// the configuration arrives and the reserve manager decides).
+void TestConferenceModes::maintenanceKeptOverRestart()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    QVERIFY(m_peer->Inject(GuiStatus(6, "1")));
+    QTRY_VERIFY_WITH_TIMEOUT(maintenanceModeOn, 3000);
+    delete m_window;
+    m_log.clear();
+    QVERIFY(Open());
+    // The restored state comes with the first start, 10 ms after the window is made.
+    QTRY_VERIFY_WITH_TIMEOUT(maintenanceModeOn, TestSupport::EventWaitMs);
+    QCOMPARE(int(m_window->p1Processor()->passiveStatus), 1);
+    QVERIFY(Logged(QStringLiteral("GUI: reserve status ActiveNone -> Passive")));
+}
+
+// The window's title (also that of its message boxes) is one blank unless "Debug/ShowTitle"
+// is set and true.
+void TestConferenceModes::titleByDebugSetting_data()
+{
+    QTest::addColumn<QVariant>("showTitle");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("not set") << QVariant() << QStringLiteral(" ");
+    QTest::newRow("false") << QVariant(false) << QStringLiteral(" ");
+    QTest::newRow("true") << QVariant(true) << QStringLiteral("ЗУРВ КОНФ ВЕЛК");
+}
+
+void TestConferenceModes::titleByDebugSetting()
+{
+    QFETCH(QVariant, showTitle);
+    QFETCH(QString, title);
+    if (showTitle.isValid()) {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/ShowTitle"), showTitle);
+    }
+    const QString before = applicationTitle;
+    applicationTitle = QStringLiteral("ЗУРВ КОНФ ВЕЛК");
+    QVERIFY(Open());
+    QCOMPARE(m_window->windowTitle(), title);
+    QCOMPARE(applicationTitle, title);
+    applicationTitle = before;
+}
+
 // A message box keeps the screen saver off; with a window time-out a box nobody touched is
 // answered with Cancel, one without "lastactiontime" stays.
 void TestConferenceModes::saverAndIdleBoxes()
 {
-    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
+    // A window time-out of 10 s from the general section.
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"general", "WndTO=10"}})));
     // A ringing call blocks the saver while it is heard; muted, it does not, and heard again it
     // does, twice.
     {
@@ -365,8 +420,6 @@ void TestConferenceModes::saverAndIdleBoxes()
     QVERIFY(Logged(QStringLiteral("CONFIG: saver time -> blocked by message box")));
     QVERIFY(!m_window->screensaver()->isRunning());
 
-    const int timeout = generalSettings.WndTO;
-    generalSettings.WndTO = 10;
     QPointer<QMessageBox> untouched = box;
     auto* fresh = new QMessageBox(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("fresh"), QMessageBox::Ok, m_window);
     fresh->setAttribute(Qt::WA_DeleteOnClose);
@@ -374,7 +427,6 @@ void TestConferenceModes::saverAndIdleBoxes()
     QPointer<QMessageBox> kept = fresh;
     box->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch() - 10000);
     m_window->idleTimer();
-    generalSettings.WndTO = timeout;
     QTRY_VERIFY_WITH_TIMEOUT(!untouched || !untouched->isVisible(), 2000);
     QVERIFY(kept && kept->isVisible());
     delete fresh;
@@ -683,6 +735,36 @@ void TestConferenceModes::temporaryChannelOutlivesSelectorNotice()
     QTRY_VERIFY_WITH_TIMEOUT(!temporary, 2000);
 }
 
+// Devices chosen for the conference in the device selector show on btConf at once.
+void TestConferenceModes::conferenceDevicesMarkedOnChoice()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"vexachannels", "7"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    TerminalChannel* headset = cm->channelById(7);
+    QVERIFY(headset);
+    headset->lastStatus.called = "~audio-head~zedi_headset_#1";
+    headset->lastStatus.sigStatus = P1Protocol::CS_UP;
+    auto* talkMark = m_window->conferForm()->btConf->findChild<QLabel*>(QStringLiteral("t"));
+    QVERIFY(talkMark);
+    QVERIFY(!talkMark->pixmap() || talkMark->pixmap()->isNull());
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    m_window->showDeviceSelectorFor(QStringLiteral("Конф"), QStringLiteral("{CONFERENCE}"), 0, false);
+    TerminalChannel* temporary = selector->channel();
+    QVERIFY(temporary);
+    temporary->setVexaTalker(7);
+    emit selector->TalkDeviceChanged(temporary, -1);
+    QVERIFY(talkMark->pixmap() && !talkMark->pixmap()->isNull());
+    // The tools panel as the operator opens it: no about key in the conference window.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTest::mouseClick(m_window->conferForm()->btTools, Qt::LeftButton);
+    QWidget* tools = m_window->conferForm()->widgetTools;
+    QTRY_VERIFY(tools->isVisible());
+    QVERIFY(!m_window->conferForm()->btAbout->isVisible());
+    Shot(tools, QStringLiteral("tools-panel.png"));
+}
+
 // Auxiliary devices (kind 123) come after the device channels wherever devices are offered: the
 // device selector when it opens and when the device information changes, and the device tester.
 void TestConferenceModes::auxDevicesOffered()
@@ -895,6 +977,12 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
         QVERIFY(!settings->contains(QStringLiteral("Misc/PrevRole")));
     }
 
+    // A headset that is up, announced to nobody yet: the new role's keys learn it.
+    TerminalChannel* headset = cm->createDeviceChannel(7, new QLabel(m_window));
+    headset->lastStatus.called = "~audio-head~zedi_headset_#1";
+    headset->lastStatus.sigStatus = P1Protocol::CS_UP;
+    m_window->radioStatesRestored = true;
+
     // Accepted: the switch runs.
     m_log.clear();
     const int from = Received();
@@ -903,6 +991,7 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     QVERIFY(box);
     box->button(QMessageBox::Ok)->click();
     QVERIFY(Logged(QStringLiteral("CONFIG: Role changed to 'B'")));
+    QVERIFY(Logged(QStringLiteral("CONFIG: Default UI role 'A'")));
     QVERIFY(Logged(QStringLiteral("CONF: init")));
     // The call of the old role's button is ended, not left running out of reach.
     QList<quint32> ended;
@@ -919,6 +1008,9 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     QVERIFY(!ui->btConfCreate->isChecked());
     QVERIFY(!m_window->isConferenceCreateActive());
     QVERIFY(ChannelOf(cm, QStringLiteral("b1")) && !ChannelOf(cm, QStringLiteral("a1")));
+    QVERIFY(qobject_cast<ZURVButton*>(ChannelOf(cm, QStringLiteral("b1"))->widget)->vexaChannelsInfo().contains(7));
+    // Its radios are to be restored: nothing is saved until then.
+    QVERIFY(!m_window->radioStatesRestored);
     QVERIFY(m_window->sourcesStack());
     QVERIFY(!m_window->isGuiLoading());
     std::unique_ptr<QSettings> settings(Settings());

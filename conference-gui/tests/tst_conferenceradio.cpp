@@ -112,6 +112,7 @@ private slots:
     void bssActivationSkipsADroppedRadio();
     void pttPanelButtonOfAGoneChannel();
     void radioStatesRestoredAndKept();
+    void generatorStatesNotKept();
     void headsetModesGiveBackRadiosOfALaterBssGroup_data();
     void headsetModesGiveBackRadiosOfALaterBssGroup();
 
@@ -647,9 +648,14 @@ void TestConferenceRadio::radioStatesRestoredAndKept()
     TerminalChannel* ed137 = Channel("e1");
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("CONFIG: Restoring active Radios BSS...skipping, no vexas!")); }, TestSupport::ScaledMs(5000)));
     QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
+    // A toolbar mode left on does not take the restore's clicks: the radio still opens.
+    QPushButton* control = m_window->form()->btFreqRadio;
+    control->setCheckable(true);
+    control->setChecked(true);
     const int from = Received();
     AddHeadset();
     QVERIFY(QTest::qWaitFor([&] { return m_window->radioStatesRestored; }, TestSupport::ScaledMs(8000)));
+    control->setChecked(false);
     const int bss = m_log.lastIndexOf(QStringLiteral("CONFIG: Restoring active Radios BSS..."));
     const int tx = m_log.indexOf(QStringLiteral("CONFIG: Restoring active Radios Tx..."));
     const int rx = m_log.indexOf(QStringLiteral("CONFIG: Restoring active Radios Rx..."));
@@ -687,6 +693,27 @@ void TestConferenceRadio::radioStatesRestoredAndKept()
     radio->setLogicStateTx(ZURV::LogicNone);
     QCOMPARE(stored("r1/Rx"), QStringLiteral("true"));
     QCOMPARE(stored("r1/Tx"), QStringLiteral("true"));
+}
+
+// The conference position keeps no generator states, whatever "Debug/SaveGeneratorState" says:
+// a file left by a terminal is neither restored nor rewritten.
+void TestConferenceRadio::generatorStatesNotKept()
+{
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/SaveGeneratorState"), true);
+        QSettings(generatorStateFilePath, QSettings::IniFormat).setValue(QStringLiteral("r1/gen"), true);
+    }
+    QVERIFY(Start(stationsForm));
+    TerminalChannel* radio = Channel("r1");
+    QVERIFY(radio);
+    m_window->form()->btGenerator->setProperty("tbvis", true);
+    m_window->channelManager()->setGuiReady(true);
+    m_window->restoreGeneratorStates();
+    QVERIFY(!radio->generatorState());
+    radio->setGeneratorState(true, false);
+    radio->setGeneratorState(false, false);
+    QCOMPARE(QSettings(generatorStateFilePath, QSettings::IniFormat).allKeys(), QStringList{"r1/gen"});
 }
 
 void TestConferenceRadio::headsetModesGiveBackRadiosOfALaterBssGroup_data()

@@ -548,6 +548,9 @@ public slots:
     void pttpanel_buttonReleased();
     void pttpanel_buttonClicked();
     void onAfterTerminalPassiveModeChanged(int status, int previous);
+    // The reserve status an automatic choice (reserve manager, networks) may set: a position in
+    // maintenance stays passive, or a configuration reload would switch its radios on again.
+    static int automaticReserveStatus(int status);
     void on_sliderVolume_valueChanged(int value);
     void volumeDelayTimer();
     void missedCallsTimer();
@@ -651,9 +654,24 @@ protected:
     virtual QString outgoingAlarmLogLine(const QString& line) const { return line; }
     // The incoming alarm's phase lines; the conference window words two of them its own way.
     virtual QString incomingAlarmLogLine(const QString& line) const { return line; }
+    // The role reader's line naming the form's default role (the conference log names no
+    // reserve role there).
+    // Whether the indirect channel is known before the panel is built: the conference window's
+    // sources without a channel of their own take its id.
+    virtual bool indirectChannelBeforePanel() const { return false; }
+    virtual QString defaultRoleLogLine(const QString& role) const
+    {
+        return QStringLiteral("CONFIG: Default UI role '%1', reserve role '%2'").arg(role, reserveRoleName);
+    }
     // A hold of the incoming alarm button too long for a touch and too short for a long press
     // counts as a touch here; the conference window does nothing with it.
     virtual bool alarmHoldInDoubtActs() const { return true; }
+    // Whether a new incoming alarm also ends this position's own outgoing alarm calls; the
+    // conference window keeps them calling.
+    virtual bool incomingAlarmEndsOwnAlarmCalls() const { return true; }
+    // Whether generator states are kept in the generator state file ("Debug/SaveGeneratorState");
+    // the conference window keeps none.
+    virtual bool storesGeneratorStates() const { return m_saveGeneratorState; }
     // Shows the button made for an incoming indirect call where the operator answers it: the
     // dialer's queue page here.
     virtual void queueIndirectCallButton(ZURVButton* button);

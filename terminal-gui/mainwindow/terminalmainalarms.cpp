@@ -81,6 +81,9 @@ void TerminalMain::chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel
     for (TerminalChannel* channel : m_chanManager->channelList()) {
         if (channel == incomingChannel || !(channel->alarmCall || channel->alarmCallback))
             continue;
+        // An alarm call this position made is no session channel; an incoming alarm is.
+        if (channel->alarmCall && !channel->isSessionChannel && !incomingAlarmEndsOwnAlarmCalls())
+            continue;
         if (!channel->isSessionChannel)
             channel->deleteOnSessionEnd = true;
         m_chanManager->deactivateChannel(channel, 16, false, 0);

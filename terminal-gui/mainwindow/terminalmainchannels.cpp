@@ -116,7 +116,7 @@ void TerminalMain::connectReserveManager()
     connect(reserveManager, &ReserveManager::managerInitialized, this, [this] {
         writeLog(QStringLiteral("ReserveMan: group %1, prio %2").arg(reserveManager->groupId).arg(reserveManager->prio), 8);
         if (m_newReserveManager && reserveManager->isConfigured())
-            setTerminalPassiveMode(2, true);
+            setTerminalPassiveMode(automaticReserveStatus(2), true);
     });
     connect(reserveManager, &ReserveManager::selfStatusChanged, reserveManager,
             [this](int status, int prevStatus, bool forced) {
@@ -125,7 +125,7 @@ void TerminalMain::connectReserveManager()
                                   forced ? QStringLiteral("FORCED") : QString()),
                          8);
                 if (m_newReserveManager)
-                    setTerminalPassiveMode(status, forced);
+                    setTerminalPassiveMode(automaticReserveStatus(status), forced);
             },
             Qt::DirectConnection);
     if (m_newReserveManager)
@@ -164,6 +164,11 @@ void TerminalMain::chanManagerReferCancelRequired()
 {
     TerminalChannel* previous = m_chanManager->referChannel;
     m_chanManager->setReferChannel(nullptr);
+    // A call chosen for a transfer is given up with the refer: no later click sends it.
+    if (TerminalChannel* source = m_chanManager->transferSource) {
+        source->setSelectedInDesigner(false);
+        m_chanManager->transferSource = nullptr;
+    }
     ui->btRefer->setChecked(!m_chanManager->referAddress.isEmpty());
     // Only the manager's own request is answered with the refusal signal.
     if (sender() != m_chanManager)

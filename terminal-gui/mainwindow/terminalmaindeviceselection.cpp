@@ -11,7 +11,9 @@
 
 void TerminalMain::handOverIndirectDevices(TerminalChannel* chan, bool listener)
 {
-    if (!chan || !m_chanManager || !chan->indirect)
+    // The stand-in channel of a tool function ("{CONFERENCE}" and the like) is no indirect
+    // channel, but its tool button shows the devices just chosen.
+    if (!chan || !m_chanManager || !(chan->indirect || chan->property("temporaryChannel").toBool()))
         return;
     updateToolbarDeviceIndicators();
     if (chan->buttonID() != QLatin1String("{INDIRECT_CALL_BUTTON}") || m_chanManager->handsetChannel())
@@ -41,7 +43,7 @@ void TerminalMain::OnChannelConfigFinished(TerminalChannel* chan)
 {
     // The indirect function's stand-in channel is deleted by the one who made it
     // (showDeviceSelectorFor); a run-time call channel lives on with its call.
-    if (chan && (chan->indirect || chan->property("dynamicChannel").toBool()))
+    if (chan && (chan->indirect || chan->property("dynamicChannel").toBool() || chan->property("temporaryChannel").toBool()))
         updateToolbarDeviceIndicators();
 }
 

@@ -391,7 +391,7 @@ void TerminalMain::applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec)
         writeLog(QStringLiteral("CONFIG: all networks %3down, reserve status %1 -> %2")
                      .arg(reserveStatusName(status), reserveStatusName(2), allDown ? QString() : QStringLiteral("not ")),
                  8);
-        setTerminalPassiveMode(2, true);
+        setTerminalPassiveMode(automaticReserveStatus(2), true);
     }
 }
 

@@ -304,7 +304,7 @@ int TerminalMain::takeRoleChoice(int defaultPage)
 {
     const QString last = settingsValue(QStringLiteral("Misc/LastRole"));
     const PanelRoleChoice choice = choosePanelRole(roleNames, defaultPage, last);
-    writeLog(QStringLiteral("CONFIG: Default UI role '%1', reserve role '%2'").arg(choice.defaultRole, reserveRoleName), 8);
+    writeLog(defaultRoleLogLine(choice.defaultRole), 8);
     writeLog(QStringLiteral("CONFIG: Last loaded role '%1' -> %2")
                  .arg(last, choice.lastValid ? QStringLiteral("valid") : QStringLiteral("invalid!")),
              8);

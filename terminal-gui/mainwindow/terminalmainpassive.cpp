@@ -60,6 +60,11 @@ void TerminalMain::setTerminalPassiveMode(int status, bool forced)
     onAfterTerminalPassiveModeChanged(status, previous);
 }
 
+int TerminalMain::automaticReserveStatus(int status)
+{
+    return maintenanceModeOn ? statusPassive : status;
+}
+
 void TerminalMain::onAfterTerminalPassiveModeChanged(int status, int previous)
 {
     if (status == previous)

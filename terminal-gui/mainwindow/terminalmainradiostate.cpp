@@ -73,9 +73,13 @@ void TerminalMain::loadRadioButtonStates()
     }
     writeLog(text, 8);
     m_radioRestoreRunning = true;
+    // The restore's clicks are no operator's: no toolbar mode takes them, no confirmation tone.
+    const bool bulkBefore = skipRxTxStateSaving;
+    skipRxTxStateSaving = true;
     yieldToSessions();
     // The manager may be replaced while events run; it is checked again below.
     if (!m_chanManager) {
+        skipRxTxStateSaving = bulkBefore;
         m_radioRestoreRunning = false;
         return;
     }
@@ -122,6 +126,7 @@ void TerminalMain::loadRadioButtonStates()
             onAfterLoadRadioButtonStates();
         }
     }
+    skipRxTxStateSaving = bulkBefore;
     m_radioRestoreRunning = false;
 }
 
@@ -176,7 +181,7 @@ void TerminalMain::chanManagerChannelLogicStateChanged_Radio(TerminalChannel* ch
 
 void TerminalMain::restoreGeneratorStates()
 {
-    if (!m_saveGeneratorState || !ui->btGenerator->property("tbvis").toBool() || !m_chanManager)
+    if (!storesGeneratorStates() || !ui->btGenerator->property("tbvis").toBool() || !m_chanManager)
         return;
     const auto file = stateFile(generatorStateFilePath);
     QList<TerminalChannel*> channels = m_chanManager->radioChannels(false, true);
@@ -188,7 +193,7 @@ void TerminalMain::restoreGeneratorStates()
 
 void TerminalMain::saveGeneratorState(TerminalChannel* chan, bool on)
 {
-    if (!m_saveGeneratorState || !ui->btGenerator->property("tbvis").toBool() || !m_chanManager ||
+    if (!storesGeneratorStates() || !ui->btGenerator->property("tbvis").toBool() || !m_chanManager ||
         !m_chanManager->guiReady)
         return;
     const auto file = stateFile(generatorStateFilePath);

@@ -129,6 +129,8 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     reloadResourcesInfo();
     reloadAgentsInfo();
     reloadRadioChannelsInfo();
+    if (indirectChannelBeforePanel())
+        reloadIndirectChannels();
     reloadSaoConfig();
     reloadVexaChannels();
     yieldEvents();
@@ -144,7 +146,8 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     m_p1->sendPing(QStringLiteral("-"));
     reloadOuterGateways();
     reloadPhonebook();
-    reloadIndirectChannels();
+    if (!indirectChannelBeforePanel())
+        reloadIndirectChannels();
     reloadEmergencyMenu();
     reloadGeneralSettings();
     activateRadioPowerSwitches();

@@ -656,6 +656,19 @@ void TestMainHandlers::transferAndEavesdrop()
     QTest::mouseClick(c1, Qt::LeftButton);
     QCOMPARE(cm->transferSource, first);
     QVERIFY(first->selectedInDesigner());
+    // Cancelling the refer on the toolbar gives the chosen call up (its mark too), and the next
+    // click chooses it again; the toolbar's own cancel plays no refusal.
+    ui->btRefer->click();
+    ui->btRefer->click();
+    QVERIFY(!ui->btRefer->isChecked());
+    QVERIFY(!cm->transferSource);
+    QVERIFY(!first->selectedInDesigner());
+    for (const QList<QVariant>& sound : qAsConst(sounds))
+        QVERIFY(sound.at(0).toInt() != 4);
+    sounds.clear(); // the toolbar's key clicks
+    QTest::mouseClick(c1, Qt::LeftButton);
+    QCOMPARE(cm->transferSource, first);
+    QVERIFY(first->selectedInDesigner());
     QTest::mouseClick(c1, Qt::LeftButton);
     QCOMPARE(sounds.size(), 1);
     from = Received();
