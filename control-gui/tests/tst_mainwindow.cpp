@@ -71,6 +71,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QGraphicsView>
@@ -896,14 +897,16 @@ private slots:
         QVERIFY(!text->flags().testFlag(QGraphicsItem::ItemIsMovable));
         window->form()->acSchemeItemsMovable->setChecked(true);
         QVERIFY(text->flags().testFlag(QGraphicsItem::ItemIsMovable));
-        currentUserRole = 0;
-        // An inserted item puts the editing mode back to selection.
+        // An inserted item puts the editing mode back to selection (only an administrator draws).
+        currentUserRole = 1;
+        window->on_acSchemeItemsMovable_toggled(true);
         window->modeButtonGroup()->button(DiagramScene::TextMode)->click();
         QCOMPARE(scene->mode(), DiagramScene::TextMode);
         QCOMPARE(window->modeButtonGroup()->checkedId(), int(DiagramScene::TextMode));
         emit scene->itemInserted(text);
         QCOMPARE(scene->mode(), DiagramScene::PointerMode);
         QCOMPARE(window->modeButtonGroup()->checkedId(), int(DiagramScene::PointerMode));
+        currentUserRole = 0;
     }
 
     // "scheme.dat" beside the program through the File menu: written, read back beside what is
@@ -1269,7 +1272,7 @@ private slots:
         QTest::addColumn<int>("role");
         QTest::addColumn<bool>("draws");
         QTest::newRow("administrator") << 1 << true;
-        QTest::newRow("engineer") << 2 << true;
+        QTest::newRow("engineer") << 2 << false;
         QTest::newRow("technician") << 3 << false;
     }
     void drawingToolsFollowTheEditingRight()
@@ -1292,6 +1295,142 @@ private slots:
         QCOMPARE(window->scene()->mode() == DiagramScene::GeoAreaMode, draws);
         resetCurrentUser();
         window->setCloseWithoutConfirmation(true);
+    }
+
+    // The insertion tools follow the role, their feature and the scheme lock: a lock while the
+    // text tool is active hides it and leaves the scene selecting; unlocking offers it again.
+    void insertionToolsFollowTheLock()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = 1;
+        window->applyUserRole(false);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QButtonGroup* tools = window->modeButtonGroup();
+        QAbstractButton* text = tools->button(DiagramScene::TextMode);
+        QVERIFY(text->isVisible() && text->isEnabled());
+        // The link tool needs its feature, which is off by default.
+        QVERIFY(!tools->button(DiagramScene::LinkMode)->isVisible());
+        QTest::mouseClick(text, Qt::LeftButton);
+        QCOMPARE(window->scene()->mode(), DiagramScene::TextMode);
+        QWidget* lock = window->findChild<QToolBar*>("optionsToolBar")->widgetForAction(window->form()->acSchemeItemsMovable);
+        QVERIFY(lock && window->form()->acSchemeItemsMovable->isChecked());
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(lock, Qt::LeftButton);
+            QVERIFY(!window->form()->acSchemeItemsMovable->isChecked());
+            // The tool bar lays its widgets out on its next layout pass.
+            QTRY_VERIFY(!text->isVisible());
+            QCOMPARE(window->scene()->mode(), DiagramScene::PointerMode);
+            QVERIFY(tools->button(DiagramScene::PointerMode)->isChecked());
+            text->click();
+            QCOMPARE(window->scene()->mode(), DiagramScene::PointerMode);
+            QTest::mouseClick(lock, Qt::LeftButton);
+            QTRY_VERIFY(text->isVisible() && text->isEnabled());
+            QVERIFY(!tools->button(DiagramScene::LinkMode)->isVisible());
+        }
+        resetCurrentUser();
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // Each click on the link display button advances the mode 0 -> 1 -> 2 -> 0;
+    // only mode 2 shows every link, and the button never stays down.
+    void linkDisplayModeCycles()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n[Debug]\nShowLineFeatures=true\n");
+        currentUserRole = 1;
+        window->applyUserRole(false);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* a = new DiagramItem(1);
+        auto* b = new DiagramItem(3);
+        window->scene()->addItem(a);
+        window->scene()->addItem(b);
+        auto* link = new Arrow(a, b);
+        a->addArrow(link);
+        b->addArrow(link);
+        window->scene()->addItem(link);
+        QAction* view = window->form()->acSchemeArrowView;
+        QWidget* button = window->findChild<QToolBar*>("optionsToolBar")->widgetForAction(view);
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(view->data().toInt(), 0);
+        for (const int mode : {1, 2, 0, 1}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(view->data().toInt(), mode);
+            QVERIFY(!view->isChecked());
+            QCOMPARE(link->isVisible(), mode == 2);
+        }
+        resetCurrentUser();
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // The area, text and link menus: the delete entry for an administrator with an item of the
+    // kind selected; hidden for an engineer; a technician sees an empty menu.
+    void itemMenusByRole_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("deleteShown");
+        QTest::newRow("administrator") << 1 << true;
+        QTest::newRow("engineer") << 2 << false;
+        QTest::newRow("technician") << 3 << false;
+    }
+    void itemMenusByRole()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, deleteShown);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = role;
+        window->applyUserRole(false);
+        auto* text = new DiagramTextItem();
+        window->scene()->addSchemeItem(text);
+        window->scene()->clearSelection();
+        QMenu* menu = text->menu();
+        QVERIFY(menu);
+        for (const bool selected : {true, false}) {
+            text->setSelected(selected);
+            emit menu->aboutToShow();
+            QCOMPARE(visibleEntries(menu).isEmpty(), !(deleteShown && selected));
+        }
+        resetCurrentUser();
+    }
+
+    // Editor and tool windows belong to the scheme page: a journal page hides them (the scheme
+    // menus and tool bars go inactive), the scheme page shows them again; closing the main
+    // window closes them.
+    void editorWindowsFollowTheSchemePage()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        currentUserRole = 1;
+        window->applyUserRole(false);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->form()->acMediaBroadcaster->trigger();
+        QPointer<QWidget> tool;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("MediaBroadcaster"))
+                tool = w;
+        QVERIFY(tool && tool->isVisible());
+        QTabWidget* tabs = window->form()->mainTabs;
+        QTabBar* bar = tabs->tabBar();
+        QToolBar* text = window->findChild<QToolBar*>("textToolBar");
+        QToolBar* pointer = window->findChild<QToolBar*>("pointerToolBar");
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(window->form()->tbLog)).center());
+            QCOMPARE(tabs->currentWidget(), window->form()->tbLog);
+            QVERIFY(tool && !tool->isVisible());
+            QVERIFY(window->isEditorWindowOpen());
+            QVERIFY(!window->elementMenu()->isEnabled());
+            QVERIFY(!text->isEnabled() && !pointer->isEnabled());
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(window->form()->tbScheme)).center());
+            QVERIFY(tool && tool->isVisible());
+            QVERIFY(text->isEnabled() && pointer->isEnabled());
+        }
+        window->singleappmessage("--closeall");
+        QTRY_VERIFY(tool.isNull());
+        resetCurrentUser();
     }
 
     void externalTools_data()
@@ -1568,10 +1707,9 @@ private slots:
         // Kept out of the list, the warning shows no pop-up either.
         QVERIFY(!window->alerter()->isVisible());
 
-        // An editor window is open: an error line raises the pop-up as an emergency.
-        QWidget editor(window.get(), Qt::Tool);
-        editor.setProperty("hostid", 12);
-        editor.show();
+        // A tool window is open: an error line raises the pop-up as an emergency.
+        window->form()->acMediaBroadcaster->trigger();
+        QVERIFY(window->isEditorWindowOpen());
         window->addEventLogLine("error line", 1);
         QVERIFY(window->alerter()->isVisible());
         QVERIFY(window->alerter()->emergencyShown);

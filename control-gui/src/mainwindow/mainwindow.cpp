@@ -165,6 +165,8 @@ MainWindow::MainWindow(QWidget* parent)
             types.insert(it.key(), qMakePair(it->desc, it->icon));
         auto* prober = new Prober(m_p1Manager, m_db, this, types);
         connect(prober, &Prober::logMsg, this, [this](const QString& msg) { logMessage(QStringLiteral("Prober: ") + msg); });
+        connect(prober, &Prober::maintenanceRequired, this, &MainWindow::setMaintenanceFromProber);
+        connect(prober, &QObject::destroyed, this, &MainWindow::editorDestroyed);
         prober->setAttribute(Qt::WA_DeleteOnClose);
         prober->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         prober->show(), prober->activateWindow(), prober->raise();
@@ -603,6 +605,7 @@ void MainWindow::on_acSchemeItemsMovable_toggled(bool on)
     if (m_scene)
         m_scene->setItemsMovable(on && (currentUserRole == 1 || currentUserRole == 2));
     setIconIfPresent(ui->acSchemeItemsMovable, QStringLiteral(":/images/lock_%1.png").arg(on ? "off" : "on"));
+    on_LockScheme(on);
 }
 
 void MainWindow::restoreLocalSettings()
@@ -981,6 +984,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    hideEditorWindows(false);
     event->accept();
 }
 
