@@ -72,6 +72,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QGraphicsView>
@@ -1394,6 +1395,28 @@ private slots:
             QCOMPARE(visibleEntries(menu).isEmpty(), !(deleteShown && selected));
         }
         resetCurrentUser();
+    }
+
+    // An area's entry in the location tree is found among the entries shown and selectable only.
+    void areaEntryLookup()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QTreeWidget* tree = window->form()->treeSEGeo;
+        tree->clear();
+        QList<QTreeWidgetItem*> rows;
+        for (int i = 0; i < 3; ++i) {
+            auto* row = new QTreeWidgetItem(tree, {QStringLiteral("area %1").arg(i)});
+            row->setData(0, Qt::UserRole, int(GeoItem::Type));
+            row->setData(0, Qt::UserRole + 1, 5);
+            rows << row;
+        }
+        rows[0]->setHidden(true);
+        rows[1]->setFlags(rows[1]->flags() & ~Qt::ItemIsSelectable);
+        QCOMPARE(window->findGeoTreeItem(5), rows[2]);
+        rows[2]->setHidden(true);
+        QCOMPARE(window->findGeoTreeItem(5), nullptr);
+        QCOMPARE(window->findGeoTreeItem(6), nullptr);
     }
 
     // Editor and tool windows belong to the scheme page: a journal page hides them (the scheme
