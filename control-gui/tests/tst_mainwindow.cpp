@@ -392,6 +392,9 @@ private slots:
         QCOMPARE(first->property("hostid").toInt(), 5);
         QVERIFY(first->isWindow());
         QVERIFY(first->windowFlags().testFlag(Qt::Tool));
+        QCOMPARE(first->windowFlags() & (Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint
+                                         | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+                 Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
         QCOMPARE(first->parentWidget(), &main);
         QCOMPARE(factory.open("QDialog", 5, &main, &created), first.data());
         QVERIFY(!created);
