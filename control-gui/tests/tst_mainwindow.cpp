@@ -71,6 +71,8 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QToolBar>
@@ -1398,6 +1400,39 @@ private slots:
             QCOMPARE(visibleEntries(menu).isEmpty(), !(deleteShown && selected));
         }
         resetCurrentUser();
+    }
+
+    // Without "AlwaysMaximize" a window shown partly beyond the screen's right edge comes back
+    // so that 600 pixels of it are on the screen; with it the window is left where it is.
+    void placementWhenShown_data()
+    {
+        QTest::addColumn<bool>("alwaysMaximize");
+        QTest::newRow("placed") << false;
+        QTest::newRow("left alone") << true;
+    }
+    void placementWhenShown()
+    {
+        QFETCH(bool, alwaysMaximize);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, QByteArray("[MAIN]\nLogLevel=0\n[Debug]\nAlwaysMaximize=")
+                                              + (alwaysMaximize ? "true" : "false") + "\n");
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        window->resize(700, 500);
+        const QPoint start(area.right() - 100, area.top() + 120);
+        for (int round = 0; round < 2; ++round) {
+            window->move(start);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            if (alwaysMaximize) {
+                QTest::qWait(100);
+                QCOMPARE(window->pos(), start);
+            } else {
+                QTRY_COMPARE(window->x(), area.right() + 1 - 600);
+                QCOMPARE(window->y(), start.y());
+            }
+            window->hide();
+        }
+        window->setCloseWithoutConfirmation(true);
     }
 
     // An area's entry in the location tree is found among the entries shown and selectable only.

@@ -61,6 +61,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -986,6 +988,34 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     hideEditorWindows(false);
     event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (featureSettings.value(QStringLiteral("AlwaysMaximize"), true).toBool())
+        return;
+    // A window shown in part off the screen comes back onto it, below the screen's top.
+    QTimer::singleShot(10, this, [this] {
+        if (isMaximized())
+            return;
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        QPoint p = pos();
+        p.setX(qMax(p.x(), area.left()));
+        p.setY(qMax(p.y(), area.top()));
+        if (p.x() >= area.right() + 1 - 600)
+            p.setX(area.right() + 1 - 600);
+        if (p.y() >= area.bottom() + 1 - 400)
+            p.setY(area.bottom() + 1 - 400);
+        move(p);
+        const int h = ui->mainToolbar->height();
+        const QPoint g = ui->mainToolbar->mapToGlobal(ui->mainToolbar->pos());
+        if (g.y() < h)
+            move(g.x(), h);
+    });
 }
 
 void MainWindow::changeEvent(QEvent* event)
