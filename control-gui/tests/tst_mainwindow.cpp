@@ -472,6 +472,24 @@ private slots:
         trainerEnabled = false;
         return std::make_unique<MainWindow>();
     }
+    // The same window with a user of the role logged in.
+    static std::unique_ptr<MainWindow> makeWindowFor(int role, const CguiTest::ScratchProgram& program,
+                                                     const QByteArray& mainConf = "[MAIN]\nLogLevel=0\n")
+    {
+        auto window = makeWindow(program, mainConf);
+        currentUserRole = role;
+        window->applyUserRole(false);
+        return window;
+    }
+    // The three roles, of which only the administrator has the right of the column.
+    static void administratorOnlyRows(const char* column)
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>(column);
+        QTest::newRow("administrator") << 1 << true;
+        QTest::newRow("engineer") << 2 << false;
+        QTest::newRow("technician") << 3 << false;
+    }
 
     // The element menu as the selection, the element's state and the role allow it.
     static QStringList visibleEntries(QMenu* menu, const QString& prefix = QString())
@@ -1273,22 +1291,13 @@ private slots:
 
     // Links, areas and texts are drawn only with the editing right: a technician's click on the
     // area tool leaves the scene selecting, and a new area never appears.
-    void drawingToolsFollowTheEditingRight_data()
-    {
-        QTest::addColumn<int>("role");
-        QTest::addColumn<bool>("draws");
-        QTest::newRow("administrator") << 1 << true;
-        QTest::newRow("engineer") << 2 << false;
-        QTest::newRow("technician") << 3 << false;
-    }
+    void drawingToolsFollowTheEditingRight_data() { administratorOnlyRows("draws"); }
     void drawingToolsFollowTheEditingRight()
     {
         QFETCH(int, role);
         QFETCH(bool, draws);
         CguiTest::ScratchProgram program;
-        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
-        currentUserRole = role;
-        window->applyUserRole(false);
+        auto window = makeWindowFor(role, program);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto* areaButton = qobject_cast<QToolButton*>(window->modeButtonGroup()->button(DiagramScene::GeoAreaMode));
@@ -1308,9 +1317,7 @@ private slots:
     void insertionToolsFollowTheLock()
     {
         CguiTest::ScratchProgram program;
-        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
-        currentUserRole = 1;
-        window->applyUserRole(false);
+        auto window = makeWindowFor(1, program);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QButtonGroup* tools = window->modeButtonGroup();
@@ -1344,9 +1351,7 @@ private slots:
     void linkDisplayModeCycles()
     {
         CguiTest::ScratchProgram program;
-        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n[Debug]\nShowLineFeatures=true\n");
-        currentUserRole = 1;
-        window->applyUserRole(false);
+        auto window = makeWindowFor(1, program, "[MAIN]\nLogLevel=0\n[Debug]\nShowLineFeatures=true\n");
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto* a = new DiagramItem(1);
@@ -1373,22 +1378,13 @@ private slots:
 
     // The area, text and link menus: the delete entry for an administrator with an item of the
     // kind selected; hidden for an engineer; a technician sees an empty menu.
-    void itemMenusByRole_data()
-    {
-        QTest::addColumn<int>("role");
-        QTest::addColumn<bool>("deleteShown");
-        QTest::newRow("administrator") << 1 << true;
-        QTest::newRow("engineer") << 2 << false;
-        QTest::newRow("technician") << 3 << false;
-    }
+    void itemMenusByRole_data() { administratorOnlyRows("deleteShown"); }
     void itemMenusByRole()
     {
         QFETCH(int, role);
         QFETCH(bool, deleteShown);
         CguiTest::ScratchProgram program;
-        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
-        currentUserRole = role;
-        window->applyUserRole(false);
+        auto window = makeWindowFor(role, program);
         auto* text = new DiagramTextItem();
         window->scene()->addSchemeItem(text);
         window->scene()->clearSelection();
@@ -1463,9 +1459,7 @@ private slots:
     void editorWindowsFollowTheSchemePage()
     {
         CguiTest::ScratchProgram program;
-        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
-        currentUserRole = 1;
-        window->applyUserRole(false);
+        auto window = makeWindowFor(1, program);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->form()->acMediaBroadcaster->trigger();
