@@ -40,6 +40,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -1714,6 +1715,42 @@ private slots:
                                          QStringLiteral("на другом RAVA подтверждена неисправность системного объекта %1")
                                              .arg(window.findDiagramItem(host)->title().simplified())),
                                  TestSupport::EventWaitMs);
+
+        // B draws an area and a text with the mouse: each is stored at once and announced with
+        // operation 6 under its new id, and the pointer tool is back.
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbScheme);
+        const qint32 loggedRole = currentUserRole;
+        currentUserRole = 1;   // only an administrator draws
+        window.applyUserRole(false);
+        const QString rows = QStringLiteral("select count(*) from tb_scheme_items where item_type = ?");
+        for (const int kind : {int(GeoItem::Type), int(DiagramTextItem::Type)}) {
+            const int before = CguiDbTest::value(dbA, rows, {kind}).toInt();
+            fake.clearRequests();
+            window.modeButtonGroup()->button(kind == GeoItem::Type ? DiagramScene::GeoAreaMode
+                                                                    : DiagramScene::TextMode)->click();
+            QCOMPARE(window.scene()->mode(), kind == GeoItem::Type ? DiagramScene::GeoAreaMode : DiagramScene::TextMode);
+            QWidget* canvas = window.view()->viewport();
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center() + QPoint(kind == GeoItem::Type ? -200 : 150, 0));
+            QCOMPARE(window.scene()->mode(), DiagramScene::PointerMode);
+            QCOMPARE(CguiDbTest::value(dbA, rows, {kind}).toInt(), before + 1);
+            const int drawn = CguiDbTest::value(dbA, "select max(item_id) from tb_scheme_items where item_type = ?", {kind}).toInt();
+            QVERIFY(window.schemeStore()->findSchemeItem(drawn));
+            auto announced = [&] {
+                for (const QByteArray& request : fake.requestsBesidesKeepAlive()) {
+                    P3Protocol::P3RebuildRequest op;
+                    if (P3Protocol::P3RebuildRequest::Read(request, op) && int(op.seId) == drawn && op.changeCode == 6)
+                        return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(announced(), TestSupport::EventWaitMs);
+        }
+        window.form()->messageLog->setFocus();
+        currentUserRole = loggedRole;
+        window.applyUserRole(false);
         window.setCloseWithoutConfirmation(true);
         window.close();
     }
@@ -1782,8 +1819,14 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(tools.calls("sudo").size(), 1);
 
-        // Maintenance asked by the prober: stored, type 7 "1" to the terminal, record 331.
-        window.setMaintenanceFromProber(host, true);
+        // Maintenance asked by the prober's console: stored, type 7 "1" to the terminal, record 331.
+        window.form()->acProber->trigger();
+        QWidget* prober = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("Prober"))
+                prober = w;
+        QVERIFY(prober);
+        QVERIFY(QMetaObject::invokeMethod(prober, "maintenanceRequired", Q_ARG(int, host), Q_ARG(bool, true)));
         QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 1);
         QCOMPARE(item->techStatus, 1);
         QCOMPARE(recordCount("331|РМ 1|"), 1);

@@ -38,6 +38,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QStyle>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -788,6 +789,21 @@ void TestJournalPages::alarmPaths()
         QVERIFY2(clipped.isEmpty(), qPrintable(table->objectName() + QLatin1String(": ") + clipped));
     }
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_sao.png"));
+    // The runs keep 400 pixels whatever the window's width; the paths take the rest without
+    // stretching their last column.
+    QVERIFY(!f->tableEventLog_AlarmPaths->horizontalHeader()->stretchLastSection());
+    const QSize size = m_window->size();
+    int pathsWidth = 0;
+    for (const int width : {1280, 1700, 1280}) {
+        m_window->resize(width, size.height());
+        QTRY_COMPARE(m_window->width(), width);
+        QTRY_COMPARE(f->sao.table->width(), 400);
+        if (pathsWidth)
+            QTRY_VERIFY(width > 1280 ? f->tableEventLog_AlarmPaths->width() > pathsWidth + 300
+                                     : f->tableEventLog_AlarmPaths->width() < pathsWidth);
+        pathsWidth = f->tableEventLog_AlarmPaths->width();
+    }
+    m_window->resize(size);
     // A reload without rows leaves the path list as it was.
     const int paths = pages->alarmPathModel->rowCount();
     setRange(f->sao, Day.addDays(-5), Day.addDays(-4));

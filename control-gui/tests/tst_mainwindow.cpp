@@ -71,6 +71,10 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabBar>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QGraphicsView>
@@ -390,6 +394,9 @@ private slots:
         QCOMPARE(first->property("hostid").toInt(), 5);
         QVERIFY(first->isWindow());
         QVERIFY(first->windowFlags().testFlag(Qt::Tool));
+        QCOMPARE(first->windowFlags() & (Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint
+                                         | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+                 Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
         QCOMPARE(first->parentWidget(), &main);
         QCOMPARE(factory.open("QDialog", 5, &main, &created), first.data());
         QVERIFY(!created);
@@ -464,6 +471,24 @@ private slots:
         currentDbProfile = defaultDbProfile();
         trainerEnabled = false;
         return std::make_unique<MainWindow>();
+    }
+    // The same window with a user of the role logged in.
+    static std::unique_ptr<MainWindow> makeWindowFor(int role, const CguiTest::ScratchProgram& program,
+                                                     const QByteArray& mainConf = "[MAIN]\nLogLevel=0\n")
+    {
+        auto window = makeWindow(program, mainConf);
+        currentUserRole = role;
+        window->applyUserRole(false);
+        return window;
+    }
+    // The three roles, of which only the administrator has the right of the column.
+    static void administratorOnlyRows(const char* column)
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>(column);
+        QTest::newRow("administrator") << 1 << true;
+        QTest::newRow("engineer") << 2 << false;
+        QTest::newRow("technician") << 3 << false;
     }
 
     // The element menu as the selection, the element's state and the role allow it.
@@ -896,14 +921,16 @@ private slots:
         QVERIFY(!text->flags().testFlag(QGraphicsItem::ItemIsMovable));
         window->form()->acSchemeItemsMovable->setChecked(true);
         QVERIFY(text->flags().testFlag(QGraphicsItem::ItemIsMovable));
-        currentUserRole = 0;
-        // An inserted item puts the editing mode back to selection.
+        // An inserted item puts the editing mode back to selection (only an administrator draws).
+        currentUserRole = 1;
+        window->on_acSchemeItemsMovable_toggled(true);
         window->modeButtonGroup()->button(DiagramScene::TextMode)->click();
         QCOMPARE(scene->mode(), DiagramScene::TextMode);
         QCOMPARE(window->modeButtonGroup()->checkedId(), int(DiagramScene::TextMode));
         emit scene->itemInserted(text);
         QCOMPARE(scene->mode(), DiagramScene::PointerMode);
         QCOMPARE(window->modeButtonGroup()->checkedId(), int(DiagramScene::PointerMode));
+        currentUserRole = 0;
     }
 
     // "scheme.dat" beside the program through the File menu: written, read back beside what is
@@ -1264,22 +1291,13 @@ private slots:
 
     // Links, areas and texts are drawn only with the editing right: a technician's click on the
     // area tool leaves the scene selecting, and a new area never appears.
-    void drawingToolsFollowTheEditingRight_data()
-    {
-        QTest::addColumn<int>("role");
-        QTest::addColumn<bool>("draws");
-        QTest::newRow("administrator") << 1 << true;
-        QTest::newRow("engineer") << 2 << true;
-        QTest::newRow("technician") << 3 << false;
-    }
+    void drawingToolsFollowTheEditingRight_data() { administratorOnlyRows("draws"); }
     void drawingToolsFollowTheEditingRight()
     {
         QFETCH(int, role);
         QFETCH(bool, draws);
         CguiTest::ScratchProgram program;
-        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
-        currentUserRole = role;
-        window->applyUserRole(false);
+        auto window = makeWindowFor(role, program);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto* areaButton = qobject_cast<QToolButton*>(window->modeButtonGroup()->button(DiagramScene::GeoAreaMode));
@@ -1292,6 +1310,182 @@ private slots:
         QCOMPARE(window->scene()->mode() == DiagramScene::GeoAreaMode, draws);
         resetCurrentUser();
         window->setCloseWithoutConfirmation(true);
+    }
+
+    // The insertion tools follow the role, their feature and the scheme lock: a lock while the
+    // text tool is active hides it and leaves the scene selecting; unlocking offers it again.
+    void insertionToolsFollowTheLock()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindowFor(1, program);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QButtonGroup* tools = window->modeButtonGroup();
+        QAbstractButton* text = tools->button(DiagramScene::TextMode);
+        QVERIFY(text->isVisible() && text->isEnabled());
+        // The link tool needs its feature, which is off by default.
+        QVERIFY(!tools->button(DiagramScene::LinkMode)->isVisible());
+        QTest::mouseClick(text, Qt::LeftButton);
+        QCOMPARE(window->scene()->mode(), DiagramScene::TextMode);
+        QWidget* lock = window->findChild<QToolBar*>("optionsToolBar")->widgetForAction(window->form()->acSchemeItemsMovable);
+        QVERIFY(lock && window->form()->acSchemeItemsMovable->isChecked());
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(lock, Qt::LeftButton);
+            QVERIFY(!window->form()->acSchemeItemsMovable->isChecked());
+            // The tool bar lays its widgets out on its next layout pass.
+            QTRY_VERIFY(!text->isVisible());
+            QCOMPARE(window->scene()->mode(), DiagramScene::PointerMode);
+            QVERIFY(tools->button(DiagramScene::PointerMode)->isChecked());
+            text->click();
+            QCOMPARE(window->scene()->mode(), DiagramScene::PointerMode);
+            QTest::mouseClick(lock, Qt::LeftButton);
+            QTRY_VERIFY(text->isVisible() && text->isEnabled());
+            QVERIFY(!tools->button(DiagramScene::LinkMode)->isVisible());
+        }
+        resetCurrentUser();
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // Each click on the link display button advances the mode 0 -> 1 -> 2 -> 0;
+    // only mode 2 shows every link, and the button never stays down.
+    void linkDisplayModeCycles()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindowFor(1, program, "[MAIN]\nLogLevel=0\n[Debug]\nShowLineFeatures=true\n");
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* a = new DiagramItem(1);
+        auto* b = new DiagramItem(3);
+        window->scene()->addItem(a);
+        window->scene()->addItem(b);
+        auto* link = new Arrow(a, b);
+        a->addArrow(link);
+        b->addArrow(link);
+        window->scene()->addItem(link);
+        QAction* view = window->form()->acSchemeArrowView;
+        QWidget* button = window->findChild<QToolBar*>("optionsToolBar")->widgetForAction(view);
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(view->data().toInt(), 0);
+        for (const int mode : {1, 2, 0, 1}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(view->data().toInt(), mode);
+            QVERIFY(!view->isChecked());
+            QCOMPARE(link->isVisible(), mode == 2);
+        }
+        resetCurrentUser();
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // The area, text and link menus: the delete entry for an administrator with an item of the
+    // kind selected; hidden for an engineer; a technician sees an empty menu.
+    void itemMenusByRole_data() { administratorOnlyRows("deleteShown"); }
+    void itemMenusByRole()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, deleteShown);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindowFor(role, program);
+        auto* text = new DiagramTextItem();
+        window->scene()->addSchemeItem(text);
+        window->scene()->clearSelection();
+        QMenu* menu = text->menu();
+        QVERIFY(menu);
+        for (const bool selected : {true, false}) {
+            text->setSelected(selected);
+            emit menu->aboutToShow();
+            QCOMPARE(visibleEntries(menu).isEmpty(), !(deleteShown && selected));
+        }
+        resetCurrentUser();
+    }
+
+    // Without "AlwaysMaximize" a window shown partly beyond the screen's right edge comes back
+    // so that 600 pixels of it are on the screen; with it the window is left where it is.
+    void placementWhenShown_data()
+    {
+        QTest::addColumn<bool>("alwaysMaximize");
+        QTest::newRow("placed") << false;
+        QTest::newRow("left alone") << true;
+    }
+    void placementWhenShown()
+    {
+        QFETCH(bool, alwaysMaximize);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, QByteArray("[MAIN]\nLogLevel=0\n[Debug]\nAlwaysMaximize=")
+                                              + (alwaysMaximize ? "true" : "false") + "\n");
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        window->resize(700, 500);
+        const QPoint start(area.right() - 100, area.top() + 120);
+        for (int round = 0; round < 2; ++round) {
+            window->move(start);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            if (alwaysMaximize) {
+                QTest::qWait(100);
+                QCOMPARE(window->pos(), start);
+            } else {
+                QTRY_COMPARE(window->x(), area.right() + 1 - 600);
+                QCOMPARE(window->y(), start.y());
+            }
+            window->hide();
+        }
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // An area's entry in the location tree is found among the entries shown and selectable only.
+    void areaEntryLookup()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QTreeWidget* tree = window->form()->treeSEGeo;
+        tree->clear();
+        QList<QTreeWidgetItem*> rows;
+        for (int i = 0; i < 3; ++i) {
+            auto* row = new QTreeWidgetItem(tree, {QStringLiteral("area %1").arg(i)});
+            row->setData(0, Qt::UserRole, int(GeoItem::Type));
+            row->setData(0, Qt::UserRole + 1, 5);
+            rows << row;
+        }
+        rows[0]->setHidden(true);
+        rows[1]->setFlags(rows[1]->flags() & ~Qt::ItemIsSelectable);
+        QCOMPARE(window->findGeoTreeItem(5), rows[2]);
+        rows[2]->setHidden(true);
+        QCOMPARE(window->findGeoTreeItem(5), nullptr);
+        QCOMPARE(window->findGeoTreeItem(6), nullptr);
+    }
+
+    // Editor and tool windows belong to the scheme page: a journal page hides them (the scheme
+    // menus and tool bars go inactive), the scheme page shows them again; closing the main
+    // window closes them.
+    void editorWindowsFollowTheSchemePage()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindowFor(1, program);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->form()->acMediaBroadcaster->trigger();
+        QPointer<QWidget> tool;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("MediaBroadcaster"))
+                tool = w;
+        QVERIFY(tool && tool->isVisible());
+        QTabWidget* tabs = window->form()->mainTabs;
+        QTabBar* bar = tabs->tabBar();
+        QToolBar* text = window->findChild<QToolBar*>("textToolBar");
+        QToolBar* pointer = window->findChild<QToolBar*>("pointerToolBar");
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(window->form()->tbLog)).center());
+            QCOMPARE(tabs->currentWidget(), window->form()->tbLog);
+            QVERIFY(tool && !tool->isVisible());
+            QVERIFY(window->isEditorWindowOpen());
+            QVERIFY(!window->elementMenu()->isEnabled());
+            QVERIFY(!text->isEnabled() && !pointer->isEnabled());
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(window->form()->tbScheme)).center());
+            QVERIFY(tool && tool->isVisible());
+            QVERIFY(text->isEnabled() && pointer->isEnabled());
+        }
+        window->singleappmessage("--closeall");
+        QTRY_VERIFY(tool.isNull());
+        resetCurrentUser();
     }
 
     void externalTools_data()
@@ -1568,10 +1762,9 @@ private slots:
         // Kept out of the list, the warning shows no pop-up either.
         QVERIFY(!window->alerter()->isVisible());
 
-        // An editor window is open: an error line raises the pop-up as an emergency.
-        QWidget editor(window.get(), Qt::Tool);
-        editor.setProperty("hostid", 12);
-        editor.show();
+        // A tool window is open: an error line raises the pop-up as an emergency.
+        window->form()->acMediaBroadcaster->trigger();
+        QVERIFY(window->isEditorWindowOpen());
         window->addEventLogLine("error line", 1);
         QVERIFY(window->alerter()->isVisible());
         QVERIFY(window->alerter()->emergencyShown);

@@ -577,13 +577,23 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
                                                 "#pEventLogCounters_Sao QToolButton { min-width: 50px; }"));
         auto* tables = named<QWidget>(container, QStringLiteral("widget_17"));
         auto* tablesBox = new QHBoxLayout(tables);
+        tablesBox->setObjectName(QStringLiteral("horizontalLayout_24"));
+        tablesBox->setSpacing(4);
         tablesBox->setContentsMargins(0, 0, 0, 0);
         auto* containerBox = static_cast<QVBoxLayout*>(container->layout());
         containerBox->removeWidget(w.table);
         w.table->setParent(tables);
         w.table->setSelectionMode(QAbstractItemView::SingleSelection);
+        // The runs keep 400 pixels; their paths take the rest of the width.
+        w.table->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        w.table->setMinimumWidth(400);
+        w.table->setMaximumWidth(400);
+        w.table->horizontalHeader()->setDefaultSectionSize(100);
         tableEventLog_AlarmPaths = journalTable(tables, QStringLiteral("tableEventLog_AlarmPaths"));
-        tablesBox->addWidget(w.table, 1);
+        tableEventLog_AlarmPaths->setSelectionMode(QAbstractItemView::SingleSelection);
+        tableEventLog_AlarmPaths->horizontalHeader()->setDefaultSectionSize(180);
+        tableEventLog_AlarmPaths->horizontalHeader()->setStretchLastSection(false);
+        tablesBox->addWidget(w.table);
         tablesBox->addWidget(tableEventLog_AlarmPaths, 1);
         containerBox->insertWidget(0, tables, 1);
         closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_4"));

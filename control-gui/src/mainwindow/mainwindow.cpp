@@ -61,6 +61,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -165,6 +167,8 @@ MainWindow::MainWindow(QWidget* parent)
             types.insert(it.key(), qMakePair(it->desc, it->icon));
         auto* prober = new Prober(m_p1Manager, m_db, this, types);
         connect(prober, &Prober::logMsg, this, [this](const QString& msg) { logMessage(QStringLiteral("Prober: ") + msg); });
+        connect(prober, &Prober::maintenanceRequired, this, &MainWindow::setMaintenanceFromProber);
+        connect(prober, &QObject::destroyed, this, &MainWindow::editorDestroyed);
         prober->setAttribute(Qt::WA_DeleteOnClose);
         prober->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         prober->show(), prober->activateWindow(), prober->raise();
@@ -603,6 +607,7 @@ void MainWindow::on_acSchemeItemsMovable_toggled(bool on)
     if (m_scene)
         m_scene->setItemsMovable(on && (currentUserRole == 1 || currentUserRole == 2));
     setIconIfPresent(ui->acSchemeItemsMovable, QStringLiteral(":/images/lock_%1.png").arg(on ? "off" : "on"));
+    on_LockScheme(on);
 }
 
 void MainWindow::restoreLocalSettings()
@@ -981,7 +986,36 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    hideEditorWindows(false);
     event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (featureSettings.value(QStringLiteral("AlwaysMaximize"), true).toBool())
+        return;
+    // A window shown in part off the screen comes back onto it, below the screen's top.
+    QTimer::singleShot(10, this, [this] {
+        if (isMaximized())
+            return;
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        QPoint p = pos();
+        p.setX(qMax(p.x(), area.left()));
+        p.setY(qMax(p.y(), area.top()));
+        if (p.x() >= area.right() + 1 - 600)
+            p.setX(area.right() + 1 - 600);
+        if (p.y() >= area.bottom() + 1 - 400)
+            p.setY(area.bottom() + 1 - 400);
+        move(p);
+        const int h = ui->mainToolbar->height();
+        const QPoint g = ui->mainToolbar->mapToGlobal(ui->mainToolbar->pos());
+        if (g.y() < h)
+            move(g.x(), h);
+    });
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -18,6 +18,7 @@
 class ClockToolBar;
 class CP3MonitoringClient;
 class DiagramItem;
+class DiagramTextItem;
 class DiagramScene;
 class DiagramView;
 class GeoItem;
@@ -213,6 +214,13 @@ public slots:
     void on_acExitToTech_triggered();
     void on_acShemeHandPanning_toggled(bool on);
     void on_acSchemeItemsMovable_toggled(bool on);
+    void on_LockScheme(bool checked);
+    void on_acSchemeArrowView_toggled(bool checked);
+    void geoitemMenuAboutToShow();
+    void textitemMenuAboutToShow();
+    void arrowitemMenuAboutToShow();
+    void itemSelectedHasChanged(DiagramTextItem* item);
+    void mainTabs_currentChanged(int newTab);
     void on_btAlarmSound_toggled(bool);
     void on_sliderAlarmVolume_valueChanged(int);
     void on_btLastEvent_clicked();
@@ -437,9 +445,15 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void itemKindMenuAboutToShow(QMenu* menu, QAction* deleteAction, int itemType);
+    // Every editor and tool window of editorWindowClasses, hidden ones included.
+    QList<QWidget*> editorWindows() const;
+    bool showEditorWindows();
+    bool hideEditorWindows(bool hideOnly);
     void createLog();
     void setupElementActions();
     void setupElementCommands();

@@ -8,6 +8,7 @@
 #include "cp3monitoringclient.h"
 #include "diagramitem.h"
 #include "diagramscene.h"
+#include "mainwindowform.h"
 #include "scriptrunner.h"
 #include "zurvdatabase.h"
 
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
@@ -84,6 +86,10 @@ void MainWindow::setupElementCommands()
     connect(m_roleMenu, &QMenu::aboutToShow, this, &MainWindow::roleMenuAboutToShow);
     connect(m_reserveMenu, &QMenu::aboutToShow, this, &MainWindow::reserveMenuAboutToShow);
     connect(m_referMenu, &QMenu::aboutToShow, this, &MainWindow::referMenuAboutToShow);
+    connect(m_geoAreaMenu, &QMenu::aboutToShow, this, &MainWindow::geoitemMenuAboutToShow);
+    connect(m_textMenu, &QMenu::aboutToShow, this, &MainWindow::textitemMenuAboutToShow);
+    connect(m_linkMenu, &QMenu::aboutToShow, this, &MainWindow::arrowitemMenuAboutToShow);
+    connect(ui->mainTabs, &QTabWidget::currentChanged, this, &MainWindow::mainTabs_currentChanged);
     for (QAction* action : {m_updateConfigAction, m_updateNoConfirmAction, m_updateTrainerAction})
         connect(action, &QAction::triggered, this, &MainWindow::updateItem);
     connect(m_powerOnAction, &QAction::triggered, this, &MainWindow::poweronItem);

@@ -17,11 +17,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMediaPlayer>
+#include <QMenu>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
@@ -55,12 +57,66 @@ void MainWindow::addEventLogLine(const QString& text, int severity, quint8 usage
         printRawLine(line.text + QLatin1Char('\n'));
 }
 
+QList<QWidget*> MainWindow::editorWindows() const
+{
+    static const QStringList classes{
+        "TerminalEditor", "ControlEditor", "ControlEditorNoWeb", "NorgGwEditor", "DiRuEditor", "PeloGwEditor",
+        "ceditsedetail", "MonitoringEditor", "RSStationEditor", "ED137RadioEditor", "ResourcesEditor", "AgentsEditor",
+        "Prober", "MediaBroadcaster", "ReportTool", "MonitoringComplect", "TrainerUpdater", "BaseParamDialog",
+        "SystemSetupDialog", "SystemAccessControl", "HyteraEditor"};
+    QList<QWidget*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (classes.contains(QLatin1String(w->metaObject()->className()), Qt::CaseInsensitive))
+            windows << w;
+    return windows;
+}
+
 bool MainWindow::isEditorWindowOpen() const
 {
-    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (w->isWindow() && w->isVisible() && w->property("hostid").isValid())
-            return true;
-    return false;
+    return !editorWindows().isEmpty();
+}
+
+bool MainWindow::showEditorWindows()
+{
+    const QList<QWidget*> windows = editorWindows();
+    for (QWidget* w : windows)
+        w->show();
+    return !windows.isEmpty();
+}
+
+bool MainWindow::hideEditorWindows(bool hideOnly)
+{
+    const QList<QWidget*> windows = editorWindows();
+    for (QWidget* w : windows) {
+        if (hideOnly)
+            w->hide();
+        else
+            w->close();
+    }
+    return !windows.isEmpty();
+}
+
+void MainWindow::mainTabs_currentChanged(int newTab)
+{
+    const bool scheme = newTab != -1 && ui->mainTabs->widget(newTab) == ui->tbScheme;
+    // The editors belong to the scheme page: hidden, not closed, on the journal pages.
+    if (scheme) {
+        showEditorWindows();
+    } else {
+        ui->pSystemElementProps->hide();
+        hideEditorWindows(true);
+    }
+    m_createElementMenu->setEnabled(scheme);
+    m_createElementMenu->menuAction()->setEnabled(scheme);
+    m_powerMenu->setEnabled(scheme);
+    m_powerMenu->menuAction()->setEnabled(scheme);
+    ui->miSchemePrint->setEnabled(scheme);
+    const bool objects = scheme && !m_scene->selectedItems().isEmpty();
+    m_elementMenu->setEnabled(objects);
+    m_elementMenu->menuAction()->setEnabled(objects);
+    for (const char* name : {"textToolBar", "optionsToolBar", "editToolBar", "colorToolBar", "pointerToolBar"})
+        if (QToolBar* bar = findChild<QToolBar*>(QLatin1String(name)))
+            bar->setEnabled(scheme);
 }
 
 void MainWindow::printRawLine(const QString& text)

@@ -3,13 +3,16 @@
 #include "mainwindow.h"
 
 #include "appstate.h"
+#include "arrow.h"
 #include "diagramitem.h"
 #include "diagramscene.h"
 #include "diagramtextitem.h"
 #include "diagramview.h"
 #include "elementtypes.h"
 #include "geoitem.h"
+#include "cp3monitoringclient.h"
 #include "mainwindowform.h"
+#include "schemestore.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
 
@@ -131,11 +134,26 @@ void MainWindow::itemUIConfigDetailsRequired(DiagramItem* item, uint version)
     }
 }
 
-void MainWindow::itemInserted(QGraphicsItem*)
+void MainWindow::itemInserted(QGraphicsItem* item)
 {
     if (QAbstractButton* pointer = m_modeButtonGroup->button(DiagramScene::PointerMode))
         pointer->setChecked(true);
-    m_scene->setMode(DiagramScene::PointerMode);
+    m_scene->setMode(DiagramScene::Mode(m_modeButtonGroup->checkedId()));
+    if (!item)
+        return;
+    if (item->type() == DiagramItem::Type) {
+        itemDoubleClicked(static_cast<DiagramItem*>(item));
+        return;
+    }
+    // The scene inserts with the item's signals blocked: nothing else stores a new text or area,
+    // which would otherwise be gone at the next start and never reach the other positions.
+    m_schemeStore->saveSchemeItem(item);
+    if (m_p3Client) {
+        const int id = item->type() == DiagramTextItem::Type || item->type() == GeoItem::Type
+            ? SchemeStore::schemeItemId(item)
+            : 0;
+        m_p3Client->sendElementOperation(uint(id), SchemeStore::ItemCreated);
+    }
 }
 
 void MainWindow::pointerGroupClicked(int)
@@ -249,4 +267,80 @@ void MainWindow::lineColorChanged()
 {
     colorChosen(m_lineColorButton, &m_currentLineColorAction, QStringLiteral(":/images/linecolor.png"));
     lineButtonTriggered();
+}
+
+void MainWindow::on_LockScheme(bool checked)
+{
+    // The insertion tools: only an administrator draws, only with their feature, and not while
+    // the scheme is locked. A hidden tool's button is disabled too, so no stale click draws.
+    bool leftTool = false;
+    for (auto it = m_modeToolActions.cbegin(); it != m_modeToolActions.cend(); ++it) {
+        if (it.key() == DiagramScene::PointerMode)
+            continue;
+        const char* flag = it.key() == DiagramScene::LinkMode ? "ShowLineFeatures" : "ShowGeoFeatures";
+        const bool offered = checked && currentUserRole == 1 && featureSettings.value(QLatin1String(flag)).toBool();
+        it.value()->setVisible(offered);
+        if (QAbstractButton* button = m_modeButtonGroup->button(it.key())) {
+            button->setEnabled(offered);
+            leftTool = leftTool || (!offered && button->isChecked());
+        }
+    }
+    if (!checked || leftTool) {
+        if (QAbstractButton* pointer = m_modeButtonGroup->button(DiagramScene::PointerMode))
+            pointer->setChecked(true);
+        m_scene->setMode(DiagramScene::Mode(m_modeButtonGroup->checkedId()));
+    }
+}
+
+void MainWindow::on_acSchemeArrowView_toggled(bool checked)
+{
+    if (!checked)
+        return;
+    // Each click advances the mode: 0 no links, 1 those of the element shown, 2 all.
+    const int mode = (ui->acSchemeArrowView->data().toInt() + 1) % 3;
+    ui->acSchemeArrowView->setData(mode);
+    const QString icon = QStringLiteral(":/images/link_%1.png").arg(mode);
+    if (QFile::exists(icon))
+        ui->acSchemeArrowView->setIcon(QIcon(icon));
+    m_scene->setLinksVisible(mode == 2);
+    ui->acSchemeArrowView->setChecked(false);
+}
+
+void MainWindow::itemKindMenuAboutToShow(QMenu* menu, QAction* deleteAction, int itemType)
+{
+    if (currentUserRole == 3)
+        for (QAction* entry : menu->actions())
+            if (!entry->isSeparator())
+                entry->setVisible(false);
+    deleteAction->setVisible(currentUserRole == 1
+                             && !SchemeStore::itemsOfType(m_scene->selectedItems(), itemType).isEmpty());
+}
+
+void MainWindow::geoitemMenuAboutToShow()
+{
+    itemKindMenuAboutToShow(m_geoAreaMenu, m_geoAreaDeleteAction, GeoItem::Type);
+}
+
+void MainWindow::textitemMenuAboutToShow()
+{
+    itemKindMenuAboutToShow(m_textMenu, m_textDeleteAction, DiagramTextItem::Type);
+}
+
+void MainWindow::arrowitemMenuAboutToShow()
+{
+    itemKindMenuAboutToShow(m_linkMenu, m_linkDeleteAction, Arrow::Type);
+}
+
+void MainWindow::itemSelectedHasChanged(DiagramTextItem* item)
+{
+    if (!item || !item->isSelected())
+        return;
+    fontControls_BlockSignals(true);
+    const QFont font = item->font();
+    m_fontFamilyCombo->setCurrentFont(font);
+    m_fontSizeCombo->setEditText(QString::number(font.pointSize()));
+    m_fontBoldAction->setChecked(font.weight() == 75);
+    m_fontItalicAction->setChecked(font.style() != QFont::StyleNormal);
+    m_fontUnderlineAction->setChecked(font.underline());
+    fontControls_BlockSignals(false);
 }

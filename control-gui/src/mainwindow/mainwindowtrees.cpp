@@ -216,7 +216,8 @@ void MainWindow::rebuildGeoTree(int hostId)
 
 QTreeWidgetItem* MainWindow::findGeoTreeItem(int areaId) const
 {
-    for (QTreeWidgetItemIterator it(ui->treeSEGeo); *it; ++it)
+    for (QTreeWidgetItemIterator it(ui->treeSEGeo, QTreeWidgetItemIterator::NotHidden | QTreeWidgetItemIterator::Selectable);
+         *it; ++it)
         if ((*it)->data(0, Qt::UserRole).toInt() == GeoItem::Type && (*it)->data(0, Qt::UserRole + 1).toInt() == areaId)
             return *it;
     return nullptr;
@@ -332,7 +333,13 @@ void MainWindow::connectSchemeItemReports()
                 }
             });
     // Links, texts, areas and removed items change the selection too.
-    connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] { applyElementCommandRules(false); });
+    connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
+        applyElementCommandRules(false);
+        // The font controls show the font of a text that becomes selected.
+        const QList<QGraphicsItem*> texts = SchemeStore::itemsOfType(m_scene->selectedItems(), DiagramTextItem::Type);
+        if (!texts.isEmpty())
+            itemSelectedHasChanged(static_cast<DiagramTextItem*>(texts.first()));
+    });
     connect(m_scene, &DiagramScene::itemTechStatusChanged, this, &MainWindow::itemTechStatusChanged);
     connect(m_scene, &DiagramScene::itemRemoteNetworkStatus, this, &MainWindow::itemRemoteNetworkStatus,
             Qt::QueuedConnection);

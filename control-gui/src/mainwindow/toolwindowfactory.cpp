@@ -49,7 +49,8 @@ QWidget* ToolWindowFactory::open(const QString& className, int hostId, QWidget* 
         return nullptr;
     if (window->parentWidget() != parent)
         window->setParent(parent);
-    window->setWindowFlags(window->windowFlags() | Qt::Window | Qt::Tool);
+    // A tool window with a title bar and only a close button.
+    window->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setProperty("hostid", hostId);
     if (created)
