@@ -1502,12 +1502,14 @@ void TestStatusCollector::everyDatabaseLinkHeldLeavesP3Answering()
     QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)), qPrintable(c.run.tail()));
     QVERIFY2(QTest::qWaitFor([&] { return c.storedSince(0); }, TestSupport::ScaledMs(60000)), qPrintable(c.run.tail()));
 
-    // The scanner's attaches (made from the thread that serves P3) given up since the line at index from.
-    const QString attachLine = QStringLiteral("DB: the database did not answer the attach within %1 ms: left to the engine").arg(answerBound);
+    // Attaches given up since the line at index from. The scanner and the P7 server make theirs
+    // from the thread that serves P3, the worker from its own; which of them first fills the
+    // places of attaches left to the engine depends on the host's scheduling, so any counts.
+    const QString attachLine = QStringLiteral("the database did not answer the attach within %1 ms: left to the engine").arg(answerBound);
     const auto givenUp = [&](int from) {
         int count = 0;
         for (const QString& line : c.run.lines().mid(from))
-            if (line.contains(attachLine) && !line.contains(QLatin1String("DB7: ")))
+            if (line.contains(attachLine))
                 ++count;
         return count;
     };
@@ -1518,7 +1520,7 @@ void TestStatusCollector::everyDatabaseLinkHeldLeavesP3Answering()
         c.relay.Hold(true);
         QElapsedTimer held;
         held.start();
-        // Held until the scanner has tried to attach twice, or the thread stands still.
+        // Held until two attaches were given up, or the thread stands still.
         QVERIFY2(QTest::qWaitFor([&] { return givenUp(from) >= 2 || keepAlives.longest() > TestSupport::ScaledMs(10000); },
                                  TestSupport::ScaledMs(90000)),
                  qPrintable(c.run.tail()));
