@@ -120,6 +120,8 @@ private slots:
     void realServerKilledAndStopped();
     void forwardingForcedAtThePosition_data();
     void forwardingForcedAtThePosition();
+    void managementOrdersReachThePosition_data();
+    void managementOrdersReachThePosition();
 
 private:
     bool haveServer() const { return QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)); }
@@ -942,6 +944,82 @@ void TestTerminalLink::forwardingForcedAtThePosition()
         QVERIFY(send(QString()));
         QVERIFY(holds(QString(), QString()));
         QVERIFY(callGoesTo(QString()));
+    }
+    QCOMPARE(gui.state(), QProcess::Running);
+#endif
+}
+
+void TestTerminalLink::managementOrdersReachThePosition_data()
+{
+    QTest::addColumn<int>("action");       // the control GUI's order (its menu's number)
+    QTest::addColumn<QByteArray>("toolbar0"); // the panel's first toolbar page
+    QTest::addColumn<int>("bit");          // what the position's status then shows
+
+    // "Активировать"/"Деактивировать" of the reserve menu: the position's reserve mark.
+    QTest::newRow("reserve") << 5 << QByteArray("btGlobalHangup,btPassiveTerminal") << 0x40;
+    // Maintenance on and off: the position reports itself out of service while it lasts.
+    QTest::newRow("maintenance") << 7 << QByteArray("btGlobalHangup") << 0x02;
+}
+
+// The control GUI's position orders through the real terminal server to the real terminal GUI,
+// and what the position then reports back to the control client, which the control GUI's menus
+// and tooltips read: on, off, twice.
+void TestTerminalLink::managementOrdersReachThePosition()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZEDI_WIDGET_PLUGIN_DIR)
+    QSKIP("the terminal GUI is not built");
+#else
+    QFETCH(int, action);
+    QFETCH(QByteArray, toolbar0);
+    QFETCH(int, bit);
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    using namespace PanelForms;
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QByteArray phone = "<widget class=\"ZURVButton\" name=\"c1\">" + geometry(10, 10, 150, 70) +
+                             prop("buttonID", "string", "c1") + prop("text", "string", "Director") + "</widget>\n";
+    QVERIFY(server.WriteFile("uiConfiguration.ui", plainForm(tabs("tabs", {{"Phone", phone}}), {{"toolbar0", toolbar0}})));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QTemporaryDir guiDir;
+    QVERIFY(QDir().mkpath(guiDir.filePath("config")));
+    QVERIFY(!writeFile(guiDir, "config/terminal-gui.conf",
+                       QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
+                           .arg(server.P1Port())
+                           .toUtf8())
+                 .isEmpty());
+    QProcess gui;
+    QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiDir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                            QStringLiteral("offscreen")));
+    const auto stop = qScopeGuard([&] {
+        gui.kill();
+        gui.waitForFinished();
+    });
+
+    CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    int status = -1;
+    connect(&client, &CP1ControlClient::onRemoteGuiStatus, this, [&](uchar s, QString, QString) { status = s; });
+    QSignalSpy results(&client, &CP1ControlClient::onError);
+    QVERIFY(linkUp(client));
+    // The GUI is there (bit 0) with its panel loaded (bit 2 clear) before the first order.
+    const auto shows = [&](bool on) {
+        const bool ok = QTest::qWaitFor([&] { return status >= 0 && (status & 0x05) == 0x01 && bool(status & bit) == on; },
+                                        TestSupport::ProgramStartMs);
+        if (!ok)
+            qWarning() << "status" << Qt::hex << status;
+        return ok;
+    };
+    const auto order = [&](const QString& argument) {
+        const int before = results.size();
+        return client.SendRebootRequest(quint8(action), argument)
+            && QTest::qWaitFor([&] { return results.size() > before; }, TestSupport::EventWaitMs)
+            && results.last().at(0).toUInt() == 0;
+    };
+    QVERIFY(shows(false));
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(order(QStringLiteral("1")));
+        QVERIFY(shows(true));
+        QVERIFY(order(QStringLiteral("0")));
+        QVERIFY(shows(false));
     }
     QCOMPARE(gui.state(), QProcess::Running);
 #endif
