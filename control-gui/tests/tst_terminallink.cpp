@@ -61,6 +61,32 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+#if defined(TERMINAL_GUI_PATH) && defined(ZEDI_WIDGET_PLUGIN_DIR)
+// The built terminal GUI, ended with its test.
+struct PositionGui
+{
+    QProcess process;
+    ~PositionGui()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+};
+
+// The built terminal GUI in `dir` (its "config" folder made already) on the server's P1 port.
+bool startPositionGui(PositionGui& position, const QTemporaryDir& dir, quint16 p1Port)
+{
+    QProcess& gui = position.process;
+    return writeFile(dir, "config/terminal-gui.conf",
+                     QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
+                         .arg(p1Port)
+                         .toUtf8())
+               == dir.filePath("config/terminal-gui.conf")
+        && StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), dir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                           QStringLiteral("offscreen"));
+}
+#endif
+
 // Starts the link and waits for its connection.
 bool linkUp(CP1ControlClient& client)
 {
@@ -845,20 +871,10 @@ void TestTerminalLink::forwardingForcedAtThePosition()
     QVERIFY(QDir().mkpath(guiDir.filePath("config")));
     const QString own = QStringLiteral("sip:555@127.0.0.1");
     const QString stateFile = guiDir.filePath("config/referstate.conf");
-    QVERIFY(writeFile(guiDir, "config/terminal-gui.conf",
-                      QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
-                          .arg(server.P1Port())
-                          .toUtf8())
-            == guiDir.filePath("config/terminal-gui.conf"));
     QVERIFY(writeFile(guiDir, "config/referstate.conf", QStringLiteral("[Refer]\nName=Own\nTo=%1\nChan=\nMode=0\n").arg(own).toUtf8())
             == stateFile);
-    QProcess gui;
-    QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiDir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                            QStringLiteral("offscreen")));
-    const auto stop = qScopeGuard([&] {
-        gui.kill();
-        gui.waitForFinished();
-    });
+    PositionGui gui;
+    QVERIFY(startPositionGui(gui, guiDir, server.P1Port()));
 
     // What the control side last heard of the position's forwarding.
     CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
@@ -945,7 +961,7 @@ void TestTerminalLink::forwardingForcedAtThePosition()
         QVERIFY(holds(QString(), QString()));
         QVERIFY(callGoesTo(QString()));
     }
-    QCOMPARE(gui.state(), QProcess::Running);
+    QCOMPARE(gui.process.state(), QProcess::Running);
 #endif
 }
 
@@ -982,18 +998,8 @@ void TestTerminalLink::managementOrdersReachThePosition()
     QVERIFY2(server.Start(), qPrintable(server.Error()));
     QTemporaryDir guiDir;
     QVERIFY(QDir().mkpath(guiDir.filePath("config")));
-    QVERIFY(!writeFile(guiDir, "config/terminal-gui.conf",
-                       QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
-                           .arg(server.P1Port())
-                           .toUtf8())
-                 .isEmpty());
-    QProcess gui;
-    QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiDir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                            QStringLiteral("offscreen")));
-    const auto stop = qScopeGuard([&] {
-        gui.kill();
-        gui.waitForFinished();
-    });
+    PositionGui gui;
+    QVERIFY(startPositionGui(gui, guiDir, server.P1Port()));
 
     CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
     int status = -1;
@@ -1021,7 +1027,7 @@ void TestTerminalLink::managementOrdersReachThePosition()
         QVERIFY(order(QStringLiteral("0")));
         QVERIFY(shows(false));
     }
-    QCOMPARE(gui.state(), QProcess::Running);
+    QCOMPARE(gui.process.state(), QProcess::Running);
 #endif
 }
 
