@@ -161,12 +161,30 @@ QString logText(QWidget* dialog)
 struct CollectorRun
 {
     QProcess process;
-    bool start(const QTemporaryDir& dir, quint16 port)
+    // A fresh patched database in `dir` first, the collector on a free port.
+    bool startOnNewDatabase(const QTemporaryDir& dir)
     {
+        port = FreeTcpPort();
+        return port != 0 && QDir().mkpath(dir.filePath("db/backup"))
+            && FbTest::makePatchedDatabase(dir.filePath("db/REZE.FDB")).isEmpty() && start(dir, port);
+    }
+    // A monitoring client of the control GUI connected to it.
+    bool connect(CP3MonitoringClient& client)
+    {
+        client.connectToCollector(QStringLiteral("127.0.0.1:%1").arg(port), nullptr);
+        if (QTest::qWaitFor([&] { return client.isConnected(); }, TestSupport::ScaledMs(60000)))
+            return true;
+        qWarning().noquote() << process.readAll().right(3000);
+        return false;
+    }
+    quint16 port = 0;
+    bool start(const QTemporaryDir& dir, quint16 p3Port)
+    {
+        port = p3Port;
         const QString settings = QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
                                                 "[TRAP]\nForwardPort=1162\n[P3]\nPort=%2\n")
                                      .arg(dir.filePath("db/REZE.FDB"))
-                                     .arg(port);
+                                     .arg(p3Port);
         QFile conf(dir.filePath("status-collector.conf"));
         if (!QFile::copy(STATUS_COLLECTOR_BINARY, dir.filePath("status-collector")) || !conf.open(QIODevice::WriteOnly)
             || conf.write(settings.toUtf8()) < 0)
@@ -668,16 +686,10 @@ private slots:
         if (!m_fbSkip.isEmpty())
             QSKIP(qPrintable(m_fbSkip));
         QTemporaryDir collectorDir;
-        QVERIFY(QDir().mkpath(collectorDir.filePath("db/backup")));
-        QCOMPARE(FbTest::makePatchedDatabase(collectorDir.filePath("db/REZE.FDB")), QString());
-        const quint16 port = FreeTcpPort();
-        QVERIFY(port != 0);
         CollectorRun collector;
-        QVERIFY(collector.start(collectorDir, port));
+        QVERIFY(collector.startOnNewDatabase(collectorDir));
         CP3MonitoringClient client;
-        client.connectToCollector(QStringLiteral("127.0.0.1:%1").arg(port), nullptr);
-        QVERIFY2(QTest::qWaitFor([&] { return client.isConnected(); }, TestSupport::ScaledMs(60000)),
-                 collector.process.readAll().constData());
+        QVERIFY(collector.connect(client));
         QList<QPair<QString, QString>> options; // name and value of each announcement
         connect(&client, &CP3MonitoringClient::DB_OptionsChanged, this, [&](P3Protocol::P3DBOptions rec) {
             options << qMakePair(QString::fromUtf8(rec.name), QString::fromUtf8(rec.value));
@@ -720,22 +732,16 @@ private slots:
         if (!m_fbSkip.isEmpty())
             QSKIP(qPrintable(m_fbSkip));
         QTemporaryDir collectorDir;
-        QVERIFY(QDir().mkpath(collectorDir.filePath("db/backup")));
-        QCOMPARE(FbTest::makePatchedDatabase(collectorDir.filePath("db/REZE.FDB")), QString());
-        const quint16 port = FreeTcpPort();
-        QVERIFY(port != 0);
         CollectorRun collector;
-        QVERIFY(collector.start(collectorDir, port));
+        QVERIFY(collector.startOnNewDatabase(collectorDir));
         CP3MonitoringClient first, second;
         QList<QPair<CP3MonitoringClient*, QString>> heard;
         for (CP3MonitoringClient* client : {&first, &second}) {
             connect(client, &CP3MonitoringClient::REMOTE_SEOperation, this, [&heard, client](int, uint se, uchar op) {
                 heard << qMakePair(client, QStringLiteral("%1/%2").arg(se).arg(op));
             });
-            client->connectToCollector(QStringLiteral("127.0.0.1:%1").arg(port), nullptr);
+            QVERIFY(collector.connect(*client));
         }
-        QVERIFY2(QTest::qWaitFor([&] { return first.isConnected() && second.isConnected(); }, TestSupport::ScaledMs(60000)),
-                 collector.process.readAll().constData());
         for (int round = 0; round < 2; ++round) {
             for (CP3MonitoringClient* asking : {&first, &second}) {
                 CP3MonitoringClient* other = asking == &first ? &second : &first;

@@ -73,6 +73,9 @@ struct PositionGui
     }
 };
 
+// The real terminal server with the panel `form`, and the built terminal GUI on it in `dir`.
+bool startPosition(TerminalServerRun& server, const QByteArray& form, PositionGui& gui, const QTemporaryDir& dir);
+
 // The built terminal GUI in `dir` (its "config" folder made already) on the server's P1 port.
 bool startPositionGui(PositionGui& position, const QTemporaryDir& dir, quint16 p1Port)
 {
@@ -84,6 +87,15 @@ bool startPositionGui(PositionGui& position, const QTemporaryDir& dir, quint16 p
                == dir.filePath("config/terminal-gui.conf")
         && StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), dir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
                            QStringLiteral("offscreen"));
+}
+
+bool startPosition(TerminalServerRun& server, const QByteArray& form, PositionGui& gui, const QTemporaryDir& dir)
+{
+    if (!server.WriteFile("uiConfiguration.ui", form) || !server.Start()) {
+        qWarning().noquote() << server.Error();
+        return false;
+    }
+    return QDir().mkpath(dir.filePath("config")) && startPositionGui(gui, dir, server.P1Port());
 }
 #endif
 
@@ -148,6 +160,7 @@ private slots:
     void forwardingForcedAtThePosition();
     void managementOrdersReachThePosition_data();
     void managementOrdersReachThePosition();
+    void roleOrderReachesThePosition();
 
 private:
     bool haveServer() const { return QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)); }
@@ -994,12 +1007,9 @@ void TestTerminalLink::managementOrdersReachThePosition()
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     const QByteArray phone = "<widget class=\"ZURVButton\" name=\"c1\">" + geometry(10, 10, 150, 70) +
                              prop("buttonID", "string", "c1") + prop("text", "string", "Director") + "</widget>\n";
-    QVERIFY(server.WriteFile("uiConfiguration.ui", plainForm(tabs("tabs", {{"Phone", phone}}), {{"toolbar0", toolbar0}})));
-    QVERIFY2(server.Start(), qPrintable(server.Error()));
     QTemporaryDir guiDir;
-    QVERIFY(QDir().mkpath(guiDir.filePath("config")));
     PositionGui gui;
-    QVERIFY(startPositionGui(gui, guiDir, server.P1Port()));
+    QVERIFY(startPosition(server, plainForm(tabs("tabs", {{"Phone", phone}}), {{"toolbar0", toolbar0}}), gui, guiDir));
 
     CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
     int status = -1;
@@ -1026,6 +1036,52 @@ void TestTerminalLink::managementOrdersReachThePosition()
         QVERIFY(shows(true));
         QVERIFY(order(QStringLiteral("0")));
         QVERIFY(shows(false));
+    }
+    QCOMPARE(gui.process.state(), QProcess::Running);
+#endif
+}
+
+// The control GUI's role menu through the real terminal server: the real terminal GUI takes the
+// role (its panel of that role) and reports it in the status text the control GUI's scheme reads
+// ("<rlt>role</rlt>"). One role and back, twice.
+void TestTerminalLink::roleOrderReachesThePosition()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZEDI_WIDGET_PLUGIN_DIR)
+    QSKIP("the terminal GUI is not built");
+#else
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    using namespace PanelForms;
+    const auto page = [](const QByteArray& role) {
+        return tabs("t" + role, {{"Page " + role, callButton(role + "1", "Call " + role, 10, 10)}});
+    };
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QTemporaryDir guiDir;
+    PositionGui gui;
+    QVERIFY(startPosition(server, roleForm({"Запад", "Восток"}, "", 0, {page("W"), page("E")}), gui, guiDir));
+
+    CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    QString statusText;
+    connect(&client, &CP1ControlClient::onRemoteGuiStatus, this, [&](uchar, QString text, QString) { statusText = text; });
+    QSignalSpy results(&client, &CP1ControlClient::onError);
+    QVERIFY(linkUp(client));
+    const auto holds = [&](const QString& role) {
+        const bool ok = QTest::qWaitFor([&] { return statusText.contains("<rlt>" + role + "</rlt>"); }, TestSupport::ProgramStartMs);
+        if (!ok)
+            qWarning() << "status text" << statusText;
+        return ok;
+    };
+    const auto order = [&](const QString& role) {
+        const int before = results.size();
+        return client.SendRebootRequest(2, role) && QTest::qWaitFor([&] { return results.size() > before; }, TestSupport::EventWaitMs)
+            && results.last().at(0).toUInt() == 0;
+    };
+    QVERIFY(holds(QStringLiteral("Запад")));
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(order(QStringLiteral("Восток")));
+        QVERIFY(holds(QStringLiteral("Восток")));
+        QVERIFY(order(QStringLiteral("Запад")));
+        QVERIFY(holds(QStringLiteral("Запад")));
     }
     QCOMPARE(gui.process.state(), QProcess::Running);
 #endif
