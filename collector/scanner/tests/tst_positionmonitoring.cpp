@@ -19,6 +19,9 @@
 #include "testsupport/terminalserverrun.h"
 #include "protocols/p1/p1protocol.h"
 #include "transport/qtpktclienttransport.h"
+#include "Terminal/Server/callmanager/tests/sippeer.h"
+#include "testsupport/mediaports.h"
+#include <QSqlError>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -146,7 +149,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void followsTheTerminalGui();
-    void operatorActionsReachTheJournal();
+    void operatorActionsAndCallsReachTheirRows();
 
 private:
     // The stored terminal state and the unit's status, "<value>/<status>".
@@ -160,7 +163,7 @@ private:
     // A database at `file` with the position's model, open as m_db, and a scanner for it, not started.
     void makeScanner(const QString& file);
     void startPosition(AgentRun& agent, TerminalServerRun& server, QProcess& gui, const QString& trapReceivers,
-                       const QByteArray& form, const QString& guiFolder);
+                       const QByteArray& form, const QString& guiFolder, const QByteArray& settings = QByteArray());
 
     QTemporaryDir m_dir;
     std::unique_ptr<CZURVDatabase> m_db;
@@ -243,7 +246,8 @@ void TestPositionMonitoring::makeScanner(const QString& file)
 // traps to `trapReceivers`, and the GUI in `guiFolder`, up until the agent publishes an
 // automatic terminal with its panel loaded.
 void TestPositionMonitoring::startPosition(AgentRun& agent, TerminalServerRun& server, QProcess& gui,
-                                           const QString& trapReceivers, const QByteArray& form, const QString& guiFolder)
+                                           const QString& trapReceivers, const QByteArray& form, const QString& guiFolder,
+                                           const QByteArray& settings)
 {
     const quint16 agentPort = FreeTcpPort();
     const quint16 bridge = FreeUdpPort();
@@ -254,7 +258,7 @@ void TestPositionMonitoring::startPosition(AgentRun& agent, TerminalServerRun& s
     QVERIFY2(m_snmpd->start(&error), qPrintable(error));
     server.SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\nReceiverAddresses=%2\n").arg(agentPort).arg(trapReceivers).toUtf8());
     QVERIFY(server.WriteFile("uiConfiguration.ui", form));
-    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QVERIFY2(server.Start(settings), qPrintable(server.Error()));
     QVERIFY(QDir().mkpath(guiFolder + "/config"));
     {
         QFile conf(guiFolder + "/config/terminal-gui.conf");
@@ -500,8 +504,10 @@ void TestPositionMonitoring::followsTheTerminalGui()
 // link) goes as a STATS record to its server, on to the agent, as the agent's statistic trap
 // through snmptrapd to the collector, and into the operator-action table that the control GUI's
 // journal reads: each action once, in order, with its name, its position and a time of now
-// (milliseconds at the GUI, a local timestamp in the row). Twice.
-void TestPositionMonitoring::operatorActionsReachTheJournal()
+// (milliseconds at the GUI, a local timestamp in the row). Twice. Then unanswered calls to the
+// position take the same road into the call statistics, filed now, and the totals the control
+// GUI shows count them as calls without adding time.
+void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
 {
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
     QSKIP("the terminal GUI or server is not built");
@@ -528,8 +534,19 @@ void TestPositionMonitoring::operatorActionsReachTheJournal()
         gui.waitForFinished();
     });
     using namespace PanelForms;
-    startPosition(agent, server, gui, daemon.address(), plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}})),
-                  m_dir.filePath("gui-actions"));
+    // The position's telephone: a SIP point of the server on channel 1, on the panel's key.
+    const quint16 sipPort = FreeUdpPort();
+    const MediaPortBlock mediaPorts(10);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
+    const QByteArray phone = "<widget class=\"ZURVButton\" name=\"c1\">" + geometry(10, 10, 150, 70) + prop("buttonID", "string", "c1")
+                             + prop("text", "string", "Director") + prop("channelID", "uint", "1")
+                             + prop("called", "string", "sip:c1@10.0.0.1") + "</widget>\n";
+    startPosition(agent, server, gui, daemon.address(), plainForm(tabs("tabs", {{"Phone", phone}})), m_dir.filePath("gui-actions"),
+                  QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
+                                 "[CHANNEL.1]\nConnection=SIP.A\n")
+                      .arg(sipPort)
+                      .arg(mediaPorts.Range(0, 10))
+                      .toUtf8());
     if (QTest::currentTestFailed())
         return;
 
@@ -592,6 +609,54 @@ void TestPositionMonitoring::operatorActionsReachTheJournal()
             QCOMPARE(rows(), expected);
         }
     }
+
+    // Calls nobody answered, each given up by its caller while it rang at the position: each is a
+    // call in the statistics, with the code of its end in place of a duration, and the totals
+    // count them without adding time.
+    SipPeer caller;
+    const auto talks = [&] {
+        QStringList found;
+        QSqlQuery query(*m_db->connection());
+        if (query.exec("select se_id, channel_id, duration, start_time, flags from tb_terminal_talk_statistic order by id"))
+            while (query.next()) {
+                const qint64 off = qAbs(query.value(3).toDateTime().secsTo(QDateTime::currentDateTime()));
+                found << QStringLiteral("%1 %2 %3 %4 %5").arg(query.value(0).toString(), query.value(1).toString(),
+                                                             query.value(2).toLongLong() > 2147482648LL ? QStringLiteral("unanswered")
+                                                                                                       : query.value(2).toString(),
+                                                             off < 600 ? QStringLiteral("now") : query.value(3).toDateTime().toString(Qt::ISODate),
+                                                             query.value(4).toString());
+            }
+        return found;
+    };
+    QStringList calls;
+    for (int call = 1; call <= 2; ++call) {
+        const QString callId = QStringLiteral("stat%1").arg(call);
+        caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
+                                       caller.AudioOffer(FreePortPair())),
+                    sipPort);
+        const auto answered = [&](int status) {
+            for (const SipMessage& m : caller.Responses())
+                if (m.Header("Call-ID") == callId && m.Status() == status)
+                    return true;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return answered(180); }, TestSupport::EventWaitMs));
+        caller.Send(caller.OutOfDialog("CANCEL", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1), sipPort);
+        QVERIFY(QTest::qWaitFor([&] { return answered(487); }, TestSupport::EventWaitMs));
+        caller.Send(caller.OutOfDialog("ACK", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1), sipPort);
+        calls << QStringLiteral("500 1 unanswered now 6"); // incoming (2), indirect (4): a caller of no key
+        QVERIFY2(QTest::qWaitFor([&] { return talks().size() >= calls.size(); }, TestSupport::ProgramStartMs),
+                 qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
+        QCOMPARE(talks(), calls);
+    }
+    const QVariant flags = FbTest::firstValue(m_db.get(), "select first 1 flags from tb_terminal_talk_statistic");
+    QSqlQuery totals(*m_db->connection());
+    QVERIFY(totals.prepare("select total_count, total_dur from STATS_GETSUMMARIES(dateadd(-1 day to current_timestamp), "
+                           "dateadd(1 day to current_timestamp), ?, '')"));
+    totals.addBindValue(flags);
+    QVERIFY2(totals.exec() && totals.next(), qPrintable(totals.lastError().text()));
+    QCOMPARE(totals.value(0).toInt(), 2);
+    QCOMPARE(totals.value(1).toLongLong(), 0LL);
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
 }
