@@ -922,12 +922,7 @@ void TestTerminalLink::forwardingForcedAtThePosition()
         caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
                                        caller.AudioOffer(FreePortPair())),
                     sipPort);
-        const auto answered = [&](int status) {
-            for (const SipMessage& m : caller.Responses())
-                if (m.Header("Call-ID") == callId && m.Status() == status)
-                    return true;
-            return false;
-        };
+        const auto answered = [&](int status) { return caller.HasResponse(callId, status); };
         const auto inviteAnswer = [&] {
             for (const SipMessage& m : caller.FinalAnswers(callId))
                 if (m.CSeqMethod() == QLatin1String("INVITE"))

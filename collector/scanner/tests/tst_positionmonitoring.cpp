@@ -634,12 +634,7 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
         caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
                                        caller.AudioOffer(FreePortPair())),
                     sipPort);
-        const auto answered = [&](int status) {
-            for (const SipMessage& m : caller.Responses())
-                if (m.Header("Call-ID") == callId && m.Status() == status)
-                    return true;
-            return false;
-        };
+        const auto answered = [&](int status) { return caller.HasResponse(callId, status); };
         QVERIFY(QTest::qWaitFor([&] { return answered(180); }, TestSupport::EventWaitMs));
         caller.Send(caller.OutOfDialog("CANCEL", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1), sipPort);
         QVERIFY(QTest::qWaitFor([&] { return answered(487); }, TestSupport::EventWaitMs));
