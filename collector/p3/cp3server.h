@@ -72,7 +72,7 @@ public:
     using OptionCheck = std::function<QString(const QString& name, const QString& value)>;
     void setOptionWriteFilter(OptionCheck check) { m_optionFilter = std::move(check); }
     // Operation of the code 6 packet that tells the requester its option write was refused.
-    enum : quint8 { OptionRefusedOperation = 255 };
+    enum : quint8 { OptionRefusedOperation = P3Protocol::dbOpOptionRefused };
     // Connections kept per source address and in total, taken at the next Start (the source
     // network's cap and the reserve are the guard's defaults).
     enum { DefaultMaxClientsPerSource = 16, DefaultMaxClients = 256 };

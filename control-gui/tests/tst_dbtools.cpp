@@ -7,6 +7,7 @@
 #include "cp3monitoringclient.h"
 #include "dbtools.h"
 #include "dbtoolsremote.h"
+#include "mainwindow/mainwindow.h"
 #include "fbtestsupport.h"
 #include "rsyncrunner.h"
 #include "scriptrunner.h"
@@ -154,6 +155,57 @@ QString logText(QWidget* dialog)
 {
     return dialog->findChild<QTextEdit*>("edBackupLog")->toPlainText();
 }
+
+// The built collector copied into `dir`, on its embedded database "db/REZE.FDB" there, serving
+// P3 on `port`. SIGINT at the end lets it end its own children (gbak) before it goes.
+struct CollectorRun
+{
+    QProcess process;
+    // A fresh patched database in `dir` first, the collector on a free port.
+    bool startOnNewDatabase(const QTemporaryDir& dir)
+    {
+        port = FreeTcpPort();
+        return port != 0 && QDir().mkpath(dir.filePath("db/backup"))
+            && FbTest::makePatchedDatabase(dir.filePath("db/REZE.FDB")).isEmpty() && start(dir, port);
+    }
+    // A monitoring client of the control GUI connected to it.
+    bool connect(CP3MonitoringClient& client)
+    {
+        client.connectToCollector(QStringLiteral("127.0.0.1:%1").arg(port), nullptr);
+        if (QTest::qWaitFor([&] { return client.isConnected(); }, TestSupport::ScaledMs(60000)))
+            return true;
+        qWarning().noquote() << process.readAll().right(3000);
+        return false;
+    }
+    quint16 port = 0;
+    bool start(const QTemporaryDir& dir, quint16 p3Port)
+    {
+        port = p3Port;
+        const QString settings = QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
+                                                "[TRAP]\nForwardPort=1162\n[P3]\nPort=%2\n")
+                                     .arg(dir.filePath("db/REZE.FDB"))
+                                     .arg(p3Port);
+        QFile conf(dir.filePath("status-collector.conf"));
+        if (!QFile::copy(STATUS_COLLECTOR_BINARY, dir.filePath("status-collector")) || !conf.open(QIODevice::WriteOnly)
+            || conf.write(settings.toUtf8()) < 0)
+            return false;
+        conf.close();
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(dir.path());
+        process.start(dir.filePath("status-collector"), {"--run"});
+        return process.waitForStarted(TestSupport::ScaledMs(10000));
+    }
+    ~CollectorRun()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process.processId()), SIGINT);
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished(TestSupport::ScaledMs(5000));
+        }
+    }
+};
 
 } // namespace
 
@@ -624,6 +676,90 @@ private slots:
 
     // The collector's backup list, a backup and the file manager's transfers against the real
     // collector and an rsync daemon on rsync's own port, in a private network.
+    // The options dialog's writes through the real collector: an option in its bounds is saved and
+    // announced to the control GUI; a value past its bound and a name the dialog does not offer
+    // are refused, and the control GUI's event line names the option and the reason.
+    void optionWritesAgainstCollector()
+    {
+        if (!qEnvironmentVariableIsSet(NamespaceFlag))
+            return runInNamespace("optionWritesAgainstCollector");
+        if (!m_fbSkip.isEmpty())
+            QSKIP(qPrintable(m_fbSkip));
+        QTemporaryDir collectorDir;
+        CollectorRun collector;
+        QVERIFY(collector.startOnNewDatabase(collectorDir));
+        CP3MonitoringClient client;
+        QVERIFY(collector.connect(client));
+        QList<QPair<QString, QString>> options; // name and value of each announcement
+        connect(&client, &CP3MonitoringClient::DB_OptionsChanged, this, [&](P3Protocol::P3DBOptions rec) {
+            options << qMakePair(QString::fromUtf8(rec.name), QString::fromUtf8(rec.value));
+        });
+        QSignalSpy statuses(&client, &CP3MonitoringClient::DB_BackupOperationStatus);
+
+        for (int round = 0; round < 2; ++round) {
+            const QString count = QString::number(20 + round);
+            options.clear();
+            client.dbSaveOption(QStringLiteral("DB_BACKUP_COUNT"), count, QStringLiteral("int"));
+            QVERIFY2(QTest::qWaitFor([&] { return !options.isEmpty(); }, TestSupport::ScaledMs(20000)),
+                     collector.process.readAll().right(2000).constData());
+            QCOMPARE(options.last(), qMakePair(QStringLiteral("DB_BACKUP_COUNT"), count));
+
+            for (const auto& refused : {qMakePair(QStringLiteral("DB_BACKUP_COUNT"), QStringLiteral("0")),
+                                        qMakePair(QStringLiteral("TIMEZONE_DIFF"), QStringLiteral("3"))}) {
+                statuses.clear();
+                options.clear();
+                client.dbSaveOption(refused.first, refused.second, QStringLiteral("int"));
+                QVERIFY(statuses.wait(TestSupport::ScaledMs(20000)));
+                const QString text = statuses.last().at(0).toString();
+                const auto operation = statuses.last().at(1).value<P3Protocol::DbOperationType>();
+                const auto status = statuses.last().at(2).value<P3Protocol::DbOperationStatus>();
+                QCOMPARE(int(status), int(P3Protocol::dbStStartFailed));
+                QVERIFY2(text.startsWith(refused.first + QStringLiteral(": ")), qPrintable(text));
+                QCOMPARE(MainWindow::dbOperationLine(text, quint8(operation), int(status)),
+                         QStringLiteral("Мониторинг: параметр не сохранен: ") + text);
+                QCOMPARE(options.size(), 0);
+            }
+        }
+    }
+
+    // An element changed in one control program reaches the others through the real collector
+    // (it tells every program but the one that asked); the asking program hears nothing of its
+    // own change. Both ways, twice.
+    void elementChangesAgainstCollector()
+    {
+        if (!qEnvironmentVariableIsSet(NamespaceFlag))
+            return runInNamespace("elementChangesAgainstCollector");
+        if (!m_fbSkip.isEmpty())
+            QSKIP(qPrintable(m_fbSkip));
+        QTemporaryDir collectorDir;
+        CollectorRun collector;
+        QVERIFY(collector.startOnNewDatabase(collectorDir));
+        CP3MonitoringClient first, second;
+        QList<QPair<CP3MonitoringClient*, QString>> heard;
+        for (CP3MonitoringClient* client : {&first, &second}) {
+            connect(client, &CP3MonitoringClient::REMOTE_SEOperation, this, [&heard, client](int, uint se, uchar op) {
+                heard << qMakePair(client, QStringLiteral("%1/%2").arg(se).arg(op));
+            });
+            QVERIFY(collector.connect(*client));
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (CP3MonitoringClient* asking : {&first, &second}) {
+                CP3MonitoringClient* other = asking == &first ? &second : &first;
+                heard.clear();
+                const uint se = 900 + uint(round);
+                asking->sendElementOperation(int(se), 5);
+                QVERIFY2(QTest::qWaitFor([&] { return !heard.isEmpty(); }, TestSupport::ScaledMs(20000)),
+                         collector.process.readAll().right(2000).constData());
+                QCOMPARE(heard.first(), qMakePair(other, QStringLiteral("%1/5").arg(se)));
+                // The other's change, then, is the first the asking program hears.
+                heard.clear();
+                other->sendElementOperation(int(se), 6);
+                QVERIFY(QTest::qWaitFor([&] { return !heard.isEmpty(); }, TestSupport::ScaledMs(20000)));
+                QCOMPARE(heard, (QList<QPair<CP3MonitoringClient*, QString>>{qMakePair(asking, QStringLiteral("%1/6").arg(se))}));
+            }
+        }
+    }
+
     void remoteToolsAgainstCollector()
     {
         if (!qEnvironmentVariableIsSet(NamespaceFlag))
@@ -648,29 +784,8 @@ private slots:
 
         const quint16 port = FreeTcpPort();
         QVERIFY(port != 0);
-        QVERIFY(QFile::copy(STATUS_COLLECTOR_BINARY, collectorDir.filePath("status-collector")));
-        QVERIFY(writeFile(collectorDir.filePath("status-collector.conf"),
-                          QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
-                                         "[TRAP]\nForwardPort=1162\n[P3]\nPort=%2\n")
-                              .arg(collectorDir.filePath("db/REZE.FDB")).arg(port).toUtf8()));
-        QProcess collector;
-        collector.setProcessChannelMode(QProcess::MergedChannels);
-        collector.setWorkingDirectory(collectorDir.path());
-        collector.start(collectorDir.filePath("status-collector"), {"--run"});
-        QVERIFY(collector.waitForStarted(TestSupport::ScaledMs(10000)));
-        // SIGINT lets the collector end its own children (gbak) before it goes.
-        struct Stop
-        {
-            QProcess& p;
-            ~Stop()
-            {
-                ::kill(pid_t(p.processId()), SIGINT);
-                if (!p.waitForFinished(20000)) {
-                    p.kill();
-                    p.waitForFinished(TestSupport::ScaledMs(5000));
-                }
-            }
-        } stop{collector};
+        CollectorRun collector;
+        QVERIFY(collector.start(collectorDir, port));
 
         CguiTest::ScratchProgram program;
         program.useSettingsPaths();
@@ -680,7 +795,7 @@ private slots:
         appLocale = QLocale(QLocale::Russian, QLocale::Russia);
         CP3MonitoringClient client;
         client.connectToCollector(QStringLiteral("127.0.0.1:%1").arg(port), nullptr);
-        QVERIFY2(QTest::qWaitFor([&] { return client.isConnected(); }, TestSupport::ScaledMs(60000)), collector.readAll().constData());
+        QVERIFY2(QTest::qWaitFor([&] { return client.isConnected(); }, TestSupport::ScaledMs(60000)), collector.process.readAll().constData());
 
         // The list: one day row, the skipped synchronisation copy, the unreadable name.
         dbtoolsremote restore(&client, nullptr);

@@ -61,6 +61,44 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+#if defined(TERMINAL_GUI_PATH) && defined(ZEDI_WIDGET_PLUGIN_DIR)
+// The built terminal GUI, ended with its test.
+struct PositionGui
+{
+    QProcess process;
+    ~PositionGui()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+};
+
+// The real terminal server with the panel `form`, and the built terminal GUI on it in `dir`.
+bool startPosition(TerminalServerRun& server, const QByteArray& form, PositionGui& gui, const QTemporaryDir& dir);
+
+// The built terminal GUI in `dir` (its "config" folder made already) on the server's P1 port.
+bool startPositionGui(PositionGui& position, const QTemporaryDir& dir, quint16 p1Port)
+{
+    QProcess& gui = position.process;
+    return writeFile(dir, "config/terminal-gui.conf",
+                     QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
+                         .arg(p1Port)
+                         .toUtf8())
+               == dir.filePath("config/terminal-gui.conf")
+        && StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), dir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                           QStringLiteral("offscreen"));
+}
+
+bool startPosition(TerminalServerRun& server, const QByteArray& form, PositionGui& gui, const QTemporaryDir& dir)
+{
+    if (!server.WriteFile("uiConfiguration.ui", form) || !server.Start()) {
+        qWarning().noquote() << server.Error();
+        return false;
+    }
+    return QDir().mkpath(dir.filePath("config")) && startPositionGui(gui, dir, server.P1Port());
+}
+#endif
+
 // Starts the link and waits for its connection.
 bool linkUp(CP1ControlClient& client)
 {
@@ -120,6 +158,9 @@ private slots:
     void realServerKilledAndStopped();
     void forwardingForcedAtThePosition_data();
     void forwardingForcedAtThePosition();
+    void managementOrdersReachThePosition_data();
+    void managementOrdersReachThePosition();
+    void roleOrderReachesThePosition();
 
 private:
     bool haveServer() const { return QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)); }
@@ -843,20 +884,10 @@ void TestTerminalLink::forwardingForcedAtThePosition()
     QVERIFY(QDir().mkpath(guiDir.filePath("config")));
     const QString own = QStringLiteral("sip:555@127.0.0.1");
     const QString stateFile = guiDir.filePath("config/referstate.conf");
-    QVERIFY(writeFile(guiDir, "config/terminal-gui.conf",
-                      QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
-                          .arg(server.P1Port())
-                          .toUtf8())
-            == guiDir.filePath("config/terminal-gui.conf"));
     QVERIFY(writeFile(guiDir, "config/referstate.conf", QStringLiteral("[Refer]\nName=Own\nTo=%1\nChan=\nMode=0\n").arg(own).toUtf8())
             == stateFile);
-    QProcess gui;
-    QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiDir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                            QStringLiteral("offscreen")));
-    const auto stop = qScopeGuard([&] {
-        gui.kill();
-        gui.waitForFinished();
-    });
+    PositionGui gui;
+    QVERIFY(startPositionGui(gui, guiDir, server.P1Port()));
 
     // What the control side last heard of the position's forwarding.
     CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
@@ -891,12 +922,7 @@ void TestTerminalLink::forwardingForcedAtThePosition()
         caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
                                        caller.AudioOffer(FreePortPair())),
                     sipPort);
-        const auto answered = [&](int status) {
-            for (const SipMessage& m : caller.Responses())
-                if (m.Header("Call-ID") == callId && m.Status() == status)
-                    return true;
-            return false;
-        };
+        const auto answered = [&](int status) { return caller.HasResponse(callId, status); };
         const auto inviteAnswer = [&] {
             for (const SipMessage& m : caller.FinalAnswers(callId))
                 if (m.CSeqMethod() == QLatin1String("INVITE"))
@@ -943,7 +969,116 @@ void TestTerminalLink::forwardingForcedAtThePosition()
         QVERIFY(holds(QString(), QString()));
         QVERIFY(callGoesTo(QString()));
     }
-    QCOMPARE(gui.state(), QProcess::Running);
+    QCOMPARE(gui.process.state(), QProcess::Running);
+#endif
+}
+
+void TestTerminalLink::managementOrdersReachThePosition_data()
+{
+    QTest::addColumn<int>("action");       // the control GUI's order (its menu's number)
+    QTest::addColumn<QByteArray>("toolbar0"); // the panel's first toolbar page
+    QTest::addColumn<int>("bit");          // what the position's status then shows
+
+    // "Активировать"/"Деактивировать" of the reserve menu: the position's reserve mark.
+    QTest::newRow("reserve") << 5 << QByteArray("btGlobalHangup,btPassiveTerminal") << 0x40;
+    // Maintenance on and off: the position reports itself out of service while it lasts.
+    QTest::newRow("maintenance") << 7 << QByteArray("btGlobalHangup") << 0x02;
+}
+
+// The control GUI's position orders through the real terminal server to the real terminal GUI,
+// and what the position then reports back to the control client, which the control GUI's menus
+// and tooltips read: on, off, twice.
+void TestTerminalLink::managementOrdersReachThePosition()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZEDI_WIDGET_PLUGIN_DIR)
+    QSKIP("the terminal GUI is not built");
+#else
+    QFETCH(int, action);
+    QFETCH(QByteArray, toolbar0);
+    QFETCH(int, bit);
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    using namespace PanelForms;
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QByteArray phone = "<widget class=\"ZURVButton\" name=\"c1\">" + geometry(10, 10, 150, 70) +
+                             prop("buttonID", "string", "c1") + prop("text", "string", "Director") + "</widget>\n";
+    QTemporaryDir guiDir;
+    PositionGui gui;
+    QVERIFY(startPosition(server, plainForm(tabs("tabs", {{"Phone", phone}}), {{"toolbar0", toolbar0}}), gui, guiDir));
+
+    CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    int status = -1;
+    connect(&client, &CP1ControlClient::onRemoteGuiStatus, this, [&](uchar s, QString, QString) { status = s; });
+    QSignalSpy results(&client, &CP1ControlClient::onError);
+    QVERIFY(linkUp(client));
+    // The GUI is there (bit 0) with its panel loaded (bit 2 clear) before the first order.
+    const auto shows = [&](bool on) {
+        const bool ok = QTest::qWaitFor([&] { return status >= 0 && (status & 0x05) == 0x01 && bool(status & bit) == on; },
+                                        TestSupport::ProgramStartMs);
+        if (!ok)
+            qWarning() << "status" << Qt::hex << status;
+        return ok;
+    };
+    const auto order = [&](const QString& argument) {
+        const int before = results.size();
+        return client.SendRebootRequest(quint8(action), argument)
+            && QTest::qWaitFor([&] { return results.size() > before; }, TestSupport::EventWaitMs)
+            && results.last().at(0).toUInt() == 0;
+    };
+    QVERIFY(shows(false));
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(order(QStringLiteral("1")));
+        QVERIFY(shows(true));
+        QVERIFY(order(QStringLiteral("0")));
+        QVERIFY(shows(false));
+    }
+    QCOMPARE(gui.process.state(), QProcess::Running);
+#endif
+}
+
+// The control GUI's role menu through the real terminal server: the real terminal GUI takes the
+// role (its panel of that role) and reports it in the status text the control GUI's scheme reads
+// ("<rlt>role</rlt>"). One role and back, twice.
+void TestTerminalLink::roleOrderReachesThePosition()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZEDI_WIDGET_PLUGIN_DIR)
+    QSKIP("the terminal GUI is not built");
+#else
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    using namespace PanelForms;
+    const auto page = [](const QByteArray& role) {
+        return tabs("t" + role, {{"Page " + role, callButton(role + "1", "Call " + role, 10, 10)}});
+    };
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QTemporaryDir guiDir;
+    PositionGui gui;
+    QVERIFY(startPosition(server, roleForm({"Запад", "Восток"}, "", 0, {page("W"), page("E")}), gui, guiDir));
+
+    CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    QString statusText;
+    connect(&client, &CP1ControlClient::onRemoteGuiStatus, this, [&](uchar, QString text, QString) { statusText = text; });
+    QSignalSpy results(&client, &CP1ControlClient::onError);
+    QVERIFY(linkUp(client));
+    const auto holds = [&](const QString& role) {
+        const bool ok = QTest::qWaitFor([&] { return statusText.contains("<rlt>" + role + "</rlt>"); }, TestSupport::ProgramStartMs);
+        if (!ok)
+            qWarning() << "status text" << statusText;
+        return ok;
+    };
+    const auto order = [&](const QString& role) {
+        const int before = results.size();
+        return client.SendRebootRequest(2, role) && QTest::qWaitFor([&] { return results.size() > before; }, TestSupport::EventWaitMs)
+            && results.last().at(0).toUInt() == 0;
+    };
+    QVERIFY(holds(QStringLiteral("Запад")));
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(order(QStringLiteral("Восток")));
+        QVERIFY(holds(QStringLiteral("Восток")));
+        QVERIFY(order(QStringLiteral("Запад")));
+        QVERIFY(holds(QStringLiteral("Запад")));
+    }
+    QCOMPARE(gui.process.state(), QProcess::Running);
 #endif
 }
 

@@ -541,6 +541,9 @@ public:
     // btVolume names the level the slider sets (calls when checked, radios otherwise) and the
     // slider shows it (terminalmainvolumes.cpp).
     void volumeButtonToggled(bool checked);
+    // Runs a toggle key's handling again on the next turn of the event loop (its page, texts and
+    // slider follow its state) without journaling it as the operator's press.
+    void replayToggled(QPushButton* button);
 public slots:
     void ui_radioLogmsg(QString msg);
     void connectPttPanelButtons();
@@ -755,6 +758,8 @@ private:
     bool m_guiLoading = false;
     bool m_manualUpdate = false;
     bool m_forcedUpdate = false;
+    // Set while replayToggled() runs a key's toggled handling: no operator pressed it.
+    bool m_replayingToggle = false;
     bool m_lockInitialized = false;
     bool m_newReserveManager = true;
     bool m_showStyleTester = false;

@@ -157,8 +157,7 @@ void TerminalMain::P1GuiReloadPendingEvent_Proceed()
     hideSubwindows();
     ui->btAlarmIn->hide();
     ui->btAlarmInLarge->hide();
-    QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
-                              Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));
+    replayToggled(ui->btToolbarSwitcher);
     ui->btToolbarSwitcher->setEnabled(true);
     writeLog(QStringLiteral("CONFIG: Deactivating all file channels..."), 8);
     deactivateFileChannels();
@@ -444,8 +443,7 @@ void TerminalMain::P1NetDisconnected()
     // The conference room must not offer the channels just deleted.
     reloadConferenceRoomSources();
     if (!ui->btToolbarSwitcher->isEnabled()) {
-        QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
-                                  Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));
+        replayToggled(ui->btToolbarSwitcher);
         ui->btToolbarSwitcher->setEnabled(true);
     }
     refreshToolFunctions();

@@ -276,7 +276,7 @@ void TerminalMain::bindPanel(QWidget* root)
 
     writeLog(QStringLiteral("CONFIG: Reloading UI...misc"), 8);
     loadMainVolumes();
-    QMetaObject::invokeMethod(ui->btVolume, "toggled", Qt::QueuedConnection, Q_ARG(bool, ui->btVolume->isChecked()));
+    replayToggled(ui->btVolume);
 
     if (ui->btReserveRole->property("tbvis").toBool()) {
         if (reserveRoleName.isEmpty() || !roleNames.contains(reserveRoleName)) {

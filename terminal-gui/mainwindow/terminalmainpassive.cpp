@@ -54,7 +54,9 @@ void TerminalMain::setTerminalPassiveMode(int status, bool forced)
     ui->btPassiveTerminal->setText(tr("ВЕЛК") + QLatin1Char('\n') + (status == statusPassive ? tr("РЕЗ") : tr("ОСН")));
     setPropertyAndPolish(ui->btPassiveTerminal, "resst", status);
     ui->btPassiveTerminal->update();
-    sendOperatorAction(status == statusPassive ? 176 : 177, ui->btPassiveTerminal->accessibleName());
+    // A start or a reload sets the status it already has: that is no action of the operator's.
+    if (status != previous)
+        sendOperatorAction(status == statusPassive ? 176 : 177, ui->btPassiveTerminal->accessibleName());
     if (m_chanManager)
         m_chanManager->sendReserveStatus(QString(), false);
     onAfterTerminalPassiveModeChanged(status, previous);

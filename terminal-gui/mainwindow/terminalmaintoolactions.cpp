@@ -404,8 +404,7 @@ void TerminalMain::toolbuttonClicked(bool checked)
         writeLog(QStringLiteral("INALARM_NEW_PHASE_1.1: incoming alarm large gui button pressed, show regular button"), 8);
         sendOperatorAction(162, button->text().simplified());
         QMetaObject::invokeMethod(ui->btAlarmIn, "released", Qt::QueuedConnection);
-        QMetaObject::invokeMethod(ui->btToolbarSwitcher, "toggled", Qt::QueuedConnection,
-                                  Q_ARG(bool, ui->btToolbarSwitcher->isChecked()));
+        replayToggled(ui->btToolbarSwitcher);
         ui->btToolbarSwitcher->setEnabled(true);
         ui->btAlarmIn->show();
     } else if (button == ui->btReserveRole) {
@@ -537,7 +536,23 @@ void TerminalMain::toolbuttonToggled(bool checked)
         createIndirectChannelButton(tr("ПРОСЛ"), QStringLiteral("{EAVESDROP}"), 0);
         return;
     }
-    sendOperatorAction(checked ? 176 : 177, button->accessibleName());
+    if (!m_replayingToggle)
+        sendOperatorAction(checked ? 176 : 177, button->accessibleName());
+}
+
+void TerminalMain::replayToggled(QPushButton* button)
+{
+    QPointer<QPushButton> key(button);
+    QMetaObject::invokeMethod(
+        this,
+        [this, key] {
+            if (!key)
+                return;
+            m_replayingToggle = true;
+            emit key->toggled(key->isChecked());
+            m_replayingToggle = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void TerminalMain::createIndirectChannelButton(const QString& text, const QString& id, uint channelId, bool indirect)

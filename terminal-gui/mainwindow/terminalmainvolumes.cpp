@@ -63,7 +63,7 @@ void TerminalMain::volumeDelayTimer()
     mainTalkVolume = radio;
     mainPlayVolume = telephone;
     // The slider and the button show the chosen volume again.
-    QMetaObject::invokeMethod(ui->btVolume, "toggled", Qt::QueuedConnection, Q_ARG(bool, ui->btVolume->isChecked()));
+    replayToggled(ui->btVolume);
     const QString text = ui->btVolume->text().simplified();
     if (ui->btVolume->isChecked()) {
         sendOperatorAction(179, text, QString::number(double(telephone), 'f', 1));

@@ -62,6 +62,11 @@ void TerminalChannelManager::on_channelCallEnded()
     if (channel->kind == CT_SIP && !channel->answered) {
         start = quint64(channel->isSessionChannel ? channel->alertingStartMs : channel->sessionStartMs);
         duration = quint32(2147483647 - int(channel->lastStatus.cause));
+        // An incoming call's ringing has stopped (and its start with it) before the call ends:
+        // the record then carries the moment it ended, or the journals would file it in 1970,
+        // outside every period the control GUI asks for.
+        if (start == 0)
+            start = quint64(channel->callEndedMs > 0 ? channel->callEndedMs : QDateTime::currentMSecsSinceEpoch());
     }
     const TerminalChannel* source = channel->helperChannel ? channel->helperChannel : channel;
     QString caller = textOf(source->lastStatus.caller);

@@ -17,6 +17,11 @@
 #include "testsupport/programplacement.h"
 #include "testsupport/snmpfixtures.h"
 #include "testsupport/terminalserverrun.h"
+#include "protocols/p1/p1protocol.h"
+#include "transport/qtpktclienttransport.h"
+#include "Terminal/Server/callmanager/tests/sippeer.h"
+#include "testsupport/mediaports.h"
+#include <QSqlError>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -121,6 +126,19 @@ private:
     QStringList m_lines;
 };
 
+// A trap daemon of the fixture's community that hands every trap to the bash `script`.
+bool StartForwardingDaemon(TrapReceiver& daemon, const QString& handler, const QString& script, QString* error)
+{
+    QFile file(handler);
+    // One write of the whole text.
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
+        return false;
+    file.close();
+    daemon.addConfigLine("authCommunity log,execute,net tuxedo");
+    daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash %1").arg(handler));
+    return daemon.start(error);
+}
+
 } // namespace
 
 class TestPositionMonitoring : public QObject
@@ -131,6 +149,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void followsTheTerminalGui();
+    void operatorActionsAndCallsReachTheirRows();
 
 private:
     // The stored terminal state and the unit's status, "<value>/<status>".
@@ -141,6 +160,10 @@ private:
     // Waits until the scanner has stored `count` more polls of the variable.
     bool waitPolls(int count);
     QString published();
+    // A database at `file` with the position's model, open as m_db, and a scanner for it, not started.
+    void makeScanner(const QString& file);
+    void startPosition(AgentRun& agent, TerminalServerRun& server, QProcess& gui, const QString& trapReceivers,
+                       const QByteArray& form, const QString& guiFolder, const QByteArray& settings = QByteArray());
 
     QTemporaryDir m_dir;
     std::unique_ptr<CZURVDatabase> m_db;
@@ -206,6 +229,51 @@ QString TestPositionMonitoring::published()
     return result.exitCode == 0 ? result.out.section(QLatin1String("INTEGER: "), 1).trimmed() : QString();
 }
 
+void TestPositionMonitoring::makeScanner(const QString& file)
+{
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_db.reset(new CZURVDatabase(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("check")));
+    QVERIFY(m_db->open());
+    for (const QString& sql : Model(m_snmpd->port()))
+        QVERIFY2(FbTest::runStatement(m_db.get(), sql), qPrintable(sql));
+    m_scanner.reset(new CSNMPScanner);
+    m_scanner->setTickPeriods(100, PollPeriodMs);
+    connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
+}
+
+// The position: its agent, snmpd for it, the terminal server with the panel `form` sending its
+// traps to `trapReceivers`, and the GUI in `guiFolder`, up until the agent publishes an
+// automatic terminal with its panel loaded.
+void TestPositionMonitoring::startPosition(AgentRun& agent, TerminalServerRun& server, QProcess& gui,
+                                           const QString& trapReceivers, const QByteArray& form, const QString& guiFolder,
+                                           const QByteArray& settings)
+{
+    const quint16 agentPort = FreeTcpPort();
+    const quint16 bridge = FreeUdpPort();
+    QVERIFY(agent.start(agentPort, bridge));
+    QString error;
+    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
+    m_snmpd->addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
+    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
+    server.SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\nReceiverAddresses=%2\n").arg(agentPort).arg(trapReceivers).toUtf8());
+    QVERIFY(server.WriteFile("uiConfiguration.ui", form));
+    QVERIFY2(server.Start(settings), qPrintable(server.Error()));
+    QVERIFY(QDir().mkpath(guiFolder + "/config"));
+    {
+        QFile conf(guiFolder + "/config/terminal-gui.conf");
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
+                       .arg(server.P1Port())
+                       .toUtf8());
+    }
+#if defined(TERMINAL_GUI_PATH)
+    QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiFolder, QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                            QStringLiteral("offscreen")));
+#endif
+    QVERIFY2(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs), qPrintable(agent.lines().join('\n')));
+}
+
 // The traps the position sends as it comes up are held back by a busy trap daemon and handed on
 // only after the collector has polled the working position: they change nothing and file no
 // journal entry. Then the GUI hangs (SIGSTOP) until its server drops it, and goes on (SIGCONT):
@@ -231,12 +299,10 @@ void TestPositionMonitoring::followsTheTerminalGui()
     const QString gate = m_dir.filePath("gate-open");
     const QString reorder = m_dir.filePath("reorder");
     const QString forwarded = m_dir.filePath("forwarded");
-    const QString handler = m_dir.filePath("forward.sh");
-    {
-        QFile script(handler);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        // One write of the whole text: one datagram per trap.
-        script.write(QStringLiteral("#!/bin/bash\nheld=$(mktemp -p '%3')\ncat >\"$held\"\n"
+    TrapReceiver daemon(QStringLiteral("fixture-only"));
+    QString error;
+    // One datagram per trap.
+    QVERIFY2(StartForwardingDaemon(daemon, m_dir.filePath("forward.sh"), QStringLiteral("#!/bin/bash\nheld=$(mktemp -p '%3')\ncat >\"$held\"\n"
                                     "while [ ! -e '%1' ]; do sleep 0.05; done\n"
                                     "number=$(sed -n 's/.*120312\\.3\\.1\\.24\\.0 \"\\{0,1\\}[0-9a-f]*:\\([0-9]*\\).*/\\1/p' \"$held\")\n"
                                     "forward() { cat \"$held\" >/dev/udp/127.0.0.1/%2; echo \"$number\" >>'%5'; rm -f \"$held\"; }\n"
@@ -253,67 +319,39 @@ void TestPositionMonitoring::followsTheTerminalGui()
                          .arg(gate)
                          .arg(forwardPort)
                          .arg(m_dir.path())
-                         .arg(reorder, forwarded)
-                         .toUtf8());
-    }
-    TrapReceiver daemon(QStringLiteral("fixture-only"));
-    daemon.addConfigLine("authCommunity log,execute,net tuxedo");
-    daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash %1").arg(handler));
-    QString error;
-    QVERIFY2(daemon.start(&error), qPrintable(error));
+                                                 .arg(reorder, forwarded),
+                                   &error),
+             qPrintable(error));
 
     // The position: agent, snmpd for it, terminal server, GUI.
-    const quint16 agentPort = FreeTcpPort();
-    const quint16 bridge = FreeUdpPort();
     AgentRun agent;
-    QVERIFY(agent.start(agentPort, bridge));
-    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
-    m_snmpd->addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
-    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
-    server.SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\nReceiverAddresses=%2\n").arg(agentPort).arg(daemon.address()).toUtf8());
-    using namespace PanelForms;
-    QVERIFY(server.WriteFile("uiConfiguration.ui",
-                             plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}}), {{"toolbar", "btHold=2"}})));
-    QVERIFY2(server.Start(), qPrintable(server.Error()));
-    const QString guiFolder = m_dir.filePath("gui");
-    QVERIFY(QDir().mkpath(guiFolder + "/config"));
-    {
-        QFile conf(guiFolder + "/config/terminal-gui.conf");
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
-                       .arg(server.P1Port())
-                       .toUtf8());
-    }
     QProcess gui;
-    QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiFolder, QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                            QStringLiteral("offscreen")));
     struct Resume
     {
         QProcess& p;
         ~Resume()
         {
-            ::kill(pid_t(p.processId()), SIGCONT);
+            if (p.processId() > 0)
+                ::kill(pid_t(p.processId()), SIGCONT);
             p.kill();
             p.waitForFinished();
         }
     } resume{gui};
-    // An automatic terminal with its panel loaded.
-    QVERIFY2(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs), qPrintable(agent.lines().join('\n')));
+    using namespace PanelForms;
+    startPosition(agent, server, gui, daemon.address(),
+                  plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}}), {{"toolbar", "btHold=2"}}),
+                  m_dir.filePath("gui"));
+    if (QTest::currentTestFailed())
+        return;
 
     // The collector comes up on a database with the position, its traps still held back.
     const QString file = m_dir.filePath("monitoring.fdb");
-    error = FbTest::makePatchedDatabase(file);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    m_db.reset(new CZURVDatabase(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("check")));
-    QVERIFY(m_db->open());
-    for (const QString& sql : Model(m_snmpd->port()))
-        QVERIFY2(FbTest::runStatement(m_db.get(), sql), qPrintable(sql));
+    makeScanner(file);
+    if (QTest::currentTestFailed())
+        return;
     m_paramId = FbTest::firstValue(m_db.get(), "select param_id from tb_snmp_param_statuses where re_id = 501").toInt();
     QVERIFY(m_paramId > 0);
-    m_scanner.reset(new CSNMPScanner);
-    m_scanner->setTickPeriods(100, PollPeriodMs);
-    connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
     // Each status trap as it comes, and what the scanner did with it (its lines between the two
     // handlers): one that comes after a trap the agent sent later must not be stored.
     int trapLogFrom = 0;
@@ -458,6 +496,162 @@ void TestPositionMonitoring::followsTheTerminalGui()
         settledFrom = sinceReturn;
         agentSettledFrom = agentSinceReturn;
     }
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// An operator action of the real terminal GUI (maintenance switched on and off from the control
+// link) goes as a STATS record to its server, on to the agent, as the agent's statistic trap
+// through snmptrapd to the collector, and into the operator-action table that the control GUI's
+// journal reads: each action once, in order, with its name, its position and a time of now
+// (milliseconds at the GUI, a local timestamp in the row). Twice. Then unanswered calls to the
+// position take the same road into the call statistics, filed now, and the totals the control
+// GUI shows count them as calls without adding time.
+void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
+    QSKIP("the terminal GUI or server is not built");
+#else
+    CSNMPTrapper trapper;
+    const quint16 forwardPort = FreeUdpPort();
+    QVERIFY(trapper.open(forwardPort));
+    TrapReceiver daemon(QStringLiteral("fixture-only"));
+    QString error;
+    // Each trap on at once, one datagram per trap.
+    QVERIFY2(StartForwardingDaemon(daemon, m_dir.filePath("forward-now.sh"),
+                                   QStringLiteral("#!/bin/bash\nheld=$(mktemp -p '%2')\ncat >\"$held\"\ncat \"$held\" >/dev/udp/127.0.0.1/%1\n"
+                                                  "rm -f \"$held\"\n")
+                                       .arg(forwardPort)
+                                       .arg(m_dir.path()),
+                                   &error),
+             qPrintable(error));
+
+    AgentRun agent;
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QProcess gui;
+    const auto stopGui = qScopeGuard([&] {
+        gui.kill();
+        gui.waitForFinished();
+    });
+    using namespace PanelForms;
+    // The position's telephone: a SIP point of the server on channel 1, on the panel's key.
+    const quint16 sipPort = FreeUdpPort();
+    const MediaPortBlock mediaPorts(10);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
+    const QByteArray phone = "<widget class=\"ZURVButton\" name=\"c1\">" + geometry(10, 10, 150, 70) + prop("buttonID", "string", "c1")
+                             + prop("text", "string", "Director") + prop("channelID", "uint", "1")
+                             + prop("called", "string", "sip:c1@10.0.0.1") + "</widget>\n";
+    startPosition(agent, server, gui, daemon.address(), plainForm(tabs("tabs", {{"Phone", phone}})), m_dir.filePath("gui-actions"),
+                  QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
+                                 "[CHANNEL.1]\nConnection=SIP.A\n")
+                      .arg(sipPort)
+                      .arg(mediaPorts.Range(0, 10))
+                      .toUtf8());
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString file = m_dir.filePath("actions.fdb");
+    makeScanner(file);
+    if (QTest::currentTestFailed())
+        return;
+    connect(&trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
+
+    // The control link, as the control GUI's client opens it: a level-1 PING, then the orders.
+    QTPKTClientTransport link;
+    QSignalSpy linked(&link, &QTPKTClientTransport::ServerConnected);
+    QSignalSpy answers(&link, &QTPKTClientTransport::ServerDataReceived);
+    link.Connect(QHostAddress(QHostAddress::LocalHost), server.P1Port(), false);
+    QVERIFY(linked.count() > 0 || linked.wait(TestSupport::EventWaitMs));
+    const auto send = [&](auto rec) {
+        QByteArray packet;
+        rec.Write(packet);
+        const int before = answers.size();
+        return link.Send(packet) && QTest::qWaitFor([&] { return answers.size() > before; }, TestSupport::EventWaitMs);
+    };
+    P1Protocol::P1Ping ping;
+    ping.head.code = P1Protocol::P1_PING_L1;
+    ping.timeout = 60000;
+    QVERIFY(send(ping));
+    const auto maintenance = [&](bool on) {
+        P1Protocol::P1AppControlRequest order;
+        order.head.cid = on ? 1 : 2;
+        order.action = 7;
+        order.argument = on ? "1" : "0";
+        return send(order);
+    };
+
+    const QString name = QStringLiteral("Техобслуживание");
+    const auto rows = [&] {
+        QStringList found;
+        QSqlQuery query(*m_db->connection());
+        if (query.exec("select se_id, channel_id, flags, button_name, start_time from tb_terminal_operator_actions order by id"))
+            while (query.next()) {
+                const QDateTime at = query.value(4).toDateTime();
+                const qint64 off = qAbs(at.secsTo(QDateTime::currentDateTime()));
+                found << QStringLiteral("%1 %2 %3 %4 %5").arg(query.value(0).toString(), query.value(1).toString(),
+                                                             query.value(2).toString(), query.value(3).toString(),
+                                                             off < 600 ? QStringLiteral("now") : at.toString(Qt::ISODate));
+            }
+        return found;
+    };
+    QStringList expected;
+    for (int round = 0; round < 2; ++round) {
+        for (const bool on : {true, false}) {
+            QVERIFY(maintenance(on));
+            expected << QStringLiteral("500 0 %1 %2 now").arg(on ? 176 : 177).arg(name);
+            if (!QTest::qWaitFor([&] { return rows().size() >= expected.size(); }, TestSupport::ProgramStartMs)) {
+                // Where the action stopped: the GUI's statistic commands, the agent, the scanner.
+                const QStringList out = QString::fromUtf8(gui.readAllStandardOutput()).split('\n');
+                qInfo().noquote() << out.filter("STATS OA").join('\n') << agent.lines().join('\n').right(2000)
+                                  << m_log.join('\n').right(2000);
+            }
+            QCOMPARE(rows(), expected);
+        }
+    }
+
+    // Calls nobody answered, each given up by its caller while it rang at the position: each is a
+    // call in the statistics, with the code of its end in place of a duration, and the totals
+    // count them without adding time.
+    SipPeer caller;
+    const auto talks = [&] {
+        QStringList found;
+        QSqlQuery query(*m_db->connection());
+        if (query.exec("select se_id, channel_id, duration, start_time, flags from tb_terminal_talk_statistic order by id"))
+            while (query.next()) {
+                const qint64 off = qAbs(query.value(3).toDateTime().secsTo(QDateTime::currentDateTime()));
+                found << QStringLiteral("%1 %2 %3 %4 %5").arg(query.value(0).toString(), query.value(1).toString(),
+                                                             query.value(2).toLongLong() > 2147482648LL ? QStringLiteral("unanswered")
+                                                                                                       : query.value(2).toString(),
+                                                             off < 600 ? QStringLiteral("now") : query.value(3).toDateTime().toString(Qt::ISODate),
+                                                             query.value(4).toString());
+            }
+        return found;
+    };
+    QStringList calls;
+    for (int call = 1; call <= 2; ++call) {
+        const QString callId = QStringLiteral("stat%1").arg(call);
+        caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
+                                       caller.AudioOffer(FreePortPair())),
+                    sipPort);
+        const auto answered = [&](int status) { return caller.HasResponse(callId, status); };
+        QVERIFY(QTest::qWaitFor([&] { return answered(180); }, TestSupport::EventWaitMs));
+        caller.Send(caller.OutOfDialog("CANCEL", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1), sipPort);
+        QVERIFY(QTest::qWaitFor([&] { return answered(487); }, TestSupport::EventWaitMs));
+        caller.Send(caller.OutOfDialog("ACK", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1), sipPort);
+        calls << QStringLiteral("500 1 unanswered now 6"); // incoming (2), indirect (4): a caller of no key
+        QVERIFY2(QTest::qWaitFor([&] { return talks().size() >= calls.size(); }, TestSupport::ProgramStartMs),
+                 qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
+        QCOMPARE(talks(), calls);
+    }
+    const QVariant flags = FbTest::firstValue(m_db.get(), "select first 1 flags from tb_terminal_talk_statistic");
+    QSqlQuery totals(*m_db->connection());
+    QVERIFY(totals.prepare("select total_count, total_dur from STATS_GETSUMMARIES(dateadd(-1 day to current_timestamp), "
+                           "dateadd(1 day to current_timestamp), ?, '')"));
+    totals.addBindValue(flags);
+    QVERIFY2(totals.exec() && totals.next(), qPrintable(totals.lastError().text()));
+    QCOMPARE(totals.value(0).toInt(), 2);
+    QCOMPARE(totals.value(1).toLongLong(), 0LL);
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
 }

@@ -58,7 +58,10 @@ enum DbOperationType : quint8 {
     dbOpUnarchive = 5,
     dbOpSweep = 6,
     dbOpEventLogCleanup = 7,
-    dbOpDataInit = 8
+    dbOpDataInit = 8,
+    // Code 6 to the requester of an option write the collector refused (status dbStStartFailed):
+    // its text is "<option>: <reason>", not a backup file name.
+    dbOpOptionRefused = 255
 };
 
 enum DbOperationStatus : quint8 {

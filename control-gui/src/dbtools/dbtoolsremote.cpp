@@ -463,6 +463,9 @@ void dbtoolsremote::on_btBackupStart_clicked()
 void dbtoolsremote::onDB_BackupOperationStatus(QString filename, P3Protocol::DbOperationType op,
                                                P3Protocol::DbOperationStatus status)
 {
+    // A refused option write is not this dialog's operation: its toolbars stay as they are.
+    if (op == P3Protocol::dbOpOptionRefused)
+        return;
     QString name = QFileInfo(filename).fileName();
     name = name.left(name.indexOf(QLatin1Char('.')));
     const QDateTime moment = backupMoment(name);

@@ -166,6 +166,9 @@ public:
     static QString collectorStateText(uchar status);
     static QString regenerationStageText(uchar stage);
     static QString dbOperationStatusText(int status);
+    // The event log line of a database operation's code 6 status (text: the backup file, or for
+    // a refused option write "<option>: <reason>").
+    static QString dbOperationLine(const QString& text, quint8 operation, int status);
     // An action record ("code|field|...") for the host and the own position, shown in the event list.
     void logAction(int hostId, const QString& record);
     // The scene's first element item of the host, or null.

@@ -76,6 +76,18 @@ QString MainWindow::dbOperationStatusText(int status)
     }
 }
 
+QString MainWindow::dbOperationLine(const QString& text, quint8 operation, int status)
+{
+    if (operation == P3Protocol::dbOpOptionRefused)
+        return tr("Мониторинг: параметр не сохранен: %1").arg(text);
+    QString date = QFileInfo(text).baseName().mid(4);
+    const QDateTime moment = QDateTime::fromString(date, QStringLiteral("yyyyMMddhhmmss"));
+    if (moment.isValid())
+        date = moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    const QString file = date.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(date);
+    return tr("Мониторинг: ") + QStringLiteral("%1%2: %3").arg(dbOperationName(operation), file, dbOperationStatusText(status));
+}
+
 QString MainWindow::databaseSummary() const
 {
     const P3Protocol::P3DBStatus& s = m_dbStatus;
@@ -198,16 +210,14 @@ void MainWindow::onDB_StatusChanged(P3Protocol::P3DBStatus record)
 void MainWindow::onDB_BackupOperationStatus(QString filename, P3Protocol::DbOperationType op,
                                             P3Protocol::DbOperationStatus status)
 {
+    // A refused option write is no database operation: its text names the option and the reason.
+    if (op == P3Protocol::dbOpOptionRefused) {
+        addEventLogLine(dbOperationLine(filename, quint8(op), int(status)), 1, 0, qulonglong(-1));
+        return;
+    }
     if (!qobject_cast<dbtoolsremote*>(QApplication::activeModalWidget())) {
-        QString date = QFileInfo(filename).baseName().mid(4);
-        const QDateTime moment = QDateTime::fromString(date, QStringLiteral("yyyyMMddhhmmss"));
-        if (moment.isValid())
-            date = moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        const QString file = date.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(date);
-        const QString line = QStringLiteral("%1%2: %3").arg(dbOperationName(quint8(op)), file,
-                                                             dbOperationStatusText(int(status)));
         const int severity = (status == 0 || status == 2) ? 4 : 1;
-        addEventLogLine(tr("Мониторинг: ") + line, severity, 0, qulonglong(-1));
+        addEventLogLine(dbOperationLine(filename, quint8(op), int(status)), severity, 0, qulonglong(-1));
     }
     if (status == 0) {
         m_currentDbOperation = quint8(op);

@@ -109,6 +109,15 @@ public:
         return found;
     }
 
+    // Whether a response with `status` to the call `callId` has come.
+    bool HasResponse(const QString& callId, int status) const
+    {
+        for (const SipMessage& m : Responses())
+            if (m.Header("Call-ID") == callId && m.Status() == status)
+                return true;
+        return false;
+    }
+
     void Respond(const SipMessage& request, int code, const QString& reason, const QStringList& extra = {},
                  const QByteArray& body = QByteArray())
     {
