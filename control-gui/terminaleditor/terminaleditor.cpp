@@ -28,6 +28,8 @@
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QToolButton>
+#include <QListWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -168,6 +170,7 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     setupSectionInputs();
     setupConferenceSettings();
     fillFixedCombos();
+    prepareViews();
     buildMenus();
     setupVersionMenus();
     setupSubscriptionMenu();
@@ -308,6 +311,43 @@ void TerminalEditor::fillFixedCombos()
         box->setItemDelegate(new QStyledItemDelegate(this));
     }
     fillPriorityCombos();
+}
+
+// Drop-down widths, plain delegates (so the style sheet draws every list alike), the SIP tree's
+// columns, the hidden legacy selectors, and the device boxes whose choice saves the properties.
+void TerminalEditor::prepareViews()
+{
+    for (QComboBox* box : {ui->cbVexaListener, ui->cbVexaTalker, ui->cbVexaPtt, ui->cbRadioPttPrio})
+        connect(box, QOverload<int>::of(&QComboBox::activated), this, &TerminalEditor::on_VexaComboboxActivated);
+    for (QComboBox* box : {ui->cbIndirectChannelID, ui->cbRadioPrioDefault, ui->cbGgsPrioDefault,
+                           ui->cbPrioCallAnswer}) {
+        box->view()->setMinimumWidth(250);
+        box->view()->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
+    }
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->setItemDelegate(new QStyledItemDelegate(this));
+    for (QListWidget* list : findChildren<QListWidget*>())
+        list->setItemDelegate(new QStyledItemDelegate(this));
+
+    ui->cbVoiceVersion->view()->setMinimumWidth(400);
+    ui->cbVoiceVersion->setMinimumWidth(250);
+    ui->cbVoiceVersion->hide();
+    ui->l1->hide();
+    ui->scrollMiscGgs->setBackgroundRole(QPalette::Window);
+    ui->scrollMiscRadio->setBackgroundRole(QPalette::Window);
+
+    static const int sipColumnWidths[] = {170, 100, 100, 60, 60, 150, 170, 170};
+    for (int column = 0; column < 8; ++column)
+        ui->treeSips->setColumnWidth(column, sipColumnWidths[column]);
+    ui->treeSips->expandAll();
+    ui->treeSips->header()->resizeSections(QHeaderView::ResizeToContents);
+    ui->treeSips->installEventFilter(this);
+
+    static const QRegularExpression radioSelectors(QStringLiteral("^btSelectChannel\\d?_Radio$"));
+    for (QToolButton* button : ui->propRadio->findChildren<QToolButton*>(radioSelectors))
+        button->hide();
+    ui->lSelectChannel2_Radio->hide();
+    ui->btSelectChannel_Radio->hide();
 }
 
 void TerminalEditor::fillPriorityCombos()

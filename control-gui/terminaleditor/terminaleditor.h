@@ -323,6 +323,7 @@ private:
     void loadAlarmSchemes();
     void populateOuterGateways();
     void fillPriorityCombos();
+    void prepareViews();
     void loadActualVersions();
     void loadTerminalChannels();
     void loadUIConfigTitle(int version);

@@ -265,6 +265,56 @@ private slots:
         QCOMPARE(requests.at(1).at(1).value<signed char>(), (signed char)4);
         QVERIFY(e->updateLockTimer->isActive());
         QCOMPARE(e->updateLockTimer->interval(), 5000);
+        // Widgets the editor keeps out of sight, and the prepared views.
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->cbVoiceVersion, ui->l1, ui->btSelectChannel_Radio,
+                                                          ui->btSelectChannel2_Radio, ui->btSelectChannel4_Radio,
+                                                          ui->lSelectChannel2_Radio})
+            QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
+        QCOMPARE(ui->cbVoiceVersion->view()->minimumWidth(), 400);
+        QCOMPARE(ui->cbPrioCallAnswer->view()->minimumWidth(), 250);
+        QCOMPARE(ui->cbIndirectChannelID->view()->minimumWidth(), 250);
+        for (QComboBox* box : {ui->cbVexaListener, ui->cbDocRadioType, ui->cbColorTheme})
+            QCOMPARE(box->itemDelegate()->metaObject()->className(), "QStyledItemDelegate");
+        QCOMPARE(ui->scrollMiscGgs->backgroundRole(), QPalette::Window);
+        QVERIFY(ui->treeSips->columnWidth(7) > 0);
+    }
+
+    // Choosing a device in the property panel with the keyboard saves the selected widget's properties.
+    void vexaDeviceChoiceSaves_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("listener") << "cbVexaListener";
+        QTest::newRow("talker") << "cbVexaTalker";
+        QTest::newRow("ptt priority") << "cbRadioPttPrio";
+    }
+    void vexaDeviceChoiceSaves()
+    {
+        QFETCH(QString, box);
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->show();
+        e->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        QWidget* page = e->roleStack()->findChild<ZURVTabWidget*>()->widget(0);
+        emit page->findChild<ZURVRadioStation*>()->selected();
+        auto* combo = e->findChild<QComboBox*>(box);
+        QVERIFY(combo);
+        // The panel's page of the devices, as the operator opens it.
+        e->ui->pPropEditor->show();
+        e->ui->toolBoxPropEdit->setCurrentWidget(e->ui->propVexa);
+        QVERIFY2(combo->isVisible(), "the device box is not on screen");
+        while (combo->count() < 3)
+            combo->addItem(QStringLiteral("device %1").arg(combo->count()), combo->count() + 100);
+        combo->setCurrentIndex(0);
+        QApplication::setActiveWindow(e.get()); // the offscreen platform does not activate on its own
+        combo->setFocus(Qt::TabFocusReason);
+        QVERIFY2(combo->hasFocus(), "the device box cannot take the focus");
+        QSignalSpy saves(e->ui->btSaveProps, &QAbstractButton::clicked);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), 1);
+        QCOMPARE(saves.count(), 1);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(saves.count(), 2);
     }
 
     void conferenceMode_data()
