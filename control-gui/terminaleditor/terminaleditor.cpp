@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QToolButton>
@@ -177,6 +178,7 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     connectAonTable();
     connectAddressTable();
     connectEditorSignals();
+    connectCodecList();
     connectPropertyCheckBoxes();
     connectDependentControls();
 
@@ -430,6 +432,46 @@ void TerminalEditor::connectEditorSignals()
     ui->lwCodecsDefault->setItemDelegate(new QStyledItemDelegate(this));
     ui->btAONDel->setEnabled(false);
     connect(ui->btUpdateConfig, &QAbstractButton::clicked, this, &TerminalEditor::onUpdateConfigClicked);
+}
+
+// The codec list's order is the order of preference: moving, checking or switching to the
+// system's list is a change of the main settings.
+void TerminalEditor::connectCodecList()
+{
+    QListWidget* list = ui->lwCodecsDefault;
+    auto updateButtons = [this, list] {
+        const int row = list->currentRow();
+        ui->btCodecUp->setEnabled(row > 0);
+        ui->btCodecDn->setEnabled(row >= 0 && row < list->count() - 1);
+    };
+    connect(list->model(), &QAbstractItemModel::rowsMoved, this, [this, updateButtons] {
+        updateButtons();
+        mainChangeTimer->start();
+    });
+    connect(list, &QListWidget::itemChanged, this, [this] { mainChangeTimer->start(); });
+    connect(list, &QListWidget::itemSelectionChanged, this, updateButtons);
+    auto move = [this, list, updateButtons](int step) {
+        const int row = list->currentRow();
+        const int target = row + step;
+        if (row < 0 || target < 0 || target >= list->count())
+            return;
+        QListWidgetItem* item = list->takeItem(row);
+        list->insertItem(target, item);
+        list->setCurrentRow(target);
+        updateButtons();
+        mainChangeTimer->start();
+    };
+    connect(ui->btCodecUp, &QAbstractButton::clicked, this, [move] { move(-1); });
+    connect(ui->btCodecDn, &QAbstractButton::clicked, this, [move] { move(1); });
+    connect(ui->cbCodecsSystem, &QCheckBox::toggled, this, [this, updateButtons](bool system) {
+        for (QWidget* w : ui->pCodecsDefault->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != ui->cbCodecsSystem)
+                w->setEnabled(!system);
+        if (!system)
+            updateButtons();
+        mainChangeTimer->start();
+    });
+    updateButtons();
 }
 
 TerminalEditor::~TerminalEditor()

@@ -324,6 +324,7 @@ private:
     void populateOuterGateways();
     void fillPriorityCombos();
     void prepareViews();
+    void connectCodecList();
     void loadActualVersions();
     void loadTerminalChannels();
     void loadUIConfigTitle(int version);

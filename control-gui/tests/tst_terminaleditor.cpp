@@ -317,6 +317,49 @@ private slots:
         QCOMPARE(saves.count(), 2);
     }
 
+    // The codec list's buttons move the chosen codec and mark the main settings changed; the
+    // system's list switches the own list off and back on.
+    void codecListControls()
+    {
+        auto e = makeEditor();
+        Ui::TerminalEditor* ui = e->ui;
+        for (QWidget* w = ui->lwCodecsDefault; w; w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(w);
+        e->show();
+        QApplication::setActiveWindow(e.get()); // the offscreen platform does not activate on its own
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        e->fillCodecList(QStringLiteral("8,0"));
+        ui->cbCodecsSystem->setChecked(false);
+        QListWidget* list = ui->lwCodecsDefault;
+        QVERIFY2(list->isVisible(), "the codec list is not on screen");
+        e->mainChangeTimer->stop();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QCOMPARE(list->currentRow(), 1);
+        QVERIFY(ui->btCodecUp->isEnabled());
+        QVERIFY(ui->btCodecDn->isEnabled());
+        QTest::mouseClick(ui->btCodecUp, Qt::LeftButton);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("G.711 u-Law"));
+        QCOMPARE(list->currentRow(), 0);
+        QVERIFY(!ui->btCodecUp->isEnabled());
+        QVERIFY(e->mainChangeTimer->isActive());
+        QTest::mouseClick(ui->btCodecDn, Qt::LeftButton);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("G.711 u-Law"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(list->count() - 1)).center());
+        QVERIFY(!ui->btCodecDn->isEnabled());
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(ui->cbCodecsSystem, Qt::LeftButton, {}, QPoint(8, ui->cbCodecsSystem->height() / 2));
+            QVERIFY(ui->cbCodecsSystem->isChecked());
+            QVERIFY(!list->isEnabled());
+            QVERIFY(!ui->btCodecUp->isEnabled());
+            QTest::mouseClick(ui->cbCodecsSystem, Qt::LeftButton, {}, QPoint(8, ui->cbCodecsSystem->height() / 2));
+            QVERIFY(!ui->cbCodecsSystem->isChecked());
+            QVERIFY(list->isEnabled());
+            QVERIFY(ui->btCodecUp->isEnabled());
+        }
+    }
+
     void conferenceMode_data()
     {
         QTest::addColumn<int>("mode");
