@@ -25,9 +25,12 @@
 #include <QTimer>
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QToolButton>
+#include <QListWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -168,12 +171,14 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     setupSectionInputs();
     setupConferenceSettings();
     fillFixedCombos();
+    prepareViews();
     buildMenus();
     setupVersionMenus();
     setupSubscriptionMenu();
     connectAonTable();
     connectAddressTable();
     connectEditorSignals();
+    connectCodecList();
     connectPropertyCheckBoxes();
     connectDependentControls();
 
@@ -310,6 +315,43 @@ void TerminalEditor::fillFixedCombos()
     fillPriorityCombos();
 }
 
+// Drop-down widths, plain delegates (so the style sheet draws every list alike), the SIP tree's
+// columns, the hidden legacy selectors, and the device boxes whose choice saves the properties.
+void TerminalEditor::prepareViews()
+{
+    for (QComboBox* box : {ui->cbVexaListener, ui->cbVexaTalker, ui->cbVexaPtt, ui->cbRadioPttPrio})
+        connect(box, QOverload<int>::of(&QComboBox::activated), this, &TerminalEditor::on_VexaComboboxActivated);
+    for (QComboBox* box : {ui->cbIndirectChannelID, ui->cbRadioPrioDefault, ui->cbGgsPrioDefault,
+                           ui->cbPrioCallAnswer}) {
+        box->view()->setMinimumWidth(250);
+        box->view()->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
+    }
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->setItemDelegate(new QStyledItemDelegate(this));
+    for (QListWidget* list : findChildren<QListWidget*>())
+        list->setItemDelegate(new QStyledItemDelegate(this));
+
+    ui->cbVoiceVersion->view()->setMinimumWidth(400);
+    ui->cbVoiceVersion->setMinimumWidth(250);
+    ui->cbVoiceVersion->hide();
+    ui->l1->hide();
+    ui->scrollMiscGgs->setBackgroundRole(QPalette::Window);
+    ui->scrollMiscRadio->setBackgroundRole(QPalette::Window);
+
+    static const int sipColumnWidths[] = {170, 100, 100, 60, 60, 150, 170, 170};
+    for (int column = 0; column < 8; ++column)
+        ui->treeSips->setColumnWidth(column, sipColumnWidths[column]);
+    ui->treeSips->expandAll();
+    ui->treeSips->header()->resizeSections(QHeaderView::ResizeToContents);
+    ui->treeSips->installEventFilter(this);
+
+    static const QRegularExpression radioSelectors(QStringLiteral("^btSelectChannel\\d?_Radio$"));
+    for (QToolButton* button : ui->propRadio->findChildren<QToolButton*>(radioSelectors))
+        button->hide();
+    ui->lSelectChannel2_Radio->hide();
+    ui->btSelectChannel_Radio->hide();
+}
+
 void TerminalEditor::fillPriorityCombos()
 {
     ui->cbRadioPrioDefault->clear();
@@ -390,6 +432,46 @@ void TerminalEditor::connectEditorSignals()
     ui->lwCodecsDefault->setItemDelegate(new QStyledItemDelegate(this));
     ui->btAONDel->setEnabled(false);
     connect(ui->btUpdateConfig, &QAbstractButton::clicked, this, &TerminalEditor::onUpdateConfigClicked);
+}
+
+// The codec list's order is the order of preference: moving, checking or switching to the
+// system's list is a change of the main settings.
+void TerminalEditor::connectCodecList()
+{
+    QListWidget* list = ui->lwCodecsDefault;
+    auto updateButtons = [this, list] {
+        const int row = list->currentRow();
+        ui->btCodecUp->setEnabled(row > 0);
+        ui->btCodecDn->setEnabled(row >= 0 && row < list->count() - 1);
+    };
+    connect(list->model(), &QAbstractItemModel::rowsMoved, this, [this, updateButtons] {
+        updateButtons();
+        mainChangeTimer->start();
+    });
+    connect(list, &QListWidget::itemChanged, this, [this] { mainChangeTimer->start(); });
+    connect(list, &QListWidget::itemSelectionChanged, this, updateButtons);
+    auto move = [this, list, updateButtons](int step) {
+        const int row = list->currentRow();
+        const int target = row + step;
+        if (row < 0 || target < 0 || target >= list->count())
+            return;
+        QListWidgetItem* item = list->takeItem(row);
+        list->insertItem(target, item);
+        list->setCurrentRow(target);
+        updateButtons();
+        mainChangeTimer->start();
+    };
+    connect(ui->btCodecUp, &QAbstractButton::clicked, this, [move] { move(-1); });
+    connect(ui->btCodecDn, &QAbstractButton::clicked, this, [move] { move(1); });
+    connect(ui->cbCodecsSystem, &QCheckBox::toggled, this, [this, updateButtons](bool system) {
+        for (QWidget* w : ui->pCodecsDefault->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != ui->cbCodecsSystem)
+                w->setEnabled(!system);
+        if (!system)
+            updateButtons();
+        mainChangeTimer->start();
+    });
+    updateButtons();
 }
 
 TerminalEditor::~TerminalEditor()

@@ -323,6 +323,8 @@ private:
     void loadAlarmSchemes();
     void populateOuterGateways();
     void fillPriorityCombos();
+    void prepareViews();
+    void connectCodecList();
     void loadActualVersions();
     void loadTerminalChannels();
     void loadUIConfigTitle(int version);

@@ -265,6 +265,99 @@ private slots:
         QCOMPARE(requests.at(1).at(1).value<signed char>(), (signed char)4);
         QVERIFY(e->updateLockTimer->isActive());
         QCOMPARE(e->updateLockTimer->interval(), 5000);
+        // Widgets the editor keeps out of sight, and the prepared views.
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->cbVoiceVersion, ui->l1, ui->btSelectChannel_Radio,
+                                                          ui->btSelectChannel2_Radio, ui->btSelectChannel4_Radio,
+                                                          ui->lSelectChannel2_Radio})
+            QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
+        QCOMPARE(ui->cbVoiceVersion->view()->minimumWidth(), 400);
+        QCOMPARE(ui->cbPrioCallAnswer->view()->minimumWidth(), 250);
+        QCOMPARE(ui->cbIndirectChannelID->view()->minimumWidth(), 250);
+        for (QComboBox* box : {ui->cbVexaListener, ui->cbDocRadioType, ui->cbColorTheme})
+            QCOMPARE(box->itemDelegate()->metaObject()->className(), "QStyledItemDelegate");
+        QCOMPARE(ui->scrollMiscGgs->backgroundRole(), QPalette::Window);
+        QVERIFY(ui->treeSips->columnWidth(7) > 0);
+    }
+
+    // Choosing a device in the property panel with the keyboard saves the selected widget's properties.
+    void vexaDeviceChoiceSaves_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("listener") << "cbVexaListener";
+        QTest::newRow("talker") << "cbVexaTalker";
+        QTest::newRow("ptt priority") << "cbRadioPttPrio";
+    }
+    void vexaDeviceChoiceSaves()
+    {
+        QFETCH(QString, box);
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        e->show();
+        e->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        QWidget* page = e->roleStack()->findChild<ZURVTabWidget*>()->widget(0);
+        emit page->findChild<ZURVRadioStation*>()->selected();
+        auto* combo = e->findChild<QComboBox*>(box);
+        QVERIFY(combo);
+        // The panel's page of the devices, as the operator opens it.
+        e->ui->pPropEditor->show();
+        e->ui->toolBoxPropEdit->setCurrentWidget(e->ui->propVexa);
+        QVERIFY2(combo->isVisible(), "the device box is not on screen");
+        while (combo->count() < 3)
+            combo->addItem(QStringLiteral("device %1").arg(combo->count()), combo->count() + 100);
+        combo->setCurrentIndex(0);
+        QApplication::setActiveWindow(e.get()); // the offscreen platform does not activate on its own
+        combo->setFocus(Qt::TabFocusReason);
+        QVERIFY2(combo->hasFocus(), "the device box cannot take the focus");
+        QSignalSpy saves(e->ui->btSaveProps, &QAbstractButton::clicked);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), 1);
+        QCOMPARE(saves.count(), 1);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(saves.count(), 2);
+    }
+
+    // The codec list's buttons move the chosen codec and mark the main settings changed; the
+    // system's list switches the own list off and back on.
+    void codecListControls()
+    {
+        auto e = makeEditor();
+        Ui::TerminalEditor* ui = e->ui;
+        for (QWidget* w = ui->lwCodecsDefault; w; w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(w);
+        e->show();
+        QApplication::setActiveWindow(e.get()); // the offscreen platform does not activate on its own
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        e->fillCodecList(QStringLiteral("8,0"));
+        ui->cbCodecsSystem->setChecked(false);
+        QListWidget* list = ui->lwCodecsDefault;
+        QVERIFY2(list->isVisible(), "the codec list is not on screen");
+        e->mainChangeTimer->stop();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QCOMPARE(list->currentRow(), 1);
+        QVERIFY(ui->btCodecUp->isEnabled());
+        QVERIFY(ui->btCodecDn->isEnabled());
+        QTest::mouseClick(ui->btCodecUp, Qt::LeftButton);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("G.711 u-Law"));
+        QCOMPARE(list->currentRow(), 0);
+        QVERIFY(!ui->btCodecUp->isEnabled());
+        QVERIFY(e->mainChangeTimer->isActive());
+        QTest::mouseClick(ui->btCodecDn, Qt::LeftButton);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("G.711 u-Law"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(list->count() - 1)).center());
+        QVERIFY(!ui->btCodecDn->isEnabled());
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(ui->cbCodecsSystem, Qt::LeftButton, {}, QPoint(8, ui->cbCodecsSystem->height() / 2));
+            QVERIFY(ui->cbCodecsSystem->isChecked());
+            QVERIFY(!list->isEnabled());
+            QVERIFY(!ui->btCodecUp->isEnabled());
+            QTest::mouseClick(ui->cbCodecsSystem, Qt::LeftButton, {}, QPoint(8, ui->cbCodecsSystem->height() / 2));
+            QVERIFY(!ui->cbCodecsSystem->isChecked());
+            QVERIFY(list->isEnabled());
+            QVERIFY(ui->btCodecUp->isEnabled());
+        }
     }
 
     void conferenceMode_data()
