@@ -151,7 +151,7 @@ QWidget* MainWindow::openElementEditor(DiagramItem* item)
         QString error;
         m_db->dbSetElementTechStatus(item->hostId, 2, error);
     }
-    editor->show();
+    ToolWindowFactory::present(editor);
     return editor;
 }
 

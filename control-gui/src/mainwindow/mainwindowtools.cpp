@@ -80,7 +80,7 @@ QWidget* MainWindow::openToolWindow(const QString& className, int key, bool need
     QWidget* window = ToolWindowFactory::instance().open(className, key, this, &created);
     if (window && created) {
         connect(window, &QObject::destroyed, this, &MainWindow::editorDestroyed);
-        window->show();
+        ToolWindowFactory::present(window);
     }
     if (createdOut)
         *createdOut = created;

@@ -31,14 +31,19 @@ QWidget* ToolWindowFactory::find(const QString& className, int hostId, const QWi
     return nullptr;
 }
 
+void ToolWindowFactory::present(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 QWidget* ToolWindowFactory::open(const QString& className, int hostId, QWidget* parent, bool* created) const
 {
     if (created)
         *created = false;
     if (QWidget* window = find(className, hostId, parent)) {
-        window->show();
-        window->raise();
-        window->activateWindow();
+        present(window);
         return window;
     }
     const auto creator = m_creators.constFind(className);

@@ -27,6 +27,10 @@ public:
     // The open window, raised, or a new one; null when the class is not registered or its creator
     // gave nothing. *created tells the caller to connect the new window's signals.
     QWidget* open(const QString& className, int hostId, QWidget* parent, bool* created = nullptr) const;
+    // Shows the window in front with the keyboard focus: a new window too, whose buttons act on
+    // the widget that had the focus before them (a window left inactive gave its first click
+    // nothing to act on).
+    static void present(QWidget* window);
 
 private:
     QHash<QString, Creator> m_creators;
