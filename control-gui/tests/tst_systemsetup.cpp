@@ -373,6 +373,31 @@ private slots:
         for (const QString& line : logText()) {
             QVERIFY2(!line.contains("secret-1") && !line.contains("new-pw") && !line.contains(digest), qPrintable(line));
         }
+
+        // Own account: a new password alone emits nothing but is what a re-login after a
+        // reconnect uses; a rename updates the logged-in record and is announced once.
+        currentUserName = QStringLiteral("boss");
+        currentUserPassword = QStringLiteral("pw0");
+        QSignalSpy own(&d, &SystemSetupDialog::currentUsernameChanged);
+        for (int round = 0; round < 2; ++round) {
+            ui->treeUsers->clearSelection();
+            userItem(d, currentUserName)->setSelected(true);
+            ui->btUserEdit->click();
+            const QString pw = QStringLiteral("own-%1").arg(round);
+            ui->edUserPwd->selectAll();
+            QTest::keyClicks(ui->edUserPwd, pw);
+            ui->edUserPwd2->selectAll();
+            QTest::keyClicks(ui->edUserPwd2, pw);
+            if (round == 1) {
+                ui->edUserName->end(false);
+                QTest::keyClicks(ui->edUserName, "2");
+            }
+            ui->btUserSave->click();
+            QCOMPARE(currentUserPassword, pw);
+            QCOMPARE(own.count(), round);
+            QCOMPARE(currentUserName, round ? QStringLiteral("boss2") : QStringLiteral("boss"));
+            QCOMPARE(m_db->userLogin(currentUserName, currentUserPassword, "test", 1, e).userId, boss);
+        }
     }
 
     // The last administrator cannot be deleted; the logged-in user is refused on its own.
