@@ -541,6 +541,8 @@ private slots:
         QVERIFY(run("create exception e_test_refused 'refused by test'"));
         QVERIFY(run("create trigger t_test_path for tb_alarm_paths before update as begin "
                     "if (new.custom_caller = 'boom') then exception e_test_refused; end"));
+        // Types without a stored picture still get their icon in the element menu.
+        QVERIFY(run("update tb_sys_element_types set se_type_icon = null"));
         QVariant sao;
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { sao = o->property("saochanged"); });
@@ -614,6 +616,7 @@ private slots:
             if (a->text() == QStringLiteral("Пульт В"))
                 element = a;
         QVERIFY(element);
+        QVERIFY(!element->icon().isNull());
         element->trigger();
         QCOMPARE(ui->listAlarmPaths->currentItem()->toolTip(), QStringLiteral("sip:10.1.1.23"));
         QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=? and custom_address='sip:10.1.1.23'", {alarm})

@@ -2,6 +2,7 @@
 #include "systemsetupdialog.h"
 
 #include "appstate.h"
+#include "elementtypes.h"
 #include "resourceseditor.h"
 #include "setuphelpers.h"
 #include "systemsetupform.h"
@@ -714,7 +715,8 @@ void SystemSetupDialog::buildAlarmElementMenu()
             QStringLiteral("select se_type_id, se_type_desc, se_type_icon from tb_sys_element_types order by se_type_id"))) {
         while (q->next()) {
             QPixmap pixmap;
-            pixmap.loadFromData(q->value(2).toByteArray());
+            // The icons the main window shows for the types: a type without a stored PNG keeps one.
+            pixmap.loadFromData(elementTypeIconBytes(q->value(0).toInt(), q->value(2).toByteArray()));
             types << Type{q->value(0).toInt(), q->value(1).toString(), QIcon(pixmap)};
         }
         delete q;
