@@ -29,6 +29,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QToolButton>
@@ -165,6 +166,7 @@ void SystemSetupDialog::buildAlarmsPage()
     form->addRow(tr("Цвет кнопки"), colours);
     ui->cbAlarmSignal = new QComboBox(ui->gbAlarmEdit);
     ui->cbAlarmSignal->setObjectName(QStringLiteral("cbAlarmSignal"));
+    ui->cbAlarmSignal->setItemDelegate(new QStyledItemDelegate(ui->cbAlarmSignal));
     ui->cbAlarmSignal->setMaxVisibleItems(20);
     // Long file names must not push the labels out of sight.
     for (QComboBox* box : {ui->cbAlarmSignal}) {
@@ -204,6 +206,7 @@ void SystemSetupDialog::buildAlarmsPage()
     form->addRow(tr("Длительность сигнала, мс"), ui->edAlarmSignalDur);
     ui->cbAlarmVoice = new QComboBox(ui->gbAlarmEdit);
     ui->cbAlarmVoice->setObjectName(QStringLiteral("cbAlarmVoice"));
+    ui->cbAlarmVoice->setItemDelegate(new QStyledItemDelegate(ui->cbAlarmVoice));
     ui->cbAlarmVoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui->cbAlarmVoice->setMinimumContentsLength(12);
     form->addRow(tr("Сообщение"), playRow(ui->cbAlarmVoice, ui->btAlarmVoiceUpload, ui->btAlarmVoicePlay,

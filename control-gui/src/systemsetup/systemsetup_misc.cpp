@@ -40,8 +40,11 @@ void SystemSetupDialog::buildMiscPage()
 {
     QWidget* toolbar = nullptr;
     ui->tabMisc = makeSetupPage("tabMisc", "toolbarMisc", &toolbar);
-    ui->btSaveMisc = makeSetupToolButton(toolbar, "btSaveMisc", tr("Сохранить изменения"), ":/images/save.png", 0, 28,
-                                         QStyle::SP_DialogSaveButton);
+    ui->btSaveMisc = makeSetupToolButton(toolbar, "btSaveMisc", tr("Сохранить изменения"), ":/images/database_save.png",
+                                         90, 28, QStyle::SP_DialogSaveButton);
+    QFont bold = ui->btSaveMisc->font();
+    bold.setBold(true);
+    ui->btSaveMisc->setFont(bold);
     toolbar->layout()->addWidget(ui->btSaveMisc);
     static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
     auto* box = new QGroupBox(tr("Терминалы"), ui->tabMisc);

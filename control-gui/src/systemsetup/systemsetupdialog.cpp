@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -231,6 +232,8 @@ void SystemSetupDialog::buildForm()
     ui->listTabs->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Long page titles wrap rather than being cut at the list's fixed width.
     ui->listTabs->setWordWrap(true);
+    // The style sheets reach the items of views and combo boxes only through a styled delegate.
+    ui->listTabs->setItemDelegate(new QStyledItemDelegate(ui->listTabs));
     ui->lPageTitle = new QLabel(tr("Расширенные"), this);
     ui->lPageTitle->setObjectName(QStringLiteral("lPageTitle"));
     ui->lPageTitle->setTextFormat(Qt::PlainText);
@@ -310,10 +313,10 @@ void SystemSetupDialog::loadPages()
 {
     QString error;
     dbOptions = db->dbGetOptions(error);
-    loadMonitoringPage();
     loadProgramOptions();
     loadMiscPage();
     loadPrinters();
+    loadMonitoringPage();
     loadOuterGateways(-1);
     loadDbProfileList();
     loadExtendedPage();
