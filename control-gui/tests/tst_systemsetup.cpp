@@ -1085,6 +1085,8 @@ private slots:
         connect(d, &QObject::destroyed, this, [&](QObject* o) { highDpi = o->property("highdpichanged"); });
         Ui_SystemSetupDialog* ui = d->form();
         QCOMPARE(pageTitles(*d).first(), QStringLiteral("Настройки RAVA"));
+        d->show();
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-options.png"));
         QVERIFY(!ui->cbHighDpi->isChecked());
         QVERIFY(!ui->edScreensaverTo->isEnabled());
         QCOMPARE(ui->edScreensaverTo->value(), 10);
@@ -1223,6 +1225,10 @@ private slots:
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged").toStringList(); });
         Ui_SystemSetupDialog* ui = d->form();
+        ui->tabsMain->setCurrentWidget(ui->tabMisc);
+        d->show();
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-misc.png"));
+        QTRY_COMPARE(CguiTest::clippedText(ui->btCodecsApply, -1), QString());
         ui->btCodecsApply->click();
         QVERIFY(value("select payloads_audio from tb_se_settings where host_id=?", {m_term[0]}).isNull());
         delete d;

@@ -91,7 +91,13 @@ void SystemSetupDialog::buildMiscPage()
     ui->btCodecsApply = makeSetupToolButton(codecs, "btCodecsApply", tr("Применить настройки кодеков ко всем терминалам"),
                                             ":/images/accept_list.png");
     grid->addWidget(ui->btCodecsApply, 3, 0, 1, 2);
-    form->addRow(tr("Аудио кодеки"), codecs);
+    // 386 px, or as wide as the apply button needs; the panel spans the form under its label,
+    // since beside the label the button's text was cut.
+    codecs->setMaximumWidth(qMax(386, ui->btCodecsApply->sizeHint().width()));
+    auto* codecsLabel = new QLabel(tr("Аудио кодеки"), box);
+    codecsLabel->setObjectName(QStringLiteral("lCodecsDefault"));
+    form->addRow(codecsLabel);
+    form->addRow(codecs);
     ui->tabMisc->layout()->addWidget(box);
     static_cast<QVBoxLayout*>(ui->tabMisc->layout())->addStretch();
 
