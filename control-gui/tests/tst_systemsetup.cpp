@@ -1225,8 +1225,12 @@ private slots:
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged").toStringList(); });
         Ui_SystemSetupDialog* ui = d->form();
+        // A page chosen before the first event loop turn keeps its row and title after it.
         ui->tabsMain->setCurrentWidget(ui->tabMisc);
         d->show();
+        QCoreApplication::processEvents(); // delivers the construction's queued page report
+        QCOMPARE(ui->lPageTitle->text(), QStringLiteral("Разное"));
+        QCOMPARE(ui->listTabs->currentRow(), ui->tabsMain->indexOf(ui->tabMisc));
         CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-misc.png"));
         QTRY_COMPARE(CguiTest::clippedText(ui->btCodecsApply, -1), QString());
         ui->btCodecsApply->click();
