@@ -1128,6 +1128,11 @@ private slots:
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged").toStringList(); });
         Ui_SystemSetupDialog* ui = d->form();
+        ui->tabsMain->setCurrentWidget(ui->tabSNMP);
+        d->show();
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-monitoring.png"));
+        for (QLabel* label : ui->tabSNMP->findChildren<QLabel*>())
+            QCOMPARE(CguiTest::clippedText(label, -1), QString());
         QCOMPARE(ui->edSNMP_RECEIVER_ADDRESS->text(), QStringLiteral("10.0.0.1"));
         QCOMPARE(ui->edLOG_LEVEL->value(), 3);
         QVERIFY(ui->cbLOG_LEVEL->isChecked());
