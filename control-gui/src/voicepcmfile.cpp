@@ -51,7 +51,7 @@ QString makeVoicePcmTempFile(const QString& sourcePath, bool stereo, bool remove
     return out.fileName();
 }
 
-QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* warning)
+QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* warning, bool nameDevice)
 {
     if (path.isEmpty())
         return nullptr;
@@ -68,7 +68,8 @@ QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* wa
             orders << int(e);
         for (QAudioFormat::SampleType t : device.supportedSampleTypes())
             types << int(t);
-        QString text = QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
+        QString text = (nameDevice ? QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
+                                   : QStringLiteral("Cannot play audio, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6."))
                            .arg(audioFormatListToString(device.supportedCodecs()),
                                 joinNumberList(device.supportedSampleRates()),
                                 joinNumberList(device.supportedChannelCounts()),

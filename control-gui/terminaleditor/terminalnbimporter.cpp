@@ -35,9 +35,11 @@ QString cleanField(QString field)
     return field;
 }
 
-void showResult(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+// The counts go below the result text, which stays the one the operators know.
+void showResult(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& counts)
 {
     QMessageBox box(icon, applicationTitle, text, QMessageBox::Ok, parent);
+    box.setInformativeText(counts);
     box.exec();
 }
 
@@ -149,9 +151,9 @@ void TerminalNBImporter::intAccept()
     const QString counts = tr("Импортировано записей: %1\nЗаписей с ошибками: %2").arg(m_imported).arg(m_failed);
     if (m_failed == 0) {
         accept();
-        showResult(this, QMessageBox::Information, tr("Импорт успешно завершен.") + QLatin1String("\n\n") + counts);
+        showResult(this, QMessageBox::Information, tr("Импорт успешно завершен."), counts);
     } else {
-        showResult(this, QMessageBox::Critical, tr("При импорте возникли ошибки.") + QLatin1String("\n\n") + counts);
+        showResult(this, QMessageBox::Critical, tr("При импорте возникли ошибки."), counts);
     }
 }
 

@@ -373,6 +373,31 @@ private slots:
         for (const QString& line : logText()) {
             QVERIFY2(!line.contains("secret-1") && !line.contains("new-pw") && !line.contains(digest), qPrintable(line));
         }
+
+        // Own account: a new password alone emits nothing but is what a re-login after a
+        // reconnect uses; a rename updates the logged-in record and is announced once.
+        currentUserName = QStringLiteral("boss");
+        currentUserPassword = QStringLiteral("pw0");
+        QSignalSpy own(&d, &SystemSetupDialog::currentUsernameChanged);
+        for (int round = 0; round < 2; ++round) {
+            ui->treeUsers->clearSelection();
+            userItem(d, currentUserName)->setSelected(true);
+            ui->btUserEdit->click();
+            const QString pw = QStringLiteral("own-%1").arg(round);
+            ui->edUserPwd->selectAll();
+            QTest::keyClicks(ui->edUserPwd, pw);
+            ui->edUserPwd2->selectAll();
+            QTest::keyClicks(ui->edUserPwd2, pw);
+            if (round == 1) {
+                ui->edUserName->end(false);
+                QTest::keyClicks(ui->edUserName, "2");
+            }
+            ui->btUserSave->click();
+            QCOMPARE(currentUserPassword, pw);
+            QCOMPARE(own.count(), round);
+            QCOMPARE(currentUserName, round ? QStringLiteral("boss2") : QStringLiteral("boss"));
+            QCOMPARE(m_db->userLogin(currentUserName, currentUserPassword, "test", 1, e).userId, boss);
+        }
     }
 
     // The last administrator cannot be deleted; the logged-in user is refused on its own.
@@ -516,6 +541,8 @@ private slots:
         QVERIFY(run("create exception e_test_refused 'refused by test'"));
         QVERIFY(run("create trigger t_test_path for tb_alarm_paths before update as begin "
                     "if (new.custom_caller = 'boom') then exception e_test_refused; end"));
+        // Types without a stored picture still get their icon in the element menu.
+        QVERIFY(run("update tb_sys_element_types set se_type_icon = null"));
         QVariant sao;
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { sao = o->property("saochanged"); });
@@ -589,6 +616,7 @@ private slots:
             if (a->text() == QStringLiteral("Пульт В"))
                 element = a;
         QVERIFY(element);
+        QVERIFY(!element->icon().isNull());
         element->trigger();
         QCOMPARE(ui->listAlarmPaths->currentItem()->toolTip(), QStringLiteral("sip:10.1.1.23"));
         QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=? and custom_address='sip:10.1.1.23'", {alarm})
@@ -1057,6 +1085,8 @@ private slots:
         connect(d, &QObject::destroyed, this, [&](QObject* o) { highDpi = o->property("highdpichanged"); });
         Ui_SystemSetupDialog* ui = d->form();
         QCOMPARE(pageTitles(*d).first(), QStringLiteral("Настройки RAVA"));
+        d->show();
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-options.png"));
         QVERIFY(!ui->cbHighDpi->isChecked());
         QVERIFY(!ui->edScreensaverTo->isEnabled());
         QCOMPARE(ui->edScreensaverTo->value(), 10);
@@ -1098,6 +1128,11 @@ private slots:
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged").toStringList(); });
         Ui_SystemSetupDialog* ui = d->form();
+        ui->tabsMain->setCurrentWidget(ui->tabSNMP);
+        d->show();
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-monitoring.png"));
+        for (QLabel* label : ui->tabSNMP->findChildren<QLabel*>())
+            QCOMPARE(CguiTest::clippedText(label, -1), QString());
         QCOMPARE(ui->edSNMP_RECEIVER_ADDRESS->text(), QStringLiteral("10.0.0.1"));
         QCOMPARE(ui->edLOG_LEVEL->value(), 3);
         QVERIFY(ui->cbLOG_LEVEL->isChecked());
@@ -1195,6 +1230,14 @@ private slots:
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged").toStringList(); });
         Ui_SystemSetupDialog* ui = d->form();
+        // A page chosen before the first event loop turn keeps its row and title after it.
+        ui->tabsMain->setCurrentWidget(ui->tabMisc);
+        d->show();
+        QCoreApplication::processEvents(); // delivers the construction's queued page report
+        QCOMPARE(ui->lPageTitle->text(), QStringLiteral("Разное"));
+        QCOMPARE(ui->listTabs->currentRow(), ui->tabsMain->indexOf(ui->tabMisc));
+        CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-misc.png"));
+        QTRY_COMPARE(CguiTest::clippedText(ui->btCodecsApply, -1), QString());
         ui->btCodecsApply->click();
         QVERIFY(value("select payloads_audio from tb_se_settings where host_id=?", {m_term[0]}).isNull());
         delete d;

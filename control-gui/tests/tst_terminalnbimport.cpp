@@ -30,6 +30,7 @@ public:
     bool importIt = true;  // false: cancel the preview
     QStringList previewTexts;
     QStringList boxTexts;
+    QStringList boxInfos;
     QList<QMessageBox::Icon> boxIcons;
 
     ModalDriver()
@@ -59,6 +60,7 @@ private:
             }
         } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
             boxTexts << box->text();
+            boxInfos << box->informativeText();
             boxIcons << box->icon();
             QMetaObject::invokeMethod(box->button(QMessageBox::Ok), "click", Qt::QueuedConnection);
         } else if (auto* dlg = qobject_cast<TerminalNBImporter*>(w)) {
@@ -259,8 +261,8 @@ private slots:
             calls += args.at(0).toString().contains("add_terminal_nb") ? 1 : 0;
         QCOMPARE(calls, 4);
         QCOMPARE(driver.boxIcons, (QList<QMessageBox::Icon>{QMessageBox::Information}));
-        QVERIFY(driver.boxTexts.value(0).startsWith("Импорт успешно завершен."));
-        QVERIFY(driver.boxTexts.value(0).contains(": 4\n"));
+        QCOMPARE(driver.boxTexts.value(0), QStringLiteral("Импорт успешно завершен."));
+        QVERIFY(driver.boxInfos.value(0).contains(": 4\n"));
 
         // The folder is remembered for the next choice.
         QSettings settings(mainConfigFile, QSettings::IniFormat);
@@ -283,9 +285,9 @@ private slots:
         QVERIFY(TerminalNBImporter::importFile(uint(m_terminal), m_db.get(), nullptr));
         QCOMPARE(stored(), (QStringList{"Tower|Anna|101|x", "Ground|Bert|201|z"}));
         QCOMPARE(driver.boxIcons, (QList<QMessageBox::Icon>{QMessageBox::Critical}));
-        QVERIFY(driver.boxTexts.value(0).startsWith("При импорте возникли ошибки."));
-        QVERIFY(driver.boxTexts.value(0).contains(": 2\n"));
-        QVERIFY(driver.boxTexts.value(0).endsWith(": 1"));
+        QCOMPARE(driver.boxTexts.value(0), QStringLiteral("При импорте возникли ошибки."));
+        QVERIFY(driver.boxInfos.value(0).contains(": 2\n"));
+        QVERIFY(driver.boxInfos.value(0).endsWith(": 1"));
     }
 
     // Tab file with an unclosed quote: the rows before it go in; cancel and unreadable files write nothing.

@@ -73,6 +73,25 @@ void MainWindow::createScheme()
         Qt::QueuedConnection);
 }
 
+QByteArray elementTypeIconBytes(int typeId, const QByteArray& stored)
+{
+    const QString fileName = QStringLiteral("setype%1.png").arg(typeId);
+    QByteArray icon;
+    QFile local(QDir(schemeImagesDir).filePath(fileName));
+    if (local.open(QIODevice::ReadOnly))
+        icon = local.readAll();
+    if (icon.isEmpty()) {
+        QFile builtIn(QStringLiteral(":/images/scheme/external/") + fileName);
+        if (builtIn.open(QIODevice::ReadOnly))
+            icon = builtIn.readAll();
+    }
+    if (icon.isEmpty())
+        icon = stored.contains("PNG") ? stored : QByteArray::fromHex(stored);
+    if (icon.isEmpty())
+        icon = DiagramItem(typeId).imagePng();
+    return icon;
+}
+
 void MainWindow::loadElementTypes()
 {
     elementTypes.clear();
@@ -87,21 +106,7 @@ void MainWindow::loadElementTypes()
         ElementTypeInfo info;
         info.id = q->value(QStringLiteral("se_type_id")).toInt();
         info.desc = q->value(QStringLiteral("se_type_desc")).toString();
-        const QString fileName = QStringLiteral("setype%1.png").arg(info.id);
-        QFile local(QDir(schemeImagesDir).filePath(fileName));
-        if (local.open(QIODevice::ReadOnly))
-            info.icon = local.readAll();
-        if (info.icon.isEmpty()) {
-            QFile builtIn(QStringLiteral(":/images/scheme/external/") + fileName);
-            if (builtIn.open(QIODevice::ReadOnly))
-                info.icon = builtIn.readAll();
-        }
-        if (info.icon.isEmpty() && iconColumn >= 0) {
-            const QByteArray stored = q->value(iconColumn).toByteArray();
-            info.icon = stored.contains("PNG") ? stored : QByteArray::fromHex(stored);
-        }
-        if (info.icon.isEmpty())
-            info.icon = DiagramItem(info.id).imagePng();
+        info.icon = elementTypeIconBytes(info.id, iconColumn >= 0 ? q->value(iconColumn).toByteArray() : QByteArray());
         elementTypes.insert(info.id, info);
         elementTypeList << info;
     }

@@ -2,6 +2,7 @@
 #include "systemsetupdialog.h"
 
 #include "appstate.h"
+#include "elementtypes.h"
 #include "resourceseditor.h"
 #include "setuphelpers.h"
 #include "systemsetupform.h"
@@ -28,6 +29,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QToolButton>
@@ -164,6 +166,7 @@ void SystemSetupDialog::buildAlarmsPage()
     form->addRow(tr("Цвет кнопки"), colours);
     ui->cbAlarmSignal = new QComboBox(ui->gbAlarmEdit);
     ui->cbAlarmSignal->setObjectName(QStringLiteral("cbAlarmSignal"));
+    ui->cbAlarmSignal->setItemDelegate(new QStyledItemDelegate(ui->cbAlarmSignal));
     ui->cbAlarmSignal->setMaxVisibleItems(20);
     // Long file names must not push the labels out of sight.
     for (QComboBox* box : {ui->cbAlarmSignal}) {
@@ -203,6 +206,7 @@ void SystemSetupDialog::buildAlarmsPage()
     form->addRow(tr("Длительность сигнала, мс"), ui->edAlarmSignalDur);
     ui->cbAlarmVoice = new QComboBox(ui->gbAlarmEdit);
     ui->cbAlarmVoice->setObjectName(QStringLiteral("cbAlarmVoice"));
+    ui->cbAlarmVoice->setItemDelegate(new QStyledItemDelegate(ui->cbAlarmVoice));
     ui->cbAlarmVoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui->cbAlarmVoice->setMinimumContentsLength(12);
     form->addRow(tr("Сообщение"), playRow(ui->cbAlarmVoice, ui->btAlarmVoiceUpload, ui->btAlarmVoicePlay,
@@ -714,7 +718,8 @@ void SystemSetupDialog::buildAlarmElementMenu()
             QStringLiteral("select se_type_id, se_type_desc, se_type_icon from tb_sys_element_types order by se_type_id"))) {
         while (q->next()) {
             QPixmap pixmap;
-            pixmap.loadFromData(q->value(2).toByteArray());
+            // The icons the main window shows for the types: a type without a stored PNG keeps one.
+            pixmap.loadFromData(elementTypeIconBytes(q->value(0).toInt(), q->value(2).toByteArray()));
             types << Type{q->value(0).toInt(), q->value(1).toString(), QIcon(pixmap)};
         }
         delete q;

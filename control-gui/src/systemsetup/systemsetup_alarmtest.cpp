@@ -63,6 +63,6 @@ void SystemSetupDialog::alarmProp_signalTest()
 
 void SystemSetupDialog::playAlarmPcmFile(const QString& path)
 {
-    if (QAudioOutput* output = startPcmPlayback(path, this, nullptr))
+    if (QAudioOutput* output = startPcmPlayback(path, this, nullptr, false))
         alarmOutputs << output;
 }

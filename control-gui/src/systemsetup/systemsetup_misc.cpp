@@ -40,8 +40,11 @@ void SystemSetupDialog::buildMiscPage()
 {
     QWidget* toolbar = nullptr;
     ui->tabMisc = makeSetupPage("tabMisc", "toolbarMisc", &toolbar);
-    ui->btSaveMisc = makeSetupToolButton(toolbar, "btSaveMisc", tr("Сохранить изменения"), ":/images/save.png", 0, 28,
-                                         QStyle::SP_DialogSaveButton);
+    ui->btSaveMisc = makeSetupToolButton(toolbar, "btSaveMisc", tr("Сохранить изменения"), ":/images/database_save.png",
+                                         90, 28, QStyle::SP_DialogSaveButton);
+    QFont bold = ui->btSaveMisc->font();
+    bold.setBold(true);
+    ui->btSaveMisc->setFont(bold);
     toolbar->layout()->addWidget(ui->btSaveMisc);
     static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
     auto* box = new QGroupBox(tr("Терминалы"), ui->tabMisc);
@@ -88,7 +91,13 @@ void SystemSetupDialog::buildMiscPage()
     ui->btCodecsApply = makeSetupToolButton(codecs, "btCodecsApply", tr("Применить настройки кодеков ко всем терминалам"),
                                             ":/images/accept_list.png");
     grid->addWidget(ui->btCodecsApply, 3, 0, 1, 2);
-    form->addRow(tr("Аудио кодеки"), codecs);
+    // 386 px, or as wide as the apply button needs; the panel spans the form under its label,
+    // since beside the label the button's text was cut.
+    codecs->setMaximumWidth(qMax(386, ui->btCodecsApply->sizeHint().width()));
+    auto* codecsLabel = new QLabel(tr("Аудио кодеки"), box);
+    codecsLabel->setObjectName(QStringLiteral("lCodecsDefault"));
+    form->addRow(codecsLabel);
+    form->addRow(codecs);
     ui->tabMisc->layout()->addWidget(box);
     static_cast<QVBoxLayout*>(ui->tabMisc->layout())->addStretch();
 

@@ -46,23 +46,26 @@ void SystemSetupDialog::buildMonitoringPage()
     logging->setObjectName(QStringLiteral("gbLogging"));
     logging->setFlat(true);
     auto* logForm = new QFormLayout(logging);
+    // A label that does not fit beside its field goes above it rather than being cut.
+    logForm->setRowWrapPolicy(QFormLayout::WrapLongRows);
     ui->edSYSLOG_ADDRESS = edit(logging, "edSYSLOG_ADDRESS", QStringLiteral("0.0.0.0:0"), QString());
     ui->edTERMINAL_IFACES = edit(logging, "edTERMINAL_IFACES", QStringLiteral("enp2s0,enp3s0"), QString());
-    // The level rows come first, then the two addresses.
-    auto* levels = new QFormLayout;
-    logForm->addRow(levels);
-    auto level = [logging, levels](QSpinBox*& spin, QCheckBox*& file, const char* spinName, const char* boxName,
+    // The level rows come first, then the two addresses, in one form: a nested form cut the
+    // longer level label.
+    auto level = [logging, logForm](QSpinBox*& spin, QCheckBox*& file, const char* spinName, const char* boxName,
                                     const QString& label) {
         auto* row = new QHBoxLayout;
         spin = new QSpinBox(logging);
         spin->setObjectName(QLatin1String(spinName));
         spin->setRange(0, 7);
+        spin->setMinimumWidth(80);
+        spin->setMaximumWidth(100);
         file = new QCheckBox(QCoreApplication::translate("SystemSetupDialog", "Дублировать в локальный файл"), logging);
         file->setObjectName(QLatin1String(boxName));
         row->addWidget(spin);
         row->addWidget(file);
         row->addStretch();
-        levels->addRow(label, row);
+        logForm->addRow(label, row);
     };
     level(ui->edLOG_LEVEL, ui->cbLOG_LEVEL, "edLOG_LEVEL", "cbLOG_LEVEL", tr("Уровень по умолчанию, сервер"));
     level(ui->edLOG_LEVEL_GUI, ui->cbLOG_LEVEL_GUI, "edLOG_LEVEL_GUI", "cbLOG_LEVEL_GUI",

@@ -20,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +31,9 @@ void SystemSetupDialog::buildProgramOptionsPage()
     ui->tabControlMisc = makeSetupPage("tabControlMisc", "toolbarControlMisc", &toolbar);
     ui->btSaveControlMisc = makeSetupToolButton(toolbar, "btSaveControlMisc", tr("Сохранить изменения"),
                                                 ":/images/database_save.png", 90, 28, QStyle::SP_DialogSaveButton);
+    QFont bold = ui->btSaveControlMisc->font();
+    bold.setBold(true);
+    ui->btSaveControlMisc->setFont(bold);
     toolbar->layout()->addWidget(ui->btSaveControlMisc);
     static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
 
@@ -78,6 +82,7 @@ void SystemSetupDialog::buildProgramOptionsPage()
     auto* printForm = new QFormLayout(print);
     ui->cbPrinters = new QComboBox(print);
     ui->cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
+    ui->cbPrinters->setItemDelegate(new QStyledItemDelegate(ui->cbPrinters));
     ui->cbPrinters->setMaxVisibleItems(20);
     ui->cbPrinters->setDuplicatesEnabled(true);
     printForm->addRow(tr("Принтер"), ui->cbPrinters);

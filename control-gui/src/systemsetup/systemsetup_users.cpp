@@ -295,8 +295,12 @@ void SystemSetupDialog::on_btUserSave_clicked()
     ui->edUserName->setModified(false);
     ui->btUserSave->setEnabled(false);
     ui->btUserSave->setProperty("pwdchanged", false);
+    // The re-login after a reconnect uses the remembered password: it follows an own new one.
+    if (id == currentUserId && pwdChanged)
+        currentUserPassword = password;
     if (ownChange) {
         currentUserName = name;
+        currentUserOptions = options;
         emit currentUsernameChanged();
     }
 }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -231,6 +232,10 @@ void SystemSetupDialog::buildForm()
     ui->listTabs->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Long page titles wrap rather than being cut at the list's fixed width.
     ui->listTabs->setWordWrap(true);
+    // Every page fits; a reserved scroll bar made titles measure two lines and paint one.
+    ui->listTabs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The style sheets reach the items of views and combo boxes only through a styled delegate.
+    ui->listTabs->setItemDelegate(new QStyledItemDelegate(ui->listTabs));
     ui->lPageTitle = new QLabel(tr("Расширенные"), this);
     ui->lPageTitle->setObjectName(QStringLiteral("lPageTitle"));
     ui->lPageTitle->setTextFormat(Qt::PlainText);
@@ -310,10 +315,10 @@ void SystemSetupDialog::loadPages()
 {
     QString error;
     dbOptions = db->dbGetOptions(error);
-    loadMonitoringPage();
     loadProgramOptions();
     loadMiscPage();
     loadPrinters();
+    loadMonitoringPage();
     loadOuterGateways(-1);
     loadDbProfileList();
     loadExtendedPage();
@@ -346,8 +351,10 @@ void SystemSetupDialog::loadPages()
         removePage(ui->tabExtended);
     if (!feature("ShowOperatorFeatures"))
         removePage(ui->tabOperators);
-    QMetaObject::invokeMethod(ui->tabsMain, "currentChanged", Qt::QueuedConnection,
-                              Q_ARG(int, ui->tabsMain->currentIndex()));
+    // Runs once the constructor has returned, with the page current then: a page chosen in
+    // between keeps its row and title.
+    QMetaObject::invokeMethod(
+        this, [this] { onPageChanged(ui->tabsMain->currentIndex()); }, Qt::QueuedConnection);
     // The page list: one row per remaining page, in tab order.
     ui->listTabs->blockSignals(true);
     ui->listTabs->clear();
