@@ -1,6 +1,7 @@
 // The journal and statistics pages of the main window on embedded Firebird: filters, refresh,
 // counters, reset, call totals past 32 bits, CSV export onto a scratch drive; the text forms of
 // a journal, the device watcher's datagrams and the flash drive menu through a fake mounter.
+#include "appstate.h"
 #include "alarmssqlquerymodel.h"
 #include "testsupport/timeoutscale.h"
 #include "cguidbtestutil.h"
@@ -626,6 +627,11 @@ void TestJournalPages::exportToDrive()
     JournalPagesForm* f = pages->form();
     QTemporaryDir media;
     QVERIFY(media.isValid());
+    // The export is made in the program's temporary directory and leaves nothing there.
+    QTemporaryDir programTmp;
+    QVERIFY(programTmp.isValid());
+    const QString savedTmp = tmpDir;
+    tmpDir = programTmp.path();
     m_ui.mainTabs->setCurrentWidget(f->stat.page);
     setRange(f->stat, Day, Day.addDays(1));
     QVERIFY(applyAndWait(f->stat.apply, f->stat.refresh));
@@ -641,6 +647,7 @@ void TestJournalPages::exportToDrive()
         auto* input = qobject_cast<QInputDialog*>(modal);
         QVERIFY(input);
         QVERIFY(input->textValue().startsWith(QStringLiteral("journal_stats_01032026000000-02032026000000")));
+        QCOMPARE(QDir(programTmp.path()).entryList(QDir::Files).size(), 1);
         input->accept(); // the proposed name
         CguiDbTest::onModal(this, [&](QWidget* box) {
             boxText = static_cast<QMessageBox*>(box)->text();
@@ -663,6 +670,8 @@ void TestJournalPages::exportToDrive()
              qPrintable(rows.join('\n')));
     QVERIFY(rows.join('\n').contains(QStringLiteral("Всего записей: 37")));
     QVERIFY(rows.join('\n').contains(QStringLiteral("Радио ПРД")));
+    QCOMPARE(QDir(programTmp.path()).entryList(QDir::Files), QStringList());
+    tmpDir = savedTmp;
 
     // A typed name with a path of its own never leaves the drive.
     QString shown;
