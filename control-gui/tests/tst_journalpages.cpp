@@ -643,11 +643,12 @@ void TestJournalPages::exportToDrive()
     selected.setProperty("selected_only", true);
     f->stat.table->clearSelection();
     QString boxText;
+    int tmpFilesWhileAsked = -1;
     CguiDbTest::onModal(this, [&](QWidget* modal) {
         auto* input = qobject_cast<QInputDialog*>(modal);
         QVERIFY(input);
         QVERIFY(input->textValue().startsWith(QStringLiteral("journal_stats_01032026000000-02032026000000")));
-        QCOMPARE(QDir(programTmp.path()).entryList(QDir::Files).size(), 1);
+        tmpFilesWhileAsked = QDir(programTmp.path()).entryList(QDir::Files).size();
         input->accept(); // the proposed name
         CguiDbTest::onModal(this, [&](QWidget* box) {
             boxText = static_cast<QMessageBox*>(box)->text();
@@ -656,6 +657,7 @@ void TestJournalPages::exportToDrive()
     });
     m_journals->output()->usbDeviceMenuItemSelected(&selected);
     QTRY_VERIFY(!boxText.isEmpty());
+    QCOMPARE(tmpFilesWhileAsked, 1);
     QVERIFY2(boxText.startsWith(QStringLiteral("Файл создан успешно.")), qPrintable(boxText));
     // Named from the drive on, wherever it is mounted.
     QVERIFY2(boxText.endsWith(QStringLiteral("\nsdb1/journal_stats_01032026000000-02032026000000.csv")), qPrintable(boxText));
