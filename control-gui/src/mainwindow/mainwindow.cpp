@@ -139,6 +139,8 @@ MainWindow::MainWindow(QWidget* parent)
         auto* layout = new QHBoxLayout(box);
         layout->setSpacing(4);
         layout->setContentsMargins(0, 0, 10, 0);
+        // The box grows with its text (the user and database texts are set later).
+        layout->setSizeConstraint(QLayout::SetMinimumSize);
         auto* icon = new QLabel(box);
         icon->setObjectName(QLatin1String(iconName));
         icon->setPixmap(QPixmap(QLatin1String(picture)));
