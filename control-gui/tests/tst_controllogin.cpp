@@ -9,6 +9,7 @@
 #include "cp3monitoringclient.h"
 #include "gui/screensaverex.h"
 #include "mainwindow.h"
+#include "systemsetupdialog.h"
 #include "mainwindowform.h"
 #include "diagramitem.h"
 #include "diagramscene.h"
@@ -1108,8 +1109,24 @@ private slots:
         QCOMPARE(currentUserId, qint64(1));
         QCOMPARE(currentDbProfile.index, quint16(0));
 
-        // Exit to the technician account logs the current user out and in again.
+        // The setup dialog's change of the user's own data shows in the event list and the label.
+        window.form()->miSetup->trigger();
+        auto* setup = window.findChild<SystemSetupDialog*>();
+        QVERIFY(setup);
+        currentUserName = "vivu_renamed";
+        emit setup->currentUsernameChanged();
+        QVERIFY(events->item(events->count() - 1)->text().endsWith("Изменены параметры текущего пользователя."));
+        QVERIFY(window.userLabel()->text().endsWith("<b>vivu_renamed</b>"));
+        currentUserName = "vivu_derudar";
+        setup->close();
+
+        // Exit to the technician account logs the current user out and in again; the tool
+        // windows the previous login opened close with it.
+        window.form()->acResources->trigger();
+        QPointer<QWidget> tool = window.findChild<QWidget*>("ResourcesEditor");
+        QVERIFY(tool && tool->isVisible());
         window.form()->acExitToTech->trigger();
+        QVERIFY(!tool || !tool->isVisible());
         QCOMPARE(currentUserId, qint64(1));
         QCOMPARE(currentUserName, QStringLiteral("vivu_derudar"));
         window.setCloseWithoutConfirmation(true);
@@ -1260,9 +1277,13 @@ private slots:
         // A second double click raises the same editor.
         window.itemDoubleClicked(item);
         QCOMPARE(ToolWindowFactory::find("ControlEditorNoWeb", host, &window), editor.data());
+        // The item shows the lock; closing the editor reloads it, so the lock text goes.
+        window.schemeStore()->refreshSchemeItemFromDb(item);
+        QVERIFY(!item->editorInfo.isEmpty());
         editor->close();
         QTRY_VERIFY(editor.isNull());
         QCOMPARE(lockOwner(), -1);
+        QVERIFY2(item->editorInfo.isEmpty(), qPrintable(item->editorInfo));
         QCOMPARE(window.database()->dbGetElementTechStatus(host, false, error), 0);
         // Another position holds the lock: no editor, a line instead.
         const int other = window.database()->dbAddSystemElement(2, "10.77.0.3", "АРМ 3", error);

@@ -1,6 +1,7 @@
 // The journal and statistics pages of the main window on embedded Firebird: filters, refresh,
 // counters, reset, call totals past 32 bits, CSV export onto a scratch drive; the text forms of
 // a journal, the device watcher's datagrams and the flash drive menu through a fake mounter.
+#include "appstate.h"
 #include "alarmssqlquerymodel.h"
 #include "testsupport/timeoutscale.h"
 #include "cguidbtestutil.h"
@@ -627,6 +628,11 @@ void TestJournalPages::exportToDrive()
     JournalPagesForm* f = pages->form();
     QTemporaryDir media;
     QVERIFY(media.isValid());
+    // The export is made in the program's temporary directory and leaves nothing there.
+    QTemporaryDir programTmp;
+    QVERIFY(programTmp.isValid());
+    const QString savedTmp = tmpDir;
+    tmpDir = programTmp.path();
     m_ui.mainTabs->setCurrentWidget(f->stat.page);
     setRange(f->stat, Day, Day.addDays(1));
     QVERIFY(applyAndWait(f->stat.apply, f->stat.refresh));
@@ -638,10 +644,12 @@ void TestJournalPages::exportToDrive()
     selected.setProperty("selected_only", true);
     f->stat.table->clearSelection();
     QString boxText;
+    int tmpFilesWhileAsked = -1;
     CguiDbTest::onModal(this, [&](QWidget* modal) {
         auto* input = qobject_cast<QInputDialog*>(modal);
         QVERIFY(input);
         QVERIFY(input->textValue().startsWith(QStringLiteral("journal_stats_01032026000000-02032026000000")));
+        tmpFilesWhileAsked = QDir(programTmp.path()).entryList(QDir::Files).size();
         input->accept(); // the proposed name
         CguiDbTest::onModal(this, [&](QWidget* box) {
             boxText = static_cast<QMessageBox*>(box)->text();
@@ -650,6 +658,7 @@ void TestJournalPages::exportToDrive()
     });
     m_journals->output()->usbDeviceMenuItemSelected(&selected);
     QTRY_VERIFY(!boxText.isEmpty());
+    QCOMPARE(tmpFilesWhileAsked, 1);
     QVERIFY2(boxText.startsWith(QStringLiteral("Файл создан успешно.")), qPrintable(boxText));
     // Named from the drive on, wherever it is mounted.
     QVERIFY2(boxText.endsWith(QStringLiteral("\nsdb1/journal_stats_01032026000000-02032026000000.csv")), qPrintable(boxText));
@@ -664,6 +673,8 @@ void TestJournalPages::exportToDrive()
              qPrintable(rows.join('\n')));
     QVERIFY(rows.join('\n').contains(QStringLiteral("Всего записей: 37")));
     QVERIFY(rows.join('\n').contains(QStringLiteral("Радио ПРД")));
+    QCOMPARE(QDir(programTmp.path()).entryList(QDir::Files), QStringList());
+    tmpDir = savedTmp;
 
     // A typed name with a path of its own never leaves the drive.
     QString shown;

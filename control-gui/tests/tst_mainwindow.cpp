@@ -15,6 +15,7 @@
 #include "elementtypes.h"
 #include "eventlogpanel.h"
 #include "mainwindow.h"
+#include "journalpages.h"
 #include "dropzone.h"
 #include "mediabroadcaster.h"
 #include "mediabroadcasterform.h"
@@ -76,6 +77,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <QToolButton>
 #include <QGraphicsView>
 #include <QSettings>
@@ -527,6 +529,10 @@ private slots:
             << QStringList{reboot + "Вычислительный модуль", reboot + "Системная служба", reboot + "Графический интерфейс"}
             << QStringList{reboot + "Со сменой IP адреса", control + "Завершение работы вычислительного модуля",
                            "&Обновить конфигурацию", "&Удалить объект"};
+        // The reboot right alone opens no reboot entry outside the technician role.
+        QTest::newRow("broadcaster role with the reboot right")
+            << 4 << 1 << 16 << true << true << QStringList{}
+            << QStringList{"Управление", reboot + "Вычислительный модуль"};
         QTest::newRow("engineer, position switched off")
             << 2 << 0 << 1 << false << true << QStringList{control + "Включить вычислительный модуль"}
             << QStringList{control + "Выполнить &перезагрузку", "&Обновить конфигурацию", "&Удалить объект"};
@@ -1277,6 +1283,18 @@ private slots:
                 red = a;
         QVERIFY(red);
         QCOMPARE(textButton->menu()->defaultAction()->text(), QStringLiteral("Черный"));
+        // The ten colours, in menu order, by their RGB values.
+        QStringList colours;
+        for (QAction* a : textButton->menu()->actions())
+            colours << a->text() + " " + a->data().value<QColor>().name();
+        QCOMPARE(colours, (QStringList{"Черный #000000", "Серый #808080", "Красный #ff0000", "Зеленый #00ff00",
+                                       "Синий #0000ff", "Желтый #ffff00", "Красный темный #800000",
+                                       "Зеленый темный #008000", "Синий темный #000080", "Желтый темный #808000"}));
+        QStringList fontActions;
+        for (QAction* a : window->findChild<QToolBar*>("textToolBar")->actions())
+            if (!a->text().isEmpty() && !qobject_cast<QWidgetAction*>(a))
+                fontActions << a->text();
+        QCOMPARE(fontActions, (QStringList{"Bold", "Italic", "Underline"}));
         auto* text = new DiagramTextItem();
         window->scene()->addItem(text);
         text->setSelected(true);
@@ -2194,6 +2212,19 @@ private slots:
         QVERIFY(ui->messageLog->item(1)->text().endsWith("Ошибка сохранения локальных настроек"));
     }
 
+    void newMonitoringClientRestartsCounters()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n[Debug]\nIgnoreLostMonitoring=true\n");
+        window->addEventLogLine("warn", 3);
+        QCOMPARE(window->form()->btEventCountWarning->text(), QStringLiteral("1"));
+        // A keep-alive time-out replaces the client: the counters of the old one go.
+        window->onP3ConnectionLost(true);
+        QVERIFY(window->monitoringClient());
+        QCOMPARE(window->form()->btEventCountWarning->text(), QStringLiteral("0"));
+        window->setCloseWithoutConfirmation(true);
+    }
+
     void collectorLeavesActiveState()
     {
         CguiTest::ScratchProgram program;
@@ -2236,8 +2267,13 @@ private slots:
         QVERIFY(tools.calls("sudo").isEmpty());
 
         answerYes = true;
+        // The journals' timers run no more once the exit has released the database.
+        window->journals()->pages()->statTotalsTimer()->start();
+        window->journals()->flashDrives()->usbRefreshTimer()->start();
         window->form()->acPowerShutdown->trigger();
         QVERIFY(window->exitDone());
+        QVERIFY(!window->journals()->pages()->statTotalsTimer()->isActive());
+        QVERIFY(!window->journals()->flashDrives()->usbRefreshTimer()->isActive());
         QTRY_COMPARE(tools.calls("sudo"), QStringList{"shutdown -h now"});
         QVERIFY(log.waitFor("LOGGING STOPPED"));
         const QStringList lines = log.lines();

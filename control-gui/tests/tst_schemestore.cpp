@@ -113,6 +113,7 @@ private slots:
     void twoPositions();
     void remoteOperations_data();
     void remoteOperations();
+    void remoteElementWithoutStoredItem();
     void schemeFile();
     void missingElements();
     void refreshFromDb();
@@ -630,6 +631,27 @@ void TestSchemeStore::remoteOperations()
     QCOMPARE(m_log.contains("WARNING! Scheme item does not exist!"), warning);
     QVERIFY(!m_store->schemeLoading);
     QCOMPARE(count(), 2);
+}
+
+void TestSchemeStore::remoteElementWithoutStoredItem()
+{
+    // The other position created the element but stored no item for it yet: it comes from the
+    // element's own rows, at the first free place, and is stored here.
+    runAll({"insert into tb_ip_address (host_id, host_ip) values (502, '10.0.0.2')"});
+    QList<QPair<int, int>> sent;
+    m_store->sendElementOperation = [&sent](int id, uchar code) { sent.append({id, code}); };
+    const SchemeStore::RemoteResult result = m_store->applyRemoteOperation(0, 502, QRectF(0, 0, 5000, 5000));
+    QVERIFY(result.applied);
+    QVERIFY(result.treesChanged);
+    QCOMPARE(result.changedHost, 502);
+    DiagramItem* item = m_store->findDiagramItem(502);
+    QVERIFY(item);
+    QCOMPARE(item->title(), QStringLiteral("Control 1"));
+    QCOMPARE(item->address(), QStringLiteral("10.0.0.2"));
+    QCOMPARE(item->pos(), QPointF(48, 24));
+    QCOMPARE(count("where host_id = 502"), 1);
+    QVERIFY(sent.isEmpty());
+    QVERIFY(!m_store->schemeLoading);
 }
 
 void TestSchemeStore::schemeFile()

@@ -101,6 +101,8 @@ void writeScreenshot(QWidget* widget, const QString& fileName)
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
+    // The picture shows the window as laid out: pending layout requests run first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     widget->grab().save(QDir(dir).filePath(fileName));
 }
 

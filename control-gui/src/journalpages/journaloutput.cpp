@@ -1,5 +1,6 @@
 #include "journaloutput.h"
 
+#include "appstate.h"
 #include "checkcombobox.h"
 #include "controlsettings.h"
 #include "eventlogsqlquerymodel.h"
@@ -270,7 +271,7 @@ QString JournalOutput::writeCsvFile(bool selectedOnly, QString& defaultName, QSt
     defaultName = prefix;
     if (filtered)
         defaultName += filtered->rangeFrom().toString(stamp) + QLatin1Char('-') + filtered->rangeTo().toString(stamp);
-    const QString path = makeWritableTempFile(QDir::tempPath() + QStringLiteral("/%1_XXXXXX.csv").arg(defaultName), errorText);
+    const QString path = makeWritableTempFile(tmpDir + QStringLiteral("/%1_XXXXXX.csv").arg(defaultName), errorText);
     if (path.isEmpty()) {
         errorText = tr("Ошибка при создании временного файла. %1").arg(errorText);
         return QString();

@@ -74,6 +74,15 @@ void MainWindowJournals::attachOutputMenus(QWidget* window)
     JournalOutputButtons::setPrinterMissing(window, m_output->printerName().isEmpty());
 }
 
+void MainWindowJournals::stop()
+{
+    m_pages->statTotalsTimer()->stop();
+    m_pages->opsTotalsTimer()->stop();
+    delete m_watcher;
+    m_watcher = nullptr;
+    m_drives->usbRefreshTimer()->stop();
+}
+
 void MainWindowJournals::load(ZURVDatabase* database, EventLanguageDictionary* eventTexts, const QString& printerName,
                               const QString& userName, int userId)
 {

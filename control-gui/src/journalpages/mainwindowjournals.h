@@ -27,6 +27,10 @@ public:
     // show while a drive is listed, print buttons while a printer is set.
     void attachOutputMenus(QWidget* window);
 
+    // The exit's part: the totals and drive poll timers stop and the hot-plug watcher goes,
+    // so nothing of the journals runs on after the database is gone.
+    void stop();
+
     JournalPages* pages() const { return m_pages; }
     JournalOutput* output() const { return m_output; }
     FlashDrives* flashDrives() const { return m_drives; }

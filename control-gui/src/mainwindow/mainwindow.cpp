@@ -16,6 +16,7 @@
 #include "eventlanguagedictionary.h"
 #include "gui/idledetector.h"
 #include "gui/screensaverex.h"
+#include "gui/versioninfo.h"
 #include "log/qlog.h"
 #include "log/qtmessagelog.h"
 #include "logindialog.h"
@@ -41,6 +42,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
@@ -133,15 +135,26 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(applicationTitle);
     m_screensaver->setText(applicationTitle, true, true);
 
-    m_dbStatusIcon = new QLabel(this);
-    m_dbStatusIcon->setObjectName(QStringLiteral("dbStatusIcon"));
-    m_dbStatusText = new QLabel(this);
-    m_dbStatusText->setObjectName(QStringLiteral("dbStatusText"));
-    statusBar()->addPermanentWidget(m_dbStatusIcon);
-    statusBar()->addPermanentWidget(m_dbStatusText);
-    m_userLabel = new QLabel(this);
-    m_userLabel->setObjectName(QStringLiteral("userLabel"));
-    statusBar()->addPermanentWidget(m_userLabel);
+    // The user, then the database: each an icon and a text, a little room before the next.
+    auto statusPair = [this](const char* iconName, const char* picture, const char* textName, const QString& text) {
+        auto* box = new QWidget(this);
+        auto* layout = new QHBoxLayout(box);
+        layout->setSpacing(4);
+        layout->setContentsMargins(0, 0, 10, 0);
+        // The box grows with its text (the user and database texts are set later).
+        layout->setSizeConstraint(QLayout::SetMinimumSize);
+        auto* icon = new QLabel(box);
+        icon->setObjectName(QLatin1String(iconName));
+        icon->setPixmap(QPixmap(QLatin1String(picture)));
+        auto* label = new QLabel(text, box);
+        label->setObjectName(QLatin1String(textName));
+        layout->addWidget(icon);
+        layout->addWidget(label);
+        statusBar()->addPermanentWidget(box);
+        return std::make_pair(icon, label);
+    };
+    m_userLabel = statusPair("userIcon", ":/images/user.png", "userLabel", QStringLiteral("?")).second;
+    std::tie(m_dbStatusIcon, m_dbStatusText) = statusPair("dbStatusIcon", ":/images/database-go.png", "dbStatusText", QString());
 
     setupElementActions();
     setupMenus();
@@ -291,7 +304,7 @@ void MainWindow::createLog()
             logMessage(QStringLiteral("QT: ") + text);
     });
     logMessage(QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4:%5]")
-                   .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion())
+                   .arg(QCoreApplication::applicationName(), buildInfoString())
                    .arg(m_logLevel)
                    .arg(m_logAddress)
                    .arg(m_logPort));
@@ -408,7 +421,6 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
 
     showSplash(loading + QStringLiteral("5%"));
     loadSystemSettings();
-    rebuildTrainerPresetMenu();
     // The scheme, trees and journal filters of the later steps come with their own windows.
     showSplash(loading + QStringLiteral("10%"));
     loadOldScheme();
@@ -419,7 +431,10 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     showSplash(loading + QStringLiteral("30%"));
     rebuildElementTree(-1);
     buildStatisticsElementModel();
-    for (const char* step : {"40%", "50%", "60%", "70%", "75%", "80%"})
+    showSplash(loading + QStringLiteral("40%"));
+    rebuildTrainerPresetMenu();
+    // The journals' filters and print menus are set up together by their pages' load below.
+    for (const char* step : {"50%", "60%", "70%", "75%", "80%"})
         showSplash(loading + QLatin1String(step));
     m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);
     showSplash(loading + QStringLiteral("83%"));
@@ -429,6 +444,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     showSplash(loading + QStringLiteral("90%"));
     startMonitoring();
     showSplash(loading + QStringLiteral("95%"));
+    reloadMonitoringData(true);
     showSplash(loading + QStringLiteral("100%"));
     hideSplash();
     if (isVisible())
@@ -723,6 +739,10 @@ void MainWindow::startMonitoring()
 {
     stopMonitoring();
     m_p3Client = new CP3MonitoringClient(this);
+    // An open database tools dialog follows the new connection; the counters start again.
+    if (auto* tools = qobject_cast<dbtoolsremote*>(m_dbTools))
+        tools->setMonitoringClient(m_p3Client);
+    m_eventLog->resetCounters();
     if (m_monitoringTiming[0] > 0)
         m_p3Client->setTiming(m_monitoringTiming[0], m_monitoringTiming[1], m_monitoringTiming[2]);
     connect(m_p3Client, &CP3MonitoringClient::LogMsg, this, &MainWindow::monLogMsg);
@@ -811,8 +831,11 @@ void MainWindow::on_acUserChange_triggered()
             QMessageBox::critical(&dialog, title, tr("Неизвестное имя пользователя или неверный пароль."));
             continue;
         }
-        if (currentUserId != -1 && m_db->db.isOpen())
+        if (currentUserId != -1 && m_db->db.isOpen()) {
+            // The previous user's tool windows never outlive the login.
+            closeToolWindows(false);
             logoutCurrentUser();
+        }
         if (otherDb) {
             showSplash(tr("Авторизация...."));
             m_dbReconnectTimer->stop();
@@ -837,6 +860,7 @@ void MainWindow::on_acUserChange_triggered()
                 m_db->userLogin(dialog.userName(), dialog.password(), getLocalLanAddresses(false), 1, error);
             currentUserId = info.userId;
             currentUserRole = info.role;
+            currentUserOptions = info.options;
             currentUserName = dialog.userName();
             currentUserPassword = dialog.password();
             applyUserRole(false);
@@ -848,8 +872,10 @@ void MainWindow::on_acUserChange_triggered()
 void MainWindow::on_acExitToTech_triggered()
 {
     ui->pSystemElementProps->hide();
-    if (currentUserId != -1)
+    if (currentUserId != -1) {
+        closeToolWindows(false);
         logoutCurrentUser();
+    }
     QString error;
     const UserLoginInfo info =
         m_db->userLogin(technicianUser(), technicianPassword(), getLocalLanAddresses(false), 1, error);
@@ -859,6 +885,12 @@ void MainWindow::on_acExitToTech_triggered()
     currentUserName = technicianUser();
     currentUserPassword = technicianPassword();
     applyUserRole(false);
+}
+
+void MainWindow::systemSetup_CurrentUsernameChanged()
+{
+    addEventLogLine(tr("Изменены параметры текущего пользователя."), 4);
+    applyUserRole(true);
 }
 
 void MainWindow::setMainSetting(const QString& key, const QVariant& value)
@@ -911,8 +943,8 @@ void MainWindow::updateDbConnectionStatus(bool reconnect)
     if (wasConnected && !m_dbConnected) {
         addEventLogLine(tr("БД: потеряна связь, переподключение...."), 0);
         // A connected collector keeps the monitoring data current on its own.
-        if (m_p3Client && !m_p3Client->isConnected())
-            m_p3Client->clearMonitoringData();
+        if (!m_p3Client || !m_p3Client->isConnected())
+            clearMonitoringData(true);
     } else if (!wasConnected && !reconnect && m_dbConnected) {
         addEventLogLine(tr("БД: связь восстановлена"), 4);
         onDbReconnected();
@@ -921,8 +953,11 @@ void MainWindow::updateDbConnectionStatus(bool reconnect)
 
 void MainWindow::onDbReconnected()
 {
+    // What changed while the connection was away comes back with the stored rows.
+    m_schemeStore->refreshAllSchemeItemsFromDb();
     if (m_eventTexts)
         m_eventTexts->reload();
+    reloadMonitoringData(true);
     applySnmpReceiverAddress();
 }
 
@@ -1063,6 +1098,8 @@ void MainWindow::appexit(const QString& command)
     delete m_eventNotificationTimer;
     m_eventNotificationTimer = nullptr;
     m_dbReconnectTimer->stop();
+    if (m_journals)
+        m_journals->stop();
     if (m_db && m_db->db.isOpen() && currentUserId != -1) {
         logoutCurrentUser();
         saveLocalSettings();

@@ -215,6 +215,8 @@ public slots:
     void on_setClockClicked();
     void on_acUserChange_triggered();
     void on_acExitToTech_triggered();
+    // The system setup dialog changed the logged-in user's own name or options.
+    void systemSetup_CurrentUsernameChanged();
     void on_acShemeHandPanning_toggled(bool on);
     void on_acSchemeItemsMovable_toggled(bool on);
     void on_LockScheme(bool checked);
@@ -528,7 +530,8 @@ private:
     void registerDialogWindows();
     void applySnmpReceiverAddress();
     // The system setup dialog's change report turned into configuration updates.
-    void systemSetupClosed(QObject* dialog);
+    // True when the restart it asked for follows.
+    bool systemSetupClosed(QObject* dialog);
 
     Ui_MainWindow* ui;
     std::unique_ptr<EventLogPanel> m_eventLog;

@@ -104,7 +104,7 @@ void MainWindow::applyElementCommandRules(bool menuOpening)
         }
     allow(m_shutdownComputeAction, manager && connectedPosition);
     allow(m_powerOnAction, manager && one && !connectedPosition && !element->macAddresses().isEmpty());
-    allow(m_controlMenu->menuAction(), (reboot && (manager || rebootRight)) || m_powerOnAction->isEnabled()
+    allow(m_controlMenu->menuAction(), (reboot && m_rebootComputeAction->isEnabled()) || m_powerOnAction->isEnabled()
                                            || (manager && connectedPosition));
     allow(m_referMenu->menuAction(), manager && connectedPosition);
     allow(m_roleMenu->menuAction(), featureSettings.value(QStringLiteral("ShowRoleFeatures"), true).toBool()

@@ -225,7 +225,9 @@ void MainWindow::onDB_BackupOperationStatus(QString filename, P3Protocol::DbOper
     } else if (status == 2 || status == 3) {
         m_currentDbOperation = 255;
         updateDatabaseInfoWindow(false);
-        // Reloading the monitoring data after a data initialisation comes with the monitoring handling.
+        // A data initialisation replaced the monitoring rows.
+        if (op == 8)
+            reloadMonitoringData(true);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "diagramitem.h"
 #include "diagramscene.h"
 #include "gui/idledetector.h"
+#include "journaloutput.h"
+#include "mainwindowjournals.h"
 #include "mainwindowform.h"
 #include "snmpcontrolserver.h"
 #include "textformat.h"
@@ -61,10 +63,13 @@ void MainWindow::applySnmpReceiverAddress()
         m_snmpServer->setTrapReceivers(receivers);
 }
 
-void MainWindow::systemSetupClosed(QObject* dialog)
+bool MainWindow::systemSetupClosed(QObject* dialog)
 {
     applySnmpReceiverAddress();
     loadFeatureSettings();
+    // The dialog may have chosen another event printer.
+    if (m_journals && m_journals->output())
+        m_journals->output()->setupPrintMenu(eventPrinterName);
     applyUserRole(false);
     if (idleDetector)
         idleDetector->setInactivityMinutes(screensaverMinutes);
@@ -116,8 +121,11 @@ void MainWindow::systemSetupClosed(QObject* dialog)
 
     if (dialog->property("highdpichanged").isValid()
         && askQuestion(tr("Настройка масштабирования будет применена после перезапуска интерфейса."),
-                       tr("Перезапустить сейчас?"), this))
+                       tr("Перезапустить сейчас?"), this)) {
         QTimer::singleShot(100, this, &MainWindow::restartApplication);
+        return true;
+    }
+    return false;
 }
 
 void MainWindow::checkIfDeviceConfigUpdateNeeded()

@@ -192,6 +192,9 @@ void MainWindow::editorDestroyed(QObject* editor)
         m_db->dbUnlockEditor(hostId, error);
         if (m_p3Client)
             m_p3Client->sendElementOperation(hostId, 3);
+        // The item reloads from the database and so shows the lock gone.
+        if (DiagramItem* item = findDiagramItem(hostId))
+            m_schemeStore->refreshSchemeItemFromDb(item);
     }
     const QVariant language = editor->property("langchanged");
     if (editor->objectName() == QLatin1String("BaseParamDialog") && language.isValid()) {
@@ -201,16 +204,22 @@ void MainWindow::editorDestroyed(QObject* editor)
             if (item->type() != DiagramItem::Type)
                 continue;
             auto* element = static_cast<DiagramItem*>(item);
-            if ((element->elementType == 1 || element->elementType == 16) && element->techStatus == 0 && m_db)
+            if ((element->elementType == 1 || element->elementType == 16) && element->techStatus == 0 && m_db) {
                 m_db->dbTriggerUIConfVersion(element->hostId, 0, error);
+                checkIfDeviceConfigUpdateNeeded(uint(element->hostId));
+            }
         }
         applyLanguageChangeOfDialog(language.toString());
+        return;
     }
-    if (editor->objectName() == QLatin1String("SystemSetupDialog"))
-        systemSetupClosed(editor);
-    // The terminals are asked for their versions again after a position was edited.
-    if (editor->objectName() == QLatin1String("TerminalEditor"))
+    if (editor->objectName() == QLatin1String("SystemSetupDialog")) {
+        if (systemSetupClosed(editor))
+            return;
+    } else if (editor->objectName() == QLatin1String("TerminalEditor")) {
+        // The terminals are asked for their versions again after a position was edited.
         QTimer::singleShot(200, this, qOverload<>(&MainWindow::checkIfDeviceConfigUpdateNeeded));
+    }
+    QTimer::singleShot(100, this, &MainWindow::updateSystemElementPropsWindow);
 }
 
 void MainWindow::editorConfigChanged(int hostId, quint8 op)

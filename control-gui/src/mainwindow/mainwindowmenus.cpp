@@ -91,9 +91,9 @@ void MainWindow::setupElementActions()
                               tr("Выполнить включение всех терминалов системы"));
     m_powerOffAllAction = make(tr("Выключить все терминалы"), ":/images/power/shutdown.png",
                                tr("Выполнить выключение всех терминалов системы"));
-    m_fontBoldAction = make(tr("Полужирный"), ":/images/format-text-bold.png", QString());
-    m_fontItalicAction = make(tr("Курсив"), ":/images/format-text-italic.png", QString());
-    m_fontUnderlineAction = make(tr("Подчёркнутый"), ":/images/format-text-underline.png", QString());
+    m_fontBoldAction = make(tr("Bold"), ":/images/format-text-bold.png", QString());
+    m_fontItalicAction = make(tr("Italic"), ":/images/format-text-italic.png", QString());
+    m_fontUnderlineAction = make(tr("Underline"), ":/images/format-text-underline.png", QString());
     for (QAction* a : {m_fontBoldAction, m_fontItalicAction, m_fontUnderlineAction}) {
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, &MainWindow::handleFontChange);
@@ -308,7 +308,7 @@ QMenu* MainWindow::colorMenu(const char* slot, const QColor& defaultColor)
     {
         const char* name;
         Qt::GlobalColor color;
-    } colours[] = {{"Черный", Qt::black},          {"Серый", Qt::gray},
+    } colours[] = {{"Черный", Qt::black},          {"Серый", Qt::darkGray},
                    {"Красный", Qt::red},           {"Зеленый", Qt::green},
                    {"Синий", Qt::blue},            {"Желтый", Qt::yellow},
                    {"Красный темный", Qt::darkRed}, {"Зеленый темный", Qt::darkGreen},

@@ -80,7 +80,7 @@ void MainWindow::onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_
     const int id = int(se_id);
     if (change_code == SchemeStore::ElementChanged && id == -1)
         addEventLogLine(tr("Мониторинг: обнаружены изменения одного из системных объектов с другого RAVA"), 4);
-    const SchemeStore::RemoteResult result = m_schemeStore->applyRemoteOperation(change_code, id);
+    const SchemeStore::RemoteResult result = m_schemeStore->applyRemoteOperation(change_code, id, m_view->sceneRect());
     int changedHost = result.changedHost;
     if (change_code == SchemeStore::ElementChanged && id != -1)
         changedHost = id;
@@ -122,6 +122,7 @@ void MainWindow::onREMOTE_SEOperation(uchar operation, uint se_id, uchar change_
         // Runs also when the element went meanwhile: the check then finds no item.
         QTimer::singleShot(remoteConfigCheckDelayMs, this,
                            [this, changedHost] { checkIfDeviceConfigUpdateNeeded(uint(changedHost)); });
+        noteChangedHost(uint(changedHost));
     }
 }
 

@@ -641,7 +641,7 @@ bool SchemeStore::createSchemeItemFromDb(int itemId, int itemType, int elementTy
     return true;
 }
 
-SchemeStore::RemoteResult SchemeStore::applyRemoteOperation(uchar code, int id)
+SchemeStore::RemoteResult SchemeStore::applyRemoteOperation(uchar code, int id, const QRectF& sceneRect)
 {
     RemoteResult result;
     auto removeItem = [this](QGraphicsItem* item) {
@@ -672,6 +672,15 @@ SchemeStore::RemoteResult SchemeStore::applyRemoteOperation(uchar code, int id)
             result.treesChanged = result.applied;
             if (row[1].toInt() == DiagramItem::Type)
                 result.changedHost = id;
+        } else if (storedRow(QStringLiteral("select se.se_type_id, se.se_desc, ip.host_ip from tb_sys_elements se "
+                                            "join tb_ip_address ip on (ip.host_id = se.host_id) where se.host_id=?"),
+                             id, row)) {
+            // The other position has not stored its item yet: this one places and stores it.
+            DiagramItem* item = m_scene->createDiagramItem(row[0].toInt(), row[1].toString(), id, row[2].toString());
+            item->setPos(findFreeSchemePosition(item, sceneRect.isNull() ? m_scene->sceneRect() : sceneRect));
+            saveSchemeItem(item);
+            result.applied = result.treesChanged = true;
+            result.changedHost = id;
         }
         break;
     }

@@ -98,7 +98,8 @@ public:
     // (operation 8); a visible item that left the scene loses its row (operation 7 unless an element).
     void itemSchemeParamChange(QGraphicsItem* item, int change, const QVariant& value);
     // The scheme side of an operation made at another control position (codes 0, 1, 6, 7, 8).
-    RemoteResult applyRemoteOperation(uchar code, int id);
+    // sceneRect: the view's, where an element without a stored row gets its free place.
+    RemoteResult applyRemoteOperation(uchar code, int id, const QRectF& sceneRect = QRectF());
     // A stored row as a new scene item under its area; false for an unknown item type.
     bool createSchemeItemFromDb(int itemId, int itemType, int elementType);
 
