@@ -33,6 +33,7 @@
 #include <QStandardItemModel>
 #include <QPushButton>
 #include <QSettings>
+#include <QSplitter>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -321,6 +322,7 @@ private slots:
         QVERIFY(view->isColumnHidden(0));
         QCOMPARE(model->item(0, 2)->text(), QStringLiteral("RTP:239.1.1.1:5004"));
         QCOMPARE(model->item(5, 2)->text(), QStringLiteral("<не поддерживается>"));
+        screenshot(&editor, QStringLiteral("norggweditor-peers"));
 
         device.clearSetLog();
         answerBoxes();
@@ -476,12 +478,15 @@ private slots:
                 {oid(probe.btnStatusTable->records.at(0), 0), "1"},
                 {oid(probe.btnStatusTable->records.at(2), 0), "2"},
                 {oid(probe.btnTable->records.at(0), 0), "1"},
+                {oid(probe.btnTable->records.at(2), 0), "3"},
+                {oid(probe.btnTable->records.at(2), 1), "1"},
                 {oid(probe.pibStatusTable->records.at(0), 0), "1"},
                 {oid(probe.pibTable->records.at(0), 0), "1"},
             };
             for (const auto& v : values)
                 device.addRow(v.first, QStringLiteral("integer"), v.second);
             rows << oid(probe.hspTable->records.at(0), 2);
+            rows << oid(probe.btnTable->records.at(2), 1);
         }
         if (!startDevice(device))
             QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
@@ -493,6 +498,11 @@ private slots:
         });
         diRuShowTabPib = true;
         diRuShowTabBtn = true;
+        {
+            // Splitter sizes of an earlier session: the splitters are built after the geometry.
+            QSettings geo(geoConfigFile, QSettings::IniFormat);
+            geo.setValue("Controls/splitterStandbyEC", QStringList{"120", "300"});
+        }
 
         DiRuEditor editor(700, m_db.get());
         editor.form()->edIPAddress->setText(device.address());
@@ -510,6 +520,11 @@ private slots:
 
         QVERIFY(!editor.tableView(QStringLiteral("tableStandby"))->isEnabled());
         tabs->setCurrentIndex(4);
+        auto* standbySplitter = editor.findChild<QSplitter*>(QStringLiteral("splitterStandbyEC"));
+        QVERIFY(standbySplitter);
+        QTRY_VERIFY2(standbySplitter->sizes().value(0) + 40 < standbySplitter->sizes().value(1),
+                     qPrintable(QStringLiteral("%1 %2").arg(standbySplitter->sizes().value(0))
+                                    .arg(standbySplitter->sizes().value(1))));
         QCOMPARE(modelOf("tableStandbyStatus")->rowCount(), 2);
         QCOMPARE(modelOf("tableStandby")->rowCount(), 1);
         QStandardItem* hostCell = modelOf("tableStandby")->item(0, 2);
@@ -528,10 +543,18 @@ private slots:
 
         tabs->setCurrentIndex(3);
         QCOMPARE(modelOf("tableBtnPanelsStatus")->rowCount(), 2);
-        QCOMPARE(modelOf("tableBtnPanels")->rowCount(), 1);
+        QCOMPARE(modelOf("tableBtnPanels")->rowCount(), 2);
         QVERIFY(editor.tableView(QStringLiteral("tableBtnPanels"))->isColumnHidden(3));
         QVERIFY(modelOf("tableBtnPanels")->item(0, 1)->isEditable());
         QVERIFY(!modelOf("tableBtnPanels")->item(0, 4)->isEditable());
+        // Record 1 is skipped, so row 1 shows record 2: its edit goes to record 2.
+        QCOMPARE(modelOf("tableBtnPanels")->item(1, 0)->text(), QStringLiteral("3"));
+        device.clearSetLog();
+        modelOf("tableBtnPanels")->item(1, 1)->setText(QStringLiteral("4"));
+        QCOMPARE(device.setLog().size(), 1);
+        QVERIFY2(device.setLog().at(0).startsWith(QStringLiteral("SET %1 ").arg(rows.at(1))),
+                 qPrintable(device.setLog().at(0)));
+        QVERIFY(m_boxes.isEmpty());
 
         tabs->setCurrentIndex(2);
         QCOMPARE(modelOf("tablePIBStatus")->rowCount(), 1);

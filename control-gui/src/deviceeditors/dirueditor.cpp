@@ -72,6 +72,7 @@ DiRuEditor::DiRuEditor(int hostID, ZURVDatabase* db, QWidget* parent)
     connect(ui->cbRW, &QCheckBox::toggled, this, &DiRuEditor::setupMode_toggled);
     buildLineInterfacePage();
     buildTablePages();
+    frame->restoreSplitters();
     QTimer::singleShot(200, this, &DiRuEditor::intStartupTimer);
 }
 
@@ -397,23 +398,7 @@ void DiRuEditor::buildTablePages()
     auto tableView = [](QWidget* parent, const QString& name, bool state) {
         auto* view = new QTableView(parent);
         view->setObjectName(name);
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-        view->setShowGrid(false);
-        view->setWordWrap(false);
-        view->setCornerButtonEnabled(false);
-        view->setTextElideMode(Qt::ElideMiddle);
-        view->setIconSize(QSize(16, 16));
-        view->horizontalHeader()->setMinimumSectionSize(24);
-        view->horizontalHeader()->setDefaultSectionSize(160);
-        view->horizontalHeader()->setHighlightSections(false);
-        view->verticalHeader()->hide();
-        view->verticalHeader()->setDefaultSectionSize(21);
-        view->setEditTriggers(state ? QAbstractItemView::NoEditTriggers
-                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                                          | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        setUpTableView(view, state);
         return view;
     };
     // A tab with a splitter: the state group above the configuration group.

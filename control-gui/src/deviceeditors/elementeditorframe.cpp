@@ -165,6 +165,10 @@ bool ElementEditorFrame::writeChanges(bool requireDescription)
 void ElementEditorFrame::restoreGeometry()
 {
     restoreWindowGeometry(m_dialog, QString::number(m_hostID));
+}
+
+void ElementEditorFrame::restoreSplitters()
+{
     restoreSplitterSizes(m_dialog);
 }
 

@@ -50,6 +50,8 @@ public:
 
     // Window geometry per element, as every editor keeps it.
     void restoreGeometry();
+    // Splitter sizes; called once the editor has built every splitter it holds.
+    void restoreSplitters();
     void rememberOnHide();
     void applyOnShow();
 

@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QTreeView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QStandardItemModel>
 #include <QCoreApplication>
 #include <QStandardItem>
@@ -152,6 +154,27 @@ void showProgress(QProgressBar* bar, int value, int total)
         bar->setValue(total);
     }
     bar->show();
+}
+
+void setUpTableView(QTableView* view, bool stateTable)
+{
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(false);
+    view->setTextElideMode(Qt::ElideMiddle);
+    view->setIconSize(QSize(16, 16));
+    view->horizontalHeader()->setMinimumSectionSize(24);
+    view->horizontalHeader()->setDefaultSectionSize(160);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(21);
+    view->setEditTriggers(stateTable ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                                           | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 }
 
 } // namespace GatewayEditorTree

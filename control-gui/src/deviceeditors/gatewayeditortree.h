@@ -10,6 +10,7 @@ class QStandardItemModel;
 class QProgressBar;
 class QWidget;
 class QTreeView;
+class QTableView;
 
 // The property rows the SNMP gateway editors share: building, filling and writing back one
 // value cell per gateway property.
@@ -20,6 +21,8 @@ constexpr int HelpTextRole = Qt::UserRole + 6;
 constexpr int ReadOnlyRole = Qt::UserRole + 7;
 // The property's index in its group, so that a read finds its row again.
 constexpr int PropertyIndexRole = Qt::UserRole + 20;
+// The table record a row was built from: rows and records differ where a loader skips records.
+constexpr int RecordIndexRole = Qt::UserRole + 21;
 
 enum class RowClass { State, Parameter, Description, Fixed };
 
@@ -55,5 +58,8 @@ QByteArray choosePatternFile(QWidget* parent, const QString& filter);
 
 // Shows the bar at value + 1 of total + 1 while the two differ, else full.
 void showProgress(QProgressBar* bar, int value, int total);
+
+// The view settings every gateway table shares; a state table gets no edit triggers.
+void setUpTableView(QTableView* view, bool stateTable);
 
 } // namespace GatewayEditorTree

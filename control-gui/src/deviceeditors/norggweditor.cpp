@@ -90,6 +90,7 @@ NorgGwEditor::NorgGwEditor(int hostID, ZURVDatabase* db, qint16 elementTypeId, Q
     ui->treeView->setItemDelegate(new NorgGwConfigItemDelegate(this));
     buildTreePages();
     buildTablePages();
+    frame->restoreSplitters();
     ui->treeView->setEnabled(false);
     ui->btApplyConfig->setEnabled(ui->treeView->isEnabled());
     ui->treeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -221,8 +222,7 @@ void NorgGwEditor::buildTablePages()
         auto* layout = new QVBoxLayout(page);
         auto* view = new QTableView(page);
         view->setObjectName(viewName);
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->verticalHeader()->hide();
+        GatewayEditorTree::setUpTableView(view, false);
         view->setEnabled(false);
         layout->addWidget(view);
         return std::make_pair(page, view);
@@ -266,13 +266,12 @@ void NorgGwEditor::buildTablePages()
         auto* layout = new QVBoxLayout(box);
         auto* view = new QTableView(box);
         view->setObjectName(viewName);
-        view->verticalHeader()->hide();
+        GatewayEditorTree::setUpTableView(view, viewName == QLatin1String("tableStandbyStatus"));
         layout->addWidget(view);
         splitter->addWidget(box);
         return view;
     };
     QTableView* statusView = group(tr("Состояние"), QStringLiteral("tableStandbyStatus"));
-    statusView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QTableView* standbyView = group(tr("Настройка"), QStringLiteral("tableStandby"));
     standbyView->setEnabled(false);
     standbyStatusPage = new NorgGwTablePage(statusView, new NorgGwStandbyStatusTableModel(this),

@@ -74,6 +74,7 @@ void NorgGwTablePage::load(const RecordAt& recordAt, bool current, bool editable
             CNORGGWProperty* p = record->property(j);
             auto* cell = new QStandardItem((current ? p->alternative() : p->primary())->value());
             cell->setData(j, GatewayEditorTree::PropertyIndexRole);
+            cell->setData(i, GatewayEditorTree::RecordIndexRole);
             if (m_checkColumns.contains(j)) {
                 cell->setCheckable(true);
                 cell->setCheckState(Qt::Unchecked);
@@ -119,8 +120,10 @@ void NorgGwTablePage::itemChanged(QStandardItem* item)
             refresh();
         return;
     }
-    // Rows are records in order: the state table, which leaves records out, is never written.
-    CNORGGWProperties* record = item->row() < m_recordCount ? m_recordAt(item->row()) : nullptr;
+    // A loader that skips records shifts the rows: the cell names the record it shows.
+    bool ok = false;
+    const int index = item->data(GatewayEditorTree::RecordIndexRole).toInt(&ok);
+    CNORGGWProperties* record = ok && index >= 0 && index < m_recordCount ? m_recordAt(index) : nullptr;
     if (!record || !record->property(item->column()))
         return;
     GatewayEditorTree::writeProperty(record, item, m_frame, m_handleChanges);
