@@ -122,10 +122,10 @@ void HyteraEditor::connectionChanged(bool connected)
     tabWidget()->setEnabled(connected);
 }
 
-void HyteraEditor::beforeWrite(RadioProperties* group)
+void HyteraEditor::beforeWrite(RadioProperties* group, RadioProperty*, const QString& text)
 {
     if (m_setuper && group == m_setuper->control)
-        qDebug().noquote() << QStringLiteral("QQQQQQQQQQQQQ") << label(controlLabel);
+        qDebug().noquote() << QStringLiteral("QQQQQQQQQQQQQ") << label(controlLabel) << text;
 }
 
 void HyteraEditor::ReceiveSelectedItem(QStandardItem* item, CHYTProperties* properties)

@@ -32,7 +32,7 @@ protected:
     void buildGroups() override;
     RadioProperties* groupOfLabel(const QString& text) const override;
     void connectionChanged(bool connected) override;
-    void beforeWrite(RadioProperties* group) override;
+    void beforeWrite(RadioProperties* group, RadioProperty* property, const QString& text) override;
 
 private:
     void fillLog();

@@ -32,7 +32,7 @@ protected:
     bool createSetuperAndCheck(const QString& address) override;
     void buildGroups() override;
     RadioProperties* groupOfLabel(const QString& text) const override;
-    void beforeWrite(RadioProperties* group) override;
+    void beforeWrite(RadioProperties* group, RadioProperty* property, const QString& text) override;
 
 private:
     QList<int> shownGroups() const;
