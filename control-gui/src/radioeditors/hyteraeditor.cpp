@@ -76,12 +76,6 @@ HyteraEditor::~HyteraEditor()
     emit configChanged(hostId(), 2);
 }
 
-void HyteraEditor::intStartupTimer()
-{
-    if (auto* rw = findChild<QCheckBox*>(QStringLiteral("cbRW")))
-        rw->setChecked(true);
-}
-
 void HyteraEditor::destroySetuper()
 {
     delete m_setuper;

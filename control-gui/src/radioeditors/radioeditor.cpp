@@ -328,6 +328,11 @@ void RadioEditor::appendGroup(const QString& label, RadioProperties* group, bool
         treeView->expand(groupItem->index());
 }
 
+void RadioEditor::intStartupTimer()
+{
+    cbRW->setChecked(true);
+}
+
 void RadioEditor::setupMode_toggled(bool checked)
 {
     if (checked)

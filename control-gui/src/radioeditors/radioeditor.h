@@ -47,6 +47,9 @@ signals:
 public slots:
     void setSession() {}
     void intAccept();
+    // The members' start-up timer: cbRW is already checked, so nothing follows.
+    void intStartupTimer();
+    void mainTabs_currentChanged(int) {}
     void on_btApplyConfig_clicked() {}
     void on_Tabs_currentChanged(int) {}
     void IPAddress_editingFinished() { connectAndRead(); }

@@ -100,12 +100,6 @@ void RSStationEditor::setSession()
         m_setuper->RSSetSession(2, 30);
 }
 
-void RSStationEditor::intStartupTimer()
-{
-    if (auto* rw = findChild<QCheckBox*>(QStringLiteral("cbRW")))
-        rw->setChecked(true);
-}
-
 void RSStationEditor::destroySetuper()
 {
     ++m_generation;

@@ -22,7 +22,6 @@ public:
 
 public slots:
     void setSession();
-    void intStartupTimer();
     void ReceiveSelectedItem(QStandardItem* item, CRSProperties* properties);
     void on_tabs_currentChanged(int index) override;
 
