@@ -1312,6 +1312,8 @@ void TestGatewaySnmp::pibTableEditAndPaint()
     view.setEnabled(false);
     const QImage disabled = view.viewport()->grab().toImage();
     QCOMPARE(QColor(disabled.pixel(cell.left(), cell.center().y())).rgb(), QColor(200, 10, 10).rgb());
+    if (!qEnvironmentVariableIsEmpty("ZEDI_SCREENSHOT_DIR"))
+        view.grab().save(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR") + QStringLiteral("/gateway-pib-table-disabled.png"));
     view.setEnabled(true);
     if (!qEnvironmentVariableIsEmpty("ZEDI_SCREENSHOT_DIR"))
         view.grab().save(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR") + QStringLiteral("/gateway-pib-table.png"));
