@@ -30,12 +30,12 @@ void FlowLayout::addItem(QLayoutItem* item)
 
 int FlowLayout::horizontalSpacing() const
 {
-    return hSpace >= 0 ? hSpace : smartSpacing(QStyle::PM_LayoutHorizontalSpacing);
+    return hSpace >= 0 ? hSpace : parentSpacing(QStyle::PM_LayoutHorizontalSpacing);
 }
 
 int FlowLayout::verticalSpacing() const
 {
-    return vSpace >= 0 ? vSpace : smartSpacing(QStyle::PM_LayoutVerticalSpacing);
+    return vSpace >= 0 ? vSpace : parentSpacing(QStyle::PM_LayoutVerticalSpacing);
 }
 
 int FlowLayout::count() const
@@ -65,13 +65,13 @@ bool FlowLayout::hasHeightForWidth() const
 
 int FlowLayout::heightForWidth(int width) const
 {
-    return doLayout(QRect(0, 0, width, 0), true);
+    return arrangeItems(QRect(0, 0, width, 0), true);
 }
 
 void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    doLayout(rect, false);
+    arrangeItems(rect, false);
 }
 
 QSize FlowLayout::sizeHint() const
@@ -89,7 +89,7 @@ QSize FlowLayout::minimumSize() const
     return size;
 }
 
-int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
+int FlowLayout::arrangeItems(const QRect& rect, bool testOnly) const
 {
     const QMargins margins = contentsMargins();
     const QRect effective = rect.adjusted(margins.left(), margins.top(), -margins.right(), -margins.bottom());
@@ -129,7 +129,7 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
     return y + lineHeight - rect.y() + margins.bottom();
 }
 
-int FlowLayout::smartSpacing(QStyle::PixelMetric pm) const
+int FlowLayout::parentSpacing(QStyle::PixelMetric pm) const
 {
     QObject* owner = parent();
     if (!owner)

@@ -28,8 +28,8 @@ public:
     QLayoutItem* takeAt(int index) override;
 
 private:
-    int doLayout(const QRect& rect, bool testOnly) const;
-    int smartSpacing(QStyle::PixelMetric pm) const;
+    int arrangeItems(const QRect& rect, bool testOnly) const;
+    int parentSpacing(QStyle::PixelMetric pm) const;
 
     QList<QLayoutItem*> itemList;
     int hSpace;

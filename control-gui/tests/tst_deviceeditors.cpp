@@ -37,6 +37,9 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QNetworkReply>
 #include <QTableView>
 #include <QTreeView>
 #include <QTabWidget>
@@ -1060,6 +1063,31 @@ private slots:
         QWidget* editor = delegate.createEditor(&host, option, model.index(1, 7));
         QVERIFY(qobject_cast<QLineEdit*>(editor));
         QCOMPARE(delegate.sizeHint(option, model.index(1, 7)).width(), 360);
+    }
+
+    // The error text keeps what the gateway sent: a "%1" in its reason phrase does not take the code.
+    void errorTextKeepsGatewayText()
+    {
+        QTcpServer gateway;
+        QVERIFY(gateway.listen(QHostAddress::LocalHost));
+        connect(&gateway, &QTcpServer::newConnection, &gateway, [&gateway] {
+            QTcpSocket* socket = gateway.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 500 Busy%1now\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
+                socket->disconnectFromHost();
+            });
+        });
+        FileDownloader downloader(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/cgi-bin/RouterRadio.cgi").arg(gateway.serverPort())));
+        QSignalSpy done(&downloader, &FileDownloader::downloaded);
+        downloader.download();
+        QVERIFY(done.wait(TestSupport::ScaledMs(10000)));
+        const QString text = downloader.errorString();
+        QVERIFY2(text.contains(QStringLiteral("Busy%1now")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(" (%1)").arg(int(QNetworkReply::InternalServerError))), qPrintable(text));
+        QCOMPARE(downloader.downloadedData(), QByteArray("body"));
     }
 
 private:

@@ -1303,6 +1303,18 @@ void TestGatewaySnmp::pibTableEditAndPaint()
     QCOMPARE(cell.height(), 43);
     const QColor highlight = view.palette().color(QPalette::Active, QPalette::Highlight);
     QCOMPARE(QColor(image.pixel(cell.left(), cell.center().y())).rgb(), highlight.rgb());
+    // A disabled table (setup mode off) paints an unselected grid on its disabled base colour.
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(200, 10, 10));
+    palette.setColor(QPalette::Active, QPalette::Base, Qt::white);
+    view.setPalette(palette);
+    view.clearSelection();
+    view.setEnabled(false);
+    const QImage disabled = view.viewport()->grab().toImage();
+    QCOMPARE(QColor(disabled.pixel(cell.left(), cell.center().y())).rgb(), QColor(200, 10, 10).rgb());
+    if (!qEnvironmentVariableIsEmpty("ZEDI_SCREENSHOT_DIR"))
+        view.grab().save(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR") + QStringLiteral("/gateway-pib-table-disabled.png"));
+    view.setEnabled(true);
     if (!qEnvironmentVariableIsEmpty("ZEDI_SCREENSHOT_DIR"))
         view.grab().save(qEnvironmentVariable("ZEDI_SCREENSHOT_DIR") + QStringLiteral("/gateway-pib-table.png"));
 }

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTreeView>
 #include <QUdpSocket>
 #include <QtTest>
@@ -75,6 +76,8 @@ private slots:
 
     void rsGroups_data();
     void rsGroups();
+    void rsHelpNotes_data();
+    void rsHelpNotes();
     void deviceGroupWrites();
     void rsSetSession();
     void hyteraWalkedGroups();
@@ -219,6 +222,21 @@ void TestRadioEditors::agentAddress()
     QCOMPARE(ED137RadioEditor::agentAddress(ip, port), address);
 }
 
+namespace {
+
+// Answers every text with its context in front, so a test sees which context asked.
+class FamilyTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override
+    {
+        return QString::fromLatin1(context) + QLatin1Char(':') + QString::fromUtf8(source);
+    }
+};
+
+} // namespace
+
 void TestRadioEditors::modelPatternsAndKinds()
 {
     QFile file(patternsDir + QStringLiteral("/alarm.pattern"));
@@ -230,6 +248,21 @@ void TestRadioEditors::modelPatternsAndKinds()
     QCOMPARE(model.patternName(QStringLiteral("0AFF")), QStringLiteral("0AFF"));
     QCOMPARE(QString::fromLatin1(model.metaObject()->className()), QStringLiteral("ED137RadioConfigModel"));
     QFile::remove(file.fileName());
+
+    // Headers and the percentage word are translated in each family model's own context.
+    {
+        FamilyTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        HyteraConfigModel hytera;
+        QCOMPARE(hytera.headerData(0, Qt::Horizontal).toString(), QStringLiteral("HyteraConfigModel:Параметр"));
+        QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                 QStringLiteral("ED137RadioConfigModel:Значение"));
+        auto* percent = new QStandardItem(QStringLiteral("125"));
+        percent->setData(QStringLiteral("Level in HyteraConfigModel:процент"), NorgGwConfigModel::HelpRole);
+        hytera.appendRow({new QStandardItem(QStringLiteral("level")), percent});
+        QCOMPARE(percent->index().data().toString(), QStringLiteral("12.50%"));
+        QCoreApplication::removeTranslator(&translator);
+    }
 
     CED137common group(QString(), nullptr);
     QString shown;
@@ -314,6 +347,43 @@ void TestRadioEditors::rsGroups()
         QCOMPARE(p->primary()->oid(), oid);
     QCOMPARE(gwHelpKind(p->help()), kind);
     QCOMPARE(p->isReadOnly(), name == QLatin1String("msType"));
+}
+
+void TestRadioEditors::rsHelpNotes_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note");
+    const QString reboot = QStringLiteral("Note: After setting of this parameter a reboot is required to activate the changes.");
+    const QString restart = QStringLiteral("Note: The change of the parameter is aplied after restart of the radio.");
+    const QString sip = QStringLiteral("Note: The setting of this parameter will end all active SIP sessions");
+    QTest::newRow("common reboot") << 2 << "grSNMPCommStrg" << reboot;
+    QTest::newRow("common restart") << 2 << "grEnDisDhcp" << restart;
+    QTest::newRow("common sessions") << 2 << "grDNS" << sip;
+    QTest::newRow("fixed frequency reboot") << 5 << "ffLocMode" << reboot;
+    QTest::newRow("tx sessions") << 20 << "voSummMode" << sip + QLatin1Char('.');
+    QTest::newRow("no note") << 2 << "grRtc" << QString();
+}
+
+// The radio's own notes close the help texts they belong to, on a line of their own.
+void TestRadioEditors::rsHelpNotes()
+{
+    QFETCH(int, position);
+    QFETCH(QString, name);
+    QFETCH(QString, note);
+    QObject parent;
+    CRSStationSetuper setuper(QStringLiteral("127.0.0.1"), &parent);
+    CRSProperties* group = setuper.group(position);
+    QVERIFY(group);
+    CRSProperty* property = nullptr;
+    for (int i = 0; i < group->count() && !property; ++i)
+        if (group->property(i)->name() == name)
+            property = group->property(i);
+    QVERIFY(property);
+    if (note.isEmpty())
+        QVERIFY2(!property->help().contains(QStringLiteral("Note:")), qPrintable(property->help()));
+    else
+        QVERIFY2(property->help().endsWith(QLatin1Char('\n') + note), qPrintable(property->help()));
 }
 
 void TestRadioEditors::rsSetSession()
@@ -495,6 +565,13 @@ void TestRadioEditors::editorSilentRadio()
     QCOMPARE(editor.rootItem()->rowCount(), 0);
     QVERIFY(!editor.findChild<QTreeView*>(QStringLiteral("treeView"))->isEnabled());
     QVERIFY(timer.elapsed() < 10000);
+
+    // The connection texts come from the member's own translation context.
+    FamilyTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btIPAddressCheck")), Qt::LeftButton);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(editor.rootItem()->text(), QStringLiteral("ED137RadioEditor:Шлюз по адресу 127.0.0.1 недоступен!"));
 }
 
 void TestRadioEditors::editorRefusedAndReadOnlyEdits()
@@ -614,7 +691,8 @@ void TestRadioEditors::hyteraEditorTreeAndLog()
     QCOMPARE(control->child(3, 1)->text(), QStringLiteral("192.168.10.2"));
     QCOMPARE(groupRow(*editor, QStringLiteral("rptConfiguration"))->rowCount(), 40);
 
-    // One edit under "rptControl": one SNMPv1 set.
+    // One edit under "rptControl": one trace line with the new text and one SNMPv1 set.
+    QTest::ignoreMessage(QtDebugMsg, "QQQQQQQQQQQQQ rptControl 0");
     editor->model()->setData(control->child(2, 1)->index(), 0, Qt::EditRole);
     QCOMPARE(device.setLog(), QStringList{QStringLiteral("SET .1.3.6.1.4.1.40297.1.2.2.5.0 integer 0")});
 

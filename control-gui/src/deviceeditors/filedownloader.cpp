@@ -23,8 +23,10 @@ void FileDownloader::download()
 
 void FileDownloader::fileDownloaded(QNetworkReply* pReply)
 {
+    // One arg call: the description carries the server's reason phrase and the URL, and a "%1" in
+    // them must not take the code.
     if (pReply->error() != QNetworkReply::NoError)
-        m_error = QStringLiteral("%1 (%2)").arg(pReply->errorString()).arg(int(pReply->error()));
+        m_error = QStringLiteral("%1 (%2)").arg(pReply->errorString(), QString::number(int(pReply->error())));
     else
         m_error.clear();
     m_data = pReply->readAll();

@@ -193,10 +193,11 @@ void PIBTableItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         return GwTableDelegate::paint(painter, option, index);
     applyPattern(index.model()->data(index, Qt::EditRole).toString(), m_painter);
     const bool selected = option.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group =
-        selected && !(option.state & QStyle::State_Active) ? QPalette::Inactive : QPalette::Active;
-    const QColor background = selected ? option.palette.color(group, QPalette::Highlight)
-                                       : option.palette.color(QPalette::Active, QPalette::Base);
+    // The view's own colour group, so a disabled or inactive table keeps the grid on its colours.
+    const QPalette::ColorGroup group = selected && !(option.state & QStyle::State_Active)
+                                           ? QPalette::Inactive
+                                           : option.palette.currentColorGroup();
+    const QColor background = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
     QPixmap pixmap(option.rect.size());
     m_painter->resize(option.rect.size());
     m_painter->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);

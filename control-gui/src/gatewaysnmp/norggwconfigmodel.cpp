@@ -90,10 +90,11 @@ QVariant NorgGwConfigModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
+    // Translated in the concrete model's context: each radio family's model has its own texts.
     if (section == 0)
-        return tr("Параметр");
+        return QCoreApplication::translate(metaObject()->className(), "Параметр");
     if (section == 1)
-        return tr("Значение");
+        return QCoreApplication::translate(metaObject()->className(), "Значение");
     return {};
 }
 
@@ -127,7 +128,7 @@ QVariant NorgGwConfigModel::data(const QModelIndex& index, int role) const
     }
     if (kind == 4)
         return patternName(edit.toString());
-    if (help.contains(tr("процент")) && edit.toInt() > 0)
+    if (help.contains(QCoreApplication::translate(metaObject()->className(), "процент")) && edit.toInt() > 0)
         return QStringLiteral("%1%").arg(edit.toInt() / 10.0, 0, 'f', 2);
     return QStandardItemModel::data(index, role);
 }

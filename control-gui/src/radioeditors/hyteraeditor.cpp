@@ -76,12 +76,6 @@ HyteraEditor::~HyteraEditor()
     emit configChanged(hostId(), 2);
 }
 
-void HyteraEditor::intStartupTimer()
-{
-    if (auto* rw = findChild<QCheckBox*>(QStringLiteral("cbRW")))
-        rw->setChecked(true);
-}
-
 void HyteraEditor::destroySetuper()
 {
     delete m_setuper;
@@ -122,10 +116,10 @@ void HyteraEditor::connectionChanged(bool connected)
     tabWidget()->setEnabled(connected);
 }
 
-void HyteraEditor::beforeWrite(RadioProperties* group)
+void HyteraEditor::beforeWrite(RadioProperties* group, RadioProperty*, const QString& text)
 {
     if (m_setuper && group == m_setuper->control)
-        qDebug().noquote() << QStringLiteral("QQQQQQQQQQQQQ") << label(controlLabel);
+        qDebug().noquote() << QStringLiteral("QQQQQQQQQQQQQ") << label(controlLabel) << text;
 }
 
 void HyteraEditor::ReceiveSelectedItem(QStandardItem* item, CHYTProperties* properties)

@@ -23,7 +23,6 @@ public slots:
     void ReceiveSelectedItem(QStandardItem* item, CHYTProperties* properties);
     void on_tabs_currentChanged(int index) override;
     void on_pushButton_2_clicked() { on_pushButton_clicked(); }
-    void intStartupTimer();
 
 protected:
     bool hasSetuper() const override { return m_setuper; }
@@ -32,7 +31,7 @@ protected:
     void buildGroups() override;
     RadioProperties* groupOfLabel(const QString& text) const override;
     void connectionChanged(bool connected) override;
-    void beforeWrite(RadioProperties* group) override;
+    void beforeWrite(RadioProperties* group, RadioProperty* property, const QString& text) override;
 
 private:
     void fillLog();

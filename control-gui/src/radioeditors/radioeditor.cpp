@@ -262,7 +262,10 @@ void RadioEditor::connectAndRead()
     btApplyConfig->setEnabled(treeView->isEnabled() && cbRW->isChecked());
     lStatus->clear();
     m_model->clear();
-    m_root = new QStandardItem(tr("Подключение к шлюзу по адресу %1...").arg(edIPAddress->text()));
+    // The connection texts belong to the family member's own translation context.
+    const char* context = metaObject()->className();
+    m_root = new QStandardItem(
+        QCoreApplication::translate(context, "Подключение к шлюзу по адресу %1...").arg(edIPAddress->text()));
     m_root->setEditable(false);
     m_model->appendRow(m_root);
     treeView->setFirstColumnSpanned(0, QModelIndex(), true);
@@ -274,7 +277,7 @@ void RadioEditor::connectAndRead()
         return;
 
     if (!createSetuperAndCheck(agentAddress(edIPAddress->text(), edPort->text()))) {
-        m_root->setText(tr("Шлюз по адресу %1 недоступен!").arg(edIPAddress->text()));
+        m_root->setText(QCoreApplication::translate(context, "Шлюз по адресу %1 недоступен!").arg(edIPAddress->text()));
         return;
     }
     treeView->setEnabled(true);
@@ -323,6 +326,11 @@ void RadioEditor::appendGroup(const QString& label, RadioProperties* group, bool
     m_change = change;
     if (expand)
         treeView->expand(groupItem->index());
+}
+
+void RadioEditor::intStartupTimer()
+{
+    cbRW->setChecked(true);
 }
 
 void RadioEditor::setupMode_toggled(bool checked)
@@ -390,8 +398,7 @@ void RadioEditor::treeView_itemChanged(QStandardItem* item)
     RadioProperty* property = group->property(item->data(positionRole).toInt());
     if (!property)
         return;
-    if (!property->isReadOnly())
-        beforeWrite(group);
+    beforeWrite(group, property, item->text());
     property->primary()->setValue(m_model->data(item->index(), Qt::EditRole).toString(), false);
     if (group->write(property)) {
         lStatus->clear();

@@ -6,6 +6,7 @@
 
 class NorgGwConfigModel;
 class RadioProperties;
+class RadioProperty;
 class QStyledItemDelegate;
 class QCheckBox;
 class QLabel;
@@ -46,6 +47,9 @@ signals:
 public slots:
     void setSession() {}
     void intAccept();
+    // The members' start-up timer: cbRW is already checked, so nothing follows.
+    void intStartupTimer();
+    void mainTabs_currentChanged(int) {}
     void on_btApplyConfig_clicked() {}
     void on_Tabs_currentChanged(int) {}
     void IPAddress_editingFinished() { connectAndRead(); }
@@ -67,8 +71,9 @@ protected:
     // Appends the member's group rows (appendGroup) under the root.
     virtual void buildGroups() = 0;
     virtual RadioProperties* groupOfLabel(const QString& text) const = 0;
-    // Called before an edited value is written (the R&S session request).
-    virtual void beforeWrite(RadioProperties*) {}
+    // Called for every edit before its value is set and written (the R&S session request, the
+    // Hytera trace line); `text` is the item's new display text.
+    virtual void beforeWrite(RadioProperties*, RadioProperty*, const QString&) {}
     // Hook of the connection states: true while connected.
     virtual void connectionChanged(bool) {}
 

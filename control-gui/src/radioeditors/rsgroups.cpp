@@ -22,27 +22,27 @@ const RadioParameterSpec specs4200CoGenRad[] = {
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.1.1.1.2", 4, false, QT_TRANSLATE_NOOP("QObject", "grCbitStatRecord"), QT_TRANSLATE_NOOP("QObject", "CBIT status table, record column: \"RecordElements,EventCode,CbitIbitTestName,EventLevel\"."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.2.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grDevStat"), QT_TRANSLATE_NOOP("QObject", "Current radio activation (ACTIVE/INACTIVE), radio GO/NOGO and control access of the module (REMOTE/LOCAL/NONE)."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.3.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grInstInf"), QT_TRANSLATE_NOOP("QObject", "Installation information; identifies the radios of one main/standby pair."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.4.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grTcpIpAddr"), QT_TRANSLATE_NOOP("QObject", "IP address, network mask and gateway of the module as the record RecordElements, V6IpAddress, V6SubnetMask, V6GatewayAddr; (ends SIP sessions)."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.4.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grTcpIpAddr"), QT_TRANSLATE_NOOP("QObject", "IP address, network mask and gateway of the module as the record RecordElements, V6IpAddress, V6SubnetMask, V6GatewayAddr.\nNote: The setting of this parameter will end all active SIP sessions"), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.5.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grLocInf"), QT_TRANSLATE_NOOP("QObject", "Location where the radio is installed."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.7.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grRtc"), QT_TRANSLATE_NOOP("QObject", "Date and time of all the radio's modules, format \"YYYY/MM/DD hh:mm:ss\"."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.8.0", 0, false, QT_TRANSLATE_NOOP("QObject", "grUsrInput"), QT_TRANSLATE_NOOP("QObject", "Input signals of the user contacts."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.9.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grUsrOutput"), QT_TRANSLATE_NOOP("QObject", "User contact of the output port given in UcPort."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.10.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grVersion"), QT_TRANSLATE_NOOP("QObject", "Version of the radio's SNMP interface definition."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.11.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grDNS"), QT_TRANSLATE_NOOP("QObject", "Addresses of the primary and the secondary DNS server; (ends SIP sessions)."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.12.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grAccCtrlLst"), QT_TRANSLATE_NOOP("QObject", "IP addresses allowed to access the radio, each in double quotes: \"RecordElements,element 1,element 2\"; an empty list switches the check off; (reboot)."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.13.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grSNMPCommStrg"), QT_TRANSLATE_NOOP("QObject", "The radio's SNMP community string, in double quotes; (reboot)."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.11.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grDNS"), QT_TRANSLATE_NOOP("QObject", "Addresses of the primary and the secondary DNS server.\nNote: The setting of this parameter will end all active SIP sessions"), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.12.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grAccCtrlLst"), QT_TRANSLATE_NOOP("QObject", "IP addresses allowed to access the radio, each in double quotes: \"RecordElements,element 1,element 2\"; an empty list switches the check off.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.13.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grSNMPCommStrg"), QT_TRANSLATE_NOOP("QObject", "The radio's SNMP community string, in double quotes.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.14.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grEnIPv6"), QT_TRANSLATE_NOOP("QObject", "IPv6 support on or off; when off the radio is an IPv4 device; enabling IPv6 disables DHCP at the next radio restart; a reboot activates the change, while the IP validation rules apply at once."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.15.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grEnDisDhcp"), QT_TRANSLATE_NOOP("QObject", "DHCP (IPv4 only) on or off, default off; refused while IPv6 or the second IP address is enabled; (restart)."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.15.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grEnDisDhcp"), QT_TRANSLATE_NOOP("QObject", "DHCP (IPv4 only) on or off, default off; refused while IPv6 or the second IP address is enabled.\nNote: The change of the parameter is aplied after restart of the radio."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.16.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grDhcpRenew"), QT_TRANSLATE_NOOP("QObject", "Writing forces the DHCP client to renew its lease, which can change the IP address and then ends all SIP sessions; a read always returns 0."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.17.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grHostName"), QT_TRANSLATE_NOOP("QObject", "Host name of the module: at most 24 characters in double quotes, following RFC 952, case-insensitive, not empty."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.18.1.1", 1, false, QT_TRANSLATE_NOOP("QObject", "grNoGoCfgIndex"), QT_TRANSLATE_NOOP("QObject", ""), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.18.1.2", 2, false, QT_TRANSLATE_NOOP("QObject", "grNoGoCfgRecord"), QT_TRANSLATE_NOOP("QObject", ""), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.19.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grSetNoGoCfg"), QT_TRANSLATE_NOOP("QObject", "Sets the warning/NOGO configuration of CBIT events: ArrayElements, then per event RecordElement, EventCode, EventCfgAs; a read always returns 0; (reboot)."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.19.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grSetNoGoCfg"), QT_TRANSLATE_NOOP("QObject", "Sets the warning/NOGO configuration of CBIT events: ArrayElements, then per event RecordElement, EventCode, EventCfgAs; a read always returns 0.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.20.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grLastMaintEntry"), QT_TRANSLATE_NOOP("QObject", "Time and date of the last maintenance in seconds since 1970/01/01 00:00:00; the radio maker's configuration tool sets it whenever it stores a changed configuration."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.21.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grSnmpEnable"), QT_TRANSLATE_NOOP("QObject", "SNMP functions: 0 disabled (default), 1 enabled; (restart)."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.21.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grSnmpEnable"), QT_TRANSLATE_NOOP("QObject", "SNMP functions: 0 disabled (default), 1 enabled.\nNote: The change of the parameter is aplied after restart of the radio."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.22.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grSecTcpIpAddr"), QT_TRANSLATE_NOOP("QObject", "Second (optional) IP address, network mask and gateway, in the same record layout as grTcpIpAddr; active only with grSecTcpIpAddrEnable; setting it ends all sessions on both interfaces."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.23.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grSecTcpIpAddrEnable"), QT_TRANSLATE_NOOP("QObject", "Second IP address: 0 disabled (default), 1 enabled; enabling disables DHCP; (restart)."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.24.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grNTPServer"), QT_TRANSLATE_NOOP("QObject", "NTP server as IPv4 or IPv6 address or as host name, at most 255 characters; an empty text, \"0.0.0.0\" or \"::\" switches NTP synchronisation off; (restart)."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.23.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grSecTcpIpAddrEnable"), QT_TRANSLATE_NOOP("QObject", "Second IP address: 0 disabled (default), 1 enabled; enabling disables DHCP.\nNote: The change of the parameter is aplied after restart of the radio."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.3.24.0", 2, false, QT_TRANSLATE_NOOP("QObject", "grNTPServer"), QT_TRANSLATE_NOOP("QObject", "NTP server as IPv4 or IPv6 address or as host name, at most 255 characters; an empty text, \"0.0.0.0\" or \"::\" switches NTP synchronisation off.\nNote: The change of the parameter is aplied after restart of the radio."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.3.25.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grNtpSyncActive"), QT_TRANSLATE_NOOP("QObject", "NTP connection status: 0 no server configured or no connection, 1 connected."), nullptr},
 };
 
@@ -71,10 +71,10 @@ const RadioParameterSpec specs4200CoFxdFreq[] = {
     {".1.3.6.1.4.1.2566.127.2.2.1.1.6.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffChSpc"), QT_TRANSLATE_NOOP("QObject", "Channel spacing: 1 = 8.33 kHz, 2 = 12.5 kHz, 3 = 25.00 kHz."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.6.5.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffFreq"), QT_TRANSLATE_NOOP("QObject", "Frequency (read and set)."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.6.6.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffMode"), QT_TRANSLATE_NOOP("QObject", "Mode: 0 AM, 1 reserved, 2 ACARS, 3 VDL, 4 AM-CT, 5 reserved."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.6.7.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffLocMode"), QT_TRANSLATE_NOOP("QObject", "Local mode (control via the radio's MMI) allowed: 0 disabled, 1 enabled (default); reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.6.8.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffEnDisAcars"), QT_TRANSLATE_NOOP("QObject", "ACARS data mode: 0 disabled (default), 1 enabled; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.6.9.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffLocModeTimeout"), QT_TRANSLATE_NOOP("QObject", "Local mode time-out in seconds; the MMI leaves local mode after that long without operation; 0 = disabled (default); reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.6.11.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffEnDisFltr"), QT_TRANSLATE_NOOP("QObject", "Motor tuned filter: 0 disabled (default), 1 enabled; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.6.7.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffLocMode"), QT_TRANSLATE_NOOP("QObject", "Local mode (control via the radio's MMI) allowed: 0 disabled, 1 enabled (default).\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.6.8.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffEnDisAcars"), QT_TRANSLATE_NOOP("QObject", "ACARS data mode: 0 disabled (default), 1 enabled.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.6.9.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffLocModeTimeout"), QT_TRANSLATE_NOOP("QObject", "Local mode time-out in seconds; the MMI leaves local mode after that long without operation; 0 = disabled (default).\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.6.11.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffEnDisFltr"), QT_TRANSLATE_NOOP("QObject", "Motor tuned filter: 0 disabled (default), 1 enabled.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 const RadioParameterSpec specs4200CoErrHand[] = {
@@ -87,43 +87,43 @@ const RadioParameterSpec specs4200CoOpt[] = {
 };
 
 const RadioParameterSpec specs4200CoVoIP[] = {
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.9.1.0", 2, false, QT_TRANSLATE_NOOP("QObject", "voRadioUri"), QT_TRANSLATE_NOOP("QObject", "The radio's URI; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.9.1.0", 2, false, QT_TRANSLATE_NOOP("QObject", "voRadioUri"), QT_TRANSLATE_NOOP("QObject", "The radio's URI.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.9.2.0", 2, false, QT_TRANSLATE_NOOP("QObject", "voUriAclEmgcy"), QT_TRANSLATE_NOOP("QObject", "URIs of the VoIP clients allowed to connect with normal or emergency priority: up to 20 URIs, each in double quotes, as \"RecordElements,element 1,...,element 20\"; an empty list (the default) switches the URI check off."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.9.3.0", 2, false, QT_TRANSLATE_NOOP("QObject", "voUriAclNorm"), QT_TRANSLATE_NOOP("QObject", "The same list for normal priority only, same format and default."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.9.4.0", 2, false, QT_TRANSLATE_NOOP("QObject", "voSipSessionList"), QT_TRANSLATE_NOOP("QObject", "Active VoIP sessions (0 to 2) with their URIs: \"RecordElements,element 1,element 2\"."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.9.5.0", 2, false, QT_TRANSLATE_NOOP("QObject", "voNoVar_1"), QT_TRANSLATE_NOOP("QObject", "Placeholder, no meaning."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.9.6.0", 2, false, QT_TRANSLATE_NOOP("QObject", "voVoIPTO"), QT_TRANSLATE_NOOP("QObject", "Information on the last VoIP stream time-out."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.9.7.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voRTPStartPort"), QT_TRANSLATE_NOOP("QObject", "First port of the RTP port range; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.9.8.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voDSCP"), QT_TRANSLATE_NOOP("QObject", "DSCP value; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.9.7.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voRTPStartPort"), QT_TRANSLATE_NOOP("QObject", "First port of the RTP port range.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.9.8.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voDSCP"), QT_TRANSLATE_NOOP("QObject", "DSCP value.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.9.9.0", 2, false, QT_TRANSLATE_NOOP("QObject", "voPmtUriAclOnly"), QT_TRANSLATE_NOOP("QObject", "Accept only session requests whose source URI is in the lists above; 0 (default) = no check against the lists."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.9.10.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voMaxSipSessions"), QT_TRANSLATE_NOOP("QObject", "Maximum number of SIP sessions, default 2; the range shrinks to 1 to 2 when the matching radio option is not installed; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.9.10.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voMaxSipSessions"), QT_TRANSLATE_NOOP("QObject", "Maximum number of SIP sessions, default 2; the range shrinks to 1 to 2 when the matching radio option is not installed.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 const RadioParameterSpec specs4200CoAudInt[] = {
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiLnInLoc"), QT_TRANSLATE_NOOP("QObject", "Line interface in LOCAL mode: 0 disabled, 1 enabled (default); reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiSelAudInt"), QT_TRANSLATE_NOOP("QObject", "Audio interface: 0 analog audio (default), 1 E1, 3 VoIP; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiE1AlmInactWarn"), QT_TRANSLATE_NOOP("QObject", "Alarm for inactive warning on or off, default off; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiLnInLoc"), QT_TRANSLATE_NOOP("QObject", "Line interface in LOCAL mode: 0 disabled, 1 enabled (default).\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiSelAudInt"), QT_TRANSLATE_NOOP("QObject", "Audio interface: 0 analog audio (default), 1 E1, 3 VoIP.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiE1AlmInactWarn"), QT_TRANSLATE_NOOP("QObject", "Alarm for inactive warning on or off, default off.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.10.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiAudDelay"), QT_TRANSLATE_NOOP("QObject", "Audio line delay in ms, default 0 (no delay)."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.10.5.0", 0, false, QT_TRANSLATE_NOOP("QObject", "aiAudLvlAnlg"), QT_TRANSLATE_NOOP("QObject", "Reference level of the analog interface in dBm."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.10.6.0", 0, false, QT_TRANSLATE_NOOP("QObject", "aiAudLvlE1"), QT_TRANSLATE_NOOP("QObject", "Reference level of the E1 interface in dBm0; defaults -4 (receiver) and 0 (transmitter); receiver range -30 to -4."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.10.7.0", 0, false, QT_TRANSLATE_NOOP("QObject", "aiAudLvlVoIP"), QT_TRANSLATE_NOOP("QObject", "Reference level of the VoIP interface in dBm0; same defaults and range as the E1 level."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.8.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiInbandCfg"), QT_TRANSLATE_NOOP("QObject", "In-band signalling; receiver module: 0 OFF, 1 SQ, 2 RSSI, 3 INVSQ, 4 STD, 5 STD + SQ, 6 STD + RSSI, 7 STD + INVSQ; transmitter module (in-band PTT): 0 OFF, 1 ON; default OFF; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.9.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiInbandFreq"), QT_TRANSLATE_NOOP("QObject", "In-band signalling frequency in Hz; transmitter module 2040, 2300, 2970, 3100; receiver module 2440, 2040, 1225, 2970, 3300, 2175, 3240; defaults 2040 (transmitter), 2440 (receiver); reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.8.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiInbandCfg"), QT_TRANSLATE_NOOP("QObject", "In-band signalling; receiver module: 0 OFF, 1 SQ, 2 RSSI, 3 INVSQ, 4 STD, 5 STD + SQ, 6 STD + RSSI, 7 STD + INVSQ; transmitter module (in-band PTT): 0 OFF, 1 ON; default OFF.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.10.9.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiInbandFreq"), QT_TRANSLATE_NOOP("QObject", "In-band signalling frequency in Hz; transmitter module 2040, 2300, 2970, 3100; receiver module 2440, 2040, 1225, 2970, 3300, 2175, 3240; defaults 2040 (transmitter), 2440 (receiver).\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.10.10.0", 0, false, QT_TRANSLATE_NOOP("QObject", "aiInbandLvl"), QT_TRANSLATE_NOOP("QObject", "PTT in-band threshold (transmitter module) or SQ/RSSI in-band level (receiver module) in dB, default -12."), nullptr},
 };
 
 const RadioParameterSpec specs4200CoVoiceRec[] = {
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.11.1.0", 2, false, QT_TRANSLATE_NOOP("QObject", "vrAddr"), QT_TRANSLATE_NOOP("QObject", "RTSP addresses of recorders 1 and 2 as a record of RecordElements followed by the two addresses, each address a string of at most 64 characters; default empty string; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.11.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "vrCodec"), QT_TRANSLATE_NOOP("QObject", "Recording codec: 0 A-law (default), 1 µ-law; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.1.11.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "vrEnabled"), QT_TRANSLATE_NOOP("QObject", "Voice recording: 0 OFF (default), 1 ON; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.11.1.0", 2, false, QT_TRANSLATE_NOOP("QObject", "vrAddr"), QT_TRANSLATE_NOOP("QObject", "RTSP addresses of recorders 1 and 2 as a record of RecordElements followed by the two addresses, each address a string of at most 64 characters; default empty string.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.11.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "vrCodec"), QT_TRANSLATE_NOOP("QObject", "Recording codec: 0 A-law (default), 1 µ-law.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.1.11.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "vrEnabled"), QT_TRANSLATE_NOOP("QObject", "Voice recording: 0 OFF (default), 1 ON.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.11.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "vrRecStatusA"), QT_TRANSLATE_NOOP("QObject", "Status of recorder 1: 0 inactive (the RTSP or the RTP connection to it, or both, not established), 1 active (both established)."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.1.11.5.0", 1, false, QT_TRANSLATE_NOOP("QObject", "vrRecStatusB"), QT_TRANSLATE_NOOP("QObject", "Status of recorder 2, same values."), nullptr},
 };
 
 const RadioParameterSpec specs4200RxGenRad[] = {
     {".1.3.6.1.4.1.2566.127.2.2.1.2.3.1.0", 0, false, QT_TRANSLATE_NOOP("QObject", "grMeRxAud"), QT_TRANSLATE_NOOP("QObject", "Measured audio level on the Rx audio output (connector X10)."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.3.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grRxInSens"), QT_TRANSLATE_NOOP("QObject", "Rx input sensitivity: 0 Low Noise (default), 1 Low Distortion; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.3.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grBestSigSel"), QT_TRANSLATE_NOOP("QObject", "Best signal selection: 0 disabled (default), 1 enabled; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.3.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grRxInSens"), QT_TRANSLATE_NOOP("QObject", "Rx input sensitivity: 0 Low Noise (default), 1 Low Distortion.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.3.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grBestSigSel"), QT_TRANSLATE_NOOP("QObject", "Best signal selection: 0 disabled (default), 1 enabled.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 const RadioParameterSpec specs4200RxRadCtrl[] = {
@@ -135,37 +135,37 @@ const RadioParameterSpec specs4200RxFxdFreq[] = {
     {".1.3.6.1.4.1.2566.127.2.2.1.2.6.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffSqIchThrh"), QT_TRANSLATE_NOOP("QObject", "Signal/noise threshold of the squelch."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.2.6.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffSqIchBtn"), QT_TRANSLATE_NOOP("QObject", "Squelch button activated or deactivated."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.2.6.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffSqIchThrhRssi"), QT_TRANSLATE_NOOP("QObject", "RSSI threshold of the squelch."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.6.5.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffSqlchLogic"), QT_TRANSLATE_NOOP("QObject", "Logic between the S/N and RSSI criteria: 0 AND, 1 OR (default); reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.6.6.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffEnDisCarrOvrd"), QT_TRANSLATE_NOOP("QObject", "Carrier override: 0 disabled, 1 enabled (default); reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.6.5.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffSqlchLogic"), QT_TRANSLATE_NOOP("QObject", "Logic between the S/N and RSSI criteria: 0 AND, 1 OR (default).\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.6.6.0", 1, false, QT_TRANSLATE_NOOP("QObject", "ffEnDisCarrOvrd"), QT_TRANSLATE_NOOP("QObject", "Carrier override: 0 disabled, 1 enabled (default).\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 const RadioParameterSpec specs4200RxAudInt[] = {
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.8.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiRxAudAgcAnlg"), QT_TRANSLATE_NOOP("QObject", "Rx audio AGC enabled or disabled, default off; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.8.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiRxAudAgcAnlg"), QT_TRANSLATE_NOOP("QObject", "Rx audio AGC enabled or disabled, default off.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.2.8.2.0", 2, false, QT_TRANSLATE_NOOP("QObject", "aiRxWbLvl"), QT_TRANSLATE_NOOP("QObject", "Wideband Rx level in Vpp, default 12."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.8.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiRxAudAgcE1"), QT_TRANSLATE_NOOP("QObject", "Rx audio AGC of the E1 interface, default off; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.8.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiRxAudAgcVoIP"), QT_TRANSLATE_NOOP("QObject", "Rx audio AGC of the VoIP interface, default off; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.8.5.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTRxTrueSdTone"), QT_TRANSLATE_NOOP("QObject", "True sidetone, default on; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.8.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiRxAudAgcE1"), QT_TRANSLATE_NOOP("QObject", "Rx audio AGC of the E1 interface, default off.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.8.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiRxAudAgcVoIP"), QT_TRANSLATE_NOOP("QObject", "Rx audio AGC of the VoIP interface, default off.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.8.5.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTRxTrueSdTone"), QT_TRANSLATE_NOOP("QObject", "True sidetone, default on.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 const RadioParameterSpec specs4200RxRearInt[] = {
     {".1.3.6.1.4.1.2566.127.2.2.1.2.9.1.0", 2, false, QT_TRANSLATE_NOOP("QObject", "riRssiOutCur"), QT_TRANSLATE_NOOP("QObject", "RSSI output curve, one comma-separated record \"RecordElements, RSSICurveSlope, RSSICurveOffset, RSSICurveMin, RSSICurveMax\"."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.9.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "riRssiOutType"), QT_TRANSLATE_NOOP("QObject", "RSSI output: 0 Standard R&S (default), 1 User defined; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.9.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "riRssiOutType"), QT_TRANSLATE_NOOP("QObject", "RSSI output: 0 Standard R&S (default), 1 User defined.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 const RadioParameterSpec specs4200RxSimTra[] = {
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stEnabled"), QT_TRANSLATE_NOOP("QObject", "STD support: 0 disabled (default), 1 enabled; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stUserOutEnabled"), QT_TRANSLATE_NOOP("QObject", "STD signalling on the User Out port: 0 disabled (default), 1 enabled; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stOuterBandCheck"), QT_TRANSLATE_NOOP("QObject", "STD outer-band checking: 0 disabled (default), 1 enabled; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stCcirThreshold"), QT_TRANSLATE_NOOP("QObject", "CCIR threshold in dB, step 1 dB, default 20; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stEnabled"), QT_TRANSLATE_NOOP("QObject", "STD support: 0 disabled (default), 1 enabled.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stUserOutEnabled"), QT_TRANSLATE_NOOP("QObject", "STD signalling on the User Out port: 0 disabled (default), 1 enabled.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stOuterBandCheck"), QT_TRANSLATE_NOOP("QObject", "STD outer-band checking: 0 disabled (default), 1 enabled.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stCcirThreshold"), QT_TRANSLATE_NOOP("QObject", "CCIR threshold in dB, step 1 dB, default 20.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.2.10.5.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stEventCounter"), QT_TRANSLATE_NOOP("QObject", "Counter of STD events; a radio restart sets it to 0."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.6.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stInbandSignalingFreq"), QT_TRANSLATE_NOOP("QObject", "STD in-band signalling frequency; the help lists 2440, 2040, 1225, 2970, 3300, 2175 and 3240 Hz, default 3240 Hz; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.2.10.6.0", 1, false, QT_TRANSLATE_NOOP("QObject", "stInbandSignalingFreq"), QT_TRANSLATE_NOOP("QObject", "STD in-band signalling frequency; the help lists 2440, 2040, 1225, 2970, 3300, 2175 and 3240 Hz, default 3240 Hz.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 const RadioParameterSpec specs4200TxGenRad[] = {
     {".1.3.6.1.4.1.2566.127.2.2.1.3.3.1.0", 0, false, QT_TRANSLATE_NOOP("QObject", "grEn5CarrOffst"), QT_TRANSLATE_NOOP("QObject", "Configuration of the five-carrier-offset possibility, default off."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.3.3.2.0", 0, false, QT_TRANSLATE_NOOP("QObject", "grMeTxAud"), QT_TRANSLATE_NOOP("QObject", "Measured audio level on the Tx audio input (connector X5)."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.3.3.0", 0, false, QT_TRANSLATE_NOOP("QObject", "grExtPwrAmp"), QT_TRANSLATE_NOOP("QObject", "External power amplifier: 0 Disabled (default), 1 RS (VHF only), 2 Jotron; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.3.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grAtrSwMode"), QT_TRANSLATE_NOOP("QObject", "ATR switch mode, default 0 (RS Default); Latching is refused while an external amplifier is enabled; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.3.3.0", 0, false, QT_TRANSLATE_NOOP("QObject", "grExtPwrAmp"), QT_TRANSLATE_NOOP("QObject", "External power amplifier: 0 Disabled (default), 1 RS (VHF only), 2 Jotron.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.3.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "grAtrSwMode"), QT_TRANSLATE_NOOP("QObject", "ATR switch mode, default 0 (RS Default); Latching is refused while an external amplifier is enabled.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 const RadioParameterSpec specs4200TxRadCtrl[] = {
@@ -191,22 +191,22 @@ const RadioParameterSpec specs4200TxFxdFreq[] = {
 };
 
 const RadioParameterSpec specs4200TxVoIP[] = {
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.7.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voSummMode"), QT_TRANSLATE_NOOP("QObject", "PTT summation mode: 0 OFF (default), 1 ON; ends SIP sessions."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.7.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voJitterBuffer"), QT_TRANSLATE_NOOP("QObject", "VoIP jitter buffer prefetch value, default 40; ends SIP sessions."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.7.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voSummMode"), QT_TRANSLATE_NOOP("QObject", "PTT summation mode: 0 OFF (default), 1 ON.\nNote: The setting of this parameter will end all active SIP sessions."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.7.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "voJitterBuffer"), QT_TRANSLATE_NOOP("QObject", "VoIP jitter buffer prefetch value, default 40.\nNote: The setting of this parameter will end all active SIP sessions."), nullptr},
 };
 
 const RadioParameterSpec specs4200TxAudInt[] = {
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.8.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTxAudAlcAnlg"), QT_TRANSLATE_NOOP("QObject", "Tx audio ALC of the analogue interface, default on; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.8.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTxAudAlcAnlg"), QT_TRANSLATE_NOOP("QObject", "Tx audio ALC of the analogue interface, default on.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
     {".1.3.6.1.4.1.2566.127.2.2.1.3.8.2.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTxPreemph"), QT_TRANSLATE_NOOP("QObject", "Tx pre-emphasis in dB, default 0."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.8.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTxMutLdspkr"), QT_TRANSLATE_NOOP("QObject", "Loudspeaker muted, default off (not muted); reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.8.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTxAudAlcE1"), QT_TRANSLATE_NOOP("QObject", "Tx audio ALC of the E1 interface, default on; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.8.5.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTxAudAlcVoIP"), QT_TRANSLATE_NOOP("QObject", "Tx audio ALC of the VoIP interface, default on; reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.8.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTxMutLdspkr"), QT_TRANSLATE_NOOP("QObject", "Loudspeaker muted, default off (not muted).\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.8.4.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTxAudAlcE1"), QT_TRANSLATE_NOOP("QObject", "Tx audio ALC of the E1 interface, default on.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.8.5.0", 1, false, QT_TRANSLATE_NOOP("QObject", "aiTxAudAlcVoIP"), QT_TRANSLATE_NOOP("QObject", "Tx audio ALC of the VoIP interface, default on.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 const RadioParameterSpec specs4200TxRearInt[] = {
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.9.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "riPttInCfg"), QT_TRANSLATE_NOOP("QObject", "PTT input source: 0 TYPE_I, 1 TYPE_II, 2 R&S - Standard (default); reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.9.2.0", 2, false, QT_TRANSLATE_NOOP("QObject", "riExtVswrLim"), QT_TRANSLATE_NOOP("QObject", "Limit of the external VSWR input in volts, a real number in the string, default 2.0, range 0.0 to 5.0 in steps of 0.1; reboot."), nullptr},
-    {".1.3.6.1.4.1.2566.127.2.2.1.3.9.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "riExtVswrPol"), QT_TRANSLATE_NOOP("QObject", "Polarity of the external VSWR input: 0 negative, 1 positive (default); reboot."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.9.1.0", 1, false, QT_TRANSLATE_NOOP("QObject", "riPttInCfg"), QT_TRANSLATE_NOOP("QObject", "PTT input source: 0 TYPE_I, 1 TYPE_II, 2 R&S - Standard (default).\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.9.2.0", 2, false, QT_TRANSLATE_NOOP("QObject", "riExtVswrLim"), QT_TRANSLATE_NOOP("QObject", "Limit of the external VSWR input in volts, a real number in the string, default 2.0, range 0.0 to 5.0 in steps of 0.1.\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
+    {".1.3.6.1.4.1.2566.127.2.2.1.3.9.3.0", 1, false, QT_TRANSLATE_NOOP("QObject", "riExtVswrPol"), QT_TRANSLATE_NOOP("QObject", "Polarity of the external VSWR input: 0 negative, 1 positive (default).\nNote: After setting of this parameter a reboot is required to activate the changes."), nullptr},
 };
 
 } // namespace

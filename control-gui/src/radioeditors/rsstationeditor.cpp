@@ -100,12 +100,6 @@ void RSStationEditor::setSession()
         m_setuper->RSSetSession(2, 30);
 }
 
-void RSStationEditor::intStartupTimer()
-{
-    if (auto* rw = findChild<QCheckBox*>(QStringLiteral("cbRW")))
-        rw->setChecked(true);
-}
-
 void RSStationEditor::destroySetuper()
 {
     ++m_generation;
@@ -155,9 +149,11 @@ RadioProperties* RSStationEditor::groupOfLabel(const QString& text) const
     return nullptr;
 }
 
-void RSStationEditor::beforeWrite(RadioProperties*)
+void RSStationEditor::beforeWrite(RadioProperties*, RadioProperty* property, const QString&)
 {
-    m_setuper->RSSetSession(2, 10);
+    // A read-only parameter is never sent, so it needs no session either.
+    if (!property->isReadOnly())
+        m_setuper->RSSetSession(2, 10);
 }
 
 void RSStationEditor::ReceiveSelectedItem(QStandardItem* item, CRSProperties* properties)

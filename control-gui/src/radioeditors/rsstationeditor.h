@@ -22,7 +22,6 @@ public:
 
 public slots:
     void setSession();
-    void intStartupTimer();
     void ReceiveSelectedItem(QStandardItem* item, CRSProperties* properties);
     void on_tabs_currentChanged(int index) override;
 
@@ -32,7 +31,7 @@ protected:
     bool createSetuperAndCheck(const QString& address) override;
     void buildGroups() override;
     RadioProperties* groupOfLabel(const QString& text) const override;
-    void beforeWrite(RadioProperties* group) override;
+    void beforeWrite(RadioProperties* group, RadioProperty* property, const QString& text) override;
 
 private:
     QList<int> shownGroups() const;
