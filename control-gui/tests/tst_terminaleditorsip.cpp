@@ -859,6 +859,17 @@ private slots:
         QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Новый"));
         const int rowHeight = table->rowHeight(0) + 2;
         QCOMPARE(editor->ui->pAONs->height(), std::max(3 * rowHeight + table->horizontalHeader()->height(), 64));
+
+        // Saving the main settings delivers the changed identities in use with a new form version.
+        const int versions = CguiDbTest::value(db, QStringLiteral("select count(*) from tb_ui_conf")).toInt();
+        {
+            BoxRecorder boxes;
+            editor->on_btSaveMainSettings_clicked();
+            QCOMPARE(boxes.texts, QStringList{QStringLiteral("Новая версия конфигурации сохранена")});
+        }
+        QCOMPARE(CguiDbTest::value(db, QStringLiteral("select count(*) from tb_ui_conf")).toInt(), versions + 1);
+        QVERIFY(editor->changedAonsInUse.isEmpty());
+        QVERIFY(!editor->mainSettingsChanged(true));
     }
 
     // The notebook: a row the database refuses is reported and stays for correction; only stored
