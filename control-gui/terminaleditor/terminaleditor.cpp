@@ -181,6 +181,7 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     connectCodecList();
     connectPropertyCheckBoxes();
     connectDependentControls();
+    connectCodecControls();
 
     ui->widgetRoleEditor->setVisible(feature("ShowRoleFeatures"));
     ui->btOutParamAON->setVisible(feature("ShowResources"));
@@ -221,6 +222,7 @@ void TerminalEditor::installInputFilters()
         if (!parent || !parent->objectName().startsWith(QLatin1String("psize"), Qt::CaseInsensitive))
             w->installEventFilter(this);
     }
+    ui->treeSips->installEventFilter(this);
 }
 
 void TerminalEditor::setupDocumentationTypes()
@@ -432,6 +434,9 @@ void TerminalEditor::connectEditorSignals()
     ui->lwCodecsDefault->setItemDelegate(new QStyledItemDelegate(this));
     ui->btAONDel->setEnabled(false);
     connect(ui->btUpdateConfig, &QAbstractButton::clicked, this, &TerminalEditor::onUpdateConfigClicked);
+    // A device chosen from the drop-down list is saved at once: the popup's release reaches no filter.
+    for (QComboBox* box : {ui->cbVexaListener, ui->cbVexaTalker, ui->cbVexaPtt, ui->cbRadioPttPrio})
+        connect(box, QOverload<int>::of(&QComboBox::activated), this, &TerminalEditor::on_VexaComboboxActivated);
 }
 
 // The codec list's order is the order of preference: moving, checking or switching to the

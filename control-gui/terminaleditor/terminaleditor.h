@@ -282,6 +282,11 @@ public slots:
     void radioPttList_itemChanged(QListWidgetItem* item);
     void gwResourceChangedInAnotherEditor();
     void on_cbLongDoc_stateChanged(int state);
+    void on_cbRadioSendBearing_toggled(bool on);
+    void on_cbRadioSendBearingGgs_toggled(bool on);
+    void on_cbRadioSendBearingEd137_toggled(bool on);
+    void on_cbRadioSelcal_toggled(bool on);
+    void on_cbRadioSelcalGgs_toggled(bool on);
     void on_cbScreensaver_stateChanged(int state);
     void on_cbBSSSupportPriority_stateChanged(int state);
     void flashPropertyEditor();
@@ -289,6 +294,8 @@ public slots:
 
 private:
     void connectDependentControls();
+    void connectCodecControls();
+    void moveDefaultCodec();
     void radioChannelBoxChanged(QComboBox* box, int index);
     void populateDependencyTree(QTreeWidget* tree, bool withCallButtons);
     bool chooseChannel(int kind, int& id);
@@ -438,6 +445,9 @@ private:
     QHash<int, QString> agentResourceLists;
     QMap<int, AonRecord> terminalAons;
     QTableWidgetItem* extraAddressesItem = nullptr;
+    // Roles of the additional-addresses item: edited (bool) and the text as loaded.
+    static constexpr int ExtraChangedRole = Qt::UserRole + 100;
+    static constexpr int ExtraLoadedRole = Qt::UserRole + 101;
 
     // Canvas state.
     QByteArray currentForm;

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -46,7 +47,7 @@ void TerminalEditor::checkUIChanges()
 
 void TerminalEditor::checkMAINChanges()
 {
-    setChangedMark(ui->btSaveMainSettings, mainSettingsChanged(true) || !changedAonsInUse.isEmpty());
+    setChangedMark(ui->btSaveMainSettings, mainSettingsChanged(true));
 }
 
 void TerminalEditor::setChangedMarks(bool changed)
@@ -71,6 +72,12 @@ void TerminalEditor::rememberFieldValue(QObject* field)
         field->setProperty(OValue, edit->toPlainText());
     else if (field == ui->lwCodecsDefault)
         field->setProperty(OValue, checkedCodecs(ui->lwCodecsDefault));
+    else if (field == ui->tbMACs && extraAddressesItem) {
+        const bool blocked = ui->tbMACs->blockSignals(true);
+        extraAddressesItem->setData(ExtraChangedRole, false);
+        extraAddressesItem->setData(ExtraLoadedRole, extraAddressesItem->text());
+        ui->tbMACs->blockSignals(blocked);
+    }
 }
 
 bool TerminalEditor::isFieldChanged(QObject* field) const
@@ -92,12 +99,17 @@ bool TerminalEditor::isFieldChanged(QObject* field) const
         return edit->toPlainText() != kept.toString();
     if (field == ui->lwCodecsDefault)
         return checkedCodecs(ui->lwCodecsDefault) != kept.toString();
+    if (field == ui->tbMACs)
+        return extraAddressesItem && extraAddressesItem->data(ExtraChangedRole).toBool();
     return false;
 }
 
 bool TerminalEditor::mainSettingsChanged(bool includeAddressFields) const
 {
-    if (includeAddressFields && isFieldChanged(ui->edIPAddress))
+    // A changed caller identity that buttons use goes out with a new form version.
+    if (!changedAonsInUse.isEmpty())
+        return true;
+    if (includeAddressFields && (isFieldChanged(ui->edIPAddress) || isFieldChanged(ui->tbMACs)))
         return true;
     for (QWidget* field : ui->tabProps->findChildren<QWidget*>()) {
         if (field == ui->tableAONs || field->objectName() == QLatin1String("qt_spinbox_lineedit"))
@@ -120,4 +132,44 @@ void TerminalEditor::setDefaultRadioPriority(int priority)
     const int index = ui->cbRadioPrioDefault->findData(priority, Qt::UserRole, Qt::MatchExactly);
     ui->cbRadioPrioDefault->setCurrentIndex(index < 0 ? 15 : index);
     ui->cbRadioPrioDefault->setProperty(OValue, ui->cbRadioPrioDefault->currentIndex());
+}
+
+// The default codec list of the main settings: order and ticks feed the main settings mark.
+void TerminalEditor::connectCodecControls()
+{
+    QListWidget* list = ui->lwCodecsDefault;
+    connect(list->model(), &QAbstractItemModel::rowsMoved, this, [this, list] {
+        emit list->itemSelectionChanged();
+        mainChangeTimer->start();
+    });
+    connect(list, &QListWidget::itemChanged, this, [this] { mainChangeTimer->start(); });
+    connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
+        const int row = list->currentRow();
+        ui->btCodecUp->setEnabled(row > 0);
+        ui->btCodecDn->setEnabled(row >= 0 && row < list->count() - 1);
+    });
+    connect(ui->btCodecUp, &QAbstractButton::clicked, this, &TerminalEditor::moveDefaultCodec);
+    connect(ui->btCodecDn, &QAbstractButton::clicked, this, &TerminalEditor::moveDefaultCodec);
+    connect(ui->cbCodecsSystem, &QAbstractButton::toggled, this, [this](bool system) {
+        for (QWidget* w : ui->pCodecsDefault->findChildren<QWidget*>())
+            if (w != ui->cbCodecsSystem)
+                w->setEnabled(!system);
+        mainChangeTimer->start();
+    });
+}
+
+void TerminalEditor::moveDefaultCodec()
+{
+    QListWidget* list = ui->lwCodecsDefault;
+    const int row = list->currentRow();
+    if (!list->currentItem() || !sender())
+        return;
+    const int target = sender()->objectName().contains(QLatin1String("up"), Qt::CaseInsensitive) ? row - 1 : row + 1;
+    if (target < 0 || target >= list->count())
+        return;
+    QListWidgetItem* item = list->takeItem(row);
+    list->insertItem(target, item);
+    list->clearSelection();
+    list->setCurrentRow(target);
+    mainChangeTimer->start();
 }

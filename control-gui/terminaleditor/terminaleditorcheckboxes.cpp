@@ -166,6 +166,8 @@ void TerminalEditor::on_PropCheckboxStateChanged(int state)
     follows(ui->pRadioRTEMode, ui->cbRadioSelcal);
     follows(ui->wRadioSendBearingGgs, ui->cbRadioSendBearingGgs);
     follows(ui->pRadioRTEModeGgs, ui->cbRadioSelcalGgs);
+    // The page is filled with the boxes' signals blocked, so the ED-137 bearing row follows here too.
+    follows(ui->wRadioSendBearingEd137, ui->cbRadioSendBearingEd137);
 
     if (byUser)
         ui->btSaveProps->click();

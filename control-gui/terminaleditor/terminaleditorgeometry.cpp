@@ -9,6 +9,7 @@
 #include "zurvtabwidget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -202,6 +203,10 @@ bool TerminalEditor::eventFilter(QObject* object, QEvent* event)
     if (page == ui->tabProps) {
         if (releaseOrFocusOut && focusWidget() && !focusWidget()->inherits("QExpandingLineEdit"))
             mainChangeTimer->start();
+    } else if (page == ui->tabSIPs) {
+        if (object == ui->treeSips && type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete
+            && QApplication::focusWidget() == ui->treeSips && ui->btDelSomeSIP->isEnabled())
+            ui->btDelSomeSIP->animateClick(100);
     } else if (page == ui->tabEditor) {
         QWidget* w = selectedWidget();
         if (w && type == QEvent::KeyPress) {

@@ -1,5 +1,7 @@
 #include "terminaleditor.h"
 
+#include "appstate.h"
+
 #include "terminaleditorfields.h"
 #include "terminaleditorform.h"
 #include "zurvbutton.h"
@@ -119,6 +121,11 @@ void TerminalEditor::beginSelection(QWidget* widget, int page)
     selectedRadioStationEd137 = qobject_cast<ZURVRadioStationEd137*>(widget);
     clearSelection();
     ui->pPropEditor->setEnabled(true);
+    // A detached panel is hidden by every load; the selection brings it back.
+    if (featureSettings.value(QStringLiteral("ShowPropsDetached")).toBool()) {
+        ui->pPropEditor->show();
+        ui->pPropEditor->raise();
+    }
 
     if (!widget->property(SelectedMark).toBool()) {
         widget->setProperty(SelectedMark, true);

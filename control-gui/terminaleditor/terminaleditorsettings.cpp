@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int ExtraChangedRole = Qt::UserRole + 100;
-constexpr int ExtraLoadedRole = Qt::UserRole + 101;
 
 const int standardPayloads[] = {0, 8, 96, 97, 98, 100, 123};
 
@@ -247,6 +245,7 @@ void TerminalEditor::on_btSaveMainSettings_clicked()
 
     // The address and the MAC list are stored already; whatever else changed lives in the form.
     rememberFieldValue(ui->edIPAddress);
+    rememberFieldValue(ui->tbMACs);
     if (mainSettingsChanged(false)) {
         ui->acEditorFileSave->trigger();
     } else {

@@ -166,6 +166,32 @@ void TerminalEditor::gwResourceChangedInAnotherEditor()
     }
 }
 
+// Bearing and SELCAL details are shown only while their switch is on.
+void TerminalEditor::on_cbRadioSendBearing_toggled(bool on)
+{
+    ui->wRadioSendBearing->setVisible(on);
+}
+
+void TerminalEditor::on_cbRadioSendBearingGgs_toggled(bool on)
+{
+    ui->wRadioSendBearingGgs->setVisible(on);
+}
+
+void TerminalEditor::on_cbRadioSendBearingEd137_toggled(bool on)
+{
+    ui->wRadioSendBearingEd137->setVisible(on);
+}
+
+void TerminalEditor::on_cbRadioSelcal_toggled(bool on)
+{
+    ui->pRadioRTEMode->setVisible(on);
+}
+
+void TerminalEditor::on_cbRadioSelcalGgs_toggled(bool on)
+{
+    ui->pRadioRTEModeGgs->setVisible(on);
+}
+
 void TerminalEditor::on_cbLongDoc_stateChanged(int state)
 {
     ui->lLongDocTime->setEnabled(state == Qt::Checked);

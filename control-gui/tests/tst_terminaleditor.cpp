@@ -392,6 +392,25 @@ private slots:
         QCOMPARE(panel->windowTitle(), QStringLiteral("Параметры"));
         QCOMPARE(panel->minimumSize(), QSize(100, 100));
         QCOMPARE(panel->property("moved").toInt(), 0);
+        // Every load hides the detached panel; a click on a widget of the canvas shows it again.
+        {
+            featureSettings.insert(QStringLiteral("ShowPropsDetached"), true);
+            struct FlagOff { ~FlagOff() { featureSettings.insert(QStringLiteral("ShowPropsDetached"), false); } } flagOff;
+            e.ui->mainTabs->setCurrentWidget(e.ui->tabEditor);
+            e.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&e));
+            QVERIFY(e.loadConfiguration(-1)); // an empty form gets one panel with one call button
+            const QByteArray form = e.exportFormText();
+            for (int round = 0; round < 2; ++round) {
+                QCOMPARE(e.loadFormIntoDesigner(form), QString());
+                QVERIFY(panel->isHidden());
+                ZURVButton* call = e.roleStack()->findChild<ZURVButton*>();
+                QVERIFY(call);
+                QTest::mouseClick(call, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+                QVERIFY(e.selectedButton == call);
+                QVERIFY(panel->isVisible());
+            }
+        }
         TerminalEditor inside(2, nullptr);
         QVERIFY(!inside.ui->pPropEditor->isWindow());
         QVERIFY(inside.ui->pPropEditor->isHidden());
@@ -592,6 +611,97 @@ private slots:
         userClick(e->ui->btSaveProps);
         QCOMPARE(call->caller(), stored);
         QCOMPARE(call->called(), QStringLiteral("sip:101@10.0.0.1,a:3"));
+    }
+
+    // Moving a default codec marks the main settings, moving it back clears the mark; the system
+    // list switch locks the list.
+    void defaultCodecControls()
+    {
+        auto e = makeEditor();
+        e->ui->mainTabs->setCurrentWidget(e->ui->tabProps);
+        e->ui->miscTabs->setCurrentWidget(e->ui->tabMiscMisc);
+        e->ui->cbCodecsSystem->setChecked(false);
+        e->fillCodecList(QStringLiteral("8,0"));
+        e->rememberMainSettings();
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        QListWidget* list = e->ui->lwCodecsDefault;
+        QCOMPARE(list->item(0)->data(Qt::UserRole).toInt(), 8);
+        list->setCurrentRow(1);
+        QVERIFY(e->ui->btCodecUp->isEnabled());
+        QVERIFY(e->ui->btCodecDn->isEnabled());
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(e->ui->btCodecUp, Qt::LeftButton);
+            QCOMPARE(list->item(0)->data(Qt::UserRole).toInt(), 0);
+            QCOMPARE(list->currentRow(), 0);
+            QVERIFY(!e->ui->btCodecUp->isEnabled());
+            QTRY_VERIFY(e->ui->btSaveMainSettings->property("changed").toBool());
+            QTest::mouseClick(e->ui->btCodecDn, Qt::LeftButton);
+            QCOMPARE(list->item(0)->data(Qt::UserRole).toInt(), 8);
+            QTRY_VERIFY(!e->ui->btSaveMainSettings->property("changed").toBool());
+        }
+        userClick(e->ui->cbCodecsSystem);
+        QVERIFY(!list->isEnabled());
+        QVERIFY(!e->ui->btCodecUp->isEnabled());
+        QTRY_VERIFY(e->ui->btSaveMainSettings->property("changed").toBool());
+        userClick(e->ui->cbCodecsSystem);
+        QVERIFY(list->isEnabled());
+        QTRY_VERIFY(!e->ui->btSaveMainSettings->property("changed").toBool());
+    }
+
+    // The bearing details of a station follow their switch, on selection and on a click.
+    void bearingRowFollowsItsSwitch()
+    {
+        auto e = makeEditor();
+        buildFixtureForm(*e);
+        auto* ed = e->roleStack()->findChild<ZURVRadioStationEd137*>();
+        QVERIFY(ed);
+        ed->setProperty("sendBearing", false);
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        QTest::mouseClick(ed, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(e->selectedRadioStationEd137 == ed);
+        e->ui->toolBoxPropEdit->setCurrentWidget(e->ui->propRadioEd137);
+        QCheckBox* box = e->ui->cbRadioSendBearingEd137;
+        QVERIFY(!box->isChecked());
+        QVERIFY(e->ui->wRadioSendBearingEd137->isHidden());
+        for (int round = 0; round < 2; ++round) {
+            userClick(box);
+            QVERIFY(ed->property("sendBearing").toBool());
+            QVERIFY(!e->ui->wRadioSendBearingEd137->isHidden());
+            userClick(box);
+            QVERIFY(!ed->property("sendBearing").toBool());
+            QVERIFY(e->ui->wRadioSendBearingEd137->isHidden());
+        }
+    }
+
+    // A talk device chosen in its drop-down list is stored at once, without the delayed save.
+    void talkDeviceChoiceSavesAtOnce()
+    {
+        auto e = makeEditor();
+        QVERIFY(e->loadConfiguration(-1));
+        QComboBox* listener = e->ui->cbVexaListener;
+        listener->addItem(QStringLiteral("Динамик #1"), 7);
+        listener->addItem(QStringLiteral("Динамик #2"), 8);
+        e->resize(1356, 1032);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        ZURVButton* call = e->roleStack()->findChild<ZURVButton*>();
+        QTest::mouseClick(call, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(e->selectedButton == call);
+        e->ui->toolBoxPropEdit->setCurrentWidget(e->ui->propVexa);
+        listener->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(listener->hasFocus());
+        for (int expected : {7, 8}) {
+            const int before = call->vexaListener();
+            QTest::keyPress(listener, Qt::Key_Down); // no event loop runs: the timer cannot save
+            QCOMPARE(listener->currentData().toInt(), expected);
+            QVERIFY(before != expected);
+            QCOMPARE(call->vexaListener(), expected);
+            QTest::keyRelease(listener, Qt::Key_Down);
+        }
     }
 
     // BSS mode zeroes the channels; receive priority is exclusive within one station class.

@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testsupport/eventwait.h"
 #include "testsupport/testmain.h"
 
 #include <functional>
@@ -628,6 +629,43 @@ private slots:
         QVERIFY(editor->databaseChanged());
     }
 
+    // The Delete key in the SIP tree clicks the delete button, and only while that button is on.
+    void deleteKeyInSipTree()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        Site site;
+        QVERIFY(makeSite(site));
+        const int endpoint = addEndpoint(*site.db, site.pos.hostId, 5060, QStringLiteral("Main"));
+        QVERIFY(endpoint > 0);
+        addSubscription(*site.db, endpoint, QStringLiteral("sip:7@10.0.0.2"));
+        auto editor = makeEditor(site.db.get(), site.pos.hostId);
+        editor->ui->mainTabs->setCurrentWidget(editor->ui->tabSIPs);
+        editor->show();
+        QTreeWidget* tree = editor->ui->treeSips;
+        for (int round = 0; round < 2; ++round) {
+            editor->activateWindow(); // the message box of the round before took the focus
+            QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+            tree->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+            tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // registrations: nothing to delete
+            QVERIFY(!editor->ui->btDelSomeSIP->isEnabled());
+            BoxRecorder boxes(QMessageBox::No);
+            QTest::keyClick(tree, Qt::Key_Delete);
+            QTest::qWait(300);
+            QVERIFY(boxes.texts.isEmpty());
+            tree->setCurrentItem(tree->topLevelItem(0)->child(1)->child(0));
+            QVERIFY(editor->ui->btDelSomeSIP->isEnabled());
+            QTest::keyClick(tree, Qt::Key_Delete);
+            QTRY_COMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.at(0).startsWith(QStringLiteral("Удалить подписку <b>")), qPrintable(boxes.texts.at(0)));
+        }
+        QCOMPARE(CguiDbTest::value(*site.db, QStringLiteral("select count(*) from tb_terminal_sip_subs where endp_channel_id = ?"),
+                                   {endpoint})
+                     .toInt(),
+                 1);
+    }
+
     // Bulk presence subscriptions: addresses already subscribed are left alone, a repeated run
     // adds nothing, a failed read shows the database's error.
     void bulkSubscriptions()
@@ -821,6 +859,17 @@ private slots:
         QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Новый"));
         const int rowHeight = table->rowHeight(0) + 2;
         QCOMPARE(editor->ui->pAONs->height(), std::max(3 * rowHeight + table->horizontalHeader()->height(), 64));
+
+        // Saving the main settings delivers the changed identities in use with a new form version.
+        const int versions = CguiDbTest::value(db, QStringLiteral("select count(*) from tb_ui_conf")).toInt();
+        {
+            BoxRecorder boxes;
+            editor->on_btSaveMainSettings_clicked();
+            QCOMPARE(boxes.texts, QStringList{QStringLiteral("Новая версия конфигурации сохранена")});
+        }
+        QCOMPARE(CguiDbTest::value(db, QStringLiteral("select count(*) from tb_ui_conf")).toInt(), versions + 1);
+        QVERIFY(editor->changedAonsInUse.isEmpty());
+        QVERIFY(!editor->mainSettingsChanged(true));
     }
 
     // The notebook: a row the database refuses is reported and stays for correction; only stored
@@ -968,6 +1017,13 @@ private slots:
         QCOMPARE(ui->tbMACs->item(0, 0)->text(), QStringLiteral("Дополнительные адреса"));
         QVERIFY(ui->tbMACs->item(0, 1)->flags() & Qt::ItemIsEditable);
         QVERIFY(!editor->mainSettingsChanged(true));
+        // An edited additional address marks the main settings; the loaded text clears the mark.
+        for (int round = 0; round < 2; ++round) {
+            ui->tbMACs->item(0, 1)->setText(QStringLiteral("00:11:22:33:44:55"));
+            QTRY_VERIFY(ui->btSaveMainSettings->property("changed").toBool());
+            ui->tbMACs->item(0, 1)->setText(QString());
+            QTRY_VERIFY(!ui->btSaveMainSettings->property("changed").toBool());
+        }
 
         const QString setting = QStringLiteral("select %1 from tb_se_settings where host_id = ?");
         // Only the address: stored, "Изменения сохранены", no new version.
