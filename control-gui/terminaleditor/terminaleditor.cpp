@@ -181,7 +181,6 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     connectCodecList();
     connectPropertyCheckBoxes();
     connectDependentControls();
-    connectCodecControls();
 
     ui->widgetRoleEditor->setVisible(feature("ShowRoleFeatures"));
     ui->btOutParamAON->setVisible(feature("ShowResources"));
@@ -345,7 +344,6 @@ void TerminalEditor::prepareViews()
         ui->treeSips->setColumnWidth(column, sipColumnWidths[column]);
     ui->treeSips->expandAll();
     ui->treeSips->header()->resizeSections(QHeaderView::ResizeToContents);
-    ui->treeSips->installEventFilter(this);
 
     static const QRegularExpression radioSelectors(QStringLiteral("^btSelectChannel\\d?_Radio$"));
     for (QToolButton* button : ui->propRadio->findChildren<QToolButton*>(radioSelectors))
@@ -434,9 +432,6 @@ void TerminalEditor::connectEditorSignals()
     ui->lwCodecsDefault->setItemDelegate(new QStyledItemDelegate(this));
     ui->btAONDel->setEnabled(false);
     connect(ui->btUpdateConfig, &QAbstractButton::clicked, this, &TerminalEditor::onUpdateConfigClicked);
-    // A device chosen from the drop-down list is saved at once: the popup's release reaches no filter.
-    for (QComboBox* box : {ui->cbVexaListener, ui->cbVexaTalker, ui->cbVexaPtt, ui->cbRadioPttPrio})
-        connect(box, QOverload<int>::of(&QComboBox::activated), this, &TerminalEditor::on_VexaComboboxActivated);
 }
 
 // The codec list's order is the order of preference: moving, checking or switching to the

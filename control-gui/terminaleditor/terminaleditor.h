@@ -294,8 +294,6 @@ public slots:
 
 private:
     void connectDependentControls();
-    void connectCodecControls();
-    void moveDefaultCodec();
     void radioChannelBoxChanged(QComboBox* box, int index);
     void populateDependencyTree(QTreeWidget* tree, bool withCallButtons);
     bool chooseChannel(int kind, int& id);
