@@ -368,15 +368,16 @@ int TerminalChannelManager::removeSession(uint session)
             }
             if (!channel->heldForCall.isEmpty())
                 holdOffAfterCallEnded(channel);
-            if (TerminalChannel* parentChannel = channel->parentChannel) {
-                if (parentChannel->kind == CT_ED137 || parentChannel->tetraMode()) {
-                    parentChannel->unlinkIncomingChannel(channel, 0);
-                } else {
-                    emit incomingCallEnded(parentChannel);
-                }
-            }
+            TerminalChannel* shownOn = channel->parentChannel;
+            const bool radioSide = shownOn && (shownOn->kind == CT_ED137 || shownOn->tetraMode());
+            if (radioSide)
+                shownOn->unlinkIncomingChannel(channel, 0);
+            // The ended call leaves the tables and its button's link first, so whoever hears of
+            // the end no longer counts it among the calls.
             deleteChannel(channel);
             channel = nullptr;
+            if (shownOn && !radioSide)
+                emit incomingCallEnded(shownOn);
         }
     }
     sessionChannelIds.remove(session);

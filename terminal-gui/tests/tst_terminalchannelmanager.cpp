@@ -119,6 +119,7 @@ private slots:
 
     void creationFromForm();
     void forgetPathClearsEveryTable();
+    void endedCallLeavesTablesBeforeItsEndIsHeard();
     void creationWiring();
     void initAndTeardownDeleteEachChannelOnce();
     void guiReadyAndReferBackup();
@@ -376,6 +377,31 @@ void TestTerminalChannelManager::forgetPathClearsEveryTable()
     QVERIFY(!in);
     QVERIFY(!m_manager->sessionChannelIds.contains(900));
     QCOMPARE(m_manager->removeSession(12345), 0);
+}
+
+void TestTerminalChannelManager::endedCallLeavesTablesBeforeItsEndIsHeard()
+{
+    createAll();
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* incoming = m_manager->createIncomingChannel(statusRecord(950, 11, CS_UP, "sip:a@b", "sip:c@d"));
+    m_manager->addSession(950, incoming, 11, "k");
+    m_manager->linkIncomingChannel(incoming, tel);
+    QVERIFY(tel->linkedRx.contains(incoming));
+    int heard = 0;
+    bool stillListed = true, stillLinked = true, stillBound = true;
+    connect(m_manager, &TerminalChannelManager::incomingCallEnded, this, [&](TerminalChannel* shownOn) {
+        ++heard;
+        QCOMPARE(shownOn, tel);
+        stillListed = m_manager->channelList().contains(incoming);
+        stillLinked = tel->linkedRx.contains(incoming);
+        stillBound = m_manager->sessionChannels.contains(950);
+    });
+    QCOMPARE(m_manager->removeSession(950), 1);
+    QCOMPARE(heard, 1);
+    QVERIFY(!stillListed);
+    QVERIFY(!stillLinked);
+    QVERIFY(!stillBound);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestTerminalChannelManager::initAndTeardownDeleteEachChannelOnce()
