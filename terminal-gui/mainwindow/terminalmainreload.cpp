@@ -151,7 +151,8 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     reloadEmergencyMenu();
     reloadGeneralSettings();
     activateRadioPowerSwitches();
-    activateEventPlayers();
+    activateSignalPlayers();
+    yieldEvents();
     m_p1->sendPing(QStringLiteral("-"));
     reloadReserveInfo(0);
     refreshToolFunctions();

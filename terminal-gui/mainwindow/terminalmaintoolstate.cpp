@@ -5,15 +5,15 @@
 #include "channel/terminalchannel.h"
 #include "manager/terminalchannelmanager.h"
 
-void TerminalMain::activateEventPlayers()
+void TerminalMain::activateSignalPlayers()
 {
     if (!m_chanManager)
         return;
+    // A reload may have changed the signals' settings.
+    m_chanManager->reloadAcousticSignals();
     m_chanManager->activateDocChannel();
     // Up before the first generator use, so that use needs no session round of its own.
     m_chanManager->ensureGeneratorChannel();
-    if (m_chanManager->acousticSignalList().isEmpty())
-        m_chanManager->reloadAcousticSignals();
     for (const CAcousticVoice& voice : qAsConst(m_chanManager->acousticSignalList())) {
         TerminalChannel* player = m_chanManager->eventPlayerChannel(voice.eventId);
         if (!player)

@@ -53,8 +53,11 @@ void TerminalChannelManager::loadOperativeSetup()
 {
     delete operativeSetup;
     operativeSetup = new COperativeSetup(COperativeSetup::fileNameForOperator(currentOperatorId));
+    // The signal levels and switches are the operator's own, like the device volumes.
+    reloadAcousticSignals();
     for (TerminalChannel* device : deviceChannels(false))
         applyDeviceVolumes(device->fileName, device);
+    on_displayBrightnessAvailable();
 }
 
 QString TerminalChannelManager::channelKey(TerminalChannel* channel) const

@@ -1622,8 +1622,37 @@ void TestTerminalChannelManager::acousticSignals()
     m_manager->setMiscValue("dispbr", "40");
     QCOMPARE(m_manager->miscValue("dispbr"), QStringLiteral("40"));
     QCOMPARE(setup->value("misc", "dispbr"), QStringLiteral("40"));
+    const int signalCount = m_manager->acousticVoices.size();
     m_manager->acousticSignalList() << v;
-    QCOMPARE(m_manager->acousticVoices.size(), 1);
+    QCOMPARE(m_manager->acousticVoices.size(), signalCount + 1);
+
+    // A login takes the operator's own signals and brightness, there and back.
+    TerminalChannel* aux = device(50, "Aux_Control_B_#1", 750);
+    aux->auxEncoderStatus = {{0x12, 10, 200, 60}};
+    const auto levelOf = [this](int eventId) {
+        for (const CAcousticVoice& voice : m_manager->acousticSignalList())
+            if (voice.eventId == eventId)
+                return voice.level;
+        return 999.0f;
+    };
+    for (const auto& op : QVector<QPair<int, QString>>{{7, "-6"}, {8, "-12"}}) {
+        m_manager->currentOperatorId = op.first;
+        m_manager->loadOperativeSetup();
+        m_manager->operativeSetup->setValue("acoustic-signals", "4", op.second);
+        m_manager->operativeSetup->setValue("misc", "dispbr", QString::number(100 + op.first));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& op : QVector<QPair<int, float>>{{7, -6.0f}, {8, -12.0f}}) {
+            m_manager->currentOperatorId = op.first;
+            flush();
+            m_manager->loadOperativeSetup();
+            QCOMPARE(levelOf(4), op.second);
+            QCOMPARE(int(aux->auxEncoderStatus[3]), 100 + op.first);
+            const QList<P1ControlChannel> sent = decoded<P1ControlChannel>(flush());
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(int(sent.at(0).encoderValue[2]), 100 + op.first);
+        }
+    }
 }
 
 void TestTerminalChannelManager::resetOperativeSettings()
