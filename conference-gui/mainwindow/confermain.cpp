@@ -1,6 +1,7 @@
 #include "mainwindow/confermain.h"
 
 #include "conference/conferenceinfowidget.h"
+#include "conference/conferenceroom.h"
 #include "conference/conferencemanager.h"
 #include "core/stylehelpers.h"
 #include "core/terminalshared.h"
@@ -79,6 +80,9 @@ ConferMain::ConferMain(QWidget* parent)
     if (dialer())
         connect(dialer(), &Dialer::addToConferenceChannelSelected, this,
                 &ConferMain::on_dialerAddToConferenceChannelSelected);
+    // The dialer lives in the "#" sources page, and this window has no room window of its own.
+    removeFromSubwindows(dialer());
+    removeFromSubwindows(conferenceRoomWindow());
     const QList<QPair<QPushButton*, QPushButton*>> pairs = {{m_form->btConfListUp, m_form->btConfListDn},
                                                            {m_form->btConfContUp, m_form->btConfContDn},
                                                            {m_form->btSourcesUp, m_form->btSourcesDn}};

@@ -28,6 +28,7 @@
 #include "gui/screensaverex.h"
 #include "devices/cdeviceselector.h"
 #include "devices/devicetester.h"
+#include "dialer/dialer.h"
 #include "dialer/pttpanel.h"
 #include "gui/aboutdialog.h"
 #include "mainwindow/confermain.h"
@@ -192,6 +193,13 @@ void TestConferenceModes::lockHeld()
     lock->show();
     TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
     QVERIFY(!p1->terminalLocked);
+    // The dialer sits in the "#" sources page: locking hides the sub-windows, not it.
+    QStackedWidget* stack = m_window->sourcesStack();
+    QVERIFY(stack && stack->count() > 0);
+    stack->setCurrentIndex(stack->count() - 1);
+    Dialer* dialer = m_window->dialer();
+    QVERIFY(dialer && stack->currentWidget()->isAncestorOf(dialer));
+    QVERIFY(dialer->isVisible());
 
     int from = Received();
     QElapsedTimer clock;
@@ -203,6 +211,7 @@ void TestConferenceModes::lockHeld()
     QVERIFY(lock->isEnabled());
     QVERIFY(!ui->btConfCreate->isEnabled());
     QVERIFY(Logged(QStringLiteral("GUI: locking...")) && Logged(QStringLiteral("GUI: locked")));
+    QVERIFY(!dialer->isHidden());
     QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0x02); }, TestSupport::EventWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
 
@@ -211,6 +220,7 @@ void TestConferenceModes::lockHeld()
     QVERIFY(!p1->terminalLocked);
     QVERIFY(ui->guiContainer->isEnabled());
     QVERIFY(Logged(QStringLiteral("GUI: unlocked")));
+    QVERIFY(dialer->isVisible());
     QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, TestSupport::EventWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 177).isEmpty(), 3000);
 }

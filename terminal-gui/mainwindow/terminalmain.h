@@ -140,7 +140,7 @@ public:
     void updateToolbarDeviceIndicators();
     // Voice-event players and documentation channels, and the tool functions that follow the
     // channel tables (terminalmaintoolstate.cpp).
-    void activateEventPlayers();
+    void activateSignalPlayers();
     void activateRadioPowerSwitches();
     void refreshToolFunctions();
     // The dialer's signals, and tool functions called by code (terminalmainfunctioncodes.cpp).
@@ -646,6 +646,10 @@ protected:
     virtual QWidget* arrangePanel(QWidget* page) { return page; }
     // Runs before a reload takes the current panel down.
     virtual void panelAboutToGo() {}
+    // For a window that another program places inside its panel: the sub-window rules (lock,
+    // time-out, geometry restore) would hide it there.
+    void removeFromSubwindows(QWidget* window) { m_subwindows.removeAll(window); }
+    ConferenceRoom* conferenceRoomWindow() const { return m_confRoom; }
     // Fills the emptied panel area while no panel is loaded.
     virtual void panelPlaceholder() {}
     // Run at the end of a configuration rebuild and when the P1 link is lost.
