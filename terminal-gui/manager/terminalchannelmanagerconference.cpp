@@ -121,14 +121,16 @@ void TerminalChannelManager::updateEavesdroppersAndDocumentors()
     for (TerminalChannel* es : listeners) {
         const uint esSession = channelSessionId(es, false, false);
         log(QStringLiteral("DBG: updateEavesdrop: es=%1").arg(esSession));
-        for (TerminalChannel* l : mixedChannels(es, 0)) {
+        // The sources es hears: the channels whose listener lists hold it.
+        for (TerminalChannel* l : channelsMixedWith(es, 0)) {
             const bool device = l->kind == CT_VEXA || l->fileName == QLatin1String("gen");
             if (device) {
                 if (generalSettings.GDocRoL > 0 && !generalSettings.GDocRo.isEmpty() &&
                     int(l->channelId) == generalSettings.GDocRoL && es == roomDoc)
                     continue;
                 bool stays = false;
-                for (TerminalChannel* U : channelsMixedWith(l, 0)) {
+                // Whoever else hears that source keeps it connected.
+                for (TerminalChannel* U : mixedChannels(l, 0)) {
                     log(QStringLiteral("DBG: updateEavesdrop: check disconnect eaves: clr=%1 cld=%2")
                             .arg(U->callerAddress(false, -1, false), U->calledAddress(false, -1, true)));
                     if (U->isMonitoringOnly() || U->isDocumentationTarget())

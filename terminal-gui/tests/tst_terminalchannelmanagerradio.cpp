@@ -1171,6 +1171,20 @@ void TestManagerRadio::documentationAndConference()
     QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
     m_manager->setShutdownInProgress(false);
 
+    // The documentor still hears two devices: the one a call hears stays, the other is let go.
+    TerminalChannel* idle = device(7, "Headset_#1", 707);
+    TerminalChannel* inCall = device(8, "Microphone_#1", 708);
+    idle->lastStatus.mixer = {P1MuxEntry{750, 0}};
+    inCall->lastStatus.mixer = {P1MuxEntry{750, 0}, P1MuxEntry{600, 0}};
+    flush();
+    m_manager->updateEavesdroppersAndDocumentors();
+    frames = flush();
+    QVERIFY2(muxOf(frames, 707).contains("2:750"), qPrintable(muxOf(frames, 707).join(' ')));
+    QVERIFY(!muxOf(frames, 708).join(' ').contains("2:750"));
+    QVERIFY(m_log.contains(QStringLiteral("DBG: updateEavesdrop: '%1' -> disconnect eaves").arg(idle->deviceName())));
+    idle->lastStatus.mixer.clear();
+    inCall->lastStatus.mixer.clear();
+
     // Conference members hear each other; a muted one hears nobody and is heard by nobody.
     ConferenceManager::instance()->createConference(4, {tel, tel2});
     tel->setConferenceId(4);
