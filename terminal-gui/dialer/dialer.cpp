@@ -390,7 +390,7 @@ Dialer::Dialer(TerminalChannelManager* manager, QWidget* parent) : QDialog(paren
             continue;
         if (b->isCheckable())
             connect(b, &QPushButton::toggled, this, &Dialer::buttonToggled);
-        else if (b != m_btClose && b != m_btPbGroups)
+        else
             connect(b, &QPushButton::clicked, this, &Dialer::buttonClicked);
         if (digitKey(b))
             b->setProperty("digit", true);

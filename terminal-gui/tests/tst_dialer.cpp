@@ -374,6 +374,24 @@ void TestDialer::phonebookRecordsAndFilter()
             dialer.listGroupsItemClicked(groups->item(i));
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("Bravo"));
+
+    // The group key and the close key report their clicks like every other key.
+    dialer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialer));
+    key(&dialer, "btOpenPhonebook")->click();
+    flush();
+    QTest::mouseClick(key(&dialer, "btPbGroups"), Qt::LeftButton);
+    QTRY_VERIFY(groups->isVisible());
+    QList<P1StatisticFix> oa = decoded<P1StatisticFix>(flush());
+    QCOMPARE(oa.size(), 1);
+    QCOMPARE(int(oa.at(0).flags), 162);
+    QCOMPARE(QString::fromUtf8(oa.at(0).button), QStringLiteral("Tower"));
+    QTest::mouseClick(key(&dialer, "btClose"), Qt::LeftButton);
+    QVERIFY(dialer.isHidden());
+    oa = decoded<P1StatisticFix>(flush());
+    QCOMPARE(oa.size(), 2);
+    QCOMPARE(QString::fromUtf8(oa.at(1).button), QStringLiteral("Закрыть окно"));
+    QCOMPARE(QString::fromUtf8(oa.at(1).called), QString());
     Dialer::loadPhonebook(QString());
     Dialer::fillPhonebookGroups(QString());
 }
