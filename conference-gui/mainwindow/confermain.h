@@ -35,6 +35,7 @@ public:
     bool addChannelToConference(TerminalChannel* channel);
     // The toolbar's "CONF" mode: create mode or the toolbar's add-to-conference mode.
     bool saverCountsAudibleRingsOnly() const override { return true; }
+    bool logsConfigReadStart() const override { return true; }
     bool isAddToConferenceMode() const override;
     // The conference position's global headset and split leave the power-switch radios alone.
     QList<TerminalChannel*> deviceFunctionChannels() const override;

@@ -527,7 +527,10 @@ void TestConferenceGui::groupPages()
     QVERIFY(stack);
     // The form's own page is not shown; the group without sources has no page; "#" stays last.
     QCOMPARE(PageNames(stack), QStringList({"", "Радио", "Тел", "Прочее", "Набор", "#"}));
-    QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading confs....ok")));
+    // Each read: the section's name first, then the same text with its result.
+    const int start = m_log.indexOf(QStringLiteral("8:CONFIG: reading confs...."));
+    QVERIFY(start >= 0);
+    QVERIFY(m_log.indexOf(QStringLiteral("8:CONFIG: reading confs....ok")) > start);
     for (auto* b : stack->findChildren<ZURVButton*>())
         QVERIFY(!b->buttonID().startsWith(QLatin1Char('t')) && b->buttonID() != QLatin1String("al"));
     // "0" and "12": a standard station receiving on 0 and sending on 12.

@@ -363,6 +363,9 @@ public:
     // Whether only ringing calls that are heard keep the screen saver away (a muted ring does
     // not on the conference console); the terminal window counts every ringing call.
     virtual bool saverCountsAudibleRingsOnly() const { return false; }
+    // Whether a configuration section read is logged when it starts as well as with its result
+    // (the conference console writes both lines, the terminal window the result line only).
+    virtual bool logsConfigReadStart() const { return false; }
     virtual bool isAddToConferenceMode() const;
     bool isAddToRadioToTelMode() const;
     // The radio-to-telephone add mode itself; isAddToRadioToTelMode() is its indication.

@@ -71,6 +71,8 @@ QStringList withoutDuplicates(const QStringList& list)
 bool TerminalMain::readConfigSection(const QString& name, QString& text)
 {
     const QString prefix = QStringLiteral("CONFIG: reading %1....").arg(name);
+    if (logsConfigReadStart())
+        writeLog(prefix, 8);
     PanelConfigFile local;
     const PanelConfigFile* config = m_reloadConfig;
     if (!config) {
