@@ -1458,6 +1458,13 @@ void TestRadioHandlers::reserveSwitchCommand()
         QTest::mouseClick(ui->btFreqRadio, Qt::LeftButton);
         QTest::mouseClick(widget->mainButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([dialog] { return dialog->isVisible(); }, TestSupport::EventWaitMs));
+        // The panel titles show in capitals, whatever case their texts are written in.
+        for (const char* name : {"lParamReserve", "lParamStandby", "lParamSQL", "lParamSelflisten", "lParamBss"}) {
+            auto* title = dialog->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(title, name);
+            title->ensurePolished();
+            QVERIFY2(title->font().capitalization() == QFont::AllUppercase, name);
+        }
     }
     const auto press = [&](bool reserve) {
         if (from == QLatin1String("panel")) {
