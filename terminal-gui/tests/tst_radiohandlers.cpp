@@ -1465,6 +1465,11 @@ void TestRadioHandlers::reserveSwitchCommand()
             title->ensurePolished();
             QVERIFY2(title->font().capitalization() == QFont::AllUppercase, name);
         }
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(dialog->grab().save(shots + QStringLiteral("/radio-parameters.png")));
+        }
     }
     const auto press = [&](bool reserve) {
         if (from == QLatin1String("panel")) {
