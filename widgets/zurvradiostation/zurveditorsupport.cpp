@@ -40,7 +40,8 @@ bool ZURVEditorSupport::setDesignerMode(bool on)
 
 void ZURVEditorSupport::setInChangeGeometryMode(bool on)
 {
-    if (on == (m_changeGeometryMode != GeometryOff) || !m_widget)
+    // Resize mode (2) is neither value: switching on from it goes back to move mode.
+    if (m_changeGeometryMode == (on ? GeometryMove : GeometryOff) || !m_widget)
         return;
     m_changeGeometryMode = on ? GeometryMove : GeometryOff;
     m_widget->setCursor(Qt::ArrowCursor);

@@ -246,6 +246,12 @@ void TestZurvVocabulary::dragMovesOnGridAndReportsOnce()
     QCOMPARE(widget->size(), QSize(120, 60));
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(120, 60));
     QCOMPARE(changed.count(), 2);
+    // Switched on while resizing (the page container switching its widgets): move mode again.
+    sendMove(widget, QPoint(110, 50), Qt::NoButton);
+    QCOMPARE(int(widget->editor->changeGeometryMode()), 2);
+    widget->editor->setInChangeGeometryMode(true);
+    QCOMPARE(int(widget->editor->changeGeometryMode()), 1);
+    QCOMPARE(widget->cursor().shape(), Qt::ArrowCursor);
     sendMove(widget, QPoint(10, 10), Qt::NoButton);
     QCOMPARE(int(widget->editor->changeGeometryMode()), 1);
     QCOMPARE(widget->cursor().shape(), Qt::SizeAllCursor);
