@@ -28,25 +28,25 @@ namespace BuildVersion {
 
 std::optional<QString> ParseVersionResource(const QString& text)
 {
-    const int quote = text.indexOf(QLatin1Char('"'));
-    if (quote < 0)
-        return std::nullopt;
-    const int start = quote + 1;
-    int end = text.indexOf(QLatin1Char('\\'), start);
-    if (end < 0)
-        end = text.indexOf(QLatin1Char('"'), start);
-    if (end < 0)
-        end = text.size();
-    return text.mid(start, end - start);
+    QString value = text.trimmed();
+    const int quote = value.indexOf(QLatin1Char('"'));
+    if (quote >= 0)
+        value = value.mid(quote + 1);
+    // The written-out NUL and the closing quote end the text.
+    const int end = value.indexOf(QLatin1String("\\000\""));
+    if (end >= 0)
+        value.truncate(end);
+    return value;
 }
 
 std::optional<QString> ParseBuildResource(const QString& text)
 {
     static const QString name = QStringLiteral("SYSTEMVER_BLD");
-    const int at = text.indexOf(name);
-    if (at < 0)
-        return std::nullopt;
-    return text.mid(at + name.size()).trimmed();
+    QString value = text.trimmed();
+    const int at = value.indexOf(name);
+    if (at >= 0)
+        value = value.mid(at + name.size());
+    return value.trimmed();
 }
 
 QString ComposeSystemVersion(const std::optional<QString>& version, const std::optional<QString>& build)

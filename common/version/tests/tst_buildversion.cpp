@@ -37,9 +37,16 @@ void TestBuildVersion::composesVersionFromResourceTexts_data()
     QTest::newRow("build with blanks and CRLF")
         << std::optional<QString>(version) << std::optional<QString>(QStringLiteral("#define SYSTEMVER_BLD   123 \r\n"))
         << QStringLiteral("3.2.0.123");
-    QTest::newRow("version text without quotes counts as missing")
-        << std::optional<QString>(QStringLiteral("#define SYSTEMVER_STR 3.2.0\n")) << std::optional<QString>(build)
-        << QStringLiteral("?.80");
+    // Malformed resources: what is there is shown, nothing is made up.
+    QTest::newRow("version text without quotes is taken whole")
+        << std::optional<QString>(QStringLiteral(" 3.2.1\n")) << std::optional<QString>(build)
+        << QStringLiteral("3.2.1.80");
+    QTest::newRow("version text without its end keeps the rest")
+        << std::optional<QString>(QStringLiteral("#define SYSTEMVER_STR \"3.2.1\\x")) << std::optional<QString>(build)
+        << QStringLiteral("3.2.1\\x.80");
+    QTest::newRow("build text without its name is the number")
+        << std::optional<QString>(version) << std::optional<QString>(QStringLiteral(" 81\n"))
+        << QStringLiteral("3.2.0.81");
 }
 
 void TestBuildVersion::composesVersionFromResourceTexts()
