@@ -352,6 +352,9 @@ void TestWidgets::aboutDialogBrandingOn()
     Ui::AboutDialog* ui = dialog.form();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("О программе"));
     QCOMPARE(ui->tabsInfo->count(), 2);
+    // The gap between the product names and the tabs is a fixed 20 pixels.
+    QCOMPARE(ui->verticalSpacer->sizeHint().height(), 20);
+    QCOMPARE(ui->verticalSpacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     QCOMPARE(ui->tableModules->rowCount(), 12);
     const auto cell = [&](int r, int c) { return ui->tableModules->item(r, c)->text(); };
     QCOMPARE(cell(0, 0), QStringLiteral("tst_terminalgui"));
