@@ -36,6 +36,10 @@ public:
     // The toolbar's "CONF" mode: create mode or the toolbar's add-to-conference mode.
     bool saverCountsAudibleRingsOnly() const override { return true; }
     bool logsConfigReadStart() const override { return true; }
+    QString indirectCallTitle(const TerminalChannel* shownOn) const override
+    {
+        return shownOn ? shownOn->title(true, true) : QString();
+    }
     bool isAddToConferenceMode() const override;
     // The conference position's global headset and split leave the power-switch radios alone.
     QList<TerminalChannel*> deviceFunctionChannels() const override;

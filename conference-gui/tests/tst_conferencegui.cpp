@@ -1355,6 +1355,9 @@ void TestConferenceGui::indirectCallRings()
     // It waits in the queue panel, whose empty note goes while it is there.
     QVERIFY(ui->queueScrollArea->isAncestorOf(button));
     QVERIFY(button->isVisibleTo(m_window) && !ui->lQueueEmpty->isVisibleTo(m_window));
+    // The name shown for the channel a waiting call is on is its title with the blanks simplified.
+    button->setText(QStringLiteral(" Tower \n  1 "));
+    QCOMPARE(m_window->indirectCallTitle(channel), QStringLiteral("Tower 1"));
     button->hide();
     m_window->updateQueueEmptyLabel();
     QVERIFY(ui->lQueueEmpty->isVisibleTo(m_window));

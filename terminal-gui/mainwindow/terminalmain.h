@@ -366,6 +366,8 @@ public:
     // Whether a configuration section read is logged when it starts as well as with its result
     // (the conference console writes both lines, the terminal window the result line only).
     virtual bool logsConfigReadStart() const { return false; }
+    // The name btIndirect shows for the channel a waiting indirect call is shown on.
+    virtual QString indirectCallTitle(const TerminalChannel* shownOn) const;
     virtual bool isAddToConferenceMode() const;
     bool isAddToRadioToTelMode() const;
     // The radio-to-telephone add mode itself; isAddToRadioToTelMode() is its indication.

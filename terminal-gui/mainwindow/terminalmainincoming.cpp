@@ -164,12 +164,17 @@ void TerminalMain::queueIndirectCallButton(ZURVButton* button)
     button->show();
 }
 
+QString TerminalMain::indirectCallTitle(const TerminalChannel* shownOn) const
+{
+    return shownOn ? shownOn->title(false, true) : QString();
+}
+
 void TerminalMain::showIndirectCallName(const QString& fallback)
 {
     QString name = fallback;
     if (TerminalChannel* waiting = m_chanManager->findIncomingIndirectCall(true, nullptr))
         if (waiting->parentChannel)
-            name = waiting->parentChannel->title(false, true);
+            name = indirectCallTitle(waiting->parentChannel);
     if (auto* label = ui->btIndirect->findChild<QLabel*>(QStringLiteral("indAddr"))) {
         label->setText(name);
         label->setProperty("fullText", name);

@@ -99,7 +99,7 @@ void TerminalMain::incomingIndirectCallAlertTimer()
     if (m_chanManager)
         if (TerminalChannel* waiting = m_chanManager->findIncomingIndirectCall(true, nullptr))
             if (waiting->parentChannel)
-                name = waiting->parentChannel->title(false, true);
+                name = indirectCallTitle(waiting->parentChannel);
     if (label->property("fullText").toString() != name) {
         label->setText(name);
         label->setProperty("fullText", name);
