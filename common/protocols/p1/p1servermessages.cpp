@@ -151,9 +151,8 @@ void P1StatusChannel::Write(QByteArray& packet) const
         return;
     }
     WriteMuxEntries(w, mixer);
-    if (!hasMode)
-        return;
-    w.writeUInt8(mode);
+    // The tail always travels; a session without a mode sends mode 0.
+    w.writeUInt8(hasMode ? mode : quint8(0));
     w.writeBytes(list1);
     w.writeBytes(list2);
     w.writeUInt32(value1);

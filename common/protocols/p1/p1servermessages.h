@@ -91,7 +91,7 @@ struct P1StatusChannel
     QVector<quint32> listen;
     QVector<quint32> talk;
     QVector<P1MuxEntry> mixer;
-    bool hasMode = false;   // the mode byte and what follows it travel only with a mode
+    bool hasMode = false;   // read: the tail came with the record; written as mode 0 when false
     quint8 mode = 0;
     std::array<quint8, 10> list1;
     std::array<quint8, 10> list2;

@@ -329,9 +329,10 @@ void TestP1Records::bothWays_data()
         r.caller = "1";
         r.called = "2";
         r.mixer = {{22, 1.5f}};
+        // A session without a mode still sends the tail, with mode 0 and the defaults.
         Row("session status, no mode", "P1StatusChannel", Written(r),
             Wire().head(11).u8(2).u32(21).u32(4).u8(8).sstr("10.0.0.1:4000").u8(2).u8(16).str("1").str("2").u16(1)
-                .u32(22).f32(1.5f));
+                .u32(22).f32(1.5f).u8(0).raw(QByteArray(10, '\xff')).raw(QByteArray(10, '\xff')).u32(0).u32(0));
         r.hasMode = true;
         r.mode = 4;
         r.list1[0] = 8;
