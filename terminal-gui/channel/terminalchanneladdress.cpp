@@ -546,22 +546,22 @@ QVector<P1CID> TerminalChannel::channelIDs(P1CID exclude, int mode) const
 {
     QVector<P1CID> ids;
     if (auto* r = radio()) {
-        if (!r->designerMode()) {
+        // In designer mode no subchannel is active; the configured ids still count.
+        if (!r->designerMode())
             ids << r->activeSubchannelId(true) << r->activeSubchannelIdRx(true, true);
-            for (int i = 0; i < 4; ++i)
-                ids << r->rxChannels.value(i) << r->txChannels.value(i);
-            ids.removeAll(0);
-            const QVector<uint> rxIds = r->rxChannels;
-            const QVector<uint> txIds = r->txChannels;
-            if (mode == 1)
-                ids.erase(std::remove_if(ids.begin(), ids.end(),
-                                         [&](P1CID id) { return txIds.contains(id) && !rxIds.contains(id); }),
-                          ids.end());
-            else if (mode == 2)
-                ids.erase(std::remove_if(ids.begin(), ids.end(),
-                                         [&](P1CID id) { return rxIds.contains(id) && !txIds.contains(id); }),
-                          ids.end());
-        }
+        for (int i = 0; i < 4; ++i)
+            ids << r->rxChannels.value(i) << r->txChannels.value(i);
+        ids.removeAll(0);
+        const QVector<uint> rxIds = r->rxChannels;
+        const QVector<uint> txIds = r->txChannels;
+        if (mode == 1)
+            ids.erase(std::remove_if(ids.begin(), ids.end(),
+                                     [&](P1CID id) { return txIds.contains(id) && !rxIds.contains(id); }),
+                      ids.end());
+        else if (mode == 2)
+            ids.erase(std::remove_if(ids.begin(), ids.end(),
+                                     [&](P1CID id) { return rxIds.contains(id) && !txIds.contains(id); }),
+                      ids.end());
     } else {
         ids << channelId;
     }

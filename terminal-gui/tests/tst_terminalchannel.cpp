@@ -799,6 +799,13 @@ void TestTerminalChannel::addresses()
     radio->setSubchannelChannelId(1, 102, true);
     QCOMPARE(radio->channelIDs(101, 0), QVector<P1CID>{102});
     QCOMPARE(radio->channelIDs(0, 2), QVector<P1CID>{101});
+    // In designer mode only the active subchannels are left out: the configured ids remain.
+    const QVector<P1CID> running = radio->channelIDs(0, 0);
+    auto* station = find<ZURVRadioStation>("radio");
+    station->setDesignerMode(true);
+    QVERIFY(!running.isEmpty());
+    QCOMPARE(radio->channelIDs(0, 0), running);
+    station->setDesignerMode(false);
 }
 
 void TestTerminalChannel::referStatus_data()
