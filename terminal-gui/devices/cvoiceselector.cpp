@@ -104,6 +104,7 @@ cvoiceselector::cvoiceselector(QObject* manager, QWidget* parent)
     auto* up = toolButton(m_volume, "btPbListReceiveUp", QStringLiteral(":/images/dialer/arrow-up-dis.png"), 32,
                           QString(), QString(), false);
     auto* progress = new QProgressBar(m_volume);
+    m_progress = progress;
     progress->setObjectName(QStringLiteral("pbReceiveProgress"));
     progress->setOrientation(Qt::Vertical);
     progress->setRange(-40, 20);
@@ -121,6 +122,14 @@ cvoiceselector::cvoiceselector(QObject* manager, QWidget* parent)
     m_slider->setFocusPolicy(Qt::NoFocus);
     auto* dn = toolButton(m_volume, "btPbListReceiveDn", QStringLiteral(":/images/dialer/arrow-down-dis.png"), 32,
                           QString(), QString(), false);
+    // Kept hidden in this dialog; a held key steps the level on.
+    for (QToolButton* step : {up, dn}) {
+        step->setAutoRepeat(true);
+        step->setAutoRepeatDelay(100);
+        step->setAutoRepeatInterval(80);
+    }
+    connect(up, &QToolButton::clicked, this, &cvoiceselector::on_btPbListReceiveUp_clicked);
+    connect(dn, &QToolButton::clicked, this, &cvoiceselector::on_btPbListReceiveDn_clicked);
     auto* preferred = toolButton(m_volume, "btPreferred", QStringLiteral(":/images/dialog-apply-grey.png"), 32,
                                  QString(), QStringLiteral("Выбор акустического сигнала по умолчанию"), true);
     auto* mute = toolButton(m_volume, "btMute", QStringLiteral(":/images/audio_mute_grey2.png"), 32,
@@ -338,6 +347,27 @@ void cvoiceselector::updateGui()
     for (QWidget* w : blocked)
         w->blockSignals(false);
     stamp();
+}
+
+void cvoiceselector::on_btPbListReceiveDn_clicked()
+{
+    stepReceiveLevel(-1);
+}
+
+void cvoiceselector::on_btPbListReceiveUp_clicked()
+{
+    stepReceiveLevel(1);
+}
+
+void cvoiceselector::stepReceiveLevel(int step)
+{
+    m_progress->setValue(m_progress->value() + step);
+    if (CAcousticVoice* current = eventById(m_currentId)) {
+        current->level = float(m_progress->value()) / 10.0f;
+        emit AcousticLevelChanged(*current);
+        setTestMode(true);
+    }
+    updateGui();
 }
 
 void cvoiceselector::volumeSlider_valueChanged(int value)

@@ -6,6 +6,7 @@
 
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -45,6 +46,8 @@ signals:
 private slots:
     void on_listButtonClicked();
     void on_listCurrentRowChanged(int row);
+    void on_btPbListReceiveDn_clicked();
+    void on_btPbListReceiveUp_clicked();
     void on_vexabuttonSelected();
     void on_lwVoiceList_currentItemChanged(QListWidgetItem* current, QListWidgetItem* previous);
     void on_btPreferred_toggled(bool checked);
@@ -59,6 +62,7 @@ protected:
 
 private:
     void updateGui();
+    void stepReceiveLevel(int step);
     void setTestMode(bool on);
     void endTest();
     void muteToggled(QToolButton* button, bool checked);
@@ -85,5 +89,6 @@ private:
     QWidget* m_devices = nullptr;
     QWidget* m_volume = nullptr;
     QLabel* m_level = nullptr;
+    QProgressBar* m_progress = nullptr;
     TextSlider* m_slider = nullptr;
 };

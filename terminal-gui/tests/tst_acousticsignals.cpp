@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QProgressBar>
 #include <QtTest>
 #include "testsupport/timeoutscale.h"
 #include "testsupport/testmain.h"
@@ -307,6 +308,29 @@ void TestAcousticSignals::dialogPlaysAndStopsOnTheHeadset()
     QVERIFY(!dialog->isVisible());
     QVERIFY(Settle());
     QCOMPARE(Mixes(from, player(6)), QList<QVector<quint32>>{{}});
+
+    // The level keys stay hidden and disabled (no operator reaches them); each step moves the
+    // chosen signal's level by a tenth of a dB.
+    auto* up = dialog->findChild<QToolButton*>(QStringLiteral("btPbListReceiveUp"));
+    auto* dn = dialog->findChild<QToolButton*>(QStringLiteral("btPbListReceiveDn"));
+    QVERIFY(up && dn && up->isHidden() && dn->isHidden() && !up->isEnabled());
+    QVERIFY(up->autoRepeat() && up->autoRepeatDelay() == 100 && up->autoRepeatInterval() == 80);
+    const auto level = [this] {
+        for (const CAcousticVoice& v : m_window->channelManager()->acousticSignalList())
+            if (v.eventId == 6)
+                return v.level;
+        return -99.0f;
+    };
+    auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("pbReceiveProgress"));
+    QVERIFY(bar);
+    QVERIFY(OpenDialog() == dialog);
+    QVERIFY(Choose(dialog, 6));
+    for (QToolButton* key : {up, up, dn}) {
+        const int before = bar->value();
+        QVERIFY(QMetaObject::invokeMethod(dialog, key == up ? "on_btPbListReceiveUp_clicked" : "on_btPbListReceiveDn_clicked"));
+        QCOMPARE(bar->value(), before + (key == up ? 1 : -1));
+        QCOMPARE(level(), float(bar->value()) / 10.0f);
+    }
 }
 
 namespace {
