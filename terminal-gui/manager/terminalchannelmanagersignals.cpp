@@ -80,8 +80,8 @@ void TerminalChannelManager::muxAcousticSignal(int eventId, bool always)
         listeners.removeAll(docLine);
     if (isUp(telephoneDocRecorder))
         listeners.removeAll(telephoneDocRecorder);
-    if (!listeners.isEmpty())
-        muxChannel2(player, listeners, 2, false, false, -127.0f, 0);
+    // An empty set is handed on too: the mixer logs that nothing was left to take off.
+    muxChannel2(player, listeners, 2, false, false, -127.0f, 0);
 }
 
 void TerminalChannelManager::muteAcousticSignal(int eventId)
@@ -189,7 +189,7 @@ void TerminalChannelManager::activateShortdocRecorder(int parameter)
                                                               : QStringLiteral("shortdoc_rec_rad");
             *slot = createFileChannel(name, true, true, parameter, 0, 0);
             log(QStringLiteral("DOC: creating doc file channel %1 %2")
-                    .arg((*slot)->callerAddress(false, -1, false), (*slot)->calledAddress(false, -1, true)));
+                    .arg((*slot)->calledAddress(false, -1, true), (*slot)->callerAddress(false, -1, false)));
         }
         if (!isUp(*slot))
             activateChannel(*slot, 0, QString());

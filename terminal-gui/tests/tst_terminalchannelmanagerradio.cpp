@@ -1013,6 +1013,10 @@ void TestManagerRadio::shortDocumentationRecorder()
     QCOMPARE(sa.size(), 2);
     QPointer<TerminalChannel> recorder = m_manager->telephoneDocRecorder;
     QVERIFY(recorder);
+    // Called address first, then the caller, as the deactivation line has them.
+    QVERIFY(m_log.contains(QStringLiteral("DOC: creating doc file channel %1 %2")
+                               .arg(recorder->calledAddress(false, -1, true), recorder->callerAddress(false, -1, false))));
+    QVERIFY(recorder->calledAddress(false, -1, true) != recorder->callerAddress(false, -1, false));
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     P1StatusChannel rec = status(740, sa.first().channel, CS_UP);
     injectStatus(sa.first().head.cid, rec);
