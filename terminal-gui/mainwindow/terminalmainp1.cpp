@@ -387,10 +387,12 @@ void TerminalMain::applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec)
     }
     const int status = m_p1 ? m_p1->passiveStatus : 2;
     if (reserveManager->isConfigured() && (allDown || status == 2)) {
-        writeLog(QStringLiteral("CONFIG: all networks %3down, reserve status %1 -> %2")
-                     .arg(reserveStatusName(status), reserveStatusName(2), allDown ? QString() : QStringLiteral("not ")),
+        // A position in maintenance stays passive: the line names the status it really takes.
+        const int next = automaticReserveStatus(2);
+        writeLog(QStringLiteral("CONFIG: all networks %1down, reserve status %2 -> %3")
+                     .arg(allDown ? QString() : QStringLiteral("not "), reserveStatusName(status), reserveStatusName(next)),
                  8);
-        setTerminalPassiveMode(automaticReserveStatus(2), true);
+        setTerminalPassiveMode(next, true);
     }
 }
 

@@ -1853,6 +1853,20 @@ void TestTerminalMain::reserveGroupThroughPeer()
             told = told || frame.contains("RESERVST|5,1,1,");
         return told;
     }, TestSupport::EventWaitMs));
+
+    // Every network down while in maintenance: the position stays passive, and the line says so.
+    maintenanceModeOn = true;
+    QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 3)));
+    QVERIFY(m_peer->Inject(Network("eth0", "aa:bb", 0)));
+    const QString line = QStringLiteral("CONFIG: all networks down, reserve status Passive -> Passive");
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QString& l : qAsConst(m_log))
+            if (l.contains(line))
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+    QCOMPARE(int(p1->passiveStatus), int(Passive));
+    maintenanceModeOn = false;
 }
 
 void TestTerminalMain::toolButtonReports_data()
