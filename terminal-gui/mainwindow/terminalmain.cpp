@@ -718,12 +718,14 @@ void TerminalMain::setGuiLoading(bool loading)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 
-void TerminalMain::restartIdleDetector()
+bool TerminalMain::restartIdleDetector()
 {
     if (idleDetector)
         idleDetector->restart();
-    if (m_screensaver->isRunning())
+    const bool wasRunning = m_screensaver->isRunning();
+    if (wasRunning)
         m_screensaver->stopSaver(QEvent::None);
+    return wasRunning;
 }
 
 void TerminalMain::screensaverStarted()

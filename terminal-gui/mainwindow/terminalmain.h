@@ -125,7 +125,8 @@ public:
     virtual bool sameNetwork(const P1Protocol::P1MSGNetworkStatus& known, const P1Protocol::P1MSGNetworkStatus& rec) const;
     void setGuiLoading(bool loading);
     void hideSubwindows();
-    void restartIdleDetector();
+    // Returns whether the screen saver was running.
+    bool restartIdleDetector();
     void deactivateFileChannels();
     void deactivateRadioChannels();
     void deactivateVexaChannels();

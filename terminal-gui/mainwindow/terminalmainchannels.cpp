@@ -136,9 +136,7 @@ void TerminalMain::connectReserveManager()
 
 void TerminalMain::chanManagerCancelScreensaver()
 {
-    const bool wasRunning = m_screensaver->isRunning();
-    restartIdleDetector();
-    if (wasRunning)
+    if (restartIdleDetector())
         writeLog(QStringLiteral("CONFIG: saver stopped by channel event"), 8);
 }
 
