@@ -257,7 +257,7 @@ QList<TerminalChannel*> TerminalChannelManager::secondaryHeadsetChannels(const Q
         if (!device)
             continue;
         const QString name = getVexaInternalName(device->calledAddress(false, -1, true));
-        if (!name.startsWith(QLatin1String("Headset_#")))
+        if (!name.startsWith(QLatin1String("Headset"), Qt::CaseInsensitive))
             continue;
         const int position = getVexaDevicePosition(name, false);
         if (position < 1 || position > 4)
@@ -402,15 +402,15 @@ bool TerminalChannelManager::muxChannel2(TerminalChannel* channel, const QList<T
     for (TerminalChannel* listener : uniqueChannelList(listeners)) {
         if (!listener)
             continue;
-        uint only = 0;
-        if (listener->kind == CT_RADIO && !pttOnAll(listener) && channel->isTalkerDevice())
-            only = channelSessionId(listener, false, false);
+        // A talker reaches only the radio's own transmit session; without one, none of its sessions.
+        const bool restricted = listener->kind == CT_RADIO && !pttOnAll(listener) && channel->isTalkerDevice();
+        const uint only = restricted ? channelSessionId(listener, false, false) : 0;
         for (uint s : sessionsOfChannel(listener, true, listenerRx ? 1 : 2)) {
             if (s == 0) {
                 log(QStringLiteral("muxChannel2: unknown session for listenchan %1").arg(listener->calledAddress(false, -1, true)));
                 continue;
             }
-            if (only && s != only)
+            if (restricted && s != only)
                 continue;
             float entryLevel;
             if (levelMode == 1 && !noLevel(level)) {

@@ -1837,6 +1837,12 @@ void TestTerminalChannelManager::deviceLookups()
     QVERIFY(frames.at(0).contains("SAOSESMSGALLOWHANGUP"));
     QCOMPARE(m_manager->commandChannels.size(), 1);
     QVERIFY(m_manager->isPendingCommand(m_manager->commandChannels.keys().first()));
+    // A stereo headset's first half, whatever the case of its name, brings its second half along;
+    // a second half brings nothing.
+    TerminalChannel* left = device(41, "headset_#1", 0);
+    TerminalChannel* right = device(42, "Headset_#5", 0);
+    QCOMPARE(m_manager->secondaryHeadsetChannels({left}), (QList<TerminalChannel*>{left, right}));
+    QCOMPARE(m_manager->secondaryHeadsetChannels({right}), QList<TerminalChannel*>{right});
 }
 
 void TestTerminalChannelManager::callKinds_data()

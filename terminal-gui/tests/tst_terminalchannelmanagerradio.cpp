@@ -177,6 +177,7 @@ private slots:
     void auxPowerStatus_data();
     void auxPowerStatus();
     void deviceDownUpAndHeadsets();
+    void talkerReachesTheTransmitSessionOnly();
     void documentationAndConference();
     void holdMusicAndGenerator();
     void shortDocumentationRecorder();
@@ -1150,6 +1151,34 @@ void TestManagerRadio::deviceDownUpAndHeadsets()
 }
 
 // ---- documentation and conferences ------------------------------------------------------------
+
+// A microphone reaches a radio's transmit session only, and no session while it has none.
+void TestManagerRadio::talkerReachesTheTransmitSessionOnly()
+{
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    // A second transmitter (subchannel 19) that is not the selected one.
+    find<ZURVRadioStation>("radio")->setPttOnAllChannels(false);
+    QVector<uint>& transmitters = find<ZURVRadioStation>("radio")->txChannels;
+    if (transmitters.size() < 2)
+        transmitters.resize(2);
+    transmitters[1] = 19;
+    m_manager->addSession(904, radio, 19, "tx2");
+    TerminalChannel* mic = device(9, "Microphone_#1", 709);
+    QVERIFY(mic->isTalkerDevice());
+    flush();
+    const uint transmit = m_manager->channelSessionId(radio, false, false);
+    QVERIFY(transmit != 0);
+    QVERIFY(m_manager->muxChannel2(mic, {radio}, 1, false, false, -127.0f, 0));
+    QList<P1MuxChannel> mux = decoded<P1MuxChannel>(flush());
+    QCOMPARE(mux.size(), 1);
+    QCOMPARE(mux.at(0).entries.size(), 1);
+    QCOMPARE(mux.at(0).entries.at(0).session, transmit);
+    m_manager->removeSession(transmit);
+    QCOMPARE(m_manager->channelSessionId(radio, false, false), 0u);
+    QVERIFY(!m_manager->muxChannel2(mic, {radio}, 1, false, false, -127.0f, 0));
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
 
 void TestManagerRadio::documentationAndConference()
 {
