@@ -97,17 +97,17 @@ bool ARPipSelector::Search(QHostAddress& address, const QString& interfaceName)
             m_tried = {0, 255};
             ++m_third;
         }
-        m_fourth = NextFourthByte(m_fourth, m_tried, std::rand());
+        m_fourth = NextFourthByte(m_tried, std::rand());
         if (m_fourth == 0)
             return false;
     }
 }
 
-quint8 ARPipSelector::NextFourthByte(quint8 candidate, const std::set<quint8>& tried, int randomValue)
+quint8 ARPipSelector::NextFourthByte(const std::set<quint8>& tried, int randomValue)
 {
-    const int random = int(quint8(qAbs(randomValue % 254) + 1));
-    if (!tried.count(quint8(random)))
-        return quint8(random);
+    const int candidate = qAbs(randomValue % 254) + 1;
+    if (!tried.count(quint8(candidate)))
+        return quint8(candidate);
     for (int value = candidate + 1; value <= 254; ++value) {
         if (!tried.count(quint8(value)))
             return quint8(value);

@@ -33,7 +33,8 @@ public:
     bool SearchIP(quint8 third, quint8 fourth, QHostAddress& address, const QString& interfaceName);
 
     // The next fourth byte to try after `candidate`, given a random number; 0 when none is left.
-    static quint8 NextFourthByte(quint8 candidate, const std::set<quint8>& tried, int randomValue);
+    // The random byte is the candidate; when it was tried, the search goes on from it.
+    static quint8 NextFourthByte(const std::set<quint8>& tried, int randomValue);
 
     // An interface whose name begins with this is preferred (default "bond0").
     void SetPreferredInterface(const QString& prefix) { m_preferredInterface = prefix; }

@@ -57,36 +57,35 @@ private slots:
 
 void TestARPipSelector::nextFourthByte_data()
 {
-    QTest::addColumn<int>("candidate");
     QTest::addColumn<QList<int>>("tried");
     QTest::addColumn<int>("random");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("random byte untried") << 37 << QList<int>{37} << 99 << 100;
-    QTest::newRow("random byte wraps at 254") << 37 << QList<int>{37} << 254 + 9 << 10;
-    QTest::newRow("random tried: next above candidate") << 37 << QList<int>{37, 100, 38} << 99 << 39;
-    QTest::newRow("nothing above: one below") << 250 << QList<int>{250, 251, 252, 253, 254, 5} << 4 << 249;
-    QList<int> upper;
-    for (int value = 2; value <= 254; ++value)
-        upper << value;
-    QTest::newRow("candidate 1 with all above tried: none") << 1 << upper << 10 << 0;
+    // The candidate is the random value mod 254, plus one.
+    QTest::newRow("random byte untried") << QList<int>{37} << 99 << 100;
+    QTest::newRow("random byte wraps at 254") << QList<int>{37} << 254 + 9 << 10;
+    QTest::newRow("random tried: next above it") << QList<int>{37, 100, 101} << 99 << 102;
+    QTest::newRow("nothing above: one below") << QList<int>{250, 251, 252, 253, 254, 5} << 249 << 249;
+    QList<int> all;
+    for (int value = 1; value <= 254; ++value)
+        all << value;
+    QTest::newRow("candidate 1 with all tried: none") << all << 0 << 0;
     QList<int> aroundTop{200, 199};
     for (int value = 201; value <= 254; ++value)
         aroundTop << value;
     aroundTop << 1 << 2;
-    QTest::newRow("below tried too: first untried from 1") << 200 << aroundTop << 0 << 3;
+    QTest::newRow("below tried too: first untried from 1") << aroundTop << 199 << 3;
 }
 
 void TestARPipSelector::nextFourthByte()
 {
-    QFETCH(int, candidate);
     QFETCH(QList<int>, tried);
     QFETCH(int, random);
     QFETCH(int, expected);
     std::set<quint8> triedSet{0, 255};
     for (int value : tried)
         triedSet.insert(quint8(value));
-    QCOMPARE(int(ARPipSelector::NextFourthByte(quint8(candidate), triedSet, random)), expected);
+    QCOMPARE(int(ARPipSelector::NextFourthByte(triedSet, random)), expected);
 }
 
 void TestARPipSelector::firstCandidate_data()
