@@ -157,13 +157,16 @@ void TerminalMain::bindPanel(QWidget* root)
                 if (!background.isEmpty() && !foreground.isEmpty() &&
                     !(background == QLatin1String("#ff0000") && foreground == QLatin1String("#ffffff"))) {
                     const QColor bg(background);
+                    // Both colours go into the sheet as "#rrggbb" only: no configured text can add
+                    // rules of its own.
+                    const QString text = QColor(foreground).name();
                     QString sheet = alarmStyleTemplate;
                     sheet.replace(QLatin1String("%BUTTON1_S%"), bg.darker(300).name())
                         .replace(QLatin1String("%BUTTON2_S%"), bg.darker(100).name())
-                        .replace(QLatin1String("%TEXT_S%"), foreground)
+                        .replace(QLatin1String("%TEXT_S%"), text)
                         .replace(QLatin1String("%BUTTON1%"), bg.lighter(160).name())
                         .replace(QLatin1String("%BUTTON2%"), bg.name())
-                        .replace(QLatin1String("%TEXT%"), foreground);
+                        .replace(QLatin1String("%TEXT%"), text);
                     button->setStyleSheet(sheet);
                 }
             }

@@ -169,6 +169,8 @@ private slots:
     void receiveAndTransmitSwitches();
     void ed137SidesAndStandby();
     void pttSwitchKeysEligibleRadios();
+    void alarmButtonColours_data();
+    void alarmButtonColours();
     void outgoingAlarmCancelled();
     void alarmOffAfterCallsEnded();
     void alarmButtonFollowsAlarm();
@@ -792,6 +794,30 @@ QStringList TestRadioHandlers::AlarmStates(int from) const
                 states << QString::fromLatin1(state) + (frame.contains("me@10.0.0.5") ? QStringLiteral("/own")
                                                                                        : QString());
     return states;
+}
+
+void TestRadioHandlers::alarmButtonColours_data()
+{
+    QTest::addColumn<QByteArray>("colours");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("written as hex") << QByteArray("#3060c0:#ffffff") << QStringLiteral("#ffffff");
+    QTest::newRow("a colour name") << QByteArray("#3060c0:yellow") << QStringLiteral("#ffff00");
+    QTest::newRow("short hex") << QByteArray("#3060c0:#0f0") << QStringLiteral("#00ff00");
+    QTest::newRow("a rule of its own") << QByteArray("#3060c0:red; image: url(x.png)") << QStringLiteral("#000000");
+}
+
+// An alarm key takes its configured colours; the text colour reaches the sheet only as a colour.
+void TestRadioHandlers::alarmButtonColours()
+{
+    QFETCH(QByteArray, colours);
+    QFETCH(QString, text);
+    QVERIFY(Start(plainForm(alarmButton("a1", "Alarm", 5, 10, 300), {{"alarms", "5|Fire|5|0|" + colours + "|0|1"}})));
+    auto* key = m_window->form()->guiContainer->findChild<QWidget*>("a1");
+    QVERIFY(key);
+    const QString sheet = key->styleSheet();
+    QVERIFY2(sheet.contains(QStringLiteral("#3060c0")), qPrintable(sheet));
+    QVERIFY2(sheet.contains(text), qPrintable(sheet));
+    QVERIFY2(!sheet.contains(QStringLiteral("url(")), qPrintable(sheet));
 }
 
 void TestRadioHandlers::outgoingAlarmCancelled()
