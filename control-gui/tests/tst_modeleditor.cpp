@@ -908,6 +908,8 @@ private slots:
         QTest::newRow("if") << line << "if" << int(Qt::darkBlue) << true;
         QTest::newRow("variable") << line << "$a" << int(Qt::darkMagenta) << true;
         QTest::newRow("operator") << line << ">" << int(Qt::black) << true;
+        QTest::newRow("or operator") << "$a || $b" << "||" << int(Qt::black) << true;
+        QTest::newRow("single bar plain") << "a | b" << "|" << -1 << false;
         QTest::newRow("keyword") << line << "IND" << int(Qt::red) << true;
         QTest::newRow("string") << line << "'ok'" << int(Qt::darkGreen) << false;
         QTest::newRow("function") << line << "returnINDStatus" << int(Qt::blue) << false;
