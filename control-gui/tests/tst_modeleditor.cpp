@@ -1133,7 +1133,7 @@ private slots:
         QTest::mouseClick(dialog.pushButton, Qt::LeftButton);
         QVERIFY(!dialog.pushButton->icon().isNull());
         dialog.lineEdit->setText(QStringLiteral("Camera"));
-        dialog.textEdit->setPlainText(QStringLiteral("/* start */\nif (VALUE > 3) returnINDStatus(IND, 2);"));
+        dialog.textEdit->setPlainText(QStringLiteral("/* start */\nif (VALUE > 3 || $a == 1) returnINDStatus(IND, 2);"));
         screenshot(&dialog, QStringLiteral("dialog-mccomplect"));
         QSignalSpy changed(&dialog, &MCcomplect::SysElementTypeChange);
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
