@@ -908,6 +908,8 @@ private slots:
         QTest::newRow("if") << line << "if" << int(Qt::darkBlue) << true;
         QTest::newRow("variable") << line << "$a" << int(Qt::darkMagenta) << true;
         QTest::newRow("operator") << line << ">" << int(Qt::black) << true;
+        QTest::newRow("or operator") << "$a || $b" << "||" << int(Qt::black) << true;
+        QTest::newRow("single bar plain") << "a | b" << "|" << -1 << false;
         QTest::newRow("keyword") << line << "IND" << int(Qt::red) << true;
         QTest::newRow("string") << line << "'ok'" << int(Qt::darkGreen) << false;
         QTest::newRow("function") << line << "returnINDStatus" << int(Qt::blue) << false;
@@ -1131,7 +1133,7 @@ private slots:
         QTest::mouseClick(dialog.pushButton, Qt::LeftButton);
         QVERIFY(!dialog.pushButton->icon().isNull());
         dialog.lineEdit->setText(QStringLiteral("Camera"));
-        dialog.textEdit->setPlainText(QStringLiteral("/* start */\nif (VALUE > 3) returnINDStatus(IND, 2);"));
+        dialog.textEdit->setPlainText(QStringLiteral("/* start */\nif (VALUE > 3 || $a == 1) returnINDStatus(IND, 2);"));
         screenshot(&dialog, QStringLiteral("dialog-mccomplect"));
         QSignalSpy changed(&dialog, &MCcomplect::SysElementTypeChange);
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);

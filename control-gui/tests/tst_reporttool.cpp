@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -155,9 +156,18 @@ void TestReportTool::addressOrder_data()
     QTest::newRow("9 before 10") << "10.0.0.9" << "10.0.0.10" << true;
     QTest::newRow("10 after 9") << "10.0.0.10" << "10.0.0.9" << false;
     QTest::newRow("first part") << "192.168.1.2" << "10.20.1.1" << false;
-    const bool textOrder = QString::localeAwareCompare(QStringLiteral("10.0.5.1"), QStringLiteral("10.1.0.1")) < 0;
-    QTest::newRow("zeros skipped, text decides") << "10.0.5.1" << "10.1.0.1" << textOrder;
+    QTest::newRow("zero octets count") << "10.0.5.1" << "10.1.0.1" << true;
+    QTest::newRow("zero octet against a number") << "10.0.0.9" << "10.20.1.1" << true;
+    // Three addresses that a rule skipping zero octets ordered in a cycle.
+    QTest::newRow("cycle a<b") << "10.0.0.10" << "10.0.1.10" << true;
+    QTest::newRow("cycle b<c") << "10.0.1.10" << "10.0.2.1" << true;
+    QTest::newRow("cycle a<c") << "10.0.0.10" << "10.0.2.1" << true;
+    QTest::newRow("cycle c>a") << "10.0.2.1" << "10.0.0.10" << false;
     QTest::newRow("empty") << "" << "10.0.0.1" << true;
+    QTest::newRow("empty not after itself") << "" << "" << false;
+    QTest::newRow("no sections read as 0.0.0.0") << "fe80::1" << "0.0.0.1" << true;
+    QTest::newRow("text decides between non-addresses") << "b" << "a" << false;
+    QTest::newRow("equal numbers, text decides") << "10.0.0.01" << "10.0.0.1" << true;
 }
 
 void TestReportTool::addressOrder()
@@ -177,18 +187,30 @@ void TestReportTool::directoryAndFilters()
     QCOMPARE(tool.property("hostid").toInt(), -1);
     QTableWidget* table = tool.tableDir;
     QCOMPARE(table->rowCount(), 4);
-    // By address: parts that are 0 on one side do not decide, so 10.20.1.1 sorts before 10.0.0.9.
-    table->sortItems(2, Qt::AscendingOrder);
-    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("Gate"));
-    QCOMPARE(table->item(1, 0)->data(Qt::UserRole + 1).toInt(), 900);
-    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("G, one"));
-    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("10.0.0.9"));
-    QCOMPARE(table->item(2, 2)->text(), QStringLiteral("10.0.0.10"));
-    QCOMPARE(table->item(3, 2)->text(), QStringLiteral("192.168.1.2"));
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Radio set"));
-    QCOMPARE(table->item(0, 0)->data(Qt::DecorationRole).value<QPixmap>().size(), QSize(18, 18));
+    tool.resize(900, 300);
+    tool.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tool));
+    // By address, as the user sorts: a click on the "IP адрес" header (twice when it was descending).
+    QHeaderView* header = table->horizontalHeader();
+    for (int click = 0; click < 2; ++click) {
+        if (header->sortIndicatorSection() == 2 && header->sortIndicatorOrder() == Qt::AscendingOrder)
+            break;
+        const int x = header->sectionViewportPosition(2) + header->sectionSize(2) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, header->height() / 2));
+    }
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QStringList addresses;
+    for (int r = 0; r < table->rowCount(); ++r)
+        addresses << table->item(r, 2)->text();
+    QCOMPARE(addresses, (QStringList{"10.0.0.9", "10.0.0.10", "10.20.1.1", "192.168.1.2"}));
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Gate"));
+    QCOMPARE(table->item(0, 0)->data(Qt::UserRole + 1).toInt(), 900);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("G, one"));
+    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Radio set"));
+    QCOMPARE(table->item(2, 0)->data(Qt::DecorationRole).value<QPixmap>().size(), QSize(18, 18));
     QSignalSpy editor(&tool, &ReportTool::showEditor);
-    emit table->itemDoubleClicked(table->item(0, 2));
+    emit table->itemDoubleClicked(table->item(2, 2));
     QCOMPARE(editor.count(), 1);
     QCOMPARE(editor.at(0).at(0).toInt(), 502);
 
@@ -211,9 +233,6 @@ void TestReportTool::directoryAndFilters()
     QCOMPARE(visible(), 1);
     QTest::keyClicks(tool.edDirFilterText, QStringLiteral("zz"));
     QCOMPARE(visible(), 0);
-    tool.resize(900, 300);
-    tool.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tool));
     tool.edDirFilterText->clear();
     QTest::keyClicks(tool.edDirFilterText, QStringLiteral("g"));
     const QString dir = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
@@ -230,9 +249,9 @@ void TestReportTool::csvExport()
     tool.exportCsv(m_action.get());
     const QString csv = readMedium(QStringLiteral("report.csv.csv"));
     QCOMPARE(csv, QStringLiteral("Тип объекта,Название,IP адрес,Каналы\n"
-                                 "Radio set,R1,10.20.1.1,\n"
                                  "Gate,\"G, one\",10.0.0.9,\n"
                                  "Gate,\"G, one\",10.0.0.10,\n"
+                                 "Radio set,R1,10.20.1.1,\n"
                                  "Gate,G two,192.168.1.2,\n"
                                  "Всего записей: 4\n"));
     QCOMPARE(driver.seen.size(), 2);
@@ -309,7 +328,7 @@ void TestReportTool::rawPrintFallback()
     connect(&tool, &ReportTool::printData, this, [&lines](const QString& line) { lines << line; });
     QObject action;
     tool.printReport(&action);
-    QCOMPARE(lines, (QStringList{"Radio set R1 10.20.1.1\n", "Gate G, one 10.0.0.9\n", "Gate G, one 10.0.0.10\n",
+    QCOMPARE(lines, (QStringList{"Gate G, one 10.0.0.9\n", "Gate G, one 10.0.0.10\n", "Radio set R1 10.20.1.1\n",
                                  "Gate G two 192.168.1.2\n", "\n"}));
     RawPrinter::setPrintDevice(QString());
 }

@@ -317,9 +317,14 @@ private slots:
         QTest::newRow("zero part falls to text") << 2 << QStringList{"10.1.0.1", "10.0.0.1"}
                                                  << QStringList{"10.0.0.1", "10.1.0.1"};
         QTest::newRow("empty first") << 2 << QStringList{"10.0.0.1", ""} << QStringList{"", "10.0.0.1"};
+        // Skipping zero parts made a cycle of these three, and sorting by it no order.
+        QTest::newRow("zero parts count") << 2 << QStringList{"10.0.2.1", "10.0.0.10", "10.0.1.10"}
+                                          << QStringList{"10.0.0.10", "10.0.1.10", "10.0.2.1"};
         QTest::newRow("descriptions") << 4 << QStringList{"2:10", "2:9", "1:20"} << QStringList{"1:20", "2:9", "2:10"};
         QTest::newRow("sip numbers") << 5 << QStringList{"100", "20", "3"} << QStringList{"3", "20", "100"};
         QTest::newRow("sip text") << 5 << QStringList{"b1", "100"} << QStringList{"100", "b1"};
+        // Numbers by value but a number against a text by the text was a cycle: 9 < 10 < 1x < 9.
+        QTest::newRow("numbers before texts") << 5 << QStringList{"1x", "10", "9"} << QStringList{"9", "10", "1x"};
         QTest::newRow("short numbers") << 6 << QStringList{"1000", "999"} << QStringList{"999", "1000"};
         QTest::newRow("names by locale") << 1 << QStringList{"б", "а", "в"} << QStringList{"а", "б", "в"};
     }

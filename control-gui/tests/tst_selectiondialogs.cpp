@@ -432,7 +432,10 @@ private slots:
         QTest::newRow("9 before 10") << "10.0.0.9" << "10.0.0.10" << true;
         QTest::newRow("10 after 9") << "10.0.0.10" << "10.0.0.9" << false;
         QTest::newRow("first part decides") << "9.200.0.1" << "10.1.0.1" << true;
-        QTest::newRow("zero skipped") << "10.0.5.1" << "10.3.4.1" << false;
+        QTest::newRow("zero counts") << "10.0.5.1" << "10.3.4.1" << true;
+        // Skipping zero parts ordered these in a cycle: 10.0.0.10 < 10.0.1.10 < 10.0.2.1 < 10.0.0.10.
+        QTest::newRow("cycle a<c") << "10.0.0.10" << "10.0.2.1" << true;
+        QTest::newRow("cycle c>a") << "10.0.2.1" << "10.0.0.10" << false;
         QTest::newRow("not a number, then text") << "x.1.1.1" << "y.1.1.1" << true;
     }
     void uiConfAddressOrder()

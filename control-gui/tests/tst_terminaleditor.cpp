@@ -170,6 +170,13 @@ private slots:
         QTest::newRow("number too long for an int falls back to text")
             << QStringList{"a 99999999999", "a 2"} << QStringList{"a 2", "a 99999999999"};
         QTest::newRow("names") << QStringList{"b", "a", "5"} << QStringList{"5", "a", "b"};
+        // Trailing numbers of any two names by value, the rest by text, was a cycle:
+        // "Сигнал 1" < "Аварийный 3" < "Вызов" < "Сигнал 1"; and 9 < 10 < 1x < 9.
+        QTest::newRow("names before their numbers") << QStringList{"Сигнал 1", "Вызов", "Аварийный 3"}
+                                                    << QStringList{"Аварийный 3", "Вызов", "Сигнал 1"};
+        QTest::newRow("numbers before texts") << QStringList{"1x", "10", "9"} << QStringList{"9", "10", "1x"};
+        QTest::newRow("same name by number") << QStringList{"Sector 10", "Alpha 3", "Sector 9"}
+                                             << QStringList{"Alpha 3", "Sector 9", "Sector 10"};
     }
     void sortedItems()
     {

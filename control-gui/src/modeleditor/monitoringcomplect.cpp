@@ -96,11 +96,11 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     connect(ui->tableWidget_4, &QTableWidget::currentCellChanged, this, &MonitoringComplect::populateIndParamType);
     connect(qApp, &QApplication::focusChanged, this, &MonitoringComplect::FocusObjectMemo);
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSysElementType);
+    connect(this, &MonitoringComplect::RemElementTypeChange, this, &MonitoringComplect::populateRemElementType);
+    connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populate_treeView_3);
     connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populateSystemTree);
     connect(this, &MonitoringComplect::EventLanguageChange, this, &MonitoringComplect::populateEventLanguage);
     connect(this, &MonitoringComplect::EventLanguageChange, this, &MonitoringComplect::populatetableWidget_11);
-    connect(this, &MonitoringComplect::SysElementTypeChange, this, &MonitoringComplect::populate_treeView_3);
-    connect(this, &MonitoringComplect::RemElementTypeChange, this, &MonitoringComplect::populateRemElementType);
 
     const QList<QTableWidget*> tables{ui->tableWidget_1, ui->tableWidget_2, ui->tableWidget_3, ui->tableWidget_4,
                                       ui->tableWidget_5, ui->tableWidget_6, ui->tableWidget_7, ui->tableWidget_8,
@@ -108,13 +108,11 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
     for (QTableWidget* t : tables)
         t->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle));
 
-    populate_treeView_3();
-    populate_treeView_4();
     populateSysElementType();
     populateIndicatorType(0);
-    populateSystemTree();
     populateEventLanguage();
     populatetableWidget_11();
+    populateSystemTree();
     ui->tableWidget_1->selectRow(0);
     ui->tableWidget_1->setFocus(Qt::OtherFocusReason);
 
@@ -125,6 +123,9 @@ MonitoringComplect::MonitoringComplect(ZURVDatabase* db, EventLanguageDictionary
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->treeView_3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->treeView_4->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    populate_treeView_3();
+    populate_treeView_4();
 
     ui->splitter_5->setHandleWidth(2);
     ui->splitter_5->setStretchFactor(0, 2);

@@ -37,7 +37,8 @@ SourceHighlighter::SourceHighlighter(QTextDocument* document)
         add(QString::fromLatin1(word), keyword);
     for (const char* word : {"isset", "is_numeric", "explode", "if", "else", "switch", "case", "break"})
         add(QStringLiteral("\\b%1\\b").arg(QLatin1String(word)), builtIn);
-    for (const char* pattern : {">", "<", "=", "\\+", "\\-", "\\*", "||"})
+    // "||" as a pattern is an empty alternation that matches nothing visible; the operator is meant.
+    for (const char* pattern : {">", "<", "=", "\\+", "\\-", "\\*", "\\|\\|"})
         add(QString::fromLatin1(pattern), op);
     add(QStringLiteral("//[^\n]*"), lineComment);
     add(QStringLiteral("\"(\\.|[^\"])*\""), quoted);

@@ -1,5 +1,7 @@
 #include "prober.h"
 
+#include "addressorder.h"
+
 #include <QAbstractButton>
 #include <QAudio>
 #include <QCollator>
@@ -239,17 +241,7 @@ P1Client* Prober::p1Client() const
 
 bool Prober::lessByHostIp(const QString& a, const QString& b)
 {
-    // Compares the four sections as numbers (a missing or bad section counts as 0), then the
-    // texts: a strict weak ordering, unlike skipping the sections that are 0.
-    const QStringList sa = a.split('.');
-    const QStringList sb = b.split('.');
-    for (int i = 0; i < 4; ++i) {
-        const uint na = i < sa.size() ? sa.at(i).toUInt() : 0;
-        const uint nb = i < sb.size() ? sb.at(i).toUInt() : 0;
-        if (na != nb)
-            return na < nb;
-    }
-    return QString::localeAwareCompare(a, b) < 0;
+    return lessByDottedAddress(a, b);
 }
 
 QPixmap Prober::typeIcon(int elementType) const

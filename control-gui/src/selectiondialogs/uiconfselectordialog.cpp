@@ -1,5 +1,6 @@
 #include "uiconfselectordialog.h"
 
+#include "addressorder.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "pickerwidgets.h"
@@ -32,16 +33,9 @@ bool UIConfTreeWidgetItem::operator<(const QTreeWidgetItem& other) const
     const int column = tree ? tree->sortColumn() : 0;
     if (tree && column == tree->columnCount() - 2)
         return data(0, Qt::UserRole + 1).toDateTime() < other.data(0, Qt::UserRole + 1).toDateTime();
-    if (m_mode == 2 && column == 1) {
-        const QStringList mine = text(1).split(QLatin1Char('.'));
-        const QStringList theirs = other.text(1).split(QLatin1Char('.'));
-        for (int part = 0; part < 4; ++part) {
-            const int a = mine.value(part).toInt();
-            const int b = theirs.value(part).toInt();
-            if (a != b && a > 0 && b > 0)
-                return a < b;
-        }
-    }
+    // Addresses by their four numbers, zeros included: skipping the zeros made no order to sort by.
+    if (m_mode == 2 && column == 1)
+        return lessByDottedAddress(text(1), other.text(1));
     return QString::localeAwareCompare(text(column), other.text(column)) < 0;
 }
 
