@@ -54,6 +54,16 @@
 
 #include <functional>
 
+// The form's labels are found under their object names with their texts.
+static void compareLabels(QWidget* form, const QStringList& names, const QStringList& texts)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        auto* label = form->findChild<QLabel*>(names.at(i));
+        QVERIFY2(label, qPrintable(names.at(i)));
+        QCOMPARE(label->text(), texts.at(i));
+    }
+}
+
 // A variables dialog whose table load fails, as when the database does not answer.
 class FailingLoadParam : public MCparam
 {
@@ -1287,6 +1297,8 @@ private slots:
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление элемента замены"));
         QCOMPARE(dialog.lineEdit_3->text(), QStringLiteral("0"));
+        compareLabels(&dialog, {"label", "label_3", "label_2", "label_5", "label_4"},
+                      {"Название", "ID", "Сигнатура", "Количество / Расположение", "Выбор элемента замены"});
         QAbstractItemModel* model = dialog.TreeViewRE->model();
         QStringList top;
         for (int r = 0; r < model->rowCount(); ++r)
@@ -1768,6 +1780,7 @@ private slots:
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление фразы"));
             QCOMPARE(dialog.lineEdit->text(), QString::number(next));
             QCOMPARE(dialog.comboBox->currentText(), QStringLiteral("en"));
+            compareLabels(&dialog, {"label_2", "label", "label_3"}, {"Язык", "ID", "Текст"});
             screenshot(&dialog, QStringLiteral("dialog-mcevent"));
             dialog.lineEdit_2->setText(QStringLiteral("Fan 'broken' <now>"));
             QSignalSpy changed(&dialog, &MCEvent::EventLanguageChange);
@@ -1858,6 +1871,9 @@ private slots:
             MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, module, 2);
             QCOMPARE(dialog.height(), 360);
             QCOMPARE(dialog.accessFields.at(8)->text(), QStringLiteral("1161"));
+            // The module's own row is loaded into its (hidden) group under the form's names.
+            QVERIFY(dialog.groupBox->isHidden());
+            compareLabels(dialog.groupBox, {"label", "label_2", "label_3"}, {"Место", "Статус", "Описание статуса"});
             QVERIFY(run("delete from tb_removable_elements where re_id = ?", {module}));
             dialog.on_pushButton_clicked();
             QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "mcsnmpcomunity.h"
 
 #include "queryrows.h"
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QCheckBox>
@@ -77,12 +78,18 @@ MCSnmpComunity::MCSnmpComunity(ZURVDatabase* database, EventLanguageDictionary* 
     lineEdit = field(QStringLiteral("lineEdit"));
     lineEdit_2 = field(QStringLiteral("lineEdit_2"));
     lineEdit_3 = field(QStringLiteral("lineEdit_3"));
-    gridLayout_2->addWidget(new QLabel(tr("Место")), 0, 0);
-    gridLayout_2->addWidget(lineEdit, 0, 1);
-    gridLayout_2->addWidget(new QLabel(tr("Статус")), 1, 0);
-    gridLayout_2->addWidget(lineEdit_2, 1, 1);
-    gridLayout_2->addWidget(new QLabel(tr("Описание статуса")), 2, 0);
-    gridLayout_2->addWidget(lineEdit_3, 2, 1);
+    const struct
+    {
+        const char* name;
+        QString text;
+        QLineEdit* edit;
+    } moduleRows[] = {{"label", tr("Место"), lineEdit},
+                      {"label_2", tr("Статус"), lineEdit_2},
+                      {"label_3", tr("Описание статуса"), lineEdit_3}};
+    for (int row = 0; row < 3; ++row) {
+        gridLayout_2->addWidget(namedLabel(moduleRows[row].text, moduleRows[row].name), row, 0);
+        gridLayout_2->addWidget(moduleRows[row].edit, row, 1);
+    }
     gridLayout_4->addLayout(gridLayout_2, 0, 0);
     gridLayout->addWidget(groupBox, 1, 0, 1, 2);
     gridLayout_6->addLayout(gridLayout, 0, 0);
