@@ -364,6 +364,10 @@ private slots:
         focusAndClick(&w, w.table[4], w.button[4]);
         QCOMPARE(w.table[4]->rowCount(), roles + 1);
         QCOMPARE(w.table[4]->item(w.table[4]->currentRow(), 1)->text(), QStringLiteral("Старший"));
+        // The role and profile lists hold their ids as integers.
+        for (int t : {4, 7})
+            for (int r = 0; r < w.table[t]->rowCount(); ++r)
+                QVERIFY2(w.table[t]->item(r, 0)->data(Qt::DisplayRole).userType() == int(QMetaType::Int), qPrintable(QString("table %1 row %2 %3").arg(t).arg(r).arg(w.table[t]->item(r, 0)->text())));
         onModal([](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
         focusAndClick(&w, w.table[4], w.button[4]);
         QCOMPARE(w.table[4]->rowCount(), roles + 1);

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -391,21 +390,12 @@ void BaseParamDialog::restoreDialogState()
 {
     restoreWindowGeometry(this, QString());
     restoreSplitterSizes(this);
-    QSettings geo(geoConfigFile, QSettings::IniFormat);
-    openIniSettings(geo);
-    const QByteArray state = geo.value(QStringLiteral("Controls/%1%2").arg(tableDBOptions->objectName(), QString()))
-                                 .toByteArray();
-    if (!state.isEmpty())
-        tableDBOptions->horizontalHeader()->restoreState(state);
+    restoreControlsState(tableDBOptions, QString());
 }
 
 void BaseParamDialog::saveDialogState()
 {
     saveWindowGeometry(this, QString());
     saveSplitterSizes(this);
-    QSettings geo(geoConfigFile, QSettings::IniFormat);
-    openIniSettings(geo);
-    geo.setValue(QStringLiteral("Controls/%1%2").arg(tableDBOptions->objectName(), QString()),
-                 tableDBOptions->horizontalHeader()->saveState());
-    geo.sync();
+    saveControlsState(tableDBOptions, QString());
 }
