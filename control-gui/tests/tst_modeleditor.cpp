@@ -797,6 +797,8 @@ private slots:
                                           << "Request settings of variable instance 17 not saved: they could not be read";
         QTest::newRow("indicator variables") << "MCIndParam"
                                              << "Variables of indicator 17 not saved: its variable list could not be read";
+        QTest::newRow("SNMP access") << "MCSnmpComunity" << "SNMP access of element 17 not saved: it could not be read";
+        QTest::newRow("indicator script") << "MCIndicator" << "Indicator 17 not saved: its script could not be read";
     }
 
     void unreadDialogsRefuseToSave()
@@ -814,8 +816,16 @@ private slots:
             QVERIFY(!d->loaded());
             buttons = d->buttonBox;
             opened.reset(d);
-        } else {
+        } else if (dialog == QLatin1String("MCIndParam")) {
             auto* d = new MCIndParam(&unreachable, nullptr, nullptr, 17, 902, "Fixture switch", "Any");
+            buttons = d->buttonBox;
+            opened.reset(d);
+        } else if (dialog == QLatin1String("MCSnmpComunity")) {
+            auto* d = new MCSnmpComunity(&unreachable, nullptr, nullptr, 17, 1);
+            buttons = d->buttonBox;
+            opened.reset(d);
+        } else {
+            auto* d = new MCIndicator(&unreachable, nullptr, nullptr, 17, QStringLiteral("Any"), 902);
             buttons = d->buttonBox;
             opened.reset(d);
         }

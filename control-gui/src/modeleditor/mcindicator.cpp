@@ -195,6 +195,7 @@ void MCIndicator::populateTableWidgetParamType(int se_type_id, int re_type_id)
 void MCIndicator::populateTextEditLogic(int id)
 {
     QSqlQuery* q = database->dbQuery(QStringLiteral("select logic from tb_snmp_indicator_list where ind_type_id = %1").arg(id));
+    logicLoadFailed = !q;
     if (!q)
         return;
     while (q->next())
@@ -209,6 +210,12 @@ void MCIndicator::onSave()
     const QString script = textEdit->toPlainText();
     if (name.isEmpty()) {
         MonitoringComplect::inform(this, title, tr("Укажите название индикатора!"));
+        return;
+    }
+    if (ind_type_id != -1 && logicLoadFailed) {
+        emit database->LogMsg(
+            QStringLiteral("Indicator %1 not saved: its script could not be read").arg(ind_type_id));
+        accept();
         return;
     }
     if (ind_type_id == -1) {
