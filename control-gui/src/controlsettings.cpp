@@ -288,16 +288,19 @@ void saveControlsState(QObject* control, const QString& suffix)
     geo.sync();
 }
 
-void restoreControlsState(QObject* control, const QString& suffix)
+bool restoreControlsState(QObject* control, const QString& suffix)
 {
     if (!control)
-        return;
+        return false;
     IniFile geo(geoConfigFile);
     const QByteArray state = geo.value(QStringLiteral("Controls/%1%2").arg(control->objectName(), suffix)).toByteArray();
+    if (state.isEmpty())
+        return false;
     if (auto* table = qobject_cast<QTableView*>(control))
-        table->horizontalHeader()->restoreState(state);
-    else if (auto* window = qobject_cast<QMainWindow*>(control))
-        window->restoreState(state, 0);
+        return table->horizontalHeader()->restoreState(state);
+    if (auto* window = qobject_cast<QMainWindow*>(control))
+        return window->restoreState(state, 0);
+    return false;
 }
 
 void restoreSplitterSizes(QWidget* widget)

@@ -37,9 +37,10 @@ void saveSplitterSizes(QWidget* widget);
 void restoreSplitterSizes(QWidget* widget);
 
 // A table view's header state or a main window's bars and docks under "Controls/<name><suffix>"
-// of the geometry file; other controls are left alone (the save still syncs the file).
+// of the geometry file; other controls are left alone (the save still syncs the file). The
+// restore is true when a stored state was applied.
 void saveControlsState(QObject* control, const QString& suffix);
-void restoreControlsState(QObject* control, const QString& suffix);
+bool restoreControlsState(QObject* control, const QString& suffix);
 
 // The path of a fresh temporary file that proved writable (deleted again), or empty with errorText.
 QString makeWritableTempFile(const QString& nameTemplate, QString& errorText);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QLabel>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
@@ -155,7 +156,8 @@ QString htmlTableRow(const QStringList& cells, int spacing, bool vcenter, int ce
     QString joined;
     for (int i = 0; i < cells.size(); ++i) {
         const QString gap = i + 1 < cells.size() ? QStringLiteral("&nbsp;").repeated(qMax(spacing, 0)) : QString();
-        joined += QStringLiteral("<td style='padding:%3px;'>%1%2</td>").arg(cells.at(i), gap).arg(cellPadding);
+        // One pass: a cell's own "%1" must not take the padding.
+        joined += QStringLiteral("<td style='padding:%1px;'>%2%3</td>").arg(QString::number(cellPadding), cells.at(i), gap);
     }
     if (joined.isEmpty())
         return QString();
@@ -173,6 +175,13 @@ QString htmlTable(const QStringList& cells, int spacing, bool vcenter, int cellP
 QString treeItemText(const QTreeWidgetItem* item, int column)
 {
     return item ? item->data(column, Qt::DisplayRole).toString() : QString();
+}
+
+QLabel* namedLabel(const QString& text, const char* objectName, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(objectName));
+    return label;
 }
 
 bool askQuestion(const QString& text, const QString& informativeText, QWidget* parent, Qt::TextFormat textFormat)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QHostAddress;
+class QLabel;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -40,6 +41,9 @@ QString htmlBold(const QString& text);
 QString htmlTableRow(const QStringList& cells, int spacing, bool vcenter, int cellPadding);
 QString htmlTable(const QStringList& cells, int spacing, bool vcenter, int cellPadding);
 QString treeItemText(const QTreeWidgetItem* item, int column);
+
+// A label under the object name its form gives it.
+QLabel* namedLabel(const QString& text, const char* objectName, QWidget* parent = nullptr);
 
 // Modal yes/cancel question; true when the user confirms.
 bool askQuestion(const QString& text, const QString& informativeText, QWidget* parent,

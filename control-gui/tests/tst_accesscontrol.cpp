@@ -285,6 +285,44 @@ private slots:
         QCOMPARE(w.treeWidget_2->topLevelItem(0)->child(0)->text(0), QStringLiteral("Отчёт"));
     }
 
+    // An edited record that could not be read is not written over with empty fields.
+    void unreadRecordNotSaved_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("role") << "Sa_role_edt";
+        QTest::newRow("section") << "Sa_act_group_edt";
+        QTest::newRow("profile") << "Sa_profile_edt";
+        QTest::newRow("function") << "Sa_act_edt";
+        QTest::newRow("user") << "Sa_user_edt";
+    }
+
+    void unreadRecordNotSaved()
+    {
+        QFETCH(QString, editor);
+        ZURVDatabase unreachable(QString(), QDir(m_dir.path()).filePath(QStringLiteral("missing/none.fdb")),
+                                 QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QSignalSpy log(&unreachable, &ZURVDatabase::LogMsg);
+        std::unique_ptr<QDialog> d;
+        if (editor == QLatin1String("Sa_role_edt"))
+            d = std::make_unique<Sa_role_edt>(&unreachable, nullptr, 5);
+        else if (editor == QLatin1String("Sa_act_group_edt"))
+            d = std::make_unique<Sa_act_group_edt>(&unreachable, nullptr, 5);
+        else if (editor == QLatin1String("Sa_profile_edt"))
+            d = std::make_unique<Sa_profile_edt>(&unreachable, nullptr, 5);
+        else if (editor == QLatin1String("Sa_act_edt"))
+            d = std::make_unique<Sa_act_edt>(&unreachable, nullptr, 5, 1);
+        else
+            d = std::make_unique<Sa_user_edt>(&unreachable, nullptr, 5);
+        d->show();
+        ok(d.get());
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QStringList refusals;
+        for (const QList<QVariant>& line : log)
+            if (line.first().toString().contains(QLatin1String("not saved")))
+                refusals << line.first().toString();
+        QCOMPARE(refusals, QStringList{editor + QStringLiteral(" record 5 not saved: it could not be read")});
+    }
+
     // The two-level cascades of the roles and the profiles tabs.
     void cascades()
     {
@@ -364,6 +402,10 @@ private slots:
         focusAndClick(&w, w.table[4], w.button[4]);
         QCOMPARE(w.table[4]->rowCount(), roles + 1);
         QCOMPARE(w.table[4]->item(w.table[4]->currentRow(), 1)->text(), QStringLiteral("Старший"));
+        // The role and profile lists hold their ids as integers.
+        for (int t : {4, 7})
+            for (int r = 0; r < w.table[t]->rowCount(); ++r)
+                QVERIFY2(w.table[t]->item(r, 0)->data(Qt::DisplayRole).userType() == int(QMetaType::Int), qPrintable(QString("table %1 row %2 %3").arg(t).arg(r).arg(w.table[t]->item(r, 0)->text())));
         onModal([](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
         focusAndClick(&w, w.table[4], w.button[4]);
         QCOMPARE(w.table[4]->rowCount(), roles + 1);

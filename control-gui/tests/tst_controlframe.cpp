@@ -366,6 +366,9 @@ private slots:
                  QStringLiteral("<tr style='vertical-align:middle;'><td style='padding:4px;'>a&nbsp;&nbsp;</td>"
                                 "<td style='padding:4px;'>b</td></tr>"));
         QVERIFY(htmlTableRow({}, 2, true, 4).isEmpty());
+        // Cell texts come from the database and peers: their markers stay as they are.
+        QCOMPARE(htmlTableRow({"db%1", "%2%3"}, 0, false, 7),
+                 QStringLiteral("<tr ><td style='padding:7px;'>db%1</td><td style='padding:7px;'>%2%3</td></tr>"));
         QCOMPARE(htmlTable({"x"}, 0, false, 1),
                  QStringLiteral("<table border='0' style='margin:0;padding:0;border-collapse:separate;border-spacing:0;'>"
                                 "<tbody><tr ><td style='padding:1px;'>x</td></tr></tbody></table>"));

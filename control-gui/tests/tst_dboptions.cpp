@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLocale>
@@ -260,6 +261,10 @@ void TestDbOptions::loadsKinds()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     writeShot(&dialog, QStringLiteral("dboptions-schedule.png"));
     select(dialog, rowOf(dialog, "LANGUAGE"));
+    // The language is named in English, whatever language the texts are in.
+    auto* languageLabel = dialog.findChild<QLabel*>(QStringLiteral("label_6"));
+    QVERIFY(languageLabel && languageLabel->isVisible());
+    QCOMPARE(languageLabel->text(), QStringLiteral("Language"));
     writeShot(&dialog, QStringLiteral("dboptions-language.png"));
 }
 

@@ -53,6 +53,17 @@
 #include "testsupport/testmain.h"
 
 #include <functional>
+#include <memory>
+
+// The form's labels are found under their object names with their texts.
+static void compareLabels(QWidget* form, const QStringList& names, const QStringList& texts)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        auto* label = form->findChild<QLabel*>(names.at(i));
+        QVERIFY2(label, qPrintable(names.at(i)));
+        QCOMPARE(label->text(), texts.at(i));
+    }
+}
 
 // A variables dialog whose table load fails, as when the database does not answer.
 class FailingLoadParam : public MCparam
@@ -615,6 +626,7 @@ private slots:
         MCparam dialog(m_db.get(), nullptr, nullptr, 1, 902, 801, "Fixture switch", "Fan", 7002);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройка переменных мониторинга"));
+        compareLabels(&dialog, {"label", "label_2"}, {"Выбор параметра", "Fixture switch -> Fan"});
         QTableWidget* table = dialog.table();
         QCOMPARE(ids(table), (QList<int>{7001, 7002}));
         QCOMPARE(table->currentRow(), 1);
@@ -709,9 +721,17 @@ private slots:
         QVERIFY(dialog.loadFailed());
         QCOMPARE(dialog.table()->rowCount(), 0);
         QSignalSpy changed(&dialog, &MCparam::ParamTypeChange);
+        QSignalSpy log(m_db.get(), &ZURVDatabase::LogMsg);
         QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QCOMPARE(changed.size(), 0);
         QCOMPARE(count("select count(*) from tb_snmp_params where se_type_id = 902 and re_type_id = 801"), 2);
+        // The refused save is logged, not dropped without a word.
+        QStringList refusals;
+        for (const QList<QVariant>& line : log)
+            if (line.first().toString().contains(QLatin1String("not saved")))
+                refusals << line.first().toString();
+        QCOMPARE(refusals, QStringList{"SNMP variables of element type 902, module type 801 not saved: their list "
+                                       "could not be read"});
     }
 
     // ---- variable request settings dialog ----------------------------------------------------
@@ -747,6 +767,8 @@ private slots:
         QVERIFY(run("update tb_snmp_param_statuses set method_param = ?, timeout = 7 where param_id = ?", {stored, paramId}));
         MCparamstatus dialog(m_db.get(), nullptr, nullptr, paramId);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Переменная"));
+        compareLabels(&dialog, {"label", "label_2", "label_3", "label_4"},
+                      {"Тайм-аут", "Число повторов", "Период опроса", "Параметр метода"});
         QCOMPARE(dialog.comboBox->currentText(), shownType);
         QCOMPARE(dialog.spinBox_4->value(), shownValue);
         QCOMPARE(dialog.spinBox->value(), 7);
@@ -767,11 +789,62 @@ private slots:
     }
     // ---- indicator dialogs -------------------------------------------------------------------
 
+    void unreadDialogsRefuseToSave_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("request settings") << "MCparamstatus"
+                                          << "Request settings of variable instance 17 not saved: they could not be read";
+        QTest::newRow("indicator variables") << "MCIndParam"
+                                             << "Variables of indicator 17 not saved: its variable list could not be read";
+        QTest::newRow("SNMP access") << "MCSnmpComunity" << "SNMP access of element 17 not saved: it could not be read";
+        QTest::newRow("indicator script") << "MCIndicator" << "Indicator 17 not saved: its script could not be read";
+    }
+
+    void unreadDialogsRefuseToSave()
+    {
+        // No database answers: nothing was read, so OK writes nothing and says why.
+        QFETCH(QString, dialog);
+        QFETCH(QString, refusal);
+        ZURVDatabase unreachable(QString(), m_dir.filePath(QStringLiteral("missing/none.fdb")),
+                                 QStringLiteral("SYSDBA"), QString());
+        QSignalSpy log(&unreachable, &ZURVDatabase::LogMsg);
+        std::unique_ptr<QDialog> opened;
+        QDialogButtonBox* buttons = nullptr;
+        if (dialog == QLatin1String("MCparamstatus")) {
+            auto* d = new MCparamstatus(&unreachable, nullptr, nullptr, 17);
+            QVERIFY(!d->loaded());
+            buttons = d->buttonBox;
+            opened.reset(d);
+        } else if (dialog == QLatin1String("MCIndParam")) {
+            auto* d = new MCIndParam(&unreachable, nullptr, nullptr, 17, 902, "Fixture switch", "Any");
+            buttons = d->buttonBox;
+            opened.reset(d);
+        } else if (dialog == QLatin1String("MCSnmpComunity")) {
+            auto* d = new MCSnmpComunity(&unreachable, nullptr, nullptr, 17, 1);
+            buttons = d->buttonBox;
+            opened.reset(d);
+        } else {
+            auto* d = new MCIndicator(&unreachable, nullptr, nullptr, 17, QStringLiteral("Any"), 902);
+            buttons = d->buttonBox;
+            opened.reset(d);
+        }
+        opened->show();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QStringList refusals;
+        for (const QList<QVariant>& line : log)
+            if (line.first().toString().contains(QLatin1String("not saved")))
+                refusals << line.first().toString();
+        QCOMPARE(refusals, QStringList{refusal});
+    }
+
     void indicatorDialogRefusalsAndAdd()
     {
         MCIndicator dialog(m_db.get(), nullptr, nullptr, -1, QString(), -1);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление индикатора"));
+        compareLabels(&dialog, {"label", "label_4", "label_2", "label_3"},
+                      {"Индикатор", "Скрипт", "Тип объекта", "Элемент замены"});
         const int typeIndex = dialog.comboBox_1->findText("Fixture switch");
         QVERIFY(typeIndex >= 0);
         dialog.comboBox_1->setCurrentIndex(typeIndex);
@@ -831,7 +904,9 @@ private slots:
         MCIndParam dialog(m_db.get(), nullptr, nullptr, 602, 902, "Fixture switch", "Empty");
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройка индикатора"));
-        QCOMPARE(dialog.label_2->text(), QStringLiteral("Индикатор: Empty"));
+        compareLabels(&dialog, {"label", "label_2"}, {"Fixture switch", "Индикатор: Empty"});
+        QCOMPARE(dialog.findChild<QToolButton*>(QStringLiteral("toolButton")), dialog.toolButton);
+        QCOMPARE(dialog.findChild<QToolButton*>(QStringLiteral("toolButton_2")), dialog.toolButton_2);
         QAbstractItemModel* model = dialog.treeView->model();
         QCOMPARE(model->rowCount(), 2);
         // ">" with nothing chosen changes nothing.
@@ -1289,6 +1364,8 @@ private slots:
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление элемента замены"));
         QCOMPARE(dialog.lineEdit_3->text(), QStringLiteral("0"));
+        compareLabels(&dialog, {"label", "label_3", "label_2", "label_5", "label_4"},
+                      {"Название", "ID", "Сигнатура", "Количество / Расположение", "Выбор элемента замены"});
         QAbstractItemModel* model = dialog.TreeViewRE->model();
         QStringList top;
         for (int r = 0; r < model->rowCount(); ++r)
@@ -1770,6 +1847,7 @@ private slots:
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Добавление фразы"));
             QCOMPARE(dialog.lineEdit->text(), QString::number(next));
             QCOMPARE(dialog.comboBox->currentText(), QStringLiteral("en"));
+            compareLabels(&dialog, {"label_2", "label", "label_3"}, {"Язык", "ID", "Текст"});
             screenshot(&dialog, QStringLiteral("dialog-mcevent"));
             dialog.lineEdit_2->setText(QStringLiteral("Fan 'broken' <now>"));
             QSignalSpy changed(&dialog, &MCEvent::EventLanguageChange);
@@ -1860,6 +1938,9 @@ private slots:
             MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, module, 2);
             QCOMPARE(dialog.height(), 360);
             QCOMPARE(dialog.accessFields.at(8)->text(), QStringLiteral("1161"));
+            // The module's own row is loaded into its (hidden) group under the form's names.
+            QVERIFY(dialog.groupBox->isHidden());
+            compareLabels(dialog.groupBox, {"label", "label_2", "label_3"}, {"Место", "Статус", "Описание статуса"});
             QVERIFY(run("delete from tb_removable_elements where re_id = ?", {module}));
             dialog.on_pushButton_clicked();
             QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);

@@ -3,6 +3,8 @@
 #include "agentseditor.h"
 #include "agentstableaddressitem.h"
 #include "appstate.h"
+#include "diagramitem.h"
+#include "elementtypes.h"
 #include "resourceitemdelegate.h"
 #include "resourcemodel.h"
 #include "resourceseditor.h"
@@ -405,6 +407,50 @@ private slots:
         editor.btResSave->click();
         QCOMPARE(value("select res_hostid from tb_resources where res_name='e1-2'").toInt(), m_gateway);
         QTRY_COMPARE(editor.tableRes->currentIndex().data().toString(), QStringLiteral("e1-2"));
+    }
+
+    // Element nodes show the scheme's picture in the element's maintenance look; type nodes take
+    // the program's element type table; the table's columns come back as the user left them.
+    void treePicturesAndHeaderState()
+    {
+        QTemporaryDir geoDir;
+        geoConfigFile = geoDir.filePath("control-gui_geo.conf");
+        QString e;
+        QVERIFY(m_db->dbExecuteInTransaction("update tb_sys_elements set tech_status=1 where host_id=?",
+                                             QVariantList{m_gateway}, e));
+        const QHash<int, ElementTypeInfo> savedTypes = elementTypes;
+        elementTypes.clear();
+        elementTypes.insert(3, ElementTypeInfo{3, QStringLiteral("Шлюзы по таблице"), QByteArray()});
+        elementTypes.insert(1, ElementTypeInfo{1, QStringLiteral("Пульты по таблице"), QByteArray()});
+        const auto imageOf = [](const QIcon& icon) {
+            return icon.pixmap(50, 50).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const auto schemePicture = [](int type, int tech) {
+            DiagramItem item(type, nullptr, nullptr);
+            item.setTechStatus(tech);
+            return item.image().toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        {
+            ResourcesEditor editor(0, m_db.get(), {}, -1, nullptr);
+            QTreeWidgetItem* gateway = node(editor.treeSE, "Шлюз");
+            QTreeWidgetItem* terminal = node(editor.treeSE, "Пульт");
+            QVERIFY(gateway && terminal);
+            QCOMPARE(gateway->parent()->text(0), QStringLiteral("Шлюзы по таблице"));
+            QCOMPARE(terminal->parent()->text(0), QStringLiteral("Пульты по таблице"));
+            QVERIFY(schemePicture(3, 1) != schemePicture(3, 0));
+            QCOMPARE(imageOf(gateway->icon(0)), schemePicture(3, 1));
+            QCOMPARE(imageOf(terminal->icon(0)), schemePicture(1, 0));
+            editor.show();
+            editor.tableRes->horizontalHeader()->resizeSection(1, 333);
+            editor.tableResSelected->horizontalHeader()->resizeSection(2, 177);
+            editor.hide();
+        }
+        elementTypes = savedTypes;
+        ResourcesEditor again(0, m_db.get(), {}, -1, nullptr);
+        QCOMPARE(again.tableRes->horizontalHeader()->sectionSize(1), 333);
+        QCOMPARE(again.tableResSelected->horizontalHeader()->sectionSize(2), 177);
+        // Without the table the database's own type names are shown.
+        QVERIFY(node(again.treeSE, "Шлюз")->parent()->text(0) != QStringLiteral("Шлюзы по таблице"));
     }
 
     void selectorModes()

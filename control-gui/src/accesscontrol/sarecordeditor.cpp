@@ -41,13 +41,17 @@ QLineEdit* SaRecordEditor::addField(const QString& label, const QString& name)
     return edit;
 }
 
-QSqlRecord SaRecordEditor::firstRow(const QString& sql, const QVariantList& values, bool* hasRow)
+QSqlRecord SaRecordEditor::firstRow(const QString& sql, const QVariantList& values, bool* hasRow, bool* ran)
 {
     QSqlRecord row;
     bool found = false;
+    if (ran)
+        *ran = false;
     if (database->dbBeginTransaction()) {
         QSqlQuery* query = database->dbExec(sql, values);
         if (query) {
+            if (ran)
+                *ran = true;
             found = query->next();
             if (found)
                 row = query->record();
@@ -73,9 +77,21 @@ void SaRecordEditor::loadFields(const QString& select, const QList<QLineEdit*>& 
 {
     if (m_recordId < 0)
         return;
-    const QSqlRecord row = firstRow(select, {m_recordId});
+    bool ran = false;
+    const QSqlRecord row = firstRow(select, {m_recordId}, nullptr, &ran);
+    loadFailed = !ran;
     for (int i = 0; i < fields.size() && i < row.count(); ++i)
         fields.at(i)->setText(row.value(i).toString());
+}
+
+bool SaRecordEditor::refuseUnreadSave()
+{
+    if (!loadFailed)
+        return false;
+    emit database->LogMsg(QStringLiteral("%1 record %2 not saved: it could not be read")
+                              .arg(objectName(), QString::number(m_recordId)));
+    accept();
+    return true;
 }
 
 // ---- name-only records -----------------------------------------------------------------------
@@ -91,6 +107,8 @@ SaNameEditor::SaNameEditor(ZURVDatabase* db, QWidget* parent, int id, const Kind
 
 void SaNameEditor::onSave()
 {
+    if (refuseUnreadSave())
+        return;
     const bool wasNew = m_recordId < 0;
     bool hasRow = false;
     const QSqlRecord row = firstRow(QString::fromLatin1(m_kind.saveSql),
@@ -146,6 +164,8 @@ Sa_act_edt::Sa_act_edt(ZURVDatabase* db, QWidget* parent, int id, int group)
 
 void Sa_act_edt::onSave()
 {
+    if (refuseUnreadSave())
+        return;
     bool hasRow = false;
     const QSqlRecord row = firstRow(QStringLiteral("execute procedure SA_ACTION_EDT(?,?,?,?,?)"),
                                     {boundId(), groupId, nameEdit->text(), aliasEdit->text(), descrEdit->text()},
@@ -170,8 +190,10 @@ Sa_user_edt::Sa_user_edt(ZURVDatabase* db, QWidget* parent, int id)
     resize(400, 115);
     if (m_recordId >= 0) {
         // The digest is kept for the save only; the field stays empty.
-        const QSqlRecord row =
-            firstRow(QStringLiteral("select user_name, user_password from tb_users where user_id=?"), {m_recordId});
+        bool ran = false;
+        const QSqlRecord row = firstRow(QStringLiteral("select user_name, user_password from tb_users where user_id=?"),
+                                        {m_recordId}, nullptr, &ran);
+        loadFailed = !ran;
         storedName = row.value(0).toString();
         storedPassword = row.value(1).toString();
         nameEdit->setText(storedName);
@@ -180,6 +202,8 @@ Sa_user_edt::Sa_user_edt(ZURVDatabase* db, QWidget* parent, int id)
 
 void Sa_user_edt::onSave()
 {
+    if (refuseUnreadSave())
+        return;
     const QString name = nameEdit->text();
     const bool editing = m_recordId >= 0;
     // The digest covers the name: a rename without the password would keep a digest that no login

@@ -28,13 +28,18 @@ protected:
     QLineEdit* addField(const QString& label, const QString& name);
     // Fills the fields in order from the columns of the row that select returns for the id.
     void loadFields(const QString& select, const QList<QLineEdit*>& fields);
-    // First row of a select or procedure, in a transaction of its own; empty when it failed.
     // The record id as the save procedures take it.
     QVariant boundId() const;
-    QSqlRecord firstRow(const QString& sql, const QVariantList& values, bool* hasRow = nullptr);
+    // First row of a select or procedure, in a transaction of its own; empty when it failed
+    // (ran false) or gave no row (hasRow false).
+    QSqlRecord firstRow(const QString& sql, const QVariantList& values, bool* hasRow = nullptr, bool* ran = nullptr);
+    // An edited record whose load failed is not written over with the empty fields: the editor
+    // closes, logs the refusal and is true.
+    bool refuseUnreadSave();
 
     ZURVDatabase* database;
     int m_recordId;
+    bool loadFailed = false;
 
 private:
     QGridLayout* m_grid;

@@ -30,6 +30,18 @@ const QColor plainColour(255, 255, 255);
 const char* greyHeader = "QHeaderView::section { background-color:rgb(238,238,238);font-weight: normal; }";
 const char* blueSelection =
     "QTableWidget:item:selected:!active { background-color:rgb(170, 220, 255);font-weight: normal; }";
+
+// The role and profile lists hold their ids as integers, as the other windows' lists do.
+void holdIdsAsIntegers(QTableWidget* t)
+{
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (QTableWidgetItem* id = t->item(r, 0)) {
+            // The item takes a value equal to its text as no change: empty it first.
+            const int value = id->text().toInt();
+            id->setData(Qt::DisplayRole, QVariant());
+            id->setData(Qt::DisplayRole, value);
+        }
+}
 } // namespace
 
 SystemAccessControl::SystemAccessControl(ZURVDatabase* db, EventLanguageDictionary*, QWidget* parent)
@@ -466,6 +478,7 @@ void SystemAccessControl::populate_tableWidget_4()
     connect(table[4], &QTableWidget::currentCellChanged, this, &SystemAccessControl::populate_tableWidget_5);
     setColumns(table[4], {{QStringLiteral("ID"), 40}, {tr("Роль"), 0}});
     fillTable(table[4], QStringLiteral("select role_id, role_name from sa_role_list"), {}, -1);
+    holdIdsAsIntegers(table[4]);
     populate_tableWidget_5();
 }
 
@@ -667,6 +680,7 @@ void SystemAccessControl::populate_tableWidget_7()
     setColumns(table[7], {{QStringLiteral("ID"), 40}, {tr("Профиль"), 0}});
     fillTable(table[7], QStringLiteral("select profile_id, profile_name from tb_user_profiles order by profile_id"),
               {}, -1);
+    holdIdsAsIntegers(table[7]);
     populate_tableWidget_8();
 }
 

@@ -4,6 +4,7 @@
 #include "controlsettings.h"
 #include "dboptionstableitemdelegate.h"
 #include "dboptionstablemodel.h"
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -130,7 +130,7 @@ void BaseParamDialog::buildForm()
     page0->setObjectName(QStringLiteral("page0"));
     edValueStr = new QLineEdit(page0);
     edValueStr->setObjectName(QStringLiteral("edValueStr"));
-    pageLayout(page0)->addRow(new QLabel(tr("Значение"), page0), edValueStr);
+    pageLayout(page0)->addRow(namedLabel(tr("Значение"), "label_4", page0), edValueStr);
 
     auto* page1 = new QWidget;
     page1->setObjectName(QStringLiteral("page1"));
@@ -140,7 +140,7 @@ void BaseParamDialog::buildForm()
     pWeekDays->setObjectName(QStringLiteral("pWeekDays"));
     auto* days = new QVBoxLayout(pWeekDays);
     days->setContentsMargins(0, 4, 0, days->contentsMargins().bottom());
-    days->addWidget(new QLabel(tr("Дни недели"), pWeekDays));
+    days->addWidget(namedLabel(tr("Дни недели"), "label_3", pWeekDays));
     auto* line2 = new QFrame(pWeekDays);
     line2->setObjectName(QStringLiteral("line_2"));
     line2->setFrameShape(QFrame::HLine);
@@ -158,14 +158,14 @@ void BaseParamDialog::buildForm()
     edPeriodTime->setObjectName(QStringLiteral("edPeriodTime"));
     edPeriodTime->setTimeSpec(Qt::LocalTime);
     edPeriodTime->setDisplayFormat(QStringLiteral("HH:mm"));
-    form1->addRow(new QLabel(tr("Время запуска"), page1), edPeriodTime);
+    form1->addRow(namedLabel(tr("Время запуска"), "label_2", page1), edPeriodTime);
     edPeriod = new QSpinBox(page1);
     edPeriod->setObjectName(QStringLiteral("edPeriod"));
     edPeriod->setRange(1, 24);
     edPeriod->setValue(24);
     edPeriod->setAccelerated(true);
     edPeriod->setToolTip(tr("Задача будет повторяться через указанное число часов"));
-    form1->addRow(new QLabel(tr("Повтор, в часах"), page1), edPeriod);
+    form1->addRow(namedLabel(tr("Повтор, в часах"), "label_5", page1), edPeriod);
 
     auto* page2 = new QWidget;
     page2->setObjectName(QStringLiteral("page2"));
@@ -173,13 +173,13 @@ void BaseParamDialog::buildForm()
     edValueInt->setObjectName(QStringLiteral("edValueInt"));
     edValueInt->setRange(1, 9999999);
     edValueInt->setAccelerated(true);
-    pageLayout(page2)->addRow(new QLabel(tr("Значение"), page2), edValueInt);
+    pageLayout(page2)->addRow(namedLabel(tr("Значение"), "label", page2), edValueInt);
 
     auto* page3 = new QWidget;
     page3->setObjectName(QStringLiteral("page3"));
     cbLanguage = new QComboBox(page3);
     cbLanguage->setObjectName(QStringLiteral("cbLanguage"));
-    pageLayout(page3)->addRow(new QLabel(tr("Язык"), page3), cbLanguage);
+    pageLayout(page3)->addRow(namedLabel(tr("Language"), "label_6", page3), cbLanguage);
 
     auto* page4 = new QWidget;
     page4->setObjectName(QStringLiteral("page4"));
@@ -390,21 +390,12 @@ void BaseParamDialog::restoreDialogState()
 {
     restoreWindowGeometry(this, QString());
     restoreSplitterSizes(this);
-    QSettings geo(geoConfigFile, QSettings::IniFormat);
-    openIniSettings(geo);
-    const QByteArray state = geo.value(QStringLiteral("Controls/%1%2").arg(tableDBOptions->objectName(), QString()))
-                                 .toByteArray();
-    if (!state.isEmpty())
-        tableDBOptions->horizontalHeader()->restoreState(state);
+    restoreControlsState(tableDBOptions, QString());
 }
 
 void BaseParamDialog::saveDialogState()
 {
     saveWindowGeometry(this, QString());
     saveSplitterSizes(this);
-    QSettings geo(geoConfigFile, QSettings::IniFormat);
-    openIniSettings(geo);
-    geo.setValue(QStringLiteral("Controls/%1%2").arg(tableDBOptions->objectName(), QString()),
-                 tableDBOptions->horizontalHeader()->saveState());
-    geo.sync();
+    saveControlsState(tableDBOptions, QString());
 }

@@ -2,6 +2,7 @@
 
 #include "monitoringcomplect.h"
 #include "queryrows.h"
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QComboBox>
@@ -31,12 +32,12 @@ MCEvent::MCEvent(ZURVDatabase* db, EventLanguageDictionary* dictionary, QWidget*
     lineEdit->setFixedSize(80, 22);
     lineEdit_2 = new QLineEdit;
     lineEdit_2->setObjectName(QStringLiteral("lineEdit_2"));
-    grid->addWidget(new QLabel(tr("Язык")), 0, 0);
+    grid->addWidget(namedLabel(tr("Язык"), "label_2"), 0, 0);
     grid->addWidget(comboBox, 0, 1);
-    grid->addWidget(new QLabel(tr("ID")), 0, 2);
+    grid->addWidget(namedLabel(tr("ID"), "label"), 0, 2);
     grid->addWidget(lineEdit, 0, 3);
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 4);
-    grid->addWidget(new QLabel(tr("Текст")), 1, 0);
+    grid->addWidget(namedLabel(tr("Текст"), "label_3"), 1, 0);
     grid->addWidget(lineEdit_2, 1, 1, 1, 4);
     top->addLayout(grid);
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal);

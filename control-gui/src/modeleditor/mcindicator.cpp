@@ -3,6 +3,7 @@
 #include "controlsettings.h"
 #include "monitoringcomplect.h"
 #include "sourcehighlighter.h"
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QComboBox>
@@ -42,13 +43,13 @@ MCIndicator::MCIndicator(ZURVDatabase* db, EventLanguageDictionary* dictionary, 
     font.setPointSize(10);
     textEdit->setFont(font);
     textEdit->setAcceptRichText(false);
-    grid->addWidget(new QLabel(tr("Индикатор")), 0, 0);
+    grid->addWidget(namedLabel(tr("Индикатор"), "label"), 0, 0);
     grid->addWidget(lineEdit, 0, 1);
-    grid->addWidget(new QLabel(tr("Скрипт")), 0, 2);
-    grid->addWidget(new QLabel(tr("Тип объекта")), 1, 0);
+    grid->addWidget(namedLabel(tr("Скрипт"), "label_4"), 0, 2);
+    grid->addWidget(namedLabel(tr("Тип объекта"), "label_2"), 1, 0);
     grid->addWidget(comboBox_1, 1, 1);
     grid->addWidget(textEdit, 1, 2, 3, 1);
-    grid->addWidget(new QLabel(tr("Элемент замены")), 2, 0);
+    grid->addWidget(namedLabel(tr("Элемент замены"), "label_3"), 2, 0);
     grid->addWidget(comboBox_2, 2, 1);
     grid->addWidget(tableWidget, 3, 0, 1, 2);
     grid->setColumnStretch(2, 1);
@@ -194,6 +195,7 @@ void MCIndicator::populateTableWidgetParamType(int se_type_id, int re_type_id)
 void MCIndicator::populateTextEditLogic(int id)
 {
     QSqlQuery* q = database->dbQuery(QStringLiteral("select logic from tb_snmp_indicator_list where ind_type_id = %1").arg(id));
+    logicLoadFailed = !q;
     if (!q)
         return;
     while (q->next())
@@ -208,6 +210,12 @@ void MCIndicator::onSave()
     const QString script = textEdit->toPlainText();
     if (name.isEmpty()) {
         MonitoringComplect::inform(this, title, tr("Укажите название индикатора!"));
+        return;
+    }
+    if (ind_type_id != -1 && logicLoadFailed) {
+        emit database->LogMsg(
+            QStringLiteral("Indicator %1 not saved: its script could not be read").arg(ind_type_id));
+        accept();
         return;
     }
     if (ind_type_id == -1) {

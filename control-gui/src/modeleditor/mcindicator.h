@@ -47,4 +47,6 @@ private:
     EventLanguageDictionary* eventDictionary;
     QString title;
     int ind_type_id;
+    // The edited indicator's script could not be read: a save would store the empty editor.
+    bool logicLoadFailed = false;
 };

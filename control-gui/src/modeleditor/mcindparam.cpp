@@ -1,5 +1,6 @@
 #include "mcindparam.h"
 
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QDialogButtonBox>
@@ -22,8 +23,8 @@ MCIndParam::MCIndParam(ZURVDatabase* db, EventLanguageDictionary* dictionary, QW
     resize(1000, 600);
     auto* top = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    label = new QLabel(tr("Элемент замены"));
-    label_2 = new QLabel(tr("Параметр индикатора"));
+    label = namedLabel(tr("Элемент замены"), "label");
+    label_2 = namedLabel(tr("Параметр индикатора"), "label_2");
     treeView = new QTreeView;
     treeView->setObjectName(QStringLiteral("treeView"));
     treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -31,9 +32,11 @@ MCIndParam::MCIndParam(ZURVDatabase* db, EventLanguageDictionary* dictionary, QW
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     toolButton = new QToolButton;
+    toolButton->setObjectName(QStringLiteral("toolButton"));
     toolButton->setText(QStringLiteral(">"));
     toolButton->setMinimumSize(32, 32);
     toolButton_2 = new QToolButton;
+    toolButton_2->setObjectName(QStringLiteral("toolButton_2"));
     toolButton_2->setText(QStringLiteral("<"));
     toolButton_2->setMinimumSize(32, 32);
     grid->addWidget(label, 0, 0);
@@ -220,8 +223,12 @@ void MCIndParam::onParamDel()
 
 void MCIndParam::onSave()
 {
-    if (tableLoadFailed)
+    if (tableLoadFailed) {
+        // The variables that were never shown are not replaced: the save stops, and says so.
+        emit database->LogMsg(
+            QStringLiteral("Variables of indicator %1 not saved: its variable list could not be read").arg(ind_type_id));
         return;
+    }
     QString list;
     for (int r = 0; r < tableWidget->rowCount(); ++r) {
         const QString id = tableWidget->item(r, 0) ? tableWidget->item(r, 0)->text() : QString();

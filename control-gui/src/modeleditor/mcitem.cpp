@@ -2,6 +2,7 @@
 
 #include "monitoringcomplect.h"
 #include "queryrows.h"
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QCheckBox>
@@ -80,11 +81,11 @@ MCitem::MCitem(ZURVDatabase* db, EventLanguageDictionary* dictionary, QWidget* p
     lineEdit_3->setReadOnly(true);
     lineEdit_3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lineEdit_3->setFixedWidth(40);
-    gridLayout_3->addWidget(new QLabel(tr("Название")), 0, 0);
+    gridLayout_3->addWidget(namedLabel(tr("Название"), "label"), 0, 0);
     gridLayout_3->addWidget(lineEdit, 0, 1);
-    gridLayout_3->addWidget(new QLabel(tr("ID")), 0, 2);
+    gridLayout_3->addWidget(namedLabel(tr("ID"), "label_3"), 0, 2);
     gridLayout_3->addWidget(lineEdit_3, 0, 3);
-    gridLayout_3->addWidget(new QLabel(tr("Сигнатура")), 1, 0);
+    gridLayout_3->addWidget(namedLabel(tr("Сигнатура"), "label_2"), 1, 0);
     gridLayout_3->addWidget(lineEdit_2, 1, 1, 1, 3);
     verticalLayout_5->addLayout(gridLayout_3);
 
@@ -95,7 +96,7 @@ MCitem::MCitem(ZURVDatabase* db, EventLanguageDictionary* dictionary, QWidget* p
     lineEdit_5 = new QLineEdit;
     lineEdit_5->setObjectName(QStringLiteral("lineEdit_5"));
     lineEdit_5->setFixedWidth(40);
-    gridLayout_2->addWidget(new QLabel(tr("Количество / Расположение")), 0, 0);
+    gridLayout_2->addWidget(namedLabel(tr("Количество / Расположение"), "label_5"), 0, 0);
     gridLayout_2->addWidget(lineEdit_4, 0, 1);
     gridLayout_2->addWidget(lineEdit_5, 0, 2);
     gridLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3);

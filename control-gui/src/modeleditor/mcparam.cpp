@@ -2,6 +2,7 @@
 
 #include "monitoringcomplect.h"
 #include "queryrows.h"
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QComboBox>
@@ -61,8 +62,8 @@ MCparam::MCparam(ZURVDatabase* db, EventLanguageDictionary*, QWidget* parent, in
     resize(998, 735);
     auto* verticalLayout = new QVBoxLayout(this);
     auto* gridLayout = new QGridLayout;
-    label = new QLabel(tr("Выбор параметра"));
-    label_2 = new QLabel(tr("Параметры: "));
+    label = namedLabel(tr("Выбор параметра"), "label");
+    label_2 = namedLabel(tr("Параметры: "), "label_2");
     TreeViewParam = new QTreeView;
     TreeViewParam->setObjectName(QStringLiteral("TreeViewParam"));
     TreeViewParam->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -303,8 +304,13 @@ void MCparam::doParamDel()
 
 void MCparam::onSave()
 {
-    if (tableLoadFailed)
+    if (tableLoadFailed) {
+        // What was not shown is not replaced: the save stops, and says so.
+        emit database->LogMsg(QStringLiteral("SNMP variables of element type %1, module type %2 not saved: their list "
+                                             "could not be read")
+                                  .arg(QString::number(seTypeId), QString::number(reTypeId)));
         return;
+    }
     QString ids;
     for (int r = 0; r < tableWidget->rowCount(); ++r) {
         const QString id = tableWidget->item(r, 0) ? tableWidget->item(r, 0)->text() : QString();

@@ -1,5 +1,6 @@
 #include "mcparamstatus.h"
 
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QComboBox>
@@ -42,13 +43,13 @@ MCparamstatus::MCparamstatus(ZURVDatabase* db, EventLanguageDictionary*, QWidget
     comboBox = new QComboBox;
     comboBox->setObjectName(QStringLiteral("comboBox"));
     comboBox->addItems({QString(), QStringLiteral("i"), QStringLiteral("u"), QStringLiteral("s")});
-    grid->addWidget(new QLabel(tr("Тайм-аут")), 0, 0);
+    grid->addWidget(namedLabel(tr("Тайм-аут"), "label"), 0, 0);
     grid->addWidget(spinBox, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("Число повторов")), 1, 0);
+    grid->addWidget(namedLabel(tr("Число повторов"), "label_2"), 1, 0);
     grid->addWidget(spinBox_2, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("Период опроса")), 2, 0);
+    grid->addWidget(namedLabel(tr("Период опроса"), "label_3"), 2, 0);
     grid->addWidget(spinBox_3, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("Параметр метода")), 3, 0);
+    grid->addWidget(namedLabel(tr("Параметр метода"), "label_4"), 3, 0);
     grid->addWidget(comboBox, 3, 1);
     grid->addWidget(spinBox_4, 3, 2);
     grid->setColumnStretch(0, 6);
@@ -107,8 +108,12 @@ void MCparamstatus::load()
 
 void MCparamstatus::onSave()
 {
-    if (!loadDone)
+    if (!loadDone) {
+        // Values that were never read are not written over the stored ones; the refusal is logged.
+        emit database->LogMsg(
+            QStringLiteral("Request settings of variable instance %1 not saved: they could not be read").arg(paramId));
         return;
+    }
     QString methodParam = comboBox->currentText().isEmpty()
                               ? QStringLiteral(" ")
                               : comboBox->currentText() + QLatin1Char(':') + QString::number(spinBox_4->value());

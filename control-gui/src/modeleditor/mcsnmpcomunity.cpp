@@ -1,6 +1,7 @@
 #include "mcsnmpcomunity.h"
 
 #include "queryrows.h"
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QSqlQuery>
 
 namespace {
 const int kVersion3Height = 170;
@@ -77,12 +79,18 @@ MCSnmpComunity::MCSnmpComunity(ZURVDatabase* database, EventLanguageDictionary* 
     lineEdit = field(QStringLiteral("lineEdit"));
     lineEdit_2 = field(QStringLiteral("lineEdit_2"));
     lineEdit_3 = field(QStringLiteral("lineEdit_3"));
-    gridLayout_2->addWidget(new QLabel(tr("Место")), 0, 0);
-    gridLayout_2->addWidget(lineEdit, 0, 1);
-    gridLayout_2->addWidget(new QLabel(tr("Статус")), 1, 0);
-    gridLayout_2->addWidget(lineEdit_2, 1, 1);
-    gridLayout_2->addWidget(new QLabel(tr("Описание статуса")), 2, 0);
-    gridLayout_2->addWidget(lineEdit_3, 2, 1);
+    const struct
+    {
+        const char* name;
+        QString text;
+        QLineEdit* edit;
+    } moduleRows[] = {{"label", tr("Место"), lineEdit},
+                      {"label_2", tr("Статус"), lineEdit_2},
+                      {"label_3", tr("Описание статуса"), lineEdit_3}};
+    for (int row = 0; row < 3; ++row) {
+        gridLayout_2->addWidget(namedLabel(moduleRows[row].text, moduleRows[row].name), row, 0);
+        gridLayout_2->addWidget(moduleRows[row].edit, row, 1);
+    }
     gridLayout_4->addLayout(gridLayout_2, 0, 0);
     gridLayout->addWidget(groupBox, 1, 0, 1, 2);
     gridLayout_6->addLayout(gridLayout, 0, 0);
@@ -130,8 +138,10 @@ void MCSnmpComunity::loadData()
 {
     int element = id;
     if (mode == 2) {
-        const auto rows = takeQueryRows(db->dbQuery(
-            QStringLiteral("select host_id,place,status,status_desc from tb_removable_elements where re_id = %1").arg(id)));
+        QSqlQuery* module = db->dbQuery(
+            QStringLiteral("select host_id,place,status,status_desc from tb_removable_elements where re_id = %1").arg(id));
+        loadFailed = !module;
+        const auto rows = takeQueryRows(module);
         element = rows.isEmpty() ? 0 : rows.first().value(0).toInt();
         if (!rows.isEmpty()) {
             lineEdit->setText(rows.first().value(1).toString());
@@ -139,10 +149,12 @@ void MCSnmpComunity::loadData()
             lineEdit_3->setText(rows.first().value(3).toString());
         }
     }
-    const auto rows = takeQueryRows(db->dbQuery(
+    QSqlQuery* access = db->dbQuery(
         QStringLiteral("select comunity,passwd,v3auth_protocol,v3level,v3context,v3priv_protocol,v3user_name,"
                        "v3priv_passwd,port from tb_snmp_comunity where se_id = %1")
-            .arg(element)));
+            .arg(element));
+    loadFailed = loadFailed || !access;
+    const auto rows = takeQueryRows(access);
     if (rows.isEmpty())
         return;
     const QVariantList& r = rows.first();
@@ -166,6 +178,12 @@ void MCSnmpComunity::on_checkBox_stateChanged(int state)
 
 void MCSnmpComunity::onSave()
 {
+    if (loadFailed) {
+        // Empty fields that stand for an unread row would delete or blank the stored access data.
+        emit db->LogMsg(QStringLiteral("SNMP access of %1 %2 not saved: it could not be read")
+                            .arg(mode == 2 ? QStringLiteral("module") : QStringLiteral("element"), QString::number(id)));
+        return;
+    }
     int element = id;
     if (mode == 2) {
         releaseQuery(db->dbExec(

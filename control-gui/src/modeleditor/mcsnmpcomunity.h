@@ -44,5 +44,7 @@ private:
     EventLanguageDictionary* dictionary;
     int id;
     int mode;
+    // The stored row could not be read: a save would write the empty fields over it.
+    bool loadFailed = false;
     QList<QLabel*> version3Labels;
 };

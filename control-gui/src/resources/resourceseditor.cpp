@@ -2,6 +2,8 @@
 
 #include "appstate.h"
 #include "controlsettings.h"
+#include "diagramitem.h"
+#include "elementtypes.h"
 #include "resourceitemdelegate.h"
 #include "resourcemodel.h"
 #include "resourcesortfilterproxymodel.h"
@@ -321,12 +323,16 @@ void ResourcesEditor::restoreState()
 {
     restoreWindowGeometry(this, QString());
     restoreSplitterSizes(this);
+    restoreControlsState(tableRes, QString());
+    restoreControlsState(tableResSelected, QString());
 }
 
 void ResourcesEditor::saveState()
 {
     saveWindowGeometry(this, QString());
     saveSplitterSizes(this);
+    saveControlsState(tableRes, QString());
+    saveControlsState(tableResSelected, QString());
 }
 
 void ResourcesEditor::hideEvent(QHideEvent* event)
@@ -342,7 +348,15 @@ void ResourcesEditor::changeEvent(QEvent* event)
 
 void ResourcesEditor::loadElementTypes()
 {
-    // Names and icons of the element types, as the element type table holds them.
+    // Names and icons of the element types: the program's element type table, or the database's
+    // own when the table has not been loaded.
+    for (auto it = elementTypes.cbegin(); it != elementTypes.cend(); ++it) {
+        elementTypeNames.insert(it.key(), it->desc);
+        if (!it->icon.isEmpty())
+            elementTypeIcons.insert(it.key(), it->icon);
+    }
+    if (!elementTypeNames.isEmpty())
+        return;
     if (QSqlQuery* q = db->dbQuery(QStringLiteral("select se_type_id, se_type_desc, se_type_icon from tb_sys_element_types"))) {
         while (q->next()) {
             elementTypeNames.insert(q->value(0).toInt(), q->value(1).toString());
@@ -412,6 +426,8 @@ void ResourcesEditor::initialize()
     tableRes->setItemDelegate(new ResourceItemDelegate(this));
     connect(tableRes->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ResourcesEditor::tableRes_currentRowChanged);
+    // The header keeps what the user last left, now that it has its columns.
+    const bool widthsKept = restoreControlsState(tableRes, QString());
     for (QHeaderView* h : findChildren<QHeaderView*>())
         h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 7; c <= 9; ++c)
@@ -432,7 +448,8 @@ void ResourcesEditor::initialize()
         }
     }
     buildElementTree(host);
-    tableRes->resizeColumnsToContents();
+    if (!widthsKept)
+        tableRes->resizeColumnsToContents();
 }
 
 void ResourcesEditor::buildElementTree(int host)
@@ -481,7 +498,10 @@ void ResourcesEditor::buildElementTree(int host)
                     defaultNode = typeNode;
             }
             auto* node = new QTreeWidgetItem(typeNode, {q->value(2).toString().simplified()});
-            node->setIcon(0, QIcon(typeIcon18(type)));
+            // The element as the scheme draws it, in its maintenance look when it is in maintenance.
+            DiagramItem picture(type, nullptr, nullptr);
+            picture.setTechStatus(q->value(4).toInt());
+            node->setIcon(0, QIcon(picture.image()));
             node->setData(0, RoleTypeId, type);
             node->setData(0, RoleHostId, q->value(0).toInt());
             node->setData(0, RoleHostIp, q->value(3).toString());
