@@ -30,6 +30,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include "testsupport/testmain.h"
@@ -196,6 +198,7 @@ private slots:
     void logPrefilterAndLimit();
     void dropZone();
     void previewOnNullSink();
+    void previewWithoutDevice();
     void realServerLog();
 
 private:
@@ -1113,6 +1116,21 @@ void TestMediaBroadcaster::previewOnNullSink()
              qPrintable(output.right(TestSupport::MessageTailChars)));
 }
 
+// The preview in a child that finds no audio output at all (no audio plugin on its path).
+void TestMediaBroadcaster::previewWithoutDevice()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(InsideVariable, "nodevice");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(TestSupport::ScaledMs(60000)));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitCode() == 0 && output.contains("Totals: ") && !output.contains("SKIP"),
+             qPrintable(output.right(TestSupport::MessageTailChars)));
+}
+
 // The window registers with the real local server, run in a network namespace of its own.
 // The playback commands against a scripted local server (in a network namespace: it takes the
 // local server's port).
@@ -1670,6 +1688,8 @@ class TestMediaBroadcasterPulse : public QObject
     Q_OBJECT
 private slots:
     void previewLevel();
+    void playAllPastUnplayable_data();
+    void playAllPastUnplayable();
 };
 
 void TestMediaBroadcasterPulse::previewLevel()
@@ -1752,6 +1772,108 @@ void TestMediaBroadcasterPulse::previewLevel()
     }
 }
 
+void TestMediaBroadcasterPulse::playAllPastUnplayable_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("reason");
+    // A stored sound that is gone cannot be decoded; a file of another kind that is gone cannot
+    // be opened (an output on it would play nothing and might never end).
+    QTest::newRow("undecodable") << "gone.aud" << "Не удалось подготовить к воспроизведению: gone.aud";
+    QTest::newRow("unreadable") << "gone.wav" << "Не удалось открыть для воспроизведения: gone.wav";
+}
+
+// Play all, by mouse on the window, over a playlist with an entry that cannot play between two
+// that can: both good ones play, the bad one is named once in the log view and the program log,
+// and the toggle goes off after the last entry; twice.
+void TestMediaBroadcasterPulse::playAllPastUnplayable()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, reason);
+    CguiTest::ScratchProgram program;
+    program.useSettingsPaths();
+    program.writeConfig("control-gui.conf", "[MediaBroadcaster]\nShowLog=true\nLogEnabled=true\nLogPrefilter=false\n");
+    tmpDir = program.dir() + "/tmp";
+    QVERIFY(QDir().mkpath(tmpDir));
+    P1Manager manager(nullptr, program.dir());
+    std::unique_ptr<MediaBroadcaster> w(new MediaBroadcaster(&manager, nullptr, nullptr));
+    QVERIFY(writeFile(w->filesPath() + "/first.aud", QByteArray(1600, char(0xD5))));
+    QVERIFY(writeFile(w->filesPath() + "/last.aud", QByteArray(1600, char(0xD5))));
+    QVERIFY(QDir().mkpath(w->storagePath() + "/P"));
+    QVERIFY(writePlaylistFiles(w->storagePath() + "/P", {"first.aud", entry, "last.aud"}));
+    w->reloadPlaylists("P");
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    MediaBroadcasterForm* ui = w->form();
+    QTabBar* bar = ui->tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(ui->tabs->indexOf(ui->tabPlaylists)).center());
+    QCOMPARE(ui->tabs->currentWidget(), ui->tabPlaylists);
+    QSignalSpy logged(w.get(), &MediaBroadcaster::logMsg);
+    for (int round = 0; round < 2; ++round) {
+        const int before = w->outputs().size();
+        logged.clear();
+        QListWidget* list = ui->lwPlaylist;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QCOMPARE(list->currentRow(), 0);
+        QTest::mouseClick(ui->btFilePlayAll, Qt::LeftButton);
+        QVERIFY(ui->btFilePlayAll->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!ui->btFilePlayAll->isChecked(), TestSupport::ScaledMs(10000));
+        QCOMPARE(list->currentRow(), 2);
+        QCOMPARE(w->outputs().size(), before + 2);
+        int said = 0;
+        for (const QList<QVariant>& line : logged)
+            said += line.at(0).toString() == reason ? 1 : 0;
+        QCOMPARE(said, 1);
+        QVERIFY2(ui->edLog->toPlainText().count(reason) == round + 1, qPrintable(ui->edLog->toPlainText()));
+        for (QAudioOutput* output : w->outputs())
+            QTRY_COMPARE_WITH_TIMEOUT(output->state(), QAudio::StoppedState, TestSupport::ScaledMs(5000));
+    }
+}
+
+// The child's side without any audio output: play and play all say so once and play all ends.
+class TestMediaBroadcasterNoDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void playAllEnds();
+};
+
+void TestMediaBroadcasterNoDevice::playAllEnds()
+{
+    if (!QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
+        QSKIP("an audio output was found although no audio plugin is on the path");
+    CguiTest::ScratchProgram program;
+    program.useSettingsPaths();
+    tmpDir = program.dir() + "/tmp";
+    QVERIFY(QDir().mkpath(tmpDir));
+    P1Manager manager(nullptr, program.dir());
+    std::unique_ptr<MediaBroadcaster> w(new MediaBroadcaster(&manager, nullptr, nullptr));
+    QVERIFY(writeFile(w->filesPath() + "/first.aud", QByteArray(800, char(0xD5))));
+    QVERIFY(writeFile(w->filesPath() + "/last.aud", QByteArray(800, char(0xD5))));
+    QVERIFY(QDir().mkpath(w->storagePath() + "/P"));
+    QVERIFY(writePlaylistFiles(w->storagePath() + "/P", {"first.aud", "last.aud"}));
+    w->reloadPlaylists("P");
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    MediaBroadcasterForm* ui = w->form();
+    ui->tabs->setCurrentWidget(ui->tabPlaylists);
+    QListWidget* list = ui->lwPlaylist;
+    QSignalSpy logged(w.get(), &MediaBroadcaster::logMsg);
+    for (int round = 0; round < 2; ++round) {
+        logged.clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(ui->btFilePlayAll, Qt::LeftButton);
+        QVERIFY(!ui->btFilePlayAll->isChecked());
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.at(0).at(0).toString(), QString("Нет устройства вывода звука: first.aud не воспроизведён"));
+        QTest::mouseClick(ui->btFilePlay, Qt::LeftButton);
+        QCOMPARE(logged.size(), 2);
+        QCOMPARE(w->outputs().size(), 0);
+    }
+    // The decoded copies do not stay behind.
+    QCOMPARE(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files), QStringList());
+}
+
 ZEDI_TEST_OWN_MAIN(tst_mediabroadcaster)
 {
     // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
@@ -1764,6 +1886,13 @@ ZEDI_TEST_OWN_MAIN(tst_mediabroadcaster)
     if (qEnvironmentVariable(InsideVariable) == "pulse") {
         TestMediaBroadcasterPulse inside;
         EndChildProcess(QTest::qExec(&inside, argc, argv));
+    }
+    if (qEnvironmentVariable(InsideVariable) == "nodevice") {
+        // Audio plugins load at their first use: an empty plugin path leaves no output device.
+        const QTemporaryDir empty;
+        QCoreApplication::setLibraryPaths({empty.path()});
+        TestMediaBroadcasterNoDevice inside;
+        return QTest::qExec(&inside, argc, argv);
     }
     if (qEnvironmentVariable(InsideVariable) == "scripted") {
         TestMediaBroadcasterScripted inside;

@@ -184,12 +184,23 @@ bool MediaBroadcaster::hasActiveBroadcasts() const
 
 void MediaBroadcaster::addLogLine(const QString& text)
 {
+    showLogLine(text);
+}
+
+void MediaBroadcaster::reportLine(const QString& text)
+{
+    if (!showLogLine(text))
+        emit logMsg(text);
+}
+
+bool MediaBroadcaster::showLogLine(const QString& text)
+{
     if (!ui->edLog->isVisible() || ui->btLogPause->isChecked())
-        return;
+        return false;
     if (ui->btLogPrefilter->isChecked())
         for (const char* word : PrefilterWords)
             if (text.contains(QLatin1String(word)))
-                return;
+                return false;
     ui->edLog->setUpdatesEnabled(false);
     QScrollBar* bar = ui->edLog->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
@@ -198,6 +209,7 @@ void MediaBroadcaster::addLogLine(const QString& text)
     bar->setValue(atEnd ? bar->maximum() : kept);
     ui->edLog->setUpdatesEnabled(true);
     emit logMsg(text);
+    return true;
 }
 
 void MediaBroadcaster::loadSettings()
@@ -550,8 +562,7 @@ void MediaBroadcaster::convertSoundFile(const QString& source)
     connect(job, &SoundConversion::logMsg, this, &MediaBroadcaster::logMsg);
     connect(job, &SoundConversion::finished, this, [this, job](bool ok, const QString& error) {
         if (!ok) {
-            addLogLine(error);
-            emit logMsg(error);
+            reportLine(error);
             showMessageBox(tr("Файл не импортирован."), error, true, this);
         }
         emit importFinished(job->source(), ok, error);
@@ -846,22 +857,38 @@ void MediaBroadcaster::on_btFilePlay_clicked()
         return;
     const QString name = item->data(NameRole).toString();
     const QString path = filesDir + QLatin1Char('/') + name;
-    if (!name.endsWith(QLatin1String(".aud"))) {
-        playFile(path);
-        return;
+    QString playable = path;
+    if (name.endsWith(QLatin1String(".aud"))) {
+        playable = makeVoicePcmTempFile(path, false, false);
+        if (playable == path) {
+            // Undecoded A-law played as PCM is noise at full level: play nothing.
+            skipPreviewEntry(tr("Не удалось подготовить к воспроизведению: %1").arg(name));
+            return;
+        }
     }
-    const QString pcm = makeVoicePcmTempFile(path, false, false);
-    if (pcm == path) {
-        // Undecoded A-law played as PCM is noise at full level: play nothing.
-        addLogLine(tr("Не удалось подготовить к воспроизведению: %1").arg(name));
-        emit logMsg(tr("Не удалось подготовить к воспроизведению: %1").arg(name));
-        // Play-all goes on with the next entry (or ends at the last), as after an entry that
-        // played; queued, so that a run of such entries does not nest.
+    switch (playFile(playable)) {
+    case PlayStart::Started:
+    case PlayStart::Nothing:
+        break;
+    case PlayStart::Unreadable:
+        skipPreviewEntry(tr("Не удалось открыть для воспроизведения: %1").arg(name));
+        break;
+    case PlayStart::NoDevice:
+        // Nothing in the list can play: play-all ends here rather than waiting on its toggle.
+        reportLine(tr("Нет устройства вывода звука: %1 не воспроизведён").arg(name));
         if (ui->btFilePlayAll->isChecked())
-            QMetaObject::invokeMethod(this, &MediaBroadcaster::advancePlayAll, Qt::QueuedConnection);
-        return;
+            ui->btFileStop->click();
+        break;
     }
-    playFile(pcm);
+}
+
+void MediaBroadcaster::skipPreviewEntry(const QString& reason)
+{
+    reportLine(reason);
+    // Play-all goes on with the next entry (or ends at the last), as after an entry that played;
+    // queued, so that a run of such entries does not nest.
+    if (ui->btFilePlayAll->isChecked())
+        QMetaObject::invokeMethod(this, &MediaBroadcaster::advancePlayAll, Qt::QueuedConnection);
 }
 
 void MediaBroadcaster::advancePlayAll()
@@ -877,10 +904,17 @@ void MediaBroadcaster::advancePlayAll()
     }
 }
 
-void MediaBroadcaster::playFile(const QString& path)
+MediaBroadcaster::PlayStart MediaBroadcaster::playFile(const QString& path)
 {
-    if (path.isEmpty() || QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
-        return;
+    if (path.isEmpty())
+        return PlayStart::Nothing;
+    // The decoded copy is ours: it goes once it is open, or at once when nothing will play it.
+    const bool decoded = QFileInfo(path).fileName().startsWith(QLatin1String("voicepcm_"));
+    if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty()) {
+        if (decoded)
+            QFile::remove(path);
+        return PlayStart::NoDevice;
+    }
     QAudioFormat format;
     format.setSampleRate(8000);
     format.setChannelCount(1);
@@ -915,13 +949,19 @@ void MediaBroadcaster::playFile(const QString& path)
                     .arg(int(format.sampleType()));
         qWarning("%s", qPrintable(text));
     }
+    // An output on a file that is not open plays nothing and need not report an end: play-all
+    // would wait on it.
+    auto* file = new QFile(path);
+    const bool opened = file->open(QIODevice::ReadOnly);
+    if (decoded)
+        QFile::remove(path);
+    if (!opened) {
+        delete file;
+        return PlayStart::Unreadable;
+    }
     auto* output = new QAudioOutput(device, format, this);
     previewOutputs << output;
-    auto* file = new QFile(path, output);
-    file->open(QIODevice::ReadOnly);
-    // The decoded copy is ours: it goes once the output has it open (the name is not needed again).
-    if (QFileInfo(path).fileName().startsWith(QLatin1String("voicepcm_")))
-        QFile::remove(path);
+    file->setParent(output);
     connect(output, &QAudioOutput::stateChanged, this, [this, output, file](QAudio::State state) {
         if (state == QAudio::StoppedState) {
             advancePlayAll();
@@ -931,6 +971,7 @@ void MediaBroadcaster::playFile(const QString& path)
         }
     });
     output->start(file);
+    return PlayStart::Started;
 }
 
 void MediaBroadcaster::on_btFilePlayAll_clicked()
