@@ -427,11 +427,11 @@ void TestMediaBroadcaster::progressFormat_data()
     QTest::addColumn<qint64>("length");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("12 s of 3:05") << qint64(12000) << qint64(185000) << "00:12      / 03:05  %p%"
-                                  << "00:12      / 03:05  6%";
-    QTest::newRow("start") << qint64(0) << qint64(2000) << "00:00      / 00:02  %p%" << "00:00      / 00:02  0%";
-    QTest::newRow("hours") << qint64(3723000) << qint64(7200000) << "1:02:03    / 2:00:00  %p%"
-                           << "1:02:03    / 2:00:00  51%";
+    QTest::newRow("12 s of 3:05") << qint64(12000) << qint64(185000) << "00:12 / 03:05       %p%"
+                                  << "00:12 / 03:05       6%";
+    QTest::newRow("start") << qint64(0) << qint64(2000) << "00:00 / 00:02       %p%" << "00:00 / 00:02       0%";
+    QTest::newRow("hours") << qint64(3723000) << qint64(7200000) << "1:02:03 / 2:00:00     %p%"
+                           << "1:02:03 / 2:00:00     51%";
     QTest::newRow("end") << qint64(185000) << qint64(185000) << "" << "";
 }
 
@@ -1363,9 +1363,9 @@ void TestMediaBroadcasterScripted::startMixPauseStepAndStop()
     playerInfo(502, 1);
     auto* bar = part<QProgressBar>(p, "pbPlay");
     QTRY_COMPARE(bar->maximum(), 200);
-    QVERIFY2(bar->format().endsWith(" / 00:00  %p%"), qPrintable(bar->format()));
+    QVERIFY2(bar->format().endsWith(" / 00:00       %p%"), qPrintable(bar->format()));
     // The longest progress text of a file under an hour fits the bar with room to spare.
-    QVERIFY2(bar->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 59:59  100%")) + 24 <= bar->width(),
+    QVERIFY2(bar->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 59:59       100%")) + 24 <= bar->width(),
              qPrintable(QString::number(bar->width())));
 
     // Volume, pause, resume: the mix of the player into the RTP session.
