@@ -928,6 +928,23 @@ void TestMediaBroadcaster::deletePlaylistStaysInStore()
     ui->btPlaylistDelete->click();
     QCOMPARE(rowTexts(ui->lwStorage), QStringList({"ПЛЕЙЛИСТОВ НЕТ"}));
     QVERIFY(QFile::exists(w->filesPath() + "/keep.aud"));
+
+    // A playlist the store refuses to delete (a link to a folder elsewhere) stays, and keeps the
+    // entry removed just before: that edit is saved, not dropped with the refused deletion.
+    QTemporaryDir elsewhere;
+    QVERIFY(writePlaylistFiles(elsewhere.path(), {"keep.aud", "keep.aud"}));
+    QVERIFY(QFile::link(elsewhere.path(), w->storagePath() + "/L"));
+    w->reloadPlaylists("L");
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"keep", "keep"}));
+    ui->tabs->setCurrentWidget(ui->tabPlaylists);
+    QListWidget* list = ui->lwPlaylist;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(ui->btFileDel, Qt::LeftButton);
+    answerNextBox("Да");
+    QTest::mouseClick(ui->btPlaylistDelete, Qt::LeftButton);
+    QVERIFY(QFileInfo(w->storagePath() + "/L").isDir());
+    QCOMPARE(readPlaylistFiles(elsewhere.path()), QStringList({"keep.aud"}));
+    QCOMPARE(rowTexts(ui->lwStorage), QStringList({"L"}));
 }
 
 void TestMediaBroadcaster::logLines_data()

@@ -796,10 +796,15 @@ void MediaBroadcaster::on_btPlaylistDelete_clicked()
         next = ui->lwStorage->item(row + 1)->text();
     else if (row > 0)
         next = ui->lwStorage->item(row - 1)->text();
-    // The open playlist's pending save must not recreate the folder after it is gone.
+    // The open playlist's pending save must not recreate the folder after it is gone; a folder
+    // that stays keeps its pending edit.
+    const bool pending = playlistSaveTimer->isActive();
     playlistSaveTimer->stop();
-    if (!removePlaylistFolder(storageDir, name))
+    if (!removePlaylistFolder(storageDir, name)) {
+        if (pending)
+            savePlaylist();
         return;
+    }
     currentPlaylistDir.clear();
     reloadPlaylists(next);
     refreshPlaylistSelectors();
