@@ -87,9 +87,15 @@ QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* wa
         if (warning)
             *warning = text;
     }
+    // An output on a file that is not open plays nothing and need not report an end.
+    auto* file = new QFile(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        QFile::remove(path);
+        return nullptr;
+    }
     auto* output = new QAudioOutput(device, format, parent);
-    auto* file = new QFile(path, output);
-    file->open(QIODevice::ReadOnly);
+    file->setParent(output);
     // The decoded file is temporary: gone when its playback stops.
     QObject::connect(output, &QAudioOutput::stateChanged, output, [output, file](QAudio::State state) {
         if (state == QAudio::StoppedState) {

@@ -16,6 +16,7 @@ qint16 alawSampleToPcm(quint8 alaw);
 
 // Plays a file of 8000 Hz mono signed 16-bit little-endian PCM on the default output (the nearest
 // format when that one is not supported; the reason goes to the warning text and the log). The
-// file is removed when its playback stops. Null without a path or without any output device.
+// file is removed when its playback stops. Null without a path, without any output device or
+// when the file cannot be opened (an output on it would never end).
 // The warning names the device unless the caller's log line has no place for it.
 QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* warning, bool nameDevice = true);

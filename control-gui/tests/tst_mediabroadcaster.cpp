@@ -1707,6 +1707,7 @@ private slots:
     void previewLevel();
     void playAllPastUnplayable_data();
     void playAllPastUnplayable();
+    void sharedPcmPlayback();
 };
 
 void TestMediaBroadcasterPulse::previewLevel()
@@ -1844,6 +1845,22 @@ void TestMediaBroadcasterPulse::playAllPastUnplayable()
         for (QAudioOutput* output : w->outputs())
             QTRY_COMPARE_WITH_TIMEOUT(output->state(), QAudio::StoppedState, TestSupport::ScaledMs(5000));
     }
+}
+
+// The players of the voice dialog and the alarm test: a file that cannot be opened starts no
+// output (it would never end); a good one plays to its end and its file goes.
+void TestMediaBroadcasterPulse::sharedPcmPlayback()
+{
+    QTemporaryDir dir;
+    QObject owner;
+    QCOMPARE(startPcmPlayback(dir.filePath("gone.pcm"), &owner, nullptr), static_cast<QAudioOutput*>(nullptr));
+    QCOMPARE(owner.findChildren<QAudioOutput*>().size(), 0);
+    const QString good = dir.filePath("good.pcm");
+    QVERIFY(writeFile(good, QByteArray(3200, '\0')));
+    QAudioOutput* output = startPcmPlayback(good, &owner, nullptr);
+    QVERIFY(output);
+    QTRY_COMPARE_WITH_TIMEOUT(output->state(), QAudio::StoppedState, TestSupport::ScaledMs(5000));
+    QVERIFY(!QFile::exists(good));
 }
 
 // The child's side without any audio output: play and play all say so once and play all ends.
