@@ -155,7 +155,8 @@ QString htmlTableRow(const QStringList& cells, int spacing, bool vcenter, int ce
     QString joined;
     for (int i = 0; i < cells.size(); ++i) {
         const QString gap = i + 1 < cells.size() ? QStringLiteral("&nbsp;").repeated(qMax(spacing, 0)) : QString();
-        joined += QStringLiteral("<td style='padding:%3px;'>%1%2</td>").arg(cells.at(i), gap).arg(cellPadding);
+        // One pass: a "%1" in a cell's text stays text.
+        joined += QStringLiteral("<td style='padding:%3px;'>%1%2</td>").arg(cells.at(i), gap, QString::number(cellPadding));
     }
     if (joined.isEmpty())
         return QString();
