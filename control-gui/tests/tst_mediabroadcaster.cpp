@@ -689,7 +689,7 @@ void TestMediaBroadcaster::importWithFfmpeg()
     QVERIFY(writeFile(src + "/raw.alaw", alaw));
     QVERIFY(writeFile(w->filesPath() + "/raw.aud", "old content, longer than the new one"));
     QVERIFY(writeFile(src + "/tone.ALAW", wavTone(1, 8000, 1)));
-    w->importFiles({src + "/speech.final.wav", src + "/raw.alaw", src + "/tone.ALAW", src + "/missing.wav"});
+    w->importFiles({src + "/speech.final.wav", src + "/raw.alaw", src + "/tone.ALAW", src + "/missing%2.wav"});
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 4, TestSupport::ScaledMs(20000));
     QMap<QString, QList<QVariant>> results;
     for (const auto& args : done)
@@ -698,12 +698,13 @@ void TestMediaBroadcaster::importWithFfmpeg()
     QCOMPARE(readFile(w->filesPath() + "/raw.aud"), alaw);
     // Converted (a WAV inside), not copied: 1 s of 8 kHz A-law.
     QCOMPARE(QFileInfo(w->filesPath() + "/tone.aud").size(), 8000);
-    QVERIFY(!results["missing.wav"].at(1).toBool());
-    const QString error = results["missing.wav"].at(2).toString();
-    QVERIFY2(error.contains("missing.wav") && error.contains("ffmpeg"), qPrintable(error));
-    QVERIFY(!QFile::exists(w->filesPath() + "/missing.aud"));
+    // A "%2" in the file name stays in the text (the exit code does not take its place).
+    QVERIFY(!results["missing%2.wav"].at(1).toBool());
+    const QString error = results["missing%2.wav"].at(2).toString();
+    QVERIFY2(error.contains("missing%2.wav") && error.contains("ffmpeg"), qPrintable(error));
+    QVERIFY(!QFile::exists(w->filesPath() + "/missing%2.aud"));
     const QStringList boxes = takeMessageBoxes();
-    QVERIFY2(boxes.join('\n').contains("missing.wav"), qPrintable(boxes.join('\n')));
+    QVERIFY2(boxes.join('\n').contains("missing%2.wav"), qPrintable(boxes.join('\n')));
     // Nothing half-made stays behind; the view shows the three sound files by display name.
     QCOMPARE(QDir(w->filesPath()).entryList(QDir::Files | QDir::Hidden).size(), 3);
     QVERIFY(waitForFiles(w.get(), 3));
