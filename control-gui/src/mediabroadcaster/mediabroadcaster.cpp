@@ -920,40 +920,8 @@ MediaBroadcaster::PlayStart MediaBroadcaster::playFile(const QString& path)
             QFile::remove(path);
         return PlayStart::NoDevice;
     }
-    QAudioFormat format;
-    format.setSampleRate(8000);
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-    if (!device.isFormatSupported(format)) {
-        auto join = [](auto list) {
-            QStringList parts;
-            for (const auto& v : list)
-                parts << QVariant(v).toString();
-            return parts.join(QLatin1Char(','));
-        };
-        QStringList byteOrders, sampleTypes;
-        for (auto v : device.supportedByteOrders())
-            byteOrders << QString::number(int(v));
-        for (auto v : device.supportedSampleTypes())
-            sampleTypes << QString::number(int(v));
-        QString text = QStringLiteral("Cannot play audio, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
-                           .arg(device.supportedCodecs().join(QLatin1Char(',')), join(device.supportedSampleRates()),
-                                join(device.supportedChannelCounts()), join(device.supportedSampleSizes()),
-                                byteOrders.join(QLatin1Char(',')), sampleTypes.join(QLatin1Char(',')));
-        format = device.nearestFormat(format);
-        text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
-                    .arg(format.codec())
-                    .arg(format.sampleRate())
-                    .arg(format.sampleSize())
-                    .arg(format.channelCount())
-                    .arg(int(format.byteOrder()))
-                    .arg(int(format.sampleType()));
-        qWarning("%s", qPrintable(text));
-    }
+    const QAudioFormat format = voicePcmPlaybackFormat(device, false, nullptr);
     // An output on a file that is not open plays nothing and need not report an end: play-all
     // would wait on it.
     auto* file = new QFile(path);
