@@ -816,6 +816,12 @@ void TestMediaBroadcaster::pickFilesIntoPlaylist()
     ui->btFileDel->click();
     QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"ПЛЕЙЛИСТ ПУСТ"}));
     QTRY_COMPARE(readPlaylistFiles(w->currentPlaylistPath()), QStringList());
+    // Play all on the empty playlist plays nothing and does not stay on, twice.
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(ui->btFilePlayAll, Qt::LeftButton);
+        QVERIFY(!ui->btFilePlayAll->isChecked());
+        QCOMPARE(w->outputs().size(), 0);
+    }
 }
 
 void TestMediaBroadcaster::renameRefused_data()

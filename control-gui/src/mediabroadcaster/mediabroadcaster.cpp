@@ -858,8 +858,12 @@ void MediaBroadcaster::on_btFilePlay_clicked()
     if (sender() == ui->btFilePlay)
         ui->btFileStop->click();
     QListWidgetItem* item = ui->lwPlaylist->currentItem();
-    if (!item || item->flags() == Qt::NoItemFlags)
+    if (!item || item->flags() == Qt::NoItemFlags) {
+        // Nothing to play (an empty playlist shows only its placeholder): play-all does not stay on.
+        if (ui->btFilePlayAll->isChecked())
+            ui->btFileStop->click();
         return;
+    }
     const QString name = item->data(NameRole).toString();
     const QString path = filesDir + QLatin1Char('/') + name;
     QString playable = path;

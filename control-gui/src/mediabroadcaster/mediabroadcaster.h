@@ -122,6 +122,9 @@ private slots:
     void on_btMinimize_clicked();
     void on_btAdd_clicked() {}
     void on_btDel_clicked() {}
+    // Their buttons stay hidden: these never run.
+    void on_btGenerator_clicked() {}
+    void on_btGeneratorPlay_clicked() {}
     void on_btFilesImport_clicked();
     void on_btFilesDel_clicked();
     void on_btPlaylistCreate_clicked();
