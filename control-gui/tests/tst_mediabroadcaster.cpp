@@ -1143,16 +1143,10 @@ void TestMediaBroadcaster::previewOnNullSink()
 // The preview in a child that finds no audio output at all (no audio plugin on its path).
 void TestMediaBroadcaster::previewWithoutDevice()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(InsideVariable, "nodevice");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(TestSupport::ScaledMs(60000)));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(child.exitCode() == 0 && output.contains("Totals: ") && !output.contains("SKIP"),
-             qPrintable(output.right(TestSupport::MessageTailChars)));
+    const auto run = NamespaceTestSupport::RunSelfWith(InsideVariable, "nodevice", QProcessEnvironment(), 60000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message.right(TestSupport::MessageTailChars)));
 }
 
 // The window registers with the real local server, run in a network namespace of its own.
@@ -1706,6 +1700,33 @@ void TestMediaBroadcasterReal::broadcastToReceiver()
     w.reset();
 }
 
+// A shown window of a scratch program (its settings file given) with the playlist "P" of the
+// entries open; "first.aud" and "last.aud" are stored sounds of 200 ms.
+struct PreviewFixture
+{
+    CguiTest::ScratchProgram program;
+    std::unique_ptr<P1Manager> manager;
+    std::unique_ptr<MediaBroadcaster> window;
+
+    bool open(const QByteArray& config, const QStringList& entries)
+    {
+        program.useSettingsPaths();
+        if (!config.isEmpty())
+            program.writeConfig("control-gui.conf", config);
+        tmpDir = program.dir() + "/tmp";
+        manager.reset(new P1Manager(nullptr, program.dir()));
+        window.reset(new MediaBroadcaster(manager.get(), nullptr, nullptr));
+        const QString files = window->filesPath();
+        if (!QDir().mkpath(tmpDir) || !writeFile(files + "/first.aud", QByteArray(1600, char(0xD5)))
+            || !writeFile(files + "/last.aud", QByteArray(1600, char(0xD5)))
+            || !QDir().mkpath(window->storagePath() + "/P") || !writePlaylistFiles(window->storagePath() + "/P", entries))
+            return false;
+        window->reloadPlaylists("P");
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+};
+
 // The child's side: the tone file and a silent file in a playlist, played one by one and all.
 class TestMediaBroadcasterPulse : public QObject
 {
@@ -1814,25 +1835,15 @@ void TestMediaBroadcasterPulse::playAllPastUnplayable()
 {
     QFETCH(QString, entry);
     QFETCH(QString, reason);
-    CguiTest::ScratchProgram program;
-    program.useSettingsPaths();
-    program.writeConfig("control-gui.conf", "[MediaBroadcaster]\nShowLog=true\nLogEnabled=true\nLogPrefilter=false\n");
-    tmpDir = program.dir() + "/tmp";
-    QVERIFY(QDir().mkpath(tmpDir));
-    P1Manager manager(nullptr, program.dir());
-    std::unique_ptr<MediaBroadcaster> w(new MediaBroadcaster(&manager, nullptr, nullptr));
-    QVERIFY(writeFile(w->filesPath() + "/first.aud", QByteArray(1600, char(0xD5))));
-    QVERIFY(writeFile(w->filesPath() + "/last.aud", QByteArray(1600, char(0xD5))));
-    QVERIFY(QDir().mkpath(w->storagePath() + "/P"));
-    QVERIFY(writePlaylistFiles(w->storagePath() + "/P", {"first.aud", entry, "last.aud"}));
-    w->reloadPlaylists("P");
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    PreviewFixture fixture;
+    QVERIFY(fixture.open("[MediaBroadcaster]\nShowLog=true\nLogEnabled=true\nLogPrefilter=false\n",
+                         {"first.aud", entry, "last.aud"}));
+    MediaBroadcaster* w = fixture.window.get();
     MediaBroadcasterForm* ui = w->form();
     QTabBar* bar = ui->tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(ui->tabs->indexOf(ui->tabPlaylists)).center());
     QCOMPARE(ui->tabs->currentWidget(), ui->tabPlaylists);
-    QSignalSpy logged(w.get(), &MediaBroadcaster::logMsg);
+    QSignalSpy logged(w, &MediaBroadcaster::logMsg);
     for (int round = 0; round < 2; ++round) {
         const int before = w->outputs().size();
         logged.clear();
@@ -1882,23 +1893,13 @@ void TestMediaBroadcasterNoDevice::playAllEnds()
 {
     if (!QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
         QSKIP("an audio output was found although no audio plugin is on the path");
-    CguiTest::ScratchProgram program;
-    program.useSettingsPaths();
-    tmpDir = program.dir() + "/tmp";
-    QVERIFY(QDir().mkpath(tmpDir));
-    P1Manager manager(nullptr, program.dir());
-    std::unique_ptr<MediaBroadcaster> w(new MediaBroadcaster(&manager, nullptr, nullptr));
-    QVERIFY(writeFile(w->filesPath() + "/first.aud", QByteArray(800, char(0xD5))));
-    QVERIFY(writeFile(w->filesPath() + "/last.aud", QByteArray(800, char(0xD5))));
-    QVERIFY(QDir().mkpath(w->storagePath() + "/P"));
-    QVERIFY(writePlaylistFiles(w->storagePath() + "/P", {"first.aud", "last.aud"}));
-    w->reloadPlaylists("P");
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    PreviewFixture fixture;
+    QVERIFY(fixture.open(QByteArray(), {"first.aud", "last.aud"}));
+    MediaBroadcaster* w = fixture.window.get();
     MediaBroadcasterForm* ui = w->form();
     ui->tabs->setCurrentWidget(ui->tabPlaylists);
     QListWidget* list = ui->lwPlaylist;
-    QSignalSpy logged(w.get(), &MediaBroadcaster::logMsg);
+    QSignalSpy logged(w, &MediaBroadcaster::logMsg);
     for (int round = 0; round < 2; ++round) {
         logged.clear();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
