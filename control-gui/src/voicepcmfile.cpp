@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "audioformatfunctions.h"
+#include "log/onepassargs.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
@@ -51,6 +52,34 @@ QString makeVoicePcmTempFile(const QString& sourcePath, bool stereo, bool remove
     return out.fileName();
 }
 
+QAudioFormat voicePcmPlaybackFormat(const QAudioDeviceInfo& device, bool nameDevice, QString* warning)
+{
+    QAudioFormat format = voicePcmFormat();
+    if (device.isFormatSupported(format))
+        return format;
+    QList<int> orders, types;
+    for (QAudioFormat::Endian e : device.supportedByteOrders())
+        orders << int(e);
+    for (QAudioFormat::SampleType t : device.supportedSampleTypes())
+        types << int(t);
+    QString text = (nameDevice ? QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
+                               : QStringLiteral("Cannot play audio, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6."))
+                       .arg(audioFormatListToString(device.supportedCodecs()),
+                            joinNumberList(device.supportedSampleRates()),
+                            joinNumberList(device.supportedChannelCounts()),
+                            joinNumberList(device.supportedSampleSizes()), joinNumberList(orders),
+                            joinNumberList(types), device.deviceName());
+    format = device.nearestFormat(format);
+    // One pass: the codec name is the platform's text.
+    text += OnePass(QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6."), format.codec(),
+                    format.sampleRate(), format.sampleSize(), format.channelCount(), int(format.byteOrder()),
+                    int(format.sampleType()));
+    qWarning("%s", qPrintable(text));
+    if (warning)
+        *warning = text;
+    return format;
+}
+
 QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* warning, bool nameDevice)
 {
     if (path.isEmpty())
@@ -61,35 +90,16 @@ QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* wa
         QFile::remove(path);
         return nullptr;
     }
-    QAudioFormat format = voicePcmFormat();
-    if (!device.isFormatSupported(format)) {
-        QList<int> orders, types;
-        for (QAudioFormat::Endian e : device.supportedByteOrders())
-            orders << int(e);
-        for (QAudioFormat::SampleType t : device.supportedSampleTypes())
-            types << int(t);
-        QString text = (nameDevice ? QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
-                                   : QStringLiteral("Cannot play audio, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6."))
-                           .arg(audioFormatListToString(device.supportedCodecs()),
-                                joinNumberList(device.supportedSampleRates()),
-                                joinNumberList(device.supportedChannelCounts()),
-                                joinNumberList(device.supportedSampleSizes()), joinNumberList(orders),
-                                joinNumberList(types), device.deviceName());
-        format = device.nearestFormat(format);
-        text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
-                    .arg(format.codec())
-                    .arg(format.sampleRate())
-                    .arg(format.sampleSize())
-                    .arg(format.channelCount())
-                    .arg(int(format.byteOrder()))
-                    .arg(int(format.sampleType()));
-        qWarning("%s", qPrintable(text));
-        if (warning)
-            *warning = text;
+    const QAudioFormat format = voicePcmPlaybackFormat(device, nameDevice, warning);
+    // An output on a file that is not open plays nothing and need not report an end.
+    auto* file = new QFile(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        QFile::remove(path);
+        return nullptr;
     }
     auto* output = new QAudioOutput(device, format, parent);
-    auto* file = new QFile(path, output);
-    file->open(QIODevice::ReadOnly);
+    file->setParent(output);
     // The decoded file is temporary: gone when its playback stops.
     QObject::connect(output, &QAudioOutput::stateChanged, output, [output, file](QAudio::State state) {
         if (state == QAudio::StoppedState) {

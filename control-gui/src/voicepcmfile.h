@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAudioFormat>
 #include <QString>
 
+class QAudioDeviceInfo;
 class QAudioOutput;
 class QObject;
 
@@ -14,8 +16,14 @@ QString makeVoicePcmTempFile(const QString& sourcePath, bool stereo, bool remove
 // G.711 A-law expansion of one byte to a 16-bit sample.
 qint16 alawSampleToPcm(quint8 alaw);
 
+// The voice preview format (8000 Hz mono signed 16-bit little-endian PCM) when the device takes
+// it, else the device's nearest one with a warning (to the log and to the warning text) of what
+// the device supports; the warning names the device with nameDevice.
+QAudioFormat voicePcmPlaybackFormat(const QAudioDeviceInfo& device, bool nameDevice, QString* warning);
+
 // Plays a file of 8000 Hz mono signed 16-bit little-endian PCM on the default output (the nearest
 // format when that one is not supported; the reason goes to the warning text and the log). The
-// file is removed when its playback stops. Null without a path or without any output device.
+// file is removed when its playback stops. Null without a path, without any output device or
+// when the file cannot be opened (an output on it would never end).
 // The warning names the device unless the caller's log line has no place for it.
 QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* warning, bool nameDevice = true);

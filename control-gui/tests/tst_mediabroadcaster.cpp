@@ -30,6 +30,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include "testsupport/testmain.h"
@@ -196,6 +198,7 @@ private slots:
     void logPrefilterAndLimit();
     void dropZone();
     void previewOnNullSink();
+    void previewWithoutDevice();
     void realServerLog();
 
 private:
@@ -424,11 +427,11 @@ void TestMediaBroadcaster::progressFormat_data()
     QTest::addColumn<qint64>("length");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("12 s of 3:05") << qint64(12000) << qint64(185000) << "00:12      / 03:05  %p%"
-                                  << "00:12      / 03:05  6%";
-    QTest::newRow("start") << qint64(0) << qint64(2000) << "00:00      / 00:02  %p%" << "00:00      / 00:02  0%";
-    QTest::newRow("hours") << qint64(3723000) << qint64(7200000) << "1:02:03    / 2:00:00  %p%"
-                           << "1:02:03    / 2:00:00  51%";
+    QTest::newRow("12 s of 3:05") << qint64(12000) << qint64(185000) << "00:12 / 03:05       %p%"
+                                  << "00:12 / 03:05       6%";
+    QTest::newRow("start") << qint64(0) << qint64(2000) << "00:00 / 00:02       %p%" << "00:00 / 00:02       0%";
+    QTest::newRow("hours") << qint64(3723000) << qint64(7200000) << "1:02:03 / 2:00:00     %p%"
+                           << "1:02:03 / 2:00:00     51%";
     QTest::newRow("end") << qint64(185000) << qint64(185000) << "" << "";
 }
 
@@ -686,7 +689,7 @@ void TestMediaBroadcaster::importWithFfmpeg()
     QVERIFY(writeFile(src + "/raw.alaw", alaw));
     QVERIFY(writeFile(w->filesPath() + "/raw.aud", "old content, longer than the new one"));
     QVERIFY(writeFile(src + "/tone.ALAW", wavTone(1, 8000, 1)));
-    w->importFiles({src + "/speech.final.wav", src + "/raw.alaw", src + "/tone.ALAW", src + "/missing.wav"});
+    w->importFiles({src + "/speech.final.wav", src + "/raw.alaw", src + "/tone.ALAW", src + "/missing%2.wav"});
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 4, TestSupport::ScaledMs(20000));
     QMap<QString, QList<QVariant>> results;
     for (const auto& args : done)
@@ -695,12 +698,13 @@ void TestMediaBroadcaster::importWithFfmpeg()
     QCOMPARE(readFile(w->filesPath() + "/raw.aud"), alaw);
     // Converted (a WAV inside), not copied: 1 s of 8 kHz A-law.
     QCOMPARE(QFileInfo(w->filesPath() + "/tone.aud").size(), 8000);
-    QVERIFY(!results["missing.wav"].at(1).toBool());
-    const QString error = results["missing.wav"].at(2).toString();
-    QVERIFY2(error.contains("missing.wav") && error.contains("ffmpeg"), qPrintable(error));
-    QVERIFY(!QFile::exists(w->filesPath() + "/missing.aud"));
+    // A "%2" in the file name stays in the text (the exit code does not take its place).
+    QVERIFY(!results["missing%2.wav"].at(1).toBool());
+    const QString error = results["missing%2.wav"].at(2).toString();
+    QVERIFY2(error.contains("missing%2.wav") && error.contains("ffmpeg"), qPrintable(error));
+    QVERIFY(!QFile::exists(w->filesPath() + "/missing%2.aud"));
     const QStringList boxes = takeMessageBoxes();
-    QVERIFY2(boxes.join('\n').contains("missing.wav"), qPrintable(boxes.join('\n')));
+    QVERIFY2(boxes.join('\n').contains("missing%2.wav"), qPrintable(boxes.join('\n')));
     // Nothing half-made stays behind; the view shows the three sound files by display name.
     QCOMPARE(QDir(w->filesPath()).entryList(QDir::Files | QDir::Hidden).size(), 3);
     QVERIFY(waitForFiles(w.get(), 3));
@@ -812,6 +816,12 @@ void TestMediaBroadcaster::pickFilesIntoPlaylist()
     ui->btFileDel->click();
     QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"ПЛЕЙЛИСТ ПУСТ"}));
     QTRY_COMPARE(readPlaylistFiles(w->currentPlaylistPath()), QStringList());
+    // Play all on the empty playlist plays nothing and does not stay on, twice.
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(ui->btFilePlayAll, Qt::LeftButton);
+        QVERIFY(!ui->btFilePlayAll->isChecked());
+        QCOMPARE(w->outputs().size(), 0);
+    }
 }
 
 void TestMediaBroadcaster::renameRefused_data()
@@ -925,6 +935,23 @@ void TestMediaBroadcaster::deletePlaylistStaysInStore()
     ui->btPlaylistDelete->click();
     QCOMPARE(rowTexts(ui->lwStorage), QStringList({"ПЛЕЙЛИСТОВ НЕТ"}));
     QVERIFY(QFile::exists(w->filesPath() + "/keep.aud"));
+
+    // A playlist the store refuses to delete (a link to a folder elsewhere) stays, and keeps the
+    // entry removed just before: that edit is saved, not dropped with the refused deletion.
+    QTemporaryDir elsewhere;
+    QVERIFY(writePlaylistFiles(elsewhere.path(), {"keep.aud", "keep.aud"}));
+    QVERIFY(QFile::link(elsewhere.path(), w->storagePath() + "/L"));
+    w->reloadPlaylists("L");
+    QCOMPARE(rowTexts(ui->lwPlaylist), QStringList({"keep", "keep"}));
+    ui->tabs->setCurrentWidget(ui->tabPlaylists);
+    QListWidget* list = ui->lwPlaylist;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(ui->btFileDel, Qt::LeftButton);
+    answerNextBox("Да");
+    QTest::mouseClick(ui->btPlaylistDelete, Qt::LeftButton);
+    QVERIFY(QFileInfo(w->storagePath() + "/L").isDir());
+    QCOMPARE(readPlaylistFiles(elsewhere.path()), QStringList({"keep.aud"}));
+    QCOMPARE(rowTexts(ui->lwStorage), QStringList({"L"}));
 }
 
 void TestMediaBroadcaster::logLines_data()
@@ -1111,6 +1138,15 @@ void TestMediaBroadcaster::previewOnNullSink()
     pulse.waitForFinished(TestSupport::ScaledMs(5000));
     QVERIFY2(child.exitCode() == 0 && output.contains("Totals: ") && !output.contains("SKIP"),
              qPrintable(output.right(TestSupport::MessageTailChars)));
+}
+
+// The preview in a child that finds no audio output at all (no audio plugin on its path).
+void TestMediaBroadcaster::previewWithoutDevice()
+{
+    const auto run = NamespaceTestSupport::RunSelfWith(InsideVariable, "nodevice", QProcessEnvironment(), 60000);
+    if (run.outcome == NamespaceTestSupport::ChildRun::Skipped)
+        QSKIP(qPrintable(run.message));
+    QVERIFY2(run.outcome == NamespaceTestSupport::ChildRun::Passed, qPrintable(run.message.right(TestSupport::MessageTailChars)));
 }
 
 // The window registers with the real local server, run in a network namespace of its own.
@@ -1345,9 +1381,9 @@ void TestMediaBroadcasterScripted::startMixPauseStepAndStop()
     playerInfo(502, 1);
     auto* bar = part<QProgressBar>(p, "pbPlay");
     QTRY_COMPARE(bar->maximum(), 200);
-    QVERIFY2(bar->format().endsWith(" / 00:00  %p%"), qPrintable(bar->format()));
+    QVERIFY2(bar->format().endsWith(" / 00:00       %p%"), qPrintable(bar->format()));
     // The longest progress text of a file under an hour fits the bar with room to spare.
-    QVERIFY2(bar->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 59:59  100%")) + 24 <= bar->width(),
+    QVERIFY2(bar->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 59:59       100%")) + 24 <= bar->width(),
              qPrintable(QString::number(bar->width())));
 
     // Volume, pause, resume: the mix of the player into the RTP session.
@@ -1664,12 +1700,42 @@ void TestMediaBroadcasterReal::broadcastToReceiver()
     w.reset();
 }
 
+// A shown window of a scratch program (its settings file given) with the playlist "P" of the
+// entries open; "first.aud" and "last.aud" are stored sounds of 200 ms.
+struct PreviewFixture
+{
+    CguiTest::ScratchProgram program;
+    std::unique_ptr<P1Manager> manager;
+    std::unique_ptr<MediaBroadcaster> window;
+
+    bool open(const QByteArray& config, const QStringList& entries)
+    {
+        program.useSettingsPaths();
+        if (!config.isEmpty())
+            program.writeConfig("control-gui.conf", config);
+        tmpDir = program.dir() + "/tmp";
+        manager.reset(new P1Manager(nullptr, program.dir()));
+        window.reset(new MediaBroadcaster(manager.get(), nullptr, nullptr));
+        const QString files = window->filesPath();
+        if (!QDir().mkpath(tmpDir) || !writeFile(files + "/first.aud", QByteArray(1600, char(0xD5)))
+            || !writeFile(files + "/last.aud", QByteArray(1600, char(0xD5)))
+            || !QDir().mkpath(window->storagePath() + "/P") || !writePlaylistFiles(window->storagePath() + "/P", entries))
+            return false;
+        window->reloadPlaylists("P");
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+};
+
 // The child's side: the tone file and a silent file in a playlist, played one by one and all.
 class TestMediaBroadcasterPulse : public QObject
 {
     Q_OBJECT
 private slots:
     void previewLevel();
+    void playAllPastUnplayable_data();
+    void playAllPastUnplayable();
+    void sharedPcmPlayback();
 };
 
 void TestMediaBroadcasterPulse::previewLevel()
@@ -1752,6 +1818,104 @@ void TestMediaBroadcasterPulse::previewLevel()
     }
 }
 
+void TestMediaBroadcasterPulse::playAllPastUnplayable_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("reason");
+    // A stored sound that is gone cannot be decoded; a file of another kind that is gone cannot
+    // be opened (an output on it would play nothing and might never end).
+    QTest::newRow("undecodable") << "gone.aud" << "Не удалось подготовить к воспроизведению: gone.aud";
+    QTest::newRow("unreadable") << "gone.wav" << "Не удалось открыть для воспроизведения: gone.wav";
+}
+
+// Play all, by mouse on the window, over a playlist with an entry that cannot play between two
+// that can: both good ones play, the bad one is named once in the log view and the program log,
+// and the toggle goes off after the last entry; twice.
+void TestMediaBroadcasterPulse::playAllPastUnplayable()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, reason);
+    PreviewFixture fixture;
+    QVERIFY(fixture.open("[MediaBroadcaster]\nShowLog=true\nLogEnabled=true\nLogPrefilter=false\n",
+                         {"first.aud", entry, "last.aud"}));
+    MediaBroadcaster* w = fixture.window.get();
+    MediaBroadcasterForm* ui = w->form();
+    QTabBar* bar = ui->tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(ui->tabs->indexOf(ui->tabPlaylists)).center());
+    QCOMPARE(ui->tabs->currentWidget(), ui->tabPlaylists);
+    QSignalSpy logged(w, &MediaBroadcaster::logMsg);
+    for (int round = 0; round < 2; ++round) {
+        const int before = w->outputs().size();
+        logged.clear();
+        QListWidget* list = ui->lwPlaylist;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QCOMPARE(list->currentRow(), 0);
+        QTest::mouseClick(ui->btFilePlayAll, Qt::LeftButton);
+        QVERIFY(ui->btFilePlayAll->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!ui->btFilePlayAll->isChecked(), TestSupport::ScaledMs(10000));
+        QCOMPARE(list->currentRow(), 2);
+        QCOMPARE(w->outputs().size(), before + 2);
+        int said = 0;
+        for (const QList<QVariant>& line : logged)
+            said += line.at(0).toString() == reason ? 1 : 0;
+        QCOMPARE(said, 1);
+        QVERIFY2(ui->edLog->toPlainText().count(reason) == round + 1, qPrintable(ui->edLog->toPlainText()));
+        for (QAudioOutput* output : w->outputs())
+            QTRY_COMPARE_WITH_TIMEOUT(output->state(), QAudio::StoppedState, TestSupport::ScaledMs(5000));
+    }
+}
+
+// The players of the voice dialog and the alarm test: a file that cannot be opened starts no
+// output (it would never end); a good one plays to its end and its file goes.
+void TestMediaBroadcasterPulse::sharedPcmPlayback()
+{
+    QTemporaryDir dir;
+    QObject owner;
+    QCOMPARE(startPcmPlayback(dir.filePath("gone.pcm"), &owner, nullptr), static_cast<QAudioOutput*>(nullptr));
+    QCOMPARE(owner.findChildren<QAudioOutput*>().size(), 0);
+    const QString good = dir.filePath("good.pcm");
+    QVERIFY(writeFile(good, QByteArray(3200, '\0')));
+    QAudioOutput* output = startPcmPlayback(good, &owner, nullptr);
+    QVERIFY(output);
+    QTRY_COMPARE_WITH_TIMEOUT(output->state(), QAudio::StoppedState, TestSupport::ScaledMs(5000));
+    QVERIFY(!QFile::exists(good));
+}
+
+// The child's side without any audio output: play and play all say so once and play all ends.
+class TestMediaBroadcasterNoDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void playAllEnds();
+};
+
+void TestMediaBroadcasterNoDevice::playAllEnds()
+{
+    if (!QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
+        QSKIP("an audio output was found although no audio plugin is on the path");
+    PreviewFixture fixture;
+    QVERIFY(fixture.open(QByteArray(), {"first.aud", "last.aud"}));
+    MediaBroadcaster* w = fixture.window.get();
+    MediaBroadcasterForm* ui = w->form();
+    ui->tabs->setCurrentWidget(ui->tabPlaylists);
+    QListWidget* list = ui->lwPlaylist;
+    QSignalSpy logged(w, &MediaBroadcaster::logMsg);
+    for (int round = 0; round < 2; ++round) {
+        logged.clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(ui->btFilePlayAll, Qt::LeftButton);
+        QVERIFY(!ui->btFilePlayAll->isChecked());
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.at(0).at(0).toString(), QString("Нет устройства вывода звука: first.aud не воспроизведён"));
+        QTest::mouseClick(ui->btFilePlay, Qt::LeftButton);
+        QCOMPARE(logged.size(), 2);
+        QCOMPARE(w->outputs().size(), 0);
+    }
+    // The decoded copies do not stay behind.
+    QCOMPARE(QDir(tmpDir).entryList({"voicepcm_*"}, QDir::Files), QStringList());
+}
+
 ZEDI_TEST_OWN_MAIN(tst_mediabroadcaster)
 {
     // Qt's PulseAudio plugin must not reach a user's sound server; the null sink run brings its own.
@@ -1764,6 +1928,13 @@ ZEDI_TEST_OWN_MAIN(tst_mediabroadcaster)
     if (qEnvironmentVariable(InsideVariable) == "pulse") {
         TestMediaBroadcasterPulse inside;
         EndChildProcess(QTest::qExec(&inside, argc, argv));
+    }
+    if (qEnvironmentVariable(InsideVariable) == "nodevice") {
+        // Audio plugins load at their first use: an empty plugin path leaves no output device.
+        const QTemporaryDir empty;
+        QCoreApplication::setLibraryPaths({empty.path()});
+        TestMediaBroadcasterNoDevice inside;
+        return QTest::qExec(&inside, argc, argv);
     }
     if (qEnvironmentVariable(InsideVariable) == "scripted") {
         TestMediaBroadcasterScripted inside;

@@ -306,6 +306,11 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), dialog.findChild<QLineEdit*>("edit_0"));
         CguiTest::writeScreenshot(&dialog, "getparamsdialog.png");
 
+        // The information text is shown as given, even with "%1" in it.
+        GetParamsDialog marked("Шлюз", "Шаблон sip:%1@%2", {"Имя"}, {"gw"}, nullptr);
+        const QString info = marked.findChildren<QLabel*>().first()->text();
+        QVERIFY2(info.contains("<td style='padding:0px;'><b>Шаблон sip:%1@%2</b></td>"), qPrintable(info));
+
         GetParamsDialog bare(QString(), QString(), {}, {}, nullptr);
         QCOMPARE(bare.windowTitle(), QStringLiteral("RAVA"));
         QVERIFY(bare.findChildren<QLabel*>().isEmpty());

@@ -38,7 +38,8 @@ QString broadcastProgressFormat(qint64 value, qint64 length)
     if (value >= length)
         return QString();
     const auto text = [](qint64 ms) { return formatDuration(ms, false, true, false, true, false); };
-    return QStringLiteral("%1 / %2  %p%").arg(text(value), -10).arg(text(length));
+    // The length is padded: the percentage stays in one place while the played time grows.
+    return QStringLiteral("%1 / %2  %p%").arg(text(value)).arg(text(length), -10);
 }
 
 BroadcastAdvance nextBroadcastEntry(int active, int repeat, int count)

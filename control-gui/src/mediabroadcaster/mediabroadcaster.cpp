@@ -184,12 +184,23 @@ bool MediaBroadcaster::hasActiveBroadcasts() const
 
 void MediaBroadcaster::addLogLine(const QString& text)
 {
+    showLogLine(text);
+}
+
+void MediaBroadcaster::reportLine(const QString& text)
+{
+    if (!showLogLine(text))
+        emit logMsg(text);
+}
+
+bool MediaBroadcaster::showLogLine(const QString& text)
+{
     if (!ui->edLog->isVisible() || ui->btLogPause->isChecked())
-        return;
+        return false;
     if (ui->btLogPrefilter->isChecked())
         for (const char* word : PrefilterWords)
             if (text.contains(QLatin1String(word)))
-                return;
+                return false;
     ui->edLog->setUpdatesEnabled(false);
     QScrollBar* bar = ui->edLog->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
@@ -198,6 +209,7 @@ void MediaBroadcaster::addLogLine(const QString& text)
     bar->setValue(atEnd ? bar->maximum() : kept);
     ui->edLog->setUpdatesEnabled(true);
     emit logMsg(text);
+    return true;
 }
 
 void MediaBroadcaster::loadSettings()
@@ -550,8 +562,7 @@ void MediaBroadcaster::convertSoundFile(const QString& source)
     connect(job, &SoundConversion::logMsg, this, &MediaBroadcaster::logMsg);
     connect(job, &SoundConversion::finished, this, [this, job](bool ok, const QString& error) {
         if (!ok) {
-            addLogLine(error);
-            emit logMsg(error);
+            reportLine(error);
             showMessageBox(tr("Файл не импортирован."), error, true, this);
         }
         emit importFinished(job->source(), ok, error);
@@ -785,10 +796,15 @@ void MediaBroadcaster::on_btPlaylistDelete_clicked()
         next = ui->lwStorage->item(row + 1)->text();
     else if (row > 0)
         next = ui->lwStorage->item(row - 1)->text();
-    // The open playlist's pending save must not recreate the folder after it is gone.
+    // The open playlist's pending save must not recreate the folder after it is gone; a folder
+    // that stays keeps its pending edit.
+    const bool pending = playlistSaveTimer->isActive();
     playlistSaveTimer->stop();
-    if (!removePlaylistFolder(storageDir, name))
+    if (!removePlaylistFolder(storageDir, name)) {
+        if (pending)
+            savePlaylist();
         return;
+    }
     currentPlaylistDir.clear();
     reloadPlaylists(next);
     refreshPlaylistSelectors();
@@ -842,26 +858,46 @@ void MediaBroadcaster::on_btFilePlay_clicked()
     if (sender() == ui->btFilePlay)
         ui->btFileStop->click();
     QListWidgetItem* item = ui->lwPlaylist->currentItem();
-    if (!item || item->flags() == Qt::NoItemFlags)
+    if (!item || item->flags() == Qt::NoItemFlags) {
+        // Nothing to play (an empty playlist shows only its placeholder): play-all does not stay on.
+        if (ui->btFilePlayAll->isChecked())
+            ui->btFileStop->click();
         return;
+    }
     const QString name = item->data(NameRole).toString();
     const QString path = filesDir + QLatin1Char('/') + name;
-    if (!name.endsWith(QLatin1String(".aud"))) {
-        playFile(path);
-        return;
+    QString playable = path;
+    if (name.endsWith(QLatin1String(".aud"))) {
+        playable = makeVoicePcmTempFile(path, false, false);
+        if (playable == path) {
+            // Undecoded A-law played as PCM is noise at full level: play nothing.
+            skipPreviewEntry(tr("Не удалось подготовить к воспроизведению: %1").arg(name));
+            return;
+        }
     }
-    const QString pcm = makeVoicePcmTempFile(path, false, false);
-    if (pcm == path) {
-        // Undecoded A-law played as PCM is noise at full level: play nothing.
-        addLogLine(tr("Не удалось подготовить к воспроизведению: %1").arg(name));
-        emit logMsg(tr("Не удалось подготовить к воспроизведению: %1").arg(name));
-        // Play-all goes on with the next entry (or ends at the last), as after an entry that
-        // played; queued, so that a run of such entries does not nest.
+    switch (playFile(playable)) {
+    case PlayStart::Started:
+    case PlayStart::Nothing:
+        break;
+    case PlayStart::Unreadable:
+        skipPreviewEntry(tr("Не удалось открыть для воспроизведения: %1").arg(name));
+        break;
+    case PlayStart::NoDevice:
+        // Nothing in the list can play: play-all ends here rather than waiting on its toggle.
+        reportLine(tr("Нет устройства вывода звука: %1 не воспроизведён").arg(name));
         if (ui->btFilePlayAll->isChecked())
-            QMetaObject::invokeMethod(this, &MediaBroadcaster::advancePlayAll, Qt::QueuedConnection);
-        return;
+            ui->btFileStop->click();
+        break;
     }
-    playFile(pcm);
+}
+
+void MediaBroadcaster::skipPreviewEntry(const QString& reason)
+{
+    reportLine(reason);
+    // Play-all goes on with the next entry (or ends at the last), as after an entry that played;
+    // queued, so that a run of such entries does not nest.
+    if (ui->btFilePlayAll->isChecked())
+        QMetaObject::invokeMethod(this, &MediaBroadcaster::advancePlayAll, Qt::QueuedConnection);
 }
 
 void MediaBroadcaster::advancePlayAll()
@@ -877,51 +913,32 @@ void MediaBroadcaster::advancePlayAll()
     }
 }
 
-void MediaBroadcaster::playFile(const QString& path)
+MediaBroadcaster::PlayStart MediaBroadcaster::playFile(const QString& path)
 {
-    if (path.isEmpty() || QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty())
-        return;
-    QAudioFormat format;
-    format.setSampleRate(8000);
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
+    if (path.isEmpty())
+        return PlayStart::Nothing;
+    // The decoded copy is ours: it goes once it is open, or at once when nothing will play it.
+    const bool decoded = QFileInfo(path).fileName().startsWith(QLatin1String("voicepcm_"));
+    if (QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty()) {
+        if (decoded)
+            QFile::remove(path);
+        return PlayStart::NoDevice;
+    }
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-    if (!device.isFormatSupported(format)) {
-        auto join = [](auto list) {
-            QStringList parts;
-            for (const auto& v : list)
-                parts << QVariant(v).toString();
-            return parts.join(QLatin1Char(','));
-        };
-        QStringList byteOrders, sampleTypes;
-        for (auto v : device.supportedByteOrders())
-            byteOrders << QString::number(int(v));
-        for (auto v : device.supportedSampleTypes())
-            sampleTypes << QString::number(int(v));
-        QString text = QStringLiteral("Cannot play audio, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
-                           .arg(device.supportedCodecs().join(QLatin1Char(',')), join(device.supportedSampleRates()),
-                                join(device.supportedChannelCounts()), join(device.supportedSampleSizes()),
-                                byteOrders.join(QLatin1Char(',')), sampleTypes.join(QLatin1Char(',')));
-        format = device.nearestFormat(format);
-        text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
-                    .arg(format.codec())
-                    .arg(format.sampleRate())
-                    .arg(format.sampleSize())
-                    .arg(format.channelCount())
-                    .arg(int(format.byteOrder()))
-                    .arg(int(format.sampleType()));
-        qWarning("%s", qPrintable(text));
+    const QAudioFormat format = voicePcmPlaybackFormat(device, false, nullptr);
+    // An output on a file that is not open plays nothing and need not report an end: play-all
+    // would wait on it.
+    auto* file = new QFile(path);
+    const bool opened = file->open(QIODevice::ReadOnly);
+    if (decoded)
+        QFile::remove(path);
+    if (!opened) {
+        delete file;
+        return PlayStart::Unreadable;
     }
     auto* output = new QAudioOutput(device, format, this);
     previewOutputs << output;
-    auto* file = new QFile(path, output);
-    file->open(QIODevice::ReadOnly);
-    // The decoded copy is ours: it goes once the output has it open (the name is not needed again).
-    if (QFileInfo(path).fileName().startsWith(QLatin1String("voicepcm_")))
-        QFile::remove(path);
+    file->setParent(output);
     connect(output, &QAudioOutput::stateChanged, this, [this, output, file](QAudio::State state) {
         if (state == QAudio::StoppedState) {
             advancePlayAll();
@@ -931,6 +948,7 @@ void MediaBroadcaster::playFile(const QString& path)
         }
     });
     output->start(file);
+    return PlayStart::Started;
 }
 
 void MediaBroadcaster::on_btFilePlayAll_clicked()

@@ -49,6 +49,9 @@ public:
     StorageFilesModel* storageModel() const { return filesModel; }
 
     void addLogLine(const QString& text);
+    // A failure the user must learn of: in the log view when it shows the line, and in the
+    // program log always (once).
+    void reportLine(const QString& text);
     bool hasActiveBroadcasts() const;
     void convertSoundFile(const QString& source);
     // Imports each path as the file dialog of the import would give them.
@@ -60,7 +63,10 @@ public:
     void setFilesSelectMode(bool on);
     QString playlistFilePath(const QString& playlist, int position) const;
     void refreshPlaylistSelectors();
-    void playFile(const QString& path);
+    // Starts one playback; false when nothing could start (no path, no output device, a file
+    // that cannot be opened).
+    enum class PlayStart { Started, Nothing, NoDevice, Unreadable };
+    PlayStart playFile(const QString& path);
     // Play-all moves to the next entry, or ends at the last one.
     void advancePlayAll();
 
@@ -116,6 +122,9 @@ private slots:
     void on_btMinimize_clicked();
     void on_btAdd_clicked() {}
     void on_btDel_clicked() {}
+    // Their buttons stay hidden: these never run.
+    void on_btGenerator_clicked() {}
+    void on_btGeneratorPlay_clicked() {}
     void on_btFilesImport_clicked();
     void on_btFilesDel_clicked();
     void on_btPlaylistCreate_clicked();
@@ -139,6 +148,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Shows a line in the log view when the view lets it through; true when shown (and emitted).
+    bool showLogLine(const QString& text);
+    // An entry that cannot play: reported, and play-all goes on past it.
+    void skipPreviewEntry(const QString& reason);
     void loadSettings();
     void saveSettings();
     void createP1Client();

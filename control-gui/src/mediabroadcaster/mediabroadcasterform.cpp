@@ -100,6 +100,8 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     auto* toolbarListLayout = toolbarLayout(toolbarList, "horizontalLayout_2");
     btAdd = toolButton(toolbarList, "btAdd", add);
     btDel = toolButton(toolbarList, "btDel", del);
+    btAdd->setMinimumSize(32, 32);
+    btDel->setMinimumSize(32, 32);
     toolbarListLayout->addWidget(btAdd);
     toolbarListLayout->addWidget(btDel);
     toolbarListLayout->addStretch();
@@ -282,6 +284,8 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     btFilesAddToPlaylist = toolButton(pFilesSelect, "btFilesAddToPlaylist",
                                       formIcon(":/images/accept_list.png", QStyle::SP_DialogApplyButton), nullptr,
                                       "Добавить выбранные файлы в плейлист");
+    btFilesReturnToPlaylist->setMinimumSize(32, 32);
+    btFilesAddToPlaylist->setMinimumSize(32, 32);
     QFont bold = btFilesAddToPlaylist->font();
     bold.setWeight(75);
     btFilesAddToPlaylist->setFont(bold);
