@@ -448,6 +448,7 @@ void TerminalMain::circularCall(TerminalChannel* channel, bool click)
                     m_chanManager->activateChannel(member, 0, QString());
                 }
             } else if (generalSettings.CircularIntrusion) {
+                member->overridingOwner = channel;
                 m_chanManager->activateChannel(member, 0, QStringLiteral("INTRUSION"));
             }
         }

@@ -138,6 +138,7 @@ private slots:
     void unavailableCallsNextAddress();
     void circularButton_data();
     void circularButton();
+    void circularIntrusionFollowsTheButton();
     void transferAndEavesdrop();
     void indirectCallFlashes();
     void gatewayCallFindsAgentButton_data();
@@ -571,6 +572,31 @@ void TestMainHandlers::circularButton_data()
     QTest::addColumn<bool>("conference");
     QTest::newRow("plain") << false;
     QTest::newRow("conference") << true;
+}
+
+// A member already in a call is broken into when intrusion is allowed; it follows the circular
+// button as every member does.
+void TestMainHandlers::circularIntrusionFollowsTheButton()
+{
+    const QByteArray circular = "<widget class=\"ZURVButton\" name=\"all\">" + geometry(10, 100, 150, 70) +
+                                prop("buttonID", "string", "all") + prop("text", "string", "All") +
+                                "<property name=\"circularList\"><stringlist><string>c1</string><string>c3</string>"
+                                "</stringlist></property></widget>\n";
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10) + callButton("c3", "Fire", 170, 10) + circular)));
+    generalSettings.CircularIntrusion = true;
+    Button(QStringLiteral("c3"))->setCalledStatus(AS_OUTGOING_UP, 0);
+    TerminalChannel* all = ChannelOf(QStringLiteral("all"));
+    const int from = Received();
+    QTest::mouseClick(Button(QStringLiteral("all")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, TestSupport::EventWaitMs));
+    generalSettings.CircularIntrusion = false;
+    QCOMPARE(ChannelOf(QStringLiteral("c1"))->overridingOwner, all);
+    QCOMPARE(ChannelOf(QStringLiteral("c3"))->overridingOwner, all);
+    bool intrusion = false;
+    for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)))
+        // The intrusion mode of the activation.
+        intrusion = intrusion || (QString::fromUtf8(sa.called).contains(QStringLiteral("c3@")) && sa.mode == 48);
+    QVERIFY(intrusion);
 }
 
 void TestMainHandlers::circularButton()
