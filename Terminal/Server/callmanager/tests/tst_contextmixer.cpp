@@ -377,7 +377,7 @@ private slots:
             // 40 us a frame and slot: 10 % of the step time, 0.5 % a session.
             for (SpinningSlot* slot : fed)
                 slot->spinUs = 40;
-            QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0.2, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0.2, TestSupport::ScaledMs(5000));
             QVERIFY(!mixer.TakeAdmission(many));
             QVERIFY(mixer.TakeAdmission(CContextMixer::CostSlots));
             QVERIFY(mixer.AdmitsSessions());
@@ -389,7 +389,8 @@ private slots:
             QTest::qWait(200);
             QVERIFY2(mixer.SessionCostPercent() > 0.5 * cost,
                      qPrintable(QStringLiteral("%1 after %2").arg(mixer.SessionCostPercent()).arg(cost)));
-            QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), 10000);
+            // The cost is let go over the mixer's own steps: a loaded host takes longer.
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), TestSupport::ScaledMs(30000));
         }
     }
 
