@@ -214,11 +214,12 @@ void ConferMain::showDeviceSelector(TerminalChannel* channel)
         return;
     }
     // A group radio under best signal selection is set up through its BSS switch.
-    TerminalChannel* target = channel;
-    if (channel->kind == 1 && channel->isBssOn() && !channel->bssSwitch() && channel->bssGroupSwitchRadio)
-        target = channel->bssGroupSwitchRadio;
+    const bool groupMember = channel->kind == 1 && channel->isBssOn() && !channel->bssSwitch();
+    TerminalChannel* target = groupMember && channel->bssGroupSwitchRadio ? channel->bssGroupSwitchRadio : channel;
     cdeviceselector* selector = deviceSelector();
     if (selector && selector->isVisible() && selector->channel() == target) {
+        if (groupMember)
+            refuseRadioAction();
         selector->hide();
         selector->setChannel(nullptr);
         setDeviceSelectorActive(false);

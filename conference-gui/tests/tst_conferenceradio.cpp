@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUiLoader>
 #include <QtTest>
+#include "devices/cdeviceselector.h"
 #include "testsupport/testmain.h"
 #include <memory>
 
@@ -108,6 +109,7 @@ private slots:
     void ed137StationJoinsConference();
     void sharedAddressStationOpensOneSession();
     void configSubButtons();
+    void deviceSelectorForGroupMember();
     void bssGroupActivatedInTwoPhases();
     void bssActivationSkipsADroppedRadio();
     void pttPanelButtonOfAGoneChannel();
@@ -511,6 +513,29 @@ void TestConferenceRadio::configSubButtons()
     m_signals.clear();
     QVERIFY(QMetaObject::invokeMethod(ed137, "clickedRadioConfig"));
     QCOMPARE(m_signals, QList<int>{4});
+}
+
+// A group radio under best signal selection is set up through its group's switch: opening and
+// closing the selector for it both sound the error signal first.
+void TestConferenceRadio::deviceSelectorForGroupMember()
+{
+    QVERIFY(Start(groupForm));
+    TerminalChannel* a = Channel("ga");
+    TerminalChannel* b = Channel("gb");
+    QVERIFY(a && b);
+    QVERIFY(QMetaObject::invokeMethod(Widget<ZURVRadioStation>("ga"), "radioBssSwitched", Qt::DirectConnection,
+                                      Q_ARG(bool, true)));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, TestSupport::EventWaitMs));
+    TerminalChannel* member = !b->bssSwitch() ? b : a;
+    QVERIFY(member->isBssOn() && !member->bssSwitch());
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector);
+    for (bool open : {true, false}) {
+        m_signals.clear();
+        m_window->showDeviceSelector(member);
+        QCOMPARE(selector->isVisible(), open);
+        QCOMPARE(m_signals, QList<int>{4});
+    }
 }
 
 // Switching a group's BSS on activates its radios 100 ms later and reports their use 250 ms
