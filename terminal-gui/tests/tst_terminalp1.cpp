@@ -153,6 +153,7 @@ private slots:
     void textsCutAtCharacterBoundary();
     void tooLongFrameIsRefused();
     void realTerminalServerDeliversForm();
+    void realTerminalServerEchoesIndicatorFlags();
 };
 
 void TestTerminalP1::initTestCase()
@@ -889,6 +890,43 @@ void TestTerminalP1::realTerminalServerDeliversForm()
     QCOMPARE(requests, 1);
     QVERIFY(rig.Lines("Receiving config: frame 1 of 3, totalsize 70000 bytes") == 1);
     QCOMPARE(rig.Lines("ERROR"), 0);
+    rig.p1->stop();
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// The position's busy flags (CFG): the real server takes them and tells them back, twice.
+void TestTerminalP1::realTerminalServerEchoesIndicatorFlags()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("the terminal server binary is missing");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QVERIFY(server.WriteFile("uiConfiguration.ui", PlainForm(100)));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    Rig rig;
+    rig.Create(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
+    rig.p1->start();
+    QVERIFY(reload.wait(TestSupport::ScaledMs(10000)));
+    for (const auto& flags : QVector<QPair<int, int>>{{3, 3}, {4, 4}, {0, 0}}) {
+        rig.p1->busyOnRadioRx = flags.first & 1;
+        rig.p1->busyOnRadioTx = flags.first & 2;
+        rig.p1->busyOnGgs = flags.first & 4;
+        const int echoes = rig.Lines(QStringLiteral("OPIND: [")) + 1;
+        rig.p1->sendConfigFlags();
+        QVERIFY2(rig.WaitLines(QStringLiteral("OPIND: ["), echoes, TestSupport::ScaledMs(5000)), qPrintable(QString::number(echoes)));
+        const auto last = [&] {
+            QString line;
+            for (const auto& entry : rig.log)
+                if (entry.second.startsWith(QLatin1String("OPIND: [")))
+                    line = entry.second;
+            return line;
+        }();
+        QVERIFY2(last.endsWith(QStringLiteral(", ind=%1]").arg(flags.second)), qPrintable(last));
+    }
     rig.p1->stop();
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
