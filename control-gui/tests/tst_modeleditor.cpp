@@ -22,6 +22,7 @@
 #include "sourcehighlighter.h"
 #include "zurvdatabase.h"
 
+#include <QDomDocument>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QProgressBar>
@@ -1665,6 +1666,22 @@ private slots:
                                              "</TB_SYS_ELEMENT_TYPES></system_elements>"
                                           << "1/0/0/0 89AB";
         QTest::newRow("not xml") << "just text" << "0";
+    }
+
+    // The opened file is shown as the document reads, indented one blank a level, whatever
+    // layout the file had.
+    void openedFileShownReserialised()
+    {
+        const QString source = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<system_elements>\n    <TB_SYS_ELEMENT_TYPES>\n"
+            "        <SE_TYPE_ID>1</SE_TYPE_ID>\n        <SE_TYPE_DESC>Шлюз 1</SE_TYPE_DESC>\n"
+            "    </TB_SYS_ELEMENT_TYPES>\n</system_elements>\n");
+        QDomDocument shown;
+        QCOMPARE(MonitoringModelXml::parse(source, &shown).size(), 1);
+        QDomDocument reference;
+        QVERIFY(reference.setContent(source));
+        QCOMPARE(shown.toString(1), reference.toString(1));
+        QVERIFY(shown.toString(1).contains(QStringLiteral("\n <TB_SYS_ELEMENT_TYPES>\n  <SE_TYPE_ID>1</SE_TYPE_ID>")));
     }
 
     void xmlReaderEdgeCases()

@@ -248,6 +248,15 @@ QList<SSysElementTypeData> MonitoringModelXml::parse(const QString& source, QDom
         if (reader.hasError())
             break;
         switch (token) {
+        case QXmlStreamReader::StartDocument:
+            // The declaration is shown again as the file had it.
+            if (!reader.documentVersion().isEmpty()) {
+                QString data = QStringLiteral("version='%1'").arg(reader.documentVersion().toString());
+                if (!reader.documentEncoding().isEmpty())
+                    data += QStringLiteral(" encoding='%1'").arg(reader.documentEncoding().toString());
+                doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), data));
+            }
+            break;
         case QXmlStreamReader::DTD:
             if (!reader.dtdName().isEmpty() && doc.documentElement().isNull()) {
                 doc = QDomDocument(reader.dtdName().toString());
@@ -266,7 +275,8 @@ QList<SSysElementTypeData> MonitoringModelXml::parse(const QString& source, QDom
             current = current.parentNode();
             break;
         case QXmlStreamReader::Characters:
-            if (!current.isDocument())
+            // The layout between elements is the file's, not the document's: the view indents anew.
+            if (!current.isDocument() && !reader.isWhitespace())
                 current.appendChild(doc.createTextNode(reader.text().toString()));
             break;
         default:
