@@ -1,6 +1,8 @@
 // The prober's building blocks: P1 channel state, status texts, PCM arithmetic, the level
 // meter and the waveform, and the host probe's session, protocol and voice handling with
 // Qt's audio output (no sound server reachable here, so the output is a null one).
+#include <QBuffer>
+#include <QImage>
 #include <QAudioOutput>
 #include <QCheckBox>
 #include <QComboBox>
@@ -996,11 +998,21 @@ void TestProber::elementTreeFromDatabase()
         QSettings settings(mainConfigFile, QSettings::IniFormat);
         settings.setValue("Prober/OpenTypes", QVariantList{1, 36});
     }
-    Prober console(nullptr, &db, nullptr, {{1, {QStringLiteral("Пульты"), QByteArray()}}});
+    QImage picture(12, 12, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    picture.save(&pngBuffer, "PNG");
+    Prober console(nullptr, &db, nullptr, {{1, {QStringLiteral("Пульты"), QByteArray()}}, {36, {QStringLiteral("Шлюзы"), png}}});
     QTreeWidget* tree = console.form()->treeSE;
     QCOMPARE(tree->topLevelItemCount(), 3);
     QTreeWidgetItem* terminals = tree->topLevelItem(0);
     QCOMPARE(terminals->text(0), QStringLiteral("Пульты"));
+    // Groups show their type's picture; a type without one (or missing from the table) shows none.
+    QVERIFY(terminals->data(0, Qt::DecorationRole).isNull());
+    QVERIFY(tree->topLevelItem(1)->text(0).isEmpty());
+    QVERIFY(tree->topLevelItem(1)->data(0, Qt::DecorationRole).isNull());
+    QVERIFY(!tree->topLevelItem(2)->icon(0).isNull());
     QCOMPARE(terminals->childCount(), 2);
     // By address, whatever the descriptions; descriptions simplified.
     QCOMPARE(terminals->child(0)->text(0), QStringLiteral("Б пульт"));

@@ -304,7 +304,10 @@ void Prober::loadElementTree()
         auto* group = new QTreeWidgetItem(tree);
         group->setText(0, elementTypes.value(typeId).first);
         group->setData(0, Qt::UserRole, typeId);
-        group->setData(0, Qt::DecorationRole, QIcon(typeIcon(typeId)));
+        // A type without a picture gets no icon, not a blank square.
+        QPixmap groupIcon;
+        if (groupIcon.loadFromData(elementTypes.value(typeId).second))
+            group->setData(0, Qt::DecorationRole, QIcon(groupIcon));
         group->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         bool open = false;
         for (const QVariant& v : openTypes)
