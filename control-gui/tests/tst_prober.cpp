@@ -2059,6 +2059,17 @@ void TestProberInside::probeLifecycle()
     QCOMPARE(mux.at(1).entries.value(0).session, 502u);
     QTRY_VERIFY(!received<P1ControlChannel>(local, P1_SP).isEmpty());
     QCOMPARE(received<P1ControlChannel>(local, P1_SP).first().msg, QByteArray("IM"));
+    // A message from the host is logged with its size and text; a "%1" in it stays as it is.
+    P1InfoChannel message;
+    message.head.cid = 4321;
+    message.session = 77;
+    message.kind = 24;
+    message.msg = QByteArray("IM|2 %1", 8); // with its closing zero byte
+    QVERIFY(local.Inject(bytes(message)));
+    const auto messageLines = [ui] { return ui->edLog->toPlainText().split('\n').filter("c=4321"); };
+    QTRY_VERIFY2(messageLines().size() == 1
+                     && messageLines().first().endsWith(" < P1SessionInfo: c=4321, s=77, code=MSG, sz=8, d=IM|2 %1"),
+                 qPrintable(messageLines().join('\n')));
     QVERIFY(ui->btMicrophoneP1->isChecked());
     QCOMPARE(ui->stackHostControl->currentWidget(), ui->pageHostP1);
     QVERIFY(console.property("hostid").isValid());

@@ -672,7 +672,7 @@ void Prober::P1SessionStatusLog(uint cmdID, P1StatusChannel rec)
 
 void Prober::P1SessionInfoLog(uint cmdID, P1InfoChannel rec)
 {
-    const QString line = P1StatusLog::SessionInfo(cmdID, rec);
+    const QString line = P1StatusLog::SessionInfo(cmdID, rec, P1StatusLog::Latin1, true);
     if (!line.isEmpty())
         writeLog(line);
 }
