@@ -756,14 +756,29 @@ void TestProber::consoleLogWriter()
     QVERIFY(QTest::qWaitForWindowExposed(&console));
     QVERIFY(ui->edLog->isVisible());
     // However tall the window, the log keeps its own height within 50 to 500 px and the session
-    // table takes the spare room.
-    for (int height : {702, 1600}) {
+    // table takes all the spare room.
+    QMap<int, QPair<int, int>> logAndTable;
+    for (int height : {702, 1600, 702}) {
         console.resize(1153, height);
         QTRY_COMPARE(console.height(), height);
         QVERIFY2(ui->edLog->height() >= 50 && ui->edLog->height() <= 500, qPrintable(QString::number(ui->edLog->height())));
         QVERIFY2(ui->tableSessions->height() > ui->edLog->height(),
                  qPrintable(QStringLiteral("table %1, log %2").arg(ui->tableSessions->height()).arg(ui->edLog->height())));
+        if (logAndTable.contains(height))
+            QCOMPARE(logAndTable.value(height), qMakePair(ui->edLog->height(), ui->tableSessions->height()));
+        logAndTable.insert(height, qMakePair(ui->edLog->height(), ui->tableSessions->height()));
+        CguiTest::writeScreenshot(&console, QStringLiteral("prober-log-%1.png").arg(height));
     }
+    QCOMPARE(logAndTable.value(1600).first, logAndTable.value(702).first);
+    QCOMPARE(logAndTable.value(1600).second - logAndTable.value(702).second, 1600 - 702);
+    console.resize(1153, 702);
+    // The session table shows neither header; Tab from the element tree goes to "Закрыть".
+    QVERIFY(!ui->tableSessions->horizontalHeader()->isVisible() && !ui->tableSessions->verticalHeader()->isVisible());
+    QCOMPARE(ui->tableSessions->columnCount(), 4);
+    ui->treeSE->setFocus();
+    QTRY_VERIFY(ui->treeSE->hasFocus());
+    QTest::keyClick(ui->treeSE, Qt::Key_Tab);
+    QTRY_VERIFY(ui->btClose->hasFocus());
     // The test-term panel is built whole, though the console hides it.
     QVERIFY(ui->pTestTerm->isHidden());
     QCOMPARE(ui->pTestTerm->findChild<QLabel*>("label_3")->text(), QStringLiteral("Тест Term"));
@@ -837,7 +852,7 @@ void TestProber::missingServerShown()
         return texts;
     };
     ProberForm* ui = console.form();
-    QCOMPARE(headers(ui->tableSessions).mid(1, 3), (QStringList{"Объект", "Уровень", "Сигнал"}));
+    QCOMPARE(headers(ui->tableSessions), (QStringList{"Объект", "Подключение", "Уровень", "Граф"}));
     QCOMPARE(CguiTest::clippedText(ui->tableSessions->horizontalHeader()), QString());
     QCOMPARE(headers(ui->lwACPRadios), (QStringList{"Название", "RX", "TX", "Ресурс", "Владелец"}));
     QCOMPARE(headers(ui->lwACPGgs), (QStringList{"Название", "Ресурс", "Владелец"}));
@@ -854,6 +869,13 @@ void TestProber::missingServerShown()
     QVERIFY(!ui->lAudioVolume->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(ui->lAudioVolume->pixmap(Qt::ReturnByValue).toImage(), QPixmap(":/images/volume.png").toImage());
     QCOMPARE(ui->btSelect->text(), QStringLiteral("OK"));
+    // The session parameters of the AK and timeslot tabs have their title; the audio labels are
+    // clicked like buttons.
+    for (const char* name : {"label_2", "label_4"})
+        QCOMPARE(ui->tabsACP->findChild<QLabel*>(name)->text(), QStringLiteral("Дополнительные параметры"));
+    for (QLabel* l : {static_cast<QLabel*>(ui->lAudioSpeaker), static_cast<QLabel*>(ui->lAudioMicrophone),
+                      static_cast<QLabel*>(ui->lAudioVolume)})
+        QCOMPARE(l->cursor().shape(), Qt::PointingHandCursor);
     CguiTest::writeScreenshot(&console, "prober-layout.png");
     console.close();
 }
@@ -1453,9 +1475,21 @@ void TestProberInside::gatewayToolsAndMonitor()
     QVERIFY(!monitor->btGenerator->isEnabled());
     QVERIFY(monitor->btMic->isEnabled());
     // A second click raises the same window; the activation still outstanding is sent again.
+    monitor->hide();
     ui->btControlFC->click();
     QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 3);
     QCOMPARE(console.findChildren<ProbeChannelMon*>().size(), 1);
+    QVERIFY(monitor->isVisible());
+    // Only a channel monitor of that channel is raised: not another channel's, not a window of
+    // another class that carries the same property.
+    const QString monitorKey = monitor->property("chanid").toString();
+    QVERIFY(!monitorKey.isEmpty());
+    QVERIFY(!console.raiseChannelMonitor(monitorKey + "x"));
+    QWidget decoy;
+    decoy.setProperty("chanid", monitorKey);
+    monitor->hide();
+    QVERIFY(console.raiseChannelMonitor(monitorKey));
+    QVERIFY(monitor->isVisible() && !decoy.isVisible());
     // The waveform asks for PCM before the session exists: the request waits for it.
     QTRY_VERIFY(monitor->btWave->isChecked());
     // (A request for another session sent before may still arrive on a busy machine.)
@@ -1576,7 +1610,9 @@ void TestProberInside::gatewayToolsAndMonitor()
     {
         ModalAnswers answers({});
         emit ui->lAudioVolume->clicked();
-        QCOMPARE(answers.steps, QStringList {"message:Управление громкостью недоступно."});
+        // The message does not hold the console: the click has returned before it is answered.
+        QVERIFY(answers.steps.isEmpty());
+        QTRY_COMPARE(answers.steps, QStringList {"message:Управление громкостью недоступно."});
     }
     qputenv("PATH", path);
 }
@@ -2075,6 +2111,11 @@ void TestProberInside::probeLifecycle()
     QVERIFY(console.property("hostid").isValid());
     QWidget* panel = ui->tableSessions->cellWidget(0, 1);
     QVERIFY(panel);
+    // Taller, the table shows the whole header panel.
+    console.resize(1153, 1100);
+    QTRY_COMPARE(console.height(), 1100);
+    CguiTest::writeScreenshot(&console, "prober-current-host-tall.png");
+    console.resize(1153, 702);
     QCOMPARE(panel->findChild<QLabel*>("lProtocol")->text(), QStringLiteral("P1 : 37000"));
     QCOMPARE(panel->findChild<QLabel*>("lStatus")->text(), QStringLiteral("Up(2)"));
     // Names and protocol texts from the database or P1 are shown as they are, never as markup.
