@@ -2111,9 +2111,12 @@ void TestProberInside::probeLifecycle()
     QVERIFY(console.property("hostid").isValid());
     QWidget* panel = ui->tableSessions->cellWidget(0, 1);
     QVERIFY(panel);
-    // Taller, the table shows the whole header panel.
+    // Taller, the table shows the whole header panel: captions beside the values, nothing clipped.
     console.resize(1153, 1100);
     QTRY_COMPARE(console.height(), 1100);
+    QCOMPARE(panel->findChild<QLabel*>("label_2")->text(), QStringLiteral("Пользователь"));
+    for (QLabel* l : panel->findChildren<QLabel*>())
+        QVERIFY2(CguiTest::clippedText(l).isEmpty(), qPrintable(l->objectName() + ": " + CguiTest::clippedText(l)));
     CguiTest::writeScreenshot(&console, "prober-current-host-tall.png");
     console.resize(1153, 702);
     QCOMPARE(panel->findChild<QLabel*>("lProtocol")->text(), QStringLiteral("P1 : 37000"));
