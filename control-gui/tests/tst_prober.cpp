@@ -1297,6 +1297,7 @@ void TestProberInside::gatewayToolsAndMonitor()
         "<router-response><get-fixed-connections><fixed-connections>"
         + FakeYacpRouter::fixedConnectionXer(1, "cas-1", "ctCASRemoteNORGRadio",
                                              "<cas><trunk-no>3</trunk-no><trunk-timeslot>7</trunk-timeslot></cas>")
+              .replace("<iaddr>10.0.0.1</iaddr>", "<iaddr>10.0.0.%2</iaddr>")
         + FakeYacpRouter::fixedConnectionXer(2, "e2m-2", "ctE2MLocalNORGRadio",
                                              "<e2m><board-no>2</board-no><board-chan>5</board-chan></e2m>")
         + "</fixed-connections></get-fixed-connections></router-response>"));
@@ -1314,6 +1315,9 @@ void TestProberInside::gatewayToolsAndMonitor()
     QCOMPARE(ui->lwACPRadios->item(0, 3)->text(), QStringLiteral("TRUNK-3-7"));
     QCOMPARE(ui->lwACPRadios->item(1, 3)->text(), QStringLiteral("RADIO-2-5"));
     QCOMPARE(ui->lwACPRadios->item(1, 0)->text(), QStringLiteral("e2m-2"));
+    // A "%2" in an address from the router stays as it is, also in the listen address.
+    QCOMPARE(ui->lwACPRadios->item(0, 1)->text(), QStringLiteral("RTP:10.0.0.%2:5004"));
+    QCOMPARE(ui->lwACPRadios->item(0, 0)->data(Qt::UserRole + 3).toString(), QStringLiteral("rtp:10.0.0.%2:5004"));
 
     // Block and unblock name the connection's trunk and timeslot, or its board and channel.
     router.clearRequests();

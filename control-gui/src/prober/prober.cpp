@@ -1241,12 +1241,13 @@ void Prober::fillAcpTables(ProbeHost* probe)
             name->setData(HostIpRole, rx);
             name->setData(Qt::UserRole + 3, featureSettings.value(QStringLiteral("radiotx")).toString());
         } else {
-            name->setData(HostIpRole, QStringLiteral("%1:%2").arg(c.txAddress).arg(c.txPort));
-            name->setData(Qt::UserRole + 3, QStringLiteral("rtp:%1:%2").arg(c.rxAddress).arg(c.rxPort));
+            // One pass each: an address the router sends never takes the port's place.
+            name->setData(HostIpRole, QStringLiteral("%1:%2").arg(c.txAddress, QString::number(c.txPort)));
+            name->setData(Qt::UserRole + 3, QStringLiteral("rtp:%1:%2").arg(c.rxAddress, QString::number(c.rxPort)));
         }
         ui->lwACPRadios->setItem(r, 0, name);
-        ui->lwACPRadios->setItem(r, 1, item(QStringLiteral("RTP:%1:%2").arg(c.rxAddress).arg(c.rxPort)));
-        ui->lwACPRadios->setItem(r, 2, item(QStringLiteral("%1:%2").arg(c.txAddress).arg(c.txPort)));
+        ui->lwACPRadios->setItem(r, 1, item(QStringLiteral("RTP:%1:%2").arg(c.rxAddress, QString::number(c.rxPort))));
+        ui->lwACPRadios->setItem(r, 2, item(QStringLiteral("%1:%2").arg(c.txAddress, QString::number(c.txPort))));
         if (c.type == 2)
             ui->lwACPRadios->setItem(r, 3, item(QStringLiteral("RADIO-%1-%2").arg(c.board).arg(c.channel)));
         else if (c.type == 0 || c.type == 1)
