@@ -528,6 +528,18 @@ private slots:
         editor.tableGroups->currentItem()->setText("Резерв ");
         QCOMPARE(value("select agroup_name from tb_agents_groups where agroup_id=?", {g2}).toString(),
                  QStringLiteral("Резерв "));
+        // A name the database refuses (longer than its 128 characters): the error with the
+        // database's text, shown without holding the editor, and the stored name comes back.
+        editor.tableGroups->currentItem()->setText(QString(200, QLatin1Char('x')));
+        QCOMPARE(editor.tableGroups->currentItem()->text(), QStringLiteral("Резерв "));
+        QMessageBox* refused = nullptr;
+        QTRY_VERIFY((refused = editor.findChild<QMessageBox*>()) != nullptr && refused->isVisible());
+        QCOMPARE(refused->text(), QStringLiteral("Ошибка при сохранении изменений!"));
+        QCOMPARE(refused->icon(), QMessageBox::Critical);
+        QVERIFY2(!refused->informativeText().isEmpty(), "the database's error text is shown");
+        refused->close();
+        QCOMPARE(value("select agroup_name from tb_agents_groups where agroup_id=?", {g2}).toString(),
+                 QStringLiteral("Резерв "));
 
         // An empty group goes without a question; one with agents asks first.
         editor.btGroupDel->click();

@@ -5,6 +5,7 @@
 #include "controlsettings.h"
 #include "resourcemodel.h"
 #include "resourceseditor.h"
+#include "setuphelpers.h"
 #include "simplesortedtablewidgetitem.h"
 #include "zurvdatabase.h"
 
@@ -398,11 +399,7 @@ bool AgentsEditor::exec(const QString& sql, const QVariantList& values, QString*
 void AgentsEditor::showError(const QString& detail)
 {
     // Shown without waiting: the operation goes on behind the box.
-    auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), tr("Ошибка при сохранении изменений!"),
-                                QMessageBox::Ok, this);
-    box->setDetailedText(detail);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    showMessageBox(tr("Ошибка при сохранении изменений!"), detail, true, this);
 }
 
 int AgentsEditor::currentGroupId() const
