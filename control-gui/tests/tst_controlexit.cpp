@@ -218,10 +218,11 @@ void TestControlExitInside::exitsAfterProberSound()
         parec.start("parec", SoundCheck::monitorRecording("probe.monitor"));
         QVERIFY(parec.waitForStarted(TestSupport::ScaledMs(5000)));
         // Qt publishes the table's cells but not the panel a cell shows: the button is found in the
-        // session's cell, where the panel's grid puts it (right column, middle row).
+        // session's cell, where the panel's grid puts it (left of the volume slider at the right
+        // edge, in the lower part beside the protocol, user and status).
         const QRect session = bus.WaitFor("cell", QString(), TestSupport::EventWaitMs, prober);
         EXPECT(!session.isNull());
-        EXPECT(xvfb.Click(QRect(session.right() - 113 - 5, session.center().y() - 5, 10, 10)));
+        EXPECT(xvfb.Click(QRect(session.right() - 60 - 5, session.center().y() + 24 - 5, 10, 10)));
         QByteArray recorded;
         double db = -100;
         const bool heard = QTest::qWaitFor([&] {

@@ -1,6 +1,8 @@
 // The prober's building blocks: P1 channel state, status texts, PCM arithmetic, the level
 // meter and the waveform, and the host probe's session, protocol and voice handling with
 // Qt's audio output (no sound server reachable here, so the output is a null one).
+#include <QBuffer>
+#include <QImage>
 #include <QAudioOutput>
 #include <QCheckBox>
 #include <QComboBox>
@@ -754,14 +756,29 @@ void TestProber::consoleLogWriter()
     QVERIFY(QTest::qWaitForWindowExposed(&console));
     QVERIFY(ui->edLog->isVisible());
     // However tall the window, the log keeps its own height within 50 to 500 px and the session
-    // table takes the spare room.
-    for (int height : {702, 1600}) {
+    // table takes all the spare room.
+    QMap<int, QPair<int, int>> logAndTable;
+    for (int height : {702, 1600, 702}) {
         console.resize(1153, height);
         QTRY_COMPARE(console.height(), height);
         QVERIFY2(ui->edLog->height() >= 50 && ui->edLog->height() <= 500, qPrintable(QString::number(ui->edLog->height())));
         QVERIFY2(ui->tableSessions->height() > ui->edLog->height(),
                  qPrintable(QStringLiteral("table %1, log %2").arg(ui->tableSessions->height()).arg(ui->edLog->height())));
+        if (logAndTable.contains(height))
+            QCOMPARE(logAndTable.value(height), qMakePair(ui->edLog->height(), ui->tableSessions->height()));
+        logAndTable.insert(height, qMakePair(ui->edLog->height(), ui->tableSessions->height()));
+        CguiTest::writeScreenshot(&console, QStringLiteral("prober-log-%1.png").arg(height));
     }
+    QCOMPARE(logAndTable.value(1600).first, logAndTable.value(702).first);
+    QCOMPARE(logAndTable.value(1600).second - logAndTable.value(702).second, 1600 - 702);
+    console.resize(1153, 702);
+    // The session table shows neither header; Tab from the element tree goes to "Закрыть".
+    QVERIFY(!ui->tableSessions->horizontalHeader()->isVisible() && !ui->tableSessions->verticalHeader()->isVisible());
+    QCOMPARE(ui->tableSessions->columnCount(), 4);
+    ui->treeSE->setFocus();
+    QTRY_VERIFY(ui->treeSE->hasFocus());
+    QTest::keyClick(ui->treeSE, Qt::Key_Tab);
+    QTRY_VERIFY(ui->btClose->hasFocus());
     // The test-term panel is built whole, though the console hides it.
     QVERIFY(ui->pTestTerm->isHidden());
     QCOMPARE(ui->pTestTerm->findChild<QLabel*>("label_3")->text(), QStringLiteral("Тест Term"));
@@ -835,7 +852,7 @@ void TestProber::missingServerShown()
         return texts;
     };
     ProberForm* ui = console.form();
-    QCOMPARE(headers(ui->tableSessions).mid(1, 3), (QStringList{"Объект", "Уровень", "Сигнал"}));
+    QCOMPARE(headers(ui->tableSessions), (QStringList{"Объект", "Подключение", "Уровень", "Граф"}));
     QCOMPARE(CguiTest::clippedText(ui->tableSessions->horizontalHeader()), QString());
     QCOMPARE(headers(ui->lwACPRadios), (QStringList{"Название", "RX", "TX", "Ресурс", "Владелец"}));
     QCOMPARE(headers(ui->lwACPGgs), (QStringList{"Название", "Ресурс", "Владелец"}));
@@ -852,6 +869,13 @@ void TestProber::missingServerShown()
     QVERIFY(!ui->lAudioVolume->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(ui->lAudioVolume->pixmap(Qt::ReturnByValue).toImage(), QPixmap(":/images/volume.png").toImage());
     QCOMPARE(ui->btSelect->text(), QStringLiteral("OK"));
+    // The session parameters of the AK and timeslot tabs have their title; the audio labels are
+    // clicked like buttons.
+    for (const char* name : {"label_2", "label_4"})
+        QCOMPARE(ui->tabsACP->findChild<QLabel*>(name)->text(), QStringLiteral("Дополнительные параметры"));
+    for (QLabel* l : {static_cast<QLabel*>(ui->lAudioSpeaker), static_cast<QLabel*>(ui->lAudioMicrophone),
+                      static_cast<QLabel*>(ui->lAudioVolume)})
+        QCOMPARE(l->cursor().shape(), Qt::PointingHandCursor);
     CguiTest::writeScreenshot(&console, "prober-layout.png");
     console.close();
 }
@@ -996,11 +1020,21 @@ void TestProber::elementTreeFromDatabase()
         QSettings settings(mainConfigFile, QSettings::IniFormat);
         settings.setValue("Prober/OpenTypes", QVariantList{1, 36});
     }
-    Prober console(nullptr, &db, nullptr, {{1, {QStringLiteral("Пульты"), QByteArray()}}});
+    QImage picture(12, 12, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    picture.save(&pngBuffer, "PNG");
+    Prober console(nullptr, &db, nullptr, {{1, {QStringLiteral("Пульты"), QByteArray()}}, {36, {QStringLiteral("Шлюзы"), png}}});
     QTreeWidget* tree = console.form()->treeSE;
     QCOMPARE(tree->topLevelItemCount(), 3);
     QTreeWidgetItem* terminals = tree->topLevelItem(0);
     QCOMPARE(terminals->text(0), QStringLiteral("Пульты"));
+    // Groups show their type's picture; a type without one (or missing from the table) shows none.
+    QVERIFY(terminals->data(0, Qt::DecorationRole).isNull());
+    QVERIFY(tree->topLevelItem(1)->text(0).isEmpty());
+    QVERIFY(tree->topLevelItem(1)->data(0, Qt::DecorationRole).isNull());
+    QVERIFY(!tree->topLevelItem(2)->icon(0).isNull());
     QCOMPARE(terminals->childCount(), 2);
     // By address, whatever the descriptions; descriptions simplified.
     QCOMPARE(terminals->child(0)->text(0), QStringLiteral("Б пульт"));
@@ -1263,6 +1297,7 @@ void TestProberInside::gatewayToolsAndMonitor()
         "<router-response><get-fixed-connections><fixed-connections>"
         + FakeYacpRouter::fixedConnectionXer(1, "cas-1", "ctCASRemoteNORGRadio",
                                              "<cas><trunk-no>3</trunk-no><trunk-timeslot>7</trunk-timeslot></cas>")
+              .replace("<iaddr>10.0.0.1</iaddr>", "<iaddr>10.0.0.%2</iaddr>")
         + FakeYacpRouter::fixedConnectionXer(2, "e2m-2", "ctE2MLocalNORGRadio",
                                              "<e2m><board-no>2</board-no><board-chan>5</board-chan></e2m>")
         + "</fixed-connections></get-fixed-connections></router-response>"));
@@ -1280,6 +1315,9 @@ void TestProberInside::gatewayToolsAndMonitor()
     QCOMPARE(ui->lwACPRadios->item(0, 3)->text(), QStringLiteral("TRUNK-3-7"));
     QCOMPARE(ui->lwACPRadios->item(1, 3)->text(), QStringLiteral("RADIO-2-5"));
     QCOMPARE(ui->lwACPRadios->item(1, 0)->text(), QStringLiteral("e2m-2"));
+    // A "%2" in an address from the router stays as it is, also in the listen address.
+    QCOMPARE(ui->lwACPRadios->item(0, 1)->text(), QStringLiteral("RTP:10.0.0.%2:5004"));
+    QCOMPARE(ui->lwACPRadios->item(0, 0)->data(Qt::UserRole + 3).toString(), QStringLiteral("rtp:10.0.0.%2:5004"));
 
     // Block and unblock name the connection's trunk and timeslot, or its board and channel.
     router.clearRequests();
@@ -1441,9 +1479,21 @@ void TestProberInside::gatewayToolsAndMonitor()
     QVERIFY(!monitor->btGenerator->isEnabled());
     QVERIFY(monitor->btMic->isEnabled());
     // A second click raises the same window; the activation still outstanding is sent again.
+    monitor->hide();
     ui->btControlFC->click();
     QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 3);
     QCOMPARE(console.findChildren<ProbeChannelMon*>().size(), 1);
+    QVERIFY(monitor->isVisible());
+    // Only a channel monitor of that channel is raised: not another channel's, not a window of
+    // another class that carries the same property.
+    const QString monitorKey = monitor->property("chanid").toString();
+    QVERIFY(!monitorKey.isEmpty());
+    QVERIFY(!console.raiseChannelMonitor(monitorKey + "x"));
+    QWidget decoy;
+    decoy.setProperty("chanid", monitorKey);
+    monitor->hide();
+    QVERIFY(console.raiseChannelMonitor(monitorKey));
+    QVERIFY(monitor->isVisible() && !decoy.isVisible());
     // The waveform asks for PCM before the session exists: the request waits for it.
     QTRY_VERIFY(monitor->btWave->isChecked());
     // (A request for another session sent before may still arrive on a busy machine.)
@@ -1564,7 +1614,9 @@ void TestProberInside::gatewayToolsAndMonitor()
     {
         ModalAnswers answers({});
         emit ui->lAudioVolume->clicked();
-        QCOMPARE(answers.steps, QStringList {"message:Управление громкостью недоступно."});
+        // The message does not hold the console: the click has returned before it is answered.
+        QVERIFY(answers.steps.isEmpty());
+        QTRY_COMPARE(answers.steps, QStringList {"message:Управление громкостью недоступно."});
     }
     qputenv("PATH", path);
 }
@@ -2047,11 +2099,30 @@ void TestProberInside::probeLifecycle()
     QCOMPARE(mux.at(1).entries.value(0).session, 502u);
     QTRY_VERIFY(!received<P1ControlChannel>(local, P1_SP).isEmpty());
     QCOMPARE(received<P1ControlChannel>(local, P1_SP).first().msg, QByteArray("IM"));
+    // A message from the host is logged with its size and text; a "%1" in it stays as it is.
+    P1InfoChannel message;
+    message.head.cid = 4321;
+    message.session = 77;
+    message.kind = 24;
+    message.msg = QByteArray("IM|2 %1", 8); // with its closing zero byte
+    QVERIFY(local.Inject(bytes(message)));
+    const auto messageLines = [ui] { return ui->edLog->toPlainText().split('\n').filter("c=4321"); };
+    QTRY_VERIFY2(messageLines().size() == 1
+                     && messageLines().first().endsWith(" < P1SessionInfo: c=4321, s=77, code=MSG, sz=8, d=IM|2 %1"),
+                 qPrintable(messageLines().join('\n')));
     QVERIFY(ui->btMicrophoneP1->isChecked());
     QCOMPARE(ui->stackHostControl->currentWidget(), ui->pageHostP1);
     QVERIFY(console.property("hostid").isValid());
     QWidget* panel = ui->tableSessions->cellWidget(0, 1);
     QVERIFY(panel);
+    // Taller, the table shows the whole header panel: captions beside the values, nothing clipped.
+    console.resize(1153, 1100);
+    QTRY_COMPARE(console.height(), 1100);
+    QCOMPARE(panel->findChild<QLabel*>("label_2")->text(), QStringLiteral("Пользователь"));
+    for (QLabel* l : panel->findChildren<QLabel*>())
+        QVERIFY2(CguiTest::clippedText(l).isEmpty(), qPrintable(l->objectName() + ": " + CguiTest::clippedText(l)));
+    CguiTest::writeScreenshot(&console, "prober-current-host-tall.png");
+    console.resize(1153, 702);
     QCOMPARE(panel->findChild<QLabel*>("lProtocol")->text(), QStringLiteral("P1 : 37000"));
     QCOMPARE(panel->findChild<QLabel*>("lStatus")->text(), QStringLiteral("Up(2)"));
     // Names and protocol texts from the database or P1 are shown as they are, never as markup.

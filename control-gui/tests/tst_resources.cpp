@@ -171,6 +171,21 @@ private slots:
         const QPixmap none = m.index(term, 0).data(Qt::DecorationRole).value<QPixmap>();
         QCOMPARE(none.size(), QSize(18, 18));
         QCOMPARE(none.toImage().pixelColor(5, 5).alpha(), 0);
+        // The main window's element type table, once loaded, gives the pictures: the same as its tree.
+        QImage red(12, 12, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QByteArray redPng;
+        QBuffer redBuffer(&redPng);
+        red.save(&redBuffer, "PNG");
+        elementTypes.insert(1, ElementTypeInfo{1, QStringLiteral("Пульт"), redPng});
+        elementTypes.insert(3, ElementTypeInfo{3, QStringLiteral("Шлюз"), QByteArray()});
+        const QPixmap fromTable = m.index(term, 0).data(Qt::DecorationRole).value<QPixmap>();
+        const QPixmap emptyInTable = m.index(e1, 0).data(Qt::DecorationRole).value<QPixmap>();
+        elementTypes.clear();
+        QCOMPARE(fromTable.size(), QSize(18, 18));
+        QCOMPARE(fromTable.toImage().pixelColor(9, 9), QColor(Qt::red));
+        QCOMPARE(emptyInTable.size(), QSize(18, 18));
+        QCOMPARE(emptyInTable.toImage().pixelColor(9, 9).alpha(), 0);
 
         // A type without a name shows its number.
         QString e;
@@ -563,6 +578,18 @@ private slots:
         editor.tableGroups->currentItem()->setText("Резерв ");
         QCOMPARE(value("select agroup_name from tb_agents_groups where agroup_id=?", {g2}).toString(),
                  QStringLiteral("Резерв "));
+        // A name the database refuses (longer than its 128 characters): the error with the
+        // database's text, shown without holding the editor, and the stored name comes back.
+        editor.tableGroups->currentItem()->setText(QString(200, QLatin1Char('x')));
+        QCOMPARE(editor.tableGroups->currentItem()->text(), QStringLiteral("Резерв "));
+        QMessageBox* refused = nullptr;
+        QTRY_VERIFY((refused = editor.findChild<QMessageBox*>()) != nullptr && refused->isVisible());
+        QCOMPARE(refused->text(), QStringLiteral("Ошибка при сохранении изменений!"));
+        QCOMPARE(refused->icon(), QMessageBox::Critical);
+        QVERIFY2(!refused->informativeText().isEmpty(), "the database's error text is shown");
+        refused->close();
+        QCOMPARE(value("select agroup_name from tb_agents_groups where agroup_id=?", {g2}).toString(),
+                 QStringLiteral("Резерв "));
 
         // An empty group goes without a question; one with agents asks first.
         editor.btGroupDel->click();
@@ -615,21 +642,33 @@ private slots:
         QCOMPARE(editor.tableAgentResources->rowCount(), 3);
         QCOMPARE(editor.tableAgentResources->item(0, 3)->text(), QStringLiteral("Поток"));
 
-        // Moves renumber; the first row up changes nothing.
+        // Moves renumber; the first row up changes nothing. The move buttons are off at the ends.
+        auto moveButtons = [&editor] {
+            return QString("%1%2").arg(editor.btAgentResourceUp->isEnabled()).arg(editor.btAgentResourceDn->isEnabled());
+        };
         editor.tableAgentResources->setCurrentCell(2, 0);
+        QCOMPARE(moveButtons(), QStringLiteral("10"));
         editor.btAgentResourceUp->click();
         QCOMPARE(prios(a), QStringLiteral("e1-1=1,agent1=2,phone1=3"));
         QCOMPARE(editor.tableAgentResources->currentRow(), 1);
+        QCOMPARE(moveButtons(), QStringLiteral("11"));
         editor.tableAgentResources->setCurrentCell(0, 0);
+        QCOMPARE(moveButtons(), QStringLiteral("01"));
         editor.btAgentResourceUp->click();
         QCOMPARE(prios(a), QStringLiteral("e1-1=1,agent1=2,phone1=3"));
         editor.btAgentResourceDn->click();
+        QCOMPARE(prios(a), QStringLiteral("agent1=1,e1-1=2,phone1=3"));
+        QCOMPARE(moveButtons(), QStringLiteral("11"));
+        editor.btAgentResourceDn->click();
+        QCOMPARE(moveButtons(), QStringLiteral("10"));
+        editor.btAgentResourceUp->click();
         QCOMPARE(prios(a), QStringLiteral("agent1=1,e1-1=2,phone1=3"));
 
         // Removal needs no question and does not renumber; Cancel in the selector stores nothing.
         editor.tableAgentResources->setCurrentCell(0, 0);
         editor.btAgentResourceDel->click();
         QCOMPARE(prios(a), QStringLiteral("e1-1=2,phone1=3"));
+        QCOMPARE(moveButtons(), QStringLiteral("01"));
         onModal([](QWidget* d) { static_cast<ResourcesEditor*>(d)->btClose->click(); });
         editor.btAgentResourceAdd->click();
         QCOMPARE(prios(a), QStringLiteral("e1-1=2,phone1=3"));
@@ -675,8 +714,26 @@ private slots:
         AgentsEditor several(2, m_db.get(), -1, nullptr);
         QCOMPARE(several.property("hostid").toInt(), -2);
         QCOMPARE(several.btClose->text(), QStringLiteral("Отмена"));
+        // Delete, up and down of the selected list follow its current row.
+        auto listButtons = [&several] {
+            return QString("%1%2%3")
+                .arg(several.btSelectAgentDel->isEnabled())
+                .arg(several.btSelectAgentUp->isEnabled())
+                .arg(several.btSelectAgentDn->isEnabled());
+        };
+        QCOMPARE(listButtons(), QStringLiteral("000"));
         several.tableAgents->setCurrentCell(0, 0);
         const int first = several.tableAgents->item(0, 0)->data(Qt::UserRole + 3).toInt();
+        several.btSelectAgentAdd->click();
+        QCOMPARE(listButtons(), QStringLiteral("100"));
+        several.btSelectAgentAdd->click();
+        QCOMPARE(listButtons(), QStringLiteral("110"));
+        several.btSelectAgentUp->click();
+        QCOMPARE(listButtons(), QStringLiteral("101"));
+        several.btSelectAgentDel->click();
+        QCOMPARE(listButtons(), QStringLiteral("100"));
+        several.btSelectAgentDel->click();
+        QCOMPARE(listButtons(), QStringLiteral("000"));
         several.btSelectAgentAdd->click();
         several.btSelectAgentAdd->click();
         QCOMPARE(several.selectedAgentIds(INT_MAX), (QVector<int>{first, first}));
@@ -724,6 +781,7 @@ private slots:
         QTest::newRow("numbers") << "20" << "100" << true;
         QTest::newRow("sip octets") << "sip:1@10.0.0.9" << "sip:1@10.0.0.10" << true;
         QTest::newRow("sip users") << "sip:20@10.0.0.9" << "sip:100@10.0.0.9" << true;
+        QTest::newRow("sip parameters") << "sip:1@10.0.0.9;transport=udp" << "sip:1@10.0.0.10" << true;
         QTest::newRow("text") << "b" << "a" << false;
     }
     void agentAddressOrder()

@@ -5,6 +5,7 @@
 #include "controlsettings.h"
 #include "resourcemodel.h"
 #include "resourceseditor.h"
+#include "setuphelpers.h"
 #include "simplesortedtablewidgetitem.h"
 #include "zurvdatabase.h"
 
@@ -179,6 +180,7 @@ AgentsEditor::AgentsEditor(int editorMode, ZURVDatabase* database, int preselect
         }
     }
     loadGroups(group);
+    tableAgentsSelected_currentItemChanged(nullptr, nullptr); // an empty list: nothing to delete or move
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -397,11 +399,7 @@ bool AgentsEditor::exec(const QString& sql, const QVariantList& values, QString*
 void AgentsEditor::showError(const QString& detail)
 {
     // Shown without waiting: the operation goes on behind the box.
-    auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), tr("Ошибка при сохранении изменений!"),
-                                QMessageBox::Ok, this);
-    box->setDetailedText(detail);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    showMessageBox(tr("Ошибка при сохранении изменений!"), detail, true, this);
 }
 
 int AgentsEditor::currentGroupId() const
@@ -601,16 +599,26 @@ void AgentsEditor::loadAgentResources(int agentId, int selectResourceId)
     emit tableAgentResources->currentItemChanged(tableAgentResources->currentItem(), nullptr);
 }
 
+namespace {
+// Delete needs a current row; up is off on the first row and down on the last.
+void followCurrentRow(const QTableWidget* table, const QTableWidgetItem* current, QToolButton* del, QToolButton* up,
+                      QToolButton* down)
+{
+    const int row = current ? current->row() : -1;
+    del->setEnabled(row >= 0);
+    up->setEnabled(row > 0);
+    down->setEnabled(row >= 0 && row < table->rowCount() - 1);
+}
+} // namespace
+
 void AgentsEditor::tableAgentResources_currentItemChanged(QTableWidgetItem* current, QTableWidgetItem*)
 {
-    btAgentResourceDel->setEnabled(current != nullptr);
-    btAgentResourceUp->setEnabled(current != nullptr);
-    btAgentResourceDn->setEnabled(current != nullptr);
+    followCurrentRow(tableAgentResources, current, btAgentResourceDel, btAgentResourceUp, btAgentResourceDn);
 }
 
 void AgentsEditor::tableAgentsSelected_currentItemChanged(QTableWidgetItem* current, QTableWidgetItem*)
 {
-    btSelectAgentDel->setEnabled(current != nullptr);
+    followCurrentRow(tableAgentsSelected, current, btSelectAgentDel, btSelectAgentUp, btSelectAgentDn);
 }
 
 void AgentsEditor::saveAgent(int agentId)
@@ -797,6 +805,7 @@ void AgentsEditor::tableAgentResources_del()
         tableAgentResources->removeRow(row);
         tableAgentResources->setCurrentCell(next, 0);
         tableAgentResources->scrollToItem(tableAgentResources->currentItem());
+        tableAgentResources_currentItemChanged(tableAgentResources->currentItem(), nullptr);
     } else {
         loadAgentResources(agent, -1);
     }
@@ -820,14 +829,18 @@ void AgentsEditor::moveRow(QTableWidget* table, bool up)
     const int target = up ? row - 1 : row + 1;
     if (row < 0 || target < 0 || target >= table->rowCount())
         return;
-    const QSignalBlocker blocker(table);
-    for (int c = 0; c < table->columnCount(); ++c) {
-        QTableWidgetItem* a = table->takeItem(row, c);
-        QTableWidgetItem* b = table->takeItem(target, c);
-        table->setItem(row, c, b);
-        table->setItem(target, c, a);
+    {
+        const QSignalBlocker blocker(table);
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QTableWidgetItem* a = table->takeItem(row, c);
+            QTableWidgetItem* b = table->takeItem(target, c);
+            table->setItem(row, c, b);
+            table->setItem(target, c, a);
+        }
+        table->setCurrentCell(target, 0);
     }
-    table->setCurrentCell(target, 0);
+    // The buttons follow the moved row, whose change the blocked signals did not announce.
+    emit table->currentItemChanged(table->currentItem(), nullptr);
 }
 
 void AgentsEditor::selectAgentAdd_clicked()
@@ -860,6 +873,8 @@ void AgentsEditor::selectAgentDel_clicked()
         tableAgentsSelected->setCurrentCell(std::min(row, tableAgentsSelected->rowCount() - 1), 0);
         tableAgentsSelected->scrollToItem(tableAgentsSelected->currentItem());
     }
+    // The change announced during the removal still counted the removed row.
+    tableAgentsSelected_currentItemChanged(tableAgentsSelected->currentItem(), nullptr);
 }
 
 QVector<int> AgentsEditor::selectedAgentIds(int max) const

@@ -1,20 +1,8 @@
 #include "agentstableaddressitem.h"
 
-#include <QStringList>
+#include "sipuri.h"
 
-namespace {
-// "sip:user@host:port" into user and host; the port is not compared.
-void splitSip(const QString& uri, QString& user, QString& host)
-{
-    QString rest = uri.mid(4);
-    const int at = rest.indexOf(QLatin1Char('@'));
-    user = at >= 0 ? rest.left(at) : QString();
-    host = at >= 0 ? rest.mid(at + 1) : rest;
-    const int colon = host.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        host = host.left(colon);
-}
-} // namespace
+#include <QStringList>
 
 bool AgentsTableAddressItem::operator<(const QTableWidgetItem& other) const
 {
@@ -26,9 +14,9 @@ bool AgentsTableAddressItem::operator<(const QTableWidgetItem& other) const
     if (okL && okR)
         return a < b;
     if (l.startsWith(QLatin1String("sip:")) && r.startsWith(QLatin1String("sip:"))) {
-        QString userL, hostL, userR, hostR;
-        splitSip(l, userL, hostL);
-        splitSip(r, userR, hostR);
+        const QStringList sipL = splitSipUri(l);
+        const QStringList sipR = splitSipUri(r);
+        const QString userL = sipL.at(0), hostL = sipL.at(1), userR = sipR.at(0), hostR = sipR.at(1);
         const QStringList partsL = hostL.split(QLatin1Char('.'));
         const QStringList partsR = hostR.split(QLatin1Char('.'));
         for (int i = 0; i < 4; ++i) {

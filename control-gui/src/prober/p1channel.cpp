@@ -1,22 +1,24 @@
 #include "p1channel.h"
 
+#include <QCoreApplication>
+
 P1Channel::P1Channel(quint8 kind, quint32 id, QObject* parent) : QObject(parent), kind(kind), id(id) {}
 
 QString P1Channel::kindLabel(quint8 kind)
 {
     switch (kind) {
     case Radio:
-        return QStringLiteral("Радио");
+        return QCoreApplication::translate("QObject", "Радио");
     case Ggs:
-        return QStringLiteral("ГГС");
+        return QCoreApplication::translate("QObject", "ГГС");
     case Rtp:
-        return QStringLiteral("RTP");
+        return QCoreApplication::translate("QObject", "RTP");
     case File:
-        return QStringLiteral("Файл");
+        return QCoreApplication::translate("QObject", "Файл");
     case Generator:
-        return QStringLiteral("Генератор");
+        return QCoreApplication::translate("QObject", "Генератор");
     case Audio:
-        return QStringLiteral("Аудио");
+        return QCoreApplication::translate("QObject", "Аудио");
     default:
         return QString();
     }

@@ -8,6 +8,7 @@
 
 #include "audioformatfunctions.h"
 #include "levelmeter.h"
+#include "log/onepassargs.h"
 #include "p1channel.h"
 #include "waveform.h"
 #include "yacpclient.h"
@@ -71,14 +72,11 @@ QString ProbeHost::unsupportedText(const QString& deviceName, const QAudioFormat
                             joinNumberList(device.supportedChannelCounts()), joinNumberList(device.supportedSampleSizes()),
                             joinNumberList(device.supportedByteOrders()), joinNumberList(device.supportedSampleTypes()),
                             deviceName);
+    // One pass: a codec name the sound system reports never takes the numbers after it.
     if (withNearest)
-        text += QStringLiteral(" Nearest: %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
-                    .arg(nearest.codec())
-                    .arg(nearest.sampleRate())
-                    .arg(nearest.sampleSize())
-                    .arg(nearest.channelCount())
-                    .arg(int(nearest.byteOrder()))
-                    .arg(int(nearest.sampleType()));
+        text += OnePass(QStringLiteral(" Nearest: %1, %2 Hz, %3 b, %4 ch, e %5, s %6."), nearest.codec(),
+                        nearest.sampleRate(), nearest.sampleSize(), nearest.channelCount(), int(nearest.byteOrder()),
+                        int(nearest.sampleType()));
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QApplication>
@@ -47,6 +48,7 @@
 #include "probechannelmon.h"
 #include "probehost.h"
 #include "proberform.h"
+#include "setuphelpers.h"
 #include "terminallink/p1client.h"
 #include "terminallink/p1manager.h"
 #include "terminallink/p1statuslog.h"
@@ -296,7 +298,10 @@ void Prober::loadElementTree()
         auto* group = new QTreeWidgetItem(tree);
         group->setText(0, elementTypes.value(typeId).first);
         group->setData(0, Qt::UserRole, typeId);
-        group->setData(0, Qt::DecorationRole, QIcon(typeIcon(typeId)));
+        // A type without a picture gets no icon, not a blank square.
+        QPixmap groupIcon;
+        if (groupIcon.loadFromData(elementTypes.value(typeId).second))
+            group->setData(0, Qt::DecorationRole, QIcon(groupIcon));
         group->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         bool open = false;
         for (const QVariant& v : openTypes)
@@ -661,7 +666,7 @@ void Prober::P1SessionStatusLog(uint cmdID, P1StatusChannel rec)
 
 void Prober::P1SessionInfoLog(uint cmdID, P1InfoChannel rec)
 {
-    const QString line = P1StatusLog::SessionInfo(cmdID, rec);
+    const QString line = P1StatusLog::SessionInfo(cmdID, rec, P1StatusLog::Latin1, true);
     if (!line.isEmpty())
         writeLog(line);
 }
@@ -980,54 +985,93 @@ void Prober::refreshHostTable()
                 empty->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
                 t->setItem(row, c, empty);
             }
+            // The header panel: title bar (icon, name, busy indicator, disconnect), then the
+            // protocol, user and status with their captions beside the wave, audio and volume.
             auto* panel = new QWidget(this);
             panel->setObjectName(QStringLiteral("proberPanel"));
-            panel->setFixedWidth(360);
+            panel->setMinimumWidth(360);
+            panel->setMaximumWidth(360);
             auto* grid = new QGridLayout(panel);
             grid->setContentsMargins(16, 10, 16, 10);
-            auto addLabel = [&](const char* name, const QString& text, int r, int c) {
-                auto* label = new QLabel(text, panel);
-                label->setObjectName(QLatin1String(name));
-                label->setTextFormat(Qt::PlainText); // names and protocol texts come from outside
-                grid->addWidget(label, r, c);
-                return label;
+            grid->setHorizontalSpacing(2); // the captions, values and three controls fill the 360 px
+            auto* titleBar = new QWidget(panel);
+            titleBar->setObjectName(QStringLiteral("widget"));
+            auto* titleGrid = new QGridLayout(titleBar);
+            titleGrid->setContentsMargins(0, 0, 0, 0);
+            grid->addWidget(titleBar, 0, 0, 1, 5);
+            auto label = [](QWidget* parent, const char* name, const QString& text, bool bold) {
+                auto* l = new QLabel(text, parent);
+                l->setObjectName(QLatin1String(name));
+                l->setTextFormat(Qt::PlainText); // names and protocol texts come from outside
+                l->setTextInteractionFlags(Qt::NoTextInteraction);
+                if (bold) {
+                    QFont f = l->font();
+                    f.setBold(true);
+                    l->setFont(f);
+                }
+                return l;
             };
-            QLabel* icon = addLabel("lIcon", QStringLiteral("?"), 0, 0);
+            QLabel* icon = label(titleBar, "lIcon", QStringLiteral("?"), false);
+            icon->setMaximumWidth(32);
+            icon->setMargin(4);
+            icon->setAlignment(Qt::AlignCenter);
             icon->setPixmap(typeIcon(probe->elementType));
-            QLabel* title = addLabel("lTitle", probe->name, 0, 1);
-            QFont bold = title->font();
-            bold.setBold(true);
-            bold.setPointSize(12);
-            title->setFont(bold);
-            addLabel("lStatus", QString(), 1, 1);
-            addLabel("lProtocol", QStringLiteral("?"), 2, 1);
-            addLabel("lUser", QStringLiteral("0"), 2, 2);
-            auto* busy = new QProgressBar(panel);
+            titleGrid->addWidget(icon, 0, 0);
+            QLabel* title = label(titleBar, "lTitle", probe->name, true);
+            QFont titleFont = title->font();
+            titleFont.setPointSize(12);
+            title->setFont(titleFont);
+            titleGrid->addWidget(title, 0, 1);
+            auto* busy = new QProgressBar(titleBar);
             busy->setObjectName(QStringLiteral("pbConnecting"));
+            busy->setFixedWidth(32);
             busy->setRange(0, 0);
-            busy->setMaximumHeight(8);
-            grid->addWidget(busy, 3, 1, 1, 3);
-            auto* disconnectButton = new QToolButton(panel);
+            busy->setValue(-1);
+            busy->setAlignment(Qt::AlignCenter);
+            titleGrid->addWidget(busy, 0, 2);
+            auto* disconnectButton = new QToolButton(titleBar);
             disconnectButton->setObjectName(QStringLiteral("btDisconnect"));
+            disconnectButton->setMinimumSize(32, 32);
             disconnectButton->setIcon(QIcon(QStringLiteral(":/images/delete_red.png")));
-            grid->addWidget(disconnectButton, 0, 3);
-            auto* waveButton = new QToolButton(panel);
-            waveButton->setObjectName(QStringLiteral("btWave"));
-            waveButton->setText(tr("Волна"));
-            waveButton->setCheckable(true);
-            grid->addWidget(waveButton, 1, 2);
-            auto* audioButton = new QToolButton(panel);
-            audioButton->setObjectName(QStringLiteral("btAudio"));
-            audioButton->setCheckable(true);
-            audioButton->setText(tr("Звук"));
-            audioButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            audioButton->setIcon(QIcon(QStringLiteral(":/images/speaker_off.png")));
-            grid->addWidget(audioButton, 1, 3);
-            auto* slider = new QSlider(Qt::Horizontal, panel);
+            disconnectButton->setIconSize(QSize(24, 24));
+            disconnectButton->setAutoRaise(true);
+            titleGrid->addWidget(disconnectButton, 0, 3);
+            auto* separator = new QFrame(titleBar);
+            separator->setObjectName(QStringLiteral("line"));
+            separator->setFrameShape(QFrame::HLine);
+            separator->setFrameShadow(QFrame::Sunken);
+            titleGrid->addWidget(separator, 1, 0, 1, 4);
+            grid->addWidget(label(panel, "label", tr("Протокол"), false), 1, 0);
+            grid->addWidget(label(panel, "lProtocol", QStringLiteral("P1/ACP:37000"), true), 1, 1);
+            grid->addWidget(label(panel, "label_2", tr("Пользователь"), false), 2, 0);
+            grid->addWidget(label(panel, "lUser", QStringLiteral("1"), true), 2, 1);
+            grid->addWidget(label(panel, "label_3", tr("Статус"), false), 3, 0);
+            grid->addWidget(label(panel, "lStatus", QStringLiteral("?"), true), 3, 1);
+            auto bigToolButton = [panel](const char* name, const char* iconFile) {
+                auto* b = new QToolButton(panel);
+                b->setObjectName(QLatin1String(name));
+                b->setMinimumSize(32, 32);
+                b->setIcon(QIcon(QLatin1String(iconFile)));
+                b->setIconSize(QSize(32, 32));
+                b->setCheckable(true);
+                b->setAutoRaise(true);
+                return b;
+            };
+            QToolButton* waveButton = bigToolButton("btWave", ":/images/terminal/btGenerator.png");
+            waveButton->setToolTip(tr("Волна"));
+            grid->addWidget(waveButton, 1, 2, 3, 1);
+            QToolButton* audioButton = bigToolButton("btAudio", ":/images/speaker_off.png");
+            audioButton->setToolTip(tr("Звук"));
+            grid->addWidget(audioButton, 1, 3, 3, 1);
+            auto* slider = new QSlider(Qt::Vertical, panel);
             slider->setObjectName(QStringLiteral("sliderVol"));
             slider->setRange(0, 100);
+            slider->setSingleStep(10);
             slider->setValue(100);
-            grid->addWidget(slider, 2, 3);
+            slider->setTickPosition(QSlider::TicksBothSides);
+            slider->setTickInterval(10);
+            slider->setFocusPolicy(Qt::NoFocus);
+            grid->addWidget(slider, 1, 4, 3, 1);
             connect(disconnectButton, &QToolButton::clicked, this, [this, hostId] { closeHost(hostId); });
             connect(waveButton, &QToolButton::toggled, this, [this, hostId](bool on) { setHostWave(hostId, on); });
             connect(audioButton, &QToolButton::toggled, this, [this, hostId, audioButton](bool on) {
@@ -1189,12 +1233,13 @@ void Prober::fillAcpTables(ProbeHost* probe)
             name->setData(HostIpRole, rx);
             name->setData(Qt::UserRole + 3, featureSettings.value(QStringLiteral("radiotx")).toString());
         } else {
-            name->setData(HostIpRole, QStringLiteral("%1:%2").arg(c.txAddress).arg(c.txPort));
-            name->setData(Qt::UserRole + 3, QStringLiteral("rtp:%1:%2").arg(c.rxAddress).arg(c.rxPort));
+            // One pass each: an address the router sends never takes the port's place.
+            name->setData(HostIpRole, QStringLiteral("%1:%2").arg(c.txAddress, QString::number(c.txPort)));
+            name->setData(Qt::UserRole + 3, QStringLiteral("rtp:%1:%2").arg(c.rxAddress, QString::number(c.rxPort)));
         }
         ui->lwACPRadios->setItem(r, 0, name);
-        ui->lwACPRadios->setItem(r, 1, item(QStringLiteral("RTP:%1:%2").arg(c.rxAddress).arg(c.rxPort)));
-        ui->lwACPRadios->setItem(r, 2, item(QStringLiteral("%1:%2").arg(c.txAddress).arg(c.txPort)));
+        ui->lwACPRadios->setItem(r, 1, item(QStringLiteral("RTP:%1:%2").arg(c.rxAddress, QString::number(c.rxPort))));
+        ui->lwACPRadios->setItem(r, 2, item(QStringLiteral("%1:%2").arg(c.txAddress, QString::number(c.txPort))));
         if (c.type == 2)
             ui->lwACPRadios->setItem(r, 3, item(QStringLiteral("RADIO-%1-%2").arg(c.board).arg(c.channel)));
         else if (c.type == 0 || c.type == 1)
@@ -1513,11 +1558,12 @@ void Prober::controlFixedConn_clicked()
 bool Prober::raiseChannelMonitor(const QString& key)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qstrcmp(w->metaObject()->className(), "ProbeChannelMon") != 0 || w->property("chanid").toString() != key)
+        const QVariant chanid = w->property("chanid");
+        if (qstrcmp(w->metaObject()->className(), "ProbeChannelMon") != 0 || !chanid.isValid() || chanid.toString() != key)
             continue;
         w->show();
-        w->raise();
         w->activateWindow();
+        w->raise();
         return true;
     }
     return false;
@@ -1607,6 +1653,7 @@ void Prober::selectAudioDevice()
 
 void Prober::startVolumeControl()
 {
+    // The message does not hold the console: it returns at once.
     if (!QProcess::startDetached(volumeProgram, {}))
-        QMessageBox::critical(this, windowTitle(), tr("Управление громкостью недоступно."));
+        showMessageBox(tr("Управление громкостью недоступно."), QString(), true, this);
 }

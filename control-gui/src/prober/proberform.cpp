@@ -67,8 +67,55 @@ QTableWidget* table(QWidget* parent, const char* name)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    t->setWordWrap(false);
+    t->setCornerButtonEnabled(false);
+    t->horizontalHeader()->setHighlightSections(false);
+    t->verticalHeader()->setHighlightSections(false);
     t->verticalHeader()->setVisible(false);
     return t;
+}
+
+void sectionSizes(QHeaderView* header, int minimum, int byDefault)
+{
+    header->setMinimumSectionSize(minimum);
+    header->setDefaultSectionSize(byDefault);
+}
+
+// The lists of boards and of a trunk's first timeslots: read only, whole rows.
+void plainList(QListWidget* list)
+{
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setIconSize(QSize(16, 16));
+    list->setUniformItemSizes(true);
+}
+
+QLabel* namedLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = named<QLabel>(parent, name);
+    l->setText(text);
+    return l;
+}
+
+// "Дополнительные параметры" over a form of session parameters.
+QLabel* paramsTitle(QWidget* parent, const char* name)
+{
+    QLabel* title = namedLabel(parent, name, QObject::tr("Дополнительные параметры"));
+    title->setMinimumHeight(28);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    return title;
+}
+
+QFrame* separatorLine(QWidget* parent, const char* name)
+{
+    auto* line = named<QFrame>(parent, name);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
 }
 
 } // namespace
@@ -86,6 +133,23 @@ void shapeProberLogPane(QPlainTextEdit* log)
     log->setLineWrapMode(QPlainTextEdit::NoWrap);
     log->setReadOnly(true);
 }
+
+namespace {
+// Block, unblock, listen and control buttons of a gateway tool row: their minimum sizes and icons.
+void shapeGatewayTools(QToolButton* block, QToolButton* unblock, QToolButton* listen, QToolButton* control)
+{
+    for (QToolButton* b : {block, unblock}) {
+        b->setMinimumSize(32, 28);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+    listen->setMinimumSize(100, 28);
+    listen->setIconSize(QSize(20, 20));
+    control->setMinimumSize(90, 28);
+    control->setIconSize(QSize(18, 18));
+    for (QToolButton* b : {listen, control})
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+} // namespace
 
 void ProberForm::setupUi(QDialog* dialog)
 {
@@ -120,6 +184,7 @@ void ProberForm::setupUi(QDialog* dialog)
     treeSE->setUniformRowHeights(true);
     treeSE->setAnimated(true);
     treeSE->setMinimumSize(100, 0);
+    sectionSizes(treeSE->header(), 100, 150);
     treeLayout->addWidget(treeSE);
 
     // Work area.
@@ -159,9 +224,16 @@ void ProberForm::setupUi(QDialog* dialog)
     tableLayout->addWidget(pSelect);
 
     tableSessions = table(pTable, "tableSessions");
-    tableSessions->setColumnCount(5);
-    tableSessions->setHorizontalHeaderLabels({QObject::tr("Объект"), QObject::tr("Объект"), QObject::tr("Уровень"),
-                                              QObject::tr("Сигнал"), QString()});
+    tableSessions->setColumnCount(4);
+    tableSessions->setHorizontalHeaderLabels(
+        {QObject::tr("Объект"), QObject::tr("Подключение"), QObject::tr("Уровень"), QObject::tr("Граф")});
+    tableSessions->setSelectionMode(QAbstractItemView::NoSelection);
+    tableSessions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tableSessions->setTextElideMode(Qt::ElideMiddle);
+    tableSessions->horizontalHeader()->setVisible(false);
+    sectionSizes(tableSessions->horizontalHeader(), 20, 200);
+    tableSessions->horizontalHeader()->setStretchLastSection(true);
+    sectionSizes(tableSessions->verticalHeader(), 100, 120);
     tableLayout->addWidget(tableSessions, 1);
 
     pHostControl = named<QWidget>(pTable, "pHostControl");
@@ -229,6 +301,7 @@ void ProberForm::setupUi(QDialog* dialog)
     btP1TestL0 = named<QToolButton>(gbP1Audio, "btP1TestL0");
     btP1TestL0->setText(QStringLiteral("Level 0"));
     btP1TestL0->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    btP1TestL0->setIconSize(QSize(24, 24));
     audioLayout->addWidget(btMicrophoneP1);
     audioLayout->addWidget(btP1TestL0);
     p1Layout->addWidget(gbP1Audio);
@@ -238,6 +311,7 @@ void ProberForm::setupUi(QDialog* dialog)
     btP1GetSessions = named<QToolButton>(pP1Sessions, "btP1GetSessions");
     btP1GetSessions->setText(QObject::tr("Сессии"));
     btP1GetSessions->setMinimumSize(150, 40);
+    btP1GetSessions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     lwP1Sessions = named<QListWidget>(pP1Sessions, "lwP1Sessions");
     lwP1Sessions->setMaximumWidth(300);
     sessionsLayout->addWidget(btP1GetSessions, 0, 0);
@@ -262,13 +336,17 @@ void ProberForm::setupUi(QDialog* dialog)
     btUnblockFC = toolButton(tabRadio, "btUnblockFC", QObject::tr("Снять с ТО"), ":/images/lock_off.png");
     btListenFC = toolButton(tabRadio, "btListenFC", QObject::tr("Подключиться"), ":/images/speaker_on.png");
     btControlFC = toolButton(tabRadio, "btControlFC", QObject::tr("Контроль"), ":/images/headset24.png");
-    radioLayout->addWidget(row(tabRadio, "widget_7", {btBlockFC, btUnblockFC, btListenFC, btControlFC}, 4));
+    shapeGatewayTools(btBlockFC, btUnblockFC, btListenFC, btControlFC);
+    radioLayout->addWidget(row(tabRadio, "widget_7",
+                               {btBlockFC, btUnblockFC, separatorLine(tabRadio, "line_2"), btListenFC, btControlFC}, 4));
     lwACPRadios = table(tabRadio, "lwACPRadios");
     lwACPRadios->setColumnCount(5);
     lwACPRadios->setHorizontalHeaderLabels({QObject::tr("Название"), QStringLiteral("RX"), QStringLiteral("TX"),
                                             QObject::tr("Ресурс"), QObject::tr("Владелец")});
+    sectionSizes(lwACPRadios->horizontalHeader(), 100, 160);
+    sectionSizes(lwACPRadios->verticalHeader(), 20, 22);
     radioLayout->addWidget(lwACPRadios);
-    tabsACP->addTab(tabRadio, QStringLiteral("Радио"));
+    tabsACP->addTab(tabRadio, QObject::tr("Радио"));
 
     auto* tabAK = named<QWidget>(nullptr, "tabAK");
     auto* akLayout = new QHBoxLayout(tabAK);
@@ -285,27 +363,48 @@ void ProberForm::setupUi(QDialog* dialog)
     btListenAK = toolButton(pGgs, "btListenAK", QObject::tr("Подключиться"), ":/images/speaker_on.png");
     btControlAK = toolButton(pGgs, "btControlAK", QObject::tr("Контроль"), ":/images/headset24.png");
     btIncomingDisconnect = toolButton(pGgs, "btIncomingDisconnect", QObject::tr("Сбросить"), ":/images/delete_red.png");
-    ggsLayout->addWidget(
-        row(pGgs, "widget_8", {btBlockAK, btUnblockAK, btListenAK, btControlAK, btIncomingDisconnect}, 4));
+    shapeGatewayTools(btBlockAK, btUnblockAK, btListenAK, btControlAK);
+    btIncomingDisconnect->setMinimumSize(0, 28);
+    QWidget* akTools = row(pGgs, "widget_8", {btBlockAK, btUnblockAK, separatorLine(pGgs, "line_4"), btListenAK, btControlAK}, 4,
+                           false);
+    // "Сбросить" stands apart at the right end of the row.
+    auto* akToolsLayout = static_cast<QHBoxLayout*>(akTools->layout());
+    akToolsLayout->addStretch(1);
+    btIncomingDisconnect->setParent(akTools);
+    akToolsLayout->addWidget(btIncomingDisconnect);
+    ggsLayout->addWidget(akTools);
     lwACPGgs = table(pGgs, "lwACPGgs");
     lwACPGgs->setColumnCount(3);
     lwACPGgs->setHorizontalHeaderLabels({QObject::tr("Название"), QObject::tr("Ресурс"), QObject::tr("Владелец")});
+    sectionSizes(lwACPGgs->horizontalHeader(), 100, 180);
+    sectionSizes(lwACPGgs->verticalHeader(), 20, 20);
     ggsLayout->addWidget(lwACPGgs);
+    auto* ggsFooter = named<QWidget>(pGgs, "widget_2");
+    auto* ggsFooterLayout = new QHBoxLayout(ggsFooter);
+    ggsFooterLayout->setSpacing(4);
+    ggsFooterLayout->setContentsMargins(2, 2, 2, 2);
+    ggsLayout->addWidget(ggsFooter);
     akLayout->addWidget(pGgs);
     auto* akParams = named<QWidget>(tabAK, "pACPAKSessionParams");
     akParams->setFixedWidth(300);
     auto* akForm = new QFormLayout(akParams);
+    akForm->setObjectName(QStringLiteral("formLayout"));
+    akForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    akForm->setHorizontalSpacing(4);
+    akForm->setVerticalSpacing(4);
+    akForm->setContentsMargins(2, 2, 2, 2);
     cbACPAKMediaType = named<QComboBox>(akParams, "cbACPAKMediaType");
     cbACPAKServiceMode = named<QComboBox>(akParams, "cbACPAKServiceMode");
     edACPAKCalled = named<QLineEdit>(akParams, "edACPAKCalled");
     edACPAKCaller = named<QLineEdit>(akParams, "edACPAKCaller");
-    akForm->addRow(QObject::tr("Тип медиа"), cbACPAKMediaType);
-    akForm->addRow(QObject::tr("Сервисный режим"), cbACPAKServiceMode);
-    akForm->addRow(QObject::tr("Адрес"), edACPAKCalled);
-    akForm->addRow(QObject::tr("АОН"), edACPAKCaller);
+    akForm->addRow(paramsTitle(akParams, "label_2"));
+    akForm->addRow(namedLabel(akParams, "label_8", QObject::tr("Тип медиа")), cbACPAKMediaType);
+    akForm->addRow(namedLabel(akParams, "label_9", QObject::tr("Сервисный режим")), cbACPAKServiceMode);
+    akForm->addRow(namedLabel(akParams, "label_11", QObject::tr("Адрес")), edACPAKCalled);
+    akForm->addRow(namedLabel(akParams, "label_10", QObject::tr("АОН")), edACPAKCaller);
     akLayout->addWidget(akParams);
     akLayout->addStretch(1);
-    tabsACP->addTab(tabAK, QStringLiteral("AK"));
+    tabsACP->addTab(tabAK, QObject::tr("AK"));
 
     auto* tabTrunks = named<QWidget>(nullptr, "tabTrunks");
     auto* trunksLayout = new QHBoxLayout(tabTrunks);
@@ -314,50 +413,76 @@ void ProberForm::setupUi(QDialog* dialog)
     lwACPTrunks = table(tabTrunks, "lwACPTrunks");
     lwACPTrunks->setColumnCount(3);
     lwACPTrunks->setHorizontalHeaderLabels({QStringLiteral("#"), QObject::tr("Логика"), QObject::tr("Состояние")});
+    sectionSizes(lwACPTrunks->horizontalHeader(), 40, 90);
+    sectionSizes(lwACPTrunks->verticalHeader(), 20, 22);
     lwACPTrunks->setFixedWidth(300);
     trunksLayout->addWidget(lwACPTrunks);
     auto* timeslotBox = named<QGroupBox>(tabTrunks, "pACPTimeslot");
     timeslotBox->setTitle(QObject::tr("Таймслоты"));
     timeslotBox->setFlat(true);
+    timeslotBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* timeslotLayout = new QGridLayout(timeslotBox);
+    timeslotLayout->setSpacing(2);
+    timeslotLayout->setContentsMargins(4, 4, 4, 4);
     lwACPTimeslots = named<QListWidget>(timeslotBox, "lwACPTimeslots");
     lwACPTimeslots->setMaximumWidth(100);
     timeslotLayout->addWidget(lwACPTimeslots, 0, 0);
     pACPTimeslotFuncs = named<QWidget>(timeslotBox, "pACPTimeslotFuncs");
     auto* funcsLayout = new QVBoxLayout(pACPTimeslotFuncs);
+    funcsLayout->setSpacing(2);
+    funcsLayout->setContentsMargins(2, 2, 2, 2);
     btBlockTS = toolButton(pACPTimeslotFuncs, "btBlockTS", QObject::tr("Поставить на ТО"), ":/images/lock_on.png",
                            Qt::ToolButtonTextUnderIcon);
     btUnblockTS = toolButton(pACPTimeslotFuncs, "btUnblockTS", QObject::tr("Снять с ТО"), ":/images/lock_off.png",
                              Qt::ToolButtonTextUnderIcon);
     btListenTS = toolButton(pACPTimeslotFuncs, "btListenTS", QObject::tr("Подключиться"), ":/images/speaker_on.png",
                             Qt::ToolButtonTextUnderIcon);
+    for (QToolButton* b : {btBlockTS, btUnblockTS, btListenTS}) {
+        b->setMinimumSize(b == btListenTS ? 100 : 32, 28);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    btListenTS->setIconSize(QSize(20, 20));
     funcsLayout->addWidget(btBlockTS);
     funcsLayout->addWidget(btUnblockTS);
     funcsLayout->addWidget(btListenTS);
     timeslotLayout->addWidget(pACPTimeslotFuncs, 0, 1);
     auto* tsParams = named<QWidget>(timeslotBox, "pACPTimeslotParams");
+    tsParams->setMinimumWidth(246);
     auto* tsForm = new QFormLayout(tsParams);
+    tsForm->setObjectName(QStringLiteral("formLayout_2"));
+    tsForm->setHorizontalSpacing(4);
+    tsForm->setVerticalSpacing(4);
+    tsForm->setContentsMargins(2, 2, 2, 2);
     cbACPTSMediaType = named<QComboBox>(tsParams, "cbACPTSMediaType");
     cbACPTSServiceMode = named<QComboBox>(tsParams, "cbACPTSServiceMode");
     edACPTSCalled = named<QLineEdit>(tsParams, "edACPTSCalled");
     edACPTSCaller = named<QLineEdit>(tsParams, "edACPTSCaller");
-    tsForm->addRow(QObject::tr("Тип медиа"), cbACPTSMediaType);
-    tsForm->addRow(QObject::tr("Сервисный режим"), cbACPTSServiceMode);
-    tsForm->addRow(QObject::tr("Адрес"), edACPTSCalled);
-    tsForm->addRow(QObject::tr("АОН"), edACPTSCaller);
+    tsForm->addRow(paramsTitle(tsParams, "label_4"));
+    tsForm->addRow(namedLabel(tsParams, "label_14", QObject::tr("Тип медиа")), cbACPTSMediaType);
+    tsForm->addRow(namedLabel(tsParams, "label_16", QObject::tr("Сервисный режим")), cbACPTSServiceMode);
+    tsForm->addRow(namedLabel(tsParams, "label_15", QObject::tr("Адрес")), edACPTSCalled);
+    tsForm->addRow(namedLabel(tsParams, "label_13", QObject::tr("АОН")), edACPTSCaller);
+    for (QLineEdit* e : {edACPAKCalled, edACPAKCaller, edACPTSCalled, edACPTSCaller})
+        e->setFont(QFont(QStringLiteral("Courier New"), 10));
     timeslotLayout->addWidget(tsParams, 0, 2);
     trunksLayout->addWidget(timeslotBox);
     pTrunks0 = named<QWidget>(tabTrunks, "pTrunks0");
+    pTrunks0->setMaximumWidth(100);
+    pTrunks0->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* trunks0Layout = new QVBoxLayout(pTrunks0);
+    trunks0Layout->setSpacing(4);
+    trunks0Layout->setContentsMargins(4, 4, 4, 4);
     lwACPTrunks0 = named<QListWidget>(pTrunks0, "lwACPTrunks0");
+    plainList(lwACPTrunks0);
     trunks0Layout->addWidget(lwACPTrunks0);
     trunksLayout->addWidget(pTrunks0);
     trunksLayout->addStretch(1);
-    tabsACP->addTab(tabTrunks, QStringLiteral("Потоки"));
+    tabsACP->addTab(tabTrunks, QObject::tr("Потоки"));
 
     auto* tabInfo = named<QWidget>(nullptr, "tabInfo");
     auto* infoLayout = new QHBoxLayout(tabInfo);
     lwACPBoards = named<QListWidget>(tabInfo, "lwACPBoards");
+    plainList(lwACPBoards);
     infoLayout->addWidget(lwACPBoards);
     pTestTerm = named<QWidget>(tabInfo, "pTestTerm");
     pTestTerm->setMinimumWidth(300);
@@ -399,7 +524,7 @@ void ProberForm::setupUi(QDialog* dialog)
     testTermLayout->addWidget(btACPGoTerm, 3, 1);
     infoLayout->addWidget(pTestTerm);
     infoLayout->addStretch(1);
-    tabsACP->addTab(tabInfo, QStringLiteral("Платы"));
+    tabsACP->addTab(tabInfo, QObject::tr("Платы"));
     stackHostControl->addWidget(pageHostACP);
     stackHostControl->setCurrentIndex(2);
     tableLayout->addWidget(pHostControl);
@@ -425,6 +550,8 @@ void ProberForm::setupUi(QDialog* dialog)
     edLog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tableLayout->addWidget(edLog);
 
+    // The work area takes the spare width; the tree keeps the width its names need.
+    splitterMain->setStretchFactor(1, 1);
     main->addWidget(splitterMain, 1);
     auto* line = named<QFrame>(dialog, "line");
     line->setFrameShape(QFrame::HLine);
@@ -432,17 +559,34 @@ void ProberForm::setupUi(QDialog* dialog)
     main->addWidget(line);
 
     pToolbarBottom = named<QWidget>(dialog, "pToolbarBottom");
+    pToolbarBottom->setStyleSheet(QStringLiteral("QPushButton {\n  min-height: 26px;\n}"));
     auto* bottom = new QHBoxLayout(pToolbarBottom);
     bottom->setSpacing(4);
     bottom->setContentsMargins(0, 0, 0, 0);
     lServerInfo = named<QLabel>(pToolbarBottom, "lServerInfo");
+    lServerInfo->setPixmap(QPixmap(QStringLiteral(":/images/database-red.png")));
     lAudioSpeaker = named<ClickableLabel>(pToolbarBottom, "lAudioSpeaker");
+    lAudioSpeaker->setPixmap(QPixmap(QStringLiteral(":/images/vexa/speaker.png")));
     lAudioMicrophone = named<ClickableLabel>(pToolbarBottom, "lAudioMicrophone");
+    lAudioMicrophone->setPixmap(QPixmap(QStringLiteral(":/images/vexa/microphone.png")));
+    for (QLabel* l : {lServerInfo, static_cast<QLabel*>(lAudioSpeaker), static_cast<QLabel*>(lAudioMicrophone)}) {
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignCenter);
+        l->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
+    lAudioSpeaker->setMinimumSize(18, 18);
+    lAudioMicrophone->setMinimumSize(18, 18);
     lAudioVolume = named<ClickableLabel>(pToolbarBottom, "lAudioVolume");
     lAudioVolume->setPixmap(QPixmap(QStringLiteral(":/images/volume.png")));
+    // The three audio labels are clicked like buttons.
+    for (QLabel* l : {static_cast<QLabel*>(lAudioSpeaker), static_cast<QLabel*>(lAudioMicrophone),
+                      static_cast<QLabel*>(lAudioVolume)})
+        l->setCursor(Qt::PointingHandCursor);
     progressBar = named<QProgressBar>(pToolbarBottom, "progressBar");
     progressBar->setRange(0, 0);
-    progressBar->setMaximumWidth(120);
+    progressBar->setTextVisible(false);
+    progressBar->setMaximumWidth(100);
+    progressBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     btSelect = named<QPushButton>(pToolbarBottom, "btSelect");
     btSelect->setText(QObject::tr("OK"));
     btSelect->setAutoDefault(false);
@@ -459,4 +603,5 @@ void ProberForm::setupUi(QDialog* dialog)
     bottom->addWidget(btSelect);
     bottom->addWidget(btClose);
     main->addWidget(pToolbarBottom);
+    QWidget::setTabOrder(treeSE, btClose);
 }

@@ -1,5 +1,6 @@
 #include "resourcemodel.h"
 
+#include "elementtypes.h"
 #include "zurvdatabase.h"
 
 #include <QBrush>
@@ -210,7 +211,11 @@ QVariant ResourceModel::data(const QModelIndex& index, int role) const
     if (index.column() == ColElement && role == Qt::DecorationRole) {
         QPixmap icon;
         const int seType = rows.at(index.row()).value(ColSeType).toInt();
-        if (typeIcons.contains(seType) && icon.loadFromData(typeIcons.value(seType)))
+        // The main window's element type table first, so that both show the same picture; the
+        // model's own read of the types serves where no main window loaded them.
+        const QByteArray bytes =
+            elementTypes.contains(seType) ? elementTypes.value(seType).icon : typeIcons.value(seType);
+        if (!bytes.isEmpty() && icon.loadFromData(bytes))
             return icon.scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QPixmap empty(18, 18);
         empty.fill(Qt::transparent);

@@ -139,7 +139,7 @@ QString SessionStatus(uint cmdID, const P1StatusChannel& rec, Texts texts)
         + OnePass(QStringLiteral("clr=%1, cld=%2%3"), text(texts, rec.caller), text(texts, rec.called), tail);
 }
 
-QString SessionInfo(uint cmdID, const P1InfoChannel& rec, Texts texts)
+QString SessionInfo(uint cmdID, const P1InfoChannel& rec, Texts texts, bool messages)
 {
     const QString kind = InfoKindText(rec.kind);
     QString info;
@@ -262,6 +262,12 @@ QString SessionInfo(uint cmdID, const P1InfoChannel& rec, Texts texts)
                        text(texts, rec.tolvanRef).simplified());
         break;
     }
+    case 24:
+        if (messages) {
+            info = OnePass(QStringLiteral("%1, sz=%2, d=%3"), kind, rec.msg.size(), text(texts, rec.msg));
+            break;
+        }
+        [[fallthrough]];
     default:
         info = QStringLiteral("%1<unknown>").arg(rec.kind);
         break;

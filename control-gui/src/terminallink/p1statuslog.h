@@ -26,7 +26,8 @@ QString GuiStatus(uint cmdID, const P1Protocol::P1MSGGuiStatusIndicator& rec, Te
 QString DevCtlStatus(uint cmdID, const P1Protocol::P1MSGDevCtlStatus& rec, Texts texts = Latin1);
 QString DevCtlInfo(uint cmdID, const P1Protocol::P1MSGDevCtlInfo& rec, Texts texts = Latin1);
 QString SessionStatus(uint cmdID, const P1Protocol::P1StatusChannel& rec, Texts texts = Latin1);
-// Empty for the PCM voice info with Latin1 texts.
-QString SessionInfo(uint cmdID, const P1Protocol::P1InfoChannel& rec, Texts texts = Latin1);
+// Empty for the PCM voice info with Latin1 texts. The message info (code 24) is "24<unknown>" in
+// the manager's log; the prober's console, with messages set, shows its size and text.
+QString SessionInfo(uint cmdID, const P1Protocol::P1InfoChannel& rec, Texts texts = Latin1, bool messages = false);
 
 } // namespace P1StatusLog
