@@ -481,6 +481,9 @@ private slots:
         QCOMPARE(selector.selectedResourceNames(INT_MAX), (QStringList{"sip:100@x", "nosuch", "agent1"}));
         const int agent = value("select res_id from tb_resources where res_name='agent1'").toInt();
         QCOMPARE(selector.selectedResourceIds(INT_MAX), QList<int>{agent});
+        // A count names the same rows for names and ids: the first two rows hold no known id.
+        QCOMPARE(selector.selectedResourceIds(2), QList<int>{});
+        QCOMPARE(selector.selectedResourceIds(3), QList<int>{agent});
         QCOMPARE(selector.tableResSelected->item(2, 3)->text(), QStringLiteral("Агент"));
         QVERIFY(selector.tableResSelected->item(1, 0)->data(Qt::UserRole + 1).isNull());
         QVERIFY(!selector.tableResSelected->item(1, 0)->icon().isNull()); // the warning icon

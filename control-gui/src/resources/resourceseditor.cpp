@@ -823,8 +823,9 @@ QStringList ResourcesEditor::selectedResourceAddresses(int maxCount) const
 
 QList<int> ResourcesEditor::selectedResourceIds(int maxCount) const
 {
+    // The ids among the first rows, so that names and ids of one count name the same rows.
     QList<int> out;
-    for (int r = 0; r < tableResSelected->rowCount() && out.size() < maxCount; ++r) {
+    for (int r = 0; r < tableResSelected->rowCount() && r < maxCount; ++r) {
         const int id = tableResSelected->item(r, 0)->data(RoleResId).toInt();
         if (id != 0 && !out.contains(id))
             out << id;
