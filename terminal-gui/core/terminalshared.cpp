@@ -81,6 +81,7 @@ QString radioStateFilePath;
 QString generatorStateFilePath;
 QString referStateFilePath;
 QString selcalHistoryFilePath;
+QString callHistoryFilePath;
 QString dialHistoryFilePath;
 
 QString applicationTitle;
@@ -106,5 +107,6 @@ void fillGlobalPaths(const QString& configDirectory, const QString& baseName)
     generatorStateFilePath = configDirectory + QStringLiteral("genstate.conf");
     referStateFilePath = configDirectory + QStringLiteral("referstate.conf");
     selcalHistoryFilePath = configDirectory + QStringLiteral("selcalhistory.conf");
+    callHistoryFilePath = configDirectory + QStringLiteral("callhistory.conf");
     dialHistoryFilePath = configDirectory + QStringLiteral("dialhistory.conf");
 }

@@ -39,6 +39,8 @@ extern QString radioStateFilePath;
 extern QString generatorStateFilePath;
 extern QString referStateFilePath;
 extern QString selcalHistoryFilePath;
+// Named for the panel GUIs; neither reads or writes the file.
+extern QString callHistoryFilePath;
 extern QString dialHistoryFilePath;
 
 extern QString applicationTitle;

@@ -97,7 +97,7 @@ void TestTables::globalPathsBeforeAndAfterStartUp()
 {
     const QList<QString*> paths{&settingsFilePath, &uiConfigFilePath, &radioStateFilePath,
                                 &generatorStateFilePath, &referStateFilePath, &selcalHistoryFilePath,
-                                &dialHistoryFilePath};
+                                &dialHistoryFilePath, &callHistoryFilePath};
     for (const QString* p : paths)
         QVERIFY(p->isEmpty());
     QVERIFY(applicationTitle.isEmpty());
@@ -108,7 +108,7 @@ void TestTables::globalPathsBeforeAndAfterStartUp()
     QVERIFY(dir.endsWith(QLatin1String("/config/")));
     fillGlobalPaths(dir, programBaseName());
     const QStringList names{programBaseName() + ".conf", "terminalgui.ui", "radiostate.conf", "genstate.conf",
-                            "referstate.conf", "selcalhistory.conf", "dialhistory.conf"};
+                            "referstate.conf", "selcalhistory.conf", "dialhistory.conf", "callhistory.conf"};
     for (int i = 0; i < paths.size(); ++i)
         QCOMPARE(*paths.at(i), dir + names.at(i));
     QCOMPARE(programBaseName(), QStringLiteral("tst_terminalgui"));
