@@ -79,6 +79,10 @@ TerminalChannelManager::TerminalChannelManager(TerminalP1Processor* p1Processor_
     connect(bssGroupUpdateTimer, &QTimer::timeout, this, &TerminalChannelManager::on_bssGroupUpdateTimer);
     buttonColoursTimer = makeTimer(this, 2000, true);
     connect(buttonColoursTimer, &QTimer::timeout, this, [this] { refreshVexaButtonColours(-1); });
+    alarmRecordIncomingTimer = makeTimer(this, 0, true);
+    connect(alarmRecordIncomingTimer, &QTimer::timeout, this, &TerminalChannelManager::on_alarmRecordIncomingTimer);
+    alarmSubscriptionTimer = makeTimer(this, 10000, false);
+    connect(alarmSubscriptionTimer, &QTimer::timeout, this, &TerminalChannelManager::on_alarmSubscriptionTimer);
     referMsgIdClearTimer = makeTimer(this, 15000, true);
     connect(referMsgIdClearTimer, &QTimer::timeout, this, &TerminalChannelManager::on_referMsgIdClearTimer);
     echoTimer = makeTimer(this, 100, true);
@@ -107,7 +111,8 @@ TerminalChannelManager::~TerminalChannelManager()
 {
     for (QTimer* timer : {echoTimer, referMsgIdClearTimer, addressStatusTimer, operatorStatusTimer, autoreferTimer,
                           autoredialTimer, outgoingCallsTimer, voiceEventPlayersTimer, conferenceTimer,
-                          eavesdropResumeTimer, eavesdropperTimer, vexaInfoTimer})
+                          eavesdropResumeTimer, eavesdropperTimer, vexaInfoTimer, alarmRecordIncomingTimer,
+                          alarmSubscriptionTimer})
         timer->stop();
     deactivateShortdocPlayer();
     init(false);

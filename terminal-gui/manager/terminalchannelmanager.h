@@ -107,6 +107,9 @@ public:
     QTimer* conferenceTimer = nullptr;
     QTimer* bssGroupUpdateTimer = nullptr;
     QTimer* buttonColoursTimer = nullptr;
+    // Kept for the alarm record and subscription refreshes, which have nothing to do here.
+    QTimer* alarmRecordIncomingTimer = nullptr;
+    QTimer* alarmSubscriptionTimer = nullptr;
     QString referId;
     QString referAddress;
     QString referBackupId;
@@ -693,6 +696,8 @@ public slots:
     void processPendingAddressStatuses();
     void refreshVexaButtonColours(int delay);
     void on_referMsgIdClearTimer() { referMsgId.clear(); }
+    void on_alarmRecordIncomingTimer() {}
+    void on_alarmSubscriptionTimer() {}
     void updateEchoCancellation();
     void on_displayBrightnessAvailable();
     void on_displayBrightnessChanged(int value);
