@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <QTranslator>
 #include <QtTest>
 #include "testsupport/testmain.h"
 #include <cmath>
@@ -232,6 +233,7 @@ private slots:
     void hostOrder_data();
     void hostOrder();
     void consoleLogWriter();
+    void formTextsInTheirContext();
     void consoleOverScriptedServer();
     void missingServerShown();
     void consoleWithRealServer();
@@ -740,6 +742,32 @@ void TestProber::hostOrder()
     QStringList list{"10.2.1.1", "10.0.3.1", "10.1.4.1", "10.0.0.20", "10.0.0.3"};
     std::sort(list.begin(), list.end(), &Prober::lessByHostIp);
     QCOMPARE(list, QStringList({"10.0.0.3", "10.0.0.20", "10.0.3.1", "10.1.4.1", "10.2.1.1"}));
+}
+
+// The window's fixed texts are looked up in the context "Prober", so a translation reaches them.
+void TestProber::formTextsInTheirContext()
+{
+    class ProberTranslator : public QTranslator
+    {
+    public:
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            return QLatin1String(context) == QLatin1String("Prober") ? QStringLiteral("[%1]").arg(QString::fromUtf8(source))
+                                                                     : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    {
+        ConsoleFiles files;
+        Prober console(nullptr, nullptr, nullptr);
+        ProberForm* ui = console.form();
+        QCOMPARE(ui->pSelect->title(), QStringLiteral("[Управление]"));
+        QCOMPARE(ui->btAdd->text(), QStringLiteral("[Подключиться]"));
+        QVERIFY(ui->btACPGoTerm->text() == QStringLiteral("[Go!]"));
+        QCOMPARE(ui->lwACPRadios->horizontalHeaderItem(1)->text(), QStringLiteral("[RX]"));
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestProber::consoleLogWriter()

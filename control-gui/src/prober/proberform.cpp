@@ -1,6 +1,7 @@
 #include "proberform.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -24,6 +25,12 @@
 #include "gui/clickablelabel.h"
 
 namespace {
+
+// The window's texts are translated in its own context.
+QString proberText(const char* text)
+{
+    return QCoreApplication::translate("Prober", text);
+}
 
 template <typename T>
 T* named(QWidget* parent, const char* name)
@@ -102,7 +109,7 @@ QLabel* namedLabel(QWidget* parent, const char* name, const QString& text)
 // "Дополнительные параметры" over a form of session parameters.
 QLabel* paramsTitle(QWidget* parent, const char* name)
 {
-    QLabel* title = namedLabel(parent, name, QObject::tr("Дополнительные параметры"));
+    QLabel* title = namedLabel(parent, name, proberText("Дополнительные параметры"));
     title->setMinimumHeight(28);
     QFont bold = title->font();
     bold.setBold(true);
@@ -169,10 +176,10 @@ void ProberForm::setupUi(QDialog* dialog)
     treeLayout->setSpacing(0);
     treeLayout->setContentsMargins(2, 1, 2, 2);
     btExpandAll = toolButton(pTree, "btExpandAll", QStringLiteral("+"), ":/images/arrow.png", Qt::ToolButtonIconOnly);
-    btExpandAll->setToolTip(QObject::tr("Развернуть все"));
+    btExpandAll->setToolTip(proberText("Развернуть все"));
     btExpandAll->setMinimumSize(28, 28);
     btExpandNone = toolButton(pTree, "btExpandNone", QStringLiteral("-"), ":/images/arrowdown.png", Qt::ToolButtonIconOnly);
-    btExpandNone->setToolTip(QObject::tr("Свернуть все"));
+    btExpandNone->setToolTip(proberText("Свернуть все"));
     btExpandNone->setMinimumSize(28, 28);
     treeLayout->addWidget(row(pTree, "widget_3", {btExpandAll, btExpandNone}, 6));
     treeSE = named<QTreeWidget>(pTree, "treeSE");
@@ -202,13 +209,13 @@ void ProberForm::setupUi(QDialog* dialog)
     tableLayout->addWidget(lSeName);
 
     pSelect = named<QGroupBox>(pTable, "pSelect");
-    pSelect->setTitle(QObject::tr("Управление"));
+    pSelect->setTitle(proberText("Управление"));
     pSelect->setFlat(true);
     auto* selectLayout = new QVBoxLayout(pSelect);
     selectLayout->setContentsMargins(0, 2, 0, 0);
-    btAdd = toolButton(pSelect, "btAdd", QObject::tr("Подключиться"), ":/images/add.png");
+    btAdd = toolButton(pSelect, "btAdd", proberText("Подключиться"), ":/images/add.png");
     btDel = toolButton(pSelect, "btDel", QString(), ":/images/delete_red.png", Qt::ToolButtonIconOnly);
-    btPCM = toolButton(pSelect, "btPCM", QObject::tr("Прослушивание"), ":/images/newrecord.png",
+    btPCM = toolButton(pSelect, "btPCM", proberText("Прослушивание"), ":/images/newrecord.png",
                        Qt::ToolButtonTextBesideIcon, true);
     btPlay = toolButton(pSelect, "btPlay", QString(), ":/images/start.png", Qt::ToolButtonIconOnly);
     for (QToolButton* b : {btAdd, btDel, btPCM, btPlay}) {
@@ -226,7 +233,7 @@ void ProberForm::setupUi(QDialog* dialog)
     tableSessions = table(pTable, "tableSessions");
     tableSessions->setColumnCount(4);
     tableSessions->setHorizontalHeaderLabels(
-        {QObject::tr("Объект"), QObject::tr("Подключение"), QObject::tr("Уровень"), QObject::tr("Граф")});
+        {proberText("Объект"), proberText("Подключение"), proberText("Уровень"), proberText("Граф")});
     tableSessions->setSelectionMode(QAbstractItemView::NoSelection);
     tableSessions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tableSessions->setTextElideMode(Qt::ElideMiddle);
@@ -249,7 +256,7 @@ void ProberForm::setupUi(QDialog* dialog)
     pageHostEmpty = named<QWidget>(nullptr, "pageHostEmpty");
     auto* emptyLayout = new QGridLayout(pageHostEmpty);
     auto* emptyLabel = named<QLabel>(pageHostEmpty, "label");
-    emptyLabel->setText(QStringLiteral("<html><head/><body><p>ВЕЧНАЯ</p><p>ПУСТОТА</p></body></html>"));
+    emptyLabel->setText(proberText("<html><head/><body><p>ВЕЧНАЯ</p><p>ПУСТОТА</p></body></html>"));
     QFont bigFont = emptyLabel->font();
     bigFont.setPointSize(16);
     bigFont.setBold(true);
@@ -264,7 +271,7 @@ void ProberForm::setupUi(QDialog* dialog)
     p1Layout->setSpacing(2);
     p1Layout->setContentsMargins(4, 4, 4, 4);
     gbP1InspectionMode = named<QGroupBox>(pageHostP1, "gbP1InspectionMode");
-    gbP1InspectionMode->setTitle(QObject::tr("Режим прослушивания"));
+    gbP1InspectionMode->setTitle(proberText("Режим прослушивания"));
     gbP1InspectionMode->setFlat(true);
     // Wide enough for its title and the two-line button texts in the default font.
     gbP1InspectionMode->setFixedWidth(240);
@@ -272,12 +279,12 @@ void ProberForm::setupUi(QDialog* dialog)
     modeLayout->setSpacing(2);
     modeLayout->setContentsMargins(4, 4, 4, 4);
     btP1InspectionMode0 = toolButton(gbP1InspectionMode, "btP1InspectionMode0",
-                                     QObject::tr("Разговорные Приборы\nпо умолчанию"), ":/images/speaker_on.png",
+                                     proberText("Разговорные Приборы\nпо умолчанию"), ":/images/speaker_on.png",
                                      Qt::ToolButtonTextBesideIcon, true);
-    btP1InspectionMode1 = toolButton(gbP1InspectionMode, "btP1InspectionMode1", QObject::tr("Генератор"),
+    btP1InspectionMode1 = toolButton(gbP1InspectionMode, "btP1InspectionMode1", proberText("Генератор"),
                                      ":/images/terminal/btGenerator.png", Qt::ToolButtonTextBesideIcon, true);
     btP1InspectionMode2 = toolButton(gbP1InspectionMode, "btP1InspectionMode2",
-                                     QObject::tr("Прослушивать\nвсе соединения"), ":/images/vexa/recorder.png",
+                                     proberText("Прослушивать\nвсе соединения"), ":/images/vexa/recorder.png",
                                      Qt::ToolButtonTextBesideIcon, true);
     int modeRow = 0;
     for (QToolButton* b : {btP1InspectionMode0, btP1InspectionMode1, btP1InspectionMode2}) {
@@ -287,19 +294,19 @@ void ProberForm::setupUi(QDialog* dialog)
     }
     p1Layout->addWidget(gbP1InspectionMode);
     gbP1Audio = named<QGroupBox>(pageHostP1, "gbP1Audio");
-    gbP1Audio->setTitle(QObject::tr("РП"));
+    gbP1Audio->setTitle(proberText("РП"));
     gbP1Audio->setFlat(true);
     gbP1Audio->setFixedWidth(150);
     auto* audioLayout = new QVBoxLayout(gbP1Audio);
     audioLayout->setSpacing(2);
     audioLayout->setContentsMargins(4, 4, 4, 4);
     btMicrophoneP1 = named<QPushButton>(gbP1Audio, "btMicrophoneP1");
-    btMicrophoneP1->setText(QObject::tr("МИКРОФОН"));
+    btMicrophoneP1->setText(proberText("МИКРОФОН"));
     btMicrophoneP1->setCheckable(true);
     btMicrophoneP1->setAutoDefault(false);
     btMicrophoneP1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     btP1TestL0 = named<QToolButton>(gbP1Audio, "btP1TestL0");
-    btP1TestL0->setText(QStringLiteral("Level 0"));
+    btP1TestL0->setText(proberText("Level 0"));
     btP1TestL0->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btP1TestL0->setIconSize(QSize(24, 24));
     audioLayout->addWidget(btMicrophoneP1);
@@ -309,7 +316,7 @@ void ProberForm::setupUi(QDialog* dialog)
     pP1Sessions->setMinimumWidth(306);
     auto* sessionsLayout = new QGridLayout(pP1Sessions);
     btP1GetSessions = named<QToolButton>(pP1Sessions, "btP1GetSessions");
-    btP1GetSessions->setText(QObject::tr("Сессии"));
+    btP1GetSessions->setText(proberText("Сессии"));
     btP1GetSessions->setMinimumSize(150, 40);
     btP1GetSessions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     lwP1Sessions = named<QListWidget>(pP1Sessions, "lwP1Sessions");
@@ -332,21 +339,21 @@ void ProberForm::setupUi(QDialog* dialog)
     auto* radioLayout = new QVBoxLayout(tabRadio);
     radioLayout->setSpacing(0);
     radioLayout->setContentsMargins(4, 4, 4, 4);
-    btBlockFC = toolButton(tabRadio, "btBlockFC", QObject::tr("Поставить на ТО"), ":/images/lock_on.png");
-    btUnblockFC = toolButton(tabRadio, "btUnblockFC", QObject::tr("Снять с ТО"), ":/images/lock_off.png");
-    btListenFC = toolButton(tabRadio, "btListenFC", QObject::tr("Подключиться"), ":/images/speaker_on.png");
-    btControlFC = toolButton(tabRadio, "btControlFC", QObject::tr("Контроль"), ":/images/headset24.png");
+    btBlockFC = toolButton(tabRadio, "btBlockFC", proberText("Поставить на ТО"), ":/images/lock_on.png");
+    btUnblockFC = toolButton(tabRadio, "btUnblockFC", proberText("Снять с ТО"), ":/images/lock_off.png");
+    btListenFC = toolButton(tabRadio, "btListenFC", proberText("Подключиться"), ":/images/speaker_on.png");
+    btControlFC = toolButton(tabRadio, "btControlFC", proberText("Контроль"), ":/images/headset24.png");
     shapeGatewayTools(btBlockFC, btUnblockFC, btListenFC, btControlFC);
     radioLayout->addWidget(row(tabRadio, "widget_7",
                                {btBlockFC, btUnblockFC, separatorLine(tabRadio, "line_2"), btListenFC, btControlFC}, 4));
     lwACPRadios = table(tabRadio, "lwACPRadios");
     lwACPRadios->setColumnCount(5);
-    lwACPRadios->setHorizontalHeaderLabels({QObject::tr("Название"), QStringLiteral("RX"), QStringLiteral("TX"),
-                                            QObject::tr("Ресурс"), QObject::tr("Владелец")});
+    lwACPRadios->setHorizontalHeaderLabels({proberText("Название"), proberText("RX"), proberText("TX"),
+                                            proberText("Ресурс"), proberText("Владелец")});
     sectionSizes(lwACPRadios->horizontalHeader(), 100, 160);
     sectionSizes(lwACPRadios->verticalHeader(), 20, 22);
     radioLayout->addWidget(lwACPRadios);
-    tabsACP->addTab(tabRadio, QObject::tr("Радио"));
+    tabsACP->addTab(tabRadio, proberText("Радио"));
 
     auto* tabAK = named<QWidget>(nullptr, "tabAK");
     auto* akLayout = new QHBoxLayout(tabAK);
@@ -358,11 +365,11 @@ void ProberForm::setupUi(QDialog* dialog)
     auto* ggsLayout = new QVBoxLayout(pGgs);
     ggsLayout->setSpacing(0);
     ggsLayout->setContentsMargins(4, 4, 4, 0);
-    btBlockAK = toolButton(pGgs, "btBlockAK", QObject::tr("Поставить на ТО"), ":/images/lock_on.png");
-    btUnblockAK = toolButton(pGgs, "btUnblockAK", QObject::tr("Снять с ТО"), ":/images/lock_off.png");
-    btListenAK = toolButton(pGgs, "btListenAK", QObject::tr("Подключиться"), ":/images/speaker_on.png");
-    btControlAK = toolButton(pGgs, "btControlAK", QObject::tr("Контроль"), ":/images/headset24.png");
-    btIncomingDisconnect = toolButton(pGgs, "btIncomingDisconnect", QObject::tr("Сбросить"), ":/images/delete_red.png");
+    btBlockAK = toolButton(pGgs, "btBlockAK", proberText("Поставить на ТО"), ":/images/lock_on.png");
+    btUnblockAK = toolButton(pGgs, "btUnblockAK", proberText("Снять с ТО"), ":/images/lock_off.png");
+    btListenAK = toolButton(pGgs, "btListenAK", proberText("Подключиться"), ":/images/speaker_on.png");
+    btControlAK = toolButton(pGgs, "btControlAK", proberText("Контроль"), ":/images/headset24.png");
+    btIncomingDisconnect = toolButton(pGgs, "btIncomingDisconnect", proberText("Сбросить"), ":/images/delete_red.png");
     shapeGatewayTools(btBlockAK, btUnblockAK, btListenAK, btControlAK);
     btIncomingDisconnect->setMinimumSize(0, 28);
     QWidget* akTools = row(pGgs, "widget_8", {btBlockAK, btUnblockAK, separatorLine(pGgs, "line_4"), btListenAK, btControlAK}, 4,
@@ -375,7 +382,7 @@ void ProberForm::setupUi(QDialog* dialog)
     ggsLayout->addWidget(akTools);
     lwACPGgs = table(pGgs, "lwACPGgs");
     lwACPGgs->setColumnCount(3);
-    lwACPGgs->setHorizontalHeaderLabels({QObject::tr("Название"), QObject::tr("Ресурс"), QObject::tr("Владелец")});
+    lwACPGgs->setHorizontalHeaderLabels({proberText("Название"), proberText("Ресурс"), proberText("Владелец")});
     sectionSizes(lwACPGgs->horizontalHeader(), 100, 180);
     sectionSizes(lwACPGgs->verticalHeader(), 20, 20);
     ggsLayout->addWidget(lwACPGgs);
@@ -398,13 +405,13 @@ void ProberForm::setupUi(QDialog* dialog)
     edACPAKCalled = named<QLineEdit>(akParams, "edACPAKCalled");
     edACPAKCaller = named<QLineEdit>(akParams, "edACPAKCaller");
     akForm->addRow(paramsTitle(akParams, "label_2"));
-    akForm->addRow(namedLabel(akParams, "label_8", QObject::tr("Тип медиа")), cbACPAKMediaType);
-    akForm->addRow(namedLabel(akParams, "label_9", QObject::tr("Сервисный режим")), cbACPAKServiceMode);
-    akForm->addRow(namedLabel(akParams, "label_11", QObject::tr("Адрес")), edACPAKCalled);
-    akForm->addRow(namedLabel(akParams, "label_10", QObject::tr("АОН")), edACPAKCaller);
+    akForm->addRow(namedLabel(akParams, "label_8", proberText("Тип медиа")), cbACPAKMediaType);
+    akForm->addRow(namedLabel(akParams, "label_9", proberText("Сервисный режим")), cbACPAKServiceMode);
+    akForm->addRow(namedLabel(akParams, "label_11", proberText("Адрес")), edACPAKCalled);
+    akForm->addRow(namedLabel(akParams, "label_10", proberText("АОН")), edACPAKCaller);
     akLayout->addWidget(akParams);
     akLayout->addStretch(1);
-    tabsACP->addTab(tabAK, QObject::tr("AK"));
+    tabsACP->addTab(tabAK, proberText("AK"));
 
     auto* tabTrunks = named<QWidget>(nullptr, "tabTrunks");
     auto* trunksLayout = new QHBoxLayout(tabTrunks);
@@ -412,13 +419,13 @@ void ProberForm::setupUi(QDialog* dialog)
     trunksLayout->setContentsMargins(0, 0, 0, 0);
     lwACPTrunks = table(tabTrunks, "lwACPTrunks");
     lwACPTrunks->setColumnCount(3);
-    lwACPTrunks->setHorizontalHeaderLabels({QStringLiteral("#"), QObject::tr("Логика"), QObject::tr("Состояние")});
+    lwACPTrunks->setHorizontalHeaderLabels({proberText("#"), proberText("Логика"), proberText("Состояние")});
     sectionSizes(lwACPTrunks->horizontalHeader(), 40, 90);
     sectionSizes(lwACPTrunks->verticalHeader(), 20, 22);
     lwACPTrunks->setFixedWidth(300);
     trunksLayout->addWidget(lwACPTrunks);
     auto* timeslotBox = named<QGroupBox>(tabTrunks, "pACPTimeslot");
-    timeslotBox->setTitle(QObject::tr("Таймслоты"));
+    timeslotBox->setTitle(proberText("Таймслоты"));
     timeslotBox->setFlat(true);
     timeslotBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* timeslotLayout = new QGridLayout(timeslotBox);
@@ -431,11 +438,11 @@ void ProberForm::setupUi(QDialog* dialog)
     auto* funcsLayout = new QVBoxLayout(pACPTimeslotFuncs);
     funcsLayout->setSpacing(2);
     funcsLayout->setContentsMargins(2, 2, 2, 2);
-    btBlockTS = toolButton(pACPTimeslotFuncs, "btBlockTS", QObject::tr("Поставить на ТО"), ":/images/lock_on.png",
+    btBlockTS = toolButton(pACPTimeslotFuncs, "btBlockTS", proberText("Поставить на ТО"), ":/images/lock_on.png",
                            Qt::ToolButtonTextUnderIcon);
-    btUnblockTS = toolButton(pACPTimeslotFuncs, "btUnblockTS", QObject::tr("Снять с ТО"), ":/images/lock_off.png",
+    btUnblockTS = toolButton(pACPTimeslotFuncs, "btUnblockTS", proberText("Снять с ТО"), ":/images/lock_off.png",
                              Qt::ToolButtonTextUnderIcon);
-    btListenTS = toolButton(pACPTimeslotFuncs, "btListenTS", QObject::tr("Подключиться"), ":/images/speaker_on.png",
+    btListenTS = toolButton(pACPTimeslotFuncs, "btListenTS", proberText("Подключиться"), ":/images/speaker_on.png",
                             Qt::ToolButtonTextUnderIcon);
     for (QToolButton* b : {btBlockTS, btUnblockTS, btListenTS}) {
         b->setMinimumSize(b == btListenTS ? 100 : 32, 28);
@@ -458,10 +465,10 @@ void ProberForm::setupUi(QDialog* dialog)
     edACPTSCalled = named<QLineEdit>(tsParams, "edACPTSCalled");
     edACPTSCaller = named<QLineEdit>(tsParams, "edACPTSCaller");
     tsForm->addRow(paramsTitle(tsParams, "label_4"));
-    tsForm->addRow(namedLabel(tsParams, "label_14", QObject::tr("Тип медиа")), cbACPTSMediaType);
-    tsForm->addRow(namedLabel(tsParams, "label_16", QObject::tr("Сервисный режим")), cbACPTSServiceMode);
-    tsForm->addRow(namedLabel(tsParams, "label_15", QObject::tr("Адрес")), edACPTSCalled);
-    tsForm->addRow(namedLabel(tsParams, "label_13", QObject::tr("АОН")), edACPTSCaller);
+    tsForm->addRow(namedLabel(tsParams, "label_14", proberText("Тип медиа")), cbACPTSMediaType);
+    tsForm->addRow(namedLabel(tsParams, "label_16", proberText("Сервисный режим")), cbACPTSServiceMode);
+    tsForm->addRow(namedLabel(tsParams, "label_15", proberText("Адрес")), edACPTSCalled);
+    tsForm->addRow(namedLabel(tsParams, "label_13", proberText("АОН")), edACPTSCaller);
     for (QLineEdit* e : {edACPAKCalled, edACPAKCaller, edACPTSCalled, edACPTSCaller})
         e->setFont(QFont(QStringLiteral("Courier New"), 10));
     timeslotLayout->addWidget(tsParams, 0, 2);
@@ -477,7 +484,7 @@ void ProberForm::setupUi(QDialog* dialog)
     trunks0Layout->addWidget(lwACPTrunks0);
     trunksLayout->addWidget(pTrunks0);
     trunksLayout->addStretch(1);
-    tabsACP->addTab(tabTrunks, QObject::tr("Потоки"));
+    tabsACP->addTab(tabTrunks, proberText("Потоки"));
 
     auto* tabInfo = named<QWidget>(nullptr, "tabInfo");
     auto* infoLayout = new QHBoxLayout(tabInfo);
@@ -492,7 +499,7 @@ void ProberForm::setupUi(QDialog* dialog)
     testTermLayout->setSpacing(4);
     testTermLayout->setContentsMargins(4, 4, 4, 4);
     auto* testTermTitle = named<QLabel>(pTestTerm, "label_3");
-    testTermTitle->setText(QObject::tr("Тест Term"));
+    testTermTitle->setText(proberText("Тест Term"));
     testTermTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     testTermLayout->addWidget(testTermTitle, 0, 0, 1, 2);
     QFont courier(QStringLiteral("Courier New"));
@@ -502,12 +509,12 @@ void ProberForm::setupUi(QDialog* dialog)
         const char* labelName;
         const char* editName;
         const char* sample;
-    } testTermRows[] = {{"caller", "label_7", "edACPCaller", "sip:51@192.168.10.20"},
-                        {"called", "label_6", "edACPCalled", "sip:50@192.168.10.20"}};
+    } testTermRows[] = {{QT_TRANSLATE_NOOP("Prober", "caller"), "label_7", "edACPCaller", "sip:51@192.168.10.20"},
+                        {QT_TRANSLATE_NOOP("Prober", "called"), "label_6", "edACPCalled", "sip:50@192.168.10.20"}};
     int testTermRow = 1;
     for (const auto& r : testTermRows) {
         auto* label = named<QLabel>(pTestTerm, r.labelName);
-        label->setText(QObject::tr(r.label));
+        label->setText(proberText(r.label));
         auto* edit = named<QLineEdit>(pTestTerm, r.editName);
         edit->setText(QLatin1String(r.sample));
         edit->setFont(courier);
@@ -518,24 +525,24 @@ void ProberForm::setupUi(QDialog* dialog)
     edACPCaller = pTestTerm->findChild<QLineEdit*>(QStringLiteral("edACPCaller"));
     edACPCalled = pTestTerm->findChild<QLineEdit*>(QStringLiteral("edACPCalled"));
     btACPGoTerm = named<QToolButton>(pTestTerm, "btACPGoTerm");
-    btACPGoTerm->setText(QStringLiteral("Go!"));
+    btACPGoTerm->setText(proberText("Go!"));
     btACPGoTerm->setMinimumHeight(34);
     btACPGoTerm->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     testTermLayout->addWidget(btACPGoTerm, 3, 1);
     infoLayout->addWidget(pTestTerm);
     infoLayout->addStretch(1);
-    tabsACP->addTab(tabInfo, QObject::tr("Платы"));
+    tabsACP->addTab(tabInfo, proberText("Платы"));
     stackHostControl->addWidget(pageHostACP);
     stackHostControl->setCurrentIndex(2);
     tableLayout->addWidget(pHostControl);
 
     // Log.
-    btLogPause = toolButton(pTable, "btLogPause", QObject::tr("Пауза"), ":/images/reserve_on.png",
+    btLogPause = toolButton(pTable, "btLogPause", proberText("Пауза"), ":/images/reserve_on.png",
                             Qt::ToolButtonTextBesideIcon, true);
     btLogPrefilter = toolButton(pTable, "btLogPrefilter", QString(), ":/images/filter_off.png", Qt::ToolButtonIconOnly, true);
-    btLogPrefilter->setToolTip(QObject::tr("Не выводить некоторые массовые сообщения"));
+    btLogPrefilter->setToolTip(proberText("Не выводить некоторые массовые сообщения"));
     btLogClear = toolButton(pTable, "btLogClear", QString(), ":/images/edit-rename.png", Qt::ToolButtonIconOnly);
-    btLogClear->setToolTip(QObject::tr("Очистить"));
+    btLogClear->setToolTip(proberText("Очистить"));
     for (QToolButton* b : {btLogPause, btLogPrefilter, btLogClear})
         b->setMinimumSize(32, 32);
     btLog = toolButton(pTable, "btLog", QString(), ":/images/search.png", Qt::ToolButtonIconOnly, true);
@@ -588,12 +595,12 @@ void ProberForm::setupUi(QDialog* dialog)
     progressBar->setMaximumWidth(100);
     progressBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     btSelect = named<QPushButton>(pToolbarBottom, "btSelect");
-    btSelect->setText(QObject::tr("OK"));
+    btSelect->setText(proberText("OK"));
     btSelect->setAutoDefault(false);
     btSelect->setMinimumHeight(28);
     btSelect->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     btClose = named<QPushButton>(pToolbarBottom, "btClose");
-    btClose->setText(QObject::tr("Закрыть"));
+    btClose->setText(proberText("Закрыть"));
     btClose->setAutoDefault(false);
     btClose->setMinimumHeight(28);
     btClose->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
