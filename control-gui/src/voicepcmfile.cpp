@@ -68,13 +68,15 @@ QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* wa
             orders << int(e);
         for (QAudioFormat::SampleType t : device.supportedSampleTypes())
             types << int(t);
-        QString text = (nameDevice ? QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
-                                   : QStringLiteral("Cannot play audio, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6."))
-                           .arg(audioFormatListToString(device.supportedCodecs()),
-                                joinNumberList(device.supportedSampleRates()),
-                                joinNumberList(device.supportedChannelCounts()),
-                                joinNumberList(device.supportedSampleSizes()), joinNumberList(orders),
-                                joinNumberList(types), device.deviceName());
+        // Each pattern gets exactly its own arguments: Qt warns about every one left over.
+        const QString supported = QStringLiteral("supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
+                                      .arg(audioFormatListToString(device.supportedCodecs()),
+                                           joinNumberList(device.supportedSampleRates()),
+                                           joinNumberList(device.supportedChannelCounts()),
+                                           joinNumberList(device.supportedSampleSizes()), joinNumberList(orders),
+                                           joinNumberList(types));
+        QString text = nameDevice ? QStringLiteral("Cannot play audio on %1, %2").arg(device.deviceName(), supported)
+                                  : QStringLiteral("Cannot play audio, %1").arg(supported);
         format = device.nearestFormat(format);
         text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
                     .arg(format.codec())
