@@ -48,7 +48,9 @@ void CMainThreadProcessor::ReadSettings()
 {
     m_settingsPath = m_settingsPathOverride.isEmpty() ? DefaultSettingsPath() : m_settingsPathOverride;
     QIniFile ini(m_settingsPath);
-    if (!ini.Load()) {
+    // Defaults are written only into a file that does not exist: one that cannot be read is
+    // left as it is and the defaults hold for this run.
+    if (!ini.Load() && !QFile::exists(m_settingsPath)) {
         // The file holds the trap community: readable by its owner only.
         QFile file(m_settingsPath);
         if (file.open(QIODevice::WriteOnly))

@@ -5,6 +5,7 @@
 #include "cp2server.h"
 #include "log/qlog.h"
 #include "mainthreadprocessor.h"
+#include "testsupport/filemodesenforced.h"
 
 // The main processor's configuration file, read in this process.
 class TestAgentSettings : public QObject
@@ -14,6 +15,7 @@ private slots:
     void readsConfiguration_data();
     void readsConfiguration();
     void stopIsOnceOnly();
+    void unreadableFileIsKept();
 };
 
 void TestAgentSettings::readsConfiguration_data()
@@ -85,6 +87,30 @@ void TestAgentSettings::stopIsOnceOnly()
     processor.Start();
     QVERIFY(processor.Server() && processor.Server()->isListening());
     processor.Stop(0);
+}
+
+void TestAgentSettings::unreadableFileIsKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("status-agent.conf");
+    const QByteArray content = "[MAIN]\nServerPort=37005\nTrapCommunity=secret\n";
+    QFile conf(path);
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(content);
+    conf.close();
+    QVERIFY(conf.setPermissions(QFileDevice::WriteOwner));
+    {
+        const FileModesEnforced modes;
+        if (conf.open(QIODevice::ReadOnly))
+            QSKIP("this account reads files whatever their modes");
+        // The defaults hold for the run, twice, and the file keeps its settings.
+        for (int round = 0; round < 2; ++round)
+            QCOMPARE(CMainThreadProcessor::ListenStreams(dir.filePath("status-agent")),
+                     QStringList{"127.0.0.1:37001"});
+    }
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QCOMPARE(conf.readAll(), content);
+    QCOMPARE(conf.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner), QFileDevice::WriteOwner);
 }
 
 QObject* NewTestAgentSettings() { return new TestAgentSettings; }

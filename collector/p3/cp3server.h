@@ -180,7 +180,9 @@ private:
     bool isAllowed(QTcpSocket* client) const;
     QString peerText(QTcpSocket* client) const;
     void log(int level, const QString& text) { emit DoLog(level, text); }
-    // Lines that clients bring about (connections, requests): folded once a site floods.
+    // Lines that clients bring about (connections, requests): folded once a site floods. The
+    // connect, disconnect and status lines go out at levels 3 and 5, below the default threshold,
+    // for tracing which control positions are served.
     void clientLog(const char* site, int level, const QString& text) { m_clientLog.Write(site, level, text); }
     static QString GetSystemVersionInfo();
 

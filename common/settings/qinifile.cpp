@@ -57,6 +57,7 @@ bool QIniFile::Load()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         SetData(QByteArray());
+        m_unreadable = file.exists();
         return false;
     }
     SetData(file.readAll());
@@ -65,6 +66,9 @@ bool QIniFile::Load()
 
 bool QIniFile::Save() const
 {
+    // Writing what was not read would replace the settings the file holds.
+    if (m_unreadable)
+        return false;
     QSaveFile file(m_path);
     // A folder we may write files in but not create files in still gets its file rewritten.
     file.setDirectWriteFallback(true);
@@ -79,6 +83,7 @@ bool QIniFile::Save() const
 
 void QIniFile::SetData(const QByteArray& data)
 {
+    m_unreadable = false;
     m_data = data;
     Parse();
 }

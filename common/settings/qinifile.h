@@ -25,7 +25,8 @@ public:
 
     // Reads the file; false (and no content) when it is missing or unreadable.
     bool Load();
-    // Writes the content to the file at once; false when that fails.
+    // Writes the content to the file at once; false when that fails, and false without writing
+    // after a Load that found the file but could not read it (SetData lifts that).
     bool Save() const;
 
     // The raw content, for files that come from elsewhere and for checks.
@@ -80,4 +81,5 @@ private:
     QString m_path;
     QByteArray m_data;
     QVector<Section> m_sections; // [0] is the section ""
+    bool m_unreadable = false;   // the last Load found the file and could not read it
 };

@@ -162,9 +162,10 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
                     .arg(var.oid, QString::number(MaxOidLength)));
             continue;
         }
-        char type = 0;
-        if (!var.type.isEmpty() && var.type.at(0).unicode() <= 0xFF)
-            type = char(var.type.at(0).unicode());
+        // No type text is an integer; a first character past Latin-1 is no letter at all.
+        char type = 'i';
+        if (!var.type.isEmpty())
+            type = var.type.at(0).unicode() <= 0xFF ? char(var.type.at(0).unicode()) : 0;
         if (type == 'o' && !IsNumericOid(var.value)) {
             say(QStringLiteral("var OID %1 - its value is not a numeric OID, left out").arg(var.oid));
             continue;

@@ -62,13 +62,15 @@ QAudioFormat voicePcmPlaybackFormat(const QAudioDeviceInfo& device, bool nameDev
         orders << int(e);
     for (QAudioFormat::SampleType t : device.supportedSampleTypes())
         types << int(t);
-    QString text = (nameDevice ? QStringLiteral("Cannot play audio on %7, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
-                               : QStringLiteral("Cannot play audio, supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6."))
-                       .arg(audioFormatListToString(device.supportedCodecs()),
-                            joinNumberList(device.supportedSampleRates()),
-                            joinNumberList(device.supportedChannelCounts()),
-                            joinNumberList(device.supportedSampleSizes()), joinNumberList(orders),
-                            joinNumberList(types), device.deviceName());
+    // Each pattern gets exactly its own arguments: Qt warns about every one left over.
+    const QString supported = QStringLiteral("supported: cod=%1 sr=%2 ch=%3 ss=%4 bo=%5 st=%6.")
+                                  .arg(audioFormatListToString(device.supportedCodecs()),
+                                       joinNumberList(device.supportedSampleRates()),
+                                       joinNumberList(device.supportedChannelCounts()),
+                                       joinNumberList(device.supportedSampleSizes()), joinNumberList(orders),
+                                       joinNumberList(types));
+    QString text = nameDevice ? QStringLiteral("Cannot play audio on %1, %2").arg(device.deviceName(), supported)
+                              : QStringLiteral("Cannot play audio, %1").arg(supported);
     format = device.nearestFormat(format);
     // One pass: the codec name is the platform's text.
     text += OnePass(QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6."), format.codec(),

@@ -144,7 +144,11 @@ bool ZURVDatabase::dbBeginTransaction()
 
 bool ZURVDatabase::dbCommit()
 {
-    return db.commit();
+    if (db.commit())
+        return true;
+    // Callers that show the last error after a failed step then show why the commit failed.
+    lastError = db.lastError();
+    return false;
 }
 
 bool ZURVDatabase::dbRollback()

@@ -41,6 +41,8 @@
 #include <QTcpSocket>
 #include <QNetworkReply>
 #include <QTableView>
+#include <QGroupBox>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QTabWidget>
 #include <QScopeGuard>
@@ -266,6 +268,7 @@ private slots:
         QStandardItem* networks = globals->child(globals->rowCount() - 1);
         QCOMPARE(networks->text(), QStringLiteral("Сетевые параметры"));
         QCOMPARE(networks->child(0, 1)->text(), QStringLiteral("10.1.1.1"));
+        QVERIFY(!editor.form()->btIPAddressCheck->icon().isNull());
         if (!refuse)
             screenshot(&editor, QStringLiteral("norggweditor"));
 
@@ -442,6 +445,25 @@ private slots:
         QVERIFY(!network->child(5, 1)->isEditable()); // "Адрес крейта"
         QVERIFY(editor.form()->btApplyConfig->isEnabled());
         QVERIFY(editor.form()->btReboot->isEnabled());
+        // The form: the connect button's icon, the hidden version panel, the apply button taking
+        // the row's spare width, the group boxes by name.
+        QVERIFY(!editor.form()->btIPAddressCheck->icon().isNull());
+        QVERIFY(editor.form()->pV1V2 && !editor.form()->pV1V2->isVisible());
+        QCOMPARE(editor.form()->btApplyConfig->parentWidget(), editor.form()->pButtons);
+        QVERIFY(editor.form()->btApplyConfig->width() > editor.form()->btReboot->width());
+        for (const char* box : {"groupBox_3", "groupBox_4", "groupBox_5", "groupBox_6", "groupBox_7", "pPIB"})
+            QVERIFY2(editor.findChild<QGroupBox*>(QLatin1String(box)), box);
+        // Any expanded row is scrolled to the centre, not only the three groups read; twice.
+        QTreeView* tree = editor.form()->treeView;
+        const QModelIndex mainRow = root->child(1)->index();
+        QCOMPARE(root->child(1)->text(), QStringLiteral("Основные параметры"));
+        for (int round = 0; round < 2; ++round) {
+            tree->collapse(mainRow);
+            tree->verticalScrollBar()->setValue(0);
+            QVERIFY(tree->visualRect(mainRow).center().y() > tree->viewport()->height() / 2);
+            tree->expand(mainRow);
+            QVERIFY(tree->verticalScrollBar()->value() > 0);
+        }
         if (!refuse)
             screenshot(&editor, QStringLiteral("dirueditor"));
 

@@ -639,6 +639,18 @@ void TestRadioEditors::editorAcceptStoresChangedFields()
     const QString stored = "select port || ' ' || comunity || ' ' || v3user_name || ' ' || v3priv_passwd "
                            "from tb_snmp_comunity where se_id=?";
 
+    // OK clicked on the shown editor; the text of the message box it raises, closed at once.
+    auto acceptShowingBox = [](RadioEditor& editor) {
+        editor.show();
+        QString shown;
+        CguiDbTest::onModal(&editor, [&shown](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                shown = box->text();
+            modal->close();
+        });
+        QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+        return shown;
+    };
     {
         // The element's own address and port reach the radio; a new port keeps the credentials.
         ED137RadioEditor editor(radio, &db, 111);
@@ -656,20 +668,27 @@ void TestRadioEditors::editorAcceptStoresChangedFields()
         ED137RadioEditor editor(radio, &db, 111);
         editor.findChild<QLineEdit*>(QStringLiteral("edIPAddress"))->setText(QStringLiteral("10.1.1.50"));
         editor.findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(QStringLiteral("3161"));
-        editor.show();
-        QString shown;
-        CguiDbTest::onModal(&editor, [&shown](QWidget* modal) {
-            if (auto* box = qobject_cast<QMessageBox*>(modal))
-                shown = box->text();
-            modal->close();
-        });
-        QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+        const QString shown = acceptShowingBox(editor);
         QVERIFY2(shown.contains(QStringLiteral("10.1.1.50")), qPrintable(shown));
         QVERIFY(editor.isVisible());
         QCOMPARE(value(db, stored, {radio}).toString(), QStringLiteral("2161 secret user privpw"));
         QCOMPARE(value(db, "select host_ip from tb_ip_address where host_id=?", {radio}).toString(),
                  QStringLiteral("127.0.0.1"));
     }
+    // A commit the database refuses (its commit trigger raises for one address): the box shows
+    // the connection's error, which the wrapper's empty error text leaves to it, and the dialog stays.
+    QVERIFY2(db.dbExecuteInTransaction("create exception e_no_commit 'commit refused for 10.9.9.9'", {}, dbError),
+             qPrintable(dbError));
+    QVERIFY2(db.dbExecuteInTransaction("create trigger t_no_commit on transaction commit as begin "
+                                       "if (exists (select 1 from tb_ip_address where host_ip = '10.9.9.9')) "
+                                       "then exception e_no_commit; end",
+                                       {}, dbError),
+             qPrintable(dbError));
+    ED137RadioEditor editor(radio, &db, 111);
+    editor.findChild<QLineEdit*>(QStringLiteral("edIPAddress"))->setText(QStringLiteral("10.9.9.9"));
+    const QString shown = acceptShowingBox(editor);
+    QVERIFY2(shown.contains(QStringLiteral("commit refused for 10.9.9.9")), qPrintable(shown));
+    QVERIFY(editor.isVisible());
 }
 
 void TestRadioEditors::hyteraEditorTreeAndLog()

@@ -45,6 +45,7 @@ private slots:
     void receivers_data();
     void receivers();
     void statusTraps();
+    void variableTypeLetters();
     void receiverWithoutAddressRefused();
 
 private:
@@ -245,6 +246,31 @@ void TestSnmpControlServer::statusTraps()
     QCOMPARE(texts(log).filter("send trap STATUS").size(), 3);
     for (const QString& line : texts(log))
         QVERIFY2(!line.contains(Community), qPrintable(line));
+}
+
+// A variable without a type text goes out as an integer; one whose type letter lies past Latin-1
+// has no letter, and the library leaves it out.
+void TestSnmpControlServer::variableTypeLetters()
+{
+    const QString missing = SnmpTestSupport::MissingPrograms();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable("net-snmp programs missing: " + missing));
+    SnmpTestSupport::TrapReceiver receiver(Community);
+    QString error;
+    QVERIFY2(receiver.start(&error), qPrintable(error));
+    const SNMPTrap trap{QStringLiteral(".1.3.6.1.4.1.120312.4.10"),
+                        {{QStringLiteral(".1.3.6.1.4.1.120312.4.1.0"), QString(), QStringLiteral("3")},
+                         {QStringLiteral(".1.3.6.1.4.1.120312.4.2.0"), QStringLiteral("s"), QStringLiteral("text")},
+                         {QStringLiteral(".1.3.6.1.4.1.120312.4.3.0"), QStringLiteral("\u0456"), QStringLiteral("4")}}};
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(SnmpTrapSender::Send(trap, receiver.address(), Community));
+        QVERIFY(receiver.waitForCount(round));
+        const SnmpTestSupport::ReceivedTrap got = receiver.traps().at(round - 1);
+        QCOMPARE(got.oids(), (QStringList {".1.3.6.1.4.1.120312.4.1.0", ".1.3.6.1.4.1.120312.4.2.0"}));
+        QCOMPARE(got.vars.at(0).type, QString("INTEGER"));
+        QCOMPARE(got.vars.at(0).value, QByteArray("3"));
+        QCOMPARE(got.vars.at(1).type, QString("STRING"));
+    }
 }
 
 // A receiver without an address is no receiver: net-snmp would send to this machine's wildcard

@@ -1071,6 +1071,82 @@ private slots:
         QVERIFY(QDir(tmpDir).entryList({"voice_*"}, QDir::Files).isEmpty());
     }
 
+    // A device without the 8000 Hz mono format (ALSA's default taking A-law only, in a child run
+    // of its own: Qt keeps the first sound system it meets): one warning with both texts per start.
+    void alarmTestOnUnsupportedDevice()
+    {
+        const char inside[] = "ZEDI_SYSTEMSETUP_ALAW_DEVICE";
+        if (!qEnvironmentVariableIsSet(inside)) {
+            const QString conf = QDir(m_dir.path()).filePath("asound.conf");
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("pcm.nullsink { type null }\n"
+                    "pcm.!default { type alaw slave { pcm \"nullsink\" format S16_LE } "
+                    "hint { show on description \"A-law only\" } }\n");
+            f.close();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ALSA_CONFIG_PATH", conf);
+            env.insert(inside, "1");
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {"alarmTestOnUnsupportedDevice"});
+            QVERIFY(child.waitForFinished(TestSupport::ScaledMs(120000)));
+            const QString output = QString::fromLocal8Bit(child.readAll());
+            if (output.contains("SKIP   : TestSystemSetup::alarmTestOnUnsupportedDevice"))
+                QSKIP(qPrintable(output.section("alarmTestOnUnsupportedDevice() ", 2).section('\n', 0, 0)));
+            // The exit code also carries the leak checker's verdict on the libraries: read the result.
+            QVERIFY2(output.contains("PASS   : TestSystemSetup::alarmTestOnUnsupportedDevice()") && !output.contains("FAIL!"),
+                     qPrintable(output.right(4000)));
+            return;
+        }
+        // Qt's ALSA output alone: the PulseAudio plugin would take the default even without a server.
+        const QString plugins = QDir(m_dir.path()).filePath("plugins");
+        QVERIFY(QDir().mkpath(plugins + "/audio"));
+        for (const QString& path : QCoreApplication::libraryPaths())
+            for (const QFileInfo& kind : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (kind.fileName() != "audio")
+                    QFile::link(kind.absoluteFilePath(), plugins + "/" + kind.fileName());
+                else if (QFile::exists(kind.absoluteFilePath() + "/libqtaudio_alsa.so"))
+                    QFile::link(kind.absoluteFilePath() + "/libqtaudio_alsa.so", plugins + "/audio/libqtaudio_alsa.so");
+            }
+        QCoreApplication::setLibraryPaths({plugins});
+        const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+        QAudioFormat mono;
+        mono.setSampleRate(8000);
+        mono.setChannelCount(1);
+        mono.setSampleSize(16);
+        mono.setCodec("audio/pcm");
+        mono.setByteOrder(QAudioFormat::LittleEndian);
+        mono.setSampleType(QAudioFormat::SignedInt);
+        if (device.isNull() || device.isFormatSupported(mono))
+            QSKIP("Qt's ALSA output does not take the test's device");
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        QVERIFY(run("insert into tb_voice_files (vc_file_id, vc_file_name, vc_file_info, vc_file_content) "
+                    "values (5, 'tone.alaw', 'Тон', ?)", {QByteArray(800, char(0xD5))}));
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration) values ('Тест', -1)"));
+        featureSettings.insert("ShowSao", true);
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        ui->listAlarms->setCurrentRow(0);
+        ui->cbAlarmSignal->setCurrentIndex(ui->cbAlarmSignal->findData(5));
+        for (int start = 1; start <= 2; ++start) {
+            QTRY_VERIFY(ui->btAlarmSignalPlay->isEnabled());
+            QTest::mouseClick(ui->btAlarmSignalPlay, Qt::LeftButton);
+            const QStringList cannot = warnings.filter("Cannot play audio");
+            QCOMPARE(cannot.size(), start);
+            QVERIFY2(cannot.last().startsWith("Cannot play audio, supported: cod="), qPrintable(cannot.last()));
+            QVERIFY2(cannot.last().contains(" Switched to "), qPrintable(cannot.last()));
+            QVERIFY2(warnings.filter("QString::arg").isEmpty(), qPrintable(warnings.join('\n')));
+        }
+    }
+
     // Program options: database options only when changed, local ones in the main settings file,
     // the line printer and event printing in tb_stm_settings.
     void programOptions()

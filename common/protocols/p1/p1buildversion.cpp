@@ -70,24 +70,12 @@ bool ParseBuildText(const QString& resource, quint16& build)
 
 bool ParseStatusText(const QString& resource, quint8& status)
 {
-    QString text = AfterName(resource.trimmed(), QStringLiteral("SYSTEMVER_STATUS"));
-    // The build writes the status either as a number or as a quoted word.
-    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
-        text = text.mid(1, text.size() - 2).trimmed();
     bool ok = false;
-    const uint value = text.toUInt(&ok);
-    if (ok && value <= 0xFF) {
-        status = quint8(value);
-        return true;
-    }
-    static const char* const words[] = {"release", "beta", "alpha", "test"};
-    for (quint8 i = 0; i < 4; ++i) {
-        if (text.compare(QLatin1String(words[i]), Qt::CaseInsensitive) == 0) {
-            status = i;
-            return true;
-        }
-    }
-    return false;
+    const uint value = AfterName(resource.trimmed(), QStringLiteral("SYSTEMVER_STATUS")).toUInt(&ok);
+    if (!ok || value > 0xFF)
+        return false;
+    status = quint8(value);
+    return true;
 }
 
 } // namespace P1Protocol
@@ -103,10 +91,12 @@ bool ReadBuildVersion(quint8& major, quint8& minor, quint8& patch, quint16& buil
     is64bit = 1;
     if (!ReadResource(QStringLiteral(":/version/buildver-bld.rc"), text))
         return false;
-    P1Protocol::ParseBuildText(text, build);
+    // A build that is not a number fails the reading; the status is still read for callers
+    // that use the fields whatever the result.
+    const bool buildRead = P1Protocol::ParseBuildText(text, build);
     if (!ReadResource(QStringLiteral(":/version/buildver-status.rc"), text))
         return false;
-    return P1Protocol::ParseStatusText(text, status);
+    return P1Protocol::ParseStatusText(text, status) && buildRead;
 }
 
 bool ReadBuildVersion(P1Protocol::P1CMDGuiVersion& version)

@@ -354,11 +354,15 @@ void TestP1Codec::buildVersionFromResources()
     quint8 status = 99;
     QVERIFY(ParseStatusText(QStringLiteral("#define SYSTEMVER_STATUS 17"), status));
     QCOMPARE(status, quint8(17));
-    QVERIFY(ParseStatusText(QStringLiteral("#define SYSTEMVER_STATUS \"beta\""), status));
-    QCOMPARE(status, quint8(1));
-    QVERIFY(!ParseStatusText(QStringLiteral("#define SYSTEMVER_STATUS \"gamma\""), status));
+    // Only a number of 8 bits is a status; a word or a bigger number fails the reading.
+    for (const char* text : {"#define SYSTEMVER_STATUS \"beta\"", "#define SYSTEMVER_STATUS beta",
+                             "#define SYSTEMVER_STATUS 256", "#define SYSTEMVER_STATUS"})
+        QVERIFY2(!ParseStatusText(QString::fromLatin1(text), status), text);
+    QCOMPARE(status, quint8(17));
     quint16 build = 0;
     QVERIFY(ParseBuildText(QStringLiteral("#define SYSTEMVER_BLD 80"), build));
+    QCOMPARE(build, quint16(80));
+    QVERIFY(!ParseBuildText(QStringLiteral("#define SYSTEMVER_BLD 8x"), build));
     QCOMPARE(build, quint16(80));
 
     P1CMDGuiVersion version;

@@ -1,6 +1,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/filemodesenforced.h"
 #include "testsupport/testmain.h"
 
 #include "settings/qinifile.h"
@@ -250,6 +251,33 @@ void TestQIniFile::loadAndSaveRealFile()
     QIniFile unwritable(dir.filePath("no/such/folder/x.conf"));
     unwritable.SetValue("MAIN", "A", "1");
     QVERIFY(!unwritable.Save());
+
+    // A file that is there but cannot be read is never replaced by what was not read from it,
+    // here and after a second try; content given whole may replace it.
+    QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+    {
+        const FileModesEnforced modes;
+        if (file.open(QIODevice::ReadOnly))
+            QSKIP("this account reads files whatever their modes");
+        for (int round = 0; round < 2; ++round) {
+            QIniFile unreadable(path);
+            QVERIFY(!unreadable.Load());
+            unreadable.SetValue("MAIN", "ConfVersion", "5");
+            QVERIFY(!unreadable.Save());
+        }
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("# keep me\n[MAIN]\nConfVersion=4\n"));
+    file.close();
+    {
+        const FileModesEnforced modes;
+        QIniFile replaced(path);
+        QVERIFY(!replaced.Load());
+        replaced.SetData("[MAIN]\nConfVersion=6\n");
+        QVERIFY(replaced.Save());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[MAIN]\nConfVersion=6\n"));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestQIniFile)

@@ -70,6 +70,7 @@ DiRuEditor::DiRuEditor(int hostID, ZURVDatabase* db, QWidget* parent)
     connect(treeModel, &QStandardItemModel::itemChanged, this, &DiRuEditor::treeView_itemChanged);
     connect(ui->cbRO, &QCheckBox::toggled, this, &DiRuEditor::setupMode_toggled);
     connect(ui->cbRW, &QCheckBox::toggled, this, &DiRuEditor::setupMode_toggled);
+    ui->pV1V2->hide();
     buildLineInterfacePage();
     buildTablePages();
     frame->restoreSplitters();
@@ -196,8 +197,8 @@ void DiRuEditor::on_treeView_expanded(const QModelIndex& index)
         group = setuper->localStatus;
     else if (item->text() == qtr("Удаленный шлюз"))
         group = setuper->remoteStatus;
-    if (group)
-        showExpandedGroup(ui->treeView, item, group);
+    // Every expanded row gets the column widths and the scroll; only the three groups are read.
+    showExpandedGroup(ui->treeView, item, group);
 }
 
 void DiRuEditor::showExpandedGroup(QTreeView* view, QStandardItem* item, CNORGGWProperties* group)
@@ -403,7 +404,7 @@ void DiRuEditor::buildTablePages()
     };
     // A tab with a splitter: the state group above the configuration group.
     auto page = [&](const QString& name, const QString& splitterName, const QString& stateView,
-                    const QString& configView, QGroupBox** configBox) {
+                    const QString& configView, const QStringList& boxNames, QGroupBox** configBox) {
         auto* tab = new QWidget(this);
         tab->setObjectName(name);
         tab->hide();
@@ -415,6 +416,7 @@ void DiRuEditor::buildTablePages()
         QTableView* views[2] = {};
         for (int i = 0; i < 2; ++i) {
             auto* box = new QGroupBox(i == 0 ? qtr("Состояние") : qtr("Настройка"), splitter);
+            box->setObjectName(boxNames.at(i));
             box->setFlat(true);
             box->setMinimumHeight(100);
             auto* boxLayout = new QVBoxLayout(box);
@@ -454,7 +456,9 @@ void DiRuEditor::buildTablePages()
     auto [standby, standbyStatusView, standbyView] = page(QStringLiteral("tabStandby"),
                                                           QStringLiteral("splitterStandbyEC"),
                                                           QStringLiteral("tableStandbyStatus"),
-                                                          QStringLiteral("tableStandby"), nullptr);
+                                                          QStringLiteral("tableStandby"),
+                                                          {QStringLiteral("groupBox_3"), QStringLiteral("groupBox_4")},
+                                                          nullptr);
     tabStandby = standby;
     standbyStatusPage = statePage(standbyStatusView, new ECHSPStatusTableModel(this),
                                   new HSPStatusTableItemDelegate(this), 64, {});
@@ -465,9 +469,9 @@ void DiRuEditor::buildTablePages()
     standbyPage->endRecord = [pass = keyAbove(1, 65535)](CNORGGWProperties* r) { return !pass(r); };
 
     auto [pibs, pibStatusView, pibView] = page(QStringLiteral("tabPIBs"), QStringLiteral("splitterPIBs"),
-                                               QStringLiteral("tablePIBStatus"), QStringLiteral("tablePIB"), &pPIB);
+                                               QStringLiteral("tablePIBStatus"), QStringLiteral("tablePIB"),
+                                               {QStringLiteral("groupBox_7"), QStringLiteral("pPIB")}, &pPIB);
     tabPIBs = pibs;
-    pPIB->setObjectName(QStringLiteral("pPIB"));
     pibStatusPage = statePage(pibStatusView, new ECPIBStatusTableModel(this), new PIBStatusTableItemDelegate(this),
                               7, {5, 8});
     pibStatusPage->readAbove = 11;
@@ -481,7 +485,7 @@ void DiRuEditor::buildTablePages()
 
     auto [btns, btnStatusView, btnView] = page(QStringLiteral("tabBtnPanels"), QStringLiteral("splitterBtnPanels"),
                                                QStringLiteral("tableBtnPanelsStatus"), QStringLiteral("tableBtnPanels"),
-                                               nullptr);
+                                               {QStringLiteral("groupBox_5"), QStringLiteral("groupBox_6")}, nullptr);
     tabBtnPanels = btns;
     btnStatusPage = statePage(btnStatusView, new ECBtnStatusTableModel(this), new BtnStatusTableItemDelegate(this), 28,
                               {5, 6, 7, 8});

@@ -38,6 +38,8 @@ signals:
     void monitoringConfigApply(int hostID);
     void monitoringHostRestart(int hostID);
 
+    // The tables' edit handlers live once in the shared table page (NorgGwTablePage), not as a
+    // slot per table here.
 private slots:
     void intAccept();
     void intStartupTimer();

@@ -50,6 +50,8 @@ signals:
     void monitoringHostRestart(int hostID);
     void gwResourceChanged();
 
+    // The tab views' expand and edit handlers live once in the shared tree and table pages
+    // (NorgGwTreePage, NorgGwTablePage), not as a slot per view here.
 public slots:
     void intAccept();
     void intStartupTimer();

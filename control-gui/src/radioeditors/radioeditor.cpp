@@ -436,7 +436,7 @@ bool RadioEditor::storeField(QWidget* field, const QString& text,
     if ((this->*store)(text, errorText))
         return true;
     if (errorText.isEmpty() && m_database)
-        errorText = m_database->lastError.text();
+        errorText = m_database->db.lastError().text();
     QMessageBox::critical(this, windowTitle(), errorText, QMessageBox::Ok);
     return false;
 }

@@ -109,6 +109,9 @@ SystemSetupDialog::SystemSetupDialog(ZURVDatabase* database, QWidget* parent)
     }
     ui->btUserAdd->setMenu(addUserMenu);
     ui->btUserAdd->setPopupMode(QToolButton::InstantPopup);
+    // Column widths of the users' list (it shows one column, stretched to the panel).
+    ui->treeUsers->setColumnWidth(0, 250);
+    ui->treeUsers->setColumnWidth(1, 200);
     connect(ui->treeUsers, &QTreeWidget::itemSelectionChanged, this,
             &SystemSetupDialog::treeUsers_ItemSelectionChanged);
     for (QLineEdit* e : ui->gbUserEdit->findChildren<QLineEdit*>())
