@@ -1,5 +1,7 @@
 #include "textformat.h"
 
+#include "log/onepassargs.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QMessageBox>
@@ -155,7 +157,7 @@ QString htmlTableRow(const QStringList& cells, int spacing, bool vcenter, int ce
     QString joined;
     for (int i = 0; i < cells.size(); ++i) {
         const QString gap = i + 1 < cells.size() ? QStringLiteral("&nbsp;").repeated(qMax(spacing, 0)) : QString();
-        joined += QStringLiteral("<td style='padding:%3px;'>%1%2</td>").arg(cells.at(i), gap).arg(cellPadding);
+        joined += OnePass(QStringLiteral("<td style='padding:%3px;'>%1%2</td>"), cells.at(i), gap, cellPadding);
     }
     if (joined.isEmpty())
         return QString();

@@ -1,5 +1,7 @@
 #include "voicepcmfile.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "audioformatfunctions.h"
 
@@ -76,13 +78,9 @@ QAudioOutput* startPcmPlayback(const QString& path, QObject* parent, QString* wa
                                 joinNumberList(device.supportedSampleSizes()), joinNumberList(orders),
                                 joinNumberList(types), device.deviceName());
         format = device.nearestFormat(format);
-        text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
-                    .arg(format.codec())
-                    .arg(format.sampleRate())
-                    .arg(format.sampleSize())
-                    .arg(format.channelCount())
-                    .arg(int(format.byteOrder()))
-                    .arg(int(format.sampleType()));
+        text += OnePass(QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6."), format.codec(),
+                        format.sampleRate(), format.sampleSize(), format.channelCount(), int(format.byteOrder()),
+                        int(format.sampleType()));
         qWarning("%s", qPrintable(text));
         if (warning)
             *warning = text;

@@ -1,5 +1,7 @@
 #include "broadcaststore.h"
 
+#include "log/onepassargs.h"
+
 #include "textformat.h"
 
 #include <QRegularExpression>
@@ -38,7 +40,7 @@ QString broadcastProgressFormat(qint64 value, qint64 length)
     if (value >= length)
         return QString();
     const auto text = [](qint64 ms) { return formatDuration(ms, false, true, false, true, false); };
-    return QStringLiteral("%1 / %2  %p%").arg(text(value), -10).arg(text(length));
+    return OnePass(QStringLiteral("%1 / %2  %p%"), QStringLiteral("%1").arg(text(value), -10), text(length));
 }
 
 BroadcastAdvance nextBroadcastEntry(int active, int repeat, int count)

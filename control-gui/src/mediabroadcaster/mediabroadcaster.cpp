@@ -1,5 +1,7 @@
 #include "mediabroadcaster.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "gui/clickablelabel.h"
 #include "controlsettings.h"
@@ -906,13 +908,9 @@ void MediaBroadcaster::playFile(const QString& path)
                                 join(device.supportedChannelCounts()), join(device.supportedSampleSizes()),
                                 byteOrders.join(QLatin1Char(',')), sampleTypes.join(QLatin1Char(',')));
         format = device.nearestFormat(format);
-        text += QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
-                    .arg(format.codec())
-                    .arg(format.sampleRate())
-                    .arg(format.sampleSize())
-                    .arg(format.channelCount())
-                    .arg(int(format.byteOrder()))
-                    .arg(int(format.sampleType()));
+        text += OnePass(QStringLiteral(" Switched to %1, %2 Hz, %3 b, %4 ch, e %5, s %6."), format.codec(),
+                        format.sampleRate(), format.sampleSize(), format.channelCount(), int(format.byteOrder()),
+                        int(format.sampleType()));
         qWarning("%s", qPrintable(text));
     }
     auto* output = new QAudioOutput(device, format, this);

@@ -1,5 +1,7 @@
 #include "soundconversion.h"
 
+#include "log/onepassargs.h"
+
 #include "scriptrunner.h"
 #include "soundstore.h"
 
@@ -62,20 +64,18 @@ void SoundConversion::convert()
     connect(runner, &ScriptRunner::scriptStarted, this,
             [this, command] { emit logLine(QStringLiteral("conv(%1)\nscriptStarted").arg(command)); });
     connect(runner, &ScriptRunner::scriptError, this, [this, command](QProcess::ProcessError error) {
-        emit logLine(QStringLiteral("conv(%1)\nscriptError: %2").arg(command).arg(int(error)));
+        emit logLine(OnePass(QStringLiteral("conv(%1)\nscriptError: %2"), command, int(error)));
     });
     auto data = [this, command](const QString& text) { emit logLine(QStringLiteral("conv(%1):\n%2").arg(command, text)); };
     connect(runner, &ScriptRunner::outputDataAvailable, this, data);
     connect(runner, &ScriptRunner::errorDataAvailable, this, data);
     connect(runner, qOverload<int, QProcess::ExitStatus>(&ScriptRunner::scriptFinished), this,
             [this, runner, command](int exitCode, QProcess::ExitStatus status) {
-                emit logMsg(QStringLiteral("conv(%1)\nscriptFinished, code %2, status %3")
-                                .arg(command)
-                                .arg(exitCode)
-                                .arg(int(status)));
+                emit logMsg(OnePass(QStringLiteral("conv(%1)\nscriptFinished, code %2, status %3"), command, exitCode,
+                                    int(status)));
                 runner->deleteLater();
                 if (exitCode != 0 || status != QProcess::NormalExit) {
-                    finish(false, tr("%1: ошибка преобразования, код завершения ffmpeg %2").arg(m_source).arg(exitCode));
+                    finish(false, OnePass(tr("%1: ошибка преобразования, код завершения ffmpeg %2"), m_source, exitCode));
                     return;
                 }
                 QString error;

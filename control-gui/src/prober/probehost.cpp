@@ -1,5 +1,7 @@
 #include "probehost.h"
 
+#include "log/onepassargs.h"
+
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QTimer>
@@ -72,13 +74,9 @@ QString ProbeHost::unsupportedText(const QString& deviceName, const QAudioFormat
                             joinNumberList(device.supportedByteOrders()), joinNumberList(device.supportedSampleTypes()),
                             deviceName);
     if (withNearest)
-        text += QStringLiteral(" Nearest: %1, %2 Hz, %3 b, %4 ch, e %5, s %6.")
-                    .arg(nearest.codec())
-                    .arg(nearest.sampleRate())
-                    .arg(nearest.sampleSize())
-                    .arg(nearest.channelCount())
-                    .arg(int(nearest.byteOrder()))
-                    .arg(int(nearest.sampleType()));
+        text += OnePass(QStringLiteral(" Nearest: %1, %2 Hz, %3 b, %4 ch, e %5, s %6."), nearest.codec(),
+                        nearest.sampleRate(), nearest.sampleSize(), nearest.channelCount(), int(nearest.byteOrder()),
+                        int(nearest.sampleType()));
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "prober.h"
 
+#include "log/onepassargs.h"
+
 #include <QAbstractButton>
 #include <QAudio>
 #include <QCollator>
@@ -1197,12 +1199,12 @@ void Prober::fillAcpTables(ProbeHost* probe)
             name->setData(HostIpRole, rx);
             name->setData(Qt::UserRole + 3, featureSettings.value(QStringLiteral("radiotx")).toString());
         } else {
-            name->setData(HostIpRole, QStringLiteral("%1:%2").arg(c.txAddress).arg(c.txPort));
-            name->setData(Qt::UserRole + 3, QStringLiteral("rtp:%1:%2").arg(c.rxAddress).arg(c.rxPort));
+            name->setData(HostIpRole, OnePass(QStringLiteral("%1:%2"), c.txAddress, c.txPort));
+            name->setData(Qt::UserRole + 3, OnePass(QStringLiteral("rtp:%1:%2"), c.rxAddress, c.rxPort));
         }
         ui->lwACPRadios->setItem(r, 0, name);
-        ui->lwACPRadios->setItem(r, 1, item(QStringLiteral("RTP:%1:%2").arg(c.rxAddress).arg(c.rxPort)));
-        ui->lwACPRadios->setItem(r, 2, item(QStringLiteral("%1:%2").arg(c.txAddress).arg(c.txPort)));
+        ui->lwACPRadios->setItem(r, 1, item(OnePass(QStringLiteral("RTP:%1:%2"), c.rxAddress, c.rxPort)));
+        ui->lwACPRadios->setItem(r, 2, item(OnePass(QStringLiteral("%1:%2"), c.txAddress, c.txPort)));
         if (c.type == 2)
             ui->lwACPRadios->setItem(r, 3, item(QStringLiteral("RADIO-%1-%2").arg(c.board).arg(c.channel)));
         else if (c.type == 0 || c.type == 1)

@@ -1,5 +1,7 @@
 #include "voiceselectdialog.h"
 
+#include "log/onepassargs.h"
+
 #include "soundstore.h"
 
 #include "appstate.h"
@@ -316,7 +318,7 @@ void VoiceSelectDialog::convertAndUpload(const QString& source, const QString& d
                 if (exitCode == 0 && exitStatus == QProcess::NormalExit) {
                     uploadFile(output, description, source);
                 } else {
-                    m_failures << tr("%1: ошибка преобразования, код завершения ffmpeg %2").arg(source).arg(exitCode);
+                    m_failures << OnePass(tr("%1: ошибка преобразования, код завершения ffmpeg %2"), source, exitCode);
                 }
                 QFile::remove(output);
                 workDir->remove();
