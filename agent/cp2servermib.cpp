@@ -1,5 +1,7 @@
 #include "cp2server.h"
 
+#include "log/onepassargs.h"
+
 #include "protocols/bytereader.h"
 #include "protocols/p1/p1codec.h"
 #include "transport/qudptransport.h"
@@ -265,7 +267,7 @@ bool cp2server::nextCell(const QString& oid, QString& next) const
         } else if (Compare(base, req) < 0) {
             continue; // the whole table lies before the request
         }
-        next = QStringLiteral("%1%2.%3.%4").arg(Prefix, QLatin1String(s.oid)).arg(column).arg(row);
+        next = OnePass(QStringLiteral("%1%2.%3.%4"), Prefix, QLatin1String(s.oid), column, row);
         return true;
     }
     return false;

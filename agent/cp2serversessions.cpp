@@ -1,5 +1,7 @@
 #include "cp2server.h"
 
+#include "log/onepassargs.h"
+
 #include <QDebug>
 
 #include "protocols/bytereader.h"
@@ -118,14 +120,11 @@ int cp2server::localDeviceStatus(const P2ChannelStatus& rec)
 
 QString cp2server::channelText(const P2ChannelStatus& rec)
 {
-    const QString head = QStringLiteral("cid=%1,sid=%2,ctype=%3,dir=%4,s_status=%5,m_status=%6,l_list=<%7>,t_list=<%8>")
-                             .arg(rec.cid)
-                             .arg(rec.sid)
-                             .arg(ChannelTypeName(rec.ctype))
-                             .arg(rec.dir)
-                             .arg(StateName(rec.s_status), StateName(rec.m_status), Joined(rec.l_list),
-                                  Joined(rec.t_list));
-    return QStringLiteral("%1,flags=%2,flags_data=<%3>").arg(head).arg(rec.flags).arg(rec.flags_data)
+    const QString head
+        = OnePass(QStringLiteral("cid=%1,sid=%2,ctype=%3,dir=%4,s_status=%5,m_status=%6,l_list=<%7>,t_list=<%8>"),
+                  rec.cid, rec.sid, ChannelTypeName(rec.ctype), rec.dir, StateName(rec.s_status),
+                  StateName(rec.m_status), Joined(rec.l_list), Joined(rec.t_list));
+    return OnePass(QStringLiteral("%1,flags=%2,flags_data=<%3>"), head, rec.flags, rec.flags_data)
         + QStringLiteral(",caller_d=<%1>").arg(Text(rec.caller_id))
         + QStringLiteral(",called_id=<%1>").arg(Text(rec.called_id));
 }

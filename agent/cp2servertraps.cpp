@@ -1,5 +1,7 @@
 #include "cp2server.h"
 
+#include "log/onepassargs.h"
+
 #include "snmptrap/snmptrapsender.h"
 
 namespace {
@@ -16,7 +18,7 @@ SNMPVariable Var(const QString& oid, const char* type, const QString& value)
 QString cp2server::deviceTrapOid(int deviceType, int row)
 {
     if (deviceType >= 1 && deviceType <= DeviceTypeCount)
-        return QStringLiteral("%1.3.%2").arg(deviceTableOid(deviceType)).arg(row);
+        return OnePass(QStringLiteral("%1.3.%2"), deviceTableOid(deviceType), row);
     if (deviceType == 10 || deviceType == 11)
         return P(".1.17.0");
     if (deviceType == 12)

@@ -1,4 +1,6 @@
 #include "czurvdatabase.h"
+
+#include "log/onepassargs.h"
 #include "answerwatch.h"
 
 #include "process/abandonedwork.h"
@@ -103,7 +105,7 @@ QString registrationName(const QString& name)
     QMutexLocker lock(&g_abandonedMutex);
     QString registered = name;
     for (int n = 2; g_abandonedNames.contains(registered); ++n)
-        registered = QStringLiteral("%1#%2").arg(name).arg(n);
+        registered = OnePass(QStringLiteral("%1#%2"), name, n);
     return registered;
 }
 

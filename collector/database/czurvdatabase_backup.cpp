@@ -1,6 +1,8 @@
 // Backups, their packing and remote copies, retention, the backup list and the event-log lines
 // of every maintenance status report.
 #include "czurvdatabase.h"
+
+#include "log/onepassargs.h"
 #include "fbrequests.h"
 
 #include <QDir>
@@ -184,7 +186,7 @@ void CZURVDatabase::BKFinished()
     const QString file = request->backupFile;
     const bool ok = request->process.exitStatus() == QProcess::NormalExit && request->process.exitCode() == 0;
     if (!ok) {
-        doLogMsg(0, QStringLiteral("Database backup [%1] - FAIL[%2]").arg(file).arg(request->process.exitCode()));
+        doLogMsg(0, OnePass(QStringLiteral("Database backup [%1] - FAIL[%2]"), file, request->process.exitCode()));
         // A partial file would count as the newest backup and be offered for restore.
         QFile::remove(file);
         emit backupProcessStatus(file, P3Protocol::dbStFinishedWithErrors);
@@ -252,7 +254,9 @@ void CZURVDatabase::ArchiveFinished()
     request->deleteLater();
     m_archiveRequest = nullptr;
     if (!ok) {
-        doLogMsg(0, QStringLiteral("Database backup %2archive [%1] - FAIL[%3]").arg(file, un).arg(request->process.exitCode()));
+        doLogMsg(0,
+                 OnePass(QStringLiteral("Database backup %2archive [%1] - FAIL[%3]"), file, un,
+                         request->process.exitCode()));
         emit serviceProcessStatus(baseName(file), op, P3Protocol::dbStFinishedWithErrors);
         if (unpack)
             setRegeneration(0, 0);

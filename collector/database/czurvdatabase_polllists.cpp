@@ -1,6 +1,8 @@
 // Poll lists of the monitoring model: due variables merged into SNMP requests, the inputs of
 // the status logic, and the resets of stored values.
 #include "czurvdatabase.h"
+
+#include "log/onepassargs.h"
 #include "slogicvarlist.h"
 
 #include "qsnmprequest.h"
@@ -72,8 +74,8 @@ void CZURVDatabase::startPollRequest(QSnmpRequestController* controller, PollBui
     build->count = 0;
     if (!logs(3))
         return;
-    const QString items = QStringLiteral("ID=%1, IP=%2, METHOD=%3, OIDs=%4, T=%5, R=%6")
-                              .arg(build->lastVarId).arg(ip, method).arg(count).arg(timeout).arg(retries);
+    const QString items = OnePass(QStringLiteral("ID=%1, IP=%2, METHOD=%3, OIDs=%4, T=%5, R=%6"), build->lastVarId, ip,
+                                  method, count, timeout, retries);
     if (build->seId >= 0)
         doLogMsg(3, QStringLiteral("snmp request start %1 for SE %2 [RE=%3, %4]")
                         .arg(ok ? QStringLiteral("OK") : QStringLiteral("FAIL"))
@@ -230,8 +232,9 @@ bool CZURVDatabase::getVarsForVar(QSnmpRequestController* controller, int varId)
     request->addOid(varId, reId, oid, query->value(c.timeout).toInt(), query->value(c.retries).toInt(),
                     textOf(query, c.methodParam));
     const bool ok = controller->startRequest(request);
-    doLogMsg(3, QStringLiteral("snmp single request start %6 for RE %5 [ID=%1, IP=%2, METHOD=%3, OID=%4]")
-                    .arg(varId).arg(ip, method, oid).arg(reId).arg(ok ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+    doLogMsg(3,
+             OnePass(QStringLiteral("snmp single request start %6 for RE %5 [ID=%1, IP=%2, METHOD=%3, OID=%4]"), varId,
+                     ip, method, oid, reId, ok ? QStringLiteral("OK") : QStringLiteral("FAIL")));
     delete query;
     tr_co();
     return ok;

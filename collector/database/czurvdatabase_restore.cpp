@@ -1,6 +1,8 @@
 // Restore of a backup into the live database through a temporary file, and the regeneration of
 // a missing database from the built-in empty backup.
 #include "czurvdatabase.h"
+
+#include "log/onepassargs.h"
 #include "fbrequests.h"
 
 #include <QCoreApplication>
@@ -176,10 +178,8 @@ QString CZURVDatabase::restoreLimitProblem(const QString& client)
             ++it;
     }
     if (!client.isEmpty() && m_clientRestores.contains(client))
-        return QStringLiteral("%1 started one %2 s ago (at most one in %3 s from one client)")
-            .arg(client)
-            .arg(m_clientRestores.value(client).elapsed() / 1000)
-            .arg(clientInterval / 1000);
+        return OnePass(QStringLiteral("%1 started one %2 s ago (at most one in %3 s from one client)"), client,
+                       m_clientRestores.value(client).elapsed() / 1000, clientInterval / 1000);
     return QString();
 }
 
@@ -293,7 +293,8 @@ QString CZURVDatabase::restoreSpaceProblem()
             return QStringLiteral("free space in [%1] unknown (%2)").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
         const qint64 free = qint64(info.f_bavail) * qint64(info.f_frsize);
         if (free < 2 * size)
-            return QStringLiteral("%1 bytes free in [%2], twice the database's %3 bytes needed").arg(free).arg(dir).arg(size);
+            return OnePass(QStringLiteral("%1 bytes free in [%2], twice the database's %3 bytes needed"), free, dir,
+                           size);
     }
     return QString();
 }
@@ -371,10 +372,9 @@ void CZURVDatabase::PreRestoreBackupFinished()
     request->deleteLater();
     if (!ok) {
         QFile::remove(file);
-        doLogMsg(0, QStringLiteral("Pre-restore backup [%1] - FAIL[%2]: restore of [%3] not started")
-                        .arg(QFileInfo(file).fileName())
-                        .arg(request->process.exitCode())
-                        .arg(filename));
+        doLogMsg(0,
+                 OnePass(QStringLiteral("Pre-restore backup [%1] - FAIL[%2]: restore of [%3] not started"),
+                         QFileInfo(file).fileName(), request->process.exitCode(), filename));
         emit restoreProcessStatus(filename, P3Protocol::dbStStartFailed);
         return;
     }

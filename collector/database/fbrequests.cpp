@@ -1,5 +1,7 @@
 #include "fbrequests.h"
 
+#include "log/onepassargs.h"
+
 #include "czurvdatabase.h"
 #include "settings/qinifile.h"
 
@@ -103,7 +105,7 @@ void QFBCustomRequestExt::request_finished(int exitCode, QProcess::ExitStatus ex
         emit logmsg(5, QStringLiteral("process [%1] - finished [%2]").arg(operationName(), QStringLiteral("CRUSH")));
         reportError();
     } else {
-        emit logmsg(5, QStringLiteral("process [%1] - finished [exitCode=%2]").arg(operationName()).arg(exitCode));
+        emit logmsg(5, OnePass(QStringLiteral("process [%1] - finished [exitCode=%2]"), operationName(), exitCode));
         if (exitCode != 0) {
             reportError();
         } else {
@@ -127,7 +129,8 @@ void QFBCustomRequestExt::request_error(QProcess::ProcessError error)
     case QProcess::ReadError: emit logmsg(0, head + QStringLiteral(" - fail read from the process (CRITICAL)")); break;
     case QProcess::WriteError: emit logmsg(0, head + QStringLiteral(" - fail write to the process (CRITICAL)")); break;
     case QProcess::UnknownError:
-        emit logmsg(0, QStringLiteral("%1 - unknown fail error code %2 (CRITICAL)").arg(head).arg(int(process.error())));
+        emit logmsg(0,
+                    OnePass(QStringLiteral("%1 - unknown fail error code %2 (CRITICAL)"), head, int(process.error())));
         break;
     }
 }

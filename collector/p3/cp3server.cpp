@@ -1,5 +1,7 @@
 #include "cp3server.h"
 
+#include "log/onepassargs.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTimerEvent>
@@ -143,7 +145,7 @@ void cp3server::onTCPClientConnected(QTcpSocket* client)
         m_clients.append(client);
     m_budgets.insert(client, m_clock.elapsed() + m_timing.connectBudgetMs);
     clientLog(ZEDI_LOG_SITE, 3,
-              QStringLiteral("P3: client %1 connected, %2 clients").arg(peerText(client)).arg(m_clients.size()));
+              OnePass(QStringLiteral("P3: client %1 connected, %2 clients"), peerText(client), m_clients.size()));
     Send2AllCollectorStatus();
     Send2ClientVersion(0, client);
     Send2AllDBStatus();
@@ -154,7 +156,7 @@ void cp3server::onTCPClientDisconnected(QTcpSocket* client)
     m_clients.removeOne(client);
     m_budgets.remove(client);
     clientLog(ZEDI_LOG_SITE, 3,
-              QStringLiteral("P3: client %1 disconnected, %2 clients").arg(peerText(client)).arg(m_clients.size()));
+              OnePass(QStringLiteral("P3: client %1 disconnected, %2 clients"), peerText(client), m_clients.size()));
 }
 
 void cp3server::answerKeepAlive(QTcpSocket* client, quint32 cmdID)

@@ -1,5 +1,7 @@
 #include "cp5dbsynchronizer.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -187,7 +189,7 @@ void cp5DBSynchronizer::BKRequestFinished()
     m_backup = nullptr;
     const QString file = request->backupFile;
     if (failed(request)) {
-        DoLogMsg(3, QStringLiteral("Database backup [%1] - FAIL[%2]").arg(file).arg(request->process.exitCode()));
+        DoLogMsg(3, OnePass(QStringLiteral("Database backup [%1] - FAIL[%2]"), file, request->process.exitCode()));
         setMainState(smsIdle);
     } else {
         DoLogMsg(3, QStringLiteral("Database backup [%1] - OK").arg(QFileInfo(file).fileName()));
@@ -297,7 +299,8 @@ void cp5DBSynchronizer::RSYNCRequestFinished()
     m_rsync = nullptr;
     const QString host = request->hostAddress;
     if (failed(request)) {
-        DoLogMsg(3, QStringLiteral("RSYNC database backup from %1 - FAIL[%2]").arg(host).arg(request->process.exitCode()));
+        DoLogMsg(
+            3, OnePass(QStringLiteral("RSYNC database backup from %1 - FAIL[%2]"), host, request->process.exitCode()));
         setStandbyState(sssIdle);
         standbyFailed();
     } else {
@@ -343,7 +346,7 @@ void cp5DBSynchronizer::RestoreRequestFinished()
     const QString temp = request->databaseFile;
     bool ok = !failed(request);
     if (!ok) {
-        DoLogMsg(3, QStringLiteral("Database restore [%1] - FAIL[%2]").arg(m_dbFile).arg(request->process.exitCode()));
+        DoLogMsg(3, OnePass(QStringLiteral("Database restore [%1] - FAIL[%2]"), m_dbFile, request->process.exitCode()));
         QFile::remove(temp);
     } else {
         ok = swapInRestored(temp);

@@ -1,5 +1,7 @@
 #include "cp5producer.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
@@ -370,11 +372,9 @@ void cp5producer::onHelloAnswer(const QByteArray& payload, const QHostAddress& f
 
 void cp5producer::onOtherMain(const P5Point& point, const QString& source, const QString& reinitTail)
 {
-    const QString head = QStringLiteral("Main detected (%1) from (%2:%3) on our group(%4) with prio(%5) - but WE MAIN too")
-                             .arg(source, point.address.toString())
-                             .arg(point.port)
-                             .arg(m_group)
-                             .arg(point.priority);
+    const QString head
+        = OnePass(QStringLiteral("Main detected (%1) from (%2:%3) on our group(%4) with prio(%5) - but WE MAIN too"),
+                  source, point.address.toString(), point.port, m_group, point.priority);
     if (!remoteWinsTie(point)) {
         doLogMsg(1, head + QStringLiteral(" with prio(%1)!!! -> WAIT REMOTE REINIT").arg(m_priority));
         return;
@@ -451,12 +451,9 @@ void cp5producer::checkTimeouts()
     for (P5Point& p : m_points) {
         const qint64 heard = m_status == psSYNC ? qMax(p.lastAnswerMs, m_syncActivityMs) : p.lastAnswerMs;
         if (p.status != psNONE && heard < threshold) {
-            doLogMsg(1, QStringLiteral("host [%1:%2] -> do not answer [state=%3,lst=%4,now=%5]")
-                            .arg(p.address.toString())
-                            .arg(p.port)
-                            .arg(p5StatusName(p.status))
-                            .arg(p.lastAnswerMs)
-                            .arg(now));
+            doLogMsg(1,
+                     OnePass(QStringLiteral("host [%1:%2] -> do not answer [state=%3,lst=%4,now=%5]"),
+                             p.address.toString(), p.port, p5StatusName(p.status), p.lastAnswerMs, now));
             p.status = psNONE;
         }
         if (p.status == psMAIN)

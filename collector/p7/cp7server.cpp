@@ -1,5 +1,7 @@
 #include "cp7server.h"
 
+#include "log/onepassargs.h"
+
 #include <QSqlDatabase>
 #include <QTcpSocket>
 #include <QTimer>
@@ -290,15 +292,8 @@ void cp7server::checkP7Anonce(Announcement& a)
         if (ok)
             r.seIP = source;
     }
-    a.text = QStringLiteral("[from=%1:%2,reqid=%3,hrdtype=%4,hrdid=%5,seip=%6,ver=%7,hash=%8]")
-                 .arg(a.from.toString())
-                 .arg(a.port)
-                 .arg(r.reqID)
-                 .arg(r.hrdtype)
-                 .arg(r.hID)
-                 .arg(ipText(r.seIP))
-                 .arg(r.confVer)
-                 .arg(r.confHash);
+    a.text = OnePass(QStringLiteral("[from=%1:%2,reqid=%3,hrdtype=%4,hrdid=%5,seip=%6,ver=%7,hash=%8]"),
+                     a.from.toString(), a.port, r.reqID, r.hrdtype, r.hID, ipText(r.seIP), r.confVer, r.confHash);
     PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("receive %1 -> Anonce").arg(a.text));
     if (!m_db || m_dbStatus.state != P3Protocol::dbsConnected) {
         PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> IGNORE [DB is unaccessible]").arg(a.text));
@@ -307,11 +302,9 @@ void cp7server::checkP7Anonce(Announcement& a)
     const int key = cp7hash::hardwareKey(r.hrdtype, r.hID);
     if (SP7SEConf* rec = m_cache.find(key)) {
         PeerLog(ZEDI_LOG_SITE, 3,
-                QStringLiteral("checkP7Anonce %1 -> SE EXISTS IN HASH WITH CONF [se_id=%2, conf_ver=%3, conf_hash=%4]")
-                    .arg(a.text)
-                    .arg(rec->seId)
-                    .arg(rec->confVersion)
-                    .arg(rec->confHash));
+                OnePass(QStringLiteral(
+                            "checkP7Anonce %1 -> SE EXISTS IN HASH WITH CONF [se_id=%2, conf_ver=%3, conf_hash=%4]"),
+                        a.text, rec->seId, rec->confVersion, rec->confHash));
         sendAnonceAnswer(a, rec->seId, r.seIP, rec->confVersion, rec->confHash);
         return;
     }
@@ -346,7 +339,8 @@ void cp7server::checkP7Anonce(Announcement& a)
         break;
     case 1:
         PeerLog(ZEDI_LOG_SITE, 3,
-                QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [SE exists (se_id=%2) without conf]").arg(a.text).arg(seId));
+                OnePass(QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [SE exists (se_id=%2) without conf]"), a.text,
+                        seId));
         createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
         break;
     case 3:
@@ -359,7 +353,7 @@ void cp7server::checkP7Anonce(Announcement& a)
         break;
     default:
         PeerLog(ZEDI_LOG_SITE, 3,
-                QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown result=%2]").arg(a.text).arg(result));
+                OnePass(QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown result=%2]"), a.text, result));
         break;
     }
 }
@@ -413,7 +407,9 @@ bool cp7server::autocreateBudgetLeft(const QString& text, bool take)
         return true;
     }
     if (m_autocreateHeld++ == 0) {
-        LogMsg(1, QStringLiteral("createSEByAutoconf %1 -> IGNORE [more than %2 new elements a minute]").arg(text).arg(int(AutocreatePerMinute)));
+        LogMsg(1,
+               OnePass(QStringLiteral("createSEByAutoconf %1 -> IGNORE [more than %2 new elements a minute]"), text,
+                       int(AutocreatePerMinute)));
         // The count is logged when the window ends, also when nothing more comes.
         const qint64 left = m_autocreateWindowStart + m_autocreateWindowMs - now;
         QTimer::singleShot(int(qMax<qint64>(left, 0)), Qt::PreciseTimer, this, [this] { autocreateBudgetLeft(QString(), false); });

@@ -1,5 +1,7 @@
 #include "p7outgoingsaver.h"
 
+#include "log/onepassargs.h"
+
 #include <QTimerEvent>
 
 #include "protocols/p7/p7protocol.h"
@@ -113,11 +115,9 @@ void p7OutgoingSaver::ServerDisconnected()
 
 void p7OutgoingSaver::sendOperation(quint8 operation)
 {
-    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("send TR operation [to=%1,reqID=%2,seID=%3,op=%4]")
-               .arg(peerText())
-               .arg(m_reqId)
-               .arg(m_seId)
-               .arg(operation));
+    PeerLog(ZEDI_LOG_SITE, 3,
+            OnePass(QStringLiteral("send TR operation [to=%1,reqID=%2,seID=%3,op=%4]"), peerText(), m_reqId, m_seId,
+                    operation));
     if (!m_transport)
         return;
     P7_TR_OPERATION_PACKET rec;
@@ -136,11 +136,9 @@ void p7OutgoingSaver::ServerDataReceived(QByteArray data)
     P7_TR_STATUS_PACKET rec;
     if (!P7_TR_STATUS_PACKET::Read(data, rec))
         return;
-    PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("receive TR status [from=%1,reqID=%2,seID=%3,status=%4]")
-               .arg(peerText())
-               .arg(m_reqId)
-               .arg(m_seId)
-               .arg(rec.status));
+    PeerLog(ZEDI_LOG_SITE, 3,
+            OnePass(QStringLiteral("receive TR status [from=%1,reqID=%2,seID=%3,status=%4]"), peerText(), m_reqId,
+                    m_seId, rec.status));
     // A status for another transfer must not move this one (or end it as saved).
     if (rec.reqID != quint32(m_reqId) || rec.seID != quint32(m_seId)) {
         PeerLog(ZEDI_LOG_SITE, 3,
@@ -188,13 +186,8 @@ void p7OutgoingSaver::sendNextChunk()
     rec.szAll = quint32(m_config.size());
     rec.data = m_config.mid(m_sent, P7ChunkSize);
     PeerLog(ZEDI_LOG_SITE, 3,
-            QStringLiteral("send TR data [to=%1,reqID=%2,seID=%3,chankNo=%4,chankCount=%5,fullSize=%6]")
-                .arg(peerText())
-                .arg(m_reqId)
-                .arg(m_seId)
-                .arg(rec.no)
-                .arg(rec.noAll)
-                .arg(rec.szAll));
+            OnePass(QStringLiteral("send TR data [to=%1,reqID=%2,seID=%3,chankNo=%4,chankCount=%5,fullSize=%6]"),
+                    peerText(), m_reqId, m_seId, rec.no, rec.noAll, rec.szAll));
     m_sent += P7ChunkSize;
     if (m_transport) {
         QByteArray packet;

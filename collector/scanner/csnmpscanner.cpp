@@ -1,5 +1,7 @@
 #include "csnmpscanner.h"
 
+#include "log/onepassargs.h"
+
 #include "database/czurvdatabase.h"
 #include "database/slogicvarlist.h"
 #include "qphprequester.h"
@@ -381,11 +383,11 @@ void CSNMPScanner::stepOnTime()
 
 void CSNMPScanner::endStretch(const QString& why)
 {
-    DoLogMsg(1, QStringLiteral("POLL ON TIME again (%1): the stretch lasted %2 ms, %3 ticks late, %4 due variables left out")
-                    .arg(why)
-                    .arg(QDateTime::currentMSecsSinceEpoch() - m_stretchSinceMs)
-                    .arg(m_stretchLateSteps)
-                    .arg(m_stretchSkipped));
+    DoLogMsg(1,
+             OnePass(QStringLiteral(
+                         "POLL ON TIME again (%1): the stretch lasted %2 ms, %3 ticks late, %4 due variables left out"),
+                     why, QDateTime::currentMSecsSinceEpoch() - m_stretchSinceMs, m_stretchLateSteps,
+                     m_stretchSkipped));
     m_stretching = false;
     m_onTimeSteps = 0;
     m_stretchLateSteps = 0;
@@ -574,8 +576,8 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
             QString line = QStringLiteral("SAVE VAR [id=%1, ip=%2, oid=%3, oid_val=%4, set_null=%5]->")
                                .arg(paramId).arg(ip, oid, value, flag(setNull));
             if (found)
-                line += QStringLiteral("[changed=%1, se_id=%2, ind_id=%3, is_trap_oid=%4]")
-                            .arg(flag(changed)).arg(seId).arg(indicators, flag(isTrapOid));
+                line += OnePass(QStringLiteral("[changed=%1, se_id=%2, ind_id=%3, is_trap_oid=%4]"), flag(changed),
+                                seId, indicators, flag(isTrapOid));
             else
                 line += QStringLiteral("NOT FOUND");
             DoLogMsg(4, line);
@@ -612,8 +614,8 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
         const bool overlaid = pendingOf(m_pendingRE, reId) != nullptr;
         settlePending(m_pendingRE, reId);
         if (found)
-            line += QStringLiteral("[re_st_chng=%1, se_st_chng=%2, se_id=%3, se_st=%4, re_a_unavl=%5]")
-                        .arg(flag(bits & 1), flag(seChanged)).arg(seId).arg(seStatus).arg(flag(bits & 2));
+            line += OnePass(QStringLiteral("[re_st_chng=%1, se_st_chng=%2, se_id=%3, se_st=%4, re_a_unavl=%5]"),
+                            flag(bits & 1), flag(seChanged), seId, seStatus, flag(bits & 2));
         else
             line += QStringLiteral("RE NOT FOUND");
         DoLogMsg(4, line);
@@ -859,11 +861,10 @@ void CSNMPScanner::keepTrap(const QSnmpTrapVariableContainer& trap, qint64 recei
         const QSnmpTrapVariableContainer& lost = *m_keptTraps.front().trap;
         ++m_trapsLost;
         ++m_keptLost;
-        m_trapLog.Write(ZEDI_LOG_SITE, 1, QStringLiteral("TRAP LOST [IP=%1, OID=%2, MOMENT=%3]: %4 traps kept already, the "
-                                                         "oldest dropped (%5 lost while the database is away)")
-                                              .arg(lost.source, lost.trapOid, lost.moment)
-                                              .arg(m_keptTraps.size())
-                                              .arg(m_keptLost));
+        m_trapLog.Write(ZEDI_LOG_SITE, 1,
+                        OnePass(QStringLiteral("TRAP LOST [IP=%1, OID=%2, MOMENT=%3]: %4 traps kept already, the "
+                                               "oldest dropped (%5 lost while the database is away)"),
+                                lost.source, lost.trapOid, lost.moment, m_keptTraps.size(), m_keptLost));
         m_keptTraps.pop_front();
     }
     KeptTrap kept;
@@ -919,10 +920,9 @@ void CSNMPScanner::dropKeptTraps(const QString& why)
         return;
     const qint64 dropped = qint64(m_keptTraps.size());
     m_trapsLost += dropped;
-    DoLogMsg(1, QStringLiteral("%1 traps kept for the database not applied (%2); %3 lost past the bound before")
-                    .arg(dropped)
-                    .arg(why)
-                    .arg(m_keptLost));
+    DoLogMsg(1,
+             OnePass(QStringLiteral("%1 traps kept for the database not applied (%2); %3 lost past the bound before"),
+                     dropped, why, m_keptLost));
     m_keptTraps.clear();
     m_keptApplied = 0;
     m_keptLost = 0;

@@ -1,5 +1,7 @@
 #include "qsnmprequest.h"
 
+#include "log/onepassargs.h"
+
 #include "snmptools/snmptoolconfig.h"
 
 #include <QFile>
@@ -136,7 +138,7 @@ void QSnmpRequestExt::request_finished(int exitCode, QProcess::ExitStatus)
     if (m_finished)
         return;
     m_finished = true;
-    log(5, QStringLiteral("[%1] - finished [exitCode=%2]").arg(label()).arg(exitCode));
+    log(5, OnePass(QStringLiteral("[%1] - finished [exitCode=%2]"), label(), exitCode));
     request_readyReadStandardOutput();
     request_readyReadStandardError();
     result = 0;
@@ -175,7 +177,8 @@ void QSnmpRequestExt::request_error(QProcess::ProcessError error)
         log(0, QStringLiteral("[%1] - fail write to the process (CRITICAL)").arg(label()));
         break;
     default:
-        log(0, QStringLiteral("[%1] - unknown fail error code %2 (CRITICAL)").arg(label()).arg(int(m_process.error())));
+        log(0,
+            OnePass(QStringLiteral("[%1] - unknown fail error code %2 (CRITICAL)"), label(), int(m_process.error())));
         break;
     }
 }

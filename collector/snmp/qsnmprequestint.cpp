@@ -1,5 +1,7 @@
 #include "qsnmprequest.h"
 
+#include "log/onepassargs.h"
+
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
@@ -101,7 +103,7 @@ QSnmpRequestInt::~QSnmpRequestInt()
 
 QString QSnmpRequestInt::tag() const
 {
-    return QStringLiteral("[%1](%2-%3)").arg(label()).arg(m_reqid).arg(hexAddress(this));
+    return OnePass(QStringLiteral("[%1](%2-%3)"), label(), m_reqid, hexAddress(this));
 }
 
 bool QSnmpRequestInt::parseOid(const QString& text, QVector<unsigned long>* out)
@@ -321,11 +323,11 @@ void QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnm
         }
     } else if (code == 2) {
         if (logs(5))
-            log(5, QStringLiteral("%1 - snmp-resp timeout(%2) retry(%3)").arg(tag()).arg(timeout).arg(retries));
+            log(5, OnePass(QStringLiteral("%1 - snmp-resp timeout(%2) retry(%3)"), tag(), timeout, retries));
     } else {
         result = 2;
         if (logs(5))
-            log(5, QStringLiteral("%1 - snmp-resp error(%2)").arg(tag()).arg(code));
+            log(5, OnePass(QStringLiteral("%1 - snmp-resp error(%2)"), tag(), code));
         const QString text = tr("Системная ошибка [%1]").arg(code);
         for (QSnmpRequestVariable* var : qAsConst(variables)) {
             var->value = text;

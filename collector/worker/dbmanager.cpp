@@ -1,5 +1,7 @@
 #include "dbmanager.h"
 
+#include "log/onepassargs.h"
+
 #include "database/czurvdatabase.h"
 #include "database/fbrequests.h"
 
@@ -259,7 +261,9 @@ bool DBManager::tryOption(const QString& name, const LockedOption& option)
     case NoWaitStatement::Result::Locked:
         if (option.since.elapsed() >= m_optionLockKeepMs) {
             m_lockedOptions.remove(name);
-            doLogMsg(0, QStringLiteral("option write of \"%1\" dropped: its row stayed locked for %2 ms").arg(name).arg(m_optionLockKeepMs));
+            doLogMsg(0,
+                     OnePass(QStringLiteral("option write of \"%1\" dropped: its row stayed locked for %2 ms"), name,
+                             m_optionLockKeepMs));
             return false;
         }
         if (!waiting)
@@ -631,8 +635,9 @@ void DBManager::doStatusChanged(SDatabaseStatus status)
     if (!m_worker)
         return;
     publishWorkerState();
-    doLogMsg(1, QStringLiteral("Status [%1+%2,reg=%3]")
-                    .arg(statusText(status.state)).arg(status.activityFlags).arg(status.regenerationStage));
+    doLogMsg(1,
+             OnePass(QStringLiteral("Status [%1+%2,reg=%3]"), statusText(status.state), status.activityFlags,
+                     status.regenerationStage));
     emit statusChanged(status);
 }
 

@@ -1,5 +1,7 @@
 #include "service/qsystemdunit.h"
 
+#include "log/onepassargs.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -97,35 +99,33 @@ QString QSystemdUnit::UnitText(const QString& description, const QString& progra
         : QStringLiteral("Requires=%1\nAfter=%1\n").arg(EscapeUnitValue(socketName));
     const QString sockets = socketName.isEmpty() ? QString()
                                                  : QStringLiteral("Sockets=%1\n").arg(EscapeUnitValue(socketName));
-    return QStringLiteral("[Unit]\n"
-                          "Description=%1\n"
-                          "After=network.target\n"
-                          "%6"
-                          // A position's service never stays down: no limit on starts.
-                          "StartLimitIntervalSec=0\n"
-                          "\n"
-                          "[Service]\n"
-                          "Type=simple\n"
-                          "EnvironmentFile=-%4\n"
-                          // Its ports out of the ephemeral range before it binds them ("-": a
-                          // host without sysctl still starts the service).
-                          "ExecStartPre=-/usr/sbin/sysctl -q -p %3\n"
-                          "ExecStart=%2 --service\n"
-                          "%7"
-                          "KillSignal=SIGTERM\n"
-                          // A restart ordered over P1, an address change or a crash: back at once.
-                          "Restart=always\n"
-                          "RestartSec=%5\n"
-                          // Room for every peer a server must serve: running out of descriptors
-                          // stops accepting.
-                          "LimitNOFILE=65536\n"
-                          "\n"
-                          "[Install]\n"
-                          "WantedBy=multi-user.target\n")
-        .arg(EscapeUnitValue(description), QuoteExecWord(programPath), QuoteExecWord(ReservedPortsFile()),
-             EscapeUnitValue(EnvironmentFile()))
-        .arg(RestartSeconds)
-        .arg(socket, sockets);
+    return OnePass(QStringLiteral("[Unit]\n"
+                                  "Description=%1\n"
+                                  "After=network.target\n"
+                                  "%6"
+                                  // A position's service never stays down: no limit on starts.
+                                  "StartLimitIntervalSec=0\n"
+                                  "\n"
+                                  "[Service]\n"
+                                  "Type=simple\n"
+                                  "EnvironmentFile=-%4\n"
+                                  // Its ports out of the ephemeral range before it binds them ("-": a
+                                  // host without sysctl still starts the service).
+                                  "ExecStartPre=-/usr/sbin/sysctl -q -p %3\n"
+                                  "ExecStart=%2 --service\n"
+                                  "%7"
+                                  "KillSignal=SIGTERM\n"
+                                  // A restart ordered over P1, an address change or a crash: back at once.
+                                  "Restart=always\n"
+                                  "RestartSec=%5\n"
+                                  // Room for every peer a server must serve: running out of descriptors
+                                  // stops accepting.
+                                  "LimitNOFILE=65536\n"
+                                  "\n"
+                                  "[Install]\n"
+                                  "WantedBy=multi-user.target\n"),
+                   EscapeUnitValue(description), QuoteExecWord(programPath), QuoteExecWord(ReservedPortsFile()),
+                   EscapeUnitValue(EnvironmentFile()), RestartSeconds, socket, sockets);
 }
 
 QString QSystemdUnit::SocketName() const

@@ -1,5 +1,7 @@
 #include "transport/listenerguard.h"
 
+#include "log/onepassargs.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -101,16 +103,15 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
     QHash<QHostAddress, int>& perAddress = standing == Standing::OwnHost ? m_ownPerAddress : m_perAddress;
     if (m_total > 0 && !placeFor(standing)) {
         refuse("total",
-               QStringLiteral("%1: connection from %2 refused: %3 connections open").arg(m_name, peer).arg(m_count));
+               OnePass(QStringLiteral("%1: connection from %2 refused: %3 connections open"), m_name, peer, m_count));
         return Verdict::Total;
     }
     // Reserved hosts keep the address cap too: whoever takes a reserved address while its
     // workstation is off must not take every place with it.
     if (m_perSource > 0 && perAddress.value(source, 0) >= m_perSource) {
         refuse("source",
-               QStringLiteral("%1: connection from %2 refused: %3 connections from that address open")
-                   .arg(m_name, peer)
-                   .arg(m_perSource));
+               OnePass(QStringLiteral("%1: connection from %2 refused: %3 connections from that address open"), m_name,
+                       peer, m_perSource));
         return Verdict::PerSource;
     }
     if (standing == Standing::Ordinary) {
@@ -118,10 +119,8 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
         int& inNetwork = m_perNetworkCount[network];
         if (m_perNetwork > 0 && inNetwork >= m_perNetwork) {
             refuse("subnet",
-                   QStringLiteral("%1: connection from %2 refused: %3 connections from %4 open")
-                       .arg(m_name, peer)
-                       .arg(m_perNetwork)
-                       .arg(network));
+                   OnePass(QStringLiteral("%1: connection from %2 refused: %3 connections from %4 open"), m_name, peer,
+                           m_perNetwork, network));
             return Verdict::PerNetwork;
         }
         ++inNetwork;
@@ -163,9 +162,9 @@ void ListenerGuard::acceptFailed(const QString& error, int retryMs)
     if (m_acceptFailing)
         return;
     m_acceptFailing = true;
-    log(0, QStringLiteral("%1: accepting connections failed (%2); trying again every %3 ms")
-                 .arg(m_name, error)
-                 .arg(retryMs));
+    log(0,
+        OnePass(QStringLiteral("%1: accepting connections failed (%2); trying again every %3 ms"), m_name, error,
+                retryMs));
 }
 
 void ListenerGuard::acceptResumed()
@@ -181,18 +180,18 @@ void ListenerGuard::listenFailed(const QString& endpoint, const QString& error, 
     if (m_listenFailing)
         return;
     m_listenFailing = true;
-    log(0, QStringLiteral("ALARM: %1 cannot listen on %2 (%3); trying again every %4 ms")
-                 .arg(m_name, endpoint, error)
-                 .arg(retryMs));
+    log(0,
+        OnePass(QStringLiteral("ALARM: %1 cannot listen on %2 (%3); trying again every %4 ms"), m_name, endpoint, error,
+                retryMs));
 }
 
 void ListenerGuard::listenStillFailing(const QString& endpoint, const QString& error, qint64 downSeconds)
 {
     if (!m_listenFailing)
         return;
-    log(0, QStringLiteral("ALARM: %1 still cannot listen on %2 (%3), for %4 s now")
-                 .arg(m_name, endpoint, error)
-                 .arg(downSeconds));
+    log(0,
+        OnePass(QStringLiteral("ALARM: %1 still cannot listen on %2 (%3), for %4 s now"), m_name, endpoint, error,
+                downSeconds));
 }
 
 void ListenerGuard::listenResumed(const QString& endpoint)

@@ -1,5 +1,7 @@
 #include "transport/qtpktclienttransport.h"
 
+#include "log/onepassargs.h"
+
 #include "transport/localpeer.h"
 #include "transport/peernetworks.h"
 #include "transport/tpktframe.h"
@@ -218,10 +220,9 @@ int QTPKTClientTransport::LocalServerTrusted()
         return 1;
     if (!m_refusalTold) {
         m_refusalTold = true;
-        qWarning().noquote() << QStringLiteral("TPKT client: the server at %1 belongs to user %2, not to this "
-                                               "program's user or root: not spoken to")
-                                    .arg(EndText(peerAddress(), peerPort()))
-                                    .arg(owner);
+        qWarning().noquote() << OnePass(QStringLiteral("TPKT client: the server at %1 belongs to user %2, not to this "
+                                                       "program's user or root: not spoken to"),
+                                        EndText(peerAddress(), peerPort()), owner);
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "transport/qtpktservertransport.h"
 
+#include "log/onepassargs.h"
+
 #include "process/heapreturn.h"
 #include "transport/listenerguard.h"
 #include "transport/inheritedsockets.h"
@@ -216,11 +218,11 @@ void QTPKTServerTransport::Overflow(ClientRecord* record, qint64 queued, const Q
     QPointer<QTcpSocket> guard(record->socket);
     QMetaObject::invokeMethod(this, [this, guard, queued, why] {
         if (guard && RecordOf(guard)) {
-            m_guard->log(1, QStringLiteral("%1: connection from %2:%3 closed: it reads nothing, %4 bytes waiting to be sent%5")
-                                .arg(m_guard->name(), guard->peerAddress().toString())
-                                .arg(guard->peerPort())
-                                .arg(queued)
-                                .arg(why));
+            m_guard->log(
+                1,
+                OnePass(
+                    QStringLiteral("%1: connection from %2:%3 closed: it reads nothing, %4 bytes waiting to be sent%5"),
+                    m_guard->name(), guard->peerAddress().toString(), guard->peerPort(), queued, why));
             emit ClientOverflowed(guard->peerAddress().toString(), guard->peerPort(), queued);
             CloseOverflowed(guard);
         }
@@ -618,12 +620,11 @@ void QTPKTServerTransport::DrainBeforeClose(QTcpSocket* client)
         if (!record || record->overflowed || guard->state() != QAbstractSocket::ClosingState)
             return;
         const qint64 waiting = guard->bytesToWrite();
-        m_guard->log(1, QStringLiteral("%1: connection from %2:%3 closed: it reads nothing, %4 bytes waiting to be sent"
-                                       " (%5 ms after it was asked to close)")
-                            .arg(m_guard->name(), guard->peerAddress().toString())
-                            .arg(guard->peerPort())
-                            .arg(waiting)
-                            .arg(drainMs));
+        m_guard->log(
+            1,
+            OnePass(QStringLiteral("%1: connection from %2:%3 closed: it reads nothing, %4 bytes waiting to be sent"
+                                   " (%5 ms after it was asked to close)"),
+                    m_guard->name(), guard->peerAddress().toString(), guard->peerPort(), waiting, drainMs));
         emit ClientOverflowed(guard->peerAddress().toString(), guard->peerPort(), waiting);
         CloseOverflowed(guard);
     });

@@ -1,5 +1,7 @@
 #include "transport/qudptransport.h"
 
+#include "log/onepassargs.h"
+
 #include <QDebug>
 #include <QNetworkDatagram>
 #include <QPointer>
@@ -63,9 +65,9 @@ bool QUDPTransport::SetActive(bool open)
             if (!result && !m_bindPending && state() == UnconnectedState) {
                 // A receiver that is not bound hears nothing: tried again at each tick.
                 m_bindPending = true;
-                Log(0, QStringLiteral("ALARM: %1 cannot bind %2 (%3); trying again every %4 ms")
-                           .arg(m_name, Endpoint(), errorString())
-                           .arg(WatchdogPeriodMs));
+                Log(0,
+                    OnePass(QStringLiteral("ALARM: %1 cannot bind %2 (%3); trying again every %4 ms"), m_name,
+                            Endpoint(), errorString(), WatchdogPeriodMs));
             } else if (result) {
                 m_bindPending = false;
             }

@@ -1,5 +1,7 @@
 #include "arpipchecker.h"
 
+#include "log/onepassargs.h"
+
 #include <QElapsedTimer>
 #include <QtGlobal>
 
@@ -218,9 +220,8 @@ bool ARPipChecker::Exchange(bool announce, int waitMs)
         if (length < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                 continue;
-            qInfo().noquote() << QStringLiteral("ARPipChecker: IPv4 %1 receive FAIL[%2]")
-                                     .arg(m_candidate.toString())
-                                     .arg(errno);
+            qInfo().noquote() << OnePass(QStringLiteral("ARPipChecker: IPv4 %1 receive FAIL[%2]"),
+                                         m_candidate.toString(), errno);
             return false;
         }
         if (IsConflict(frame, int(length), candidate, m_hardware)) {

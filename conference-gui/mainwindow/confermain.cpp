@@ -1,5 +1,7 @@
 #include "mainwindow/confermain.h"
 
+#include "log/onepassargs.h"
+
 #include "conference/conferenceinfowidget.h"
 #include "conference/conferenceroom.h"
 #include "conference/conferencemanager.h"
@@ -462,7 +464,7 @@ void ConferMain::markAlertingGroups()
         for (const ZURVButton* key : page->findChildren<ZURVButton*>())
             ringing += key->alerting() ? 1 : 0;
         const QString name = page->property("tabname").toString();
-        const QString marked = ringing > 0 ? QStringLiteral("%1 *%2").arg(name).arg(ringing) : name;
+        const QString marked = ringing > 0 ? OnePass(QStringLiteral("%1 *%2"), name, ringing) : name;
         if (auto* b = overview ? overview->findChild<QToolButton*>(QStringLiteral("btSourcesGroup%1").arg(i)) : nullptr)
             b->setText(marked);
         if (ringing > 0 && i != stack->currentIndex())

@@ -2,6 +2,8 @@
 // P1 event texts, with the conference log's own field names where they differ.
 #include "mainwindow/confermain.h"
 
+#include "log/onepassargs.h"
+
 #include "protocols/p1/p1eventlog.h"
 #include "protocols/p1/p1types.h"
 
@@ -35,42 +37,31 @@ QString ConferMain::sessionInfoLogLine(uint cmdID, const P1InfoChannel& rec)
     const QString name = InfoKindText(rec.kind);
     switch (rec.kind) {
     case INFO_DTMF:
-        return head + QStringLiteral("%1, dtmf=%2, dtmf_mode=%3, dtmf_duration=%4")
-                          .arg(name)
-                          .arg(rec.dtmf)
-                          .arg(rec.dtmfMode)
-                          .arg(rec.dtmfDur);
+        return head
+            + OnePass(QStringLiteral("%1, dtmf=%2, dtmf_mode=%3, dtmf_duration=%4"), name, rec.dtmf, rec.dtmfMode,
+                      rec.dtmfDur);
     case INFO_RADIO_FLAGS:
-        return head + QStringLiteral("%1, radio_flags=%2+%3, li_status=%4")
-                          .arg(name)
-                          .arg(rec.radioFlags)
-                          .arg(rec.radioFlags2)
-                          .arg(rec.li);
+        return head
+            + OnePass(QStringLiteral("%1, radio_flags=%2+%3, li_status=%4"), name, rec.radioFlags, rec.radioFlags2,
+                      rec.li);
     case INFO_RADIO_INFO:
-        return head + QStringLiteral("%1, radio_chan=%2, radio_freq=%3, sqlmode=%4, rtemode=%5")
-                          .arg(name)
-                          .arg(rec.ch)
-                          .arg(double(rec.frq), 0, 'f', 3)
-                          .arg(rec.sql)
-                          .arg(rec.rte);
+        return head
+            + OnePass(QStringLiteral("%1, radio_chan=%2, radio_freq=%3, sqlmode=%4, rtemode=%5"), name, rec.ch,
+                      QStringLiteral("%1").arg(double(rec.frq), 0, 'f', 3), rec.sql, rec.rte);
     case INFO_RADIO_QUALITY:
-        return head + QStringLiteral("%1, radio_qual=%2").arg(name).arg(double(rec.q));
+        return head + OnePass(QStringLiteral("%1, radio_qual=%2"), name, double(rec.q));
     case INFO_PLAYER:
-        return head + QStringLiteral("%1, player_flags=%2").arg(name).arg(rec.playerFlags);
+        return head + OnePass(QStringLiteral("%1, player_flags=%2"), name, rec.playerFlags);
     case INFO_HOLD:
-        return head + QStringLiteral("%1, hold_mode=%2").arg(name).arg(rec.hold);
+        return head + OnePass(QStringLiteral("%1, hold_mode=%2"), name, rec.hold);
     case INFO_MEDIA_POWER:
-        return head + QStringLiteral("%1, player=%2dB, talker=%3dB").arg(name).arg(double(rec.plr)).arg(double(rec.tlr));
+        return head + OnePass(QStringLiteral("%1, player=%2dB, talker=%3dB"), name, double(rec.plr), double(rec.tlr));
     case INFO_STANDBY:
-        return head + QStringLiteral("%1, code=%2, group=%3").arg(name).arg(rec.standbyC).arg(rec.standbyGrp);
+        return head + OnePass(QStringLiteral("%1, code=%2, group=%3"), name, rec.standbyC, rec.standbyGrp);
     case INFO_ENCODER_STATUS:
-        return head + QStringLiteral("%1, id=%2, prm=%3, val=%4-%5-%6")
-                          .arg(name)
-                          .arg(rec.encoderStatus[0] >> 4)
-                          .arg(rec.encoderStatus[0] & 0x0F)
-                          .arg(rec.encoderStatus[1])
-                          .arg(rec.encoderStatus[3])
-                          .arg(rec.encoderStatus[2]);
+        return head
+            + OnePass(QStringLiteral("%1, id=%2, prm=%3, val=%4-%5-%6"), name, rec.encoderStatus[0] >> 4,
+                      rec.encoderStatus[0] & 0x0F, rec.encoderStatus[1], rec.encoderStatus[3], rec.encoderStatus[2]);
     default:
         break;
     }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <tuple>
-#include <vector>
 
 CSEMonitoringData::CSEMonitoringData(int se_id)
     : m_seId(se_id)
@@ -91,53 +90,48 @@ QList<CSEMonitoringItem*> CSEMonitoringData::indicators() const
     return list;
 }
 
-QList<CSEMonitoringItem*> CSEMonitoringData::removableElements() const
+namespace {
+
+int rankOf(const CSEMonitoringItem* item)
 {
-    // The pairwise rules (type 1 against the others by type id; one type description by place,
-    // else by description or name; the rest by name and description) form cycles among three
-    // records, and std::sort with such a rule is undefined. Each record gets a key that keeps
-    // those rules wherever they agree: types below 1, then type 1, then the others; within them
-    // each group of one non-empty type description stays together, where the smallest name and
-    // description of the group fall, its placed records first by place, then by description and
-    // name; a record without type description stands alone, by name and description.
-    struct Keyed
-    {
-        int rank;
-        QString block;
-        QString typeDesc;
-        bool unplaced;
-        int place;
-        QString desc;
-        QString name;
-        CSEMonitoringItem* item;
-    };
-    auto rankOf = [](const CSEMonitoringItem* it) { return it->typeId < 1 ? 0 : it->typeId == 1 ? 1 : 2; };
-    QHash<QPair<int, QString>, QString> blocks;
-    for (const CSEMonitoringItem* it : m_removables) {
+    return item->typeId < 1 ? 0 : item->typeId == 1 ? 1 : 2;
+}
+
+} // namespace
+
+RemovableOrder::RemovableOrder(const QList<CSEMonitoringItem*>& records)
+{
+    for (const CSEMonitoringItem* it : records) {
         if (it->typeDesc.isEmpty())
             continue;
         const QPair<int, QString> group(rankOf(it), it->typeDesc);
         const QString own = it->name + it->desc;
-        auto found = blocks.find(group);
-        if (found == blocks.end())
-            blocks.insert(group, own);
+        auto found = m_blocks.find(group);
+        if (found == m_blocks.end())
+            m_blocks.insert(group, own);
         else if (own < *found)
             *found = own;
     }
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(m_removables.size()));
-    for (CSEMonitoringItem* it : m_removables) {
-        const int rank = rankOf(it);
-        const QString block = it->typeDesc.isEmpty() ? it->name + it->desc : blocks.value(qMakePair(rank, it->typeDesc));
-        keyed.push_back({rank, block, it->typeDesc, it->place == -1, it->place, it->desc, it->name, it});
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return std::tie(a.rank, a.block, a.typeDesc, a.unplaced, a.place, a.desc, a.name)
-             < std::tie(b.rank, b.block, b.typeDesc, b.unplaced, b.place, b.desc, b.name);
-    });
-    QList<CSEMonitoringItem*> list;
-    list.reserve(int(keyed.size()));
-    for (const Keyed& k : keyed)
-        list << k.item;
+}
+
+RemovableOrder::Key RemovableOrder::keyOf(const CSEMonitoringItem* it) const
+{
+    const int rank = rankOf(it);
+    const QString block = it->typeDesc.isEmpty() ? it->name + it->desc : m_blocks.value(qMakePair(rank, it->typeDesc));
+    return {rank, block, it->place == -1, it->place};
+}
+
+bool RemovableOrder::operator()(const CSEMonitoringItem* a, const CSEMonitoringItem* b) const
+{
+    const Key x = keyOf(a);
+    const Key y = keyOf(b);
+    return std::tie(x.rank, x.block, a->typeDesc, x.unplaced, x.place, a->desc, a->name)
+         < std::tie(y.rank, y.block, b->typeDesc, y.unplaced, y.place, b->desc, b->name);
+}
+
+QList<CSEMonitoringItem*> CSEMonitoringData::removableElements() const
+{
+    QList<CSEMonitoringItem*> list = m_removables.values();
+    std::sort(list.begin(), list.end(), RemovableOrder(list));
     return list;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPair>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -23,6 +24,33 @@ struct CSEMonitoringItem
     QString baseName;                   // name before the place number was appended
     bool isIndicator = false;
     int hidden = 0;                     // 1: out of every status; 2: out of the views while normal
+};
+
+// The display order of one element's removable records, a strict weak ordering. The pairwise
+// rules taken literally (type 1 against the others by type id; one type description by place,
+// else by description or name; the rest by name and description) form cycles among three
+// records, and std::sort with such a rule is undefined. Each record gets a key that keeps those
+// rules wherever they agree: types below 1, then type 1, then the others; within them each group
+// of one non-empty type description stays together where the smallest name and description of
+// the group fall, its placed records first by place, then by description and name; a record
+// without type description stands alone, by name and description.
+class RemovableOrder
+{
+public:
+    explicit RemovableOrder(const QList<CSEMonitoringItem*>& records);
+    bool operator()(const CSEMonitoringItem* a, const CSEMonitoringItem* b) const;
+
+private:
+    struct Key
+    {
+        int rank;
+        QString block;
+        bool unplaced;
+        int place;
+    };
+    Key keyOf(const CSEMonitoringItem* item) const;
+
+    QHash<QPair<int, QString>, QString> m_blocks;
 };
 
 // The monitoring state of one system element; owns its records.

@@ -45,18 +45,36 @@ QString EventLanguageDictionary::translate(const QString& text) const
         const auto found = m_texts.constFind(event);
         if (!isNumber || found == m_texts.constEnd())
             return text;
-        QString result = found.value();
-        for (int i = 1; i < fields.size(); ++i)
-            result.replace(QLatin1Char('%') + QString::number(i), fields.at(i));
+        // One pass over the event text: a field is never read again, so a "%2" that a peer sent
+        // in field 1 stays as sent. A placeholder is "%" and one digit, as the replacement of
+        // %1, %2, ... in turn finds them (%10 reads field 1 and then 0).
+        const QString& pattern = found.value();
+        QString result;
+        result.reserve(pattern.size());
+        for (int i = 0; i < pattern.size(); ++i) {
+            const QChar c = pattern.at(i);
+            const ushort next = i + 1 < pattern.size() ? pattern.at(i + 1).unicode() : 0;
+            const int digit = c == QLatin1Char('%') && next >= '1' && next <= '9' ? next - '0' : -1;
+            if (digit >= 1 && digit < fields.size()) {
+                result += fields.at(digit);
+                ++i;
+            } else {
+                result += c;
+            }
+        }
         return result;
     }
 
+    // Each token of the text becomes its event's text; an event text is not searched again.
     static const QRegularExpression token(QStringLiteral("%(\\d+)%"));
-    QStringList groups;
-    for (auto it = token.globalMatch(text); it.hasNext();)
-        groups << it.next().captured(1);
-    QString result = text;
-    for (const QString& group : qAsConst(groups))
-        result.replace(QLatin1Char('%') + group + QLatin1Char('%'), m_texts.value(group.toInt()));
+    QString result;
+    int from = 0;
+    for (auto it = token.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += text.midRef(from, match.capturedStart() - from);
+        result += m_texts.value(match.captured(1).toInt());
+        from = match.capturedEnd();
+    }
+    result += text.midRef(from);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "p3serverchecker.h"
 
+#include "log/onepassargs.h"
+
 #include "cp3monitoringclient.h"
 
 P3ServerChecker::P3ServerChecker(const QString& host, quint16 port, QObject* parent)
@@ -25,7 +27,7 @@ void P3ServerChecker::check()
     if (m_client->hasTransport())
         return;
     emit collectorStatusChanged(m_lastStatus);
-    m_client->connectToCollector(QStringLiteral("%1:%2").arg(m_host).arg(m_port), nullptr);
+    m_client->connectToCollector(OnePass(QStringLiteral("%1:%2"), m_host, m_port), nullptr);
 }
 
 void P3ServerChecker::onMonitoring_CollectorStatus(uchar status)

@@ -1,5 +1,7 @@
 #include "textformat.h"
 
+#include "log/onepassargs.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QLabel>

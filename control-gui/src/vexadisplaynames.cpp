@@ -1,5 +1,7 @@
 #include "vexadisplaynames.h"
 
+#include "log/onepassargs.h"
+
 #include "vexadevicehelpers.h"
 
 #include <QCoreApplication>
@@ -45,7 +47,7 @@ QString tr(const char* text)
 
 QString numbered(const QString& word, int position, bool always = false)
 {
-    return always || position > 0 ? QStringLiteral("%1 #%2").arg(word).arg(position) : word;
+    return always || position > 0 ? OnePass(QStringLiteral("%1 #%2"), word, position) : word;
 }
 
 } // namespace
@@ -140,7 +142,7 @@ QString getVexaDisplayNameDb(const QString& name, int position)
         if (!number.match(text).hasMatch()) {
             const int pos = position < 0 ? getVexaDevicePosition(internal, false) : position;
             if (pos > 0)
-                text = QStringLiteral("%1 #%2").arg(text).arg(pos);
+                text = OnePass(QStringLiteral("%1 #%2"), text, pos);
         }
     }
     vexaNameCache().insert(key, text);

@@ -1,5 +1,7 @@
 #include "voicepcmfile.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "audioformatfunctions.h"
 #include "log/onepassargs.h"

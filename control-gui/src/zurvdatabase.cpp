@@ -1,5 +1,7 @@
 #include "zurvdatabase.h"
 
+#include "log/onepassargs.h"
+
 #include <cerrno>
 
 #include <QCoreApplication>
@@ -260,9 +262,8 @@ QSqlQuery* ZURVDatabase::dbQuery(const QString& sql)
     auto* query = new QSqlQuery(sql, db);
     emit queryStop();
     lastError = query->lastError();
-    emit LogMsg(QStringLiteral("q(%1) %2 %3")
-                    .arg(statementLogText(statementText(*query), {}), lastError.text())
-                    .arg(QDateTime::currentMSecsSinceEpoch() - started));
+    emit LogMsg(OnePass(QStringLiteral("q(%1) %2 %3"), statementLogText(statementText(*query), {}), lastError.text(),
+                        QDateTime::currentMSecsSinceEpoch() - started));
     if (lastError.type() == QSqlError::NoError) {
         noteHandedOut(sql);
         return query;
@@ -286,9 +287,9 @@ QSqlQuery* ZURVDatabase::dbExec(const QString& sql, const std::optional<QVariant
     const bool ok = runStatement(*query, sql, bindValues);
     emit queryStop();
     lastError = query->lastError();
-    emit LogMsg(QStringLiteral("p(%1) %2 %3")
-                    .arg(statementLogText(statementText(*query), bindValues.value_or(QVariantList())), lastError.text())
-                    .arg(QDateTime::currentMSecsSinceEpoch() - started));
+    emit LogMsg(OnePass(QStringLiteral("p(%1) %2 %3"),
+                        statementLogText(statementText(*query), bindValues.value_or(QVariantList())), lastError.text(),
+                        QDateTime::currentMSecsSinceEpoch() - started));
     if (ok && lastError.type() == QSqlError::NoError) {
         noteHandedOut(sql);
         return query;
@@ -313,9 +314,8 @@ bool ZURVDatabase::dbExecute(const QString& sql, const std::optional<QVariantLis
         lastError = query.lastError();
         statement = statementText(query);
     }
-    emit LogMsg(QStringLiteral("e(%1) %2 %3")
-                    .arg(statementLogText(statement, bindValues.value_or(QVariantList())), lastError.text())
-                    .arg(QDateTime::currentMSecsSinceEpoch() - started));
+    emit LogMsg(OnePass(QStringLiteral("e(%1) %2 %3"), statementLogText(statement, bindValues.value_or(QVariantList())),
+                        lastError.text(), QDateTime::currentMSecsSinceEpoch() - started));
     closeAfterConnectionError(lastError);
     return ok;
 }

@@ -1,5 +1,7 @@
 #include "terminaleditor.h"
 
+#include "log/onepassargs.h"
+
 #include "terminaleditorform.h"
 
 #include <QCheckBox>
@@ -41,11 +43,12 @@ QString TerminalEditor::docAddressListText(QWidget* panel, const QString& type) 
     const QString channel = panel->accessibleName();
     QString result;
     for (int n = 1; n <= 2; ++n) {
-        auto* edit = panel->findChild<QLineEdit*>(QStringLiteral("edDoc%1RTP%2").arg(channel).arg(n));
+        auto* edit = panel->findChild<QLineEdit*>(OnePass(QStringLiteral("edDoc%1RTP%2"), channel, n));
         if (edit && !edit->text().simplified().isEmpty()) {
             result += withoutBlanks(edit->text());
             if (type.contains(QLatin1String("rtsp"), Qt::CaseInsensitive)) {
-                if (QWidget* params = panel->findChild<QWidget*>(QStringLiteral("pDoc%1RTP%2_RTSP").arg(channel).arg(n))) {
+                if (QWidget* params
+                    = panel->findChild<QWidget*>(OnePass(QStringLiteral("pDoc%1RTP%2_RTSP"), channel, n))) {
                     for (QWidget* w : params->findChildren<QWidget*>()) {
                         const QString key = w->accessibleName();
                         if (key.isEmpty())
@@ -75,9 +78,9 @@ void TerminalEditor::loadDocAddressList(QWidget* panel, const QString& list)
         const int semicolon = entry.indexOf(QLatin1Char(';'));
         const QString address = semicolon < 0 ? entry : entry.left(semicolon);
         const QString parameters = semicolon < 0 ? QString() : entry.mid(semicolon + 1);
-        if (auto* edit = panel->findChild<QLineEdit*>(QStringLiteral("edDoc%1RTP%2").arg(channel).arg(n)))
+        if (auto* edit = panel->findChild<QLineEdit*>(OnePass(QStringLiteral("edDoc%1RTP%2"), channel, n)))
             edit->setText(address);
-        QWidget* params = panel->findChild<QWidget*>(QStringLiteral("pDoc%1RTP%2_RTSP").arg(channel).arg(n));
+        QWidget* params = panel->findChild<QWidget*>(OnePass(QStringLiteral("pDoc%1RTP%2_RTSP"), channel, n));
         if (!params)
             continue;
         QMap<QString, QString> values;

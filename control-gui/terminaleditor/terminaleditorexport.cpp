@@ -1,5 +1,7 @@
 #include "terminaleditor.h"
 
+#include "log/onepassargs.h"
+
 #include "terminaleditorform.h"
 #include "sources/conferencesourceconfig.h"
 #include "toolbareditor.h"
@@ -184,7 +186,7 @@ QString TerminalEditor::toolbarFunctionsText() const
 {
     QStringList entries;
     for (QTreeWidgetItemIterator it(ui->treeToolbarFunctions, QTreeWidgetItemIterator::NotHidden); *it; ++it)
-        entries << QStringLiteral("%1=%2").arg((*it)->data(0, Qt::UserRole).toString()).arg(int((*it)->checkState(0)));
+        entries << OnePass(QStringLiteral("%1=%2"), (*it)->data(0, Qt::UserRole).toString(), int((*it)->checkState(0)));
     return entries.join(QLatin1Char('|'));
 }
 

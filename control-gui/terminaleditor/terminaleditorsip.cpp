@@ -1,5 +1,7 @@
 #include "terminaleditor.h"
 
+#include "log/onepassargs.h"
+
 #include "sipentrydialogs.h"
 #include "sipuri.h"
 #include "terminaleditorform.h"
@@ -179,7 +181,7 @@ void TerminalEditor::populateSipConnections()
             for (const SipSubscriptionRow& row : rows) {
                 auto* item = new QTreeWidgetItem(
                     subscriptions,
-                    QStringList{QStringLiteral("%1:%2:%3").arg(row.eventName).arg(row.renewInterval).arg(row.contact)});
+                    QStringList { OnePass(QStringLiteral("%1:%2:%3"), row.eventName, row.renewInterval, row.contact) });
                 item->setData(0, Qt::UserRole, row.id);
                 item->setFirstColumnSpanned(true);
             }
@@ -529,7 +531,7 @@ void TerminalEditor::on_treeSIPRoutes_doubleClicked(const QModelIndex&)
     QString title = route->text(0);
     if (!route->text(1).isEmpty())
         title += QStringLiteral(" / ") + route->text(1);
-    dialog->setRoute(QStringLiteral("%1:%2").arg(route->text(3)).arg(route->data(0, Qt::UserRole + 1).toInt()), title);
+    dialog->setRoute(OnePass(QStringLiteral("%1:%2"), route->text(3), route->data(0, Qt::UserRole + 1).toInt()), title);
     QString callerId;
     bool enabled = false;
     if (dialog->exec() != QDialog::Accepted || !dialog->route(callerId, enabled)) {

@@ -1,5 +1,7 @@
 #include "terminalnbimporter.h"
 
+#include "log/onepassargs.h"
+
 #include "ui_terminalnbimporter.h"
 
 #include "appstate.h"
@@ -232,7 +234,7 @@ bool TerminalNBImporter::importFile(uint hostId, ZURVDatabase* db, QWidget* pare
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QMessageBox box(QMessageBox::Critical, applicationTitle,
-                        tr("Ошибка при открытии файла!\n\nФайл:%1\nОшибка:%2").arg(path).arg(int(file.error())),
+                        OnePass(tr("Ошибка при открытии файла!\n\nФайл:%1\nОшибка:%2"), path, int(file.error())),
                         QMessageBox::Ok, parent);
         box.exec();
         return false;

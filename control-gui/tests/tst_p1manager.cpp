@@ -193,6 +193,16 @@ void TestP1Client::pingAndCommandBytes()
     QVERIFY(lines.contains("CMD: SP c=1006 s=7, p=PCM, f=1(on), sz=20ms"));
     QVERIFY(lines.contains("CMD: MUX c=1011 s=0, l='1:1', op=+ BAD SESSION!"));
     QVERIFY(lines.contains("CMD: TOLVAN_L0_SENDMSG c=1010, addr=, msg=HELP ME DOCTOR TOLVAN!"));
+    // Placeholders in the caller's texts stay as given and move no later value of the line.
+    const uint saCid = client.nextCmdID();
+    client.activateChannel(saCid, 0, 5, "sip:%1@a", "%2", 5, 0, 0, QByteArray());
+    QCOMPARE(log.last().at(1).toString(),
+             "CMD: SA c=" + QString::number(saCid)
+                 + " s=0, ch=5, clr=sip:%1@a, cld=%2, mode=5, ised=0, rst=0, frq=, tolvan=0:0:0");
+    // The slots keep their meta-object indexes 14 to 20 after the 14 signals.
+    const QMetaObject& meta = P1Client::staticMetaObject;
+    QCOMPARE(meta.indexOfSlot("start(bool)") - meta.methodOffset(), 14);
+    QCOMPARE(meta.indexOfSlot("onTCPServerDataSent(QByteArray)") - meta.methodOffset(), 20);
 
     client.start();
     QCOMPARE(stopped.size(), 1);

@@ -14,7 +14,9 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,59 +233,111 @@ private slots:
         QCOMPARE(holder.count(), 0);
     }
 
+    // Removable records as "type|type description|place|name", record k gets id k + 1.
+    void displayOrder_data()
+    {
+        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<QList<int>>("order");
+        QTest::addColumn<bool>("cycle");
+        QTest::newRow("type 1 first, one description by place")
+            << QStringList{"2|Board|2|Board 2", "2|Board|1|Board 1", "5|Fan|-1|Fan", "1|Unit|-1|Unit"}
+            << QList<int>{4, 2, 1, 3} << false;
+        QTest::newRow("type -1 before type 1") << QStringList{"1||-1|a", "-1||-1|b"} << QList<int>{2, 1} << false;
+        // Taken pair by pair the rules go round: z (type 0) before m (type 1) before a (type 2),
+        // and a before z by name. Types below 1, type 1, the others.
+        QTest::newRow("cycle of type classes") << QStringList{"0||-1|z", "1||-1|m", "2||-1|a"} << QList<int>{1, 2, 3}
+                                               << true;
+        // Place 1 before place 2, place 2 (a) before the unplaced m, m before place 1 (z): the
+        // placed records of a description first, by place.
+        QTest::newRow("cycle of places") << QStringList{"2|Board|1|z", "2|Board|2|a", "2|Board|-1|m"}
+                                         << QList<int>{1, 2, 3} << true;
+        // A description group stays together where its first name falls among the names.
+        QTest::newRow("cycle of a group against names")
+            << QStringList{"0||-1|z", "1||-1|m", "2||-1|a", "2|Board|2|b", "2|Board|1|d", "2||-1|c"}
+            << QList<int>{1, 2, 3, 5, 4, 6} << true;
+    }
+
     void displayOrder()
     {
-        CSEMonitoringData data(1);
-        auto add = [&](int id, int type, const QString& typeDesc, int place, const QString& name) {
-            CSEMonitoringItem* it = item(id, 0, type);
-            it->typeDesc = typeDesc;
-            it->place = place;
-            it->name = name;
-            data.insertRemovableElement(it);
-        };
-        add(1, 2, "Board", 2, "Board 2");
-        add(2, 2, "Board", 1, "Board 1");
-        add(3, 5, "Fan", -1, "Fan");
-        add(4, 1, "Unit", -1, "Unit");
-        QList<int> order;
-        for (const CSEMonitoringItem* it : data.removableElements())
-            order << it->id;
-        // Type 1 before types 2 and 5; one type description by place.
-        QCOMPARE(order, (QList<int>{4, 2, 1, 3}));
-        CSEMonitoringData pair(2);
-        pair.insertRemovableElement(item(1, 0, 1));
-        pair.insertRemovableElement(item(2, 0, -1));
-        QCOMPARE(pair.removableElements().first()->id, 2);  // type -1 is lower than type 1
-
-        // Records the pairwise rules put in a cycle (a before b before c before a) still come
-        // out in one order that holds whichever order the map hands them over in: types below 1,
-        // type 1, the others; one type description together by place, at its first name.
-        for (int round = 0; round < 2; ++round) {
-            CSEMonitoringData cyclic(3);
-            auto put = [&](int id, int type, const QString& typeDesc, int place, const QString& name) {
-                CSEMonitoringItem* it = item(id, 0, type);
-                it->typeDesc = typeDesc;
-                it->place = place;
-                it->name = name;
-                cyclic.insertRemovableElement(it);
-            };
-            const QList<int> ids = round == 0 ? QList<int>{1, 2, 3, 4, 5, 6} : QList<int>{6, 5, 4, 3, 2, 1};
-            for (int id : ids) {
-                switch (id) {
-                case 1: put(1, 0, QString(), -1, "z"); break;
-                case 2: put(2, 1, QString(), -1, "m"); break;
-                case 3: put(3, 2, QString(), -1, "a"); break;
-                case 4: put(4, 2, "Board", 2, "b"); break;
-                case 5: put(5, 2, "Board", 1, "d"); break;
-                case 6: put(6, 2, QString(), -1, "c"); break;
-                }
+        QFETCH(QStringList, records);
+        QFETCH(QList<int>, order);
+        QFETCH(bool, cycle);
+        const int n = records.size();
+        QVector<CSEMonitoringItem*> rec;
+        for (int k = 0; k < n; ++k) {
+            const QStringList f = records.at(k).split('|');
+            CSEMonitoringItem* it = item(k + 1, 0, f.at(0).toInt());
+            it->typeDesc = f.at(1);
+            it->place = f.at(2).toInt();
+            it->name = f.at(3);
+            rec << it;
+        }
+        // The rules as written, pair by pair, and where they lead by several steps.
+        auto literal = [](const CSEMonitoringItem* a, const CSEMonitoringItem* b) {
+            if ((a->typeId == 1) != (b->typeId == 1))
+                return a->typeId < b->typeId;
+            if (!a->typeDesc.isEmpty() && a->typeDesc == b->typeDesc) {
+                if (a->place != -1 && b->place != -1)
+                    return a->place < b->place;
+                return a->desc != b->desc ? a->desc < b->desc : a->name < b->name;
             }
-            QList<int> got;
-            for (const CSEMonitoringItem* it : cyclic.removableElements())
-                got << it->id;
-            QCOMPARE(got, (QList<int>{1, 2, 3, 5, 4, 6}));
+            return a->name + a->desc < b->name + b->desc;
+        };
+        QVector<QVector<bool>> reach(n, QVector<bool>(n));
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                reach[i][j] = literal(rec[i], rec[j]);
+        for (int k = 0; k < n; ++k)
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    reach[i][j] = reach[i][j] || (reach[i][k] && reach[k][j]);
+        bool circular = false;
+        for (int i = 0; i < n; ++i)
+            circular = circular || reach[i][i];
+        QCOMPARE(circular, cycle);
+
+        // The order used is a strict weak ordering: irreflexive, transitive, and so is being
+        // equivalent.
+        const RemovableOrder less(QList<CSEMonitoringItem*>(rec.begin(), rec.end()));
+        for (int a = 0; a < n; ++a) {
+            QVERIFY(!less(rec[a], rec[a]));
+            for (int b = 0; b < n; ++b)
+                for (int c = 0; c < n; ++c) {
+                    if (less(rec[a], rec[b]) && less(rec[b], rec[c]))
+                        QVERIFY(less(rec[a], rec[c]));
+                    const auto equal = [&](int x, int y) { return !less(rec[x], rec[y]) && !less(rec[y], rec[x]); };
+                    if (equal(a, b) && equal(b, c))
+                        QVERIFY(equal(a, c));
+                }
         }
 
+        // Whatever order the records come in, the same order comes out, and it goes against a
+        // rule only between records that the rules put in one cycle.
+        QVector<int> perm(n);
+        std::iota(perm.begin(), perm.end(), 0);
+        do {
+            CSEMonitoringData data(1);
+            for (int k : perm) {
+                data.insertRemovableElement(new CSEMonitoringItem(*rec[k]));
+            }
+            QList<int> got;
+            for (const CSEMonitoringItem* it : data.removableElements())
+                got << it->id;
+            QCOMPARE(got, order);
+        } while (std::next_permutation(perm.begin(), perm.end()));
+        for (int x = 0; x < n; ++x)
+            for (int y = x + 1; y < n; ++y) {
+                const int first = order.at(x) - 1;
+                const int second = order.at(y) - 1;
+                if (literal(rec[second], rec[first]))
+                    QVERIFY2(reach[first][second], qPrintable(records.at(first) + " / " + records.at(second)));
+            }
+        qDeleteAll(rec);
+    }
+
+    void indicatorOrder()
+    {
+        CSEMonitoringData data(1);
         auto ind = [&](int id, const QString& name, const QString& desc) {
             CSEMonitoringItem* it = item(id, 0);
             it->name = name;

@@ -25,6 +25,7 @@ const QStringList Fixture = {
     "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (700, 'zz', 'Норма') matching (id_event, lang)",
     "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (701, 'zz', 'Канал %1 из %2') matching (id_event, lang)",
     "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (702, 'zz', 'x %10 y') matching (id_event, lang)",
+    "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (703, 'zz', 'see %700%') matching (id_event, lang)",
     "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (700, 'yy', 'Normal') matching (id_event, lang)",
     "update or insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (1, 'CPU', '') matching (re_type_id)",
     "insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (9101, 'Board', '')",
@@ -147,8 +148,11 @@ private slots:
         QTest::newRow("piped, extra field") << "701|3|5|9" << "Канал 3 из 5";
         QTest::newRow("piped, field missing") << "701|3" << "Канал 3 из %2";
         QTest::newRow("placeholder 10") << "702|a" << "x a0 y";
+        // What a peer sends in a field is never read as a placeholder again.
+        QTest::newRow("piped, placeholder in a field") << "701|%2|5" << "Канал %2 из 5";
         QTest::newRow("piped unknown") << "999|a" << "999|a";
         QTest::newRow("tokens") << "A %700% B %700%" << "A Норма B Норма";
+        QTest::newRow("tokens, an event text not read again") << "%703% %700%" << "see %700% Норма";
         QTest::newRow("unknown token") << "%999%x" << "x";
     }
     void dictionary()
@@ -156,7 +160,7 @@ private slots:
         QFETCH(QString, in);
         QFETCH(QString, out);
         EventLanguageDictionary dict(m_db.get());
-        QCOMPARE(dict.size(), 3);  // the installation's language only
+        QCOMPARE(dict.size(), 4);  // the installation's language only
         QCOMPARE(dict.translate(in), out);
     }
 

@@ -453,7 +453,7 @@ void TestTerminalLink::receivedFramesInAnyOrder()
     peer.Inject(FakeTerminalPeer::GuiStatus(3, QByteArray("Ready\0junk", 10), "1001", true));
     peer.Inject(FakeTerminalPeer::GuiStatus(4, "Busy", QByteArray(), false));
     peer.Inject(FakeTerminalPeer::NetworkStatus("aa:bb:0c", "eth0", 1, false));
-    peer.Inject(FakeTerminalPeer::NetworkStatus("aa:bb:0c", "eth0", 1));
+    peer.Inject(FakeTerminalPeer::NetworkStatus("aa:bb:0c:\xc3\xa4", "eth0", 1));
     peer.Inject(BuildPacket(0x8007, 1, 0, "x"));
     peer.ReleaseHeld(true);
     QVERIFY(versions.wait(3000));
@@ -465,7 +465,7 @@ void TestTerminalLink::receivedFramesInAnyOrder()
     QCOMPARE(gui.at(1).at(0).value<uchar>(), uchar(4));
     QCOMPARE(gui.at(1).at(2).toString(), QString());
     QCOMPARE(net.size(), 1);
-    QCOMPARE(net.at(0).at(0).toString(), QString("AA:BB:0C"));
+    QCOMPARE(net.at(0).at(0).toString(), QString::fromUtf8("AA:BB:0C:\xc3\xa4")); // ASCII letters only
     QCOMPARE(net.at(0).at(1).toString(), QString("eth0"));
 }
 

@@ -521,6 +521,10 @@ private slots:
             QSKIP(qPrintable(m_dbReason));
         resetSettings();
         QVERIFY(m_db->dbExecute("delete from tb_trainer_presets"));
+        // A configuration text holding placeholders is stored as it reads.
+        QVERIFY(m_db->dbExecute("delete from tb_ui_conf where ui_conf_version = 9911"));
+        QVERIFY(m_db->dbExecute("insert into tb_ui_conf (ui_conf_version, ui_conf_name, add_info, modify_time) "
+                                "values (9911, 'Ночь %3 компл инстр', '%1', current_timestamp)"));
         const QString pair = QStringLiteral("9701:Пара автоном / инстр;9702:Пара автоном / дисп");
         QStringList twelve;
         for (int i = 0; i < 12; ++i)
@@ -546,6 +550,7 @@ private slots:
         fill(ps.at(0), 9701, 9903, 9702, 9904);
         fill(ps.at(1), 9703, 9905, 9704, 9906);
         fill(ps.at(2), 9707, 9905, 9708, 9904);
+        choose(ps.at(2), "cbConfInstr", 9911u);
         QStringList asked;
         std::function<void(QWidget*)> answer = [&](QWidget* w) {
             if (auto* entry = qobject_cast<GetParamsDialog*>(w)) {
@@ -571,7 +576,8 @@ private slots:
         const QString saved = value("select preset_data from tb_trainer_presets where preset_id = ?", {morning}).toString();
         QCOMPARE(saved, QStringLiteral("9701:Позиция 1 компл инстр / ;9702:Позиция 1 компл дисп / |"
                                        "9703:Позиция 2 компл инстр / ;9704:Позиция 2 компл дисп / |"
-                                       "9707:Позиция 1 компл инстр / ;9708:Позиция 1 компл дисп / "));
+                                       "9707:Ночь %3 компл инстр / %1;9708:Позиция 1 компл дисп / "));
+        QVERIFY(m_db->dbExecute("delete from tb_ui_conf where ui_conf_version = 9911"));
         QVERIFY(loadButton->isEnabled());
 
         // Overwrite: No keeps the row, Yes rewrites it under the same id and name.

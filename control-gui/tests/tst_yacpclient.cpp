@@ -136,7 +136,7 @@ void TestYacpClient::connectClient()
     QVERIFY(m_router->sendResponse(first + 1,
         "<router-response><get-fixed-connections><fixed-connections>"
         + FakeYacpRouter::fixedConnectionXer(1, "cas-1", "ctCASRemoteNORGRadio", CasResource)
-        + FakeYacpRouter::fixedConnectionXer(2, "e2m-2", "ctE2MLocalNORGRadio", E2mResource)
+        + FakeYacpRouter::fixedConnectionXer(2, "e2m-%3%1", "ctE2MLocalNORGRadio", E2mResource)
         + FakeYacpRouter::fixedConnectionXer(3, "local-3", "ctCASLocalE2MRadio", CasResource)
         + "</fixed-connections></get-fixed-connections></router-response>"));
     QVERIFY(m_router->sendResponse(first + 2,
@@ -253,6 +253,8 @@ void TestYacpClient::routerTables()
     QCOMPARE(e2m.trunk, qint16(0));
     const QStringList log = lines(*m_log);
     QVERIFY(log.contains("fconn: id=1, name=cas-1, rx=10.0.0.1:5004, tr=3 ts=7 bo=0 bc=0"));
+    // A name the router sent with placeholders stays as sent and moves no later value.
+    QVERIFY(log.contains("fconn: id=2, name=e2m-%3%1, rx=10.0.0.1:5004, tr=0 ts=0 bo=2 bc=5"));
     QVERIFY(log.contains("target ak: id=4, name=AK-4"));
     QVERIFY(log.contains("target gw: id=5, name=GW-5"));
     QCOMPARE(m_client->targets().at(1).board, 2);

@@ -1,5 +1,7 @@
 #include "channel/terminalchannel.h"
 
+#include "log/onepassargs.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -289,7 +291,7 @@ QString getVexaDisplayName(const QString& name, int position)
     else
         text = name;
     if (number > 0)
-        text = QStringLiteral("%1 #%2").arg(text).arg(number);
+        text = OnePass(QStringLiteral("%1 #%2"), text, number);
     displayNameCache.insert(key, text);
     return text;
 }

@@ -1,5 +1,7 @@
 #include "channel/terminalchannel.h"
 
+#include "log/onepassargs.h"
+
 #include <QTimer>
 
 #include "channel/terminalchannellocal.h"
@@ -495,7 +497,7 @@ void TerminalChannel::on_radioRxCallStartDelayTimer(QString src)
     if (!flags || !receiveActivity(*flags))
         return;
     const int delay = src == QLatin1String("timer") ? rxCallStartDelayTimer->interval() : 0;
-    startRxCall(QStringLiteral("RX CALL: started on %1 with delay %2").arg(src).arg(delay));
+    startRxCall(OnePass(QStringLiteral("RX CALL: started on %1 with delay %2"), src, delay));
 }
 
 void TerminalChannel::on_radioRxCallStartDelayTimer()

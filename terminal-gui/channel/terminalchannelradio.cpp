@@ -1,5 +1,7 @@
 #include "channel/terminalchannel.h"
 
+#include "log/onepassargs.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -483,5 +485,5 @@ QString TerminalChannel::subSessionName(uint n) const
 {
     if (n == 0)
         return buttonID();
-    return QStringLiteral("%1%2%3").arg(buttonID(), QStringLiteral("-private-")).arg(n);
+    return OnePass(QStringLiteral("%1%2%3"), buttonID(), QStringLiteral("-private-"), n);
 }

@@ -1,5 +1,7 @@
 #include "conference/conferenceroom.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -444,7 +446,8 @@ void ConferenceRoom::onConferenceChanged(int confId, const ChanList& added, cons
         // A failed call has no session to end, and its button keeps showing the failure.
         if (!channel || channel->isIdle())
             continue;
-        emit roomLogMsg(QStringLiteral("ch '%1' leaved conf %2 -> deactivate").arg(channel->title(true, true)).arg(confId));
+        emit roomLogMsg(
+            OnePass(QStringLiteral("ch '%1' leaved conf %2 -> deactivate"), channel->title(true, true), confId));
         m_manager->deactivateChannel(channel, 16, false, 0);
     }
     for (TerminalChannel* channel : added) {

@@ -1,5 +1,7 @@
 // The conference room's source pages and the adding of sources.
 #include <QCollator>
+
+#include "log/onepassargs.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -63,7 +65,7 @@ QString ConferenceRoom::sourceKey(const QListWidgetItem* item)
     const int kind = item->data(RoleKind).toInt();
     if (kind == SourceButtons) {
         const auto* channel = item->data(RoleChannel).value<TerminalChannel*>();
-        return channel ? QStringLiteral("1|%1|%2").arg(channel->buttonID()).arg(channel->channelId) : QString();
+        return channel ? OnePass(QStringLiteral("1|%1|%2"), channel->buttonID(), channel->channelId) : QString();
     }
     return QStringLiteral("%1|%2").arg(kind).arg(item->data(RoleAddress).toString());
 }

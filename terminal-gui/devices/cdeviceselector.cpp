@@ -1,5 +1,7 @@
 #include "devices/cdeviceselector.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -252,7 +254,7 @@ QToolButton* cdeviceselector::createDeviceButton(QWidget* parent, TerminalChanne
     button->setAutoRaise(true);
     const QString name = device->deviceName();
     button->setText(deviceButtonText(name));
-    button->setToolTip(tr("%1 (канал %2)").arg(device->deviceDisplayName()).arg(device->channelId));
+    button->setToolTip(OnePass(tr("%1 (канал %2)"), device->deviceDisplayName(), device->channelId));
     button->setProperty("channelid", uint(device->channelId));
     button->setProperty("channelobj", QVariant::fromValue(device));
     button->setProperty("vexa_indicator", true);

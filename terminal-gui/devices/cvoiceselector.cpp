@@ -1,5 +1,7 @@
 #include "devices/cvoiceselector.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -229,7 +231,7 @@ void cvoiceselector::setDeviceChannels(const QList<TerminalChannel*>& channels, 
         if (pos >= 2 || (pos == 1 && (name.contains(QLatin1String("~audio-speaker~")) ||
                                       name.contains(QLatin1String("Speaker")))))
             b->setText(QStringLiteral("%1   ").arg(pos));
-        b->setToolTip(tr("%1 (канал %2)").arg(c->deviceDisplayName()).arg(c->channelId));
+        b->setToolTip(OnePass(tr("%1 (канал %2)"), c->deviceDisplayName(), c->channelId));
         const int status = c->lastStatus.sigStatus;
         b->setProperty("channelid", int(c->channelId));
         b->setProperty("vexa_indicator", true);

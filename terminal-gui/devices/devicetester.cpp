@@ -1,5 +1,7 @@
 #include "devices/devicetester.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
@@ -246,7 +248,7 @@ QWidget* DeviceTester::deviceColumn(QWidget* parent, TerminalChannel* channel, b
     button->setAutoRaise(true);
     const QString name = channel->deviceName();
     button->setText(deviceButtonText(name));
-    const QString tip = tr("%1 (канал %2)").arg(channel->deviceDisplayName()).arg(channel->channelId);
+    const QString tip = OnePass(tr("%1 (канал %2)"), channel->deviceDisplayName(), channel->channelId);
     button->setToolTip(tip);
     slider->setToolTip(tip);
     const int status = channel->lastStatus.sigStatus;
@@ -379,7 +381,7 @@ QWidget* DeviceTester::brightnessColumn(QWidget* parent, TerminalChannel* channe
     TextSlider* slider = columnSlider(column);
     slider->setRange(minimum, maximum);
     slider->setValue(channel->auxEncoderStatus[3]);
-    slider->setToolTip(tr("%1 (канал %2)").arg(channel->deviceDisplayName()).arg(channel->channelId));
+    slider->setToolTip(OnePass(tr("%1 (канал %2)"), channel->deviceDisplayName(), channel->channelId));
     slider->setProperty("channelid", int(channel->channelId));
     slider->setProperty("channelobj", QVariant::fromValue(channel));
     grid->addWidget(label, 0, 0);

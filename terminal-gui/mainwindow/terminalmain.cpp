@@ -1,5 +1,7 @@
 #include "mainwindow/terminalmain.h"
 
+#include "log/onepassargs.h"
+
 #include "alarms/alarmerincoming.h"
 #include "alarms/emergencymenu.h"
 #include "conference/conferencemanager.h"
@@ -216,12 +218,9 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
     connect(m_logWindow, &LogWindow::windowMoved, this, &TerminalMain::subwindowMoved);
     connect(m_logWindow, &LogWindow::closed, this, &TerminalMain::logWnd_close);
 
-    writeLog(QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4:%5] %6")
-                 .arg(QCoreApplication::applicationName(), buildInfoString())
-                 .arg(terminalLogLevel)
-                 .arg(host)
-                 .arg(m_logPort)
-                 .arg(isServiceMode() ? QStringLiteral("SERVICE MODE") : QStringLiteral("APP MODE")),
+    writeLog(OnePass(QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4:%5] %6"),
+                     QCoreApplication::applicationName(), buildInfoString(), terminalLogLevel, host, m_logPort,
+                     isServiceMode() ? QStringLiteral("SERVICE MODE") : QStringLiteral("APP MODE")),
              0);
 
     logScreens();

@@ -2,6 +2,8 @@
 // is cancelled by switching it off; an incoming alarm button (FP) opens the incoming alarm dialog.
 #include "mainwindow/terminalmain.h"
 
+#include "log/onepassargs.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
@@ -86,11 +88,9 @@ void TerminalMain::ui_buttonAlarmStatusChanged(bool alarmOn)
         return;
     const QString title = button->title(true, true);
     const int alarmId = button->alarmId();
-    writeLog(QStringLiteral("GUI: ALARM '%1' (%2) status changed to %3. Mode %4")
-                 .arg(title)
-                 .arg(alarmId)
-                 .arg(alarmOn ? QStringLiteral("ON") : QStringLiteral("OFF"),
-                      button->alarmMode() == alarmModeTdo ? QStringLiteral("TDO") : QStringLiteral("FP")),
+    writeLog(OnePass(QStringLiteral("GUI: ALARM '%1' (%2) status changed to %3. Mode %4"), title, alarmId,
+                     alarmOn ? QStringLiteral("ON") : QStringLiteral("OFF"),
+                     button->alarmMode() == alarmModeTdo ? QStringLiteral("TDO") : QStringLiteral("FP")),
              8);
     sendOperatorAction(alarmOn ? 176 : 177, title);
     const SaoAlarm* alarm = alarmOfButton(button);
@@ -237,7 +237,7 @@ void TerminalMain::ui_buttonAlarmReleased()
     if (!button)
         return;
     const int alarmId = button->alarmId();
-    writeLog(QStringLiteral("GUI: ALARM '%1' (%2) button released").arg(button->title(true, true)).arg(alarmId), 8);
+    writeLog(OnePass(QStringLiteral("GUI: ALARM '%1' (%2) button released"), button->title(true, true), alarmId), 8);
     sendOperatorAction(177, button->title(true, true));
     const SaoAlarm* alarm = alarmOfButton(button);
     if (!alarm) {
@@ -298,11 +298,8 @@ void TerminalMain::ui_buttonAlarmCallStatusChanged(QString address, ZURVButton::
     TerminalChannel* button = m_chanManager->channelForButton(sender());
     if (!button)
         return;
-    writeLog(QStringLiteral("GUI: ALARM '%1' (%2) call status changed, addr=%3, st=%4")
-                 .arg(button->title(true, true))
-                 .arg(button->alarmId())
-                 .arg(address)
-                 .arg(int(status)),
+    writeLog(OnePass(QStringLiteral("GUI: ALARM '%1' (%2) call status changed, addr=%3, st=%4"),
+                     button->title(true, true), button->alarmId(), address, int(status)),
              8);
     if (button->alarmMode() == alarmModeFp && m_alarmer && m_alarmer->isVisible() &&
         m_alarmer->channel() == button) {

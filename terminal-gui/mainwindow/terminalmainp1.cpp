@@ -1,6 +1,8 @@
 // The main window's side of the P1 link: status events, network and power indicators,
 // the configuration update and the loss of the link.
 #include "mainwindow/terminalmain.h"
+
+#include "log/onepassargs.h"
 #include "protocols/p1/p1eventlog.h"
 
 #include "alarms/alarmerincoming.h"
@@ -61,9 +63,9 @@ void TerminalMain::createP1Processor()
     if (ok && pingTimeout >= 3000 && pingTimeout <= 65534)
         m_p1->pingTimeoutMs = pingTimeout;
     else
-        writeLog(QStringLiteral("Debug/PingTimeout %1 is not a time-out of 3000 to 65534 ms, %2 ms taken")
-                     .arg(settings.value(QStringLiteral("Debug/PingTimeout")).toString())
-                     .arg(TerminalP1Processor::DefaultPingTimeoutMs),
+        writeLog(OnePass(QStringLiteral("Debug/PingTimeout %1 is not a time-out of 3000 to 65534 ms, %2 ms taken"),
+                         settings.value(QStringLiteral("Debug/PingTimeout")).toString(),
+                         TerminalP1Processor::DefaultPingTimeoutMs),
                  0);
     // The client stores the form where the reader looks for it: "<program>/config/terminalgui.ui".
     m_p1->setProgramDirectory(QFileInfo(QFileInfo(uiConfigFilePath).absolutePath()).absolutePath());
@@ -303,10 +305,8 @@ void TerminalMain::P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator r
 
 void TerminalMain::P1NetworkStatus(uint cmdID, P1Protocol::P1MSGNetworkStatus rec)
 {
-    writeLog(QStringLiteral("< P1NetworkStatus: c=%1, name='%2', mac=%3, flags=%4")
-                 .arg(cmdID)
-                 .arg(utf8TextFromZeroPadded(rec.name), utf8TextFromZeroPadded(rec.hwAddress))
-                 .arg(rec.flags),
+    writeLog(OnePass(QStringLiteral("< P1NetworkStatus: c=%1, name='%2', mac=%3, flags=%4"), cmdID,
+                     utf8TextFromZeroPadded(rec.name), utf8TextFromZeroPadded(rec.hwAddress), rec.flags),
              8);
     applyNetworkStatus(rec);
 }

@@ -2,6 +2,8 @@
 // session of its own), the standby switch and the called status of its subchannels.
 #include "mainwindow/terminalmain.h"
 
+#include "log/onepassargs.h"
+
 #include "channel/terminalchannel.h"
 #include "conference/conferenceroom.h"
 #include "core/statustexts.h"
@@ -284,7 +286,7 @@ void TerminalMain::ui_radioEd137StandbyClicked(quint8 channelIndex)
     if (!channel)
         return;
     const QString title = channel->title(true, true);
-    writeLog(QStringLiteral("GUI: RADIOED137 %1 standby clicked channelid %2").arg(title).arg(channelIndex), 8);
+    writeLog(OnePass(QStringLiteral("GUI: RADIOED137 %1 standby clicked channelid %2"), title, channelIndex), 8);
     sendOperatorAction(162, title);
     const QString mode = currentButtonMode();
     if (mode == QLatin1String("DEV_SELECTOR")) {
@@ -343,10 +345,9 @@ void TerminalMain::ui_radioEd137CalledStatusChanged(int status, int prevStatus, 
     TerminalChannel* channel = senderEd137();
     if (!channel)
         return;
-    writeLog(QStringLiteral("GUI: chan '%1' called status %2 -> %3, subchan %4, isRx %5")
-                 .arg(channel->title(true, true), addressStatusName(prevStatus), addressStatusName(status))
-                 .arg(subChannelId)
-                 .arg(isRx ? 1 : 0),
+    writeLog(OnePass(QStringLiteral("GUI: chan '%1' called status %2 -> %3, subchan %4, isRx %5"),
+                     channel->title(true, true), addressStatusName(prevStatus), addressStatusName(status), subChannelId,
+                     isRx ? 1 : 0),
              8);
     if (m_confRoom)
         m_confRoom->updateChannelState(channel);

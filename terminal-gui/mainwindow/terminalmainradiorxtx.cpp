@@ -2,6 +2,8 @@
 // elevation, retransmission on receive), the called status of its subchannels and its frequency.
 #include "mainwindow/terminalmain.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 
 #include "BSS/source/bssprocessor.h"
@@ -225,7 +227,7 @@ void TerminalMain::patchRadioToCalls(TerminalChannel* channel, bool remove)
     if (!m_chanManager->radioToTelAddMode || !channel->radioToTel())
         return;
     const QList<TerminalChannel*> calls = m_chanManager->activeCallChannels(false, true);
-    writeLog(QStringLiteral("P+T: r=%1, g=%2").arg(channel->title(true, true)).arg(calls.size()), 8);
+    writeLog(OnePass(QStringLiteral("P+T: r=%1, g=%2"), channel->title(true, true), calls.size()), 8);
     if (!calls.isEmpty())
         m_chanManager->muxChannel2(channel, calls, remove ? 2 : 1, true, false, -127.0f, 0);
 }
@@ -293,9 +295,9 @@ void TerminalMain::ui_radioCalledStatusChanged(int status, int prevStatus, int s
     TerminalChannel* channel = senderRadio();
     if (!channel)
         return;
-    QString line = QStringLiteral("GUI: chan '%1' called status %2 -> %3, subchan %4")
-                       .arg(channel->title(true, true), addressStatusName(prevStatus), addressStatusName(status))
-                       .arg(subChannelId);
+    QString line
+        = OnePass(QStringLiteral("GUI: chan '%1' called status %2 -> %3, subchan %4"), channel->title(true, true),
+                  addressStatusName(prevStatus), addressStatusName(status), subChannelId);
     if (prevStatus == addressUnavailable && status != addressUnavailable) {
         const uint session = m_chanManager->sessionOfSubchannel(channel, uint(subChannelId));
         // Only a transmitting subchannel can hold this position's PTT.

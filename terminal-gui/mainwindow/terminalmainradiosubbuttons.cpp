@@ -2,6 +2,8 @@
 // standby subchannel, power and the best signal group's priority.
 #include "mainwindow/terminalmain.h"
 
+#include "log/onepassargs.h"
+
 #include "channel/terminalchannel.h"
 #include "core/generalsettings.h"
 #include "manager/terminalchannelmanager.h"
@@ -124,7 +126,7 @@ void TerminalMain::ui_radioStandbyClicked(int index, quint32 rx, quint32 tx)
     if (!channel)
         return;
     const QString title = channel->title(true, true);
-    writeLog(QStringLiteral("GUI: RADIO %1 standby clicked idx=%2, rxchan=%3 txchan=%4").arg(title).arg(index).arg(rx).arg(tx),
+    writeLog(OnePass(QStringLiteral("GUI: RADIO %1 standby clicked idx=%2, rxchan=%3 txchan=%4"), title, index, rx, tx),
              8);
     sendOperatorAction(162, title);
     if (unavailable(channel) || radioSubButtonModeAction(channel) || channel->logicState() != ZURV::LogicS)

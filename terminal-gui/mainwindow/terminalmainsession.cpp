@@ -2,6 +2,8 @@
 // handling and maintenance.
 #include "mainwindow/terminalmain.h"
 
+#include "log/onepassargs.h"
+
 #include "conference/conferencemanager.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
@@ -84,7 +86,8 @@ void TerminalMain::loginAuthSuccess(OperatorInfo operinfo)
 {
     ui->stackMain->setCurrentIndex(0);
     writeSetting(QStringLiteral("Misc/LastOper"), operinfo.id);
-    writeLog(QStringLiteral("CONFIG: Operator changed to %1/%2/%3").arg(operinfo.name, operinfo.login).arg(operinfo.id), 8);
+    writeLog(
+        OnePass(QStringLiteral("CONFIG: Operator changed to %1/%2/%3"), operinfo.name, operinfo.login, operinfo.id), 8);
     if (m_p1)
         m_p1->sendOperatorAction(176, ui->btLogin->accessibleName(), operinfo.name, 0, 0,
                                  quint64(QDateTime::currentMSecsSinceEpoch()));

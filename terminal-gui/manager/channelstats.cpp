@@ -1,5 +1,7 @@
 #include "manager/channelstats.h"
 
+#include "log/onepassargs.h"
+
 ChannelStats::~ChannelStats()
 {
     clearChannelUsers();
@@ -31,7 +33,7 @@ QString ChannelStats::toString() const
         QString positions;
         if (it.value())
             for (auto p = it.value()->constBegin(); p != it.value()->constEnd(); ++p)
-                positions += QStringLiteral("%1=%2,").arg(p.key()).arg(p.value());
+                positions += OnePass(QStringLiteral("%1=%2,"), p.key(), p.value());
         positions.chop(positions.endsWith(QLatin1Char(',')) ? 1 : 0);
         text += QStringLiteral("%1:%2  ").arg(it.key()).arg(positions);
     }

@@ -1,5 +1,7 @@
 // The address status queue: statuses of called parties, radios and other positions.
 #include <QCoreApplication>
+
+#include "log/onepassargs.h"
 #include <QScopedValueRollback>
 
 #include "core/agentdirectory.h"
@@ -137,7 +139,8 @@ bool TerminalChannelManager::processAddressStatusRecord(const P1StatusAddress& r
     for (const auto& entry : cached) {
         if (!isKnownChannel(entry.first))
             continue;
-        log(QStringLiteral("P1AddressStatus: cached ch='%1' subch=%2").arg(entry.first->title(true, true)).arg(entry.second));
+        log(OnePass(QStringLiteral("P1AddressStatus: cached ch='%1' subch=%2"), entry.first->title(true, true),
+                    entry.second));
         entry.first->setCalledStatus(status, entry.second);
         done.insert(entry.first);
         consumed = true;

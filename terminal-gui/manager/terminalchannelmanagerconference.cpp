@@ -2,6 +2,8 @@
 // and the devices each channel shows after a mixer change.
 #include "manager/terminalchannelmanager.h"
 
+#include "log/onepassargs.h"
+
 #include <algorithm>
 
 #include "conference/conferencemanager.h"
@@ -445,7 +447,7 @@ void TerminalChannelManager::on_channelTalkerAssignmentChanged(P1CID oldId, P1CI
     TerminalChannel* channel = senderChannel();
     if (!channel || channel->isEavesdrop())
         return;
-    log(QStringLiteral("Ch '%1' T %2 > %3").arg(channel->title(true, true)).arg(int(oldId)).arg(int(newId)));
+    log(OnePass(QStringLiteral("Ch '%1' T %2 > %3"), channel->title(true, true), int(oldId), int(newId)));
     if (!passAssignmentToBssGroup(channel, int(newId), false))
         return;
     TerminalChannel* owner = !channel->isSessionChannel && channel->parentChannel ? channel->parentChannel : channel;
@@ -466,7 +468,7 @@ void TerminalChannelManager::on_channelListenerAssignmentChanged(P1CID oldId, P1
     TerminalChannel* channel = senderChannel();
     if (!channel)
         return;
-    log(QStringLiteral("Ch '%1' L %2 > %3").arg(channel->title(true, true)).arg(int(oldId)).arg(int(newId)));
+    log(OnePass(QStringLiteral("Ch '%1' L %2 > %3"), channel->title(true, true), int(oldId), int(newId)));
     if (channel->buttonID() == QLatin1String("{EAVESDROP}")) {
         const QList<TerminalChannel*> eavesdroppers = eavesdroppingChannels();
         log(QStringLiteral("Eavesdropper listener assignment changing for %1 chans....").arg(eavesdroppers.size()));

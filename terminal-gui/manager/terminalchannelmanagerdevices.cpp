@@ -2,6 +2,8 @@
 // going up and down, and the device session status.
 #include "manager/terminalchannelmanager.h"
 
+#include "log/onepassargs.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QStyle>
@@ -125,9 +127,8 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
         const TerminalChannel* listOwner = c->isBssOn() && c->bssGroupSwitchRadio ? c->bssGroupSwitchRadio : c;
         if (listOwner->vexaPttButtonList(device->channelId, false).contains(rec.buttonId))
             return true;
-        log(QStringLiteral("  P1SessionInfo: PTT %1 assigned to %2 '%3' but not button %4")
-                .arg(address, QLatin1String(what), c->title(true, true))
-                .arg(rec.buttonId));
+        log(OnePass(QStringLiteral("  P1SessionInfo: PTT %1 assigned to %2 '%3' but not button %4"), address,
+                    QLatin1String(what), c->title(true, true), rec.buttonId));
         return false;
     };
     QList<TerminalChannel*> intercoms;
@@ -138,7 +139,7 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
     for (TerminalChannel* c : radiosForPttDeviceChannel(device, false))
         if (keyedByButton(c, "radio"))
             radios << c;
-    log(QStringLiteral("  P1SessionInfo: radios for PTT %1: %2").arg(address).arg(radios.size()));
+    log(OnePass(QStringLiteral("  P1SessionInfo: radios for PTT %1: %2"), address, radios.size()));
 
     bool runIntercom = false;
     if (radios.isEmpty()) {
@@ -265,7 +266,7 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
     if (!runIntercom)
         return true;
 
-    log(QStringLiteral("  P1SessionInfo: ggs for PTT %1: %2").arg(address).arg(intercoms.size()));
+    log(OnePass(QStringLiteral("  P1SessionInfo: ggs for PTT %1: %2"), address, intercoms.size()));
     int counted = 0;
     for (TerminalChannel* c : intercoms) {
         const ZURV::ButtonLogicState state = c->logicState();
@@ -645,10 +646,8 @@ void TerminalChannelManager::on_vexaChannelUpDown(P1ChannelStatus signallingStat
     if (!D)
         return;
     const int d = int(D->channelId);
-    log(QStringLiteral("Vexa ch=%1 s=%2 is %3! Remuxing active sessions....")
-            .arg(deviceAddress(D))
-            .arg(channelSessionId(D, false, false))
-            .arg(p1ChannelStatusName(signallingStatus, false)));
+    log(OnePass(QStringLiteral("Vexa ch=%1 s=%2 is %3! Remuxing active sessions...."), deviceAddress(D),
+                channelSessionId(D, false, false), p1ChannelStatusName(signallingStatus, false)));
     emit cancelScreensaver();
     const bool down = signallingStatus == CS_DOWN;
     const bool up = signallingStatus == CS_UP;
@@ -751,7 +750,7 @@ bool TerminalChannelManager::intP1SessionStatus_Audio(TerminalChannel* channel, 
     const bool changed = channel->lastStatus.called != rec.called || channel->lastStatus.sigStatus != rec.sigStatus;
     if (auto* label = qobject_cast<QLabel*>(channel->widget)) {
         label->setText(QString());
-        label->setToolTip(tr("%1 (канал %2)").arg(channel->deviceDisplayName()).arg(channel->channelId));
+        label->setToolTip(OnePass(tr("%1 (канал %2)"), channel->deviceDisplayName(), channel->channelId));
         const QString address = called.isEmpty() ? QString::fromUtf8(rec.caller) : called;
         QString suffix;
         if (rec.sigStatus == CS_INCOMING_FREE)

@@ -2,6 +2,8 @@
 // generator player.
 #include "manager/terminalchannelmanager.h"
 
+#include "log/onepassargs.h"
+
 #include <QTimer>
 
 #include "core/generalsettings.h"
@@ -168,14 +170,8 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
     const bool R = mode != SessionTx;
     const bool T = mode != SessionRx;
     const P1InfoChannel prev = channel->radioFlagsBySession.value(rec.session, channel->lastRadioFlags);
-    log(QStringLiteral("  P1SessionInfo: s=%1, ch=%2, rtm=%3, f=%4>%5, f2=%6>%7")
-            .arg(rec.session)
-            .arg(s)
-            .arg(rxTxModeName(mode))
-            .arg(prev.radioFlags)
-            .arg(rec.radioFlags)
-            .arg(prev.radioFlags2)
-            .arg(rec.radioFlags2));
+    log(OnePass(QStringLiteral("  P1SessionInfo: s=%1, ch=%2, rtm=%3, f=%4>%5, f2=%6>%7"), rec.session, s,
+                rxTxModeName(mode), prev.radioFlags, rec.radioFlags, prev.radioFlags2, rec.radioFlags2));
 
     // A standby transmitter or receiver reports too: keep its record, act on the active ones only.
     // A line that stays failed is not acted upon either; the reports that change the line's

@@ -1,6 +1,8 @@
 // Logic state changes of the channels: displays, press confirmation, radio retransmission and
 // the outcome of simultaneous calls.
 #include <QDateTime>
+
+#include "log/onepassargs.h"
 #include <QTimer>
 
 #include "core/generalsettings.h"
@@ -188,9 +190,8 @@ void TerminalChannelManager::on_helperLogicStateChanged(ZURV::ButtonLogicState s
     if (!helper || !call)
         return;
     const int position = call->helperList.indexOf(helper);
-    log(QStringLiteral("SIMCAL: helpee '%1' helper %5 (%2) logic %3->%4")
-            .arg(call->title(true, true), helper->calledAddress(false, -1, true), stateName(prev), stateName(state))
-            .arg(position));
+    log(OnePass(QStringLiteral("SIMCAL: helpee '%1' helper %5 (%2) logic %3->%4"), call->title(true, true),
+                helper->calledAddress(false, -1, true), stateName(prev), stateName(state), position));
     const ZURV::ButtonLogicState callState = call->logicState();
     if (state == ZURV::LogicS && callState == ZURV::LogicWSA) {
         if (call->helperChannel)

@@ -1,6 +1,8 @@
 // Device lookups and the mixing layer of the manager.
 #include "manager/terminalchannelmanager.h"
 
+#include "log/onepassargs.h"
+
 #include <QTimer>
 
 #include <cmath>
@@ -564,9 +566,9 @@ void TerminalChannelManager::muxAddListenerDelayed(TerminalChannel* radio, bool 
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, this, [this, radio] { onDelayedListenerAdd(radio); });
         delayedListenerAdds.insert(radio, timer);
-        log(QStringLiteral("DBG: muxAddListenerDelayed(%1)->start(%2)").arg(radio->title(true, true)).arg(delay));
+        log(OnePass(QStringLiteral("DBG: muxAddListenerDelayed(%1)->start(%2)"), radio->title(true, true), delay));
     } else {
-        log(QStringLiteral("DBG: muxAddListenerDelayed(%1)->restart(%2)").arg(radio->title(true, true)).arg(delay));
+        log(OnePass(QStringLiteral("DBG: muxAddListenerDelayed(%1)->restart(%2)"), radio->title(true, true), delay));
     }
     timer->start(delay);
 }
@@ -662,10 +664,9 @@ void TerminalChannelManager::on_displayBrightnessAvailable()
     }
     bool ok = false;
     const int saved = miscValue(QStringLiteral("dispbr")).toInt(&ok);
-    log(QStringLiteral("DBG: brightness control available. sender=%1, saved=%2, active=%3")
-            .arg(sender() ? QString::fromLatin1(sender()->metaObject()->className()) : QStringLiteral("io"))
-            .arg(saved)
-            .arg(current));
+    log(OnePass(QStringLiteral("DBG: brightness control available. sender=%1, saved=%2, active=%3"),
+                sender() ? QString::fromLatin1(sender()->metaObject()->className()) : QStringLiteral("io"), saved,
+                current));
     int b = current;
     if (ok) {
         b = saved & 0xFF;

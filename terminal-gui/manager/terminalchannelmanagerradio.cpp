@@ -3,6 +3,8 @@
 // and the voice-file session status that follows them.
 #include "manager/terminalchannelmanager.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QTimer>
 
@@ -113,7 +115,7 @@ void TerminalChannelManager::radioRxFollowUps(TerminalChannel* radio, bool retra
 {
     if (radioToTelAddMode && radio->radioToTel() && radio->logicStateRx() == ZURV::LogicM) {
         const QList<TerminalChannel*> calls = activeCallChannels(false, true);
-        log(QStringLiteral("P+T: r=%1, g=%2").arg(radio->title(true, true)).arg(calls.size()));
+        log(OnePass(QStringLiteral("P+T: r=%1, g=%2"), radio->title(true, true), calls.size()));
         if (!calls.isEmpty())
             muxChannel2(radio, calls, 1, true, true, -127.0f, 0);
     }
@@ -257,12 +259,9 @@ bool TerminalChannelManager::intP1SessionStatus_RadioEd137(TerminalChannel* chan
             parts << QString::number(i);
         return parts.join(QLatin1Char(','));
     };
-    log(QStringLiteral("DBG: P1SessionStatus: RadioEd137: s=%1, ch=%2, rtm=%3, rxci=%4, txci=%5, arxci=%6, atxci=%7")
-            .arg(rec.session)
-            .arg(rec.channel)
-            .arg(mode, listText(rxIdx), listText(txIdx))
-            .arg(activeRx)
-            .arg(activeTx));
+    log(OnePass(
+        QStringLiteral("DBG: P1SessionStatus: RadioEd137: s=%1, ch=%2, rtm=%3, rxci=%4, txci=%5, arxci=%6, atxci=%7"),
+        rec.session, rec.channel, mode, listText(rxIdx), listText(txIdx), activeRx, activeTx));
     const bool down = rec.sigStatus == CS_DESTROYED || rec.sigStatus == CS_DOWNING;
     const bool up = rec.sigStatus == CS_UP && rec.mediaStatus == CS_UP;
     const bool mediaLost = rec.mediaStatus == CS_DOWN && channel->statusBySession.value(rec.session).mediaStatus == CS_UP;
@@ -410,11 +409,8 @@ void TerminalChannelManager::on_channelRadioLIStatusChanged(P1ParamCode status, 
     TerminalChannel* radio = senderChannel();
     if (!radio)
         return;
-    log(QStringLiteral("Ch '%1' li status changed from %2 to %3%4")
-            .arg(radio->title(true, true))
-            .arg(quint16(prevstatus))
-            .arg(quint16(status))
-            .arg(subchannelSuffix(subchannelId)));
+    log(OnePass(QStringLiteral("Ch '%1' li status changed from %2 to %3%4"), radio->title(true, true),
+                quint16(prevstatus), quint16(status), subchannelSuffix(subchannelId)));
     if (radio->kind != CT_RADIO && radio->kind != CT_ED137)
         return;
     // Line interface codes from 300 on are failures: a failed line gives up its place in the
@@ -436,11 +432,8 @@ void TerminalChannelManager::on_channelRadioPowerStatusChanged(bool status, bool
     TerminalChannel* radio = senderChannel();
     if (!radio)
         return;
-    log(QStringLiteral("Ch '%1' power status changed from %2 to %3%4")
-            .arg(radio->title(true, true))
-            .arg(int(prevstatus))
-            .arg(int(status))
-            .arg(subchannelSuffix(subchannelId)));
+    log(OnePass(QStringLiteral("Ch '%1' power status changed from %2 to %3%4"), radio->title(true, true),
+                int(prevstatus), int(status), subchannelSuffix(subchannelId)));
 }
 
 void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCIDRx, P1CID activeCID,
@@ -449,12 +442,8 @@ void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCID
     TerminalChannel* radio = senderChannel();
     if (!radio)
         return;
-    log(QStringLiteral("STANDBY: ch '%1' ACTIVE CHANGED: acidrx=%2>%3, acidtx=%4>%5")
-            .arg(radio->title(true, true))
-            .arg(prevActiveCIDRx)
-            .arg(activeCIDRx)
-            .arg(prevActiveCID)
-            .arg(activeCID));
+    log(OnePass(QStringLiteral("STANDBY: ch '%1' ACTIVE CHANGED: acidrx=%2>%3, acidtx=%4>%5"), radio->title(true, true),
+                prevActiveCIDRx, activeCIDRx, prevActiveCID, activeCID));
     if (activeCIDRx)
         radio->showChannelUsage(channelStats->usageCount(activeCIDRx), activeCIDRx);
     if (radio->logicState() != ZURV::LogicS)
@@ -625,10 +614,9 @@ void TerminalChannelManager::on_channelBssActivityChanged(TerminalChannel* radio
                 delayed = delayed || (other->isBssOn() && keyedOrWaiting(other));
         }
         const int delay = delayed ? 200 : 0;
-        log(QStringLiteral("BSS activity on group %1: ch '%2' is %3ACTIVE now. Delay %4ms.")
-                .arg(radio->radioGroupID())
-                .arg(radio->title(true, true), radio->radioBssActive() ? QString() : QStringLiteral("NOT "))
-                .arg(delay));
+        log(OnePass(QStringLiteral("BSS activity on group %1: ch '%2' is %3ACTIVE now. Delay %4ms."),
+                    radio->radioGroupID(), radio->title(true, true),
+                    radio->radioBssActive() ? QString() : QStringLiteral("NOT "), delay));
         bssGroupUpdateTimer->start(delay);
         return;
     }
@@ -699,7 +687,8 @@ void TerminalChannelManager::on_channelRetranslateChanged(uchar mode, uchar prev
     TerminalChannel* radio = senderChannel();
     if (!radio)
         return;
-    log(QStringLiteral("Retranslate changed on channel %1: %2 -> %3").arg(radio->title(true, true)).arg(prevmode).arg(mode));
+    log(OnePass(QStringLiteral("Retranslate changed on channel %1: %2 -> %3"), radio->title(true, true), prevmode,
+                mode));
     const bool relayBefore = prevmode & 0x02;
     const bool relayNow = mode & 0x02;
     if (relayBefore && !relayNow) {
@@ -763,7 +752,7 @@ void TerminalChannelManager::forwardToConference(TerminalChannel* source, bool o
     const int c = source->conferenceId();
     if (c <= 0)
         return;
-    log(QStringLiteral("CONF: %1 conf=%2 srcch=%3").arg(what).arg(c).arg(source->title(true, true)));
+    log(OnePass(QStringLiteral("CONF: %1 conf=%2 srcch=%3"), what, c, source->title(true, true)));
     const QString onOff = on ? QStringLiteral("ON") : QStringLiteral("OFF");
     const char kinds[] = {char(CT_RADIO), char(CT_ED137), char(CT_SIP_RADIO)};
     const QByteArray radioKinds(kinds, sizeof kinds);
@@ -913,7 +902,7 @@ void TerminalChannelManager::on_channelRadioToTelChanged(bool radioToTelOn)
         return;
     log(QStringLiteral("P+T: channel %1: %2").arg(radio->title(true, true), radioToTelOn ? QStringLiteral("ON") : QStringLiteral("OFF")));
     const QList<TerminalChannel*> calls = activeCallChannels(false, true);
-    log(QStringLiteral("P+T: r=%1, g=%2").arg(radio->title(true, true)).arg(calls.size()));
+    log(OnePass(QStringLiteral("P+T: r=%1, g=%2"), radio->title(true, true), calls.size()));
     if (calls.isEmpty())
         return;
     uchar op = 2;
@@ -989,7 +978,8 @@ void TerminalChannelManager::toggleEavesdropSimp(TerminalChannel* source, bool o
         docs << QString::number(s);
     }
     const uint session = channelSessionId(source, false, false);
-    log(QStringLiteral("DBG: toggleEavesdropSimp: s=%1, docs=%2, off=%3").arg(session).arg(docs.join(QLatin1Char(','))).arg(off ? 1 : 0));
+    log(OnePass(QStringLiteral("DBG: toggleEavesdropSimp: s=%1, docs=%2, off=%3"), session, docs.join(QLatin1Char(',')),
+                off ? 1 : 0));
     if (!entries.isEmpty())
         p1Processor->sendMuxChannel(p1Processor->nextCommandId(), session, entries, off ? 2 : 1);
 }

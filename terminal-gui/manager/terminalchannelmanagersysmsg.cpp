@@ -1,5 +1,7 @@
 // Messages between operator positions (SYS_MSG) and the presence of the other positions.
 #include <QDateTime>
+
+#include "log/onepassargs.h"
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
@@ -364,7 +366,7 @@ void TerminalChannelManager::sendSaoCallState(int alarmId, const QString& runId,
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QString bare = withoutSip(address);
-    const QString text = QStringLiteral("%1|%2|%3|%4").arg(state).arg(now).arg(alarmId).arg(bare);
+    const QString text = OnePass(QStringLiteral("%1|%2|%3|%4"), state, now, alarmId, bare);
     p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(), text.toUtf8());
     const SaoAlarmPath* path = alarmPathOf(alarmId, address);
     const QString button = path ? runId + QLatin1Char('|') + path->pathName : runId;

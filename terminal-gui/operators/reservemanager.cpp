@@ -1,5 +1,7 @@
 #include "operators/reservemanager.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -129,14 +131,11 @@ int ReserveManager::electActive()
     }
     const ReserveRecord* candidate = nullptr;
     for (const ReserveRecord& record : qAsConst(statuses)) {
-        emit managerLogMsg(QStringLiteral("%1 %2(%3) %4(%5)%6")
-                               .arg(record.address)
-                               .arg(record.status)
-                               .arg(paddedName(record.status))
-                               .arg(record.moment)
-                               .arg(QDateTime::fromMSecsSinceEpoch(record.moment, Qt::UTC)
-                                        .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz")))
-                               .arg(record.isSelf ? QStringLiteral("*") : QString()));
+        emit managerLogMsg(OnePass(
+            QStringLiteral("%1 %2(%3) %4(%5)%6"), record.address, record.status, paddedName(record.status),
+            record.moment,
+            QDateTime::fromMSecsSinceEpoch(record.moment, Qt::UTC).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz")),
+            record.isSelf ? QStringLiteral("*") : QString()));
         if (record.status != Active)
             continue;
         if (!candidate)
@@ -215,7 +214,8 @@ bool ReserveManager::updatePeerStatus(const QString& address, const QString& arg
     // A RESERVST can reach this position from anything the server relays: only the configured
     // members take part in the election.
     if (!isMember(address)) {
-        emit managerLogMsg(QStringLiteral("RESERVST from %1 ignored: not a member of group %2").arg(address).arg(groupId));
+        emit managerLogMsg(
+            OnePass(QStringLiteral("RESERVST from %1 ignored: not a member of group %2"), address, groupId));
         return false;
     }
     const int before = electActive();

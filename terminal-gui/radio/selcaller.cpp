@@ -1,5 +1,7 @@
 #include "radio/selcaller.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
@@ -186,7 +188,7 @@ void Selcaller::appendCharacter(QChar c)
 {
     if (ui->lDial->text().size() > 3)
         return;
-    ui->lDial->setText(QStringLiteral("%1%2").arg(ui->lDial->text()).arg(c).trimmed());
+    ui->lDial->setText(OnePass(QStringLiteral("%1%2"), ui->lDial->text(), c).trimmed());
     updateKeys();
 }
 

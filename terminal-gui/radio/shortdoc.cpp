@@ -1,5 +1,7 @@
 #include "radio/shortdoc.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -528,7 +530,7 @@ void shortDoc::P1Error(uint, uint, QString)
 void shortDoc::createPlayer(const QString& name, const QString& file, qint64 durationMs)
 {
     destroyPlayer(name);
-    emit logMsg(QStringLiteral("createPlayer(%1, %2, %3)").arg(name, file).arg(quint64(durationMs)));
+    emit logMsg(OnePass(QStringLiteral("createPlayer(%1, %2, %3)"), name, file, quint64(durationMs)));
     TerminalChannel* channel = players.value(name);
     if (!channel) {
         channel = chanManager->createFileChannel(file, false, false, -1, 0, 0);
@@ -735,9 +737,8 @@ void shortDoc::on_playerTimer()
         playerTimer->stop();
         unmixPlayers();
     } else {
-        pb->setFormat(QStringLiteral("%1/%2 %p%")
-                          .arg(formatDurationText(value))
-                          .arg(formatDurationText(pb->maximum()), -10, QLatin1Char(' ')));
+        pb->setFormat(OnePass(QStringLiteral("%1/%2 %p%"), formatDurationText(value),
+                              QStringLiteral("%1").arg(formatDurationText(pb->maximum()), -10, QLatin1Char(' '))));
     }
 }
 

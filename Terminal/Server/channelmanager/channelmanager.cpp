@@ -1,5 +1,7 @@
 #include "channelmanager/channelmanager.h"
 
+#include "log/onepassargs.h"
+
 #include <QCoreApplication>
 #include <memory>
 #include <QRegularExpression>
@@ -397,10 +399,9 @@ bool CChannelManager::MixerAdmits(const QString& what)
     // Admitted by the load but not with what the sessions there will cost: the mixer is at its bound.
     const QString state = m_mixer->AdmitsSessions() ? QStringLiteral("mixer at its bound") : QStringLiteral("mixer overloaded");
     // Calls from peers reach this as often as they come.
-    PeerLog(ZEDI_LOG_SITE, 0, QStringLiteral("%1 (%2: %3 % of its step time used; %4 new sessions refused so far)")
-               .arg(what, state)
-               .arg(m_mixer->AdmissionLoadPercent())
-               .arg(m_refusedForOverload));
+    PeerLog(ZEDI_LOG_SITE, 0,
+            OnePass(QStringLiteral("%1 (%2: %3 % of its step time used; %4 new sessions refused so far)"), what, state,
+                    m_mixer->AdmissionLoadPercent(), m_refusedForOverload));
     return false;
 }
 
@@ -664,10 +665,9 @@ void CChannelManager::ProcessOnMuxActiveChannel(const P1MuxChannel& cmdRec, uint
         QVector<MuxMixerEntry>& requested = cs->RequestedMixer();
         UpdateMixerList(cmdRec.entries, requested, cmdRec.operation);
         if (!requested.isEmpty()) {
-            Log(3, QStringLiteral("INFO: MAKE MUX OPERATION [session=%1,mixer=%2,slot=%3] - CONNECT")
-                       .arg(id)
-                       .arg(FormatMixerList(requested))
-                       .arg(slotId));
+            Log(3,
+                OnePass(QStringLiteral("INFO: MAKE MUX OPERATION [session=%1,mixer=%2,slot=%3] - CONNECT"), id,
+                        FormatMixerList(requested), slotId));
             for (int i = requested.size() - 1; i >= 0; --i) {
                 const MuxMixerEntry entry = requested.at(i);
                 const CChannelSession* peer = m_sessions.value(entry.id, nullptr);
@@ -700,10 +700,9 @@ void CChannelManager::ProcessOnMuxActiveChannel(const P1MuxChannel& cmdRec, uint
         Log(3, QStringLiteral("INFO: MAKE MUX OPERATION [session=%1,slot=%2] - DISCONNECT").arg(id).arg(slotId));
         context->command = ContextMixerNamespace::MixDropSlot;
     } else {
-        Log(3, QStringLiteral("INFO: MAKE MUX OPERATION [session=%1,listen=%2,talk=%3,slot=%4] - CONNECT")
-                   .arg(id)
-                   .arg(FormatIdList(cmdRec.listen), FormatIdList(cmdRec.talk))
-                   .arg(slotId));
+        Log(3,
+            OnePass(QStringLiteral("INFO: MAKE MUX OPERATION [session=%1,listen=%2,talk=%3,slot=%4] - CONNECT"), id,
+                    FormatIdList(cmdRec.listen), FormatIdList(cmdRec.talk), slotId));
         for (quint32 listener : cmdRec.listen) {
             const CChannelSession* peer = m_sessions.value(listener, nullptr);
             if (!peer || !peer->MediaSlot()) {

@@ -2,6 +2,8 @@
 
 #include "channelmanager/channelmanager.h"
 
+#include "log/onepassargs.h"
+
 #include <QDebug>
 
 #include "callmanager/engine/custommediaengine.h"
@@ -141,24 +143,21 @@ void CChannelManager::DispatchToSession(CChannelSession* cs, SlotMSG* msg)
                 if (n.set)
                     flags += QLatin1String(n.text);
             }
-            Log(6, QStringLiteral("INFO: RTP SLOT INFO [ssn=%1,flags=%2,liStatus=%3,chan=%4,freq=%5,prio=%6,own=%7]")
-                       .arg(cs->SessionId())
-                       .arg(flags)
-                       .arg(rtp.liStatus)
-                       .arg(rtp.radioChannel)
-                       .arg(double(rtp.frequency), 0, 'f', 4)
-                       .arg(rtp.priority)
-                       .arg(rtp.own));
+            Log(6,
+                OnePass(
+                    QStringLiteral("INFO: RTP SLOT INFO [ssn=%1,flags=%2,liStatus=%3,chan=%4,freq=%5,prio=%6,own=%7]"),
+                    cs->SessionId(), flags, rtp.liStatus, rtp.radioChannel,
+                    QStringLiteral("%1").arg(double(rtp.frequency), 0, 'f', 4), rtp.priority, rtp.own));
         }
         break;
     }
     case SlotMSG::Status: {
         const auto& status = *static_cast<SlotStatusMSG*>(msg);
         if (cs->SignallingSlot() && cs->SignallingSlot()->SlotId() == msg->SlotId()) {
-            Log(3, QStringLiteral("INFO: SIGNALLING SLOT STATUS CHANGED [ssn=%1,status=%2,hold_status=%3]")
-                       .arg(cs->SessionId())
-                       .arg(ChannelStatusText(CChannelSession::SlotStatusToP1(status.state), true))
-                       .arg(status.holdStatus));
+            Log(3,
+                OnePass(QStringLiteral("INFO: SIGNALLING SLOT STATUS CHANGED [ssn=%1,status=%2,hold_status=%3]"),
+                        cs->SessionId(), ChannelStatusText(CChannelSession::SlotStatusToP1(status.state), true),
+                        status.holdStatus));
         }
         cs->OnStatusMessage(status);
         break;
@@ -168,24 +167,17 @@ void CChannelManager::DispatchToSession(CChannelSession* cs, SlotMSG* msg)
         break;
     case SlotMSG::RTPMustBeUp: {
         const auto& up = *static_cast<SlotRTPMustBeUpMSG*>(msg);
-        Log(3, QStringLiteral("INFO: MEDIA MUST BE UP[srcAddress=%1:%2, dstAddress=%3:%4]")
-                   .arg(up.srcAddress)
-                   .arg(up.srcPort)
-                   .arg(up.params.text)
-                   .arg(up.dstPort));
+        Log(3,
+            OnePass(QStringLiteral("INFO: MEDIA MUST BE UP[srcAddress=%1:%2, dstAddress=%3:%4]"), up.srcAddress,
+                    up.srcPort, up.params.text, up.dstPort));
         const RadioSessionParams& p = up.params;
         if (p.rtphe <= 1) {
-            Log(3, QStringLiteral("INFO: MEDIA MUST BE UP GRS [ls-e=%1, ls-pl=%2, he-ver=%3, ptt-id=%4, bss=%5, "
-                                  "fid=<%6>, ptt_rep=%7, r2s-kap=%8, r2s-kam=%9, sigtime=%10, txrxmode=%11, type=%12]")
-                       .arg(p.ls_execute, p.ls_pl)
-                       .arg(p.rtphe)
-                       .arg(p.ptt_id)
-                       .arg(p.bss, p.Fid)
-                       .arg(p.ptt_rep)
-                       .arg(p.r2sKeepAlivePeriod)
-                       .arg(p.r2sKeepAliveMultiplier)
-                       .arg(p.sigtime)
-                       .arg(p.txrxmode, p.type));
+            Log(3,
+                OnePass(QStringLiteral(
+                            "INFO: MEDIA MUST BE UP GRS [ls-e=%1, ls-pl=%2, he-ver=%3, ptt-id=%4, bss=%5, "
+                            "fid=<%6>, ptt_rep=%7, r2s-kap=%8, r2s-kam=%9, sigtime=%10, txrxmode=%11, type=%12]"),
+                        p.ls_execute, p.ls_pl, p.rtphe, p.ptt_id, p.bss, p.Fid, p.ptt_rep, p.r2sKeepAlivePeriod,
+                        p.r2sKeepAliveMultiplier, p.sigtime, p.txrxmode, p.type));
         }
         cs->OnMediaMustBeUp(up);
         break;
@@ -391,10 +383,9 @@ void CChannelManager::ProcessAddressStatus(const QString& contact, const QString
 
     if (number == AS_UNAVAILABLE)
         NotifyAddressUnavailable(contact);
-    Log(3, QStringLiteral("Address status info [contact=%1, status=%2, note=%3, ev=%4, stat=%5]")
-               .arg(contact, status, note)
-               .arg(number)
-               .arg(stat));
+    Log(3,
+        OnePass(QStringLiteral("Address status info [contact=%1, status=%2, note=%3, ev=%4, stat=%5]"), contact, status,
+                note, number, stat));
 
     P1StatusAddress rec;
     rec.head = P1Header{P1_ADDRESS_STATUS, 0, 0};

@@ -1,5 +1,7 @@
 #include "channelmanager/channelsession.h"
 
+#include "log/onepassargs.h"
+
 #include <QDebug>
 #include <QMetaMethod>
 #include <QTimerEvent>
@@ -192,11 +194,10 @@ MediaEngineError CChannelSession::ActivateMediaSlot()
 {
     if (!m_mediaSlot)
         return MediaNoSlot;
-    return SendCommand(new SlotCMDActivate(
-        SessionCommandCounter(), m_mediaSlot->SlotId(), m_connectionName, true,
-        QStringLiteral("%1:%2").arg(m_localAddress).arg(m_localPort),
-        QStringLiteral("%1:%2").arg(m_remoteAddress).arg(m_remotePort), m_mediaMode, &m_radioParams, &m_tolvan,
-        m_status.session, m_status.channel));
+    return SendCommand(new SlotCMDActivate(SessionCommandCounter(), m_mediaSlot->SlotId(), m_connectionName, true,
+                                           OnePass(QStringLiteral("%1:%2"), m_localAddress, m_localPort),
+                                           OnePass(QStringLiteral("%1:%2"), m_remoteAddress, m_remotePort), m_mediaMode,
+                                           &m_radioParams, &m_tolvan, m_status.session, m_status.channel));
 }
 
 MediaEngineError CChannelSession::DeactivateSlot(CCustomMediaSlot* slot, quint8 cause)

@@ -1,6 +1,8 @@
 // Panel form download of the position's GUIs (code 1).
 #include "p1/cp1serverprocessor.h"
 
+#include "log/onepassargs.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,9 +59,8 @@ void CP1ServerProcessor::OnUISetupRequest(P1ClientInfo* client, P1CID cid, quint
             SendResult(client, cid, client->NextMessageId(), P1R_USER_INTERFACE_NOT_ACCESSIBLE,
                        QStringLiteral("Too many downloads in progress"));
             LogFromPeer(ZEDI_LOG_SITE, 0,
-                        QStringLiteral("ERROR: UI Setup download refused to <%1>: %2 downloads in progress")
-                            .arg(PeerText(client->socket))
-                            .arg(m_downloads.size()));
+                        OnePass(QStringLiteral("ERROR: UI Setup download refused to <%1>: %2 downloads in progress"),
+                                PeerText(client->socket), m_downloads.size()));
             return;
         }
         bool readable = false;

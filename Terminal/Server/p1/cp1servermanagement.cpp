@@ -2,6 +2,8 @@
 // orders and the tunnel of level-0 commands.
 #include "p1/cp1serverprocessor.h"
 
+#include "log/onepassargs.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpSocket>
@@ -92,7 +94,7 @@ QString CP1ServerProcessor::Requester(P1ClientInfo* client, bool* mayStop)
         return QStringLiteral("<%1> of another host").arg(peer);
     case QTPKTServerTransport::PeerHost::Local:
         *mayStop = m_transport->Guard()->isLocalAccount(account);
-        return QStringLiteral("<%1>, account %2 of this host").arg(peer).arg(account);
+        return OnePass(QStringLiteral("<%1>, account %2 of this host"), peer, account);
     default:
         // On this host or not, the kernel could not say who: nothing that stops the position.
         *mayStop = false;

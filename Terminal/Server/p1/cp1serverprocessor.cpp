@@ -1,5 +1,7 @@
 #include "p1/cp1serverprocessor.h"
 
+#include "log/onepassargs.h"
+
 #include <QTcpSocket>
 #include <QTimerEvent>
 
@@ -115,11 +117,10 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
             emit DoLogMSG(0, QStringLiteral("ERROR: no control network: control programs cannot register"));
         if (noGui)
             emit DoLogMSG(0, QStringLiteral("ERROR: no GUI network: GUIs cannot register"));
-        emit DoLogMSG(1, QStringLiteral("Control programs from <%1>, GUIs from <%2>, at most %3 connections, "
-                                        "%4 from one address")
-                             .arg(networks, guiNetworks)
-                             .arg(maxConnections)
-                             .arg(maxPerAddress));
+        emit DoLogMSG(1,
+                      OnePass(QStringLiteral("Control programs from <%1>, GUIs from <%2>, at most %3 connections, "
+                                             "%4 from one address"),
+                              networks, guiNetworks, maxConnections, maxPerAddress));
     }, Qt::QueuedConnection);
 
     if (!m_transport->Listen(m_settings->P1ListenAddress(), m_settings->MainInPort(), false))
@@ -220,10 +221,11 @@ void CP1ServerProcessor::onTCPClientConnected(QTcpSocket* client)
     if (!MayRegister(client->peerAddress())) {
         ++m_outsidersSinceReport;
         if (!m_outsiderReport.isValid() || m_outsiderReport.elapsed() >= 1000) {
-            emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1> closed: not in ZEDI_P1_GUI_NETWORKS nor "
-                                            "ZEDI_P1_CONTROL_NETWORKS, %2 closed since the last report")
-                                 .arg(PeerText(client))
-                                 .arg(m_outsidersSinceReport));
+            emit DoLogMSG(
+                0,
+                OnePass(QStringLiteral("ERROR: P1 connection from <%1> closed: not in ZEDI_P1_GUI_NETWORKS nor "
+                                       "ZEDI_P1_CONTROL_NETWORKS, %2 closed since the last report"),
+                        PeerText(client), m_outsidersSinceReport));
             m_outsidersSinceReport = 0;
             m_outsiderReport.start();
         }
@@ -258,12 +260,10 @@ void CP1ServerProcessor::onTCPClientDisconnected(QTcpSocket* client)
     m_clientIndex.remove(client);
     delete info;
     CheckGuiPresence();
-    LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("Disconnected [%1] on P1 service port from <%2:%3> to <%4:%5>")
-                         .arg(kindText)
-                         .arg(client->peerAddress().toString())
-                         .arg(client->peerPort())
-                         .arg(client->localAddress().toString())
-                         .arg(client->localPort()));
+    LogFromPeer(ZEDI_LOG_SITE, 5,
+                OnePass(QStringLiteral("Disconnected [%1] on P1 service port from <%2:%3> to <%4:%5>"), kindText,
+                        client->peerAddress().toString(), client->peerPort(), client->localAddress().toString(),
+                        client->localPort()));
 }
 
 void CP1ServerProcessor::onTCPClientDataReceived(QTcpSocket* socket, QByteArray data)
@@ -358,9 +358,9 @@ void CP1ServerProcessor::CloseUnregistered()
         if (!info || info->serial != entry.serial || info->kind != P1ClientInfo::Unregistered)
             continue;
         if (LogSubsystem::LogLevelPasses(m_settings->LogLevel(), 5))
-            LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("P1 connection from <%1> closed: not registered within %2 ms")
-                                 .arg(PeerText(entry.socket))
-                                 .arg(m_timings.registrationMs));
+            LogFromPeer(ZEDI_LOG_SITE, 5,
+                        OnePass(QStringLiteral("P1 connection from <%1> closed: not registered within %2 ms"),
+                                PeerText(entry.socket), m_timings.registrationMs));
         DropClient(info);
     }
     if (!m_unregistered.empty())
@@ -408,12 +408,10 @@ void CP1ServerProcessor::onTCPClientRefused(QString address, quint16 port)
     ++m_refusedSinceReport;
     if (m_refusedReport.isValid() && m_refusedReport.elapsed() < 1000)
         return;
-    emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1:%2> refused: %3 connections open "
-                                    "(ZEDI_P1_MAX_CONNECTIONS), %4 refused since the last report")
-                         .arg(address)
-                         .arg(port)
-                         .arg(m_transport->ClientCount())
-                         .arg(m_refusedSinceReport));
+    emit DoLogMSG(0,
+                  OnePass(QStringLiteral("ERROR: P1 connection from <%1:%2> refused: %3 connections open "
+                                         "(ZEDI_P1_MAX_CONNECTIONS), %4 refused since the last report"),
+                          address, port, m_transport->ClientCount(), m_refusedSinceReport));
     m_refusedSinceReport = 0;
     m_refusedReport.start();
 }
@@ -423,12 +421,11 @@ void CP1ServerProcessor::onTCPClientRefusedPerAddress(QString address, quint16 p
     ++m_refusedPerAddressSinceReport;
     if (m_refusedPerAddressReport.isValid() && m_refusedPerAddressReport.elapsed() < 1000)
         return;
-    emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1:%2> refused: %3 connections open from that "
-                                    "address (ZEDI_P1_MAX_PER_ADDRESS), %4 refused since the last report")
-                         .arg(address)
-                         .arg(port)
-                         .arg(m_transport->ClientsFrom(QHostAddress(address)))
-                         .arg(m_refusedPerAddressSinceReport));
+    emit DoLogMSG(0,
+                  OnePass(QStringLiteral("ERROR: P1 connection from <%1:%2> refused: %3 connections open from that "
+                                         "address (ZEDI_P1_MAX_PER_ADDRESS), %4 refused since the last report"),
+                          address, port, m_transport->ClientsFrom(QHostAddress(address)),
+                          m_refusedPerAddressSinceReport));
     m_refusedPerAddressSinceReport = 0;
     m_refusedPerAddressReport.start();
 }
@@ -438,24 +435,21 @@ void CP1ServerProcessor::onTCPClientRefusedPerNetwork(QString address, quint16 p
     ++m_refusedPerNetworkSinceReport;
     if (m_refusedPerNetworkReport.isValid() && m_refusedPerNetworkReport.elapsed() < 1000)
         return;
-    emit DoLogMSG(0, QStringLiteral("ERROR: P1 connection from <%1:%2> refused: %3 connections open from its "
-                                    "network %4, %5 refused since the last report")
-                         .arg(address)
-                         .arg(port)
-                         .arg(m_transport->Guard()->perNetworkLimit())
-                         .arg(ListenerGuard::NetworkKey(QHostAddress(address)))
-                         .arg(m_refusedPerNetworkSinceReport));
+    emit DoLogMSG(0,
+                  OnePass(QStringLiteral("ERROR: P1 connection from <%1:%2> refused: %3 connections open from its "
+                                         "network %4, %5 refused since the last report"),
+                          address, port, m_transport->Guard()->perNetworkLimit(),
+                          ListenerGuard::NetworkKey(QHostAddress(address)), m_refusedPerNetworkSinceReport));
     m_refusedPerNetworkSinceReport = 0;
     m_refusedPerNetworkReport.start();
 }
 
 void CP1ServerProcessor::onTCPClientOverflowed(QString address, quint16 port, qint64 queued)
 {
-    LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: P1 connection from <%1:%2> closed: it reads nothing, %3 bytes "
-                                    "waiting to be sent")
-                         .arg(address)
-                         .arg(port)
-                         .arg(queued));
+    LogFromPeer(ZEDI_LOG_SITE, 0,
+                OnePass(QStringLiteral("ERROR: P1 connection from <%1:%2> closed: it reads nothing, %3 bytes "
+                                       "waiting to be sent"),
+                        address, port, queued));
 }
 
 void CP1ServerProcessor::onAcceptFailed(QString error, bool resource)

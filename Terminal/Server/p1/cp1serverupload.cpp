@@ -1,6 +1,8 @@
 // Configuration upload transactions of control programs (codes 0x8001 and 0x8002).
 #include "p1/cp1serverprocessor.h"
 
+#include "log/onepassargs.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -117,11 +119,10 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
         if (open >= MaxTransactionsPerAddress) {
             SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
                        QStringLiteral("Too many open transactions (%1)").arg(open));
-            LogFromPeer(ZEDI_LOG_SITE, 0,
-                        QStringLiteral("ERROR: upload transaction %1 refused to <%2>: %3 open from that address")
-                            .arg(id)
-                            .arg(PeerText(client->socket))
-                            .arg(open));
+            LogFromPeer(
+                ZEDI_LOG_SITE, 0,
+                OnePass(QStringLiteral("ERROR: upload transaction %1 refused to <%2>: %3 open from that address"), id,
+                        PeerText(client->socket), open));
             return;
         }
         // A newer upload of the type replaces the one still waiting for installation.

@@ -1,5 +1,7 @@
 #include "p2/cp2clientprocessor.h"
 
+#include "log/onepassargs.h"
+
 #include <charconv>
 
 #include <QTimerEvent>
@@ -55,7 +57,7 @@ QString CP2ClientProcessor::ReceiverText() const
 {
     QStringList entries;
     for (const auto& receiver : Receivers())
-        entries.append(QStringLiteral("%1:%2").arg(receiver.first.toString()).arg(receiver.second));
+        entries.append(OnePass(QStringLiteral("%1:%2"), receiver.first.toString(), receiver.second));
     return entries.join(QLatin1Char(','));
 }
 

@@ -1,5 +1,7 @@
 #include "p7/cp7configcontroller.h"
 
+#include "log/onepassargs.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -63,10 +65,9 @@ CP7ConfigController::CP7ConfigController(const QString& programDir, QObject* par
 
 QString CP7ConfigController::AutoconfigFileName(quint32 version, quint64 hash)
 {
-    return QStringLiteral("%1.%2.%3.zip")
-        .arg(ArchiveBase)
-        .arg(version, 8, 16, QLatin1Char('0'))
-        .arg(hash, 16, 16, QLatin1Char('0'));
+    return OnePass(QStringLiteral("%1.%2.%3.zip"), ArchiveBase,
+                   QStringLiteral("%1").arg(version, 8, 16, QLatin1Char('0')),
+                   QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0')));
 }
 
 void CP7ConfigController::Init()

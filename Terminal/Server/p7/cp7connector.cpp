@@ -1,5 +1,7 @@
 #include "p7/cp7connector.h"
 
+#include "log/onepassargs.h"
+
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QTcpSocket>
@@ -219,14 +221,10 @@ void CP7Connector::SendAnonce()
     anonce.Write(datagram);
 
     const bool sent = m_udp->Send(datagram, m_serverAddress, m_settings.collectorUdpPort);
-    Log(3, QStringLiteral("Sent ANONCE to %1 [reqID=%2, hID=%3, seIP=%4, confVer=%5, confHash=%6] - %7")
-               .arg(m_serverAddress.toString())
-               .arg(anonce.reqID)
-               .arg(anonce.hID)
-               .arg(AddressText(anonce.seIP))
-               .arg(anonce.confVer)
-               .arg(anonce.confHash)
-               .arg(sent ? QStringLiteral("OK") : QStringLiteral("FAIL[remote not found]")));
+    Log(3,
+        OnePass(QStringLiteral("Sent ANONCE to %1 [reqID=%2, hID=%3, seIP=%4, confVer=%5, confHash=%6] - %7"),
+                m_serverAddress.toString(), anonce.reqID, anonce.hID, AddressText(anonce.seIP), anonce.confVer,
+                anonce.confHash, sent ? QStringLiteral("OK") : QStringLiteral("FAIL[remote not found]")));
     if (sent)
         m_announcedAddress = m_ownAddress == Loopback ? QHostAddress(QHostAddress::AnyIPv4) : m_ownAddress;
 }
@@ -301,13 +299,10 @@ void CP7Connector::ProcessAnswer(const P7_ANONCE_ANS_PACKET_CL& answer)
 {
     const quint8 oldStatus = m_lastAnswer.confStatus;
     m_lastAnswer = answer;
-    const QString text = QStringLiteral("Anonce Answer [reqID=%1, confStatus=<%2>, seID=%3, seIP=%4, srvPrio=%5, portTCP=%6]")
-                             .arg(answer.reqID)
-                             .arg(ConfStatusText(answer.confStatus))
-                             .arg(answer.seID)
-                             .arg(AddressText(answer.seIP))
-                             .arg(answer.srvPrio)
-                             .arg(answer.portTCP);
+    const QString text
+        = OnePass(QStringLiteral("Anonce Answer [reqID=%1, confStatus=<%2>, seID=%3, seIP=%4, srvPrio=%5, portTCP=%6]"),
+                  answer.reqID, ConfStatusText(answer.confStatus), answer.seID, AddressText(answer.seIP),
+                  answer.srvPrio, answer.portTCP);
     if (oldStatus != answer.confStatus) {
         Log(3, QStringLiteral("Change CONF status from <%1> to <%2>")
                    .arg(ConfStatusText(oldStatus), ConfStatusText(answer.confStatus)));
@@ -662,13 +657,15 @@ void CP7Connector::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
     quint32 seID = 0;
     if (P7_TR_OPERATION_PACKET::Read(data, op)) {
         LogFromPeer(ZEDI_LOG_SITE, 3,
-                    QStringLiteral("Receive TR Control from %1 [reqID=%2, seID=%3, code=%4]").arg(from).arg(op.reqID).arg(op.seID).arg(op.operation));
+                    OnePass(QStringLiteral("Receive TR Control from %1 [reqID=%2, seID=%3, code=%4]"), from, op.reqID,
+                            op.seID, op.operation));
         reqID = op.reqID;
         seID = op.seID;
     } else if (P7_TR_DATA_PACKET::Read(data, chunk)) {
-        LogFromPeer(ZEDI_LOG_SITE, 3,
-                    QStringLiteral("Receive TR Data from %1 [reqID=%2, seID=%3, no=%4, noAll=%5, szAll=%6, sz=%7]")
-                        .arg(from).arg(chunk.reqID).arg(chunk.seID).arg(chunk.no).arg(chunk.noAll).arg(chunk.szAll).arg(chunk.data.size()));
+        LogFromPeer(
+            ZEDI_LOG_SITE, 3,
+            OnePass(QStringLiteral("Receive TR Data from %1 [reqID=%2, seID=%3, no=%4, noAll=%5, szAll=%6, sz=%7]"),
+                    from, chunk.reqID, chunk.seID, chunk.no, chunk.noAll, chunk.szAll, chunk.data.size()));
         isData = true;
         reqID = chunk.reqID;
         seID = chunk.seID;
@@ -687,7 +684,9 @@ void CP7Connector::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
             m_received += quint32(written);
         } else {
             if (tooLarge && m_downFile.isOpen()) {
-                Log(0, QStringLiteral("ERROR: download from %1 refused: larger than %2 bytes").arg(from).arg(MaxDownloadBytes));
+                Log(0,
+                    OnePass(QStringLiteral("ERROR: download from %1 refused: larger than %2 bytes"), from,
+                            MaxDownloadBytes));
                 m_downFile.close();
                 QFile::remove(m_downloadPath);
             }

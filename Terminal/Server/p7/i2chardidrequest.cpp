@@ -1,5 +1,7 @@
 #include "p7/i2chardidrequest.h"
 
+#include "log/onepassargs.h"
+
 namespace P7ProtocolNamespace {
 
 namespace {
@@ -123,7 +125,7 @@ void I2CHardIDRequest::request_error(QProcess::ProcessError error)
         AppendError(QStringLiteral("[%1] - fail write to the process (CRITICAL)").arg(program));
         break;
     default:
-        AppendError(QStringLiteral("[%1] - unknown fail error code %2 (CRITICAL)").arg(program).arg(int(error)));
+        AppendError(OnePass(QStringLiteral("[%1] - unknown fail error code %2 (CRITICAL)"), program, int(error)));
         break;
     }
 }

@@ -1,5 +1,7 @@
 #include "protocols/p1/p1commandlog.h"
 
+#include "log/onepassargs.h"
+
 #include "protocols/p1/p1codec.h"
 #include "protocols/p1/p1types.h"
 
@@ -51,12 +53,8 @@ QString ControlChannelLogLine(quint32 cid, quint32 session, quint16 kind, const 
 
 QString ChannelMessageLogLine(quint32 cid, quint32 session, const QByteArray& data)
 {
-    return QStringLiteral("CMD: SP c=%1 s=%2, p=%3, sz=%4, d=%5")
-        .arg(cid)
-        .arg(session)
-        .arg(ControlKindText(SP_MSG))
-        .arg(data.size())
-        .arg(utf8TextFromZeroPadded(data));
+    return OnePass(QStringLiteral("CMD: SP c=%1 s=%2, p=%3, sz=%4, d=%5"), cid, session, ControlKindText(SP_MSG),
+                   data.size(), utf8TextFromZeroPadded(data));
 }
 
 QString MuxLogLine(quint32 cid, quint32 session, const QVector<P1MuxEntry>& list, quint8 op)

@@ -49,33 +49,29 @@ QString infoPart(const P1InfoChannel& rec)
     const QString name = InfoKindText(rec.kind);
     switch (rec.kind) {
     case INFO_DTMF:
-        return QStringLiteral("%1, dtmf=%2, mode=%3, dur=%4").arg(name).arg(rec.dtmf).arg(rec.dtmfMode).arg(rec.dtmfDur);
+        return OnePass(QStringLiteral("%1, dtmf=%2, mode=%3, dur=%4"), name, rec.dtmf, rec.dtmfMode, rec.dtmfDur);
     case INFO_RADIO_FLAGS:
-        return QStringLiteral("%1, f=%2+%3, li=%4").arg(name).arg(rec.radioFlags).arg(rec.radioFlags2).arg(rec.li);
+        return OnePass(QStringLiteral("%1, f=%2+%3, li=%4"), name, rec.radioFlags, rec.radioFlags2, rec.li);
     case INFO_RADIO_INFO:
-        return QStringLiteral("%1, ch=%2, frq=%3, sql=%4, rte=%5")
-            .arg(name)
-            .arg(rec.ch)
-            .arg(double(rec.frq), 0, 'f', 3)
-            .arg(rec.sql)
-            .arg(rec.rte);
+        return OnePass(QStringLiteral("%1, ch=%2, frq=%3, sql=%4, rte=%5"), name, rec.ch,
+                       QStringLiteral("%1").arg(double(rec.frq), 0, 'f', 3), rec.sql, rec.rte);
     case INFO_RADIO_QUALITY:
-        return QStringLiteral("%1, q=%2").arg(name).arg(double(rec.q));
+        return OnePass(QStringLiteral("%1, q=%2"), name, double(rec.q));
     case INFO_PLAYER:
-        return QStringLiteral("%1, f=%2").arg(name).arg(rec.playerFlags);
+        return OnePass(QStringLiteral("%1, f=%2"), name, rec.playerFlags);
     case INFO_HOLD:
-        return QStringLiteral("%1, m=%2").arg(name).arg(rec.hold);
+        return OnePass(QStringLiteral("%1, m=%2"), name, rec.hold);
     case INFO_MEDIA_POWER:
-        return QStringLiteral("%1, plr=%2dB, tlr=%3dB").arg(name).arg(double(rec.plr)).arg(double(rec.tlr));
+        return OnePass(QStringLiteral("%1, plr=%2dB, tlr=%3dB"), name, double(rec.plr), double(rec.tlr));
     case INFO_GW_RC:
-        return QStringLiteral("%1, intf=%2, ch=%3").arg(name).arg(rec.rcIntf).arg(rec.rcChan);
+        return OnePass(QStringLiteral("%1, intf=%2, ch=%3"), name, rec.rcIntf, rec.rcChan);
     case INFO_RADIO_SELCAL:
         return QStringLiteral("%1, callid=%2").arg(name, text(rec.callid));
     case INFO_FILE:
         return OnePass(QStringLiteral("%1, fop=%2, fname=%3, fsize=%4ms(%5b)"), name, rec.fileOperation, text(rec.fileName),
                        rec.fileSize, quint64(rec.fileSize) * 8);
     case INFO_STANDBY:
-        return QStringLiteral("%1, c=%2, grp=%3").arg(name).arg(rec.standbyC).arg(rec.standbyGrp);
+        return OnePass(QStringLiteral("%1, c=%2, grp=%3"), name, rec.standbyC, rec.standbyGrp);
     case INFO_BUTTON_SET: {
         QString part = name + QStringLiteral(", info=");
         for (int i = 0; i + 1 < rec.buttonEntries.size(); i += 2)
@@ -95,42 +91,34 @@ QString infoPart(const P1InfoChannel& rec)
         return part;
     }
     case INFO_BUTTON_STATUS:
-        return QStringLiteral("%1, id=%2, flags=%3, rgb=%4")
-            .arg(name)
-            .arg(rec.buttonId)
-            .arg(rec.buttonFlags)
-            .arg(rec.colourPresent ? QStringLiteral("#%1%2%3").arg(rec.r, 2, 16, QLatin1Char('0')).arg(rec.g, 2, 16, QLatin1Char('0')).arg(rec.b, 2, 16, QLatin1Char('0')) : QStringLiteral("-"));
+        return OnePass(QStringLiteral("%1, id=%2, flags=%3, rgb=%4"), name, rec.buttonId, rec.buttonFlags,
+                       rec.colourPresent ? QStringLiteral("#%1%2%3")
+                                               .arg(rec.r, 2, 16, QLatin1Char('0'))
+                                               .arg(rec.g, 2, 16, QLatin1Char('0'))
+                                               .arg(rec.b, 2, 16, QLatin1Char('0'))
+                                         : QStringLiteral("-"));
     case INFO_ENCODER_STATUS:
-        return QStringLiteral("%1, id=%2, prm=%3, val=%4-%5-%6")
-            .arg(name)
-            .arg(rec.encoderStatus[0] >> 4)
-            .arg(rec.encoderStatus[0] & 0x0F)
-            .arg(rec.encoderStatus[1])
-            .arg(rec.encoderStatus[2])
-            .arg(rec.encoderStatus[3]);
+        return OnePass(QStringLiteral("%1, id=%2, prm=%3, val=%4-%5-%6"), name, rec.encoderStatus[0] >> 4,
+                       rec.encoderStatus[0] & 0x0F, rec.encoderStatus[1], rec.encoderStatus[2], rec.encoderStatus[3]);
     case INFO_POWER_STATUS:
-        return QStringLiteral("%1, ind=%2").arg(name).arg(rec.powerInd);
+        return OnePass(QStringLiteral("%1, ind=%2"), name, rec.powerInd);
     case INFO_DISPLAY_STATUS:
-        return QStringLiteral("%1, ind=%2").arg(name).arg(rec.displayInd);
+        return OnePass(QStringLiteral("%1, ind=%2"), name, rec.displayInd);
     case INFO_DEV_PLACE_STATUS:
-        return QStringLiteral("%1, ind=%2").arg(name).arg(rec.placeInd);
+        return OnePass(QStringLiteral("%1, ind=%2"), name, rec.placeInd);
     case INFO_ENCODER_CLICK:
-        return QStringLiteral("%1, id=%2").arg(name).arg(rec.encoderClick >> 4);
+        return OnePass(QStringLiteral("%1, id=%2"), name, rec.encoderClick >> 4);
     case INFO_MUTE_CLICK:
-        return QStringLiteral("%1, mute=%2").arg(name).arg(rec.muteClick);
+        return OnePass(QStringLiteral("%1, mute=%2"), name, rec.muteClick);
     case INFO_VAD:
-        return QStringLiteral("%1, f=%2 rx=%3 tx=%4")
-            .arg(name)
-            .arg(rec.vad)
-            .arg((rec.vad & 1) ? QStringLiteral("on") : QStringLiteral("off"),
-                 (rec.vad & 2) ? QStringLiteral("on") : QStringLiteral("off"));
+        return OnePass(QStringLiteral("%1, f=%2 rx=%3 tx=%4"), name, rec.vad,
+                       (rec.vad & 1) ? QStringLiteral("on") : QStringLiteral("off"),
+                       (rec.vad & 2) ? QStringLiteral("on") : QStringLiteral("off"));
     case INFO_REFER_STATUS:
-        return QStringLiteral("%1, f=%2 addr=%3 desc=%4")
-            .arg(name)
-            .arg(rec.referState)
-            .arg(text(rec.referAddr).simplified(), text(rec.referDesc).simplified());
+        return OnePass(QStringLiteral("%1, f=%2 addr=%3 desc=%4"), name, rec.referState,
+                       text(rec.referAddr).simplified(), text(rec.referDesc).simplified());
     case INFO_PCM_VOICE:
-        return QStringLiteral("%1, sz=%2").arg(name).arg(rec.voice.size());
+        return OnePass(QStringLiteral("%1, sz=%2"), name, rec.voice.size());
     case INFO_TOLVAN_USER: {
         const bool prot = rec.tolvanProtocolPresent;
         QString pid;
@@ -140,14 +128,12 @@ QString infoPart(const P1InfoChannel& rec)
             pid = prot ? QStringLiteral("P1") : QStringLiteral("0");
         else
             pid = QString::number(rec.tolvanProtocol);
-        return QStringLiteral("%1, id=%2 prot=%3 pid=%4 port=%5 ref=%6")
-            .arg(name)
-            .arg(rec.tolvanId)
-            .arg(prot ? QStringLiteral("y") : QStringLiteral("n"), pid, QString::number(rec.tolvanPort),
-                 text(rec.tolvanRef).simplified());
+        return OnePass(QStringLiteral("%1, id=%2 prot=%3 pid=%4 port=%5 ref=%6"), name, rec.tolvanId,
+                       prot ? QStringLiteral("y") : QStringLiteral("n"), pid, QString::number(rec.tolvanPort),
+                       text(rec.tolvanRef).simplified());
     }
     case INFO_MSG:
-        return QStringLiteral("%1, sz=%2, d=%3").arg(name).arg(rec.msg.size()).arg(text(rec.msg));
+        return OnePass(QStringLiteral("%1, sz=%2, d=%3"), name, rec.msg.size(), text(rec.msg));
     default:
         return QStringLiteral("%1<unknown>").arg(rec.kind);
     }

@@ -1,5 +1,7 @@
 #include "protocols/p1/p1operatorcommands.h"
 
+#include "log/onepassargs.h"
+
 #include <QStringList>
 
 #include "protocols/p1/p1clientcommands.h"
@@ -182,15 +184,9 @@ P1OutgoingCommand StatisticCommand(const QString& name, quint32 cid, quint8 flag
     rec.dur = duration;
     rec.button = button;
     rec.called = address;
-    return {QStringLiteral("CMD: %1 c=%2 flags=%3 chan=%4 stime=%5 dur=%6 btn=%7 addr=%8")
-                .arg(name)
-                .arg(cid)
-                .arg(flags)
-                .arg(channel)
-                .arg(time)
-                .arg(duration)
-                .arg(utf8TextFromZeroPadded(button), utf8TextFromZeroPadded(address)),
-            recordBytes(rec)};
+    return { OnePass(QStringLiteral("CMD: %1 c=%2 flags=%3 chan=%4 stime=%5 dur=%6 btn=%7 addr=%8"), name, cid, flags,
+                     channel, time, duration, utf8TextFromZeroPadded(button), utf8TextFromZeroPadded(address)),
+             recordBytes(rec) };
 }
 
 P1OutgoingCommand DevCtlChangeCommand(quint32 cid, const QByteArray& device, quint8 event, quint8 first,
@@ -214,12 +210,10 @@ P1OutgoingCommand DevCtlChangeCommand(quint32 cid, const QByteArray& device, qui
         rec.pos = fourth;
         values = QStringLiteral("r=%1, g=%2, b=%3, pos=%4").arg(first).arg(second).arg(third).arg(fourth);
     }
-    return {QStringLiteral("CMD: DEV_CTL c=%1, dev=%2, event=%3, ")
-                    .arg(cid)
-                    .arg(utf8TextFromZeroPadded(device))
-                    .arg(event)
-                + values,
-            recordBytes(rec)};
+    return { OnePass(QStringLiteral("CMD: DEV_CTL c=%1, dev=%2, event=%3, "), cid, utf8TextFromZeroPadded(device),
+                     event)
+                 + values,
+             recordBytes(rec) };
 }
 
 } // namespace P1Protocol

@@ -1,4 +1,6 @@
 #include "devicewebarea.h"
+
+#include "log/onepassargs.h"
 #include "ui_devicewebarea.h"
 
 #include "appstate.h"
@@ -303,7 +305,8 @@ void DeviceWebArea::restoreZoom()
     QSettings geo(geoConfigFile, QSettings::IniFormat);
     openIniSettings(geo);
     bool ok = false;
-    const double w = geo.value(QStringLiteral("%1/Z%2").arg(zoomGroup).arg(addressKey(edIPAddress->text()))).toDouble(&ok);
+    const double w
+        = geo.value(OnePass(QStringLiteral("%1/Z%2"), zoomGroup, addressKey(edIPAddress->text()))).toDouble(&ok);
     if (ok && !sameFactor(w, 1.0))
         webZoomFactor = w;
     if (!sameFactor(webZoomFactor, 1.0)) {
@@ -316,7 +319,7 @@ void DeviceWebArea::saveZoom()
 {
     QSettings geo(geoConfigFile, QSettings::IniFormat);
     openIniSettings(geo);
-    geo.setValue(QStringLiteral("%1/Z%2").arg(zoomGroup).arg(addressKey(edIPAddress->text())),
+    geo.setValue(OnePass(QStringLiteral("%1/Z%2"), zoomGroup, addressKey(edIPAddress->text())),
                  ui->webView->zoomFactor());
     geo.sync();
 }

@@ -1,5 +1,7 @@
 #include "cnorggwproperties.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "csnmpvalue.h"
 
@@ -67,8 +69,8 @@ void CNORGGWProperties::addRecordColumns(const SnmpRecordColumn* columns, int co
     for (int i = 0; i < count; ++i) {
         const SnmpRecordColumn& c = columns[i];
         const QString name = QString::fromUtf8(c.name);
-        addValueProperty(pattern.arg(m_configBranch).arg(c.column).arg(row),
-                         pattern.arg(m_stateBranch).arg(c.column).arg(row), c.type, name, name);
+        addValueProperty(OnePass(pattern, m_configBranch, c.column, row),
+                         OnePass(pattern, m_stateBranch, c.column, row), c.type, name, name);
     }
 }
 
@@ -98,8 +100,8 @@ void CNORGGWProperties::addSpecs(const GwPropertySpec* specs, int count, const Q
         }
         if (!present)
             continue;
-        QString primary = oidTemplate.arg(m_configBranch).arg(s.number);
-        QString alternative = oidTemplate.arg(m_stateBranch).arg(s.number);
+        QString primary = OnePass(oidTemplate, m_configBranch, s.number);
+        QString alternative = OnePass(oidTemplate, m_stateBranch, s.number);
         if (row >= 0) {
             primary = primary.arg(row);
             alternative = alternative.arg(row);

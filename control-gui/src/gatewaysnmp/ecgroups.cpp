@@ -1,5 +1,7 @@
 #include "ecgroups.h"
 
+#include "log/onepassargs.h"
+
 #include "gwhelptexts.h"
 
 namespace {
@@ -94,7 +96,7 @@ DIRuStatus::DIRuStatus(const QString& address, const QString& baseOid, QObject* 
         return;
     // The remote gateway's addresses live in the network state block, not under the base.
     for (const GwPropertySpec& s : remoteNetworkSpecs) {
-        const QString oid = pattern.arg(networkStateBranch).arg(s.number);
+        const QString oid = OnePass(pattern, networkStateBranch, s.number);
         addValueProperty(oid, oid, s.type, gwText(s.name), gwText(s.help));
     }
 }

@@ -1,5 +1,7 @@
 #include "gwtablemodel.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 
 #include <QComboBox>
@@ -166,7 +168,7 @@ QVariant GwTableModel::data(const QModelIndex& index, int role) const
             const int code = index.model()->data(index, Qt::EditRole).toInt();
             const QString name = c->names->value(code, QString::number(code));
             if (role == Qt::ToolTipRole && code != 0 && name != QString::number(code))
-                return QStringLiteral("%1 (%2)").arg(name).arg(code);
+                return OnePass(QStringLiteral("%1 (%2)"), name, code);
             return name;
         }
         return plain();

@@ -1,5 +1,7 @@
 #include "norggwscalargroups.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "gwhelptexts.h"
 
@@ -98,7 +100,7 @@ CNORGGWEthernet::CNORGGWEthernet(const QString& address, QObject* parent)
     static const char* const names[] = {"lo", "eth0", "eth1", "eth2", "eth3", "eth4", "eth5", "bond0"};
     const QString help = QStringLiteral("2~") + gwText(interfaceStateHelp);
     for (int i = 0; i < 8; ++i) {
-        const QString oid = QStringLiteral("%1.%2").arg(configBranch()).arg(i + 1);
+        const QString oid = OnePass(QStringLiteral("%1.%2"), configBranch(), i + 1);
         addValueProperty(oid, oid, 0, QLatin1String(names[i]), help);
     }
 }

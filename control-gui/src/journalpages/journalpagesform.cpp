@@ -1,5 +1,7 @@
 #include "journalpagesform.h"
 
+#include "log/onepassargs.h"
+
 #include "checkcombobox.h"
 #include "mainwindowform.h"
 
@@ -259,11 +261,11 @@ QWidget* tableContainer(JournalPageWidgets& w, QWidget* parent, const char* suff
     auto* container = named<QWidget>(parent, name("pEventLogContainer", suffix));
     const QString tableName = name("tableEventLog", suffix);
     const QString barName = name("pEventLogCounters", suffix);
-    container->setStyleSheet(QStringLiteral("QWidget#%1 { border: 1px solid gray; background-color: rgb(255, 255, 255); }\n"
-                                            "QTableView#%2 { border: 1px solid gray; }\n"
-                                            "#%3 QToolButton { min-width: %4px; }")
-                                 .arg(container->objectName(), tableName, barName)
-                                 .arg(counterMinWidth));
+    container->setStyleSheet(
+        OnePass(QStringLiteral("QWidget#%1 { border: 1px solid gray; background-color: rgb(255, 255, 255); }\n"
+                               "QTableView#%2 { border: 1px solid gray; }\n"
+                               "#%3 QToolButton { min-width: %4px; }"),
+                container->objectName(), tableName, barName, counterMinWidth));
     auto* box = new QVBoxLayout(container);
     box->setSpacing(0);
     box->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #include "baseparamdialog.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "controlsettings.h"
 #include "dboptionstableitemdelegate.h"
@@ -326,10 +328,8 @@ void BaseParamDialog::saveOptionChanges()
         for (QCheckBox* box : pWeekDays->findChildren<QCheckBox*>())
             if (box->isChecked())
                 mask |= 1u << box->objectName().right(1).toInt();
-        text = QStringLiteral("%1|%2|%3")
-                   .arg(edPeriodTime->time().toString(QStringLiteral("HH:mm")))
-                   .arg(edPeriod->value())
-                   .arg(mask & 0xff);
+        text = OnePass(QStringLiteral("%1|%2|%3"), edPeriodTime->time().toString(QStringLiteral("HH:mm")),
+                       edPeriod->value(), mask & 0xff);
         break;
     }
     case 2: text = QString::number(edValueInt->value()); break;

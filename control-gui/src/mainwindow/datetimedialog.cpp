@@ -1,5 +1,7 @@
 #include "datetimedialog.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "controlsettings.h"
 
@@ -84,10 +86,9 @@ void DateTimeDialog::intAccept()
         // A failed step leaves the clock half set: stop there and say which step failed.
         const int code = QProcess::execute(sudo, command.split(QLatin1Char(' ')));
         if (code != 0) {
-            QMessageBox::critical(this, windowTitle(),
-                                  tr("Команда \"%1\" не выполнена, код %2.")
-                                      .arg(QStringLiteral("sudo ") + command)
-                                      .arg(code));
+            QMessageBox::critical(
+                this, windowTitle(),
+                OnePass(tr("Команда \"%1\" не выполнена, код %2."), QStringLiteral("sudo ") + command, code));
             return;
         }
     }

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "log/onepassargs.h"
+
 #include "mainwindowjournals.h"
 
 #include "appstate.h"
@@ -303,11 +305,8 @@ void MainWindow::createLog()
         if (LogSubsystem::LogLevelPasses(m_logLevel, level))
             logMessage(QStringLiteral("QT: ") + text);
     });
-    logMessage(QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4:%5]")
-                   .arg(QCoreApplication::applicationName(), buildInfoString())
-                   .arg(m_logLevel)
-                   .arg(m_logAddress)
-                   .arg(m_logPort));
+    logMessage(OnePass(QStringLiteral("SYSTEM STARTED [%1, version %2, logLevel %3, logAddr %4:%5]"),
+                       QCoreApplication::applicationName(), buildInfoString(), m_logLevel, m_logAddress, m_logPort));
 }
 
 QString MainWindow::technicianUser()
@@ -354,7 +353,8 @@ void MainWindow::monLogMsg(const QString& msg)
 void MainWindow::showSplash(const QString& text)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    logMessage(QStringLiteral("splash: %1, prev_op_dur: %2ms").arg(text).arg(m_splashShownAt > 0 ? now - m_splashShownAt : -1));
+    logMessage(OnePass(QStringLiteral("splash: %1, prev_op_dur: %2ms"), text,
+                       m_splashShownAt > 0 ? now - m_splashShownAt : -1));
     if (!QApplication::overrideCursor() || QApplication::overrideCursor()->shape() != Qt::WaitCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     m_splash->show();
@@ -926,8 +926,8 @@ void MainWindow::updateDbConnectionStatus(bool reconnect)
         QString error;
         m_dbPatchVersion = m_db->dbVersion(error);
         if (error.isEmpty() && m_dbPatchVersion != 0)
-            text += QStringLiteral(" #%1%2").arg(m_dbPatchVersion < 0 ? QStringLiteral("!") : QString())
-                        .arg(qAbs(m_dbPatchVersion));
+            text += OnePass(QStringLiteral(" #%1%2"), m_dbPatchVersion < 0 ? QStringLiteral("!") : QString(),
+                            qAbs(m_dbPatchVersion));
         m_dbStatusText->setText(text);
         m_dbStatusIcon->setPixmap(QPixmap(QStringLiteral(":/images/database-go.png")));
         m_dbConnected = true;

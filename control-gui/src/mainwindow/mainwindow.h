@@ -234,7 +234,7 @@ public slots:
     void monitoringFlashTimer();
     void eventLogCounter_clicked();
     void updateMonitoringStatus();
-    void onHalvoStatusChanged();
+    void on_HalvoStatus();
     void dbLogMsg(const QString& msg);
     void monLogMsg(const QString& msg);
     void onDbReconnectTimer_Timeout();

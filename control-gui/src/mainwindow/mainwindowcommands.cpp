@@ -3,6 +3,8 @@
 // terminal link state of the operator positions' items.
 #include "mainwindow.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "controlsettings.h"
 #include "cp3monitoringclient.h"
@@ -245,14 +247,12 @@ ScriptRunner* MainWindow::startHelperProcess(const QString& program, const QStri
             [this, command] { logMessage(QStringLiteral("executeProcess(%1) scriptStarted").arg(command)); });
     connect(runner, qOverload<int, QProcess::ExitStatus>(&ScriptRunner::scriptFinished), this,
             [this, command, runner](int code, QProcess::ExitStatus status) {
-                logMessage(QStringLiteral("executeProcess(%1) scriptFinished, code %2, status %3")
-                               .arg(command)
-                               .arg(code)
-                               .arg(int(status)));
+                logMessage(OnePass(QStringLiteral("executeProcess(%1) scriptFinished, code %2, status %3"), command,
+                                   code, int(status)));
                 runner->deleteLater();
             });
     connect(runner, &ScriptRunner::scriptError, this, [this, command](QProcess::ProcessError error) {
-        logMessage(QStringLiteral("executeProcess(%1) scriptError: %2").arg(command).arg(int(error)));
+        logMessage(OnePass(QStringLiteral("executeProcess(%1) scriptError: %2"), command, int(error)));
     });
     const auto output = [this, command](const QString& data) {
         logMessage(QStringLiteral("executeProcess(%1): %2").arg(command, data));

@@ -286,7 +286,7 @@ void MainWindow::updateMonitoringStatus()
     updateDatabaseInfoWindow(false);
 }
 
-void MainWindow::onHalvoStatusChanged()
+void MainWindow::on_HalvoStatus()
 {
     if (!m_halvo || !m_halvoStatusLabel)
         return;

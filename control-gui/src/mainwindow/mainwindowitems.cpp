@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+
+#include "log/onepassargs.h"
 #include "mainwindowform.h"
 
 #include "appstate.h"
@@ -216,7 +218,7 @@ QString MainWindow::defaultElementName(int elementType, const QString& typeName)
     for (QGraphicsItem* item : SchemeStore::itemsOfType(m_scene->items(), DiagramItem::Type))
         if (static_cast<DiagramItem*>(item)->elementType == elementType)
             ++count;
-    return count > 0 ? QStringLiteral("%1 #%2").arg(typeName).arg(count) : typeName;
+    return count > 0 ? OnePass(QStringLiteral("%1 #%2"), typeName, count) : typeName;
 }
 
 void MainWindow::createSystemElement()

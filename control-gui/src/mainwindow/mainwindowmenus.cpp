@@ -267,7 +267,7 @@ void MainWindow::setupToolBars()
         m_halvoStatusLabel->setProperty("online", 0);
         m_halvoStatusLabel->style()->polish(m_halvoStatusLabel);
         m_halvoStatusLabel->update();
-        connect(m_halvo, &CHalvoMonitoring::on_halvoStatusChanged, this, &MainWindow::onHalvoStatusChanged);
+        connect(m_halvo, &CHalvoMonitoring::on_halvoStatusChanged, this, &MainWindow::on_HalvoStatus);
     }
     addToolBar(Qt::TopToolBarArea, monitoring);
     // The clock and the monitoring state keep their room on a narrow screen: they stand before

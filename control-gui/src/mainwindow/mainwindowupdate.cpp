@@ -2,6 +2,8 @@
 // voice files, the start of the upload through the scheme item and what the upload reports.
 #include "mainwindow.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "controlsettings.h"
 #include "cp3monitoringclient.h"
@@ -385,7 +387,8 @@ void MainWindow::itemUpdaterProgress(DiagramItem* item, uchar setup_type, uchar 
 void MainWindow::itemUpdaterSuccess(DiagramItem* item, uchar setup_type, uint version)
 {
     const QString title = item->title().simplified();
-    addEventLogLine(tr("%1: конфигурация %2 версии %3 получена").arg(title, setupTypeWord(setup_type)).arg(version), 4);
+    addEventLogLine(OnePass(tr("%1: конфигурация %2 версии %3 получена"), title, setupTypeWord(setup_type), version),
+                    4);
     QString error;
     if (m_db && !m_db->dbSetTerminalConfVersions(item->hostId, version, setup_type, int(currentUserId), error))
         addEventLogLine(tr("Протоколирование успешной загрузки конфигурации") + QStringLiteral(". ")
@@ -516,10 +519,10 @@ void MainWindow::itemUpdaterError(DiagramItem* item, uint error, QString descrip
         logMessage(QStringLiteral("%1: %2").arg(title, description));
         return;
     default:
-        addEventLogLine(tr("Ошибка при обновлении %1: %2 (%3)").arg(title, description).arg(error), 1);
+        addEventLogLine(OnePass(tr("Ошибка при обновлении %1: %2 (%3)"), title, description, error), 1);
         // The position refused a part of the push: it does not take the configuration.
         if (m_pushedVersions.contains(item->hostId))
-            failConfigUpdate(item, QStringLiteral("%1 (%2)").arg(description).arg(error));
+            failConfigUpdate(item, OnePass(QStringLiteral("%1 (%2)"), description, error));
         break;
     }
     // The upload ended with the error: its files are not sent any more.

@@ -1,5 +1,7 @@
 #include "broadcaststore.h"
 
+#include "log/onepassargs.h"
+
 #include "textformat.h"
 
 #include <QRegularExpression>

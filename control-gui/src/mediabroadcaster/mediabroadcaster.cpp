@@ -1,5 +1,7 @@
 #include "mediabroadcaster.h"
 
+#include "log/onepassargs.h"
+
 #include "appstate.h"
 #include "gui/clickablelabel.h"
 #include "controlsettings.h"

@@ -1,5 +1,7 @@
 #include "soundstore.h"
 
+#include "log/onepassargs.h"
+
 #include "controlsettings.h"
 
 #include <QCollator>
@@ -120,7 +122,7 @@ QString createPlaylistFolder(const QString& storageDir, const QString& base)
 {
     QDir store(storageDir);
     for (int i = 0; i <= 100; ++i) {
-        const QString name = i == 0 ? base : QStringLiteral("%1 %2").arg(base).arg(i);
+        const QString name = i == 0 ? base : OnePass(QStringLiteral("%1 %2"), base, i);
         if (isValidPlaylistName(name) && store.mkdir(name))
             return name;
     }

@@ -1,5 +1,7 @@
 #include "probehost.h"
 
+#include "log/onepassargs.h"
+
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QTimer>

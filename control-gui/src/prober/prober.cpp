@@ -1,6 +1,7 @@
 #include "prober.h"
 
 #include "addressorder.h"
+#include "log/onepassargs.h"
 
 #include <QAbstractButton>
 #include <QAudio>

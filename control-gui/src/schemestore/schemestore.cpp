@@ -1,5 +1,7 @@
 #include "schemestore.h"
 
+#include "log/onepassargs.h"
+
 #include "arrow.h"
 #include "diagramitem.h"
 #include "diagramscene.h"
@@ -817,9 +819,8 @@ bool SchemeStore::refreshSchemeItemFromDb(DiagramItem* item)
         if (!item->notInDatabase) {
             item->notInDatabase = true;
             item->update();
-            event(tr("В БД не обнаружена информация об объекте '%1' (системный идентификатор %2)!")
-                      .arg(item->title().simplified())
-                      .arg(host),
+            event(OnePass(tr("В БД не обнаружена информация об объекте '%1' (системный идентификатор %2)!"),
+                          item->title().simplified(), host),
                   0);
         }
         return false;
@@ -935,10 +936,8 @@ int SchemeStore::addMissingElements(const QRectF& sceneRect)
     for (const Row& row : rows) {
         if (findDiagramItem(row.host))
             continue;
-        event(tr("На схеме не обнаружен объект '%1' (идентификатор %2, адрес '%3')! Добавлен.")
-                  .arg(row.desc.simplified())
-                  .arg(row.host)
-                  .arg(row.address),
+        event(OnePass(tr("На схеме не обнаружен объект '%1' (идентификатор %2, адрес '%3')! Добавлен."),
+                      row.desc.simplified(), row.host, row.address),
               1);
         DiagramItem* item = m_scene->createDiagramItem(row.type, row.desc.simplified(), row.host, row.address);
         // The move stores the new item (through the scene's change report) unless a load is running.

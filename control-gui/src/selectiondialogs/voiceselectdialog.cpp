@@ -1,5 +1,7 @@
 #include "voiceselectdialog.h"
 
+#include "log/onepassargs.h"
+
 #include "soundstore.h"
 
 #include "appstate.h"

@@ -383,7 +383,11 @@ void CP1ControlClient::onTCPServerDataReceived(QByteArray data)
         quint8 status = 0;
         if (!readText(reader, mac) || !readText(reader, name) || !reader.readUInt8(status))
             return;
-        emit onRemoteNetworkStatus(mac.toUpper(), name, status);
+        // ASCII letters only: the address is hex text, anything else passes as it came.
+        for (QChar& c : mac)
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - 'a' + 'A');
+        emit onRemoteNetworkStatus(mac, name, status);
         break;
     }
     default:

@@ -2,6 +2,7 @@
 
 #include <QTimerEvent>
 
+#include "log/onepassargs.h"
 #include "protocols/bytewriter.h"
 #include "protocols/p1/p1codec.h"
 #include "protocols/p1/p1commandlog.h"
@@ -253,16 +254,11 @@ void P1Client::activateChannel(uint cid, uint session, uint channel, const QStri
     rec.tolvan1 = tolvan1;
     rec.tolvan2 = tolvan2;
     rec.tolvan3 = tolvan3;
-    emit logMsg(10, QStringLiteral("CMD: SA c=%1 s=%2, ch=%3, clr=%4, cld=%5, mode=%6, ised=%7, rst=%8, frq=%9")
-                            .arg(cid)
-                            .arg(session)
-                            .arg(channel)
-                            .arg(caller.simplified(), called.simplified())
-                            .arg(mode)
-                            .arg(ised)
-                            .arg(rst)
-                            .arg(textFromZeroPadded(frq))
-                        + QStringLiteral(", tolvan=%1:%2:%3").arg(tolvan1).arg(tolvan2).arg(tolvan3));
+    emit logMsg(10,
+                OnePass(QStringLiteral("CMD: SA c=%1 s=%2, ch=%3, clr=%4, cld=%5, mode=%6, ised=%7, rst=%8, frq=%9"),
+                        cid, session, channel, caller.simplified(), called.simplified(), mode, ised, rst,
+                        textFromZeroPadded(frq))
+                    + OnePass(QStringLiteral(", tolvan=%1:%2:%3"), tolvan1, tolvan2, tolvan3));
     transmit(recordBytes(rec));
 }
 
@@ -327,13 +323,10 @@ void P1Client::setChannelPcm(uint cid, uint session, bool on, ushort frameMs)
 {
     if (!isConnected() || session == 0)
         return;
-    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, f=%4(%5), sz=%6ms")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(ControlKindText(SP_PCM))
-                        .arg(on ? 1 : 0)
-                        .arg(on ? QStringLiteral("on") : QStringLiteral("off"))
-                        .arg(frameMs));
+    emit logMsg(10,
+                OnePass(QStringLiteral("CMD: SP c=%1 s=%2, p=%3, f=%4(%5), sz=%6ms"), cid, session,
+                        ControlKindText(SP_PCM), on ? 1 : 0, on ? QStringLiteral("on") : QStringLiteral("off"),
+                        frameMs));
     // The record always writes the frame length; a length of 0 travels as the flag alone.
     QByteArray value;
     ByteWriter v(value);

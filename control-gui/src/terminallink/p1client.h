@@ -90,14 +90,17 @@ public slots:
     void start(bool fullrestart);
     void start() { start(true); }
     void stop();
-    // True between start and stop.
-    bool isStarted() const { return m_transport != nullptr; }
-    // Dials at once when the link is down and no dial is under way, ahead of the timer.
-    void dialNow();
     void onTCPServerConnected();
     void onTCPServerDisconnected();
     void onTCPServerDataReceived(QByteArray data);
     void onTCPServerDataSent(QByteArray data) { Q_UNUSED(data) }
+    // Declared after the slots above so that their meta-object indexes stay 14 to 20.
+    // Dials at once when the link is down and no dial is under way, ahead of the timer.
+    void dialNow();
+
+public:
+    // True between start and stop.
+    bool isStarted() const { return m_transport != nullptr; }
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -1,5 +1,7 @@
 #include "trainerconfigrewriter.h"
 
+#include "log/onepassargs.h"
+
 #include "xml/xmlnesting.h"
 
 #include <QDomDocument>
@@ -76,7 +78,7 @@ bool rewrite(const QString& fileName, int channelId, const QString& ownAddress, 
     QString parseError;
     int line = 0;
     if (!doc.setContent(bytes.left(end + 5), &parseError, &line))
-        return fail(error, QStringLiteral("%1 (line %2)").arg(parseError).arg(line));
+        return fail(error, OnePass(QStringLiteral("%1 (line %2)"), parseError, line));
 
     const QDomNodeList widgets = doc.elementsByTagName(QStringLiteral("widget"));
     for (int i = 0; i < widgets.size(); ++i) {

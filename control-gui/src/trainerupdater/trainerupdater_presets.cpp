@@ -1,6 +1,8 @@
 // The trainer updater's presets: named sets of pair choices kept in the database.
 #include "trainerupdater.h"
 
+#include "log/onepassargs.h"
+
 #include "getparamsdialog.h"
 #include "trainerupdaterform.h"
 #include "zurvdatabase.h"
@@ -120,11 +122,10 @@ void TrainerUpdater::presetSave()
         if (n - 1 < 0 || n - 1 >= count)
             continue;
         auto combo = [panel](const char* objectName) { return panel->findChild<QComboBox*>(QLatin1String(objectName)); };
-        entries[n - 1] = QStringLiteral("%1:%2;%3:%4")
-                             .arg(combo("cbTermInstr")->currentData(Qt::UserRole).toInt())
-                             .arg(combo("cbConfInstr")->currentText())
-                             .arg(combo("cbTermDisp")->currentData(Qt::UserRole).toInt())
-                             .arg(combo("cbConfDisp")->currentText());
+        entries[n - 1]
+            = OnePass(QStringLiteral("%1:%2;%3:%4"), combo("cbTermInstr")->currentData(Qt::UserRole).toInt(),
+                      combo("cbConfInstr")->currentText(), combo("cbTermDisp")->currentData(Qt::UserRole).toInt(),
+                      combo("cbConfDisp")->currentText());
     }
     QString error;
     const int saved =

@@ -1,6 +1,8 @@
 // The receiving half of the YACP client: every payload is one BER-encoded YAcpPDU.
 #include "yacpclient.h"
 
+#include "log/onepassargs.h"
+
 #include <yacp/YAcpPDU.h>
 #include <yacp/boundedberdecoder.h>
 
@@ -166,14 +168,10 @@ void YACPClient::on_router_response(const RouterResponse* response)
                 record.channel = qint16(connection.resource.choice.e2m.board_chan);
             }
             m_fixedConnections.append(record);
-            emit logMsg(0, QStringLiteral("fconn: id=%1, name=%2, rx=%3:%4, tr=%5 ts=%6 bo=%7 bc=%8")
-                               .arg(record.id)
-                               .arg(record.name, record.rxAddress)
-                               .arg(record.rxPort)
-                               .arg(record.trunk)
-                               .arg(record.timeslot)
-                               .arg(record.board)
-                               .arg(record.channel));
+            emit logMsg(0,
+                        OnePass(QStringLiteral("fconn: id=%1, name=%2, rx=%3:%4, tr=%5 ts=%6 bo=%7 bc=%8"), record.id,
+                                record.name, record.rxAddress, record.rxPort, record.trunk, record.timeslot,
+                                record.board, record.channel));
         }
         emit resourceChanged(FixedConnections);
     } else if (response->present == RouterResponse_PR_get_targets) {

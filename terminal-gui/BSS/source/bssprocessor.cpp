@@ -1,5 +1,7 @@
 #include "BSS/source/bssprocessor.h"
 
+#include "log/onepassargs.h"
+
 #include "core/generalsettings.h"
 
 BssProcessor::BssProcessor(QObject* parent)
@@ -85,12 +87,10 @@ void BssProcessor::setChannelUsage(int radioGroupID, const QString& chName, bool
             break;
         }
     }
-    emit LogMsg(radioGroupID, QStringLiteral("set channel usage %1 %2 %3 %4")
-                                  .arg(chName)
-                                  .arg(used ? 1 : 0)
-                                  .arg(deferred ? 1 : 0)
-                                  .arg(changed ? 1 : 0)
-                                  + (lineFailed ? QStringLiteral(", receive line failed") : QString()));
+    emit LogMsg(radioGroupID,
+                OnePass(QStringLiteral("set channel usage %1 %2 %3 %4"), chName, used ? 1 : 0, deferred ? 1 : 0,
+                        changed ? 1 : 0)
+                    + (lineFailed ? QStringLiteral(", receive line failed") : QString()));
     if (!changed)
         return;
     engine->setProperty("cfgc", deferred);

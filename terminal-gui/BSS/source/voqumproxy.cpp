@@ -1,5 +1,7 @@
 #include "BSS/source/voqumproxy.h"
 
+#include "log/onepassargs.h"
+
 #include <QDateTime>
 
 #include <climits>
@@ -479,10 +481,8 @@ void VoqumProxy::SetVoqumScore(VoqumScore score)
         }
         Process(force);
     }
-    emit LogMessage(QStringLiteral("Score[%1]: %2, mosAcc: %3")
-                        .arg(ch->id)
-                        .arg(QString::number(double(score.score), 'g', 6))
-                        .arg(ch->mosAcc));
+    emit LogMessage(OnePass(QStringLiteral("Score[%1]: %2, mosAcc: %3"), ch->id,
+                            QString::number(double(score.score), 'g', 6), ch->mosAcc));
 }
 
 void VoqumProxy::SetVadActivity(QString chName, bool isActive)

@@ -1,5 +1,7 @@
 #include "core/p1/terminalp1processor.h"
 
+#include "log/onepassargs.h"
+
 #include "config/panelconfigfile.h"
 
 #include <QCoreApplication>
@@ -569,15 +571,11 @@ void TerminalP1Processor::sendActivateChannel(uint cid, uint session, uint chann
         rec.payloads[size_t(i)] = i < p.size() ? p.at(i) : 255;
     for (uchar v : p)
         pText << QString::number(v);
-    emit logMsg(10, QStringLiteral("CMD: SA c=%1 s=%2, ch=%3, clr=%4, cld=%5, mode=%6, ised=%7, rst=%8, frq=%9, p=%10")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(channel)
-                        .arg(caller.simplified(), called.simplified())
-                        .arg(mode)
-                        .arg(ised ? 1 : 0)
-                        .arg(rst)
-                        .arg(textFromZeroPadded(frq), pText.join(',')));
+    emit logMsg(
+        10,
+        OnePass(QStringLiteral("CMD: SA c=%1 s=%2, ch=%3, clr=%4, cld=%5, mode=%6, ised=%7, rst=%8, frq=%9, p=%10"),
+                cid, session, channel, caller.simplified(), called.simplified(), mode, ised ? 1 : 0, rst,
+                textFromZeroPadded(frq), pText.join(',')));
     transmit(recordBytes(rec));
 }
 
@@ -609,11 +607,8 @@ void TerminalP1Processor::sendControlChannel(uint cid, uint session, ushort kind
         return;
     QString line = ControlChannelLogLine(cid, session, kind, value);
     if (kind == SP_RADIO_RS) {
-        line = QStringLiteral("CMD: SP c=%1 s=%2, p=%3, mode=%4")
-                   .arg(cid)
-                   .arg(session)
-                   .arg(ControlKindText(kind))
-                   .arg(value.radioFlags);
+        line = OnePass(QStringLiteral("CMD: SP c=%1 s=%2, p=%3, mode=%4"), cid, session, ControlKindText(kind),
+                       value.radioFlags);
     } else if (line.isEmpty()) {
         // Any other kind goes out with the radio flags as a one-byte value.
         emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, par=unknown<%3>").arg(cid).arg(session).arg(kind));
@@ -679,13 +674,10 @@ void TerminalP1Processor::sendEcho(uint cid, uint session, bool on, bool in, boo
         return;
     P1ControlChannel rec;
     rec.echoMode = (on ? 1 : 0) | (in ? 2 : 0) | (out ? 4 : 0);
-    emit logMsg(10, QStringLiteral("CMD: SP c=%1 s=%2, p=%3, f=%4(%5%6%7)")
-                        .arg(cid)
-                        .arg(session)
-                        .arg(ControlKindText(SP_ECHO))
-                        .arg(rec.echoMode)
-                        .arg(on ? QStringLiteral("on") : QStringLiteral("off"), in ? QStringLiteral(":in") : QString(),
-                             out ? QStringLiteral(":out") : QString()));
+    emit logMsg(10,
+                OnePass(QStringLiteral("CMD: SP c=%1 s=%2, p=%3, f=%4(%5%6%7)"), cid, session, ControlKindText(SP_ECHO),
+                        rec.echoMode, on ? QStringLiteral("on") : QStringLiteral("off"),
+                        in ? QStringLiteral(":in") : QString(), out ? QStringLiteral(":out") : QString()));
     sendControlRecord(rec, cid, session, SP_ECHO);
 }
 

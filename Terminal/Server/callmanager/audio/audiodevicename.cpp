@@ -1,5 +1,7 @@
 #include "audiodevicename.h"
 
+#include "log/onepassargs.h"
+
 namespace {
 
 const QString Prefix = QStringLiteral("~audio-");
@@ -74,11 +76,7 @@ void SetDefaultAudioFormat(QAudioFormat& format)
 
 QString AudioFormatText(const QAudioFormat& format)
 {
-    return QStringLiteral("Format [rate=%1, chan=%2, sample=%3, codec=%4, order=%5, stype=%6]")
-        .arg(format.sampleRate())
-        .arg(format.channelCount())
-        .arg(format.sampleSize())
-        .arg(format.codec())
-        .arg(int(format.byteOrder()))
-        .arg(int(format.sampleType()));
+    return OnePass(QStringLiteral("Format [rate=%1, chan=%2, sample=%3, codec=%4, order=%5, stype=%6]"),
+                   format.sampleRate(), format.channelCount(), format.sampleSize(), format.codec(),
+                   int(format.byteOrder()), int(format.sampleType()));
 }

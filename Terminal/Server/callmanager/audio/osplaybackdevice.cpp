@@ -1,5 +1,7 @@
 #include "osplaybackdevice.h"
 
+#include "log/onepassargs.h"
+
 #include <QDebug>
 #include <QThread>
 
@@ -108,9 +110,8 @@ bool COSPlaybackDevice::OpenByName(const QString& wanted)
     const QString chosen = ChooseDevice(names, wanted, &count);
     if (count == 0)
         return false;
-    qDebug().noquote() << QStringLiteral("Play device <%1> selected witn name <%2> from %3 alternatives")
-                              .arg(wanted, chosen)
-                              .arg(count);
+    qDebug().noquote() << OnePass(QStringLiteral("Play device <%1> selected witn name <%2> from %3 alternatives"),
+                                  wanted, chosen, count);
     if (m_open)
         Close();
     snd_pcm_t* pcm = nullptr;
@@ -168,11 +169,8 @@ bool COSPlaybackDevice::Configure()
     if ((err = snd_pcm_hw_params_get_period_size(params, &frames, &dir)) < 0)
         return fail(QStringLiteral("Unable to get period size for playback: %1").arg(AlsaError(err)));
     m_periodFrames = unsigned(frames);
-    qInfo().noquote() << QStringLiteral("DEBUG ALSA[%1]: ch=%2,bsz_fr=%3psz=%4")
-                             .arg(m_name)
-                             .arg(m_channels)
-                             .arg(m_bufferFrames)
-                             .arg(m_periodFrames);
+    qInfo().noquote() << OnePass(QStringLiteral("DEBUG ALSA[%1]: ch=%2,bsz_fr=%3psz=%4"), m_name, m_channels,
+                                 m_bufferFrames, m_periodFrames);
     if ((err = snd_pcm_hw_params(pcm, params)) < 0)
         return fail(QStringLiteral("cannot set parameters (%1)").arg(AlsaError(err)));
     snd_pcm_hw_params_free(params);

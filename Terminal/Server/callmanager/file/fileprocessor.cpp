@@ -1,5 +1,7 @@
 #include "fileprocessor.h"
 
+#include "log/onepassargs.h"
+
 #include "voicefilepaths.h"
 
 #include <QDebug>
@@ -459,15 +461,16 @@ void CFileProcessor::ActivateTask(const FileProcessorCommand& cmd, bool create)
             task = new CFileProcessorTask(m_owner, cmd.slotId, cmd.flag != 0, cmd.text, quint8(cmd.value & 0xFF), cmd.point);
         m_tasks->insert(cmd.slotId, task);
         task->Open();
-        qInfo().noquote() << QStringLiteral("New task [%1] - activated [in_list=%2]").arg(cmd.text).arg(m_tasks->size());
+        qInfo().noquote() << OnePass(QStringLiteral("New task [%1] - activated [in_list=%2]"), cmd.text,
+                                     m_tasks->size());
         return;
     }
     CFileProcessorTask* task = m_tasks->take(cmd.slotId);
     if (!task)
         return;
     m_owner->PostFileEvent(cmd.slotId, 5, 0, 0, QString());
-    qInfo().noquote() << QStringLiteral("Task [%1] - deactivated [rem_count=%2, in_list=%3]")
-                             .arg(task->FileName()).arg(1).arg(m_tasks->size());
+    qInfo().noquote() << OnePass(QStringLiteral("Task [%1] - deactivated [rem_count=%2, in_list=%3]"), task->FileName(),
+                                 1, m_tasks->size());
     delete task;
 }
 
@@ -477,8 +480,8 @@ void CFileProcessor::SaveMap(const FileProcessorCommand& cmd)
     if (!ring || (ring->State() != 2 && ring->State() != 3))
         return;
     const QString path = VoiceFilePaths::MapFileName(m_mapCounter++);
-    qInfo().noquote() << QStringLiteral("--ProcessMapTask--[dbg=%1,slot=%4,el=%2,pos=%3]->Start")
-                             .arg(cmd.text).arg(ring->Elapsed()).arg(ring->Position()).arg(cmd.slotId);
+    qInfo().noquote() << OnePass(QStringLiteral("--ProcessMapTask--[dbg=%1,slot=%4,el=%2,pos=%3]->Start"), cmd.text,
+                                 ring->Elapsed(), ring->Position(), cmd.slotId);
     qint64 length = 0;
     if (!m_mapDirectoryOk)
         m_mapDirectoryOk = VoiceFilePaths::PreparePrivateDirectory(VoiceFilePaths::MapDirectory());
@@ -502,8 +505,8 @@ void CFileProcessor::SaveMap(const FileProcessorCommand& cmd)
     } else {
         qInfo().noquote() << QStringLiteral("Map folder [%1] is not private to this service").arg(VoiceFilePaths::MapDirectory());
     }
-    qInfo().noquote() << QStringLiteral("--ProcessMapTask--[dbg=%1,slot=%5,el=%2,pos=%3,sz=%4]->Stop")
-                             .arg(cmd.text).arg(ring->Elapsed()).arg(ring->Position()).arg(length).arg(cmd.slotId);
+    qInfo().noquote() << OnePass(QStringLiteral("--ProcessMapTask--[dbg=%1,slot=%5,el=%2,pos=%3,sz=%4]->Stop"),
+                                 cmd.text, ring->Elapsed(), ring->Position(), length, cmd.slotId);
 }
 
 void CFileProcessor::StopTasksUsing(const QString& path)

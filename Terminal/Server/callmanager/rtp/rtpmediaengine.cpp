@@ -1,5 +1,7 @@
 #include "callmanager/rtp/rtpmediaengine.h"
 
+#include "log/onepassargs.h"
+
 #include "callmanager/engine/slotcmd.h"
 
 #include <QNetworkInterface>
@@ -168,11 +170,8 @@ MediaEngineError CRTPMediaEngine::Activate(CRTPMediaSlot* slot, SlotCMDActivate*
         addresses.localPortReserved = true;
     }
     slot->SetAddresses(addresses);
-    slot->SetName(QStringLiteral("%1:%2,%3:%4")
-                      .arg(addresses.localHost)
-                      .arg(addresses.localPort)
-                      .arg(addresses.remoteHost)
-                      .arg(addresses.remotePort));
+    slot->SetName(OnePass(QStringLiteral("%1:%2,%3:%4"), addresses.localHost, addresses.localPort, addresses.remoteHost,
+                          addresses.remotePort));
     return slot->StartStream(cmd->mode, cmd->radioParams.get());
 }
 
@@ -210,10 +209,11 @@ void CRTPMediaEngine::OnTimer()
             if (probe >= 0)
                 ::close(probe);
             const bool resource = error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
-            Log(0, QStringLiteral("%1: the network interfaces cannot be listed%2; RTP network link left %3")
-                       .arg(resource ? QStringLiteral("ALARM: out of resources") : QStringLiteral("ERROR"))
-                       .arg(error ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(::strerror(error))) : QString())
-                       .arg(m_linkUp ? QStringLiteral("UP") : QStringLiteral("DOWN")));
+            Log(0,
+                OnePass(QStringLiteral("%1: the network interfaces cannot be listed%2; RTP network link left %3"),
+                        resource ? QStringLiteral("ALARM: out of resources") : QStringLiteral("ERROR"),
+                        error ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(::strerror(error))) : QString(),
+                        m_linkUp ? QStringLiteral("UP") : QStringLiteral("DOWN")));
         }
         m_listingFailed = true;
     } else {

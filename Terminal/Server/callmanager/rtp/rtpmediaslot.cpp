@@ -1,5 +1,7 @@
 #include "callmanager/rtp/rtpmediaslot.h"
 
+#include "log/onepassargs.h"
+
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/rtp/payloadconverter.h"
@@ -114,12 +116,11 @@ MediaEngineError CRTPMediaSlot::StartStream(quint8 direction, const RadioSession
             }
         }
     }
-    Engine()->Log(1, QStringLiteral("Start RTP Stream [dst=%1:%2,rtsp=%3,MrtspPrm=<%4>,SrtspPrm=<%5>]")
-                         .arg(m_addresses.remoteHost)
-                         .arg(m_addresses.remotePort)
-                         .arg(m_addresses.recording ? 1 : 0)
-                         .arg(m_addresses.masterParams.join(QLatin1Char(';')),
-                              m_addresses.slaveParams.join(QLatin1Char(';'))));
+    Engine()->Log(1,
+                  OnePass(QStringLiteral("Start RTP Stream [dst=%1:%2,rtsp=%3,MrtspPrm=<%4>,SrtspPrm=<%5>]"),
+                          m_addresses.remoteHost, m_addresses.remotePort, m_addresses.recording ? 1 : 0,
+                          m_addresses.masterParams.join(QLatin1Char(';')),
+                          m_addresses.slaveParams.join(QLatin1Char(';'))));
     return RetryStart(true);
 }
 

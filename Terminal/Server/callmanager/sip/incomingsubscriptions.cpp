@@ -1,5 +1,7 @@
 #include "incomingsubscriptions.h"
 
+#include "log/onepassargs.h"
+
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
 
@@ -112,7 +114,7 @@ bool CIncomingSubscription::AcceptPresence(nua_s* nua, const sip_s* sip)
         if (to->url_user && *to->url_user)
             SetContact(QStringLiteral("sip:%1@%2:%3").arg(QString::fromLatin1(to->url_user), host, QString::number(localPort)));
         else
-            SetContact(QStringLiteral("sip:%1:%2").arg(host).arg(localPort));
+            SetContact(OnePass(QStringLiteral("sip:%1:%2"), host, localPort));
     }
     nua_handle_bind(m_handle, static_cast<CSipHandleOwner*>(this));
     // A SUBSCRIBE without Expires runs for the package's default, not for no time at all.
@@ -220,7 +222,7 @@ void CIncomingSubscription::OnRefresh(nua_s* nua, const sip_s* sip)
     const QByteArray wg67 = Wg67Line();
     nua_respond(m_handle, SIP_200_OK, NUTAG_WITH_THIS(nua), SIPTAG_EXPIRES_STR(expires.constData()),
                 SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
-    Log(3, QStringLiteral("%1 continue on %2 sec successfully [no accept]").arg(Where()).arg(m_expiry));
+    Log(3, OnePass(QStringLiteral("%1 continue on %2 sec successfully [no accept]"), Where(), m_expiry));
     ArmExpiry();
     // A refresh always tells the watcher the current status.
     m_lastStatus.clear();
@@ -243,7 +245,7 @@ void CIncomingSubscription::OnStackEvent(int event, int status, const char*, nua
         if (status < 200)
             return;
         if (status >= 300 && m_active) {
-            Log(1, QStringLiteral("%1 notify msg send fail %2").arg(Where()).arg(status));
+            Log(1, OnePass(QStringLiteral("%1 notify msg send fail %2"), Where(), status));
             TearDown();
             return;
         }

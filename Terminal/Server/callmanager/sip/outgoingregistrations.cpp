@@ -1,5 +1,7 @@
 #include "outgoingregistrations.h"
 
+#include "log/onepassargs.h"
+
 #include "pjsiptransport.h"
 
 #include <sofia-sip/msg_header.h>
@@ -297,7 +299,7 @@ void COutgoingRegistration::OnRegistrationResult(int interval, int code, int exp
     }
     m_registered = false;
     if (expiration != 0 || code > 299) {
-        Log(5, QStringLiteral("Login result [srv=%1, login=%2] - FAIL[%3->%4]").arg(srv, login).arg(code).arg(reason));
+        Log(5, OnePass(QStringLiteral("Login result [srv=%1, login=%2] - FAIL[%3->%4]"), srv, login, code, reason));
     } else {
         Log(5, QStringLiteral("Logoff result [srv=%1, login=%2] - OK").arg(srv, login));
         if (m_publish)

@@ -1,5 +1,7 @@
 #include "outgoingsubscriptions.h"
 
+#include "log/onepassargs.h"
+
 #include "outgoingregistrations.h"
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
@@ -595,10 +597,12 @@ void COutgoingSubscription::Stop()
     if (m_active && (m_state == StateAccepted || m_state == StateActive)) {
         const QByteArray wg67 = QByteArrayLiteral("WG67-Version: ") + CPJSIPWrapper::Wg67Version;
         nua_unsubscribe(m_handle, SIPTAG_EVENT_STR("presence"), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
-        Log(5, QStringLiteral("STOPPING [uas=%1, status=%2] - send stop uac subscription").arg(m_target).arg(m_state));
+        Log(5, OnePass(QStringLiteral("STOPPING [uas=%1, status=%2] - send stop uac subscription"), m_target, m_state));
         return;
     }
-    Log(5, QStringLiteral("STOPPING [uas=%1, status=%2] - MAKE uac subscription as TERMINATED").arg(m_target).arg(m_state));
+    Log(5,
+        OnePass(QStringLiteral("STOPPING [uas=%1, status=%2] - MAKE uac subscription as TERMINATED"), m_target,
+                m_state));
     Forget();
 }
 
@@ -611,7 +615,7 @@ void COutgoingSubscription::QueuePresence()
         sequence = m_lastNotify + 1;
     m_lastNotify = sequence;
     m_queue.insert(m_reportContact, {sequence, m_basic, m_status, m_note, m_resource, m_statistic, m_radioState});
-    Log(5, QStringLiteral("OUT SUBSCRIPTION to %1 [count=%2]").arg(m_remoteUri).arg(m_queue.size()));
+    Log(5, OnePass(QStringLiteral("OUT SUBSCRIPTION to %1 [count=%2]"), m_remoteUri, m_queue.size()));
 }
 
 void COutgoingSubscription::ReportQueued()
@@ -711,8 +715,10 @@ bool COutgoingSubscriptions::IsFinished() const
     for (COutgoingSubscription* s : m_order) {
         if (s->HasHandle()) {
             if (m_wrapper)
-                m_wrapper->StackLog(5, WrapperSender, QStringLiteral("STOPPING [uas=%1, status=%2] - wait destoy uac subscription")
-                                                          .arg(s->Target()).arg(s->State()));
+                m_wrapper->StackLog(
+                    5, WrapperSender,
+                    OnePass(QStringLiteral("STOPPING [uas=%1, status=%2] - wait destoy uac subscription"), s->Target(),
+                            s->State()));
             return false;
         }
     }
@@ -739,10 +745,10 @@ void COutgoingSubscriptions::ReportPresence(const QString& contact, const QStrin
 {
     if (!m_wrapper)
         return;
-    m_wrapper->StackLog(3, WrapperSender, QStringLiteral("Presence info [contact=%1, basic=%2, zurv=%3, note=%4, "
-                                                         "resource=%5, stat=%6, count=%7]")
-                                              .arg(contact, basic, status, note, resource, statistic)
-                                              .arg(m_order.size()));
+    m_wrapper->StackLog(3, WrapperSender,
+                        OnePass(QStringLiteral("Presence info [contact=%1, basic=%2, zurv=%3, note=%4, "
+                                               "resource=%5, stat=%6, count=%7]"),
+                                contact, basic, status, note, resource, statistic, m_order.size()));
     const QString text = status.isEmpty() ? basic : basic + QLatin1Char('~') + status;
     m_wrapper->ReportAddressStatus(contact, text, note, resource, statistic, radioState);
 }

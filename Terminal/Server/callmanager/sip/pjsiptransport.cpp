@@ -1,5 +1,7 @@
 #include "pjsiptransport.h"
 
+#include "log/onepassargs.h"
+
 #include "pjsipwrapper.h"
 #include "process/heapreturn.h"
 
@@ -40,7 +42,7 @@ cpjsiptransport::cpjsiptransport(CPJSIPWrapper* wrapper, int kind, const QHostAd
                                  const QString& name, QObject* parent)
     : QObject(parent), m_wrapper(wrapper), m_kind(kind), m_address(address), m_port(port), m_name(name)
 {
-    m_id = QStringLiteral("%1:%2:%3").arg(m_scheme, m_address.toString()).arg(m_port);
+    m_id = OnePass(QStringLiteral("%1:%2:%3"), m_scheme, m_address.toString(), m_port);
 }
 
 cpjsiptransport::~cpjsiptransport() = default;
@@ -151,22 +153,16 @@ void cpjsiptransport_udp::ReportGate()
     }
     if (report.total == 0 && refused == 0 && report.queueLost == 0)
         return;
-    m_wrapper->StackLog(1, UdpSender,
-                        QStringLiteral("UDP GATE [point=%1, ip=%2, port=%3] - DROPPED %4 in 1 s [size=%5, rate=%6, "
-                                       "invite=%7, transactions=%8] from %9 sources (most %10 from %11), REFUSED %12 "
-                                       "from outside the networks, LOST %13 in the full socket queue")
-                            .arg(m_name, m_address.toString())
-                            .arg(m_port)
-                            .arg(report.total)
-                            .arg(report.dropped[SipRequestGate::TooLarge])
-                            .arg(report.dropped[SipRequestGate::OverRate])
-                            .arg(report.dropped[SipRequestGate::OverInviteRate])
-                            .arg(report.dropped[SipRequestGate::OverTransactions])
-                            .arg(report.sources)
-                            .arg(report.loudestDropped)
-                            .arg(report.loudest.isNull() ? QStringLiteral("new sources") : report.loudest.toString())
-                            .arg(refused)
-                            .arg(report.queueLost));
+    m_wrapper->StackLog(
+        1, UdpSender,
+        OnePass(QStringLiteral("UDP GATE [point=%1, ip=%2, port=%3] - DROPPED %4 in 1 s [size=%5, rate=%6, "
+                               "invite=%7, transactions=%8] from %9 sources (most %10 from %11), REFUSED %12 "
+                               "from outside the networks, LOST %13 in the full socket queue"),
+                m_name, m_address.toString(), m_port, report.total, report.dropped[SipRequestGate::TooLarge],
+                report.dropped[SipRequestGate::OverRate], report.dropped[SipRequestGate::OverInviteRate],
+                report.dropped[SipRequestGate::OverTransactions], report.sources, report.loudestDropped,
+                report.loudest.isNull() ? QStringLiteral("new sources") : report.loudest.toString(), refused,
+                report.queueLost));
 }
 
 void cpjsiptransport_udp::Open()
@@ -175,32 +171,35 @@ void cpjsiptransport_udp::Open()
     const QString ip = m_address.toString();
     if (CreateStack()) {
         SetStatus(TransportListening);
-        m_wrapper->StackLog(5, UdpSender, QStringLiteral("UDP LISTEN [ip=%1, port=%2] - SUCCESS").arg(ip).arg(m_port));
+        m_wrapper->StackLog(5, UdpSender, OnePass(QStringLiteral("UDP LISTEN [ip=%1, port=%2] - SUCCESS"), ip, m_port));
         return;
     }
     SetStatus(TransportFailed);
     m_retry.start();
     m_wrapper->StackLog(5, UdpSender,
-                        QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT STARTED]").arg(ip).arg(m_port));
+                        OnePass(QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT STARTED]"), ip, m_port));
 }
 
 void cpjsiptransport_udp::OnRetry()
 {
     const QString ip = m_address.toString();
     if (m_status != TransportFailed) {
-        m_wrapper->StackLog(5, UdpSender, QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT STOPED BY STATUS=%3]")
-                                              .arg(ip).arg(m_port).arg(m_status));
+        m_wrapper->StackLog(
+            5, UdpSender,
+            OnePass(QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT STOPED BY STATUS=%3]"), ip, m_port,
+                    m_status));
         m_retry.stop();
         return;
     }
     if (!CreateStack()) {
-        m_wrapper->StackLog(5, UdpSender,
-                            QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT CONTINUE]").arg(ip).arg(m_port));
+        m_wrapper->StackLog(
+            5, UdpSender,
+            OnePass(QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT CONTINUE]"), ip, m_port));
         return;
     }
     m_retry.stop();
-    m_wrapper->StackLog(5, UdpSender,
-                        QStringLiteral("UDP LISTEN [ip=%1, port=%2] - SUCCESS [RECONNECT STOPED]").arg(ip).arg(m_port));
+    m_wrapper->StackLog(
+        5, UdpSender, OnePass(QStringLiteral("UDP LISTEN [ip=%1, port=%2] - SUCCESS [RECONNECT STOPED]"), ip, m_port));
     SetStatus(TransportListening);
 }
 

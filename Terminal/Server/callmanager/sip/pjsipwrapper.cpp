@@ -1,5 +1,7 @@
 #include "pjsipwrapper.h"
 
+#include "log/onepassargs.h"
+
 #include "incomingsubscriptions.h"
 #include "outgoingoptions.h"
 #include "outgoingregistrations.h"
@@ -370,8 +372,9 @@ bool CPJSIPWrapper::AttachTransport(const QString& mediaPorts, const QString& me
                                     const SipGateSettings& gate, int ringingLimitMs)
 {
     if (!m_root || !m_transports) {
-        StackLog(0, WrapperSender, QStringLiteral("FAIL attach transport [%4 %2:%3]: %1 -> no allocated resouces found")
-                                       .arg(type, host).arg(port).arg(pointName));
+        StackLog(0, WrapperSender,
+                 OnePass(QStringLiteral("FAIL attach transport [%4 %2:%3]: %1 -> no allocated resouces found"), type,
+                         host, port, pointName));
         return false;
     }
     // A point named by several channels is attached once.
@@ -395,7 +398,7 @@ bool CPJSIPWrapper::AttachTransport(const QString& mediaPorts, const QString& me
         AcceptMediaRange(mediaAddress, mediaPorts);
     }
     if (!tr) {
-        StackLog(0, WrapperSender, QStringLiteral("FAIL init endpt transport [%2:%3]: %1").arg(type, host).arg(port));
+        StackLog(0, WrapperSender, OnePass(QStringLiteral("FAIL init endpt transport [%2:%3]: %1"), type, host, port));
         return false;
     }
     StackLog(1, WrapperSender, QStringLiteral("endpt transport <%4> [%2:%3]: %1 [media=%5:%6]")
@@ -734,10 +737,12 @@ void CPJSIPWrapper::AcceptMediaRange(const QString& address, const QString& rang
     quint16 first = DefaultFirstMediaPort;
     quint16 last = DefaultLastMediaPort;
     if (!ParseMediaRange(range, first, last) && !range.isEmpty())
-        StackLog(0, WrapperSender, QStringLiteral("FAIL media ports [address=%1, given=%2]: using %3-%4")
-                                       .arg(address, range).arg(first).arg(last));
+        StackLog(0, WrapperSender,
+                 OnePass(QStringLiteral("FAIL media ports [address=%1, given=%2]: using %3-%4"), address, range, first,
+                         last));
     if (m_communicator)
         m_communicator->AcceptMediaPortRange(address, first, last);
-    StackLog(5, WrapperSender, QStringLiteral("Media resource [address=%1, start port=%2, stop port=%3] - reserved")
-                                   .arg(address).arg(first).arg(last));
+    StackLog(5, WrapperSender,
+             OnePass(QStringLiteral("Media resource [address=%1, start port=%2, stop port=%3] - reserved"), address,
+                     first, last));
 }

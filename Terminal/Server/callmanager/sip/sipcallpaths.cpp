@@ -2,6 +2,8 @@
 // ending calls, media updates, hold and resume, and INFO within calls.
 #include "pjsipwrapper.h"
 
+#include "log/onepassargs.h"
+
 #include "incomingsubscriptions.h"
 #include "outgoingregistrations.h"
 #include "outgoingsubscriptions.h"
@@ -150,11 +152,10 @@ void CPJSIPWrapper::SendInitialInvite(cpjsiptransport* point, nua_handle_s* nh, 
                                       const SdpSession& offer)
 {
     const QString user = CallerUserPart(local);
-    const QString contact = !user.isEmpty() ? QStringLiteral("%1:%2@%3:%4")
-                                                  .arg(point->Scheme(), user, point->Address().toString(),
-                                                       QString::number(point->Port()))
-                                            : QStringLiteral("%1:%2:%3").arg(point->Scheme(), point->Address().toString())
-                                                  .arg(point->Port());
+    const QString contact = !user.isEmpty()
+        ? QStringLiteral("%1:%2@%3:%4")
+              .arg(point->Scheme(), user, point->Address().toString(), QString::number(point->Port()))
+        : OnePass(QStringLiteral("%1:%2:%3"), point->Scheme(), point->Address().toString(), point->Port());
     QString subject;
     QString priority;
     if (callType != 255)
@@ -480,8 +481,9 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
         if (status < 300)
             StackLog(4, WrapperSender, QStringLiteral("Call session slot %1: sent INFO successfully").arg(Ref(session)));
         else
-            StackLog(4, WrapperSender, QStringLiteral("Call session slot %1: Failed to send INFO: %2/%3")
-                                           .arg(Ref(session)).arg(status).arg(QString::fromLatin1(phrase ? phrase : "")));
+            StackLog(4, WrapperSender,
+                     OnePass(QStringLiteral("Call session slot %1: Failed to send INFO: %2/%3"), Ref(session), status,
+                             QString::fromLatin1(phrase ? phrase : "")));
         return;
     default:
         return;
@@ -560,7 +562,8 @@ void CPJSIPWrapper::StateStep(CPJSIPSession* session, int invState, int status)
         session->inDowningList = true;
         m_downing.append(session);
     }
-    StackLog(5, WrapperSender, QStringLiteral("Proccess Downing [slot=%1, count=%2] - WAIT").arg(Ref(session)).arg(m_downing.size()));
+    StackLog(5, WrapperSender,
+             OnePass(QStringLiteral("Proccess Downing [slot=%1, count=%2] - WAIT"), Ref(session), m_downing.size()));
 }
 
 bool CPJSIPWrapper::ParseCancelReason(const QString& value, QString& protocol, int& cause, QString& text)
@@ -594,8 +597,9 @@ void CPJSIPWrapper::OnCancelReceived(CPJSIPSession* session, const sip_s* sip)
         QString text;
         int read = 0;
         if (ParseCancelReason(HeaderValue(sip->sip_reason), protocol, read, text)) {
-            StackLog(1, WrapperSender, QStringLiteral("Detected CANCEL with extended reason (format=%1, code=%2, text=%3)")
-                                           .arg(protocol).arg(read).arg(text));
+            StackLog(1, WrapperSender,
+                     OnePass(QStringLiteral("Detected CANCEL with extended reason (format=%1, code=%2, text=%3)"),
+                             protocol, read, text));
             if (protocol == QLatin1String("Q.850"))
                 cause = read;
         }
@@ -738,7 +742,8 @@ void CPJSIPWrapper::OnStackEndsCall(CPJSIPSession* session, int status)
         return;
     // Our answer was never acknowledged (or a refresh failed): the stack sends its BYE on the
     // handle, which goes once that is done, and the channel is free at once.
-    StackLog(3, WrapperSender, QStringLiteral("SESSION ENDED BY STACK [slot=%1, status=%2]").arg(Ref(session)).arg(status));
+    StackLog(3, WrapperSender,
+             OnePass(QStringLiteral("SESSION ENDED BY STACK [slot=%1, status=%2]"), Ref(session), status));
     nua_handle_s* nh = session->invite;
     m_calls.remove(nh);
     m_retired.append(nh);
@@ -765,7 +770,8 @@ void CPJSIPWrapper::EndLongRinging()
         const int limit = point ? point->ringingLimitMs : cpjsiptransport::DefaultRingingLimitMs;
         if (session->clock.elapsed() < limit)
             continue;
-        StackLog(3, WrapperSender, QStringLiteral("RINGING LIMIT [slot=%1, limit=%2 s] - END CALL").arg(Ref(session)).arg(limit / 1000));
+        StackLog(3, WrapperSender,
+                 OnePass(QStringLiteral("RINGING LIMIT [slot=%1, limit=%2 s] - END CALL"), Ref(session), limit / 1000));
         // 19 "no answer from user": answered 480.
         DeactivateSession(session, 19);
     }
@@ -921,9 +927,9 @@ void CPJSIPWrapper::OnMediaUpdate(CPJSIPSession* session)
     const int direction = SipSdp::MediaDirection(session->localSdp);
     session->remoteMediaAddress = QHostAddress(remoteAddress);
     session->remoteMediaPort = remotePort;
-    StackLog(3, WrapperSender, QStringLiteral("SET REMOTE SDP POINT [slot=%1, dir=%2, laddr=%3:%4, raddr=%5:%6] - OK")
-                                   .arg(Ref(session)).arg(direction).arg(localAddress).arg(localPort)
-                                   .arg(remoteAddress).arg(remotePort));
+    StackLog(3, WrapperSender,
+             OnePass(QStringLiteral("SET REMOTE SDP POINT [slot=%1, dir=%2, laddr=%3:%4, raddr=%5:%6] - OK"),
+                     Ref(session), direction, localAddress, localPort, remoteAddress, remotePort));
     RadioSessionParams params = session->radioParams;
     TolvanMediaParams tolvan;
     if (!session->incoming) {

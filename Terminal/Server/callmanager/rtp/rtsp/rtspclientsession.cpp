@@ -1,5 +1,7 @@
 #include "rtspclientsession.h"
 
+#include "log/onepassargs.h"
+
 #include "log/qlog.h"
 #include "transport/qtpktclienttransport.h"
 
@@ -63,10 +65,9 @@ void CRTSP_TCP_Producer::PassOver(qint64 length, const QString& what)
 {
     // Longer than the buffer may ever hold: its bytes are dropped as they come, and the unit
     // after it is read as usual.
-    qInfo().noquote() << QStringLiteral("RTSP %1 of %2 bytes is longer than the %3-byte receive buffer - passed over")
-                             .arg(what)
-                             .arg(length)
-                             .arg(BufferLimit);
+    qInfo().noquote() << OnePass(
+        QStringLiteral("RTSP %1 of %2 bytes is longer than the %3-byte receive buffer - passed over"), what, length,
+        BufferLimit);
     m_current.Reset();
     m_skip = length;
 }

@@ -1,5 +1,7 @@
 #include "rtsprecordsession.h"
 
+#include "log/onepassargs.h"
+
 #include <QDebug>
 #include <QTimerEvent>
 
@@ -48,7 +50,7 @@ CRTSP_Client_Record_Session::CRTSP_Client_Record_Session(QObject* parent, const 
       m_destination(recorder), m_format(format)
 {
     qRegisterMetaType<ERTSPRecorderStatus>("ERTSPRecorderStatus");
-    m_uri = QStringLiteral("rtsp://%1:%2/%3").arg(recorder.toString()).arg(m_serverPort).arg(CleanPath(path));
+    m_uri = OnePass(QStringLiteral("rtsp://%1:%2/%3"), recorder.toString(), m_serverPort, CleanPath(path));
     m_sdp = BuildSdp();
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &CRTSP_Client_Record_Session::Retry);
@@ -103,7 +105,7 @@ QString CRTSP_Client_Record_Session::BuildSdp() const
                .arg(QStringLiteral("RTP/AVP"))
                .arg(m_format.payloadType)
         + crlf;
-    sdp += QStringLiteral("a=rtpmap:%1 %2/%3").arg(m_format.payloadType).arg(m_format.encodingName).arg(m_format.clockRate)
+    sdp += OnePass(QStringLiteral("a=rtpmap:%1 %2/%3"), m_format.payloadType, m_format.encodingName, m_format.clockRate)
         + crlf;
     return sdp;
 }
@@ -290,10 +292,8 @@ void CRTSP_Client_Record_Session::AnswerTimedOut()
 {
     if (!m_connected)
         return;
-    Restart(QStringLiteral("%1 (CSeq %2) not answered within %3 ms")
-                .arg(m_lastStateRequest.MethodName())
-                .arg(m_stateCSeq)
-                .arg(m_answerTimeoutMs));
+    Restart(OnePass(QStringLiteral("%1 (CSeq %2) not answered within %3 ms"), m_lastStateRequest.MethodName(),
+                    m_stateCSeq, m_answerTimeoutMs));
 }
 
 void CRTSP_Client_Record_Session::Restart(const QString& why)
@@ -402,9 +402,8 @@ void CRTSP_Client_Record_Session::ScheduleRetry(const QString& what)
 {
     if (!m_connected)
         return; // the new connection starts the exchange again
-    qCritical().noquote() << QStringLiteral("ed137 Recorder {%1} %2 - tried again in %3 ms")
-                                 .arg(Name(), what)
-                                 .arg(m_retryDelay);
+    qCritical().noquote() << OnePass(QStringLiteral("ed137 Recorder {%1} %2 - tried again in %3 ms"), Name(), what,
+                                     m_retryDelay);
     m_retryTimer.start(m_retryDelay);
     m_retryDelay = qMin(m_retryDelay * 2, int(RetryMaxMs));
 }
