@@ -1155,6 +1155,12 @@ private slots:
         JournalPagesForm* pages = window.journals()->pages()->form();
         QCOMPARE(pages->lEventFilterSeId_Stat->text(), QStringLiteral("Терминал"));
         QCOMPARE(pages->lEventFilterSeId_Actions->text(), QStringLiteral("Терминал"));
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::EventWaitMs));
+        tabs->setCurrentWidget(window.form()->tbStats);
+        QCOMPARE(CguiTest::clippedText(pages->lEventFilterSeId_Stat), QString());
+        CguiTest::writeScreenshot(&window, "control-gui-unbranded-stats.png");
         window.setCloseWithoutConfirmation(true);
     }
 
