@@ -67,6 +67,13 @@ QVariant answerValue(const DBDataAnswer* answer, const char* name)
     return answer->context.value(QLatin1String(name));
 }
 
+// A flag column is set only when it holds exactly 1: a model variable may carry any other number
+// in IS_TRAP_OID, and such a variable is polled like any other.
+bool flagSet(const DBDataAnswer* answer, const char* name)
+{
+    return answerValue(answer, name).toInt() == 1;
+}
+
 QString flag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
@@ -563,11 +570,11 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
         const int paramId = answerValue(answer, "PARAM_ID").toInt();
         const QString oid = answerValue(answer, "OID").toString();
         const bool fromTrap = answerValue(answer, "fromTrap").toBool();
-        const bool found = answerValue(answer, "VAR_FOUND").toInt() == 1;
-        const bool changed = answerValue(answer, "VAR_CHANGED").toInt() != 0;
+        const bool found = flagSet(answer, "VAR_FOUND");
+        const bool changed = flagSet(answer, "VAR_CHANGED");
         const int seId = answerValue(answer, "SYS_ELEMENT_ID").toInt();
         const QString indicators = answerValue(answer, "INDICATOR_ID").toString();
-        const bool isTrapOid = answerValue(answer, "IS_TRAP_OID").toInt() != 0;
+        const bool isTrapOid = flagSet(answer, "IS_TRAP_OID");
         const int reId = answerValue(answer, "RE_ID").toInt();
         if (logs(4)) {
             const QString ip = answerValue(answer, "IP_ADDR").toString();
@@ -604,10 +611,10 @@ void CSNMPScanner::onDbAsyncTaskComplete(QObject*, bool res, PDBDataAnswer answe
         const int reStatus = answerValue(answer, "RE_STATUS").toInt();
         const QString desc = answerValue(answer, "RE_STATUS_DESC").toString();
         QString line = QStringLiteral("SAVE RE [id=%1, st=%2, desc=%3]->").arg(reId).arg(reStatus).arg(desc);
-        const bool found = answerValue(answer, "RE_FOUND").toInt() == 1;
+        const bool found = flagSet(answer, "RE_FOUND");
         const qulonglong logId = answerValue(answer, "LOG_ID").toULongLong();
         const int seId = answerValue(answer, "SE_ID").toInt();
-        const bool seChanged = answerValue(answer, "SE_STATUS_CHANGED").toInt() != 0;
+        const bool seChanged = flagSet(answer, "SE_STATUS_CHANGED");
         const int seStatus = answerValue(answer, "SE_STATUS").toInt();
         const int bits = answerValue(answer, "RE_STATUS_CHANGED").toInt();
         // Whether evaluations since the post compared with this status, or with the one it replaced.

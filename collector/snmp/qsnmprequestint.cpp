@@ -302,6 +302,8 @@ void QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnm
     if (code == 0 && answer) {
         result = 0;
         if (answer->errstat != SNMP_ERR_NOERROR) {
+            // The text of the answer's own error status: the session's error text (snmp_error)
+            // describes only failures of the session itself and says nothing about this answer.
             if (logs(5))
                 log(5, QStringLiteral("[%1] - failed (%2)")
                            .arg(label(), QString::fromUtf8(snmp_errstring(int(answer->errstat)))));

@@ -1,6 +1,7 @@
 #include "terminaleditor.h"
 
 #include "appstate.h"
+#include "payloadtypes.h"
 #include "terminaleditorfields.h"
 #include "terminaleditorform.h"
 #include "zurvdatabase.h"
@@ -22,8 +23,6 @@
 namespace {
 
 
-const int standardPayloads[] = {0, 8, 96, 97, 98, 100, 123};
-
 void selectByData(QComboBox* box, const QVariant& data, bool systemDefault)
 {
     for (int i = 0; i < box->count(); ++i) {
@@ -40,16 +39,7 @@ void selectByData(QComboBox* box, const QVariant& data, bool systemDefault)
 
 QString TerminalEditor::payloadTypeName(int number)
 {
-    switch (number & 0xff) {
-    case 0: return QStringLiteral("G.711 u-Law");
-    case 8: return QStringLiteral("G.711 a-Law");
-    case 96: return tr("PCM 8 кГц");
-    case 97: return tr("PCM 16 кГц");
-    case 98: return tr("PCM 48 кГц");
-    case 100: return QStringLiteral("Telephone Event");
-    case 123: return QStringLiteral("R2S");
-    default: return tr("Payload type %1").arg(number & 0xff);
-    }
+    return PayloadTypes::name(number);
 }
 
 // The effective value: the position's own setting, else the system option of the same name.
@@ -77,7 +67,7 @@ void TerminalEditor::fillCodecList(const QString& payloads)
         if (ok)
             add(number, true);
     }
-    for (int number : standardPayloads)
+    for (int number : PayloadTypes::known())
         add(number, false);
 }
 

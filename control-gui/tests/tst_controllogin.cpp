@@ -1132,6 +1132,38 @@ private slots:
         window.setCloseWithoutConfirmation(true);
     }
 
+    // Without the branding the texts that name it say "Терминал" instead, the journal filters too.
+    void unbrandedTexts()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        CguiTest::ScratchProgram program;
+        program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\nLang=ru\n[Debug]\nShowBranding=false\n");
+        program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+        program.useSettingsPaths();
+        QVERIFY(useTestProfile());
+        const QString title = applicationTitle;
+        auto restore = qScopeGuard([&] { applicationTitle = title; });
+        MainWindow window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("RAVA"));
+        QTabWidget* tabs = window.form()->mainTabs;
+        QCOMPARE(tabs->tabText(tabs->indexOf(window.form()->tbStats)), QStringLiteral("Статистика по Терминалам"));
+        QCOMPARE(tabs->tabText(tabs->indexOf(window.form()->tbOperatorActions)), QStringLiteral("Журнал Терминалов"));
+        QCOMPARE(window.form()->acTrainerUpdater->text(), QStringLiteral("Конфигурация терминалов Тренажера"));
+        JournalPagesForm* pages = window.journals()->pages()->form();
+        QCOMPARE(pages->lEventFilterSeId_Stat->text(), QStringLiteral("Терминал"));
+        QCOMPARE(pages->lEventFilterSeId_Actions->text(), QStringLiteral("Терминал"));
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::EventWaitMs));
+        tabs->setCurrentWidget(window.form()->tbStats);
+        QCOMPARE(CguiTest::clippedText(pages->lEventFilterSeId_Stat), QString());
+        CguiTest::writeScreenshot(&window, "control-gui-unbranded-stats.png");
+        window.setCloseWithoutConfirmation(true);
+    }
+
     // A second login in the same window, through "Сменить пользователя" of the file menu to the
     // other profile of the same database, loads the scheme again, now from its stored rows: the
     // element still shows its address in its information panel and on its row of the area tree.
@@ -1156,6 +1188,16 @@ private slots:
         window.rebuildElementTree(-1);
         QVERIFY(window.findDiagramItem(host));
         QCOMPARE(window.findDiagramItem(host)->address(), address);
+        // The tool windows the first user opened, none of them an element's editor.
+        window.form()->miSetup->trigger();
+        window.form()->acProber->trigger();
+        window.form()->acMediaBroadcaster->trigger();
+        QList<QPointer<QWidget>> tools;
+        for (const char* className : {"SystemSetupDialog", "Prober", "MediaBroadcaster"})
+            for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->inherits(className) && w->isVisible())
+                    tools << w;
+        QCOMPARE(tools.size(), 3);
         QVERIFY(CguiDbTest::value(*window.database(), "select item_id from tb_scheme_items where host_id = ?", {host}).toInt() > 0);
         window.resize(1280, 1024);
         window.show();
@@ -1187,6 +1229,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(currentDbProfile.index, quint16(1), TestSupport::EventWaitMs);
         player.stop();
         QCOMPARE(currentUserName, QStringLiteral("vivu_derudar"));
+        // They closed with the user who opened them.
+        for (const QPointer<QWidget>& tool : tools)
+            QTRY_VERIFY_WITH_TIMEOUT(!tool, TestSupport::EventWaitMs);
 
         // The element, clicked on the scheme: its panel and its area tree row give the address.
         DiagramItem* item = window.findDiagramItem(host);

@@ -241,7 +241,8 @@ void TestJournalPages::initTestCase()
         QString text;
         QVERIFY2(m_db->dbExecuteInTransaction(statement, std::nullopt, text), qPrintable(statement + ": " + text));
     }
-    m_journals->load(m_db.get(), nullptr, QString(), QStringLiteral("operator1"), 7);
+    m_journals->load(m_db.get(), nullptr, QStringLiteral("operator1"), 7);
+    m_journals->output()->setupPrintMenu(QString());
     m_haveDb = true;
 }
 

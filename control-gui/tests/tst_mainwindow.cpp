@@ -1360,6 +1360,19 @@ private slots:
             QTRY_VERIFY(text->isVisible() && text->isEnabled());
             QVERIFY(!tools->button(DiagramScene::LinkMode)->isVisible());
         }
+        // A user who may not draw loses the tools and selects; an administrator gets them back.
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(text, Qt::LeftButton);
+            QCOMPARE(window->scene()->mode(), DiagramScene::TextMode);
+            currentUserRole = 3;
+            window->applyUserRole(false);
+            QCOMPARE(window->scene()->mode(), DiagramScene::PointerMode);
+            QVERIFY(tools->button(DiagramScene::PointerMode)->isChecked());
+            QVERIFY(!text->isEnabled());
+            currentUserRole = 1;
+            window->applyUserRole(false);
+            QTRY_VERIFY(text->isVisible() && text->isEnabled());
+        }
         resetCurrentUser();
         window->setCloseWithoutConfirmation(true);
     }

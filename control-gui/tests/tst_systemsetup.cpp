@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QCheckBox>
+#include <QTabBar>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
@@ -929,6 +930,8 @@ private slots:
         Ui_SystemSetupDialog* ui = d.form();
         ui->tabsMain->setCurrentWidget(ui->tabEmergencyMenu);
         ui->tabsEmergencyMenu->setCurrentIndex(1);
+        // The sub-tab re-reads its entry first, as it does before any input reaches it.
+        QCoreApplication::processEvents();
         ui->btEMScenarioAdd->click();
         const int id = ui->listEMScenarios->currentItem()->data(Qt::UserRole + 2).toInt();
         QTextEdit* edit = ui->edEMScnText;
@@ -1337,6 +1340,38 @@ private slots:
         QCOMPARE(m_db->dbGetStrOption("COLORTHEME_DEFAULT", e), QStringLiteral("green"));
     }
 
+    // The default codec list: ticked types in stored order, then the other known ones; a type is
+    // named by its low 8 bits and listed once per name, each row with the same blank icon.
+    void defaultCodecList_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList rest{"-PCM 8 кГц=96", "-PCM 16 кГц=97", "-PCM 48 кГц=98", "-Telephone Event=100", "-R2S=123"};
+        QTest::newRow("gaps and an unknown type")
+            << "8,0,,101" << QStringList{"+G.711 a-Law=8", "+G.711 u-Law=0", "+Payload type 101=101"} + rest;
+        QTest::newRow("empty") << "" << QStringList{"-G.711 u-Law=0", "-G.711 a-Law=8"} + rest;
+        QTest::newRow("same type twice, not a number")
+            << "264,x,8,96" << QStringList{"+G.711 a-Law=264", "+PCM 8 кГц=96", "-G.711 u-Law=0", "-PCM 16 кГц=97",
+                                           "-PCM 48 кГц=98", "-Telephone Event=100", "-R2S=123"};
+    }
+    void defaultCodecList()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, rows);
+        QString e;
+        QVERIFY(m_db->dbSetStrOption("PAYLOADS_AUDIO", stored, e));
+        SystemSetupDialog d(m_db.get());
+        QListWidget* codecs = d.form()->lwCodecsDefault;
+        QStringList shown;
+        for (int i = 0; i < codecs->count(); ++i) {
+            QListWidgetItem* item = codecs->item(i);
+            shown << QStringLiteral("%1%2=%3").arg(item->checkState() == Qt::Checked ? "+" : "-", item->text(),
+                                                   item->data(Qt::UserRole).toString());
+            QVERIFY(!item->icon().isNull());
+        }
+        QCOMPARE(shown, rows);
+    }
+
     // Addressees, scenarios and menus round-trip; a refused or failing save shows the stored values again.
     void emergencyMenu()
     {
@@ -1368,10 +1403,12 @@ private slots:
                          .toString(),
                      QStringLiteral("Пожарные/101,102"));
         QCOMPARE(ui->listEMButtons->item(1)->text(), QStringLiteral("Пожарные"));
-        // The resource selector starts with the typed addresses and hands back its list.
+        // The resource selector starts with the typed addresses and hands back its list; it
+        // only selects, it offers no subscriptions.
         onModal([](QWidget* w) {
             auto* selector = qobject_cast<ResourcesEditor*>(w);
             QVERIFY(selector);
+            QVERIFY(!selector->findChild<QCheckBox*>("cbCreateSubs")->isVisible());
             QCOMPARE(selector->selectedResourceNames(INT_MAX), (QStringList{"101", "102"}));
             selector->setSelection({"Диспетчер"});
             selector->accept();
@@ -1399,6 +1436,47 @@ private slots:
                      (QStringList{QString::number(second), QString::number(first)}));
         QCOMPARE(value("select scn_name from tb_emerg_scenarios where scn_id=?", {scenario}).toString(),
                  QStringLiteral("Пожар"));
+
+        // A sub-tab shown again reads its entry again: what another station stored shows, a plain
+        // text keeps its lines; an edit still waiting for its store is stored, not dropped.
+        QTabBar* subTabs = ui->tabsEmergencyMenu->tabBar();
+        auto clickSubTab = [subTabs](int index) {
+            QTest::mouseClick(subTabs, Qt::LeftButton, {}, subTabs->tabRect(index).center());
+        };
+        QVERIFY(run("update tb_emerg_scenarios set scn_name = 'Пожар на складе', scn_text = 'Звонить\nЖдать' "
+                    "where scn_id = ?", {scenario}));
+        clickSubTab(0);
+        QCOMPARE(ui->tabsEmergencyMenu->currentIndex(), 0);
+        ui->edEMBtnName->moveCursor(QTextCursor::End);
+        QTest::keyClicks(ui->edEMBtnName, "2");
+        clickSubTab(1);
+        QTRY_COMPARE(ui->edEMScnName->toPlainText(), QStringLiteral("Пожар на складе"));
+        QCOMPARE(ui->edEMScnText->toPlainText(), QStringLiteral("Звонить\nЖдать"));
+        clickSubTab(0);
+        QTRY_COMPARE(value("select btn_name from tb_emerg_buttons where btn_id=?", {second}).toString(),
+                     QStringLiteral("Пожарные2"));
+        QCOMPARE(ui->edEMBtnName->toPlainText(), QStringLiteral("Пожарные2"));
+        clickSubTab(1);
+        QTRY_COMPARE(ui->listEMScenarioButtons->count(), 2);
+        // The order arrows follow the entry shown: none for a new scenario without a choice.
+        ui->listEMScenarioButtons->setCurrentRow(1);
+        QVERIFY(ui->btEMScenarioButtonUp->isEnabled());
+        ui->btEMScenarioAdd->click();
+        QTRY_VERIFY(!ui->btEMScenarioButtonUp->isEnabled());
+        QVERIFY(!ui->btEMScenarioButtonDn->isEnabled());
+        // A name typed just before another scenario is chosen goes to the scenario it was typed for.
+        const int added = ui->listEMScenarios->item(1)->data(Qt::UserRole + 2).toInt();
+        ui->edEMScnName->moveCursor(QTextCursor::End);
+        QTest::keyClicks(ui->edEMScnName, " 2");
+        QListWidget* scenarios = ui->listEMScenarios;
+        QTest::mouseClick(scenarios->viewport(), Qt::LeftButton, {}, scenarios->visualItemRect(scenarios->item(0)).center());
+        QCOMPARE(scenarios->currentRow(), 0);
+        QTRY_COMPARE(ui->edEMScnName->toPlainText(), QStringLiteral("Пожар на складе"));
+        QCOMPARE(value("select scn_name from tb_emerg_scenarios where scn_id=?", {added}).toString(),
+                 QStringLiteral("Новый\nсценарий 2"));
+        QCOMPARE(value("select scn_name from tb_emerg_scenarios where scn_id=?", {scenario}).toString(),
+                 QStringLiteral("Пожар на складе"));
+        QCOMPARE(scenarios->item(1)->text(), QStringLiteral("Новый\nсценарий 2"));
 
         // A menu with that scenario; a failing rename puts the stored name back.
         ui->tabsEmergencyMenu->setCurrentIndex(2);
@@ -1581,6 +1659,8 @@ private slots:
         QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (1, 'Г')"));
         QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[0]}));
         QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[1]}));
+        // A row without a terminal is no terminal to report, whatever happens to it.
+        QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, null)"));
         QVariant hosts = QStringLiteral("unset");
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
@@ -1589,6 +1669,7 @@ private slots:
         d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
         QVERIFY(run("update tb_terminal_reserves set prio = 8 where host_id=?", {m_term[1]}));
+        QVERIFY(run("update tb_terminal_reserves set prio = 9 where host_id is null"));
         delete d;
         QCOMPARE(hosts.toStringList(), QStringList{QString::number(m_term[1])});
     }

@@ -99,6 +99,8 @@ private slots:
     void uptimeText();
 
     void pollStoresValueAndStatus();
+    void trapMarkOtherThanOne_data();
+    void trapMarkOtherThanOne();
     void quietLogLevelKeepsWork();
     void stepLargerThanTheQueue();
     void trapsAgainstPolls();
@@ -403,6 +405,33 @@ void TestScanner::pollStoresValueAndStatus()
     QVERIFY(logHas(QStringLiteral("REQUEST TIMEOUT [127.0.0.1:%1]").arg(m_snmpd->port()))
             || logHas(QStringLiteral("REQUEST TIMEOUT [")));
     QTRY_VERIFY(value(QStringLiteral("select oid_value from tb_snmp_param_statuses where param_id = %1").arg(m_paramId)).isNull());
+}
+
+void TestScanner::trapMarkOtherThanOne_data()
+{
+    QTest::addColumn<int>("mark");
+    QTest::newRow("2") << 2;
+    QTest::newRow("-1") << -1;
+}
+
+// A variable whose trap mark is neither 0 nor 1 is polled, and its stored value is evaluated like
+// any other: the element is recalculated and its part not polled again and again.
+void TestScanner::trapMarkOtherThanOne()
+{
+    QFETCH(int, mark);
+    pollOnlyAtStart();
+    QVERIFY(FbTest::runStatement(m_db.get(), QStringLiteral("update tb_snmp_param_statuses set is_trap_oid = %1 "
+                                                           "where param_id = %2").arg(mark).arg(m_paramId)));
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+    QCOMPARE(m_reStatus.first(), (QVariantList{500, 501, 0, 0, QStringLiteral("1")}));
+    const QString saved = QStringLiteral("SAVE VAR [id=%1, ").arg(m_paramId);
+    QVERIFY(logHas(saved + QStringLiteral("ip=, oid=%1, oid_val=zedi-scan, set_null=0]->[changed=1, se_id=500, ind_id=, "
+                                          "is_trap_oid=0]").arg(SysName)));
+    // A re-poll would have stored the value again within a few steps.
+    const int ticks = m_scanner->tickCounter();
+    QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() >= ticks + 10, TestSupport::EventWaitMs);
+    QCOMPARE(m_log.filter(saved).size(), 1);
 }
 
 // At the service's usual log level the per-value lines are neither formatted nor sent, and the

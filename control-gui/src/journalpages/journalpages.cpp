@@ -191,16 +191,6 @@ void JournalPages::connectPages()
     connect(f.sao.refresh, &QToolButton::clicked, this, &JournalPages::on_btEventLogRefresh_Sao_clicked);
 }
 
-void JournalPages::initAll()
-{
-    initEventLog();
-    initStatistics();
-    fillTerminalEventFilter();
-    fillTerminalActionFilter();
-    initLoginsJournal();
-    initAlarmJournal();
-}
-
 void JournalPages::setDefaultDates(JournalPageWidgets& w, qint64 backSecs, qint64 aheadSecs)
 {
     const QDateTime now = QDateTime::currentDateTime();

@@ -44,7 +44,6 @@ public:
     void fillTerminalActionFilter();
     void initLoginsJournal();
     void initAlarmJournal();
-    void initAll();
 
     JournalPagesForm* form() { return &m_form; }
     // The model shown in treeStatSE (filled by the element tree code of the window).

@@ -83,9 +83,14 @@ void MainWindowJournals::stop()
     m_drives->usbRefreshTimer()->stop();
 }
 
-void MainWindowJournals::load(ZURVDatabase* database, EventLanguageDictionary* eventTexts, const QString& printerName,
-                              const QString& userName, int userId)
+void MainWindowJournals::load(ZURVDatabase* database, EventLanguageDictionary* eventTexts, const QString& userName,
+                              int userId, const std::function<void(const char* step)>& step)
 {
+    const auto announce = [&step](const char* text) {
+        if (step)
+            step(text);
+    };
+    announce("50%");
     m_drives->setUser(userName, userId);
     m_pages->setDatabase(database, eventTexts);
     if (!m_watcher) {
@@ -96,6 +101,14 @@ void MainWindowJournals::load(ZURVDatabase* database, EventLanguageDictionary* e
         connect(m_watcher, &QDeviceWatcher::deviceRemoved, m_drives, &FlashDrives::usbDeviceRemoved, Qt::DirectConnection);
         m_watcher->start();
     }
-    m_pages->initAll();
-    m_output->setupPrintMenu(printerName);
+    m_pages->initEventLog();
+    m_pages->initStatistics();
+    announce("60%");
+    m_pages->fillTerminalEventFilter();
+    announce("70%");
+    m_pages->fillTerminalActionFilter();
+    announce("75%");
+    m_pages->initLoginsJournal();
+    announce("80%");
+    m_pages->initAlarmJournal();
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class EventLanguageDictionary;
 class FlashDrives;
 class JournalOutput;
@@ -19,9 +21,10 @@ class MainWindowJournals : public QObject
 public:
     MainWindowJournals(Ui_MainWindow* form, QWidget* window);
 
-    // The load sequence's part: page setups (once), terminal lists (every time), print menu.
-    void load(ZURVDatabase* database, EventLanguageDictionary* eventTexts, const QString& printerName,
-              const QString& userName, int userId);
+    // The load sequence's part: page setups (once) and terminal lists (every time). "step" hears
+    // the splash step of each part before it runs ("50%" to "80%").
+    void load(ZURVDatabase* database, EventLanguageDictionary* eventTexts, const QString& userName, int userId,
+              const std::function<void(const char* step)>& step = {});
 
     // Gives a window's export and print buttons the shared drive and print menus: export buttons
     // show while a drive is listed, print buttons while a printer is set.

@@ -1,5 +1,8 @@
 #include "mainwindow.h"
 
+#include "journaloutput.h"
+#include "journalpages.h"
+#include "journalpagesform.h"
 #include "log/onepassargs.h"
 
 #include "mainwindowjournals.h"
@@ -249,6 +252,12 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_journals, &MainWindowJournals::actionRecord, this,
             [this](const QString& record) { logAction(ownHostId, record); });
     connect(m_journals, &MainWindowJournals::printLine, this, &MainWindow::printRawLine);
+    // The journal pages' filter labels exist only from here on.
+    if (!feature("ShowBranding")) {
+        JournalPagesForm* pages = m_journals->pages()->form();
+        pages->lEventFilterSeId_Stat->setText(QStringLiteral("Терминал"));
+        pages->lEventFilterSeId_Actions->setText(QStringLiteral("Терминал"));
+    }
 
     ui->mainTabs->setCurrentIndex(0);
     ui->miSchemePrint->setVisible(false);
@@ -421,7 +430,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
 
     showSplash(loading + QStringLiteral("5%"));
     loadSystemSettings();
-    // The scheme, trees and journal filters of the later steps come with their own windows.
+    m_journals->output()->setupPrintMenu(eventPrinterName);
     showSplash(loading + QStringLiteral("10%"));
     loadOldScheme();
     // Items loaded from their stored rows carry no address, MACs or maintenance state yet:
@@ -433,10 +442,8 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
     buildStatisticsElementModel();
     showSplash(loading + QStringLiteral("40%"));
     rebuildTrainerPresetMenu();
-    // The journals' filters and print menus are set up together by their pages' load below.
-    for (const char* step : {"50%", "60%", "70%", "75%", "80%"})
-        showSplash(loading + QLatin1String(step));
-    m_journals->load(m_db, m_eventTexts, eventPrinterName, currentUserName, currentUserId);
+    m_journals->load(m_db, m_eventTexts, currentUserName, currentUserId,
+                     [&](const char* step) { showSplash(loading + QLatin1String(step)); });
     showSplash(loading + QStringLiteral("83%"));
     applySnmpReceiverAddress();
     showSplash(loading + QStringLiteral("85%"));
@@ -557,6 +564,9 @@ void MainWindow::applyUserRole(bool userNameOnly)
     for (QAction* a : ui->miOptions->actions())
         optionsUsable = optionsUsable || (a->isVisible() && !a->isSeparator());
     ui->miOptions->menuAction()->setVisible((admin || engineer) && optionsUsable);
+    // The scheme lock under the new rights: its drawing tools only for an administrator, and a
+    // user who may not draw is put back to the pointer.
+    on_LockScheme(ui->acSchemeItemsMovable->isChecked());
 
     // Text and colour tools: only an administrator draws, and only with the geo features.
     const bool drawing = admin && feature("ShowGeoFeatures");
@@ -568,19 +578,6 @@ void MainWindow::applyUserRole(bool userNameOnly)
     }
     m_fillColorToolAction->setVisible(false);
     m_lineColorToolAction->setVisible(false);
-    // Links, areas and texts are drawn only by those who may edit the scheme; the others select.
-    for (auto it = m_modeToolActions.cbegin(); it != m_modeToolActions.cend(); ++it) {
-        if (it.key() == DiagramScene::PointerMode)
-            continue;
-        it.value()->setVisible(admin || engineer);
-        it.value()->setEnabled(admin || engineer);
-        if (QAbstractButton* button = m_modeButtonGroup->button(it.key()))
-            button->setEnabled(admin || engineer);
-    }
-    if (!admin && !engineer && m_modeButtonGroup->checkedId() != DiagramScene::PointerMode) {
-        m_modeButtonGroup->button(DiagramScene::PointerMode)->setChecked(true);
-        m_scene->setMode(DiagramScene::PointerMode);
-    }
 
     ui->acExitToTech->setVisible(admin || engineer);
     ui->acShemeHandPanning->setVisible(admin || engineer);

@@ -109,6 +109,9 @@ public:
     }
     // Closes (or only hides) every open editor and tool window; true when there was one.
     bool closeToolWindows(bool hideOnly);
+    // The class names of the window's editors and tool windows, and whether a widget is one.
+    static const QStringList& editorClassNames();
+    static bool isToolWindow(const QWidget* widget);
     P1Manager* p1Manager() const { return m_p1Manager; }
     ClockToolBar* clockToolBar() const { return m_clockToolBar; }
     DiagramScene* scene() const { return m_scene; }

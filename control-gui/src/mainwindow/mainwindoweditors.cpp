@@ -179,7 +179,7 @@ void MainWindow::editorDestroyed(QObject* editor)
     const int hostId = editor->property("hostid").toInt();
     bool anyOpen = false;
     for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        anyOpen = anyOpen || (w != editor && w->isWindow() && w->isVisible() && w->property("hostid").isValid());
+        anyOpen = anyOpen || (w != editor && w->isVisible() && isToolWindow(w));
     if (!anyOpen) {
         activateWindow();
         raise();

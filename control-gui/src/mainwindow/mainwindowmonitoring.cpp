@@ -68,13 +68,34 @@ void MainWindow::onP3ConnectionLost(bool ping_timeout)
     ui->acUserChange->setProperty("autohide", false);
 }
 
+const QStringList& MainWindow::editorClassNames()
+{
+    static const QStringList names = {
+        QStringLiteral("TerminalEditor"),    QStringLiteral("ControlEditor"),     QStringLiteral("ControlEditorNoWeb"),
+        QStringLiteral("NorgGwEditor"),      QStringLiteral("DiRuEditor"),        QStringLiteral("PeloGwEditor"),
+        QStringLiteral("ceditsedetail"),     QStringLiteral("MonitoringEditor"),  QStringLiteral("RSStationEditor"),
+        QStringLiteral("ED137RadioEditor"),  QStringLiteral("ResourcesEditor"),   QStringLiteral("AgentsEditor"),
+        QStringLiteral("Prober"),            QStringLiteral("MediaBroadcaster"),  QStringLiteral("ReportTool"),
+        QStringLiteral("MonitoringComplect"), QStringLiteral("TrainerUpdater"),   QStringLiteral("BaseParamDialog"),
+        QStringLiteral("SystemSetupDialog"), QStringLiteral("SystemAccessControl")};
+    return names;
+}
+
+bool MainWindow::isToolWindow(const QWidget* widget)
+{
+    if (!widget->isWindow() || !widget->property("hostid").isValid())
+        return false;
+    const QString className = QLatin1String(widget->metaObject()->className());
+    // Windows opened through the factory count too: an editor added there (the Hytera radio's)
+    // must not outlive the user who opened it either.
+    return editorClassNames().contains(className) || ToolWindowFactory::instance().isRegistered(className);
+}
+
 bool MainWindow::closeToolWindows(bool hideOnly)
 {
     bool found = false;
-    const ToolWindowFactory& factory = ToolWindowFactory::instance();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow() || !child->property("hostid").isValid() ||
-            !factory.isRegistered(QLatin1String(child->metaObject()->className())))
+        if (!isToolWindow(child))
             continue;
         found = true;
         if (hideOnly)

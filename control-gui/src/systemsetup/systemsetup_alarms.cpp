@@ -381,6 +381,8 @@ void SystemSetupDialog::loadAlarmVoiceLists()
                                    .width());
         if (QSqlQuery* q = db->dbQuery(QStringLiteral("select vc_file_id, vc_file_name, vc_file_info from tb_voice_files"))) {
             while (q->next()) {
+                // All but the last extension: files that differ only after a first dot
+                // ("alarm.v1.wav", "alarm.v2.wav") must not read alike.
                 const QString base = QFileInfo(q->value(1).toString().trimmed()).completeBaseName();
                 QString info = q->value(2).toString().trimmed();
                 info.remove(QStringLiteral(".alaw"), Qt::CaseInsensitive);
@@ -390,6 +392,8 @@ void SystemSetupDialog::loadAlarmVoiceLists()
             }
             delete q;
         }
+        // A file no longer listed falls back to the built-in entry, as the alarm selection does:
+        // a box without a choice would leave the next store without a file id.
         const int index = l.box->findData(chosen);
         l.box->setCurrentIndex(index >= 0 ? index : 0);
     }
@@ -833,6 +837,8 @@ void SystemSetupDialog::alarmPathParams_editingFinished()
 
 void SystemSetupDialog::alarmProp_editingFinished()
 {
+    // Play and stop follow the chosen files whether or not anything is stored.
+    updateAlarmPlayButtons();
     QListWidgetItem* alarm = ui->listAlarms->currentItem();
     if (!sender() || !alarm)
         return;
@@ -844,17 +850,16 @@ void SystemSetupDialog::alarmProp_editingFinished()
     if (refused.isEmpty()
         && alarmStatement(QStringLiteral("update tb_alarms set alarm_name = ?, signal_duration = ?, signal_fileid = ?, "
                                          "button_color = ?, voice_fileid = ?, voice_selfplay = ? where alarm_id = ?"),
-                          {name, ui->edAlarmSignalDur->value(), ui->cbAlarmSignal->currentData(), colours,
-                           ui->cbAlarmVoice->currentData(), selfPlay, alarm->data(Qt::UserRole)})) {
+                          {name, ui->edAlarmSignalDur->value(), ui->cbAlarmSignal->currentData().toInt(), colours,
+                           ui->cbAlarmVoice->currentData().toInt(), selfPlay, alarm->data(Qt::UserRole)})) {
         const QSignalBlocker block(ui->listAlarms);
         alarm->setText(name);
         alarm->setData(Qt::UserRole + 1, ui->edAlarmSignalDur->value());
-        alarm->setData(Qt::UserRole + 2, ui->cbAlarmSignal->currentData());
-        alarm->setData(Qt::UserRole + 3, ui->cbAlarmVoice->currentData());
+        alarm->setData(Qt::UserRole + 2, ui->cbAlarmSignal->currentData().toInt());
+        alarm->setData(Qt::UserRole + 3, ui->cbAlarmVoice->currentData().toInt());
         alarm->setData(Qt::UserRole + 4, selfPlay);
         alarm->setData(Qt::UserRole + 5, colours);
         AlarmPreviewText::set(ui->btAlarmButtonColor, name);
-        updateAlarmPlayButtons();
         return;
     }
     if (!refused.isEmpty())

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <climits>
+#include <iterator>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,6 +59,14 @@ int currentId(QListWidget* list, int role)
 {
     QListWidgetItem* item = list->currentItem();
     return item && item->isSelected() ? item->data(role).toInt() : -1;
+}
+
+QListWidgetItem* itemWithId(QListWidget* list, int role, int id)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(role).toInt() == id)
+            return list->item(i);
+    return nullptr;
 }
 
 // The tool row of a sub-page: add and delete.
@@ -388,6 +397,13 @@ void SystemSetupDialog::activateEmergencyMenuPage()
         arrows(ui->listEMMenuScenarios, ui->btEMMenuScenarioUp, ui->btEMMenuScenarioDn);
     });
 
+    // A sub-tab shown again re-reads its selected entry (what another station stored shows).
+    connect(ui->tabsEmergencyMenu, &QTabWidget::currentChanged, this, [this](int index) {
+        QListWidget* const lists[] = {ui->listEMButtons, ui->listEMScenarios, ui->listEMMenus};
+        if (index >= 0 && index < int(std::size(lists)))
+            QMetaObject::invokeMethod(lists[index], "itemSelectionChanged", Qt::QueuedConnection);
+    });
+
     showEmergencyButton();
     showEmergencyScenario();
     showEmergencyMenu();
@@ -426,6 +442,13 @@ void SystemSetupDialog::deleteEmergencyEntry(QListWidget* list, int idRole, cons
         showCritical(this, tr("Ошибка при удалении!\n\n%1").arg(error));
         return;
     }
+    // The deleted entry's waiting edit has nothing left to store.
+    const bool buttons = list == ui->listEMButtons, scenarios = list == ui->listEMScenarios;
+    int& shown = buttons ? emShownButtonId : scenarios ? emShownScenarioId : emShownMenuId;
+    if (shown == item->data(idRole).toInt()) {
+        (buttons ? emButtonSaveTimer : scenarios ? emScenarioSaveTimer : emMenuSaveTimer)->stop();
+        shown = -1;
+    }
     const int row = list->row(item);
     delete item;
     if (list->count() > 0)
@@ -434,10 +457,16 @@ void SystemSetupDialog::deleteEmergencyEntry(QListWidget* list, int idRole, cons
         emergencyMenusChanged = true;
 }
 
+// An edit still waiting for its store is stored before the editors show an entry again: showing
+// another entry, or the same one read again, never drops what was typed.
 void SystemSetupDialog::showEmergencyButton()
 {
-    emButtonSaveTimer->stop();
+    if (emButtonSaveTimer->isActive()) {
+        emButtonSaveTimer->stop();
+        saveEmergencyButton();
+    }
     const int id = currentId(ui->listEMButtons, ButtonIdRole);
+    emShownButtonId = id;
     ui->gbEMButtonParams->setEnabled(id >= 0);
     const QSignalBlocker b1(ui->edEMBtnName), b2(ui->edEMBtnAddr);
     ui->edEMBtnName->clear();
@@ -454,19 +483,21 @@ void SystemSetupDialog::showEmergencyButton()
     }
 }
 
+// The stores write the entry whose values the editors hold, wherever the selection is now.
 void SystemSetupDialog::saveEmergencyButton()
 {
-    QListWidgetItem* item = ui->listEMButtons->currentItem();
-    const int id = currentId(ui->listEMButtons, ButtonIdRole);
+    const int id = emShownButtonId;
     if (id < 0)
         return;
+    QListWidgetItem* item = itemWithId(ui->listEMButtons, ButtonIdRole, id);
     const QString name = ui->edEMBtnName->toPlainText();
     QString error = exportedNameError(name);
     if (error.isEmpty()
         && db->dbExecuteInTransaction(
             QStringLiteral("update tb_emerg_buttons set btn_name = ?, btn_address = ? where btn_id = ?"),
             QVariantList{name, ui->edEMBtnAddr->text(), id}, error)) {
-        item->setText(name);
+        if (item)
+            item->setText(name);
         return;
     }
     // The fields show what is stored again.
@@ -476,8 +507,12 @@ void SystemSetupDialog::saveEmergencyButton()
 
 void SystemSetupDialog::showEmergencyScenario()
 {
-    emScenarioSaveTimer->stop();
+    if (emScenarioSaveTimer->isActive()) {
+        emScenarioSaveTimer->stop();
+        saveEmergencyScenario();
+    }
     const int id = currentId(ui->listEMScenarios, ScenarioIdRole);
+    emShownScenarioId = id;
     ui->gbEMScenarioParams->setEnabled(id >= 0);
     ui->gbEMScenarioButtons->setEnabled(id >= 0);
     const QSignalBlocker b1(ui->edEMScnName), b2(ui->edEMScnText);
@@ -491,7 +526,8 @@ void SystemSetupDialog::showEmergencyScenario()
                                   QVariantList{id})) {
         if (q->next()) {
             ui->edEMScnName->setPlainText(q->value(0).toString());
-            ui->edEMScnText->setHtml(q->value(1).toString());
+            // Stored HTML as rich text, a plain stored text as it is.
+            ui->edEMScnText->setText(q->value(1).toString());
         }
         delete q;
     }
@@ -515,6 +551,7 @@ void SystemSetupDialog::showEmergencyScenario()
     for (int i = 0; i < ui->listEMButtons->count(); ++i)
         if (!members.contains(ui->listEMButtons->item(i)->data(ButtonIdRole).toInt()))
             ui->listEMScenarioButtonsAvail->addItem(copyOf(ui->listEMButtons->item(i)));
+    QMetaObject::invokeMethod(ui->listEMScenarioButtons, "itemSelectionChanged", Qt::QueuedConnection);
     ui->lEMScenarioButtonsCount->setText(QString::number(ui->listEMScenarioButtons->count()));
 }
 
@@ -535,10 +572,10 @@ bool SystemSetupDialog::rewriteEmergencyList(const QString& deleteSql, const QSt
 
 void SystemSetupDialog::saveEmergencyScenario()
 {
-    QListWidgetItem* item = ui->listEMScenarios->currentItem();
-    const int id = currentId(ui->listEMScenarios, ScenarioIdRole);
+    const int id = emShownScenarioId;
     if (id < 0)
         return;
+    QListWidgetItem* item = itemWithId(ui->listEMScenarios, ScenarioIdRole, id);
     const QString name = ui->edEMScnName->toPlainText();
     QString error = exportedNameError(name);
     // Name, text and addressees together: a failure leaves the stored scenario whole.
@@ -552,7 +589,8 @@ void SystemSetupDialog::saveEmergencyScenario()
                        QStringLiteral("insert into tb_emerg_scnbuttons (scenario_id, button_id, prio) values (?, ?, ?)"),
                        id, ui->listEMScenarioButtons, ButtonIdRole, error)
                    && db->dbCommit()) {
-            item->setText(name);
+            if (item)
+                item->setText(name);
             return;
         } else {
             if (error.isEmpty())
@@ -567,8 +605,12 @@ void SystemSetupDialog::saveEmergencyScenario()
 
 void SystemSetupDialog::showEmergencyMenu()
 {
-    emMenuSaveTimer->stop();
+    if (emMenuSaveTimer->isActive()) {
+        emMenuSaveTimer->stop();
+        saveEmergencyMenu();
+    }
     const int id = currentId(ui->listEMMenus, MenuIdRole);
+    emShownMenuId = id;
     ui->gbEMMenuParams->setEnabled(id >= 0);
     const QSignalBlocker b1(ui->edEMMenuName);
     ui->edEMMenuName->clear();
@@ -602,15 +644,16 @@ void SystemSetupDialog::showEmergencyMenu()
     for (int i = 0; i < ui->listEMScenarios->count(); ++i)
         if (!members.contains(ui->listEMScenarios->item(i)->data(ScenarioIdRole).toInt()))
             ui->listEMMenuScenariosAvail->addItem(copyOf(ui->listEMScenarios->item(i)));
+    QMetaObject::invokeMethod(ui->listEMMenuScenarios, "itemSelectionChanged", Qt::QueuedConnection);
     ui->lEMMenuScenariosCount->setText(QString::number(ui->listEMMenuScenarios->count()));
 }
 
 void SystemSetupDialog::saveEmergencyMenu()
 {
-    QListWidgetItem* item = ui->listEMMenus->currentItem();
-    const int id = currentId(ui->listEMMenus, MenuIdRole);
+    const int id = emShownMenuId;
     if (id < 0)
         return;
+    QListWidgetItem* item = itemWithId(ui->listEMMenus, MenuIdRole, id);
     const QString name = ui->edEMMenuName->text();
     QString error = exportedNameError(name);
     if (error.isEmpty()) {
@@ -623,7 +666,8 @@ void SystemSetupDialog::saveEmergencyMenu()
                        QStringLiteral("insert into tb_emerg_menuscenarios (menu_id, scenario_id, prio) values (?, ?, ?)"),
                        id, ui->listEMMenuScenarios, ScenarioIdRole, error)
                    && db->dbCommit()) {
-            item->setText(name);
+            if (item)
+                item->setText(name);
             emergencyMenusChanged = true;
             return;
         } else {
@@ -665,7 +709,8 @@ void SystemSetupDialog::moveEmergencyListItems(bool scenarioButtons)
 
 void SystemSetupDialog::pickEmergencyButtonAddress()
 {
-    ResourcesEditor selector(1, db, {}, -1, this);
+    // Plain selection: an address creates no subscriptions.
+    ResourcesEditor selector(2, db, {}, -1, this);
     selector.setSelection(ui->edEMBtnAddr->text().split(QLatin1Char(','), Qt::SkipEmptyParts));
     if (selector.exec() != QDialog::Accepted)
         return;

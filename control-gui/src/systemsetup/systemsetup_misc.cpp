@@ -1,6 +1,7 @@
 // The misc page: defaults that every terminal uses unless its own settings say otherwise.
 #include "systemsetupdialog.h"
 
+#include "payloadtypes.h"
 #include "setuphelpers.h"
 #include "systemsetupform.h"
 #include "zurvdatabase.h"
@@ -18,23 +19,6 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-const QList<QPair<int, const char*>> knownCodecs{{0, "G.711 u-Law"},    {8, "G.711 a-Law"},
-                                                 {96, "PCM 8 кГц"},      {97, "PCM 16 кГц"},
-                                                 {98, "PCM 48 кГц"},     {100, "Telephone Event"},
-                                                 {123, "R2S"}};
-
-QString codecName(int payload)
-{
-    for (const auto& c : knownCodecs)
-        if (c.first == payload)
-            return QString::fromUtf8(c.second);
-    return QCoreApplication::translate("SystemSetupDialog", "Payload type %1").arg(payload);
-}
-
-} // namespace
 
 void SystemSetupDialog::buildMiscPage()
 {
@@ -103,6 +87,8 @@ void SystemSetupDialog::buildMiscPage()
 
     connect(ui->btSaveMisc, &QToolButton::clicked, this, [this] { saveMiscSettings(); });
     connect(ui->lwCodecsDefault, &QListWidget::itemSelectionChanged, this, &SystemSetupDialog::updateCodecMoveButtons);
+    // Queued: the arrows follow the row current once the drop has settled, which the view may
+    // set after the move signal.
     connect(ui->lwCodecsDefault->model(), &QAbstractItemModel::rowsMoved, this, [this] {
         QMetaObject::invokeMethod(ui->lwCodecsDefault, "itemSelectionChanged", Qt::QueuedConnection);
     });
@@ -126,24 +112,24 @@ void SystemSetupDialog::loadMiscPage()
         ui->cbEmergencyMenuDefault->setCurrentIndex(qMax(menu, 0));
     }
     ui->lwCodecsDefault->clear();
-    QList<int> listed;
-    for (const QString& part : dbOptions.value(QStringLiteral("PAYLOADS_AUDIO")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int payload = part.trimmed().toInt(&ok);
-        if (ok && !listed.contains(payload))
-            listed << payload;
-    }
+    // One item per name: numbers that name the same type (8 and 264) are listed once, the first.
     auto add = [this](int payload, bool ticked) {
-        auto* item = new QListWidgetItem(codecName(payload), ui->lwCodecsDefault);
+        const QString name = PayloadTypes::name(payload);
+        if (!ui->lwCodecsDefault->findItems(name, Qt::MatchExactly).isEmpty())
+            return;
+        auto* item = new QListWidgetItem(QIcon(QStringLiteral(":/images/empty_24x1.png")), name, ui->lwCodecsDefault);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::UserRole, payload);
     };
-    for (int payload : listed)
-        add(payload, true);
-    for (const auto& c : knownCodecs)
-        if (!listed.contains(c.first))
-            add(c.first, false);
+    for (const QString& part : dbOptions.value(QStringLiteral("PAYLOADS_AUDIO")).split(QLatin1Char(','))) {
+        bool ok = false;
+        const int payload = part.trimmed().toInt(&ok);
+        if (ok)
+            add(payload, true);
+    }
+    for (int payload : PayloadTypes::known())
+        add(payload, false);
     emergencyMenusChanged = false;
     storeOriginalValue(ui->cbColorThemeDefault);
     storeOriginalValue(ui->cbEmergencyMenuDefault);

@@ -341,7 +341,8 @@ QHash<int, QPair<int, int>> SystemSetupDialog::reserveAssignments() const
     QHash<int, QPair<int, int>> out;
     if (QSqlQuery* q = db->dbQuery(QStringLiteral("select group_id, prio, host_id from tb_terminal_reserves"))) {
         while (q->next())
-            out.insert(q->value(2).toInt(), qMakePair(q->value(0).toInt(), q->value(1).toInt()));
+            if (q->value(2).toInt() > 0)
+                out.insert(q->value(2).toInt(), qMakePair(q->value(0).toInt(), q->value(1).toInt()));
         delete q;
     }
     return out;

@@ -213,5 +213,9 @@ private:
     QTimer* emButtonSaveTimer = nullptr;
     QTimer* emScenarioSaveTimer = nullptr;
     QTimer* emMenuSaveTimer = nullptr;
+    // The entries whose values the emergency editors hold (-1: none).
+    int emShownButtonId = -1;
+    int emShownScenarioId = -1;
+    int emShownMenuId = -1;
     int dbProfileCount = 0;
 };
