@@ -706,6 +706,43 @@ private slots:
         window->setCloseWithoutConfirmation(true);
     }
 
+    // A position that stops answering its control link is reported in the event list as an
+    // error though no update runs; the link then comes back and is lost again the same way.
+    void positionLinkLossWithoutUpdate()
+    {
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QListWidget* events = window->form()->messageLog;
+        DiagramItem* item = window->scene()->createDiagramItem(1, "РМ  1", 5, peer.Address());
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::ScaledMs(5000));
+        const auto lossLines = [events] {
+            int n = 0;
+            for (int i = 0; i < events->count(); ++i)
+                n += events->item(i)->text().endsWith(QStringLiteral("РМ 1: Потеряна связь с терминалом"));
+            return n;
+        };
+        QSignalSpy lost(item, &DiagramItem::updaterDisconnected);
+        QSignalSpy up(item, &DiagramItem::updaterConnectionUp);
+        for (int round = 1; round <= 2; ++round) {
+            const QString errorsBefore = window->form()->btEventCountError->text();
+            peer.SetAnswerControlPing(false);
+            // The link is judged lost on the first ping tick after 16.25 s of silence, and dialled
+            // again at once.
+            QTRY_COMPARE_WITH_TIMEOUT(lossLines(), round, TestSupport::ScaledMs(25000));
+            QCOMPARE(lost.count(), round);
+            QCOMPARE(lost.last().at(1).toBool(), true);
+            QCOMPARE(window->form()->btEventCountError->text(), QString::number(errorsBefore.toInt() + 1));
+            peer.SetAnswerControlPing(true);
+            QTRY_COMPARE_WITH_TIMEOUT(up.count(), round, TestSupport::ScaledMs(10000));
+            QVERIFY(item->updaterConnected);
+            QCOMPARE(lossLines(), round);
+        }
+        window->setCloseWithoutConfirmation(true);
+    }
+
     // A command that ends the controller's work at a position asks first, naming the position;
     // chosen from the menu bar by the mouse, "Нет" sends nothing and "Да" the command, on the wire.
     void positionPowerCommandsAsk_data()
