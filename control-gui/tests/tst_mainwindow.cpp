@@ -743,6 +743,43 @@ private slots:
         window->setCloseWithoutConfirmation(true);
     }
 
+    // A check for updates asks the positions again for their versions: one updated by another
+    // control position meanwhile reports its new ones; a gateway's host id asks nobody.
+    void positionVersionsAskedAgain()
+    {
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        peer.SetVersion(0, 5);
+        peer.SetVersion(1, 7);
+        peer.SetVersion(2, 3);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        DiagramItem* item = window->scene()->createDiagramItem(1, "РМ 1", 5, peer.Address());
+        window->scene()->createDiagramItem(3, "Шлюз", 6, "10.9.9.9");
+        QSignalSpy info(item, &DiagramItem::updaterReceivedVersionInfo);
+        item->delayedActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(info.count(), 1, TestSupport::ScaledMs(8000));
+        QCOMPARE(item->terminalVersions.value(1), 7u);
+        const auto questions = [&peer] {
+            QList<int> types;
+            for (const QByteArray& packet : peer.ReceivedFromCode(0x8001))
+                if (quint8(packet.at(11)) == 0)
+                    types << quint8(packet.at(10));
+            return types;
+        };
+        for (quint32 version : {9u, 10u}) {
+            peer.SetVersion(1, version);
+            peer.ClearReceived();
+            const int reports = info.count();
+            window->checkIfDeviceConfigUpdateNeeded(6u);
+            window->checkIfDeviceConfigUpdateNeeded(5u);
+            QTRY_COMPARE_WITH_TIMEOUT(info.count(), reports + 1, TestSupport::ScaledMs(5000));
+            QCOMPARE(item->terminalVersions.value(1), version);
+            QCOMPARE(questions(), (QList<int>{0, 1, 2}));
+        }
+        window->setCloseWithoutConfirmation(true);
+    }
+
     // A command that ends the controller's work at a position asks first, naming the position;
     // chosen from the menu bar by the mouse, "Нет" sends nothing and "Да" the command, on the wire.
     void positionPowerCommandsAsk_data()
