@@ -261,8 +261,8 @@ void DiagramItem::setMonitoringRecheckInterval(int ms)
         versionRetryTimer->stop();
     versionInfoReported = false;
     versionLearned = false;
-    if (terminalUpdater)
-        terminalUpdater->GetVersion(0);
+    // Through the chain: during an update the question waits for its end.
+    askNextVersion();
 }
 
 QString DiagramItem::taggedText(const QString& text, const QString& tag)

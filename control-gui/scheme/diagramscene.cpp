@@ -92,6 +92,7 @@ void DiagramScene::wireElement(DiagramItem* item)
     connect(item, &DiagramItem::updaterConnectionUp, this, &DiagramScene::itemUpdaterConnected);
     connect(item, &DiagramItem::updaterDisconnected, this, &DiagramScene::itemUpdaterDisconnected);
     connect(item, &DiagramItem::updaterReceivedVersionInfo, this, &DiagramScene::itemUpdaterReceivedVersionInfo);
+    connect(item, &DiagramItem::updaterError, this, &DiagramScene::itemUpdaterError);
 }
 
 void DiagramScene::addSchemeItem(QGraphicsItem* item)

@@ -83,6 +83,7 @@ signals:
     void itemUpdaterConnected(DiagramItem* item);
     void itemUpdaterDisconnected(DiagramItem* item, bool ping_timeout);
     void itemUpdaterReceivedVersionInfo(DiagramItem* item);
+    void itemUpdaterError(DiagramItem* item, uint error, QString description);
     void onSceneClick();
 
 protected:

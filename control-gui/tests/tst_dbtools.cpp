@@ -561,6 +561,14 @@ private slots:
                                            P3Protocol::DbOperationStatus(0));
         QVERIFY(logText(&restore).contains(QStringLiteral("Резервное копирование '02.01.2024 03:04:05': процесс стартовал")));
         QVERIFY(!restore.findChild<QWidget*>("widgetRestoreToolbar")->isEnabled());
+        // A refused option write (the main window's event list reports it) neither writes here
+        // nor releases the controls of the running job.
+        const QString running = logText(&restore);
+        restore.onDB_BackupOperationStatus("ScanInterval: вне диапазона", P3Protocol::dbOpOptionRefused,
+                                           P3Protocol::dbStStartFailed);
+        QCOMPARE(logText(&restore), running);
+        QVERIFY(!restore.findChild<QWidget*>("widgetRestoreToolbar")->isEnabled());
+        QVERIFY(!restore.findChild<QWidget*>("widgetBackupToolbar")->isEnabled());
         restore.onDB_BackupOperationStatus("/backup/reze20240102030405.fbk", P3Protocol::DbOperationType(3),
                                            P3Protocol::DbOperationStatus(3));
         QVERIFY(logText(&restore).contains(QStringLiteral("3 '02.01.2024 03:04:05': процесс завершен с ошибками")));

@@ -23,6 +23,7 @@
 #include "ui_controleditornoweb.h"
 #include "zurvdatabase.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -370,6 +371,69 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&editor, "peerUnregister"));
         QCOMPARE(model->item(0, 0)->data(Qt::UserRole + 9).toInt(), 0);
         QCOMPARE(model->item(0, 6)->text(), QString());
+    }
+
+    // The standby page names its codes as soon as it is shown: mode, service, control mode and
+    // state by name, and the service editor lists every service; a choice is written as its code.
+    void norgStandbyNames()
+    {
+        FakeSnmpDevice device;
+        device.addTable(QStringLiteral("norg-v1.table"));
+        QString serviceOid;
+        {
+            CNorgGWSetuper probe(QStringLiteral("127.0.0.1"), 1, nullptr);
+            CNORGGWProperties* standby = probe.standbyTable->records.at(0);
+            CNORGGWProperties* status = probe.standbyStatusTable->records.at(0);
+            serviceOid = standby->property(2)->primary()->oid();
+            device.addRow(standby->property(1)->primary()->oid(), QStringLiteral("integer"), QStringLiteral("2"));
+            device.addRow(serviceOid, QStringLiteral("integer"), QStringLiteral("65793"));
+            device.addRow(standby->property(5)->primary()->oid(), QStringLiteral("integer"), QStringLiteral("1"));
+            device.addRow(status->property(1)->primary()->oid(), QStringLiteral("integer"), QStringLiteral("1"));
+            device.addRow(status->property(2)->primary()->oid(), QStringLiteral("integer"), QStringLiteral("70000"));
+            device.addRow(status->property(4)->primary()->oid(), QStringLiteral("integer"), QStringLiteral("8"));
+        }
+        if (!startDevice(device))
+            QSKIP("no fake SNMP device here (net-snmp tools or python3 missing)");
+
+        NorgGwEditor editor(700, m_db.get(), 3);
+        editor.form()->edIPAddress->setText(device.address());
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTRY_VERIFY_WITH_TIMEOUT(editor.form()->treeView->isEnabled(), TestSupport::ScaledMs(15000));
+        QTabWidget* tabs = editor.form()->tabs;
+        const int standbyTab = tabs->indexOf(editor.tablePage(QStringLiteral("tabStandby")));
+        QVERIFY(standbyTab > 0);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(standbyTab).center());
+        QCOMPARE(tabs->currentIndex(), standbyTab);
+
+        QTableView* view = editor.tableView(QStringLiteral("tableStandby"));
+        QTableView* statusView = editor.tableView(QStringLiteral("tableStandbyStatus"));
+        QTRY_VERIFY(view->isEnabled() && view->model()->rowCount() > 0);
+        QCOMPARE(view->model()->index(0, 1).data().toString(), QStringLiteral("Varnox"));
+        QCOMPARE(view->model()->index(0, 2).data().toString(), QStringLiteral("ЖУЗ-А. Линейный интерфейс 1 канал 1"));
+        QCOMPARE(view->model()->index(0, 5).data().toString(), QStringLiteral("Стандартный"));
+        QVERIFY(statusView->model()->rowCount() > 0);
+        QCOMPARE(statusView->model()->index(0, 1).data().toString(), QStringLiteral("Standby"));
+        QCOMPARE(statusView->model()->index(0, 2).data().toString(), QStringLiteral("70000"));
+        QCOMPARE(statusView->model()->index(0, 4).data().toString(), QStringLiteral("Standby"));
+        screenshot(&editor, QStringLiteral("norggweditor-standby"));
+
+        // The service editor opened by a double click holds the 38 services, on the cell's own.
+        const QRect cell = view->visualRect(view->model()->index(0, 2));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QComboBox* combo = nullptr;
+        QTRY_VERIFY((combo = view->viewport()->findChild<QComboBox*>()) != nullptr);
+        QCOMPARE(combo->count(), 38);
+        QCOMPARE(combo->currentText(), QStringLiteral("ЖУЗ-А. Линейный интерфейс 1 канал 1"));
+        device.clearSetLog();
+        answerBoxes();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QTRY_COMPARE(device.setLog(), QStringList{QStringLiteral("SET %1 integer 65794").arg(serviceOid)});
+        QCOMPARE(view->model()->index(0, 2).data().toString(), QStringLiteral("ЖУЗ-А. Линейный интерфейс 1 канал 2"));
+        QVERIFY(m_boxes.isEmpty());
+        qDeleteAll(findChildren<QTimer*>());
     }
 
     // An edited network parameter is written with one set; a refused one is shown and the

@@ -706,6 +706,80 @@ private slots:
         window->setCloseWithoutConfirmation(true);
     }
 
+    // A position that stops answering its control link is reported in the event list as an
+    // error though no update runs; the link then comes back and is lost again the same way.
+    void positionLinkLossWithoutUpdate()
+    {
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        QListWidget* events = window->form()->messageLog;
+        DiagramItem* item = window->scene()->createDiagramItem(1, "РМ  1", 5, peer.Address());
+        item->delayedActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::ScaledMs(5000));
+        const auto lossLines = [events] {
+            int n = 0;
+            for (int i = 0; i < events->count(); ++i)
+                n += events->item(i)->text().endsWith(QStringLiteral("РМ 1: Потеряна связь с терминалом"));
+            return n;
+        };
+        QSignalSpy lost(item, &DiagramItem::updaterDisconnected);
+        QSignalSpy up(item, &DiagramItem::updaterConnectionUp);
+        for (int round = 1; round <= 2; ++round) {
+            const QString errorsBefore = window->form()->btEventCountError->text();
+            peer.SetAnswerControlPing(false);
+            // The link is judged lost on the first ping tick after 16.25 s of silence, and dialled
+            // again at once.
+            QTRY_COMPARE_WITH_TIMEOUT(lossLines(), round, TestSupport::ScaledMs(25000));
+            QCOMPARE(lost.count(), round);
+            QCOMPARE(lost.last().at(1).toBool(), true);
+            QCOMPARE(window->form()->btEventCountError->text(), QString::number(errorsBefore.toInt() + 1));
+            peer.SetAnswerControlPing(true);
+            QTRY_COMPARE_WITH_TIMEOUT(up.count(), round, TestSupport::ScaledMs(10000));
+            QVERIFY(item->updaterConnected);
+            QCOMPARE(lossLines(), round);
+        }
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // A check for updates asks the positions again for their versions: one updated by another
+    // control position meanwhile reports its new ones; a gateway's host id asks nobody.
+    void positionVersionsAskedAgain()
+    {
+        FakeTerminalPeer peer;
+        QVERIFY(peer.Listen());
+        peer.SetVersion(0, 5);
+        peer.SetVersion(1, 7);
+        peer.SetVersion(2, 3);
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        DiagramItem* item = window->scene()->createDiagramItem(1, "РМ 1", 5, peer.Address());
+        window->scene()->createDiagramItem(3, "Шлюз", 6, "10.9.9.9");
+        QSignalSpy info(item, &DiagramItem::updaterReceivedVersionInfo);
+        item->delayedActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(info.count(), 1, TestSupport::ScaledMs(8000));
+        QCOMPARE(item->terminalVersions.value(1), 7u);
+        const auto questions = [&peer] {
+            QList<int> types;
+            for (const QByteArray& packet : peer.ReceivedFromCode(0x8001))
+                if (quint8(packet.at(11)) == 0)
+                    types << quint8(packet.at(10));
+            return types;
+        };
+        for (quint32 version : {9u, 10u}) {
+            peer.SetVersion(1, version);
+            peer.ClearReceived();
+            const int reports = info.count();
+            window->checkIfDeviceConfigUpdateNeeded(6u);
+            window->checkIfDeviceConfigUpdateNeeded(5u);
+            QTRY_COMPARE_WITH_TIMEOUT(info.count(), reports + 1, TestSupport::ScaledMs(5000));
+            QCOMPARE(item->terminalVersions.value(1), version);
+            QCOMPARE(questions(), (QList<int>{0, 1, 2}));
+        }
+        window->setCloseWithoutConfirmation(true);
+    }
+
     // A command that ends the controller's work at a position asks first, naming the position;
     // chosen from the menu bar by the mouse, "Нет" sends nothing and "Да" the command, on the wire.
     void positionPowerCommandsAsk_data()

@@ -12,6 +12,7 @@
 #include "voiceselectdialog.h"
 #include "diagramitem.h"
 #include "diagramscene.h"
+#include "faketerminalpeer.h"
 #include "mainwindowform.h"
 #include "zurvcontrolconfig.h"
 #include "toolwindowfactory.h"
@@ -733,7 +734,9 @@ private slots:
         for (int i = 0; i < 2; ++i)
             QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[i]}));
 
-        // Three terminals up to date on their link; the third is under maintenance.
+        // Three terminals up to date on their link; the third is under maintenance. A check for
+        // updates asks the terminals again for their versions.
+        FakeTerminalPeer peers[3];
         DiagramItem* items[3];
         const int types[3] = {1, 16, 1};
         // The second terminal's panel carries an alarm button.
@@ -748,11 +751,14 @@ private slots:
             QString error;
             const QHash<int, int> versions = db->dbGetActualVersionNumbers(m_term[i], error);
             QVERIFY2(error.isEmpty() && versions.value(1) > 0, qPrintable(error));
-            items[i] = window->scene()->createDiagramItem(types[i], QStringLiteral("Пульт %1").arg(i), m_term[i],
-                                                          QStringLiteral("10.1.1.%1").arg(21 + i));
+            QVERIFY(peers[i].Listen());
             for (auto it = versions.begin(); it != versions.end(); ++it)
-                items[i]->terminalVersions.insert(quint8(it.key()), quint32(it.value()));
-            items[i]->updaterConnected = true;
+                peers[i].SetVersion(quint8(it.key()), quint32(it.value()));
+            items[i] = window->scene()->createDiagramItem(types[i], QStringLiteral("Пульт %1").arg(i), m_term[i],
+                                                          peers[i].Address());
+            QSignalSpy reported(items[i], &DiagramItem::updaterReceivedVersionInfo);
+            items[i]->delayedActivate();
+            QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, TestSupport::ScaledMs(8000));
         }
         items[2]->techStatus = 1;
         const auto marks = [&] {
@@ -773,7 +779,7 @@ private slots:
         QVERIFY(run("update tb_terminal_reserves set prio = 8 where host_id=?", {m_term[1]}));
         d->close();
         QTRY_VERIFY(d.isNull());
-        QCOMPARE(marks(), QStringLiteral("010"));
+        QTRY_COMPARE(marks(), QStringLiteral("010"));
 
         // A new outer gateway renews every terminal in service, none under maintenance.
         items[1]->setConfigUpdateNeeded(false);
@@ -790,22 +796,24 @@ private slots:
         d->form()->btOuterGwAdd->click();
         d->close();
         QTRY_VERIFY(d.isNull());
-        QCOMPARE(marks(), QStringLiteral("110"));
+        QTRY_COMPARE(marks(), QStringLiteral("110"));
         QVERIFY(value("select max(ui_conf_version) from tb_ui_conf").toInt() > before);
 
         // A changed alarm renews the terminals whose panel has an alarm button.
         items[0]->setConfigUpdateNeeded(false);
         items[1]->setConfigUpdateNeeded(false);
         for (int i = 0; i < 2; ++i)
-            for (auto it = items[i]->databaseVersions.begin(); it != items[i]->databaseVersions.end(); ++it)
+            for (auto it = items[i]->databaseVersions.begin(); it != items[i]->databaseVersions.end(); ++it) {
                 items[i]->terminalVersions.insert(it.key(), it.value());
+                peers[i].SetVersion(it.key(), it.value());
+            }
         QSettings(mainConfigFile, QSettings::IniFormat).setValue("Debug/ShowSao", true);
         d = openSetup();
         QVERIFY(d);
         d->form()->btAlarmAdd->click();
         d->close();
         QTRY_VERIFY(d.isNull());
-        QCOMPARE(marks(), QStringLiteral("010"));
+        QTRY_COMPARE(marks(), QStringLiteral("010"));
 
         // The composition editor from the element menu, under the editing lock its closing drops.
         const auto lockOwner = [&] {

@@ -463,7 +463,9 @@ void dbtoolsremote::on_btBackupStart_clicked()
 void dbtoolsremote::onDB_BackupOperationStatus(QString filename, P3Protocol::DbOperationType op,
                                                P3Protocol::DbOperationStatus status)
 {
-    // A refused option write is not this dialog's operation: its toolbars stay as they are.
+    // A refused option write is not this dialog's operation (the main window's event list reports
+    // it): written here as an operation it would garble the log and release the controls of a
+    // backup or restore still running.
     if (op == P3Protocol::dbOpOptionRefused)
         return;
     QString name = QFileInfo(filename).fileName();

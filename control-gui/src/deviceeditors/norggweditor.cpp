@@ -274,6 +274,7 @@ void NorgGwEditor::buildTablePages()
     QTableView* statusView = group(tr("Состояние"), QStringLiteral("tableStandbyStatus"));
     QTableView* standbyView = group(tr("Настройка"), QStringLiteral("tableStandby"));
     standbyView->setEnabled(false);
+    initStandbyNames();
     standbyStatusPage = new NorgGwTablePage(statusView, new NorgGwStandbyStatusTableModel(this),
                                             new StandbyStatusTableItemDelegate(this), 64, {}, frame, handleChanges, this);
     standbyStatusPage->writable = false;
@@ -283,6 +284,7 @@ void NorgGwEditor::buildTablePages()
         CNORGGWProperty* p = record->property(1);
         return p && (ui->cbRO->isChecked() ? p->alternative() : p->primary())->value() == QLatin1String("0");
     };
+    initStandbyNames();
     standbyPage = new NorgGwTablePage(standbyView, new NorgGwStandbyTableModel(this),
                                       new StandbyTableItemDelegate(this), 64, {}, frame, handleChanges, this);
     connect(ui->tabs, &QTabWidget::currentChanged, this, &NorgGwEditor::mainTabs_currentChanged);

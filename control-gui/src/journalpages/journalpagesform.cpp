@@ -156,10 +156,11 @@ QTimeEdit* timeEdit(QWidget* parent, const QString& objectName)
     return e;
 }
 
-// Filter group: apply/reset column and a form with the time range; returns the form.
+// Filter group: apply/reset column and a form with the time range; returns the form. The pages
+// differ in the height of the spacer under the buttons and the width of the one after the time.
 QFormLayout* filterGroup(JournalPageWidgets& w, QWidget* parent, const char* suffix, const char* boxName,
                          const char* applyName, const char* resetName, const char* startLabelName,
-                         const char* endLabelName)
+                         const char* endLabelName, int buttonSpacerHeight = 38, int timeSpacerWidth = 40)
 {
     w.filterBox = named<QGroupBox>(parent, QLatin1String(boxName));
     w.filterBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -176,7 +177,7 @@ QFormLayout* filterGroup(JournalPageWidgets& w, QWidget* parent, const char* suf
     w.reset = filterButton(buttons, QLatin1String(resetName), false);
     column->addWidget(w.apply);
     column->addWidget(w.reset);
-    column->addItem(new QSpacerItem(20, 38, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    column->addItem(new QSpacerItem(20, buttonSpacerHeight, QSizePolicy::Minimum, QSizePolicy::Expanding));
     auto* fields = new QWidget(w.filterBox);
     auto* form = new QFormLayout(fields);
     form->setHorizontalSpacing(6);
@@ -201,7 +202,7 @@ QFormLayout* filterGroup(JournalPageWidgets& w, QWidget* parent, const char* suf
         QTimeEdit* time = timeEdit(field, name(start ? "edEventFilterStartTime" : "edEventFilterEndTime", suffix));
         row->addWidget(date);
         row->addWidget(time);
-        row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        row->addItem(new QSpacerItem(timeSpacerWidth, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
         form->addRow(start ? w.startLabel : w.endLabel, field);
         (start ? w.startDate : w.endDate) = date;
         (start ? w.startTime : w.endTime) = time;
@@ -256,7 +257,8 @@ QToolButton* counterButton(QWidget* parent, const QString& objectName, const QSt
 
 // Table container: table (or tables) above a counter bar with the total label.
 QWidget* tableContainer(JournalPageWidgets& w, QWidget* parent, const char* suffix, int counterMinWidth,
-                        QHBoxLayout** counterLayout)
+                        QHBoxLayout** counterLayout, int counterSpacing = 6,
+                        const QString& totalText = tr("Всего событий: 0"))
 {
     auto* container = named<QWidget>(parent, name("pEventLogContainer", suffix));
     const QString tableName = name("tableEventLog", suffix);
@@ -274,10 +276,10 @@ QWidget* tableContainer(JournalPageWidgets& w, QWidget* parent, const char* suff
     w.counterBar = named<QWidget>(container, barName);
     w.counterBar->setMinimumHeight(28);
     auto* bar = new QHBoxLayout(w.counterBar);
-    bar->setSpacing(6);
+    bar->setSpacing(counterSpacing);
     bar->setContentsMargins(6, 0, 6, 0);
     w.totalLabel = named<QLabel>(w.counterBar, name("lEventLogTotalCount", suffix));
-    w.totalLabel->setText(tr("Всего событий: 0"));
+    w.totalLabel->setText(totalText);
     bar->addWidget(w.totalLabel);
     box->addWidget(w.counterBar);
     *counterLayout = bar;
@@ -300,7 +302,9 @@ void callCounters(QWidget* parent, QHBoxLayout* bar, const QString& suffix, cons
     int i = 0;
     for (QToolButton** button : buttons) {
         const auto& kind = kinds[i++];
-        // The call page's bar shares its row with the channel tree: its counters stay text only.
+        // The call page's bar shares its row with the channel tree: at 1280 pixels its counts
+        // ("4 / 7 сек") are cut off once icons and 20-pixel gaps take their room, so its counters
+        // stay text only and its bar keeps 6-pixel gaps.
         *button = counterButton(parent, QLatin1String(kind.objectName) + suffix,
                                 callPage ? QString() : QStringLiteral(":/images/stats/%1.png").arg(QLatin1String(kind.icon)),
                                 QString());
@@ -383,12 +387,27 @@ QGroupBox* messageGroup(QWidget* parent, const char* boxName, const char* suffix
     return box;
 }
 
-QTreeWidget* totalsTree(QWidget* parent, const QString& objectName, const QStringList& headers)
+// A totals tree in its own wrapper widget (grid with the given spacing, margins 2) inside the group.
+QTreeWidget* totalsTree(QGroupBox* group, const QString& wrapperName, int spacing, const QString& objectName,
+                        const QStringList& headers)
 {
-    auto* tree = named<QTreeWidget>(parent, objectName);
+    auto* groupBox = new QHBoxLayout(group);
+    groupBox->setSpacing(0);
+    groupBox->setContentsMargins(0, 0, 4, 0);
+    auto* wrapper = named<QWidget>(group, wrapperName);
+    auto* grid = new QGridLayout(wrapper);
+    grid->setSpacing(spacing);
+    grid->setContentsMargins(2, 2, 2, 2);
+    groupBox->addWidget(wrapper);
+    auto* tree = named<QTreeWidget>(wrapper, objectName);
     tree->setColumnCount(headers.size());
     tree->setHeaderLabels(headers);
     tree->setRootIsDecorated(false);
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tree->header()->setMinimumSectionSize(50);
+    grid->addWidget(tree, 0, 0);
     return tree;
 }
 
@@ -429,7 +448,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         row->addWidget(gbEventInfo);
         box->addWidget(filters);
         QHBoxLayout* bar;
-        box->addWidget(tableContainer(w, w.page, "", 80, &bar), 1);
+        box->addWidget(tableContainer(w, w.page, "", 80, &bar, 6, tr("Всего событий: 555")), 1);
         bar->addWidget(separator(w.counterBar, QStringLiteral("line")));
         for (int i = 0; i < 5; ++i) {
             logCounters[i] = counterButton(w.counterBar, name("btEventCount", CounterNames[i]) + QStringLiteral("_EventLog"),
@@ -457,7 +476,8 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Stat"));
         QHBoxLayout* row = filterRow(filters);
         QFormLayout* f = filterGroup(w, filters, "_Stat", "gbEventFilter_Stat", "btEventLogFilterApply_Stat",
-                                     "btEventLogFilterReset_Stat", "lEventFilterStartDate_Stat", "lEventFilterEndDate_Stat");
+                                     "btEventLogFilterReset_Stat", "lEventFilterStartDate_Stat", "lEventFilterEndDate_Stat",
+                                     14);
         cbEventFilterSeId_Stat = comboRow(f, QStringLiteral("lEventFilterSeId_Stat"), tr("ВЕЛК"),
                                           QStringLiteral("cbEventFilterSeId_Stat"), &lEventFilterSeId_Stat);
         cbEventFilterSeverity_Stat = comboRow(f, QStringLiteral("lEventFilterSeverity_Stat"), tr("Тип вызова"),
@@ -468,6 +488,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         splitterEventLog_Stat = named<QSplitter>(w.page, QStringLiteral("splitterEventLog_Stat"));
         splitterEventLog_Stat->setOrientation(Qt::Horizontal);
         splitterEventLog_Stat->setChildrenCollapsible(false);
+        splitterEventLog_Stat->setHandleWidth(4);
         QHBoxLayout* bar;
         QWidget* container = tableContainer(w, splitterEventLog_Stat, "_Stat", 50, &bar);
         splitterEventLog_Stat->addWidget(container);
@@ -477,14 +498,15 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_2"));
         auto* chans = named<QWidget>(splitterEventLog_Stat, QStringLiteral("pEventLogContainer_StatChans"));
         auto* chansGrid = new QGridLayout(chans);
+        chansGrid->setSpacing(0);
         chansGrid->setContentsMargins(0, 0, 0, 0);
         gbEventInfo_Stat = named<QGroupBox>(chans, QStringLiteral("gbEventInfo_Stat"));
         gbEventInfo_Stat->setTitle(tr("Поканальная загрузка"));
-        auto* infoBox = new QGridLayout(gbEventInfo_Stat);
-        infoBox->setContentsMargins(2, 2, 2, 2);
-        tableStatsByChannel = totalsTree(gbEventInfo_Stat, QStringLiteral("tableStatsByChannel"),
+        tableStatsByChannel = totalsTree(gbEventInfo_Stat, QStringLiteral("widgetLogMessageParams_2"), 0,
+                                         QStringLiteral("tableStatsByChannel"),
                                          {tr("Канал"), tr("Кол-во соединений"), tr("Общая длительность")});
-        infoBox->addWidget(tableStatsByChannel, 0, 0);
+        tableStatsByChannel->setTabKeyNavigation(true);
+        tableStatsByChannel->setSelectionMode(QAbstractItemView::ExtendedSelection);
         chansGrid->addWidget(gbEventInfo_Stat, 0, 0);
         splitterEventLog_Stat->addWidget(chans);
         splitterEventLog_Stat->setStretchFactor(0, 3);
@@ -508,12 +530,12 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Logins"));
         QHBoxLayout* row = filterRow(filters);
         filterGroup(w, filters, "_Logins", "gbEventFilter_Logins", "btEventLogFilterApply_Logins",
-                    "btEventLogFilterReset_Logins", "lEventFilterStartDate_Logins", "lEventFilterEndDate_Logins");
+                    "btEventLogFilterReset_Logins", "lEventFilterStartDate_Logins", "lEventFilterEndDate_Logins", 4, 65);
         row->addWidget(w.filterBox);
         row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
         box->addWidget(filters);
         QHBoxLayout* bar;
-        box->addWidget(tableContainer(w, w.page, "_Logins", 50, &bar), 1);
+        box->addWidget(tableContainer(w, w.page, "_Logins", 50, &bar, 20), 1);
         closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_3"));
     }
 
@@ -532,7 +554,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         QHBoxLayout* row = filterRow(filters);
         QFormLayout* f = filterGroup(w, filters, "_Actions", "gbEventFilter_Actions", "btEventLogFilterApply_Actions",
                                      "btEventLogFilterReset_Actions", "lEventFilterStartDate_Actions",
-                                     "lEventFilterEndDate_Actions");
+                                     "lEventFilterEndDate_Actions", 14);
         cbEventFilterSeId_Actions = comboRow(f, QStringLiteral("lEventFilterSeId_Actions"), tr("ВЕЛК"),
                                              QStringLiteral("cbEventFilterSeId_Actions"), &lEventFilterSeId_Actions);
         cbEventFilterSeverity_Actions = comboRow(f, QStringLiteral("lEventFilterSeverity_Actions"), tr("Событие"),
@@ -540,15 +562,14 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
                                                  &lEventFilterSeverity_Actions);
         auto* info = named<QGroupBox>(filters, QStringLiteral("gbEventInfo_Actions"));
         info->setTitle(tr("Итого по событиям"));
-        auto* infoBox = new QGridLayout(info);
-        infoBox->setContentsMargins(2, 2, 2, 2);
-        tableStatsByChannel_2 = totalsTree(info, QStringLiteral("tableStatsByChannel_2"), {tr("Событие"), tr("Кол-во")});
-        infoBox->addWidget(tableStatsByChannel_2, 0, 0);
+        tableStatsByChannel_2 = totalsTree(info, QStringLiteral("widgetLogMessageParams_3"), 2,
+                                           QStringLiteral("tableStatsByChannel_2"), {tr("Событие"), tr("Кол-во")});
+        tableStatsByChannel_2->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         row->addWidget(w.filterBox);
         row->addWidget(info, 1);
         box->addWidget(filters);
         QHBoxLayout* bar;
-        box->addWidget(tableContainer(w, w.page, "_Actions", 50, &bar), 1);
+        box->addWidget(tableContainer(w, w.page, "_Actions", 50, &bar, 20), 1);
         callCounters(w.counterBar, bar, QStringLiteral("_2"),
                      tr("<html><head/><body><p>Количество вызовов / общая длительность разговоров</p></body></html>"),
                      false,
@@ -567,12 +588,12 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Sao"));
         QHBoxLayout* row = filterRow(filters);
         filterGroup(w, filters, "_Sao", "gbEventFilter_Sao", "btEventLogFilterApply_Sao", "btEventLogFilterReset_Sao",
-                    "label_14", "label_16");
+                    "label_14", "label_16", 4, 65);
         row->addWidget(w.filterBox);
         row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
         box->addWidget(filters);
         QHBoxLayout* bar;
-        QWidget* container = tableContainer(w, w.page, "_Sao", 50, &bar);
+        QWidget* container = tableContainer(w, w.page, "_Sao", 50, &bar, 20);
         w.table->setObjectName(QStringLiteral("tableEventLog_Alarms"));
         container->setStyleSheet(QStringLiteral("QWidget#pEventLogContainer_Sao { border: 1px solid gray; "
                                                 "background-color: rgb(255, 255, 255); }\n"
@@ -607,8 +628,8 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         JournalPageWidgets& w = statistics;
         w.page = form->tbStatistics;
         auto* grid = new QGridLayout(w.page);
-        grid->setSpacing(2);
-        grid->setContentsMargins(4, 4, 4, 4);
+        grid->setSpacing(4);
+        grid->setContentsMargins(0, 0, 0, 0);
         w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Statistics"), Row::Refresh);
         w.filterToggle = rowButton(w.page, QStringLiteral("btEventLogFilter_Statistics"), Row::Filter);
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Statistics"), Row::Export);
@@ -641,31 +662,53 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         row->addWidget(info);
         grid->addLayout(row, 1, 0);
 
+        // Each splitter pane and tree tab is a wrapper widget with its own grid, as in the form.
+        const auto wrapper = [](QWidget* parent, const char* objectName, int spacing) {
+            auto* widget = named<QWidget>(parent, QLatin1String(objectName));
+            auto* layout = new QGridLayout(widget);
+            layout->setSpacing(spacing);
+            layout->setContentsMargins(0, 0, 0, 0);
+            return std::make_pair(widget, layout);
+        };
         auto* split = named<QSplitter>(w.page, QStringLiteral("splitter_2"));
         split->setOrientation(Qt::Horizontal);
-        auto* trees = named<QTabWidget>(split, QStringLiteral("tabsSchemeTrees_2"));
+        auto [treesPane, treesGrid] = wrapper(split, "gridLayoutWidget", 6);
+        auto* trees = named<QTabWidget>(treesPane, QStringLiteral("tabsSchemeTrees_2"));
         trees->setTabPosition(QTabWidget::South);
         trees->setUsesScrollButtons(false);
-        treeStatSE = named<QTreeView>(trees, QStringLiteral("treeStatSE"));
-        treeStatSEGeo = named<QTreeView>(trees, QStringLiteral("treeStatSEGeo"));
-        trees->addTab(treeStatSE, tr("По типам"));
-        trees->addTab(treeStatSEGeo, tr("По расположению"));
+        treesGrid->addWidget(trees, 0, 0);
+        auto [typesTab, typesGrid] = wrapper(trees, "tabTreeTypes_2", 0);
+        treeStatSE = named<QTreeView>(typesTab, QStringLiteral("treeStatSE"));
+        typesGrid->addWidget(treeStatSE, 0, 0);
+        auto [geoTab, geoGrid] = wrapper(trees, "tabTreeGeo_2", 0);
+        treeStatSEGeo = named<QTreeView>(geoTab, QStringLiteral("treeStatSEGeo"));
+        geoGrid->addWidget(treeStatSEGeo, 0, 0);
+        trees->addTab(typesTab, tr("По типам"));
+        trees->addTab(geoTab, tr("По расположению"));
         trees->setCurrentIndex(1);
-        split->addWidget(trees);
-        auto* right = named<QSplitter>(split, QStringLiteral("splitter"));
+        split->addWidget(treesPane);
+        auto [rightPane, rightGrid] = wrapper(split, "gridLayoutWidget_4", 6);
+        auto* right = named<QSplitter>(rightPane, QStringLiteral("splitter"));
         right->setOrientation(Qt::Vertical);
-        w.table = journalTable(right, QStringLiteral("tableEventLog_Statistics"));
-        right->addWidget(w.table);
+        rightGrid->addWidget(right, 0, 0);
+        auto [tablePane, tableGrid] = wrapper(right, "gridLayoutWidget_2", 6);
+        w.table = journalTable(tablePane, QStringLiteral("tableEventLog_Statistics"));
+        tableGrid->addWidget(w.table, 0, 0);
+        right->addWidget(tablePane);
         auto* chart = named<QWidget>(right, QStringLiteral("gridLayoutWidget_3"));
         auto* chartGrid = new QGridLayout(chart);
+        chartGrid->setSpacing(6);
         chartGrid->setContentsMargins(0, 0, 0, 0);
         graphicsView = named<QGraphicsView>(chart, QStringLiteral("graphicsView"));
         chartGrid->addWidget(graphicsView, 1, 0);
         right->addWidget(chart);
-        split->addWidget(right);
+        split->addWidget(rightPane);
         split->setStretchFactor(1, 1);
         grid->addWidget(split, 2, 0);
-        grid->setRowStretch(2, 1);
+        grid->setRowStretch(0, 2);
+        grid->setRowStretch(1, 10);
+        grid->setRowStretch(2, 100);
+        grid->setRowStretch(3, 2);
 
         w.counterBar = named<QWidget>(w.page, QStringLiteral("pEventLogCounters_2"));
         w.counterBar->setMinimumHeight(28);
@@ -673,7 +716,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         bar->setSpacing(6);
         bar->setContentsMargins(6, 0, 6, 0);
         w.totalLabel = named<QLabel>(w.counterBar, QStringLiteral("lEventLogTotalCount_Statistics"));
-        w.totalLabel->setText(tr("Всего событий: 0"));
+        w.totalLabel->setText(tr("Всего событий: 555"));
         bar->addWidget(w.totalLabel);
         bar->addWidget(separator(w.counterBar, QStringLiteral("line_2")));
         for (int i = 0; i < 5; ++i) {

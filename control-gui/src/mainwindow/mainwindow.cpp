@@ -184,7 +184,7 @@ MainWindow::MainWindow(QWidget* parent)
         for (auto it = elementTypes.cbegin(); it != elementTypes.cend(); ++it)
             types.insert(it.key(), qMakePair(it->desc, it->icon));
         auto* prober = new Prober(m_p1Manager, m_db, this, types);
-        connect(prober, &Prober::logMsg, this, [this](const QString& msg) { logMessage(QStringLiteral("Prober: ") + msg); });
+        connect(prober, &Prober::logMsg, this, &MainWindow::logMessage);
         connect(prober, &Prober::maintenanceRequired, this, &MainWindow::setMaintenanceFromProber);
         connect(prober, &QObject::destroyed, this, &MainWindow::editorDestroyed);
         prober->setAttribute(Qt::WA_DeleteOnClose);

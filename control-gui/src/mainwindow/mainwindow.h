@@ -460,6 +460,8 @@ private:
     void itemKindMenuAboutToShow(QMenu* menu, QAction* deleteAction, int itemType);
     // Every editor and tool window of editorWindowClasses, hidden ones included.
     QList<QWidget*> editorWindows() const;
+    // Closes the editor and tool windows of the element; true when one was closed.
+    bool closeHostWindows(int hostId);
     bool showEditorWindows();
     bool hideEditorWindows(bool hideOnly);
     void createLog();

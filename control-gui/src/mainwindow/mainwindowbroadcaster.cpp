@@ -17,8 +17,7 @@ void MainWindow::acMediaBroadcasterTriggered()
     }
     auto* broadcaster = new MediaBroadcaster(m_p1Manager, m_db, this);
     connect(broadcaster, &QObject::destroyed, this, &MainWindow::editorDestroyed);
-    connect(broadcaster, &MediaBroadcaster::logMsg, this,
-            [this](const QString& msg) { logMessage(QStringLiteral("MediaBroadcaster: ") + msg); });
+    connect(broadcaster, &MediaBroadcaster::logMsg, this, &MainWindow::logMessage);
     broadcaster->setAttribute(Qt::WA_DeleteOnClose);
     broadcaster->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     broadcaster->show();

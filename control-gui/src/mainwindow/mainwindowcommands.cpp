@@ -102,6 +102,8 @@ void MainWindow::setupElementCommands()
     connect(m_scene, &DiagramScene::itemUpdaterDisconnected, this, &MainWindow::itemUpdaterDisconnected);
     connect(m_scene, &DiagramScene::itemUpdaterReceivedVersionInfo, this,
             &MainWindow::itemUpdaterReceivedVersionInfo);
+    // Errors of every terminal's link reach the event list, an update running or not.
+    connect(m_scene, &DiagramScene::itemUpdaterError, this, &MainWindow::itemUpdaterError);
 }
 
 void MainWindow::itemUpdaterConnected(DiagramItem* item)

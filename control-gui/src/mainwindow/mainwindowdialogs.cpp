@@ -142,10 +142,9 @@ void MainWindow::checkIfDeviceConfigUpdateNeeded(uint se_id)
         auto* element = static_cast<DiagramItem*>(item);
         if (host != -1 && element->hostId != host)
             continue;
-        // The terminal's own versions do not change with the database: comparing them with the
-        // database's again gives what asking the terminal again would.
+        // The terminal is asked again: another control position may have updated it meanwhile.
         if (isTerminalType(element->elementType))
-            checkIfTerminalUpdateNeeded(element);
+            element->setMonitoringRecheckInterval(-1);
         if (host != -1)
             return;
     }

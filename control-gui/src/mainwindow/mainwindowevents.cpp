@@ -71,6 +71,17 @@ QList<QWidget*> MainWindow::editorWindows() const
     return windows;
 }
 
+bool MainWindow::closeHostWindows(int hostId)
+{
+    bool closed = false;
+    for (QWidget* w : editorWindows()) {
+        const QVariant id = w->property("hostid");
+        if (id.isValid() && id.toInt() == hostId)
+            closed = w->close() || closed;
+    }
+    return closed;
+}
+
 bool MainWindow::isEditorWindowOpen() const
 {
     return !editorWindows().isEmpty();

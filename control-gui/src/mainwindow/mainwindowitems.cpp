@@ -91,9 +91,7 @@ void MainWindow::deleteItem()
     QList<int> deleted;
     for (DiagramItem* item : items) {
         const int host = item->hostId;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->property("hostid").isValid() && w->property("hostid").toInt() == host)
-                w->close();
+        closeHostWindows(host);
         QString error;
         m_db->dbSetElementTechStatus(host, 1, error);
         error.clear();

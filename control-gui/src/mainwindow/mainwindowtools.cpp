@@ -172,18 +172,18 @@ void MainWindow::techItem()
         return;
     }
     const QString title = item->title().simplified();
-    if (askQuestion(mode == 1 ? tr("Подтверждаете постановку объекта на техобслуживание?")
-                              : tr("Подтверждаете возврат объекта в работу после техобслуживания?"),
-                    QStringLiteral("%1 (%2)").arg(title, item->address()), this)) {
-        QString error;
-        if (m_db && m_db->dbSetElementTechStatus(item->hostId, mode, error)) {
-            applyMaintenance(item, mode);
-        } else {
-            QMessageBox box(QMessageBox::Critical, windowTitle(),
-                            tr("При установке статуса техобслуживания произошла ошибка:\n%1").arg(error), QMessageBox::Ok, this);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
-        }
+    if (!askQuestion(mode == 1 ? tr("Подтверждаете постановку объекта на техобслуживание?")
+                               : tr("Подтверждаете возврат объекта в работу после техобслуживания?"),
+                     QStringLiteral("%1 (%2)").arg(title, item->address()), this))
+        return;
+    QString error;
+    if (m_db && m_db->dbSetElementTechStatus(item->hostId, mode, error)) {
+        applyMaintenance(item, mode);
+    } else {
+        QMessageBox box(QMessageBox::Critical, windowTitle(),
+                        tr("При установке статуса техобслуживания произошла ошибка:\n%1").arg(error), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
     updateAlarmIndicator();
 }

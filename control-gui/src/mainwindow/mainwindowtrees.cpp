@@ -44,7 +44,9 @@ int rowOrderKey(int elementType)
     return elementSortKey(elementType);
 }
 
-// Rows by the order key of their element type (role 257 of element rows, 256 of type rows), then text.
+// Rows by the order key of their element type, then text. The type is read where the rows keep it:
+// role 256 of the type rows, role 258 of the area tree's element rows (their 257 is the host id,
+// which would sort them by a meaningless key).
 void sortRows(QList<QTreeWidgetItem*>& rows, int typeRole)
 {
     std::stable_sort(rows.begin(), rows.end(), [typeRole](QTreeWidgetItem* a, QTreeWidgetItem* b) {

@@ -362,7 +362,6 @@ void MainWindow::startItemUpdate(DiagramItem* item, uint uiVersion, const QStrin
     item->configApplyState = tr("Передаётся конфигурация");
     item->updateToolTip(true);
     connect(item, &DiagramItem::updaterSuccess, this, &MainWindow::itemUpdaterSuccess, Qt::UniqueConnection);
-    connect(item, &DiagramItem::updaterError, this, &MainWindow::itemUpdaterError, Qt::UniqueConnection);
     connect(item, &DiagramItem::updaterProgress, this, &MainWindow::itemUpdaterProgress, Qt::UniqueConnection);
     connect(item, &DiagramItem::updaterDisconnected, this, &MainWindow::itemUpdateLinkLost, Qt::UniqueConnection);
     item->startTerminalUpdate(uiVersion, uiFile, sysVersion, channelFile, voiceVersion, voices);
