@@ -174,6 +174,8 @@ private:
     // A database at `file` with the position's model (`model`, else the terminal state's), open
     // as m_db, and a scanner for it, not started.
     void makeScanner(const QString& file, const QStringList& model = QStringList());
+    // The position's agent on a free P2 port (`port`), and snmpd for it.
+    void startAgent(AgentRun& agent, quint16* port);
     void startPosition(AgentRun& agent, TerminalServerRun& server, QProcess& gui, const QString& trapReceivers,
                        const QByteArray& form, const QString& guiFolder, const QByteArray& settings = QByteArray());
 
@@ -256,6 +258,17 @@ void TestPositionMonitoring::makeScanner(const QString& file, const QStringList&
     connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
 }
 
+void TestPositionMonitoring::startAgent(AgentRun& agent, quint16* port)
+{
+    *port = FreeTcpPort();
+    const quint16 bridge = FreeUdpPort();
+    QVERIFY(agent.start(*port, bridge));
+    QString error;
+    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
+    m_snmpd->addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
+    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
+}
+
 // The position: its agent, snmpd for it, the terminal server with the panel `form` sending its
 // traps to `trapReceivers`, and the GUI in `guiFolder`, up until the agent publishes an
 // automatic terminal with its panel loaded.
@@ -263,13 +276,10 @@ void TestPositionMonitoring::startPosition(AgentRun& agent, TerminalServerRun& s
                                            const QString& trapReceivers, const QByteArray& form, const QString& guiFolder,
                                            const QByteArray& settings)
 {
-    const quint16 agentPort = FreeTcpPort();
-    const quint16 bridge = FreeUdpPort();
-    QVERIFY(agent.start(agentPort, bridge));
-    QString error;
-    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
-    m_snmpd->addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
-    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
+    quint16 agentPort = 0;
+    startAgent(agent, &agentPort);
+    if (QTest::currentTestFailed())
+        return;
     server.SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\nReceiverAddresses=%2\n").arg(agentPort).arg(trapReceivers).toUtf8());
     QVERIFY(server.WriteFile("uiConfiguration.ui", form));
     QVERIFY2(server.Start(settings), qPrintable(server.Error()));
@@ -685,13 +695,10 @@ void TestPositionMonitoring::mixerCuttingAudioFailsTheUnitUntilItKeepsTime()
     const QString alarmOid = QString::fromLatin1(P2Protocol::AlarmOid);
     const QString raised = QStringLiteral("out of resources: mixer overloaded (");
     AgentRun agent;
-    const quint16 agentPort = FreeTcpPort();
-    const quint16 bridge = FreeUdpPort();
-    QVERIFY(agent.start(agentPort, bridge));
-    QString error;
-    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
-    m_snmpd->addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
-    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
+    quint16 agentPort = 0;
+    startAgent(agent, &agentPort);
+    if (QTest::currentTestFailed())
+        return;
     // The alarm text as snmpd publishes it; "?" when it publishes none.
     const auto published = [&] {
         const SnmpDaemon::ToolResult result = m_snmpd->run("snmpget", {alarmOid}, {"-Oqv"});
@@ -714,14 +721,7 @@ void TestPositionMonitoring::mixerCuttingAudioFailsTheUnitUntilItKeepsTime()
     server.SetOutputFile(output);
     server.SetLogLevel(8);
     server.SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\n").arg(agentPort).toUtf8());
-    const QByteArray radios = QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
-                                             "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
-                                             "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=RADIO-VEXA.2\n")
-                                  .arg(serverA)
-                                  .arg(radioA.Port())
-                                  .arg(serverB)
-                                  .arg(radioB.Port())
-                                  .toUtf8();
+    const QByteArray radios = RadioChannels({{serverA, radioA.Port()}, {serverB, radioB.Port()}});
     QVERIFY2(server.Start(radios), qPrintable(server.Error()));
     // Before any alarm the server has told the agent that none is raised.
     QVERIFY2(QTest::qWaitFor([&] { return published().isEmpty(); }, TestSupport::ProgramStartMs), qPrintable(published()));
@@ -731,11 +731,9 @@ void TestPositionMonitoring::mixerCuttingAudioFailsTheUnitUntilItKeepsTime()
         return;
     quint32 a = 0;
     quint32 b = 0;
-    gui->Send(Activate(1));
-    QVERIFY(gui->WaitForStatus(1, CS_UP, &a));
-    gui->Send(Activate(2));
-    QVERIFY(gui->WaitForStatus(2, CS_UP, &b));
-    gui->Send(Mix(a, b));
+    ActivateAndMix(*gui, 1, 2, &a, &b);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(radioB.WaitFor([](const GatewayRadio::Packet&) { return true; }, TestSupport::ScaledMs(20000)),
              "radio B hears nothing from the mixer");
 
