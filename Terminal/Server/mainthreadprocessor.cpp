@@ -152,8 +152,9 @@ void CMainThreadProcessor::Start()
     connect(m_p2Client, &P2ProtocolNamespace::CP2ClientProcessor::DoLogMSG, this, &CMainThreadProcessor::P2LogEvent);
     m_p2Client->Start(m_settings->ReceiverAddresses(), m_settings->AgentAddress());
     // A missing P1 listener reaches the monitoring as a trap, again at every repetition.
-    connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::ListenerAlarm, m_p2Client,
-            [this](QString text) { m_p2Client->SaveP2Status(P2Protocol::ListenerAlarm(text).Body()); });
+    connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::ListenerAlarm, m_p2Client, [this](QString text) {
+        m_p2Client->SetAlarm(P2ProtocolNamespace::CP2ClientProcessor::ListenerAlarm, text);
+    });
 
     // Channel processor with the settings, the P1 server, the P2 client and the hardware
     // identity (-1 without a P7 client).

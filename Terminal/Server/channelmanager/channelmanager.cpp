@@ -71,8 +71,9 @@ void CChannelManager::Start()
 
     m_mixer = new ContextMixerNamespace::CContextMixer();
     // Told on the mixer thread; handled here.
-    m_mixer->SetOverloadNotifier([this](bool overloaded, const QString& line) {
-        QMetaObject::invokeMethod(this, [this, overloaded, line] { OnMixerOverload(overloaded, line); },
+    ContextMixerNamespace::CContextMixer* mixer = m_mixer;
+    m_mixer->SetOverloadNotifier([this, mixer](bool overloaded, const QString& line) {
+        QMetaObject::invokeMethod(this, [this, mixer, overloaded, line] { OnMixerOverload(mixer, overloaded, line); },
                                   Qt::QueuedConnection);
     });
     m_mixer->start(QThread::TimeCriticalPriority);
@@ -110,6 +111,10 @@ void CChannelManager::Shutdown()
         delete m_mixer;
         m_mixer = nullptr;
         Log(1, QStringLiteral("Manager Mixer - destroyed"));
+        if (m_mixerAlarm) {
+            m_mixerAlarm = false;
+            emit MixerAlarm(QString());
+        }
     }
     if (m_queue) {
         delete m_queue;
@@ -405,10 +410,14 @@ bool CChannelManager::MixerAdmits(const QString& what)
     return false;
 }
 
-void CChannelManager::OnMixerOverload(bool overloaded, const QString& line)
+void CChannelManager::OnMixerOverload(const void* mixer, bool overloaded, const QString& line)
 {
-    Q_UNUSED(overloaded)
     Log(0, line);
+    // A word of a mixer already taken down is no alarm of the one there is.
+    if (!m_mixer || mixer != m_mixer)
+        return;
+    m_mixerAlarm = overloaded;
+    emit MixerAlarm(overloaded ? line.mid(line.indexOf(QLatin1String(": ")) + 2) : QString());
 }
 
 void CChannelManager::FillAddressesFromConnection(P1ActivateChannel& rec, const CChannelConfig* channel) const

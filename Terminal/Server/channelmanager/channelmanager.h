@@ -108,6 +108,9 @@ signals:
     void SaveP2Status(P2Protocol::P2FixStatistic cmdRec);
     void SaveP2Status(P2Protocol::P2HwSwInfo gui_ver);
     bool ForwardP2DynVar(const QByteArray& p2_dyn_var_body);
+    // The mixer cuts admitted audio: the alarm's text once raised, an empty text once cleared
+    // (or once its mixer is gone).
+    void MixerAlarm(const QString& text);
     void LongRestarted();
 
 public slots:
@@ -185,7 +188,8 @@ private:
     bool MixerAdmits(const QString& what);
     // Takes an ended session out of every table and frees its channel place; no deletion.
     void DestroySession(CChannelSession* cs);
-    void OnMixerOverload(bool overloaded, const QString& line);
+    // Main thread: the alarm of the given mixer raised or cleared.
+    void OnMixerOverload(const void* mixer, bool overloaded, const QString& line);
 
     CServerSettings* m_settings;
     LogSubsystem::LogRepeatLimiter m_peerLog{[this](int level, const QString& text) { Log(level, text); }};
@@ -207,6 +211,7 @@ private:
 
     bool m_cycleBusy = false;     // a restart is taking the engines down and up again
     bool m_shuttingDown = false;  // Shutdown runs (it serves events while it waits)
+    bool m_mixerAlarm = false;    // the mixer's overload alarm was told raised
     bool m_restartAgain = false;  // a restart was asked for while one was running
     int m_drainTimer = 0;
     int m_drainTimeoutMs = DefaultDrainTimeoutMs;

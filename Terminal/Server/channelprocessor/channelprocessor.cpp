@@ -66,6 +66,8 @@ void CChannelProcessor::Start(CServerSettings* settings, CP1ServerProcessor* p1,
         connect(m, QOverload<P2Protocol::P2HwSwInfo>::of(&CChannelManager::SaveP2Status), p2,
                 QOverload<P2Protocol::P2HwSwInfo>::of(&CP2ClientProcessor::SaveP2Status));
         connect(m, &CChannelManager::ForwardP2DynVar, p2, QOverload<QByteArray>::of(&CP2ClientProcessor::SaveP2Status));
+        connect(m, &CChannelManager::MixerAlarm, p2,
+                [p2](const QString& text) { p2->SetAlarm(CP2ClientProcessor::MixerAlarm, text); });
     }
 
     m->Start();

@@ -154,6 +154,8 @@ void CP2ClientProcessor::onTCPServerConnected()
     SendTerminalStatus();
     SendAllChannelStatus();
     SendVersions();
+    // Also when none is raised: the agent keeps the alarm of a server that ended.
+    SendAlarm();
     m_connected = true;
 }
 
@@ -362,6 +364,26 @@ void CP2ClientProcessor::SaveP2Status(P2HwSwInfo gui_ver)
 {
     m_versions = gui_ver;
     SendVersions();
+}
+
+void CP2ClientProcessor::SetAlarm(AlarmSource source, const QString& text)
+{
+    if (text.isEmpty())
+        m_alarms.remove(source);
+    else
+        m_alarms.insert(source, text);
+    if (IsConnected())
+        SendAlarm();
+}
+
+QString CP2ClientProcessor::AlarmText() const
+{
+    return QStringList(m_alarms.values()).join(QStringLiteral("; "));
+}
+
+void CP2ClientProcessor::SendAlarm()
+{
+    Send(MakeDynVarMessage(P2Protocol::Alarm(AlarmText()).Body()));
 }
 
 bool CP2ClientProcessor::SaveP2Status(QByteArray dyn_var)

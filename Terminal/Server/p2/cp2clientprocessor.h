@@ -17,8 +17,8 @@ namespace P2ProtocolNamespace {
 
 // The terminal server's link to the SNMP agent: dials the agent over TPKT, dials again on a
 // fixed period while the agent is away, keeps the latest terminal status, versions and the
-// status of every live session, and sends all of it again on every new connection.
-// Statistic records and dynamic variables pass only while connected.
+// status of every live session and the alarms raised, and sends all of it again on every new
+// connection. Statistic records and other dynamic variables pass only while connected.
 class CP2ClientProcessor : public QObject
 {
     Q_OBJECT
@@ -38,6 +38,14 @@ public:
     QString ReceiverText() const;
     int SessionCount() const { return m_sessions.size(); }
     P2Protocol::P2ChannelStatus Session(quint32 sid) const { return m_sessions.value(sid); }
+
+    // The terminal server's alarms, in the order their texts are joined.
+    enum AlarmSource { ListenerAlarm, MixerAlarm };
+    // Raises (a text) or ends (empty) one alarm; the alarm variable goes to the agent at once,
+    // again when an alarm is told again, and on every new connection.
+    void SetAlarm(AlarmSource source, const QString& text);
+    // The alarm variable's text: the raised alarms joined by "; ", empty when none.
+    QString AlarmText() const;
 
 signals:
     void DoLogMSG(int LogLevel, QString msg);
@@ -63,6 +71,7 @@ private:
     void SendAllChannelStatus();
     void SendTrapReceivers();
     void SendVersions();
+    void SendAlarm();
     void RestartReconnectTimer();
     static void ApplyButtonStatus(P2Protocol::P2ChannelStatus& rec, quint8 buttonId, quint8 buttonFlags);
 
@@ -76,6 +85,7 @@ private:
     P2Protocol::P2TerminalStatus m_terminalStatus;
     QMap<quint32, P2Protocol::P2ChannelStatus> m_sessions; // iterated in session id order
     P2Protocol::P2HwSwInfo m_versions;
+    QMap<AlarmSource, QString> m_alarms;
 };
 
 } // namespace P2ProtocolNamespace

@@ -8,13 +8,32 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QPair>
+#include <QString>
 #include <QUdpSocket>
 #include <QtEndian>
 #include "testsupport/freeports.h"
 
+#include <initializer_list>
+
 namespace GatewayRadioTest {
 
 constexpr int RadioTimeoutMs = 5000;
+
+// Settings of gateway radios on 127.0.0.1, the n-th on "RADIO-VEXA.n" and channel n: each pair is
+// the server's local port and the radio's.
+inline QByteArray RadioChannels(std::initializer_list<QPair<quint16, quint16>> ports)
+{
+    QString radios;
+    QString channels;
+    int n = 0;
+    for (const QPair<quint16, quint16>& p : ports) {
+        ++n;
+        radios += QStringLiteral("[RADIO-VEXA.%1]\nLocalAddress=127.0.0.1:%2\nRemoteAddress=127.0.0.1:%3\n").arg(n).arg(p.first).arg(p.second);
+        channels += QStringLiteral("[CHANNEL.%1]\nConnection=RADIO-VEXA.%1\n").arg(n);
+    }
+    return (radios + channels).toUtf8();
+}
 
 inline QByteArray Hex(const char* text)
 {

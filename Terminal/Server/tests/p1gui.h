@@ -115,4 +115,15 @@ inline QByteArray Mix(quint32 session, quint32 peer)
     return Mix(session, {peer});
 }
 
+// Activates the two channels, waits until both sessions are up (a and b get them) and mixes the
+// first into the second.
+inline void ActivateAndMix(Gui& gui, quint32 first, quint32 second, quint32* a, quint32* b)
+{
+    gui.Send(Activate(first));
+    QVERIFY(gui.WaitForStatus(first, CS_UP, a));
+    gui.Send(Activate(second));
+    QVERIFY(gui.WaitForStatus(second, CS_UP, b));
+    gui.Send(Mix(*a, *b));
+}
+
 } // namespace GatewayRadioTest

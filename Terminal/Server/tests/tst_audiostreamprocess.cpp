@@ -130,26 +130,16 @@ void TestAudioStreamProcess::continuousStreamKeepsTheDesignFloor()
 
     TerminalServerRun server{QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)};
     server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
-    QVERIFY2(server.Start(QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
-                                         "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
-                                         "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=RADIO-VEXA.2\n")
-                              .arg(serverA)
-                              .arg(radioA.Port())
-                              .arg(serverB)
-                              .arg(radioB.Port())
-                              .toUtf8()),
-             qPrintable(server.Error()));
+    QVERIFY2(server.Start(RadioChannels({{serverA, radioA.Port()}, {serverB, radioB.Port()}})), qPrintable(server.Error()));
     Gui gui;
     gui.Open(server.P1Port());
     if (QTest::currentTestFailed())
         return;
     quint32 a = 0;
     quint32 b = 0;
-    gui.Send(Activate(1));
-    QVERIFY(gui.WaitForStatus(1, CS_UP, &a));
-    gui.Send(Activate(2));
-    QVERIFY(gui.WaitForStatus(2, CS_UP, &b));
-    gui.Send(Mix(a, b));
+    ActivateAndMix(gui, 1, 2, &a, &b);
+    if (QTest::currentTestFailed())
+        return;
     // The mix is in place once radio B hears the mixer's frames (silence so far).
     {
         char buffer[2048];

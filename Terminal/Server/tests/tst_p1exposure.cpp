@@ -791,7 +791,9 @@ void TestP1ExposureInside::missingListenerAlarmRepeatedToTheMonitoring()
     QList<P2Protocol::P2DynVar> alarms;
     connect(&agent, &QTPKTServerTransport::DataReceived, this, [&alarms](QTcpSocket*, QByteArray data) {
         P2Protocol::P2DynVar rec;
-        if (P2Protocol::P2DynVar::Read(data, rec) && rec.oid == P2Protocol::ListenerAlarmOid)
+        // The server's alarm text on connecting comes before the alarm when P2 comes up first.
+        if (P2Protocol::P2DynVar::Read(data, rec) && rec.oid == P2Protocol::AlarmOid
+            && !(alarms.isEmpty() && rec.oid_var.isEmpty()))
             alarms.append(rec);
     });
     const quint16 port = FreeTcpPort();
@@ -812,7 +814,7 @@ void TestP1ExposureInside::missingListenerAlarmRepeatedToTheMonitoring()
              qPrintable(QString::number(alarms.size())));
     for (const P2Protocol::P2DynVar& alarm : qAsConst(alarms)) {
         QCOMPARE(alarm.code, quint8(1));
-        QCOMPARE(alarm.trap_oid, QByteArray(P2Protocol::ListenerAlarmTrapOid));
+        QCOMPARE(alarm.trap_oid, QByteArray(P2Protocol::AlarmTrapOid));
         QVERIFY2(alarm.oid_var.startsWith(QStringLiteral("P1 cannot listen on 0.0.0.0:%1").arg(port).toUtf8()),
                  alarm.oid_var.constData());
     }

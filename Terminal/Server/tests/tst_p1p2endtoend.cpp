@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "protocols/p1/p1protocol.h"
+#include "protocols/p2/p2protocol.h"
 #include "testsupport/terminalserverrun.h"
 #include "transport/qtpktclienttransport.h"
 #include "transport/qtpktservertransport.h"
@@ -557,11 +558,24 @@ void TestP1P2EndToEnd::radioInfoRelaysDatagram()
 
 namespace {
 
-// The frames a P2 client sends on every connection, as the agent sees them: trap receivers
-// (exactly these bytes), terminal status, one record per stored session, versions.
-void CheckConnectionFrames(const QList<QByteArray>& frames, const QByteArray& receiversFrame)
+// Whether a frame is the server's alarm variable.
+bool IsAlarm(const QByteArray& frame)
 {
-    QVERIFY2(frames.size() >= 3, qPrintable(QString::number(frames.size())));
+    P2Protocol::P2DynVar rec;
+    return P2Protocol::P2DynVar::Read(frame, rec) && rec.oid == P2Protocol::AlarmOid;
+}
+
+// The frames a P2 client sends on every connection, as the agent sees them: trap receivers
+// (exactly these bytes), terminal status, one record per stored session, versions, and the
+// alarm variable (no alarm raised).
+void CheckConnectionFrames(QList<QByteArray> frames, const QByteArray& receiversFrame)
+{
+    QVERIFY2(frames.size() >= 4, qPrintable(QString::number(frames.size())));
+    P2Protocol::P2DynVar alarm;
+    QVERIFY(P2Protocol::P2DynVar::Read(frames.takeLast(), alarm));
+    QCOMPARE(alarm.oid, QByteArray(P2Protocol::AlarmOid));
+    QCOMPARE(alarm.trap_oid, QByteArray(P2Protocol::AlarmTrapOid));
+    QCOMPARE(alarm.oid_var, QByteArray());
     QCOMPARE(frames.first(), receiversFrame);
     const QByteArray status = frames.at(1);
     QCOMPARE(status.size(), 5);
@@ -592,13 +606,14 @@ void TestP1P2EndToEnd::p2FramesOnConnectionAndRedial()
     connect(&agent, &QTPKTServerTransport::DataReceived, this,
             [&](QTcpSocket* c, QByteArray d) { frames.append(qMakePair(c, d)); });
     connect(&agent, &QTPKTServerTransport::ClientDisconnected, this, [&](QTcpSocket*) { dropped = true; });
-    // Takes the link's frames off the record up to its first versions frame (code 4).
-    auto takeUpToVersions = [&](QTcpSocket* link) {
+    // Takes the link's frames off the record up to its first alarm frame, the last one sent on
+    // a connection.
+    auto takeConnectionFrames = [&](QTcpSocket* link) {
         QList<QByteArray> taken;
-        const auto isVersions = [link](const QPair<QTcpSocket*, QByteArray>& f) {
-            return f.first == link && f.second.startsWith('\x04');
+        const auto isAlarm = [link](const QPair<QTcpSocket*, QByteArray>& f) {
+            return f.first == link && IsAlarm(f.second);
         };
-        if (!QTest::qWaitFor([&] { return std::any_of(frames.cbegin(), frames.cend(), isVersions); },
+        if (!QTest::qWaitFor([&] { return std::any_of(frames.cbegin(), frames.cend(), isAlarm); },
                              AnswerTimeoutMs))
             return taken;
         while (!frames.isEmpty()) {
@@ -606,7 +621,7 @@ void TestP1P2EndToEnd::p2FramesOnConnectionAndRedial()
             if (frame.first != link)
                 continue;
             taken.append(frame.second);
-            if (isVersions(frame))
+            if (isAlarm(frame))
                 break;
         }
         return taken;
@@ -619,7 +634,7 @@ void TestP1P2EndToEnd::p2FramesOnConnectionAndRedial()
     // The empty entry is no receiver.
     const QByteArray receivers("192.0.2.10:1162,192.0.2.11:162");
     const QByteArray receiversFrame = Body({2}) + U16(quint16(receivers.size())) + receivers;
-    CHECKED(CheckConnectionFrames(takeUpToVersions(links.first()), receiversFrame));
+    CHECKED(CheckConnectionFrames(takeConnectionFrames(links.first()), receiversFrame));
 
     // The agent drops the link: the client dials again at its next 5000 ms tick and sends the
     // whole state once more.
@@ -630,7 +645,7 @@ void TestP1P2EndToEnd::p2FramesOnConnectionAndRedial()
     QTRY_COMPARE_WITH_TIMEOUT(links.size(), 2, 5000 + 2000);
     QVERIFY2(sinceDrop.elapsed() <= 5000 + 1000, qPrintable(QString::number(sinceDrop.elapsed())));
     QTcpSocket* link = links.last();
-    CHECKED(CheckConnectionFrames(takeUpToVersions(link), receiversFrame));
+    CHECKED(CheckConnectionFrames(takeConnectionFrames(link), receiversFrame));
 
     // Requests of the agent: 1 with no session stored sends nothing, unknown and empty ones are
     // ignored, 0 sends the terminal status and 2 the receivers again.

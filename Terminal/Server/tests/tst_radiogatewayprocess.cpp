@@ -124,18 +124,8 @@ void TestRadioGatewayProcess::gatewayRadioChannels()
     QVERIFY(squatter->bind(QHostAddress(QHostAddress::LocalHost), portC, QAbstractSocket::DontShareAddress));
 
     RunningServer server;
-    CHECKED(server.Start(
-                         QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
-                                        "[RADIO-VEXA.2]\nLocalAddress=127.0.0.1:%3\nRemoteAddress=127.0.0.1:%4\n"
-                                        "[RADIO-VEXA.3]\nLocalAddress=127.0.0.1:%5\nRemoteAddress=127.0.0.1:%6\n"
-                                        "[CHANNEL.1]\nConnection=RADIO-VEXA.1\n[CHANNEL.2]\nConnection=RADIO-VEXA.2\n"
-                                        "[CHANNEL.3]\nConnection=RADIO-VEXA.3\n")
-                             .arg(portA)
-                             .arg(radioA.Port())
-                             .arg(portB)
-                             .arg(radioB.Port())
-                             .arg(portC)
-                             .arg(radioB.Port())));
+    CHECKED(server.Start(QString::fromUtf8(
+        RadioChannels({{portA, radioA.Port()}, {portB, radioB.Port()}, {portC, radioB.Port()}}))));
     const quint16 p1Port = server.P1Port();
 
     Gui gui;

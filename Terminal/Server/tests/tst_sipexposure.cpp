@@ -565,11 +565,9 @@ void TestSipExposureInside::registerFloodLeavesMemoryGuiAndRadio()
     const qint64 pid = m_run->ProcessId();
     quint32 a = 0;
     quint32 b = 0;
-    m_gui->Send(Activate(2));
-    QVERIFY(m_gui->WaitForStatus(2, CS_UP, &a));
-    m_gui->Send(Activate(3));
-    QVERIFY(m_gui->WaitForStatus(3, CS_UP, &b));
-    m_gui->Send(Mix(a, b));
+    ActivateAndMix(*m_gui, 2, 3, &a, &b);
+    if (QTest::currentTestFailed())
+        return;
     radio.Start(serverA);
     QTRY_VERIFY_WITH_TIMEOUT(radio.Received() > 25, TestSupport::ScaledMs(10000));
     const qint64 before = ResidentKiB(pid);

@@ -20,6 +20,9 @@
 #include "protocols/p1/p1protocol.h"
 #include "transport/qtpktclienttransport.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
+#include "Terminal/Server/tests/gatewayradio.h"
+#include "Terminal/Server/tests/p1gui.h"
+#include "protocols/p2/p2protocol.h"
 #include "testsupport/mediaports.h"
 #include <QSqlError>
 
@@ -35,6 +38,7 @@
 #include "testsupport/logreceiver.h"
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 using namespace SnmpTestSupport;
@@ -47,18 +51,15 @@ const QString Working = QStringLiteral("Позиция работает");
 const QString NotWorking = QStringLiteral("Позиция не работает");
 const int PollPeriodMs = 1000;
 
-// The position 500 at 127.0.0.1:<port> with one unit 501 whose status follows the published
-// terminal state, polled every second: 2 and 3 are a working position.
-QStringList Model(quint16 port)
+// The position 500 at 127.0.0.1:<port> with one unit 501 whose status the PHP `logic` gives from
+// the variable `oid`, polled every second.
+QStringList Model(quint16 port, const QString& oid, const QString& logic)
 {
-    const QString logic = QStringLiteral("foreach ($IN_DATA as $oid => $v) { if ($oid === '%1') { $up = intval($v['VALUE']) >= 2; "
-                                         "compareStatus($v['RE'], $up ? 0 : 3, $up ? '%2' : '%3', $v['RE_STATUS']); } }")
-                              .arg(TermState, Working, NotWorking);
     return {
         "insert into tb_sys_element_types (se_type_id, se_type_desc) values (901, 'Position')",
         "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, "
         "is_trap_oid, method, timeout, retry_count, description) "
-        "values (9101, '" + TermState + "', 901, 1, 0, 1, 0, 'get', 1, 1, 'state')",
+        "values (9101, '" + oid + "', 901, 1, 0, 1, 0, 'get', 1, 1, 'state')",
         "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 901, 'Position 1')",
         "insert into tb_ip_address (host_id, host_ip) values (500, '127.0.0.1')",
         QStringLiteral("insert into tb_snmp_comunity (se_id, comunity, port) values (500, 'tuxedo', %1)").arg(port),
@@ -66,6 +67,15 @@ QStringList Model(quint16 port)
         "execute procedure SNMP_RE_ELEMENT_CREATED(501)",
         "insert into tb_snmp_logic (se_type_id, logic_text) values (901, '" + QString(logic).replace("'", "''") + "')",
     };
+}
+
+// The unit follows the published terminal state: 2 and 3 are a working position.
+QStringList Model(quint16 port)
+{
+    return Model(port, TermState,
+                 QStringLiteral("foreach ($IN_DATA as $oid => $v) { if ($oid === '%1') { $up = intval($v['VALUE']) >= 2; "
+                                "compareStatus($v['RE'], $up ? 0 : 3, $up ? '%2' : '%3', $v['RE_STATUS']); } }")
+                     .arg(TermState, Working, NotWorking));
 }
 
 // The agent copied into a scratch folder with its settings; its log copy comes to this process.
@@ -150,6 +160,7 @@ private slots:
     void cleanup();
     void followsTheTerminalGui();
     void operatorActionsAndCallsReachTheirRows();
+    void mixerCuttingAudioFailsTheUnitUntilItKeepsTime();
 
 private:
     // The stored terminal state and the unit's status, "<value>/<status>".
@@ -160,8 +171,11 @@ private:
     // Waits until the scanner has stored `count` more polls of the variable.
     bool waitPolls(int count);
     QString published();
-    // A database at `file` with the position's model, open as m_db, and a scanner for it, not started.
-    void makeScanner(const QString& file);
+    // A database at `file` with the position's model (`model`, else the terminal state's), open
+    // as m_db, and a scanner for it, not started.
+    void makeScanner(const QString& file, const QStringList& model = QStringList());
+    // The position's agent on a free P2 port (`port`), and snmpd for it.
+    void startAgent(AgentRun& agent, quint16* port);
     void startPosition(AgentRun& agent, TerminalServerRun& server, QProcess& gui, const QString& trapReceivers,
                        const QByteArray& form, const QString& guiFolder, const QByteArray& settings = QByteArray());
 
@@ -171,6 +185,7 @@ private:
     std::unique_ptr<SnmpDaemon> m_snmpd;
     QStringList m_log;
     int m_paramId = -1;
+    QString m_polledOid = TermState;
 };
 
 void TestPositionMonitoring::initTestCase()
@@ -188,6 +203,7 @@ void TestPositionMonitoring::cleanup()
     m_scanner.reset();
     m_db.reset();
     m_snmpd.reset();
+    m_polledOid = TermState;
 }
 
 QString TestPositionMonitoring::stored()
@@ -218,7 +234,7 @@ bool TestPositionMonitoring::waitStored(const QString& state, int timeoutMs)
 
 bool TestPositionMonitoring::waitPolls(int count)
 {
-    const QString line = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=").arg(m_paramId).arg(TermState);
+    const QString line = QStringLiteral("SAVE VAR [id=%1, ip=, oid=%2, oid_val=").arg(m_paramId).arg(m_polledOid);
     const int before = m_log.filter(line).size();
     return QTest::qWaitFor([&] { return m_log.filter(line).size() >= before + count; }, TestSupport::EventWaitMs);
 }
@@ -229,17 +245,28 @@ QString TestPositionMonitoring::published()
     return result.exitCode == 0 ? result.out.section(QLatin1String("INTEGER: "), 1).trimmed() : QString();
 }
 
-void TestPositionMonitoring::makeScanner(const QString& file)
+void TestPositionMonitoring::makeScanner(const QString& file, const QStringList& model)
 {
     const QString error = FbTest::makePatchedDatabase(file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_db.reset(new CZURVDatabase(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName("check")));
     QVERIFY(m_db->open());
-    for (const QString& sql : Model(m_snmpd->port()))
+    for (const QString& sql : model.isEmpty() ? Model(m_snmpd->port()) : model)
         QVERIFY2(FbTest::runStatement(m_db.get(), sql), qPrintable(sql));
     m_scanner.reset(new CSNMPScanner);
     m_scanner->setTickPeriods(100, PollPeriodMs);
     connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
+}
+
+void TestPositionMonitoring::startAgent(AgentRun& agent, quint16* port)
+{
+    *port = FreeTcpPort();
+    const quint16 bridge = FreeUdpPort();
+    QVERIFY(agent.start(*port, bridge));
+    QString error;
+    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
+    m_snmpd->addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
+    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
 }
 
 // The position: its agent, snmpd for it, the terminal server with the panel `form` sending its
@@ -249,13 +276,10 @@ void TestPositionMonitoring::startPosition(AgentRun& agent, TerminalServerRun& s
                                            const QString& trapReceivers, const QByteArray& form, const QString& guiFolder,
                                            const QByteArray& settings)
 {
-    const quint16 agentPort = FreeTcpPort();
-    const quint16 bridge = FreeUdpPort();
-    QVERIFY(agent.start(agentPort, bridge));
-    QString error;
-    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
-    m_snmpd->addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
-    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
+    quint16 agentPort = 0;
+    startAgent(agent, &agentPort);
+    if (QTest::currentTestFailed())
+        return;
     server.SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\nReceiverAddresses=%2\n").arg(agentPort).arg(trapReceivers).toUtf8());
     QVERIFY(server.WriteFile("uiConfiguration.ui", form));
     QVERIFY2(server.Start(settings), qPrintable(server.Error()));
@@ -652,6 +676,122 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
     QVERIFY2(totals.exec() && totals.next(), qPrintable(totals.lastError().text()));
     QCOMPARE(totals.value(0).toInt(), 2);
     QCOMPARE(totals.value(1).toLongLong(), 0LL);
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// The real terminal server mixes one gateway radio into another while it is stopped again and
+// again for longer than its mixer makes up (as on a host that starves it): the mixer gives up
+// steps, cutting the admitted audio, and raises its alarm. The alarm goes through P2 to the agent,
+// snmpd publishes it and the collector's poll fails the unit; once the stops end the mixer keeps
+// time, the alarm clears and the unit works again. Twice. A server killed while its alarm is
+// raised leaves it standing in the agent only until the next server comes up.
+void TestPositionMonitoring::mixerCuttingAudioFailsTheUnitUntilItKeepsTime()
+{
+#if !defined(ZQV_TERMINAL_SERVER_BINARY)
+    QSKIP("the terminal server is not built");
+#else
+    using namespace GatewayRadioTest;
+    const QString alarmOid = QString::fromLatin1(P2Protocol::AlarmOid);
+    const QString raised = QStringLiteral("out of resources: mixer overloaded (");
+    AgentRun agent;
+    quint16 agentPort = 0;
+    startAgent(agent, &agentPort);
+    if (QTest::currentTestFailed())
+        return;
+    // The alarm text as snmpd publishes it; "?" when it publishes none.
+    const auto published = [&] {
+        const SnmpDaemon::ToolResult result = m_snmpd->run("snmpget", {alarmOid}, {"-Oqv"});
+        if (result.exitCode != 0 || result.out.contains(QLatin1String("No Such")))
+            return QStringLiteral("?");
+        QString text = result.out.trimmed();
+        if (text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')) && text.size() >= 2)
+            text = text.mid(1, text.size() - 2);
+        return text;
+    };
+
+    // The position's radios, one mixed into the other: the mixer makes a step every 8 ms.
+    GatewayRadio radioA;
+    GatewayRadio radioB;
+    const quint16 serverA = FreePortPair();
+    const quint16 serverB = FreePortPair();
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+    const QString output = m_dir.filePath("mixer-alarm.log");
+    server.SetOutputFile(output);
+    server.SetLogLevel(8);
+    server.SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\n").arg(agentPort).toUtf8());
+    const QByteArray radios = RadioChannels({{serverA, radioA.Port()}, {serverB, radioB.Port()}});
+    QVERIFY2(server.Start(radios), qPrintable(server.Error()));
+    // Before any alarm the server has told the agent that none is raised.
+    QVERIFY2(QTest::qWaitFor([&] { return published().isEmpty(); }, TestSupport::ProgramStartMs), qPrintable(published()));
+    auto gui = std::make_unique<Gui>();
+    gui->Open(server.P1Port());
+    if (QTest::currentTestFailed())
+        return;
+    quint32 a = 0;
+    quint32 b = 0;
+    ActivateAndMix(*gui, 1, 2, &a, &b);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(radioB.WaitFor([](const GatewayRadio::Packet&) { return true; }, TestSupport::ScaledMs(20000)),
+             "radio B hears nothing from the mixer");
+
+    const QString file = m_dir.filePath("mixer-alarm.fdb");
+    makeScanner(file, Model(m_snmpd->port(), alarmOid,
+                            QStringLiteral("foreach ($IN_DATA as $oid => $v) { if ($oid === '%1') { $alarm = strval($v['VALUE']) !== ''; "
+                                           "compareStatus($v['RE'], $alarm ? 3 : 0, $alarm ? 'Alarm' : 'No alarm', $v['RE_STATUS']); } }")
+                                .arg(alarmOid)));
+    if (QTest::currentTestFailed())
+        return;
+    m_paramId = FbTest::firstValue(m_db.get(), "select param_id from tb_snmp_param_statuses where re_id = 501").toInt();
+    QVERIFY(m_paramId > 0);
+    m_polledOid = alarmOid;
+    m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
+    QVERIFY2(waitStored("/0", TestSupport::ProgramStartMs), qPrintable(stored() + '\n' + m_log.join('\n').right(TestSupport::MessageTailChars)));
+
+    const auto logCount = [&](const QString& text) {
+        QFile log(output);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(text) : -1;
+    };
+    const auto storedAlarm = [&] { return stored().startsWith(raised) && stored().endsWith(QLatin1String("/3")); };
+    // Stops the server for 250 ms of every 400 (13 steps beyond those the mixer makes up) until
+    // `done` or the time-out.
+    const auto stallUntil = [&](const std::function<bool()>& done, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            ::kill(pid_t(server.ProcessId()), SIGSTOP);
+            QTest::qWait(250);
+            ::kill(pid_t(server.ProcessId()), SIGCONT);
+            QTest::qWait(150);
+        }
+        return true;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY2(stallUntil(storedAlarm, TestSupport::ScaledMs(60000)),
+                 qPrintable(QStringLiteral("round %1: stored %2, published %3").arg(round).arg(stored(), published())));
+        QVERIFY2(published().startsWith(raised), qPrintable(published()));
+        QCOMPARE(logCount(QStringLiteral("ALARM: out of resources: mixer overloaded (")), round);
+        QVERIFY(logCount(QStringLiteral("steps skipped so far")) >= round);
+        // The stops end: the mixer keeps time, and the unit works again.
+        QVERIFY2(waitStored("/0", TestSupport::ScaledMs(30000)), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(stored())));
+        QCOMPARE(published(), QString());
+        QCOMPARE(logCount(QStringLiteral("ALARM CLEARED: mixer no longer overloaded (")), round);
+    }
+
+    // Killed with its alarm raised: the agent keeps it until the next server tells it none is.
+    QVERIFY(stallUntil([&] { return published().startsWith(raised); }, TestSupport::ScaledMs(60000)));
+    ::kill(pid_t(server.ProcessId()), SIGKILL);
+    QVERIFY(server.WaitEnded(TestSupport::ProgramStartMs));
+    gui.reset();
+    QVERIFY2(QTest::qWaitFor(storedAlarm, TestSupport::EventWaitMs), qPrintable(stored()));
+    QVERIFY(waitPolls(2));
+    QVERIFY2(storedAlarm(), qPrintable(stored()));
+    QVERIFY2(server.Start(radios), qPrintable(server.Error()));
+    QVERIFY2(waitStored("/0", TestSupport::ProgramStartMs), qPrintable(stored() + " published " + published()));
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
 }

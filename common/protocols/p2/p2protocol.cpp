@@ -169,14 +169,14 @@ QByteArray P2DynVar::Body() const
 
 void P2DynVar::Write(QByteArray& packet) const { packet.append(MakeDynVarMessage(Body())); }
 
-P2DynVar ListenerAlarm(const QString& text)
+P2DynVar Alarm(const QString& text)
 {
     P2DynVar rec;
     rec.code = 1;
-    rec.oid = ListenerAlarmOid;
+    rec.oid = AlarmOid;
     rec.oid_type = 's';
     rec.oid_var = text.toUtf8();
-    rec.trap_oid = ListenerAlarmTrapOid;
+    rec.trap_oid = AlarmTrapOid;
     return rec;
 }
 

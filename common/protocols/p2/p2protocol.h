@@ -137,12 +137,14 @@ struct P2DynVar
 // The dynamic-variable message is the forwarded body behind the code, unchanged.
 QByteArray MakeDynVarMessage(const QByteArray& body);
 
-// The terminal server's alarm of a listener it is missing, as a dynamic variable of the agent
-// (a text under the agent's tree) in a trap of its own, set again while the alarm lasts: the
-// text says which port cannot be listened on, and an empty text ends the alarm.
-constexpr const char* ListenerAlarmOid = ".1.3.6.1.4.1.120312.3.1.23.0";
-constexpr const char* ListenerAlarmTrapOid = ".1.3.6.1.4.1.120312.3.10.6";
-P2DynVar ListenerAlarm(const QString& text);
+// The terminal server's alarms, as one dynamic variable of the agent (a text under the agent's
+// tree) in a trap of its own: the texts of the alarms raised, joined by "; " (a P1 listener it is
+// missing, set again while that lasts; the mixer cutting admitted audio), and an empty text once
+// none is raised. The server sends it again on every connection to the agent, so that the alarm
+// of a server that ended does not stand.
+constexpr const char* AlarmOid = ".1.3.6.1.4.1.120312.3.1.23.0";
+constexpr const char* AlarmTrapOid = ".1.3.6.1.4.1.120312.3.10.6";
+P2DynVar Alarm(const QString& text);
 
 } // namespace P2Protocol
 

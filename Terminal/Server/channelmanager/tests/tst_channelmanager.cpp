@@ -137,6 +137,7 @@ private slots:
     void muxCommandsThatCannotRun();
     void radioHeardOnHeadsetMakesPositionRadio();
     void mixerOverloadRefusesNewSessionsUntilItIsOver();
+    void mixerTakenDownEndsItsAlarm();
 
 private:
     void StartManager(const QByteArray& settings = Settings);
@@ -915,12 +916,17 @@ void TestChannelManager::mixerOverloadRefusesNewSessionsUntilItIsOver()
         return QTest::qWaitFor([&] { return context.done != 0; }, 5000) && context.done == 1;
     };
     QVERIFY(send(ContextMixerNamespace::MixAddRtlSlot));
+    // What goes to the monitoring: the alarm's text, then an empty one.
+    QSignalSpy alarms(m_manager.get(), &CChannelManager::MixerAlarm);
 
     CChannelSession* up = nullptr;
     for (int round = 1; round <= 2; ++round) {
         slow->slowFrames = -1;
         QTRY_VERIFY_WITH_TIMEOUT(!mixer->AdmitsSessions(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(LogCount("ALARM: out of resources: mixer overloaded ("), round, 10000);
+        QTRY_COMPARE(alarms.size(), 2 * round - 1);
+        QVERIFY2(alarms.last().at(0).toString().startsWith("out of resources: mixer overloaded ("),
+                 qPrintable(alarms.last().at(0).toString()));
 
         // Outgoing: refused with its cause, the channel stays free.
         uint error = 5;
@@ -943,6 +949,8 @@ void TestChannelManager::mixerOverloadRefusesNewSessionsUntilItIsOver()
         slow->slowFrames = 0;
         QTRY_VERIFY_WITH_TIMEOUT(mixer->AdmitsSessions(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(LogCount("ALARM CLEARED: mixer no longer overloaded ("), round, 10000);
+        QTRY_COMPARE(alarms.size(), 2 * round);
+        QCOMPARE(alarms.last().at(0).toString(), QString());
         if (round == 1) {
             up = UpCall(2);
             QVERIFY(up);
@@ -955,4 +963,38 @@ void TestChannelManager::mixerOverloadRefusesNewSessionsUntilItIsOver()
 
     // The mixer lets go of the slot before its engine deletes it.
     QVERIFY(send(ContextMixerNamespace::MixDropSlot));
+    QCOMPARE(alarms.size(), 4);
+}
+
+// A mixer taken down with its alarm raised (the channel manager's restart) takes its alarm along.
+void TestChannelManager::mixerTakenDownEndsItsAlarm()
+{
+    StartManager();
+    ContextMixerNamespace::CContextMixer* mixer = m_manager->Mixer();
+    mixer->SetLoadWindowMs(100);
+    QSignalSpy alarms(m_manager.get(), &CChannelManager::MixerAlarm);
+    {
+        CPlaceholderMediaEngine engine(mixer->SlotInterface(), nullptr, nullptr);
+        auto* slow = new SlowSlot(&engine);
+        engine.AddSlot(slow);
+        WaitedContext context(slow, 2);
+        QVERIFY(mixer->ContextInterface()->PutContext(&context, new QByteArray(1, char(ContextMixerNamespace::MixAddRtlSlot))));
+        QTRY_VERIFY(context.done == 1);
+        slow->slowFrames = -1;
+        QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 1, 10000);
+        QVERIFY(!alarms.last().at(0).toString().isEmpty());
+        // The mixer lets go of the slot before its engine deletes it (and the engine goes before
+        // the mixer); an idle mixer clears its alarm only after five windows, long after the
+        // shutdown that follows.
+        WaitedContext drop(slow, 2);
+        QVERIFY(mixer->ContextInterface()->PutContext(&drop, new QByteArray(1, char(ContextMixerNamespace::MixDropSlot))));
+        QTRY_VERIFY(drop.done == 1);
+        QCOMPARE(alarms.size(), 1);
+    }
+    m_manager->Shutdown();
+    QCOMPARE(alarms.size(), 2);
+    QCOMPARE(alarms.last().at(0).toString(), QString());
+    // Nothing of the old mixer comes after.
+    QTest::qWait(300);
+    QCOMPARE(alarms.size(), 2);
 }

@@ -133,6 +133,12 @@ QByteArray ChannelRecord(quint32 cid, quint32 sid, quint8 ctype, quint8 dir, qui
 
 int CodeOf(const QByteArray& packet) { return packet.isEmpty() ? -1 : quint8(packet.at(0)); }
 
+// The server's alarm variable with its trap.
+QByteArray AlarmRecord(const QByteArray& text)
+{
+    return Bytes().u8(5).u8(1).str(".1.3.6.1.4.1.120312.3.1.23.0").u8('s').str(text).str(".1.3.6.1.4.1.120312.3.10.6").b;
+}
+
 } // namespace
 
 class TestP2Client : public QObject
@@ -173,10 +179,13 @@ void TestP2Client::fullStateOnConnectionAndRedial()
     versions.hardID = 5;
     versions.s_ver = {3, 2, 0, 80, 1, 0, 0};
     client.SaveP2Status(versions);
+    // Two alarms raised before the agent is there: one text, in the order of their sources.
+    client.SetAlarm(CP2ClientProcessor::MixerAlarm, QStringLiteral("out of resources: mixer overloaded (x)"));
+    client.SetAlarm(CP2ClientProcessor::ListenerAlarm, QStringLiteral("P1 cannot listen on y"));
 
     const qint64 startedAt = agent.Clock().elapsed();
     client.Start(QStringLiteral("192.0.2.10:162,192.0.2.11:1162"), agent.Address());
-    QVERIFY(agent.WaitPackets(0, 5));
+    QVERIFY(agent.WaitPackets(0, 6));
 
     const QByteArray receivers = Bytes().u8(2).str("192.0.2.10:162,192.0.2.11:1162").b;
     const QByteArray status = QByteArray::fromHex("00c1000305");
@@ -184,7 +193,8 @@ void TestP2Client::fullStateOnConnectionAndRedial()
     const QByteArray session20 = ChannelRecord(7, 20, CT_SIP, 0, CS_UP, CS_UP, {}, {}, 0, "", "101", "102");
     const QByteArray version = Bytes().u8(4).u32(5).u8(3).u8(2).u8(0).u16(80).u8(1).u8(0).u8(0).b;
     const QList<QByteArray> first = agent.Packets(0);
-    QCOMPARE(first, QList<QByteArray>({receivers, status, session10, session20, version}));
+    QCOMPARE(first, QList<QByteArray>({receivers, status, session10, session20, version,
+                                       AlarmRecord("P1 cannot listen on y; out of resources: mixer overloaded (x)")}));
     QVERIFY(log.contains("1 P2 transport connected to <127.0.0.1:" + QString::number(agent.Port()) + "> from <127.0.0.1:"
                          + QString::number(agent.Socket(0)->peerPort()) + "> - GOOD"));
 
@@ -196,13 +206,23 @@ void TestP2Client::fullStateOnConnectionAndRedial()
         "1 P2 transport disconnected from <127.0.0.1:" + QString::number(agent.Port()) + "> with <127.0.0.1:"));
     for (int i = 0; i < 10; ++i)
         client.SaveP2Status(CT_RADIO, false, Status(10, 3, CS_UP, quint8(i % 3), "101", QByteArray::number(i)));
+    // One alarm ends meanwhile; the other stands.
+    client.SetAlarm(CP2ClientProcessor::ListenerAlarm, QString());
 
     QVERIFY(agent.WaitConnections(2, 8000));
     const qint64 redial = agent.ConnectedAt(1) - startedAt;
     QVERIFY2(redial >= 4500 && redial <= 6500, qPrintable(QString::number(redial)));
-    QVERIFY(agent.WaitPackets(1, 5));
+    QVERIFY(agent.WaitPackets(1, 6));
     const QByteArray latest = ChannelRecord(3, 10, CT_RADIO, 1, CS_UP, 0, {}, {}, 0, "", "101", "9");
-    QCOMPARE(agent.Packets(1), QList<QByteArray>({receivers, status, latest, session20, version}));
+    QCOMPARE(agent.Packets(1), QList<QByteArray>({receivers, status, latest, session20, version,
+                                                  AlarmRecord("out of resources: mixer overloaded (x)")}));
+
+    // While connected each change goes at once, a repetition too, and the last end empties the text.
+    agent.Packets(1).clear();
+    client.SetAlarm(CP2ClientProcessor::MixerAlarm, QStringLiteral("out of resources: mixer overloaded (x)"));
+    client.SetAlarm(CP2ClientProcessor::MixerAlarm, QString());
+    QVERIFY(agent.WaitPackets(1, 2));
+    QCOMPARE(agent.Packets(1), QList<QByteArray>({AlarmRecord("out of resources: mixer overloaded (x)"), AlarmRecord("")}));
 }
 
 void TestP2Client::addressParsing_data()
@@ -411,7 +431,8 @@ void TestP2Client::passThroughOnlyWhileConnected()
     QVERIFY(!client.SaveP2Status(body));
 
     client.Start(QString(), agent.Address());
-    QVERIFY(agent.WaitPackets(0, 3));
+    // Trap receivers, terminal status, versions, alarm.
+    QVERIFY(agent.WaitPackets(0, 4));
     agent.Packets(0).clear();
     QVERIFY(client.SaveP2Status(body));
     P1StatisticFix stat;
@@ -443,15 +464,16 @@ void TestP2Client::versionLog()
     QVERIFY(log.isEmpty());
 
     client.Start(QString(), agent.Address());
-    QVERIFY(agent.WaitPackets(0, 3));
+    // Trap receivers, terminal status, versions, alarm.
+    QVERIFY(agent.WaitPackets(0, 4));
     QCOMPARE(agent.Packets(0).at(2).size(), 13);
     QVERIFY(log.contains("5 P2 send version info to SNMP agent [hardID=-1,s_ver=3.2.0.80,g_ver=unknown]"));
 
     versions.g_ver_present = true;
     versions.g_ver = {3, 1, 4, 7, 1, 0, 0};
     client.SaveP2Status(versions);
-    QVERIFY(agent.WaitPackets(0, 4));
-    QCOMPARE(agent.Packets(0).at(3).size(), 21);
+    QVERIFY(agent.WaitPackets(0, 5));
+    QCOMPARE(agent.Packets(0).at(4).size(), 21);
     QVERIFY(log.contains("5 P2 send version info to SNMP agent [hardID=-1,s_ver=3.2.0.80,g_ver=3.1.4.7]"));
 }
 
