@@ -120,6 +120,9 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
     session.community_len = size_t(communityBytes.size());
     session.rcvMsgMaxSize = 484;
     session.sndMsgMaxSize = 484;
+    // The session only sends: a trap waits for no answer.
+    session.retries = 0;
+    session.timeout = 0;
     session.peername = const_cast<char*>(peer.constData());
     if (!netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_CLIENT_ADDR)
         && (receiver == QLatin1String("localhost") || receiver == QLatin1String("127.0.0.1")))
