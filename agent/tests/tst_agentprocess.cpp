@@ -202,6 +202,29 @@ bool StartSnmpdOn(SnmpTestSupport::SnmpDaemon& snmpd, quint16 bridge, QString* e
     return snmpd.start(error);
 }
 
+// The agent with a trap receiver for its traps and snmpd in front of it, as a position has them.
+struct AgentWithSnmpd
+{
+    SnmpTestSupport::TrapReceiver traps;
+    const quint16 agentPort = FreeTcpPort();
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent{STATUS_AGENT_BINARY, "status-agent"};
+    SnmpTestSupport::SnmpDaemon snmpd;
+
+    // Empty once all three run, else why not.
+    QString start()
+    {
+        QString error;
+        if (!traps.start(&error))
+            return error;
+        if (!StartAgent(agent, agentPort, bridge))
+            return QStringLiteral("the agent did not start");
+        if (!StartSnmpdOn(snmpd, bridge, &error))
+            return error;
+        return QString();
+    }
+};
+
 // The terminal server with P1 on p1Port, reporting to the agent, which sends to the receivers.
 void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers,
                  const QString& moreSettings = QString())
@@ -365,17 +388,14 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
 {
     if (!SnmpTestSupport::MissingPrograms().isEmpty())
         QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
-    QString error;
-    SnmpTestSupport::TrapReceiver traps;
-    QVERIFY2(traps.start(&error), qPrintable(error));
-
-    const quint16 agentPort = FreeTcpPort();
-    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
-    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
-    QVERIFY(StartAgent(agent, agentPort, bridge));
-
-    SnmpTestSupport::SnmpDaemon snmpd;
-    QVERIFY2(StartSnmpdOn(snmpd, bridge, &error), qPrintable(error));
+    AgentWithSnmpd side;
+    const QString error = side.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    auto& traps = side.traps;
+    auto& agent = side.agent;
+    auto& snmpd = side.snmpd;
+    const quint16 agentPort = side.agentPort;
+    const quint16 bridge = side.bridge;
 
     // No terminal server yet.
     QCOMPARE(AskBridge(bridge, (P + ".1.1.0|get").toLatin1()), (P + ".1.1.0|integer|0").toLatin1());
@@ -492,15 +512,12 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
     using namespace GatewayRadioTest;
     if (!SnmpTestSupport::MissingPrograms().isEmpty())
         QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
-    QString error;
-    SnmpTestSupport::TrapReceiver traps;
-    QVERIFY2(traps.start(&error), qPrintable(error));
-    const quint16 agentPort = FreeTcpPort();
-    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
-    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
-    QVERIFY(StartAgent(agent, agentPort, bridge));
-    SnmpTestSupport::SnmpDaemon snmpd;
-    QVERIFY2(StartSnmpdOn(snmpd, bridge, &error), qPrintable(error));
+    AgentWithSnmpd side;
+    const QString error = side.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    auto& traps = side.traps;
+    auto& agent = side.agent;
+    auto& snmpd = side.snmpd;
 
     // A radio of a gateway on 127.0.0.1 as channel 3 (nobody answers there: the session is up
     // once opened).
@@ -508,7 +525,7 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
     QVERIFY(radio.bind(QHostAddress::LocalHost, FreeUdpPort()));
     const quint16 p1Port = FreeTcpPort();
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
-    StartServer(server, p1Port, agentPort, traps.address(),
+    StartServer(server, p1Port, side.agentPort, traps.address(),
                 QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
                                "[CHANNEL.3]\nConnection=RADIO-VEXA.1\n")
                     .arg(FreeUdpPort())

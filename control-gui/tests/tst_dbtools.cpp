@@ -984,7 +984,7 @@ private slots:
         };
         const auto ended = [&](CP3MonitoringClient* client, int op) {
             for (const Operation& o : qAsConst(operations))
-                if (o.client == client && o.op == op && o.status >= P3Protocol::dbStFinishedOk)
+                if (o.client == client && o.op == op && o.status != P3Protocol::dbStStarted)
                     return true;
             return false;
         };
@@ -1015,8 +1015,8 @@ private slots:
                      collector.process.readAll().right(3000).constData());
             for (const Operation& o : qAsConst(operations))
                 if (o.op == P3Protocol::dbOpRestore)
-                    QVERIFY2(o.status != P3Protocol::dbStFinishedWithErrors && o.status != P3Protocol::dbStStartFailed,
-                             qPrintable(o.text));
+                    QVERIFY2(o.status == P3Protocol::dbStStarted || o.status == P3Protocol::dbStFinishedOk,
+                             qPrintable(QStringLiteral("%1: %2").arg(o.status).arg(o.text)));
             QTRY_COMPARE_WITH_TIMEOUT(option(), kept, waitMs);
             // The collector works on the restored database: an option written now is kept.
             asking.dbSaveOption(QStringLiteral("DB_BACKUP_COUNT"), QString::number(kept + round + 1), QStringLiteral("int"));
