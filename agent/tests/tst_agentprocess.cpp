@@ -515,9 +515,6 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
     AgentWithSnmpd side;
     const QString error = side.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    auto& traps = side.traps;
-    auto& agent = side.agent;
-    auto& snmpd = side.snmpd;
 
     // A radio of a gateway on 127.0.0.1 as channel 3 (nobody answers there: the session is up
     // once opened).
@@ -525,13 +522,13 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
     QVERIFY(radio.bind(QHostAddress::LocalHost, FreeUdpPort()));
     const quint16 p1Port = FreeTcpPort();
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
-    StartServer(server, p1Port, side.agentPort, traps.address(),
+    StartServer(server, p1Port, side.agentPort, side.traps.address(),
                 QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
                                "[CHANNEL.3]\nConnection=RADIO-VEXA.1\n")
                     .arg(FreeUdpPort())
                     .arg(radio.localPort()));
     ReceivedTrap trap;
-    QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
+    QVERIFY(side.traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
     QVERIFY(QTest::qWaitFor([&] {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, p1Port);
@@ -551,16 +548,16 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
             return readUInt16LE(p, 0) == P1_SESSION_STATUS && P1StatusChannel::Read(p, told) && told.channel == 3
                 && told.sigStatus == CS_UP;
         }, TestSupport::ScaledMs(StartTimeoutMs)));
-        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(snmpd, P + ".2.2.0"), QByteArray("1"), TestSupport::ScaledMs(StartTimeoutMs));
-        QTRY_COMPARE(SnmpValue(snmpd, row.arg(6)), QByteArray::number(told.sigStatus));
-        QCOMPARE(SnmpValue(snmpd, row.arg(2)), QByteArray::number(told.session));
-        QCOMPARE(SnmpValue(snmpd, row.arg(3)), QByteArray("3"));
-        QCOMPARE(SnmpValue(snmpd, row.arg(7)), QByteArray::number(told.mediaStatus));
-        QCOMPARE(SnmpValue(snmpd, row.arg(12)), ByteReader::upToFirstZero(told.caller));
-        QCOMPARE(SnmpValue(snmpd, row.arg(13)), ByteReader::upToFirstZero(told.called));
+        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(side.snmpd, P + ".2.2.0"), QByteArray("1"), TestSupport::ScaledMs(StartTimeoutMs));
+        QTRY_COMPARE(SnmpValue(side.snmpd, row.arg(6)), QByteArray::number(told.sigStatus));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(2)), QByteArray::number(told.session));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(3)), QByteArray("3"));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(7)), QByteArray::number(told.mediaStatus));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(12)), ByteReader::upToFirstZero(told.caller));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(13)), ByteReader::upToFirstZero(told.called));
         // An outgoing session of a radio channel.
-        QCOMPARE(SnmpValue(snmpd, row.arg(5)), QByteArray("1"));
-        QCOMPARE(SnmpValue(snmpd, row.arg(4)), QByteArray("1"));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(5)), QByteArray("1"));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(4)), QByteArray("1"));
 
         P1DeactivateChannel close;
         close.head.cid = 0x300 + quint32(round);
@@ -569,8 +566,8 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
         close.Write(packet);
         gui.Send(packet);
         QVERIFY(gui.WaitForStatus(3, CS_DESTROYED, nullptr, TestSupport::ScaledMs(StartTimeoutMs)));
-        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(snmpd, P + ".2.2.0"), QByteArray("0"), TestSupport::ScaledMs(StartTimeoutMs));
-        QCOMPARE(SnmpValue(snmpd, row.arg(2)), QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(side.snmpd, P + ".2.2.0"), QByteArray("0"), TestSupport::ScaledMs(StartTimeoutMs));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(2)), QByteArray());
 
         // A variable passed on by the server: published with its trap, then removed. snmpd asks
         // the agent only for its own subtree (the listener alarm's variable is one of it).
@@ -586,13 +583,13 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
         P1CMDP2ForwardDynVar forward;
         forward.head.cid = 0x400 + quint32(round);
         forward.body = var.Body();
-        const int mark = traps.traps().size();
+        const int mark = side.traps.traps().size();
         packet.clear();
         forward.Write(packet);
         gui.Send(packet);
-        QVERIFY(traps.waitFor([&](const ReceivedTrap& t) { return t.trapOid == QString::fromLatin1(trapOid); }, &trap, mark));
+        QVERIFY(side.traps.waitFor([&](const ReceivedTrap& t) { return t.trapOid == QString::fromLatin1(trapOid); }, &trap, mark));
         QCOMPARE(trap.value(QString::fromLatin1(oid)), value);
-        QCOMPARE(SnmpValue(snmpd, QString::fromLatin1(oid)), value);
+        QCOMPARE(SnmpValue(side.snmpd, QString::fromLatin1(oid)), value);
         var.code = 0;
         var.oid_var.clear();
         var.trap_oid.clear();
@@ -600,11 +597,11 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
         packet.clear();
         forward.Write(packet);
         gui.Send(packet);
-        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(snmpd, QString::fromLatin1(oid)), QByteArray(),
+        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(side.snmpd, QString::fromLatin1(oid)), QByteArray(),
                                   TestSupport::ScaledMs(StartTimeoutMs));
     }
     server.stop();
-    agent.stop();
+    side.agent.stop();
 }
 
 // The position reports a change while the agent's status request is out, then answers the
