@@ -32,6 +32,8 @@
 #include "testsupport/peerflood.h"
 #include "testsupport/logreceiver.h"
 #include "testsupport/messagetail.h"
+#include "testsupport/p1gui.h"
+#include "protocols/bytereader.h"
 
 using namespace AgentTest;
 using SnmpTestSupport::ReceivedTrap;
@@ -200,15 +202,52 @@ bool StartSnmpdOn(SnmpTestSupport::SnmpDaemon& snmpd, quint16 bridge, QString* e
     return snmpd.start(error);
 }
 
+// The agent with a trap receiver for its traps and snmpd in front of it, as a position has them.
+struct AgentWithSnmpd
+{
+    SnmpTestSupport::TrapReceiver traps;
+    const quint16 agentPort = FreeTcpPort();
+    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
+    ProgramRun agent{STATUS_AGENT_BINARY, "status-agent"};
+    SnmpTestSupport::SnmpDaemon snmpd;
+
+    // Empty once all three run, else why not.
+    QString start()
+    {
+        QString error;
+        if (!traps.start(&error))
+            return error;
+        if (!StartAgent(agent, agentPort, bridge))
+            return QStringLiteral("the agent did not start");
+        if (!StartSnmpdOn(snmpd, bridge, &error))
+            return error;
+        return QString();
+    }
+};
+
 // The terminal server with P1 on p1Port, reporting to the agent, which sends to the receivers.
-void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers)
+void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers,
+                 const QString& moreSettings = QString())
 {
     server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
                                     "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
                          .arg(p1Port)
                          .arg(agentPort)
-                         .arg(receivers));
+                         .arg(receivers)
+                     + moreSettings);
     server.start();
+}
+
+// One value as snmpd gives it through the pass-through program ("" when it has none).
+QByteArray SnmpValue(const SnmpTestSupport::SnmpDaemon& snmpd, const QString& oid)
+{
+    const auto result = snmpd.run("snmpget", {oid});
+    if (result.exitCode != 0 || result.out.contains(QLatin1String("No Such")))
+        return QByteArray();
+    SnmpTestSupport::ReceivedTrap shown;
+    if (!SnmpTestSupport::ParseTrapLine("TRAP .1.3.6.1.6.3.1.1.4.1.0 = OID: .1\t" + result.out.trimmed(), shown))
+        return QByteArray();
+    return shown.value(oid);
 }
 
 // What a local process of another user does to the P2 port: from each of `addresses` loopback
@@ -285,6 +324,7 @@ private slots:
     void writesDefaultConfigurationAndListens();
     void takenPortIsReportedAndBridgeStillAnswers();
     void terminalServerTrapsAndSnmpd();
+    void terminalServerSessionsAndVariablesReachSnmpd();
     void otherUsersCannotChangeTheState();
     void answerAfterOwnReportIsNoNews();
     void stoppedTerminalServerIsNotWorking();
@@ -348,17 +388,14 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
 {
     if (!SnmpTestSupport::MissingPrograms().isEmpty())
         QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
-    QString error;
-    SnmpTestSupport::TrapReceiver traps;
-    QVERIFY2(traps.start(&error), qPrintable(error));
-
-    const quint16 agentPort = FreeTcpPort();
-    const quint16 bridge = SnmpTestSupport::FreeUdpPort();
-    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
-    QVERIFY(StartAgent(agent, agentPort, bridge));
-
-    SnmpTestSupport::SnmpDaemon snmpd;
-    QVERIFY2(StartSnmpdOn(snmpd, bridge, &error), qPrintable(error));
+    AgentWithSnmpd side;
+    const QString error = side.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    auto& traps = side.traps;
+    auto& agent = side.agent;
+    auto& snmpd = side.snmpd;
+    const quint16 agentPort = side.agentPort;
+    const quint16 bridge = side.bridge;
 
     // No terminal server yet.
     QCOMPARE(AskBridge(bridge, (P + ".1.1.0|get").toLatin1()), (P + ".1.1.0|integer|0").toLatin1());
@@ -465,6 +502,106 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     QVERIFY(agent.waitForLine("SYSTEM STOPPED with code 0"));
     // The community never shows in the log.
     QVERIFY(agent.lines().filter("tuxedo").isEmpty());
+}
+
+// What the real terminal server tells its GUI of a session (a radio channel the GUI opens and
+// closes) is what snmpd shows in the agent's session table; a variable the GUI hands the server
+// to pass on is published and its trap sent, and removed again. Twice.
+void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
+{
+    using namespace GatewayRadioTest;
+    if (!SnmpTestSupport::MissingPrograms().isEmpty())
+        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
+    AgentWithSnmpd side;
+    const QString error = side.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    // A radio of a gateway on 127.0.0.1 as channel 3 (nobody answers there: the session is up
+    // once opened).
+    QUdpSocket radio;
+    QVERIFY(radio.bind(QHostAddress::LocalHost, FreeUdpPort()));
+    const quint16 p1Port = FreeTcpPort();
+    ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
+    StartServer(server, p1Port, side.agentPort, side.traps.address(),
+                QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+                               "[CHANNEL.3]\nConnection=RADIO-VEXA.1\n")
+                    .arg(FreeUdpPort())
+                    .arg(radio.localPort()));
+    ReceivedTrap trap;
+    QVERIFY(side.traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.1"; }, &trap, 0, StartTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, p1Port);
+        return probe.waitForConnected(200);
+    }, TestSupport::ScaledMs(StartTimeoutMs)));
+    Gui gui;
+    gui.Open(p1Port);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString row = P + ".2.1.1.%1.0";
+    for (int round = 0; round < 2; ++round) {
+        // The session as the GUI is told of it, once up.
+        P1StatusChannel told;
+        gui.Send(Activate(3, "dispatcher", QStringLiteral("Радио %1").arg(round).toUtf8()));
+        QVERIFY(gui.WaitFor([&](const QByteArray& p) {
+            return readUInt16LE(p, 0) == P1_SESSION_STATUS && P1StatusChannel::Read(p, told) && told.channel == 3
+                && told.sigStatus == CS_UP;
+        }, TestSupport::ScaledMs(StartTimeoutMs)));
+        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(side.snmpd, P + ".2.2.0"), QByteArray("1"), TestSupport::ScaledMs(StartTimeoutMs));
+        QTRY_COMPARE(SnmpValue(side.snmpd, row.arg(6)), QByteArray::number(told.sigStatus));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(2)), QByteArray::number(told.session));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(3)), QByteArray("3"));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(7)), QByteArray::number(told.mediaStatus));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(12)), ByteReader::upToFirstZero(told.caller));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(13)), ByteReader::upToFirstZero(told.called));
+        // An outgoing session of a radio channel.
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(5)), QByteArray("1"));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(4)), QByteArray("1"));
+
+        P1DeactivateChannel close;
+        close.head.cid = 0x300 + quint32(round);
+        close.session = told.session;
+        QByteArray packet;
+        close.Write(packet);
+        gui.Send(packet);
+        QVERIFY(gui.WaitForStatus(3, CS_DESTROYED, nullptr, TestSupport::ScaledMs(StartTimeoutMs)));
+        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(side.snmpd, P + ".2.2.0"), QByteArray("0"), TestSupport::ScaledMs(StartTimeoutMs));
+        QCOMPARE(SnmpValue(side.snmpd, row.arg(2)), QByteArray());
+
+        // A variable passed on by the server: published with its trap, then removed. snmpd asks
+        // the agent only for its own subtree (the listener alarm's variable is one of it).
+        const QByteArray oid = P2Protocol::ListenerAlarmOid;
+        const QByteArray trapOid = P2Protocol::ListenerAlarmTrapOid;
+        const QByteArray value = QStringLiteral("Смена %1").arg(round + 1).toUtf8();
+        P2Protocol::P2DynVar var;
+        var.code = 1;
+        var.oid = oid;
+        var.oid_type = 's';
+        var.oid_var = value;
+        var.trap_oid = trapOid;
+        P1CMDP2ForwardDynVar forward;
+        forward.head.cid = 0x400 + quint32(round);
+        forward.body = var.Body();
+        const int mark = side.traps.traps().size();
+        packet.clear();
+        forward.Write(packet);
+        gui.Send(packet);
+        QVERIFY(side.traps.waitFor([&](const ReceivedTrap& t) { return t.trapOid == QString::fromLatin1(trapOid); }, &trap, mark));
+        QCOMPARE(trap.value(QString::fromLatin1(oid)), value);
+        QCOMPARE(SnmpValue(side.snmpd, QString::fromLatin1(oid)), value);
+        var.code = 0;
+        var.oid_var.clear();
+        var.trap_oid.clear();
+        forward.body = var.Body();
+        packet.clear();
+        forward.Write(packet);
+        gui.Send(packet);
+        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(side.snmpd, QString::fromLatin1(oid)), QByteArray(),
+                                  TestSupport::ScaledMs(StartTimeoutMs));
+    }
+    server.stop();
+    side.agent.stop();
 }
 
 // The position reports a change while the agent's status request is out, then answers the

@@ -9,6 +9,8 @@
 #include "dbtoolsremote.h"
 #include "mainwindow/mainwindow.h"
 #include "fbtestsupport.h"
+#include "csemonitoringstatusholder.h"
+#include "fakesnmpdevice.h"
 #include "rsyncrunner.h"
 #include "scriptrunner.h"
 
@@ -20,6 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTextEdit>
 #include <QToolButton>
@@ -178,13 +183,16 @@ struct CollectorRun
         return false;
     }
     quint16 port = 0;
+    // Lines of the [MAIN] group besides the test's own, set before start.
+    QString moreMain;
     bool start(const QTemporaryDir& dir, quint16 p3Port)
     {
         port = p3Port;
-        const QString settings = QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n[DB]\nServer=\nFile=%1\nPassword=chosen\n"
+        const QString settings = QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n%3[DB]\nServer=\nFile=%1\nPassword=chosen\n"
                                                 "[TRAP]\nForwardPort=1162\n[P3]\nPort=%2\n")
                                      .arg(dir.filePath("db/REZE.FDB"))
-                                     .arg(p3Port);
+                                     .arg(p3Port)
+                                     .arg(moreMain);
         QFile conf(dir.filePath("status-collector.conf"));
         if (!QFile::copy(STATUS_COLLECTOR_BINARY, dir.filePath("status-collector")) || !conf.open(QIODevice::WriteOnly)
             || conf.write(settings.toUtf8()) < 0)
@@ -206,6 +214,73 @@ struct CollectorRun
         }
     }
 };
+
+// The rows a query gives on a connection of its own to a database file (embedded, beside the
+// collector that runs on it), each row its values in order; a statement that fails gives none.
+QList<QVariantList> dbRows(const QString& file, const QString& sql, QString* error = nullptr)
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("dbtools-check-%1").arg(++serial);
+    QList<QVariantList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setDatabaseName(file);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        // A transaction of its own, committed: the driver leaves a procedure's work uncommitted.
+        if (db.open() && db.transaction()) {
+            QSqlQuery query(db);
+            if (query.exec(sql)) {
+                // A statement's result set (a procedure's output) is read once.
+                while (query.isSelect() && query.next() && rows.size() < 10000) {
+                    QVariantList row;
+                    for (int i = 0; i < query.record().count(); ++i)
+                        row << query.value(i);
+                    rows << row;
+                }
+            } else if (error) {
+                *error = query.lastError().text();
+            }
+            query.finish();
+            db.commit();
+            db.close();
+        } else if (error) {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+const char* const PositionStateOid = ".1.3.6.1.4.1.120312.3.1.1.0";
+
+// The element 500 at the device's address: its unit 501 "works" for a polled state of 2 or
+// more, and the indicator 700 over the same value says "state <n>", an alarm below 2.
+QStringList MonitoredElement(quint16 devicePort)
+{
+    const QString oid = QLatin1String(PositionStateOid);
+    const QString unitLogic = QStringLiteral("foreach ($IN_DATA as $oid => $v) { if ($oid === '%1') { $up = intval($v['VALUE']) >= 2; "
+                                             "compareStatus($v['RE'], $up ? 0 : 3, $up ? 'Позиция работает' : 'Позиция не работает', "
+                                             "$v['RE_STATUS']); } }")
+                                  .arg(oid);
+    const QString indicatorLogic = QStringLiteral("foreach ($IN_DATA as $oid => $v) { $n = intval($v['VALUE']); "
+                                                  "returnINDStatus($v['IND'], $n >= 2 ? 0 : 2, 'state ' . $n); }");
+    const auto quoted = [](QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); };
+    return {
+        "insert into tb_sys_element_types (se_type_id, se_type_desc) values (901, 'Position')",
+        "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, "
+        "is_trap_oid, method, timeout, retry_count, description) "
+        "values (9101, '" + oid + "', 901, 1, 0, 1, 0, 'get', 1, 1, 'state')",
+        "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 901, 'Position 1')",
+        "insert into tb_ip_address (host_id, host_ip) values (500, '127.0.0.1')",
+        QStringLiteral("insert into tb_snmp_comunity (se_id, comunity, port) values (500, 'tuxedo', %1)").arg(devicePort),
+        "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (501, 1, 500, 0, 'Unit')",
+        "execute procedure SNMP_RE_ELEMENT_CREATED(501)",
+        "insert into tb_snmp_logic (se_type_id, logic_text) values (901, '" + quoted(unitLogic) + "')",
+        "insert into tb_snmp_indicator_list (ind_type_id, name, logic) values (1, 'State', '" + quoted(indicatorLogic) + "')",
+        "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id, ind_status, ind_value) values (700, 1, 500, 0, '')",
+        "insert into tb_snmp_indicators (indicator_id, param_id) select 700, param_id from tb_snmp_param_statuses where re_id = 501",
+    };
+}
 
 } // namespace
 
@@ -764,6 +839,213 @@ private slots:
                 other->sendElementOperation(int(se), 6);
                 QVERIFY(QTest::qWaitFor([&] { return !heard.isEmpty(); }, TestSupport::ScaledMs(20000)));
                 QCOMPARE(heard, (QList<QPair<CP3MonitoringClient*, QString>>{qMakePair(asking, QStringLiteral("%1/6").arg(se))}));
+            }
+        }
+    }
+
+    // The statuses the real collector finds on a polled device reach the control GUI's monitoring
+    // client as its database holds them: the unit's status and text, the element's status, the
+    // indicator's status and value, and the journal entry each one names. The device's state
+    // goes down and up again, twice.
+    void monitoringStatusesAgainstCollector()
+    {
+        if (!qEnvironmentVariableIsSet(NamespaceFlag))
+            return runInNamespace("monitoringStatusesAgainstCollector");
+        if (!m_fbSkip.isEmpty())
+            QSKIP(qPrintable(m_fbSkip));
+        if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
+            QSKIP("php is not installed");
+        FakeSnmpDevice device;
+        device.addRow(QLatin1String(PositionStateOid), QStringLiteral("integer"), QStringLiteral("0"));
+        if (!device.startForTest())
+            QSKIP("the fake SNMP device does not come up here");
+
+        QTemporaryDir collectorDir;
+        const QString file = collectorDir.filePath("db/REZE.FDB");
+        QVERIFY(QDir().mkpath(collectorDir.filePath("db/backup")));
+        QCOMPARE(FbTest::makePatchedDatabase(file), QString());
+        for (const QString& sql : MonitoredElement(device.port())) {
+            QString error;
+            dbRows(file, sql, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(sql + ": " + error));
+        }
+        QCOMPARE(dbRows(file, "select indicator_id from tb_snmp_indicators i join tb_snmp_param_statuses p "
+                              "on p.param_id = i.param_id where p.re_id = 501").size(), 1);
+        CollectorRun collector;
+        QVERIFY(collector.start(collectorDir, FreeTcpPort()));
+        CP3MonitoringClient client;
+        QVERIFY(collector.connect(client));
+        struct Heard
+        {
+            uint se, item;
+            int seStatus, status;
+            qulonglong logId;
+            QString text;
+        };
+        QList<Heard> units, indicators;
+        connect(&client, &CP3MonitoringClient::RE_StatusChanged, this,
+                [&](uint se, uint re, uchar seStatus, uchar reStatus, bool, qulonglong logId, QString text) {
+                    units << Heard{se, re, seStatus, reStatus, logId, text};
+                });
+        connect(&client, &CP3MonitoringClient::INDICATOR_StatusChanged, this,
+                [&](uint se, uint ind, uchar status, QString value, qulonglong logId) {
+                    indicators << Heard{se, ind, -1, status, logId, value};
+                });
+        const int waitMs = TestSupport::ScaledMs(30000);
+        // Each step: the state set on the device (down before the client connects), then the
+        // unit's and the indicator's report.
+        const QList<QPair<QString, int>> steps{{"3", 0}, {"0", 3}, {"3", 0}, {"0", 3}};
+        for (const auto& step : steps) {
+            units.clear();
+            indicators.clear();
+            QVERIFY(device.set(QLatin1String(PositionStateOid), QStringLiteral("i"), step.first));
+            QVERIFY2(QTest::qWaitFor([&] { return !units.isEmpty() && units.last().status == step.second; }, waitMs),
+                     collector.process.readAll().right(3000).constData());
+            QVERIFY(QTest::qWaitFor([&] { return !indicators.isEmpty() && indicators.last().text == "state " + step.first; },
+                                    waitMs));
+            const Heard unit = units.last();
+            QCOMPARE(unit.se, 500u);
+            QCOMPARE(unit.item, 501u);
+            const QList<QVariantList> unitRow = dbRows(file, "select status, status_desc from tb_removable_elements where re_id = 501");
+            QCOMPARE(unitRow.size(), 1);
+            QCOMPARE(unitRow.first().at(0).toInt(), unit.status);
+            QCOMPARE(unitRow.first().at(1).toString(), unit.text);
+            QCOMPARE(unit.text, step.second == 0 ? QStringLiteral("Позиция работает") : QStringLiteral("Позиция не работает"));
+            // The entry the report names (the element's own change shares its number).
+            const QList<QVariantList> unitLog = dbRows(
+                file, QStringLiteral("select description, status from tb_sys_monitoring_log where log_id = %1 and re_id = 501")
+                          .arg(unit.logId));
+            QCOMPARE(unitLog.size(), 1);
+            QCOMPARE(unitLog.first().at(0).toString(), unit.text);
+            QCOMPARE(unitLog.first().at(1).toInt(), unit.status);
+            const QList<QVariantList> element = dbRows(file, "select status from tb_sys_elements where host_id = 500");
+            QCOMPARE(element.size(), 1);
+            QCOMPARE(element.first().at(0).toInt(), unit.seStatus);
+
+            const Heard indicator = indicators.last();
+            QCOMPARE(indicator.se, 500u);
+            QCOMPARE(indicator.item, 700u);
+            const QList<QVariantList> indicatorRow =
+                dbRows(file, "select ind_status, ind_value from tb_snmp_indicators_value where ind_id = 700");
+            QCOMPARE(indicatorRow.size(), 1);
+            QCOMPARE(indicatorRow.first().at(0).toInt(), indicator.status);
+            QCOMPARE(indicatorRow.first().at(1).toString(), indicator.text);
+            QCOMPARE(indicator.status, step.second == 0 ? 0 : 2);
+            QVERIFY(indicator.logId != unit.logId);
+            const QList<QVariantList> indicatorLog = dbRows(
+                file, QStringLiteral("select status from tb_sys_monitoring_log where log_id = %1 and ind_id = 700").arg(indicator.logId));
+            QCOMPARE(indicatorLog.size(), 1);
+            QCOMPARE(indicatorLog.first().at(0).toInt(), indicator.status);
+
+            // The client's own picture of the element is the one it was told.
+            CSEMonitoringData* data = client.statusHolder()->elementData(500, false);
+            QVERIFY(data);
+            QCOMPARE(data->removableElement(501)->status, unit.status);
+            QCOMPARE(data->removableElement(501)->statusText, unit.text);
+            QCOMPARE(data->indicator(700)->status, indicator.status);
+            QCOMPARE(data->indicator(700)->statusText, indicator.text);
+        }
+    }
+
+    // A restore asked for through the real collector puts its database back as the backup holds
+    // it (an option written since is undone), and every control program hears how it went; a
+    // name with folder parts is refused at once. A resync asked of a collector without a peer is
+    // refused with that reason, to the asking program and to the others. Twice.
+    void restoreAndResyncAgainstCollector()
+    {
+        if (!qEnvironmentVariableIsSet(NamespaceFlag))
+            return runInNamespace("restoreAndResyncAgainstCollector");
+        if (!m_fbSkip.isEmpty())
+            QSKIP(qPrintable(m_fbSkip));
+        QTemporaryDir collectorDir;
+        const QString file = collectorDir.filePath("db/REZE.FDB");
+        CollectorRun collector;
+        collector.moreMain = QStringLiteral("RestoreIntervalMs=100\n");
+        QVERIFY(collector.startOnNewDatabase(collectorDir));
+        CP3MonitoringClient asking, other;
+        QVERIFY(collector.connect(asking));
+        QVERIFY(collector.connect(other));
+        struct Operation
+        {
+            CP3MonitoringClient* client;
+            QString text;
+            int op, status;
+        };
+        QList<Operation> operations;
+        QList<QPair<CP3MonitoringClient*, QPair<int, int>>> resyncs;
+        QList<QPair<CP3MonitoringClient*, int>> dbStates;
+        for (CP3MonitoringClient* client : {&asking, &other}) {
+            connect(client, &CP3MonitoringClient::DB_BackupOperationStatus, this,
+                    [&operations, client](QString text, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status) {
+                        operations << Operation{client, text, int(op), int(status)};
+                    });
+            connect(client, &CP3MonitoringClient::DB_ResyncStatus, this, [&resyncs, client](P3Protocol::P3DBReSYNCStatus rec) {
+                resyncs << qMakePair(client, qMakePair(int(rec.result), int(rec.error)));
+            });
+            connect(client, &CP3MonitoringClient::DB_StatusChanged, this, [&dbStates, client](P3Protocol::P3DBStatus rec) {
+                dbStates << qMakePair(client, int(rec.flags & P3Protocol::P3DBFlagSyncRunning));
+            });
+        }
+        const auto option = [&] {
+            const QList<QVariantList> rows = dbRows(file, "select int_value from db_options where option_name = 'DB_BACKUP_COUNT'");
+            return rows.isEmpty() ? -1 : rows.first().at(0).toInt();
+        };
+        const auto ended = [&](CP3MonitoringClient* client, int op) {
+            for (const Operation& o : qAsConst(operations))
+                if (o.client == client && o.op == op && o.status != P3Protocol::dbStStarted)
+                    return true;
+            return false;
+        };
+        const int waitMs = TestSupport::ScaledMs(120000);
+        for (int round = 0; round < 2; ++round) {
+            // A backup holding the option as it is now.
+            const int kept = option();
+            QVERIFY(kept > 0);
+            operations.clear();
+            asking.sendBackupStart(P3Protocol::dbOpBackupOnly);
+            // Every backup is told as operation 0, whichever kind was asked for.
+            QVERIFY2(QTest::qWaitFor([&] { return ended(&asking, P3Protocol::dbOpBackup); }, waitMs),
+                     collector.process.readAll().right(3000).constData());
+            QString backup;
+            for (const Operation& o : qAsConst(operations))
+                if (o.client == &asking && o.status == P3Protocol::dbStFinishedOk)
+                    backup = QFileInfo(o.text).fileName();
+            QVERIFY2(backup.endsWith(QLatin1String(".fbk")), qPrintable(backup));
+            backup.chop(4);
+
+            // The option changed since, then the restore.
+            asking.dbSaveOption(QStringLiteral("DB_BACKUP_COUNT"), QString::number(kept + 7), QStringLiteral("int"));
+            QVERIFY(QTest::qWaitFor([&] { return option() == kept + 7; }, waitMs));
+            operations.clear();
+            asking.sendRestoreStart(backup);
+            QVERIFY2(QTest::qWaitFor([&] { return ended(&asking, P3Protocol::dbOpRestore) && ended(&other, P3Protocol::dbOpRestore); },
+                                     waitMs),
+                     collector.process.readAll().right(3000).constData());
+            for (const Operation& o : qAsConst(operations))
+                if (o.op == P3Protocol::dbOpRestore)
+                    QVERIFY2(o.status == P3Protocol::dbStStarted || o.status == P3Protocol::dbStFinishedOk,
+                             qPrintable(QStringLiteral("%1: %2").arg(o.status).arg(o.text)));
+            QTRY_COMPARE_WITH_TIMEOUT(option(), kept, waitMs);
+            // The collector works on the restored database: an option written now is kept.
+            asking.dbSaveOption(QStringLiteral("DB_BACKUP_COUNT"), QString::number(kept + round + 1), QStringLiteral("int"));
+            QVERIFY(QTest::qWaitFor([&] { return option() == kept + round + 1; }, waitMs));
+
+            // A name that leaves the backup folder: refused, nothing restored.
+            operations.clear();
+            asking.sendRestoreStart(QStringLiteral("../REZE"));
+            QVERIFY(QTest::qWaitFor([&] { return !operations.isEmpty(); }, waitMs));
+            QCOMPARE(operations.first().op, int(P3Protocol::dbOpRestore));
+            QCOMPARE(operations.first().status, int(P3Protocol::dbStStartFailed));
+            QCOMPARE(option(), kept + round + 1);
+
+            // The resync: refused, there is no peer; no synchronisation is shown running.
+            resyncs.clear();
+            dbStates.clear();
+            asking.sendResync();
+            QVERIFY(QTest::qWaitFor([&] { return resyncs.size() == 2 && dbStates.size() >= 2; }, waitMs));
+            for (CP3MonitoringClient* client : {&asking, &other}) {
+                QVERIFY(resyncs.contains(qMakePair(client, qMakePair(int(P3Protocol::rsFailed), int(P3Protocol::rsErrNoRedundancy)))));
+                QVERIFY(dbStates.contains(qMakePair(client, 0)));
             }
         }
     }

@@ -229,3 +229,8 @@ void FakeSnmpDevice::clearSetLog() const
     if (!m_log.isEmpty() && file.open(QIODevice::WriteOnly))
         file.close();
 }
+
+bool FakeSnmpDevice::set(const QString& oid, const QString& type, const QString& value) const
+{
+    return m_daemon && m_daemon->running && m_daemon->daemon.run(QStringLiteral("snmpset"), {oid, type, value}).exitCode == 0;
+}

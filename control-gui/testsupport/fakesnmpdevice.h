@@ -36,6 +36,10 @@ public:
     QString address() const;
     quint16 port() const;
 
+    // A set through the device's community (snmpset type letter and value), as a peer makes it;
+    // later reads give the new value.
+    bool set(const QString& oid, const QString& type, const QString& value) const;
+
     // Lines of the set log, in order.
     QStringList setLog() const;
     void clearSetLog() const;

@@ -4,7 +4,7 @@
 // nothing may be lost.
 #include "gatewayradio.h"
 #include "testsupport/timeoutscale.h"
-#include "p1gui.h"
+#include "testsupport/p1gui.h"
 #include "testsupport/audiopathprobe.h"
 #include "testsupport/cpuhog.h"
 #include "testsupport/freeports.h"

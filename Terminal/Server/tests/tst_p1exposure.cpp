@@ -20,7 +20,7 @@
 #include <sys/socket.h>
 
 #include "gatewayradio.h"
-#include "p1gui.h"
+#include "testsupport/p1gui.h"
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p2/p2protocol.h"
 #include "testsupport/freeports.h"

@@ -7,7 +7,7 @@
 #include <QUdpSocket>
 #include <QtEndian>
 #include "gatewayradio.h"
-#include "p1gui.h"
+#include "testsupport/p1gui.h"
 #include "testsupport/terminalserverrun.h"
 
 #include <QtTest>

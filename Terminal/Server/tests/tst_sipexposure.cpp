@@ -7,7 +7,7 @@
 #include "callmanager/tests/sippeer.h"
 #include "testsupport/timeoutscale.h"
 #include "gatewayradio.h"
-#include "p1gui.h"
+#include "testsupport/p1gui.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-// One operator GUI on P1 for tests of the running terminal server, over the project's own
-// client transport.
+// One operator GUI on P1 for tests of the running terminal server (its own tests and those of
+// the programs it reports to), over the project's own client transport.
 
 #include "protocols/p1/p1clientcommands.h"
 #include "protocols/p1/p1protocol.h"
@@ -18,6 +18,8 @@ namespace GatewayRadioTest {
 
 using namespace P1Protocol;
 
+constexpr int GuiTimeoutMs = 5000;
+
 // One GUI connection over P1.
 class Gui
 {
@@ -33,7 +35,7 @@ public:
     void Open(quint16 port)
     {
         m_transport->Connect(QHostAddress(QHostAddress::LocalHost), port, false);
-        QVERIFY(QTest::qWaitFor([this] { return m_connected; }, RadioTimeoutMs));
+        QVERIFY(QTest::qWaitFor([this] { return m_connected; }, GuiTimeoutMs));
         P1Ping ping;
         ping.head.cid = 1;
         ping.timeout = 30000;
@@ -46,7 +48,7 @@ public:
 
     // Waits for a packet that satisfies the predicate; packets before it are dropped.
     template <class Pred>
-    bool WaitFor(Pred pred, int timeoutMs = RadioTimeoutMs)
+    bool WaitFor(Pred pred, int timeoutMs = GuiTimeoutMs)
     {
         QElapsedTimer clock;
         clock.start();
@@ -63,7 +65,7 @@ public:
     }
 
     // The session of the channel once its signalling status is the given one.
-    bool WaitForStatus(quint32 channel, quint8 status, quint32* session, int timeoutMs = RadioTimeoutMs)
+    bool WaitForStatus(quint32 channel, quint8 status, quint32* session, int timeoutMs = GuiTimeoutMs)
     {
         return WaitFor(
             [&](const QByteArray& p) {
