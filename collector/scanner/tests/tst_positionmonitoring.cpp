@@ -21,7 +21,7 @@
 #include "transport/qtpktclienttransport.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "Terminal/Server/tests/gatewayradio.h"
-#include "Terminal/Server/tests/p1gui.h"
+#include "testsupport/p1gui.h"
 #include "protocols/p2/p2protocol.h"
 #include "testsupport/mediaports.h"
 #include <QSqlError>
