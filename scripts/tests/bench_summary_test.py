@@ -62,6 +62,11 @@ class BenchSummaryTest(unittest.TestCase):
             ("Mixer, 4096 pairs", "met"),
             ("Journal refresh BM_EventLogPageRefresh/0", "met"),
             ("Journal refresh BM_CallTotals/terminals:1000/records:1", "missed"),
+            # A large choice of terminals within half a second, and the page of rows shown: a
+            # statistics page that shows nothing misses however fast it came.
+            ("Journal refresh BM_EventLogPageRefresh/terminals:10000/records:1", "met"),
+            ("Journal refresh BM_EventLogPageRefresh/terminals:10000/records:0", "met"),
+            ("Journal refresh BM_StatisticsPageRefresh/terminals:10000/records:1", "missed"),
             ("Real program on 2 cores, 500 SIP calls", "met"),
             # Past the clean level only refusing keeps the calls let in whole: audio cut from one
             # of them misses, with the alarm raised and calls refused too.
