@@ -1849,13 +1849,15 @@ void TestProcedures::monitoringPickAcrossTheWalk_data()
     const QString dense = "m.se_id = 500 and m.re_id is null and m.ind_id is null";
     // A page of a frequent element is full within the walk; the rows of a rare one, its part's or its
     // type's are found partly by the walk and the rest by their indexes, from where the walk stopped
-    // (the walk reads ten times the limit), or by the indexes alone when every row is asked for.
+    // (the walk reads at most ten times the limit), or by the indexes alone when every row is asked
+    // for.
     for (int byMoment : {1, 0}) {
         const QByteArray order = byMoment ? " by moment" : " by log id";
         QTest::newRow("frequent element" + order) << 20 << byMoment << "500" << "" << "" << dense;
         QTest::newRow("rare element" + order) << 5 << byMoment << "9001" << "" << "" << sparse;
         QTest::newRow("rare element, every row" + order) << 0 << byMoment << "9001" << "" << "" << sparse;
-        QTest::newRow("rare element, a page past its rows" + order) << 70 << byMoment << "9001" << "" << "" << sparse;
+        // Fewer than one row in ten of the first thousand is chosen: the walk stops before its budget.
+        QTest::newRow("rare element, a page past its rows" + order) << 140 << byMoment << "9001" << "" << "" << sparse;
         QTest::newRow("rare part" + order) << 3 << byMoment << "" << "9101" << "" << "m.re_id = 9101";
         QTest::newRow("rare type" + order) << 4 << byMoment << "" << "" << "990" << sparse;
         QTest::newRow("both elements" + order) << 7 << byMoment << "9001,500" << "" << ""
@@ -1879,7 +1881,7 @@ void TestProcedures::monitoringPickAcrossTheWalk()
             "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (9002, 901, 'O1')",
             "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (9101, 1, 9002, 0, 'RP')",
             // Four rows a moment; two of every eight rows have no log id.
-            "execute block as declare i integer = 0; begin while (i < 800) do begin "
+            "execute block as declare i integer = 0; begin while (i < 1600) do begin "
             "if (mod(:i, 8) >= 2) then insert into tb_snmp_event_log (log_id, moment, log_type) values "
             "(:i + 1, dateadd(:i / 4 second to timestamp '2026-01-01 00:00:00'), 0); "
             "insert into tb_sys_monitoring_log (log_id, se_id, re_id, moment, status, description) values ("

@@ -116,9 +116,10 @@ BEGIN
   N = 0;
   SEEN = 0;
   STOPPED = 0;
-  /* The walk reads at most ten pages' worth of rows of a choice (it ends after the last row of the
-     same moment and log id, so that the rest starts strictly after it); without a list it reads
-     until the page is full. */
+  /* The walk reads at most ten pages' worth of rows of a choice, and stops early once a thousand
+     rows have shown fewer than one chosen in ten (it ends after the last row of the same moment and
+     log id, so that the rest starts strictly after it); without a list it reads until the page is
+     full. */
   BUDGET = IIF(ANY_LIST = 1, CAST(RNUM AS BIGINT) * 10, 0);
   IF (ANY_LIST = 0 OR RNUM > 0) THEN
   BEGIN
@@ -130,7 +131,8 @@ BEGIN
         INTO :K, :M_LOG, :M_MOMENT, :M_SE, :M_RE, :M_IND, :M_STATUS
       DO
       BEGIN
-        IF (BUDGET > 0 AND SEEN >= BUDGET AND (M_MOMENT <> LAST_MOMENT OR M_LOG IS DISTINCT FROM LAST_LOG)) THEN
+        IF (BUDGET > 0 AND (SEEN >= BUDGET OR (SEEN >= 1000 AND N * 10 < SEEN))
+            AND (M_MOMENT <> LAST_MOMENT OR M_LOG IS DISTINCT FROM LAST_LOG)) THEN
         BEGIN
           STOPPED = 1;
           LEAVE;
@@ -159,7 +161,8 @@ BEGIN
         INTO :K, :M_LOG, :M_MOMENT, :M_SE, :M_RE, :M_IND, :M_STATUS
       DO
       BEGIN
-        IF (BUDGET > 0 AND SEEN >= BUDGET AND (M_MOMENT <> LAST_MOMENT OR M_LOG IS DISTINCT FROM LAST_LOG)) THEN
+        IF (BUDGET > 0 AND (SEEN >= BUDGET OR (SEEN >= 1000 AND N * 10 < SEEN))
+            AND (M_MOMENT <> LAST_MOMENT OR M_LOG IS DISTINCT FROM LAST_LOG)) THEN
         BEGIN
           STOPPED = 1;
           LEAVE;
