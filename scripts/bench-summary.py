@@ -142,8 +142,9 @@ def duration(b):
 
 
 def expected(found, names):
-    """The names of the runs found, and after them those of the runs named that are missing."""
-    out = [n for n, _ in found]
+    """The names of the runs found, each once (repetitions share a name), and after them those of
+    the runs named that are missing."""
+    out = list(dict.fromkeys(n for n, _ in found))
     out += [n for n in names if not any(re.fullmatch(run(n), f) for f in out)]
     return out
 
