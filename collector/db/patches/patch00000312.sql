@@ -123,42 +123,12 @@ BEGIN
   BUDGET = IIF(ANY_LIST = 1, CAST(RNUM AS BIGINT) * 10, 0);
   IF (ANY_LIST = 0 OR RNUM > 0) THEN
   BEGIN
-    IF (BY_MOMENT = 1) THEN
-      FOR SELECT M.RDB$DB_KEY, M.LOG_ID, M.MOMENT, M.SE_ID, M.RE_ID, M.IND_ID, M.STATUS
-        FROM TB_SYS_MONITORING_LOG M
-        WHERE M.MOMENT BETWEEN :TMIN AND :TMAX
-        ORDER BY M.MOMENT DESC, M.LOG_ID DESC
-        INTO :K, :M_LOG, :M_MOMENT, :M_SE, :M_RE, :M_IND, :M_STATUS
-      DO
-      BEGIN
-        IF (BUDGET > 0 AND (SEEN >= BUDGET OR (SEEN >= 1000 AND N * 10 < SEEN))
-            AND (M_MOMENT <> LAST_MOMENT OR M_LOG IS DISTINCT FROM LAST_LOG)) THEN
-        BEGIN
-          STOPPED = 1;
-          LEAVE;
-        END
-        SEEN = SEEN + 1;
-        LAST_MOMENT = M_MOMENT;
-        LAST_LOG = M_LOG;
-        IF ((STATUSES = ',,' OR POSITION(',' || M_STATUS || ',' IN STATUSES) > 0)
-            AND (ANY_LIST = 0 OR CHOSEN(:PICK, :HAS_E, :HAS_P, :HAS_T, :M_SE, :M_RE, :M_IND) = 1)) THEN
-        BEGIN
-          ROW_KEY = K;
-          N = N + 1;
-          SUSPEND;
-          IF (RNUM > 0 AND N >= RNUM) THEN
-          BEGIN
-            DELETE FROM TMP_MONITORING_PICK WHERE PICK_ID = :PICK;
-            EXIT;
-          END
-        END
-      END
-    ELSE
-      FOR SELECT M.RDB$DB_KEY, M.LOG_ID, M.MOMENT, M.SE_ID, M.RE_ID, M.IND_ID, M.STATUS
-        FROM TB_SYS_MONITORING_LOG M
-        WHERE M.MOMENT BETWEEN :TMIN AND :TMAX
-        ORDER BY M.LOG_ID DESC, M.MOMENT DESC
-        INTO :K, :M_LOG, :M_MOMENT, :M_SE, :M_RE, :M_IND, :M_STATUS
+    /* One walk for both orders: each order is walked along its own descending index. */
+    FOR EXECUTE STATEMENT ('SELECT M.RDB$DB_KEY, M.LOG_ID, M.MOMENT, M.SE_ID, M.RE_ID, M.IND_ID, M.STATUS '
+        || 'FROM TB_SYS_MONITORING_LOG M WHERE M.MOMENT BETWEEN :TMIN AND :TMAX ORDER BY '
+        || IIF(BY_MOMENT = 1, 'M.MOMENT DESC, M.LOG_ID DESC', 'M.LOG_ID DESC, M.MOMENT DESC'))
+      (TMIN := :TMIN, TMAX := :TMAX)
+      INTO :K, :M_LOG, :M_MOMENT, :M_SE, :M_RE, :M_IND, :M_STATUS
       DO
       BEGIN
         IF (BUDGET > 0 AND (SEEN >= BUDGET OR (SEEN >= 1000 AND N * 10 < SEEN))
