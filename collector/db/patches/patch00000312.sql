@@ -163,7 +163,8 @@ BEGIN
      indexes of the element, part and indicator (the elements of the chosen types when no element
      is given, the parts when only parts are), from where the walk stopped on. Each source is driven
      by the chosen ids: a branch driven by the moment index read the whole range even when its list
-     was not given. The tests for no part and no indicator are expressions: as plain columns the
+     was not given. The elements come as a derived table in each branch: taken from the temporary
+     table itself, they let the engine walk the moment index again. The tests for no part and no indicator are expressions: as plain columns the
      engine read their indexes for every row without one. Rows of the log id order with no log id
      come last, as the walk's index has them. */
   BY_ELEMENTS = IIF(HAS_E = 1 OR HAS_P = 0, 1, 0);
