@@ -142,8 +142,9 @@ def duration(b):
 
 
 def expected(found, names):
-    """The names of the runs found, and after them those of the runs named that are missing."""
-    out = [n for n, _ in found]
+    """The names of the runs found, each once (repetitions share a name), and after them those of
+    the runs named that are missing."""
+    out = list(dict.fromkeys(n for n, _ in found))
     out += [n for n in names if not any(re.fullmatch(run(n), f) for f in out)]
     return out
 
@@ -332,12 +333,27 @@ def figures(runs):
         add("SIP, %d simultaneous calls with RTP both ways" % calls,
             "all up, 2 streams each, 0 lost, one core keeps up (< 1)", simultaneous)
 
-    # Journals and reloads of the GUIs.
-    for name in expected(runs.all("journals_bench", r".*"), ["BM_EventLogPageRefresh/0"]):
+    # Journals and reloads of the GUIs. The event log and statistics pages of a large choice of
+    # terminals must stay well inside the second, and show the page of rows when the terminals have
+    # records (a choice too large once showed nothing at all).
+    chosen = ["BM_%sPageRefresh/terminals:%d/records:%d" % (page, terminals, records)
+              for page in ("EventLog", "Statistics") for terminals in (1000, 10000) for records in (1, 0)]
+    for name in expected(runs.all("journals_bench", r".*"), ["BM_EventLogPageRefresh/0"] + chosen):
+        short = re.sub(r"/(iterations|real_time).*", "", name)
+        if short in chosen:
+            rows = 1000 if short.endswith("records:1") else 0
+
+            def page(name=name, rows=rows):
+                b = runs.one("journals_bench", re.escape(name))
+                shown = counter(b, "rows")
+                return "%s, %s rows" % (duration(b), number(shown)), seconds(b) < 0.5 and shown == rows
+            add("Journal refresh %s" % short, "< 0.5 s, %d rows" % rows, page)
+            continue
+
         def journal(name=name):
             b = runs.one("journals_bench", re.escape(name))
             return duration(b), seconds(b) < 1
-        add("Journal refresh %s" % re.sub(r"/(iterations|real_time).*", "", name), "< 1 s", journal)
+        add("Journal refresh %s" % short, "< 1 s", journal)
 
     def reload():
         b = runs.one("p3reload_bench", run("BM_FullReload"))

@@ -116,6 +116,8 @@ private slots:
     void agentsAndThemes();
     void monitoringReport_data();
     void monitoringReport();
+    void monitoringPickAcrossTheWalk_data();
+    void monitoringPickAcrossTheWalk();
     void schemeBooksAndResources();
     void cleanupAll();
 
@@ -1788,6 +1790,10 @@ void TestProcedures::monitoringReport_data()
     QTest::newRow("thousand elements without rows") << 0 << "" << idRange(1001, 2000) << "" << "" << "";
     QTest::newRow("thousand parts") << 0 << "" << "" << idRange(1, 1000) << "" << "2:75 0:50";
     QTest::newRow("thousand types") << 0 << "" << "" << "" << idRange(1, 1000) << all;
+    // Past the 32000 characters that the lists once held as text.
+    QTest::newRow("ten thousand elements") << 0 << "" << idRange(1, 10000) << "" << "" << all;
+    QTest::newRow("ten thousand parts, row limit") << 1 << "" << "" << idRange(1, 10000) << "" << "2:75";
+    QTest::newRow("ten thousand types and the element") << 0 << "" << "500" << "" << idRange(1, 10000) << all;
     QTest::newRow("50, prefix of the element") << 0 << "" << "50" << "" << "" << "";
 }
 
@@ -1829,6 +1835,86 @@ void TestProcedures::monitoringReport()
                  QStringLiteral("P 2026-01-01T10:30:00.000 2026-01-01T10:31:12.000"));
     QCOMPARE(rows("select log_id from stat_get_monitoring_log_filter(?, ?, ?, ?, ?, ?, ?)",
                   {limit, d1, d2, statuses, elements, parts, types}).size(), got.size());
+}
+
+void TestProcedures::monitoringPickAcrossTheWalk_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("byMoment");
+    QTest::addColumn<QString>("elements");
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<QString>("types");
+    QTest::addColumn<QString>("reference"); // the condition of the same rows on tb_sys_monitoring_log m
+    const QString sparse = "m.se_id = 9001 and m.re_id is null";
+    const QString dense = "m.se_id = 500 and m.re_id is null and m.ind_id is null";
+    // A page of a frequent element is full within the walk; the rows of a rare one, its part's or its
+    // type's are found partly by the walk and the rest by their indexes, from where the walk stopped
+    // (the walk reads at most ten times the limit), or by the indexes alone when every row is asked
+    // for.
+    for (int byMoment : {1, 0}) {
+        const QByteArray order = byMoment ? " by moment" : " by log id";
+        QTest::newRow("frequent element" + order) << 20 << byMoment << "500" << "" << "" << dense;
+        QTest::newRow("rare element" + order) << 5 << byMoment << "9001" << "" << "" << sparse;
+        QTest::newRow("rare element, every row" + order) << 0 << byMoment << "9001" << "" << "" << sparse;
+        // Fewer than one row in ten of the first thousand is chosen: the walk stops before its budget.
+        QTest::newRow("rare element, a page past its rows" + order) << 140 << byMoment << "9001" << "" << "" << sparse;
+        QTest::newRow("rare part" + order) << 3 << byMoment << "" << "9101" << "" << "m.re_id = 9101";
+        QTest::newRow("rare type" + order) << 4 << byMoment << "" << "" << "990" << sparse;
+        QTest::newRow("both elements" + order) << 7 << byMoment << "9001,500" << "" << ""
+                                               << "((" + sparse + ") or (" + dense + "))";
+    }
+}
+
+// The newest rows of a choice, in their order, whether the walk from the newest end found them or
+// the indexes of the chosen objects did after it; rows of one moment, and of no log id, on both
+// sides of where the walk stopped.
+void TestProcedures::monitoringPickAcrossTheWalk()
+{
+    QFETCH(int, limit);
+    QFETCH(int, byMoment);
+    QFETCH(QString, elements);
+    QFETCH(QString, parts);
+    QFETCH(QString, types);
+    QFETCH(QString, reference);
+    runAll({"insert into tb_sys_element_types (se_type_id, se_type_desc) values (990, 'Rare')",
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (9001, 990, 'R1')",
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (9002, 901, 'O1')",
+            "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (9101, 1, 9002, 0, 'RP')",
+            // Four rows a moment; two of every eight rows have no log id.
+            "execute block as declare i integer = 0; begin while (i < 1600) do begin "
+            "if (mod(:i, 8) >= 2) then insert into tb_snmp_event_log (log_id, moment, log_type) values "
+            "(:i + 1, dateadd(:i / 4 second to timestamp '2026-01-01 00:00:00'), 0); "
+            "insert into tb_sys_monitoring_log (log_id, se_id, re_id, moment, status, description) values ("
+            "iif(mod(:i, 8) >= 2, :i + 1, null), "
+            "iif(mod(:i, 25) < 2, 9001, iif(mod(:i, 3) = 0, 500, 9002)), iif(mod(:i, 40) = 3, 9101, null), "
+            "dateadd(:i / 4 second to timestamp '2026-01-01 00:00:00'), 0, 'r' || :i); "
+            "i = i + 1; end end"});
+    const QString order = byMoment ? "m.moment desc, m.log_id desc" : "m.log_id desc, m.moment desc";
+    const QString first = limit > 0 ? QStringLiteral("first %1 ").arg(limit) : QString();
+    auto keys = [](const QList<Row>& found) {
+        QStringList k;
+        QSet<QString> seen;
+        for (const Row& r : found) {
+            k << r[0].toDateTime().toString("hh:mm:ss") + '/' + r[1].toString();
+            if (seen.contains(r[2].toString()))
+                k << "again " + r[2].toString();
+            seen << r[2].toString();
+        }
+        return k.join(' ');
+    };
+    const QString expected = keys(rows(QStringLiteral("select %1m.moment, m.log_id, m.description from "
+                                                      "tb_sys_monitoring_log m where %2 order by %3")
+                                           .arg(first, reference, order)));
+    QVERIFY(!expected.isEmpty());
+    const QString d1 = "2026-01-01 00:00:00", d2 = "2026-01-01 01:00:00";
+    QCOMPARE(keys(rows("select m.moment, m.log_id, m.description from int_monitoring_log_pick(?, ?, ?, '', ?, ?, ?, ?) p "
+                       "join tb_sys_monitoring_log m on m.rdb$db_key = p.row_key",
+                       {limit, d1, d2, elements, parts, types, byMoment})),
+             expected);
+    if (byMoment)
+        QCOMPARE(keys(rows("select moment, log_id, description from stat_get_monitoring_log_filter(?, ?, ?, '', ?, ?, ?)",
+                           {limit, d2, d1, elements, parts, types})),
+                 expected);
 }
 
 void TestProcedures::schemeBooksAndResources()

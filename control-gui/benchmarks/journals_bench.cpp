@@ -1,5 +1,5 @@
 // Refresh of each journal model and of the statistics model over 100 000 fixture rows per journal
-// (1000 shown), on embedded Firebird. The rows belong to 1000 terminals; another 1000 have none.
+// (1000 shown), on embedded Firebird. The rows belong to 1000 terminals; another 10 000 have none.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -34,6 +34,8 @@ const QStringList Fixture = {
     "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Gate')",
     "execute block as declare i integer = 0; begin while (i < 1000) do begin "
     "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500 + :i, 900, 'G' || :i); "
+    "i = i + 1; end end",
+    "execute block as declare i integer = 0; begin while (i < 10000) do begin "
     "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (3000 + :i, 900, 'N' || :i); "
     "i = i + 1; end end",
     "execute block as declare i integer = 0; begin while (i < 100000) do begin "
@@ -162,17 +164,19 @@ struct Pages
 };
 
 // The terminal filter of a page run: none (0), the 200 elements above (old runs, one argument),
-// or as many terminals as the first argument names, those with records or others (second).
+// or as many terminals as the first argument names: with records (second argument 1) the 1000
+// terminals of every record first and then terminals without records, else only the latter.
 QVector<int> pageFilter(const benchmark::State& state)
 {
     if (state.range(0) == 0)
         return {};
     if (state.range(0) == 1)
         return twoHundredElements();
-    const int first = state.range(1) ? 500 : 3000;
     QVector<int> ids;
-    for (int i = 0; i < state.range(0); ++i)
-        ids << first + i;
+    for (int i = 0; state.range(1) && i < 1000 && ids.size() < state.range(0); ++i)
+        ids << 500 + i;
+    for (int i = 0; ids.size() < state.range(0); ++i)
+        ids << 3000 + i;
     return ids;
 }
 
@@ -278,6 +282,11 @@ void thousandTerminals(benchmark::internal::Benchmark* b)
     b->ArgNames({"terminals", "records"})->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond);
 }
 
+void tenThousandTerminals(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"terminals", "records"})->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(BM_EventLogRefresh_Tree200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsRefresh_Tree200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventLogPageRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -285,11 +294,15 @@ BENCHMARK(BM_StatisticsPageRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_CallTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventLogPageRefresh)->Apply(thousandTerminals);
 BENCHMARK(BM_StatisticsPageRefresh)->Apply(thousandTerminals);
+BENCHMARK(BM_EventLogPageRefresh)->Apply(tenThousandTerminals);
+BENCHMARK(BM_StatisticsPageRefresh)->Apply(tenThousandTerminals);
 BENCHMARK(BM_CallStatsPageRefresh)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallStatsPageRefresh)->Apply(thousandTerminals);
+BENCHMARK(BM_CallStatsPageRefresh)->Apply(tenThousandTerminals);
 BENCHMARK(BM_CallTotals)->Apply(thousandTerminals);
 BENCHMARK(BM_OperatorActionsPageRefresh)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorActionsPageRefresh)->Apply(thousandTerminals);
+BENCHMARK(BM_OperatorActionsPageRefresh)->Apply(tenThousandTerminals);
 BENCHMARK(BM_OperatorActionsTotals)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorActionsTotals)->Apply(thousandTerminals);
 BENCHMARK(BM_LoginsPageRefresh)->Unit(benchmark::kMillisecond);
@@ -320,6 +333,10 @@ int main(int argc, char** argv)
         return 1;
     }
     g_db = std::make_unique<ZURVDatabase>(QString(), file, QStringLiteral("SYSDBA"), QString());
+    // The statement log on demand, to see why a case shows no rows.
+    if (qEnvironmentVariableIsSet("JOURNALS_LOG"))
+        QObject::connect(g_db.get(), &ZURVDatabase::LogMsg,
+                         [](const QString& line) { fprintf(stderr, "%s\n", qPrintable(line.left(2000))); });
     for (const QString& statement : Fixture) {
         QString text;
         if (!g_db->dbExecuteInTransaction(statement, std::nullopt, text)) {

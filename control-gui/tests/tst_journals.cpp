@@ -270,19 +270,20 @@ void TestJournals::eventFilters_data()
     QTest::newRow("statuses") << Filters{minutes(0), minutes(99), {3, 4}, {}, {}}
                               << " and  (mlog.status in (3,4)) " << 40;
     QTest::newRow("type") << Filters{minutes(0), minutes(99), {}, {901}, {}}
-                          << " ftype on ftype.id = fel.se_type_id " << 50;
+                          << " join int_monitoring_log_pick(1000, ?, ?, ?, ?, '', ?, 0) fchosen on mlog.rdb$db_key = fchosen.row_key " << 50;
     QTest::newRow("hosts") << Filters{minutes(0), minutes(99), {0}, {}, {500, 501}}
                            << " (mlog.status in (0)) " << 20;
     QTest::newRow("nothing matches") << Filters{QDateTime(), QDateTime(), {}, {}, {777}}
-                                     << " fhost join tb_sys_elements fel on fel.host_id = fhost.id " << 0;
+                                     << " join int_monitoring_log_pick(1000, ?, ?, ?, ?, '', ?, 0) fchosen on mlog.rdb$db_key = fchosen.row_key " << 0;
     // More ids than a list in the statement text may hold, and ids that begin like the chosen one.
     QVector<int> many;
     for (int id = 1000; id < 3000; ++id)
         many << id;
-    QTest::newRow("2000 hosts") << Filters{minutes(0), minutes(99), {}, {}, many + QVector<int>{501}}
-                                << " fhost join tb_sys_elements fel on fel.host_id = fhost.id " << 50;
-    QTest::newRow("hosts 50 and 5010") << Filters{minutes(0), minutes(99), {}, {}, {50, 5010}}
-                                       << " fhost join tb_sys_elements fel on fel.host_id = fhost.id " << 0;
+    QTest::newRow("2000 hosts") << Filters{minutes(0), minutes(99), {}, {}, many + QVector<int>{501}} << " join int_monitoring_log_pick(1000, ?, ?, ?, ?, '', ?, 0) fchosen on mlog.rdb$db_key = fchosen.row_key " << 50;
+    QTest::newRow("hosts 50 and 5010") << Filters{minutes(0), minutes(99), {}, {}, {50, 5010}} << " join int_monitoring_log_pick(1000, ?, ?, ?, ?, '', ?, 0) fchosen on mlog.rdb$db_key = fchosen.row_key " << 0;
+    for (int id = 3000; id <= 11000; ++id)
+        many << id;
+    QTest::newRow("10000 hosts") << Filters{minutes(0), minutes(99), {}, {}, many + QVector<int>{500, 501}} << " join int_monitoring_log_pick(1000, ?, ?, ?, ?, '', ?, 0) fchosen on mlog.rdb$db_key = fchosen.row_key " << 100;
 }
 
 void TestJournals::eventFilters()
@@ -304,12 +305,19 @@ void TestJournals::eventFilters()
         QVERIFY2(!sql.contains(QStringLiteral(" where ")), qPrintable(sql));
     else
         QVERIFY2(sql.contains(where), qPrintable(sql));
-    // The chosen elements' rows are found in three ways, each with the conditions.
+    // The chosen elements' rows come from the procedure, which takes the range, the statuses and
+    // both lists as bound values.
     const bool byElement = !filters.b.isEmpty() || !filters.c.isEmpty();
-    QCOMPARE(sql.count(QStringLiteral(" where ")), (byElement ? 3 : 0) + (filters.from.isValid() || filters.to.isValid() || !filters.a.isEmpty() ? 1 : 0));
+    QCOMPARE(sql.count(QStringLiteral(" where ")), filters.from.isValid() || filters.to.isValid() || !filters.a.isEmpty() ? 1 : 0);
     QVariantList values;
     model.buildQuery(&values);
-    QCOMPARE(values.size(), byElement ? 3 * (int(!filters.b.isEmpty()) + int(!filters.c.isEmpty())) : 0);
+    QCOMPARE(values.size(), byElement ? 5 : 0);
+    if (byElement) {
+        QCOMPARE(values.at(0).toDateTime(), filters.from);
+        QCOMPARE(values.at(1).toDateTime(), filters.to);
+        QCOMPARE(values.at(3).toString().count(QLatin1Char(',')), qMax(0, filters.c.size() - 1));
+        QCOMPARE(values.at(4).toString().count(QLatin1Char(',')), qMax(0, filters.b.size() - 1));
+    }
     QSignalSpy changed(&model, &EventLogSqlQueryModel::queryChanged);
     model.refresh();
     QCOMPARE(changed.count(), 1);
@@ -718,16 +726,26 @@ void TestJournals::statisticsQuery_data()
     QTest::addColumn<Filters>("filters");
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("lists"); // bound: statuses, elements, modules, types
     QTest::addColumn<int>("rows");
     QTest::newRow("no lists") << Filters{minutes(0), minutes(99), {}, {}, {}} << 1000
                               << "stat_get_monitoring_timesplit(1000, '01.03.2026 00:00:00', '01.03.2026 01:39:00', "
-                                 "'','','','')" << 100;
+                                 "?, ?, ?, ?)" << QStringList{"", "", "", ""} << 100;
     QTest::newRow("statuses in list order") << Filters{minutes(0), minutes(99), {3, 2}, {}, {}} << 1000
-                                            << "'01.03.2026 01:39:00', '3,2','','',''" << 40;
-    QTest::newRow("elements and types") << Filters{minutes(0), minutes(99), {}, {901}, {501, 500}} << 1000
-                                        << "'','501,500','','901')" << 50;
+                                            << "'01.03.2026 01:39:00', ?" << QStringList{"3,2", "", "", ""} << 40;
+    QTest::newRow("elements and types") << Filters{minutes(0), minutes(99), {}, {901}, {501, 500}} << 1000 << "?"
+                                        << QStringList{"", "501,500", "", "901"} << 50;
     QTest::newRow("row limit") << Filters{minutes(0), minutes(99), {}, {}, {}} << 10
-                               << "stat_get_monitoring_timesplit(10, " << 10;
+                               << "stat_get_monitoring_timesplit(10, " << QStringList{"", "", "", ""} << 10;
+    // A choice far past what a list written into the text held (about 6400 ids).
+    QVector<int> many;
+    QStringList manyText;
+    for (int id = 1; id <= 10000; ++id) {
+        many << id;
+        manyText << QString::number(id);
+    }
+    QTest::newRow("ten thousand elements") << Filters{minutes(0), minutes(99), {}, {}, many} << 1000 << "?"
+                                           << QStringList{"", manyText.join(','), "", ""} << 100;
 }
 
 void TestJournals::statisticsQuery()
@@ -735,6 +753,7 @@ void TestJournals::statisticsQuery()
     QFETCH(Filters, filters);
     QFETCH(int, limit);
     QFETCH(QString, call);
+    QFETCH(QStringList, lists);
     QFETCH(int, rows);
     StatisticsSqlQueryModel model(m_db.get(), nullptr, QString(), m_metrics, false);
     QCOMPARE(model.rowLimit, 1000);
@@ -747,6 +766,10 @@ void TestJournals::statisticsQuery()
     model.rowLimit = limit;
     QVERIFY2(model.queryText().contains(call), qPrintable(model.queryText()));
     QVERIFY(!model.queryText().contains(QLatin1Char('%')));
+    QStringList bound;
+    for (const QVariant& v : model.queryValues())
+        bound << v.toString();
+    QCOMPARE(bound, lists);
     QSignalSpy changed(&model, &StatisticsSqlQueryModel::queryChanged);
     model.refresh();
     QCOMPARE(changed.count(), 1);
@@ -792,6 +815,7 @@ void TestJournals::statisticsFailures()
                                 m_metrics, false);
     own.elementList = {7};
     QCOMPARE(own.queryText(), QStringLiteral("select 1000, '7' from rdb$database"));
+    QVERIFY(own.queryValues().isEmpty());
 }
 
 void TestJournals::statisticsCells()

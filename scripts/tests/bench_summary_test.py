@@ -3,6 +3,7 @@
 "missed", never "met", every goal misses on a run made to miss it, and the script's exit
 status says so.
 Usage: bench_summary_test.py <source folder>"""
+import json
 import os
 import subprocess
 import sys
@@ -62,6 +63,11 @@ class BenchSummaryTest(unittest.TestCase):
             ("Mixer, 4096 pairs", "met"),
             ("Journal refresh BM_EventLogPageRefresh/0", "met"),
             ("Journal refresh BM_CallTotals/terminals:1000/records:1", "missed"),
+            # A large choice of terminals within half a second, and the page of rows shown: a
+            # statistics page that shows nothing misses however fast it came.
+            ("Journal refresh BM_EventLogPageRefresh/terminals:10000/records:1", "met"),
+            ("Journal refresh BM_EventLogPageRefresh/terminals:10000/records:0", "met"),
+            ("Journal refresh BM_StatisticsPageRefresh/terminals:10000/records:1", "missed"),
             ("Real program on 2 cores, 500 SIP calls", "met"),
             # Past the clean level only refusing keeps the calls let in whole: audio cut from one
             # of them misses, with the alarm raised and calls refused too.
@@ -137,6 +143,22 @@ class BenchSummaryTest(unittest.TestCase):
         goal, measured, verdict = table["Audio path, 120 s stream, quiet host: median latency"]
         self.assertTrue(measured.startswith("failed: "), measured)
         self.assertEqual((verdict, status), ("missed", 1))
+
+    def test_repeated_journal_runs_make_one_row(self):
+        # Three repetitions of each journal run: one row each, read as their median.
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(FIXTURES, "journals_bench.json"), encoding="utf-8") as f:
+                data = json.load(f)
+            runs = []
+            for b in data["benchmarks"]:
+                for i, t in enumerate((0.9, 1.0, 9.0)):
+                    runs.append(dict(b, repetitions=3, repetition_index=i, real_time=b["real_time"] * t))
+            data["benchmarks"] = runs
+            with open(os.path.join(folder, "journals_bench.json"), "w", encoding="utf-8") as f:
+                json.dump(data, f)
+            status, table, text = summarise(folder)
+        self.assertEqual(text.count("| Journal refresh BM_EventLogPageRefresh/0 |"), 1, text)
+        self.assertEqual(table["Journal refresh BM_EventLogPageRefresh/0"][1:], ("120 ms", "met"))
 
     def test_nothing_run_meets_nothing(self):
         with tempfile.TemporaryDirectory() as empty:

@@ -19,6 +19,12 @@ QString simplified(const QVariant& v)
 {
     return v.toString().simplified();
 }
+
+// A bound moment without its milliseconds; an invalid one is a null, an open bound.
+QVariant wholeSecond(const QDateTime& moment)
+{
+    return moment.isValid() ? QVariant(moment.addMSecs(-moment.time().msec())) : QVariant(QVariant::DateTime);
+}
 } // namespace
 
 EventLogSqlQueryModel::EventLogSqlQueryModel(ZURVDatabase* db_, EventLanguageDictionary* dictionary_,
@@ -61,44 +67,18 @@ QString EventLogSqlQueryModel::buildQuery(QVariantList* values) const
         text.replace(QStringLiteral("%JOINS%"), QString());
         return applyConditions(text, c);
     }
-    // A row belongs to the element the description procedure finds for it: the module's, the
-    // indicator's or the row's own element. The chosen elements (of the chosen types) are joined
-    // with their rows on each of the three ways, so only their rows are read: comparing every
-    // row's element with the list took half a minute for a thousand elements without rows.
-    QString elements = QStringLiteral("tb_sys_elements fel");
-    QVariantList lists;
-    if (!hostFilter.isEmpty()) {
-        elements = QStringLiteral("(select distinct id from int_id_list(?)) fhost join tb_sys_elements fel on "
-                                  "fel.host_id = fhost.id");
-        lists << sqlIntList(hostFilter);
-    }
-    if (!typeFilter.isEmpty()) {
-        elements += idJoin(QStringLiteral("ftype"), QStringLiteral("fel.se_type_id"));
-        lists << sqlIntList(typeFilter);
-    }
-    const QString where = c.isEmpty() ? QString() : QStringLiteral(" and ") + c.join(QStringLiteral(" and "));
-    // The tests for no module and no indicator are expressions: as plain columns the engine read
-    // their indexes for every row without one, once per element.
-    const QStringList ways = {
-        QStringLiteral("join tb_sys_monitoring_log mlog on mlog.se_id = fel.host_id where "
-                       "coalesce(mlog.re_id, mlog.ind_id) is null"),
-        QStringLiteral("join tb_removable_elements fre on fre.host_id = fel.host_id join tb_sys_monitoring_log mlog on "
-                       "mlog.re_id = fre.re_id where 1 = 1"),
-        QStringLiteral("join tb_snmp_indicators_value fiv on fiv.se_id = fel.host_id join tb_sys_monitoring_log mlog "
-                       "on mlog.ind_id = fiv.ind_id where (mlog.re_id + 0) is null"),
-    };
-    // Each way gives only its newest rows, in the order of the page, so that the page sorts and
-    // reads again at most three times its length.
-    QStringList branches;
-    for (const QString& way : ways) {
-        branches << QStringLiteral("select chosen_key from (select first %1 mlog.rdb$db_key as chosen_key from %2 %3%4 "
-                                   "order by mlog.log_id desc, mlog.moment desc)")
-                        .arg(QString::number(MaxRows), elements, way, where);
-        if (values)
-            *values << lists;
-    }
-    text.replace(QStringLiteral("%JOINS%"), QStringLiteral("join (") + branches.join(QStringLiteral(" union all "))
-                                                + QStringLiteral(") fchosen on mlog.rdb$db_key = fchosen.chosen_key"));
+    // The procedure walks the range from its newest end and tests each row's element (the
+    // module's, the indicator's or the row's own) against the chosen ids until the page is full;
+    // only when the chosen elements are rare there does it read their rows by their indexes. Joining
+    // the chosen elements with all their rows and sorting them took the longer the more rows matched.
+    if (values)
+        // The bounds cut to the second, as the conditions' text form has them.
+        *values << wholeSecond(rangeStart) << wholeSecond(rangeEnd) << sqlIntList(statusFilter)
+                << sqlIntList(hostFilter) << sqlIntList(typeFilter);
+    text.replace(QStringLiteral("%JOINS%"),
+                 QStringLiteral("join int_monitoring_log_pick(%1, ?, ?, ?, ?, '', ?, 0) fchosen on mlog.rdb$db_key = "
+                                "fchosen.row_key")
+                     .arg(MaxRows));
     return applyConditions(text, c);
 }
 

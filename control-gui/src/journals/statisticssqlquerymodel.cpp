@@ -23,8 +23,10 @@ StatisticsSqlQueryModel::StatisticsSqlQueryModel(ZURVDatabase* database_, EventL
         queryTemplate = QStringLiteral(
             "select log_id, status, moment, se_type_desc, se_desc, obj_desc, obj_type_desc, description, i, t1, t2, "
             "tmin, tmax, se_id, re_id, ind_id, out_se_id, out_re_id, se_type_id from "
-            "stat_get_monitoring_timesplit(%ROW_COUNT%, '%RANGE_D1%', '%RANGE_D2%', "
-            "'%STATUS_LIST%','%SE_LIST%','%RE_LIST%','%SE_TYPE_LIST%')");
+            "stat_get_monitoring_timesplit(%ROW_COUNT%, '%RANGE_D1%', '%RANGE_D2%', ?, ?, ?, ?)");
+    // The lists are bound, not written into the text: a list in the text is bound by the size of a
+    // literal and of the statement, and a choice of several thousand ids failed the query.
+    bindLists = query.isEmpty();
     if (refreshNow)
         refresh();
 }
@@ -49,13 +51,23 @@ QString StatisticsSqlQueryModel::queryText() const
     return text;
 }
 
+QVariantList StatisticsSqlQueryModel::queryValues() const
+{
+    if (!bindLists)
+        return {};
+    // In the procedure's order: statuses, elements, modules, element types.
+    return {sqlIntList(statusList), sqlIntList(elementList), sqlIntList(moduleList), sqlIntList(elementTypeList)};
+}
+
 void StatisticsSqlQueryModel::refresh()
 {
     beginResetModel();
     rows.clear();
     tmin = periodFrom;
     tmax = periodTo;
-    if (QSqlQuery* query = database->dbQuery(queryText())) {
+    const QVariantList values = queryValues();
+    if (QSqlQuery* query = values.isEmpty() ? database->dbQuery(queryText())
+                                                   : database->dbExec(queryText(), values, false, true)) {
         const QSqlRecord record = query->record();
         const int n = record.count();
         const int minColumn = record.indexOf(QStringLiteral("tmin"));

@@ -24,6 +24,9 @@ public:
 
     void refresh();
     QString queryText() const;
+    // The values the default text binds (the four lists as comma-separated ids); none for a text
+    // given to the constructor, whose list placeholders queryText fills.
+    QVariantList queryValues() const;
 
     // Staging lists of the owner's filter tree walk; the model never reads them.
     QVector<int> pickedElementTypes;
@@ -39,6 +42,7 @@ private:
     QString queryTemplate;
     QFontMetrics fontMetrics;
     int columns = 13;
+    bool bindLists = false;
     QVector<QVector<QVariant>> rows;
 
 public:
