@@ -571,8 +571,8 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
 
         // A variable passed on by the server: published with its trap, then removed. snmpd asks
         // the agent only for its own subtree (the listener alarm's variable is one of it).
-        const QByteArray oid = P2Protocol::ListenerAlarmOid;
-        const QByteArray trapOid = P2Protocol::ListenerAlarmTrapOid;
+        const QByteArray oid = P2Protocol::AlarmOid;
+        const QByteArray trapOid = P2Protocol::AlarmTrapOid;
         const QByteArray value = QStringLiteral("Смена %1").arg(round + 1).toUtf8();
         P2Protocol::P2DynVar var;
         var.code = 1;
@@ -587,7 +587,10 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
         packet.clear();
         forward.Write(packet);
         gui.Send(packet);
-        QVERIFY(side.traps.waitFor([&](const ReceivedTrap& t) { return t.trapOid == QString::fromLatin1(trapOid); }, &trap, mark));
+        // The server sends its own (empty) alarm on this variable when it connects: wait for ours.
+        QVERIFY(side.traps.waitFor([&](const ReceivedTrap& t) {
+            return t.trapOid == QString::fromLatin1(trapOid) && t.value(QString::fromLatin1(oid)) == value;
+        }, &trap, mark));
         QCOMPARE(trap.value(QString::fromLatin1(oid)), value);
         QCOMPARE(SnmpValue(side.snmpd, QString::fromLatin1(oid)), value);
         var.code = 0;
