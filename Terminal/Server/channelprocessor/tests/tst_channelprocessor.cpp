@@ -446,8 +446,13 @@ void TestChannelProcessor::guiPresenceStatisticsAndVersionsReachTheAgent()
     P1Result result;
     QVERIFY(gui->WaitResult(72, result));
     QCOMPARE(result.result, 0u);
-    QTRY_COMPARE(m_agent->Messages(P2Protocol::P2_DYN_VAR).size(), 1);
-    QCOMPARE(m_agent->Messages(P2Protocol::P2_DYN_VAR).first(), P2Protocol::MakeDynVarMessage(variable.Body()));
+    const QByteArray ours = P2Protocol::MakeDynVarMessage(variable.Body());
+    QTRY_VERIFY(m_agent->Messages(P2Protocol::P2_DYN_VAR).contains(ours));
+    // Besides it only the server's own alarm variable, which it sends on every connection.
+    const QList<QByteArray> variables = m_agent->Messages(P2Protocol::P2_DYN_VAR);
+    QCOMPARE(variables.count(ours), 1);
+    for (const QByteArray& other : variables)
+        QVERIFY(other == ours || other.contains(QByteArray(P2Protocol::AlarmOid)));
 
     // The GUI goes: no GUI, the state back to worked.
     gui->Socket()->disconnectFromHost();
