@@ -839,7 +839,7 @@ if wait_for 20 prober_open; then
   # "Подключиться" is enabled once the local test terminal server is up: pressed until it calls.
   probed() {
     [ "$(rings1)" -gt "$rang1" ] && return 0
-    cclick 535 204
+    cclick 390 204
     sleep 2
     [ "$(rings1)" -gt "$rang1" ]
   }
