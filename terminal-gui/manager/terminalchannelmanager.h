@@ -780,10 +780,10 @@ signals:
     void outgoingAlarmRepeatsCompleted(int alarmId);
     void incomingCall(TerminalChannel* incomingChannel);
     void incomingCallEnded(TerminalChannel* destinationChannel);
-    // The default gives the one-argument form listeners may connect to as well.
+    // The defaults give the one-argument forms listeners may connect to as well.
     void channelBssActivityChanged(TerminalChannel* bssChannel, P1Protocol::P1CID prev_activesubcid = 0);
     void vexaChannelInfoChanged();
-    void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died);
+    void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died = true);
     void vexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);
     void referChannelChanged(TerminalChannel* newReferChannel);
     void referChannelChanged(QString newReferAddress);
