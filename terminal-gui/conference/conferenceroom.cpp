@@ -495,8 +495,8 @@ void ConferenceRoom::onConferenceDestroyed(int confId)
 
 void ConferenceRoom::closeClicked()
 {
-    if (m_manager && m_manager->p1Processor)
-        m_manager->p1Processor->sendOperatorAction(162, windowTitle(), btClose->accessibleName(), 0, 0,
+    if (m_manager && m_manager->p1)
+        m_manager->p1->sendOperatorAction(162, windowTitle(), btClose->accessibleName(), 0, 0,
                                                    quint64(QDateTime::currentMSecsSinceEpoch()));
     hide();
 }

@@ -49,8 +49,8 @@ void pageList(QListWidget* list, QAbstractButton* up, QAbstractButton* down, boo
 void reportDialogAction(QObject* manager, unsigned char action, const QString& button, const QString& address)
 {
     auto* cm = qobject_cast<TerminalChannelManager*>(manager);
-    if (cm && cm->p1Processor)
-        cm->p1Processor->sendOperatorAction(action, button, address, 0, 0,
+    if (cm && cm->p1)
+        cm->p1->sendOperatorAction(action, button, address, 0, 0,
                                             quint64(QDateTime::currentMSecsSinceEpoch()));
 }
 

@@ -469,8 +469,8 @@ int Dialer::currentPage() const
 
 void Dialer::logAction(uchar code, const QString& button, const QString& address)
 {
-    if (m_manager && m_manager->p1Processor)
-        m_manager->p1Processor->sendOperatorAction(code, button, address, 0, 0,
+    if (m_manager && m_manager->p1)
+        m_manager->p1->sendOperatorAction(code, button, address, 0, 0,
                                                    quint64(QDateTime::currentMSecsSinceEpoch()));
 }
 

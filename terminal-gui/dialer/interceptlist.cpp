@@ -114,8 +114,8 @@ interceptList::interceptList(TerminalChannelManager* manager, QWidget* parent) :
     vertical->addWidget(m_close);
 
     connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_manager && m_manager->p1Processor)
-            m_manager->p1Processor->sendOperatorAction(162, windowTitle(), m_close->accessibleName(), 0, 0,
+        if (m_manager && m_manager->p1)
+            m_manager->p1->sendOperatorAction(162, windowTitle(), m_close->accessibleName(), 0, 0,
                                                        quint64(QDateTime::currentMSecsSinceEpoch()));
         hide();
     });
@@ -137,7 +137,7 @@ void interceptList::refresh()
     m_current = nullptr;
 
     static const QRegularExpression port(QStringLiteral("(\\:\\d{1,5})$"));
-    const QHash<QString, QStringList> queues = m_manager->remoteIncomingQueues;
+    const QHash<QString, QStringList> queues = m_manager->remoteQueues;
     for (auto it = queues.cbegin(); it != queues.cend(); ++it) {
         const QString& position = it.key();
         QString positionName = m_manager->callDisplayName(position, false);

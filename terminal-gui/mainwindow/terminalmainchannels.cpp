@@ -197,7 +197,7 @@ void TerminalMain::showReferName(const QString& name, bool groupLabel, bool clea
 void TerminalMain::passReferData(const QString& name)
 {
     const bool on = ui->btRefer->isChecked();
-    m_p1->referText = on ? m_chanManager->referId : QString();
+    m_p1->referText = on ? m_chanManager->referName : QString();
     m_p1->referAddress = on ? m_chanManager->referAddress : QString();
     m_p1->sendPing(QStringLiteral("-"));
     m_screensaver->forwardTarget = on ? name : QString();
@@ -258,7 +258,7 @@ void TerminalMain::chanManagerShortdocChannelSignallingChanged(P1Protocol::P1Cha
 void TerminalMain::updateIntercept()
 {
     if (m_chanManager && ui->btIntercept->property("tbvis").toBool())
-        setPropertyAndPolish(ui->btIntercept, "isActive", !m_chanManager->remoteIncomingQueues.isEmpty());
+        setPropertyAndPolish(ui->btIntercept, "isActive", !m_chanManager->remoteQueues.isEmpty());
 }
 
 void TerminalMain::chanManagerIncomingQueueChangedRemote(QString address)

@@ -336,7 +336,7 @@ void TerminalMain::updateGlobalHangupInfo()
     TerminalChannel* call = m_chanManager ? m_chanManager->firstCallInSession(true) : nullptr;
     bool incoming = false;
     if (!call && m_chanManager) {
-        for (TerminalChannel* queued : qAsConst(m_chanManager->incomingQueue)) {
+        for (TerminalChannel* queued : qAsConst(m_chanManager->indirectCalls)) {
             TerminalChannel* shown = queued->parentChannel;
             if (queued->logicState() == ZURV::LogicS && queued->answered && shown && shown->kind != 6) {
                 call = shown;
@@ -400,7 +400,7 @@ void TerminalMain::updateToolbarButtonsState()
     if (!m_chanManager)
         return;
     bool anyOn = false;
-    for (const CAcousticVoice& voice : qAsConst(m_chanManager->acousticVoices))
+    for (const CAcousticVoice& voice : qAsConst(m_chanManager->acousticSignals))
         if ((voice.eventId == 6 || (voice.eventId >= 12 && voice.eventId <= 25)) && !voice.muted)
             anyOn = true;
     const bool blocked = ui->btIncomingMute->blockSignals(true);

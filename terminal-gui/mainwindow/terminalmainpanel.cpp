@@ -265,7 +265,7 @@ void TerminalMain::bindPanel(QWidget* root)
     writeLog(QStringLiteral("CONFIG: Reloading UI...bss private groups"), 8);
     // Own best-signal groups lie above every configured radio group.
     const int base = highestGroup + 1000;
-    cm->bssGroupIdEnd = base;
+    cm->bssGroupLimit = base;
     int k = 0;
     for (TerminalChannel* r : radios)
         r->setBssGroupId(uint(base + ++k));

@@ -21,7 +21,7 @@ constexpr int kindNoFixation = 1;
 
 TerminalChannel* TerminalMain::senderEd137() const
 {
-    return m_chanManager ? m_chanManager->channelForRadioStationEd137(sender()) : nullptr;
+    return m_chanManager ? m_chanManager->channelForEd137Station(sender()) : nullptr;
 }
 
 bool TerminalMain::ed137ModeAction(TerminalChannel* channel, bool pressed)

@@ -22,7 +22,7 @@ bool simplexParent(const TerminalChannel* channel)
 
 TerminalChannel* TerminalMain::senderGgs() const
 {
-    return m_chanManager ? m_chanManager->channelForRadioStationGgs(sender()) : nullptr;
+    return m_chanManager ? m_chanManager->channelForGgsStation(sender()) : nullptr;
 }
 
 void TerminalMain::logGgsSessionCommand(TerminalChannel* channel)
@@ -106,8 +106,8 @@ void TerminalMain::ui_releasedRadioGgsMain()
             BssProcessor::instance()->setChannelUsage(channel->radioGroupID(), channel->subSessionName(0), false,
                                                       bssSwitchInProgress);
         m_chanManager->deactivateChannel(channel, 16, false, 0);
-        if (m_chanManager->dualHeadsetMode == 2 && m_chanManager->dualHeadsetFirst && m_chanManager->dualHeadsetSecond)
-            m_chanManager->muxSetTalker(m_chanManager->dualHeadsetFirst, m_chanManager->dualHeadsetSecond, true, false);
+        if (m_chanManager->dualHeadsetMode == 2 && m_chanManager->muxPairA && m_chanManager->muxPairB)
+            m_chanManager->muxSetTalker(m_chanManager->muxPairA, m_chanManager->muxPairB, true, false);
         break;
     case ZURV::LogicErr:
         // Releasing the key clears an error.

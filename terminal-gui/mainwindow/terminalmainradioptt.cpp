@@ -38,7 +38,7 @@ int TerminalMain::radioButtonKind(const TerminalChannel* channel)
 
 bool TerminalMain::instructorPttBlocks()
 {
-    if (!m_chanManager || m_chanManager->dualHeadsetMode != 2 || !isInstructorPttOn(m_chanManager->dualHeadsetSecond))
+    if (!m_chanManager || m_chanManager->dualHeadsetMode != 2 || !isInstructorPttOn(m_chanManager->muxPairB))
         return false;
     writeLog(QStringLiteral("GUI: instructor ptt is on -> ignore onscreen action"), 8);
     return true;
@@ -174,8 +174,8 @@ void TerminalMain::keyRadioPtt(TerminalChannel* channel)
 
 void TerminalMain::rejoinInstructorHeadset()
 {
-    if (m_chanManager->dualHeadsetMode == 2 && m_chanManager->dualHeadsetSecond && m_chanManager->dualHeadsetFirst)
-        m_chanManager->muxSetTalker(m_chanManager->dualHeadsetSecond, m_chanManager->dualHeadsetFirst, true, false);
+    if (m_chanManager->dualHeadsetMode == 2 && m_chanManager->muxPairB && m_chanManager->muxPairA)
+        m_chanManager->muxSetTalker(m_chanManager->muxPairB, m_chanManager->muxPairA, true, false);
 }
 
 void TerminalMain::ui_pressedRadioMain()

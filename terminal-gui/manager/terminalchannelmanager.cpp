@@ -40,12 +40,12 @@ QString addressesOf(const TerminalChannel* channel)
 
 } // namespace
 
-TerminalChannelManager::TerminalChannelManager(TerminalP1Processor* p1Processor_, SaoAlarmList* alarms_,
-                                               QStringList* roles_, QObject* parent)
+TerminalChannelManager::TerminalChannelManager(TerminalP1Processor* p1_, SaoAlarmList* alarms_,
+                                               QStringList* mainList_, QObject* parent)
     : QObject(parent)
-    , p1Processor(p1Processor_)
+    , p1(p1_)
     , alarms(alarms_)
-    , roles(roles_)
+    , mainList(mainList_)
 {
     TerminalChannel::registerMetaTypes();
     shortdocLogger = new ShortdocLogger(this);
@@ -64,21 +64,21 @@ TerminalChannelManager::TerminalChannelManager(TerminalP1Processor* p1Processor_
     connect(operatorStatusTimer, &QTimer::timeout, this, &TerminalChannelManager::sendOperatorStatus);
     vexaInfoTimer = makeTimer(this, 100, true);
     connect(vexaInfoTimer, &QTimer::timeout, this, &TerminalChannelManager::vexaChannelInfoChanged);
-    eavesdropperTimer = makeTimer(this, 200, true);
-    connect(eavesdropperTimer, &QTimer::timeout, this, &TerminalChannelManager::updateEavesdroppersAndDocumentors);
+    eavesdropUpdateTimer = makeTimer(this, 200, true);
+    connect(eavesdropUpdateTimer, &QTimer::timeout, this, &TerminalChannelManager::updateEavesdroppersAndDocumentors);
     eavesdropResumeTimer = makeTimer(this, 200, true);
     connect(eavesdropResumeTimer, &QTimer::timeout, this, &TerminalChannelManager::resumeAllEavesdropperChildChannels);
-    voiceEventPlayersTimer = makeTimer(this, 100, true);
-    connect(voiceEventPlayersTimer, &QTimer::timeout, this, &TerminalChannelManager::updateVoiceEventPlayers);
+    voiceEventTimer = makeTimer(this, 100, true);
+    connect(voiceEventTimer, &QTimer::timeout, this, &TerminalChannelManager::updateVoiceEventPlayers);
     addressStatusTimer = makeTimer(this, 2000, true);
     connect(addressStatusTimer, &QTimer::timeout, this, &TerminalChannelManager::processPendingAddressStatuses);
-    conferenceTimer = makeTimer(this, 200, true);
-    connect(conferenceTimer, &QTimer::timeout, this, &TerminalChannelManager::updateConference);
+    conferenceUpdateTimer = makeTimer(this, 200, true);
+    connect(conferenceUpdateTimer, &QTimer::timeout, this, &TerminalChannelManager::updateConference);
     bssGroupUpdateTimer = makeTimer(this, 200, true);
     bssGroupUpdateTimer->setProperty("bssgids", QStringList());
     connect(bssGroupUpdateTimer, &QTimer::timeout, this, &TerminalChannelManager::on_bssGroupUpdateTimer);
-    buttonColoursTimer = makeTimer(this, 2000, true);
-    connect(buttonColoursTimer, &QTimer::timeout, this, [this] { refreshVexaButtonColours(-1); });
+    delayedActionTimer = makeTimer(this, 2000, true);
+    connect(delayedActionTimer, &QTimer::timeout, this, [this] { refreshVexaButtonColours(-1); });
     alarmRecordIncomingTimer = makeTimer(this, 0, true);
     connect(alarmRecordIncomingTimer, &QTimer::timeout, this, &TerminalChannelManager::on_alarmRecordIncomingTimer);
     alarmSubscriptionTimer = makeTimer(this, 10000, false);
@@ -110,8 +110,8 @@ TerminalChannelManager::TerminalChannelManager(TerminalP1Processor* p1Processor_
 TerminalChannelManager::~TerminalChannelManager()
 {
     for (QTimer* timer : {echoTimer, referMsgIdClearTimer, addressStatusTimer, operatorStatusTimer, autoreferTimer,
-                          autoredialTimer, outgoingCallsTimer, voiceEventPlayersTimer, conferenceTimer,
-                          eavesdropResumeTimer, eavesdropperTimer, vexaInfoTimer, alarmRecordIncomingTimer,
+                          autoredialTimer, outgoingCallsTimer, voiceEventTimer, conferenceUpdateTimer,
+                          eavesdropResumeTimer, eavesdropUpdateTimer, vexaInfoTimer, alarmRecordIncomingTimer,
                           alarmSubscriptionTimer})
         timer->stop();
     deactivateShortdocPlayer();
@@ -125,9 +125,9 @@ TerminalChannelManager::~TerminalChannelManager()
 void TerminalChannelManager::init(bool hard)
 {
     log(QStringLiteral("INIT%1").arg(hard ? QStringLiteral(" HARD") : QString()));
-    echoListenerDevice = nullptr;
-    echoTalkerDevice = nullptr;
-    shutdownInProgress = false;
+    echoListener = nullptr;
+    echoTalker = nullptr;
+    mixUpdatesSuspended = false;
     guiReady = false;
     if (hard) {
         pendingAddressStatuses.clear();
@@ -137,17 +137,17 @@ void TerminalChannelManager::init(bool hard)
     addressStatusCache.clear();
     sessionChannelIds.clear();
     sessionAddresses.clear();
-    channelsByAddress.clear();
+    addressChannels.clear();
     sessionChannels.clear();
-    commandChannels.clear();
-    alarmCalls.clear();
-    incomingQueue.clear();
-    remoteIncomingQueues.clear();
+    pendingCommands.clear();
+    alarmStatusLists.clear();
+    indirectCalls.clear();
+    remoteQueues.clear();
     sendQueueInfo();
     clearReferGroup(hard);
     radioTransfers.clear();
-    qDeleteAll(delayedListenerAdds);
-    delayedListenerAdds.clear();
+    qDeleteAll(delayedListenerTimers);
+    delayedListenerTimers.clear();
     emit displayBrightnessControlAvailable(nullptr);
 
     // A radio is registered under each of its channel ids: delete each channel once.
@@ -159,26 +159,26 @@ void TerminalChannelManager::init(bool hard)
     channels.clear();
 
     shortdocLogger->records.clear();
-    telephoneDocRecorder = nullptr;
-    radioDocRecorder = nullptr;
+    docChannel1 = nullptr;
+    docChannel2 = nullptr;
     emit shortdocChannelSignallingChanged(CS_DESTROYED);
     interceptChannelId = 0;
-    alarmRecordChannel = nullptr;
+    incomingAlarmRecorder = nullptr;
     referChannel = nullptr;
     transferSource = nullptr;
     channelStats->clearChannelUsers();
     retranslationStats->channelAddresses.clear();
     BssProcessor::instance()->init();
     lastOperatorStatus.clear();
-    // Each channel left generatorTargets through forgetChannel above; the generator too.
+    // Each channel left generatorChannels through forgetChannel above; the generator too.
     generatorChannel = nullptr;
-    generatorTargets.clear();
+    generatorChannels.clear();
     encoderPositionsSent.clear();
     // The device channels go with the panel; their successors start dark.
     sentButtonColours.clear();
     dualHeadsetPresent = false;
-    dualHeadsetFirst = nullptr;
-    dualHeadsetSecond = nullptr;
+    muxPairA = nullptr;
+    muxPairB = nullptr;
     if (terminalSettings.ShowTitle)
         applicationTitle = tr("ВЕЛК") + QLatin1Char(' ') + tr("ЗУРВ");
 }
@@ -190,8 +190,8 @@ void TerminalChannelManager::setGuiReady(bool ready)
     guiReady = ready;
     if (!ready)
         return;
-    if (p1Processor)
-        p1Processor->sendPing(QStringLiteral("-"));
+    if (p1)
+        p1->sendPing(QStringLiteral("-"));
     processPendingAddressStatuses();
     loadReferState();
     // A restored target has announced itself while loading; without one the cycle check is reset.
@@ -201,9 +201,9 @@ void TerminalChannelManager::setGuiReady(bool ready)
 
 void TerminalChannelManager::setShutdownInProgress(bool on)
 {
-    if (on == shutdownInProgress)
+    if (on == mixUpdatesSuspended)
         return;
-    shutdownInProgress = on;
+    mixUpdatesSuspended = on;
     log(QStringLiteral("ShutdownInProgress mode %1").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF")));
 }
 
@@ -222,33 +222,33 @@ void TerminalChannelManager::saveReferSnapshot()
 {
     if (!referBackupAddress.isEmpty())
         return;
-    referBackupId = referId;
+    referBackupName = referName;
     referBackupAddress = referAddress.isEmpty() ? QStringLiteral("-") : referAddress;
-    referGroupBackup.clear();
+    referBackupGroup.clear();
     for (TerminalChannel* member : qAsConst(referGroup))
-        referGroupBackup << member->buttonID();
+        referBackupGroup << member->buttonID();
 }
 
 void TerminalChannelManager::restoreReferBackup()
 {
     for (TerminalChannel* member : qAsConst(referGroup))
         member->setReferMark(false);
-    referGroup = channelsByButtonId(referGroupBackup, true);
+    referGroup = channelsByButtonId(referBackupGroup, true);
     for (TerminalChannel* member : qAsConst(referGroup))
         member->setReferMark(true);
-    const QString text =
-        referBackupId + QLatin1Char('|') + (referBackupAddress == QLatin1String("-") ? QString() : referBackupAddress);
+    const QString text = referBackupName + QLatin1Char('|') +
+                         (referBackupAddress == QLatin1String("-") ? QString() : referBackupAddress);
     referBackupAddress.clear();
-    referBackupId.clear();
-    referGroupBackup.clear();
+    referBackupName.clear();
+    referBackupGroup.clear();
     setReferState(text);
 }
 
 void TerminalChannelManager::clearReferBackup()
 {
     referBackupAddress.clear();
-    referBackupId.clear();
-    referGroupBackup.clear();
+    referBackupName.clear();
+    referBackupGroup.clear();
     // A backup left in the file would come back at the next start and be restored later.
     saveReferState();
 }
@@ -262,8 +262,8 @@ void TerminalChannelManager::forgetChannel(TerminalChannel* channel)
     forgetSessionEventState(channel);
     for (auto it = channels.begin(); it != channels.end();)
         it = it.value() == channel ? channels.erase(it) : std::next(it);
-    for (auto it = commandChannels.begin(); it != commandChannels.end();)
-        it = it.value() == channel ? commandChannels.erase(it) : std::next(it);
+    for (auto it = pendingCommands.begin(); it != pendingCommands.end();)
+        it = it.value() == channel ? pendingCommands.erase(it) : std::next(it);
     for (auto it = sessionChannels.begin(); it != sessionChannels.end();) {
         if (it.value() == channel) {
             sessionChannelIds.remove(it.key());
@@ -273,23 +273,23 @@ void TerminalChannelManager::forgetChannel(TerminalChannel* channel)
             ++it;
         }
     }
-    for (auto it = channelsByAddress.begin(); it != channelsByAddress.end();)
-        it = it.value() == channel ? channelsByAddress.erase(it) : std::next(it);
+    for (auto it = addressChannels.begin(); it != addressChannels.end();)
+        it = it.value() == channel ? addressChannels.erase(it) : std::next(it);
     for (auto it = radioTransfers.begin(); it != radioTransfers.end();)
         it = it.value() == channel ? radioTransfers.erase(it) : std::next(it);
-    if (incomingQueue.removeAll(channel) > 0)
+    if (indirectCalls.removeAll(channel) > 0)
         sendQueueInfo();
     referGroup.removeAll(channel);
-    generatorTargets.removeAll(channel);
+    generatorChannels.removeAll(channel);
     ConferenceManager::instance()->forgetChannel(channel);
-    alarmCalls.remove(channel);
-    for (auto it = alarmCalls.begin(); it != alarmCalls.end(); ++it)
+    alarmStatusLists.remove(channel);
+    for (auto it = alarmStatusLists.begin(); it != alarmStatusLists.end(); ++it)
         it.value().removeAll(channel);
-    if (QObject* pending = delayedListenerAdds.take(channel))
+    if (QObject* pending = delayedListenerTimers.take(channel))
         pending->deleteLater();
-    for (TerminalChannel** p : {&telephoneDocRecorder, &radioDocRecorder, &alarmRecordChannel, &referChannel,
-                                &transferSource, &generatorChannel, &dualHeadsetFirst, &dualHeadsetSecond,
-                                &echoListenerDevice, &echoTalkerDevice})
+    for (TerminalChannel** p : {&docChannel1, &docChannel2, &incomingAlarmRecorder, &referChannel,
+                                &transferSource, &generatorChannel, &muxPairA, &muxPairB,
+                                &echoListener, &echoTalker})
         if (*p == channel)
             *p = nullptr;
 
@@ -433,9 +433,9 @@ int TerminalChannelManager::unbindChannelSessions(TerminalChannel* channel)
 int TerminalChannelManager::unregisterPendingCommands(TerminalChannel* channel)
 {
     int count = 0;
-    for (auto it = commandChannels.begin(); it != commandChannels.end();) {
+    for (auto it = pendingCommands.begin(); it != pendingCommands.end();) {
         if (it.value() == channel) {
-            it = commandChannels.erase(it);
+            it = pendingCommands.erase(it);
             ++count;
         } else {
             ++it;
@@ -446,13 +446,13 @@ int TerminalChannelManager::unregisterPendingCommands(TerminalChannel* channel)
 
 int TerminalChannelManager::removePendingCommand(uint cmdId)
 {
-    return commandChannels.remove(cmdId);
+    return pendingCommands.remove(cmdId);
 }
 
 TerminalChannel* TerminalChannelManager::channelBySession(uint cmdId, uint session) const
 {
-    if (commandChannels.contains(cmdId))
-        return commandChannels.value(cmdId);
+    if (pendingCommands.contains(cmdId))
+        return pendingCommands.value(cmdId);
     if (session == 0xFFFFFFFFu)
         return nullptr;
     return sessionChannels.value(session, nullptr);
@@ -546,7 +546,7 @@ TerminalChannel* TerminalChannelManager::channelForRadioStation(QObject* widget)
     return ownChannelOfWidget(int(station->firstAvailableChannelId(ZURVRadioStation::RadioChannelsAll)), widget);
 }
 
-TerminalChannel* TerminalChannelManager::channelForRadioStationEd137(QObject* widget) const
+TerminalChannel* TerminalChannelManager::channelForEd137Station(QObject* widget) const
 {
     auto* station = qobject_cast<ZURVRadioStationEd137*>(widget);
     if (!station)
@@ -554,7 +554,7 @@ TerminalChannel* TerminalChannelManager::channelForRadioStationEd137(QObject* wi
     return ownChannelOfWidget(int(station->channelID()), widget);
 }
 
-TerminalChannel* TerminalChannelManager::channelForRadioStationGgs(QObject* widget) const
+TerminalChannel* TerminalChannelManager::channelForGgsStation(QObject* widget) const
 {
     auto* station = qobject_cast<ZURVRadioStationGgs*>(widget);
     if (!station)
@@ -601,7 +601,7 @@ void TerminalChannelManager::reregisterChannel(TerminalChannel* channel)
 
 void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
 {
-    if (shutdownInProgress)
+    if (mixUpdatesSuspended)
         return;
     TerminalChannel* channel = channelBySession(cmdID, rec.session);
     if (!channel) {
@@ -665,7 +665,7 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         }
         return;
     }
-    if (commandChannels.contains(cmdID)) {
+    if (pendingCommands.contains(cmdID)) {
         if (!sessionChannels.contains(rec.session) && rec.sigStatus != CS_DESTROYED)
             addSession(rec.session, channel, rec.channel,
                        joinCallerCalled(QString::fromUtf8(rec.caller), QString::fromUtf8(rec.called)));
@@ -681,7 +681,7 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
     Q_UNUSED(errorMsg)
     if (errorCode == 0)
         return;
-    TerminalChannel* channel = commandChannels.value(cmdID, nullptr);
+    TerminalChannel* channel = pendingCommands.value(cmdID, nullptr);
     if (!channel)
         return;
     const ZURV::ButtonLogicState state = channel->logicState();
@@ -739,10 +739,10 @@ void TerminalChannelManager::channelLogMsg(QString msg)
 void TerminalChannelManager::refreshVexaButtonColours(int delay)
 {
     if (delay >= 0) {
-        buttonColoursTimer->start(delay);
+        delayedActionTimer->start(delay);
         return;
     }
-    if (!p1Processor)
+    if (!p1)
         return;
     for (TerminalChannel* device : activeDeviceChannels()) {
         const uint deviceId = device->channelId;
@@ -771,7 +771,7 @@ void TerminalChannelManager::refreshVexaButtonColours(int delay)
             if (sent.colours.contains(it.key()) && sent.colours.value(it.key()) == it.value())
                 continue;
             sent.colours.insert(it.key(), it.value());
-            p1Processor->sendButtonRgb(p1Processor->nextCommandId(), session, it.key(), QColor::fromRgb(it.value()));
+            p1->sendButtonRgb(p1->nextCommandId(), session, it.key(), QColor::fromRgb(it.value()));
         }
     }
 }

@@ -71,63 +71,85 @@ public:
     // Which logic state of a radio changed: its own or its PTT sub-button's.
     enum LogicStateType { LogicStateOwn = 0, LogicStatePttButton = 1 };
 
-    TerminalChannelManager(TerminalP1Processor* p1Processor, SaoAlarmList* alarms, QStringList* roles,
+    TerminalChannelManager(TerminalP1Processor* p1, SaoAlarmList* alarms, QStringList* mainList,
                            QObject* parent);
     ~TerminalChannelManager() override;
 
     // ---- state ------------------------------------------------------------------------------
     int interceptChannelId = 0;
-    TerminalP1Processor* p1Processor = nullptr;
+    TerminalP1Processor* p1 = nullptr;
     SaoAlarmList* alarms = nullptr;
-    QStringList* roles = nullptr;
+    // The main window's role names, joined for the operator status.
+    QStringList* mainList = nullptr;
     QMultiHash<int, TerminalChannel*> channels;
-    QHash<uint, TerminalChannel*> commandChannels;
+    QHash<uint, TerminalChannel*> pendingCommands;
     QHash<uint, TerminalChannel*> sessionChannels;
     QVector<uint> pendingDeactivations;
     QHash<uint, uint> sessionChannelIds;
     QHash<uint, QString> sessionAddresses;
-    QMultiHash<QString, TerminalChannel*> channelsByAddress;
-    QList<TerminalChannel*> incomingQueue;
-    QHash<QString, QStringList> remoteIncomingQueues;
+    QMultiHash<QString, TerminalChannel*> addressChannels;
+    QList<TerminalChannel*> indirectCalls;
+    QHash<QString, QStringList> remoteQueues;
     QHash<QString, TerminalChannel*> radioTransfers;
-    bool shutdownInProgress = false;
+    bool mixUpdatesSuspended = false;
     bool guiReady = false;
     QVector<P1Protocol::P1StatusAddress> pendingAddressStatuses;
     COperativeSetup* operativeSetup = nullptr;
-    const int fileChannelId = 2147483647;
+    // The configured acoustic signals, held by value (the accessor hands out the list itself).
+    QList<CAcousticVoice> acousticSignals;
+    const int dynamicChannelId = 2147483647;
     QTimer* outgoingCallsTimer = nullptr;
     QTimer* autoredialTimer = nullptr;
     QTimer* autoreferTimer = nullptr;
     QTimer* operatorStatusTimer = nullptr;
     QTimer* vexaInfoTimer = nullptr;
-    QTimer* eavesdropperTimer = nullptr;
+    QTimer* eavesdropUpdateTimer = nullptr;
     QTimer* eavesdropResumeTimer = nullptr;
-    QTimer* voiceEventPlayersTimer = nullptr;
+    QTimer* voiceEventTimer = nullptr;
     QTimer* addressStatusTimer = nullptr;
-    QTimer* conferenceTimer = nullptr;
-    QTimer* bssGroupUpdateTimer = nullptr;
-    QTimer* buttonColoursTimer = nullptr;
+    QTimer* conferenceUpdateTimer = nullptr;
     // Kept for the alarm record and subscription refreshes, which have nothing to do here.
     QTimer* alarmRecordIncomingTimer = nullptr;
     QTimer* alarmSubscriptionTimer = nullptr;
-    QString referId;
+    QTimer* bssGroupUpdateTimer = nullptr;
+    // Refreshes the operator devices' button colours.
+    QTimer* delayedActionTimer = nullptr;
+    QString referName;
     QString referAddress;
-    QString referBackupId;
+    QString referBackupName;
     QString referBackupAddress;
     QList<TerminalChannel*> referGroup;
     // Kept as button ids: a backup outlives the channels of a reload.
-    QStringList referGroupBackup;
+    QStringList referBackupGroup;
     bool addToConferenceMode = false;
+    // The short documentation recorders "shortdoc_rec_tel" and "shortdoc_rec_rad".
+    TerminalChannel* docChannel1 = nullptr;
+    TerminalChannel* docChannel2 = nullptr;
+    TerminalChannel* incomingAlarmRecorder = nullptr;
+    TerminalChannel* referChannel = nullptr;
+    // Call bookkeeping: the channel whose widget is shown selected after its call ended.
+    TerminalChannel* lastEndedCallChannel = nullptr;
+    ShortdocLogger* shortdocLogger = nullptr;
+    ChannelStats* channelStats = nullptr;
+    ChannelRetranslationStats* retranslationStats = nullptr;
+    TerminalChannel* generatorChannel = nullptr;
+    QList<TerminalChannel*> generatorChannels;
+    QHash<TerminalChannel*, QList<TerminalChannel*>> alarmStatusLists;
+    QString referMsgId;
+    QTimer* referMsgIdClearTimer = nullptr;
+    // The dual-headset pair.
+    TerminalChannel* muxPairA = nullptr;
+    TerminalChannel* muxPairB = nullptr;
+    QHash<TerminalChannel*, QObject*> delayedListenerTimers;
+    int bssGroupLimit = 1000;
+    TerminalChannel* echoListener = nullptr;
+    TerminalChannel* echoTalker = nullptr;
+    QTimer* echoTimer = nullptr;
+
     // Set by a window that runs its own conferences (the conference GUI): switching the
     // create mode off then leaves the conference manager's conferences alone.
     bool keepConferencesOnCreateOff = false;
-    // The short documentation recorders "shortdoc_rec_tel" and "shortdoc_rec_rad".
-    TerminalChannel* telephoneDocRecorder = nullptr;
-    TerminalChannel* radioDocRecorder = nullptr;
-    TerminalChannel* alarmRecordChannel = nullptr;
-    TerminalChannel* referChannel = nullptr;
     TerminalChannel* transferSource = nullptr;
-    ShortdocLogger* shortdocLogger = nullptr;
     // When the short documentation recorder last came up (ms since the epoch, 0: never).
     qint64 shortdocRecordingStartMs = 0;
     // Conference room and short documentation: the channel id of the position's indirect calls,
@@ -137,24 +159,8 @@ public:
     bool hasChannel(const TerminalChannel* channel) const; // held under any id, 0 included
     bool isShortdocRecording() const;
     void requestShortdocFileInfo();
-    ChannelStats* channelStats = nullptr;
-    ChannelRetranslationStats* retranslationStats = nullptr;
     QString lastOperatorStatus;
-    TerminalChannel* generatorChannel = nullptr;
-    QList<TerminalChannel*> generatorTargets;
-    QHash<TerminalChannel*, QList<TerminalChannel*>> alarmCalls;
-    QString referMsgId;
-    QTimer* referMsgIdClearTimer = nullptr;
     bool dualHeadsetPresent = false;
-    TerminalChannel* dualHeadsetFirst = nullptr;
-    TerminalChannel* dualHeadsetSecond = nullptr;
-    QHash<TerminalChannel*, QObject*> delayedListenerAdds;
-    int bssGroupIdEnd = 1000;
-    TerminalChannel* echoListenerDevice = nullptr;
-    TerminalChannel* echoTalkerDevice = nullptr;
-    QTimer* echoTimer = nullptr;
-    // The configured acoustic signals, held by value (the accessor hands out the list itself).
-    QList<CAcousticVoice> acousticVoices;
     // The colour last sent to each button of each operator device, for the device's session it
     // went to: a device that comes back in a new session (replugged, or after a loss of the
     // link or a reload) shows none of them.
@@ -197,8 +203,8 @@ public:
     uint sessionForChannelKey(TerminalChannel* channel, const QString& key) const;
     TerminalChannel* channelForButton(QObject* widget) const;
     TerminalChannel* channelForRadioStation(QObject* widget) const;
-    TerminalChannel* channelForRadioStationEd137(QObject* widget) const;
-    TerminalChannel* channelForRadioStationGgs(QObject* widget) const;
+    TerminalChannel* channelForEd137Station(QObject* widget) const;
+    TerminalChannel* channelForGgsStation(QObject* widget) const;
     QList<TerminalChannel*> channelList() const { return uniqueChannelList(channels.values()); }
     void clearRadioToTelSingle(TerminalChannel* channel);
     void reregisterChannel(TerminalChannel* channel);
@@ -358,7 +364,7 @@ public:
     TerminalChannel* handsetChannel() const;
     TerminalChannel* channelById(int id) const { return channels.value(id, nullptr); }
     bool isKnownChannel(TerminalChannel* channel) const;
-    bool isPendingCommand(uint cmdId) const { return commandChannels.contains(cmdId); }
+    bool isPendingCommand(uint cmdId) const { return pendingCommands.contains(cmdId); }
     // VEXA device (kind 0), voice file (4) or auxiliary device (123) by its device name.
     TerminalChannel* findDeviceChannelByName(const QString& name, const QString& filter) const
     {
@@ -438,7 +444,7 @@ public:
     int acousticSignalDevice(int eventId) const;
     QString miscValue(const QString& key) const;
     void setMiscValue(const QString& key, const QString& text);
-    QList<CAcousticVoice>& acousticSignalList() { return acousticVoices; }
+    QList<CAcousticVoice>& acousticSignalList() { return acousticSignals; }
     // The operator's signal settings: test playback into the signal's device, device and level saved.
     void setAcousticTestMode(bool on, int eventId);
     void saveAcousticDevice(TerminalChannel* device, int eventId);
@@ -629,8 +635,6 @@ public:
     QHash<TerminalChannel*, quint64> queueEntryIds;
     quint64 nextQueueEntryId = 1;
     quint64 queueEntryId(TerminalChannel* channel);
-    // Call bookkeeping: the channel whose widget is shown selected after its call ended.
-    TerminalChannel* lastEndedCallChannel = nullptr;
     // Orderings for sorts. Panel order is (x, y) of the widgets, lexicographic: a total order
     // that agrees with "same column, higher up first" and "left and not lower first".
     static bool panelPositionLess(const TerminalChannel* a, const TerminalChannel* b);
@@ -756,60 +760,59 @@ public slots:
     void on_outgoingAlarmRecorderReady(TerminalChannel* recorder);
 
 signals:
-    // ---- session events, calls, messages between positions ----
-    void outerGatewayAddressStatusChanged();
-    void incomingTextMessage(QString address, QString message);
-    void incomingRadioTransfer(QString address, QString channelsinfo, QString transferid);
-    void outgoingRadioTransferResult(TerminalChannel* radio, QString address, QString channelsinfo,
-                                     QString transferid, QString result);
-    void incomingQueueChangedRemote(QString address);
-    void referCancelRequired();
-    void referChannelChanged(TerminalChannel* newReferChannel);
-    void referChannelChanged(QString newReferAddress);
-    void incomingCall(TerminalChannel* channel);
-    // An alarm call-back that this position answers with its alarm's message: the panel shows it
-    // on a key that can end it.
-    void incomingAlarmCallback(TerminalChannel* channel);
-    void incomingAlarmCall(TerminalChannel* channel, QString title);
-    void outgoingAlarmRepeatsCompleted(int alarmId);
-    void channelCallStarted(TerminalChannel* channel);
-    void channelCallEnded(TerminalChannel* channel);
+    void LogMsg(QString msg);
     void cancelScreensaver();
+    void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
+                                  ZURV::ButtonLogicState prevLogicState);
     void channelLogicStateChanged_Radio(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
                                         ZURV::ButtonLogicState prevLogicState, int stateType);
     void channelDisplayStateChanged_Radio(TerminalChannel* channel);
-    // ---- end of session events ----
-    void LogMsg(QString msg);
-    void channelLogicStateChanged(TerminalChannel* channel, ZURV::ButtonLogicState logicState,
-                                  ZURV::ButtonLogicState prevLogicState);
-    // Declared for listeners; nothing in this program emits them.
+    // Declared for listeners; nothing in this program emits it.
     void channelActivationRequired(P1Protocol::P1CID channelID);
-    void incomingAlarmPlayerReady();
     void channelCircularLogicStateChanged(TerminalChannel* chan);
     void channelPttSwitchLogicStateChanged(TerminalChannel* chan);
-    void outgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
-    void incomingCallEnded(TerminalChannel* destinationChannel);
+    void handsetStateChanged(TerminalChannel* chan);
+    void incomingAlarmCall(TerminalChannel* incomingChannel, QString srcName);
     void incomingAlarmCallEnded(TerminalChannel* incomingChannel);
-    void channelBssActivityChanged(TerminalChannel* bssChannel, P1Protocol::P1CID prev_activesubcid);
+    // Declared for listeners; nothing in this program emits it.
+    void incomingAlarmPlayerReady();
+    void outgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
+    void outgoingAlarmRepeatsCompleted(int alarmId);
+    void incomingCall(TerminalChannel* incomingChannel);
+    void incomingCallEnded(TerminalChannel* destinationChannel);
+    // The defaults give the one-argument forms listeners may connect to as well.
+    void channelBssActivityChanged(TerminalChannel* bssChannel, P1Protocol::P1CID prev_activesubcid = 0);
     void vexaChannelInfoChanged();
+    void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died = true);
+    void vexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);
+    void referChannelChanged(TerminalChannel* newReferChannel);
+    void referChannelChanged(QString newReferAddress);
+    void referCancelRequired();
     void shortdocChannelSignallingChanged(P1Protocol::P1ChannelStatus signalling);
+    void channelCallStarted(TerminalChannel* channel);
+    void channelCallEnded(TerminalChannel* channel);
+    void incomingTextMessage(QString address, QString message);
+    void channelNeedDialer(TerminalChannel* channel);
+    void incomingQueueChangedRemote(QString address);
+    void incomingRadioTransfer(QString address, QString channelsinfo, QString transferid);
+    void outgoingRadioTransferResult(TerminalChannel* radio, QString address, QString channelsinfo,
+                                     QString transferid, QString result);
+    void radioStandbyActiveChanged(TerminalChannel* radio);
+    void radioSelcalSwitched(TerminalChannel* radio, bool selcalOn);
+    void radioBssSwitched(TerminalChannel* radio, bool bssOn);
+    void radioFrequencyChanged(TerminalChannel* radio, float frequency);
+    void holdStateChanged(TerminalChannel* chan, bool holdOn);
+    void muteStateChanged(TerminalChannel* chan, bool muted);
+    void generatorStateChanged(TerminalChannel* chan, bool on);
+    void displayBrightnessControlAvailable(TerminalChannel* chan);
+    void auxPowerStatusChanged(P1Protocol::P1Mode power_indicator);
+    void outerGatewayAddressStatusChanged();
+    // An alarm call-back that this position answers with its alarm's message: the panel shows it
+    // on a key that can end it.
+    void incomingAlarmCallback(TerminalChannel* channel);
     // The add-to-conference mode went on or off (also when the manager ended it itself).
     void addToConferenceModeChanged(bool on);
-    void displayBrightnessControlAvailable(TerminalChannel* chan);
-    void radioBssSwitched(TerminalChannel* radio, bool bssOn);
-    void radioSelcalSwitched(TerminalChannel* radio, bool selcalOn);
-    void radioFrequencyChanged(TerminalChannel* radio, float frequency);
-    void radioStandbyActiveChanged(TerminalChannel* radio);
-    void holdStateChanged(TerminalChannel* chan, bool holdOn);
-    void generatorStateChanged(TerminalChannel* chan, bool on);
-    // radios, devices, documentation and conferences
     void acousticSignalRequested(int eventId);
-    void handsetStateChanged(TerminalChannel* chan);
-    void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died);
-    void vexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);
-    void muteStateChanged(TerminalChannel* chan, bool muted);
-    void auxPowerStatusChanged(P1Protocol::P1Mode power_indicator);
-    void channelNeedDialer(TerminalChannel* channel);
 
 private:
     TerminalChannel* ownChannelOfWidget(int channelId, QObject* widget) const;

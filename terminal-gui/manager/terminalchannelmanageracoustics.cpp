@@ -36,13 +36,13 @@ void TerminalChannelManager::saveAcousticDevice(TerminalChannel* device, int eve
     if (eventId == -1) {
         if (operativeSetup)
             operativeSetup->setValue(signalGroup, QStringLiteral("acoustic-device"), QString::number(id));
-        if (!acousticVoices.isEmpty())
-            acousticVoices.first().device = id;
+        if (!acousticSignals.isEmpty())
+            acousticSignals.first().device = id;
         return;
     }
     if (operativeSetup)
         operativeSetup->setValue(signalGroup, QStringLiteral("%1dev").arg(eventId), QString::number(id));
-    for (CAcousticVoice& voice : acousticVoices)
+    for (CAcousticVoice& voice : acousticSignals)
         if (voice.eventId == eventId)
             voice.device = id;
 }
@@ -58,7 +58,7 @@ void TerminalChannelManager::saveAcousticSignal(const CAcousticVoice& changed)
         operativeSetup->setValue(signalGroup, n + QStringLiteral("mutedr"), flag(changed.mutedR));
         operativeSetup->setValue(signalGroup, n + QStringLiteral("pref"), flag(changed.preferred));
     }
-    for (CAcousticVoice& voice : acousticVoices) {
+    for (CAcousticVoice& voice : acousticSignals) {
         if (voice.eventId != changed.eventId)
             continue;
         voice.level = changed.level;

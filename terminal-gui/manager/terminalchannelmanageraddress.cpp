@@ -92,8 +92,8 @@ void TerminalChannelManager::processPendingAddressStatuses()
         if (allRadiosAddressed || consumed || (!networkUp && rec.status == AS_UNAVAILABLE))
             handled << i;
         if (++count % 4 == 0) {
-            if (p1Processor)
-                p1Processor->sendPing(QStringLiteral("-"));
+            if (p1)
+                p1->sendPing(QStringLiteral("-"));
             QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         }
     }
@@ -110,12 +110,12 @@ void TerminalChannelManager::processPendingAddressStatuses()
     }
     if (pendingAddressStatuses.isEmpty() && n > 2) {
         log(QStringLiteral("P1AddressStatus: queue cleared"));
-        if (p1Processor) {
-            p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(),
+        if (p1) {
+            p1->sendMessage(p1->nextCommandId(), QByteArray(),
                                      QStringLiteral("%1|%2")
                                          .arg(QStringLiteral("RXPRVNT"), uintVectorToString(rxPreventChannelIds()))
                                          .toUtf8());
-            p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(),
+            p1->sendMessage(p1->nextCommandId(), QByteArray(),
                                      QStringLiteral("%1|%2")
                                          .arg(QStringLiteral("RETRST"), uintVectorToString(retranslateChannelIds()))
                                          .toUtf8());
@@ -151,7 +151,7 @@ bool TerminalChannelManager::processAddressStatusRecord(const P1StatusAddress& r
             addressStatusCache.insert(key, qMakePair(channel, subchannel));
         consumed = true;
     };
-    if (done.isEmpty() || !incomingQueue.isEmpty()) {
+    if (done.isEmpty() || !indirectCalls.isEmpty()) {
         const QMultiHash<TerminalChannel*, QString> matches = channelsByCalledAddress(address);
         for (auto it = matches.cbegin(); it != matches.cend(); ++it) {
             TerminalChannel* channel = it.key();

@@ -53,7 +53,7 @@ void TerminalChannelManager::on_outgoingAlarmRecorderReady(TerminalChannel* reco
         toggleEavesdropSimp(guardedMicrophone, false, false);
         guardedRecorder->sessionStartMs = QDateTime::currentMSecsSinceEpoch();
     };
-    for (const CAcousticVoice& voice : qAsConst(acousticVoices)) {
+    for (const CAcousticVoice& voice : qAsConst(acousticSignals)) {
         if (voice.eventId == 3 && voice.mutedG) {
             log(QStringLiteral("OUTALARM_PHASE_2.3(mic): welcome buzzer %1, mux mic to recorder").arg(QStringLiteral("muted")));
             connectMicrophone();

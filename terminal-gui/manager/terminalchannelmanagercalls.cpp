@@ -95,10 +95,10 @@ void TerminalChannelManager::mixCall(TerminalChannel* channel, bool incoming)
                 addDevice(talkers, findDeviceChannel(owner->vexaTalker(), 2));
         }
     }
-    if (dualHeadsetMode == 2 && dualHeadsetFirst && dualHeadsetSecond &&
-        (listeners.contains(dualHeadsetFirst) || listeners.contains(dualHeadsetSecond))) {
-        addDevice(listeners, dualHeadsetFirst);
-        addDevice(listeners, dualHeadsetSecond);
+    if (dualHeadsetMode == 2 && muxPairA && muxPairB &&
+        (listeners.contains(muxPairA) || listeners.contains(muxPairB))) {
+        addDevice(listeners, muxPairA);
+        addDevice(listeners, muxPairB);
     }
     if (!(splitMode && channel->splitAllowed()))
         for (TerminalChannel* extra : extraListeners(listeners))
@@ -197,7 +197,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                     shownOn->simulateAlerting();
             }
             removePendingCommand(cmdID);
-            incomingQueue.removeAll(channel);
+            indirectCalls.removeAll(channel);
             sendQueueInfo();
             if (channel->alarmCall) {
                 log(QStringLiteral("INALARM_NEW_PHASE_2: incoming alarm call answered, mux call with speaker"));
@@ -213,9 +213,9 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                     muxChannelToChannel(channel, speaker, 1, false, false, -127.0f, 0);
             } else if (channel->isEavesdrop()) {
                 log(QStringLiteral("DBG: INCOMING EAVESDROPPER MUX PENDING"));
-                eavesdropperTimer->start();
+                eavesdropUpdateTimer->start();
             } else {
-                voiceEventPlayersTimer->start();
+                voiceEventTimer->start();
                 if (channel->conferenceId() > 0)
                     updateConferenceOfChannel(channel, false);
                 else
@@ -233,7 +233,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
             removePendingCommand(cmdID);
             unregisterPendingCommands(channel);
             removeSession(rec.session);
-            voiceEventPlayersTimer->start();
+            voiceEventTimer->start();
             echoTimer->start();
             return false;
         }
@@ -264,7 +264,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
         }
         if (sig == CS_UP && mediaUp(media)) {
             muteAcousticSignal(1);
-            voiceEventPlayersTimer->start();
+            voiceEventTimer->start();
             channel->setLogicState(ZURV::LogicS);
             if (channel->isEavesdrop() && channel->eavesdropTarget)
                 channel->eavesdropTarget->setEavesdropOn(true);
@@ -290,7 +290,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
         }
         if ((sig == CS_OUTGOING || sig == CS_OUTGOING_FREE) && mediaUp(media) && !mediaUp(channel->lastStatus.mediaStatus)) {
             muteAcousticSignal(1);
-            voiceEventPlayersTimer->start();
+            voiceEventTimer->start();
             if (channel->conferenceId() > 0) {
                 updateConferenceOfChannel(channel, false);
                 return true;
@@ -306,7 +306,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
     }
 
     // The call ended.
-    voiceEventPlayersTimer->start();
+    voiceEventTimer->start();
     echoTimer->start();
     const uchar cause = rec.cause;
     channel->setSessionStatus(rec, {});
@@ -330,7 +330,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                              confirmed ? QStringLiteral("SAOCALLCONFIRMED") : QStringLiteral("SAOCALLCANCELLED"));
             emit outgoingAlarmRepeatsCompleted(channel->ownAlarmId);
         }
-        const bool audible = state == ZURV::LogicWSA || !commandChannels.values().contains(channel) ||
+        const bool audible = state == ZURV::LogicWSA || !pendingCommands.values().contains(channel) ||
                              channel->isIntercept();
         if (cause == 17 && audible)
             playAcousticSignal(2, false);
@@ -366,7 +366,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
 TerminalChannel* TerminalChannelManager::eventPlayerChannel(int eventId) const
 {
     const QString name = QStringLiteral("event%1").arg(eventId);
-    for (TerminalChannel* c : channels.values(fileChannelId))
+    for (TerminalChannel* c : channels.values(dynamicChannelId))
         if (c->calledAddress(false, -1, true) == name && c->fileName == name)
             return c;
     return nullptr;
@@ -374,7 +374,7 @@ TerminalChannel* TerminalChannelManager::eventPlayerChannel(int eventId) const
 
 TerminalChannel* TerminalChannelManager::dynamicChannelByAddress(const QString& address) const
 {
-    for (TerminalChannel* c : channels.values(fileChannelId))
+    for (TerminalChannel* c : channels.values(dynamicChannelId))
         if (c->calledAddress(false, -1, true) == address)
             return c;
     return nullptr;
@@ -386,7 +386,7 @@ bool TerminalChannelManager::playAcousticSignal(int eventId, bool force, std::fu
         return false;
     emit acousticSignalRequested(eventId);
     if (eventId == 8)
-        voiceEventPlayersTimer->start();
+        voiceEventTimer->start();
     TerminalChannel* player = eventPlayerChannel(eventId);
     if (!player || channelSessionId(player, false, false) == 0)
         return false;
@@ -399,7 +399,7 @@ bool TerminalChannelManager::playAcousticSignal(int eventId, bool force, std::fu
         return played;
     };
     if (!force)
-        for (const CAcousticVoice& voice : qAsConst(acousticVoices))
+        for (const CAcousticVoice& voice : qAsConst(acousticSignals))
             if (voice.eventId == eventId && voice.muted)
                 return document(false);
     TerminalChannel* device = findDeviceChannel(acousticSignalDevice(eventId), 1);

@@ -27,18 +27,18 @@ bool isSipOrGgs(const TerminalChannel* channel)
 uint TerminalChannelManager::sendActivate(TerminalChannel* channel, uint session, uint channelId,
                                           const QString& caller, const QString& called, uchar mode)
 {
-    if (!p1Processor)
+    if (!p1)
         return 0;
-    const uint cid = p1Processor->nextCommandId();
-    commandChannels.insert(cid, channel);
-    p1Processor->sendActivateChannel(cid, session, channelId, caller, called, mode, false, 0, QByteArray(), {});
+    const uint cid = p1->nextCommandId();
+    pendingCommands.insert(cid, channel);
+    p1->sendActivateChannel(cid, session, channelId, caller, called, mode, false, 0, QByteArray(), {});
     return cid;
 }
 
 void TerminalChannelManager::sendControl(uint session, ushort kind, const P1ControlChannel& value)
 {
-    if (p1Processor)
-        p1Processor->sendControlChannel(p1Processor->nextCommandId(), session, kind, value);
+    if (p1)
+        p1->sendControlChannel(p1->nextCommandId(), session, kind, value);
 }
 
 void TerminalChannelManager::activateChannel(TerminalChannel* channel, uchar mode, QString subject)
@@ -160,7 +160,7 @@ void TerminalChannelManager::activateChannel(TerminalChannel* channel, uchar mod
     }
     const bool rtp = caller.contains(QLatin1String("rtp:"), Qt::CaseInsensitive) || channel->isRtpChannel();
     channel->setLogicStateSubchannel(int(channel->channelId), ZURV::LogicWSA, false);
-    sendActivate(channel, session, rtp ? uint(fileChannelId) : channel->channelId, caller,
+    sendActivate(channel, session, rtp ? uint(dynamicChannelId) : channel->channelId, caller,
                  channel->calledAddress(false, -1, true), mode);
 }
 
@@ -241,10 +241,10 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
         // A radio's channel ids that have not answered yet end on their answer.
         if (channel->kind == CT_RADIO)
             deferPendingActivations(channel);
-        if (p1Processor) {
-            const uint cid = p1Processor->nextCommandId();
-            commandChannels.insert(cid, owner);
-            p1Processor->sendDeactivateChannel(cid, session, cause);
+        if (p1) {
+            const uint cid = p1->nextCommandId();
+            pendingCommands.insert(cid, owner);
+            p1->sendDeactivateChannel(cid, session, cause);
             if (channel->kind == CT_RADIO) {
                 for (P1CID id : channel->channelIDs(channel->channelId, 0)) {
                     if (sessionOfSubchannel(channel, id) == session)
@@ -254,9 +254,9 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
                     // No session, no SD and no answer to wait for.
                     if (!other)
                         continue;
-                    const uint next = p1Processor->nextCommandId();
-                    commandChannels.insert(next, channel);
-                    p1Processor->sendDeactivateChannel(next, other, cause);
+                    const uint next = p1->nextCommandId();
+                    pendingCommands.insert(next, channel);
+                    p1->sendDeactivateChannel(next, other, cause);
                 }
             }
             // An ED-137 radio may receive and transmit in sessions of their own: both end.
@@ -267,13 +267,13 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
                         sides << it.key();
                 std::sort(sides.begin(), sides.end());
                 for (uint side : qAsConst(sides)) {
-                    const uint next = p1Processor->nextCommandId();
-                    commandChannels.insert(next, channel);
-                    p1Processor->sendDeactivateChannel(next, side, cause);
+                    const uint next = p1->nextCommandId();
+                    pendingCommands.insert(next, channel);
+                    p1->sendDeactivateChannel(next, side, cause);
                 }
             }
         }
-        eavesdropperTimer->start();
+        eavesdropUpdateTimer->start();
         return;
     }
     if (channel->logicState() == ZURV::LogicWSA)
@@ -285,11 +285,11 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
             answered << it.key();
     std::sort(answered.begin(), answered.end());
     unregisterPendingCommands(channel);
-    if (p1Processor)
+    if (p1)
         for (uint bound : qAsConst(answered)) {
-            const uint cid = p1Processor->nextCommandId();
-            commandChannels.insert(cid, channel);
-            p1Processor->sendDeactivateChannel(cid, bound, cause);
+            const uint cid = p1->nextCommandId();
+            pendingCommands.insert(cid, channel);
+            p1->sendDeactivateChannel(cid, bound, cause);
         }
     channel->setLogicState(ZURV::LogicWSD);
     channel->setLogicState(ZURV::LogicNone);
@@ -298,7 +298,7 @@ void TerminalChannelManager::deactivateChannel(TerminalChannel* channel, uchar c
 void TerminalChannelManager::deferPendingActivations(TerminalChannel* channel)
 {
     QList<uint> commands;
-    for (auto it = commandChannels.cbegin(); it != commandChannels.cend(); ++it)
+    for (auto it = pendingCommands.cbegin(); it != pendingCommands.cend(); ++it)
         if (it.value() == channel)
             commands << it.key();
     std::sort(commands.begin(), commands.end());
@@ -308,7 +308,7 @@ void TerminalChannelManager::deferPendingActivations(TerminalChannel* channel)
     // Every activation still waiting ends on its answer: a radio sends one per channel id, and a
     // session answered to a dropped command would run on out of every button's reach.
     for (uint command : qAsConst(commands)) {
-        commandChannels.remove(command);
+        pendingCommands.remove(command);
         pendingDeactivations << command;
         log(QStringLiteral("DBG: (DEACTIVATE) added command %1 to pending deactivation").arg(command));
     }
@@ -480,8 +480,8 @@ void TerminalChannelManager::sendDtmf(TerminalChannel* channel, uchar code, ucha
 
 void TerminalChannelManager::setEchoCancel(TerminalChannel* channel, bool on, int direction)
 {
-    if (p1Processor)
-        p1Processor->sendEcho(p1Processor->nextCommandId(), channelSessionId(channel, true, false), on,
+    if (p1)
+        p1->sendEcho(p1->nextCommandId(), channelSessionId(channel, true, false), on,
                               direction == 0 || direction == 2, direction == 0 || direction == 1);
 }
 
@@ -512,9 +512,9 @@ void TerminalChannelManager::on_channelVadRequired(SessionRxTxMode mode)
 
 void TerminalChannelManager::sendVadRequest(TerminalChannel* channel, SessionRxTxMode mode)
 {
-    if (!p1Processor || !channel)
+    if (!p1 || !channel)
         return;
-    p1Processor->sendVad(p1Processor->nextCommandId(), channelSessionId(channel, true, false),
+    p1->sendVad(p1->nextCommandId(), channelSessionId(channel, true, false),
                          mode == SessionRxTx || mode == SessionRx, mode == SessionRxTx || mode == SessionTx, true,
                          generalSettings.VADV, generalSettings.VADS, generalSettings.VADN, quint8(generalSettings.VADE));
 }
@@ -586,22 +586,22 @@ void TerminalChannelManager::sendRadioSelcal(TerminalChannel* channel, const QBy
 
 bool TerminalChannelManager::docChannelUp() const
 {
-    return telephoneDocRecorder && telephoneDocRecorder->lastStatus.sigStatus == CS_UP;
+    return docChannel1 && docChannel1->lastStatus.sigStatus == CS_UP;
 }
 
 void TerminalChannelManager::sendDocFileOperation()
 {
     if (!docChannelUp())
         return;
-    sendControl(channelSessionId(telephoneDocRecorder, false, false), SP_FILE_OPERATION, P1ControlChannel());
-    sendControl(channelSessionId(radioDocRecorder, false, false), SP_FILE_OPERATION, P1ControlChannel());
+    sendControl(channelSessionId(docChannel1, false, false), SP_FILE_OPERATION, P1ControlChannel());
+    sendControl(channelSessionId(docChannel2, false, false), SP_FILE_OPERATION, P1ControlChannel());
 }
 
 void TerminalChannelManager::on_channelSendRadioBearing(P1Mode pttOn, P1Frequency radioFreq, P1AddressID address,
                                                         P1IPPort port)
 {
-    if (p1Processor)
-        p1Processor->sendRadioInfo(p1Processor->nextCommandId(), pttOn, address,
+    if (p1)
+        p1->sendRadioInfo(p1->nextCommandId(), pttOn, address,
                                    port, radioFreq);
 }
 
@@ -631,21 +631,21 @@ void TerminalChannelManager::activateEd137Subchannel(TerminalChannel* radio, boo
     radio->deactivationCause = 16;
     const bool tetra = radio->tetraMode();
     radio->setLogicStateSubchannel(-1, ZURV::LogicWSA, rx);
-    if (!p1Processor)
+    if (!p1)
         return;
-    const uint cid = p1Processor->nextCommandId();
-    commandChannels.insert(cid, radio);
+    const uint cid = p1->nextCommandId();
+    pendingCommands.insert(cid, radio);
     // Ending one side before its session reports must cancel this side's command only.
     radio->setProperty(rx ? "ed137RxCommand" : "ed137TxCommand", cid);
     const uchar rst = tetra ? 0 : same ? 2 : rx ? 1 : 3;
-    p1Processor->sendActivateChannel(cid, 0, radio->channelId, caller, called, tetra ? 0 : 5, !tetra, rst,
+    p1->sendActivateChannel(cid, 0, radio->channelId, caller, called, tetra ? 0 : 5, !tetra, rst,
                                      tetra ? QByteArray() : frequency.toUtf8().leftJustified(7, '\0', true), {});
 }
 
 bool TerminalChannelManager::ed137SideCommandPending(TerminalChannel* radio, bool rx) const
 {
     const uint cid = radio->property(rx ? "ed137RxCommand" : "ed137TxCommand").toUInt();
-    return cid != 0 && commandChannels.value(cid) == radio;
+    return cid != 0 && pendingCommands.value(cid) == radio;
 }
 
 void TerminalChannelManager::activateEd137Sides(TerminalChannel* radio)

@@ -107,12 +107,12 @@ QList<uint> TerminalChannelManager::getSesToDoc(uint kind)
 
 void TerminalChannelManager::updateEavesdroppersAndDocumentors()
 {
-    if (shutdownInProgress || !p1Processor)
+    if (mixUpdatesSuspended || !p1)
         return;
     TerminalChannel* docO = deviceChannelByName(generalSettings.GDocO, false, QString());
     TerminalChannel* docR = deviceChannelByName(generalSettings.GDocR, false, QString());
     QList<TerminalChannel*> listeners = documentorChannels();
-    listeners << docO << docR << telephoneDocRecorder << radioDocRecorder;
+    listeners << docO << docR << docChannel1 << docChannel2;
     listeners.removeAll(nullptr);
     listeners = uniqueChannelList(listeners);
     for (int i = listeners.size() - 1; i >= 0; --i)
@@ -147,7 +147,7 @@ void TerminalChannelManager::updateEavesdroppersAndDocumentors()
                 if (stays)
                     continue;
                 log(QStringLiteral("DBG: updateEavesdrop: '%1' -> disconnect eaves").arg(l->deviceName()));
-                p1Processor->sendMuxChannel(p1Processor->nextCommandId(), channelSessionId(l, false, false),
+                p1->sendMuxChannel(p1->nextCommandId(), channelSessionId(l, false, false),
                                             {P1MuxEntry{esSession, 0}}, 2);
             } else {
                 if (!isRadioKind(l))
@@ -155,7 +155,7 @@ void TerminalChannelManager::updateEavesdroppersAndDocumentors()
                 if (l->logicStateRx() == ZURV::LogicM && (!l->isBssOn() || l->radioBssActive()))
                     continue;
                 log(QStringLiteral("DBG: updateEavesdrop: '%1' -> disconnect eaves").arg(l->title(true, true)));
-                p1Processor->sendMuxChannel(p1Processor->nextCommandId(), channelSessionId(l, false, true),
+                p1->sendMuxChannel(p1->nextCommandId(), channelSessionId(l, false, true),
                                             {P1MuxEntry{esSession, 0}}, 2);
             }
         }
@@ -169,7 +169,7 @@ void TerminalChannelManager::updateEavesdroppersAndDocumentors()
         const uint esSession = channelSessionId(es, false, false);
         log(QStringLiteral("DBG: updateEavesdrop: es=%1, ste=%2").arg(esSession).arg(idsText(ste)));
         for (uint s : ste)
-            p1Processor->sendMuxChannel(p1Processor->nextCommandId(), s, {P1MuxEntry{esSession, levelOf(es)}}, 1);
+            p1->sendMuxChannel(p1->nextCommandId(), s, {P1MuxEntry{esSession, levelOf(es)}}, 1);
     }
     auto pass = [&](QList<TerminalChannel*> docs, uint kind, const char* what) {
         for (TerminalChannel* doc : docs) {
@@ -179,11 +179,11 @@ void TerminalChannelManager::updateEavesdroppersAndDocumentors()
             const QList<uint> std = getSesToDoc(kind);
             log(QStringLiteral("DBG: updateEavesdrop: %1=%2, std=%3").arg(QLatin1String(what)).arg(docSession).arg(idsText(std)));
             for (uint s : std)
-                p1Processor->sendMuxChannel(p1Processor->nextCommandId(), s, {P1MuxEntry{docSession, levelOf(doc)}}, 1);
+                p1->sendMuxChannel(p1->nextCommandId(), s, {P1MuxEntry{docSession, levelOf(doc)}}, 1);
         }
     };
-    pass({docO, telephoneDocRecorder}, 2, "ods");
-    pass({docR, radioDocRecorder}, 1, "rds");
+    pass({docO, docChannel1}, 2, "ods");
+    pass({docR, docChannel2}, 1, "rds");
 }
 
 void TerminalChannelManager::updateRoomDocumentor()
@@ -250,7 +250,7 @@ void TerminalChannelManager::updateConferenceOfChannel(TerminalChannel* channel,
 
 void TerminalChannelManager::updateConference()
 {
-    if (shutdownInProgress)
+    if (mixUpdatesSuspended)
         return;
     const QList<TerminalChannel*> calls = conferenceCalls(true);
     log(QStringLiteral("CONF: chcount=%1").arg(calls.size()));
@@ -388,7 +388,7 @@ void TerminalChannelManager::mixedDeviceMaps(TerminalChannel* channel, QMap<uint
 
 void TerminalChannelManager::showMixedDevices(TerminalChannel* channel)
 {
-    if (shutdownInProgress || channel->powerSwitch() ||
+    if (mixUpdatesSuspended || channel->powerSwitch() ||
         !(channel->kind == CT_RADIO || channel->kind == CT_SIP || channel->kind == CT_SIP_RADIO ||
           channel->kind == CT_ED137))
         return;
@@ -486,7 +486,7 @@ void TerminalChannelManager::on_channelListenerAssignmentChanged(P1CID oldId, P1
     TerminalChannel* newDevice = assignedDevice(int(newId), 1);
     if (isUpStatus(newDevice))
         listeners << newDevice;
-    listeners << dualHeadsetFirst << dualHeadsetSecond;
+    listeners << muxPairA << muxPairB;
     listeners.removeAll(nullptr);
     listeners += extraListeners(listeners);
     if (TerminalChannel* oldDevice = findDeviceChannel(int(oldId), 1))

@@ -396,11 +396,11 @@ TerminalChannel* TerminalChannelManager::createAlarmCallChannel(P1CID id, const 
 
 TerminalChannel* TerminalChannelManager::createDocChannel(const QString& name)
 {
-    auto* channel = new TerminalChannel(nullptr, uint(fileChannelId), CT_FILE, this, 0);
+    auto* channel = new TerminalChannel(nullptr, uint(dynamicChannelId), CT_FILE, this, 0);
     channel->fileName = name;
     channel->ownCaller = QStringLiteral("0.0.0.0:0");
     channel->ownCalled = name;
-    registerChannel(fileChannelId, channel);
+    registerChannel(dynamicChannelId, channel);
     connect(channel, &TerminalChannel::LogMsg, this, &TerminalChannelManager::channelLogMsg);
     return channel;
 }
@@ -408,7 +408,7 @@ TerminalChannel* TerminalChannelManager::createDocChannel(const QString& name)
 TerminalChannel* TerminalChannelManager::createFileChannel(const QString& name, bool recorder, bool map, int mapIndex,
                                                            float playVolume, float talkVolume)
 {
-    auto* channel = new TerminalChannel(nullptr, uint(fileChannelId), CT_FILE, this, 0);
+    auto* channel = new TerminalChannel(nullptr, uint(dynamicChannelId), CT_FILE, this, 0);
     channel->fileName = name;
     if (!recorder) {
         channel->playVolume = playVolume;
@@ -419,7 +419,7 @@ TerminalChannel* TerminalChannelManager::createFileChannel(const QString& name, 
         channel->ownCalled = !map ? name : mapIndex == -1 ? QStringLiteral(":map") : QStringLiteral("%1:map").arg(mapIndex);
     }
     channel->fileParam = mapIndex;
-    registerChannel(fileChannelId, channel);
+    registerChannel(dynamicChannelId, channel);
     connect(channel, &TerminalChannel::LogMsg, this, &TerminalChannelManager::channelLogMsg);
     return channel;
 }
@@ -469,7 +469,7 @@ void TerminalChannelManager::endSessionsOf(const QList<TerminalChannel*>& doomed
         endSession(session, 16, false);
     }
     // A channel still being activated has no session yet: its answer ends it on arrival.
-    for (auto it = commandChannels.cbegin(); it != commandChannels.cend(); ++it) {
+    for (auto it = pendingCommands.cbegin(); it != pendingCommands.cend(); ++it) {
         TerminalChannel* c = it.value();
         if (isDoomed(c) && (c->logicState() == ZURV::LogicWSA || c->logicStateRx() == ZURV::LogicWSA ||
                             c->logicStateTx() == ZURV::LogicWSA) &&
@@ -516,12 +516,12 @@ void TerminalChannelManager::activateDocChannel()
 
 QList<TerminalChannel*> TerminalChannelManager::alarmCallChannels(TerminalChannel* alarmButton) const
 {
-    return alarmCalls.value(alarmButton);
+    return alarmStatusLists.value(alarmButton);
 }
 
 void TerminalChannelManager::setAlarmCallChannels(TerminalChannel* alarmButton, const QList<TerminalChannel*>& list)
 {
-    alarmCalls[alarmButton] = list;
+    alarmStatusLists[alarmButton] = list;
 }
 
 // ---- lists and counts --------------------------------------------------------------------------

@@ -82,37 +82,37 @@ bool TerminalChannelManager::intP1SessionInfo_ButtonStatus(TerminalChannel* chan
     if (generalSettings.GlobaHangupOnPtt == 2 && pressed && vexaNameIsHandset(address, false) && globalHangup() != 0)
         return true;
 
-    if (dualHeadsetMode == 2 && dualHeadsetFirst && dualHeadsetSecond) {
-        if (channel == dualHeadsetSecond) {
+    if (dualHeadsetMode == 2 && muxPairA && muxPairB) {
+        if (channel == muxPairB) {
             const QList<TerminalChannel*> calls = activeCallChannels(false, true);
             if (!calls.isEmpty()) {
                 channel->setSessionInfo(rec, true, 0);
                 for (TerminalChannel* call : calls)
-                    muxSetTalker(call, dualHeadsetSecond, !pressed, false);
-                muxSetTalker(dualHeadsetFirst, dualHeadsetSecond, !pressed, false);
+                    muxSetTalker(call, muxPairB, !pressed, false);
+                muxSetTalker(muxPairA, muxPairB, !pressed, false);
                 return false;
             }
             // No call: the key hands the talking over for whatever comes next.
-            const int first = int(dualHeadsetFirst->channelId);
-            const int second = int(dualHeadsetSecond->channelId);
+            const int first = int(muxPairA->channelId);
+            const int second = int(muxPairB->channelId);
             const int talker = pressed ? second : first;
             for (TerminalChannel* c : channelList())
                 if (!c->isDeviceChannel() && c->kind != CT_FILE && (c->vexaTalker() == first || c->vexaTalker() == second))
                     c->setVexaTalker(talker);
             if (pressed)
-                muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, true, false);
-            muxSetTalker(dualHeadsetFirst, dualHeadsetSecond, !pressed, false);
+                muxSetTalker(muxPairB, muxPairA, true, false);
+            muxSetTalker(muxPairA, muxPairB, !pressed, false);
             if (!pressed)
-                for (TerminalChannel* radio : radiosForPttDeviceChannel(dualHeadsetFirst, true)) {
-                    muxSetTalker(radio, dualHeadsetSecond, true, false);
+                for (TerminalChannel* radio : radiosForPttDeviceChannel(muxPairA, true)) {
+                    muxSetTalker(radio, muxPairB, true, false);
                     radio->setVexaPtt(talker);
                 }
-        } else if (channel == dualHeadsetFirst) {
-            if (dualHeadsetSecond->buttonStatusById.value(rec.buttonId).flags & 0x01) {
+        } else if (channel == muxPairA) {
+            if (muxPairB->buttonStatusById.value(rec.buttonId).flags & 0x01) {
                 channel->setSessionInfo(rec, true, 0);
                 return false;
             }
-            muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, !pressed, false);
+            muxSetTalker(muxPairB, muxPairA, !pressed, false);
         }
     }
     return deviceKeyPress(channel, rec, pressed);
@@ -389,14 +389,14 @@ quint32 TerminalChannelManager::encoderColourOf(TerminalChannel* speaker) const
 
 void TerminalChannelManager::updateEncoderLeds(TerminalChannel* device)
 {
-    if (!device || !p1Processor)
+    if (!device || !p1)
         return;
     if (!device->isSpeaker()) {
         if (!deviceAddress(device).contains(QLatin1String("Encoder")) || !isUpDevice(device))
             return;
         const uint session = channelSessionId(device, false, false);
         for (int p = 1; p <= 4; ++p)
-            p1Processor->sendButtonRgb(p1Processor->nextCommandId(), session, uchar(p),
+            p1->sendButtonRgb(p1->nextCommandId(), session, uchar(p),
                                        QColor::fromRgb(encoderColourOf(deviceChannelAtPosition(p, false))));
         return;
     }
@@ -404,7 +404,7 @@ void TerminalChannelManager::updateEncoderLeds(TerminalChannel* device)
     if (!encoder)
         return;
     const int p = getVexaDevicePosition(device->deviceName(), false);
-    p1Processor->sendButtonRgb(p1Processor->nextCommandId(), channelSessionId(encoder, false, false), uchar(p),
+    p1->sendButtonRgb(p1->nextCommandId(), channelSessionId(encoder, false, false), uchar(p),
                                QColor::fromRgb(encoderColourOf(device)));
     encoderPositionsSent.remove(p);
 }
@@ -418,8 +418,8 @@ bool TerminalChannelManager::intP1SessionInfo_EncoderClick(TerminalChannel* chan
         return true;
     // A click on an encoder knob mutes the device at the knob's position.
     TerminalChannel* target = deviceChannelAtPosition(rec.encoderClick >> 4, true);
-    if (target && p1Processor)
-        p1Processor->sendMute(p1Processor->nextCommandId(), channelSessionId(target, false, false));
+    if (target && p1)
+        p1->sendMute(p1->nextCommandId(), channelSessionId(target, false, false));
     emit cancelScreensaver();
     return true;
 }
@@ -432,11 +432,11 @@ bool TerminalChannelManager::intP1SessionInfo_MuteClick(TerminalChannel* channel
     if (channel->kind != CT_VEXA && channel->kind != CT_AUDIO)
         return true;
     TerminalChannel* encoder = encoderChannel(-1, true);
-    if (!encoder || !p1Processor)
+    if (!encoder || !p1)
         return true;
     const int position = getVexaDevicePosition(channel->deviceName(), false);
     const QColor colour = rec.muteClick ? QColor(0x20, 0, 0, 255) : QColor(0, 0x20, 0, 255);
-    p1Processor->sendButtonRgb(p1Processor->nextCommandId(), channelSessionId(encoder, false, false), uchar(position),
+    p1->sendButtonRgb(p1->nextCommandId(), channelSessionId(encoder, false, false), uchar(position),
                                colour);
     emit cancelScreensaver();
     return true;
@@ -455,21 +455,21 @@ bool TerminalChannelManager::intP1SessionInfo_EncoderStatus(TerminalChannel* cha
         if (encoder)
             for (const P1InfoChannel& info : encoder->infoBySession)
                 hasSetInfo = hasSetInfo || (info.kind == INFO_ENCODER_SET && !info.encoderEntries.isEmpty());
-        if (encoder && hasSetInfo && p1Processor) {
+        if (encoder && hasSetInfo && p1) {
             const int p = getVexaDevicePosition(channel->deviceName(), false);
             if (!encoderPositionsSent.contains(p))
                 log(QStringLiteral("  P1SessionInfo: init encoder value from speaker %1").arg(p));
-            p1Processor->sendEncoderValue(p1Processor->nextCommandId(), channelSessionId(encoder, false, false),
+            p1->sendEncoderValue(p1->nextCommandId(), channelSessionId(encoder, false, false),
                                           uchar(p), 0, rec.encoderStatus[1], rec.encoderStatus[2],
                                           rec.encoderStatus[3], false);
             if (p >= 0)
                 encoderPositionsSent.insert(p);
         }
-    } else if (vexaNameIsEncoder(deviceAddress(channel), false) && p1Processor) {
+    } else if (vexaNameIsEncoder(deviceAddress(channel), false) && p1) {
         const int id = rec.encoderStatus[0] >> 4;
         if (TerminalChannel* speaker = deviceChannelAtPosition(id, true)) {
             if (encoderPositionsSent.contains(id)) {
-                p1Processor->sendEncoderValue(p1Processor->nextCommandId(), channelSessionId(speaker, false, false), 0,
+                p1->sendEncoderValue(p1->nextCommandId(), channelSessionId(speaker, false, false), 0,
                                               0, rec.encoderStatus[1], rec.encoderStatus[2], rec.encoderStatus[3],
                                               false);
             } else {
@@ -479,7 +479,7 @@ bool TerminalChannelManager::intP1SessionInfo_EncoderStatus(TerminalChannel* cha
                         stored = info;
                 if (stored.encoderStatus[0] != 0) {
                     log(QStringLiteral("  P1SessionInfo: init encoder value from speaker %1").arg(id));
-                    p1Processor->sendEncoderValue(p1Processor->nextCommandId(), channelSessionId(channel, false, false),
+                    p1->sendEncoderValue(p1->nextCommandId(), channelSessionId(channel, false, false),
                                                   uchar(id), 0, stored.encoderStatus[1], stored.encoderStatus[2],
                                                   stored.encoderStatus[3], false);
                     encoderPositionsSent.insert(id);
@@ -787,7 +787,7 @@ bool TerminalChannelManager::intP1SessionStatus_Audio(TerminalChannel* channel, 
                     onlyListeners = false;
             }
             if (onlyListeners)
-                eavesdropperTimer->start();
+                eavesdropUpdateTimer->start();
         }
         if (changed) {
             log(QStringLiteral("  P1SessionStatus: vexa device '%1' changed status to %2")

@@ -6,13 +6,13 @@
 void TerminalChannelManager::sendEmergencyMessage(const QString& keyword, int scenarioId, int buttonKey,
                                                   const QString& address)
 {
-    if (!p1Processor)
+    if (!p1)
         return;
     QString text = keyword + QLatin1Char('|') + QString::number(scenarioId);
     if (buttonKey > 0)
         text += QLatin1Char('|') + QString::number(buttonKey);
     log(QStringLiteral("EMENU: send '%1'").arg(text));
-    p1Processor->sendMessage(p1Processor->nextCommandId(), address.toUtf8(), text.toUtf8());
+    p1->sendMessage(p1->nextCommandId(), address.toUtf8(), text.toUtf8());
 }
 
 QList<TerminalChannel*> TerminalChannelManager::emergencyScenarioChannels(int scenarioId, int buttonKey) const

@@ -145,9 +145,9 @@ QList<TerminalChannel*> TerminalChannelManager::radioListenerList(TerminalChanne
     TerminalChannel* listener = findDeviceChannel(radio->vexaListener(), 1);
     if (listener)
         list << listener;
-    if (dualHeadsetMode == 2 && dualHeadsetFirst && dualHeadsetSecond &&
-        (muting || list.contains(dualHeadsetFirst) || list.contains(dualHeadsetSecond)))
-        list << dualHeadsetFirst << dualHeadsetSecond;
+    if (dualHeadsetMode == 2 && muxPairA && muxPairB &&
+        (muting || list.contains(muxPairA) || list.contains(muxPairB)))
+        list << muxPairA << muxPairB;
     if (muting || !(splitMode && radio->splitAllowed()))
         list += extraListeners(list);
     list += documentorChannels();
@@ -264,8 +264,8 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
                 if (TerminalChannel* linkedTalker = findDeviceChannel(channel->linkedTx.first()->vexaTalker(), 2))
                     talker = linkedTalker;
             muxSetTalker(channel, talker, !own, false);
-            if (dualHeadsetMode == 2 && talker && talker == dualHeadsetFirst && dualHeadsetSecond)
-                muxSetTalker(channel, dualHeadsetSecond, !own, false);
+            if (dualHeadsetMode == 2 && talker && talker == muxPairA && muxPairB)
+                muxSetTalker(channel, muxPairB, !own, false);
             if (!own)
                 channel->setVexaPtt(-1);
             if (channel->generatorState()) {
@@ -410,7 +410,7 @@ bool TerminalChannelManager::intP1SessionInfo_HoldInfo(TerminalChannel* channel,
     default:
         break;
     }
-    eavesdropperTimer->start();
+    eavesdropUpdateTimer->start();
     return true;
 }
 
@@ -474,7 +474,7 @@ bool TerminalChannelManager::intP1SessionInfo_Msg(TerminalChannel* channel, uint
     terminalSettings.InspectionMode = newMode;
     if (newMode == 1)
         muxGeneratorToChannel(channel, false);
-    eavesdropperTimer->start();
+    eavesdropUpdateTimer->start();
     return true;
 }
 
@@ -488,8 +488,8 @@ void TerminalChannelManager::muxGeneratorToChannel(TerminalChannel* channel, boo
         return;
     if (isRadioKind(channel) && channel->logicStateTx() != ZURV::LogicM)
         return;
-    generatorTargets.removeAll(channel);
-    generatorTargets << channel;
+    generatorChannels.removeAll(channel);
+    generatorChannels << channel;
     if (!generatorChannel) {
         ensureGeneratorChannel();
         return;

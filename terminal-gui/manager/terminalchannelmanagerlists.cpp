@@ -66,7 +66,7 @@ QList<TerminalChannel*> TerminalChannelManager::indirectChannelsInCall(bool incl
 QList<TerminalChannel*> TerminalChannelManager::queuedIndirectCalls(bool includeUnanswered) const
 {
     QList<TerminalChannel*> result;
-    for (TerminalChannel* c : incomingQueue)
+    for (TerminalChannel* c : indirectCalls)
         if (c->isSessionChannel && (includeUnanswered || c->answered) && !c->isEavesdrop() && !c->isIntercept() &&
             !inState(c, ZURV::LogicNone))
             result << c;
@@ -87,7 +87,7 @@ bool TerminalChannelManager::isCallerQueued(TerminalChannel* incoming) const
 QList<TerminalChannel*> TerminalChannelManager::queuedAlarmCalls() const
 {
     QList<TerminalChannel*> result;
-    for (TerminalChannel* c : incomingQueue)
+    for (TerminalChannel* c : indirectCalls)
         if (c->isSessionChannel && c->alarmCall)
             result << c;
     return result;
@@ -104,8 +104,8 @@ QList<TerminalChannel*> TerminalChannelManager::alarmCallbackChannels() const
 
 int TerminalChannelManager::enqueueIndirectCall(TerminalChannel* incoming)
 {
-    incomingQueue << incoming;
-    return incomingQueue.size();
+    indirectCalls << incoming;
+    return indirectCalls.size();
 }
 
 QList<TerminalChannel*> TerminalChannelManager::mixedChannels(TerminalChannel* channel, P1CID subchannel) const
@@ -269,9 +269,9 @@ QList<TerminalChannel*> TerminalChannelManager::radioAndTelephoneChannels() cons
 TerminalChannel* TerminalChannelManager::findIncomingIndirectCall(bool indirectOnly, TerminalChannel* channel) const
 {
     if (channel)
-        return containsChannel(channel) && incomingQueue.contains(channel) ? channel : nullptr;
+        return containsChannel(channel) && indirectCalls.contains(channel) ? channel : nullptr;
     TerminalChannel* first = nullptr;
-    for (TerminalChannel* c : incomingQueue) {
+    for (TerminalChannel* c : indirectCalls) {
         if (!c->isSessionChannel || inState(c, ZURV::LogicNone) || c->answered || c->isEavesdrop() ||
             ed137Session(c) || c->isIntercept())
             continue;
@@ -285,7 +285,7 @@ TerminalChannel* TerminalChannelManager::findIncomingIndirectCall(bool indirectO
 
 TerminalChannel* TerminalChannelManager::firstAnsweredIndirectCall() const
 {
-    for (TerminalChannel* c : incomingQueue)
+    for (TerminalChannel* c : indirectCalls)
         if (c->isSessionChannel && c->answered && !c->isEavesdrop() && !c->isIntercept() && !ed137Session(c) &&
             inState(c, ZURV::LogicS) && c->parentChannel && c->parentChannel->kind != CT_SIP_RADIO)
             return c;
@@ -543,7 +543,7 @@ void TerminalChannelManager::on_channelCircularLogicStateChanged(TerminalChannel
         owner->setLogicState(ZURV::LogicNone);
         for (TerminalChannel* m : qAsConst(members))
             m->overridingOwner = nullptr;
-        voiceEventPlayersTimer->start();
+        voiceEventTimer->start();
     };
     switch (owner->logicState()) {
     case ZURV::LogicNone:

@@ -68,12 +68,12 @@ void TerminalChannelManager::on_channelLogicStateChanged(ZURV::ButtonLogicState 
         emit channelCircularLogicStateChanged(channel);
         return;
     }
-    eavesdropperTimer->start();
+    eavesdropUpdateTimer->start();
     if (state == ZURV::LogicS)
         playPendingConfirmation(channel);
-    if (dualHeadsetMode == 2 && (state == ZURV::LogicS || state == ZURV::LogicNone) && dualHeadsetSecond &&
-        dualHeadsetFirst)
-        muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, activeCallChannels(false, true).isEmpty(), false);
+    if (dualHeadsetMode == 2 && (state == ZURV::LogicS || state == ZURV::LogicNone) && muxPairB &&
+        muxPairA)
+        muxSetTalker(muxPairB, muxPairA, activeCallChannels(false, true).isEmpty(), false);
     updateChannelDisplay(channel, -1);
     emit channelLogicStateChanged(channel, state, prev);
     emit channelCircularLogicStateChanged(channel);
@@ -88,7 +88,7 @@ void TerminalChannelManager::on_channelLogicStateChangedRadio(ZURV::ButtonLogicS
     if (!channel)
         return;
     if (state != prev)
-        eavesdropperTimer->start();
+        eavesdropUpdateTimer->start();
     if (!isWaiting(state))
         updateChannelDisplay(channel, -1);
     emit channelLogicStateChanged_Radio(channel, state, prev, int(type));
@@ -128,9 +128,9 @@ void TerminalChannelManager::on_channelLogicStateChangedRadioPtt(ZURV::ButtonLog
         if (on)
             playPendingConfirmation(channel);
         // The instructor hears the trainee on the intercom, unless the instructor's own key is held.
-        if (dualHeadsetMode == 2 && channel->kind == CT_SIP_RADIO && dualHeadsetSecond && dualHeadsetFirst &&
+        if (dualHeadsetMode == 2 && channel->kind == CT_SIP_RADIO && muxPairB && muxPairA &&
             (on || off))
-            muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, off || dualHeadsetSecond->instructorPttOn(), false);
+            muxSetTalker(muxPairB, muxPairA, off || muxPairB->instructorPttOn(), false);
     }
     if (!isWaiting(state))
         updateChannelDisplay(channel, -1);
@@ -171,10 +171,10 @@ void TerminalChannelManager::on_channelLogicStateChangedRadioRxTx(ZURV::ButtonLo
         }
         if (state == ZURV::LogicM)
             playPendingConfirmation(channel);
-        eavesdropperTimer->start();
-        if ((state == ZURV::LogicM || state == ZURV::LogicNone) && p1Processor) {
+        eavesdropUpdateTimer->start();
+        if ((state == ZURV::LogicM || state == ZURV::LogicNone) && p1) {
             const uchar code = isRx ? (state == ZURV::LogicM ? 192 : 193) : (state == ZURV::LogicM ? 194 : 195);
-            p1Processor->sendOperatorAction(code, channel->title(true, true), QString(), 0, 0,
+            p1->sendOperatorAction(code, channel->title(true, true), QString(), 0, 0,
                                             quint64(QDateTime::currentMSecsSinceEpoch()));
         }
     }

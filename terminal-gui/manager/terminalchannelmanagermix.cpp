@@ -216,11 +216,11 @@ bool TerminalChannelManager::hasOutgoingAlarmRecorder() const
 
 void TerminalChannelManager::sendChannelMessage(TerminalChannel* channel, const QString& text)
 {
-    if (!channel || !p1Processor)
+    if (!channel || !p1)
         return;
-    const uint cmdId = p1Processor->nextCommandId();
-    commandChannels.insert(cmdId, channel);
-    p1Processor->sendMsg(cmdId, channelSessionId(channel, true, false), text.toUtf8());
+    const uint cmdId = p1->nextCommandId();
+    pendingCommands.insert(cmdId, channel);
+    p1->sendMsg(cmdId, channelSessionId(channel, true, false), text.toUtf8());
 }
 
 TerminalChannel* TerminalChannelManager::deviceChannelByName(const QString& name, bool withFiles,
@@ -429,11 +429,11 @@ bool TerminalChannelManager::muxChannel2(TerminalChannel* channel, const QList<T
         log(QStringLiteral("muxChannel2: empty listenlist for chan %1").arg(channel->calledAddress(false, -1, true)));
         return false;
     }
-    if (p1Processor)
+    if (p1)
         for (uint s : qAsConst(sources))
-            p1Processor->sendMuxChannel(p1Processor->nextCommandId(), s, entries, op);
+            p1->sendMuxChannel(p1->nextCommandId(), s, entries, op);
     if (!channel->fileName.startsWith(QLatin1String("shortdoc_player")))
-        eavesdropperTimer->start();
+        eavesdropUpdateTimer->start();
     return true;
 }
 
@@ -472,9 +472,9 @@ void TerminalChannelManager::muxChangeListener(uint session, const QList<uint>& 
         log(QStringLiteral("muxChangeListener: empty listenlist for chan %1").arg(c->calledAddress(false, -1, true)));
         return;
     }
-    if (p1Processor)
-        p1Processor->sendMuxChannel(p1Processor->nextCommandId(), session, entries, remove ? 2 : 1);
-    eavesdropperTimer->start();
+    if (p1)
+        p1->sendMuxChannel(p1->nextCommandId(), session, entries, remove ? 2 : 1);
+    eavesdropUpdateTimer->start();
 }
 
 void TerminalChannelManager::muxSessionToChannels(uint session, const QList<TerminalChannel*>& list, bool remove)
@@ -507,9 +507,9 @@ bool TerminalChannelManager::muxSetListener(TerminalChannel* channel, TerminalCh
         return false;
     QList<TerminalChannel*> list{listenerDevice};
     if (dualHeadsetMode == 2 && isCallKind(channel) &&
-        (listenerDevice == dualHeadsetFirst || listenerDevice == dualHeadsetSecond) && dualHeadsetFirst &&
-        dualHeadsetSecond)
-        list = {dualHeadsetFirst, dualHeadsetSecond};
+        (listenerDevice == muxPairA || listenerDevice == muxPairB) && muxPairA &&
+        muxPairB)
+        list = {muxPairA, muxPairB};
     if (!(splitMode && channel->splitAllowed()))
         list = secondaryHeadsetChannels(list);
     return muxChannel2(channel, list, remove ? 2 : 1, rx, rx, level, levelMode);
@@ -536,7 +536,7 @@ bool TerminalChannelManager::muxSetTalker(TerminalChannel* channel, TerminalChan
     }
     if (TerminalChannel* doc = documentationDeviceChannel(channel))
         muxChannelToChannel(talkerDevice, doc, op, rx, rx, -127.0f, 0);
-    TerminalChannel* recorder = isRadioKind(channel) ? radioDocRecorder : channel->kind == CT_SIP ? telephoneDocRecorder : nullptr;
+    TerminalChannel* recorder = isRadioKind(channel) ? docChannel2 : channel->kind == CT_SIP ? docChannel1 : nullptr;
     if (isUp(recorder))
         muxChannelToChannel(talkerDevice, recorder, op, rx, rx, -127.0f, 0);
     return true;
@@ -548,7 +548,7 @@ void TerminalChannelManager::muxAddListenerDelayed(TerminalChannel* radio, bool 
         radio->logicStateRx() != ZURV::LogicM || radio->selfListening())
         return;
     if (cancel) {
-        if (QObject* timer = delayedListenerAdds.take(radio)) {
+        if (QObject* timer = delayedListenerTimers.take(radio)) {
             log(QStringLiteral("DBG: muxAddListenerDelayed(%1)->cancel").arg(radio->title(true, true)));
             delete timer;
         }
@@ -560,12 +560,12 @@ void TerminalChannelManager::muxAddListenerDelayed(TerminalChannel* radio, bool 
         const QVector<uint> values = station->rxDelayedMuxValues();
         delay = index >= 0 && index < values.size() ? int(values.at(index)) : 0;
     }
-    auto* timer = qobject_cast<QTimer*>(delayedListenerAdds.value(radio, nullptr));
+    auto* timer = qobject_cast<QTimer*>(delayedListenerTimers.value(radio, nullptr));
     if (!timer) {
         timer = new QTimer(this);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, this, [this, radio] { onDelayedListenerAdd(radio); });
-        delayedListenerAdds.insert(radio, timer);
+        delayedListenerTimers.insert(radio, timer);
         log(OnePass(QStringLiteral("DBG: muxAddListenerDelayed(%1)->start(%2)"), radio->title(true, true), delay));
     } else {
         log(OnePass(QStringLiteral("DBG: muxAddListenerDelayed(%1)->restart(%2)"), radio->title(true, true), delay));
@@ -586,9 +586,9 @@ void TerminalChannelManager::onDelayedListenerAdd(TerminalChannel* radio)
         QList<TerminalChannel*> devices;
         if (TerminalChannel* device = findDeviceChannel(radio->vexaListener(), 1))
             devices << device;
-        if (dualHeadsetMode == 2 && !devices.isEmpty() && dualHeadsetFirst && dualHeadsetSecond &&
-            (devices.first() == dualHeadsetFirst || devices.first() == dualHeadsetSecond))
-            devices = {dualHeadsetFirst, dualHeadsetSecond};
+        if (dualHeadsetMode == 2 && !devices.isEmpty() && muxPairA && muxPairB &&
+            (devices.first() == muxPairA || devices.first() == muxPairB))
+            devices = {muxPairA, muxPairB};
         if (!(splitMode && radio->splitAllowed()))
             devices = secondaryHeadsetChannels(devices);
         listeners += devices;
@@ -597,25 +597,25 @@ void TerminalChannelManager::onDelayedListenerAdd(TerminalChannel* radio)
         muxSessionToChannels(session, listeners, false);
         radio->radioRxCallForcedStart();
     }
-    if (QObject* timer = delayedListenerAdds.take(radio))
+    if (QObject* timer = delayedListenerTimers.take(radio))
         timer->deleteLater();
 }
 
 void TerminalChannelManager::setDualHeadsetPair(TerminalChannel* first, TerminalChannel* second)
 {
-    if (dualHeadsetFirst && dualHeadsetSecond) {
-        muxSetTalker(dualHeadsetSecond, dualHeadsetFirst, true, false);
-        muxSetTalker(dualHeadsetFirst, dualHeadsetSecond, true, false);
+    if (muxPairA && muxPairB) {
+        muxSetTalker(muxPairB, muxPairA, true, false);
+        muxSetTalker(muxPairA, muxPairB, true, false);
     }
-    dualHeadsetFirst = first;
-    dualHeadsetSecond = second;
+    muxPairA = first;
+    muxPairB = second;
 }
 
 void TerminalChannelManager::remuxTalker(TerminalChannel* channel)
 {
     if (!channel || !generatorChannel)
         return;
-    generatorTargets.removeAll(channel);
+    generatorChannels.removeAll(channel);
     muxChannelToChannel(generatorChannel, channel, 2, false, false, -127.0f, 0);
     if ((channel->kind == CT_SIP && channel->logicState() == ZURV::LogicS) ||
         (isRadioKind(channel) && channel->logicStateTx() == ZURV::LogicM))
@@ -634,17 +634,17 @@ TerminalChannel* TerminalChannelManager::auxControlChannel(bool connectedOnly) c
 
 void TerminalChannelManager::sendDisplayControl(TerminalChannel* channel, const std::array<quint8, 4>& word)
 {
-    if (!p1Processor || !channel)
+    if (!p1 || !channel)
         return;
-    p1Processor->sendEncoderValue(p1Processor->nextCommandId(), channelSessionId(channel, false, false),
+    p1->sendEncoderValue(p1->nextCommandId(), channelSessionId(channel, false, false),
                                   quint8(word[0] >> 4), quint8(word[0] & 0x0F), word[1], word[2], word[3], false);
 }
 
 void TerminalChannelManager::sendDeviceControl(TerminalChannel* channel, quint32 word)
 {
-    if (!p1Processor || !channel)
+    if (!p1 || !channel)
         return;
-    p1Processor->sendDevCtlChange(channelSessionId(channel, false, false), channel->deviceName().toUtf8(),
+    p1->sendDevCtlChange(channelSessionId(channel, false, false), channel->deviceName().toUtf8(),
                                   quint8((word >> 4) & 0x0F), quint8(word & 0x0F), quint8(word >> 8),
                                   quint8(word >> 16), quint8(word >> 24));
 }
@@ -693,12 +693,12 @@ void TerminalChannelManager::updateEchoCancellation()
     if (generalSettings.EC == 0)
         return;
     auto switchOff = [this] {
-        if (echoListenerDevice)
-            setEchoCancel(echoListenerDevice, false, -1);
-        if (echoTalkerDevice && echoTalkerDevice != echoListenerDevice)
-            setEchoCancel(echoTalkerDevice, false, -1);
-        echoListenerDevice = nullptr;
-        echoTalkerDevice = nullptr;
+        if (echoListener)
+            setEchoCancel(echoListener, false, -1);
+        if (echoTalker && echoTalker != echoListener)
+            setEchoCancel(echoTalker, false, -1);
+        echoListener = nullptr;
+        echoTalker = nullptr;
     };
     const QList<TerminalChannel*> calls = activeCallChannels(false, false);
     if (calls.isEmpty()) {
@@ -728,11 +728,11 @@ void TerminalChannelManager::updateEchoCancellation()
         switchOff();
         return;
     }
-    if (playback == echoListenerDevice && capture == echoTalkerDevice)
+    if (playback == echoListener && capture == echoTalker)
         return;
     switchOff();
-    echoListenerDevice = playback;
-    echoTalkerDevice = capture;
+    echoListener = playback;
+    echoTalker = capture;
     if (playback != capture) {
         setEchoCancel(playback, true, 1);
         setEchoCancel(capture, true, 2);

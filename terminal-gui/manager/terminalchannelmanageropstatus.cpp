@@ -83,7 +83,7 @@ QString TerminalChannelManager::operatorStatusText() const
         if (!receiving.isEmpty())
             text += element("osrloft", receiving.join(QLatin1Char(',')));
         text += element("rlt", currentRoleName);
-        text += element("rlst", roles ? roles->join(QLatin1Char('|')) : QString());
+        text += element("rlst", mainList ? mainList->join(QLatin1Char('|')) : QString());
     }
     if (operatorManager && operatorManager->reportOperator) {
         const QString name = operatorManager->currentId >= 1 ? operatorManager->currentOperatorName().simplified()
@@ -98,6 +98,6 @@ void TerminalChannelManager::sendOperatorStatus()
     const QString text = operatorStatusText();
     if (text.compare(lastOperatorStatus, Qt::CaseInsensitive) == 0)
         return;
-    if (p1Processor && p1Processor->sendPing(text))
+    if (p1 && p1->sendPing(text))
         lastOperatorStatus = text;
 }

@@ -93,9 +93,9 @@ void TerminalChannelManager::radioRxMixAfterActivate(TerminalChannel* radio, uin
     }
     if (TerminalChannel* listener = findDeviceChannel(radio->vexaListener(), 1))
         list << listener;
-    if (dualHeadsetMode == 2 && dualHeadsetFirst && dualHeadsetSecond &&
-        (list.contains(dualHeadsetFirst) || list.contains(dualHeadsetSecond)))
-        list << dualHeadsetFirst << dualHeadsetSecond;
+    if (dualHeadsetMode == 2 && muxPairA && muxPairB &&
+        (list.contains(muxPairA) || list.contains(muxPairB)))
+        list << muxPairA << muxPairB;
     if (!(splitMode && radio->splitAllowed()))
         list += extraListeners(list);
     list = uniqueChannelList(list);
@@ -364,12 +364,12 @@ void TerminalChannelManager::deactivateEd137Subchannel(TerminalChannel* radio, b
             setSide(ZURV::LogicNone);
             return;
         }
-        if (p1Processor) {
-            const uint cmd = p1Processor->nextCommandId();
-            commandChannels.insert(cmd, radio);
-            p1Processor->sendDeactivateChannel(cmd, session, quint8(cause));
+        if (p1) {
+            const uint cmd = p1->nextCommandId();
+            pendingCommands.insert(cmd, radio);
+            p1->sendDeactivateChannel(cmd, session, quint8(cause));
         }
-        eavesdropperTimer->start();
+        eavesdropUpdateTimer->start();
         return;
     }
     if (session) {
@@ -378,12 +378,12 @@ void TerminalChannelManager::deactivateEd137Subchannel(TerminalChannel* radio, b
         return;
     }
     log(QStringLiteral("DBG: no session in channel deactivate"));
-    const QList<uint> pending = commandChannels.keys(radio);
+    const QList<uint> pending = pendingCommands.keys(radio);
     log(QStringLiteral("DBG: channel commands in cache: %1").arg(pending.size()));
     // The other side's activation stays pending: only this side's command is cancelled.
     const uint sideCommand = radio->property(rx ? "ed137RxCommand" : "ed137TxCommand").toUInt();
     if (pending.contains(sideCommand)) {
-        commandChannels.remove(sideCommand);
+        pendingCommands.remove(sideCommand);
         pendingDeactivations << sideCommand;
         log(QStringLiteral("DBG: (DEACTIVATE) added command %1 to pending deactivation").arg(sideCommand));
     }
@@ -452,8 +452,8 @@ void TerminalChannelManager::on_channelRadioStandbyActiveChanged(P1CID activeCID
         QList<TerminalChannel*> listeners;
         if (TerminalChannel* l = findDeviceChannel(radio->vexaListener(), 1))
             listeners << l;
-        if (dualHeadsetMode == 2 && (listeners.contains(dualHeadsetFirst) || listeners.contains(dualHeadsetSecond)))
-            listeners << dualHeadsetFirst << dualHeadsetSecond;
+        if (dualHeadsetMode == 2 && (listeners.contains(muxPairA) || listeners.contains(muxPairB)))
+            listeners << muxPairA << muxPairB;
         listeners.removeAll(nullptr);
         if (!(splitMode && radio->splitAllowed()))
             listeners += extraListeners(listeners);
@@ -555,7 +555,7 @@ void TerminalChannelManager::bssLogMsg(int radioGroupID, QString msg)
 
 void TerminalChannelManager::bssActivityUpdated(int radioGroupID, GroupActivity ac)
 {
-    if (radioGroupID < bssGroupIdEnd) {
+    if (radioGroupID < bssGroupLimit) {
         if (ac.count < 1)
             return;
         TerminalChannel* newlyActive = nullptr;
@@ -677,7 +677,7 @@ void TerminalChannelManager::on_bssGroupUpdateTimer()
             if (!(m == A && keepA))
                 muxSetListener(m, findDeviceChannel(m->vexaListener(), 1), true, true, 0, -127.0f);
     }
-    eavesdropperTimer->start();
+    eavesdropUpdateTimer->start();
 }
 
 // ---- retransmission ------------------------------------------------------------------------------
@@ -817,8 +817,8 @@ void TerminalChannelManager::on_channelCallEnded_RadioRx()
                                                               : QString::fromUtf8(radio->lastStatus.called);
     QString address = caller + QStringLiteral(" -> ") + called;
     address.remove(QStringLiteral("sip:"));
-    if (p1Processor)
-        p1Processor->sendStatisticFix(p1Processor->nextCommandId(), radio->channelId, quint64(start),
+    if (p1)
+        p1->sendStatisticFix(p1->nextCommandId(), radio->channelId, quint64(start),
                                       uint(quint32(end - start)), radio->title(true, true).toUtf8(), address.toUtf8(),
                                       true, radio->indirect, isRadioKind(radio), false, false);
     forwardToConference(radio, false, QStringLiteral("vad off"));
@@ -961,13 +961,13 @@ bool TerminalChannelManager::radioTxSwitchAllowed(TerminalChannel* radio) const
 
 void TerminalChannelManager::toggleEavesdropSimp(TerminalChannel* source, bool off, bool radio)
 {
-    if (!source || !p1Processor)
+    if (!source || !p1)
         return;
     QList<TerminalChannel*> members = monitoringSessionChannels();
     TerminalChannel* doc = deviceChannelByName(radio ? generalSettings.GDocR : generalSettings.GDocO, true, QString());
     if (doc && doc->lastStatus.sigStatus == CS_UP)
         members << doc;
-    TerminalChannel* recorder = radio ? radioDocRecorder : telephoneDocRecorder;
+    TerminalChannel* recorder = radio ? docChannel2 : docChannel1;
     if (recorder && recorder->lastStatus.sigStatus == CS_UP)
         members << recorder;
     QVector<P1MuxEntry> entries;
@@ -981,7 +981,7 @@ void TerminalChannelManager::toggleEavesdropSimp(TerminalChannel* source, bool o
     log(OnePass(QStringLiteral("DBG: toggleEavesdropSimp: s=%1, docs=%2, off=%3"), session, docs.join(QLatin1Char(',')),
                 off ? 1 : 0));
     if (!entries.isEmpty())
-        p1Processor->sendMuxChannel(p1Processor->nextCommandId(), session, entries, off ? 2 : 1);
+        p1->sendMuxChannel(p1->nextCommandId(), session, entries, off ? 2 : 1);
 }
 
 void TerminalChannelManager::muxEventPlayerToEavesdroppers(int eventId)
@@ -1057,7 +1057,7 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
             else
                 deactivateChannel(channel, 16, false, 0);
         } else if (name == generalSettings.GDocR || name == generalSettings.GDocO) {
-            eavesdropperTimer->start();
+            eavesdropUpdateTimer->start();
         } else if (name == generalSettings.GDocRo && !name.isEmpty()) {
             updateRoomDocumentor();
         } else if (channel->property("holdPlayerFlag").toBool()) {
@@ -1092,7 +1092,7 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
     } else if (name == QLatin1String("gen")) {
         if (rec.sigStatus == CS_UP) {
             TerminalChannel* talker = findDeviceChannel(channel->vexaTalker(), 2);
-            const QList<TerminalChannel*> targets = generatorTargets;
+            const QList<TerminalChannel*> targets = generatorChannels;
             for (TerminalChannel* target : targets)
                 muxSetTalker(target, talker, true, false);
             // Brought up after a reload before any use: nothing to mix yet.

@@ -91,9 +91,9 @@ bool TerminalChannelManager::intP1SessionStatus_IncomingRadioCall(TerminalChanne
                 QList<TerminalChannel*> listeners;
                 if (TerminalChannel* listener = findDeviceChannel(radio->vexaListener(), 1))
                     listeners << listener;
-                if (dualHeadsetMode == 2 && dualHeadsetFirst && dualHeadsetSecond &&
-                    (listeners.contains(dualHeadsetFirst) || listeners.contains(dualHeadsetSecond)))
-                    listeners << dualHeadsetFirst << dualHeadsetSecond;
+                if (dualHeadsetMode == 2 && muxPairA && muxPairB &&
+                    (listeners.contains(muxPairA) || listeners.contains(muxPairB)))
+                    listeners << muxPairA << muxPairB;
                 if (!(splitMode && radio->splitAllowed()))
                     listeners += extraListeners(listeners);
                 listeners = uniqueChannelList(listeners);

@@ -24,28 +24,28 @@ void TerminalChannelManager::sendRefer(TerminalChannel* call, const QByteArray& 
     if (compareSipAddresses(caller, to, false, false) == 2) {
         log(QStringLiteral("REFER: REFERRER CYCLE -> REJECT!"));
         deactivateChannel(call, 28, false, 0);
-        if (p1Processor)
-            p1Processor->sendOperatorAction(180, QString(), caller + QStringLiteral(" -> ") + to, 0, 0,
+        if (p1)
+            p1->sendOperatorAction(180, QString(), caller + QStringLiteral(" -> ") + to, 0, 0,
                                             quint64(QDateTime::currentMSecsSinceEpoch()));
     } else {
         const uint session = channelSessionId(call, true, false);
-        if (p1Processor) {
+        if (p1) {
             P1ControlChannel value;
             value.forwardAddr = target;
-            p1Processor->sendControlChannel(p1Processor->nextCommandId(), session, SP_REFER, value);
+            p1->sendControlChannel(p1->nextCommandId(), session, SP_REFER, value);
         }
         if (forgetSession) {
             unregisterPendingCommands(call);
             removeSession(session);
         }
     }
-    voiceEventPlayersTimer->start();
+    voiceEventTimer->start();
 }
 
 void TerminalChannelManager::setReferChannel(TerminalChannel* target)
 {
     referChannel = target;
-    referId = target ? target->title(true, true) : QString();
+    referName = target ? target->title(true, true) : QString();
     referAddress = target ? ResourceDirectory::withSipScheme(target->calledAddress(false, -1, true)) : QString();
     sendReferId(referAddress, QString());
     saveReferState();
@@ -56,17 +56,17 @@ void TerminalChannelManager::setReferState(const QString& text)
 {
     if (text.isEmpty()) {
         referAddress.clear();
-        referId.clear();
+        referName.clear();
     } else {
         const int bar = text.indexOf(QLatin1Char('|'));
-        referId = bar < 0 ? QString() : text.left(bar);
+        referName = bar < 0 ? QString() : text.left(bar);
         referAddress = ResourceDirectory::withSipScheme(bar < 0 ? text : text.mid(bar + 1));
     }
-    if (!referAddress.isEmpty() && referId.isEmpty())
-        referId = callDisplayName(text, true);
+    if (!referAddress.isEmpty() && referName.isEmpty())
+        referName = callDisplayName(text, true);
     sendReferId(referAddress, QString());
     saveReferState();
-    emit referChannelChanged(referId);
+    emit referChannelChanged(referName);
 }
 
 void TerminalChannelManager::saveReferState()
@@ -77,7 +77,7 @@ void TerminalChannelManager::saveReferState()
     file.setIniCodec(QTextCodec::codecForName("UTF-8"));
     file.clear();
     file.beginGroup(QStringLiteral("Refer"));
-    file.setValue(QStringLiteral("Name"), referId);
+    file.setValue(QStringLiteral("Name"), referName);
     file.setValue(QStringLiteral("To"), referAddress);
     file.setValue(QStringLiteral("Chan"), referChannel ? referChannel->buttonID() : QString());
     file.setValue(QStringLiteral("Mode"), referGroup.isEmpty() ? 0 : 1);
@@ -87,14 +87,14 @@ void TerminalChannelManager::saveReferState()
         file.setValue(member->buttonID(), member->calledAddress(false, -1, true));
     file.endGroup();
     file.beginGroup(QStringLiteral("ReferBackup"));
-    file.setValue(QStringLiteral("Name"), referBackupId);
+    file.setValue(QStringLiteral("Name"), referBackupName);
     // A held backup of "no forwarding" stays "-": written empty it would read back as no backup,
     // and the restore after a restart would keep the forced forwarding.
     file.setValue(QStringLiteral("To"), referBackupAddress);
-    file.setValue(QStringLiteral("Mode"), referGroupBackup.isEmpty() ? 0 : 1);
+    file.setValue(QStringLiteral("Mode"), referBackupGroup.isEmpty() ? 0 : 1);
     file.endGroup();
     file.beginGroup(QStringLiteral("ReferGroupBackup"));
-    for (const QString& id : qAsConst(referGroupBackup)) {
+    for (const QString& id : qAsConst(referBackupGroup)) {
         const QList<TerminalChannel*> found = channelsByButtonId({id}, false);
         file.setValue(id, found.isEmpty() ? QString() : found.first()->calledAddress(false, -1, true));
     }
@@ -108,7 +108,7 @@ void TerminalChannelManager::loadReferState()
         return;
     QSettings file(referStateFilePath, QSettings::IniFormat);
     file.setIniCodec(QTextCodec::codecForName("UTF-8"));
-    referId = file.value(QStringLiteral("Refer/Name")).toString();
+    referName = file.value(QStringLiteral("Refer/Name")).toString();
     referAddress = file.value(QStringLiteral("Refer/To")).toString();
     file.beginGroup(QStringLiteral("ReferGroup"));
     for (const QString& key : file.childKeys())
@@ -116,18 +116,18 @@ void TerminalChannelManager::loadReferState()
             if (!referGroup.contains(c))
                 referGroup << c;
     file.endGroup();
-    referBackupId = file.value(QStringLiteral("ReferBackup/Name")).toString();
+    referBackupName = file.value(QStringLiteral("ReferBackup/Name")).toString();
     referBackupAddress = file.value(QStringLiteral("ReferBackup/To")).toString();
     file.beginGroup(QStringLiteral("ReferGroupBackup"));
     for (const QString& key : file.childKeys())
-        if (!channelsByButtonId({key}, false).isEmpty() && !referGroupBackup.contains(key))
-            referGroupBackup << key;
+        if (!channelsByButtonId({key}, false).isEmpty() && !referBackupGroup.contains(key))
+            referBackupGroup << key;
     file.endGroup();
     if (referAddress.isEmpty())
         return;
     for (TerminalChannel* member : qAsConst(referGroup))
         member->setReferMark(true);
-    setReferState(referId + QLatin1Char('|') + referAddress);
+    setReferState(referName + QLatin1Char('|') + referAddress);
 }
 
 void TerminalChannelManager::on_channelReferStatusChanged(QString referAddr, bool refOwner, bool refCompleted,

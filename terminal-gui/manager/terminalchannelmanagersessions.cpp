@@ -52,8 +52,8 @@ void TerminalChannelManager::endSession(uint session, uchar cause, bool forget)
         removeSession(session);
         return;
     }
-    if (p1Processor)
-        p1Processor->sendDeactivateChannel(p1Processor->nextCommandId(), session, cause);
+    if (p1)
+        p1->sendDeactivateChannel(p1->nextCommandId(), session, cause);
 }
 
 namespace {
@@ -167,8 +167,8 @@ int TerminalChannelManager::ownCallCount(bool unansweredOnly, bool stopAtFirst) 
 uchar TerminalChannelManager::preemptIndirectCall(uchar callType, uchar priorityClass, bool checkOnly)
 {
     QList<TerminalChannel*> candidates;
-    for (int i = incomingQueue.size() - 1; i >= 0; --i) {
-        TerminalChannel* c = incomingQueue.at(i);
+    for (int i = indirectCalls.size() - 1; i >= 0; --i) {
+        TerminalChannel* c = indirectCalls.at(i);
         if (!c->isSessionChannel || !c->answered || c->logicState() != ZURV::LogicS || c->isEavesdrop() ||
             c->isIntercept() || isEd137SessionChannel(c) || !c->parentChannel ||
             c->parentChannel->kind == CT_SIP_RADIO || (c->isOnHold() && c->isOnHoldLocally()))
@@ -251,7 +251,7 @@ int TerminalChannelManager::answerFirstAlertingCall()
     // The operator hears the press confirmation once the call is really answered; a muted
     // confirmation signal is heard only where the telephone buttons ask for it ("NAC").
     bool muted = false;
-    for (const CAcousticVoice& voice : qAsConst(acousticVoices))
+    for (const CAcousticVoice& voice : qAsConst(acousticSignals))
         muted = muted || (voice.eventId == 3 && voice.muted);
     setConfirmationPending(ringing.first(), true, !muted);
     activateChannel(ringing.first(), 0, QString());
@@ -305,7 +305,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     TerminalChannel* channel = createIncomingChannel(copy);
     markTiming(channel);
     log(QStringLiteral("TIME: IN: %1").arg(0));
-    incomingQueue.append(channel);
+    indirectCalls.append(channel);
     channel->setSessionStatus(copy, {});
     // The channel reads the parameters after the address's first ';', which the cut took away.
     channel->setCallerParams(QLatin1Char(';') + callerParams);
@@ -329,8 +329,8 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         log(QStringLiteral("INCOMING CALL: REFERRER CYCLE -> REJECT!"));
         deactivateChannel(channel, 28, false, 0);
         playAcousticSignal(4, false);
-        if (p1Processor)
-            p1Processor->sendOperatorAction(180, QString(), caller + QStringLiteral(" -> ") + called, 0, 0,
+        if (p1)
+            p1->sendOperatorAction(180, QString(), caller + QStringLiteral(" -> ") + called, 0, 0,
                                             quint64(QDateTime::currentMSecsSinceEpoch()));
         return;
     }
@@ -346,7 +346,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         const quint64 id = m.hasMatch() ? m.captured(1).toULongLong(&ok, 16) : 0;
         TerminalChannel* target = nullptr;
         if (trusted && ok && id != 0)
-            for (TerminalChannel* queued : qAsConst(incomingQueue))
+            for (TerminalChannel* queued : qAsConst(indirectCalls))
                 if (queueEntryIds.value(queued) == id)
                     target = findIncomingIndirectCall(false, queued);
         if (!trusted || !ok || id == 0) {
@@ -370,7 +370,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         if (destination)
             linkIncomingChannel(channel, destination);
     };
-    if (p1Processor && p1Processor->passiveStatus == 1) {
+    if (p1 && p1->passiveStatus == 1) {
         log(QStringLiteral("INCOMING CALL: TERMINAL IN PASSIVE MODE -> REJECT!"));
         linkBoth();
         deactivateChannel(channel, 27, false, 0);
@@ -613,10 +613,10 @@ quint64 TerminalChannelManager::queueEntryId(TerminalChannel* channel)
 
 void TerminalChannelManager::sendQueueInfo()
 {
-    if (!p1Processor)
+    if (!p1)
         return;
     QString list;
-    for (TerminalChannel* call : qAsConst(incomingQueue)) {
+    for (TerminalChannel* call : qAsConst(indirectCalls)) {
         if (!call->isSessionChannel || call->answered || call->isEavesdrop() || call->isIntercept() ||
             isEd137SessionChannel(call) || call->logicState() == ZURV::LogicNone)
             continue;
@@ -632,6 +632,6 @@ void TerminalChannelManager::sendQueueInfo()
                     .arg(caller, name);
     }
     list.chop(list.endsWith(QLatin1Char(',')) ? 1 : 0);
-    p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(),
+    p1->sendMessage(p1->nextCommandId(), QByteArray(),
                              TerminalP1Processor::utf8Cut(QStringLiteral("QUEIN|") + list));
 }

@@ -185,15 +185,15 @@ void TerminalChannelManager::saveTalkVolume(TerminalChannel* channel)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (channel->isDeviceChannel()) {
         operativeSetup->setValue(channel->fileName, QStringLiteral("talk-value"), value);
-        if (p1Processor)
-            p1Processor->sendOperatorAction(167, channel->deviceDisplayName(), volumeText, 0, channel->channelId, quint64(now));
+        if (p1)
+            p1->sendOperatorAction(167, channel->deviceDisplayName(), volumeText, 0, channel->channelId, quint64(now));
         return;
     }
     if (!channel->widget)
         return;
     operativeSetup->setValue(channelKey(channel), QStringLiteral("talk-value"), value);
-    if (p1Processor)
-        p1Processor->sendOperatorAction(167, channel->title(true, true), volumeText, 0, channel->channelId, quint64(now));
+    if (p1)
+        p1->sendOperatorAction(167, channel->title(true, true), volumeText, 0, channel->channelId, quint64(now));
     if (channelSessionId(channel, false, false)) {
         if (channel->kind != CT_RADIO || channel->logicStatePtt() == ZURV::LogicM)
             muxChannelToChannel(findDeviceChannel(channel->vexaTalker(), 2), channel, 1, false, false, -127.0f, 0);
@@ -215,8 +215,8 @@ void TerminalChannelManager::savePlayVolume(TerminalChannel* channel)
         return;
     const float volume = channel->selfListening() ? channel->acousticVolume : channel->playVolume;
     operativeSetup->setValue(key, QStringLiteral("play-value"), gText(volume));
-    if (p1Processor)
-        p1Processor->sendOperatorAction(166, channel->title(true, true), QString::number(double(volume), 'f', 1), 0,
+    if (p1)
+        p1->sendOperatorAction(166, channel->title(true, true), QString::number(double(volume), 'f', 1), 0,
                                         channel->channelId, quint64(QDateTime::currentMSecsSinceEpoch()));
     if (channel->buttonID() == QLatin1String("{EAVESDROP}")) {
         const QList<TerminalChannel*> eavesdroppers = eavesdroppingChannels();
@@ -262,8 +262,8 @@ const char* const pseudoGroups[] = {"{INDIRECT_CALL_BUTTON}", "{DIALER_DIAL_BUTT
 
 void TerminalChannelManager::reportOperatorAction(uchar action, TerminalChannel* channel, const QString& address)
 {
-    if (p1Processor)
-        p1Processor->sendOperatorAction(action, channel->title(true, true), address, 0, channel->channelId,
+    if (p1)
+        p1->sendOperatorAction(action, channel->title(true, true), address, 0, channel->channelId,
                                         quint64(QDateTime::currentMSecsSinceEpoch()));
 }
 
@@ -328,7 +328,7 @@ void TerminalChannelManager::ringFollowsButton(TerminalChannel* button)
     if (!button->muteIncomingCall())
         playAcousticSignal(event, false);
     // Any ring signal no audible call wants any more is taken off the operator's devices.
-    for (const CAcousticVoice& voice : qAsConst(acousticVoices)) {
+    for (const CAcousticVoice& voice : qAsConst(acousticSignals)) {
         const bool ring = voice.eventId == 6 || (voice.eventId >= 12 && voice.eventId <= 25);
         if (ring && (voice.eventId != event || button->muteIncomingCall()) &&
             alertingCallCount(true, true, voice.eventId) == 0)

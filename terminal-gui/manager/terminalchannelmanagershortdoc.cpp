@@ -17,7 +17,7 @@ bool TerminalChannelManager::hasChannel(const TerminalChannel* channel) const
 
 bool TerminalChannelManager::isShortdocRecording() const
 {
-    for (TerminalChannel* recorder : {telephoneDocRecorder, radioDocRecorder})
+    for (TerminalChannel* recorder : {docChannel1, docChannel2})
         if (hasChannel(recorder) && recorder->lastStatus.sigStatus == CS_UP)
             return true;
     return false;
@@ -25,7 +25,7 @@ bool TerminalChannelManager::isShortdocRecording() const
 
 void TerminalChannelManager::requestShortdocFileInfo()
 {
-    for (TerminalChannel* recorder : {telephoneDocRecorder, radioDocRecorder}) {
+    for (TerminalChannel* recorder : {docChannel1, docChannel2}) {
         if (!hasChannel(recorder))
             continue;
         const uint session = channelSessionId(recorder, false, false);

@@ -38,9 +38,9 @@ void TerminalChannelManager::reloadAcousticSignals()
     table << qMakePair(7, tr("Перегрузка\nнаправления")) << qMakePair(8, tr("Сигнал\nнеобслуживания"))
           << qMakePair(9, tr("Экстренный\nвызов")) << qMakePair(10, tr("Удержание\nвызова"))
           << qMakePair(11, tr("Зуммер\n"));
-    acousticVoices.clear();
+    acousticSignals.clear();
     for (const auto& entry : qAsConst(table))
-        acousticVoices << readAcousticSignal(entry.first, entry.second);
+        acousticSignals << readAcousticSignal(entry.first, entry.second);
 }
 
 bool TerminalChannelManager::voiceEventPlay(int eventId, TerminalChannel* device)
@@ -78,8 +78,8 @@ void TerminalChannelManager::muxAcousticSignal(int eventId, bool always)
     TerminalChannel* docLine = findDeviceChannelByName(generalSettings.GDocO, QString());
     if (isUp(docLine))
         listeners.removeAll(docLine);
-    if (isUp(telephoneDocRecorder))
-        listeners.removeAll(telephoneDocRecorder);
+    if (isUp(docChannel1))
+        listeners.removeAll(docChannel1);
     // An empty set is handed on too: the mixer logs that nothing was left to take off.
     muxChannel2(player, listeners, 2, false, false, -127.0f, 0);
 }
@@ -91,7 +91,7 @@ void TerminalChannelManager::muteAcousticSignal(int eventId)
 
 void TerminalChannelManager::stopAllAcousticSignals()
 {
-    for (const CAcousticVoice& voice : qAsConst(acousticVoices))
+    for (const CAcousticVoice& voice : qAsConst(acousticSignals))
         muxAcousticSignal(voice.eventId, true);
 }
 
@@ -100,7 +100,7 @@ void TerminalChannelManager::updateVoiceEventPlayers()
     if (heldCallCount(true, true) == 0)
         muxAcousticSignal(10, true);
     if (alertingCallCount(true, true, -1) == 0)
-        for (const CAcousticVoice& voice : qAsConst(acousticVoices))
+        for (const CAcousticVoice& voice : qAsConst(acousticSignals))
             if (isIncomingCallSignal(voice.eventId))
                 muxAcousticSignal(voice.eventId, true);
     if (ownCallCount(true, true) == 0)
@@ -116,7 +116,7 @@ int TerminalChannelManager::incomingCallEventId(TerminalChannel* channel) const
         if (player && channelSessionId(player, false, false) != 0)
             return channel->incomingVoiceEvent;
     }
-    for (const CAcousticVoice& voice : acousticVoices)
+    for (const CAcousticVoice& voice : acousticSignals)
         if (isIncomingCallSignal(voice.eventId) && voice.preferred)
             return voice.eventId;
     return 6;
@@ -183,9 +183,9 @@ TerminalChannel* TerminalChannelManager::alarmSelfPlayer(int alarmId) const
 
 void TerminalChannelManager::activateShortdocRecorder(int parameter)
 {
-    for (TerminalChannel** slot : {&telephoneDocRecorder, &radioDocRecorder}) {
+    for (TerminalChannel** slot : {&docChannel1, &docChannel2}) {
         if (!*slot) {
-            const QString name = slot == &telephoneDocRecorder ? QStringLiteral("shortdoc_rec_tel")
+            const QString name = slot == &docChannel1 ? QStringLiteral("shortdoc_rec_tel")
                                                               : QStringLiteral("shortdoc_rec_rad");
             *slot = createFileChannel(name, true, true, parameter, 0, 0);
             log(QStringLiteral("DOC: creating doc file channel %1 %2")
@@ -198,7 +198,7 @@ void TerminalChannelManager::activateShortdocRecorder(int parameter)
 
 void TerminalChannelManager::stopDocumentation()
 {
-    for (TerminalChannel* recorder : {telephoneDocRecorder, radioDocRecorder}) {
+    for (TerminalChannel* recorder : {docChannel1, docChannel2}) {
         if (!isUp(recorder))
             continue;
         log(QStringLiteral("DOC: deactivating doc file channel %1 %2")
@@ -229,7 +229,7 @@ void TerminalChannelManager::deactivateAlarmRecordChannel(const QString& file)
 
 void TerminalChannelManager::deactivateIncomingAlarmRecorder()
 {
-    endAlarmRecorder(alarmRecordChannel);
+    endAlarmRecorder(incomingAlarmRecorder);
 }
 
 void TerminalChannelManager::endAlarmRecorder(TerminalChannel* recorder)

@@ -91,8 +91,8 @@ void TerminalChannelManager::on_channelCallEnded()
     address.remove(QStringLiteral("sip:"));
     const TerminalChannel* shownOn =
         channel->isSessionChannel && channel->parentChannel ? channel->parentChannel : channel;
-    if (p1Processor)
-        p1Processor->sendStatisticFix(p1Processor->nextCommandId(), channel->channelId, start, duration,
+    if (p1)
+        p1->sendStatisticFix(p1->nextCommandId(), channel->channelId, start, duration,
                                       shownOn->title(true, true).toUtf8(), address.toUtf8(), channel->isSessionChannel,
                                       channel->indirect, isRadioKind(channel), false, false);
     TerminalChannel* selected = channel->isSessionChannel && channel->parentChannel ? channel->parentChannel : channel;

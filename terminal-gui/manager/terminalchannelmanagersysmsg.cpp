@@ -98,9 +98,9 @@ bool TerminalChannelManager::handleSystemMessage(const P1StatusAddress& rec)
                     items << item;
             }
             if (items.isEmpty())
-                remoteIncomingQueues.remove(address);
+                remoteQueues.remove(address);
             else
-                remoteIncomingQueues.insert(address, items);
+                remoteQueues.insert(address, items);
             emit incomingQueueChangedRemote(address);
         }
     } else if (starts("RATRCMD")) {
@@ -180,12 +180,12 @@ void TerminalChannelManager::updateOperatorStatus(const P1StatusAddress& rec)
     const QByteArray target = targetOf(address);
     if (changed) {
         channelStats->addressStates.insert(key, status);
-        if (status != AS_UNAVAILABLE && (prev == -1 || prev == AS_UNAVAILABLE || prev == AS_BLOCKED) && p1Processor) {
-            p1Processor->sendMessage(p1Processor->nextCommandId(), target,
+        if (status != AS_UNAVAILABLE && (prev == -1 || prev == AS_UNAVAILABLE || prev == AS_BLOCKED) && p1) {
+            p1->sendMessage(p1->nextCommandId(), target,
                                      QStringLiteral("%1|%2")
                                          .arg(QStringLiteral("RXPRVNT"), uintVectorToString(rxPreventChannelIds()))
                                          .toUtf8());
-            p1Processor->sendMessage(p1Processor->nextCommandId(), target,
+            p1->sendMessage(p1->nextCommandId(), target,
                                      QStringLiteral("%1|%2")
                                          .arg(QStringLiteral("RETRST"), uintVectorToString(retranslateChannelIds()))
                                          .toUtf8());
@@ -220,7 +220,7 @@ void TerminalChannelManager::updateOperatorStatus(const P1StatusAddress& rec)
         emit channelStats->channelUsageChanged(id, channelStats->usageCount(id));
     }
     if (status == AS_UNAVAILABLE) {
-        if (remoteIncomingQueues.remove(address) > 0)
+        if (remoteQueues.remove(address) > 0)
             emit incomingQueueChangedRemote(address);
         if (changed && reserveManager)
             reserveManager->removePeer(address);
@@ -283,7 +283,7 @@ QList<TerminalChannel*> TerminalChannelManager::freeTransferRadios(bool stopAtFi
 QString TerminalChannelManager::sendRadioTransfer(const QString& address, const QString& channelsInfo,
                                                   const QString& transferId, const QString& result)
 {
-    if (!p1Processor || address.isEmpty())
+    if (!p1 || address.isEmpty())
         return QString();
     QString id = transferId;
     QString text;
@@ -294,7 +294,7 @@ QString TerminalChannelManager::sendRadioTransfer(const QString& address, const 
         text = QStringLiteral("%1|%2,%3,%4").arg(QStringLiteral("RATRMSG"), id, channelsInfo, result);
     }
     const QByteArray target = radioTransferBroadcast ? QByteArray() : targetOf(address);
-    p1Processor->sendMessage(p1Processor->nextCommandId(), target, TerminalP1Processor::utf8Cut(text));
+    p1->sendMessage(p1->nextCommandId(), target, TerminalP1Processor::utf8Cut(text));
     return id;
 }
 
@@ -308,13 +308,13 @@ void TerminalChannelManager::startRadioTransfer(TerminalChannel* radio, const QS
 
 void TerminalChannelManager::sendReferId(const QString& address, const QString& messageId)
 {
-    if (!p1Processor)
+    if (!p1)
         return;
     if (!messageId.isEmpty()) {
-        p1Processor->sendMessage(p1Processor->nextCommandId(), targetOf(address), TerminalP1Processor::utf8Cut(messageId));
+        p1->sendMessage(p1->nextCommandId(), targetOf(address), TerminalP1Processor::utf8Cut(messageId));
     } else if (!address.isEmpty()) {
         referMsgId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        p1Processor->sendMessage(p1Processor->nextCommandId(), targetOf(address),
+        p1->sendMessage(p1->nextCommandId(), targetOf(address),
                                  (QStringLiteral("REFERID|") + referMsgId).toUtf8());
         referMsgIdClearTimer->start();
     } else {
@@ -325,16 +325,16 @@ void TerminalChannelManager::sendReferId(const QString& address, const QString& 
 
 void TerminalChannelManager::sendReserveStatus(const QString& address, bool zeroMoment)
 {
-    if (!p1Processor || !reserveManager || !reserveManager->isConfigured())
+    if (!p1 || !reserveManager || !reserveManager->isConfigured())
         return;
     if (!reserveManager->networkUp)
         reserveManager->fixSelfStatusMoment();
     const QString text = QStringLiteral("RESERVST|%1,%2,%3,%4")
                              .arg(reserveManager->groupId)
                              .arg(reserveManager->prio)
-                             .arg(p1Processor->passiveStatus)
+                             .arg(p1->passiveStatus)
                              .arg(zeroMoment ? 0 : reserveManager->selfMoment());
-    p1Processor->sendMessage(p1Processor->nextCommandId(), targetOf(address), text.toUtf8());
+    p1->sendMessage(p1->nextCommandId(), targetOf(address), text.toUtf8());
 }
 
 const SaoAlarmPath* TerminalChannelManager::alarmPathOf(int alarmId, const QString& address) const
@@ -353,7 +353,7 @@ void TerminalChannelManager::sendAlarmStatistic(int alarmId, qint64 now, uint du
                                                 const QString& address, const QString& state)
 {
     // Case-sensitive on purpose: any other text is counted as no state at all.
-    p1Processor->sendStatisticFix(p1Processor->nextCommandId(), uint(alarmId), quint64(now), duration, button.toUtf8(),
+    p1->sendStatisticFix(p1->nextCommandId(), uint(alarmId), quint64(now), duration, button.toUtf8(),
                                   address.toUtf8(), state == QLatin1String("SAOCALLCREATED"),
                                   state == QLatin1String("SAOCALLANSWERED"), state == QLatin1String("SAOCALLCONFIRMED"),
                                   true, state == QLatin1String("SAOCALLCANCELLED"));
@@ -362,12 +362,12 @@ void TerminalChannelManager::sendAlarmStatistic(int alarmId, qint64 now, uint du
 void TerminalChannelManager::sendSaoCallState(int alarmId, const QString& runId, const QString& address,
                                               const QString& state)
 {
-    if (!p1Processor)
+    if (!p1)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QString bare = withoutSip(address);
     const QString text = OnePass(QStringLiteral("%1|%2|%3|%4"), state, now, alarmId, bare);
-    p1Processor->sendMessage(p1Processor->nextCommandId(), QByteArray(), text.toUtf8());
+    p1->sendMessage(p1->nextCommandId(), QByteArray(), text.toUtf8());
     const SaoAlarmPath* path = alarmPathOf(alarmId, address);
     const QString button = path ? runId + QLatin1Char('|') + path->pathName : runId;
     sendAlarmStatistic(alarmId, now, path ? uint(path->pathId) : 0u, button, bare, state);
@@ -375,7 +375,7 @@ void TerminalChannelManager::sendSaoCallState(int alarmId, const QString& runId,
 
 void TerminalChannelManager::sendAlarmCallStatus(TerminalChannel* alarmChannel, const QString& status)
 {
-    if (!alarmChannel || !alarmChannel->alarmCall || !p1Processor)
+    if (!alarmChannel || !alarmChannel->alarmCall || !p1)
         return;
     const QString caller = withoutSip(alarmChannel->callerAddress(false, -1, false));
     static const QRegularExpression ipv4AtEnd(QStringLiteral(

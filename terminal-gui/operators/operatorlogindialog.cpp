@@ -366,8 +366,8 @@ void OperatorLoginDialog::attemptLogin()
 
 void OperatorLoginDialog::reportAction(const QString& address)
 {
-    if (chanManager && chanManager->p1Processor)
-        chanManager->p1Processor->sendOperatorAction(162, windowTitle(), address, 0, 0,
+    if (chanManager && chanManager->p1)
+        chanManager->p1->sendOperatorAction(162, windowTitle(), address, 0, 0,
                                                      quint64(QDateTime::currentMSecsSinceEpoch()));
 }
 

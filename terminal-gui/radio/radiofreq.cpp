@@ -66,8 +66,8 @@ radioFreq::radioFreq(TerminalChannelManager* manager, QWidget* parent)
     ui->setupUi(this);
     connect(ui->btSet, &QPushButton::clicked, this, &radioFreq::on_btSet_clicked);
     connect(ui->btClose, &QPushButton::clicked, this, [this] {
-        if (m_manager && m_manager->p1Processor)
-            m_manager->p1Processor->sendOperatorAction(162, windowTitle(), ui->btClose->accessibleName(), 0, 0,
+        if (m_manager && m_manager->p1)
+            m_manager->p1->sendOperatorAction(162, windowTitle(), ui->btClose->accessibleName(), 0, 0,
                                                         quint64(nowMs()));
         hide();
     });

@@ -337,8 +337,8 @@ void shortDoc::queuedClick(QPushButton* button)
 
 void shortDoc::sendAction(const QString& address)
 {
-    if (chanManager && chanManager->p1Processor)
-        chanManager->p1Processor->sendOperatorAction(162, windowTitle(), address, 0, 0, quint64(nowMs()));
+    if (chanManager && chanManager->p1)
+        chanManager->p1->sendOperatorAction(162, windowTitle(), address, 0, 0, quint64(nowMs()));
 }
 
 QString shortDoc::formatDurationText(qint64 ms)

@@ -151,8 +151,8 @@ protected:
         TerminalChannel* first = device(7, "Headset_#1", 707);
         TerminalChannel* second = device(8, "Headset_#2", 708);
         m_manager->dualHeadsetMode = 2;
-        m_manager->dualHeadsetFirst = first;
-        m_manager->dualHeadsetSecond = second;
+        m_manager->muxPairA = first;
+        m_manager->muxPairB = second;
         return {first, second};
     }
 

@@ -739,7 +739,7 @@ void TestDialer::interceptFromQueinText()
     text.status = AS_INCOMING_MSG;
     text.texts[0] = "QUEIN|00000000000000ab+sip:555@10.0.0.5+Tower,00000000000000ac+SIP:556@10.0.0.5+";
     m_manager->P1AddressStatus(0, text);
-    QCOMPARE(m_manager->remoteIncomingQueues.size(), 1);
+    QCOMPARE(m_manager->remoteQueues.size(), 1);
     list.show();
     QCOMPARE(list.tree()->topLevelItemCount(), 2);
     QCOMPARE(list.tree()->topLevelItem(0)->text(0), QStringLiteral("pos7@10.0.0.7 < Tower"));

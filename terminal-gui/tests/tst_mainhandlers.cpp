@@ -1325,10 +1325,10 @@ void TestMainHandlers::toolbarIndications()
     ring.muted = true;
     CAcousticVoice other;
     other.eventId = 3;
-    cm->acousticVoices = {ring, other};
+    cm->acousticSignals = {ring, other};
     m_window->updateToolbarButtonsState();
     QVERIFY(ui->btIncomingMute->isChecked());
-    cm->acousticVoices[0].muted = false;
+    cm->acousticSignals[0].muted = false;
     m_window->updateToolbarButtonsState();
     QVERIFY(!ui->btIncomingMute->isChecked());
 
@@ -1531,7 +1531,7 @@ void TestMainHandlers::trainingIntercomRingsOnItsKey()
     QVERIFY(Start(form));
     auto* station = m_window->form()->guiContainer->findChild<ZURVRadioStationGgs*>(QStringLiteral("g1"));
     QVERIFY(station);
-    TerminalChannel* channel = m_window->channelManager()->channelForRadioStationGgs(station);
+    TerminalChannel* channel = m_window->channelManager()->channelForGgsStation(station);
     QVERIFY(channel);
     // The operator switches listening and talking on.
     QTest::mouseClick(station->rxButton(), Qt::LeftButton);
@@ -1971,8 +1971,8 @@ void TestMainHandlers::dualHeadsetMode()
     from = Received();
     m_window->setDualHeadsetMode(1);
     QCOMPARE(cm->dualHeadsetMode, 1);
-    QCOMPARE(cm->dualHeadsetFirst, cm->channelById(8));
-    QCOMPARE(cm->dualHeadsetSecond, cm->channelById(7));
+    QCOMPARE(cm->muxPairA, cm->channelById(8));
+    QCOMPARE(cm->muxPairB, cm->channelById(7));
     QTRY_VERIFY(Actions(from).contains(176));
     QCOMPARE(radio->vexaListener(), 8);
     QCOMPARE(radio->vexaTalker(), 8);
@@ -1996,7 +1996,7 @@ void TestMainHandlers::dualHeadsetMode()
     emit cm->vexaDualHeadsetPresenceChanged(cm->channelById(7), false);
     QCOMPARE(cm->dualHeadsetMode, 0);
     QTRY_VERIFY(Actions(from).contains(177));
-    QVERIFY(!cm->dualHeadsetFirst && !cm->dualHeadsetSecond);
+    QVERIFY(!cm->muxPairA && !cm->muxPairB);
     QCOMPARE(call->vexaListener(), callListener);
     QCOMPARE(radio->vexaListener(), radioListener);
     QCOMPARE(radio->vexaPttList(), radioPtt);
@@ -2137,7 +2137,7 @@ void TestMainHandlers::acousticSignalSettingsChanged()
     ring.eventId = 12;
     CAcousticVoice confirmation;
     confirmation.eventId = 3;
-    cm->acousticVoices = {ring, confirmation};
+    cm->acousticSignals = {ring, confirmation};
     m_window->updateToolbarButtonsState();
     QVERIFY(!ui->btIncomingMute->isChecked());
     const bool nac = generalSettings.NAC;
@@ -2147,8 +2147,8 @@ void TestMainHandlers::acousticSignalSettingsChanged()
     confirmation.level = 0.5f;
     confirmation.mutedG = true;
     emit m_window->findChild<cvoiceselector*>()->AcousticLevelChanged(confirmation);
-    QCOMPARE(cm->acousticVoices.at(1).level, 0.5f);
-    QVERIFY(cm->acousticVoices.at(1).mutedG);
+    QCOMPARE(cm->acousticSignals.at(1).level, 0.5f);
+    QVERIFY(cm->acousticSignals.at(1).mutedG);
     QVERIFY(!generalSettings.NAC);
     QVERIFY(generalSettings.NACR);
 
@@ -2156,8 +2156,8 @@ void TestMainHandlers::acousticSignalSettingsChanged()
     ring.muted = true;
     ring.preferred = true;
     emit m_window->findChild<cvoiceselector*>()->AcousticLevelChanged(ring);
-    QVERIFY(cm->acousticVoices.at(0).muted);
-    QVERIFY(cm->acousticVoices.at(0).preferred);
+    QVERIFY(cm->acousticSignals.at(0).muted);
+    QVERIFY(cm->acousticSignals.at(0).preferred);
     QVERIFY(ui->btIncomingMute->isChecked());
     generalSettings.NAC = nac;
     generalSettings.NACR = nacr;

@@ -240,7 +240,7 @@ TerminalChannel* TestManagerSessions::player(int eventId, uint session)
 {
     TerminalChannel* p = m_manager->createFileChannel(QStringLiteral("event%1").arg(eventId), false, false, -1, 0, 0);
     p->lastStatus.sigStatus = CS_UP;
-    m_manager->addSession(session, p, m_manager->fileChannelId, QString());
+    m_manager->addSession(session, p, m_manager->dynamicChannelId, QString());
     return p;
 }
 
@@ -419,7 +419,7 @@ void TestManagerSessions::admission()
         CAcousticVoice confirmation;
         confirmation.eventId = 3;
         confirmation.muted = true;
-        m_manager->acousticVoices = {confirmation};
+        m_manager->acousticSignals = {confirmation};
         generalSettings.NAC = false;
     }
     QSignalSpy incomingCalls(m_manager, &TerminalChannelManager::incomingCall);
@@ -540,7 +540,7 @@ void TestManagerSessions::interception()
             [this](TerminalChannel* call) { m_manager->activateChannel(call, 1, QString()); });
     inject(recordFrame(0, incoming(6001, 0x1a, "sip:555@10.0.0.5", "sip:999@10.0.0.2")));
     TerminalChannel* queued = m_manager->channelBySession(0, 6001);
-    QVERIFY(queued && m_manager->incomingQueue.contains(queued));
+    QVERIFY(queued && m_manager->indirectCalls.contains(queued));
     QVERIFY(queued->indirect);
     flush();
     m_manager->sendQueueInfo();
@@ -578,7 +578,7 @@ void TestManagerSessions::interception()
     } else {
         QVERIFY(refers.isEmpty());
         QCOMPARE(int(sd.first().releaseCause), 21);
-        QVERIFY(m_manager->incomingQueue.contains(queued));
+        QVERIFY(m_manager->indirectCalls.contains(queued));
     }
 }
 
@@ -819,7 +819,7 @@ void TestManagerSessions::referIdCycles()
     m_manager->setGuiReady(true);
     m_manager->setReferState(QStringLiteral("Desk|900@10.0.0.9"));
     QCOMPARE(m_manager->referAddress, QString("sip:900@10.0.0.9"));
-    QCOMPARE(m_manager->referId, QString("Desk"));
+    QCOMPARE(m_manager->referName, QString("Desk"));
     const QStringList sent = messageTexts(flush());
     QCOMPARE(sent.size(), 1);
     QVERIFY(sent.first().startsWith("sip:900@10.0.0.9>REFERID|"));
@@ -948,7 +948,7 @@ void TestManagerSessions::referStateSurvivesRestart()
     m_manager->P1AddressStatus(0, addressRecord("sip:2002@10.0.0.7", AS_INCOMING_MSG, "REFERID|early"));
     m_manager->setGuiReady(true);
     QCOMPARE(m_manager->referAddress, QString("sip:900@10.0.0.9"));
-    QCOMPARE(m_manager->referId, QString("Desk"));
+    QCOMPARE(m_manager->referName, QString("Desk"));
     QCOMPARE(m_manager->referGroup, QList<TerminalChannel*>{m_tel});
     const QStringList sent = messageTexts(flush());
     QCOMPARE(sent.size(), 1);
@@ -1100,7 +1100,7 @@ void TestManagerSessions::outgoingAlarmCalls()
     // The sirens' sessions come up.
     for (int i = 0; i < 2; ++i) {
         TerminalChannel* siren = calls.at(i)->alarmHelpers.value(1);
-        m_manager->addSession(820 + uint(i), siren, m_manager->fileChannelId, QString());
+        m_manager->addSession(820 + uint(i), siren, m_manager->dynamicChannelId, QString());
     }
     // The first path answers: SAOCALLANSWERED and its siren mixed into the call.
     P1StatusChannel rec;
@@ -1488,7 +1488,7 @@ void TestManagerSessions::preemption()
         c->parentChannel = m_tel;
         c->setLogicState(ZURV::LogicS);
         c->answered = f.at(2) == "1";
-        m_manager->incomingQueue << c;
+        m_manager->indirectCalls << c;
     }
     QCOMPARE(int(m_manager->preemptIndirectCall(uchar(mode & 7), uchar((mode >> 3) & 3), true)), released ? 1 : 0);
     QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
@@ -1505,20 +1505,20 @@ void TestManagerSessions::acousticSignalTable()
 {
     m_manager->reloadAcousticSignals();
     QList<int> ids;
-    for (const CAcousticVoice& v : m_manager->acousticVoices)
+    for (const CAcousticVoice& v : m_manager->acousticSignals)
         ids << v.eventId;
     QCOMPARE(ids.size(), 25);
     QCOMPARE(ids.mid(0, 7), (QList<int>{1, 2, 3, 4, 5, 6, 12}));
     QCOMPARE(ids.mid(19), (QList<int>{25, 7, 8, 9, 10, 11}));
-    QCOMPARE(m_manager->acousticVoices.at(6).name, QString("Входящий\nвызов 2"));
+    QCOMPARE(m_manager->acousticSignals.at(6).name, QString("Входящий\nвызов 2"));
 
     // The ring signal of a call: its button's when that player runs, else the preferred one, else 6.
     m_tel->incomingVoiceEvent = 14;
     QCOMPARE(m_manager->incomingCallEventId(m_tel), 6);
-    m_manager->acousticVoices[8].preferred = true; // id 14
-    m_manager->acousticVoices[9].preferred = true; // id 15
+    m_manager->acousticSignals[8].preferred = true; // id 14
+    m_manager->acousticSignals[9].preferred = true; // id 15
     QCOMPARE(m_manager->incomingCallEventId(nullptr), 14);
-    m_manager->acousticVoices[8].preferred = false;
+    m_manager->acousticSignals[8].preferred = false;
     QCOMPARE(m_manager->incomingCallEventId(m_tel), 15);
     player(14, 830);
     QCOMPARE(m_manager->incomingCallEventId(m_tel), 14);
@@ -1657,7 +1657,7 @@ void TestManagerSessions::eavesdroppersFollowTheirSessions()
     player(6, 801);
     inject(recordFrame(0, incoming(5101, 302, "sip:200@10.0.0.3", "sip:2001@10.0.0.2")));
     QVERIFY(m_tel2->alerting());
-    P1StatusChannel ringing = statusRecord(801, m_manager->fileChannelId, CS_UP);
+    P1StatusChannel ringing = statusRecord(801, m_manager->dynamicChannelId, CS_UP);
     ringing.mixer = {P1MuxEntry{800, 0}};
     inject(recordFrame(0, ringing));
     flush();
@@ -1683,7 +1683,7 @@ void TestManagerSessions::eavesdroppersFollowTheirSessions()
     QVERIFY(mixedInto(frames, 7001, 5001));
     for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
         QVERIFY2(mux.session != 801, "the other call's ring was taken off");
-    QVERIFY(!m_manager->incomingQueue.contains(listener));
+    QVERIFY(!m_manager->indirectCalls.contains(listener));
 
     // It hangs up: its session is gone and it is out of the picture.
     P1StatusChannel gone = up;
@@ -1811,7 +1811,7 @@ void TestManagerSessions::loginResetSilencesSignals()
     QVERIFY(m_tel->alerting());
     QCOMPARE(wakeUps.count(), 1);
     // The server reports the ring signal on the speaker.
-    P1StatusChannel ringing = statusRecord(801, m_manager->fileChannelId, CS_UP);
+    P1StatusChannel ringing = statusRecord(801, m_manager->dynamicChannelId, CS_UP);
     ringing.mixer = {P1MuxEntry{800, 0}};
     inject(recordFrame(0, ringing));
 
@@ -1851,7 +1851,7 @@ void TestManagerSessions::ringFollowsMuteAndSignal()
     inject(recordFrame(0, incoming(5001, 301, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
     QVERIFY(mixedInto(flush(), 801, 800));
     const auto reportMixed = [this](quint32 player, quint32 device) {
-        P1StatusChannel playing = statusRecord(player, m_manager->fileChannelId, CS_UP);
+        P1StatusChannel playing = statusRecord(player, m_manager->dynamicChannelId, CS_UP);
         playing.mixer = {P1MuxEntry{device, 0}};
         inject(recordFrame(0, playing));
     };

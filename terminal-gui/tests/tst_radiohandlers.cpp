@@ -554,8 +554,8 @@ void TestRadioHandlers::pressRefusals()
     if (setup == QLatin1String("instructor")) {
         TerminalChannel* first = Device(31, "Headset_#1");
         TerminalChannel* second = Device(32, "Headset_#2");
-        cm->dualHeadsetFirst = first;
-        cm->dualHeadsetSecond = second;
+        cm->muxPairA = first;
+        cm->muxPairB = second;
         cm->dualHeadsetMode = 2;
         second->lastDevCtlInfo.event = 0;
         second->lastDevCtlInfo.values = QByteArray(1, '\x01');
@@ -650,7 +650,7 @@ void TestRadioHandlers::ed137SidesAndStandby()
     TerminalChannelManager* cm = m_window->channelManager();
     auto* widget = m_window->form()->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("e1"));
     QVERIFY(widget);
-    TerminalChannel* channel = cm->channelForRadioStationEd137(widget);
+    TerminalChannel* channel = cm->channelForEd137Station(widget);
     QVERIFY(channel);
     channel->setLogicState(ZURV::LogicS);
 
@@ -1266,7 +1266,7 @@ void TestRadioHandlers::trainingIntercomKey()
     TerminalChannelManager* cm = m_window->channelManager();
     QWidget* widget = m_window->form()->guiContainer->findChild<QWidget*>(QStringLiteral("g1"));
     QVERIFY(widget);
-    TerminalChannel* channel = cm->channelForRadioStationGgs(widget);
+    TerminalChannel* channel = cm->channelForGgsStation(widget);
     QVERIFY(channel);
 
     // Talking not enabled: the key is refused and nothing is called.
@@ -1906,7 +1906,7 @@ void TestRadioHandlers::ed137PttThroughRealServer()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     auto* widget = m_window->form()->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("e1"));
     QVERIFY(widget);
-    TerminalChannel* channel = m_window->channelManager()->channelForRadioStationEd137(widget);
+    TerminalChannel* channel = m_window->channelManager()->channelForEd137Station(widget);
     QVERIFY(channel);
 
     // The transmit side: the server calls the radio, which answers as an ED-137 radio does.
@@ -2614,7 +2614,7 @@ void TestRadioHandlers::panelConferenceOfRadio()
     TerminalChannelManager* cm = m_window->channelManager();
     auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
     QVERIFY(r2);
-    TerminalChannel* radio = cm->channelForRadioStationEd137(r2);
+    TerminalChannel* radio = cm->channelForEd137Station(r2);
     ZURVButton* c1 = nullptr;
     for (ZURVButton* b : ui->guiContainer->findChildren<ZURVButton*>())
         if (b->buttonID() == QLatin1String("c1"))
@@ -2751,7 +2751,7 @@ void TestRadioHandlers::panelConferenceThroughRealServer()
     Ui_TerminalMain* ui = m_window->form();
     auto* widget = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("e1"));
     QVERIFY(widget);
-    TerminalChannel* channel = m_window->channelManager()->channelForRadioStationEd137(widget);
+    TerminalChannel* channel = m_window->channelManager()->channelForEd137Station(widget);
     QVERIFY(channel);
     QVERIFY(ui->btConf->isVisible() && ui->btGlobalHangup->isVisible());
 
@@ -2792,8 +2792,8 @@ void TestRadioHandlers::ed137ActivationRefused()
     auto* r1 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r1"));
     auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
     QVERIFY(r1 && r2);
-    TerminalChannel* own = cm->channelForRadioStationEd137(r1);
-    TerminalChannel* member = cm->channelForRadioStationEd137(r2);
+    TerminalChannel* own = cm->channelForEd137Station(r1);
+    TerminalChannel* member = cm->channelForEd137Station(r2);
     auto refuse = [&](int from) {
         const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA));
         if (sa.size() != 1)
@@ -2839,7 +2839,7 @@ void TestRadioHandlers::conferenceEndedWhileRadioIsCalled()
     Ui_TerminalMain* ui = m_window->form();
     auto* r2 = ui->guiContainer->findChild<ZURVRadioStationEd137*>(QStringLiteral("r2"));
     QVERIFY(r2);
-    TerminalChannel* radio = m_window->channelManager()->channelForRadioStationEd137(r2);
+    TerminalChannel* radio = m_window->channelManager()->channelForEd137Station(r2);
     for (int round = 1; round <= 2; ++round) {
         HoldConferenceKey(true);
         int from = Received();

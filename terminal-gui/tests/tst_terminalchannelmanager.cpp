@@ -210,8 +210,8 @@ void TestTerminalChannelManager::creationFromForm()
     QVERIFY(tel);
     QCOMPARE(tel->kind, quint8(CT_SIP));
     QCOMPARE(m_manager->channelForButton(find<ZURVButton>("h323"))->kind, quint8(CT_H323));
-    QVERIFY(m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137")));
-    QVERIFY(m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs")));
+    QVERIFY(m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137")));
+    QVERIFY(m_manager->channelForGgsStation(find<ZURVRadioStationGgs>("ggs")));
 
     // The eavesdropper child shares the button's id and widget but is never its channel.
     TerminalChannel* child = m_manager->createEavesdropperChild(tel);
@@ -265,8 +265,8 @@ void TestTerminalChannelManager::creationWiring()
     createAll();
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
     TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
-    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ggs = m_manager->channelForGgsStation(find<ZURVRadioStationGgs>("ggs"));
     TerminalChannel* indirect = m_manager->createIndirectChannel(62);
     TerminalChannel* incoming = m_manager->createIncomingChannel(statusRecord(895, 0, CS_UP, "sip:a@h", "sip:c@d"));
     TerminalChannel* doc = m_manager->createDocChannel("doc");
@@ -325,14 +325,14 @@ void TestTerminalChannelManager::forgetPathClearsEveryTable()
     tel->helperChannel = helper;
     radio->radioToTelParty = tel;
     radio->linkedRx << tel;
-    m_manager->commandChannels.insert(5000, tel);
-    m_manager->channelsByAddress.insert("sip:100@10.0.0.1", tel);
+    m_manager->pendingCommands.insert(5000, tel);
+    m_manager->addressChannels.insert("sip:100@10.0.0.1", tel);
     m_manager->addSession(901, tel, 0, "k");
     m_manager->referGroup << tel;
     m_manager->transferSource = tel;
     m_manager->referChannel = tel;
-    m_manager->generatorTargets << tel;
-    m_manager->incomingQueue << tel;
+    m_manager->generatorChannels << tel;
+    m_manager->indirectCalls << tel;
     m_manager->radioTransfers.insert("t1", tel);
     m_manager->setAlarmCallChannels(radio, {tel});
     m_manager->setAlarmCallChannels(tel, {radio});
@@ -348,18 +348,18 @@ void TestTerminalChannelManager::forgetPathClearsEveryTable()
     QVERIFY(watch);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!watch);
-    QVERIFY(!m_manager->commandChannels.contains(5000));
+    QVERIFY(!m_manager->pendingCommands.contains(5000));
     QVERIFY(!m_manager->sessionChannels.contains(901));
     QVERIFY(!m_manager->sessionAddresses.contains(901));
-    QVERIFY(m_manager->channelsByAddress.isEmpty());
+    QVERIFY(m_manager->addressChannels.isEmpty());
     QVERIFY(m_manager->referGroup.isEmpty());
     QVERIFY(!m_manager->transferSource);
     QVERIFY(!m_manager->referChannel);
-    QVERIFY(m_manager->generatorTargets.isEmpty());
-    QVERIFY(m_manager->incomingQueue.isEmpty());
+    QVERIFY(m_manager->generatorChannels.isEmpty());
+    QVERIFY(m_manager->indirectCalls.isEmpty());
     QVERIFY(m_manager->radioTransfers.isEmpty());
     QVERIFY(m_manager->alarmCallChannels(radio).isEmpty());
-    QVERIFY(!m_manager->alarmCalls.contains(watch.data()));
+    QVERIFY(!m_manager->alarmStatusLists.contains(watch.data()));
     QVERIFY(!incoming->parentChannel);
     QVERIFY(!helper->helpedChannel);
     QVERIFY(!radio->radioToTelParty);
@@ -441,12 +441,12 @@ void TestTerminalChannelManager::guiReadyAndReferBackup()
 
     // The refer backup is kept as button ids: it survives a rebuild of the channels.
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
-    m_manager->referId = "r1";
+    m_manager->referName = "r1";
     m_manager->referAddress.clear();
     m_manager->referGroup << tel;
     m_manager->saveReferSnapshot();
     QCOMPARE(m_manager->referBackupAddress, QStringLiteral("-"));
-    QCOMPARE(m_manager->referGroupBackup, QStringList{"tel1"});
+    QCOMPARE(m_manager->referBackupGroup, QStringList{"tel1"});
     m_manager->removePanelChannels();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(m_manager->referGroup.isEmpty());
@@ -454,11 +454,11 @@ void TestTerminalChannelManager::guiReadyAndReferBackup()
     cleanup();
     init();
     createAll();
-    m_manager->referGroupBackup = QStringList{"tel1"};
-    m_manager->referBackupId = "r1";
+    m_manager->referBackupGroup = QStringList{"tel1"};
+    m_manager->referBackupName = "r1";
     m_manager->referBackupAddress = "-";
     m_manager->restoreReferBackup();
-    QCOMPARE(m_manager->referId, QStringLiteral("r1"));
+    QCOMPARE(m_manager->referName, QStringLiteral("r1"));
     QCOMPARE(m_manager->referAddress, QString());
     QCOMPARE(m_manager->referGroup, QList<TerminalChannel*>{m_manager->channelForButton(find<ZURVButton>("tel"))});
     QVERIFY(m_manager->referBackupAddress.isEmpty());
@@ -514,7 +514,7 @@ void TestTerminalChannelManager::activationModes()
     QCOMPARE(sa.at(0).channel, channel);
     QCOMPARE(sa.at(0).session, 0u);
     QCOMPARE(ch->logicState(), ZURV::LogicWSA);
-    QCOMPARE(m_manager->commandChannels.value(sa.at(0).head.cid), ch);
+    QCOMPARE(m_manager->pendingCommands.value(sa.at(0).head.cid), ch);
 }
 
 void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
@@ -546,11 +546,11 @@ void TestTerminalChannelManager::sessionBindingAndPendingDeactivation()
     const quint32 cid = sa.at(0).head.cid;
     QVERIFY(m_peer->Inject(statusFrame(cid, statusRecord(7001, 11, CS_OUTGOING, "sip:2001@10.0.0.2", "sip:100@10.0.0.1"))));
     QTRY_COMPARE(m_manager->sessionChannels.value(7001), tel);
-    QVERIFY(!m_manager->commandChannels.contains(cid));
+    QVERIFY(!m_manager->pendingCommands.contains(cid));
     QCOMPARE(m_manager->channelSessionId(tel, true, false), 7001u);
 
     // Deactivating while the activation still waits: SD 16 once the status comes.
-    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    TerminalChannel* ggs = m_manager->channelForGgsStation(find<ZURVRadioStationGgs>("ggs"));
     m_manager->activateChannel(ggs, 0, QString());
     sa = decoded<P1ActivateChannel>(flush());
     const quint32 ggsCid = sa.at(0).head.cid;
@@ -592,7 +592,7 @@ void TestTerminalChannelManager::intercomPttWithInstructorKey()
     auto [first, second] = dualHeadsets();
     second->lastDevCtlInfo.event = 0;
     second->lastDevCtlInfo.values = QByteArray(1, instructorKey ? '\x01' : '\x00');
-    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    TerminalChannel* ggs = m_manager->channelForGgsStation(find<ZURVRadioStationGgs>("ggs"));
     const QString change = QStringLiteral("DBG: MUX: CHANGE TALKER: s=708, ts=707, ");
     const auto talkerChanges = [&] {
         QStringList lines;
@@ -677,7 +677,7 @@ void TestTerminalChannelManager::teardownEndsShortDocumentationPlayer()
     TerminalChannel* player = m_manager->createFileChannel(QStringLiteral("doc_0001"), false, false, -1, 0, 0);
     player->fileName = QStringLiteral("shortdoc_player_tel");
     player->lastStatus.sigStatus = CS_UP;
-    m_manager->addSession(990, player, m_manager->fileChannelId, QString());
+    m_manager->addSession(990, player, m_manager->dynamicChannelId, QString());
     player->setLogicState(ZURV::LogicS);
     flush();
     delete m_manager;
@@ -812,7 +812,7 @@ void TestTerminalChannelManager::pttHoldVadAndFiles()
 void TestTerminalChannelManager::ed137PttVariants()
 {
     createAll();
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
     TerminalChannel* linkedCall = m_manager->createIncomingChannel(statusRecord(850, 41, CS_UP, "sip:a@b", "sip:c@d"));
     ed->linkedTx << linkedCall;
     ed->linkedRx << linkedCall;
@@ -825,7 +825,7 @@ void TestTerminalChannelManager::ed137PttVariants()
     QCOMPARE(int(sql.at(1).mode), 1);
     QCOMPARE(sql.at(0).session, 850u);
 
-    TerminalChannel* tetra = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("tetra"));
+    TerminalChannel* tetra = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("tetra"));
     QVERIFY(tetra->tetraMode());
     const QString key = tetra->callerAddress(false, -1, true) + "#" + tetra->ed137Address(false, -1, true);
     m_manager->addSession(860, tetra, 0, key);
@@ -873,10 +873,10 @@ void TestTerminalChannelManager::radioParametersAndSubchannels()
     QCOMPARE(int(controls(frames, SP_RADIO_MODIFY).value(0).radioChan), 3);
 
     // ED-137 subchannels: mode 5 with rst and frequency; TETRA mode 0 without.
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
     m_manager->activateEd137Subchannel(ed, true);
     m_manager->activateEd137Subchannel(ed, false);
-    TerminalChannel* tetra = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("tetra"));
+    TerminalChannel* tetra = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("tetra"));
     m_manager->activateEd137Subchannel(tetra, true);
     const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
     QCOMPARE(sa.size(), 3);
@@ -887,7 +887,7 @@ void TestTerminalChannelManager::radioParametersAndSubchannels()
     QCOMPARE(int(sa.at(1).rst), 3);
     QCOMPARE(int(sa.at(2).mode), 0);
     QCOMPARE(int(sa.at(2).rst), 0);
-    QCOMPARE(m_manager->commandChannels.value(sa.at(0).head.cid), ed);
+    QCOMPARE(m_manager->pendingCommands.value(sa.at(0).head.cid), ed);
 
     // Retrieving a held call after the one that held it ended: the highest class wins.
     TerminalChannel* ended = m_manager->createIncomingChannel(statusRecord(839, 11, CS_UP, "sip:x@y", "sip:c@d"));
@@ -1012,7 +1012,7 @@ void TestTerminalChannelManager::listsAndCounts()
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
     TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
     TerminalChannel* radio = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
-    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    TerminalChannel* ggs = m_manager->channelForGgsStation(find<ZURVRadioStationGgs>("ggs"));
     TerminalChannel* onGgs = m_manager->createIncomingChannel(statusRecord(880, 31, CS_UP, "sip:a@b", "sip:c@d"));
     onGgs->parentChannel = ggs;
     TerminalChannel* eaves = m_manager->createEavesdropperChild(tel2);
@@ -1082,7 +1082,7 @@ void TestTerminalChannelManager::queuesAndDeviceLists()
         c->isSessionChannel = true;
         c->setLogicState(ZURV::LogicWSA);
     }
-    m_manager->incomingQueue.clear();
+    m_manager->indirectCalls.clear();
     QCOMPARE(m_manager->enqueueIndirectCall(a), 1);
     QCOMPARE(m_manager->findIncomingIndirectCall(true, nullptr), nullptr);
     QCOMPARE(m_manager->findIncomingIndirectCall(false, nullptr), a);
@@ -1152,7 +1152,7 @@ void TestTerminalChannelManager::queuesAndDeviceLists()
     generalSettings.DefBA = QStringLiteral("sip:bearing@h");
     radio->setBearingAddress(QStringLiteral("sip:own@h"));
     m_manager->applyGeneralSettings();
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
     QCOMPARE(ed->bearingAddress(), QStringLiteral("sip:bearing@h"));
     QCOMPARE(radio->bearingAddress(), QStringLiteral("sip:own@h"));
     ConferenceManager* conferences = ConferenceManager::instance();
@@ -1233,9 +1233,9 @@ void TestTerminalChannelManager::delayedListenerAdd()
     flush();
     m_manager->muxAddListenerDelayed(radio, false);
     m_manager->muxAddListenerDelayed(radio, false);
-    QCOMPARE(m_manager->delayedListenerAdds.size(), 1);
+    QCOMPARE(m_manager->delayedListenerTimers.size(), 1);
     QVERIFY(m_log.filter("DBG: muxAddListenerDelayed(").filter("->restart(").size() == 1);
-    QTRY_VERIFY(m_manager->delayedListenerAdds.isEmpty());
+    QTRY_VERIFY(m_manager->delayedListenerTimers.isEmpty());
     const QList<P1MuxChannel> mux = decoded<P1MuxChannel>(flush());
     QCOMPARE(mux.size(), 1);
     QCOMPARE(mux.at(0).session, 820u);
@@ -1246,7 +1246,7 @@ void TestTerminalChannelManager::delayedListenerAdd()
     // Cancelled: nothing is mixed.
     m_manager->muxAddListenerDelayed(radio, false);
     m_manager->muxAddListenerDelayed(radio, true);
-    QVERIFY(m_manager->delayedListenerAdds.isEmpty());
+    QVERIFY(m_manager->delayedListenerTimers.isEmpty());
     QTest::qWait(60);
     QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
 }
@@ -1284,7 +1284,7 @@ void TestTerminalChannelManager::recordersPlayersAndRoomDocumentor()
     m_manager->addSession(790, recorder, 0, "rec");
     recorder->lastStatus.sigStatus = CS_UP;
     recorder->setLogicState(ZURV::LogicS);
-    m_manager->alarmRecordChannel = recorder;
+    m_manager->incomingAlarmRecorder = recorder;
     flush();
     m_manager->deactivateIncomingAlarmRecorder();
     QVERIFY(m_log.contains("ALARM: deactivating alarm record file channel alarm_rec recorder"));
@@ -1513,7 +1513,7 @@ void TestTerminalChannelManager::operatorSaves()
     QCOMPARE(QString::fromUtf8(play.at(0).called), m_manager->deviceNameById(7));
 
     // An ED-137 radio without session and BSS switch: stored and reported, nothing mixed.
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
     ed->talkVolume = 2.5f;
     m_manager->saveTalkVolume(ed);
     QCOMPARE(m_manager->operativeSetup->value("e1", "talk-value"), QStringLiteral("2.5"));
@@ -1622,9 +1622,9 @@ void TestTerminalChannelManager::acousticSignals()
     m_manager->setMiscValue("dispbr", "40");
     QCOMPARE(m_manager->miscValue("dispbr"), QStringLiteral("40"));
     QCOMPARE(setup->value("misc", "dispbr"), QStringLiteral("40"));
-    const int signalCount = m_manager->acousticVoices.size();
+    const int signalCount = m_manager->acousticSignals.size();
     m_manager->acousticSignalList() << v;
-    QCOMPARE(m_manager->acousticVoices.size(), signalCount + 1);
+    QCOMPARE(m_manager->acousticSignals.size(), signalCount + 1);
 
     // A login takes the operator's own signals and brightness, there and back.
     TerminalChannel* aux = device(50, "Aux_Control_B_#1", 750);
@@ -1688,7 +1688,7 @@ void TestTerminalChannelManager::resetOperativeSettings()
     QVERIFY(tel->vexaPttList().isEmpty());
     QVERIFY(m_log.contains(QStringLiteral("CONFIG: resetOperativeSettings -> %1 channels")
                                .arg(m_manager->channelList().size())));
-    QVERIFY(m_manager->buttonColoursTimer->isActive());
+    QVERIFY(m_manager->delayedActionTimer->isActive());
     // Written to disk like any change.
     QTRY_VERIFY_WITH_TIMEOUT(!QSettings(setup->fileName(), QSettings::IniFormat).contains("tel1/talk-device-id"), 1000);
 }
@@ -1716,8 +1716,8 @@ void TestTerminalChannelManager::deviceButtonColours()
     // Delayed: one run after the last request.
     m_manager->refreshVexaButtonColours(300);
     m_manager->refreshVexaButtonColours(300);
-    QVERIFY(m_manager->buttonColoursTimer->isActive());
-    QCOMPARE(m_manager->buttonColoursTimer->interval(), 300);
+    QVERIFY(m_manager->delayedActionTimer->isActive());
+    QCOMPARE(m_manager->delayedActionTimer->interval(), 300);
     QVERIFY(sent().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->sentButtonColours.value(7).colours.size(), 1, 2000);
     QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 5, 5)}}));
@@ -1835,8 +1835,8 @@ void TestTerminalChannelManager::deviceLookups()
     const QList<QByteArray> frames = flush();
     QCOMPARE(frames.size(), 1);
     QVERIFY(frames.at(0).contains("SAOSESMSGALLOWHANGUP"));
-    QCOMPARE(m_manager->commandChannels.size(), 1);
-    QVERIFY(m_manager->isPendingCommand(m_manager->commandChannels.keys().first()));
+    QCOMPARE(m_manager->pendingCommands.size(), 1);
+    QVERIFY(m_manager->isPendingCommand(m_manager->pendingCommands.keys().first()));
     // A stereo headset's first half, whatever the case of its name, brings its second half along;
     // a second half brings nothing.
     TerminalChannel* left = device(41, "headset_#1", 0);
@@ -1952,8 +1952,8 @@ void TestTerminalChannelManager::autoredialAndPttSwitch()
 
     // A PTT switch goes to "in multiplexing" once every follower is.
     TerminalChannel* sw = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio"));
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
-    TerminalChannel* ggs = m_manager->channelForRadioStationGgs(find<ZURVRadioStationGgs>("ggs"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ggs = m_manager->channelForGgsStation(find<ZURVRadioStationGgs>("ggs"));
     ed->pttSwitchChannel = sw;
     ggs->pttSwitchChannel = sw;
     sw->setLogicStatePtt(ZURV::LogicWM);
@@ -1995,7 +1995,7 @@ void TestTerminalChannelManager::circularCall()
     QCOMPARE(owner->logicState(), ZURV::LogicNone);
     QCOMPARE(a->overridingOwner, nullptr);
     QCOMPARE(b->overridingOwner, nullptr);
-    QVERIFY(m_manager->voiceEventPlayersTimer->isActive());
+    QVERIFY(m_manager->voiceEventTimer->isActive());
 
     // A member the server refuses shows the error and leaves the circular call.
     connect(m_p1, &TerminalP1Processor::p1Error, m_manager, &TerminalChannelManager::P1Error);
@@ -2011,7 +2011,7 @@ void TestTerminalChannelManager::circularCall()
     QVERIFY(m_peer->Inject(error));
     QTRY_COMPARE(a->overridingOwner, nullptr);
     QCOMPARE(a->logicState(), ZURV::LogicNone); // its own button again, never driven by the call
-    QVERIFY(!m_manager->commandChannels.contains(sa.at(0).head.cid));
+    QVERIFY(!m_manager->pendingCommands.contains(sa.at(0).head.cid));
 }
 
 void TestTerminalChannelManager::brightnessAndEcho()
@@ -2085,14 +2085,14 @@ void TestTerminalChannelManager::brightnessAndEcho()
     echo = controls(flush(), SP_ECHO);
     QCOMPARE(echo.size(), 2); // the old pair off, the handset left alone
     QCOMPARE(int(echo.at(0).echoMode), 0);
-    QCOMPARE(m_manager->echoListenerDevice, handset);
+    QCOMPARE(m_manager->echoListener, handset);
 
     tel->setLogicState(ZURV::LogicNone);
     m_manager->updateEchoCancellation();
     echo = controls(flush(), SP_ECHO);
     QCOMPARE(echo.size(), 1);
     QCOMPARE(echo.at(0).session, 707u);
-    QVERIFY(!m_manager->echoListenerDevice);
+    QVERIFY(!m_manager->echoListener);
     Q_UNUSED(speaker)
 }
 
@@ -2192,7 +2192,7 @@ void TestTerminalChannelManager::realServerRefusesUnknownChannel()
     QVERIFY(errors.last().at(1).toUInt() != 0);
     QCOMPARE(channel->logicState(), ZURV::LogicErr);
     QTRY_VERIFY(button->property("logic_inerror").toBool());
-    QVERIFY(manager.commandChannels.isEmpty());
+    QVERIFY(manager.pendingCommands.isEmpty());
     p1.stop();
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif

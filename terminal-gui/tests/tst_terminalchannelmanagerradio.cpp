@@ -311,7 +311,7 @@ void TestManagerRadio::standardRadioActivation()
     QCOMPARE(modify.at(0).session, 901u);
     QCOMPARE(modify.at(0).radioChan, 12u);
     QCOMPARE(modify.at(0).radioFreq, 121.5f);
-    QVERIFY(m_manager->commandChannels.isEmpty());
+    QVERIFY(m_manager->pendingCommands.isEmpty());
 
     for (quint32 s : {901u, 902u, 903u})
         injectStatus(0, status(s, s == 901 ? 12 : s == 902 ? 14 : 13, CS_DESTROYED));
@@ -460,7 +460,7 @@ void TestManagerRadio::ed137ReleaseEndsBothSides()
 {
     // Receive and transmit in sessions of their own: releasing the radio (a login, say) ends both.
     createAll();
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
     m_manager->addSession(950, ed, 41, "sip:gui@10.0.0.5#sip:rx@10.0.0.7");
     m_manager->addSession(952, ed, 41, "sip:gui@10.0.0.5#sip:tx@10.0.0.7");
     ed->setLogicState(ZURV::LogicS);
@@ -478,7 +478,7 @@ void TestManagerRadio::ed137SidesAndRetry()
 {
     createAll();
     device(7, "Headset_#1", 707);
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
     ed->setVexaListener(7);
     ed->setLogicState(ZURV::LogicS);
     ed->setLogicStateRx(ZURV::LogicWM);
@@ -527,12 +527,12 @@ void TestManagerRadio::ed137SidesAndRetry()
     ed->setLogicStateTx(ZURV::LogicWM);
     m_manager->activateEd137Subchannel(ed, false);
     sa = decoded<P1ActivateChannel>(flush());
-    const QList<uint> rxCommands = m_manager->commandChannels.keys(ed);
+    const QList<uint> rxCommands = m_manager->pendingCommands.keys(ed);
     QCOMPARE(rxCommands.size(), 2); // the receive side's retry is still waiting too
     m_manager->deactivateEd137Subchannel(ed, false, 16, false);
     QCOMPARE(ed->logicStateTx(), ZURV::LogicNone);
     QCOMPARE(m_manager->pendingDeactivations, QVector<uint>{sa.at(0).head.cid});
-    QCOMPARE(m_manager->commandChannels.keys(ed).size(), 1); // the receive side's stays
+    QCOMPARE(m_manager->pendingCommands.keys(ed).size(), 1); // the receive side's stays
 }
 
 // ---- BSS and retransmission -------------------------------------------------------------------------
@@ -543,7 +543,7 @@ void TestManagerRadio::bssSelectionAndRetransmission()
     device(7, "Headset_#1", 707);
     TerminalChannel* radio = radioInSession();
     // A multichannel radio whose own subchannels are chosen by the selection.
-    radio->bssGroupId = uint(m_manager->bssGroupIdEnd + 1);
+    radio->bssGroupId = uint(m_manager->bssGroupLimit + 1);
     radio->setBssMode(1);
     QCOMPARE(m_manager->bssGroupRadio(int(radio->bssGroupId)), radio);
     flush();
@@ -571,7 +571,7 @@ void TestManagerRadio::bssSelectionAndRetransmission()
     QVERIFY(m_manager->bssGroupUpdateTimer->property("bssgids").toStringList().isEmpty());
 
     // Retransmission: a receiving partner is relayed on this radio when its mode turns on.
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
     m_manager->addSession(960, ed, 41, "sip:gui@10.0.0.5#sip:rx@10.0.0.7");
     ed->setLogicState(ZURV::LogicS);
     ed->setLogicStateRx(ZURV::LogicM);
@@ -616,7 +616,7 @@ void TestManagerRadio::rxCallEndOnlyWhenStarted()
 {
     createAll();
     TerminalChannel* radio = radioInSession();
-    TerminalChannel* ed = m_manager->channelForRadioStationEd137(find<ZURVRadioStationEd137>("ed137"));
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
     m_manager->addSession(960, ed, 41, "sip:gui@10.0.0.5#sip:tx@10.0.0.7");
     ed->setLogicStateTx(ZURV::LogicM);
     radio->setConferenceId(5);
@@ -872,7 +872,7 @@ void TestManagerRadio::handsetLiftTakesRingingCalls()
     device(20, "Handset_#1", 720);
     TerminalChannel* ringBack = m_manager->createFileChannel(QStringLiteral("event1"), false, false, -1, 0, 0);
     ringBack->lastStatus.sigStatus = CS_UP;
-    m_manager->addSession(801, ringBack, m_manager->fileChannelId, QString());
+    m_manager->addSession(801, ringBack, m_manager->dynamicChannelId, QString());
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
     TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
     QList<TerminalChannel*> ringing{tel2};
@@ -1012,7 +1012,7 @@ void TestManagerRadio::shortDocumentationRecorder()
     m_manager->activateShortdocRecorder(0);
     const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
     QCOMPARE(sa.size(), 2);
-    QPointer<TerminalChannel> recorder = m_manager->telephoneDocRecorder;
+    QPointer<TerminalChannel> recorder = m_manager->docChannel1;
     QVERIFY(recorder);
     // Called address first, then the caller, as the deactivation line has them.
     QVERIFY(m_log.contains(QStringLiteral("DOC: creating doc file channel %1 %2")
@@ -1031,7 +1031,7 @@ void TestManagerRadio::shortDocumentationRecorder()
     rec.mediaStatus = CS_DESTROYED;
     injectStatus(sa.first().head.cid, rec);
     QCOMPARE(signalling.count(), 2);
-    QCOMPARE(m_manager->telephoneDocRecorder, nullptr);
+    QCOMPARE(m_manager->docChannel1, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!recorder);
 }
@@ -1055,7 +1055,7 @@ void TestManagerRadio::shortDocumentationHearsCallsAndRadios()
 
     // The telephone recorder hears the calls, the radio recorder the radios' receivers.
     m_log.clear();
-    m_manager->eavesdropperTimer->start();
+    m_manager->eavesdropUpdateTimer->start();
     QTRY_COMPARE(m_log.filter(QRegularExpression("^DBG: updateEavesdrop: rds=761, std=")).size(), 1);
     QVERIFY(m_log.contains("DBG: updateEavesdrop: ods=760, std=600"));
     const QList<QByteArray> frames = flush();
@@ -1194,7 +1194,7 @@ void TestManagerRadio::documentationAndConference()
     flush();
 
     // 200 ms after a change: the telephony documentor hears both calls.
-    m_manager->eavesdropperTimer->start();
+    m_manager->eavesdropUpdateTimer->start();
     QTRY_COMPARE(m_log.filter(QRegularExpression("^DBG: updateEavesdrop: ods=750, std=60[01],60[01]$")).size(), 1);
     QList<QByteArray> frames = flush();
     QCOMPARE(muxOf(frames, 600), QStringList{"1:750"});
@@ -1263,9 +1263,9 @@ void TestManagerRadio::holdMusicAndGenerator()
     QCOMPARE(muxOf(flush(), 1600), QStringList{"1:600"});
 
     // A generator target of an earlier panel is gone after init; the next "gen" Up walks nothing freed.
-    m_manager->generatorTargets << tel;
+    m_manager->generatorChannels << tel;
     m_manager->init(false);
-    QVERIFY(m_manager->generatorTargets.isEmpty());
+    QVERIFY(m_manager->generatorChannels.isEmpty());
     TerminalChannel* gen = m_manager->createFileChannel("gen", false, false, -1, 0, 0);
     m_manager->generatorChannel = gen;
     m_manager->activateChannel(gen, 0, QString());
@@ -1281,7 +1281,7 @@ void TestManagerRadio::peerHoldTone()
     device(uint(defaultPlayDeviceIds.value(0)), "Speaker_#1", 800);
     TerminalChannel* tone = m_manager->createFileChannel(QStringLiteral("event10"), false, false, -1, 0, 0);
     tone->lastStatus.sigStatus = CS_UP;
-    m_manager->addSession(1610, tone, m_manager->fileChannelId, QString());
+    m_manager->addSession(1610, tone, m_manager->dynamicChannelId, QString());
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
     TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
     m_manager->addSession(600, tel, 11, "t1");

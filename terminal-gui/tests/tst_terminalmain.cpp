@@ -786,7 +786,7 @@ void TestTerminalMain::referTargetReachesPing()
     // The toolbar set-up gives the refer button its address label.
     auto* label = ui->btRefer->findChild<QLabel*>(QStringLiteral("indReferAddr"));
     QVERIFY(label);
-    cm->referId = QStringLiteral("r17");
+    cm->referName = QStringLiteral("r17");
     cm->referAddress = QStringLiteral("sip:2001@10.0.0.9");
     const int pings = m_peer->ReceivedWithCode(P1_PING).size();
     emit cm->referChannelChanged(QStringLiteral("SIP:2001@10.0.0.9"));
@@ -995,7 +995,7 @@ void TestTerminalMain::incomingCallEndedAndRemoteQueues()
     QVERIFY(list);
     // Off the toolbar whether or not the delayed start-up has placed the default toolbars yet.
     ui->btIntercept->setProperty("tbvis", false);
-    manager->remoteIncomingQueues.insert(QStringLiteral("10.0.0.7"), {QStringLiteral("x")});
+    manager->remoteQueues.insert(QStringLiteral("10.0.0.7"), {QStringLiteral("x")});
     emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
     QVERIFY(!ui->btIntercept->property("isActive").toBool());
     QCOMPARE(list->refreshCount(), 0);
@@ -1003,7 +1003,7 @@ void TestTerminalMain::incomingCallEndedAndRemoteQueues()
     emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
     QVERIFY(ui->btIntercept->property("isActive").toBool());
     QCOMPARE(list->refreshCount(), 1);
-    manager->remoteIncomingQueues.clear();
+    manager->remoteQueues.clear();
     emit manager->incomingQueueChangedRemote(QStringLiteral("10.0.0.7"));
     QVERIFY(!ui->btIntercept->property("isActive").toBool());
 }
@@ -2457,7 +2457,7 @@ void TestTerminalMain::radioGroupsNumbered()
     };
     QVERIFY(StartWithForm(plainForm(tabs("tabs", {{"Radio", grouped("g3", 101, 3, 10) + grouped("g7", 102, 7, 260)}}))));
     TerminalChannelManager* manager = m_window->channelManager();
-    QCOMPARE(manager->bssGroupIdEnd, 1007);
+    QCOMPARE(manager->bssGroupLimit, 1007);
     QList<uint> groups;
     for (TerminalChannel* channel : manager->radioChannels(false, false))
         groups << channel->bssGroupId;
