@@ -803,7 +803,8 @@ signals:
     void holdStateChanged(TerminalChannel* chan, bool holdOn);
     void generatorStateChanged(TerminalChannel* chan, bool on);
     // radios, devices, documentation and conferences
-    void acousticSignalRequested(int eventId);
+    // force: played even when the operator muted the signal.
+    void acousticSignalRequested(int eventId, bool force);
     void handsetStateChanged(TerminalChannel* chan);
     void vexaStereoHeadsetDied(TerminalChannel* channel, bool is_died);
     void vexaDualHeadsetPresenceChanged(TerminalChannel* channel, bool presence);
