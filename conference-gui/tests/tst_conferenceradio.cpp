@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -112,6 +113,7 @@ private slots:
     void deviceSelectorForGroupMember();
     void bssGroupActivatedInTwoPhases();
     void bssActivationSkipsADroppedRadio();
+    void bssSwitchOffConfirmedEvenWhenMuted();
     void pttPanelButtonOfAGoneChannel();
     void radioStatesRestoredAndKept();
     void generatorStatesNotKept();
@@ -585,6 +587,37 @@ void TestConferenceRadio::bssGroupActivatedInTwoPhases()
     QCOMPARE(m_signals, QList<int>{4});
     QVERIFY(!m_log.contains(QStringLiteral("GUI: RADIO bss switched OFF for group #5")));
     QVERIFY(a->isBssOn() && b->isBssOn());
+}
+
+// With press confirmation on, switching a group's BSS off confirms the press with signal 3
+// played even when the operator muted it; there and back twice. The console's source pages
+// leave the BSS-switch stations out, so the station's signal is sent as the station sends it.
+void TestConferenceRadio::bssSwitchOffConfirmedEvenWhenMuted()
+{
+    QVERIFY(Start(groupForm));
+    const bool nacr = generalSettings.NACR;
+    const auto restore = qScopeGuard([nacr] { generalSettings.NACR = nacr; });
+    generalSettings.NACR = true;
+    auto* station = Widget<ZURVRadioStation>("ga");
+    TerminalChannel* b = Channel("gb");
+    QVERIFY(station && b);
+    const auto switchBss = [station](bool on) {
+        return QMetaObject::invokeMethod(station, "radioBssSwitched", Qt::DirectConnection, Q_ARG(bool, on));
+    };
+    QSignalSpy tones(m_window->channelManager(), &TerminalChannelManager::acousticSignalRequested);
+    const QString off = QStringLiteral("GUI: RADIO bss switched OFF for group #5");
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(switchBss(true));
+        QVERIFY(QTest::qWaitFor([&] { return b->isBssOn() && m_window->pendingBssGroups.isEmpty(); },
+                                TestSupport::EventWaitMs));
+        tones.clear();
+        const int before = m_log.count(off);
+        QVERIFY(switchBss(false));
+        QCOMPARE(m_log.count(off), before + 1);
+        QVERIFY(!b->isBssOn());
+        QCOMPARE(tones.size(), 1);
+        QCOMPARE(tones.first(), (QVariantList{3, true}));
+    }
 }
 
 // A radio the manager lets go of while the activation waits for the first one's session is

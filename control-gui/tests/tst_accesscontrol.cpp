@@ -2,6 +2,7 @@
 #include "fbtestsupport.h"
 #include "sarecordeditor.h"
 #include "systemaccesscontrol.h"
+#include "mainwindow/toolwindowfactory.h"
 #include "zurvdatabase.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -242,6 +244,43 @@ private slots:
         QCOMPARE(w.table[1]->rowCount(), rows - 1);
         QCOMPARE(w.table[1]->currentRow(), rows - 2);
         QCOMPARE(value("select count(*) from tb_users where user_id=?", {alice}).toInt(), 0);
+    }
+
+    // Opened as the main window opens its tool windows, the users list has the focus, so
+    // "Добавить" adds a user without a click into the list first.
+    void addWithoutFocusingTheListFirst()
+    {
+        QWidget main;
+        auto* field = new QLineEdit(&main);
+        field->setObjectName(QStringLiteral("mainField"));
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        ToolWindowFactory factory;
+        factory.registerWindow(QStringLiteral("SystemAccessControl"),
+                               [this](QWidget* parent, int) { return new SystemAccessControl(m_db.get(), nullptr, parent); });
+        QPointer<SystemAccessControl> w =
+            qobject_cast<SystemAccessControl*>(factory.open(QStringLiteral("SystemAccessControl"), -1, &main));
+        QVERIFY(w);
+        ToolWindowFactory::present(w);
+        // The window system activates the shown window (offscreen drops a request made before
+        // the window is exposed, so it is made again).
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w.data()));
+        const int users = w->table[1]->rowCount();
+        bool asked = false;
+        onModal([&](QWidget* d) {
+            asked = true;
+            QCOMPARE(d->windowTitle(), QStringLiteral("Добавление пользователя"));
+            static_cast<QDialog*>(d)->reject();
+        });
+        QTest::mouseClick(w->button[1], Qt::LeftButton);
+        QVERIFY(asked);
+        QCOMPARE(w->table[1]->rowCount(), users);
+        delete w;
     }
 
     // Role and profile checks of a user call their procedures; a refill shows the stored state.

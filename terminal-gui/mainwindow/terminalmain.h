@@ -364,6 +364,8 @@ public:
     // Whether only ringing calls that are heard keep the screen saver away (a muted ring does
     // not on the conference console); the terminal window counts every ringing call.
     virtual bool saverCountsAudibleRingsOnly() const { return false; }
+    // The press confirmation of a BSS switch-off sounds even when muted (conference console).
+    virtual bool bssOffConfirmationForced() const { return false; }
     // Whether a configuration section read is logged when it starts as well as with its result
     // (the conference console writes both lines, the terminal window the result line only).
     virtual bool logsConfigReadStart() const { return false; }

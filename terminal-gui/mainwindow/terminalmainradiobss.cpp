@@ -90,7 +90,7 @@ void TerminalMain::ui_radioBssSwitched(bool bssOn)
         writeLog(QStringLiteral("GUI: BSS RADIO group #%1 btn count is %2").arg(group).arg(powered), 8);
         saveRadioButtonStates();
         if (!bssOn && generalSettings.NACR)
-            m_chanManager->playAcousticSignal(3, false, [] {});
+            m_chanManager->playAcousticSignal(3, bssOffConfirmationForced(), [] {});
     }
     if (!pendingBssGroups.isEmpty())
         m_pendingBssTimer->start(pendingBssFirstPhaseMs);

@@ -812,7 +812,8 @@ signals:
     void incomingAlarmCallback(TerminalChannel* channel);
     // The add-to-conference mode went on or off (also when the manager ended it itself).
     void addToConferenceModeChanged(bool on);
-    void acousticSignalRequested(int eventId);
+    // force: played even when the operator muted the signal.
+    void acousticSignalRequested(int eventId, bool force);
 
 private:
     TerminalChannel* ownChannelOfWidget(int channelId, QObject* widget) const;

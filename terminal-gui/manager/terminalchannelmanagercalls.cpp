@@ -384,7 +384,7 @@ bool TerminalChannelManager::playAcousticSignal(int eventId, bool force, std::fu
 {
     if (eventId <= 0)
         return false;
-    emit acousticSignalRequested(eventId);
+    emit acousticSignalRequested(eventId, force);
     if (eventId == 8)
         voiceEventTimer->start();
     TerminalChannel* player = eventPlayerChannel(eventId);

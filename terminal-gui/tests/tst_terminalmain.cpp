@@ -3159,7 +3159,15 @@ void TestTerminalMain::radioBssSwitchesGroup()
     QCOMPARE(rxA.count(), 1);
     QCOMPARE(rxB.count(), 0);
 
+    // With press confirmation on, the terminal window confirms the switch-off with signal 3,
+    // not forced: the operator's mute holds.
+    const bool nacr = generalSettings.NACR;
+    const auto restore = qScopeGuard([nacr] { generalSettings.NACR = nacr; });
+    generalSettings.NACR = true;
+    QSignalSpy tones(manager, &TerminalChannelManager::acousticSignalRequested);
     switchBss(false);
+    QCOMPARE(tones.size(), 1);
+    QCOMPARE(tones.first(), (QVariantList{3, false}));
     QVERIFY(m_log.contains(QStringLiteral("8:GUI: RADIO bss switched OFF for group #5")));
     QVERIFY(!a->isBssOn());
     QVERIFY(!master->isBssOn());

@@ -31,6 +31,7 @@
 #include "schemestore.h"
 #include "snmpcontrolserver.h"
 #include "systemsetupdialog.h"
+#include "toolwindowfactory.h"
 #include "terminallink/p1manager.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
@@ -188,7 +189,7 @@ MainWindow::MainWindow(QWidget* parent)
         connect(prober, &Prober::maintenanceRequired, this, &MainWindow::setMaintenanceFromProber);
         connect(prober, &QObject::destroyed, this, &MainWindow::editorDestroyed);
         prober->setAttribute(Qt::WA_DeleteOnClose);
-        prober->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        ToolWindowFactory::setToolWindowFlags(prober);
         prober->show(), prober->activateWindow(), prober->raise();
     });
 

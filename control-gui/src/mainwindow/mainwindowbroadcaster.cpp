@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "mediabroadcaster.h"
+#include "toolwindowfactory.h"
 
 #include <QApplication>
 
@@ -19,7 +20,7 @@ void MainWindow::acMediaBroadcasterTriggered()
     connect(broadcaster, &QObject::destroyed, this, &MainWindow::editorDestroyed);
     connect(broadcaster, &MediaBroadcaster::logMsg, this, &MainWindow::logMessage);
     broadcaster->setAttribute(Qt::WA_DeleteOnClose);
-    broadcaster->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    ToolWindowFactory::setToolWindowFlags(broadcaster);
     broadcaster->show();
     broadcaster->activateWindow();
     broadcaster->raise();

@@ -45,7 +45,7 @@ QWidget* MainWindow::acZURVControlConfigTriggered()
     // A further window on every trigger, without a parent and outside the single window rule.
     auto* window = new ZURVControlConfig();
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    ToolWindowFactory::setToolWindowFlags(window);
     connect(window, &QObject::destroyed, this, &MainWindow::editorDestroyed);
     window->show();
     window->activateWindow();

@@ -1,5 +1,7 @@
 #include "toolwindowfactory.h"
 
+#include <QPointer>
+
 #include <QVariant>
 #include <QWidget>
 
@@ -31,6 +33,14 @@ QWidget* ToolWindowFactory::find(const QString& className, int hostId, const QWi
     return nullptr;
 }
 
+void ToolWindowFactory::setToolWindowFlags(QWidget* window)
+{
+    const QPointer<QWidget> focus = window->focusWidget();
+    window->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    if (focus && window->isAncestorOf(focus))
+        focus->setFocus();
+}
+
 void ToolWindowFactory::present(QWidget* window)
 {
     window->show();
@@ -52,10 +62,13 @@ QWidget* ToolWindowFactory::open(const QString& className, int hostId, QWidget* 
     QWidget* window = (*creator)(parent, hostId);
     if (!window)
         return nullptr;
+    // Setting the parent clears the window's focus widget as setting the flags does.
+    const QPointer<QWidget> focus = window->focusWidget();
     if (window->parentWidget() != parent)
         window->setParent(parent);
-    // A tool window with a title bar and only a close button.
-    window->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    if (focus && window->isAncestorOf(focus))
+        focus->setFocus();
+    setToolWindowFlags(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setProperty("hostid", hostId);
     if (created)

@@ -31,6 +31,10 @@ public:
     // the widget that had the focus before them (a window left inactive gave its first click
     // nothing to act on).
     static void present(QWidget* window);
+    // Makes the window a tool window with a title bar and only a close button, keeping the
+    // keyboard focus where its constructor put it (setting the flags clears the focus widget,
+    // and the window's first click then acted on whatever got the focus instead).
+    static void setToolWindowFlags(QWidget* window);
 
 private:
     QHash<QString, Creator> m_creators;

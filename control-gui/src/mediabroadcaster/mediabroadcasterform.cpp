@@ -102,7 +102,9 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     btDel = toolButton(toolbarList, "btDel", del);
     btAdd->setMinimumSize(32, 32);
     btDel->setMinimumSize(32, 32);
+    // As in every toolbar of the window, a line keeps deleting apart from adding.
     toolbarListLayout->addWidget(btAdd);
+    toolbarListLayout->addWidget(vline(toolbarList, "line_6"));
     toolbarListLayout->addWidget(btDel);
     toolbarListLayout->addStretch();
     selectLayout->addWidget(toolbarList);
@@ -126,6 +128,7 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     btBroadcastAdd = toolButton(bToolbar, "btBroadcastAdd", add, nullptr, "Новая");
     btBroadcastDel = toolButton(bToolbar, "btBroadcastDel", del);
     bToolbarLayout->addWidget(btBroadcastAdd);
+    bToolbarLayout->addWidget(vline(bToolbar, "line_5"));
     bToolbarLayout->addWidget(btBroadcastDel);
     bToolbarLayout->addStretch();
     bLayout->addWidget(bToolbar, 0, 0);
@@ -156,6 +159,7 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     btPlaylistCopy = toolButton(storageBar, "btPlaylistCopy", formIcon(":/images/geoitem.png", QStyle::SP_FileIcon),
                                 "Копировать плейлист");
     storageBarLayout->addWidget(btPlaylistCreate);
+    storageBarLayout->addWidget(vline(storageBar, "line_4"));
     storageBarLayout->addWidget(btPlaylistDelete);
     storageBarLayout->addWidget(btPlaylistCopy);
     storageBarLayout->addStretch();

@@ -53,18 +53,41 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
     return b;
 }
 
-QWidget* row(QWidget* parent, const char* name, const QList<QWidget*>& widgets, int spacing, bool stretch = true)
+// A spacer of the form: expanding horizontally, minimum vertically, with its own size hint.
+QSpacerItem* spacer(int width, int height)
+{
+    return new QSpacerItem(width, height, QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+constexpr int styleSpacing = -1;
+
+// A row of widgets; a spacer of the given size hint follows them unless it is empty.
+QWidget* row(QWidget* parent, const char* name, const QList<QWidget*>& widgets, int spacing, const QMargins& margins,
+             const QSize& spacerHint = QSize())
 {
     auto* w = named<QWidget>(parent, name);
     auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 1);
-    l->setSpacing(spacing);
+    l->setContentsMargins(margins);
+    if (spacing != styleSpacing)
+        l->setSpacing(spacing);
     for (QWidget* child : widgets) {
         child->setParent(w);
         l->addWidget(child);
     }
-    if (stretch)
-        l->addStretch(1);
+    if (!spacerHint.isEmpty())
+        l->addSpacerItem(spacer(spacerHint.width(), spacerHint.height()));
+    return w;
+}
+
+// A page holding one widget in a vertical layout.
+QWidget* holder(QWidget* parent, const char* name, QWidget* child, int spacing, const QMargins& margins)
+{
+    auto* w = named<QWidget>(parent, name);
+    auto* l = new QVBoxLayout(w);
+    l->setSpacing(spacing);
+    l->setContentsMargins(margins);
+    child->setParent(w);
+    l->addWidget(child);
     return w;
 }
 
@@ -181,7 +204,7 @@ void ProberForm::setupUi(QDialog* dialog)
     btExpandNone = toolButton(pTree, "btExpandNone", QStringLiteral("-"), ":/images/arrowdown.png", Qt::ToolButtonIconOnly);
     btExpandNone->setToolTip(proberText("Свернуть все"));
     btExpandNone->setMinimumSize(28, 28);
-    treeLayout->addWidget(row(pTree, "widget_3", {btExpandAll, btExpandNone}, 6));
+    treeLayout->addWidget(row(pTree, "widget_3", {btExpandAll, btExpandNone}, styleSpacing, {0, 1, 1, 2}, {40, 20}));
     treeSE = named<QTreeWidget>(pTree, "treeSE");
     treeSE->setColumnCount(1);
     treeSE->setHeaderLabels({QStringLiteral("1")});
@@ -225,9 +248,7 @@ void ProberForm::setupUi(QDialog* dialog)
     auto* line3 = named<QFrame>(pSelect, "line_3");
     line3->setFrameShape(QFrame::VLine);
     line3->setFrameShadow(QFrame::Sunken);
-    QWidget* selectRow = row(pSelect, "widget_15", {btAdd, btDel, line3, btPCM, btPlay}, 10);
-    selectRow->layout()->setContentsMargins(0, 2, 0, 0);
-    selectLayout->addWidget(selectRow);
+    selectLayout->addWidget(row(pSelect, "widget_15", {btAdd, btDel, line3, btPCM, btPlay}, 10, {0, 2, 0, 0}, {40, 20}));
     tableLayout->addWidget(pSelect);
 
     tableSessions = table(pTable, "tableSessions");
@@ -324,7 +345,7 @@ void ProberForm::setupUi(QDialog* dialog)
     sessionsLayout->addWidget(btP1GetSessions, 0, 0);
     sessionsLayout->addWidget(lwP1Sessions, 1, 0);
     p1Layout->addWidget(pP1Sessions);
-    p1Layout->addStretch(1);
+    p1Layout->addSpacerItem(spacer(2, 2));
     stackHostControl->addWidget(pageHostP1);
 
     // Gateway host page.
@@ -336,27 +357,33 @@ void ProberForm::setupUi(QDialog* dialog)
     acpLayout->addWidget(tabsACP);
 
     auto* tabRadio = named<QWidget>(nullptr, "tabRadio");
-    auto* radioLayout = new QVBoxLayout(tabRadio);
+    auto* radioTabLayout = new QGridLayout(tabRadio);
+    radioTabLayout->setSpacing(4);
+    radioTabLayout->setContentsMargins(0, 2, 0, 0);
+    auto* pRadios = named<QWidget>(tabRadio, "pRadios");
+    auto* radioLayout = new QVBoxLayout(pRadios);
     radioLayout->setSpacing(0);
     radioLayout->setContentsMargins(4, 4, 4, 4);
-    btBlockFC = toolButton(tabRadio, "btBlockFC", proberText("Поставить на ТО"), ":/images/lock_on.png");
-    btUnblockFC = toolButton(tabRadio, "btUnblockFC", proberText("Снять с ТО"), ":/images/lock_off.png");
-    btListenFC = toolButton(tabRadio, "btListenFC", proberText("Подключиться"), ":/images/speaker_on.png");
-    btControlFC = toolButton(tabRadio, "btControlFC", proberText("Контроль"), ":/images/headset24.png");
+    btBlockFC = toolButton(pRadios, "btBlockFC", proberText("Поставить на ТО"), ":/images/lock_on.png");
+    btUnblockFC = toolButton(pRadios, "btUnblockFC", proberText("Снять с ТО"), ":/images/lock_off.png");
+    btListenFC = toolButton(pRadios, "btListenFC", proberText("Подключиться"), ":/images/speaker_on.png");
+    btControlFC = toolButton(pRadios, "btControlFC", proberText("Контроль"), ":/images/headset24.png");
     shapeGatewayTools(btBlockFC, btUnblockFC, btListenFC, btControlFC);
-    radioLayout->addWidget(row(tabRadio, "widget_7",
-                               {btBlockFC, btUnblockFC, separatorLine(tabRadio, "line_2"), btListenFC, btControlFC}, 4));
-    lwACPRadios = table(tabRadio, "lwACPRadios");
+    radioLayout->addWidget(row(pRadios, "widget_7",
+                               {btBlockFC, btUnblockFC, separatorLine(pRadios, "line_2"), btListenFC, btControlFC}, 4,
+                               {0, 0, 0, 1}, {1, 20}));
+    lwACPRadios = table(pRadios, "lwACPRadios");
     lwACPRadios->setColumnCount(5);
     lwACPRadios->setHorizontalHeaderLabels({proberText("Название"), proberText("RX"), proberText("TX"),
                                             proberText("Ресурс"), proberText("Владелец")});
     sectionSizes(lwACPRadios->horizontalHeader(), 100, 160);
     sectionSizes(lwACPRadios->verticalHeader(), 20, 22);
     radioLayout->addWidget(lwACPRadios);
+    radioTabLayout->addWidget(pRadios, 0, 0);
     tabsACP->addTab(tabRadio, proberText("Радио"));
 
     auto* tabAK = named<QWidget>(nullptr, "tabAK");
-    auto* akLayout = new QHBoxLayout(tabAK);
+    auto* akLayout = new QGridLayout(tabAK);
     akLayout->setSpacing(4);
     akLayout->setContentsMargins(0, 2, 0, 0);
     auto* pGgs = named<QWidget>(tabAK, "pGgs");
@@ -373,10 +400,9 @@ void ProberForm::setupUi(QDialog* dialog)
     shapeGatewayTools(btBlockAK, btUnblockAK, btListenAK, btControlAK);
     btIncomingDisconnect->setMinimumSize(0, 28);
     QWidget* akTools = row(pGgs, "widget_8", {btBlockAK, btUnblockAK, separatorLine(pGgs, "line_4"), btListenAK, btControlAK}, 4,
-                           false);
+                           {0, 0, 0, 1}, {1, 1});
     // "Сбросить" stands apart at the right end of the row.
     auto* akToolsLayout = static_cast<QHBoxLayout*>(akTools->layout());
-    akToolsLayout->addStretch(1);
     btIncomingDisconnect->setParent(akTools);
     akToolsLayout->addWidget(btIncomingDisconnect);
     ggsLayout->addWidget(akTools);
@@ -391,7 +417,7 @@ void ProberForm::setupUi(QDialog* dialog)
     ggsFooterLayout->setSpacing(4);
     ggsFooterLayout->setContentsMargins(2, 2, 2, 2);
     ggsLayout->addWidget(ggsFooter);
-    akLayout->addWidget(pGgs);
+    akLayout->addWidget(pGgs, 0, 0);
     auto* akParams = named<QWidget>(tabAK, "pACPAKSessionParams");
     akParams->setFixedWidth(300);
     auto* akForm = new QFormLayout(akParams);
@@ -409,8 +435,8 @@ void ProberForm::setupUi(QDialog* dialog)
     akForm->addRow(namedLabel(akParams, "label_9", proberText("Сервисный режим")), cbACPAKServiceMode);
     akForm->addRow(namedLabel(akParams, "label_11", proberText("Адрес")), edACPAKCalled);
     akForm->addRow(namedLabel(akParams, "label_10", proberText("АОН")), edACPAKCaller);
-    akLayout->addWidget(akParams);
-    akLayout->addStretch(1);
+    akLayout->addWidget(akParams, 0, 1);
+    akLayout->addItem(spacer(40, 20), 0, 2);
     tabsACP->addTab(tabAK, proberText("AK"));
 
     auto* tabTrunks = named<QWidget>(nullptr, "tabTrunks");
@@ -421,9 +447,13 @@ void ProberForm::setupUi(QDialog* dialog)
     lwACPTrunks->setColumnCount(3);
     lwACPTrunks->setHorizontalHeaderLabels({proberText("#"), proberText("Логика"), proberText("Состояние")});
     sectionSizes(lwACPTrunks->horizontalHeader(), 40, 90);
+    // "Состояние" needs more than 90 px: the last column takes the rest of the fixed pane.
+    lwACPTrunks->horizontalHeader()->setStretchLastSection(true);
     sectionSizes(lwACPTrunks->verticalHeader(), 20, 22);
-    lwACPTrunks->setFixedWidth(300);
-    trunksLayout->addWidget(lwACPTrunks);
+    auto* pTrunks = holder(tabTrunks, "pTrunks", lwACPTrunks, 0, {4, 4, 4, 4});
+    pTrunks->setFixedWidth(300);
+    pTrunks->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    trunksLayout->addWidget(pTrunks);
     auto* timeslotBox = named<QGroupBox>(tabTrunks, "pACPTimeslot");
     timeslotBox->setTitle(proberText("Таймслоты"));
     timeslotBox->setFlat(true);
@@ -483,14 +513,18 @@ void ProberForm::setupUi(QDialog* dialog)
     plainList(lwACPTrunks0);
     trunks0Layout->addWidget(lwACPTrunks0);
     trunksLayout->addWidget(pTrunks0);
-    trunksLayout->addStretch(1);
+    trunksLayout->addSpacerItem(spacer(2, 2));
     tabsACP->addTab(tabTrunks, proberText("Потоки"));
 
     auto* tabInfo = named<QWidget>(nullptr, "tabInfo");
-    auto* infoLayout = new QHBoxLayout(tabInfo);
+    auto* infoLayout = new QGridLayout(tabInfo);
+    infoLayout->setSpacing(4);
+    infoLayout->setContentsMargins(0, 2, 0, 0);
     lwACPBoards = named<QListWidget>(tabInfo, "lwACPBoards");
     plainList(lwACPBoards);
-    infoLayout->addWidget(lwACPBoards);
+    auto* pBoards = holder(tabInfo, "pBoards", lwACPBoards, 4, {4, 4, 4, 4});
+    pBoards->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    infoLayout->addWidget(pBoards, 0, 0);
     pTestTerm = named<QWidget>(tabInfo, "pTestTerm");
     pTestTerm->setMinimumWidth(300);
     pTestTerm->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -529,8 +563,8 @@ void ProberForm::setupUi(QDialog* dialog)
     btACPGoTerm->setMinimumHeight(34);
     btACPGoTerm->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     testTermLayout->addWidget(btACPGoTerm, 3, 1);
-    infoLayout->addWidget(pTestTerm);
-    infoLayout->addStretch(1);
+    infoLayout->addWidget(pTestTerm, 0, 1);
+    infoLayout->addItem(spacer(40, 20), 0, 2);
     tabsACP->addTab(tabInfo, proberText("Платы"));
     stackHostControl->addWidget(pageHostACP);
     stackHostControl->setCurrentIndex(2);
@@ -547,7 +581,7 @@ void ProberForm::setupUi(QDialog* dialog)
         b->setMinimumSize(32, 32);
     btLog = toolButton(pTable, "btLog", QString(), ":/images/search.png", Qt::ToolButtonIconOnly, true);
     btLog->setIconSize(QSize(24, 24));
-    QWidget* logBar = row(pTable, "widget", {btLogPause, btLogPrefilter, btLogClear}, 6);
+    QWidget* logBar = row(pTable, "widget", {btLogPause, btLogPrefilter, btLogClear}, styleSpacing, {0, 0, 0, 0}, {40, 20});
     logBar->layout()->addWidget(btLog);
     btLog->setParent(logBar);
     tableLayout->addWidget(logBar);
@@ -606,7 +640,7 @@ void ProberForm::setupUi(QDialog* dialog)
     btClose->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     for (QWidget* w : QList<QWidget*>{lServerInfo, lAudioSpeaker, lAudioMicrophone, lAudioVolume, progressBar})
         bottom->addWidget(w);
-    bottom->addStretch(1);
+    bottom->addSpacerItem(spacer(40, 20));
     bottom->addWidget(btSelect);
     bottom->addWidget(btClose);
     main->addWidget(pToolbarBottom);

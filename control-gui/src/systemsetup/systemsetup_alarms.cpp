@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QSqlQuery>
@@ -110,6 +111,26 @@ QString elementIcon(int typeId)
     }
 }
 
+// A vertically scrolling area at least the given width and never narrower than its rows: a
+// fixed minimum below them cut their right side off (in a window of 1020 pixels).
+class RowsWideScrollArea : public QScrollArea
+{
+public:
+    RowsWideScrollArea(int floor, QWidget* parent) : QScrollArea(parent), m_floor(floor) {}
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QScrollArea::minimumSizeHint();
+        size.setWidth(qMax(size.width(), m_floor));
+        if (widget())
+            size.setWidth(qMax(size.width(), widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                                                 2 * frameWidth()));
+        return size;
+    }
+
+private:
+    int m_floor;
+};
+
 } // namespace
 
 void SystemSetupDialog::buildAlarmsPage()
@@ -133,16 +154,19 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->listAlarms->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->listAlarms->setIconSize(QSize(24, 24));
     ui->listAlarms->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    ui->listAlarms->setUniformItemSizes(true);
     // A third of the page beside the editor: 170 pixels cut the names to "Тревога: позиция 1".
+    // Where the window is narrow a long name takes a second line rather than being cut.
+    ui->listAlarms->setWordWrap(true);
+    ui->listAlarms->setResizeMode(QListView::Adjust);
+    ui->listAlarms->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row->addWidget(ui->listAlarms, 1);
 
     ui->gbAlarmEdit = new QGroupBox(tr("Параметры оповещения"), panel);
     ui->gbAlarmEdit->setObjectName(QStringLiteral("gbAlarmEdit"));
     ui->gbAlarmEdit->setFlat(true);
-    ui->gbAlarmEdit->setMinimumWidth(500);
-    // The editor scrolls where the window is too low for it, rather than squeezing its rows.
-    auto* scroll = new QScrollArea(ui->gbAlarmEdit);
+    // At least 500 px wide. The editor scrolls where the window is too low for it, rather than
+    // squeezing its rows.
+    auto* scroll = new RowsWideScrollArea(500, ui->gbAlarmEdit);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
