@@ -538,9 +538,6 @@ void TestP1Server::MakeServer(const P1ServerTimings& timings)
     QVERIFY(m_server->ServerPort() != 0);
     connect(m_server.get(), &CP1ServerProcessor::DoLogMSG, this,
             [this](int level, QString msg) { m_log.append(QStringLiteral("%1 %2").arg(level).arg(msg)); });
-    // The first housekeeping tick fills the watched interface list.
-    QSignalSpy watched(m_server.get(), &CP1ServerProcessor::OnNetworkIFChange);
-    QVERIFY(watched.wait(2000));
 }
 
 std::unique_ptr<Peer> TestP1Server::Register(quint16 pingCode, quint16 timeout, quint8 flags)
@@ -557,7 +554,10 @@ std::unique_ptr<Peer> TestP1Server::Register(quint16 pingCode, quint16 timeout, 
 
 void TestP1Server::guiRegistration()
 {
-    MakeServer();
+    // No watch runs meanwhile: the host's interfaces are known from the start.
+    P1ServerTimings timings = FastTimings();
+    timings.housekeepingMs = 600000;
+    MakeServer(timings);
     auto control = Register(P1_PING_L1);
     QVERIFY(control);
     control->Packets().clear();
