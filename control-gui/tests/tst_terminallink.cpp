@@ -164,6 +164,7 @@ private slots:
     void managementOrdersReachThePosition();
     void roleOrderReachesThePosition();
     void manualUpdateOrderReachesThePosition();
+    void addressOrderReachesTheServer();
     void languageOrderReachesThePosition();
 
 private:
@@ -1260,6 +1261,56 @@ void TestTerminalLink::languageOrderReachesThePosition()
         QVERIFY(switches(QStringLiteral("ru")));
     }
 #endif
+}
+
+// The control GUI's address change (as its dialog sends it: an address, no interface) through
+// the real terminal server to the address changer (a fake nmcli): the server's default interface
+// takes the address, the control side hears success, and the server stops for its restart. An
+// empty address is refused and changes nothing. Twice, the second time after the restart.
+void TestTerminalLink::addressOrderReachesTheServer()
+{
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QString nmcli = server.Path("nmcli");
+    const QString calls = nmcli + ".calls";
+    // Network Manager's mode: "dev show" names the interface's connection, the rest succeeds.
+    QVERIFY(server.WriteFile("nmcli", "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>' \"$a\"; done >> \"" + calls.toUtf8()
+                                          + "\"; echo >> \"" + calls.toUtf8()
+                                          + "\"\n[ \"$1 $2\" = 'dev show' ] && echo 'GENERAL.CONNECTION: Office LAN'\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(nmcli, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    server.SetEnvironment("ZEDI_NMCLI", nmcli);
+    server.SetEnvironment("ZEDI_IFCFG_DIR", server.Folder());
+    const auto changes = [&] {
+        QStringList list;
+        for (const QString& line : QString::fromUtf8(readFile(calls)).split('\n', Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("<con><mod>")) || line.startsWith(QLatin1String("<dev><show>")))
+                list << line;
+        return list;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+        QSignalSpy results(&client, &CP1ControlClient::onError);
+        QSignalSpy status(&client, &CP1ControlClient::onRemoteGuiStatus);
+        QVERIFY(linkUp(client));
+        QVERIFY(status.wait(TestSupport::EventWaitMs)); // registered
+        const auto answer = [&](const QString& address) {
+            results.clear();
+            if (!client.SendAddressChangeRequest(address) || !results.wait(TestSupport::ScaledMs(10000)))
+                return QString();
+            return QStringLiteral("%1 %2").arg(results.last().at(0).toUInt()).arg(results.last().at(1).toString());
+        };
+        QCOMPARE(answer(QString()), QStringLiteral("3 BAD IP ADDRESS [ip_addr="));
+        QCOMPARE(changes(), QStringList());
+        const QString address = QStringLiteral("10.20.30.%1").arg(40 + round);
+        QCOMPARE(answer(address), QStringLiteral("0 "));
+        QCOMPARE(changes(), (QStringList{"<dev><show><bond0>", "<con><mod><Office LAN><ipv4.addr><" + address + "/24>"}));
+        int code = -1;
+        QVERIFY(server.WaitEnded(TestSupport::ScaledMs(20000), &code));
+        QCOMPARE(code, 0);
+        QFile::remove(calls);
+    }
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestTerminalLink)
