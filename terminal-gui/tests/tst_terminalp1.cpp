@@ -7,6 +7,7 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 #include "testsupport/freeports.h"
+#include "testsupport/mediaports.h"
 
 #include <functional>
 #include <memory>
@@ -154,6 +155,7 @@ private slots:
     void tooLongFrameIsRefused();
     void realTerminalServerDeliversForm();
     void realTerminalServerEchoesIndicatorFlags();
+    void realTerminalServersCarryTextMessages();
 };
 
 void TestTerminalP1::initTestCase()
@@ -929,6 +931,108 @@ void TestTerminalP1::realTerminalServerEchoesIndicatorFlags()
     }
     rig.p1->stop();
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// A text message between two positions, each a GUI on its own real terminal server, the servers
+// watching each other's presence: the sending GUI's SYS_MSG goes out as its server's presence
+// notice to the addressed watcher, whose server hands it to its GUI as an address status
+// "IncomingMsg" with the sender's address and the text; the answer to that address comes back
+// the same way. Twice, once in Cyrillic; an empty address reaches every watcher; an address that
+// watches nobody is refused with the engine's code.
+void TestTerminalP1::realTerminalServersCarryTextMessages()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("the terminal server binary is missing");
+    const MediaPortBlock media(20);
+    QVERIFY2(media.IsValid(), "no free block of media ports");
+    const quint16 sip[2] = {FreeUdpPort(), FreeUdpPort()};
+    QVERIFY(sip[0] && sip[1]);
+    struct Position
+    {
+        std::unique_ptr<TerminalServerRun> server;
+        Rig gui;
+        QList<P1StatusAddress> heard;
+        QList<QPair<uint, uint>> refused; // command id, result code
+    };
+    Position positions[2];
+    for (int i = 0; i < 2; ++i) {
+        Position& p = positions[i];
+        p.server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        QVERIFY(p.server->WriteFile("uiConfiguration.ui", PlainForm(100)));
+        QVERIFY2(p.server->Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\n"
+                                                "MediaPorts=%2\nUACSubscriberCount=1\n"
+                                                "UACSubscriber0=\"PRESENCE:60:10%3@127.0.0.1:%4\"\n"
+                                                "[CHANNEL.1]\nConnection=SIP.A\n")
+                                     .arg(sip[i])
+                                     .arg(media.Range(i * 10, 10))
+                                     .arg(2 - i)
+                                     .arg(sip[1 - i])
+                                     .toUtf8()),
+                 qPrintable(p.server->Error()));
+        p.gui.Create(QStringLiteral("127.0.0.1:%1").arg(p.server->P1Port()));
+        connect(p.gui.p1.get(), &TerminalP1Processor::p1AddressStatus, this,
+                [&p](uint, P1StatusAddress rec) { p.heard << rec; });
+        connect(p.gui.p1.get(), &TerminalP1Processor::p1Error, this,
+                [&p](uint cid, uint code, QString) { p.refused << qMakePair(cid, code); });
+        QSignalSpy reload(p.gui.p1.get(), &TerminalP1Processor::guireloadrequired);
+        p.gui.p1->start();
+        QVERIFY(reload.wait(TestSupport::ScaledMs(10000)));
+    }
+    const auto of = [&](int other) { return QStringLiteral("127.0.0.1:%1").arg(sip[other]).toUtf8(); };
+    // Each position hears the other's presence: both watch.
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(QTest::qWaitFor([&] {
+                     for (const P1StatusAddress& rec : positions[i].heard)
+                         if (rec.address.contains(of(1 - i)) && rec.status != AS_UNAVAILABLE && rec.status != AS_INCOMING_MSG)
+                             return true;
+                     return false;
+                 }, TestSupport::ScaledMs(20000)),
+                 qPrintable(QStringLiteral("position %1 never heard the other").arg(i + 1)));
+    // The message the position heard last since `from`, or an empty record.
+    const auto message = [&](int at, int from) {
+        P1StatusAddress got;
+        QTest::qWaitFor([&] {
+            for (int k = from; k < positions[at].heard.size(); ++k)
+                if (positions[at].heard.at(k).status == AS_INCOMING_MSG)
+                    got = positions[at].heard.at(k);
+            return !got.texts[0].isEmpty();
+        }, TestSupport::EventWaitMs);
+        return got;
+    };
+    const auto send = [&](int from, const QByteArray& address, const QByteArray& text) {
+        Rig& gui = from == 0 ? positions[0].gui : positions[1].gui;
+        const int before = positions[1 - from].heard.size();
+        gui.p1->sendMessage(gui.p1->nextCommandId(), address, text);
+        return message(1 - from, before);
+    };
+    const QList<QByteArray> texts{QByteArray("RESERVST|5,1,0,1767139200000"), QString::fromUtf8("EMENU|Пожар в зале 2").toUtf8()};
+    for (const QByteArray& text : texts) {
+        const P1StatusAddress got = send(0, "sip:102@" + of(1), text);
+        QCOMPARE(got.texts[0], text);
+        QVERIFY2(got.address.contains(of(0)), got.address.constData());
+        // Answered where it came from.
+        const P1StatusAddress back = send(1, got.address, "RE:" + text);
+        QCOMPARE(back.texts[0], "RE:" + text);
+        QVERIFY2(back.address.contains(of(1)), back.address.constData());
+    }
+    // To every watcher.
+    QCOMPARE(send(0, QByteArray(), "RETRST|7").texts[0], QByteArray("RETRST|7"));
+    // Nobody watches from there: refused, nothing reaches the other position.
+    const int before = positions[1].heard.size();
+    const uint cid = positions[0].gui.p1->nextCommandId();
+    positions[0].gui.p1->sendMessage(cid, QStringLiteral("sip:103@127.0.0.1:%1").arg(FreeUdpPort()).toUtf8(), "RETRST|8");
+    QVERIFY(QTest::qWaitFor([&] { return !positions[0].refused.isEmpty(); }, TestSupport::EventWaitMs));
+    QCOMPARE(positions[0].refused, (QList<QPair<uint, uint>>{{cid, 8u}}));
+    for (int k = before; k < positions[1].heard.size(); ++k)
+        QVERIFY(positions[1].heard.at(k).status != AS_INCOMING_MSG);
+    for (Position& p : positions) {
+        p.gui.p1->stop();
+        QVERIFY2(p.server->Stop(), qPrintable(p.server->Error()));
+    }
 #endif
 }
 
