@@ -156,6 +156,13 @@ private slots:
     void realTerminalServerDeliversForm();
     void realTerminalServerEchoesIndicatorFlags();
     void realTerminalServersCarryTextMessages();
+    void realTerminalServerAnswersSessionControls_data();
+    void realTerminalServerAnswersSessionControls();
+    void cleanupTestCase();
+
+private:
+    // One real server for the rows of a table, started by the first.
+    std::unique_ptr<TerminalServerRun> m_server;
 };
 
 void TestTerminalP1::initTestCase()
@@ -1033,6 +1040,193 @@ void TestTerminalP1::realTerminalServersCarryTextMessages()
         p.gui.p1->stop();
         QVERIFY2(p.server->Stop(), qPrintable(p.server->Error()));
     }
+#endif
+}
+
+void TestTerminalP1::cleanupTestCase()
+{
+    if (m_server)
+        QVERIFY2(m_server->Stop(), qPrintable(m_server->Error()));
+    m_server.reset();
+}
+
+typedef std::function<void(TerminalP1Processor&, uint cid, uint session)> Control;
+Q_DECLARE_METATYPE(Control)
+
+void TestTerminalP1::realTerminalServerAnswersSessionControls_data()
+{
+    QTest::addColumn<Control>("control");
+    QTest::addColumn<bool>("inSession"); // on a voice-file session, or with session 0
+    QTest::addColumn<QString>("answer"); // "info <kind> ...", "result <code>" or "none"
+    typedef TerminalP1Processor P;
+    const auto kind = [](ushort k, std::function<void(P1ControlChannel&)> fill = nullptr) {
+        return Control([k, fill](P& p, uint cid, uint session) {
+            P1ControlChannel v;
+            if (fill)
+                fill(v);
+            p.sendControlChannel(cid, session, k, v);
+        });
+    };
+    // Levels in dB, taken whole and held within -20..20 dB, told back as the session's gains.
+    QTest::newRow("voice level") << kind(SP_VOICE_LEVEL, [](P1ControlChannel& v) {
+        v.playLevel = 6.5f;
+        v.talkLevel = -30.0f;
+    }) << true << "info 6 plr=6 tlr=-20";
+    // A file order is for a recording session (the name it saves to): a player refuses it.
+    QTest::newRow("file order to a player") << kind(SP_FILE_OPERATION, [](P1ControlChannel& v) { v.fileName = "event2"; })
+                                            << true << "result 11";
+    QTest::newRow("file outside the voices") << kind(SP_FILE_OPERATION, [](P1ControlChannel& v) { v.fileName = "../x"; })
+                                             << true << "result 3";
+    QTest::newRow("seek") << kind(SP_FILE_SEEK, [](P1ControlChannel& v) { v.filePos = 100; }) << true << "none";
+    // Without a session: the voice file is deleted.
+    QTest::newRow("delete a voice file") << kind(SP_FILE_OPERATION, [](P1ControlChannel& v) { v.fileName = "event7"; })
+                                         << false << "none gone=event7";
+    QTest::newRow("delete outside the voices")
+        << kind(SP_FILE_OPERATION, [](P1ControlChannel& v) { v.fileName = "../zqv-terminal-server.conf"; }) << false
+        << "result 3";
+    QTest::newRow("no such session") << kind(SP_VOICE_LEVEL) << false << "result 7";
+    // Kinds for other channels: refused on a voice-file session.
+    const QList<QPair<const char*, Control>> others{
+        {"DTMF", kind(SP_DTMF_TRANSLATE, [](P1ControlChannel& v) { v.dtmfMode = 2; })},
+        {"PTT", kind(SP_TANGENTA, [](P1ControlChannel& v) { v.radioFlags = 1; })},
+        {"radio frequency", kind(SP_RADIO_MODIFY)},
+        {"hold", kind(SP_MEDIA_MODIFY)},
+        {"transfer", kind(SP_REFER, [](P1ControlChannel& v) { v.forwardAddr = "sip:1@127.0.0.1"; })},
+        {"radio power", kind(SP_RADIO_POWER)},
+        {"radio reserve", kind(SP_RADIO_RESERVE)},
+        {"radio quality", kind(SP_RADIO_QUALITY)},
+        {"radio self", kind(SP_RADIO_SELF)},
+        {"radio flags", kind(SP_RADIO_FLAGS_10)},
+        {"SELCAL", kind(SP_RADIO_SELCAL)},
+        {"squelch", kind(SP_RADIO_SQL)},
+        {"retransmission", kind(SP_RADIO_RTE)},
+        {"standby", Control([](P& p, uint cid, uint session) {
+             P1ControlChannel v;
+             v.standby = 1;
+             p.sendControlChannel(cid, session, SP_RADIO_STANDBY, v);
+         })},
+        {"button colour", Control([](P& p, uint cid, uint session) { p.sendButtonRgb(cid, session, 1, Qt::red); })},
+        {"encoder", Control([](P& p, uint cid, uint session) { p.sendEncoderValue(cid, session, 1, 2, 3, 4, 5, false); })},
+        {"encoder shown", Control([](P& p, uint cid, uint session) { p.sendEncoderValue(cid, session, 1, 2, 3, 4, 5, true); })},
+        {"mute", Control([](P& p, uint cid, uint session) { p.sendMute(cid, session); })},
+        {"VAD", Control([](P& p, uint cid, uint session) { p.sendVad(cid, session, true, true, false, 0, 0, 0, 0); })},
+        {"PCM", kind(SP_PCM, [](P1ControlChannel& v) { v.pcmOn = 1; })},
+        {"message", Control([](P& p, uint cid, uint session) { p.sendMsg(cid, session, "hi"); })},
+        {"echo", Control([](P& p, uint cid, uint session) { p.sendEcho(cid, session, true, true, true); })},
+        {"radio RS", kind(SP_RADIO_RS)},
+    };
+    for (const auto& other : others)
+        QTest::newRow(other.first) << other.second << true << "result 11";
+}
+
+// Session controls from the GUI's own senders, each answered by the real terminal server on a
+// voice-file session (every position has that channel) or without a session, read back by the
+// GUI's receiver. A sentinel after each control (the voice level, always answered) shows what
+// the control itself brought.
+void TestTerminalP1::realTerminalServerAnswersSessionControls()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    QFETCH(Control, control);
+    QFETCH(bool, inSession);
+    QFETCH(QString, answer);
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("the terminal server binary is missing");
+    if (!m_server) {
+        m_server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        QVERIFY(m_server->WriteFile("uiConfiguration.ui", PlainForm(100)));
+        QVERIFY(m_server->WriteSignalVoices());
+        QVERIFY2(m_server->Start(), qPrintable(m_server->Error()));
+    }
+    // A voice file a row may delete.
+    QVERIFY(m_server->WriteFile("voices/event7", TerminalServerRun::SignalTone()));
+    Rig rig;
+    rig.Create(QStringLiteral("127.0.0.1:%1").arg(m_server->P1Port()));
+    QList<P1InfoChannel> infos;
+    QList<P1StatusChannel> statuses;
+    QList<QPair<uint, uint>> results;
+    connect(rig.p1.get(), &TerminalP1Processor::p1SessionInfo, this, [&](uint, P1InfoChannel rec) { infos << rec; });
+    connect(rig.p1.get(), &TerminalP1Processor::p1SessionStatus, this, [&](uint, P1StatusChannel rec) { statuses << rec; });
+    connect(rig.p1.get(), &TerminalP1Processor::p1Error, this, [&](uint cid, uint code, QString) { results << qMakePair(cid, code); });
+    QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
+    rig.p1->start();
+    QVERIFY(reload.wait(TestSupport::ScaledMs(10000)));
+
+    const uint fileChannel = 2147483647u;
+    quint32 session = 0;
+    const auto sessionIs = [&](quint8 sig) {
+        return QTest::qWaitFor([&] {
+            for (const P1StatusChannel& s : statuses)
+                if (s.channel == fileChannel && s.sigStatus == sig && (session == 0 || s.session == session)) {
+                    session = s.session;
+                    return true;
+                }
+            return false;
+        }, TestSupport::EventWaitMs);
+    };
+    if (inSession) {
+        rig.p1->sendActivateChannel(rig.p1->nextCommandId(), 0, fileChannel, QString(), QStringLiteral("event1"), 0, false, 0,
+                                    QByteArray(), {});
+        QVERIFY(sessionIs(CS_UP));
+        // The player tells its state.
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const P1InfoChannel& info : infos)
+                if (info.session == session && info.kind == INFO_PLAYER)
+                    return true;
+            return false;
+        }, TestSupport::EventWaitMs));
+    }
+    const uint cid = rig.p1->nextCommandId();
+    const int infosBefore = infos.size();
+    const quint32 controlSession = session;
+    control(*rig.p1, cid, controlSession);
+    // The sentinel, on a session of its own when the row has none.
+    quint32 sentinelSession = session;
+    if (!inSession) {
+        rig.p1->sendActivateChannel(rig.p1->nextCommandId(), 0, fileChannel, QString(), QStringLiteral("event1"), 0, false, 0,
+                                    QByteArray(), {});
+        QVERIFY(sessionIs(CS_UP));
+        sentinelSession = session;
+    }
+    const uint sentinel = rig.p1->nextCommandId();
+    P1ControlChannel level;
+    level.playLevel = 1.0f;
+    rig.p1->sendControlChannel(sentinel, sentinelSession, SP_VOICE_LEVEL, level);
+    QVERIFY(QTest::qWaitFor([&] {
+        for (int k = infosBefore; k < infos.size(); ++k)
+            if (infos.at(k).head.cid == sentinel)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+
+    QStringList got;
+    for (const auto& r : results)
+        if (r.first == cid)
+            got << QStringLiteral("result %1").arg(r.second);
+    for (int k = infosBefore; k < infos.size(); ++k) {
+        const P1InfoChannel& info = infos.at(k);
+        if (info.head.cid == sentinel || info.session != controlSession)
+            continue;
+        QString line = QStringLiteral("info %1").arg(info.kind);
+        if (info.kind == INFO_MEDIA_POWER)
+            line += QStringLiteral(" plr=%1 tlr=%2").arg(double(info.plr)).arg(double(info.tlr));
+        got << line;
+    }
+    if (got.isEmpty())
+        got << QStringLiteral("none");
+    if (answer.contains(QLatin1String(" gone="))) {
+        const QString name = answer.section(QLatin1String(" gone="), 1);
+        QTRY_VERIFY2(!QFile::exists(m_server->Path("voices/" + name)), qPrintable(name));
+        answer = answer.section(QLatin1String(" gone="), 0, 0);
+    }
+    QCOMPARE(got.join(QLatin1String(", ")), answer);
+    QVERIFY(QFile::exists(m_server->Path("zqv-terminal-server.conf")));
+
+    // The session ends, as the GUI ends it.
+    rig.p1->sendDeactivateChannel(rig.p1->nextCommandId(), sentinelSession, 16);
+    QVERIFY(sessionIs(CS_DOWN));
+    rig.p1->stop();
 #endif
 }
 
