@@ -19,6 +19,7 @@
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/timeoutscale.h"
 #include "transport/qtpktclienttransport.h"
+#include "vexasimulator.h"
 
 using namespace P1Protocol;
 using TerminalP1Namespace::TerminalP1Processor;
@@ -158,6 +159,7 @@ private slots:
     void realTerminalServersCarryTextMessages();
     void realTerminalServerAnswersSessionControls_data();
     void realTerminalServerAnswersSessionControls();
+    void realTerminalServerDrivesTheOperatorDevice();
     void cleanupTestCase();
 
 private:
@@ -1227,6 +1229,109 @@ void TestTerminalP1::realTerminalServerAnswersSessionControls()
     rig.p1->sendDeactivateChannel(rig.p1->nextCommandId(), sentinelSession, 16);
     QVERIFY(sessionIs(CS_DOWN));
     rig.p1->stop();
+#endif
+}
+
+// An operator control device (a VEXA device simulated on a pseudo-terminal) on a device channel
+// of the real terminal server, driven by the GUI's senders: the device's encoder report reaches
+// the GUI, and the display control built from it (a new brightness, as the GUI applies it), the
+// button colour and the mute reach the device as its frames. A DEV_CTL is taken and goes nowhere,
+// as the server's Part has it. Each twice.
+void TestTerminalP1::realTerminalServerDrivesTheOperatorDevice()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("the terminal server binary is missing");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QString root = server.Path("vexa");
+    VexaSimulator device(root, "8020", "Aux_Control_B_#2");
+    QVERIFY(device.isValid());
+    // Its first report tells its address.
+    device.sendFrame(0x1003, QByteArray::fromHex("0109"), 0x0200);
+    server.SetEnvironment("ZEDI_VEXA_DIR", root);
+    QVERIFY(server.WriteFile("uiConfiguration.ui", PlainForm(100)));
+    QVERIFY2(server.Start("[VEXA.1]\nLocation=Aux_Control_B_#2\n[Channel.1]\nConnection=VEXA.1\n"), qPrintable(server.Error()));
+    Rig rig;
+    rig.Create(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    QList<P1InfoChannel> infos;
+    QList<P1StatusChannel> statuses;
+    QStringList results;
+    connect(rig.p1.get(), &TerminalP1Processor::p1SessionInfo, this, [&](uint, P1InfoChannel rec) { infos << rec; });
+    connect(rig.p1.get(), &TerminalP1Processor::p1SessionStatus, this, [&](uint, P1StatusChannel rec) { statuses << rec; });
+    connect(rig.p1.get(), &TerminalP1Processor::p1Error, this,
+            [&](uint cid, uint code, QString) { results << QStringLiteral("%1:%2").arg(cid).arg(code); });
+    QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
+    rig.p1->start();
+    QVERIFY(reload.wait(TestSupport::ScaledMs(10000)));
+    rig.p1->sendActivateChannel(rig.p1->nextCommandId(), 0, 1, QString(), QString(), 0, false, 0, QByteArray(), {});
+    quint32 session = 0;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const P1StatusChannel& s : statuses)
+            if (s.channel == 1 && s.sigStatus == CS_UP)
+                session = s.session;
+        return session != 0;
+    }, TestSupport::ScaledMs(10000)));
+    // The device is up: its opening and keep-alives.
+    QVERIFY(QTest::qWaitFor([&] { return device.count(0x1004) >= 2; }, TestSupport::ScaledMs(6000)));
+
+    // Its brightness control (number, minimum, maximum, value) reaches the GUI.
+    device.sendFrame(0x1080, QByteArray::fromHex("103c6446"), 0x0200);
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const P1InfoChannel& info : infos)
+            if (info.session == session && info.kind == INFO_ENCODER_STATUS)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+    std::array<quint8, 4> word{};
+    for (const P1InfoChannel& info : infos)
+        if (info.session == session && info.kind == INFO_ENCODER_STATUS)
+            word = info.encoderStatus;
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(word.data()), 4).toHex(), QByteArray("103c6446"));
+
+    // What each order brings the device (type and payload), after what it had.
+    const auto brings = [&](quint16 type, const std::function<void()>& order) {
+        const int before = device.count(type);
+        order();
+        if (!QTest::qWaitFor([&] { return device.count(type) > before; }, TestSupport::EventWaitMs))
+            return QByteArray("nothing");
+        return device.framesOfType(type).last().payload.toHex();
+    };
+    for (int round = 0; round < 2; ++round) {
+        const quint8 brightness = quint8(80 + round);
+        // As the GUI applies a brightness: the control byte split, the values as the device reports
+        // them, the new value last.
+        QCOMPARE(brings(0x1061, [&] {
+                     rig.p1->sendEncoderValue(rig.p1->nextCommandId(), session, quint8(word[0] >> 4), quint8(word[0] & 0x0F),
+                                              word[1], word[2], brightness, false);
+                 }),
+                 QByteArray("10643c") + QByteArray::number(brightness, 16));
+        QCOMPARE(brings(0x1060, [&] { rig.p1->sendButtonRgb(rig.p1->nextCommandId(), session, 3, QColor(1, 2, 200 + round)); }),
+                 QByteArray("0102") + QByteArray::number(200 + round, 16) + "03");
+        QCOMPARE(brings(0x1086, [&] { rig.p1->sendMute(rig.p1->nextCommandId(), session); }), QByteArray("0000"));
+    }
+    // A DEV_CTL: decoded, answered with nothing, and nothing reaches the device.
+    const int framesBefore = device.frames().size();
+    results.clear();
+    rig.p1->sendDevCtlChange(rig.p1->nextCommandId(), "Aux_Control_B_#2", 1, 1, 60, 100, 90);
+    const uint sentinel = rig.p1->nextCommandId();
+    rig.p1->sendMute(sentinel, session);
+    QVERIFY(QTest::qWaitFor([&] { return device.count(0x1086) >= 3; }, TestSupport::EventWaitMs));
+    for (int k = framesBefore; k < device.frames().size(); ++k)
+        QVERIFY2(device.frames().at(k).type == 0x1086 || device.frames().at(k).type == 0x1004,
+                 qPrintable(QString::number(device.frames().at(k).type, 16)));
+    QVERIFY2(results.isEmpty(), qPrintable(results.join(QLatin1Char(' '))));
+
+    rig.p1->sendDeactivateChannel(rig.p1->nextCommandId(), session, 16);
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const P1StatusChannel& s : statuses)
+            if (s.session == session && s.sigStatus == CS_DOWN)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+    rig.p1->stop();
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
 }
 
