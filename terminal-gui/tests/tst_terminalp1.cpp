@@ -111,6 +111,49 @@ struct Rig
                 lines << line.second;
         return lines;
     }
+    // On a real server: linked, the panel form received, every record the GUI's receiver decodes
+    // collected below.
+    QList<P1InfoChannel> infos;
+    QList<P1StatusChannel> statuses;
+    QList<P1StatusAddress> addresses;
+    QList<QPair<uint, uint>> results; // command id, result code
+    bool OpenOn(quint16 port)
+    {
+        Create(QStringLiteral("127.0.0.1:%1").arg(port));
+        QObject* p = p1.get();
+        QObject::connect(p1.get(), &TerminalP1Processor::p1SessionInfo, p, [this](uint, P1InfoChannel rec) { infos << rec; });
+        QObject::connect(p1.get(), &TerminalP1Processor::p1SessionStatus, p,
+                         [this](uint, P1StatusChannel rec) { statuses << rec; });
+        QObject::connect(p1.get(), &TerminalP1Processor::p1AddressStatus, p,
+                         [this](uint, P1StatusAddress rec) { addresses << rec; });
+        QObject::connect(p1.get(), &TerminalP1Processor::p1Error, p,
+                         [this](uint cid, uint code, QString) { results << qMakePair(cid, code); });
+        QSignalSpy reload(p1.get(), &TerminalP1Processor::guireloadrequired);
+        p1->start();
+        return reload.wait(TestSupport::ScaledMs(10000));
+    }
+    // Until an information of that kind for the session has come.
+    bool WaitInfo(quint32 session, quint16 kind)
+    {
+        return QTest::qWaitFor([&] {
+            for (const P1InfoChannel& info : infos)
+                if (info.session == session && info.kind == kind)
+                    return true;
+            return false;
+        }, TestSupport::EventWaitMs);
+    }
+    // The session of the channel once its status is sig (of that session, when given); 0 after the wait.
+    quint32 WaitSession(quint32 channel, quint8 sig, quint32 session = 0)
+    {
+        quint32 found = 0;
+        QTest::qWaitFor([&] {
+            for (const P1StatusChannel& st : statuses)
+                if (st.channel == channel && st.sigStatus == sig && (session == 0 || st.session == session))
+                    found = st.session;
+            return found != 0;
+        }, TestSupport::ScaledMs(10000));
+        return found;
+    }
     // Frames the peer got up to (not including) a sentinel sent after them.
     QList<QByteArray> Flush()
     {
@@ -964,8 +1007,6 @@ void TestTerminalP1::realTerminalServersCarryTextMessages()
     {
         std::unique_ptr<TerminalServerRun> server;
         Rig gui;
-        QList<P1StatusAddress> heard;
-        QList<QPair<uint, uint>> refused; // command id, result code
     };
     Position positions[2];
     for (int i = 0; i < 2; ++i) {
@@ -982,20 +1023,13 @@ void TestTerminalP1::realTerminalServersCarryTextMessages()
                                      .arg(sip[1 - i])
                                      .toUtf8()),
                  qPrintable(p.server->Error()));
-        p.gui.Create(QStringLiteral("127.0.0.1:%1").arg(p.server->P1Port()));
-        connect(p.gui.p1.get(), &TerminalP1Processor::p1AddressStatus, this,
-                [&p](uint, P1StatusAddress rec) { p.heard << rec; });
-        connect(p.gui.p1.get(), &TerminalP1Processor::p1Error, this,
-                [&p](uint cid, uint code, QString) { p.refused << qMakePair(cid, code); });
-        QSignalSpy reload(p.gui.p1.get(), &TerminalP1Processor::guireloadrequired);
-        p.gui.p1->start();
-        QVERIFY(reload.wait(TestSupport::ScaledMs(10000)));
+        QVERIFY(p.gui.OpenOn(p.server->P1Port()));
     }
     const auto of = [&](int other) { return QStringLiteral("127.0.0.1:%1").arg(sip[other]).toUtf8(); };
     // Each position hears the other's presence: both watch.
     for (int i = 0; i < 2; ++i)
         QVERIFY2(QTest::qWaitFor([&] {
-                     for (const P1StatusAddress& rec : positions[i].heard)
+                     for (const P1StatusAddress& rec : positions[i].gui.addresses)
                          if (rec.address.contains(of(1 - i)) && rec.status != AS_UNAVAILABLE && rec.status != AS_INCOMING_MSG)
                              return true;
                      return false;
@@ -1005,16 +1039,16 @@ void TestTerminalP1::realTerminalServersCarryTextMessages()
     const auto message = [&](int at, int from) {
         P1StatusAddress got;
         QTest::qWaitFor([&] {
-            for (int k = from; k < positions[at].heard.size(); ++k)
-                if (positions[at].heard.at(k).status == AS_INCOMING_MSG)
-                    got = positions[at].heard.at(k);
+            for (int k = from; k < positions[at].gui.addresses.size(); ++k)
+                if (positions[at].gui.addresses.at(k).status == AS_INCOMING_MSG)
+                    got = positions[at].gui.addresses.at(k);
             return !got.texts[0].isEmpty();
         }, TestSupport::EventWaitMs);
         return got;
     };
     const auto send = [&](int from, const QByteArray& address, const QByteArray& text) {
         Rig& gui = from == 0 ? positions[0].gui : positions[1].gui;
-        const int before = positions[1 - from].heard.size();
+        const int before = positions[1 - from].gui.addresses.size();
         gui.p1->sendMessage(gui.p1->nextCommandId(), address, text);
         return message(1 - from, before);
     };
@@ -1031,13 +1065,13 @@ void TestTerminalP1::realTerminalServersCarryTextMessages()
     // To every watcher.
     QCOMPARE(send(0, QByteArray(), "RETRST|7").texts[0], QByteArray("RETRST|7"));
     // Nobody watches from there: refused, nothing reaches the other position.
-    const int before = positions[1].heard.size();
+    const int before = positions[1].gui.addresses.size();
     const uint cid = positions[0].gui.p1->nextCommandId();
     positions[0].gui.p1->sendMessage(cid, QStringLiteral("sip:103@127.0.0.1:%1").arg(FreeUdpPort()).toUtf8(), "RETRST|8");
-    QVERIFY(QTest::qWaitFor([&] { return !positions[0].refused.isEmpty(); }, TestSupport::EventWaitMs));
-    QCOMPARE(positions[0].refused, (QList<QPair<uint, uint>>{{cid, 8u}}));
-    for (int k = before; k < positions[1].heard.size(); ++k)
-        QVERIFY(positions[1].heard.at(k).status != AS_INCOMING_MSG);
+    QVERIFY(QTest::qWaitFor([&] { return !positions[0].gui.results.isEmpty(); }, TestSupport::EventWaitMs));
+    QCOMPARE(positions[0].gui.results, (QList<QPair<uint, uint>>{{cid, 8u}}));
+    for (int k = before; k < positions[1].gui.addresses.size(); ++k)
+        QVERIFY(positions[1].gui.addresses.at(k).status != AS_INCOMING_MSG);
     for (Position& p : positions) {
         p.gui.p1->stop();
         QVERIFY2(p.server->Stop(), qPrintable(p.server->Error()));
@@ -1144,53 +1178,29 @@ void TestTerminalP1::realTerminalServerAnswersSessionControls()
     // A voice file a row may delete.
     QVERIFY(m_server->WriteFile("voices/event7", TerminalServerRun::SignalTone()));
     Rig rig;
-    rig.Create(QStringLiteral("127.0.0.1:%1").arg(m_server->P1Port()));
-    QList<P1InfoChannel> infos;
-    QList<P1StatusChannel> statuses;
-    QList<QPair<uint, uint>> results;
-    connect(rig.p1.get(), &TerminalP1Processor::p1SessionInfo, this, [&](uint, P1InfoChannel rec) { infos << rec; });
-    connect(rig.p1.get(), &TerminalP1Processor::p1SessionStatus, this, [&](uint, P1StatusChannel rec) { statuses << rec; });
-    connect(rig.p1.get(), &TerminalP1Processor::p1Error, this, [&](uint cid, uint code, QString) { results << qMakePair(cid, code); });
-    QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
-    rig.p1->start();
-    QVERIFY(reload.wait(TestSupport::ScaledMs(10000)));
+    QVERIFY(rig.OpenOn(m_server->P1Port()));
+    QList<P1InfoChannel>& infos = rig.infos;
 
     const uint fileChannel = 2147483647u;
-    quint32 session = 0;
-    const auto sessionIs = [&](quint8 sig) {
-        return QTest::qWaitFor([&] {
-            for (const P1StatusChannel& s : statuses)
-                if (s.channel == fileChannel && s.sigStatus == sig && (session == 0 || s.session == session)) {
-                    session = s.session;
-                    return true;
-                }
-            return false;
-        }, TestSupport::EventWaitMs);
-    };
-    if (inSession) {
+    const auto play = [&] {
         rig.p1->sendActivateChannel(rig.p1->nextCommandId(), 0, fileChannel, QString(), QStringLiteral("event1"), 0, false, 0,
                                     QByteArray(), {});
-        QVERIFY(sessionIs(CS_UP));
+        return rig.WaitSession(fileChannel, CS_UP, 0);
+    };
+    quint32 session = 0;
+    if (inSession) {
+        session = play();
+        QVERIFY(session != 0);
         // The player tells its state.
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const P1InfoChannel& info : infos)
-                if (info.session == session && info.kind == INFO_PLAYER)
-                    return true;
-            return false;
-        }, TestSupport::EventWaitMs));
+        QVERIFY(rig.WaitInfo(session, INFO_PLAYER));
     }
     const uint cid = rig.p1->nextCommandId();
     const int infosBefore = infos.size();
     const quint32 controlSession = session;
     control(*rig.p1, cid, controlSession);
     // The sentinel, on a session of its own when the row has none.
-    quint32 sentinelSession = session;
-    if (!inSession) {
-        rig.p1->sendActivateChannel(rig.p1->nextCommandId(), 0, fileChannel, QString(), QStringLiteral("event1"), 0, false, 0,
-                                    QByteArray(), {});
-        QVERIFY(sessionIs(CS_UP));
-        sentinelSession = session;
-    }
+    const quint32 sentinelSession = inSession ? session : play();
+    QVERIFY(sentinelSession != 0);
     const uint sentinel = rig.p1->nextCommandId();
     P1ControlChannel level;
     level.playLevel = 1.0f;
@@ -1203,7 +1213,7 @@ void TestTerminalP1::realTerminalServerAnswersSessionControls()
     }, TestSupport::EventWaitMs));
 
     QStringList got;
-    for (const auto& r : results)
+    for (const auto& r : rig.results)
         if (r.first == cid)
             got << QStringLiteral("result %1").arg(r.second);
     for (int k = infosBefore; k < infos.size(); ++k) {
@@ -1227,7 +1237,7 @@ void TestTerminalP1::realTerminalServerAnswersSessionControls()
 
     // The session ends, as the GUI ends it.
     rig.p1->sendDeactivateChannel(rig.p1->nextCommandId(), sentinelSession, 16);
-    QVERIFY(sessionIs(CS_DOWN));
+    QVERIFY(rig.WaitSession(fileChannel, CS_DOWN, sentinelSession));
     rig.p1->stop();
 #endif
 }
@@ -1254,38 +1264,18 @@ void TestTerminalP1::realTerminalServerDrivesTheOperatorDevice()
     QVERIFY(server.WriteFile("uiConfiguration.ui", PlainForm(100)));
     QVERIFY2(server.Start("[VEXA.1]\nLocation=Aux_Control_B_#2\n[Channel.1]\nConnection=VEXA.1\n"), qPrintable(server.Error()));
     Rig rig;
-    rig.Create(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
-    QList<P1InfoChannel> infos;
-    QList<P1StatusChannel> statuses;
-    QStringList results;
-    connect(rig.p1.get(), &TerminalP1Processor::p1SessionInfo, this, [&](uint, P1InfoChannel rec) { infos << rec; });
-    connect(rig.p1.get(), &TerminalP1Processor::p1SessionStatus, this, [&](uint, P1StatusChannel rec) { statuses << rec; });
-    connect(rig.p1.get(), &TerminalP1Processor::p1Error, this,
-            [&](uint cid, uint code, QString) { results << QStringLiteral("%1:%2").arg(cid).arg(code); });
-    QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
-    rig.p1->start();
-    QVERIFY(reload.wait(TestSupport::ScaledMs(10000)));
+    QVERIFY(rig.OpenOn(server.P1Port()));
     rig.p1->sendActivateChannel(rig.p1->nextCommandId(), 0, 1, QString(), QString(), 0, false, 0, QByteArray(), {});
-    quint32 session = 0;
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const P1StatusChannel& s : statuses)
-            if (s.channel == 1 && s.sigStatus == CS_UP)
-                session = s.session;
-        return session != 0;
-    }, TestSupport::ScaledMs(10000)));
+    const quint32 session = rig.WaitSession(1, CS_UP);
+    QVERIFY(session != 0);
     // The device is up: its opening and keep-alives.
     QVERIFY(QTest::qWaitFor([&] { return device.count(0x1004) >= 2; }, TestSupport::ScaledMs(6000)));
 
     // Its brightness control (number, minimum, maximum, value) reaches the GUI.
     device.sendFrame(0x1080, QByteArray::fromHex("103c6446"), 0x0200);
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const P1InfoChannel& info : infos)
-            if (info.session == session && info.kind == INFO_ENCODER_STATUS)
-                return true;
-        return false;
-    }, TestSupport::EventWaitMs));
+    QVERIFY(rig.WaitInfo(session, INFO_ENCODER_STATUS));
     std::array<quint8, 4> word{};
-    for (const P1InfoChannel& info : infos)
+    for (const P1InfoChannel& info : rig.infos)
         if (info.session == session && info.kind == INFO_ENCODER_STATUS)
             word = info.encoderStatus;
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(word.data()), 4).toHex(), QByteArray("103c6446"));
@@ -1313,7 +1303,7 @@ void TestTerminalP1::realTerminalServerDrivesTheOperatorDevice()
     }
     // A DEV_CTL: decoded, answered with nothing, and nothing reaches the device.
     const int framesBefore = device.frames().size();
-    results.clear();
+    rig.results.clear();
     rig.p1->sendDevCtlChange(rig.p1->nextCommandId(), "Aux_Control_B_#2", 1, 1, 60, 100, 90);
     const uint sentinel = rig.p1->nextCommandId();
     rig.p1->sendMute(sentinel, session);
@@ -1321,15 +1311,10 @@ void TestTerminalP1::realTerminalServerDrivesTheOperatorDevice()
     for (int k = framesBefore; k < device.frames().size(); ++k)
         QVERIFY2(device.frames().at(k).type == 0x1086 || device.frames().at(k).type == 0x1004,
                  qPrintable(QString::number(device.frames().at(k).type, 16)));
-    QVERIFY2(results.isEmpty(), qPrintable(results.join(QLatin1Char(' '))));
+    QVERIFY2(rig.results.isEmpty(), qPrintable(QString::number(rig.results.value(0).second)));
 
     rig.p1->sendDeactivateChannel(rig.p1->nextCommandId(), session, 16);
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const P1StatusChannel& s : statuses)
-            if (s.session == session && s.sigStatus == CS_DOWN)
-                return true;
-        return false;
-    }, TestSupport::EventWaitMs));
+    QVERIFY(rig.WaitSession(1, CS_DOWN, session));
     rig.p1->stop();
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
