@@ -1245,8 +1245,13 @@ void TestTerminalLink::languageOrderReachesThePosition()
             qWarning() << "exit" << gui.process.exitStatus() << gui.process.exitCode() << "language" << language();
             return false;
         }
-        // The supervisor starts it again with the settings as the GUI left them; the new GUI
-        // reports itself loading, then ready.
+        // The control side hears that the GUI has gone (no status, no texts); the supervisor
+        // starts it again with the settings as the GUI left them, and the new GUI reports itself
+        // loading, then ready.
+        if (!QTest::qWaitFor([&] { return status == 0; }, TestSupport::EventWaitMs)) {
+            qWarning() << "status after the end" << Qt::hex << status;
+            return false;
+        }
         loading = false;
         return StartGuiProgram(gui.process, QStringLiteral(TERMINAL_GUI_PATH), guiDir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
                                QStringLiteral("offscreen"), QString(), asService)

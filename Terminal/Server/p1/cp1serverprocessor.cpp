@@ -305,8 +305,12 @@ void CP1ServerProcessor::onTCPClientDataReceived(QTcpSocket* socket, QByteArray 
 
 void CP1ServerProcessor::CheckGuiPresence()
 {
-    if (!AnyGuiConnected())
-        emit LostAllGUI();
+    if (AnyGuiConnected())
+        return;
+    emit LostAllGUI();
+    // Control programs hear the GUI status only from a GUI's PING: without this they would keep
+    // the last operator, role and marks of a GUI that has gone, and its presence bit.
+    SendGuiStatus(0, QByteArray(), QByteArray(), false);
 }
 
 void CP1ServerProcessor::timerEvent(QTimerEvent* event)
