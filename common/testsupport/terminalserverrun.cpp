@@ -115,10 +115,10 @@ bool TerminalServerRun::Launch(const QByteArray& extraSettings)
     m_p1Port = m_fixedP1Port != 0 ? m_fixedP1Port : FreeTcpPort();
     if (m_p1Port == 0)
         return Fail(QStringLiteral("no free port"));
-    QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=%2\nMainInPort=%1\n"
-                                         "NetworkIFs=zedi-absent0,zedi-absent1\n[SNMP]\n")
+    QByteArray settings = QStringLiteral("[MAIN]\nLogLevel=%2\nMainInPort=%1\nNetworkIFs=%3\n[SNMP]\n")
                               .arg(m_p1Port)
                               .arg(m_logLevel)
+                              .arg(QString::fromUtf8(m_networkInterfaces))
                               .toUtf8()
                           + m_snmpSettings;
     // Every position's channel file ends with the voice-file point and its channel, on which the

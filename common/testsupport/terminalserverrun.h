@@ -24,6 +24,9 @@ public:
     void SetSnmpSettings(const QByteArray& lines) { m_snmpSettings = lines; }
     // Before Start: "MAIN/LogLevel" (0 by default; 8 and up add the log files under Logs).
     void SetLogLevel(int level) { m_logLevel = level; }
+    // Before Start: "MAIN/NetworkIFs", the interfaces the server watches and reports (by default
+    // two that no host has).
+    void SetNetworkInterfaces(const QByteArray& names) { m_networkInterfaces = names; }
     // Before Start: a fixed P1 port (peers that dial the standard one) in place of a free one.
     void SetP1Port(quint16 port) { m_fixedP1Port = port; }
     // Before Start: the program's output and errors go to this file in place of the caller's.
@@ -90,6 +93,7 @@ private:
     QString m_outputFile;
     QProcessEnvironment m_environment;
     QByteArray m_snmpSettings = "AgentAddress=127.0.0.1:1\n";
+    QByteArray m_networkInterfaces = "zedi-absent0,zedi-absent1";
     QByteArray m_alsaConfiguration;
     QString m_pulseServer;
 };

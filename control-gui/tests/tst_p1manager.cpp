@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -21,6 +22,7 @@
 #include "namespacerun.h"
 #include "protocols/p1/p1codec.h"
 #include "protocols/p1/p1types.h"
+#include "terminallink/cp1controlclient.h"
 #include "terminallink/p1client.h"
 #include "terminallink/p1manager.h"
 #include "terminallink/p1statuslog.h"
@@ -641,6 +643,7 @@ private slots:
     void initTestCase();
     void serverLifecycle();
     void diallingEndsAfterItsWindow();
+    void watchedInterfaceReachesTheControlClient();
 
 private:
     QString m_mode;
@@ -809,6 +812,70 @@ void TestP1ManagerInside::diallingEndsAfterItsWindow()
     }
     QVERIFY(manager.removeClient(&panel));
     QTRY_VERIFY(!manager.serverRunning());
+}
+
+// An interface the real terminal server watches, as the control GUI's client hears it: with its
+// address and flags when the client registers and whenever they change; an interface that
+// vanishes is told only to GUIs (its address zero), and its return with its new address to both.
+// Gone and back, twice.
+void TestP1ManagerInside::watchedInterfaceReachesTheControlClient()
+{
+    if (m_mode != "private")
+        return; // the namespace of the private address runs it, once
+    auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    const auto create = [&](const QString& mac) {
+        if (!run({"link", "add", "zedi2", "address", mac, "type", "dummy"})
+            && !run({"link", "add", "zedi2", "address", mac, "type", "veth", "peer", "name", "zedi3"}))
+            return false;
+        return true;
+    };
+    if (!create("02:00:00:00:00:21"))
+        QSKIP("neither dummy nor veth interfaces in this namespace");
+    const auto flagsNow = [] { return int(QNetworkInterface::interfaceFromName("zedi2").flags()) & 0xFF; };
+
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server.SetNetworkInterfaces("zedi2");
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    CP1ControlClient control(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    QStringList heard; // the control client's records: "mac|name|flags"
+    connect(&control, &CP1ControlClient::onRemoteNetworkStatus, this,
+            [&](QString mac, QString name, uchar flags) { heard << QStringLiteral("%1|%2|%3").arg(mac, name).arg(flags); });
+    P1Client gui(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    QStringList guiHeard;
+    connect(&gui, &P1Client::p1NetworkStatus, this, [&](uint, P1MSGNetworkStatus rec) {
+        guiHeard << QStringLiteral("%1|%2|%3").arg(QString::fromUtf8(rec.hwAddress), QString::fromUtf8(rec.name)).arg(rec.flags);
+    });
+    QSignalSpy connected(&control, &CP1ControlClient::onTerminalConnected);
+    control.Start();
+    QVERIFY(connected.wait(TestSupport::ScaledMs(5000)));
+    gui.start(false);
+    // The next record each side hears, after `from`.
+    const auto next = [](const QStringList& list, int from) {
+        QTest::qWaitFor([&] { return list.size() > from; }, TestSupport::ScaledMs(15000));
+        return list.size() > from ? list.at(from) : QString();
+    };
+    const auto entry = [](const QString& mac, int flags) { return QStringLiteral("%1|zedi2|%2").arg(mac).arg(flags); };
+    QCOMPARE(next(heard, 0), entry("02:00:00:00:00:21", flagsNow()));
+    QCOMPARE(next(guiHeard, 0), QStringLiteral("||0"));
+    QCOMPARE(next(guiHeard, 1), entry("02:00:00:00:00:21", flagsNow()));
+
+    for (int round = 1; round <= 2; ++round) {
+        // Gone: the GUI hears it absent, the control client nothing.
+        const int c = heard.size();
+        const int g = guiHeard.size();
+        QVERIFY(run({"link", "del", "zedi2"}));
+        QCOMPARE(next(guiHeard, g), QStringLiteral("00:00:00:00:00:00|zedi2|0"));
+        // Back with another address: both hear it.
+        const QString newMac = QStringLiteral("02:00:00:00:00:2%1").arg(round + 1);
+        QVERIFY(create(newMac));
+        QCOMPARE(next(heard, c), entry(newMac, flagsNow()));
+        QCOMPARE(next(guiHeard, g + 1), entry(newMac, flagsNow()));
+    }
+    QCOMPARE(heard.filter("00:00:00:00:00:00"), QStringList());
+    control.Stop();
+    gui.stop();
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+    run({"link", "del", "zedi2"});
 }
 
 ZEDI_TEST_OWN_MAIN(tst_p1manager)

@@ -11,6 +11,8 @@
 #include "diagramtextitem.h"
 #include "diagramview.h"
 #include "faketerminalpeer.h"
+#include "terminallink/p1client.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/terminalserverrun.h"
 #include "geoitem.h"
 #include "geoitemcorner.h"
@@ -22,6 +24,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
+#include <QNetworkInterface>
 #include <QPainter>
 #include <QPicture>
 #include <QSignalSpy>
@@ -201,6 +204,7 @@ private slots:
     void terminalTooltip();
     void terminalLinkVersionChain();
     void terminalLinkRealServerRestart();
+    void terminalLinkNetworkStatusRealServer();
     void terminalLinkUpdateRule_data();
     void terminalLinkUpdateRule();
     void terminalLinkGuiStatus_data();
@@ -1017,6 +1021,66 @@ void TestScheme::terminalLinkRealServerRestart()
     QVERIFY(item.updaterConnected);
     QVERIFY(info.wait(5000));
     QCOMPARE(info.count(), 2);
+}
+
+// The interfaces the real terminal server watches reach the scheme's element through its control
+// link: the element learns the watched interface's hardware address (shown in its tool tip, and
+// passed on for the database) and nothing of an interface the host does not have. A GUI
+// connection hears both, after the record that starts its list. Again after a restart.
+void TestScheme::terminalLinkNetworkStatusRealServer()
+{
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("zqv-terminal-server is not built");
+    const QNetworkInterface lo = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
+    if (!lo.isValid())
+        QSKIP("this host has no interface \"lo\"");
+    const QString mac = lo.hardwareAddress().toUpper();
+    auto server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server->SetNetworkInterfaces("lo,zedi-absent0");
+    QVERIFY2(server->Start(), qPrintable(server->Error()));
+    const quint16 port = server->P1Port();
+
+    DiagramItem item(1);
+    QSignalSpy reported(&item, &DiagramItem::itemRemoteNetworkStatus);
+    QSignalSpy up(&item, &DiagramItem::updaterConnectionUp);
+    item.setAddress(QStringLiteral("127.0.0.1:%1").arg(port), false);
+    item.delayedActivate();
+    P1Client gui(nullptr, QStringLiteral("127.0.0.1:%1").arg(port));
+    QList<P1Protocol::P1MSGNetworkStatus> heard;
+    connect(&gui, &P1Client::p1NetworkStatus, this, [&](uint, P1Protocol::P1MSGNetworkStatus rec) { heard << rec; });
+    gui.start(false);
+
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY2(up.wait(TestSupport::ScaledMs(8000)), qPrintable(QStringLiteral("round %1").arg(round)));
+        // The GUI link dials again within 10 s.
+        QTRY_VERIFY_WITH_TIMEOUT(heard.size() >= 3 && !reported.isEmpty(), TestSupport::ScaledMs(15000));
+        // A GUI connection: the list's start, the watched interface, the absent one without address.
+        QCOMPARE(heard.size(), 3);
+        QCOMPARE(heard.at(0).hwAddress + '|' + heard.at(0).name + '|' + QByteArray::number(heard.at(0).flags), QByteArray("||0"));
+        QCOMPARE(QString::fromUtf8(heard.at(1).hwAddress).toUpper(), mac);
+        QCOMPARE(heard.at(1).name, QByteArray("lo"));
+        QCOMPARE(int(heard.at(1).flags), int(lo.flags()) & 0xFF);
+        QCOMPARE(heard.at(2).hwAddress + '|' + heard.at(2).name + '|' + QByteArray::number(heard.at(2).flags),
+                 QByteArray("00:00:00:00:00:00|zedi-absent0|0"));
+        // The control link: the watched interface only.
+        QTest::qWait(200); // nothing more may follow
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.at(0).at(1).toString(), mac);
+        QCOMPARE(reported.at(0).at(2).toString(), QStringLiteral("lo"));
+        QCOMPARE(item.macAddresses(), QStringList{mac});
+        QVERIFY2(item.toolTip().contains(QStringLiteral(" (%1)").arg(mac)), qPrintable(item.toolTip()));
+        if (round == 2)
+            break;
+        // Started again on the same port: both links come back and hear the list again; the
+        // element keeps one entry of the address.
+        reported.clear();
+        heard.clear();
+        QVERIFY(server->Stop());
+        server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        server->SetP1Port(port);
+        server->SetNetworkInterfaces("lo,zedi-absent0");
+        QVERIFY2(server->Start(), qPrintable(server->Error()));
+    }
 }
 
 void TestScheme::terminalLinkUpdateRule_data()

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "cguitestsupport.h"
 #include "faketerminalpeer.h"
 #include "protocols/p1/p1codec.h"
 #include "terminallink/cp1controlclient.h"
@@ -76,17 +77,18 @@ struct PositionGui
 // The real terminal server with the panel `form`, and the built terminal GUI on it in `dir`.
 bool startPosition(TerminalServerRun& server, const QByteArray& form, PositionGui& gui, const QTemporaryDir& dir);
 
-// The built terminal GUI in `dir` (its "config" folder made already) on the server's P1 port.
-bool startPositionGui(PositionGui& position, const QTemporaryDir& dir, quint16 p1Port)
+// The built terminal GUI in `dir` (its "config" folder made already) on the server's P1 port;
+// `mainLines` go into its settings' [MAIN] group.
+bool startPositionGui(PositionGui& position, const QTemporaryDir& dir, quint16 p1Port, const QByteArray& mainLines = {},
+                      const QStringList& arguments = {})
 {
     QProcess& gui = position.process;
     return writeFile(dir, "config/terminal-gui.conf",
-                     QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
-                         .arg(p1Port)
-                         .toUtf8())
+                     QStringLiteral("[MAIN]\nServerAddress=127.0.0.1:%1\n").arg(p1Port).toUtf8() + mainLines
+                         + "[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
                == dir.filePath("config/terminal-gui.conf")
         && StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), dir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                           QStringLiteral("offscreen"));
+                           QStringLiteral("offscreen"), QString(), arguments);
 }
 
 bool startPosition(TerminalServerRun& server, const QByteArray& form, PositionGui& gui, const QTemporaryDir& dir)
@@ -161,6 +163,9 @@ private slots:
     void managementOrdersReachThePosition_data();
     void managementOrdersReachThePosition();
     void roleOrderReachesThePosition();
+    void manualUpdateOrderReachesThePosition();
+    void addressOrderReachesTheServer();
+    void languageOrderReachesThePosition();
 
 private:
     bool haveServer() const { return QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)); }
@@ -1080,6 +1085,237 @@ void TestTerminalLink::roleOrderReachesThePosition()
     }
     QCOMPARE(gui.process.state(), QProcess::Running);
 #endif
+}
+
+// The control GUI's "update now" (order 4) through the real terminal server to the real terminal
+// GUI in the MANUAL update mode: an update that waits for the operator proceeds at once; an order
+// given before the update lets the next update proceed without waiting, and only that one.
+void TestTerminalLink::manualUpdateOrderReachesThePosition()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZEDI_WIDGET_PLUGIN_DIR)
+    QSKIP("the terminal GUI is not built");
+#else
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    using namespace PanelForms;
+    const auto form = [](int round) {
+        return plainForm(callButton("c1", "Round " + QByteArray::number(round), 10, 10), {{"toolbar", "btConfigUpdate=2"}});
+    };
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QTemporaryDir guiDir;
+    PositionGui gui;
+    CguiTest::UdpLogListener log;
+    QVERIFY(server.WriteFile("uiConfiguration.ui", form(0)));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QVERIFY(QDir().mkpath(guiDir.filePath("config")));
+    QVERIFY(startPositionGui(gui, guiDir, server.P1Port(), "LogAddress=" + log.address().toUtf8() + "\n"));
+    const QString panel = guiDir.filePath("config/terminalgui.ui");
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(panel) == form(0), TestSupport::ProgramStartMs);
+
+    TerminalUpdater updater(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()), nullptr);
+    QSignalSpy closed(&updater, &TerminalUpdater::onCloseTransferOK);
+    QSignalSpy results(&updater, &TerminalUpdater::onError);
+    QVERIFY(linkUp(updater));
+    // The panel form and the channels (the server's own settings) of a new version.
+    QTemporaryDir pushDir;
+    const QByteArray channels = readFile(server.Path("zqv-terminal-server.conf"));
+    const auto push = [&](int round) {
+        const int before = closed.size();
+        QByteArray settings = channels;
+        settings.replace("[MAIN]\n", "[MAIN]\nConfVersion=" + QByteArray::number(round) + "\n");
+        updater.start(uint(round), writeFile(pushDir, "form.ui", form(round)), uint(round),
+                      writeFile(pushDir, "channels.conf", settings), 0, IntStringHash());
+        return QTest::qWaitFor([&] { return closed.size() >= before + 2; }, TestSupport::ScaledMs(20000));
+    };
+    const auto order = [&] {
+        const int before = results.size();
+        updater.SendRebootRequest(4, QString());
+        return QTest::qWaitFor([&] { return results.size() > before; }, TestSupport::EventWaitMs)
+            && results.last().at(0).toUInt() == 0;
+    };
+    // The GUI's log lines from `from` on, in the order written.
+    const auto linesFrom = [&](int from) { return log.lines().mid(from); };
+    const auto index = [](const QStringList& lines, const QString& text) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.at(i).contains(text))
+                return i;
+        return -1;
+    };
+    const auto logsFrom = [&](int from, const QString& text, int timeoutMs) {
+        return QTest::qWaitFor([&] { return index(linesFrom(from), text) >= 0; }, timeoutMs);
+    };
+    const QString waits = QStringLiteral("update mode is MANUAL");
+    const QString forced = QStringLiteral("MANUAL configuration update forced on Control cmd");
+    const QString proceeds = QStringLiteral("setting GUI not ready, preparing to receive");
+    const auto installed = [&](int round) {
+        const bool ok = QTest::qWaitFor([&] { return readFile(panel) == form(round); }, TestSupport::ProgramStartMs);
+        if (!ok)
+            qWarning().noquote() << log.lines().filter("CONFIG").join('\n');
+        return ok;
+    };
+
+    for (int round = 1; round <= 4; round += 2) {
+        // Announced, the update waits for the operator; the order makes it proceed.
+        int from = log.lines().size();
+        QVERIFY(push(round));
+        QVERIFY(logsFrom(from, waits, TestSupport::ProgramStartMs));
+        QCOMPARE(readFile(panel), form(round - 1));
+        QVERIFY(order());
+        QVERIFY(installed(round));
+        QStringList lines = linesFrom(from);
+        QVERIFY2(index(lines, waits) < index(lines, forced) && index(lines, forced) < index(lines, proceeds),
+                 qPrintable(lines.filter(QRegularExpression("MANUAL|not ready")).join('\n')));
+
+        // Ordered while nothing waits: the next update does not wait.
+        from = log.lines().size();
+        QVERIFY(order());
+        QVERIFY(logsFrom(from, forced, TestSupport::EventWaitMs));
+        QVERIFY(push(round + 1));
+        QVERIFY(installed(round + 1));
+        lines = linesFrom(from);
+        QVERIFY2(index(lines, forced) < index(lines, "update mode is MANUAL") && index(lines, proceeds) >= 0,
+                 qPrintable(lines.filter(QRegularExpression("MANUAL|not ready")).join('\n')));
+    }
+    QCOMPARE(gui.process.state(), QProcess::Running);
+#endif
+}
+
+// The control GUI's language order (6) through the real terminal server to the real terminal GUI:
+// a new language is stored and the GUI restarts (its supervisor, here the test, starts it again);
+// the language it has already, and a code that is no language, change nothing. There and back,
+// twice.
+void TestTerminalLink::languageOrderReachesThePosition()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZEDI_WIDGET_PLUGIN_DIR)
+    QSKIP("the terminal GUI is not built");
+#else
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    using namespace PanelForms;
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    QTemporaryDir guiDir;
+    PositionGui gui;
+    CguiTest::UdpLogListener log;
+    QVERIFY(server.WriteFile("uiConfiguration.ui", plainForm(callButton("c1", "Director", 10, 10))));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QVERIFY(QDir().mkpath(guiDir.filePath("config")));
+    // As a service: a restart is the end of the program with code 1, and its supervisor starts it.
+    const QStringList asService{QStringLiteral("--service")};
+    QVERIFY(startPositionGui(gui, guiDir, server.P1Port(), "LogAddress=" + log.address().toUtf8() + "\n", asService));
+
+    CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+    int status = -1;
+    bool loading = false;
+    connect(&client, &CP1ControlClient::onRemoteGuiStatus, this, [&](uchar s, QString, QString) {
+        status = s;
+        loading = loading || (s & 0x04);
+    });
+    QSignalSpy results(&client, &CP1ControlClient::onError);
+    QVERIFY(linkUp(client));
+    const auto ready = [&] {
+        const bool ok = QTest::qWaitFor([&] { return status >= 0 && (status & 0x05) == 0x01; }, TestSupport::ProgramStartMs);
+        if (!ok)
+            qWarning() << "status" << Qt::hex << status;
+        return ok;
+    };
+    const auto order = [&](const QString& language) {
+        const int before = results.size();
+        return client.SendRebootRequest(6, language) && QTest::qWaitFor([&] { return results.size() > before; }, TestSupport::EventWaitMs)
+            && results.last().at(0).toUInt() == 0;
+    };
+    const auto language = [&] {
+        QSettings settings(guiDir.filePath("config/terminal-gui.conf"), QSettings::IniFormat);
+        return settings.value("Misc/Lang").toString();
+    };
+    const auto unchanged = [&](const QString& argument, const QString& line) {
+        const int from = log.lines().size();
+        const QString before = language();
+        if (!order(argument) || !log.waitFor(line))
+            return false;
+        for (const QString& text : log.lines().mid(from))
+            if (text.contains("Restarting app"))
+                return false;
+        return language() == before && gui.process.state() == QProcess::Running;
+    };
+    const auto switches = [&](const QString& to) {
+        if (!order(to) || !gui.process.waitForFinished(TestSupport::ProgramStartMs))
+            return false;
+        const bool restarted = gui.process.exitStatus() == QProcess::NormalExit && gui.process.exitCode() == 1;
+        if (!restarted || language() != to) {
+            qWarning() << "exit" << gui.process.exitStatus() << gui.process.exitCode() << "language" << language();
+            return false;
+        }
+        // The control side hears that the GUI has gone (no status, no texts); the supervisor
+        // starts it again with the settings as the GUI left them, and the new GUI reports itself
+        // loading, then ready.
+        if (!QTest::qWaitFor([&] { return status == 0; }, TestSupport::EventWaitMs)) {
+            qWarning() << "status after the end" << Qt::hex << status;
+            return false;
+        }
+        loading = false;
+        return StartGuiProgram(gui.process, QStringLiteral(TERMINAL_GUI_PATH), guiDir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                               QStringLiteral("offscreen"), QString(), asService)
+            && QTest::qWaitFor([&] { return loading; }, TestSupport::ProgramStartMs) && ready();
+    };
+    QVERIFY(ready());
+    QVERIFY(unchanged(QStringLiteral("ru"), QStringLiteral("Reloading language...not needed")));
+    QVERIFY(unchanged(QStringLiteral("../en"), QStringLiteral("ignoring invalid language code")));
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(switches(QStringLiteral("en")));
+        QVERIFY(unchanged(QStringLiteral("en"), QStringLiteral("Reloading language...not needed")));
+        QVERIFY(switches(QStringLiteral("ru")));
+    }
+#endif
+}
+
+// The control GUI's address change (as its dialog sends it: an address, no interface) through
+// the real terminal server to the address changer (a fake nmcli): the server's default interface
+// takes the address, the control side hears success, and the server stops for its restart. An
+// empty address is refused and changes nothing. Twice, the second time after the restart.
+void TestTerminalLink::addressOrderReachesTheServer()
+{
+    if (!haveServer())
+        QSKIP("zqv-terminal-server is not built");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QString nmcli = server.Path("nmcli");
+    const QString calls = nmcli + ".calls";
+    // Network Manager's mode: "dev show" names the interface's connection, the rest succeeds.
+    QVERIFY(server.WriteFile("nmcli", "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>' \"$a\"; done >> \"" + calls.toUtf8()
+                                          + "\"; echo >> \"" + calls.toUtf8()
+                                          + "\"\n[ \"$1 $2\" = 'dev show' ] && echo 'GENERAL.CONNECTION: Office LAN'\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(nmcli, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    server.SetEnvironment("ZEDI_NMCLI", nmcli);
+    server.SetEnvironment("ZEDI_IFCFG_DIR", server.Folder());
+    const auto changes = [&] {
+        QStringList list;
+        for (const QString& line : QString::fromUtf8(readFile(calls)).split('\n', Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("<con><mod>")) || line.startsWith(QLatin1String("<dev><show>")))
+                list << line;
+        return list;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
+        QSignalSpy results(&client, &CP1ControlClient::onError);
+        QSignalSpy status(&client, &CP1ControlClient::onRemoteGuiStatus);
+        QVERIFY(linkUp(client));
+        QVERIFY(status.wait(TestSupport::EventWaitMs)); // registered
+        const auto answer = [&](const QString& address) {
+            results.clear();
+            if (!client.SendAddressChangeRequest(address) || !results.wait(TestSupport::ScaledMs(10000)))
+                return QString();
+            return QStringLiteral("%1 %2").arg(results.last().at(0).toUInt()).arg(results.last().at(1).toString());
+        };
+        QCOMPARE(answer(QString()), QStringLiteral("3 BAD IP ADDRESS [ip_addr="));
+        QCOMPARE(changes(), QStringList());
+        const QString address = QStringLiteral("10.20.30.%1").arg(40 + round);
+        QCOMPARE(answer(address), QStringLiteral("0 "));
+        QCOMPARE(changes(), (QStringList{"<dev><show><bond0>", "<con><mod><Office LAN><ipv4.addr><" + address + "/24>"}));
+        int code = -1;
+        QVERIFY(server.WaitEnded(TestSupport::ScaledMs(20000), &code));
+        QCOMPARE(code, 0);
+        QFile::remove(calls);
+    }
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestTerminalLink)

@@ -210,6 +210,10 @@ UdpLogListener::UdpLogListener()
     : m_socket(new QUdpSocket)
 {
     m_socket->bind(QHostAddress(QHostAddress::LocalHost), 0);
+    // Read as the lines come, whenever the event loop runs: a program logs far more at its start
+    // than the socket's buffer holds, and the kernel drops what does not fit.
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+    QObject::connect(m_socket, &QUdpSocket::readyRead, m_socket, [this] { lines(); });
 }
 
 UdpLogListener::~UdpLogListener()

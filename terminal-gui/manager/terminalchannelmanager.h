@@ -390,7 +390,7 @@ public:
     TerminalChannel* documentationDeviceChannel(TerminalChannel* channel) const;
     TerminalChannel* auxControlChannel(bool connectedOnly) const;
     void sendDisplayControl(TerminalChannel* channel, const std::array<quint8, 4>& word);
-    // A device control word as one DEV_CTL record: bits 4-7 and 0-3 of the low byte, then bytes 1 to 3.
+    // A device control word (low byte first) as the display control of the device's session.
     void sendDeviceControl(TerminalChannel* channel, quint32 word);
 
     // ---- mixing ---------------------------------------------------------------------------------

@@ -642,11 +642,9 @@ void TerminalChannelManager::sendDisplayControl(TerminalChannel* channel, const 
 
 void TerminalChannelManager::sendDeviceControl(TerminalChannel* channel, quint32 word)
 {
-    if (!p1 || !channel)
-        return;
-    p1->sendDevCtlChange(channelSessionId(channel, false, false), channel->deviceName().toUtf8(),
-                                  quint8((word >> 4) & 0x0F), quint8(word & 0x0F), quint8(word >> 8),
-                                  quint8(word >> 16), quint8(word >> 24));
+    // On the device's session, as the stored brightness is applied at start: the terminal server
+    // carries that to the device, and takes a DEV_CTL to nobody.
+    sendDisplayControl(channel, {{quint8(word), quint8(word >> 8), quint8(word >> 16), quint8(word >> 24)}});
 }
 
 void TerminalChannelManager::on_displayBrightnessAvailable()

@@ -215,6 +215,8 @@ private:
     QList<int> Actions(int from) const;
     int Received() const { return m_peer->Received().size(); }
     QList<QByteArray> ReceivedSince(int from, quint16 code) const;
+    // The display controls (SP encoder values) the peer got from index from on.
+    QList<P1ControlChannel> DeviceControls(int from) const;
     // Answers the last SA with an Up session status for the session id.
     bool AnswerUp(quint32 session, int from);
     bool Launch(QProcess& gui, const QStringList& arguments);
@@ -284,6 +286,15 @@ ZURVButton* TestMainHandlers::Button(const QString& id) const
 TerminalChannel* TestMainHandlers::ChannelOf(const QString& id) const
 {
     return m_window->channelManager()->channelForButton(Button(id));
+}
+
+QList<P1ControlChannel> TestMainHandlers::DeviceControls(int from) const
+{
+    QList<P1ControlChannel> controls;
+    for (const P1ControlChannel& rec : Decoded<P1ControlChannel>(ReceivedSince(from, P1_SP)))
+        if (rec.param == SP_ENCODER_VALUE)
+            controls << rec;
+    return controls;
 }
 
 QList<QByteArray> TestMainHandlers::ReceivedSince(int from, quint16 code) const
@@ -2944,14 +2955,16 @@ void TestMainHandlers::positionSetupTestsAndBrightness()
     QTRY_COMPARE(int(aux->auxEncoderStatus[3]), 80);
     QTRY_COMPARE(label->text(), QStringLiteral("80"));
     QTest::qWait(150);
-    // One DEV_CTL for the device's session: control id 1 as the event, parameter 0, then min, max, value.
-    const QList<P1CMDDevCtlChange> sent = Decoded<P1CMDDevCtlChange>(ReceivedSince(from, P1_DEV_CTL));
+    // One display control for the device's session (the way the server reaches the device): its
+    // control byte, then the values in the device's order, the new brightness last.
+    const QList<P1ControlChannel> sent = DeviceControls(from);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().head.cid, 7009u);
-    QCOMPARE(sent.first().device, QByteArray("Aux_Control_B_#1"));
-    QCOMPARE(int(sent.first().event), 1);
-    QCOMPARE(QList<int>({sent.first().r, sent.first().g, sent.first().b, sent.first().pos}), QList<int>({0, 60, 100, 80}));
-    QVERIFY(ReceivedSince(from, P1_SP).isEmpty());
+    QCOMPARE(sent.first().session, 7009u);
+    QCOMPARE(int(sent.first().param), int(SP_ENCODER_VALUE));
+    QCOMPARE(QList<int>({sent.first().encoder, sent.first().encoderValue[0], sent.first().encoderValue[1],
+                         sent.first().encoderValue[2]}),
+             QList<int>({0x10, 100, 60, 80}));
+    QVERIFY(ReceivedSince(from, P1_DEV_CTL).isEmpty());
     QCOMPARE(cm->operativeSetup->value(QStringLiteral("misc"), QStringLiteral("dispbr")), QStringLiteral("80"));
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
@@ -2963,7 +2976,7 @@ void TestMainHandlers::positionSetupTestsAndBrightness()
     emit aux->displayBrightnessChanged(65);
     QCOMPARE(slider->value(), 65);
     QTest::qWait(150);
-    QVERIFY(ReceivedSince(from, P1_DEV_CTL).isEmpty());
+    QVERIFY(DeviceControls(from).isEmpty());
     tester->hide();
     COperativeSetup::directoryOverride.clear();
 }
@@ -3015,15 +3028,15 @@ void TestMainHandlers::positionSetupSpeakerVolume()
     // A move sends the device one control word carrying the new volume; nothing is stored.
     from = Received();
     speakerSlider->setValue(60);
-    QTRY_VERIFY(!ReceivedSince(from, P1_DEV_CTL).isEmpty());
+    QTRY_VERIFY(!DeviceControls(from).isEmpty());
     QTest::qWait(150);
-    QList<P1CMDDevCtlChange> sent = Decoded<P1CMDDevCtlChange>(ReceivedSince(from, P1_DEV_CTL));
+    QList<P1ControlChannel> sent = DeviceControls(from);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().head.cid, 7008u);
-    QCOMPARE(sent.first().device, QByteArray("Speaker_#2"));
-    QCOMPARE(int(sent.first().event), 0);
-    QCOMPARE(QList<int>({sent.first().no, sent.first().min, sent.first().max, sent.first().val}),
-             QList<int>({1, 3, 5, 60}));
+    QCOMPARE(sent.first().session, 7008u);
+    QCOMPARE(QList<int>({sent.first().encoder, sent.first().encoderValue[0], sent.first().encoderValue[1],
+                         sent.first().encoderValue[2]}),
+             QList<int>({0x01, 5, 3, 60}));
+    QVERIFY(ReceivedSince(from, P1_DEV_CTL).isEmpty());
     QCOMPARE(speaker->playVolume, 60.0f);
     QCOMPARE(speakerLabel->text(), QStringLiteral("+60.0"));
     QVERIFY(!Actions(from).contains(166));
@@ -3031,8 +3044,8 @@ void TestMainHandlers::positionSetupSpeakerVolume()
     // A click on the value sets 10 %.
     from = Received();
     QTest::mouseClick(speakerLabel, Qt::LeftButton);
-    QTRY_VERIFY(!ReceivedSince(from, P1_DEV_CTL).isEmpty());
-    QCOMPARE(int(Decoded<P1CMDDevCtlChange>(ReceivedSince(from, P1_DEV_CTL)).first().val), 10);
+    QTRY_VERIFY(!DeviceControls(from).isEmpty());
+    QCOMPARE(int(DeviceControls(from).first().encoderValue[2]), 10);
     tester->hide();
 }
 

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 #include "testsupport/freeports.h"
+#include "testsupport/mediaports.h"
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/timeoutscale.h"
 #include "transport/qtpktclienttransport.h"
+#include "vexasimulator.h"
 
 using namespace P1Protocol;
 using TerminalP1Namespace::TerminalP1Processor;
@@ -109,6 +111,49 @@ struct Rig
                 lines << line.second;
         return lines;
     }
+    // On a real server: linked, the panel form received, every record the GUI's receiver decodes
+    // collected below.
+    QList<P1InfoChannel> infos;
+    QList<P1StatusChannel> statuses;
+    QList<P1StatusAddress> addresses;
+    QList<QPair<uint, uint>> results; // command id, result code
+    bool OpenOn(quint16 port)
+    {
+        Create(QStringLiteral("127.0.0.1:%1").arg(port));
+        QObject* p = p1.get();
+        QObject::connect(p1.get(), &TerminalP1Processor::p1SessionInfo, p, [this](uint, P1InfoChannel rec) { infos << rec; });
+        QObject::connect(p1.get(), &TerminalP1Processor::p1SessionStatus, p,
+                         [this](uint, P1StatusChannel rec) { statuses << rec; });
+        QObject::connect(p1.get(), &TerminalP1Processor::p1AddressStatus, p,
+                         [this](uint, P1StatusAddress rec) { addresses << rec; });
+        QObject::connect(p1.get(), &TerminalP1Processor::p1Error, p,
+                         [this](uint cid, uint code, QString) { results << qMakePair(cid, code); });
+        QSignalSpy reload(p1.get(), &TerminalP1Processor::guireloadrequired);
+        p1->start();
+        return reload.wait(TestSupport::ScaledMs(10000));
+    }
+    // Until an information of that kind for the session has come.
+    bool WaitInfo(quint32 session, quint16 kind)
+    {
+        return QTest::qWaitFor([&] {
+            for (const P1InfoChannel& info : infos)
+                if (info.session == session && info.kind == kind)
+                    return true;
+            return false;
+        }, TestSupport::EventWaitMs);
+    }
+    // The session of the channel once its status is sig (of that session, when given); 0 after the wait.
+    quint32 WaitSession(quint32 channel, quint8 sig, quint32 session = 0)
+    {
+        quint32 found = 0;
+        QTest::qWaitFor([&] {
+            for (const P1StatusChannel& st : statuses)
+                if (st.channel == channel && st.sigStatus == sig && (session == 0 || st.session == session))
+                    found = st.session;
+            return found != 0;
+        }, TestSupport::ScaledMs(10000));
+        return found;
+    }
     // Frames the peer got up to (not including) a sentinel sent after them.
     QList<QByteArray> Flush()
     {
@@ -154,6 +199,15 @@ private slots:
     void tooLongFrameIsRefused();
     void realTerminalServerDeliversForm();
     void realTerminalServerEchoesIndicatorFlags();
+    void realTerminalServersCarryTextMessages();
+    void realTerminalServerAnswersSessionControls_data();
+    void realTerminalServerAnswersSessionControls();
+    void realTerminalServerDrivesTheOperatorDevice();
+    void cleanupTestCase();
+
+private:
+    // One real server for the rows of a table, started by the first.
+    std::unique_ptr<TerminalServerRun> m_server;
 };
 
 void TestTerminalP1::initTestCase()
@@ -927,6 +981,340 @@ void TestTerminalP1::realTerminalServerEchoesIndicatorFlags()
         }();
         QVERIFY2(last.endsWith(QStringLiteral(", ind=%1]").arg(flags.second)), qPrintable(last));
     }
+    rig.p1->stop();
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// A text message between two positions, each a GUI on its own real terminal server, the servers
+// watching each other's presence: the sending GUI's SYS_MSG goes out as its server's presence
+// notice to the addressed watcher, whose server hands it to its GUI as an address status
+// "IncomingMsg" with the sender's address and the text; the answer to that address comes back
+// the same way. Twice, once in Cyrillic; an empty address reaches every watcher; an address that
+// watches nobody is refused with the engine's code.
+void TestTerminalP1::realTerminalServersCarryTextMessages()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("the terminal server binary is missing");
+    const MediaPortBlock media(20);
+    QVERIFY2(media.IsValid(), "no free block of media ports");
+    const quint16 sip[2] = {FreeUdpPort(), FreeUdpPort()};
+    QVERIFY(sip[0] && sip[1]);
+    struct Position
+    {
+        std::unique_ptr<TerminalServerRun> server;
+        Rig gui;
+    };
+    Position positions[2];
+    for (int i = 0; i < 2; ++i) {
+        Position& p = positions[i];
+        p.server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        QVERIFY(p.server->WriteFile("uiConfiguration.ui", PlainForm(100)));
+        QVERIFY2(p.server->Start(QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\n"
+                                                "MediaPorts=%2\nUACSubscriberCount=1\n"
+                                                "UACSubscriber0=\"PRESENCE:60:10%3@127.0.0.1:%4\"\n"
+                                                "[CHANNEL.1]\nConnection=SIP.A\n")
+                                     .arg(sip[i])
+                                     .arg(media.Range(i * 10, 10))
+                                     .arg(2 - i)
+                                     .arg(sip[1 - i])
+                                     .toUtf8()),
+                 qPrintable(p.server->Error()));
+        QVERIFY(p.gui.OpenOn(p.server->P1Port()));
+    }
+    const auto of = [&](int other) { return QStringLiteral("127.0.0.1:%1").arg(sip[other]).toUtf8(); };
+    // Each position hears the other's presence: both watch.
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(QTest::qWaitFor([&] {
+                     for (const P1StatusAddress& rec : positions[i].gui.addresses)
+                         if (rec.address.contains(of(1 - i)) && rec.status != AS_UNAVAILABLE && rec.status != AS_INCOMING_MSG)
+                             return true;
+                     return false;
+                 }, TestSupport::ScaledMs(20000)),
+                 qPrintable(QStringLiteral("position %1 never heard the other").arg(i + 1)));
+    // The message the position heard last since `from`, or an empty record.
+    const auto message = [&](int at, int from) {
+        P1StatusAddress got;
+        QTest::qWaitFor([&] {
+            for (int k = from; k < positions[at].gui.addresses.size(); ++k)
+                if (positions[at].gui.addresses.at(k).status == AS_INCOMING_MSG)
+                    got = positions[at].gui.addresses.at(k);
+            return !got.texts[0].isEmpty();
+        }, TestSupport::EventWaitMs);
+        return got;
+    };
+    const auto send = [&](int from, const QByteArray& address, const QByteArray& text) {
+        Rig& gui = from == 0 ? positions[0].gui : positions[1].gui;
+        const int before = positions[1 - from].gui.addresses.size();
+        gui.p1->sendMessage(gui.p1->nextCommandId(), address, text);
+        return message(1 - from, before);
+    };
+    const QList<QByteArray> texts{QByteArray("RESERVST|5,1,0,1767139200000"), QString::fromUtf8("EMENU|Пожар в зале 2").toUtf8()};
+    for (const QByteArray& text : texts) {
+        const P1StatusAddress got = send(0, "sip:102@" + of(1), text);
+        QCOMPARE(got.texts[0], text);
+        QVERIFY2(got.address.contains(of(0)), got.address.constData());
+        // Answered where it came from.
+        const P1StatusAddress back = send(1, got.address, "RE:" + text);
+        QCOMPARE(back.texts[0], "RE:" + text);
+        QVERIFY2(back.address.contains(of(1)), back.address.constData());
+    }
+    // To every watcher.
+    QCOMPARE(send(0, QByteArray(), "RETRST|7").texts[0], QByteArray("RETRST|7"));
+    // Nobody watches from there: refused, nothing reaches the other position.
+    const int before = positions[1].gui.addresses.size();
+    const uint cid = positions[0].gui.p1->nextCommandId();
+    positions[0].gui.p1->sendMessage(cid, QStringLiteral("sip:103@127.0.0.1:%1").arg(FreeUdpPort()).toUtf8(), "RETRST|8");
+    QVERIFY(QTest::qWaitFor([&] { return !positions[0].gui.results.isEmpty(); }, TestSupport::EventWaitMs));
+    QCOMPARE(positions[0].gui.results, (QList<QPair<uint, uint>>{{cid, 8u}}));
+    for (int k = before; k < positions[1].gui.addresses.size(); ++k)
+        QVERIFY(positions[1].gui.addresses.at(k).status != AS_INCOMING_MSG);
+    for (Position& p : positions) {
+        p.gui.p1->stop();
+        QVERIFY2(p.server->Stop(), qPrintable(p.server->Error()));
+    }
+#endif
+}
+
+void TestTerminalP1::cleanupTestCase()
+{
+    if (m_server)
+        QVERIFY2(m_server->Stop(), qPrintable(m_server->Error()));
+    m_server.reset();
+}
+
+typedef std::function<void(TerminalP1Processor&, uint cid, uint session)> Control;
+Q_DECLARE_METATYPE(Control)
+
+void TestTerminalP1::realTerminalServerAnswersSessionControls_data()
+{
+    QTest::addColumn<Control>("control");
+    QTest::addColumn<bool>("inSession"); // on a voice-file session, or with session 0
+    QTest::addColumn<QString>("answer"); // "info <kind> ...", "result <code>" or "none"
+    typedef TerminalP1Processor P;
+    const auto kind = [](ushort k, std::function<void(P1ControlChannel&)> fill = nullptr) {
+        return Control([k, fill](P& p, uint cid, uint session) {
+            P1ControlChannel v;
+            if (fill)
+                fill(v);
+            p.sendControlChannel(cid, session, k, v);
+        });
+    };
+    // Levels in dB, taken whole and held within -20..20 dB, told back as the session's gains.
+    QTest::newRow("voice level") << kind(SP_VOICE_LEVEL, [](P1ControlChannel& v) {
+        v.playLevel = 6.5f;
+        v.talkLevel = -30.0f;
+    }) << true << "info 6 plr=6 tlr=-20";
+    // A file order is for a recording session (the name it saves to): a player refuses it.
+    QTest::newRow("file order to a player") << kind(SP_FILE_OPERATION, [](P1ControlChannel& v) { v.fileName = "event2"; })
+                                            << true << "result 11";
+    QTest::newRow("file outside the voices") << kind(SP_FILE_OPERATION, [](P1ControlChannel& v) { v.fileName = "../x"; })
+                                             << true << "result 3";
+    QTest::newRow("seek") << kind(SP_FILE_SEEK, [](P1ControlChannel& v) { v.filePos = 100; }) << true << "none";
+    // Without a session: the voice file is deleted.
+    QTest::newRow("delete a voice file") << kind(SP_FILE_OPERATION, [](P1ControlChannel& v) { v.fileName = "event7"; })
+                                         << false << "none gone=event7";
+    QTest::newRow("delete outside the voices")
+        << kind(SP_FILE_OPERATION, [](P1ControlChannel& v) { v.fileName = "../zqv-terminal-server.conf"; }) << false
+        << "result 3";
+    QTest::newRow("no such session") << kind(SP_VOICE_LEVEL) << false << "result 7";
+    // Kinds for other channels: refused on a voice-file session.
+    const QList<QPair<const char*, Control>> others{
+        {"DTMF", kind(SP_DTMF_TRANSLATE, [](P1ControlChannel& v) { v.dtmfMode = 2; })},
+        {"PTT", kind(SP_TANGENTA, [](P1ControlChannel& v) { v.radioFlags = 1; })},
+        {"radio frequency", kind(SP_RADIO_MODIFY)},
+        {"hold", kind(SP_MEDIA_MODIFY)},
+        {"transfer", kind(SP_REFER, [](P1ControlChannel& v) { v.forwardAddr = "sip:1@127.0.0.1"; })},
+        {"radio power", kind(SP_RADIO_POWER)},
+        {"radio reserve", kind(SP_RADIO_RESERVE)},
+        {"radio quality", kind(SP_RADIO_QUALITY)},
+        {"radio self", kind(SP_RADIO_SELF)},
+        {"radio flags", kind(SP_RADIO_FLAGS_10)},
+        {"SELCAL", kind(SP_RADIO_SELCAL)},
+        {"squelch", kind(SP_RADIO_SQL)},
+        {"retransmission", kind(SP_RADIO_RTE)},
+        {"standby", Control([](P& p, uint cid, uint session) {
+             P1ControlChannel v;
+             v.standby = 1;
+             p.sendControlChannel(cid, session, SP_RADIO_STANDBY, v);
+         })},
+        {"button colour", Control([](P& p, uint cid, uint session) { p.sendButtonRgb(cid, session, 1, Qt::red); })},
+        {"encoder", Control([](P& p, uint cid, uint session) { p.sendEncoderValue(cid, session, 1, 2, 3, 4, 5, false); })},
+        {"encoder shown", Control([](P& p, uint cid, uint session) { p.sendEncoderValue(cid, session, 1, 2, 3, 4, 5, true); })},
+        {"mute", Control([](P& p, uint cid, uint session) { p.sendMute(cid, session); })},
+        {"VAD", Control([](P& p, uint cid, uint session) { p.sendVad(cid, session, true, true, false, 0, 0, 0, 0); })},
+        {"PCM", kind(SP_PCM, [](P1ControlChannel& v) { v.pcmOn = 1; })},
+        {"message", Control([](P& p, uint cid, uint session) { p.sendMsg(cid, session, "hi"); })},
+        {"echo", Control([](P& p, uint cid, uint session) { p.sendEcho(cid, session, true, true, true); })},
+        {"radio RS", kind(SP_RADIO_RS)},
+    };
+    for (const auto& other : others)
+        QTest::newRow(other.first) << other.second << true << "result 11";
+}
+
+// Session controls from the GUI's own senders, each answered by the real terminal server on a
+// voice-file session (every position has that channel) or without a session, read back by the
+// GUI's receiver. A sentinel after each control (the voice level, always answered) shows what
+// the control itself brought.
+void TestTerminalP1::realTerminalServerAnswersSessionControls()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    QFETCH(Control, control);
+    QFETCH(bool, inSession);
+    QFETCH(QString, answer);
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("the terminal server binary is missing");
+    if (!m_server) {
+        m_server = std::make_unique<TerminalServerRun>(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+        QVERIFY(m_server->WriteFile("uiConfiguration.ui", PlainForm(100)));
+        QVERIFY(m_server->WriteSignalVoices());
+        QVERIFY2(m_server->Start(), qPrintable(m_server->Error()));
+    }
+    // A voice file a row may delete.
+    QVERIFY(m_server->WriteFile("voices/event7", TerminalServerRun::SignalTone()));
+    Rig rig;
+    QVERIFY(rig.OpenOn(m_server->P1Port()));
+    QList<P1InfoChannel>& infos = rig.infos;
+
+    const uint fileChannel = 2147483647u;
+    const auto play = [&] {
+        rig.p1->sendActivateChannel(rig.p1->nextCommandId(), 0, fileChannel, QString(), QStringLiteral("event1"), 0, false, 0,
+                                    QByteArray(), {});
+        return rig.WaitSession(fileChannel, CS_UP, 0);
+    };
+    quint32 session = 0;
+    if (inSession) {
+        session = play();
+        QVERIFY(session != 0);
+        // The player tells its state.
+        QVERIFY(rig.WaitInfo(session, INFO_PLAYER));
+    }
+    const uint cid = rig.p1->nextCommandId();
+    const int infosBefore = infos.size();
+    const quint32 controlSession = session;
+    control(*rig.p1, cid, controlSession);
+    // The sentinel, on a session of its own when the row has none.
+    const quint32 sentinelSession = inSession ? session : play();
+    QVERIFY(sentinelSession != 0);
+    const uint sentinel = rig.p1->nextCommandId();
+    P1ControlChannel level;
+    level.playLevel = 1.0f;
+    rig.p1->sendControlChannel(sentinel, sentinelSession, SP_VOICE_LEVEL, level);
+    QVERIFY(QTest::qWaitFor([&] {
+        for (int k = infosBefore; k < infos.size(); ++k)
+            if (infos.at(k).head.cid == sentinel)
+                return true;
+        return false;
+    }, TestSupport::EventWaitMs));
+
+    QStringList got;
+    for (const auto& r : rig.results)
+        if (r.first == cid)
+            got << QStringLiteral("result %1").arg(r.second);
+    for (int k = infosBefore; k < infos.size(); ++k) {
+        const P1InfoChannel& info = infos.at(k);
+        if (info.head.cid == sentinel || info.session != controlSession)
+            continue;
+        QString line = QStringLiteral("info %1").arg(info.kind);
+        if (info.kind == INFO_MEDIA_POWER)
+            line += QStringLiteral(" plr=%1 tlr=%2").arg(double(info.plr)).arg(double(info.tlr));
+        got << line;
+    }
+    if (got.isEmpty())
+        got << QStringLiteral("none");
+    if (answer.contains(QLatin1String(" gone="))) {
+        const QString name = answer.section(QLatin1String(" gone="), 1);
+        QTRY_VERIFY2(!QFile::exists(m_server->Path("voices/" + name)), qPrintable(name));
+        answer = answer.section(QLatin1String(" gone="), 0, 0);
+    }
+    QCOMPARE(got.join(QLatin1String(", ")), answer);
+    QVERIFY(QFile::exists(m_server->Path("zqv-terminal-server.conf")));
+
+    // The session ends, as the GUI ends it.
+    rig.p1->sendDeactivateChannel(rig.p1->nextCommandId(), sentinelSession, 16);
+    QVERIFY(rig.WaitSession(fileChannel, CS_DOWN, sentinelSession));
+    rig.p1->stop();
+#endif
+}
+
+// An operator control device (a VEXA device simulated on a pseudo-terminal) on a device channel
+// of the real terminal server, driven by the GUI's senders: the device's encoder report reaches
+// the GUI, and the display control built from it (a new brightness, as the GUI applies it), the
+// button colour and the mute reach the device as its frames. A DEV_CTL is taken and goes nowhere,
+// as the server's Part has it. Each twice.
+void TestTerminalP1::realTerminalServerDrivesTheOperatorDevice()
+{
+#ifndef ZQV_TERMINAL_SERVER_BINARY
+    QSKIP("the terminal server is not part of this build");
+#else
+    if (!QFile::exists(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)))
+        QSKIP("the terminal server binary is missing");
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QString root = server.Path("vexa");
+    VexaSimulator device(root, "8020", "Aux_Control_B_#2");
+    QVERIFY(device.isValid());
+    // Its first report tells its address.
+    device.sendFrame(0x1003, QByteArray::fromHex("0109"), 0x0200);
+    server.SetEnvironment("ZEDI_VEXA_DIR", root);
+    QVERIFY(server.WriteFile("uiConfiguration.ui", PlainForm(100)));
+    QVERIFY2(server.Start("[VEXA.1]\nLocation=Aux_Control_B_#2\n[Channel.1]\nConnection=VEXA.1\n"), qPrintable(server.Error()));
+    Rig rig;
+    QVERIFY(rig.OpenOn(server.P1Port()));
+    rig.p1->sendActivateChannel(rig.p1->nextCommandId(), 0, 1, QString(), QString(), 0, false, 0, QByteArray(), {});
+    const quint32 session = rig.WaitSession(1, CS_UP);
+    QVERIFY(session != 0);
+    // The device is up: its opening and keep-alives.
+    QVERIFY(QTest::qWaitFor([&] { return device.count(0x1004) >= 2; }, TestSupport::ScaledMs(6000)));
+
+    // Its brightness control (number, minimum, maximum, value) reaches the GUI.
+    device.sendFrame(0x1080, QByteArray::fromHex("103c6446"), 0x0200);
+    QVERIFY(rig.WaitInfo(session, INFO_ENCODER_STATUS));
+    std::array<quint8, 4> word{};
+    for (const P1InfoChannel& info : rig.infos)
+        if (info.session == session && info.kind == INFO_ENCODER_STATUS)
+            word = info.encoderStatus;
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(word.data()), 4).toHex(), QByteArray("103c6446"));
+
+    // What each order brings the device (type and payload), after what it had.
+    const auto brings = [&](quint16 type, const std::function<void()>& order) {
+        const int before = device.count(type);
+        order();
+        if (!QTest::qWaitFor([&] { return device.count(type) > before; }, TestSupport::EventWaitMs))
+            return QByteArray("nothing");
+        return device.framesOfType(type).last().payload.toHex();
+    };
+    for (int round = 0; round < 2; ++round) {
+        const quint8 brightness = quint8(80 + round);
+        // As the GUI applies a brightness: the control byte split, the values as the device reports
+        // them, the new value last.
+        QCOMPARE(brings(0x1061, [&] {
+                     rig.p1->sendEncoderValue(rig.p1->nextCommandId(), session, quint8(word[0] >> 4), quint8(word[0] & 0x0F),
+                                              word[1], word[2], brightness, false);
+                 }),
+                 QByteArray("10643c") + QByteArray::number(brightness, 16));
+        QCOMPARE(brings(0x1060, [&] { rig.p1->sendButtonRgb(rig.p1->nextCommandId(), session, 3, QColor(1, 2, 200 + round)); }),
+                 QByteArray("0102") + QByteArray::number(200 + round, 16) + "03");
+        QCOMPARE(brings(0x1086, [&] { rig.p1->sendMute(rig.p1->nextCommandId(), session); }), QByteArray("0000"));
+    }
+    // A DEV_CTL: decoded, answered with nothing, and nothing reaches the device.
+    const int framesBefore = device.frames().size();
+    rig.results.clear();
+    rig.p1->sendDevCtlChange(rig.p1->nextCommandId(), "Aux_Control_B_#2", 1, 1, 60, 100, 90);
+    const uint sentinel = rig.p1->nextCommandId();
+    rig.p1->sendMute(sentinel, session);
+    QVERIFY(QTest::qWaitFor([&] { return device.count(0x1086) >= 3; }, TestSupport::EventWaitMs));
+    for (int k = framesBefore; k < device.frames().size(); ++k)
+        QVERIFY2(device.frames().at(k).type == 0x1086 || device.frames().at(k).type == 0x1004,
+                 qPrintable(QString::number(device.frames().at(k).type, 16)));
+    QVERIFY2(rig.results.isEmpty(), qPrintable(QString::number(rig.results.value(0).second)));
+
+    rig.p1->sendDeactivateChannel(rig.p1->nextCommandId(), session, 16);
+    QVERIFY(rig.WaitSession(1, CS_DOWN, session));
     rig.p1->stop();
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif

@@ -129,6 +129,9 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     m_udp = new QUDPTransport(this);
     m_udp->Bind(QHostAddress(QHostAddress::AnyIPv4), 0);
 
+    // Watched from the start: a GUI that registers before the first watch would hear every
+    // interface of the host as absent (its indicator off) until then.
+    m_watched = NamedInterfaces();
     m_housekeepingTimer = startTimer(m_timings.housekeepingMs, Qt::CoarseTimer);
     m_clock.start();
     m_registrationTimer.setSingleShot(true);
@@ -302,8 +305,12 @@ void CP1ServerProcessor::onTCPClientDataReceived(QTcpSocket* socket, QByteArray 
 
 void CP1ServerProcessor::CheckGuiPresence()
 {
-    if (!AnyGuiConnected())
-        emit LostAllGUI();
+    if (AnyGuiConnected())
+        return;
+    emit LostAllGUI();
+    // Control programs hear the GUI status only from a GUI's PING: without this they would keep
+    // the last operator, role and marks of a GUI that has gone, and its presence bit.
+    SendGuiStatus(0, QByteArray(), QByteArray(), false);
 }
 
 void CP1ServerProcessor::timerEvent(QTimerEvent* event)
@@ -525,14 +532,19 @@ void CP1ServerProcessor::SendInterfaceStatus(const QNetworkInterface& ni, P1Clie
     emit OnNetworkIFChange(ni);
 }
 
-void CP1ServerProcessor::WatchNetworkInterfaces()
+QList<QNetworkInterface> CP1ServerProcessor::NamedInterfaces() const
 {
     const QStringList names = m_settings->NetworkIFs();
     QList<QNetworkInterface> kept;
     for (const QNetworkInterface& ni : QNetworkInterface::allInterfaces())
         if (names.contains(ni.name()) || names.contains(ni.humanReadableName()))
             kept.append(ni);
+    return kept;
+}
 
+void CP1ServerProcessor::WatchNetworkInterfaces()
+{
+    const QList<QNetworkInterface> kept = NamedInterfaces();
     for (const QNetworkInterface& ni : kept) {
         bool same = false;
         for (const QNetworkInterface& w : m_watched)

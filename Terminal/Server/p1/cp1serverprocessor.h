@@ -181,6 +181,8 @@ private:
     // Whether a peer of that address could register at all (GUI or control networks).
     bool MayRegister(const QHostAddress& address) const;
     void WatchNetworkInterfaces();
+    // The host's interfaces named in "MAIN/NetworkIFs", as they are now.
+    QList<QNetworkInterface> NamedInterfaces() const;
 
     void OnPing(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
     bool DispatchChannelPacket(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);

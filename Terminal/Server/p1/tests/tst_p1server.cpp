@@ -144,6 +144,7 @@ private slots:
 
     void guiRegistration();
     void controlRegistration();
+    void guiLossReachesControl();
     void guiStatusByte_data();
     void guiStatusByte();
     void cutPingTextLeavesTheOperator_data();
@@ -538,9 +539,6 @@ void TestP1Server::MakeServer(const P1ServerTimings& timings)
     QVERIFY(m_server->ServerPort() != 0);
     connect(m_server.get(), &CP1ServerProcessor::DoLogMSG, this,
             [this](int level, QString msg) { m_log.append(QStringLiteral("%1 %2").arg(level).arg(msg)); });
-    // The first housekeeping tick fills the watched interface list.
-    QSignalSpy watched(m_server.get(), &CP1ServerProcessor::OnNetworkIFChange);
-    QVERIFY(watched.wait(2000));
 }
 
 std::unique_ptr<Peer> TestP1Server::Register(quint16 pingCode, quint16 timeout, quint8 flags)
@@ -557,7 +555,10 @@ std::unique_ptr<Peer> TestP1Server::Register(quint16 pingCode, quint16 timeout, 
 
 void TestP1Server::guiRegistration()
 {
-    MakeServer();
+    // No watch runs meanwhile: the host's interfaces are known from the start.
+    P1ServerTimings timings = FastTimings();
+    timings.housekeepingMs = 600000;
+    MakeServer(timings);
     auto control = Register(P1_PING_L1);
     QVERIFY(control);
     control->Packets().clear();
@@ -635,6 +636,34 @@ void TestP1Server::controlRegistration()
     QCOMPARE(entry.head.code, quint16(P1_NETWORK_STATUS_L1));
     QCOMPARE(entry.name, QByteArray("lo"));
     QCOMPARE(got.at(2), BuildPacket(P1_PING_L1, 5, 1));
+}
+
+// The last GUI gone: the control programs hear a GUI status without GUI (0, no texts), and one that
+// registers later hears the same. A GUI again, and gone again.
+void TestP1Server::guiLossReachesControl()
+{
+    MakeServer();
+    auto control = Register(P1_PING_L1);
+    QVERIFY(control);
+    for (int round = 0; round < 2; ++round) {
+        control->Packets().clear();
+        auto gui = Register(P1_PING, 5000, 0x21);
+        QVERIFY(gui);
+        QVERIFY(control->WaitPackets(1));
+        P1MSGGuiStatus status;
+        QVERIFY(P1MSGGuiStatus::Read(control->Packets().last(), status));
+        QCOMPARE(int(status.status), 0x51);
+        control->Packets().clear();
+        gui.reset();
+        QVERIFY(control->WaitPackets(1));
+        QCOMPARE(control->Packets().last(), BuildPacket(P1_GUI_STATUS, 0, 0, QByteArray::fromHex("000000")));
+    }
+    auto later = std::make_unique<Peer>(m_server->ServerPort());
+    QVERIFY(later->WaitConnected());
+    later->Send(Ping(P1_PING_L1, 5, 5000, 0));
+    const QList<QByteArray> got = later->WaitFor(P1_PING_L1);
+    QVERIFY(!got.isEmpty());
+    QCOMPARE(got.first(), BuildPacket(P1_GUI_STATUS, 0, 0, QByteArray::fromHex("000000")));
 }
 
 void TestP1Server::guiStatusByte_data()
