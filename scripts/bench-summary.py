@@ -372,13 +372,14 @@ def figures(runs):
             v = b.get(key)
             return "-" if v is None else number(round(v, digits) if isinstance(v, float) else v)
         return ("%s/%s calls up, to the peer: %s lost, %s late, %s s cut by the program, %s s short, %s audio s/s, "
-                "%s calls silent; from the peer: %s lost, %s late; mixer %s steps/s, %s skipped, %s audio blocks refused; "
+                "%s calls silent; from the peer: %s lost, %s late; mixer load %s %% (peak %s %%), %s steps/s, %s skipped, "
+                "%s audio blocks refused; "
                 "%s datagrams dropped at the program's sockets; mixing commands taken in %s s; overload alarm %s, "
                 "%s calls refused; CPU %s %% of a core (main thread %s %%), %s MB; load %s to %s" % (
                     get("calls_up_at_end"), get("calls_up"), get("to_peer_lost"), get("to_peer_late"),
                     get("audio_cut_s"), get("to_peer_short_s"), get("to_peer_audio_s_per_s"),
                     get("to_peer_silent_calls"), get("from_peer_lost"), get("from_peer_late"),
-                    get("mixer_steps_per_s"), get("mixer_skipped_steps"), get("mixer_refused_audio_blocks"),
+                    get("mixer_load_percent"), get("mixer_load_peak_percent"), get("mixer_steps_per_s"), get("mixer_skipped_steps"), get("mixer_refused_audio_blocks"),
                     get("server_socket_drops"), get("mixing_commands_answered_s"),
                     "raised" if b.get("overload_alarm_raised", 0) else "not raised", get("calls_refused_overload"),
                     get("server_cpu_percent", 0), get("server_main_thread_cpu_percent", 0),
@@ -391,10 +392,19 @@ def figures(runs):
         calls.setdefault(level, "BM_ManyCalls/calls:%d/" % level)
     clean = {}
     refusals = {}
+    def far_end_late(b):
+        """Why a level measured the far end rather than the program, or None when it was punctual."""
+        late, lost = counter(b, "from_peer_late"), counter(b, "from_peer_lost")
+        if late == 0 and lost == 0:
+            return None
+        return "the far end sent %s packets more than 40 ms late and lost %s: the level measured the far end" % (
+            number(late), number(lost))
+
     for level in sorted(calls):
         def measure(level=level, name=calls[level]):
             b = runs.one("manycalls_bench", re.escape(name))
-            is_clean = counter(b, "clean") == 1
+            failed = far_end_late(b)
+            is_clean = counter(b, "clean") == 1 and failed is None
             clean[level] = is_clean
             refused = counter(b, "calls_refused_overload")
             refusals[level] = (refused, counter(b, "calls_up"))
@@ -405,8 +415,10 @@ def figures(runs):
                 "from_peer_lost", "mixer_skipped_steps", "mixer_refused_audio_blocks", "server_socket_drops",
                 "capture_drops")) \
                 and counter(b, "calls_up_at_end") == counter(b, "calls_up")
-            return (("clean: " if is_clean else "not clean: ") + many(b),
-                    is_clean or (level > 500 and refused >= 1 and admitted_whole))
+            text = ("clean: " if is_clean else "not clean: ") + many(b)
+            if failed:
+                return failed + "; " + text, False
+            return text, is_clean or (level > 500 and refused >= 1 and admitted_whole)
         if level <= 500:
             add("Real program on 2 cores, %d SIP calls both ways for 60 s: clean (nothing lost, late, cut or short, "
                 "no step skipped)" % level, "clean", measure)
@@ -415,6 +427,18 @@ def figures(runs):
                 "let in whole" % level,
                 "clean, or new calls refused past the bound with nothing lost, late, cut or short on any call let in",
                 measure)
+
+        # The far end is no part of what is measured, but a level where it sent late measured it.
+        def punctual(name=calls[level]):
+            b = runs.one("manycalls_bench", re.escape(name))
+            failed = far_end_late(b)
+            return ("%s packets more than 40 ms late, %s lost, spread p99 %s ms (max %s ms); %s sipp processes at %s %% "
+                    "of a core" % (number(counter(b, "from_peer_late")), number(counter(b, "from_peer_lost")),
+                                   number(b.get("from_peer_spread_p99_ms", "-")), number(b.get("from_peer_spread_max_ms", "-")),
+                                   number(b.get("peer_processes", "-")), number(b.get("peer_cpu_percent", "-")))
+                    + ("; " + failed if failed else ""), failed is None)
+        add("Far end of the real program's %d SIP calls: sipp sent every packet on time" % level,
+            "0 packets more than 40 ms late, 0 lost", punctual)
 
     def largest():
         if not clean:

@@ -76,6 +76,11 @@ class BenchSummaryTest(unittest.TestCase):
             ("Real program on 2 cores, 1000 SIP calls", "missed"),
             # Refused past the bound with nothing lost by the calls let in: no alarm is needed.
             ("Real program on 2 cores, 1500 SIP calls", "met"),
+            ("Far end of the real program's 1500 SIP calls", "met"),
+            # Whole on the program's side, but the far end sent late: the level measured the
+            # far end, and both its rows miss.
+            ("Real program on 2 cores, 1200 SIP calls", "missed"),
+            ("Far end of the real program's 1200 SIP calls", "missed"),
         ]
         for start, verdict in cases:
             with self.subTest(start):
@@ -105,6 +110,12 @@ class BenchSummaryTest(unittest.TestCase):
         self.assertEqual(verdict, "met")
         # The 1000-GUI run is no figure's: it is listed apart, without a goal.
         self.assertIn("| p1connections_bench | BM_RegisterManyGuis/1000/iterations:1/real_time |", self.text)
+
+    def test_a_late_far_end_is_a_failed_measurement(self):
+        for start in ("Real program on 2 cores, 1200 SIP calls", "Far end of the real program's 1200 SIP calls"):
+            with self.subTest(start):
+                self.assertIn("the far end sent 245 packets more than 40 ms late and lost 0: the level measured the far end",
+                              self.row(start)[1])
 
     def test_largest_clean_level_and_the_refusals(self):
         self.assertEqual(self.row("Real program on 2 cores: the largest level")[1:],

@@ -1,5 +1,6 @@
 // The real terminal server under many SIP calls: the program pinned to 2 cores, sipp as the
-// outside peer on 2 others (it answers and sends PCMA paced at 20 ms), one P1 GUI that mixes
+// outside peer on 4 others (it answers and sends PCMA paced at 20 ms; one sipp process per 250
+// calls), one P1 GUI that mixes
 // the calls in pairs (each call hears the other's audio, so every call carries mixed audio both
 // ways), for a minute per level. On the wire (a packet socket on lo, on cores of its own): per
 // call, RTP packets lost by sequence number and late by arrival time against their RTP
@@ -12,7 +13,9 @@
 //
 // ZEDI_BENCH_SERVER_LOG=<path> keeps the program's output of each level as <path>.<calls>.
 // Cores: ZEDI_BENCH_SERVER_CORES, ZEDI_BENCH_PEER_CORES and ZEDI_BENCH_PROBE_CORES (e.g. "13,14");
-// by default the last six cores the benchmark may use, two each. Needs root (packet socket) and
+// by default of the last eight cores the benchmark may use two for the program, four for the
+// peer and two for the probe. The far end's own lateness (packets it sent more than 40 ms late)
+// is measured apart: a level where it was late measured the far end and is not clean. Needs root (packet socket) and
 // sipp; it says so and skips otherwise.
 #include <benchmark/benchmark.h>
 
@@ -35,6 +38,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <sched.h>
 #include <vector>
 
@@ -47,7 +51,14 @@ namespace {
 // Packets that come early (a sender working off a standing delay) are buffered, not late.
 constexpr double LateMs = 40;
 
-QList<int> Cores(const char* variable, int slot)
+// Calls one sipp process carries at most: one sipp with 1500 calls sent hundreds of packets
+// more than 40 ms late in a minute.
+constexpr int PeerCallsPerProcess = 250;
+constexpr int PeerProcessesMax = 16;
+
+// The cores named by the variable, else count cores of those the benchmark may use, skipping
+// the last skip of them.
+QList<int> Cores(const char* variable, int skip, int count)
 {
     QList<int> cores;
     for (const QByteArray& c : qgetenv(variable).split(','))
@@ -62,8 +73,8 @@ QList<int> Cores(const char* variable, int slot)
     for (int c = 0; c < CPU_SETSIZE; ++c)
         if (CPU_ISSET(c, &set))
             allowed << c;
-    const int at = allowed.size() - 2 * (slot + 1);
-    return at >= 0 ? QList<int>{allowed.at(at), allowed.at(at + 1)} : QList<int>();
+    const int at = allowed.size() - skip - count;
+    return at >= 0 ? allowed.mid(at, count) : QList<int>();
 }
 
 QString CoreText(const QList<int>& cores)
@@ -259,9 +270,9 @@ void BM_ManyCalls(benchmark::State& state)
     const int calls = int(state.range(0));
     const int seconds = int(state.range(1));
     // Chosen once, before the benchmark pins itself.
-    static const QList<int> serverCores = Cores("ZEDI_BENCH_SERVER_CORES", 0);
-    static const QList<int> peerCores = Cores("ZEDI_BENCH_PEER_CORES", 1);
-    static const QList<int> probeCores = Cores("ZEDI_BENCH_PROBE_CORES", 2);
+    static const QList<int> serverCores = Cores("ZEDI_BENCH_SERVER_CORES", 0, 2);
+    static const QList<int> peerCores = Cores("ZEDI_BENCH_PEER_CORES", 2, 4);
+    static const QList<int> probeCores = Cores("ZEDI_BENCH_PROBE_CORES", 6, 2);
     const QString sipp = QStandardPaths::findExecutable(QStringLiteral("sipp"));
     for (auto _ : state) {
         if (sipp.isEmpty()) {
@@ -269,7 +280,7 @@ void BM_ManyCalls(benchmark::State& state)
             break;
         }
         if (serverCores.isEmpty() || peerCores.isEmpty() || probeCores.isEmpty()) {
-            state.SkipWithError("fewer than six cores to pin the program, the peer and the probe to");
+            state.SkipWithError("fewer than eight cores to pin the program, the peer and the probe to");
             break;
         }
         const cpu_set_t probeSet = CoreSet(probeCores);
@@ -277,13 +288,13 @@ void BM_ManyCalls(benchmark::State& state)
 
         // The program's media ports, then its SIP port; the peer's ports the same way.
         MediaPortBlock serverPorts(2 * calls + 100);
-        MediaPortBlock peerPorts(2 * calls + 100);
+        MediaPortBlock peerPorts(8 * PeerProcessesMax + 100);
         if (!serverPorts.IsValid() || !peerPorts.IsValid()) {
             state.SkipWithError("no free block of media ports");
             break;
         }
         const quint16 serverSip = quint16(serverPorts.First() + 2 * calls + 10);
-        const quint16 peerSip = quint16(peerPorts.First() + 2 * calls + 10);
+        const quint16 peerSip = quint16(peerPorts.First() + 4 * PeerProcessesMax + 10);
         const quint16 mediaFirst = serverPorts.First();
         const quint16 mediaLast = quint16(mediaFirst + 2 * calls - 1);
 
@@ -347,21 +358,40 @@ void BM_ManyCalls(benchmark::State& state)
             break;
         }
         tone.close();
-        QProcess peer;
-        peer.setWorkingDirectory(peerDir.path());
-        peer.setStandardOutputFile(peerDir.filePath(QStringLiteral("sipp.out")));
-        peer.setStandardErrorFile(peerDir.filePath(QStringLiteral("sipp.err")));
-        // The far end is no part of what is measured: above the host's other work, so that a
-        // busy host does not hold it back and send its audio late (the program would cut it).
-        peer.start(QStringLiteral("nice"),
-                   {"-n", "-15", "taskset", "-c", CoreText(peerCores), sipp, "-sf", QStringLiteral(ZEDI_SIPP_SCENARIO), "-i", "127.0.0.1", "-p",
-                    QString::number(peerSip), "-mi", "127.0.0.1", "-mp", QString::number(peerPorts.First()), "-aa",
-                    "-nostdin", "-t", "u1", "-max_socket", QString::number(4 * calls + 100), "-trace_err",
-                    "-error_file", peerDir.filePath(QStringLiteral("sipp-errors.log"))});
-        if (!peer.waitForStarted() || !WaitInEventLoop([&] { return UdpPortHeld(peerSip); }, 10000)) {
+        // The far end is no part of what is measured: several sipp processes share the calls
+        // (one sipp paces every stream it plays from a few threads and fell behind with more than
+        // a few hundred), on cores apart from the program's and above the host's other work.
+        const int peerCount = (calls + PeerCallsPerProcess - 1) / PeerCallsPerProcess;
+        std::vector<std::unique_ptr<QProcess>> peers;
+        QList<quint16> peerSips;
+        bool peersUp = true;
+        for (int p = 0; p < peerCount && peersUp; ++p) {
+            // SIP, control and two media ports (sipp plays every stream from its first) each.
+            const quint16 sip = quint16(peerSip + 4 * p);
+            peerSips << sip;
+            auto peer = std::make_unique<QProcess>();
+            peer->setWorkingDirectory(peerDir.path());
+            peer->setStandardOutputFile(peerDir.filePath(QStringLiteral("sipp%1.out").arg(p)));
+            peer->setStandardErrorFile(peerDir.filePath(QStringLiteral("sipp%1.err").arg(p)));
+            peer->start(QStringLiteral("nice"),
+                        {"-n", "-15", "taskset", "-c", CoreText(peerCores), sipp, "-sf", QStringLiteral(ZEDI_SIPP_SCENARIO), "-i",
+                         "127.0.0.1", "-p", QString::number(sip), "-cp", QString::number(sip + 1), "-mi", "127.0.0.1", "-mp",
+                         QString::number(peerPorts.First() + 4 * p), "-aa", "-nostdin", "-t", "u1", "-max_socket",
+                         QString::number(4 * PeerCallsPerProcess + 100), "-trace_err", "-error_file",
+                         peerDir.filePath(QStringLiteral("sipp%1-errors.log").arg(p))});
+            peersUp = peer->waitForStarted() && WaitInEventLoop([&] { return UdpPortHeld(sip); }, 10000);
+            peers.push_back(std::move(peer));
+        }
+        if (!peersUp) {
             state.SkipWithError("sipp did not start");
             break;
         }
+        const auto peerCpu = [&] {
+            double total = 0;
+            for (const auto& peer : peers)
+                total += CpuSeconds(peer->processId());
+            return total;
+        };
 
         Gui gui;
         if (!gui.Open(server.P1Port())) {
@@ -390,7 +420,7 @@ void BM_ManyCalls(benchmark::State& state)
                 call.head.cid = quint32(0x1000 + placed);
                 call.channel = 1;
                 call.caller = "100";
-                call.called = QStringLiteral("sip:%1@127.0.0.1:%2").arg(2000 + placed).arg(peerSip).toLatin1();
+                call.called = QStringLiteral("sip:%1@127.0.0.1:%2").arg(2000 + placed).arg(peerSips.at(placed % peerCount)).toLatin1();
                 call.ised = true;
                 QByteArray packet;
                 call.Write(packet);
@@ -467,6 +497,7 @@ void BM_ManyCalls(benchmark::State& state)
         const double loadBefore = LoadAverage();
         const ProgramReport before = ReadProgramReport(output);
         const double cpuBefore = CpuSeconds(pid);
+        const double peerCpuBefore = peerCpu();
         const double mainCpuBefore = CpuSeconds(pid, true);
         const qint64 serverDropsBefore = SocketDrops(mediaFirst, mediaLast);
         const qint64 otherDropsBefore = SocketDrops(0, 65535) - serverDropsBefore;
@@ -478,6 +509,7 @@ void BM_ManyCalls(benchmark::State& state)
         const double measured = double(window.elapsed()) / 1000.0;
         const double cpu = CpuSeconds(pid) - cpuBefore;
         const double mainCpu = CpuSeconds(pid, true) - mainCpuBefore;
+        const double peersCpu = peerCpu() - peerCpuBefore;
         const qint64 serverDrops = SocketDrops(mediaFirst, mediaLast) - serverDropsBefore;
         const qint64 otherDrops = SocketDrops(0, 65535) - serverDrops - serverDropsBefore - otherDropsBefore;
         windowTo = LoopbackCapture::RealtimeNs();
@@ -496,8 +528,10 @@ void BM_ManyCalls(benchmark::State& state)
             QFile::remove(kept);
             QFile::copy(output, kept);
         }
-        peer.kill();
-        peer.waitForFinished();
+        for (const auto& peer : peers) {
+            peer->kill();
+            peer->waitForFinished();
+        }
 
         const Verdict out = Judge(toPeer, up);
         const Verdict in = Judge(fromPeer, up);
@@ -543,8 +577,11 @@ void BM_ManyCalls(benchmark::State& state)
         state.counters["from_peer_late"] = double(in.late);
         state.counters["from_peer_silent_calls"] = in.silent;
         state.counters["from_peer_spread_p99_ms"] = At(in.spreads, 0.99);
+        state.counters["from_peer_spread_max_ms"] = At(in.spreads, 1.0);
         state.counters["server_cpu_percent"] = 100.0 * cpu / measured;
         state.counters["server_main_thread_cpu_percent"] = 100.0 * mainCpu / measured;
+        state.counters["peer_processes"] = peerCount;
+        state.counters["peer_cpu_percent"] = 100.0 * peersCpu / measured;
         state.counters["server_socket_drops"] = double(serverDrops);
         state.counters["other_socket_drops"] = double(otherDrops); // the peer's, mostly
         state.counters["server_rss_mb"] = rss;
@@ -553,11 +590,12 @@ void BM_ManyCalls(benchmark::State& state)
         state.counters["load_average_before"] = loadBefore;
         state.counters["load_average_after"] = loadAfter;
         // Clean: every call placed is up to the end, nothing lost (by sequence, cut or short),
-        // late or refused, and no overload alarm was raised.
+        // late or refused, no overload alarm was raised, and the far end sent every packet on
+        // time (else the level measured the far end, not the program).
         state.counters["clean"] = up == calls && stillUp == calls && mixed && out.lost == 0 && lostAudioPackets == 0
                                           && out.late == 0 && out.silent == 0 && skipped == 0 && refusedAudio == 0
                                           && capture.Drops() == 0 && serverDrops == 0 && refusedCalls == 0
-                                          && after.alarms == 0
+                                          && after.alarms == 0 && in.late == 0 && in.lost == 0 && in.silent == 0
                                       ? 1
                                       : 0;
         state.SetLabel(QStringLiteral("program on cores %1, sipp on %2, probe on %3")
