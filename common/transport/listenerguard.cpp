@@ -167,12 +167,13 @@ void ListenerGuard::acceptFailed(const QString& error, int retryMs)
                 retryMs));
 }
 
-void ListenerGuard::acceptResumed()
+void ListenerGuard::acceptResumed(int failedTries, qint64 failingMs)
 {
     if (!m_acceptFailing)
         return;
     m_acceptFailing = false;
-    log(0, QStringLiteral("%1: accepting connections again").arg(m_name));
+    log(0, OnePass(QStringLiteral("%1: accepting connections again after %2 failed tries in %3 ms"), m_name, failedTries,
+                   failingMs));
 }
 
 void ListenerGuard::listenFailed(const QString& endpoint, const QString& error, int retryMs)
