@@ -1,10 +1,10 @@
 #include "transport/localpeer.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 #include <arpa/inet.h>
 #include <linux/inet_diag.h>
@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace LocalPeer {
 
@@ -212,20 +214,6 @@ int AskDiagnostics(const Ends& ends, uid_t* uid, QString* why)
     }
 }
 
-// The key of a socket in the table: its own end, then the other.
-std::string TableKey(const quint8* own, quint16 ownPort, const quint8* other, quint16 otherPort, int size)
-{
-    std::string key;
-    key.reserve(size_t(2 * size + 4));
-    key.append(reinterpret_cast<const char*>(own), size_t(size));
-    key.push_back(char(ownPort >> 8));
-    key.push_back(char(ownPort & 0xFF));
-    key.append(reinterpret_cast<const char*>(other), size_t(size));
-    key.push_back(char(otherPort >> 8));
-    key.push_back(char(otherPort & 0xFF));
-    return key;
-}
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -290,62 +278,135 @@ void SkipField(const char*& at, const char* end)
 
 } // namespace
 
-bool OwnerLookup::ReadTable(int family, Table* table)
+OwnerLookup::Key OwnerLookup::MakeKey(const quint8* own, quint16 ownPort, const quint8* other, quint16 otherPort,
+                                      int size)
 {
-    table->read = true;
-    table->entries.clear();
-    table->error.clear();
+    Key key = {};
+    std::memcpy(key.data(), own, size_t(size));
+    key[16] = quint8(ownPort >> 8);
+    key[17] = quint8(ownPort & 0xFF);
+    std::memcpy(key.data() + 18, other, size_t(size));
+    key[34] = quint8(otherPort >> 8);
+    key[35] = quint8(otherPort & 0xFF);
+    return key;
+}
+
+namespace {
+
+// One line of /proc/net/tcp or tcp6: sl local_address rem_address st tx_queue:rx_queue
+// tr:tm->when retrnsmt uid ...
+bool ParseTableLine(const char* p, const char* lineEnd, int family, quint8* own, quint16* ownPort, quint8* other,
+                    quint16* otherPort, unsigned* state, uint* uid)
+{
+    SkipBlanks(p, lineEnd);
+    SkipField(p, lineEnd);
+    if (!ReadTableEnd(p, lineEnd, family, own, ownPort))
+        return false;
+    SkipBlanks(p, lineEnd);
+    if (!ReadTableEnd(p, lineEnd, family, other, otherPort))
+        return false;
+    SkipBlanks(p, lineEnd);
+    quint32 st = 0;
+    if (!ReadHex(p, lineEnd, 0, &st))
+        return false;
+    SkipBlanks(p, lineEnd);
+    for (int skip = 0; skip < 3; ++skip)
+        SkipField(p, lineEnd);
+    *state = st;
+    const char* digits = p;
+    quint64 owner = 0;
+    while (p < lineEnd && *p >= '0' && *p <= '9' && owner <= 0xFFFFFFFFu)
+        owner = owner * 10 + quint64(*p++ - '0');
+    if (p == digits || owner > 0xFFFFFFFFu)
+        *state = ~0u; // a line without its owner
+    *uid = uint(owner);
+    return true;
+}
+
+} // namespace
+
+bool OwnerLookup::ScanTable(int family, const Key* wanted, Entry* found, Table* table)
+{
     ++m_reads;
-    QFile file(family == AF_INET ? QStringLiteral("/proc/net/tcp") : QStringLiteral("/proc/net/tcp6"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        table->error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+    if (table) {
+        table->read = true;
+        table->entries.clear();
+        table->error.clear();
+    }
+    const char* const name = family == AF_INET ? "/proc/net/tcp" : "/proc/net/tcp6";
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (table)
+            table->error = ErrnoText(name, errno);
+        m_scanError = ErrnoText(name, errno);
         return false;
     }
-    const QByteArray text = file.readAll();
     const int size = AddressSize(family);
-    const char* at = text.constData();
-    const char* const end = at + text.size();
-    // The heading first.
-    at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
-    at = at ? at + 1 : end;
-    while (at < end) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
-        if (!lineEnd)
-            lineEnd = end;
-        // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
-        const char* p = at;
-        at = lineEnd + 1;
-        SkipBlanks(p, lineEnd);
-        SkipField(p, lineEnd);
-        quint8 own[16] = {}, other[16] = {};
-        quint16 ownPort = 0, otherPort = 0;
-        if (!ReadTableEnd(p, lineEnd, family, own, &ownPort))
+    // Read as it is parsed: one connection's line ends the search where the kernel has written
+    // only part of a table of thousands.
+    std::vector<char> text;
+    const size_t chunk = 64 * 1024;
+    size_t start = 0;
+    bool heading = true;
+    bool match = false;
+    for (;;) {
+        const size_t kept = text.size() - start;
+        if (kept > 0 && start > 0)
+            std::memmove(text.data(), text.data() + start, kept);
+        text.resize(kept + chunk);
+        start = 0;
+        const ssize_t got = ::read(fd, text.data() + kept, chunk);
+        text.resize(kept + size_t(got > 0 ? got : 0));
+        if (got < 0 && errno == EINTR)
             continue;
-        SkipBlanks(p, lineEnd);
-        if (!ReadTableEnd(p, lineEnd, family, other, &otherPort))
-            continue;
-        SkipBlanks(p, lineEnd);
-        quint32 state = 0;
-        if (!ReadHex(p, lineEnd, 0, &state))
-            continue;
-        SkipBlanks(p, lineEnd);
-        for (int skip = 0; skip < 3; ++skip)
-            SkipField(p, lineEnd);
-        Entry entry;
-        entry.state = state;
-        const char* digits = p;
-        quint64 owner = 0;
-        while (p < lineEnd && *p >= '0' && *p <= '9' && owner <= 0xFFFFFFFFu)
-            owner = owner * 10 + quint64(*p++ - '0');
-        if (p == digits || owner > 0xFFFFFFFFu)
-            entry.state = ~0u; // a line without its owner
-        entry.uid = uint(owner);
-        // A connection that lingers closed beside a new one of the same ends: the live one counts.
-        Entry& kept = table->entries[TableKey(own, ownPort, other, otherPort, size)];
-        if (kept.state != TCP_ESTABLISHED)
-            kept = entry;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            m_scanError = ErrnoText(name, error);
+            if (table)
+                table->error = m_scanError;
+            return false;
+        }
+        const char* const end = text.data() + text.size();
+        const char* at = text.data();
+        while (at < end) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+            if (!lineEnd) {
+                if (got > 0)
+                    break; // the rest of the line comes with the next read
+                lineEnd = end;
+            }
+            const char* line = at;
+            at = lineEnd < end ? lineEnd + 1 : end;
+            if (heading) {
+                heading = false;
+                continue;
+            }
+            quint8 own[16] = {}, other[16] = {};
+            quint16 ownPort = 0, otherPort = 0;
+            Entry entry;
+            if (!ParseTableLine(line, lineEnd, family, own, &ownPort, other, &otherPort, &entry.state, &entry.uid))
+                continue;
+            const Key key = MakeKey(own, ownPort, other, otherPort, size);
+            if (wanted) {
+                if (key == *wanted) {
+                    *found = entry;
+                    match = true;
+                    break;
+                }
+                continue;
+            }
+            // A connection that lingers closed beside a new one of the same ends: the live one counts.
+            Entry& kept = table->entries[key];
+            if (kept.state != TCP_ESTABLISHED)
+                kept = entry;
+        }
+        start = size_t(at - text.data());
+        if (match || got == 0)
+            break;
     }
-    return true;
+    ::close(fd);
+    return !wanted || match;
 }
 
 bool OwnerLookup::OwnerUid(int descriptor, uid_t* uid, QString* why, bool* remote)
@@ -366,34 +427,51 @@ bool OwnerLookup::OwnerUid(int descriptor, uid_t* uid, QString* why, bool* remot
     }
     Table& table = m_tables[ends.family == AF_INET ? 0 : 1];
     const QString name = ends.family == AF_INET ? QStringLiteral("/proc/net/tcp") : QStringLiteral("/proc/net/tcp6");
-    if (!table.read)
-        ReadTable(ends.family, &table);
-    if (!table.error.isEmpty()) {
-        if (why)
-            *why = table.error;
-        return false;
-    }
     // The peer's socket: its own end is our peer end.
-    const auto found = table.entries.find(
-        TableKey(ends.peer, ends.peerPort, ends.local, ends.localPort, AddressSize(ends.family)));
-    if (found == table.entries.end()) {
+    const Key wanted = MakeKey(ends.peer, ends.peerPort, ends.local, ends.localPort, AddressSize(ends.family));
+    Entry entry;
+    bool found = false;
+    if (!table.read && !table.searched) {
+        // The first connection is searched for alone: most bursts are of one.
+        table.searched = true;
+        m_scanError.clear();
+        found = ScanTable(ends.family, &wanted, &entry, nullptr);
+        if (!found && !m_scanError.isEmpty()) {
+            if (why)
+                *why = m_scanError;
+            return false;
+        }
+    } else {
+        if (!table.read)
+            ScanTable(ends.family, nullptr, nullptr, &table);
+        if (!table.error.isEmpty()) {
+            if (why)
+                *why = table.error;
+            return false;
+        }
+        const auto at = table.entries.find(wanted);
+        found = at != table.entries.end();
+        if (found)
+            entry = at->second;
+    }
+    if (!found) {
         if (why)
             *why = QStringLiteral("no local socket at the other end");
         if (remote)
             *remote = true;
         return false;
     }
-    if (found->second.state == ~0u) {
+    if (entry.state == ~0u) {
         if (why)
             *why = QStringLiteral("%1: no owner in the line of the connection").arg(name);
         return false;
     }
-    if (found->second.state != TCP_ESTABLISHED) {
+    if (entry.state != TCP_ESTABLISHED) {
         if (why)
             *why = QStringLiteral("the other end is no longer established");
         return false;
     }
-    *uid = uid_t(found->second.uid);
+    *uid = uid_t(entry.uid);
     return true;
 }
 

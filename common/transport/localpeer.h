@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <string>
+#include <array>
+#include <cstring>
 #include <unordered_map>
 
 #include <sys/types.h>
@@ -27,10 +28,11 @@ bool OwnerUid(int descriptor, uid_t* uid, QString* why = nullptr, bool* remote =
 bool OwnerUidFromTable(int descriptor, uid_t* uid, QString* why = nullptr, bool* remote = nullptr);
 
 // Owners of many connections in a row (those of one accept burst), answered as OwnerUid does.
-// Where the kernel's diagnostics cannot be asked, each table is read once for all of them, not
-// once for each: with thousands of sockets open one read takes tens of milliseconds. The table
-// is a picture of its moment, so a lookup keeps it only for connections accepted before it
-// was read; one lookup then serves a burst and is let go.
+// Where the kernel's diagnostics cannot be asked, the first connection is searched for alone
+// (the reading stops at its line) and the table is then read whole once for all the others, not
+// once for each: with thousands of sockets open one reading takes tens of milliseconds. The
+// table is a picture of its moment, so a lookup keeps it only for connections accepted before
+// it was read; one lookup then serves a burst and is let go.
 class OwnerLookup
 {
 public:
@@ -47,17 +49,35 @@ private:
         unsigned state = 0;
         uint uid = 0;
     };
+    // Both ends and ports of a socket as its owner sees them: its own address and port, then
+    // the other's.
+    using Key = std::array<quint8, 36>;
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const
+        {
+            // FNV-1a: the ports vary most and are hashed like the rest.
+            size_t hash = 1469598103934665603ull;
+            for (quint8 byte : key)
+                hash = (hash ^ byte) * 1099511628211ull;
+            return hash;
+        }
+    };
     struct Table
     {
+        bool searched = false; // for one connection, without keeping the table
         bool read = false;
         QString error; // why it could not be read
-        // Both ends and ports of each socket as its owner sees them.
-        std::unordered_map<std::string, Entry> entries;
+        std::unordered_map<Key, Entry, KeyHash> entries;
     };
-    bool ReadTable(int family, Table* table);
+    static Key MakeKey(const quint8* own, quint16 ownPort, const quint8* other, quint16 otherPort, int size);
+    // With wanted: true once its line is found (into found), reading no further. Without: every
+    // line into table. False when the table cannot be read (m_scanError says why).
+    bool ScanTable(int family, const Key* wanted, Entry* found, Table* table);
 
     Source m_source;
     bool m_diagnosticsFailed = false;
+    QString m_scanError;
     Table m_tables[2]; // IPv4, IPv6
     int m_reads = 0;
 };

@@ -714,7 +714,7 @@ void TestP1P2EndToEnd::descriptorAlarmReachesTheAgentAndEnds()
             guis.push_back(std::make_unique<P1Peer>());
             CHECKED(guis.back()->Open(run.P1Port()));
             guis.back()->Send(Ping(P1_PING, 7, 30000));
-            QTest::qWaitFor([&] { return !alarms.isEmpty(); }, 300);
+            (void)QTest::qWaitFor([&] { return !alarms.isEmpty(); }, 300);
         }
         QVERIFY2(QTest::qWaitFor([&] { return !alarms.isEmpty(); }, TestSupport::ScaledMs(AnswerTimeoutMs)),
                  qPrintable(QStringLiteral("no alarm after %1 connections").arg(guis.size())));

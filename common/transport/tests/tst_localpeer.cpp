@@ -206,7 +206,7 @@ void TestLocalPeer::burstFromOneTableRead_data()
 void TestLocalPeer::burstFromOneTableRead()
 {
     // Where the kernel's diagnostics cannot be asked, a burst of accepted connections is
-    // answered from one reading of the table: with thousands of sockets open, a reading for each
+    // answered from one whole reading of the table: with thousands of sockets open, a reading for each
     // connection took tens of milliseconds each, a minute for a burst.
     QFETCH(QString, address);
     const int connections = 1100; // 2200 sockets and more in the table
@@ -264,7 +264,8 @@ void TestLocalPeer::burstFromOneTableRead()
         QCOMPARE(owner, fd == nobodys ? Nobody : ::geteuid());
     }
     qInfo("%d owners from the table in %lld ms", int(burst.size()), tableMs);
-    QCOMPARE(table.TableReads(), 1);
+    // The first one searched for alone, then one reading for all.
+    QCOMPARE(table.TableReads(), 2);
     QCOMPARE(kernel.TableReads(), 0);
     QVERIFY2(tableMs < TestSupport::ScaledMs(3000), qPrintable(QString::number(tableMs)));
 
