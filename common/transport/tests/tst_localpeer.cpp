@@ -26,6 +26,24 @@ namespace {
 
 const uid_t Nobody = 65534;
 
+// The socket address of address and port; its size.
+socklen_t SocketAddress(const QHostAddress& address, quint16 port, sockaddr_storage* to)
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* in = reinterpret_cast<sockaddr_in*>(to);
+        in->sin_family = AF_INET;
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        in->sin_port = htons(port);
+        return sizeof(sockaddr_in);
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(to);
+    in6->sin6_family = AF_INET6;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::memcpy(&in6->sin6_addr, bytes.c, 16);
+    in6->sin6_port = htons(port);
+    return sizeof(sockaddr_in6);
+}
+
 // Connects as user nobody in a child and keeps the connection until the other end closes it
 // or the child is killed.
 pid_t ConnectAsNobody(const QHostAddress& address, quint16 port)
@@ -36,21 +54,7 @@ pid_t ConnectAsNobody(const QHostAddress& address, quint16 port)
     if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
         ::_exit(90);
     sockaddr_storage to = {};
-    socklen_t size = 0;
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        auto* in = reinterpret_cast<sockaddr_in*>(&to);
-        in->sin_family = AF_INET;
-        in->sin_addr.s_addr = htonl(address.toIPv4Address());
-        in->sin_port = htons(port);
-        size = sizeof(sockaddr_in);
-    } else {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&to);
-        in6->sin6_family = AF_INET6;
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(&in6->sin6_addr, bytes.c, 16);
-        in6->sin6_port = htons(port);
-        size = sizeof(sockaddr_in6);
-    }
+    const socklen_t size = SocketAddress(address, port, &to);
     const int fd = ::socket(to.ss_family, SOCK_STREAM, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), size) != 0)
         ::_exit(91);
@@ -78,19 +82,7 @@ struct ConnectionCrowd
     bool Open(const QHostAddress& address, int n, QString* why)
     {
         sockaddr_storage at = {};
-        socklen_t size = 0;
-        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-            auto* in = reinterpret_cast<sockaddr_in*>(&at);
-            in->sin_family = AF_INET;
-            in->sin_addr.s_addr = htonl(address.toIPv4Address());
-            size = sizeof(sockaddr_in);
-        } else {
-            auto* in6 = reinterpret_cast<sockaddr_in6*>(&at);
-            in6->sin6_family = AF_INET6;
-            const Q_IPV6ADDR bytes = address.toIPv6Address();
-            std::memcpy(&in6->sin6_addr, bytes.c, 16);
-            size = sizeof(sockaddr_in6);
-        }
+        socklen_t size = SocketAddress(address, 0, &at);
         listener = ::socket(at.ss_family, SOCK_STREAM, 0);
         if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&at), size) != 0 || ::listen(listener, 64) != 0
             || ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
