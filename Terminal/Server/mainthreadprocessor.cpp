@@ -155,6 +155,10 @@ void CMainThreadProcessor::Start()
     connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::ListenerAlarm, m_p2Client, [this](QString text) {
         m_p2Client->SetAlarm(P2ProtocolNamespace::CP2ClientProcessor::ListenerAlarm, text);
     });
+    // So does a listener out of descriptors or memory, until it accepts again.
+    connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::AcceptAlarm, m_p2Client, [this](QString text) {
+        m_p2Client->SetAlarm(P2ProtocolNamespace::CP2ClientProcessor::AcceptAlarm, text);
+    });
 
     // Channel processor with the settings, the P1 server, the P2 client and the hardware
     // identity (-1 without a P7 client).

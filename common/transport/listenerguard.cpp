@@ -94,16 +94,17 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
                                             Standing* admitted)
 {
     const QHostAddress source = plain(peerAddress);
-    const QString peer = QStringLiteral("%1:%2").arg(source.toString()).arg(port);
+    // Only a refusal names the peer: thousands admitted at once need no text.
+    const auto peer = [&source, port] { return QStringLiteral("%1:%2").arg(source.toString()).arg(port); };
     if (!m_anyNetwork && !PeerNetworks::Contains(m_networks, source)) {
-        refuse("network", QStringLiteral("%1: connection from %2 refused: network not allowed").arg(m_name, peer));
+        refuse("network", QStringLiteral("%1: connection from %2 refused: network not allowed").arg(m_name, peer()));
         return Verdict::Network;
     }
     const Standing standing = standingOf(source, account);
     QHash<QHostAddress, int>& perAddress = standing == Standing::OwnHost ? m_ownPerAddress : m_perAddress;
     if (m_total > 0 && !placeFor(standing)) {
         refuse("total",
-               OnePass(QStringLiteral("%1: connection from %2 refused: %3 connections open"), m_name, peer, m_count));
+               OnePass(QStringLiteral("%1: connection from %2 refused: %3 connections open"), m_name, peer(), m_count));
         return Verdict::Total;
     }
     // Reserved hosts keep the address cap too: whoever takes a reserved address while its
@@ -111,7 +112,7 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
     if (m_perSource > 0 && perAddress.value(source, 0) >= m_perSource) {
         refuse("source",
                OnePass(QStringLiteral("%1: connection from %2 refused: %3 connections from that address open"), m_name,
-                       peer, m_perSource));
+                       peer(), m_perSource));
         return Verdict::PerSource;
     }
     if (standing == Standing::Ordinary) {
@@ -119,7 +120,7 @@ ListenerGuard::Verdict ListenerGuard::admit(const QHostAddress& peerAddress, qui
         int& inNetwork = m_perNetworkCount[network];
         if (m_perNetwork > 0 && inNetwork >= m_perNetwork) {
             refuse("subnet",
-                   OnePass(QStringLiteral("%1: connection from %2 refused: %3 connections from %4 open"), m_name, peer,
+                   OnePass(QStringLiteral("%1: connection from %2 refused: %3 connections from %4 open"), m_name, peer(),
                            m_perNetwork, network));
             return Verdict::PerNetwork;
         }
@@ -167,12 +168,13 @@ void ListenerGuard::acceptFailed(const QString& error, int retryMs)
                 retryMs));
 }
 
-void ListenerGuard::acceptResumed()
+void ListenerGuard::acceptResumed(int failedTries, qint64 failingMs)
 {
     if (!m_acceptFailing)
         return;
     m_acceptFailing = false;
-    log(0, QStringLiteral("%1: accepting connections again").arg(m_name));
+    log(0, OnePass(QStringLiteral("%1: accepting connections again after %2 failed tries in %3 ms"), m_name, failedTries,
+                   failingMs));
 }
 
 void ListenerGuard::listenFailed(const QString& endpoint, const QString& error, int retryMs)

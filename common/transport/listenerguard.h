@@ -78,9 +78,10 @@ public:
     int count() const { return m_count; }
     int countFrom(const QHostAddress& source) const;
 
-    // The listener's accept failures, from the transport: logged once until accepting works again.
+    // The listener's accept failures, from the transport: logged once until accepting works
+    // again, then with the count of failed tries and how long the episode lasted.
     void acceptFailed(const QString& error, int retryMs);
-    void acceptResumed();
+    void acceptResumed(int failedTries, qint64 failingMs);
     // A listen that failed and is tried again: one alarm line until it listens, then one line.
     void listenFailed(const QString& endpoint, const QString& error, int retryMs);
     // The same alarm again, while the listen still fails.

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <cstring>
+#include <unordered_map>
+
 #include <sys/types.h>
 
 // Who holds the other end of an accepted TCP connection on this host: the kernel's socket
@@ -22,6 +26,61 @@ bool OwnerUid(int descriptor, uid_t* uid, QString* why = nullptr, bool* remote =
 
 // The same from /proc/net/tcp and tcp6 only.
 bool OwnerUidFromTable(int descriptor, uid_t* uid, QString* why = nullptr, bool* remote = nullptr);
+
+// Owners of many connections in a row (those of one accept burst), answered as OwnerUid does.
+// Where the kernel's diagnostics cannot be asked, the first connection is searched for alone
+// (the reading stops at its line) and the table is then read whole once for all the others, not
+// once for each: with thousands of sockets open one reading takes tens of milliseconds. The
+// table is a picture of its moment, so a lookup keeps it only for connections accepted before
+// it was read; one lookup then serves a burst and is let go.
+class OwnerLookup
+{
+public:
+    enum class Source { Any, TableOnly };
+    explicit OwnerLookup(Source source = Source::Any) : m_source(source) {}
+
+    bool OwnerUid(int descriptor, uid_t* uid, QString* why = nullptr, bool* remote = nullptr);
+    // How often /proc/net/tcp or tcp6 was read.
+    int TableReads() const { return m_reads; }
+
+private:
+    struct Entry
+    {
+        unsigned state = 0;
+        uint uid = 0;
+    };
+    // Both ends and ports of a socket as its owner sees them: its own address and port, then
+    // the other's.
+    using Key = std::array<quint8, 36>;
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const
+        {
+            // FNV-1a: the ports vary most and are hashed like the rest.
+            size_t hash = 1469598103934665603ull;
+            for (quint8 byte : key)
+                hash = (hash ^ byte) * 1099511628211ull;
+            return hash;
+        }
+    };
+    struct Table
+    {
+        bool searched = false; // for one connection, without keeping the table
+        bool read = false;
+        QString error; // why it could not be read
+        std::unordered_map<Key, Entry, KeyHash> entries;
+    };
+    static Key MakeKey(const quint8* own, quint16 ownPort, const quint8* other, quint16 otherPort, int size);
+    // With wanted: true once its line is found (into found), reading no further. Without: every
+    // line into table. False when the table cannot be read (m_scanError says why).
+    bool ScanTable(int family, const Key* wanted, Entry* found, Table* table);
+
+    Source m_source;
+    bool m_diagnosticsFailed = false;
+    QString m_scanError;
+    Table m_tables[2]; // IPv4, IPv6
+    int m_reads = 0;
+};
 
 // Accounts named by a setting such as "operator, 1001 nobody": user names or numbers separated
 // by commas, semicolons or blanks. Names this host does not know go to bad.

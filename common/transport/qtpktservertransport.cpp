@@ -381,41 +381,62 @@ void QTPKTServerTransport::AcceptPending()
     if (!m_acceptNotifier)
         return;
     const int listening = int(socketDescriptor());
+    // The burst is taken first, then served: every peer's socket is then in the kernel's tables
+    // when the first owner is looked up, and one reading of them serves all.
+    struct Pending
+    {
+        int fd;
+        sockaddr_storage peer;
+    };
+    Pending burst[AcceptsPerTurn];
+    int taken = 0;
+    int failure = 0;
     for (int i = 0; i < AcceptsPerTurn; ++i) {
-        sockaddr_storage peer {};
-        socklen_t length = sizeof(peer);
-        const int fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
+        Pending& next = burst[taken];
+        next.peer = {};
+        socklen_t length = sizeof(next.peer);
+        next.fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&next.peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (next.fd < 0) {
             const int error = errno;
             if (IsPeerError(error))
                 continue;
             if (error != EAGAIN && error != EWOULDBLOCK)
-                OnAcceptFailure(error);
-            return;
+                failure = error;
+            break;
         }
-        if (m_acceptFailing) {
-            m_acceptFailing = false;
-            m_guard->acceptResumed();
-            emit AcceptResumed();
+        ++taken;
+    }
+    if (taken > 0 && m_acceptFailing) {
+        m_acceptFailing = false;
+        m_guard->acceptResumed(m_failedAccepts, m_acceptFailingSince.elapsed());
+        emit AcceptResumed();
+    }
+    LocalPeer::OwnerLookup owners;
+    for (int i = 0; i < taken; ++i) {
+        // A receiver may have stopped the server: the rest of the burst goes.
+        if (!m_acceptNotifier) {
+            ::close(burst[i].fd);
+            continue;
         }
+        const sockaddr_storage& peer = burst[i].peer;
         const QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
         const quint16 port = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port)
                                                          : ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
-        AcceptOne(fd, address, port);
-        // A receiver may have stopped the server.
-        if (!m_acceptNotifier)
-            return;
+        AcceptOne(burst[i].fd, address, port, &owners);
     }
+    if (failure != 0 && m_acceptNotifier)
+        OnAcceptFailure(failure);
 }
 
-void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address, quint16 port)
+void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address, quint16 port,
+                                     LocalPeer::OwnerLookup* owners)
 {
     // The kernel names the owner of a local peer's socket: the host's own programs are told
     // from another account's by that alone.
     qint64 account = -1;
     if (PeerNetworks::Source(address).isLoopback()) {
         uid_t owner = 0;
-        if (LocalPeer::OwnerUid(descriptor, &owner))
+        if (owners->OwnerUid(descriptor, &owner))
             account = qint64(owner);
     }
     // Refused peers cost no socket object: their descriptor goes at once.
@@ -479,12 +500,16 @@ void QTPKTServerTransport::OnAcceptFailure(int error)
     const bool resource = IsResourceError(error);
     if (!m_acceptFailing) {
         m_acceptFailing = true;
+        ++m_acceptFailEpisodes;
+        m_failedAccepts = 0;
+        m_acceptFailingSince.start();
         const QString text = QString::fromLocal8Bit(std::strerror(error));
         m_guard->acceptFailed(text, ResumeAfterMs);
         emit AcceptFailed(text, resource);
     } else if (resource) {
         ShedPending();
     }
+    ++m_failedAccepts;
     // Level-triggered: the waiting peer would wake the loop again at once.
     if (m_acceptNotifier)
         m_acceptNotifier->setEnabled(false);

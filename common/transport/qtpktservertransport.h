@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "transport/listenerguard.h"
+#include "transport/localpeer.h"
 
 class HeapReturn;
 class QSocketNotifier;
@@ -92,6 +93,9 @@ public:
     void SetMaxPacketsPerTurn(int max) { m_maxPacketsPerTurn = max; }
 
     int ClientCount() const { return m_count; }
+    // Episodes of failed accepting since the start, and the failed tries of the last one.
+    int AcceptFailEpisodes() const { return m_acceptFailEpisodes; }
+    int FailedAccepts() const { return m_failedAccepts; }
     // Null for a free slot or an index outside the table.
     QTcpSocket* ClientAt(int index) const;
     QTcpSocket* FindClient(const QHostAddress& address, quint16 port) const;
@@ -123,8 +127,8 @@ signals:
     // disconnect.
     void ClientOverflowed(QString address, quint16 port, qint64 queued);
     // Accepting failed (errno text); for running out of descriptors or memory resource is
-    // true. Once per failure: accepting is tried again every ResumeAfterMs, and AcceptResumed
-    // follows the next connection accepted.
+    // true. Once per episode: accepting is tried again every ResumeAfterMs, and AcceptResumed
+    // follows the next connection accepted (FailedAccepts then counts the episode's tries).
     void AcceptFailed(QString error, bool resource);
     void AcceptResumed();
     // Listening failed (Qt's error text); again every ListenAlarmRepeatMs while it fails, and
@@ -134,7 +138,7 @@ signals:
 
 private:
     void AcceptPending();
-    void AcceptOne(int descriptor, const QHostAddress& address, quint16 port);
+    void AcceptOne(int descriptor, const QHostAddress& address, quint16 port, LocalPeer::OwnerLookup* owners);
     void OnAcceptFailure(int error);
     // Under lasting exhaustion the waiting peers are closed at once rather than left hanging:
     // the spare descriptor makes room to accept each of them.
@@ -211,6 +215,9 @@ private:
     QTimer* m_resumeTimer = nullptr;
     int m_spare = -1;
     bool m_acceptFailing = false;
+    int m_acceptFailEpisodes = 0;
+    int m_failedAccepts = 0;
+    QElapsedTimer m_acceptFailingSince;
     HeapReturn* m_heapReturn = nullptr;
     // The listen being tried again.
     QTimer* m_listenTimer = nullptr;

@@ -362,6 +362,9 @@ void BM_RegisterManyGuis(benchmark::State& state)
         state.counters["bare_main_cpu_percent"] = percent(CpuSeconds(server.Pid(), true), main0);
 
         GuiCrowd crowd;
+        // Less sensitive to a loaded host than the time: what the registrations cost the server.
+        main0 = CpuSeconds(server.Pid(), true);
+        cpu0 = CpuSeconds(server.Pid());
         timer.restart();
         if (!crowd.Open(guis, server.Port())) {
             state.SkipWithError("cannot open the client sockets (open-file limit?)");
@@ -372,6 +375,8 @@ void BM_RegisterManyGuis(benchmark::State& state)
         state.counters["registered"] = crowd.Registered();
         state.counters["closed_by_server"] = crowd.Closed();
         state.counters["register_all_s"] = registerSeconds;
+        state.counters["register_main_cpu_us_per_gui"] = 1e6 * (CpuSeconds(server.Pid(), true) - main0) / guis;
+        state.counters["register_cpu_us_per_gui"] = 1e6 * (CpuSeconds(server.Pid()) - cpu0) / guis;
         state.counters["server_open_files_limit"] = double(OpenFileLimitOf(server.Pid()));
         if (!all) {
             state.SkipWithError("not every GUI registered");

@@ -49,8 +49,14 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
             &CP1ServerProcessor::onTCPClientRefusedPerNetwork);
     connect(m_transport, &QTPKTServerTransport::ClientOverflowed, this, &CP1ServerProcessor::onTCPClientOverflowed);
     connect(m_transport, &QTPKTServerTransport::AcceptFailed, this, &CP1ServerProcessor::onAcceptFailed);
-    connect(m_transport, &QTPKTServerTransport::AcceptResumed, this,
-            [this] { emit DoLogMSG(0, QStringLiteral("P1 accepts connections again")); });
+    connect(m_transport, &QTPKTServerTransport::AcceptResumed, this, [this] {
+        emit DoLogMSG(0, QStringLiteral("P1 accepts connections again after %1 failed tries")
+                             .arg(m_transport->FailedAccepts()));
+        if (m_acceptAlarm) {
+            m_acceptAlarm = false;
+            emit AcceptAlarm(QString());
+        }
+    });
     // The port may be held (another program, a connection to itself in TIME_WAIT): tried
     // again every second. The first failure comes before the log is connected.
     // Told again every ten seconds while it fails, in the log and to the monitoring.
@@ -461,15 +467,19 @@ void CP1ServerProcessor::onTCPClientOverflowed(QString address, quint16 port, qi
 
 void CP1ServerProcessor::onAcceptFailed(QString error, bool resource)
 {
-    if (m_acceptFailReport.isValid() && m_acceptFailReport.elapsed() < 1000)
-        return;
-    m_acceptFailReport.start();
-    if (resource)
-        emit DoLogMSG(0, QStringLiteral("ALARM: out of resources: P1 cannot accept connections (%1); "
-                                        "accepting again in a second").arg(error));
-    else
+    // Told once per episode by the transport, which then pauses accepting for a second.
+    if (!resource) {
         emit DoLogMSG(0, QStringLiteral("ERROR: P1 cannot accept connections (%1); accepting again in a second")
                              .arg(error));
+        return;
+    }
+    const QString text = QStringLiteral("out of resources: P1 cannot accept connections (%1, %2 times since the "
+                                        "start); accepting again in a second")
+                             .arg(error)
+                             .arg(m_transport->AcceptFailEpisodes());
+    emit DoLogMSG(0, QStringLiteral("ALARM: ") + text);
+    m_acceptAlarm = true;
+    emit AcceptAlarm(text);
 }
 
 void CP1ServerProcessor::SendGuiStatus(uchar status, const QByteArray& oper, const QByteArray& roles, bool force)

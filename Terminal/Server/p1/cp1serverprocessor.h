@@ -114,6 +114,9 @@ signals:
     // The P1 listener is missing (its alarm text), told again while it is; an empty text once
     // it listens again.
     void ListenerAlarm(QString text);
+    // Accepting fails for want of descriptors or memory (its alarm text), once per episode; an
+    // empty text once a connection is accepted again.
+    void AcceptAlarm(QString text);
     void DoLogMSG(int LogLevel, QString msg);
     void OnActivateChannel(P1Protocol::P1ActivateChannel cmdRec, uint& error_code);
     void OnDeactivateChannel(P1Protocol::P1DeactivateChannel cmdRec, uint& error_code);
@@ -277,7 +280,7 @@ private:
     int m_refusedPerAddressSinceReport = 0;
     QElapsedTimer m_refusedPerNetworkReport;
     int m_refusedPerNetworkSinceReport = 0;
-    QElapsedTimer m_acceptFailReport;
+    bool m_acceptAlarm = false;
     LogSubsystem::LogRepeatLimiter m_repeatLimiter{[this](int level, const QString& text) { emit DoLogMSG(level, text); }};
     QElapsedTimer m_refusedReport; // since the last report of a refused connection
     int m_refusedSinceReport = 0;

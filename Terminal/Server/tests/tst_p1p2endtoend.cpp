@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
+
+#include <QDir>
+#include <sys/resource.h>
 
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p2/p2protocol.h"
@@ -199,6 +203,7 @@ class ServerRun
 {
 public:
     quint16 P1Port() const { return m_run.P1Port(); }
+    qint64 Pid() const { return m_run.ProcessId(); }
 
     void Start(const QString& agent, const QString& receivers = QString())
     {
@@ -237,6 +242,7 @@ private slots:
     void radioInfoRelaysDatagram_data();
     void radioInfoRelaysDatagram();
     void p2FramesOnConnectionAndRedial();
+    void descriptorAlarmReachesTheAgentAndEnds();
 
 private:
     std::unique_ptr<ServerRun> m_shared;
@@ -667,6 +673,75 @@ void TestP1P2EndToEnd::p2FramesOnConnectionAndRedial()
         QCOMPARE(quint8(answer.at(0)), quint8(0));
     }
 
+    CHECKED(run.Stop());
+}
+
+void TestP1P2EndToEnd::descriptorAlarmReachesTheAgentAndEnds()
+{
+    // The P1 listener runs out of descriptors: the server's alarm variable carries it to the
+    // agent once for as long as accepting fails, and is emptied once a connection is accepted
+    // again. Twice, each episode counted.
+    const QByteArray raised("out of resources: P1 cannot accept connections (");
+    QList<QByteArray> alarms;
+    QTPKTServerTransport agent;
+    QVERIFY(agent.Listen(QHostAddress(QHostAddress::LocalHost), 0, false));
+    connect(&agent, &QTPKTServerTransport::DataReceived, this, [&alarms](QTcpSocket*, QByteArray data) {
+        P2Protocol::P2DynVar rec;
+        if (P2Protocol::P2DynVar::Read(data, rec) && rec.oid == P2Protocol::AlarmOid) {
+            QCOMPARE(rec.trap_oid, QByteArray(P2Protocol::AlarmTrapOid));
+            alarms.append(rec.oid_var);
+        }
+    });
+    ServerRun run;
+    CHECKED(run.Start(QStringLiteral("127.0.0.1:%1").arg(agent.serverPort())));
+    // The empty alarm of the connection.
+    QVERIFY(QTest::qWaitFor([&] { return !alarms.isEmpty(); }, TestSupport::ScaledMs(StartTimeoutMs)));
+    QCOMPARE(alarms.last(), QByteArray());
+    const pid_t pid = pid_t(run.Pid());
+    rlimit saved = {};
+    QVERIFY(::prlimit(pid, RLIMIT_NOFILE, nullptr, &saved) == 0);
+
+    for (int round = 1; round <= 2; ++round) {
+        alarms.clear();
+        const int open = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size();
+        QVERIFY(open > 0);
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(open + 6);
+        QVERIFY(::prlimit(pid, RLIMIT_NOFILE, &low, nullptr) == 0);
+        // GUIs register until one is no longer served: the server's descriptors are out.
+        std::vector<std::unique_ptr<P1Peer>> guis;
+        while (alarms.isEmpty() && guis.size() < 40) {
+            guis.push_back(std::make_unique<P1Peer>());
+            CHECKED(guis.back()->Open(run.P1Port()));
+            guis.back()->Send(Ping(P1_PING, 7, 30000));
+            (void)QTest::qWaitFor([&] { return !alarms.isEmpty(); }, 300);
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return !alarms.isEmpty(); }, TestSupport::ScaledMs(AnswerTimeoutMs)),
+                 qPrintable(QStringLiteral("no alarm after %1 connections").arg(guis.size())));
+        QVERIFY2(alarms.first().startsWith(raised), alarms.first().constData());
+        QVERIFY2(alarms.first().contains(QStringLiteral(", %1 times since the start)").arg(round).toUtf8()),
+                 alarms.first().constData());
+        // Accepting is tried again every second while it fails: told once, not at each try.
+        std::vector<std::unique_ptr<QTcpSocket>> waiting;
+        for (int more = 0; more < 3; ++more) {
+            waiting.push_back(std::make_unique<QTcpSocket>());
+            waiting.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), run.P1Port());
+        }
+        QTest::qWait(2500);
+        QCOMPARE(alarms.size(), 1);
+
+        // Descriptors again: the next connection accepted ends the alarm.
+        QVERIFY(::prlimit(pid, RLIMIT_NOFILE, &saved, nullptr) == 0);
+        guis.clear();
+        waiting.clear();
+        P1Peer next;
+        CHECKED(next.Open(run.P1Port()));
+        CHECKED(next.Register(Gui));
+        QVERIFY2(QTest::qWaitFor([&] { return alarms.size() >= 2; }, TestSupport::ScaledMs(AnswerTimeoutMs)),
+                 qPrintable(QString::number(alarms.size())));
+        QCOMPARE(alarms.size(), 2);
+        QCOMPARE(alarms.last(), QByteArray());
+    }
     CHECKED(run.Stop());
 }
 

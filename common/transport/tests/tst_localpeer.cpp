@@ -1,16 +1,21 @@
 #include "transport/localpeer.h"
 #include "testsupport/timeoutscale.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstring>
 #include <grp.h>
 #include <memory>
 #include <netinet/in.h>
+#include <vector>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +25,24 @@
 namespace {
 
 const uid_t Nobody = 65534;
+
+// The socket address of address and port; its size.
+socklen_t SocketAddress(const QHostAddress& address, quint16 port, sockaddr_storage* to)
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* in = reinterpret_cast<sockaddr_in*>(to);
+        in->sin_family = AF_INET;
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        in->sin_port = htons(port);
+        return sizeof(sockaddr_in);
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(to);
+    in6->sin6_family = AF_INET6;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::memcpy(&in6->sin6_addr, bytes.c, 16);
+    in6->sin6_port = htons(port);
+    return sizeof(sockaddr_in6);
+}
 
 // Connects as user nobody in a child and keeps the connection until the other end closes it
 // or the child is killed.
@@ -31,21 +54,7 @@ pid_t ConnectAsNobody(const QHostAddress& address, quint16 port)
     if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
         ::_exit(90);
     sockaddr_storage to = {};
-    socklen_t size = 0;
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        auto* in = reinterpret_cast<sockaddr_in*>(&to);
-        in->sin_family = AF_INET;
-        in->sin_addr.s_addr = htonl(address.toIPv4Address());
-        in->sin_port = htons(port);
-        size = sizeof(sockaddr_in);
-    } else {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&to);
-        in6->sin6_family = AF_INET6;
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(&in6->sin6_addr, bytes.c, 16);
-        in6->sin6_port = htons(port);
-        size = sizeof(sockaddr_in6);
-    }
+    const socklen_t size = SocketAddress(address, port, &to);
     const int fd = ::socket(to.ss_family, SOCK_STREAM, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), size) != 0)
         ::_exit(91);
@@ -54,6 +63,51 @@ pid_t ConnectAsNobody(const QHostAddress& address, quint16 port)
     }
     ::_exit(0);
 }
+
+// Both ends of many loopback connections on plain descriptors, closed with it.
+struct ConnectionCrowd
+{
+    int listener = -1;
+    std::vector<int> clients, accepted;
+    ~ConnectionCrowd()
+    {
+        for (int fd : clients)
+            ::close(fd);
+        for (int fd : accepted)
+            ::close(fd);
+        if (listener >= 0)
+            ::close(listener);
+    }
+    // n connections to a listener of its own on address; false (why set) when one fails.
+    bool Open(const QHostAddress& address, int n, QString* why)
+    {
+        sockaddr_storage at = {};
+        socklen_t size = SocketAddress(address, 0, &at);
+        listener = ::socket(at.ss_family, SOCK_STREAM, 0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&at), size) != 0 || ::listen(listener, 64) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+            *why = QStringLiteral("listen: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            const int client = ::socket(at.ss_family, SOCK_STREAM, 0);
+            if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&at), size) != 0) {
+                *why = QStringLiteral("connection %1: %2").arg(i).arg(QString::fromLocal8Bit(std::strerror(errno)));
+                if (client >= 0)
+                    ::close(client);
+                return false;
+            }
+            clients.push_back(client);
+            const int served = ::accept(listener, nullptr, nullptr);
+            if (served < 0) {
+                *why = QStringLiteral("accept %1: %2").arg(i).arg(QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+            accepted.push_back(served);
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -65,6 +119,8 @@ class TestLocalPeer : public QObject
 private slots:
     void ownerOfTheOtherEnd_data();
     void ownerOfTheOtherEnd();
+    void burstFromOneTableRead_data();
+    void burstFromOneTableRead();
 };
 
 void TestLocalPeer::ownerOfTheOtherEnd_data()
@@ -130,6 +186,90 @@ void TestLocalPeer::ownerOfTheOtherEnd()
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
     }
+}
+
+void TestLocalPeer::burstFromOneTableRead_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("127.0.0.1") << QStringLiteral("127.0.0.1");
+    QTest::newRow("::1") << QStringLiteral("::1");
+}
+
+void TestLocalPeer::burstFromOneTableRead()
+{
+    // Where the kernel's diagnostics cannot be asked, a burst of accepted connections is
+    // answered from one whole reading of the table: with thousands of sockets open, a reading for each
+    // connection took tens of milliseconds each, a minute for a burst.
+    QFETCH(QString, address);
+    const int connections = 1100; // 2200 sockets and more in the table
+    rlimit saved = {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    rlimit wide = saved;
+    wide.rlim_cur = std::max<rlim_t>(saved.rlim_cur, std::min<rlim_t>(saved.rlim_max, 2 * connections + 200));
+    ::setrlimit(RLIMIT_NOFILE, &wide);
+    const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+    if (wide.rlim_cur < rlim_t(2 * connections + 100))
+        QSKIP("the open-file limit is below the sockets this needs");
+    // One of them another user's, when we may: the table's lines are told apart. Its child
+    // comes first, so that it holds none of the others.
+    pid_t child = 0;
+    int nobodys = -1;
+    if (::geteuid() == 0) {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress(address), 0));
+        child = ConnectAsNobody(QHostAddress(address), server.serverPort());
+        QVERIFY(child > 0);
+        QVERIFY(server.waitForNewConnection(TestSupport::ScaledMs(10000)));
+        QTcpSocket* other = server.nextPendingConnection();
+        nobodys = ::dup(int(other->socketDescriptor()));
+        QVERIFY(nobodys >= 0);
+    }
+    const auto reap = qScopeGuard([&] {
+        if (nobodys >= 0)
+            ::close(nobodys);
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    });
+    ConnectionCrowd crowd;
+    QString why;
+    if (!crowd.Open(QHostAddress(address), connections, &why))
+        QSKIP(qPrintable(QStringLiteral("cannot open the connections on %1: %2").arg(address, why)));
+
+    std::vector<int> burst = crowd.accepted;
+    if (nobodys >= 0)
+        burst.insert(burst.begin() + connections / 2, nobodys);
+    LocalPeer::OwnerLookup table(LocalPeer::OwnerLookup::Source::TableOnly);
+    LocalPeer::OwnerLookup kernel;
+    QElapsedTimer timer;
+    timer.start();
+    for (int fd : burst) {
+        uid_t owner = 12345;
+        QVERIFY2(table.OwnerUid(fd, &owner, &why), qPrintable(why));
+        QCOMPARE(owner, fd == nobodys ? Nobody : ::geteuid());
+    }
+    const qint64 tableMs = timer.elapsed();
+    for (int fd : burst) {
+        uid_t owner = 12345;
+        QVERIFY2(kernel.OwnerUid(fd, &owner, &why), qPrintable(why));
+        QCOMPARE(owner, fd == nobodys ? Nobody : ::geteuid());
+    }
+    qInfo("%d owners from the table in %lld ms", int(burst.size()), tableMs);
+    // The first one searched for alone, then one reading for all.
+    QCOMPARE(table.TableReads(), 2);
+    QCOMPARE(kernel.TableReads(), 0);
+    QVERIFY2(tableMs < TestSupport::ScaledMs(3000), qPrintable(QString::number(tableMs)));
+
+    // A connection closed since the reading is no longer established for the next burst.
+    ::close(crowd.clients.front());
+    crowd.clients.erase(crowd.clients.begin());
+    LocalPeer::OwnerLookup next(LocalPeer::OwnerLookup::Source::TableOnly);
+    uid_t owner = 0;
+    QVERIFY(!next.OwnerUid(crowd.accepted.front(), &owner, &why));
+    QVERIFY2(why == QLatin1String("the other end is no longer established")
+                 || why == QLatin1String("no local socket at the other end"),
+             qPrintable(why));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestLocalPeer)
