@@ -3,6 +3,7 @@
 // a journal, the device watcher's datagrams and the flash drive menu through a fake mounter.
 #include "appstate.h"
 #include "alarmssqlquerymodel.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/timeoutscale.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
@@ -118,12 +119,30 @@ void tick(CheckComboBox* combo, int row, bool on = true)
     combo->model()->setData(combo->model()->index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
-// Clicks the apply button and waits for the page's refresh click that it schedules.
+// The pages under test, for the waits below.
+JournalPages* g_pages = nullptr;
+
+// Waits until the pages that load on their loader's thread have their rows.
+bool pagesLoaded()
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto loading = [] {
+        return g_pages
+            && ((g_pages->eventLogModel && g_pages->eventLogModel->isLoading())
+                || (g_pages->statisticsModel && g_pages->statisticsModel->isLoading()));
+    };
+    while (loading() && clock.elapsed() < TestSupport::EventWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !loading();
+}
+
+// Clicks the apply button, waits for the page's refresh click that it schedules and for the rows.
 bool applyAndWait(QToolButton* apply, QToolButton* refresh)
 {
     QSignalSpy clicked(refresh, &QToolButton::clicked);
     apply->click();
-    return clicked.count() > 0 || clicked.wait(30000);
+    return (clicked.count() > 0 || clicked.wait(30000)) && pagesLoaded();
 }
 
 // The CSV file's rows as read by Python's csv module, one JSON-ish line per row.
@@ -193,6 +212,8 @@ private slots:
     void alarmPaths();
     void journalTotals_data();
     void journalTotals();
+    void loadLeavesWindowLive_data();
+    void loadLeavesWindowLive();
 
 private:
     QTemporaryDir m_dir;
@@ -222,6 +243,7 @@ void TestJournalPages::initTestCase()
     addType(1, QStringLiteral("ВЕЛК"), {{500, QStringLiteral("T1")}, {501, QStringLiteral("T2")}});
     addType(900, QStringLiteral("Gate"), {{502, QStringLiteral("G1")}});
     m_journals = new MainWindowJournals(&m_ui, m_window.get());
+    g_pages = m_journals->pages();
     connect(m_journals, &MainWindowJournals::logMessage, this, [this](const QString& line) { m_log << line; });
     m_journals->flashDrives()->usbRefreshTimer()->stop();
     // A maximized window on a 1280x1024 screen, less its title bar.
@@ -479,6 +501,7 @@ void TestJournalPages::eventFilters()
     QVERIFY(pages->eventLogModel->statusFilter.isEmpty() && pages->eventLogModel->typeFilter.isEmpty()
             && pages->eventLogModel->hostFilter.isEmpty());
     pages->on_btEventLogRefresh_clicked();
+    QVERIFY(pagesLoaded());
     QCOMPARE(pages->eventLogModel->rowCount(), 1000);
 }
 
@@ -507,6 +530,7 @@ void TestJournalPages::refreshKeepsRowAndCounts()
     f->log.table->selectionModel()->setCurrentIndex(pages->eventLogModel->index(7, 1),
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     pages->on_btEventLogRefresh_clicked();
+    QVERIFY(pagesLoaded());
     QCOMPARE(f->log.table->selectionModel()->currentIndex().row(), 7);
     QCOMPARE(f->lEventTime->text(), pages->eventLogModel->index(7, 2).data().toString());
 
@@ -768,6 +792,7 @@ void TestJournalPages::printing()
     // The texts are measured in the font the table paints with, not one taken before it was styled.
     m_window->setFont(QFont(m_window->font().family(), 13));
     pages->on_btEventLogRefresh_clicked();
+    QVERIFY(pagesLoaded());
     const QString clipped = clippedCell(f->log.table);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
 }
@@ -881,6 +906,105 @@ void TestJournalPages::journalTotals()
     const QString clipped = clippedCell(w.table);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_totals_%1.png").arg(page));
+}
+
+void TestJournalPages::loadLeavesWindowLive_data()
+{
+    QTest::addColumn<bool>("statistics");
+    QTest::newRow("event log") << false;
+    QTest::newRow("statistics") << true;
+}
+
+// A page with a large choice loads on the loader's thread: the window answers its timer all the
+// while, shows that it is loading, and then shows the rows; of two quick refreshes only the
+// second's rows are ever shown.
+void TestJournalPages::loadLeavesWindowLive()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    QFETCH(bool, statistics);
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    JournalPageWidgets& w = statistics ? f->statistics : f->log;
+    BaseFilteredSqlQueryModel* model = statistics ? static_cast<BaseFilteredSqlQueryModel*>(pages->statisticsModel)
+                                                  : pages->eventLogModel;
+    // The device column of both pages names the element.
+    const QHash<int, QString> names{{500, QStringLiteral("T1")}, {501, QStringLiteral("T2")}, {502, QStringLiteral("G1")}};
+    m_ui.mainTabs->setCurrentWidget(w.page);
+    setRange(w, Day, Day.addDays(2));
+    QVERIFY(applyAndWait(w.apply, w.refresh));
+    // One element of the fixture and a large choice of elements without rows: reading the choice
+    // alone takes the database a while.
+    auto choose = [&](int element, int others) {
+        QVector<int> ids;
+        if (element)
+            ids << element;
+        for (int i = 0; i < others; ++i)
+            ids << 1000000 + i;
+        if (statistics)
+            pages->statisticsModel->elementList = ids;
+        else
+            pages->eventLogModel->hostFilter = ids;
+    };
+    auto onlyElement = [&](int element) {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 4).data().toString() != names.value(element))
+                return false;
+        return model->rowCount() > 0;
+    };
+
+    // The longest wait of a 10 ms timer while the page loads.
+    QTimer ticker;
+    ticker.setInterval(10);
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    connect(&ticker, &QTimer::timeout, this, [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+    QSignalSpy changed(model, SIGNAL(queryChanged()));
+    // The rows have come: what the page then draws is no longer the load.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, &ticker, &QTimer::stop);
+    choose(500, 100000);
+    QElapsedTimer load;
+    load.start();
+    sinceTick.start();
+    ticker.start();
+    QTest::mouseClick(w.refresh, Qt::LeftButton);
+    const qint64 clickMs = load.elapsed();
+    QVERIFY2(clickMs < TestSupport::ScaledMs(100), qPrintable(QStringLiteral("the click took %1 ms").arg(clickMs)));
+    QVERIFY(model->isLoading());
+    QCOMPARE(w.totalLabel->text(), QStringLiteral("Загрузка..."));
+    // The picture and the repaint the click asked for are not the load: the timer's wait is
+    // measured from when they are done.
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_loading_%1.png").arg(statistics));
+    QCoreApplication::processEvents();
+    sinceTick.restart();
+    longestGap = 0;
+    QVERIFY(pagesLoaded());
+    const qint64 loadMs = load.elapsed();
+    QCOMPARE(changed.count(), 1);
+    QVERIFY2(onlyElement(500), qPrintable(QString::number(model->rowCount())));
+    QCOMPARE(model->rowCount(), 500);
+    QCOMPARE(w.totalLabel->text(), QStringLiteral("Всего событий: 500"));
+    QCOMPARE(w.table->selectionModel()->currentIndex().row(), 0);
+    qInfo("load of a large choice: %lld ms, the click answered in %lld ms, longest timer wait %lld ms", loadMs, clickMs,
+          longestGap);
+    QVERIFY2(longestGap < TestSupport::ScaledMs(100), qPrintable(QString::number(longestGap)));
+
+    // Two quick refreshes, the first of the slow choice: only the second's rows are shown, once;
+    // a third, plain refresh loads as before.
+    changed.clear();
+    choose(501, 100000);
+    QTest::mouseClick(w.refresh, Qt::LeftButton);
+    choose(502, 0);
+    QTest::mouseClick(w.refresh, Qt::LeftButton);
+    QVERIFY(pagesLoaded());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(onlyElement(502));
+    QTest::mouseClick(w.refresh, Qt::LeftButton);
+    QVERIFY(pagesLoaded());
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(onlyElement(502));
+    QCOMPARE(w.totalLabel->text(), QStringLiteral("Всего событий: 500"));
+    choose(0, 0);
 }
 
 ZEDI_TEST_MAIN(TestJournalPages)

@@ -4,6 +4,7 @@
 #include "checkcombobox.h"
 #include "eventlogsqlquerymodel.h"
 #include "focuschangeeventdetector.h"
+#include "journalloader.h"
 #include "journalrowdelegates.h"
 #include "loginssqlquerymodel.h"
 #include "mainwindowform.h"
@@ -153,11 +154,21 @@ JournalPages::JournalPages(Ui_MainWindow* form, QWidget* window)
 
 JournalPages::~JournalPages()
 {
+    // Its thread ends before the models and the database it reports to.
+    delete m_loader;
     delete statisticScene;
 }
 
 void JournalPages::setDatabase(ZURVDatabase* database, EventLanguageDictionary* eventTexts)
 {
+    if (database != m_db || !m_loader) {
+        delete m_loader;
+        m_loader = database ? new JournalLoader(database, this) : nullptr;
+        if (eventLogModel)
+            eventLogModel->setLoader(m_loader);
+        if (statisticsModel)
+            statisticsModel->setLoader(m_loader);
+    }
     m_db = database;
     m_eventTexts = eventTexts;
 }
@@ -217,17 +228,33 @@ template <typename Reload, typename After>
 void JournalPages::refreshPage(JournalPageWidgets& w, QAbstractItemModel* model, Reload reload, After afterSelection)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QModelIndex remembered = w.table->selectionModel()->currentIndex();
-    const int rememberedRow = remembered.row();
-    const int rememberedColumn = remembered.column();
-    const bool hadCurrent = remembered.isValid();
+    beginPageLoad(w, model);
     reload();
-    QModelIndex show = hadCurrent && rememberedRow < model->rowCount() ? model->index(rememberedRow, rememberedColumn)
-                                                                       : model->index(0, 0);
+    endPageLoad(w, model, afterSelection);
+    QApplication::restoreOverrideCursor();
+}
+
+void JournalPages::beginPageLoad(JournalPageWidgets& w, QAbstractItemModel* model)
+{
+    if (!m_loading.contains(model)) {
+        const QModelIndex current = w.table->selectionModel()->currentIndex();
+        m_loading.insert(model, {current.row(), current.column(), current.isValid()});
+    }
+    w.totalLabel->setText(tr("Загрузка..."));
+    w.table->viewport()->setCursor(Qt::BusyCursor);
+}
+
+template <typename After>
+void JournalPages::endPageLoad(JournalPageWidgets& w, QAbstractItemModel* model, After afterSelection)
+{
+    const RememberedCell remembered = m_loading.take(model);
+    QModelIndex show = remembered.valid && remembered.row < model->rowCount()
+        ? model->index(remembered.row, remembered.column)
+        : model->index(0, 0);
     if (show.isValid())
         selectRow(w.table, show, QAbstractItemView::PositionAtCenter);
     afterSelection();
-    QApplication::restoreOverrideCursor();
+    w.table->viewport()->unsetCursor();
 }
 
 void JournalPages::countStatuses(QAbstractItemModel* model, QToolButton* const* buttons)
@@ -264,7 +291,12 @@ void JournalPages::initEventLog()
     on_btEventLogFilter_Statistics_toggled(true);
 
     eventLogModel = new EventLogSqlQueryModel(m_db, m_eventTexts, QString(), QFontMetrics(w.table->font()), false, this);
+    eventLogModel->setLoader(m_loader);
     connect(eventLogModel, &EventLogSqlQueryModel::queryChanged, this, &JournalPages::on_EventLogQueryChanged);
+    connect(eventLogModel, &BaseFilteredSqlQueryModel::loadingChanged, this, [this](bool loading) {
+        if (!loading)
+            eventLogLoaded();
+    });
     on_EventLogQueryChanged();
     attachTable(w.table, eventLogModel, new EventLogItemDelegate(this), {0, 5, 8});
     connect(w.table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -302,17 +334,21 @@ void JournalPages::on_btEventLogRefresh_clicked()
 {
     if (!eventLogModel)
         return;
-    refreshPage(
-        m_form.log, eventLogModel,
-        [this] {
-            QElapsedTimer clock;
-            clock.start();
-            eventLogModel->refresh();
-            emit logMessage(QStringLiteral("refreshData: %1ms").arg(clock.elapsed()));
-            QCoreApplication::processEvents();
-            countStatuses(eventLogModel, m_form.logCounters);
-        },
-        [] {});
+    // The rows come on the loader's thread; the page stays usable meanwhile (eventLogLoaded).
+    beginPageLoad(m_form.log, eventLogModel);
+    m_eventLogClock.start();
+    eventLogModel->requestRefresh();
+    if (!eventLogModel->isLoading())
+        eventLogLoaded();
+}
+
+void JournalPages::eventLogLoaded()
+{
+    if (!m_loading.contains(eventLogModel))
+        return;
+    emit logMessage(QStringLiteral("refreshData: %1ms").arg(m_eventLogClock.elapsed()));
+    countStatuses(eventLogModel, m_form.logCounters);
+    endPageLoad(m_form.log, eventLogModel, [] {});
 }
 
 void JournalPages::on_cbEventFilterSeType_checkedChanged(const QModelIndex&)
@@ -397,7 +433,12 @@ void JournalPages::initStatistics()
     fillSeverityItems(m_form.cbEventFilterSeverity_Statistics);
     statisticsModel =
         new StatisticsSqlQueryModel(m_db, m_eventTexts, QString(), QFontMetrics(w.table->font()), false, this);
+    statisticsModel->setLoader(m_loader);
     connect(statisticsModel, &StatisticsSqlQueryModel::queryChanged, this, &JournalPages::on_StatisticsQueryChanged);
+    connect(statisticsModel, &BaseFilteredSqlQueryModel::loadingChanged, this, [this](bool loading) {
+        if (!loading)
+            statisticsLoaded();
+    });
     on_StatisticsQueryChanged();
     attachTable(w.table, statisticsModel, new StatisticsItemDelegate(this), {0, 5, 8, 9, 10, 11, 12});
     connect(w.table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -471,20 +512,24 @@ void JournalPages::on_btEventLogRefresh_Statistics_clicked()
 {
     if (!statisticsModel)
         return;
-    refreshPage(
-        m_form.statistics, statisticsModel,
-        [this] {
-            statisticsModel->refresh();
-            QCoreApplication::processEvents();
-            countStatuses(statisticsModel, m_form.statisticsCounters);
-        },
-        [this] {
-            StatisticScene* old = statisticScene;
-            statisticScene = new StatisticScene;
-            m_form.graphicsView->setScene(statisticScene);
-            delete old;
-            addStatisticHistogram(statisticScene, statisticsModel);
-        });
+    beginPageLoad(m_form.statistics, statisticsModel);
+    statisticsModel->requestRefresh();
+    if (!statisticsModel->isLoading())
+        statisticsLoaded();
+}
+
+void JournalPages::statisticsLoaded()
+{
+    if (!m_loading.contains(statisticsModel))
+        return;
+    countStatuses(statisticsModel, m_form.statisticsCounters);
+    endPageLoad(m_form.statistics, statisticsModel, [this] {
+        StatisticScene* old = statisticScene;
+        statisticScene = new StatisticScene;
+        m_form.graphicsView->setScene(statisticScene);
+        delete old;
+        addStatisticHistogram(statisticScene, statisticsModel);
+    });
 }
 
 void JournalPages::tableEventLog_Statistics_currentRowChanged(const QModelIndex& currentIndex, const QModelIndex&)

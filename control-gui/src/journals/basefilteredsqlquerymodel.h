@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVector>
 
+class JournalLoader;
+struct JournalRows;
 class QFontMetrics;
 class QSqlQuery;
 class ZURVDatabase;
@@ -23,7 +25,25 @@ public:
     // Row cap of every journal query.
     static constexpr int MaxRows = 1000;
 
+    // The loader that reads this model's rows on its own thread from now on (requestRefresh);
+    // without one, requestRefresh reads in the caller's thread as refresh does.
+    void setLoader(JournalLoader* loader);
+    // True from a requestRefresh until the rows of the newest one are taken.
+    bool isLoading() const;
+
+    // Appends at most cap rows of an executed query and releases it; false for no query.
+    static bool takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap);
+
+signals:
+    // A load started (true), or the newest load's rows were taken or it failed (false).
+    void loadingChanged(bool loading);
+
 protected:
+    // Queues the read of sql on the loader; the newest read's result comes to takeLoaded.
+    void startLoad(const QString& sql, const QVariantList& values, int cap);
+    virtual void takeLoaded(const JournalRows& result);
+    JournalLoader* loader() const { return m_loader; }
+
     // Only model-formatted dates and integers reach the SQL text.
     static QString sqlDate(const QDateTime& moment);
     static QString sqlIntList(const QVector<int>& values);
@@ -37,9 +57,6 @@ protected:
     // when the query failed.
     static bool readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
                          bool forwardOnly, const QVariantList& values = {});
-    // Appends at most cap rows of an executed query and releases it; false for no query.
-    static bool takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap);
-
     // Shared pieces of the call, operator action and login journals.
     static void addRangeConditions(QStringList& conditions, const QString& column, const QDateTime& from,
                                    const QDateTime& to);
@@ -58,4 +75,7 @@ protected:
     // Display, ToolTip and SizeHint of a cell the column did not answer itself.
     QVariant cellFallback(const QModelIndex& index, int role, const QVariant& value,
                           const QFontMetrics& metrics, int padding, int iconExtra) const;
+
+private:
+    JournalLoader* m_loader = nullptr;
 };

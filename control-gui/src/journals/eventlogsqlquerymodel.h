@@ -2,6 +2,7 @@
 
 #include "basefilteredsqlquerymodel.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 
 class EventLanguageDictionary;
@@ -22,6 +23,9 @@ public:
     QDateTime rangeTo() const override { return rangeEnd; }
 
     void refresh();
+    // As refresh, through the loader when there is one: the rows replace the old ones when they
+    // come (queryChanged and loadingChanged follow), and a newer request supersedes this one.
+    void requestRefresh();
     // The query text; the values it binds are appended to values.
     QString buildQuery(QVariantList* values = nullptr) const;
 
@@ -34,6 +38,9 @@ public:
 signals:
     void queryChanged();
 
+protected:
+    void takeLoaded(const JournalRows& result) override;
+
 private:
     ZURVDatabase* db;
     EventLanguageDictionary* dictionary;
@@ -42,6 +49,7 @@ private:
     int columnTotal = 9;
     int rowTotal = 0;
     QVector<QVector<QVariant>> rows;
+    QElapsedTimer loadClock;
 
 public:
     QDateTime rangeStart;

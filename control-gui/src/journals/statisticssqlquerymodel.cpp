@@ -2,6 +2,7 @@
 
 #include "eventlanguagedictionary.h"
 #include "eventlogsqlquerymodel.h"
+#include "journalloader.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
 
@@ -10,6 +11,8 @@
 #include <QSize>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <limits>
 
 StatisticsSqlQueryModel::StatisticsSqlQueryModel(ZURVDatabase* database_, EventLanguageDictionary* dictionary_,
                                                  const QString& query, const QFontMetrics& metrics, bool refreshNow,
@@ -46,8 +49,10 @@ QString StatisticsSqlQueryModel::queryText() const
         {QStringLiteral("%SE_LIST%"), &elementList},
         {QStringLiteral("%RE_LIST%"), &moduleList},
     };
+    // Only a text given to the constructor holds the lists; the default one binds them.
     for (const auto& [placeholder, list] : lists)
-        text.replace(placeholder, sqlIntList(*list));
+        if (text.contains(placeholder))
+            text.replace(placeholder, sqlIntList(*list));
     return text;
 }
 
@@ -85,6 +90,37 @@ void StatisticsSqlQueryModel::refresh()
     }
     endResetModel();
     emit queryChanged();
+}
+
+void StatisticsSqlQueryModel::requestRefresh()
+{
+    if (!loader()) {
+        refresh();
+        return;
+    }
+    // The statistics' own row limit caps it, as the synchronous read has none of its own.
+    startLoad(queryText(), queryValues(), std::numeric_limits<int>::max());
+}
+
+void StatisticsSqlQueryModel::takeLoaded(const JournalRows& result)
+{
+    beginResetModel();
+    rows = result.rows;
+    takeRange(result.columns);
+    endResetModel();
+    emit queryChanged();
+}
+
+void StatisticsSqlQueryModel::takeRange(const QStringList& columns)
+{
+    tmin = periodFrom;
+    tmax = periodTo;
+    if (rows.isEmpty())
+        return;
+    const int minColumn = columns.indexOf(QStringLiteral("tmin"));
+    const int maxColumn = columns.indexOf(QStringLiteral("tmax"));
+    tmin = rows.last().value(minColumn).toDateTime();
+    tmax = rows.last().value(maxColumn).toDateTime();
 }
 
 int StatisticsSqlQueryModel::rowCount(const QModelIndex&) const

@@ -23,6 +23,9 @@ public:
     QDateTime rangeTo() const override { return periodTo; }
 
     void refresh();
+    // As refresh, through the loader when there is one: the rows replace the old ones when they
+    // come (queryChanged and loadingChanged follow), and a newer request supersedes this one.
+    void requestRefresh();
     QString queryText() const;
     // The values the default text binds (the four lists as comma-separated ids); none for a text
     // given to the constructor, whose list placeholders queryText fills.
@@ -36,7 +39,13 @@ public:
 signals:
     void queryChanged();
 
+protected:
+    void takeLoaded(const JournalRows& result) override;
+
 private:
+    // tmin and tmax from the last row's columns of those names, else the period.
+    void takeRange(const QStringList& columns);
+
     ZURVDatabase* database;
     EventLanguageDictionary* dictionary;
     QString queryTemplate;
