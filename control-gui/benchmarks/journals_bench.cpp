@@ -205,9 +205,9 @@ void refreshAndWait(BaseFilteredSqlQueryModel* model, const std::function<void()
     QObject::disconnect(done);
 }
 
-// Each run's window is new, with a new loader connection: its first refresh is timed apart
-// ("first_refresh_ms", the first run's, which is the process's first of the page), the rest
-// make the steady figure.
+// Each run's window is new, with a new loader connection: its first refresh is timed apart and
+// "first_refresh_ms" gives the slowest first refresh of the case in this process (the process's
+// first refresh of the page among them); the rest make the steady figure.
 void pageLoop(benchmark::State& state, const QString& page, BaseFilteredSqlQueryModel* model,
               const std::function<void()>& refresh)
 {
@@ -218,8 +218,8 @@ void pageLoop(benchmark::State& state, const QString& page, BaseFilteredSqlQuery
         QElapsedTimer clock;
         clock.start();
         refreshAndWait(model, refresh);
-        if (first && !firsts.contains(name))
-            firsts.insert(name, clock.nsecsElapsed() / 1e6);
+        if (first)
+            firsts[name] = qMax(firsts.value(name), clock.nsecsElapsed() / 1e6);
         first = false;
     }
     state.counters["rows"] = model->rowCount();
@@ -266,11 +266,9 @@ void BM_CallStatsPageRefresh(benchmark::State& state)
     Pages p;
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->stat);
-    p.pages->on_btEventLogFilterApply_Stat_clicked();
+    apply(f->stat.apply, f->stat.refresh);
     p.pages->statsModel->terminalFilter = pageFilter(state);
-    for (auto _ : state)
-        p.pages->on_btEventLogRefresh_Stat_clicked();
-    state.counters["rows"] = p.pages->statsModel->rowCount();
+    pageLoop(state, QStringLiteral("calls"), p.pages->statsModel, [&p] { p.pages->on_btEventLogRefresh_Stat_clicked(); });
 }
 
 // The call totals of all six kinds and the per-channel tree over 100 000 talk records.
@@ -291,11 +289,10 @@ void BM_OperatorActionsPageRefresh(benchmark::State& state)
     Pages p;
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->actions);
-    p.pages->on_btEventLogFilterApply_Actions_clicked();
+    apply(f->actions.apply, f->actions.refresh);
     p.pages->opsModel->terminalFilter = pageFilter(state);
-    for (auto _ : state)
-        p.pages->on_btEventLogRefresh_Actions_clicked();
-    state.counters["rows"] = p.pages->opsModel->rowCount();
+    pageLoop(state, QStringLiteral("actions"), p.pages->opsModel,
+             [&p] { p.pages->on_btEventLogRefresh_Actions_clicked(); });
 }
 
 // The operator action page's call counters over the talk records of its terminals.

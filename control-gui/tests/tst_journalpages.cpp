@@ -16,6 +16,7 @@
 #include "journaltext.h"
 #include "mainwindowform.h"
 #include "mainwindowjournals.h"
+#include "opssqlquerymodel.h"
 #include "qdevicewatcher.h"
 #include "scriptrunner.h"
 #include "statisticssqlquerymodel.h"
@@ -128,9 +129,13 @@ bool pagesLoaded()
     QElapsedTimer clock;
     clock.start();
     auto loading = [] {
-        return g_pages
-            && ((g_pages->eventLogModel && g_pages->eventLogModel->isLoading())
-                || (g_pages->statisticsModel && g_pages->statisticsModel->isLoading()));
+        if (!g_pages)
+            return false;
+        for (BaseFilteredSqlQueryModel* model : std::initializer_list<BaseFilteredSqlQueryModel*>{
+                 g_pages->eventLogModel, g_pages->statisticsModel, g_pages->statsModel, g_pages->opsModel})
+            if (model && model->isLoading())
+                return true;
+        return false;
     };
     while (loading() && clock.elapsed() < TestSupport::EventWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -637,6 +642,7 @@ void TestJournalPages::callTotals()
     // Only "Косвенный вызов ГГС": its two buttons filled, the other four empty.
     tick(f->cbEventFilterSeverity_Stat, 2);
     pages->on_btEventLogRefresh_Stat_clicked();
+    QVERIFY(pagesLoaded());
     pages->onStatTotalsUpdateTimer_Timeout();
     QCOMPARE(f->btEventCount_StatCallOutInd->text(), QStringLiteral("0 / 0 мс"));
     QCOMPARE(f->btEventCount_StatCallInInd->text(), QStringLiteral("0 / 0 мс"));
@@ -894,6 +900,7 @@ void TestJournalPages::journalTotals()
         QSignalSpy refreshed(w.refresh, &QToolButton::clicked);
         QTest::mouseClick(w.apply, Qt::LeftButton);
         QVERIFY(refreshed.count() > 0 || refreshed.wait(30000));
+        QVERIFY(pagesLoaded());
         QCOMPARE(w.totalLabel->text(), QStringLiteral("Всего событий: %1").arg(empty ? 0 : rows));
         if (actions) {
             QCOMPARE(counters(), QVector<QString>(6).toList());

@@ -166,8 +166,10 @@ void JournalPages::setDatabase(ZURVDatabase* database, EventLanguageDictionary* 
         m_loader = database ? new JournalLoader(database, this) : nullptr;
         if (eventLogModel)
             eventLogModel->setLoader(m_loader);
-        if (statisticsModel)
-            statisticsModel->setLoader(m_loader);
+        for (BaseFilteredSqlQueryModel* model :
+             std::initializer_list<BaseFilteredSqlQueryModel*>{statisticsModel, statsModel, opsModel})
+            if (model)
+                model->setLoader(m_loader);
     }
     m_db = database;
     m_eventTexts = eventTexts;
@@ -242,6 +244,15 @@ void JournalPages::beginPageLoad(JournalPageWidgets& w, QAbstractItemModel* mode
     }
     w.totalLabel->setText(tr("Загрузка..."));
     w.table->viewport()->setCursor(Qt::BusyCursor);
+}
+
+void JournalPages::loadPage(JournalPageWidgets& w, BaseFilteredSqlQueryModel* model, void (JournalPages::*loaded)())
+{
+    beginPageLoad(w, model);
+    model->requestRefresh();
+    // Read at once (no loader): the page is finished here.
+    if (!model->isLoading())
+        (this->*loaded)();
 }
 
 template <typename After>
@@ -335,11 +346,8 @@ void JournalPages::on_btEventLogRefresh_clicked()
     if (!eventLogModel)
         return;
     // The rows come on the loader's thread; the page stays usable meanwhile (eventLogLoaded).
-    beginPageLoad(m_form.log, eventLogModel);
     m_eventLogClock.start();
-    eventLogModel->requestRefresh();
-    if (!eventLogModel->isLoading())
-        eventLogLoaded();
+    loadPage(m_form.log, eventLogModel, &JournalPages::eventLogLoaded);
 }
 
 void JournalPages::eventLogLoaded()
@@ -512,10 +520,7 @@ void JournalPages::on_btEventLogRefresh_Statistics_clicked()
 {
     if (!statisticsModel)
         return;
-    beginPageLoad(m_form.statistics, statisticsModel);
-    statisticsModel->requestRefresh();
-    if (!statisticsModel->isLoading())
-        statisticsLoaded();
+    loadPage(m_form.statistics, statisticsModel, &JournalPages::statisticsLoaded);
 }
 
 void JournalPages::statisticsLoaded()
@@ -581,7 +586,12 @@ void JournalPages::fillTerminalEventFilter()
         m_form.cbEventFilterSeverity_Stat->addCheckItem(tr(CallTypes[i]), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled,
                                                         Qt::Unchecked, i);
     statsModel = new StatsSqlQueryModel(m_db, QString(), QFontMetrics(w.table->font()), false, this);
+    statsModel->setLoader(m_loader);
     connect(statsModel, &StatsSqlQueryModel::queryChanged, this, &JournalPages::on_StatsQueryChanged);
+    connect(statsModel, &BaseFilteredSqlQueryModel::loadingChanged, this, [this](bool loading) {
+        if (!loading)
+            statsLoaded();
+    });
     on_StatsQueryChanged();
     attachTable(w.table, statsModel, new StatsItemDelegate(this), {});
     selectFirst(w.table);
@@ -601,7 +611,12 @@ void JournalPages::fillTerminalActionFilter()
                                                                Qt::Unchecked, code);
     }
     opsModel = new OpsSqlQueryModel(m_db, QString(), QFontMetrics(w.table->font()), false, this);
+    opsModel->setLoader(m_loader);
     connect(opsModel, &OpsSqlQueryModel::queryChanged, this, &JournalPages::on_OpsQueryChanged);
+    connect(opsModel, &BaseFilteredSqlQueryModel::loadingChanged, this, [this](bool loading) {
+        if (!loading)
+            opsLoaded();
+    });
     on_OpsQueryChanged();
     attachTable(w.table, opsModel, new OpsItemDelegate(this), {4});
     selectFirst(w.table);
@@ -631,12 +646,18 @@ void JournalPages::on_btEventLogRefresh_Stat_clicked()
 {
     if (!statsModel)
         return;
-    refreshPage(m_form.stat, statsModel, [this] { statsModel->refresh(); },
-                [this] {
-                    clearCounters(statCounters());
-                    m_form.tableStatsByChannel->clear();
-                    m_statTotalsTimer->start();
-                });
+    loadPage(m_form.stat, statsModel, &JournalPages::statsLoaded);
+}
+
+void JournalPages::statsLoaded()
+{
+    if (!m_loading.contains(statsModel))
+        return;
+    endPageLoad(m_form.stat, statsModel, [this] {
+        clearCounters(statCounters());
+        m_form.tableStatsByChannel->clear();
+        m_statTotalsTimer->start();
+    });
 }
 
 void JournalPages::on_btEventLogCleanup_Stat_clicked()
@@ -785,11 +806,17 @@ void JournalPages::on_btEventLogRefresh_Actions_clicked()
 {
     if (!opsModel)
         return;
-    refreshPage(m_form.actions, opsModel, [this] { opsModel->refresh(); },
-                [this] {
-                    clearCounters(opsCounters());
-                    m_opsTotalsTimer->start();
-                });
+    loadPage(m_form.actions, opsModel, &JournalPages::opsLoaded);
+}
+
+void JournalPages::opsLoaded()
+{
+    if (!m_loading.contains(opsModel))
+        return;
+    endPageLoad(m_form.actions, opsModel, [this] {
+        clearCounters(opsCounters());
+        m_opsTotalsTimer->start();
+    });
 }
 
 void JournalPages::on_OpsQueryChanged()

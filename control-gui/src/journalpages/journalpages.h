@@ -10,6 +10,7 @@
 
 class AlarmPathSqlQueryModel;
 class AlarmsSqlQueryModel;
+class BaseFilteredSqlQueryModel;
 class EventLanguageDictionary;
 class EventLogSqlQueryModel;
 class JournalLoader;
@@ -52,7 +53,8 @@ public:
     QStandardItemModel* statisticsTreeModel() const { return m_statTree; }
     QTimer* statTotalsTimer() const { return m_statTotalsTimer; }
     QTimer* opsTotalsTimer() const { return m_opsTotalsTimer; }
-    // Reads the event log and statistics pages on its own thread and connection.
+    // Reads the event log, statistics, call and operator action pages on its own thread and
+    // connection.
     JournalLoader* loader() const { return m_loader; }
 
     EventLogSqlQueryModel* eventLogModel = nullptr;
@@ -132,8 +134,12 @@ private:
     void beginPageLoad(JournalPageWidgets& w, QAbstractItemModel* model);
     template <typename After>
     void endPageLoad(JournalPageWidgets& w, QAbstractItemModel* model, After afterSelection);
+    // Refresh of a page whose model loads on the loader; loaded finishes the page when the rows came.
+    void loadPage(JournalPageWidgets& w, BaseFilteredSqlQueryModel* model, void (JournalPages::*loaded)());
     void eventLogLoaded();
     void statisticsLoaded();
+    void statsLoaded();
+    void opsLoaded();
     void countStatuses(QAbstractItemModel* model, QToolButton* const* buttons);
     void showDetails(const QModelIndex& index, bool statistics);
     void collectStatisticsFilter(QAbstractItemModel* model, const QModelIndex& parent);

@@ -81,13 +81,32 @@ bool BaseFilteredSqlQueryModel::isLoading() const
     return m_loader && m_loader->isBusy(this);
 }
 
-void BaseFilteredSqlQueryModel::startLoad(const QString& sql, const QVariantList& values, int cap)
+void BaseFilteredSqlQueryModel::requestRefresh()
 {
-    m_loader->load(this, sql, values, cap);
+    if (!m_loader) {
+        reload();
+        return;
+    }
+    m_loadClock.start();
+    QVariantList values;
+    const QString sql = loadQuery(&values);
+    m_loader->load(this, sql, values, loadCap());
     emit loadingChanged(true);
 }
 
+QString BaseFilteredSqlQueryModel::loadQuery(QVariantList*) const
+{
+    return QString();
+}
+
 void BaseFilteredSqlQueryModel::takeLoaded(const JournalRows&) {}
+
+void BaseFilteredSqlQueryModel::replaceRows(QVector<QVector<QVariant>>& rows, const JournalRows& result)
+{
+    beginResetModel();
+    rows = result.rows;
+    endResetModel();
+}
 
 bool BaseFilteredSqlQueryModel::takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap)
 {

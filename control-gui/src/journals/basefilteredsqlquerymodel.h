@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -30,6 +31,10 @@ public:
     void setLoader(JournalLoader* loader);
     // True from a requestRefresh until the rows of the newest one are taken.
     bool isLoading() const;
+    // The model's refresh through the loader when there is one: the rows replace the old ones
+    // when they come (takeLoaded, then loadingChanged), and a newer request supersedes this one.
+    // Without a loader it is the model's own refresh (reload).
+    void requestRefresh();
 
     // Appends at most cap rows of an executed query and releases it; false for no query.
     static bool takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap);
@@ -39,10 +44,16 @@ signals:
     void loadingChanged(bool loading);
 
 protected:
-    // Queues the read of sql on the loader; the newest read's result comes to takeLoaded.
-    void startLoad(const QString& sql, const QVariantList& values, int cap);
+    // What requestRefresh uses: the model's own refresh, the text of its query with the values
+    // it binds, its row cap, and the taking of the rows (the model's reset and queryChanged).
+    virtual void reload() {}
+    virtual QString loadQuery(QVariantList* values) const;
+    virtual int loadCap() const { return MaxRows; }
     virtual void takeLoaded(const JournalRows& result);
-    JournalLoader* loader() const { return m_loader; }
+    // Resets the model around taking a load's rows.
+    void replaceRows(QVector<QVector<QVariant>>& rows, const JournalRows& result);
+    // Milliseconds since the last requestRefresh.
+    qint64 loadElapsed() const { return m_loadClock.elapsed(); }
 
     // Only model-formatted dates and integers reach the SQL text.
     static QString sqlDate(const QDateTime& moment);
@@ -78,4 +89,5 @@ protected:
 
 private:
     JournalLoader* m_loader = nullptr;
+    QElapsedTimer m_loadClock;
 };

@@ -100,18 +100,6 @@ void EventLogSqlQueryModel::refresh()
     emit queryChanged();
 }
 
-void EventLogSqlQueryModel::requestRefresh()
-{
-    if (!loader()) {
-        refresh();
-        return;
-    }
-    loadClock.start();
-    QVariantList values;
-    const QString sql = buildQuery(&values);
-    startLoad(sql, values, MaxRows);
-}
-
 void EventLogSqlQueryModel::takeLoaded(const JournalRows& result)
 {
     beginResetModel();
@@ -119,7 +107,7 @@ void EventLogSqlQueryModel::takeLoaded(const JournalRows& result)
     rowTotal = rows.size();
     endResetModel();
     if (result.ok)
-        qDebug().noquote() << "!!! ft" << loadClock.elapsed();
+        qDebug().noquote() << "!!! ft" << loadElapsed();
     emit queryChanged();
 }
 

@@ -2,7 +2,6 @@
 
 #include "basefilteredsqlquerymodel.h"
 
-#include <QElapsedTimer>
 #include <QFontMetrics>
 
 class EventLanguageDictionary;
@@ -23,9 +22,6 @@ public:
     QDateTime rangeTo() const override { return rangeEnd; }
 
     void refresh();
-    // As refresh, through the loader when there is one: the rows replace the old ones when they
-    // come (queryChanged and loadingChanged follow), and a newer request supersedes this one.
-    void requestRefresh();
     // The query text; the values it binds are appended to values.
     QString buildQuery(QVariantList* values = nullptr) const;
 
@@ -39,6 +35,8 @@ signals:
     void queryChanged();
 
 protected:
+    void reload() override { refresh(); }
+    QString loadQuery(QVariantList* values) const override { return buildQuery(values); }
     void takeLoaded(const JournalRows& result) override;
 
 private:
@@ -49,7 +47,6 @@ private:
     int columnTotal = 9;
     int rowTotal = 0;
     QVector<QVector<QVariant>> rows;
-    QElapsedTimer loadClock;
 
 public:
     QDateTime rangeStart;

@@ -31,12 +31,7 @@ public:
         // A newer load of the same client is queued behind this one: its rows would never be shown.
         if (!m_owner->isNewest(client, ticket))
             return;
-        if (!m_db || !(m_target == target)) {
-            m_db.reset();
-            m_db = std::make_unique<ZURVDatabase>(target.host, target.file, target.user, target.password);
-            m_target = target;
-            QObject::connect(m_db.get(), &ZURVDatabase::LogMsg, m_owner, &JournalLoader::logMessage);
-        }
+        use(target);
         JournalRows result;
         if (QSqlQuery* query = m_db->dbExec(sql, values.isEmpty() ? std::nullopt : std::optional<QVariantList>(values),
                                             false, true)) {
@@ -51,6 +46,24 @@ public:
             Qt::QueuedConnection);
     }
 
+    // The connection to the target, made anew when the target changed.
+    void use(const Target& target)
+    {
+        if (m_db && m_target == target)
+            return;
+        m_db.reset();
+        m_db = std::make_unique<ZURVDatabase>(target.host, target.file, target.user, target.password);
+        m_target = target;
+        QObject::connect(m_db.get(), &ZURVDatabase::LogMsg, m_owner, &JournalLoader::logMessage);
+    }
+
+    // Attaches ahead of the first load, which would otherwise wait for it.
+    void prepare(const Target& target)
+    {
+        use(target);
+        m_db->checkConnection();
+    }
+
     void close() { m_db.reset(); }
 
 private:
@@ -58,6 +71,14 @@ private:
     Target m_target;
     std::unique_ptr<ZURVDatabase> m_db;
 };
+
+namespace {
+// The database the GUI's connection names now (it follows a change of database).
+JournalLoaderWorker::Target targetOf(const ZURVDatabase* database)
+{
+    return {database->db.hostName(), database->db.databaseName(), database->db.userName(), database->db.password()};
+}
+} // namespace
 
 JournalLoader::JournalLoader(ZURVDatabase* database, QObject* parent)
     : QObject(parent), m_database(database), m_thread(new QThread(this)), m_worker(new JournalLoaderWorker(this))
@@ -68,6 +89,10 @@ JournalLoader::JournalLoader(ZURVDatabase* database, QObject* parent)
     m_thread->setObjectName(QStringLiteral("journal loader"));
     m_worker->moveToThread(m_thread);
     m_thread->start();
+    if (database) {
+        QMetaObject::invokeMethod(
+            m_worker, [w = m_worker, target = targetOf(database)] { w->prepare(target); }, Qt::QueuedConnection);
+    }
 }
 
 JournalLoader::~JournalLoader()
@@ -87,11 +112,7 @@ int JournalLoader::load(const void* client, const QString& sql, const QVariantLi
         m_newest[client] = ticket;
     }
     m_done.remove(client);
-    JournalLoaderWorker::Target target;
-    if (m_database) {
-        target = {m_database->db.hostName(), m_database->db.databaseName(), m_database->db.userName(),
-                  m_database->db.password()};
-    }
+    const JournalLoaderWorker::Target target = m_database ? targetOf(m_database) : JournalLoaderWorker::Target();
     QMetaObject::invokeMethod(
         m_worker, [w = m_worker, client, ticket, target, sql, values, cap] { w->run(client, ticket, target, sql, values, cap); },
         Qt::QueuedConnection);

@@ -12,8 +12,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <limits>
-
 StatisticsSqlQueryModel::StatisticsSqlQueryModel(ZURVDatabase* database_, EventLanguageDictionary* dictionary_,
                                                  const QString& query, const QFontMetrics& metrics, bool refreshNow,
                                                  QObject* parent)
@@ -92,14 +90,10 @@ void StatisticsSqlQueryModel::refresh()
     emit queryChanged();
 }
 
-void StatisticsSqlQueryModel::requestRefresh()
+QString StatisticsSqlQueryModel::loadQuery(QVariantList* values) const
 {
-    if (!loader()) {
-        refresh();
-        return;
-    }
-    // The statistics' own row limit caps it, as the synchronous read has none of its own.
-    startLoad(queryText(), queryValues(), std::numeric_limits<int>::max());
+    *values = queryValues();
+    return queryText();
 }
 
 void StatisticsSqlQueryModel::takeLoaded(const JournalRows& result)

@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 
+#include <limits>
+
 class EventLanguageDictionary;
 
 // Monitoring events of a time range split into 100 intervals by stat_get_monitoring_timesplit;
@@ -23,9 +25,6 @@ public:
     QDateTime rangeTo() const override { return periodTo; }
 
     void refresh();
-    // As refresh, through the loader when there is one: the rows replace the old ones when they
-    // come (queryChanged and loadingChanged follow), and a newer request supersedes this one.
-    void requestRefresh();
     QString queryText() const;
     // The values the default text binds (the four lists as comma-separated ids); none for a text
     // given to the constructor, whose list placeholders queryText fills.
@@ -40,6 +39,10 @@ signals:
     void queryChanged();
 
 protected:
+    void reload() override { refresh(); }
+    QString loadQuery(QVariantList* values) const override;
+    // The statistics' own row limit caps it, as the synchronous read has none of its own.
+    int loadCap() const override { return std::numeric_limits<int>::max(); }
     void takeLoaded(const JournalRows& result) override;
 
 private:
