@@ -219,6 +219,7 @@ private slots:
     void journalTotals();
     void loadLeavesWindowLive_data();
     void loadLeavesWindowLive();
+    void loadErrorReachesPage();
 
 private:
     QTemporaryDir m_dir;
@@ -1012,6 +1013,39 @@ void TestJournalPages::loadLeavesWindowLive()
     QVERIFY(onlyElement(502));
     QCOMPARE(w.totalLabel->text(), QStringLiteral("Всего событий: 500"));
     choose(0, 0);
+}
+
+// A load that fails on the loader's connection ends as a failed read on the GUI's did: the page
+// leaves its loading state with no rows, and the error reaches the program's statement log.
+void TestJournalPages::loadErrorReachesPage()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    StatisticsSqlQueryModel* model = pages->statisticsModel;
+    m_ui.mainTabs->setCurrentWidget(f->statistics.page);
+    setRange(f->statistics, Day, Day.addDays(2));
+    QVERIFY(applyAndWait(f->statistics.apply, f->statistics.refresh));
+    QCOMPARE(model->rowCount(), 1000);
+    // An open start leaves its placeholder in the text, which the database refuses.
+    model->periodFrom = QDateTime();
+    QSignalSpy log(m_db.get(), &ZURVDatabase::LogMsg);
+    QTest::mouseClick(f->statistics.refresh, Qt::LeftButton);
+    QVERIFY(model->isLoading());
+    QVERIFY(pagesLoaded());
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(f->statistics.totalLabel->text(), QStringLiteral("Всего событий: 0"));
+    QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QList<QVariant>& line) {
+        const QString text = line.at(0).toString();
+        // "p(statement) error ms": a statement that ran has an empty error.
+        return text.startsWith(QLatin1String("p(")) && text.contains(QLatin1String("%RANGE_D1%"))
+            && !QRegularExpression(QStringLiteral("\\)  \\d+$")).match(text).hasMatch();
+    }));
+    // And back: the next refresh with a valid range loads its rows again.
+    setRange(f->statistics, Day, Day.addDays(2));
+    QVERIFY(applyAndWait(f->statistics.apply, f->statistics.refresh));
+    QCOMPARE(model->rowCount(), 1000);
 }
 
 ZEDI_TEST_MAIN(TestJournalPages)
