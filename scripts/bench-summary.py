@@ -24,7 +24,7 @@ UNREADABLE = "(results unreadable)"
 # Counters a single bad repetition must fail: losses and refusals read their largest value, what
 # came up or was kept its smallest; every other counter reads the median of the repetitions.
 WORST_HIGH = re.compile(r"(.*[_ ])?(lost|late|skipped|refused|drops|silent|cut|short|unaccounted|missed|closed_by_server"
-                        r"|alarm_raised)([_ ].*)?")
+                        r"|alarm_raised|first_refresh)([_ ].*)?")
 WORST_LOW = re.compile(r"clean|calls_up|calls_up_at_end|registered|still_connected|pings_answered|rtp_streams_seen"
                        r"|rtp_streams_open|streams|stream_seconds_min|elements")
 
@@ -333,11 +333,23 @@ def figures(runs):
         add("SIP, %d simultaneous calls with RTP both ways" % calls,
             "all up, 2 streams each, 0 lost, one core keeps up (< 1)", simultaneous)
 
-    # Journals and reloads of the GUIs. The event log and statistics pages of a large choice of
-    # terminals must stay well inside the second, and show the page of rows when the terminals have
-    # records (a choice too large once showed nothing at all).
+    # Journals and reloads of the GUIs. The pages of a large choice of terminals must stay well
+    # inside the second, and show the page of rows when the terminals have records (a choice too
+    # large once showed nothing at all). A page's first refresh in a new window is judged as its
+    # steady one: the slowest first refresh of the repetitions.
     chosen = ["BM_%sPageRefresh/terminals:%d/records:%d" % (page, terminals, records)
-              for page in ("EventLog", "Statistics") for terminals in (1000, 10000) for records in (1, 0)]
+              for page in ("EventLog", "Statistics", "CallStats", "OperatorActions") for terminals in (1000, 10000)
+              for records in (1, 0)]
+
+    def first_refresh(b, name):
+        """The first refresh in seconds of a page run (every page run reports it), else None."""
+        if "PageRefresh" not in name:
+            return None
+        return counter(b, "first_refresh_ms") / 1000
+
+    def times(b, first):
+        return duration(b) if first is None else "steady %s, first %s ms" % (duration(b), number(round(first * 1000, 1)))
+
     for name in expected(runs.all("journals_bench", r".*"), ["BM_EventLogPageRefresh/0"] + chosen):
         short = re.sub(r"/(iterations|real_time).*", "", name)
         if short in chosen:
@@ -346,14 +358,18 @@ def figures(runs):
             def page(name=name, rows=rows):
                 b = runs.one("journals_bench", re.escape(name))
                 shown = counter(b, "rows")
-                return "%s, %s rows" % (duration(b), number(shown)), seconds(b) < 0.5 and shown == rows
-            add("Journal refresh %s" % short, "< 0.5 s, %d rows" % rows, page)
+                first = first_refresh(b, name)
+                return ("%s, %s rows" % (times(b, first), number(shown)),
+                        seconds(b) < 0.5 and first < 0.5 and shown == rows)
+            add("Journal refresh %s" % short, "< 0.5 s, the first refresh too, %d rows" % rows, page)
             continue
 
         def journal(name=name):
             b = runs.one("journals_bench", re.escape(name))
-            return duration(b), seconds(b) < 1
-        add("Journal refresh %s" % short, "< 1 s", journal)
+            first = first_refresh(b, name)
+            return times(b, first), seconds(b) < 1 and (first is None or first < 1)
+        add("Journal refresh %s" % short, "< 1 s" if "PageRefresh" not in name else "< 1 s, the first refresh too",
+            journal)
 
     def reload():
         b = runs.one("p3reload_bench", run("BM_FullReload"))

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -22,6 +24,7 @@
 #include "statssqlquerymodel.h"
 #include "zurvdatabase.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -152,7 +155,13 @@ struct Pages
         form.setupUi(&window);
         pages = std::make_unique<JournalPages>(&form, &window);
         pages->setDatabase(g_db.get(), nullptr);
-        pages->initAll();
+        // In the main window's load order.
+        pages->initEventLog();
+        pages->initStatistics();
+        pages->fillTerminalEventFilter();
+        pages->fillTerminalActionFilter();
+        pages->initLoginsJournal();
+        pages->initAlarmJournal();
     }
     static void range(JournalPageWidgets& w)
     {
@@ -180,17 +189,65 @@ QVector<int> pageFilter(const benchmark::State& state)
     return ids;
 }
 
-// Apply's filter fields and the page Refresh: reload, counters, current row, details.
+// The page's Refresh until its rows are shown: the pages that load on the loader's thread
+// return at once, and the rows come through the event loop.
+void refreshAndWait(BaseFilteredSqlQueryModel* model, const std::function<void()>& refresh)
+{
+    QEventLoop loop;
+    const QMetaObject::Connection done = QObject::connect(model, &BaseFilteredSqlQueryModel::loadingChanged,
+                                                          &loop, [&loop](bool loading) {
+                                                              if (!loading)
+                                                                  loop.quit();
+                                                          });
+    refresh();
+    if (model->isLoading())
+        loop.exec();
+    QObject::disconnect(done);
+}
+
+// Each run's window is new, with a new loader connection: its first refresh is timed apart and
+// "first_refresh_ms" gives the slowest first refresh of the case in this process (the process's
+// first refresh of the page among them); the rest make the steady figure.
+void pageLoop(benchmark::State& state, const QString& page, BaseFilteredSqlQueryModel* model,
+              const std::function<void()>& refresh)
+{
+    static QHash<QString, double> firsts;
+    const QString name = QStringLiteral("%1/%2/%3").arg(page).arg(state.range(0)).arg(state.range(0) > 1 ? state.range(1) : 0);
+    bool first = true;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        refreshAndWait(model, refresh);
+        if (first)
+            firsts[name] = qMax(firsts.value(name), clock.nsecsElapsed() / 1e6);
+        first = false;
+    }
+    state.counters["rows"] = model->rowCount();
+    state.counters["first_refresh_ms"] = firsts.value(name);
+}
+
+// Apply's filter fields, its deferred click let pass unheard (it would refresh the page once more
+// inside the measured loop, without the choice set below).
+void apply(QToolButton* applyButton, QToolButton* refresh)
+{
+    QSignalBlocker quiet(refresh);
+    applyButton->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (refresh->isDown() || clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The page Refresh: reload, counters, current row, details.
 void BM_EventLogPageRefresh(benchmark::State& state)
 {
     Pages p;
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->log);
-    p.pages->on_btEventLogFilterApply_clicked();
-    p.pages->eventLogModel->hostFilter = pageFilter(state);
-    for (auto _ : state)
-        p.pages->on_btEventLogRefresh_clicked();
-    state.counters["rows"] = p.pages->eventLogModel->rowCount();
+    apply(f->log.apply, f->log.refresh);
+    EventLogSqlQueryModel* model = p.pages->eventLogModel;
+    model->hostFilter = pageFilter(state);
+    pageLoop(state, QStringLiteral("log"), model, [&p] { p.pages->on_btEventLogRefresh_clicked(); });
 }
 
 void BM_StatisticsPageRefresh(benchmark::State& state)
@@ -198,11 +255,10 @@ void BM_StatisticsPageRefresh(benchmark::State& state)
     Pages p;
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->statistics);
-    p.pages->on_btEventStatisticsFilterApply_clicked();
-    p.pages->statisticsModel->elementList = pageFilter(state);
-    for (auto _ : state)
-        p.pages->on_btEventLogRefresh_Statistics_clicked();
-    state.counters["rows"] = p.pages->statisticsModel->rowCount();
+    apply(f->statistics.apply, f->statistics.refresh);
+    StatisticsSqlQueryModel* model = p.pages->statisticsModel;
+    model->elementList = pageFilter(state);
+    pageLoop(state, QStringLiteral("statistics"), model, [&p] { p.pages->on_btEventLogRefresh_Statistics_clicked(); });
 }
 
 void BM_CallStatsPageRefresh(benchmark::State& state)
@@ -210,11 +266,9 @@ void BM_CallStatsPageRefresh(benchmark::State& state)
     Pages p;
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->stat);
-    p.pages->on_btEventLogFilterApply_Stat_clicked();
+    apply(f->stat.apply, f->stat.refresh);
     p.pages->statsModel->terminalFilter = pageFilter(state);
-    for (auto _ : state)
-        p.pages->on_btEventLogRefresh_Stat_clicked();
-    state.counters["rows"] = p.pages->statsModel->rowCount();
+    pageLoop(state, QStringLiteral("calls"), p.pages->statsModel, [&p] { p.pages->on_btEventLogRefresh_Stat_clicked(); });
 }
 
 // The call totals of all six kinds and the per-channel tree over 100 000 talk records.
@@ -235,11 +289,10 @@ void BM_OperatorActionsPageRefresh(benchmark::State& state)
     Pages p;
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->actions);
-    p.pages->on_btEventLogFilterApply_Actions_clicked();
+    apply(f->actions.apply, f->actions.refresh);
     p.pages->opsModel->terminalFilter = pageFilter(state);
-    for (auto _ : state)
-        p.pages->on_btEventLogRefresh_Actions_clicked();
-    state.counters["rows"] = p.pages->opsModel->rowCount();
+    pageLoop(state, QStringLiteral("actions"), p.pages->opsModel,
+             [&p] { p.pages->on_btEventLogRefresh_Actions_clicked(); });
 }
 
 // The operator action page's call counters over the talk records of its terminals.

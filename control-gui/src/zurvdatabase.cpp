@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 
 #include "zurvidentifiers.h"
@@ -50,9 +51,13 @@ ZURVDatabase::ZURVDatabase(const QString& host, const QString& file, const QStri
                            QObject* parent)
     : QObject(parent)
 {
-    errTransactionStart = QCoreApplication::translate("QObject", "Неудачный старт транзакции. ");
-    errQueryExec = QCoreApplication::translate("QObject", "Ошибка выполнения запроса. ");
-    errInternal = QCoreApplication::translate("QObject", "Внутренняя ошибка БД. ");
+    // The shared texts are written on the application's thread only: a connection made on a
+    // worker thread would race the GUI's reads of them.
+    if (!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        errTransactionStart = QCoreApplication::translate("QObject", "Неудачный старт транзакции. ");
+        errQueryExec = QCoreApplication::translate("QObject", "Ошибка выполнения запроса. ");
+        errInternal = QCoreApplication::translate("QObject", "Внутренняя ошибка БД. ");
+    }
 
     m_connectionName = QStringLiteral("REZE_DATABASE") + createUuid(true);
     db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
@@ -60,8 +65,8 @@ ZURVDatabase::ZURVDatabase(const QString& host, const QString& file, const QStri
     db.setDatabaseName(file);
     db.setUserName(user);
     db.setPassword(password);
-    // Stays on the creating (GUI) thread: every call is synchronous and the connection may only
-    // be used from the thread that made it.
+    // Stays on the creating thread: every call is synchronous and the connection may only be used
+    // from the thread that made it.
 }
 
 ZURVDatabase::~ZURVDatabase()

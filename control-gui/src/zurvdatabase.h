@@ -38,9 +38,9 @@ struct SecretBindValue
 Q_DECLARE_METATYPE(SecretBindValue)
 
 // The control GUI's database wrapper: one named Firebird connection and every SQL statement of
-// the program. Statements run synchronously on the calling (GUI) thread; each one is timed and
-// logged with its bound values, and a connection-level failure closes the connection so that
-// the next statement re-opens it.
+// the program. Statements run synchronously on the thread that made the object (the GUI's, or the
+// journal loader's for its own connection); each one is timed and logged with its bound values,
+// and a connection-level failure closes the connection so that the next statement re-opens it.
 class ZURVDatabase : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // a journal, the device watcher's datagrams and the flash drive menu through a fake mounter.
 #include "appstate.h"
 #include "alarmssqlquerymodel.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/timeoutscale.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
@@ -15,6 +16,7 @@
 #include "journaltext.h"
 #include "mainwindowform.h"
 #include "mainwindowjournals.h"
+#include "opssqlquerymodel.h"
 #include "qdevicewatcher.h"
 #include "scriptrunner.h"
 #include "statisticssqlquerymodel.h"
@@ -118,12 +120,34 @@ void tick(CheckComboBox* combo, int row, bool on = true)
     combo->model()->setData(combo->model()->index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
-// Clicks the apply button and waits for the page's refresh click that it schedules.
+// The pages under test, for the waits below.
+JournalPages* g_pages = nullptr;
+
+// Waits until the pages that load on their loader's thread have their rows.
+bool pagesLoaded()
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto loading = [] {
+        if (!g_pages)
+            return false;
+        for (BaseFilteredSqlQueryModel* model : std::initializer_list<BaseFilteredSqlQueryModel*>{
+                 g_pages->eventLogModel, g_pages->statisticsModel, g_pages->statsModel, g_pages->opsModel})
+            if (model && model->isLoading())
+                return true;
+        return false;
+    };
+    while (loading() && clock.elapsed() < TestSupport::EventWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !loading();
+}
+
+// Clicks the apply button, waits for the page's refresh click that it schedules and for the rows.
 bool applyAndWait(QToolButton* apply, QToolButton* refresh)
 {
     QSignalSpy clicked(refresh, &QToolButton::clicked);
     apply->click();
-    return clicked.count() > 0 || clicked.wait(30000);
+    return (clicked.count() > 0 || clicked.wait(30000)) && pagesLoaded();
 }
 
 // The CSV file's rows as read by Python's csv module, one JSON-ish line per row.
@@ -193,6 +217,9 @@ private slots:
     void alarmPaths();
     void journalTotals_data();
     void journalTotals();
+    void loadLeavesWindowLive_data();
+    void loadLeavesWindowLive();
+    void loadErrorReachesPage();
 
 private:
     QTemporaryDir m_dir;
@@ -222,6 +249,7 @@ void TestJournalPages::initTestCase()
     addType(1, QStringLiteral("ВЕЛК"), {{500, QStringLiteral("T1")}, {501, QStringLiteral("T2")}});
     addType(900, QStringLiteral("Gate"), {{502, QStringLiteral("G1")}});
     m_journals = new MainWindowJournals(&m_ui, m_window.get());
+    g_pages = m_journals->pages();
     connect(m_journals, &MainWindowJournals::logMessage, this, [this](const QString& line) { m_log << line; });
     m_journals->flashDrives()->usbRefreshTimer()->stop();
     // A maximized window on a 1280x1024 screen, less its title bar.
@@ -479,6 +507,7 @@ void TestJournalPages::eventFilters()
     QVERIFY(pages->eventLogModel->statusFilter.isEmpty() && pages->eventLogModel->typeFilter.isEmpty()
             && pages->eventLogModel->hostFilter.isEmpty());
     pages->on_btEventLogRefresh_clicked();
+    QVERIFY(pagesLoaded());
     QCOMPARE(pages->eventLogModel->rowCount(), 1000);
 }
 
@@ -507,6 +536,7 @@ void TestJournalPages::refreshKeepsRowAndCounts()
     f->log.table->selectionModel()->setCurrentIndex(pages->eventLogModel->index(7, 1),
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     pages->on_btEventLogRefresh_clicked();
+    QVERIFY(pagesLoaded());
     QCOMPARE(f->log.table->selectionModel()->currentIndex().row(), 7);
     QCOMPARE(f->lEventTime->text(), pages->eventLogModel->index(7, 2).data().toString());
 
@@ -613,6 +643,7 @@ void TestJournalPages::callTotals()
     // Only "Косвенный вызов ГГС": its two buttons filled, the other four empty.
     tick(f->cbEventFilterSeverity_Stat, 2);
     pages->on_btEventLogRefresh_Stat_clicked();
+    QVERIFY(pagesLoaded());
     pages->onStatTotalsUpdateTimer_Timeout();
     QCOMPARE(f->btEventCount_StatCallOutInd->text(), QStringLiteral("0 / 0 мс"));
     QCOMPARE(f->btEventCount_StatCallInInd->text(), QStringLiteral("0 / 0 мс"));
@@ -768,6 +799,7 @@ void TestJournalPages::printing()
     // The texts are measured in the font the table paints with, not one taken before it was styled.
     m_window->setFont(QFont(m_window->font().family(), 13));
     pages->on_btEventLogRefresh_clicked();
+    QVERIFY(pagesLoaded());
     const QString clipped = clippedCell(f->log.table);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
 }
@@ -869,6 +901,7 @@ void TestJournalPages::journalTotals()
         QSignalSpy refreshed(w.refresh, &QToolButton::clicked);
         QTest::mouseClick(w.apply, Qt::LeftButton);
         QVERIFY(refreshed.count() > 0 || refreshed.wait(30000));
+        QVERIFY(pagesLoaded());
         QCOMPARE(w.totalLabel->text(), QStringLiteral("Всего событий: %1").arg(empty ? 0 : rows));
         if (actions) {
             QCOMPARE(counters(), QVector<QString>(6).toList());
@@ -881,6 +914,138 @@ void TestJournalPages::journalTotals()
     const QString clipped = clippedCell(w.table);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_totals_%1.png").arg(page));
+}
+
+void TestJournalPages::loadLeavesWindowLive_data()
+{
+    QTest::addColumn<bool>("statistics");
+    QTest::newRow("event log") << false;
+    QTest::newRow("statistics") << true;
+}
+
+// A page with a large choice loads on the loader's thread: the window answers its timer all the
+// while, shows that it is loading, and then shows the rows; of two quick refreshes only the
+// second's rows are ever shown.
+void TestJournalPages::loadLeavesWindowLive()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    QFETCH(bool, statistics);
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    JournalPageWidgets& w = statistics ? f->statistics : f->log;
+    BaseFilteredSqlQueryModel* model = statistics ? static_cast<BaseFilteredSqlQueryModel*>(pages->statisticsModel)
+                                                  : pages->eventLogModel;
+    // The device column of both pages names the element.
+    const QHash<int, QString> names{{500, QStringLiteral("T1")}, {501, QStringLiteral("T2")}, {502, QStringLiteral("G1")}};
+    m_ui.mainTabs->setCurrentWidget(w.page);
+    setRange(w, Day, Day.addDays(2));
+    QVERIFY(applyAndWait(w.apply, w.refresh));
+    // One element of the fixture and a large choice of elements without rows: reading the choice
+    // alone takes the database a while.
+    auto choose = [&](int element, int others) {
+        QVector<int> ids;
+        if (element)
+            ids << element;
+        for (int i = 0; i < others; ++i)
+            ids << 1000000 + i;
+        if (statistics)
+            pages->statisticsModel->elementList = ids;
+        else
+            pages->eventLogModel->hostFilter = ids;
+    };
+    auto onlyElement = [&](int element) {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 4).data().toString() != names.value(element))
+                return false;
+        return model->rowCount() > 0;
+    };
+
+    // The longest wait of a 10 ms timer while the page loads.
+    QTimer ticker;
+    ticker.setInterval(10);
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    connect(&ticker, &QTimer::timeout, this, [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+    QSignalSpy changed(model, SIGNAL(queryChanged()));
+    // The rows have come: what the page then draws is no longer the load.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, &ticker, &QTimer::stop);
+    choose(500, 100000);
+    QElapsedTimer load;
+    load.start();
+    sinceTick.start();
+    ticker.start();
+    QTest::mouseClick(w.refresh, Qt::LeftButton);
+    const qint64 clickMs = load.elapsed();
+    QVERIFY2(clickMs < TestSupport::ScaledMs(100), qPrintable(QStringLiteral("the click took %1 ms").arg(clickMs)));
+    QVERIFY(model->isLoading());
+    QCOMPARE(w.totalLabel->text(), QStringLiteral("Загрузка..."));
+    // The picture and the repaint the click asked for are not the load: the timer's wait is
+    // measured from when they are done.
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_loading_%1.png").arg(statistics));
+    QCoreApplication::processEvents();
+    sinceTick.restart();
+    longestGap = 0;
+    QVERIFY(pagesLoaded());
+    const qint64 loadMs = load.elapsed();
+    QCOMPARE(changed.count(), 1);
+    QVERIFY2(onlyElement(500), qPrintable(QString::number(model->rowCount())));
+    QCOMPARE(model->rowCount(), 500);
+    QCOMPARE(w.totalLabel->text(), QStringLiteral("Всего событий: 500"));
+    QCOMPARE(w.table->selectionModel()->currentIndex().row(), 0);
+    qInfo("load of a large choice: %lld ms, the click answered in %lld ms, longest timer wait %lld ms", loadMs, clickMs,
+          longestGap);
+    QVERIFY2(longestGap < TestSupport::ScaledMs(100), qPrintable(QString::number(longestGap)));
+
+    // Two quick refreshes, the first of the slow choice: only the second's rows are shown, once;
+    // a third, plain refresh loads as before.
+    changed.clear();
+    choose(501, 100000);
+    QTest::mouseClick(w.refresh, Qt::LeftButton);
+    choose(502, 0);
+    QTest::mouseClick(w.refresh, Qt::LeftButton);
+    QVERIFY(pagesLoaded());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(onlyElement(502));
+    QTest::mouseClick(w.refresh, Qt::LeftButton);
+    QVERIFY(pagesLoaded());
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(onlyElement(502));
+    QCOMPARE(w.totalLabel->text(), QStringLiteral("Всего событий: 500"));
+    choose(0, 0);
+}
+
+// A load that fails on the loader's connection ends as a failed read on the GUI's did: the page
+// leaves its loading state with no rows, and the error reaches the program's statement log.
+void TestJournalPages::loadErrorReachesPage()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    StatisticsSqlQueryModel* model = pages->statisticsModel;
+    m_ui.mainTabs->setCurrentWidget(f->statistics.page);
+    setRange(f->statistics, Day, Day.addDays(2));
+    QVERIFY(applyAndWait(f->statistics.apply, f->statistics.refresh));
+    QCOMPARE(model->rowCount(), 1000);
+    // An open start leaves its placeholder in the text, which the database refuses.
+    model->periodFrom = QDateTime();
+    QSignalSpy log(m_db.get(), &ZURVDatabase::LogMsg);
+    QTest::mouseClick(f->statistics.refresh, Qt::LeftButton);
+    QVERIFY(model->isLoading());
+    QVERIFY(pagesLoaded());
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(f->statistics.totalLabel->text(), QStringLiteral("Всего событий: 0"));
+    QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QList<QVariant>& line) {
+        const QString text = line.at(0).toString();
+        // "p(statement) error ms": a statement that ran has an empty error.
+        return text.startsWith(QLatin1String("p(")) && text.contains(QLatin1String("%RANGE_D1%"))
+            && !QRegularExpression(QStringLiteral("\\)  \\d+$")).match(text).hasMatch();
+    }));
+    // And back: the next refresh with a valid range loads its rows again.
+    setRange(f->statistics, Day, Day.addDays(2));
+    QVERIFY(applyAndWait(f->statistics.apply, f->statistics.refresh));
+    QCOMPARE(model->rowCount(), 1000);
 }
 
 ZEDI_TEST_MAIN(TestJournalPages)

@@ -66,6 +66,10 @@ class BenchSummaryTest(unittest.TestCase):
             # A large choice of terminals within half a second, and the page of rows shown: a
             # statistics page that shows nothing misses however fast it came.
             ("Journal refresh BM_EventLogPageRefresh/terminals:10000/records:1", "met"),
+            # Steady well inside half a second, but the first refresh in a new window past it.
+            ("Journal refresh BM_EventLogPageRefresh/terminals:1000/records:1", "missed"),
+            ("Journal refresh BM_CallStatsPageRefresh/terminals:10000/records:1", "met"),
+            ("Journal refresh BM_OperatorActionsPageRefresh/terminals:1000/records:0", "met"),
             ("Journal refresh BM_EventLogPageRefresh/terminals:10000/records:0", "met"),
             ("Journal refresh BM_StatisticsPageRefresh/terminals:10000/records:1", "missed"),
             ("Real program on 2 cores, 500 SIP calls", "met"),
@@ -169,7 +173,7 @@ class BenchSummaryTest(unittest.TestCase):
                 json.dump(data, f)
             status, table, text = summarise(folder)
         self.assertEqual(text.count("| Journal refresh BM_EventLogPageRefresh/0 |"), 1, text)
-        self.assertEqual(table["Journal refresh BM_EventLogPageRefresh/0"][1:], ("120 ms", "met"))
+        self.assertEqual(table["Journal refresh BM_EventLogPageRefresh/0"][1:], ("steady 120 ms, first 150 ms", "met"))
 
     def test_nothing_run_meets_nothing(self):
         with tempfile.TemporaryDirectory() as empty:

@@ -4,6 +4,7 @@
 #include "checkcombobox.h"
 #include "eventlogsqlquerymodel.h"
 #include "focuschangeeventdetector.h"
+#include "journalloader.h"
 #include "journalrowdelegates.h"
 #include "loginssqlquerymodel.h"
 #include "mainwindowform.h"
@@ -153,11 +154,23 @@ JournalPages::JournalPages(Ui_MainWindow* form, QWidget* window)
 
 JournalPages::~JournalPages()
 {
+    // Its thread ends before the models and the database it reports to.
+    delete m_loader;
     delete statisticScene;
 }
 
 void JournalPages::setDatabase(ZURVDatabase* database, EventLanguageDictionary* eventTexts)
 {
+    if (database != m_db || !m_loader) {
+        delete m_loader;
+        m_loader = database ? new JournalLoader(database, this) : nullptr;
+        if (eventLogModel)
+            eventLogModel->setLoader(m_loader);
+        for (BaseFilteredSqlQueryModel* model :
+             std::initializer_list<BaseFilteredSqlQueryModel*>{statisticsModel, statsModel, opsModel})
+            if (model)
+                model->setLoader(m_loader);
+    }
     m_db = database;
     m_eventTexts = eventTexts;
 }
@@ -217,17 +230,42 @@ template <typename Reload, typename After>
 void JournalPages::refreshPage(JournalPageWidgets& w, QAbstractItemModel* model, Reload reload, After afterSelection)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QModelIndex remembered = w.table->selectionModel()->currentIndex();
-    const int rememberedRow = remembered.row();
-    const int rememberedColumn = remembered.column();
-    const bool hadCurrent = remembered.isValid();
+    beginPageLoad(w, model);
     reload();
-    QModelIndex show = hadCurrent && rememberedRow < model->rowCount() ? model->index(rememberedRow, rememberedColumn)
-                                                                       : model->index(0, 0);
+    endPageLoad(w, model, afterSelection);
+    QApplication::restoreOverrideCursor();
+}
+
+void JournalPages::beginPageLoad(JournalPageWidgets& w, QAbstractItemModel* model)
+{
+    if (!m_loading.contains(model)) {
+        const QModelIndex current = w.table->selectionModel()->currentIndex();
+        m_loading.insert(model, {current.row(), current.column(), current.isValid()});
+    }
+    w.totalLabel->setText(tr("Загрузка..."));
+    w.table->viewport()->setCursor(Qt::BusyCursor);
+}
+
+void JournalPages::loadPage(JournalPageWidgets& w, BaseFilteredSqlQueryModel* model, void (JournalPages::*loaded)())
+{
+    beginPageLoad(w, model);
+    model->requestRefresh();
+    // Read at once (no loader): the page is finished here.
+    if (!model->isLoading())
+        (this->*loaded)();
+}
+
+template <typename After>
+void JournalPages::endPageLoad(JournalPageWidgets& w, QAbstractItemModel* model, After afterSelection)
+{
+    const RememberedCell remembered = m_loading.take(model);
+    QModelIndex show = remembered.valid && remembered.row < model->rowCount()
+        ? model->index(remembered.row, remembered.column)
+        : model->index(0, 0);
     if (show.isValid())
         selectRow(w.table, show, QAbstractItemView::PositionAtCenter);
     afterSelection();
-    QApplication::restoreOverrideCursor();
+    w.table->viewport()->unsetCursor();
 }
 
 void JournalPages::countStatuses(QAbstractItemModel* model, QToolButton* const* buttons)
@@ -264,7 +302,12 @@ void JournalPages::initEventLog()
     on_btEventLogFilter_Statistics_toggled(true);
 
     eventLogModel = new EventLogSqlQueryModel(m_db, m_eventTexts, QString(), QFontMetrics(w.table->font()), false, this);
+    eventLogModel->setLoader(m_loader);
     connect(eventLogModel, &EventLogSqlQueryModel::queryChanged, this, &JournalPages::on_EventLogQueryChanged);
+    connect(eventLogModel, &BaseFilteredSqlQueryModel::loadingChanged, this, [this](bool loading) {
+        if (!loading)
+            eventLogLoaded();
+    });
     on_EventLogQueryChanged();
     attachTable(w.table, eventLogModel, new EventLogItemDelegate(this), {0, 5, 8});
     connect(w.table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -302,17 +345,18 @@ void JournalPages::on_btEventLogRefresh_clicked()
 {
     if (!eventLogModel)
         return;
-    refreshPage(
-        m_form.log, eventLogModel,
-        [this] {
-            QElapsedTimer clock;
-            clock.start();
-            eventLogModel->refresh();
-            emit logMessage(QStringLiteral("refreshData: %1ms").arg(clock.elapsed()));
-            QCoreApplication::processEvents();
-            countStatuses(eventLogModel, m_form.logCounters);
-        },
-        [] {});
+    // The rows come on the loader's thread; the page stays usable meanwhile (eventLogLoaded).
+    m_eventLogClock.start();
+    loadPage(m_form.log, eventLogModel, &JournalPages::eventLogLoaded);
+}
+
+void JournalPages::eventLogLoaded()
+{
+    if (!m_loading.contains(eventLogModel))
+        return;
+    emit logMessage(QStringLiteral("refreshData: %1ms").arg(m_eventLogClock.elapsed()));
+    countStatuses(eventLogModel, m_form.logCounters);
+    endPageLoad(m_form.log, eventLogModel, [] {});
 }
 
 void JournalPages::on_cbEventFilterSeType_checkedChanged(const QModelIndex&)
@@ -397,7 +441,12 @@ void JournalPages::initStatistics()
     fillSeverityItems(m_form.cbEventFilterSeverity_Statistics);
     statisticsModel =
         new StatisticsSqlQueryModel(m_db, m_eventTexts, QString(), QFontMetrics(w.table->font()), false, this);
+    statisticsModel->setLoader(m_loader);
     connect(statisticsModel, &StatisticsSqlQueryModel::queryChanged, this, &JournalPages::on_StatisticsQueryChanged);
+    connect(statisticsModel, &BaseFilteredSqlQueryModel::loadingChanged, this, [this](bool loading) {
+        if (!loading)
+            statisticsLoaded();
+    });
     on_StatisticsQueryChanged();
     attachTable(w.table, statisticsModel, new StatisticsItemDelegate(this), {0, 5, 8, 9, 10, 11, 12});
     connect(w.table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -471,20 +520,21 @@ void JournalPages::on_btEventLogRefresh_Statistics_clicked()
 {
     if (!statisticsModel)
         return;
-    refreshPage(
-        m_form.statistics, statisticsModel,
-        [this] {
-            statisticsModel->refresh();
-            QCoreApplication::processEvents();
-            countStatuses(statisticsModel, m_form.statisticsCounters);
-        },
-        [this] {
-            StatisticScene* old = statisticScene;
-            statisticScene = new StatisticScene;
-            m_form.graphicsView->setScene(statisticScene);
-            delete old;
-            addStatisticHistogram(statisticScene, statisticsModel);
-        });
+    loadPage(m_form.statistics, statisticsModel, &JournalPages::statisticsLoaded);
+}
+
+void JournalPages::statisticsLoaded()
+{
+    if (!m_loading.contains(statisticsModel))
+        return;
+    countStatuses(statisticsModel, m_form.statisticsCounters);
+    endPageLoad(m_form.statistics, statisticsModel, [this] {
+        StatisticScene* old = statisticScene;
+        statisticScene = new StatisticScene;
+        m_form.graphicsView->setScene(statisticScene);
+        delete old;
+        addStatisticHistogram(statisticScene, statisticsModel);
+    });
 }
 
 void JournalPages::tableEventLog_Statistics_currentRowChanged(const QModelIndex& currentIndex, const QModelIndex&)
@@ -536,7 +586,12 @@ void JournalPages::fillTerminalEventFilter()
         m_form.cbEventFilterSeverity_Stat->addCheckItem(tr(CallTypes[i]), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled,
                                                         Qt::Unchecked, i);
     statsModel = new StatsSqlQueryModel(m_db, QString(), QFontMetrics(w.table->font()), false, this);
+    statsModel->setLoader(m_loader);
     connect(statsModel, &StatsSqlQueryModel::queryChanged, this, &JournalPages::on_StatsQueryChanged);
+    connect(statsModel, &BaseFilteredSqlQueryModel::loadingChanged, this, [this](bool loading) {
+        if (!loading)
+            statsLoaded();
+    });
     on_StatsQueryChanged();
     attachTable(w.table, statsModel, new StatsItemDelegate(this), {});
     selectFirst(w.table);
@@ -556,7 +611,12 @@ void JournalPages::fillTerminalActionFilter()
                                                                Qt::Unchecked, code);
     }
     opsModel = new OpsSqlQueryModel(m_db, QString(), QFontMetrics(w.table->font()), false, this);
+    opsModel->setLoader(m_loader);
     connect(opsModel, &OpsSqlQueryModel::queryChanged, this, &JournalPages::on_OpsQueryChanged);
+    connect(opsModel, &BaseFilteredSqlQueryModel::loadingChanged, this, [this](bool loading) {
+        if (!loading)
+            opsLoaded();
+    });
     on_OpsQueryChanged();
     attachTable(w.table, opsModel, new OpsItemDelegate(this), {4});
     selectFirst(w.table);
@@ -586,12 +646,18 @@ void JournalPages::on_btEventLogRefresh_Stat_clicked()
 {
     if (!statsModel)
         return;
-    refreshPage(m_form.stat, statsModel, [this] { statsModel->refresh(); },
-                [this] {
-                    clearCounters(statCounters());
-                    m_form.tableStatsByChannel->clear();
-                    m_statTotalsTimer->start();
-                });
+    loadPage(m_form.stat, statsModel, &JournalPages::statsLoaded);
+}
+
+void JournalPages::statsLoaded()
+{
+    if (!m_loading.contains(statsModel))
+        return;
+    endPageLoad(m_form.stat, statsModel, [this] {
+        clearCounters(statCounters());
+        m_form.tableStatsByChannel->clear();
+        m_statTotalsTimer->start();
+    });
 }
 
 void JournalPages::on_btEventLogCleanup_Stat_clicked()
@@ -740,11 +806,17 @@ void JournalPages::on_btEventLogRefresh_Actions_clicked()
 {
     if (!opsModel)
         return;
-    refreshPage(m_form.actions, opsModel, [this] { opsModel->refresh(); },
-                [this] {
-                    clearCounters(opsCounters());
-                    m_opsTotalsTimer->start();
-                });
+    loadPage(m_form.actions, opsModel, &JournalPages::opsLoaded);
+}
+
+void JournalPages::opsLoaded()
+{
+    if (!m_loading.contains(opsModel))
+        return;
+    endPageLoad(m_form.actions, opsModel, [this] {
+        clearCounters(opsCounters());
+        m_opsTotalsTimer->start();
+    });
 }
 
 void JournalPages::on_OpsQueryChanged()

@@ -2,6 +2,7 @@
 
 #include "journalpagesform.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QModelIndex>
 #include <QObject>
@@ -9,8 +10,10 @@
 
 class AlarmPathSqlQueryModel;
 class AlarmsSqlQueryModel;
+class BaseFilteredSqlQueryModel;
 class EventLanguageDictionary;
 class EventLogSqlQueryModel;
+class JournalLoader;
 class LoginsSqlQueryModel;
 class OpsSqlQueryModel;
 class QAbstractItemModel;
@@ -50,6 +53,9 @@ public:
     QStandardItemModel* statisticsTreeModel() const { return m_statTree; }
     QTimer* statTotalsTimer() const { return m_statTotalsTimer; }
     QTimer* opsTotalsTimer() const { return m_opsTotalsTimer; }
+    // Reads the event log, statistics, call and operator action pages on its own thread and
+    // connection.
+    JournalLoader* loader() const { return m_loader; }
 
     EventLogSqlQueryModel* eventLogModel = nullptr;
     StatisticsSqlQueryModel* statisticsModel = nullptr;
@@ -122,6 +128,18 @@ private:
     // The common Refresh: wait cursor, reload, the remembered row (or row 0) current and centred.
     template <typename Reload, typename After>
     void refreshPage(JournalPageWidgets& w, QAbstractItemModel* model, Reload reload, After afterSelection);
+    // A refresh in two halves around a load on the loader: the first remembers the current row
+    // (the first of quick refreshes keeps it) and shows the page loading; the second makes the
+    // remembered row (or row 0) current and centred.
+    void beginPageLoad(JournalPageWidgets& w, QAbstractItemModel* model);
+    template <typename After>
+    void endPageLoad(JournalPageWidgets& w, QAbstractItemModel* model, After afterSelection);
+    // Refresh of a page whose model loads on the loader; loaded finishes the page when the rows came.
+    void loadPage(JournalPageWidgets& w, BaseFilteredSqlQueryModel* model, void (JournalPages::*loaded)());
+    void eventLogLoaded();
+    void statisticsLoaded();
+    void statsLoaded();
+    void opsLoaded();
     void countStatuses(QAbstractItemModel* model, QToolButton* const* buttons);
     void showDetails(const QModelIndex& index, bool statistics);
     void collectStatisticsFilter(QAbstractItemModel* model, const QModelIndex& parent);
@@ -141,4 +159,14 @@ private:
     QTimer* m_statTotalsTimer;
     // The operator action page's call counters follow its refresh as the call page's do.
     QTimer* m_opsTotalsTimer;
+    JournalLoader* m_loader = nullptr;
+    // The current cell of each page's table when its load began.
+    struct RememberedCell
+    {
+        int row = -1;
+        int column = -1;
+        bool valid = false;
+    };
+    QHash<const QAbstractItemModel*, RememberedCell> m_loading;
+    QElapsedTimer m_eventLogClock;
 };

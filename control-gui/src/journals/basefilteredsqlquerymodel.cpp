@@ -1,5 +1,6 @@
 #include "basefilteredsqlquerymodel.h"
 
+#include "journalloader.h"
 #include "zurvdatabase.h"
 
 #include <QFontMetrics>
@@ -14,11 +15,27 @@ QString BaseFilteredSqlQueryModel::sqlDate(const QDateTime& moment)
 
 QString BaseFilteredSqlQueryModel::sqlIntList(const QVector<int>& values)
 {
-    QStringList parts;
-    parts.reserve(values.size());
-    for (int v : values)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(','));
+    // One buffer: a choice of many thousand ids is written on the GUI thread at every refresh.
+    QString text(values.size() * 12, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int i = 0; i < values.size(); ++i) {
+        if (i)
+            *out++ = QLatin1Char(',');
+        const int v = values.at(i);
+        unsigned int rest = v < 0 ? 0u - unsigned(v) : unsigned(v);
+        if (v < 0)
+            *out++ = QLatin1Char('-');
+        char digits[10];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        while (n)
+            *out++ = QLatin1Char(digits[--n]);
+    }
+    text.truncate(int(out - text.constData()));
+    return text;
 }
 
 QString BaseFilteredSqlQueryModel::applyConditions(QString text, const QStringList& conditions)
@@ -42,6 +59,53 @@ bool BaseFilteredSqlQueryModel::readRows(ZURVDatabase* db, const QString& sql, Q
                                    forwardOnly),
                         rows, MaxRows);
     return takeRows(db->dbQuery(sql), rows, MaxRows);
+}
+
+void BaseFilteredSqlQueryModel::setLoader(JournalLoader* loader)
+{
+    if (m_loader)
+        disconnect(m_loader, nullptr, this, nullptr);
+    m_loader = loader;
+    if (!loader)
+        return;
+    connect(loader, &JournalLoader::loaded, this, [this](const void* client, int, const JournalRows& result) {
+        if (client != this)
+            return;
+        takeLoaded(result);
+        emit loadingChanged(false);
+    });
+}
+
+bool BaseFilteredSqlQueryModel::isLoading() const
+{
+    return m_loader && m_loader->isBusy(this);
+}
+
+void BaseFilteredSqlQueryModel::requestRefresh()
+{
+    if (!m_loader) {
+        reload();
+        return;
+    }
+    m_loadClock.start();
+    QVariantList values;
+    const QString sql = loadQuery(&values);
+    m_loader->load(this, sql, values, loadCap());
+    emit loadingChanged(true);
+}
+
+QString BaseFilteredSqlQueryModel::loadQuery(QVariantList*) const
+{
+    return QString();
+}
+
+void BaseFilteredSqlQueryModel::takeLoaded(const JournalRows&) {}
+
+void BaseFilteredSqlQueryModel::replaceRows(QVector<QVector<QVariant>>& rows, const JournalRows& result)
+{
+    beginResetModel();
+    rows = result.rows;
+    endResetModel();
 }
 
 bool BaseFilteredSqlQueryModel::takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap)

@@ -2,10 +2,13 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 
+class JournalLoader;
+struct JournalRows;
 class QFontMetrics;
 class QSqlQuery;
 class ZURVDatabase;
@@ -23,7 +26,35 @@ public:
     // Row cap of every journal query.
     static constexpr int MaxRows = 1000;
 
+    // The loader that reads this model's rows on its own thread from now on (requestRefresh);
+    // without one, requestRefresh reads in the caller's thread as refresh does.
+    void setLoader(JournalLoader* loader);
+    // True from a requestRefresh until the rows of the newest one are taken.
+    bool isLoading() const;
+    // The model's refresh through the loader when there is one: the rows replace the old ones
+    // when they come (takeLoaded, then loadingChanged), and a newer request supersedes this one.
+    // Without a loader it is the model's own refresh (reload).
+    void requestRefresh();
+
+    // Appends at most cap rows of an executed query and releases it; false for no query.
+    static bool takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap);
+
+signals:
+    // A load started (true), or the newest load's rows were taken or it failed (false).
+    void loadingChanged(bool loading);
+
 protected:
+    // What requestRefresh uses: the model's own refresh, the text of its query with the values
+    // it binds, its row cap, and the taking of the rows (the model's reset and queryChanged).
+    virtual void reload() {}
+    virtual QString loadQuery(QVariantList* values) const;
+    virtual int loadCap() const { return MaxRows; }
+    virtual void takeLoaded(const JournalRows& result);
+    // Resets the model around taking a load's rows.
+    void replaceRows(QVector<QVector<QVariant>>& rows, const JournalRows& result);
+    // Milliseconds since the last requestRefresh.
+    qint64 loadElapsed() const { return m_loadClock.elapsed(); }
+
     // Only model-formatted dates and integers reach the SQL text.
     static QString sqlDate(const QDateTime& moment);
     static QString sqlIntList(const QVector<int>& values);
@@ -37,9 +68,6 @@ protected:
     // when the query failed.
     static bool readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
                          bool forwardOnly, const QVariantList& values = {});
-    // Appends at most cap rows of an executed query and releases it; false for no query.
-    static bool takeRows(QSqlQuery* query, QVector<QVector<QVariant>>& rows, int cap);
-
     // Shared pieces of the call, operator action and login journals.
     static void addRangeConditions(QStringList& conditions, const QString& column, const QDateTime& from,
                                    const QDateTime& to);
@@ -58,4 +86,8 @@ protected:
     // Display, ToolTip and SizeHint of a cell the column did not answer itself.
     QVariant cellFallback(const QModelIndex& index, int role, const QVariant& value,
                           const QFontMetrics& metrics, int padding, int iconExtra) const;
+
+private:
+    JournalLoader* m_loader = nullptr;
+    QElapsedTimer m_loadClock;
 };

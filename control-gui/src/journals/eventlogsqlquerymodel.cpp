@@ -1,6 +1,7 @@
 #include "eventlogsqlquerymodel.h"
 
 #include "eventlanguagedictionary.h"
+#include "journalloader.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
 
@@ -96,6 +97,17 @@ void EventLogSqlQueryModel::refresh()
         qDebug().noquote() << "!!! ft" << timer.elapsed();
     rowTotal = rows.size();
     endResetModel();
+    emit queryChanged();
+}
+
+void EventLogSqlQueryModel::takeLoaded(const JournalRows& result)
+{
+    beginResetModel();
+    rows = result.rows;
+    rowTotal = rows.size();
+    endResetModel();
+    if (result.ok)
+        qDebug().noquote() << "!!! ft" << loadElapsed();
     emit queryChanged();
 }
 

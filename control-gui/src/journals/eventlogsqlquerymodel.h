@@ -34,6 +34,11 @@ public:
 signals:
     void queryChanged();
 
+protected:
+    void reload() override { refresh(); }
+    QString loadQuery(QVariantList* values) const override { return buildQuery(values); }
+    void takeLoaded(const JournalRows& result) override;
+
 private:
     ZURVDatabase* db;
     EventLanguageDictionary* dictionary;

@@ -43,6 +43,12 @@ void OpsSqlQueryModel::refresh()
     emit queryChanged();
 }
 
+void OpsSqlQueryModel::takeLoaded(const JournalRows& result)
+{
+    replaceRows(rows, result);
+    emit queryChanged();
+}
+
 int OpsSqlQueryModel::rowCount(const QModelIndex&) const
 {
     return rows.size();

@@ -2,6 +2,7 @@
 
 #include "eventlanguagedictionary.h"
 #include "eventlogsqlquerymodel.h"
+#include "journalloader.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
 
@@ -46,8 +47,10 @@ QString StatisticsSqlQueryModel::queryText() const
         {QStringLiteral("%SE_LIST%"), &elementList},
         {QStringLiteral("%RE_LIST%"), &moduleList},
     };
+    // Only a text given to the constructor holds the lists; the default one binds them.
     for (const auto& [placeholder, list] : lists)
-        text.replace(placeholder, sqlIntList(*list));
+        if (text.contains(placeholder))
+            text.replace(placeholder, sqlIntList(*list));
     return text;
 }
 
@@ -85,6 +88,33 @@ void StatisticsSqlQueryModel::refresh()
     }
     endResetModel();
     emit queryChanged();
+}
+
+QString StatisticsSqlQueryModel::loadQuery(QVariantList* values) const
+{
+    *values = queryValues();
+    return queryText();
+}
+
+void StatisticsSqlQueryModel::takeLoaded(const JournalRows& result)
+{
+    beginResetModel();
+    rows = result.rows;
+    takeRange(result.columns);
+    endResetModel();
+    emit queryChanged();
+}
+
+void StatisticsSqlQueryModel::takeRange(const QStringList& columns)
+{
+    tmin = periodFrom;
+    tmax = periodTo;
+    if (rows.isEmpty())
+        return;
+    const int minColumn = columns.indexOf(QStringLiteral("tmin"));
+    const int maxColumn = columns.indexOf(QStringLiteral("tmax"));
+    tmin = rows.last().value(minColumn).toDateTime();
+    tmax = rows.last().value(maxColumn).toDateTime();
 }
 
 int StatisticsSqlQueryModel::rowCount(const QModelIndex&) const

@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 
+#include <limits>
+
 class EventLanguageDictionary;
 
 // Monitoring events of a time range split into 100 intervals by stat_get_monitoring_timesplit;
@@ -36,7 +38,17 @@ public:
 signals:
     void queryChanged();
 
+protected:
+    void reload() override { refresh(); }
+    QString loadQuery(QVariantList* values) const override;
+    // The statistics' own row limit caps it, as the synchronous read has none of its own.
+    int loadCap() const override { return std::numeric_limits<int>::max(); }
+    void takeLoaded(const JournalRows& result) override;
+
 private:
+    // tmin and tmax from the last row's columns of those names, else the period.
+    void takeRange(const QStringList& columns);
+
     ZURVDatabase* database;
     EventLanguageDictionary* dictionary;
     QString queryTemplate;

@@ -47,6 +47,12 @@ void StatsSqlQueryModel::refresh()
     emit queryChanged();
 }
 
+void StatsSqlQueryModel::takeLoaded(const JournalRows& result)
+{
+    replaceRows(rows, result);
+    emit queryChanged();
+}
+
 int StatsSqlQueryModel::rowCount(const QModelIndex&) const
 {
     return rows.size();
