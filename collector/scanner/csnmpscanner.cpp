@@ -1142,7 +1142,7 @@ void CSNMPScanner::onDBBackupRequested(uchar op, QString client)
 {
     const bool known = op == 0 || op == 2 || op == 3;
     if (!m_dbManager || !known || !m_dbManager->postBackup(op, client))
-        emit DbBackupProcessStatus(QString(), P3Protocol::dbStStartFailed);
+        emit DbBackupProcessStatus(QString(), P3Protocol::DbOperationType(op), P3Protocol::dbStStartFailed);
 }
 
 void CSNMPScanner::onDBRestoreRequested(QString filename, QString client)
@@ -1172,9 +1172,10 @@ void CSNMPScanner::onDBOptionsChange(QString op_name, QString op_val, QString op
         m_dbManager->postOptionsReload();
 }
 
-void CSNMPScanner::onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status)
+void CSNMPScanner::onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationType op,
+                                           P3Protocol::DbOperationStatus status)
 {
-    emit DbBackupProcessStatus(filename, status);
+    emit DbBackupProcessStatus(filename, op, status);
 }
 
 void CSNMPScanner::onDbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status)

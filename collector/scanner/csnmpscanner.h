@@ -98,7 +98,7 @@ signals:
                                 qulonglong LOG_ID);
     void IndicateConfigChanged(int SE_ID, uchar op, QTcpSocket* except);
     void DBOptionsChange(QString op_name, QString op_val, QString op_type);
-    void DbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void DbBackupProcessStatus(QString filename, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void DbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void DbBackupListStatus(QString filelist);
     void DbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
@@ -118,7 +118,7 @@ public slots:
     void OnPHPReady();
     void onSaveDBOptions(QString op_name, QString op_val, QString op_type);
     void onDBOptionsChange(QString op_name, QString op_val, QString op_type);
-    void onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void onDbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void onDbBackupListStatus(QString filelist);
     void onDbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);

@@ -1029,7 +1029,7 @@ void TestScanner::stoppedScannerIgnoresWork()
     m_scanner->onDBBackupRequested(0);
     m_scanner->onDBBackupListRequested();
     QCOMPARE(backup.count(), 1);
-    QCOMPARE(backup.first().at(1).value<P3Protocol::DbOperationStatus>(), P3Protocol::dbStStartFailed);
+    QCOMPARE(backup.first().at(2).value<P3Protocol::DbOperationStatus>(), P3Protocol::dbStStartFailed);
     QCOMPARE(list.count(), 1);
     m_scanner->onDbAsyncTaskComplete(nullptr, true, new DBDataAnswer);
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
