@@ -169,6 +169,8 @@ void TestScanner::init()
 
     m_scanner.reset(new CSNMPScanner);
     m_scanner->setTickPeriods(100, 400);
+    // Each status as its evaluation gives it: the hold of failures is the position test's.
+    m_scanner->setStatusHoldMs(0);
     connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
     connect(m_scanner.get(), &CSNMPScanner::REStatusChanged, this,
             [this](int se, int re, int seSt, int reSt, QString desc, bool, qulonglong) {
