@@ -138,6 +138,8 @@ dbtoolsremote::dbtoolsremote(CP3MonitoringClient* client, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     setModal(true);
+    // Wide enough for its toolbars in the installed fonts.
+    resize(size().expandedTo(minimumSizeHint()));
     setMinimumSize(size());
     setMaximumSize(size().width() * 4, size().height());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -213,6 +215,8 @@ void dbtoolsremote::setupForm()
     cbBackupOp = new QComboBox(widgetBackupToolbar);
     cbBackupOp->setObjectName(QStringLiteral("cbBackupOp"));
     cbBackupOp->setMinimumHeight(28);
+    // The longest choice stays readable.
+    cbBackupOp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     backupBar->addWidget(btBackupStart, 0, 0);
     backupBar->addWidget(btBackupTerminate, 0, 1);
     backupBar->addItem(new QSpacerItem(20, 10, QSizePolicy::Fixed), 0, 2);
