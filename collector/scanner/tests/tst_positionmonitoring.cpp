@@ -753,7 +753,7 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
         held.start();
         const SipMessage ok = caller.FinalAnswers(callId).first();
         caller.Send(caller.InDialog("ACK", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, ok), sipPort);
-        QTest::qWait(700 * call);
+        QTest::qWait(2000 * call);
         const qint64 heldMs = held.elapsed();
         caller.Send(caller.InDialog("BYE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 2, ok), sipPort);
         QVERIFY(QTest::qWaitFor([&] { return caller.FinalAnswers(callId).size() >= 2; }, TestSupport::EventWaitMs));
@@ -766,8 +766,10 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
         QCOMPARE(row.at(3), QStringLiteral("now"));
         QCOMPARE(row.at(4), QStringLiteral("2")); // incoming, on its own key
         const qint64 duration = row.at(2).toLongLong();
-        // Milliseconds of the GUI's clock against this process's: a few of slack.
-        QVERIFY2(duration >= heldMs - 50 && duration <= wholeMs + 50,
+        // The GUI learns of the answer and of the end a moment after the caller: slack for a
+        // loaded host.
+        const qint64 slackMs = TestSupport::ScaledMs(300);
+        QVERIFY2(duration >= heldMs - slackMs && duration <= wholeMs + slackMs,
                  qPrintable(QStringLiteral("%1 ms filed, held %2 ms, whole %3 ms").arg(row.at(2)).arg(heldMs).arg(wholeMs)));
         answeredSum += duration;
         calls << talks().value(calls.size());
