@@ -170,6 +170,33 @@ bool StartImmediateForwarding(TrapReceiver& daemon, const QString& handler, quin
                                  error);
 }
 
+// The forwarded trap receiver with a trap daemon in front of it that hands each trap on at once.
+struct ForwardedTraps
+{
+    CSNMPTrapper trapper;
+    TrapReceiver daemon{QStringLiteral("fixture-only")};
+    bool start(const QString& handler, const QString& scratch, QString* error)
+    {
+        const quint16 port = FreeUdpPort();
+        return trapper.open(port) && StartImmediateForwarding(daemon, handler, port, scratch, error);
+    }
+};
+
+#if defined(ZQV_TERMINAL_SERVER_BINARY)
+// A position's programs for startPosition, the GUI ended with them.
+struct PositionRun
+{
+    AgentRun agent;
+    TerminalServerRun server{QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)};
+    QProcess gui;
+    ~PositionRun()
+    {
+        gui.kill();
+        gui.waitForFinished();
+    }
+};
+#endif
+
 } // namespace
 
 class TestPositionMonitoring : public QObject
@@ -586,20 +613,13 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
     QSKIP("the terminal GUI or server is not built");
 #else
-    CSNMPTrapper trapper;
-    const quint16 forwardPort = FreeUdpPort();
-    QVERIFY(trapper.open(forwardPort));
-    TrapReceiver daemon(QStringLiteral("fixture-only"));
+    ForwardedTraps traps;
     QString error;
-    QVERIFY2(StartImmediateForwarding(daemon, m_dir.filePath("forward-now.sh"), forwardPort, m_dir.path(), &error), qPrintable(error));
-
-    AgentRun agent;
-    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
-    QProcess gui;
-    const auto stopGui = qScopeGuard([&] {
-        gui.kill();
-        gui.waitForFinished();
-    });
+    QVERIFY2(traps.start(m_dir.filePath("forward-now.sh"), m_dir.path(), &error), qPrintable(error));
+    PositionRun position;
+    AgentRun& agent = position.agent;
+    TerminalServerRun& server = position.server;
+    QProcess& gui = position.gui;
     using namespace PanelForms;
     // The position's telephone: a SIP point of the server on channel 1, on the panel's key.
     const quint16 sipPort = FreeUdpPort();
@@ -616,7 +636,7 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
                              + prop("autoanswer", "bool", "true") + "</widget>\n";
     // And its headset, on a sound card that keeps what it plays: a call is answered into it.
     server.AddAlsaFileOutput(QStringLiteral("zedi_headset"));
-    startPosition(agent, server, gui, daemon.address(),
+    startPosition(agent, server, gui, traps.daemon.address(),
                   plainForm(tabs("tabs", {{"Phone", phone}}), {{"vexachannels", "7"}, {"defvexachannels", "7,7,7,7"}}),
                   m_dir.filePath("gui-actions"),
                   QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
@@ -632,7 +652,7 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
     makeScanner(file);
     if (QTest::currentTestFailed())
         return;
-    connect(&trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    connect(&traps.trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
     m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
 
     // The control link, as the control GUI's client opens it: a level-1 PING, then the orders.
@@ -797,24 +817,15 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
     QSKIP("the terminal GUI or server is not built");
 #else
-    CSNMPTrapper trapper;
-    const quint16 forwardPort = FreeUdpPort();
-    QVERIFY(trapper.open(forwardPort));
-    TrapReceiver daemon(QStringLiteral("fixture-only"));
+    ForwardedTraps traps;
     QString error;
-    QVERIFY2(StartImmediateForwarding(daemon, m_dir.filePath("forward-restarts.sh"), forwardPort, m_dir.path(), &error),
-             qPrintable(error));
-    AgentRun agent;
-    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
-    QProcess gui;
-    const auto stopGui = qScopeGuard([&] {
-        gui.kill();
-        gui.waitForFinished();
-    });
+    QVERIFY2(traps.start(m_dir.filePath("forward-restarts.sh"), m_dir.path(), &error), qPrintable(error));
+    PositionRun position;
+    TerminalServerRun& server = position.server;
     // Where the GUI dials again after each restart.
     server.SetP1Port(FreeTcpPort());
     using namespace PanelForms;
-    startPosition(agent, server, gui, daemon.address(), plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}})),
+    startPosition(position.agent, server, position.gui, traps.daemon.address(), plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}})),
                   m_dir.filePath("gui-restarts"));
     if (QTest::currentTestFailed())
         return;
@@ -825,7 +836,7 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
     // Longer than a restart of the server with its GUI's return on a loaded host.
     const int holdMs = TestSupport::ScaledMs(8000);
     m_scanner->setStatusHoldMs(holdMs);
-    connect(&trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    connect(&traps.trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
     m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
     QVERIFY2(waitStored("3/0", TestSupport::ProgramStartMs), qPrintable(stored() + '\n' + m_log.join('\n').right(TestSupport::MessageTailChars)));
     QCOMPARE(journal(), QStringList{Working});
