@@ -559,12 +559,7 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
         QCOMPARE(SnmpValue(side.snmpd, row.arg(5)), QByteArray("1"));
         QCOMPARE(SnmpValue(side.snmpd, row.arg(4)), QByteArray("1"));
 
-        P1DeactivateChannel close;
-        close.head.cid = 0x300 + quint32(round);
-        close.session = told.session;
-        QByteArray packet;
-        close.Write(packet);
-        gui.Send(packet);
+        gui.Send(Deactivate(told.session, 0x300 + quint32(round)));
         QVERIFY(gui.WaitForStatus(3, CS_DESTROYED, nullptr, TestSupport::ScaledMs(StartTimeoutMs)));
         QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(side.snmpd, P + ".2.2.0"), QByteArray("0"), TestSupport::ScaledMs(StartTimeoutMs));
         QCOMPARE(SnmpValue(side.snmpd, row.arg(2)), QByteArray());
@@ -584,7 +579,7 @@ void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
         forward.head.cid = 0x400 + quint32(round);
         forward.body = var.Body();
         const int mark = side.traps.traps().size();
-        packet.clear();
+        QByteArray packet;
         forward.Write(packet);
         gui.Send(packet);
         // The server sends its own (empty) alarm on this variable when it connects: wait for ours.

@@ -280,7 +280,7 @@ signals:
     void DBOptionsChange(QString op_name, QString op_val, QString op_type);
     void serviceRequired_Cleanup();
     void serviceRequired_FixServiceMoment(QString opname);
-    void backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void backupProcessStatus(QString filename, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void backupListStatus(QString filelist);
     void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
@@ -313,7 +313,7 @@ public slots:
     void StatisticFinished();
 
 private slots:
-    void int_on_backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void int_on_backupProcessStatus(QString filename, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void int_on_restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void int_on_serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
 
@@ -321,6 +321,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The operation a backup of kind `op` is told with: 0 (with packing) or 3 (backup only).
+    static P3Protocol::DbOperationType toldBackupOperation(P3Protocol::DbOperationType op);
     static bool onOwnConnection(const QString& connectionPrefix, const QString& host, const QString& file,
                                 const QString& user, const QString& password, QString* reason,
                                 const QString& openFailurePrefix, const std::function<bool(QSqlDatabase&)>& work);

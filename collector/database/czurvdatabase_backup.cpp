@@ -66,8 +66,9 @@ QString CZURVDatabase::eventText(int op, int status, const QString& suffix)
     return QStringLiteral("%1: %2%3").arg(opToken, statusToken, suffix);
 }
 
-void CZURVDatabase::int_on_backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status)
+void CZURVDatabase::int_on_backupProcessStatus(QString filename, P3Protocol::DbOperationType, P3Protocol::DbOperationStatus status)
 {
+    // Every kind of backup keeps the backup's event text: type 3 has no text of its own.
     const QString suffix = filename.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(baseName(filename));
     logEvent(eventText(0, status, suffix), (status == 1 || status == 3) ? 1 : 0);
 }
@@ -129,17 +130,27 @@ void CZURVDatabase::trimOldFiles(const QString& dir, const QString& filter, int 
     }
 }
 
+P3Protocol::DbOperationType CZURVDatabase::toldBackupOperation(P3Protocol::DbOperationType op)
+{
+    // A regeneration's end is told by its restore and the database status: its backup step is
+    // told as a backup, so that no reader takes the step's end for the regeneration's.
+    if (op == P3Protocol::dbOpBackup || op == P3Protocol::dbOpRegeneration)
+        return P3Protocol::dbOpBackup;
+    return P3Protocol::dbOpBackupOnly;
+}
+
 void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler, QString client)
 {
+    const P3Protocol::DbOperationType told = toldBackupOperation(op);
     if (m_status.state != 0 || backupDirectory().isEmpty()) {
         if (m_backupRequest)
-            emit backupProcessStatus(m_backupRequest->backupFile, P3Protocol::dbStAlreadyRunning);
+            emit backupProcessStatus(m_backupRequest->backupFile, told, P3Protocol::dbStAlreadyRunning);
         else
-            emit backupProcessStatus(QString(), P3Protocol::dbStStartFailed);
+            emit backupProcessStatus(QString(), told, P3Protocol::dbStStartFailed);
         return;
     }
     if (m_backupRequest) {
-        emit backupProcessStatus(m_backupRequest->backupFile, P3Protocol::dbStAlreadyRunning);
+        emit backupProcessStatus(m_backupRequest->backupFile, told, P3Protocol::dbStAlreadyRunning);
         return;
     }
     // A regeneration ends in a restore: it shares the restores' limits.
@@ -148,7 +159,7 @@ void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool from
         const QString problem = restoreLimitProblem(client);
         if (!problem.isEmpty()) {
             doLogMsg(0, QStringLiteral("Database regeneration refused: %1").arg(problem));
-            emit backupProcessStatus(QString(), P3Protocol::dbStStartFailed);
+            emit backupProcessStatus(QString(), told, P3Protocol::dbStStartFailed);
             return;
         }
     }
@@ -168,13 +179,13 @@ void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool from
         if (regeneration)
             countRestoreStart(client);
         doLogMsg(0, QStringLiteral("Start database backup to file [%1] - OK").arg(fileNameOf(file)));
-        emit backupProcessStatus(file, P3Protocol::dbStStarted);
+        emit backupProcessStatus(file, told, P3Protocol::dbStStarted);
     } else {
         doLogMsg(0, QStringLiteral("Start database backup to file [%1] - FAIL").arg(fileNameOf(file)));
         delete m_backupRequest;
         m_backupRequest = nullptr;
         QFile::remove(file);
-        emit backupProcessStatus(file, P3Protocol::dbStStartFailed);
+        emit backupProcessStatus(file, told, P3Protocol::dbStStartFailed);
     }
 }
 
@@ -189,11 +200,11 @@ void CZURVDatabase::BKFinished()
         doLogMsg(0, OnePass(QStringLiteral("Database backup [%1] - FAIL[%2]"), file, request->process.exitCode()));
         // A partial file would count as the newest backup and be offered for restore.
         QFile::remove(file);
-        emit backupProcessStatus(file, P3Protocol::dbStFinishedWithErrors);
+        emit backupProcessStatus(file, toldBackupOperation(request->op), P3Protocol::dbStFinishedWithErrors);
     } else {
         doLogMsg(0, QStringLiteral("Database backup [%1 (%2)] - OK").arg(fileNameOf(file), sizeText(file)));
         protectFile(file);
-        emit backupProcessStatus(file, P3Protocol::dbStFinishedOk);
+        emit backupProcessStatus(file, toldBackupOperation(request->op), P3Protocol::dbStFinishedOk);
         if (updateNewestBackupTime())
             emit statusChanged(m_status);
         if (request->fromScheduler)

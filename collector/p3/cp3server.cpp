@@ -495,9 +495,9 @@ void cp3server::sendOperationStatus(quint8 op, quint8 status, const QString& tex
     broadcast(rec);
 }
 
-void cp3server::onDbBackupProcessStatus(QString filename, DbOperationStatus status)
+void cp3server::onDbBackupProcessStatus(QString filename, DbOperationType op, DbOperationStatus status)
 {
-    sendOperationStatus(dbOpBackup, status, filename);
+    sendOperationStatus(op, status, filename);
 }
 
 void cp3server::onDbRestoreProcessStatus(QString filename, DbOperationStatus status)

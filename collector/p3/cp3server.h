@@ -149,7 +149,7 @@ public slots:
     P3Protocol::P3DBStatus* getP3DBStatus() { return &m_dbStatus; }
     void Send2AllDBStatus();
     void onDBOptionsChange(QString op_name, QString op_val, QString op_type);
-    void onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void onDbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void onDbBackupListStatus(QString filelist);
     void onDbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);

@@ -177,6 +177,10 @@ void CSNMPScanner::forgetOrder()
     m_recalcAfterWrite.clear();
     m_pendingRE.clear();
     m_pendingIndicators.clear();
+    m_heldFailures.clear();
+    m_evaluatedSE = -1;
+    m_evaluatedStatuses.clear();
+    m_evaluatedReported.clear();
 }
 
 void CSNMPScanner::notePending(QHash<int, PendingStatus>& pending, int id, int status, const QString& value)
@@ -521,7 +525,64 @@ void CSNMPScanner::saveREStatus(int reId, int status, const QString& desc)
 
 void CSNMPScanner::OnRElementStatusChanged(int RE_ID, int RE_STATUS, QString RE_STATUS_DESC)
 {
-    saveREStatus(RE_ID, RE_STATUS, RE_STATUS_DESC);
+    if (!holdFailure(RE_ID, RE_STATUS, RE_STATUS_DESC))
+        saveREStatus(RE_ID, RE_STATUS, RE_STATUS_DESC);
+}
+
+bool CSNMPScanner::holdFailure(int reId, int status, const QString& desc)
+{
+    if (m_evaluatedSE < 0)
+        return false;
+    m_evaluatedReported.insert(reId);
+    // Only a unit that worked: a change between failures, and a return, are filed at once.
+    if (m_statusHoldMs <= 0 || status == 0 || m_evaluatedStatuses.value(reId, -1) != 0) {
+        m_heldFailures.remove(reId);
+        return false;
+    }
+    const qint64 now = CValueOrder::NowUs();
+    const qint64 boundUs = qint64(m_statusHoldMs) * 1000;
+    auto it = m_heldFailures.find(reId);
+    if (it == m_heldFailures.end()) {
+        it = m_heldFailures.insert(reId, HeldFailure{status, desc, now});
+        DoLogMsg(2, QStringLiteral("STATUS HELD [RE_ID=%1, status=%2]: filed if it lasts %3 ms").arg(reId).arg(status).arg(m_statusHoldMs));
+    } else {
+        it->status = status;
+        it->desc = desc;
+    }
+    const qint64 held = now - it->sinceUs;
+    if (held >= boundUs) {
+        DoLogMsg(2, QStringLiteral("STATUS FILED [RE_ID=%1, status=%2]: failed for %3 ms").arg(reId).arg(status).arg(held / 1000));
+        m_heldFailures.erase(it);
+        return false;
+    }
+    // Evaluated again once the bound has passed, with what is stored then.
+    const int seId = m_evaluatedSE;
+    QTimer::singleShot(int((boundUs - held + 999) / 1000), Qt::PreciseTimer, this, [this, seId] { queueSE(seId); });
+    return true;
+}
+
+void CSNMPScanner::endEvaluation()
+{
+    if (m_evaluatedSE < 0)
+        return;
+    for (auto it = m_evaluatedStatuses.constBegin(); it != m_evaluatedStatuses.constEnd(); ++it) {
+        const auto held = m_heldFailures.find(it.key());
+        if (held == m_heldFailures.end() || m_evaluatedReported.contains(it.key()))
+            continue;
+        ++m_failuresNotFiled;
+        DoLogMsg(1, QStringLiteral("STATUS NOT FILED [RE_ID=%1, status=%2, desc=%3]: over after %4 ms, within the hold of %5 ms "
+                                   "(%6 such failures not filed)")
+                        .arg(it.key())
+                        .arg(held->status)
+                        .arg(held->desc)
+                        .arg((CValueOrder::NowUs() - held->sinceUs) / 1000)
+                        .arg(m_statusHoldMs)
+                        .arg(m_failuresNotFiled));
+        m_heldFailures.erase(held);
+    }
+    m_evaluatedSE = -1;
+    m_evaluatedStatuses.clear();
+    m_evaluatedReported.clear();
 }
 
 void CSNMPScanner::OnIndicatorChanged(int INDICATOR_ID, int IND_STATUS, QString INDICATOR_VALUE)
@@ -745,9 +806,12 @@ QByteArray CSNMPScanner::buildSEInput(int seId, const QByteArray& logic, bool* r
     *read = m_database->getSEVars(&list);
     if (!*read)
         return QByteArray();
-    for (QSnmpTrapVariable* var : qAsConst(list.vars))
+    m_evaluatedStatuses.clear();
+    for (QSnmpTrapVariable* var : qAsConst(list.vars)) {
         if (const PendingStatus* pending = pendingOf(m_pendingRE, var->reId))
             var->status = pending->status;
+        m_evaluatedStatuses.insert(var->reId, var->status);
+    }
     QString text;
     const QByteArray code = QPhpRequester::buildSEInput(list.vars, logic, &text);
     if (logs(3))
@@ -812,12 +876,17 @@ void CSNMPScanner::dispatch()
     m_recalcQueued.remove(item);
     if (!code.isEmpty()) {
         ++m_evaluationsStarted;
+        m_evaluatedSE = item.startsWith(QLatin1String("ID ")) ? item.mid(3).toInt() : -1;
+        m_evaluatedReported.clear();
+        if (m_evaluatedSE < 0)
+            m_evaluatedStatuses.clear();
         m_evaluator->sendCode(code);
     }
 }
 
 void CSNMPScanner::OnPHPReady()
 {
+    endEvaluation();
     if (workerDbOpen())
         dispatch();
 }
@@ -1142,7 +1211,7 @@ void CSNMPScanner::onDBBackupRequested(uchar op, QString client)
 {
     const bool known = op == 0 || op == 2 || op == 3;
     if (!m_dbManager || !known || !m_dbManager->postBackup(op, client))
-        emit DbBackupProcessStatus(QString(), P3Protocol::dbStStartFailed);
+        emit DbBackupProcessStatus(QString(), P3Protocol::DbOperationType(op), P3Protocol::dbStStartFailed);
 }
 
 void CSNMPScanner::onDBRestoreRequested(QString filename, QString client)
@@ -1172,9 +1241,10 @@ void CSNMPScanner::onDBOptionsChange(QString op_name, QString op_val, QString op
         m_dbManager->postOptionsReload();
 }
 
-void CSNMPScanner::onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status)
+void CSNMPScanner::onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationType op,
+                                           P3Protocol::DbOperationStatus status)
 {
-    emit DbBackupProcessStatus(filename, status);
+    emit DbBackupProcessStatus(filename, op, status);
 }
 
 void CSNMPScanner::onDbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status)

@@ -82,6 +82,16 @@ public:
     // Evaluations whose logic or variables could not be read, left queued for the next try.
     qint64 evaluationsDeferred() const { return m_evaluationsDeferred; }
 
+    // A unit that fails from working is filed only once the failure has lasted this long
+    // ("MAIN/StatusHoldMs"; 0 files it at once): a restart of a position's server or GUI, or a
+    // panel it loads, is over within it. A failure that ends sooner is not filed; it is logged
+    // and counted. The element is evaluated again once the bound has passed.
+    enum { DefaultStatusHoldMs = 5000 };
+    void setStatusHoldMs(int ms) { m_statusHoldMs = qMax(0, ms); }
+    int statusHoldMs() const { return m_statusHoldMs; }
+    qint64 failuresNotFiled() const { return m_failuresNotFiled; }
+    int failuresHeld() const { return m_heldFailures.size(); }
+
     // Writes kept for want of room in the worker's queue.
     const DBHandOver& handOver() const { return m_handOver; }
     // Stretches of the poll periods (more was due than the worker stored) since construction, and
@@ -98,7 +108,7 @@ signals:
                                 qulonglong LOG_ID);
     void IndicateConfigChanged(int SE_ID, uchar op, QTcpSocket* except);
     void DBOptionsChange(QString op_name, QString op_val, QString op_type);
-    void DbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void DbBackupProcessStatus(QString filename, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void DbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void DbBackupListStatus(QString filelist);
     void DbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
@@ -118,7 +128,7 @@ public slots:
     void OnPHPReady();
     void onSaveDBOptions(QString op_name, QString op_val, QString op_type);
     void onDBOptionsChange(QString op_name, QString op_val, QString op_type);
-    void onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void onDbBackupProcessStatus(QString filename, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void onDbRestoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void onDbBackupListStatus(QString filelist);
     void onDbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
@@ -240,6 +250,25 @@ private:
     const PendingStatus* pendingOf(const QHash<int, PendingStatus>& pending, int id) const;
     static void losePending(QHash<int, PendingStatus>& pending);
     void forgetOrder();
+    // Failures held back by the status hold, by unit: the latest status reported and since when.
+    struct HeldFailure
+    {
+        int status = 0;
+        QString desc;
+        qint64 sinceUs = 0;
+    };
+    QHash<int, HeldFailure> m_heldFailures;
+    // The element evaluation the evaluator runs (-1: none or an indicator's): its units with the
+    // statuses it compared with, and the units it reported.
+    int m_evaluatedSE = -1;
+    QHash<int, int> m_evaluatedStatuses;
+    QSet<int> m_evaluatedReported;
+    int m_statusHoldMs = DefaultStatusHoldMs;
+    qint64 m_failuresNotFiled = 0;
+    // True when the unit's report is held back (or still is), false when it is to be filed now.
+    bool holdFailure(int reId, int status, const QString& desc);
+    // The evaluation has ended: a held failure it did not report again is over.
+    void endEvaluation();
     QString m_phpProgram;
     QString m_phpUser;
     int m_setupPeriod = 500;

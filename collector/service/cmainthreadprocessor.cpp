@@ -335,6 +335,7 @@ void CMainThreadProcessor::StartScanner()
     CSNMPScanner* sc = m_scanner;
     sc->setPhpProgram(m_settings.phpProgram);
     sc->setPhpUser(m_settings.phpUser);
+    sc->setStatusHoldMs(m_settings.statusHoldMs);
     sc->requestController()->setUseTools(m_settings.snmpUseTools);
     sc->setLogLevel(m_settings.logLevel);
     connect(sc, &CSNMPScanner::DoLog, this, &CMainThreadProcessor::LogMSG);

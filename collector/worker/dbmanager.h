@@ -146,7 +146,7 @@ signals:
     // sqlQueryCompleted is not emitted.
     void sqlQueriesCompleted(DBTaskResults results);
     void simpleTaskCompleted(QObject* obj, bool res, DBTaskType taskType, QString taskParam);
-    void backupProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
+    void backupProcessStatus(QString filename, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void restoreProcessStatus(QString filename, P3Protocol::DbOperationStatus status);
     void backupListStatus(QString filelist);
     void serviceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);

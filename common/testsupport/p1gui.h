@@ -100,6 +100,16 @@ inline QByteArray Activate(quint32 channel, const QByteArray& caller = QByteArra
     return packet;
 }
 
+inline QByteArray Deactivate(quint32 session, quint32 cid)
+{
+    P1DeactivateChannel rec;
+    rec.head.cid = cid;
+    rec.session = session;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
 inline QByteArray Mix(quint32 session, std::initializer_list<quint32> peers)
 {
     P1MuxChannel rec;

@@ -136,7 +136,8 @@ QString severityText(int status)
 QString dbOperationName(quint8 operation)
 {
     switch (operation) {
-    case 0: return tr("резервное копирование");
+    case 0:
+    case 3: return tr("резервное копирование"); // 3: without packing
     case 1: return tr("восстановление");
     case 2: return tr("регенерация");
     case 4: return tr("архивирование");

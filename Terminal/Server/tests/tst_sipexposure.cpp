@@ -653,10 +653,7 @@ qint64 TestSipExposureInside::SendUntil(SipPeer& peer, const QByteArray& request
 QByteArray TestSipExposureInside::InDialog(SipPeer& peer, const QString& method, const QString& callId, int cseq,
                                            const SipMessage& answer)
 {
-    QByteArray request = peer.OutOfDialog(method, QHostAddress(HostLan), m_sipPort, callId, cseq);
-    const QByteArray plainTo = QStringLiteral("To: <sip:200@%1:%2>\r\n").arg(HostLan).arg(m_sipPort).toUtf8();
-    request.replace(plainTo, "To: " + answer.Header("To").toUtf8() + "\r\n");
-    return request;
+    return peer.InDialog(method, QHostAddress(HostLan), m_sipPort, callId, cseq, answer);
 }
 
 qint64 TestSipExposureInside::LogBytes() const

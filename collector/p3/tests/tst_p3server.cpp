@@ -491,7 +491,7 @@ void TestP3Server::pushesReachEveryClient_data()
     opt.type = "string";
     QTest::newRow("5 option changed") << 2 << bodyOf(opt);
     P3DBOperationStatus op;
-    op.operation = dbOpBackup;
+    op.operation = dbOpBackupOnly;
     op.status = dbStFinishedOk;
     op.text = QStringLiteral("REZE_1.fbk");
     QTest::newRow("6 backup progress") << 3 << bodyOf(op);
@@ -528,7 +528,7 @@ void TestP3Server::pushesReachEveryClient()
     case 0: s->OnREStatusChanged(10, 20, 1, 0x1234, QStringLiteral("Нет связи"), true, 1ULL << 40); break;
     case 1: s->OnIndicatorStatusChanged(7, 2, QStringLiteral("12,5"), 10, 9); break;
     case 2: s->onDBOptionsChange("LANGUAGE", "ru", "string"); break;
-    case 3: s->onDbBackupProcessStatus("REZE_1.fbk", dbStFinishedOk); break;
+    case 3: s->onDbBackupProcessStatus("REZE_1.fbk", dbOpBackupOnly, dbStFinishedOk); break;
     case 4: s->onDbRestoreProcessStatus("REZE_1.fbk", dbStStarted); break;
     case 5: s->onDbServiceProcessStatus(QString(), dbOpSweep, dbStAlreadyRunning); break;
     case 6: s->onDbBackupListStatus("a.fbk|1,b.xz|2"); break;

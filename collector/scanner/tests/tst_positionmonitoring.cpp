@@ -24,12 +24,14 @@
 #include "testsupport/p1gui.h"
 #include "protocols/p2/p2protocol.h"
 #include "testsupport/mediaports.h"
+#include "protocols/bytereader.h"
 #include <QSqlError>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -52,10 +54,17 @@ const QString NotWorking = QStringLiteral("Позиция не работает"
 const int PollPeriodMs = 1000;
 
 // The position 500 at 127.0.0.1:<port> with one unit 501 whose status the PHP `logic` gives from
-// the variable `oid`, polled every second.
-QStringList Model(quint16 port, const QString& oid, const QString& logic)
+// the variable `oid`, polled every second, beside the variables `more` (polled as well).
+QStringList Model(quint16 port, const QString& oid, const QString& logic, const QStringList& more = QStringList())
 {
-    return {
+    QStringList polled;
+    for (int i = 0; i < more.size(); ++i)
+        polled << QStringLiteral("insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, "
+                                 "is_trap_oid, method, timeout, retry_count, description) "
+                                 "values (%1, '%2', 901, 1, 0, 1, 0, 'get', 1, 1, 'polled')")
+                      .arg(9102 + i)
+                      .arg(more.at(i));
+    return QStringList{
         "insert into tb_sys_element_types (se_type_id, se_type_desc) values (901, 'Position')",
         "insert into tb_snmp_params (param_type_id, oid, se_type_id, re_type_id, oid_by_place, scan_step, "
         "is_trap_oid, method, timeout, retry_count, description) "
@@ -63,6 +72,7 @@ QStringList Model(quint16 port, const QString& oid, const QString& logic)
         "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 901, 'Position 1')",
         "insert into tb_ip_address (host_id, host_ip) values (500, '127.0.0.1')",
         QStringLiteral("insert into tb_snmp_comunity (se_id, comunity, port) values (500, 'tuxedo', %1)").arg(port),
+    } + polled + QStringList{
         "insert into tb_removable_elements (re_id, re_type_id, host_id, place, re_desc) values (501, 1, 500, 0, 'Unit')",
         "execute procedure SNMP_RE_ELEMENT_CREATED(501)",
         "insert into tb_snmp_logic (se_type_id, logic_text) values (901, '" + QString(logic).replace("'", "''") + "')",
@@ -149,6 +159,44 @@ bool StartForwardingDaemon(TrapReceiver& daemon, const QString& handler, const Q
     return daemon.start(error);
 }
 
+// A trap daemon that hands each trap on at once to the receiver on `port`, one datagram per trap.
+bool StartImmediateForwarding(TrapReceiver& daemon, const QString& handler, quint16 port, const QString& scratch, QString* error)
+{
+    return StartForwardingDaemon(daemon, handler,
+                                 QStringLiteral("#!/bin/bash\nheld=$(mktemp -p '%2')\ncat >\"$held\"\ncat \"$held\" >/dev/udp/127.0.0.1/%1\n"
+                                                "rm -f \"$held\"\n")
+                                     .arg(port)
+                                     .arg(scratch),
+                                 error);
+}
+
+// The forwarded trap receiver with a trap daemon in front of it that hands each trap on at once.
+struct ForwardedTraps
+{
+    CSNMPTrapper trapper;
+    TrapReceiver daemon{QStringLiteral("fixture-only")};
+    bool start(const QString& handler, const QString& scratch, QString* error)
+    {
+        const quint16 port = FreeUdpPort();
+        return trapper.open(port) && StartImmediateForwarding(daemon, handler, port, scratch, error);
+    }
+};
+
+#if defined(ZQV_TERMINAL_SERVER_BINARY)
+// A position's programs for startPosition, the GUI ended with them.
+struct PositionRun
+{
+    AgentRun agent;
+    TerminalServerRun server{QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)};
+    QProcess gui;
+    ~PositionRun()
+    {
+        gui.kill();
+        gui.waitForFinished();
+    }
+};
+#endif
+
 } // namespace
 
 class TestPositionMonitoring : public QObject
@@ -160,6 +208,8 @@ private slots:
     void cleanup();
     void followsTheTerminalGui();
     void operatorActionsAndCallsReachTheirRows();
+    void restartsFileOnlyRealOutages();
+    void sessionsAndVersionsReachTheCollector();
     void mixerCuttingAudioFailsTheUnitUntilItKeepsTime();
 
 private:
@@ -171,8 +221,12 @@ private:
     // Waits until the scanner has stored `count` more polls of the variable.
     bool waitPolls(int count);
     QString published();
+    // The value snmpd gives for `oid`, as text without quotes; "?" when it gives none.
+    QString snmpValue(const QString& oid);
+    // The value the collector stored for the unit's variable `oid`; "null" for none.
+    QString storedValue(const QString& oid);
     // A database at `file` with the position's model (`model`, else the terminal state's), open
-    // as m_db, and a scanner for it, not started.
+    // as m_db, m_paramId its unit's variable m_polledOid, and a scanner for it, not started.
     void makeScanner(const QString& file, const QStringList& model = QStringList());
     // The position's agent on a free P2 port (`port`), and snmpd for it.
     void startAgent(AgentRun& agent, quint16* port);
@@ -245,6 +299,27 @@ QString TestPositionMonitoring::published()
     return result.exitCode == 0 ? result.out.section(QLatin1String("INTEGER: "), 1).trimmed() : QString();
 }
 
+QString TestPositionMonitoring::snmpValue(const QString& oid)
+{
+    const SnmpDaemon::ToolResult result = m_snmpd->run("snmpget", {oid}, {"-Oqv"});
+    if (result.exitCode != 0 || result.out.contains(QLatin1String("No Such")))
+        return QStringLiteral("?");
+    QString text = result.out.trimmed();
+    if (text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')) && text.size() >= 2)
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
+
+QString TestPositionMonitoring::storedValue(const QString& oid)
+{
+    QSqlQuery query(*m_db->connection());
+    query.prepare("select oid_value from tb_snmp_param_statuses where re_id = 501 and oid = ?");
+    query.addBindValue(oid);
+    if (!query.exec() || !query.next())
+        return QStringLiteral("no variable");
+    return query.value(0).isNull() ? QStringLiteral("null") : query.value(0).toString();
+}
+
 void TestPositionMonitoring::makeScanner(const QString& file, const QStringList& model)
 {
     const QString error = FbTest::makePatchedDatabase(file);
@@ -253,6 +328,10 @@ void TestPositionMonitoring::makeScanner(const QString& file, const QStringList&
     QVERIFY(m_db->open());
     for (const QString& sql : model.isEmpty() ? Model(m_snmpd->port()) : model)
         QVERIFY2(FbTest::runStatement(m_db.get(), sql), qPrintable(sql));
+    m_paramId = FbTest::firstValue(m_db.get(), QStringLiteral("select param_id from tb_snmp_param_statuses where re_id = 501 and oid = '%1'")
+                                                   .arg(m_polledOid))
+                    .toInt();
+    QVERIFY(m_paramId > 0);
     m_scanner.reset(new CSNMPScanner);
     m_scanner->setTickPeriods(100, PollPeriodMs);
     connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
@@ -374,8 +453,6 @@ void TestPositionMonitoring::followsTheTerminalGui()
     makeScanner(file);
     if (QTest::currentTestFailed())
         return;
-    m_paramId = FbTest::firstValue(m_db.get(), "select param_id from tb_snmp_param_statuses where re_id = 501").toInt();
-    QVERIFY(m_paramId > 0);
     // Each status trap as it comes, and what the scanner did with it (its lines between the two
     // handlers): one that comes after a trap the agent sent later must not be stored.
     int trapLogFrom = 0;
@@ -536,38 +613,35 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
     QSKIP("the terminal GUI or server is not built");
 #else
-    CSNMPTrapper trapper;
-    const quint16 forwardPort = FreeUdpPort();
-    QVERIFY(trapper.open(forwardPort));
-    TrapReceiver daemon(QStringLiteral("fixture-only"));
+    ForwardedTraps traps;
     QString error;
-    // Each trap on at once, one datagram per trap.
-    QVERIFY2(StartForwardingDaemon(daemon, m_dir.filePath("forward-now.sh"),
-                                   QStringLiteral("#!/bin/bash\nheld=$(mktemp -p '%2')\ncat >\"$held\"\ncat \"$held\" >/dev/udp/127.0.0.1/%1\n"
-                                                  "rm -f \"$held\"\n")
-                                       .arg(forwardPort)
-                                       .arg(m_dir.path()),
-                                   &error),
-             qPrintable(error));
-
-    AgentRun agent;
-    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
-    QProcess gui;
-    const auto stopGui = qScopeGuard([&] {
-        gui.kill();
-        gui.waitForFinished();
-    });
+    QVERIFY2(traps.start(m_dir.filePath("forward-now.sh"), m_dir.path(), &error), qPrintable(error));
+    PositionRun position;
+    AgentRun& agent = position.agent;
+    TerminalServerRun& server = position.server;
+    QProcess& gui = position.gui;
     using namespace PanelForms;
     // The position's telephone: a SIP point of the server on channel 1, on the panel's key.
     const quint16 sipPort = FreeUdpPort();
     const MediaPortBlock mediaPorts(10);
     QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
+    // Its second key (the position's own address as the caller's target, the SIP caller 100 of
+    // this host) answers that caller's calls by itself, as the position's own answer.
     const QByteArray phone = "<widget class=\"ZURVButton\" name=\"c1\">" + geometry(10, 10, 150, 70) + prop("buttonID", "string", "c1")
                              + prop("text", "string", "Director") + prop("channelID", "uint", "1")
-                             + prop("called", "string", "sip:c1@10.0.0.1") + "</widget>\n";
-    startPosition(agent, server, gui, daemon.address(), plainForm(tabs("tabs", {{"Phone", phone}})), m_dir.filePath("gui-actions"),
+                             + prop("called", "string", "sip:c1@10.0.0.1") + "</widget>\n"
+                             + "<widget class=\"ZURVButton\" name=\"a1\">" + geometry(170, 10, 150, 70) + prop("buttonID", "string", "a1")
+                             + prop("text", "string", "Tower") + prop("channelID", "uint", "1")
+                             + prop("caller", "string", "sip:200@127.0.0.1") + prop("called", "string", "sip:100@127.0.0.1")
+                             + prop("autoanswer", "bool", "true") + "</widget>\n";
+    // And its headset, on a sound card that keeps what it plays: a call is answered into it.
+    server.AddAlsaFileOutput(QStringLiteral("zedi_headset"));
+    startPosition(agent, server, gui, traps.daemon.address(),
+                  plainForm(tabs("tabs", {{"Phone", phone}}), {{"vexachannels", "7"}, {"defvexachannels", "7,7,7,7"}}),
+                  m_dir.filePath("gui-actions"),
                   QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
-                                 "[CHANNEL.1]\nConnection=SIP.A\n")
+                                 "[CHANNEL.1]\nConnection=SIP.A\n[AUDIO.HS]\nOutDevice=~audio-head~zedi_headset_#1\n"
+                                 "[CHANNEL.7]\nConnection=AUDIO.HS\n")
                       .arg(sipPort)
                       .arg(mediaPorts.Range(0, 10))
                       .toUtf8());
@@ -578,7 +652,7 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
     makeScanner(file);
     if (QTest::currentTestFailed())
         return;
-    connect(&trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    connect(&traps.trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
     m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
 
     // The control link, as the control GUI's client opens it: a level-1 PING, then the orders.
@@ -634,10 +708,11 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
         }
     }
 
-    // Calls nobody answered, each given up by its caller while it rang at the position: each is a
-    // call in the statistics, with the code of its end in place of a duration, and the totals
-    // count them without adding time.
+    // Calls nobody answered, each given up by its caller (300, of no key) while it rang at the
+    // position: each is a call in the statistics, with the code of its end in place of a
+    // duration, and the totals count them without adding time.
     SipPeer caller;
+    const auto fromUnknown = [](QByteArray request) { return request.replace("sip:100@", "sip:300@"); };
     const auto talks = [&] {
         QStringList found;
         QSqlQuery query(*m_db->connection());
@@ -655,14 +730,14 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
     QStringList calls;
     for (int call = 1; call <= 2; ++call) {
         const QString callId = QStringLiteral("stat%1").arg(call);
-        caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
-                                       caller.AudioOffer(FreePortPair())),
+        caller.Send(fromUnknown(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
+                                                   caller.AudioOffer(FreePortPair()))),
                     sipPort);
         const auto answered = [&](int status) { return caller.HasResponse(callId, status); };
         QVERIFY(QTest::qWaitFor([&] { return answered(180); }, TestSupport::EventWaitMs));
-        caller.Send(caller.OutOfDialog("CANCEL", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1), sipPort);
+        caller.Send(fromUnknown(caller.OutOfDialog("CANCEL", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1)), sipPort);
         QVERIFY(QTest::qWaitFor([&] { return answered(487); }, TestSupport::EventWaitMs));
-        caller.Send(caller.OutOfDialog("ACK", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1), sipPort);
+        caller.Send(fromUnknown(caller.OutOfDialog("ACK", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1)), sipPort);
         calls << QStringLiteral("500 1 unanswered now 6"); // incoming (2), indirect (4): a caller of no key
         QVERIFY2(QTest::qWaitFor([&] { return talks().size() >= calls.size(); }, TestSupport::ProgramStartMs),
                  qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
@@ -676,6 +751,223 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
     QVERIFY2(totals.exec() && totals.next(), qPrintable(totals.lastError().text()));
     QCOMPARE(totals.value(0).toInt(), 2);
     QCOMPARE(totals.value(1).toLongLong(), 0LL);
+
+    // Calls of the caller 100 that the position answers (its key answers by itself), talked for
+    // a while and ended by the caller: each is filed with its talk time, which lies between what
+    // the caller held it (from the answer to its BYE) and the whole call; the totals the control
+    // GUI shows by kind count every call, and add the answered calls' time only.
+    qint64 answeredSum = 0;
+    for (int call = 1; call <= 2; ++call) {
+        const QString callId = QStringLiteral("talk%1").arg(call);
+        QElapsedTimer whole;
+        whole.start();
+        caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
+                                       caller.AudioOffer(FreePortPair())),
+                    sipPort);
+        if (!QTest::qWaitFor([&] { return caller.HasResponse(callId, 200); }, TestSupport::EventWaitMs)) {
+            for (const SipMessage& m : caller.Responses())
+                qInfo().noquote() << m.Header("Call-ID") << m.Status();
+            QFAIL(qPrintable(QString::fromUtf8(gui.readAllStandardOutput()).right(TestSupport::MessageTailChars)));
+        }
+        QElapsedTimer held;
+        held.start();
+        const SipMessage ok = caller.FinalAnswers(callId).first();
+        caller.Send(caller.InDialog("ACK", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, ok), sipPort);
+        QTest::qWait(2000 * call);
+        const qint64 heldMs = held.elapsed();
+        caller.Send(caller.InDialog("BYE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 2, ok), sipPort);
+        QVERIFY(QTest::qWaitFor([&] { return caller.FinalAnswers(callId).size() >= 2; }, TestSupport::EventWaitMs));
+        QVERIFY2(QTest::qWaitFor([&] { return talks().size() >= calls.size() + 1; }, TestSupport::ProgramStartMs),
+                 qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
+        const qint64 wholeMs = whole.elapsed();
+        const QStringList row = talks().value(calls.size()).split(' ');
+        QCOMPARE(row.size(), 5);
+        QCOMPARE(row.mid(0, 2), (QStringList{"500", "1"}));
+        QCOMPARE(row.at(3), QStringLiteral("now"));
+        QCOMPARE(row.at(4), QStringLiteral("2")); // incoming, on its own key
+        const qint64 duration = row.at(2).toLongLong();
+        // The GUI learns of the answer and of the end a moment after the caller: slack for a
+        // loaded host.
+        const qint64 slackMs = TestSupport::ScaledMs(300);
+        QVERIFY2(duration >= heldMs - slackMs && duration <= wholeMs + slackMs,
+                 qPrintable(QStringLiteral("%1 ms filed, held %2 ms, whole %3 ms").arg(row.at(2)).arg(heldMs).arg(wholeMs)));
+        answeredSum += duration;
+        calls << talks().value(calls.size());
+        QCOMPARE(talks(), calls);
+    }
+    QSqlQuery byKind(*m_db->connection());
+    QVERIFY(byKind.prepare("select flags, total_count, total_dur from STATS_GETSUMMARIES_BYKIND(dateadd(-1 day to current_timestamp), "
+                           "dateadd(1 day to current_timestamp), '2,6', '') order by flags"));
+    QVERIFY2(byKind.exec(), qPrintable(byKind.lastError().text()));
+    QStringList kinds;
+    while (byKind.next())
+        kinds << QStringLiteral("%1: %2 calls, %3 ms").arg(byKind.value(0).toString(), byKind.value(1).toString(), byKind.value(2).toString());
+    QCOMPARE(kinds, (QStringList{QStringLiteral("2: 2 calls, %1 ms").arg(answeredSum), QStringLiteral("6: 2 calls, 0 ms")}));
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// The position's server restarted twice: the collector sees the position down (the agent's
+// terminal state 0 stored), the server and its GUI are back within the collector's status hold,
+// and the journal files no outage; the failure is counted as not filed. Then the server stays
+// away longer than the hold: the outage is filed once the hold has passed, and its end as soon
+// as the server and GUI are back.
+void TestPositionMonitoring::restartsFileOnlyRealOutages()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
+    QSKIP("the terminal GUI or server is not built");
+#else
+    ForwardedTraps traps;
+    QString error;
+    QVERIFY2(traps.start(m_dir.filePath("forward-restarts.sh"), m_dir.path(), &error), qPrintable(error));
+    PositionRun position;
+    TerminalServerRun& server = position.server;
+    // Where the GUI dials again after each restart.
+    server.SetP1Port(FreeTcpPort());
+    using namespace PanelForms;
+    startPosition(position.agent, server, position.gui, traps.daemon.address(), plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}})),
+                  m_dir.filePath("gui-restarts"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString file = m_dir.filePath("restarts.fdb");
+    makeScanner(file);
+    if (QTest::currentTestFailed())
+        return;
+    // Longer than a restart of the server with its GUI's return on a loaded host.
+    const int holdMs = TestSupport::ScaledMs(8000);
+    m_scanner->setStatusHoldMs(holdMs);
+    connect(&traps.trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
+    QVERIFY2(waitStored("3/0", TestSupport::ProgramStartMs), qPrintable(stored() + '\n' + m_log.join('\n').right(TestSupport::MessageTailChars)));
+    QCOMPARE(journal(), QStringList{Working});
+
+    for (int round = 1; round <= 2; ++round) {
+        const qint64 notFiled = m_scanner->failuresNotFiled();
+        QElapsedTimer restart;
+        restart.start();
+        QVERIFY2(server.Stop(), qPrintable(server.Error()));
+        // The collector has seen the position down and holds its failure.
+        QVERIFY2(waitStored("0/0", holdMs), qPrintable(stored()));
+        QVERIFY2(QTest::qWaitFor([&] { return m_scanner->failuresHeld() == 1; }, holdMs),
+                 qPrintable(stored() + '\n' + m_log.join('\n').right(TestSupport::MessageTailChars)));
+        QCOMPARE(stored(), QStringLiteral("0/0"));
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        QVERIFY(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs));
+        QVERIFY2(waitStored("3/0", TestSupport::EventWaitMs), qPrintable(stored()));
+        qInfo("round %d: the position was back after %lld ms (hold %d ms)", round, restart.elapsed(), holdMs);
+        QVERIFY2(QTest::qWaitFor([&] { return m_scanner->failuresNotFiled() == notFiled + 1; }, holdMs + TestSupport::EventWaitMs),
+                 qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
+        QCOMPARE(m_scanner->failuresHeld(), 0);
+        QVERIFY(waitPolls(2));
+        QCOMPARE(stored(), QStringLiteral("3/0"));
+        QCOMPARE(journal(), QStringList{Working});
+        QCOMPARE(m_log.filter(QStringLiteral("STATUS NOT FILED [RE_ID=501, status=3")).size(), round);
+    }
+
+    // A real outage: filed once it has lasted the hold, and its end at once.
+    QElapsedTimer outage;
+    outage.start();
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+    QVERIFY2(waitStored("0/3", holdMs + TestSupport::EventWaitMs), qPrintable(stored()));
+    QVERIFY2(outage.elapsed() >= holdMs, qPrintable(QString::number(outage.elapsed())));
+    QCOMPARE(journal(), (QStringList{Working, NotWorking}));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QVERIFY2(waitStored("3/0", TestSupport::ProgramStartMs), qPrintable(stored()));
+    QCOMPARE(journal(), (QStringList{Working, NotWorking, Working}));
+    QCOMPARE(m_scanner->failuresNotFiled(), qint64(2));
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// A radio session that a GUI opens on the real terminal server, as the real agent behind snmpd
+// publishes it and the scanner polls and stores it: every column of the session table, the
+// session count and the version values are stored as snmpd gives them, and mean what the GUI
+// was told (session, channel, states, addresses). Closed, the count is 0 and the row's columns
+// are stored as absent. Twice.
+void TestPositionMonitoring::sessionsAndVersionsReachTheCollector()
+{
+#if !defined(ZQV_TERMINAL_SERVER_BINARY)
+    QSKIP("the terminal server is not built");
+#else
+    using namespace GatewayRadioTest;
+    AgentRun agent;
+    quint16 agentPort = 0;
+    startAgent(agent, &agentPort);
+    if (QTest::currentTestFailed())
+        return;
+    // Nobody answers at the radio: the session is up once opened.
+    QUdpSocket radio;
+    QVERIFY(radio.bind(QHostAddress::LocalHost, FreeUdpPort()));
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server.SetSnmpSettings(QStringLiteral("AgentAddress=127.0.0.1:%1\n").arg(agentPort).toUtf8());
+    QVERIFY2(server.Start(QStringLiteral("[RADIO-VEXA.1]\nLocalAddress=127.0.0.1:%1\nRemoteAddress=127.0.0.1:%2\n"
+                                         "[CHANNEL.3]\nConnection=RADIO-VEXA.1\n")
+                              .arg(FreeUdpPort())
+                              .arg(radio.localPort())
+                              .toUtf8()),
+             qPrintable(server.Error()));
+
+    const QString row = P + QStringLiteral(".2.1.1.%1.0");
+    const QString count = P + QStringLiteral(".2.2.0");
+    QStringList columns;
+    for (int column = 1; column <= 13; ++column)
+        columns << row.arg(column);
+    const QStringList versions{P + ".1.18.0", P + ".1.19.0", P + ".1.20.0", P + ".1.21.0"};
+    const QString file = m_dir.filePath("sessions.fdb");
+    makeScanner(file, Model(m_snmpd->port(), TermState, QStringLiteral("$x = 1;"), QStringList{count} + columns + versions));
+    if (QTest::currentTestFailed())
+        return;
+    m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
+    // Each value stored as snmpd gives it, once the scanner has polled it since the change.
+    const auto sameAsSnmpd = [&](const QStringList& oids, QString* differing) {
+        for (const QString& oid : oids) {
+            const QString shown = snmpValue(oid);
+            const QString kept = storedValue(oid);
+            if (kept != (shown == QLatin1String("?") ? QStringLiteral("null") : shown)) {
+                *differing = QStringLiteral("%1: stored %2, snmpd %3").arg(oid, kept, shown);
+                return false;
+            }
+        }
+        return true;
+    };
+    QString differing;
+    QVERIFY2(QTest::qWaitFor([&] { return sameAsSnmpd(versions, &differing); }, TestSupport::ProgramStartMs), qPrintable(differing));
+    // The server's and the agent's own version texts: release numbers, not the "unknown" of a
+    // GUI that never told its own.
+    QVERIFY2(storedValue(P + ".1.20.0").contains(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+")), qPrintable(storedValue(P + ".1.20.0")));
+    QVERIFY2(storedValue(P + ".1.21.0").contains(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+")), qPrintable(storedValue(P + ".1.21.0")));
+
+    Gui gui;
+    gui.Open(server.P1Port());
+    if (QTest::currentTestFailed())
+        return;
+    for (int round = 0; round < 2; ++round) {
+        P1StatusChannel told;
+        gui.Send(Activate(3, "dispatcher", QStringLiteral("Радио %1").arg(round).toUtf8()));
+        QVERIFY(gui.WaitFor([&](const QByteArray& p) {
+            return readUInt16LE(p, 0) == P1_SESSION_STATUS && P1StatusChannel::Read(p, told) && told.channel == 3 && told.sigStatus == CS_UP;
+        }, TestSupport::ProgramStartMs));
+        QVERIFY2(QTest::qWaitFor([&] { return storedValue(count) == "1" && sameAsSnmpd(QStringList{count} + columns, &differing); },
+                                 TestSupport::ProgramStartMs),
+                 qPrintable(differing));
+        // What the stored columns mean: the row, the session and channel the GUI was told, an
+        // outgoing radio session, its states, the addresses as the GUI gave them.
+        QCOMPARE(storedValue(row.arg(1)), QStringLiteral("0"));
+        QCOMPARE(storedValue(row.arg(2)), QString::number(told.session));
+        QCOMPARE(storedValue(row.arg(3)), QStringLiteral("3"));
+        QCOMPARE(storedValue(row.arg(4)), QStringLiteral("1"));
+        QCOMPARE(storedValue(row.arg(5)), QStringLiteral("1"));
+        QCOMPARE(storedValue(row.arg(6)), QString::number(told.sigStatus));
+        QCOMPARE(storedValue(row.arg(7)), QString::number(told.mediaStatus));
+        QCOMPARE(storedValue(row.arg(12)), QString::fromUtf8(ByteReader::upToFirstZero(told.caller)));
+        QCOMPARE(storedValue(row.arg(13)), QString::fromUtf8(ByteReader::upToFirstZero(told.called)));
+
+        gui.Send(Deactivate(told.session, 0x300 + quint32(round)));
+        QVERIFY(gui.WaitForStatus(3, CS_DESTROYED, nullptr, TestSupport::ProgramStartMs));
+        QVERIFY2(QTest::qWaitFor([&] { return storedValue(count) == "0" && storedValue(row.arg(2)) == "null"; }, TestSupport::ProgramStartMs),
+                 qPrintable(storedValue(count) + " " + storedValue(row.arg(2))));
+        QVERIFY2(sameAsSnmpd(columns, &differing), qPrintable(differing));
+    }
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
 }
@@ -700,15 +992,7 @@ void TestPositionMonitoring::mixerCuttingAudioFailsTheUnitUntilItKeepsTime()
     if (QTest::currentTestFailed())
         return;
     // The alarm text as snmpd publishes it; "?" when it publishes none.
-    const auto published = [&] {
-        const SnmpDaemon::ToolResult result = m_snmpd->run("snmpget", {alarmOid}, {"-Oqv"});
-        if (result.exitCode != 0 || result.out.contains(QLatin1String("No Such")))
-            return QStringLiteral("?");
-        QString text = result.out.trimmed();
-        if (text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')) && text.size() >= 2)
-            text = text.mid(1, text.size() - 2);
-        return text;
-    };
+    const auto published = [&] { return snmpValue(alarmOid); };
 
     // The position's radios, one mixed into the other: the mixer makes a step every 8 ms.
     GatewayRadio radioA;
@@ -738,15 +1022,13 @@ void TestPositionMonitoring::mixerCuttingAudioFailsTheUnitUntilItKeepsTime()
              "radio B hears nothing from the mixer");
 
     const QString file = m_dir.filePath("mixer-alarm.fdb");
+    m_polledOid = alarmOid;
     makeScanner(file, Model(m_snmpd->port(), alarmOid,
                             QStringLiteral("foreach ($IN_DATA as $oid => $v) { if ($oid === '%1') { $alarm = strval($v['VALUE']) !== ''; "
                                            "compareStatus($v['RE'], $alarm ? 3 : 0, $alarm ? 'Alarm' : 'No alarm', $v['RE_STATUS']); } }")
                                 .arg(alarmOid)));
     if (QTest::currentTestFailed())
         return;
-    m_paramId = FbTest::firstValue(m_db.get(), "select param_id from tb_snmp_param_statuses where re_id = 501").toInt();
-    QVERIFY(m_paramId > 0);
-    m_polledOid = alarmOid;
     m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
     QVERIFY2(waitStored("/0", TestSupport::ProgramStartMs), qPrintable(stored() + '\n' + m_log.join('\n').right(TestSupport::MessageTailChars)));
 

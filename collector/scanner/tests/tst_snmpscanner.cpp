@@ -169,6 +169,8 @@ void TestScanner::init()
 
     m_scanner.reset(new CSNMPScanner);
     m_scanner->setTickPeriods(100, 400);
+    // Each status as its evaluation gives it: the hold of failures is the position test's.
+    m_scanner->setStatusHoldMs(0);
     connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
     connect(m_scanner.get(), &CSNMPScanner::REStatusChanged, this,
             [this](int se, int re, int seSt, int reSt, QString desc, bool, qulonglong) {
@@ -1029,7 +1031,7 @@ void TestScanner::stoppedScannerIgnoresWork()
     m_scanner->onDBBackupRequested(0);
     m_scanner->onDBBackupListRequested();
     QCOMPARE(backup.count(), 1);
-    QCOMPARE(backup.first().at(1).value<P3Protocol::DbOperationStatus>(), P3Protocol::dbStStartFailed);
+    QCOMPARE(backup.first().at(2).value<P3Protocol::DbOperationStatus>(), P3Protocol::dbStStartFailed);
     QCOMPARE(list.count(), 1);
     m_scanner->onDbAsyncTaskComplete(nullptr, true, new DBDataAnswer);
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));

@@ -746,7 +746,9 @@ void TestStatusCollector::p3AgainstRunningCollector()
                  180000),
              qPrintable(run.tail()));
     const auto backupOps = OperationStatuses(b);
-    QCOMPARE(backupOps.first().operation, quint8(dbOpBackup));
+    // Told as the kind asked for, from its start to its end.
+    for (const P3DBOperationStatus& op : backupOps)
+        QCOMPARE(op.operation, quint8(dbOpBackupOnly));
     QCOMPARE(backupOps.first().status, quint8(dbStStarted));
     QCOMPARE(backupOps.last().status, quint8(dbStFinishedOk));
     const QString backupName = backupOps.last().text;
@@ -980,7 +982,9 @@ void TestStatusCollector::p3RestoresFromLanHosts()
         P3DBOperationStatus done;
         const int seen = OperationStatuses(c).size();
         c.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(op))));
-        if (!QTest::qWaitFor([&] { return FinalStatus(c, dbOpBackup, seen, &done); }, 180000))
+        // A regeneration's backup step is told as a backup.
+        const quint8 told = op == dbOpBackupOnly ? dbOpBackupOnly : dbOpBackup;
+        if (!QTest::qWaitFor([&] { return FinalStatus(c, told, seen, &done); }, 180000))
             return QString();
         return done.status == dbStFinishedOk ? done.text : QString();
     };

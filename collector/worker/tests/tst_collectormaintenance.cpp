@@ -33,7 +33,7 @@ struct Reports : public QObject
     {
         connect(m, &DBManager::logmsg, this, [this](int, QString t) { log << t; });
         connect(m, &DBManager::backupProcessStatus, this,
-                [this](QString f, P3Protocol::DbOperationStatus s) { backup << QStringLiteral("%1 %2").arg(int(s)).arg(QFileInfo(f).fileName()); });
+                [this](QString f, P3Protocol::DbOperationType, P3Protocol::DbOperationStatus s) { backup << QStringLiteral("%1 %2").arg(int(s)).arg(QFileInfo(f).fileName()); });
         connect(m, &DBManager::restoreProcessStatus, this,
                 [this](QString f, P3Protocol::DbOperationStatus s) { restore << QStringLiteral("%1 %2").arg(int(s)).arg(QFileInfo(f).fileName()); });
         connect(m, &DBManager::serviceProcessStatus, this, [this](QString i, P3Protocol::DbOperationType o, P3Protocol::DbOperationStatus s) {

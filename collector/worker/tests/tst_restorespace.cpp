@@ -89,7 +89,7 @@ void TestRestoreSpaceInside::refusedWithoutRoom()
     });
     QStringList backupReports;
     connect(&manager, &DBManager::backupProcessStatus, this,
-            [&](QString name, P3Protocol::DbOperationStatus status) { backupReports << QStringLiteral("%1 %2").arg(int(status)).arg(QFileInfo(name).fileName()); });
+            [&](QString name, P3Protocol::DbOperationType, P3Protocol::DbOperationStatus status) { backupReports << QStringLiteral("%1 %2").arg(int(status)).arg(QFileInfo(name).fileName()); });
     manager.startThread();
     QTRY_VERIFY_WITH_TIMEOUT(!log.filter(QStringLiteral("Backup files will be saved locally")).isEmpty(), TestSupport::EventWaitMs);
     QVERIFY(manager.postBackup(3));

@@ -13,6 +13,7 @@ inline QToolButton* makeToolbarButton(QWidget* parent, const char* name, const Q
     button->setIcon(QIcon(icon));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
-    button->setMinimumSize(minimum);
+    // Never narrower than its text and icon: a crowded toolbar widens its window instead.
+    button->setMinimumSize(minimum.expandedTo(button->sizeHint()));
     return button;
 }

@@ -7,6 +7,7 @@
 #include "cp3monitoringclient.h"
 #include "rsyncrunner.h"
 #include "scriptrunner.h"
+#include "textformat.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -90,20 +91,6 @@ bool safeFileName(const QString& name)
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.'));
 }
 
-QString operationText(int op)
-{
-    switch (op) {
-    case 0: return QObject::tr("резервное копирование");
-    case 1: return QObject::tr("восстановление");
-    case 2: return QObject::tr("регенерация");
-    case 4: return QObject::tr("архивирование");
-    case 5: return QObject::tr("разархивирование");
-    case 6: return QObject::tr("оптимизация");
-    case 7: return QObject::tr("очистка протоколов");
-    case 8: return QObject::tr("инициализация данных");
-    default: return QString::number(op);
-    }
-}
 
 QString statusText(int status)
 {
@@ -151,6 +138,8 @@ dbtoolsremote::dbtoolsremote(CP3MonitoringClient* client, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     setModal(true);
+    // Wide enough for its toolbars in the installed fonts.
+    resize(size().expandedTo(minimumSizeHint()));
     setMinimumSize(size());
     setMaximumSize(size().width() * 4, size().height());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -226,6 +215,8 @@ void dbtoolsremote::setupForm()
     cbBackupOp = new QComboBox(widgetBackupToolbar);
     cbBackupOp->setObjectName(QStringLiteral("cbBackupOp"));
     cbBackupOp->setMinimumHeight(28);
+    // The longest choice stays readable.
+    cbBackupOp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     backupBar->addWidget(btBackupStart, 0, 0);
     backupBar->addWidget(btBackupTerminate, 0, 1);
     backupBar->addItem(new QSpacerItem(20, 10, QSizePolicy::Fixed), 0, 2);
@@ -473,7 +464,7 @@ void dbtoolsremote::onDB_BackupOperationStatus(QString filename, P3Protocol::DbO
     const QDateTime moment = backupMoment(name);
     if (moment.isValid())
         name = moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    QString operation = operationText(op);
+    QString operation = dbOperationName(quint8(op));
     if (!operation.isEmpty())
         operation[0] = operation.at(0).toUpper();
     intBackupMessage(QStringLiteral("%1 '%2': %3").arg(operation, name, statusText(status)),

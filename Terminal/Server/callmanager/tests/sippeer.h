@@ -163,6 +163,16 @@ public:
         text += QStringLiteral("Content-Length: %1\r\n\r\n").arg(body.size());
         return text.toUtf8() + body;
     }
+    // A request in the dialog that `answer` (a final answer to the call) opened: the plain
+    // request with the answer's To, and so its tag.
+    QByteArray InDialog(const QString& method, const QHostAddress& to, quint16 port, const QString& callId, int cseq,
+                        const SipMessage& answer) const
+    {
+        QByteArray request = OutOfDialog(method, to, port, callId, cseq);
+        const QByteArray plainTo = QStringLiteral("To: <sip:200@%1:%2>\r\n").arg(to.toString()).arg(port).toUtf8();
+        request.replace(plainTo, "To: " + answer.Header("To").toUtf8() + "\r\n");
+        return request;
+    }
     // An offer of A-law audio on this socket's address.
     QByteArray AudioOffer(quint16 rtpPort) const
     {
