@@ -834,10 +834,13 @@ for n in 1 2; do
   p=$(other "$n")
   ui_version=$(db_number "select first 1 l.conf_version from tb_terminal_loading l where l.host_id = $host and l.conf_type = 1
     order by l.load_id desc;")
-  # An older demo's panel calls from and to the positions' old addresses: saved anew.
+  # The panel's title is the position's name, as the terminal editor writes it on every save.
+  title=$(printf 'Позиция %s' "$n" | base64 -w 0)
+  # An older demo's panel calls from and to the positions' old addresses, or has the old title and
+  # layout (which an editor save changed): saved anew.
   if [ -n "$ui_version" ] && db_text "(select terminal_conf_cfg from load_terminal_conf($host, $ui_version, 1))" |
-    grep -F "sip:${USER[$n]}@$OLD_SIP_HOST:${SIP[$n]}" >/dev/null; then
-    echo "Position $n's panel (version $ui_version) names the addresses of an older demo: the demo's panel is saved anew"
+    grep -F -e "sip:${USER[$n]}@$OLD_SIP_HOST:${SIP[$n]}" -e "TT=0JTQtdC80L4g0L/QvtGB0YI=" >/dev/null; then
+    echo "Position $n's panel (version $ui_version) is an older demo's: the demo's panel is saved anew"
     ui_version=
   fi
   if [ -z "$ui_version" ]; then
@@ -846,7 +849,8 @@ for n in 1 2; do
       -e "s/@HOST@/${HOST[$n]}/g" -e "s/@PEER_HOST@/${HOST[$p]}/g" -e "s/@PEER_SIP_PORT@/${SIP[$p]}/g" \
       -e "s/@PEER_NAME@/Позиция $p/g" -e "s/@RADIO_SIP_PORT@/$RADIO_SIP/g" \
       -e "s/@SIP_CHANNEL@/${SIP_CHANNEL[$n]}/g" -e "s/@HEADSET_CHANNEL@/$headset_channel/g" \
-      -e "s/@MIC_CHANNEL@/$mic_channel/g" -e "s/@ALARM_ID@/$alarm_id/g" "$root/terminal-gui/demo/uiConfiguration.ui")
+      -e "s/@MIC_CHANNEL@/$mic_channel/g" -e "s/@ALARM_ID@/$alarm_id/g" -e "s|@TITLE@|$title|g" \
+      "$root/terminal-gui/demo/uiConfiguration.ui")
     {
       echo "SET TERM ^ ;"
       echo "EXECUTE BLOCK AS DECLARE V INTEGER; DECLARE R VARCHAR(4096); BEGIN"

@@ -46,6 +46,8 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QUiLoader>
+#include <QVBoxLayout>
+#include <QRegularExpression>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -1497,6 +1499,72 @@ private slots:
         failing->close();
         QCOMPARE(boxes.size(), 1);
         QVERIFY(failing->databaseChanged());
+    }
+
+    // The demo's panel, saved by the editor and pushed, lays out on the terminal as the installed
+    // one does and keeps its title: the export writes no layouts and takes the title from the
+    // position's name.
+    void demoPanelSurvivesEditorSave()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        QFile demo(QStringLiteral(ZEDI_DEMO_PANEL));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        const QString file = m_dir.filePath(QStringLiteral("te-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        // The demo's rule: the title is the position's name, which the fixture gives as "Пульт".
+        QString text = QString::fromUtf8(demo.readAll()).replace(QStringLiteral("@TITLE@"),
+                                                                  QString::fromLatin1(QByteArray("Пульт").toBase64()));
+        const QByteArray installed = text.replace(QRegularExpression(QStringLiteral("@[A-Z_]+@")), QStringLiteral("1")).toUtf8();
+        QString e;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &e, QStringLiteral("10.1.1.23"), installed);
+        QVERIFY2(pos.hostId > 0, qPrintable(e));
+        auto editor = makeEditor(&db, pos.hostId);
+        editor->resize(1356, 1032);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        CguiTest::writeScreenshot(editor.get(), QStringLiteral("terminaleditor-demo-panel.png"));
+        const QByteArray saved = editor->exportFormText();
+
+        // Each form in the terminal's panel area on the demo's screen (1280 x 1024).
+        const auto tabsRect = [](const QByteArray& form) {
+            QWidget area;
+            area.resize(1194, 948);
+            auto* layout = new QVBoxLayout(&area);
+            layout->setContentsMargins(0, 0, 0, 0);
+            QUiLoader loader;
+            loader.addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+            QByteArray bytes = form;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QWidget* root = loader.load(&buffer, &area);
+            if (!root)
+                return QRect();
+            layout->addWidget(root);
+            area.show();
+            layout->activate();
+            auto* tabs = root->findChild<ZURVTabWidget*>(QStringLiteral("tabs"));
+            return tabs ? QRect(tabs->mapTo(&area, QPoint()), tabs->size()) : QRect();
+        };
+        const QRect atStart = tabsRect(installed);
+        QCOMPARE(atStart, QRect(9, 9, 1176, 930));
+        QCOMPARE(tabsRect(saved), atStart);
+        // Saved a second time, from what the first save stored.
+        auto again = makeEditor();
+        QCOMPARE(again->loadFormIntoDesigner(saved), QString());
+        again->show();
+        QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+        QCOMPARE(tabsRect(again->exportFormText()), atStart);
+        const auto title = [](const QByteArray& form) {
+            for (const QString& entry : TerminalEditor::readConfigSection(form, QStringLiteral("general")).split(QLatin1Char('|')))
+                if (entry.startsWith(QLatin1String("TT=")))
+                    return QString::fromUtf8(QByteArray::fromBase64(entry.mid(3).toLatin1()));
+            return QString();
+        };
+        QCOMPARE(title(installed), QStringLiteral("Пульт"));
+        QCOMPARE(title(saved), title(installed));
     }
 
     // Both trees list the stations of the current role page by title and frequency; the

@@ -2571,7 +2571,8 @@ QByteArray DemoPanel()
                                                             {"@RADIO_SIP_PORT@", "5070"}, {"@PEER_NAME@", "Позиция 2"},
                                                             {"@PEER_USER@", "102"}, {"@PEER_SIP_PORT@", "5062"},
                                                             {"@HOST@", "127.0.0.101"}, {"@PEER_HOST@", "127.0.0.102"},
-                                                            {"@ALARM_ID@", "5"}, {"@HEADSET_CHANNEL@", "7"}, {"@MIC_CHANNEL@", "8"}})
+                                                            {"@ALARM_ID@", "5"}, {"@HEADSET_CHANNEL@", "7"}, {"@MIC_CHANNEL@", "8"},
+                                                            {"@TITLE@", QByteArray("Позиция 1").toBase64()}})
         form.replace(v.first, v.second);
     return form + "\n<!--\n<resources>Позиция 2|0|127.0.0.102:5062|0|pos|102|102|2</resources>\n-->";
 }

@@ -2283,7 +2283,8 @@ void TestTerminalMain::realServerInstalledPanel()
     TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     QFile demo(QStringLiteral(ZEDI_DEMO_PANEL));
     QVERIFY(demo.open(QIODevice::ReadOnly));
-    const QByteArray form = demo.readAll();
+    // The title is the position's name, as the demo's run gives it.
+    const QByteArray form = demo.readAll().replace("@TITLE@", QByteArray("Позиция 1").toBase64());
     QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), form));
     QVERIFY2(server.Start(), qPrintable(server.Error()));
     {
@@ -2301,13 +2302,18 @@ void TestTerminalMain::realServerInstalledPanel()
     QCOMPARE(stored.readAll(), form);
     QCOMPARE(PanelButtonIds(), QStringList({"a1", "c1"}));
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading general....ok")));
-    QCOMPARE(m_window->form()->lTerminalName->text(), QStringLiteral("Демо пост"));
+    QCOMPARE(m_window->form()->lTerminalName->text(), QStringLiteral("Позиция 1"));
+    // On the demo's screen the panel fills the panel area, as it did with a layout: the form has
+    // none, as the terminal editor saves it, so an editor save keeps this size.
+    m_window->resize(1280, 1024);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* tabs = m_window->form()->guiContainer->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->form()->guiContainer->size(), QSize(1194, 948), TestSupport::EventWaitMs);
+    QCOMPARE(QRect(tabs->mapTo(m_window->form()->guiContainer, QPoint()), tabs->size()), QRect(9, 9, 1176, 930));
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
-        m_window->resize(1280, 1024);
-        m_window->show();
-        auto* tabs = m_window->form()->guiContainer->findChild<QTabWidget*>();
-        QVERIFY(tabs);
         QDir().mkpath(shots);
         for (int page = 0; page < tabs->count(); ++page) {
             tabs->setCurrentIndex(page);
