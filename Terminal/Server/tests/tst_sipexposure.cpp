@@ -68,7 +68,7 @@ const int FloodSeconds = 40;
 const int FloodPerSecond = 5000;
 const int FloodProvenPerSecond = 1250;
 
-QByteArray Deactivate(quint32 session, quint8 cause)
+QByteArray DeactivateWithCause(quint32 session, quint8 cause)
 {
     P1DeactivateChannel down;
     down.head.cid = 0x600 + session;
@@ -472,7 +472,7 @@ void TestSipExposureInside::outsiderRefusedBeforeASessionCallerRings()
     QCOMPARE(caller.FinalAnswers("lan-o").first().Status(), 200);
     const quint32 session = Ring(caller, "lan-1");
     QVERIFY(session != 0);
-    m_gui->Send(Deactivate(session, 16));
+    m_gui->Send(DeactivateWithCause(session, 16));
     QVERIFY(WaitFinal(caller, "lan-1", 486));
     QVERIFY(m_gui->WaitForStatus(1, CS_DOWN, nullptr));
 
@@ -521,7 +521,7 @@ void TestSipExposureInside::endOfTheInviteFreesTheChannel()
         caller.SendTo(caller.OutOfDialog("CANCEL", QHostAddress(HostLan), m_sipPort, "call-1"), QHostAddress(HostLan),
                       m_sipPort);
     else if (end == QLatin1String("busy"))
-        m_gui->Send(Deactivate(session, 17));
+        m_gui->Send(DeactivateWithCause(session, 17));
     else if (end == QLatin1String("answer"))
         m_gui->Send(Answer(session));
     QVERIFY(WaitFinal(caller, "call-1", status, (RingingLimitSeconds + 3) * 1000));
