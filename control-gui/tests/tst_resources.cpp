@@ -36,6 +36,7 @@
 #include "testsupport/testmain.h"
 
 #include <algorithm>
+#include <vector>
 
 // The resource table model, its delegate and its sort proxy on a patched database.
 class TestResources : public QObject
@@ -786,13 +787,40 @@ private slots:
         QTest::newRow("sip users") << "sip:20@10.0.0.9" << "sip:100@10.0.0.9" << true;
         QTest::newRow("sip parameters") << "sip:1@10.0.0.9;transport=udp" << "sip:1@10.0.0.10" << true;
         QTest::newRow("text") << "b" << "a" << false;
+        QTest::newRow("zero octet decides") << "sip:1@10.0.5.1" << "sip:1@10.1.0.1" << true;
+        QTest::newRow("zero octet, reversed") << "sip:1@10.1.0.1" << "sip:1@10.0.5.1" << false;
+        QTest::newRow("zero last octet") << "sip:1@10.0.0.0" << "sip:1@10.0.0.1" << true;
+        QTest::newRow("number before a text with digits") << "9" << "12a" << true;
     }
+
     void agentAddressOrder()
     {
         QFETCH(QString, left);
         QFETCH(QString, right);
         QFETCH(bool, less);
         QCOMPARE(AgentsTableAddressItem(left) < AgentsTableAddressItem(right), less);
+    }
+
+    // A mixed column in its one order: every pair compares as its places do, so a sort cannot
+    // depend on the rows' first order.
+    void agentAddressOrderIsStrictWeak()
+    {
+        const QStringList sorted{"7", "20", "100", "sip:@10.0.0.1", "sip:5@10.0.0.1", "sip:30@10.0.0.1",
+                                 "sip:ops@10.0.0.1", "sip:1@10.0.0.10", "sip:1@10.0.5.1", "sip:1@10.1.0.0",
+                                 "sip:1@gw.local", "12a", "abc", "sipx"};
+        std::vector<AgentsTableAddressItem> items;
+        for (const QString& s : sorted)
+            items.emplace_back(s);
+        const auto less = [](const AgentsTableAddressItem& a, const AgentsTableAddressItem& b) { return a < b; };
+        for (size_t i = 0; i < items.size(); ++i) {
+            QVERIFY2(!less(items[i], items[i]), qPrintable(sorted.at(int(i))));
+            for (size_t j = 0; j < items.size(); ++j) {
+                if (i == j)
+                    continue;
+                QVERIFY2(less(items[i], items[j]) == (i < j),
+                         qPrintable(sorted.at(int(i)) + QStringLiteral(" / ") + sorted.at(int(j))));
+            }
+        }
     }
 };
 
