@@ -11,6 +11,7 @@
 #include "resourcesortfilterproxymodel.h"
 #include "zurvdatabase.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -423,6 +424,33 @@ private slots:
         editor.btResSave->click();
         QCOMPARE(value("select res_hostid from tb_resources where res_name='e1-2'").toInt(), m_gateway);
         QTRY_COMPARE(editor.tableRes->currentIndex().data().toString(), QStringLiteral("e1-2"));
+    }
+
+    // An element name holding markup reads as typed in the editor's heading, both for the element
+    // and again after another node was chosen.
+    void markupNamesShowAsText()
+    {
+        const QString name = QStringLiteral("<b>Gw</b><img src=':/images/info4.png'>");
+        QVERIFY(value("select host_id from add_sys_element('10.1.1.40', 3, ?)", {name}).toInt() > 0);
+        ResourcesEditor editor(0, m_db.get(), {}, -1, nullptr);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTreeWidgetItem* element = node(editor.treeSE, name);
+        QVERIFY(element && element->parent());
+        QTest::mouseClick(editor.btExpandAll, Qt::LeftButton);
+        const auto shown = [&editor] {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(editor.lSeName);
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        for (QTreeWidgetItem* item : {element, node(editor.treeSE, "Пульт"), element}) {
+            editor.treeSE->scrollToItem(item);
+            QTest::mouseClick(editor.treeSE->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              editor.treeSE->visualItemRect(item).center());
+            QCOMPARE(editor.treeSE->currentItem(), item);
+            const QString expected =
+                item->parent() ? item->parent()->text(0) + QStringLiteral(" \\ ") + item->text(0) : item->text(0);
+            QCOMPARE(shown(), expected);
+        }
     }
 
     // Element nodes show the scheme's picture in the element's maintenance look; type nodes take

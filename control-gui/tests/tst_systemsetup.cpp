@@ -53,6 +53,7 @@
 #include <QColorDialog>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QAccessible>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -659,6 +660,22 @@ private slots:
                      qPrintable(QStringLiteral("%1 px for %2").arg(ui->listAlarms->viewport()->width())
                                     .arg(ui->listAlarms->visualItemRect(ui->listAlarms->item(0)).width())));
         CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-alarms-long-name.png"));
+
+        // A name holding markup is asked about as typed; kept when the answer is no.
+        const QString markup = QStringLiteral("<b>A</b><img src=':/images/info4.png'>");
+        ui->edAlarmName->selectAll();
+        QTest::keyClicks(ui->edAlarmName, markup);
+        QTest::keyClick(ui->edAlarmName, Qt::Key_Return);
+        QString asked;
+        onModal([&asked](QWidget* box) {
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label))
+                    asked = a->text(QAccessible::Name);
+            answer(box, QStringLiteral("Отмена"));
+        });
+        QTest::mouseClick(ui->btAlarmDel, Qt::LeftButton);
+        QCOMPARE(asked, QStringLiteral("Удалить %1?").arg(markup));
+        QCOMPARE(value("select alarm_name from tb_alarms").toString(), markup);
         delete d;
         QCOMPARE(sao, QVariant(true));
     }

@@ -924,7 +924,7 @@ void SystemSetupDialog::on_btAlarmDel_clicked()
     if (!alarm)
         return;
     const int row = ui->listAlarms->row(alarm);
-    if (!askQuestion(tr("Удалить <b>%1</b>?").arg(alarm->text().simplified()), QString(), this))
+    if (!askQuestion(tr("Удалить <b>%1</b>?").arg(alarm->text().simplified().toHtmlEscaped()), QString(), this))
         return;
     if (!alarmStatement(QStringLiteral("delete from tb_alarms where alarm_id = ?"), {alarm->data(Qt::UserRole)}))
         return;
