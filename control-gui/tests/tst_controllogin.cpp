@@ -1749,9 +1749,12 @@ private slots:
         push(id, 7);
         QTRY_VERIFY_WITH_TIMEOUT(!window.schemeStore()->findSchemeItem(id), TestSupport::EventWaitMs);
 
-        // Three faults of one element acknowledged here: three records, one operation 4.
-        QVERIFY(!window.treeSERows.isEmpty());
-        const int host = window.treeSERows.constBegin().key();
+        // Three faults of one element acknowledged here: three records, one operation 4. The
+        // element is the test's own, whichever tests ran before.
+        QString error;
+        const int host = dbA.dbAddSystemElement(1, "10.79.1.60", "Desk 60", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        window.rebuildElementTree(-1);
         QVERIFY(window.findDiagramItem(host));
         fake.clearRequests();
         const QString records = "select count(*) from tb_sys_monitoring_log where se_id = ? and description starting with '320|'";
@@ -1819,6 +1822,7 @@ private slots:
         window.applyUserRole(false);
         window.setCloseWithoutConfirmation(true);
         window.close();
+        QVERIFY2(dbA.dbDeleteSystemElement(host, error) > 0, qPrintable(error));
     }
 
     // A position's item on the scheme: its link to the terminal brings the versions and the

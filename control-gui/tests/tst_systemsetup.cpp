@@ -191,6 +191,9 @@ private slots:
         QVERIFY(m_term[0] > 0 && m_term[1] > 0 && m_term[2] > 0);
         dbConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui_db.conf"));
         QFile::remove(dbConfigFile);
+        // Each test starts from no program settings, whichever tests ran before it.
+        mainConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui.conf"));
+        QFile::remove(mainConfigFile);
         featureSettings.clear();
         currentUserId = 0;
         currentUserRole = 1;
@@ -1775,8 +1778,8 @@ private slots:
         ui->btDBListAdd->click();
         onModal(closeBox);
         QMetaObject::invokeMethod(&d, "intAccept");
-        QCOMPARE(m_seen.size(), 1);
-        QVERIFY(m_seen.first().contains("blocked_db.conf"));
+        QCOMPARE(m_seen, QStringList{m_seen.value(0)});
+        QVERIFY2(m_seen.first().contains("blocked_db.conf"), qPrintable(m_seen.first()));
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), 0);
         QVERIFY(ui->btDBListApply->isVisible());
