@@ -1,8 +1,23 @@
 #include "fbcommit.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+namespace {
+
+// The driver keeps its last error to itself; callers read the connection's error after a failed
+// commit, as they did when the driver's own commit failed.
+struct CommitErrorOfDriver : QSqlDriver
+{
+    static void set(QSqlDriver* driver, const QSqlError& error)
+    {
+        (driver->*&CommitErrorOfDriver::setLastError)(error);
+    }
+};
+
+}
 
 bool fbCommitOrRollBack(QSqlDatabase& db, QSqlError* error)
 {
@@ -18,6 +33,8 @@ bool fbCommitOrRollBack(QSqlDatabase& db, QSqlError* error)
         failure = db.lastError();
     } else {
         db.rollback();
+        if (QSqlDriver* driver = db.driver())
+            CommitErrorOfDriver::set(driver, failure);
     }
     if (error)
         *error = failure;

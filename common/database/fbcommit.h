@@ -9,5 +9,5 @@ class QSqlError;
 // rows then fails with "update conflicts". So the commit is made first as "commit retain", which
 // leaves the handle in place either way; a refusal is rolled back there, and the closing commit
 // has nothing left to refuse. Returns true when the work is committed; otherwise *error (when
-// given) holds why.
+// given) holds why, and so does the connection's last error.
 bool fbCommitOrRollBack(QSqlDatabase& db, QSqlError* error);

@@ -192,6 +192,8 @@ private slots:
             QSignalSpy log(db.get(), &ZURVDatabase::LogMsg);
             QVERIFY(!db->dbCommit());
             QVERIFY2(db->lastError.text().contains("E_TEST_COMMIT"), qPrintable(db->lastError.text()));
+            // Callers that read the connection's error see the same reason.
+            QCOMPARE(db->db.lastError().text(), db->lastError.text());
             QVERIFY2(db->dbExecuteInTransaction(update, QVariantList{round}, error), qPrintable(error));
             QVERIFY2(logOf(log).join('\n').contains("dbCommit: rolled back"), qPrintable(logOf(log).join('\n')));
         }
