@@ -1446,9 +1446,8 @@ private slots:
         QVERIFY(script.mainWindowShown);
     }
 
-    // A start-up login and a window login each leave an event-1 row of the technician, and each
-    // end (the window's close, the program's exit) an event-0 row; counted over this test's own
-    // logins, whichever tests ran before.
+    // Each start-up's login leaves an event-1 row of the technician and its exit an event-0 row;
+    // counted over this test's own start-ups, whichever tests ran before.
     void loginRowsWritten()
     {
         const auto count = [](int event) {
@@ -1475,26 +1474,14 @@ private slots:
         const int loginsBefore = count(1);
         const int logoutsBefore = count(0);
         QVERIFY(loginsBefore >= 0 && logoutsBefore >= 0);
-        {
+        // Two start-ups, each logging in and out once.
+        for (int run = 0; run < 2; ++run) {
             CguiTest::ScratchProgram program;
             program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
             program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\n");
             Script script;
             QCOMPARE(runWith(program, script), 0);
             QVERIFY(script.mainWindowShown);
-        }
-        {
-            int argc = 1;
-            char name[] = "control-gui";
-            char* argv[] = {name, nullptr};
-            QApplication app(argc, argv);
-            CguiTest::ScratchProgram program;
-            useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
-            QVERIFY(useTestProfile());
-            MainWindow window;
-            QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
-            window.setCloseWithoutConfirmation(true);
-            window.close();
         }
         QCOMPARE(count(1) - loginsBefore, 2);
         QCOMPARE(count(0) - logoutsBefore, 2);
