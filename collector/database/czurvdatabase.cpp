@@ -1,5 +1,6 @@
 #include "czurvdatabase.h"
 
+#include "database/fbcommit.h"
 #include "log/onepassargs.h"
 #include "answerwatch.h"
 
@@ -700,13 +701,14 @@ bool CZURVDatabase::tr_co()
     }
     awaitAnswer();
     m_inTransaction = false;
-    const bool ok = m_db->commit();
+    // A transaction whose commit failed is rolled back there, so that the next operation starts
+    // a fresh one without its locks.
+    QSqlError error;
+    const bool ok = fbCommitOrRollBack(*m_db, &error);
     if (!ok) {
+        m_lastError = error;
         if (!m_lastError.text().trimmed().isEmpty())
             doLogMsg(0, QStringLiteral("tr_co: %1").arg(m_lastError.text()));
-        // A transaction whose commit failed is still open on the connection: release it so
-        // the next operation starts a fresh one.
-        m_db->rollback();
     }
     answered();
     return ok;

@@ -70,6 +70,7 @@ private slots:
     void openOnce();
     void queryPrimitives();
     void transactionsEndOnCommitAndRollback();
+    void refusedCommitIsRolledBack();
     void selectToAnswer();
     void hostLookup();
 
@@ -265,6 +266,38 @@ void TestDatabaseObject::transactionsEndOnCommitAndRollback()
     QVERIFY(other.open());
     QCOMPARE(scalar(other, "select count(*) from tb_voice_version where vc_version_id in (70, 71)").toInt(), 2);
     QVERIFY(exec(db, "delete from tb_voice_version where vc_version_id in (70, 71)"));
+}
+
+// A commit that Firebird refuses is rolled back, so its row locks do not stop the next edit of
+// the same row, on this connection or another; twice over.
+void TestDatabaseObject::refusedCommitIsRolledBack()
+{
+    CZURVDatabase db(QString(), m_file, Sysdba, QString(), QStringLiteral("REZE_DATABASE"));
+    FbTest::LogCollector log(&db);
+    QVERIFY(db.open());
+    QVERIFY(exec(db, "create exception e_test_commit 'commit refused'"));
+    QVERIFY(exec(db, "create trigger t_test_commit on transaction commit as begin "
+                     "if (rdb$get_context('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') then exception e_test_commit; end"));
+    const QString update = QStringLiteral("update db_options set int_value = %1 where option_name = 'DB_LOGCLEANUP_DAYS'");
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(db.tr_st());
+        QVERIFY(db.execStatement(update.arg(100 + round), nullptr));
+        QSqlQuery* refuse = db.execQuery(
+            QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'REFUSE_COMMIT', '1') from rdb$database"));
+        QVERIFY(refuse && refuse->next());
+        delete refuse;
+        log.clear();
+        QVERIFY(!db.tr_co());
+        QVERIFY(!db.inTransaction());
+        QVERIFY2(exec(db, update.arg(round)), qPrintable(db.lastError().text()));
+        QVERIFY2(log.lines.join('\n').contains("E_TEST_COMMIT"), qPrintable(log.lines.join('\n')));
+    }
+    CZURVDatabase other(QString(), m_file, Sysdba, QString(), QStringLiteral("REZE_DATABASE_P7"));
+    QVERIFY(other.open());
+    QVERIFY(exec(other, update.arg(31)));
+    QCOMPARE(scalar(db, "select int_value from db_options where option_name = 'DB_LOGCLEANUP_DAYS'").toInt(), 31);
+    QVERIFY(exec(db, "drop trigger t_test_commit"));
+    QVERIFY(exec(db, "drop exception e_test_commit"));
 }
 
 void TestDatabaseObject::selectToAnswer()

@@ -207,12 +207,25 @@ void ScreensaverEx::timeTimer_timeout()
                      qBound(0, int(textItem->pos().y()), qMax(0, view->height() - size.height())));
 }
 
+namespace {
+
+// The stored title as it reads, markup and all; only the line breaks that setText put in break.
+QString saverTitleHtml(const QString& text)
+{
+    QStringList lines = text.split(QStringLiteral("<br>"));
+    for (QString& line : lines)
+        line = line.toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
+
+}
+
 QString ScreensaverEx::composeHtml(const QDateTime& now) const
 {
     const QString clock = locale.toString(now, QStringLiteral("ddd dd.MM.yyyy<br>hh:mm:ss"));
     QString html;
     if (!text.isEmpty())
-        html = QStringLiteral("<span style='color:#7d7d7d'>%1</span><br>").arg(text);
+        html = QStringLiteral("<span style='color:#7d7d7d'>%1</span><br>").arg(saverTitleHtml(text));
     html += clock;
     QString status;
     if (unattended)

@@ -311,6 +311,7 @@ void Ui_ConferMain::setupUi(QMainWindow* window)
     lSourceGroupName = new QLabel(pSourceGroupSwitcher);
     lSourceGroupName->setObjectName(QStringLiteral("lSourceGroupName"));
     lSourceGroupName->setAlignment(Qt::AlignCenter);
+    lSourceGroupName->setTextFormat(Qt::PlainText); // a stored group name
     btSourcesGroupDn = groupButton(pSourceGroupSwitcher, "btSourcesGroupDn", ":/images/arrow32-forward.png");
     horizontalLayout_7->addWidget(btSourcesGroupUp);
     horizontalLayout_7->addWidget(lSourceGroupName);

@@ -1,5 +1,6 @@
 #include "zurvdatabase.h"
 
+#include "database/fbcommit.h"
 #include "log/onepassargs.h"
 
 #include <cerrno>
@@ -151,10 +152,12 @@ bool ZURVDatabase::dbBeginTransaction()
 
 bool ZURVDatabase::dbCommit()
 {
-    if (db.commit())
+    QSqlError error;
+    if (fbCommitOrRollBack(db, &error))
         return true;
     // Callers that show the last error after a failed step then show why the commit failed.
-    lastError = db.lastError();
+    lastError = error;
+    emit LogMsg(QStringLiteral("dbCommit: rolled back: %1").arg(error.text()));
     return false;
 }
 

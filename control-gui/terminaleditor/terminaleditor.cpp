@@ -86,6 +86,10 @@ TerminalEditor::TerminalEditor(int hostID, ZURVDatabase* database, QWidget* pare
     for (QWidget* w : {static_cast<QWidget*>(ui->lOutParamAON), static_cast<QWidget*>(ui->wOutParamAON),
                        static_cast<QWidget*>(ui->lInParamAON), static_cast<QWidget*>(ui->edInParamAON)})
         w->hide();
+    // The codec panel's width suits a narrower font than this one: its check box keeps its text.
+    ui->cbCodecsSystem->ensurePolished();
+    ui->pCodecsDefault->setMaximumWidth(
+        qMax(ui->pCodecsDefault->maximumWidth(), ui->cbCodecsSystem->sizeHint().width()));
     ui->mainTabs->setCurrentIndex(0);
     ui->miscTabs->setCurrentIndex(0);
 

@@ -1,4 +1,5 @@
 #include "terminaleditor.h"
+#include "gui/plaintooltip.h"
 
 #include "channelselectordialog.h"
 #include "terminaleditorfields.h"
@@ -58,7 +59,7 @@ void showAssignedChannel(TerminalEditor* editor, QToolButton* selector, int id)
 {
     selector->setProperty("chanid", id);
     selector->setText(editor->channelTitle(id));
-    selector->setToolTip(QString::number(id) + QLatin1Char(' ') + selector->text());
+    selector->setToolTip(plainToolTip(QString::number(id) + QLatin1Char(' ') + selector->text()));
     setPropertyAndRepolish(selector, "invalid", false);
 }
 
@@ -151,10 +152,10 @@ void TerminalEditor::setRadioSubchannel(int id, uint index)
     QMenu* menu = nullptr;
     if (id <= 0) {
         selector->setText(tr("Выбрать радиостанцию"));
-        selector->setToolTip(selector->text());
+        selector->setToolTip(plainToolTip(selector->text()));
     } else {
         selector->setText(channelTitle(id));
-        selector->setToolTip(QString::number(id) + QLatin1Char(' ') + selector->text());
+        selector->setToolTip(plainToolTip(QString::number(id) + QLatin1Char(' ') + selector->text()));
         menu = selector->property("pmenu").value<QMenu*>();
     }
     selector->setMenu(menu);

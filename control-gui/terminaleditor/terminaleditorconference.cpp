@@ -428,7 +428,7 @@ void TerminalEditor::deleteConferenceGroup()
         return;
     if (ui->tableConfSrc->rowCount() > 0
         && QMessageBox::warning(this, windowTitle(),
-                                tr("Вы действительно хотите полностью удалить группу <b>%1</b>?").arg(current->text()),
+                                tr("Вы действительно хотите полностью удалить группу <b>%1</b>?").arg(current->text().toHtmlEscaped()),
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton)
                != QMessageBox::Yes)
         return;
@@ -471,7 +471,7 @@ void TerminalEditor::deleteConferenceSource()
     if (!group || row < 0 || !sources->item(row, 0))
         return;
     if (QMessageBox::warning(this, windowTitle(),
-                             tr("Вы действительно хотите удалить источник <b>%1</b>?").arg(sources->item(row, 0)->text()),
+                             tr("Вы действительно хотите удалить источник <b>%1</b>?").arg(sources->item(row, 0)->text().toHtmlEscaped()),
                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton)
         != QMessageBox::Yes)
         return;

@@ -1,4 +1,5 @@
 #include "terminaleditor.h"
+#include "gui/plaintooltip.h"
 
 #include "appstate.h"
 #include "simplechecklistselectdialog.h"
@@ -98,7 +99,7 @@ void TerminalEditor::updateRoleSelector()
         auto* button = new QToolButton(this);
         button->setProperty("roleindex", i);
         button->setText(names.at(i));
-        button->setToolTip(names.at(i));
+        button->setToolTip(plainToolTip(names.at(i)));
         button->setIcon(QIcon(QStringLiteral(":/images/%1.png")
                                   .arg(names.at(i) == reserve ? QStringLiteral("user-orange") : QStringLiteral("role2"))));
         button->setMinimumHeight(30);

@@ -1,4 +1,5 @@
 #include "terminaleditor.h"
+#include "gui/plaintooltip.h"
 
 #include "appstate.h"
 
@@ -36,7 +37,7 @@ void resetSelector(QToolButton* selector, const QString& text)
 {
     selector->setProperty("chanid", 0);
     selector->setText(text);
-    selector->setToolTip(text);
+    selector->setToolTip(plainToolTip(text));
 }
 
 } // namespace
@@ -203,7 +204,7 @@ void TerminalEditor::showChannelSelector(QToolButton* selector, QWidget* widget,
     const QString title = channelTitle(int(id));
     selector->setProperty("chanid", id);
     selector->setText(title);
-    selector->setToolTip(QString::number(id) + QLatin1Char(' ') + title);
+    selector->setToolTip(plainToolTip(QString::number(id) + QLatin1Char(' ') + title));
     setPropertyAndRepolish(selector, "invalid", title == tr("Неизвестное оборудование"));
 }
 

@@ -471,7 +471,7 @@ void TerminalEditor::on_btDelSomeSIP_clicked()
         return;
     QTreeWidgetItem* group = row->parent();
     if (!group) {
-        if (!confirmSipDeletion(tr("Вы действительно хотите удалить подключение <b>%1</b> целиком?").arg(row->text(0))))
+        if (!confirmSipDeletion(tr("Вы действительно хотите удалить подключение <b>%1</b> целиком?").arg(row->text(0).toHtmlEscaped())))
             return;
         if (!deleteSipRow("del_sip_endpoint", row->data(0, Qt::UserRole).toInt()))
             QMessageBox::critical(this, windowTitle(),
@@ -484,7 +484,7 @@ void TerminalEditor::on_btDelSomeSIP_clicked()
     if (row->data(0, Qt::UserRole).toInt() < 0) {
         if (row->text(0) != tr("Подписки") || row->childCount() == 0)
             return;
-        if (!confirmSipDeletion(tr("Удалить все подписки подключения <b>%1</b>?").arg(group->text(0))))
+        if (!confirmSipDeletion(tr("Удалить все подписки подключения <b>%1</b>?").arg(group->text(0).toHtmlEscaped())))
             return;
         QTreeWidget* tree = ui->treeSips;
         const bool blocked = tree->blockSignals(true);
@@ -502,14 +502,14 @@ void TerminalEditor::on_btDelSomeSIP_clicked()
         tree->setUpdatesEnabled(true);
         tree->blockSignals(blocked);
     } else if (group->text(0) == tr("Регистрации")) {
-        if (!confirmSipDeletion(tr("Удалить регистрацию <b>%1</b>?").arg(row->text(0))))
+        if (!confirmSipDeletion(tr("Удалить регистрацию <b>%1</b>?").arg(row->text(0).toHtmlEscaped())))
             return;
         if (!deleteSipRow("del_sip_registration", row->data(0, Qt::UserRole).toInt()))
             QMessageBox::critical(this, windowTitle(),
                                   tr("Ошибка в БД при удалении регистрации!\n\n%1").arg(lastDbError()),
                                   QMessageBox::Ok);
     } else if (group->text(0) == tr("Подписки")) {
-        if (!confirmSipDeletion(tr("Удалить подписку <b>%1</b>?").arg(row->text(0))))
+        if (!confirmSipDeletion(tr("Удалить подписку <b>%1</b>?").arg(row->text(0).toHtmlEscaped())))
             return;
         if (!deleteSipRow("del_sip_subscription", row->data(0, Qt::UserRole).toInt()))
             QMessageBox::critical(this, windowTitle(),

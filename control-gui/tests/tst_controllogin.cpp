@@ -170,6 +170,8 @@ int runWith(const CguiTest::ScratchProgram& program, Script& script, const QStri
         });
         timer->start(50);
     });
+    // Start-up cleans this program's tmp folder, not the one an earlier test pointed the process at.
+    tmpDir = program.dir() + "/tmp";
     QByteArray path = program.programPath().toLocal8Bit();
     QByteArray arg = argument.toLocal8Bit();
     char* argv[] = {path.data(), arg.data(), nullptr};
@@ -1444,33 +1446,45 @@ private slots:
         QVERIFY(script.mainWindowShown);
     }
 
+    // Each start-up's login leaves an event-1 row of the technician and its exit an event-0 row;
+    // counted over this test's own start-ups, whichever tests ran before.
     void loginRowsWritten()
     {
-        // The start-up logins above (three restarts among them) and the window tests' three left an
-        // event-1 row of the technician.
-        int argc = 1;
-        char name[] = "check";
-        char* argv[] = {name, nullptr};
-        QCoreApplication app(argc, argv);
-        int rows = 0;
-        int logouts = 0;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "check");
-            db.setDatabaseName(g_database);
-            db.setUserName("SYSDBA");
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec("select count(*) from tb_users_login where user_id=1 and op_event=1"));
-            QVERIFY(q.next());
-            rows = q.value(0).toInt();
-            QVERIFY(q.exec("select count(*) from tb_users_login where user_id=1 and op_event=0"));
-            QVERIFY(q.next());
-            logouts = q.value(0).toInt();
+        const auto count = [](int event) {
+            int argc = 1;
+            char name[] = "check";
+            char* argv[] = {name, nullptr};
+            QCoreApplication app(argc, argv);
+            int rows = -1;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "check");
+                db.setDatabaseName(g_database);
+                db.setUserName("SYSDBA");
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    if (q.exec(QStringLiteral("select count(*) from tb_users_login where user_id=1 and op_event=%1")
+                                   .arg(event))
+                        && q.next())
+                        rows = q.value(0).toInt();
+                }
+            }
+            QSqlDatabase::removeDatabase("check");
+            return rows;
+        };
+        const int loginsBefore = count(1);
+        const int logoutsBefore = count(0);
+        QVERIFY(loginsBefore >= 0 && logoutsBefore >= 0);
+        // Two start-ups, each logging in and out once.
+        for (int run = 0; run < 2; ++run) {
+            CguiTest::ScratchProgram program;
+            program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
+            program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\n");
+            Script script;
+            QCOMPARE(runWith(program, script), 0);
+            QVERIFY(script.mainWindowShown);
         }
-        QSqlDatabase::removeDatabase("check");
-        QCOMPARE(rows, 8);
-        // Each close logged the user out again, and so did the exit to the technician.
-        QCOMPARE(logouts, 8);
+        QCOMPARE(count(1) - loginsBefore, 2);
+        QCOMPARE(count(0) - logoutsBefore, 2);
     }
     // The stored scheme and the element trees after a login: an element of the database without an
     // item gets one (stored, with its error line) and a tree row; another position's deletion
@@ -1749,9 +1763,12 @@ private slots:
         push(id, 7);
         QTRY_VERIFY_WITH_TIMEOUT(!window.schemeStore()->findSchemeItem(id), TestSupport::EventWaitMs);
 
-        // Three faults of one element acknowledged here: three records, one operation 4.
-        QVERIFY(!window.treeSERows.isEmpty());
-        const int host = window.treeSERows.constBegin().key();
+        // Three faults of one element acknowledged here: three records, one operation 4. The
+        // element is the test's own, whichever tests ran before.
+        QString error;
+        const int host = dbA.dbAddSystemElement(1, "10.79.1.60", "Desk 60", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        window.rebuildElementTree(-1);
         QVERIFY(window.findDiagramItem(host));
         fake.clearRequests();
         const QString records = "select count(*) from tb_sys_monitoring_log where se_id = ? and description starting with '320|'";
@@ -1819,6 +1836,7 @@ private slots:
         window.applyUserRole(false);
         window.setCloseWithoutConfirmation(true);
         window.close();
+        QVERIFY2(dbA.dbDeleteSystemElement(host, error) > 0, qPrintable(error));
     }
 
     // A position's item on the scheme: its link to the terminal brings the versions and the
@@ -1938,15 +1956,25 @@ private slots:
         const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(*db, &error, peer.Address());
         QVERIFY2(pos.hostId > 0, qPrintable(error));
         const int host = pos.hostId;
+        // The position runs what the database holds for it, whatever earlier tests stored.
+        const QHash<int, int> stored = db->dbGetActualVersionNumbers(host, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(stored.value(1), pos.version);
         for (quint8 type : {0, 1, 2})
-            peer.SetVersion(type, type == 1 ? quint32(pos.version) : 0);
+            peer.SetVersion(type, quint32(stored.value(type, 0)));
         DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 7", host, peer.Address());
         item->delayedActivate();
         QTRY_VERIFY_WITH_TIMEOUT(item->updaterConnected, TestSupport::EventWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(item->databaseVersions.value(1), quint32(pos.version), TestSupport::EventWaitMs);
         // The terminal's own version too: the save's mark compares the new version with it.
         QTRY_COMPARE_WITH_TIMEOUT(item->terminalVersions.value(1), quint32(pos.version), TestSupport::EventWaitMs);
-        QVERIFY(!item->configUpdateNeeded);
+        const auto versions = [item] {
+            QStringList out;
+            for (quint8 type : {0, 1, 2})
+                out << QStringLiteral("%1:%2/%3").arg(type).arg(item->databaseVersions.value(type)).arg(item->terminalVersions.value(type));
+            return out.join(' ');
+        };
+        QVERIFY2(!item->configUpdateNeeded, qPrintable(versions()));
 
         currentUserRole = 1;
         window.itemDoubleClicked(item);

@@ -22,9 +22,12 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/eventwait.h"
 
 #include <map>
 #include <memory>
@@ -104,6 +107,7 @@ private slots:
     void peerFilesPatternModels();
     void standbyAndHspNames();
     void lineTableModels();
+    void lineTableContexts();
     void parameterTableWritesThroughGroup();
     void pibPattern_data();
     void pibPattern();
@@ -1139,6 +1143,79 @@ void TestGatewaySnmp::lineTableModels()
     iva.appendRow({new QStandardItem(QStringLiteral("0")), new QStandardItem(QStringLiteral("600"))});
     QWidget* edit = ivaDelegate.createEditor(&parent, option, iva.index(0, 1));
     QVERIFY(edit && !qobject_cast<QComboBox*>(edit));
+}
+
+// The DTMF and FXS tables' texts, on/off column included, are marked for translation in the
+// contexts they are looked up in: titles, tooltips and the shown value in the model's, the
+// editor's entries in the delegate's. A catalogue made from the sources by Qt's own tools, with
+// every text still untranslated and so prefixed, must answer each of them.
+void TestGatewaySnmp::lineTableContexts()
+{
+    const QString lupdate = QStandardPaths::findExecutable(QStringLiteral("lupdate"));
+    const QString lrelease = QStandardPaths::findExecutable(QStringLiteral("lrelease"));
+    if (lupdate.isEmpty() || lrelease.isEmpty())
+        QSKIP("Qt's lupdate and lrelease are not installed (qttools5-dev-tools)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = QStringLiteral(ZEDI_GATEWAYSNMP_SOURCES);
+    const QString ts = dir.filePath(QStringLiteral("line.ts"));
+    const QString qm = dir.filePath(QStringLiteral("line.qm"));
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(lupdate, {folder + "/gwlinetablemodels.cpp", folder + "/norggwtablemodels.cpp", folder + "/gwtablemodel.cpp",
+                         "-ts", ts});
+    QVERIFY2(tool.waitForFinished(TestSupport::ScaledMs(60000)) && tool.exitCode() == 0, tool.readAll().constData());
+    tool.start(lrelease, {"-markuntranslated", "@", ts, "-qm", qm});
+    QVERIFY2(tool.waitForFinished(TestSupport::ScaledMs(60000)) && tool.exitCode() == 0, tool.readAll().constData());
+    QTranslator catalogue;
+    QVERIFY(catalogue.load(qm));
+    QVERIFY(QCoreApplication::installTranslator(&catalogue));
+    const auto removeCatalogue = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
+
+    NorgGwDTMFTableModel dtmf;
+    NorgGwFXSTableModel fxs;
+    DTMFTableItemDelegate dtmfDelegate;
+    FXSTableItemDelegate fxsDelegate;
+    const struct
+    {
+        QStandardItemModel* model;
+        QStyledItemDelegate* delegate;
+        int onOffColumn;
+    } tables[] = {{&dtmf, &dtmfDelegate, 3}, {&fxs, &fxsDelegate, 8}};
+    for (const auto& t : tables) {
+        const char* name = t.model->metaObject()->className();
+        for (int c = 0; c < t.model->columnCount(); ++c) {
+            QVERIFY2(t.model->headerData(c, Qt::Horizontal).toString().startsWith('@'), name);
+            QVERIFY2(t.model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().startsWith('@'), name);
+        }
+        QList<QStandardItem*> row;
+        for (int c = 0; c < t.model->columnCount(); ++c)
+            row << new QStandardItem(QStringLiteral("1"));
+        auto* li = new QStandardItem(QStringLiteral("LI 0"));
+        t.model->appendRow(li);
+        li->appendRow(row);
+        const QModelIndex onOff = t.model->index(0, t.onOffColumn, t.model->index(0, 0));
+        QCOMPARE(onOff.data().toString(), QStringLiteral("@Включен"));
+        t.model->setData(onOff, 0, Qt::EditRole);
+        QCOMPARE(onOff.data().toString(), QStringLiteral("@Выключен"));
+        QWidget parent;
+        auto* combo = qobject_cast<QComboBox*>(t.delegate->createEditor(&parent, QStyleOptionViewItem(), onOff));
+        QVERIFY(combo);
+        QCOMPARE((QStringList{combo->itemText(0), combo->itemText(1)}), (QStringList{"@Выключен", "@Включен"}));
+    }
+    // The URI table's channel column, by the same rule.
+    NorgGwURITableModel uri;
+    URITableItemDelegate uriDelegate;
+    uri.appendRow({new QStandardItem(QStringLiteral("1")), new QStandardItem(QStringLiteral("-1")),
+                   new QStandardItem, new QStandardItem});
+    const QModelIndex channel = uri.index(0, 1);
+    QCOMPARE(channel.data().toString(), QStringLiteral("@< не задан >"));
+    uri.setData(channel, 2, Qt::EditRole);
+    QCOMPARE(channel.data().toString(), QStringLiteral("@Канал 2"));
+    QWidget parent;
+    auto* channels = qobject_cast<QComboBox*>(uriDelegate.createEditor(&parent, QStyleOptionViewItem(), channel));
+    QVERIFY(channels && channels->count() > 0);
+    QCOMPARE(channels->itemText(0), QStringLiteral("@Канал 0"));
 }
 
 void TestGatewaySnmp::parameterTableWritesThroughGroup()

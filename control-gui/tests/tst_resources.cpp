@@ -11,6 +11,7 @@
 #include "resourcesortfilterproxymodel.h"
 #include "zurvdatabase.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +37,7 @@
 #include "testsupport/testmain.h"
 
 #include <algorithm>
+#include <vector>
 
 // The resource table model, its delegate and its sort proxy on a patched database.
 class TestResources : public QObject
@@ -424,6 +426,33 @@ private slots:
         QTRY_COMPARE(editor.tableRes->currentIndex().data().toString(), QStringLiteral("e1-2"));
     }
 
+    // An element name holding markup reads as typed in the editor's heading, both for the element
+    // and again after another node was chosen.
+    void markupNamesShowAsText()
+    {
+        const QString name = QStringLiteral("<b>Gw</b><img src=':/images/info4.png'>");
+        QVERIFY(value("select host_id from add_sys_element('10.1.1.40', 3, ?)", {name}).toInt() > 0);
+        ResourcesEditor editor(0, m_db.get(), {}, -1, nullptr);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTreeWidgetItem* element = node(editor.treeSE, name);
+        QVERIFY(element && element->parent());
+        QTest::mouseClick(editor.btExpandAll, Qt::LeftButton);
+        const auto shown = [&editor] {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(editor.lSeName);
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        for (QTreeWidgetItem* item : {element, node(editor.treeSE, "Пульт"), element}) {
+            editor.treeSE->scrollToItem(item);
+            QTest::mouseClick(editor.treeSE->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              editor.treeSE->visualItemRect(item).center());
+            QCOMPARE(editor.treeSE->currentItem(), item);
+            const QString expected =
+                item->parent() ? item->parent()->text(0) + QStringLiteral(" \\ ") + item->text(0) : item->text(0);
+            QCOMPARE(shown(), expected);
+        }
+    }
+
     // Element nodes show the scheme's picture in the element's maintenance look; type nodes take
     // the program's element type table; the table's columns come back as the user left them.
     void treePicturesAndHeaderState()
@@ -786,13 +815,40 @@ private slots:
         QTest::newRow("sip users") << "sip:20@10.0.0.9" << "sip:100@10.0.0.9" << true;
         QTest::newRow("sip parameters") << "sip:1@10.0.0.9;transport=udp" << "sip:1@10.0.0.10" << true;
         QTest::newRow("text") << "b" << "a" << false;
+        QTest::newRow("zero octet decides") << "sip:1@10.0.5.1" << "sip:1@10.1.0.1" << true;
+        QTest::newRow("zero octet, reversed") << "sip:1@10.1.0.1" << "sip:1@10.0.5.1" << false;
+        QTest::newRow("zero last octet") << "sip:1@10.0.0.0" << "sip:1@10.0.0.1" << true;
+        QTest::newRow("number before a text with digits") << "9" << "12a" << true;
     }
+
     void agentAddressOrder()
     {
         QFETCH(QString, left);
         QFETCH(QString, right);
         QFETCH(bool, less);
         QCOMPARE(AgentsTableAddressItem(left) < AgentsTableAddressItem(right), less);
+    }
+
+    // A mixed column in its one order: every pair compares as its places do, so a sort cannot
+    // depend on the rows' first order.
+    void agentAddressOrderIsStrictWeak()
+    {
+        const QStringList sorted{"7", "20", "100", "sip:@10.0.0.1", "sip:5@10.0.0.1", "sip:30@10.0.0.1",
+                                 "sip:ops@10.0.0.1", "sip:1@10.0.0.10", "sip:1@10.0.5.1", "sip:1@10.1.0.0",
+                                 "sip:1@gw.local", "12a", "abc", "sipx"};
+        std::vector<AgentsTableAddressItem> items;
+        for (const QString& s : sorted)
+            items.emplace_back(s);
+        const auto less = [](const AgentsTableAddressItem& a, const AgentsTableAddressItem& b) { return a < b; };
+        for (size_t i = 0; i < items.size(); ++i) {
+            QVERIFY2(!less(items[i], items[i]), qPrintable(sorted.at(int(i))));
+            for (size_t j = 0; j < items.size(); ++j) {
+                if (i == j)
+                    continue;
+                QVERIFY2(less(items[i], items[j]) == (i < j),
+                         qPrintable(sorted.at(int(i)) + QStringLiteral(" / ") + sorted.at(int(j))));
+            }
+        }
     }
 };
 

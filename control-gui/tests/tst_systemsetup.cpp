@@ -54,6 +54,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QScrollArea>
+#include <QAccessible>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -191,6 +192,9 @@ private slots:
         QVERIFY(m_term[0] > 0 && m_term[1] > 0 && m_term[2] > 0);
         dbConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui_db.conf"));
         QFile::remove(dbConfigFile);
+        // Each test starts from no program settings, whichever tests ran before it.
+        mainConfigFile = QDir(m_dir.path()).filePath(QStringLiteral("control-gui.conf"));
+        QFile::remove(mainConfigFile);
         featureSettings.clear();
         currentUserId = 0;
         currentUserRole = 1;
@@ -679,6 +683,22 @@ private slots:
                  qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height())
                                 .arg(nameRect.width()).arg(nameRect.height())));
         CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-alarms-1020.png"));
+
+        // A name holding markup is asked about as typed; kept when the answer is no.
+        const QString markup = QStringLiteral("<b>A</b><img src=':/images/info4.png'>");
+        ui->edAlarmName->selectAll();
+        QTest::keyClicks(ui->edAlarmName, markup);
+        QTest::keyClick(ui->edAlarmName, Qt::Key_Return);
+        QString asked;
+        onModal([&asked](QWidget* box) {
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label))
+                    asked = a->text(QAccessible::Name);
+            answer(box, QStringLiteral("Отмена"));
+        });
+        QTest::mouseClick(ui->btAlarmDel, Qt::LeftButton);
+        QCOMPARE(asked, QStringLiteral("Удалить %1?").arg(markup));
+        QCOMPARE(value("select alarm_name from tb_alarms").toString(), markup);
         delete d;
         QCOMPARE(sao, QVariant(true));
     }
@@ -1778,8 +1798,8 @@ private slots:
         ui->btDBListAdd->click();
         onModal(closeBox);
         QMetaObject::invokeMethod(&d, "intAccept");
-        QCOMPARE(m_seen.size(), 1);
-        QVERIFY(m_seen.first().contains("blocked_db.conf"));
+        QCOMPARE(m_seen, QStringList{m_seen.value(0)});
+        QVERIFY2(m_seen.first().contains("blocked_db.conf"), qPrintable(m_seen.first()));
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), 0);
         QVERIFY(ui->btDBListApply->isVisible());

@@ -342,6 +342,11 @@ private slots:
         ui->cbCodecsSystem->setChecked(false);
         QListWidget* list = ui->lwCodecsDefault;
         QVERIFY2(list->isVisible(), "the codec list is not on screen");
+        // The check box above the list shows its whole text.
+        CguiTest::writeScreenshot(ui->pCodecsDefault->parentWidget(), QStringLiteral("terminaleditor-codecs.png"));
+        QVERIFY2(ui->cbCodecsSystem->width() >= ui->cbCodecsSystem->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 px for %2").arg(ui->cbCodecsSystem->width())
+                                .arg(ui->cbCodecsSystem->sizeHint().width())));
         e->mainChangeTimer->stop();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QCOMPARE(list->currentRow(), 1);

@@ -167,6 +167,46 @@ private slots:
         QVERIFY(error.isEmpty());
     }
 
+    // A commit that Firebird refuses is rolled back: its row locks go with it, so the next edit of
+    // the same row works, there and back and a second time.
+    void failedCommitReleasesLocks()
+    {
+        auto db = makeDb();
+        QString error;
+        QVERIFY2(db->dbExecuteInTransaction("create exception e_test_commit 'commit refused'", std::nullopt, error),
+                 qPrintable(error));
+        QVERIFY2(db->dbExecuteInTransaction(
+                     "create trigger t_test_commit on transaction commit as begin "
+                     "if (rdb$get_context('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') then exception e_test_commit; end",
+                     std::nullopt, error),
+                 qPrintable(error));
+        const QString update = QStringLiteral("update db_options set int_value=? where option_name='LANGUAGE'");
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(db->dbBeginTransaction());
+            QSqlQuery* q = db->dbExec(update, QVariantList{100 + round});
+            QVERIFY(q);
+            delete q;
+            q = db->dbExec("select rdb$set_context('USER_TRANSACTION', 'REFUSE_COMMIT', '1') from rdb$database");
+            QVERIFY(q && q->next());
+            delete q;
+            QSignalSpy log(db.get(), &ZURVDatabase::LogMsg);
+            QVERIFY(!db->dbCommit());
+            QVERIFY2(db->lastError.text().contains("E_TEST_COMMIT"), qPrintable(db->lastError.text()));
+            // Callers that read the connection's error see the same reason.
+            QCOMPARE(db->db.lastError().text(), db->lastError.text());
+            QVERIFY2(db->dbExecuteInTransaction(update, QVariantList{round}, error), qPrintable(error));
+            QVERIFY2(logOf(log).join('\n').contains("dbCommit: rolled back"), qPrintable(logOf(log).join('\n')));
+        }
+        auto other = makeDb();
+        QVERIFY2(other->dbExecuteInTransaction(update, QVariantList{7}, error), qPrintable(error));
+        QSqlQuery* q = db->dbQuery("select int_value from db_options where option_name='LANGUAGE'");
+        QVERIFY(q && q->next());
+        QCOMPARE(q->value(0).toInt(), 7);
+        delete q;
+        QVERIFY2(db->dbExecuteInTransaction("drop trigger t_test_commit", std::nullopt, error), qPrintable(error));
+        QVERIFY2(db->dbExecuteInTransaction("drop exception e_test_commit", std::nullopt, error), qPrintable(error));
+    }
+
     void version()
     {
         auto db = makeDb();

@@ -208,6 +208,7 @@ void ConferenceRoom::buildForm()
     lSourceGroupName = new QLabel(switcher);
     lSourceGroupName->setObjectName(QStringLiteral("lSourceGroupName"));
     lSourceGroupName->setAlignment(Qt::AlignCenter);
+    lSourceGroupName->setTextFormat(Qt::PlainText); // a stored group name
     btSourcesCancel = toolButton(switcher, "btSourcesCancel", ":/images/dialer/redial.png", 48);
     btSourcesCancel->setFixedWidth(80);
     switcherLayout->addWidget(lSourceGroupName);

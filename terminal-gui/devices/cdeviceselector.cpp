@@ -1,4 +1,5 @@
 #include "devices/cdeviceselector.h"
+#include "gui/plaintooltip.h"
 
 #include "log/onepassargs.h"
 
@@ -254,7 +255,7 @@ QToolButton* cdeviceselector::createDeviceButton(QWidget* parent, TerminalChanne
     button->setAutoRaise(true);
     const QString name = device->deviceName();
     button->setText(deviceButtonText(name));
-    button->setToolTip(OnePass(tr("%1 (канал %2)"), device->deviceDisplayName(), device->channelId));
+    button->setToolTip(plainToolTip(OnePass(tr("%1 (канал %2)"), device->deviceDisplayName(), device->channelId)));
     button->setProperty("channelid", uint(device->channelId));
     button->setProperty("channelobj", QVariant::fromValue(device));
     button->setProperty("vexa_indicator", true);

@@ -1,4 +1,5 @@
 #include "devices/cvoiceselector.h"
+#include "gui/plaintooltip.h"
 
 #include "log/onepassargs.h"
 
@@ -231,7 +232,7 @@ void cvoiceselector::setDeviceChannels(const QList<TerminalChannel*>& channels, 
         if (pos >= 2 || (pos == 1 && (name.contains(QLatin1String("~audio-speaker~")) ||
                                       name.contains(QLatin1String("Speaker")))))
             b->setText(QStringLiteral("%1   ").arg(pos));
-        b->setToolTip(OnePass(tr("%1 (канал %2)"), c->deviceDisplayName(), c->channelId));
+        b->setToolTip(plainToolTip(OnePass(tr("%1 (канал %2)"), c->deviceDisplayName(), c->channelId)));
         const int status = c->lastStatus.sigStatus;
         b->setProperty("channelid", int(c->channelId));
         b->setProperty("vexa_indicator", true);

@@ -1,4 +1,5 @@
 #include "devices/devicetester.h"
+#include "gui/plaintooltip.h"
 
 #include "log/onepassargs.h"
 
@@ -381,7 +382,7 @@ QWidget* DeviceTester::brightnessColumn(QWidget* parent, TerminalChannel* channe
     TextSlider* slider = columnSlider(column);
     slider->setRange(minimum, maximum);
     slider->setValue(channel->auxEncoderStatus[3]);
-    slider->setToolTip(OnePass(tr("%1 (канал %2)"), channel->deviceDisplayName(), channel->channelId));
+    slider->setToolTip(plainToolTip(OnePass(tr("%1 (канал %2)"), channel->deviceDisplayName(), channel->channelId)));
     slider->setProperty("channelid", int(channel->channelId));
     slider->setProperty("channelobj", QVariant::fromValue(channel));
     grid->addWidget(label, 0, 0);

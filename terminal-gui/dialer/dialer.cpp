@@ -551,6 +551,7 @@ void Dialer::setCodeGateway(int id)
     if (!m_codeLabel) {
         m_codeLabel = new QLabel(m_btCode);
         m_codeLabel->setAlignment(Qt::AlignHCenter);
+        m_codeLabel->setTextFormat(Qt::PlainText); // a stored gateway name
         m_codeLabel->show();
     }
     m_codeLabel->setGeometry(QRect(QPoint(2, m_btCode->height() - 19), QPoint(m_btCode->width() - 3,

@@ -1,6 +1,7 @@
 // Toolbar indications computed from the position's calls: hold, transfer, hang-up and answer,
 // and the flashing indirect-call button with the caller's name over it.
 #include "mainwindow/terminalmain.h"
+#include "gui/plaintooltip.h"
 
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
@@ -144,7 +145,7 @@ void TerminalMain::updateIndirectDisplayName()
         font.setPixelSize(--pixels);
     label->setFont(font);
     label->setText(QFontMetrics(font).elidedText(name, Qt::ElideMiddle, rect.width() - 2));
-    label->setToolTip(name);
+    label->setToolTip(plainToolTip(name));
 }
 
 void TerminalMain::dialerQueueChanged(int queueSize)

@@ -423,7 +423,7 @@ void TerminalMain::roleSelected(QString role, bool skipConfirmation)
         return;
     }
     // The box does not block: the panel keeps working while it waits for the answer.
-    askConfirmation(tr("Выбрана роль <b>%1</b>.").arg(role) + QLatin1Char('\n') + tr("Интерфейс будет перезапущен."),
+    askConfirmation(tr("Выбрана роль <b>%1</b>.").arg(role.toHtmlEscaped()) + QLatin1Char('\n') + tr("Интерфейс будет перезапущен."),
                     tr("Продолжить?"),
                     [this, role] {
                         if (role != currentRoleName)

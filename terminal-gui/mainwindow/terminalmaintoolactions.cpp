@@ -343,7 +343,7 @@ void TerminalMain::toolbuttonClicked(bool checked)
                         },
                         {}, false);
     } else if (button == ui->btLogin) {
-        askConfirmation(tr("Авторизованный оператор: <b>%1</b>.").arg(operatorManager->currentOperatorName()),
+        askConfirmation(tr("Авторизованный оператор: <b>%1</b>.").arg(operatorManager->currentOperatorName().toHtmlEscaped()),
                         tr("Завершить сеанс работы оператора?"),
                         [this, name] {
                             sendOperatorAction(162, name);
@@ -410,8 +410,8 @@ void TerminalMain::toolbuttonClicked(bool checked)
     } else if (button == ui->btReserveRole) {
         const bool inReserve = currentRoleName == reserveRoleName;
         const QString role = inReserve ? button->property("PrevRole").toString() : reserveRoleName;
-        const QString question = inReserve ? tr("Вернуться с резервной роли на <b>%1</b>?").arg(role)
-                                           : tr("Переключиться на резервную роль <b>%1</b>?").arg(role);
+        const QString question = inReserve ? tr("Вернуться с резервной роли на <b>%1</b>?").arg(role.toHtmlEscaped())
+                                           : tr("Переключиться на резервную роль <b>%1</b>?").arg(role.toHtmlEscaped());
         askConfirmation(question + QLatin1Char('\n') + tr("Интерфейс будет перезапущен."), tr("Продолжить?"),
                         [this, role] { switchRole(role, true); }, {}, false);
         sendOperatorAction(162, name);

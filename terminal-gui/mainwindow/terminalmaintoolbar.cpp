@@ -28,6 +28,8 @@ QLabel* indicatorLabel(QPushButton* button, const char* name)
     label->setObjectName(QString::fromLatin1(name));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAlignment(Qt::AlignCenter);
+    // Caller names and addresses come from the peer: shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setProperty("hasText", false);
     return label;
 }

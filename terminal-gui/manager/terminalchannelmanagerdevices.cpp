@@ -1,6 +1,7 @@
 // Operator devices: their keys, encoders, handset placement, the global hang-up, device channels
 // going up and down, and the device session status.
 #include "manager/terminalchannelmanager.h"
+#include "gui/plaintooltip.h"
 
 #include "log/onepassargs.h"
 
@@ -750,7 +751,7 @@ bool TerminalChannelManager::intP1SessionStatus_Audio(TerminalChannel* channel, 
     const bool changed = channel->lastStatus.called != rec.called || channel->lastStatus.sigStatus != rec.sigStatus;
     if (auto* label = qobject_cast<QLabel*>(channel->widget)) {
         label->setText(QString());
-        label->setToolTip(OnePass(tr("%1 (канал %2)"), channel->deviceDisplayName(), channel->channelId));
+        label->setToolTip(plainToolTip(OnePass(tr("%1 (канал %2)"), channel->deviceDisplayName(), channel->channelId)));
         const QString address = called.isEmpty() ? QString::fromUtf8(rec.caller) : called;
         QString suffix;
         if (rec.sigStatus == CS_INCOMING_FREE)

@@ -228,6 +228,12 @@ void TestTerminalWidgets::saverStatusLines()
              QString::fromUtf8("<span style='color:#7d7d7d'>Pos</span><br>") + clock
                  + QString::fromUtf8("<br><span style='color:#9bbed9'>ПЕРЕАДРЕСОВАНО НА<br>1002</span>"
                                      "<br><span style='color:#c0c0c0'>НА ТЕХОБСЛУЖИВАНИИ</span>"));
+    // A stored title holding markup reads as typed, over the lines setText made.
+    saver.maintenance = false;
+    saver.forwardTarget.clear();
+    saver.setText("<b>P1</b>\n<img src=x>", false, true);
+    QCOMPARE(saver.composeHtml(now),
+             "<span style='color:#7d7d7d'>&lt;b&gt;P1&lt;/b&gt;<br>&lt;img src=x&gt;</span><br>" + clock);
 }
 
 void TestTerminalWidgets::saverStopsOnReleaseAndRealMoves()

@@ -1,18 +1,22 @@
 #include "gui/clickablelabel.h"
+#include "gui/plaintooltip.h"
 #include "testsupport/timeoutscale.h"
 #include "gui/flowlayout.h"
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QToolTip>
 #include <QWidget>
 
 #include <atomic>
@@ -41,6 +45,8 @@ class TestCommonGui : public QObject
     Q_OBJECT
 private slots:
     void clickableLabelReportsEveryButton();
+    void plainToolTipsReadAsTyped_data();
+    void plainToolTipsReadAsTyped();
     void offByDefault();
     void firesRepeatedlyWithoutInput();
     void inputPostponesOtherEventsDoNot_data();
@@ -387,6 +393,41 @@ void TestCommonGui::clickableLabelReportsEveryButton()
     QTest::mousePress(&label, Qt::RightButton);
     QTest::mousePress(&label, Qt::MiddleButton);
     QCOMPARE(spy.count(), 3);
+}
+
+void TestCommonGui::plainToolTipsReadAsTyped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bold") << "<b>Gw</b> 7";
+    QTest::newRow("picture") << "<img src=':/x.png'>";
+    QTest::newRow("entity") << "a &lt; b";
+    QTest::newRow("plain") << "Desk 7 (10.0.0.7)";
+    QTest::newRow("comparison") << "1 < 2";
+}
+
+// The tooltip that shows on screen holds the text as typed, markup and all, twice over.
+void TestCommonGui::plainToolTipsReadAsTyped()
+{
+    QFETCH(QString, text);
+    QWidget anchor;
+    anchor.resize(100, 40);
+    anchor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+    const auto shownTip = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                return qobject_cast<QLabel*>(w);
+        return static_cast<QLabel*>(nullptr);
+    };
+    for (int round = 0; round < 2; ++round) {
+        QToolTip::showText(anchor.mapToGlobal(QPoint(10, 10)), plainToolTip(text), &anchor);
+        QTRY_VERIFY(shownTip());
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(shownTip());
+        QVERIFY(shown);
+        QCOMPARE(shown->text(QAccessible::Name), text);
+        QToolTip::hideText();
+        QTRY_VERIFY(!shownTip());
+    }
 }
 
 #include "tst_commongui.moc"

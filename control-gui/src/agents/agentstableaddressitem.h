@@ -2,8 +2,8 @@
 
 #include <QTableWidgetItem>
 
-// The address cell of the agent list: numbers sort numerically, "sip:" addresses by the octets of
-// their host and then by user, everything else by locale.
+// The address cell of the agent list: numbers first, numerically; then "sip:" addresses by the
+// octets of their host (IPv4 hosts before names) and then by user; everything else after, by locale.
 class AgentsTableAddressItem : public QTableWidgetItem
 {
 public:

@@ -214,6 +214,7 @@ void PeloGwEditor::buildForm()
     radioRow->addWidget(ui.btGetRadios);
     ui.lDownloaderResult = new QLabel;
     ui.lDownloaderResult->setObjectName(QStringLiteral("lDownloaderResult"));
+    ui.lDownloaderResult->setTextFormat(Qt::PlainText); // the device's own error texts
     radioRow->addWidget(ui.lDownloaderResult, 1);
     radioLayout->addLayout(radioRow);
     ui.edConfig = new QPlainTextEdit;

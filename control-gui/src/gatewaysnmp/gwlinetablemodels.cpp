@@ -9,7 +9,16 @@ namespace {
 const GwValueNames onOffNames{{0, QString()}, {1, QString()}};
 
 // Entries of the on/off columns, translated in the delegate's context when the editor is made.
-const char* const onOffTexts[] = {QT_TRANSLATE_NOOP("GwLineOnOff", "Выключен"), QT_TRANSLATE_NOOP("GwLineOnOff", "Включен")};
+const char* const onOffTexts[] = {"Выключен", "Включен"};
+
+// The on/off texts marked for translation in every context that looks them up: the DTMF and FXS
+// models show the value, their delegates offer both entries.
+[[maybe_unused]] const char* const onOffContexts[] = {
+    QT_TRANSLATE_NOOP("NorgGwDTMFTableModel", "Выключен"),  QT_TRANSLATE_NOOP("NorgGwDTMFTableModel", "Включен"),
+    QT_TRANSLATE_NOOP("DTMFTableItemDelegate", "Выключен"), QT_TRANSLATE_NOOP("DTMFTableItemDelegate", "Включен"),
+    QT_TRANSLATE_NOOP("NorgGwFXSTableModel", "Выключен"),   QT_TRANSLATE_NOOP("NorgGwFXSTableModel", "Включен"),
+    QT_TRANSLATE_NOOP("FXSTableItemDelegate", "Выключен"),  QT_TRANSLATE_NOOP("FXSTableItemDelegate", "Включен"),
+};
 
 const GwColumn ivaColumns[] = {
     {QT_TRANSLATE_NOOP("NorgGwIVATableModel", "Канал"), nullptr, 24, GwShow::Value, GwEdit::None},

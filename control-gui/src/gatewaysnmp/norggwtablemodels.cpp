@@ -28,6 +28,14 @@ const GwColumn uriColumns[] = {
     {"Destination URI", nullptr, 200},
 };
 
+// The channel column's texts marked for translation where they are looked up: the model shows
+// the channel, the delegate's editor lists the channels.
+[[maybe_unused]] const char* const uriChannelContexts[] = {
+    QT_TRANSLATE_NOOP("NorgGwURITableModel", "< не задан >"),
+    QT_TRANSLATE_NOOP("NorgGwURITableModel", "Канал %1"),
+    QT_TRANSLATE_NOOP("URITableItemDelegate", "Канал %1"),
+};
+
 const GwColumn peerColumns[] = {
     {"#", nullptr, 30},
     {"#", nullptr, 60, GwShow::CheckNumber, GwEdit::None},

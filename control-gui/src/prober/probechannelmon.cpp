@@ -228,6 +228,7 @@ void ProbeChannelMon::buildForm()
     lChannelName->setMargin(4);
     lChannelName->setIndent(4);
     lChannelName->setTextInteractionFlags(Qt::NoTextInteraction);
+    lChannelName->setTextFormat(Qt::PlainText); // channel names come from the database
     lChannelName->setTextFormat(Qt::PlainText);
     lChannelName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     verticalLayout->addWidget(lChannelName);

@@ -164,6 +164,8 @@ void ResourcesEditor::buildForm()
     lSeName->setMargin(4);
     lSeName->setIndent(4);
     lSeName->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Element names are shown as they are stored, never as markup.
+    lSeName->setTextFormat(Qt::PlainText);
     tableLayout->addWidget(lSeName);
     tableRes = new QTableView(pTable);
     tableRes->setObjectName(QStringLiteral("tableRes"));
@@ -413,7 +415,7 @@ void ResourcesEditor::initialize()
                 showModelError(tr("Ресурс с коротким номером <b>%1</b> уже существует: <b>%2</b>.")
                                    .arg(number.toHtmlEscaped(), owner.toHtmlEscaped()));
             });
-    connect(resourceModel, &ResourceModel::errorDb, this, [this](const QString& error) { showModelError(error); });
+    connect(resourceModel, &ResourceModel::errorDb, this, [this](const QString& error) { showModelError(error.toHtmlEscaped()); });
 
     const QMap<int, QString> names = resourceTypeNameTable();
     for (auto it = names.cbegin(); it != names.cend(); ++it)

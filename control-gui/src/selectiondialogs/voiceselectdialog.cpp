@@ -356,7 +356,7 @@ void VoiceSelectDialog::on_btDel_clicked()
             ? tr("Удалить выбранный файл из системы?")
             : tr("Выбранный файл используется в следующих конфигурациях:<br><b>%1</b><br><br>Всё равно удалить файл из "
                  "системы?")
-                  .arg(versions.join(QStringLiteral(", ")));
+                  .arg(versions.join(QStringLiteral(", ")).toHtmlEscaped());
     if (QMessageBox::warning(this, applicationTitle, question, QMessageBox::Yes | QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;

@@ -1,5 +1,6 @@
 // The alarm page: alarm scenarios (signal, message, button colours) and whom each one calls.
 #include "systemsetupdialog.h"
+#include "gui/plaintooltip.h"
 
 #include "appstate.h"
 #include "elementtypes.h"
@@ -483,7 +484,7 @@ void SystemSetupDialog::loadAlarms(int selectId)
                                              ui->listAlarmPaths);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
             item->setCheckState(Qt::Unchecked);
-            item->setToolTip(q->value(3).toString());
+            item->setToolTip(plainToolTip(q->value(3).toString()));
             item->setData(HostIdRole, q->value(0).toInt());
             item->setData(TypeIdRole, type);
         }
@@ -565,7 +566,7 @@ void SystemSetupDialog::alarmList_itemSelectionChanged()
                                                      value("custom_name").toString(), ui->listAlarmPaths);
                     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
                     item->setCheckState(value("excluded").toInt() == 1 ? Qt::Unchecked : Qt::Checked);
-                    item->setToolTip(value("custom_address").toString());
+                    item->setToolTip(plainToolTip(value("custom_address").toString()));
                     item->setData(PathIdRole, value("path_id").toInt());
                     item->setData(AddressRole, value("custom_address").toString());
                     item->setData(CallerRole, value("custom_caller").toString());
@@ -829,7 +830,7 @@ void SystemSetupDialog::alarmPathsExternal_editingFinished()
                           {ui->edAlarmExternalAddress->text(), name, ui->edAlarmExternalCaller->text(),
                            item->data(PathIdRole)})) {
         item->setData(AddressRole, ui->edAlarmExternalAddress->text());
-        item->setToolTip(ui->edAlarmExternalAddress->text());
+        item->setToolTip(plainToolTip(ui->edAlarmExternalAddress->text()));
         item->setData(CallerRole, ui->edAlarmExternalCaller->text());
         item->setText(name);
         return;
@@ -948,7 +949,7 @@ void SystemSetupDialog::on_btAlarmDel_clicked()
     if (!alarm)
         return;
     const int row = ui->listAlarms->row(alarm);
-    if (!askQuestion(tr("Удалить <b>%1</b>?").arg(alarm->text().simplified()), QString(), this))
+    if (!askQuestion(tr("Удалить <b>%1</b>?").arg(alarm->text().simplified().toHtmlEscaped()), QString(), this))
         return;
     if (!alarmStatement(QStringLiteral("delete from tb_alarms where alarm_id = ?"), {alarm->data(Qt::UserRole)}))
         return;

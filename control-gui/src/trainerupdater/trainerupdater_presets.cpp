@@ -92,7 +92,7 @@ void TrainerUpdater::presetSave()
     int presetId = -1;
     if (isPresetAction(action)) {
         name = action->text();
-        if (QMessageBox::warning(this, windowTitle(), tr("Перезаписать набор <b>%1</b>?").arg(name),
+        if (QMessageBox::warning(this, windowTitle(), tr("Перезаписать набор <b>%1</b>?").arg(name.toHtmlEscaped()),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
             return;
         presetId = action->property("preset_id").toInt();
@@ -143,7 +143,7 @@ void TrainerUpdater::presetLoad()
     if (!action)
         return;
     if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) {
-        if (QMessageBox::warning(this, windowTitle(), tr("Удалить набор <b>%1</b>?").arg(action->text()),
+        if (QMessageBox::warning(this, windowTitle(), tr("Удалить набор <b>%1</b>?").arg(action->text().toHtmlEscaped()),
                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
         QString error;
