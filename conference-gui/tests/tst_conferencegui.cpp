@@ -140,6 +140,16 @@ QStringList PageSources(QWidget* page)
 }
 
 // A bare window with the slots the form binds by name, counting the calls.
+// An acoustic signal request carries the signal and whether it is forced; these tests ask for the
+// signal only.
+static bool signalRequested(const QSignalSpy& spy, int eventId)
+{
+    for (const QList<QVariant>& args : spy)
+        if (args.value(0).toInt() == eventId)
+            return true;
+    return false;
+}
+
 class FormHost : public QMainWindow
 {
     Q_OBJECT
@@ -1168,7 +1178,7 @@ void TestConferenceGui::dialerAddsToConference()
     QSignalSpy sounds(m_window->channelManager(), &TerminalChannelManager::acousticSignalRequested);
     emit dialer->addToConferenceChannelSelected(indirect);
     QCOMPARE(conferences->members(id).size(), 1);
-    QVERIFY(sounds.contains({4}));
+    QVERIFY(signalRequested(sounds, 4));
     // Create mode off: the dialer's choice is ignored.
     m_window->conferForm()->btConfCreate->setChecked(false);
     QVERIFY(!dialer->addToConferenceMode);
@@ -1257,7 +1267,7 @@ void TestConferenceGui::radioTransferOffered()
     // (Taking the radio may sound it for other reasons in this rig: only the other rows count.)
     QFETCH(bool, errorSignal);
     if (answer != QStringLiteral("Да") || errorSignal)
-        QCOMPARE(sounds.contains({4}), errorSignal);
+        QCOMPARE(signalRequested(sounds, 4), errorSignal);
     if (answer == QStringLiteral("Да") && spare) {
         QCOMPARE(radio->rxChannelId(0), 17u);
         QCOMPARE(radio->txChannelId(0), 17u);
@@ -1350,7 +1360,7 @@ void TestConferenceGui::indirectCallRings()
     QVERIFY(channel && channel->alerting());
     // The general call silence limit (seconds in the section) holds for it as for any call.
     QCOMPARE(channel->maxCallSilenceMs(), 7000);
-    QVERIFY(sounds.contains({6}));
+    QVERIFY(signalRequested(sounds, 6));
     QTRY_VERIFY(ui->btIndirect->property("hasIncomingNew").toBool());
     // It waits in the queue panel, whose empty note goes while it is there.
     QVERIFY(ui->queueScrollArea->isAncestorOf(button));
@@ -1577,7 +1587,7 @@ void TestConferenceGui::indirectCallPresented()
         return l.startsWith(QLatin1String("8:P1 CMD: SA ")) && l.contains(QLatin1String("s=4601,")) &&
                l.contains(QStringLiteral("mode=%1,").arg(activation));
     }));
-    QCOMPARE(sounds.contains({6}), alerting && !busy);
+    QCOMPARE(signalRequested(sounds, 6), alerting && !busy);
     // Its button fits the queue panel.
     QVERIFY(button->conferenceMode());
     QCOMPARE(button->height(), 46);
