@@ -90,11 +90,14 @@ BEGIN
     END
   END
   /* The chosen terminals are rare among the newest rows: their own rows are read through the
-     terminal index, from where the walk stopped on. The terminals come as a derived table and the
-     sort is on an expression, so that the engine cannot walk the id index again instead. */
+     terminal index, from where the walk stopped on. The terminals drive the reading: joined plainly,
+     the engine read the whole range by the start time index and looked each row up among them (a
+     third of a second for one terminal over a hundred thousand rows); the outer join keeps them
+     first and the range on the terminal index. The sort is on an expression, so that the engine
+     cannot walk the id index again instead. */
   FOR EXECUTE STATEMENT ('SELECT T.RDB$DB_KEY FROM (SELECT F.ID FROM TMP_MONITORING_PICK F '
-      || 'WHERE F.PICK_ID = :PICK AND F.KIND = 4) E JOIN ' || TBL || ' T ON T.SE_ID = E.ID WHERE ' || RANGE_TEXT
-      || ' AND (:ALL_KINDS = 1 OR POSITION('','' || T.FLAGS || '','' IN :KINDS) > 0)'
+      || 'WHERE F.PICK_ID = :PICK AND F.KIND = 4) E LEFT JOIN ' || TBL || ' T ON T.SE_ID = E.ID AND ' || RANGE_TEXT
+      || ' WHERE T.ID IS NOT NULL AND (:ALL_KINDS = 1 OR POSITION('','' || T.FLAGS || '','' IN :KINDS) > 0)'
       || ' AND (:STOPPED = 0 OR T.ID < :LAST_ID) ORDER BY T.ID + 0 DESC')
     (PICK := :PICK, TMIN := :TMIN, TMAX := :TMAX, ALL_KINDS := :ALL_KINDS, KINDS := :KINDS, STOPPED := :STOPPED,
      LAST_ID := :LAST_ID)
