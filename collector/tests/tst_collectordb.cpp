@@ -445,7 +445,7 @@ void TestBuiltInDatabase::patchesBringItToTheHighestLevel()
 
     QCOMPARE(scalar(db, "select count(*) from rdb$relations where rdb$system_flag = 0 and rdb$view_blr is null").toInt(), 91);
     QCOMPARE(scalar(db, "select count(*) from rdb$generators where rdb$system_flag = 0").toInt(), 42);
-    QCOMPARE(scalar(db, "select count(*) from rdb$procedures where rdb$system_flag = 0").toInt(), 190);
+    QCOMPARE(scalar(db, "select count(*) from rdb$procedures where rdb$system_flag = 0").toInt(), 191);
     QCOMPARE(scalar(db, "select count(*) from rdb$procedures where rdb$system_flag = 0 and rdb$valid_blr = 0").toInt(), 0);
     QCOMPARE(scalar(db, "select gen_id(gn_terminal_aon_id, 0) from rdb$database").toInt(), 1);
     QCOMPARE(scalar(db, "select gen_id(gn_agents_group_id, 0) from rdb$database").toInt(), 1);

@@ -118,6 +118,8 @@ private slots:
     void monitoringReport();
     void monitoringPickAcrossTheWalk_data();
     void monitoringPickAcrossTheWalk();
+    void terminalJournalPickAcrossTheWalk_data();
+    void terminalJournalPickAcrossTheWalk();
     void schemeBooksAndResources();
     void cleanupAll();
 
@@ -1915,6 +1917,81 @@ void TestProcedures::monitoringPickAcrossTheWalk()
         QCOMPARE(keys(rows("select moment, log_id, description from stat_get_monitoring_log_filter(?, ?, ?, '', ?, ?, ?)",
                            {limit, d2, d1, elements, parts, types})),
                  expected);
+}
+
+void TestProcedures::terminalJournalPickAcrossTheWalk_data()
+{
+    QTest::addColumn<int>("journal");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("bounded");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QString>("terminals");
+    QTest::addColumn<QString>("reference"); // the condition of the same rows on the journal t
+    const QString rare = "t.se_id = 9001";
+    // A page of a frequent terminal is full within the walk; the rows of a rare one are found
+    // partly by the walk and the rest by the terminal index, from where the walk stopped (at most
+    // ten times the limit, or a thousand rows with fewer than one in ten chosen), or by the index
+    // alone when every row is asked for.
+    for (int journal : {1, 2}) {
+        const QByteArray name = journal == 1 ? ", calls" : ", operator actions";
+        QTest::newRow("frequent terminal" + name) << journal << 20 << true << "" << "500" << "t.se_id = 500";
+        QTest::newRow("rare terminal" + name) << journal << 5 << true << "" << "9001" << rare;
+        QTest::newRow("rare terminal, every row" + name) << journal << 0 << true << "" << "9001" << rare;
+        QTest::newRow("rare terminal, a page past the walk" + name) << journal << 100 << true << "" << "9001" << rare;
+        // Every page size to 60 (limit -60): the walk stops after rows of the terminal and after others.
+        QTest::newRow("rare terminal, each page size" + name) << journal << -60 << true << "" << "9001" << rare;
+        QTest::newRow("rare terminal, one kind" + name) << journal << 30 << true << "4" << "9001"
+                                                       << rare + " and t.flags = 4";
+        QTest::newRow("both terminals, two kinds" + name) << journal << 60 << true << "4, 2" << "9001,500"
+                                                          << "t.se_id in (9001, 500) and t.flags in (2, 4)";
+        // An open range takes the rows without a start time too, as the page's text conditions do.
+        QTest::newRow("rare terminal, open range" + name) << journal << 0 << false << "" << "9001" << rare;
+        QTest::newRow("terminal without rows" + name) << journal << 10 << true << "" << "7777" << "t.se_id = 7777";
+        QTest::newRow("ten thousand terminals" + name) << journal << 100 << true << ""
+                                                       << idRange(9003, 19001) + ",9001" << rare;
+        QTest::newRow("no choice" + name) << journal << 15 << true << "2" << "" << "t.flags = 2";
+    }
+}
+
+// The newest rows by id of the chosen terminals in a terminal journal, whether the walk from the
+// newest end found them or the terminal index did after it; ids not in the order of the start times.
+void TestProcedures::terminalJournalPickAcrossTheWalk()
+{
+    QFETCH(int, journal);
+    QFETCH(int, limit);
+    QFETCH(bool, bounded);
+    QFETCH(QString, flags);
+    QFETCH(QString, terminals);
+    QFETCH(QString, reference);
+    const QString table = journal == 1 ? "tb_terminal_talk_statistic" : "tb_terminal_operator_actions";
+    runAll({QStringLiteral("execute block as declare i integer = 0; begin while (i < 4000) do begin "
+                           "insert into %1 (id, se_id, channel_id, flags, start_time, duration, button_name, call_address) "
+                           "values (:i + 1, iif(mod(:i, 25) < 2, 9001, iif(mod(:i, 3) = 0, 500, 9002)), 1, "
+                           "iif(mod(:i, 7) = 0, 4, iif(mod(:i, 7) = 1, 2, 6)), "
+                           "iif(mod(:i, 50) = 24, null, dateadd(mod(:i * 7, 4000) / 10 second to timestamp '2026-01-01 00:00:00')), "
+                           "0, 'b', 'a'); i = i + 1; end end")
+                .arg(table)});
+    const QVariant d1 = bounded ? QVariant(QDateTime(QDate(2026, 1, 1), QTime(0, 0, 50))) : QVariant(QVariant::DateTime);
+    const QVariant d2 = bounded ? QVariant(QDateTime(QDate(2026, 1, 1), QTime(0, 5, 0))) : QVariant(QVariant::DateTime);
+    const QString range = bounded ? " and t.start_time between timestamp '2026-01-01 00:00:50' and timestamp '2026-01-01 00:05:00'"
+                                  : QString();
+    auto ids = [](const QList<Row>& found) {
+        QStringList k;
+        for (const Row& r : found)
+            k << r[0].toString();
+        return k.join(' ');
+    };
+    for (int page = limit < 0 ? 1 : limit; page <= qAbs(limit); ++page) {
+        const QString first = page > 0 ? QStringLiteral("first %1 ").arg(page) : QString();
+        const QString expected = ids(rows(QStringLiteral("select %1t.id from %2 t where %3%4 order by t.id desc")
+                                              .arg(first, table, reference, range)));
+        if (terminals != "7777")
+            QVERIFY(!expected.isEmpty());
+        QCOMPARE(ids(rows(QStringLiteral("select t.id from int_terminal_journal_pick(?, ?, ?, ?, ?, ?) p "
+                                         "join %1 t on t.rdb$db_key = p.row_key").arg(table),
+                          {journal, page, d1, d2, flags, terminals})),
+                 expected);
+    }
 }
 
 void TestProcedures::schemeBooksAndResources()

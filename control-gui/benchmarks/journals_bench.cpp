@@ -15,6 +15,7 @@
 #include "alarmssqlquerymodel.h"
 #include "checkcombobox.h"
 #include "eventlogsqlquerymodel.h"
+#include "journalloader.h"
 #include "journalpages.h"
 #include "mainwindowform.h"
 #include "fbtestsupport.h"
@@ -261,6 +262,22 @@ void BM_StatisticsPageRefresh(benchmark::State& state)
     pageLoop(state, QStringLiteral("statistics"), model, [&p] { p.pages->on_btEventLogRefresh_Statistics_clicked(); });
 }
 
+// The totals are read on the page's loader: a run lasts until they are shown, the GUI thread
+// waiting in its event loop (not spinning, which would take a core from the loader).
+void totalsAndWait(JournalPages* pages, void (JournalPages::*request)())
+{
+    QEventLoop loop;
+    // After the page's own handler, which shows the totals.
+    const QMetaObject::Connection done = QObject::connect(pages->loader(), &JournalLoader::loaded, &loop, [&loop, pages] {
+        if (!pages->totalsLoading())
+            loop.quit();
+    });
+    (pages->*request)();
+    if (pages->totalsLoading())
+        loop.exec();
+    QObject::disconnect(done);
+}
+
 void BM_CallStatsPageRefresh(benchmark::State& state)
 {
     Pages p;
@@ -280,7 +297,7 @@ void BM_CallTotals(benchmark::State& state)
     p.pages->on_btEventLogFilterApply_Stat_clicked();
     p.pages->statsModel->terminalFilter = pageFilter(state);
     for (auto _ : state)
-        p.pages->onStatTotalsUpdateTimer_Timeout();
+        totalsAndWait(p.pages.get(), &JournalPages::onStatTotalsUpdateTimer_Timeout);
     state.counters["channels"] = f->tableStatsByChannel->topLevelItemCount();
 }
 
@@ -304,7 +321,7 @@ void BM_OperatorActionsTotals(benchmark::State& state)
     p.pages->on_btEventLogFilterApply_Actions_clicked();
     p.pages->opsModel->terminalFilter = pageFilter(state);
     for (auto _ : state)
-        p.pages->onOpsTotalsUpdateTimer_Timeout();
+        totalsAndWait(p.pages.get(), &JournalPages::onOpsTotalsUpdateTimer_Timeout);
 }
 
 // The login and alarm journals filter by period only.

@@ -207,6 +207,11 @@ public:
     QVector<StatsSummary> dbStatsGetSummaries(const QDateTime& startTime, const QDateTime& endTime,
                                               const QVector<int>& kinds, const QVector<int>& hostIds,
                                               QString& errorText);
+    // Its query with the values it binds, and the summaries of the rows it gave: a journal page
+    // reads them on its loader.
+    static QString statsSummariesQuery(const QDateTime& startTime, const QDateTime& endTime, const QVector<int>& kinds,
+                                       const QVector<int>& hostIds, QVariantList* values);
+    static QVector<StatsSummary> statsSummaries(const QVector<QVector<QVariant>>& rows);
     QVector<int> dbGetAlarmIds(QString& errorText);
     QStringList dbGetAlarms(int alarmId, QString& errorText);
     QStringList dbGetEmergencyMenuContents(int hostId, QVector<int>& buttonIds, QString& errorText);

@@ -135,7 +135,7 @@ bool pagesLoaded()
                  g_pages->eventLogModel, g_pages->statisticsModel, g_pages->statsModel, g_pages->opsModel})
             if (model && model->isLoading())
                 return true;
-        return false;
+        return g_pages->totalsLoading();
     };
     while (loading() && clock.elapsed() < TestSupport::EventWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -610,7 +610,11 @@ void TestJournalPages::callTotals()
     QCOMPARE(pages->statsModel->rowCount(), 37);
     QVERIFY(pages->statTotalsTimer()->isActive());
     QCOMPARE(f->btEventCount_StatRadioOut->text(), QString());
+    // The grouped pass runs on the loader: the GUI thread goes on at once.
     pages->onStatTotalsUpdateTimer_Timeout();
+    QVERIFY(pages->totalsLoading());
+    QCOMPARE(f->btEventCount_StatRadioOut->text(), QString());
+    QVERIFY(pagesLoaded());
     // 30 days of talk time pass 32-bit milliseconds and still show.
     QCOMPARE(f->btEventCount_StatRadioOut->text(),
              QStringLiteral("30 / ") + formatDuration(2592000000LL, true, false, false, false, true));
@@ -635,6 +639,7 @@ void TestJournalPages::callTotals()
     QCOMPARE(f->cbEventFilterSeId_Stat->checkedData(), QVector<int>{501});
     pages->on_btEventLogFilterApply_Stat_clicked();
     pages->onStatTotalsUpdateTimer_Timeout();
+    QVERIFY(pagesLoaded());
     QCOMPARE(f->btEventCount_StatRadioOut->text(), QStringLiteral("0 / 0 мс"));
     QCOMPARE(f->btEventCount_StatRadioIn->text(), QStringLiteral("2 / 3 сек"));
     f->cbEventFilterSeId_Stat->uncheckAll();
@@ -645,6 +650,7 @@ void TestJournalPages::callTotals()
     pages->on_btEventLogRefresh_Stat_clicked();
     QVERIFY(pagesLoaded());
     pages->onStatTotalsUpdateTimer_Timeout();
+    QVERIFY(pagesLoaded());
     QCOMPARE(f->btEventCount_StatCallOutInd->text(), QStringLiteral("0 / 0 мс"));
     QCOMPARE(f->btEventCount_StatCallInInd->text(), QStringLiteral("0 / 0 мс"));
     QCOMPARE(f->btEventCount_StatRadioOut->text(), QString());
@@ -669,6 +675,7 @@ void TestJournalPages::exportToDrive()
     setRange(f->stat, Day, Day.addDays(1));
     QVERIFY(applyAndWait(f->stat.apply, f->stat.refresh));
     pages->onStatTotalsUpdateTimer_Timeout();
+    QVERIFY(pagesLoaded());
 
     QAction selected(QStringLiteral("Выделенные записи"));
     selected.setData(media.path() + QLatin1Char('/'));

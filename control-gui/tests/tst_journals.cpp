@@ -412,7 +412,7 @@ void TestJournals::callFilters_data()
                                 << " where  (stat.start_time >= '02.03.2026 09:10:00') " << 10;
     QTest::newRow("flags") << Filters{minutes(0), minutes(119), {0, 2}, {}, {}}
                            << " and  (stat.flags in (0,2)) " << 40;
-    const QString terminals = " join (select distinct id from int_id_list(?)) fterm on fterm.id = stat.se_id ";
+    const QString terminals = " join int_terminal_journal_pick(1, 1000, ?, ?, ?, ?) fchosen on stat.rdb$db_key = fchosen.row_key ";
     QTest::newRow("terminals") << Filters{minutes(0), minutes(119), {}, {501}, {}} << terminals << 60;
     QTest::newRow("radio reception on 501") << Filters{minutes(0), minutes(119), {9}, {501}, {}}
                                             << " (stat.flags in (9)) " << 20;
@@ -461,10 +461,11 @@ void TestJournals::opsAndLoginFilters()
     QVariantList values;
     const QString opsQuery = ops.buildQuery(&values);
     QVERIFY2(opsQuery.contains(QStringLiteral(
-                 "fterm on fterm.id = stat.se_id   where  (stat.start_time >= '01.03.2026 00:00:00')  and  "
+                 "int_terminal_journal_pick(2, 1000, ?, ?, ?, ?) fchosen on stat.rdb$db_key = fchosen.row_key   where  "
+                 "(stat.start_time >= '01.03.2026 00:00:00')  and  "
                  "(stat.start_time <= '01.03.2026 00:39:00')  and  (stat.flags in (161,163)) ")),
              qPrintable(opsQuery));
-    QCOMPARE(values, QVariantList{QStringLiteral("501")});
+    QCOMPARE(values, (QVariantList{minutes(0), minutes(39), QStringLiteral("161,163"), QStringLiteral("501")}));
     ops.refresh();
     QCOMPARE(ops.rowCount(), 20);
     QCOMPARE(ops.data(ops.index(0, 0)).toString(), QStringLiteral("Назначен РП на прием"));

@@ -164,6 +164,17 @@ void JournalPages::setDatabase(ZURVDatabase* database, EventLanguageDictionary* 
     if (database != m_db || !m_loader) {
         delete m_loader;
         m_loader = database ? new JournalLoader(database, this) : nullptr;
+        if (m_loader)
+            connect(m_loader, &JournalLoader::loaded, this, [this](const void* client, int ticket, const JournalRows& result) {
+                // Totals asked for before the page's last refresh began are not shown.
+                if (m_totalsTicket.value(client, -1) != ticket)
+                    return;
+                m_totalsTicket.remove(client);
+                if (client == m_statTotalsTimer)
+                    showStatTotals(ZURVDatabase::statsSummaries(result.rows));
+                else if (client == m_opsTotalsTimer)
+                    showOpsTotals(ZURVDatabase::statsSummaries(result.rows));
+            });
         if (eventLogModel)
             eventLogModel->setLoader(m_loader);
         for (BaseFilteredSqlQueryModel* model :
@@ -646,6 +657,7 @@ void JournalPages::on_btEventLogRefresh_Stat_clicked()
 {
     if (!statsModel)
         return;
+    m_totalsTicket.remove(m_statTotalsTimer);
     loadPage(m_form.stat, statsModel, &JournalPages::statsLoaded);
 }
 
@@ -704,12 +716,16 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
 {
     if (!statsModel || !m_db)
         return;
-    const QVector<int> kinds = callKinds(m_form.cbEventFilterSeverity_Stat->checkedData());
-    const QDateTime start = statsModel->rangeStart;
-    const QDateTime end = statsModel->rangeEnd;
-    const QVector<int> terminals = statsModel->terminalFilter;
+    m_statTotalKinds = callKinds(m_form.cbEventFilterSeverity_Stat->checkedData());
+    loadTotals(m_statTotalsTimer, statsModel->rangeStart, statsModel->rangeEnd, m_statTotalKinds,
+               statsModel->terminalFilter, &JournalPages::showStatTotals);
+}
+
+// The totals of every kind asked for and the channel rows, from one grouped pass over the range.
+void JournalPages::showStatTotals(const QVector<StatsSummary>& summaries)
+{
+    const QVector<int>& kinds = m_statTotalKinds;
     const QHash<int, QToolButton*> buttons = statCounters();
-    // One grouped pass over the range gives the totals of every kind and the channel rows.
     struct Record
     {
         int channelId;
@@ -721,8 +737,7 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
     QHash<QString, int> byName;
     QHash<int, std::pair<qint64, qint64>> totals;
     m_form.tableStatsByChannel->clear();
-    QString error;
-    for (const StatsSummary& s : m_db->dbStatsGetSummaries(start, end, kinds, terminals, error)) {
+    for (const StatsSummary& s : summaries) {
         auto& total = totals[s.flags];
         total.first += s.totalCount;
         total.second += s.totalDuration;
@@ -758,6 +773,26 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
     m_form.tableStatsByChannel->addTopLevelItems(items);
     for (int c = 0; c < m_form.tableStatsByChannel->columnCount(); ++c)
         m_form.tableStatsByChannel->resizeColumnToContents(c);
+}
+
+// The grouped pass over a long range takes a while: on the loader the GUI thread stays free.
+void JournalPages::loadTotals(QTimer* client, const QDateTime& start, const QDateTime& end, const QVector<int>& kinds,
+                              const QVector<int>& terminals, void (JournalPages::*show)(const QVector<StatsSummary>&))
+{
+    if (!m_loader) {
+        QString error;
+        (this->*show)(m_db->dbStatsGetSummaries(start, end, kinds, terminals, error));
+        return;
+    }
+    QVariantList values;
+    const QString sql = ZURVDatabase::statsSummariesQuery(start, end, kinds, terminals, &values);
+    // A row for each kind and channel: the cap only guards against a runaway result.
+    m_totalsTicket.insert(client, m_loader->load(client, sql, values, 100000));
+}
+
+bool JournalPages::totalsLoading() const
+{
+    return m_loader && !m_totalsTicket.isEmpty();
 }
 
 QHash<int, QToolButton*> JournalPages::statCounters() const
@@ -806,6 +841,7 @@ void JournalPages::on_btEventLogRefresh_Actions_clicked()
 {
     if (!opsModel)
         return;
+    m_totalsTicket.remove(m_opsTotalsTimer);
     loadPage(m_form.actions, opsModel, &JournalPages::opsLoaded);
 }
 
@@ -830,11 +866,16 @@ void JournalPages::onOpsTotalsUpdateTimer_Timeout()
 {
     if (!opsModel || !m_db)
         return;
-    const QVector<int> kinds = callKinds({});
+    m_opsTotalKinds = callKinds({});
+    loadTotals(m_opsTotalsTimer, opsModel->rangeStart, opsModel->rangeEnd, m_opsTotalKinds, opsModel->terminalFilter,
+               &JournalPages::showOpsTotals);
+}
+
+void JournalPages::showOpsTotals(const QVector<StatsSummary>& summaries)
+{
+    const QVector<int>& kinds = m_opsTotalKinds;
     QHash<int, std::pair<qint64, qint64>> totals;
-    QString error;
-    for (const StatsSummary& s :
-         m_db->dbStatsGetSummaries(opsModel->rangeStart, opsModel->rangeEnd, kinds, opsModel->terminalFilter, error)) {
+    for (const StatsSummary& s : summaries) {
         auto& total = totals[s.flags];
         total.first += s.totalCount;
         total.second += s.totalDuration;

@@ -22,6 +22,7 @@ class QStandardItemModel;
 class QTimer;
 class QTreeWidget;
 class StatisticScene;
+struct StatsSummary;
 class StatisticsSqlQueryModel;
 class StatsSqlQueryModel;
 class Ui_MainWindow;
@@ -53,6 +54,8 @@ public:
     QStandardItemModel* statisticsTreeModel() const { return m_statTree; }
     QTimer* statTotalsTimer() const { return m_statTotalsTimer; }
     QTimer* opsTotalsTimer() const { return m_opsTotalsTimer; }
+    // True while a page's call totals are read on the loader.
+    bool totalsLoading() const;
     // Reads the event log, statistics, call and operator action pages on its own thread and
     // connection.
     JournalLoader* loader() const { return m_loader; }
@@ -148,6 +151,12 @@ private:
     QHash<int, QToolButton*> opsCounters() const;
     static void clearCounters(const QHash<int, QToolButton*>& buttons);
     void uncheckStatisticsTree(QAbstractItemModel* model, const QModelIndex& parent);
+    // Reads the call totals of kinds on the loader (client is the page's totals timer), or at once
+    // without one; show takes them.
+    void loadTotals(QTimer* client, const QDateTime& start, const QDateTime& end, const QVector<int>& kinds,
+                    const QVector<int>& terminals, void (JournalPages::*show)(const QVector<StatsSummary>&));
+    void showStatTotals(const QVector<StatsSummary>& summaries);
+    void showOpsTotals(const QVector<StatsSummary>& summaries);
 
     JournalPagesForm m_form;
     Ui_MainWindow* m_ui;
@@ -159,6 +168,11 @@ private:
     QTimer* m_statTotalsTimer;
     // The operator action page's call counters follow its refresh as the call page's do.
     QTimer* m_opsTotalsTimer;
+    // The kinds each page's totals were asked for.
+    QVector<int> m_statTotalKinds;
+    QVector<int> m_opsTotalKinds;
+    // The loader ticket of each page's totals in flight, by its timer.
+    QHash<const void*, int> m_totalsTicket;
     JournalLoader* m_loader = nullptr;
     // The current cell of each page's table when its load began.
     struct RememberedCell

@@ -46,9 +46,9 @@ QString BaseFilteredSqlQueryModel::applyConditions(QString text, const QStringLi
     return text.replace(QStringLiteral("%WHERE%"), where);
 }
 
-QString BaseFilteredSqlQueryModel::idJoin(const QString& alias, const QString& column)
+QVariant BaseFilteredSqlQueryModel::wholeSecond(const QDateTime& moment)
 {
-    return QStringLiteral(" join (select distinct id from int_id_list(?)) %1 on %1.id = %2 ").arg(alias, column);
+    return moment.isValid() ? QVariant(moment.addMSecs(-moment.time().msec())) : QVariant(QVariant::DateTime);
 }
 
 bool BaseFilteredSqlQueryModel::readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
@@ -141,16 +141,25 @@ void BaseFilteredSqlQueryModel::addInCondition(QStringList& conditions, const QS
         conditions << QStringLiteral(" (%1 in (%2)) ").arg(column, sqlIntList(values));
 }
 
-QString BaseFilteredSqlQueryModel::terminalQuery(QString text, QStringList conditions, const QString& column,
+QString BaseFilteredSqlQueryModel::terminalQuery(QString text, QStringList conditions, const QString& alias, int journal,
+                                                 const QDateTime& from, const QDateTime& to, const QVector<int>& flags,
                                                  const QVector<int>& terminals, QVariantList* values)
 {
+    // The procedure walks the range from its newest end along the id index and tests each row's
+    // terminal until the page is full; only when the chosen terminals are rare there does it read
+    // their rows by the terminal index. Joining the chosen terminals with all their rows and
+    // sorting them took the longer the more rows matched.
     const bool joined = !terminals.isEmpty() && text.contains(QLatin1String("%JOINS%"));
-    text.replace(QStringLiteral("%JOINS%"), joined ? idJoin(QStringLiteral("fterm"), column) : QString());
+    text.replace(QStringLiteral("%JOINS%"),
+                 joined ? QStringLiteral(" join int_terminal_journal_pick(%1, %2, ?, ?, ?, ?) fchosen on %3.rdb$db_key = "
+                                         "fchosen.row_key ")
+                              .arg(QString::number(journal), QString::number(MaxRows), alias)
+                        : QString());
     if (joined) {
         if (values)
-            *values << sqlIntList(terminals);
+            *values << wholeSecond(from) << wholeSecond(to) << sqlIntList(flags) << sqlIntList(terminals);
     } else {
-        addInCondition(conditions, column, terminals);
+        addInCondition(conditions, alias + QStringLiteral(".se_id"), terminals);
     }
     return applyConditions(text, conditions);
 }

@@ -60,10 +60,9 @@ protected:
     static QString sqlIntList(const QVector<int>& values);
     // Replaces every "%WHERE%" by " where " and the conditions joined by " and " (or by nothing).
     static QString applyConditions(QString text, const QStringList& conditions);
-    // A join on the ids of a list, bound as one value ("?" in the text, the ids from
-    // sqlIntList): the ids drive the reading through an index of the column, where a list in the
-    // text was compared with every row of the period, and a list of any length fits.
-    static QString idJoin(const QString& alias, const QString& column);
+    // A bound moment without its milliseconds, as the conditions' text form has it; an invalid
+    // one is a null, an open bound.
+    static QVariant wholeSecond(const QDateTime& moment);
     // Runs the text with its bound values and appends each record's values as one row; false
     // when the query failed.
     static bool readRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,
@@ -72,9 +71,11 @@ protected:
     static void addRangeConditions(QStringList& conditions, const QString& column, const QDateTime& from,
                                    const QDateTime& to);
     static void addInCondition(QStringList& conditions, const QString& column, const QVector<int>& values);
-    // The query of the call and operator action journals: a template with "%JOINS%" takes the
-    // terminals as a join (one bound value in values), one without as a condition.
-    static QString terminalQuery(QString text, QStringList conditions, const QString& column,
+    // The query of the call (journal 1) and operator action (journal 2) journals, whose rows are
+    // "<alias>": a template with "%JOINS%" takes the chosen terminals as a join on the newest
+    // rows the database picks for them (four bound values in values), one without as a condition.
+    static QString terminalQuery(QString text, QStringList conditions, const QString& alias, int journal,
+                                 const QDateTime& from, const QDateTime& to, const QVector<int>& flags,
                                  const QVector<int>& terminals, QVariantList* values);
     // Resets the model around a reload of rows from sql.
     void reloadRows(ZURVDatabase* db, const QString& sql, QVector<QVector<QVariant>>& rows,

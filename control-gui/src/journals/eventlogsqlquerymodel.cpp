@@ -20,12 +20,6 @@ QString simplified(const QVariant& v)
 {
     return v.toString().simplified();
 }
-
-// A bound moment without its milliseconds; an invalid one is a null, an open bound.
-QVariant wholeSecond(const QDateTime& moment)
-{
-    return moment.isValid() ? QVariant(moment.addMSecs(-moment.time().msec())) : QVariant(QVariant::DateTime);
-}
 } // namespace
 
 EventLogSqlQueryModel::EventLogSqlQueryModel(ZURVDatabase* db_, EventLanguageDictionary* dictionary_,
@@ -73,7 +67,6 @@ QString EventLogSqlQueryModel::buildQuery(QVariantList* values) const
     // only when the chosen elements are rare there does it read their rows by their indexes. Joining
     // the chosen elements with all their rows and sorting them took the longer the more rows matched.
     if (values)
-        // The bounds cut to the second, as the conditions' text form has them.
         *values << wholeSecond(rangeStart) << wholeSecond(rangeEnd) << sqlIntList(statusFilter)
                 << sqlIntList(hostFilter) << sqlIntList(typeFilter);
     text.replace(QStringLiteral("%JOINS%"),

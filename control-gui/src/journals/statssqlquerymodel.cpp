@@ -36,7 +36,8 @@ QString StatsSqlQueryModel::buildQuery(QVariantList* values) const
     QStringList c;
     addRangeConditions(c, QStringLiteral("stat.start_time"), rangeStart, rangeEnd);
     addInCondition(c, QStringLiteral("stat.flags"), flagsFilter);
-    return terminalQuery(queryTemplate, c, QStringLiteral("stat.se_id"), terminalFilter, values);
+    return terminalQuery(queryTemplate, c, QStringLiteral("stat"), 1, rangeStart, rangeEnd, flagsFilter, terminalFilter,
+                         values);
 }
 
 void StatsSqlQueryModel::refresh()
