@@ -119,6 +119,12 @@ int RemoveEntry(const char* path, const struct stat*, int, FTW*)
     ::_exit(0);
 }
 
+void EndOnSignal(int sig)
+{
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 const bool zediBenchGuard = [] {
     const pid_t benchmark = ::getpid();
     const std::string id = std::to_string(benchmark);
@@ -134,6 +140,10 @@ const bool zediBenchGuard = [] {
     const pid_t watcher = ::fork();
     if (watcher == 0)
         Watch(benchmark, ":" + id + ":", folder);
+    // A library that takes SIGTERM or SIGINT for an orderly shutdown of its own (the embedded
+    // database does) chains to the handler it found: that one ends the benchmark.
+    for (const int sig : {SIGTERM, SIGINT})
+        std::signal(sig, EndOnSignal);
     return watcher > 0;
 }();
 

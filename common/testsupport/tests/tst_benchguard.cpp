@@ -20,20 +20,26 @@ private slots:
     void childrenAndFoldersEndWithTheBenchmark_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("killed") << int(SIGKILL);
-        QTest::newRow("terminated") << int(SIGTERM);
-        QTest::newRow("interrupted") << int(SIGINT);
+        QTest::addColumn<bool>("libraryTakesSignals");
+        QTest::newRow("killed") << int(SIGKILL) << false;
+        QTest::newRow("terminated") << int(SIGTERM) << false;
+        QTest::newRow("interrupted") << int(SIGINT) << false;
+        // As the embedded database's client does: its own handler, chained to the one it found.
+        QTest::newRow("terminated, a library's handler") << int(SIGTERM) << true;
+        QTest::newRow("interrupted, a library's handler") << int(SIGINT) << true;
     }
     void childrenAndFoldersEndWithTheBenchmark()
     {
         QFETCH(int, signal);
+        QFETCH(bool, libraryTakesSignals);
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
         QProcess benchmark;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), tmp.path());
         benchmark.setProcessEnvironment(env);
-        benchmark.start(QStringLiteral(ZEDI_BENCH_GUARD_PROBE), QStringList());
+        benchmark.start(QStringLiteral(ZEDI_BENCH_GUARD_PROBE),
+                        libraryTakesSignals ? QStringList{QStringLiteral("--library-takes-signals")} : QStringList());
         QVERIFY(benchmark.waitForStarted());
         QStringList lines;
         while (lines.size() < 3 && benchmark.waitForReadyRead(TestSupport::EventWaitMs)) {
