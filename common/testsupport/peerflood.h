@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -41,7 +42,8 @@ public:
     {
         stop();
         int fds[2];
-        if (payload.isEmpty() || ::pipe(fds) != 0)
+        // Not inherited by a program the test starts while the flood runs.
+        if (payload.isEmpty() || ::pipe2(fds, O_CLOEXEC) != 0)
             return false;
         const pid_t pid = ::fork();
         if (pid < 0) {

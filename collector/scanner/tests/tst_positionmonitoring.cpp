@@ -21,6 +21,7 @@
 #include "transport/qtpktclienttransport.h"
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "Terminal/Server/tests/gatewayradio.h"
+#include "Terminal/Server/callmanager/usb/tests/vexasimulator.h"
 #include "testsupport/p1gui.h"
 #include "protocols/p2/p2protocol.h"
 #include "testsupport/mediaports.h"
@@ -210,13 +211,14 @@ private slots:
     void operatorActionsAndCallsReachTheirRows();
     void restartsFileOnlyRealOutages();
     void sessionsAndVersionsReachTheCollector();
+    void headsetRowReachesTheCollector();
     void mixerCuttingAudioFailsTheUnitUntilItKeepsTime();
 
 private:
     // The stored terminal state and the unit's status, "<value>/<status>".
     QString stored();
-    // The unit's statuses in the journal, in order.
-    QStringList journal();
+    // The unit's statuses in the journal, in order: those of a position, or the `texts`.
+    QStringList journal(const QStringList& texts = QStringList());
     bool waitStored(const QString& state, int timeoutMs);
     // Waits until the scanner has stored `count` more polls of the variable.
     bool waitPolls(int count);
@@ -225,6 +227,9 @@ private:
     QString snmpValue(const QString& oid);
     // The value the collector stored for the unit's variable `oid`; "null" for none.
     QString storedValue(const QString& oid);
+    // Whether each of `oids` is stored as snmpd gives it (absent as null); else the first that
+    // differs in `differing`.
+    bool sameAsSnmpd(const QStringList& oids, QString* differing);
     // A database at `file` with the position's model (`model`, else the terminal state's), open
     // as m_db, m_paramId its unit's variable m_polledOid, and a scanner for it, not started.
     void makeScanner(const QString& file, const QStringList& model = QStringList());
@@ -269,14 +274,15 @@ QString TestPositionMonitoring::stored()
     return value + QLatin1Char('/') + (status.isNull() ? QStringLiteral("null") : status.toString());
 }
 
-QStringList TestPositionMonitoring::journal()
+QStringList TestPositionMonitoring::journal(const QStringList& texts)
 {
+    const QStringList kept = texts.isEmpty() ? QStringList{Working, NotWorking} : texts;
     QStringList entries;
     QSqlQuery query(*m_db->connection());
     // The unit's own statuses; the variable and reset notes of the same log are left out.
     if (query.exec("select description from tb_sys_monitoring_log where re_id = 501 order by log_id"))
         while (query.next())
-            if (query.value(0).toString() == Working || query.value(0).toString() == NotWorking)
+            if (kept.contains(query.value(0).toString()))
                 entries << query.value(0).toString();
     return entries;
 }
@@ -318,6 +324,19 @@ QString TestPositionMonitoring::storedValue(const QString& oid)
     if (!query.exec() || !query.next())
         return QStringLiteral("no variable");
     return query.value(0).isNull() ? QStringLiteral("null") : query.value(0).toString();
+}
+
+bool TestPositionMonitoring::sameAsSnmpd(const QStringList& oids, QString* differing)
+{
+    for (const QString& oid : oids) {
+        const QString shown = snmpValue(oid);
+        const QString kept = storedValue(oid);
+        if (kept != (shown == QLatin1String("?") ? QStringLiteral("null") : shown)) {
+            *differing = QStringLiteral("%1: stored %2, snmpd %3").arg(oid, kept, shown);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TestPositionMonitoring::makeScanner(const QString& file, const QStringList& model)
@@ -919,17 +938,6 @@ void TestPositionMonitoring::sessionsAndVersionsReachTheCollector()
         return;
     m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
     // Each value stored as snmpd gives it, once the scanner has polled it since the change.
-    const auto sameAsSnmpd = [&](const QStringList& oids, QString* differing) {
-        for (const QString& oid : oids) {
-            const QString shown = snmpValue(oid);
-            const QString kept = storedValue(oid);
-            if (kept != (shown == QLatin1String("?") ? QStringLiteral("null") : shown)) {
-                *differing = QStringLiteral("%1: stored %2, snmpd %3").arg(oid, kept, shown);
-                return false;
-            }
-        }
-        return true;
-    };
     QString differing;
     QVERIFY2(QTest::qWaitFor([&] { return sameAsSnmpd(versions, &differing); }, TestSupport::ProgramStartMs), qPrintable(differing));
     // The server's and the agent's own version texts: release numbers, not the "unknown" of a
@@ -967,6 +975,161 @@ void TestPositionMonitoring::sessionsAndVersionsReachTheCollector()
         QVERIFY2(QTest::qWaitFor([&] { return storedValue(count) == "0" && storedValue(row.arg(2)) == "null"; }, TestSupport::ProgramStartMs),
                  qPrintable(storedValue(count) + " " + storedValue(row.arg(2))));
         QVERIFY2(sameAsSnmpd(columns, &differing), qPrintable(differing));
+    }
+    QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// A USB headset (the server's VEXA device simulator on a pseudo-terminal, named as a headset at
+// position 2) on a device channel of the real terminal server, as the real agent behind snmpd
+// publishes its row of the headset table and the scanner polls and stores it, the unit's status
+// taken from the row's status column. Opened by the GUI: the row of position 2 holds its number,
+// the device name the server reported and the status up (1), the row before it none; the
+// session's row is an operator device's. Unplugged, the session stays but is not up (2); plugged
+// again, up; closed by the GUI, the row is gone (the agent keeps only the table's first row) and
+// no session is left. Each change is journalled once, and its device trap reaches the
+// collector's trap receiver with the same status. Twice.
+void TestPositionMonitoring::headsetRowReachesTheCollector()
+{
+#if !defined(ZQV_TERMINAL_SERVER_BINARY)
+    QSKIP("the terminal server is not built");
+#else
+    using namespace GatewayRadioTest;
+    const QString root = m_dir.filePath("vexa");
+    const QString name = QStringLiteral("Headset_#2");
+    auto headset = std::make_unique<VexaSimulator>(root, QStringLiteral("8003"), name);
+    if (!headset->isValid())
+        QSKIP("no pseudo-terminal for the headset simulator (openpty or the link under the device root failed)");
+    ForwardedTraps traps;
+    QString error;
+    QVERIFY2(traps.start(m_dir.filePath("forward-headset.sh"), m_dir.path(), &error), qPrintable(error));
+    AgentRun agent;
+    quint16 agentPort = 0;
+    startAgent(agent, &agentPort);
+    if (QTest::currentTestFailed())
+        return;
+    TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    server.SetEnvironment("ZEDI_VEXA_DIR", root);
+    server.SetSnmpSettings(
+        QStringLiteral("AgentAddress=127.0.0.1:%1\nReceiverAddresses=%2\n").arg(agentPort).arg(traps.daemon.address()).toUtf8());
+    QVERIFY2(server.Start(QStringLiteral("[VEXA.1]\nLocation=%1\n[CHANNEL.1]\nConnection=VEXA.1\n").arg(name).toUtf8()),
+             qPrintable(server.Error()));
+
+    // Headset position 2 is row 1 of the table; row 0 has no device.
+    const QString cell = P + QStringLiteral(".1.7.1.%1.%2");
+    const QString status = cell.arg(3).arg(1);
+    const QString session = P + QStringLiteral(".2.1.1.%1.0");
+    const QString count = P + QStringLiteral(".2.2.0");
+    QStringList polled{count};
+    for (int row = 0; row <= 1; ++row)
+        for (int column = 1; column <= 3; ++column)
+            if (row != 1 || column != 3)
+                polled << cell.arg(column).arg(row);
+    for (int column : {2, 3, 4, 13})
+        polled << session.arg(column);
+    const QString up = QStringLiteral("Headset up");
+    const QString notUp = QStringLiteral("Headset not up");
+    m_polledOid = status;
+    const QString file = m_dir.filePath("headset.fdb");
+    makeScanner(file, Model(m_snmpd->port(), status,
+                            QStringLiteral("foreach ($IN_DATA as $oid => $v) { if ($oid === '%1') { $up = strval($v['VALUE']) === '1'; "
+                                           "compareStatus($v['RE'], $up ? 0 : 3, $up ? '%2' : '%3', $v['RE_STATUS']); } }")
+                                .arg(status, up, notUp),
+                            polled));
+    if (QTest::currentTestFailed())
+        return;
+    // The headset's status as each device trap brings it to the collector.
+    QStringList trapped;
+    connect(&traps.trapper, &CSNMPTrapper::TrapReceived, this, [&](QSnmpTrapVariableContainer* trap) {
+        if (trap && trap->trapOid == P + QLatin1String(".10.2"))
+            for (const QSnmpTrapVariable* v : qAsConst(trap->variables))
+                if (v->oid == status)
+                    trapped << v->value;
+    });
+    connect(&traps.trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    const auto lastTrapped = [&](const QString& value) {
+        return QTest::qWaitFor([&] { return !trapped.isEmpty() && trapped.last() == value; }, TestSupport::EventWaitMs);
+    };
+    m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
+    const QStringList all = QStringList{status} + polled;
+    QString differing;
+
+    Gui gui;
+    gui.Open(server.P1Port());
+    if (QTest::currentTestFailed())
+        return;
+    // The channel's next status as the GUI is told it, its signalling status `wanted` (or, with
+    // `other`, any other).
+    P1StatusChannel told;
+    const auto toldStatus = [&](quint8 wanted, bool other) {
+        return gui.WaitFor([&](const QByteArray& p) {
+            return readUInt16LE(p, 0) == P1_SESSION_STATUS && P1StatusChannel::Read(p, told) && told.channel == 1
+                && (told.sigStatus == wanted) != other;
+        }, TestSupport::ProgramStartMs);
+    };
+    // The headset's row and the unit as stored, once the scanner has stored what snmpd gives.
+    const auto storedAs = [&](const QString& state, const QString& shown) {
+        return QTest::qWaitFor([&] { return stored() == state && sameAsSnmpd(all, &differing); }, TestSupport::ProgramStartMs)
+            && storedValue(cell.arg(2).arg(1)) == shown;
+    };
+    // Before the first opening the unit may be journalled as not up (no row yet): the journal
+    // is followed from there.
+    const QStringList headsetTexts{up, notUp};
+    QVERIFY(waitPolls(2));
+    const int from = journal(headsetTexts).size();
+    QStringList expected;
+    const auto plugIn = [&] {
+        if (!headset)
+            headset = std::make_unique<VexaSimulator>(root, QStringLiteral("8003"), name);
+        QVERIFY(headset->isValid());
+        QVERIFY2(toldStatus(CS_UP, false), "the headset never came up");
+        QVERIFY2(storedAs(QStringLiteral("1/0"), name), qPrintable(stored() + ' ' + differing + ' ' + storedValue(cell.arg(2).arg(1))));
+        expected << up;
+        QCOMPARE(journal(headsetTexts).mid(from), expected);
+        QVERIFY2(lastTrapped(QStringLiteral("1")), qPrintable(trapped.join(',')));
+        // What the stored row means: position 2, the device the GUI was told of, in the session
+        // table an operator device's session on channel 1.
+        QCOMPARE(storedValue(cell.arg(1).arg(1)), QStringLiteral("1"));
+        QCOMPARE(storedValue(cell.arg(2).arg(1)), QString::fromUtf8(ByteReader::upToFirstZero(told.called)));
+        QCOMPARE(storedValue(cell.arg(1).arg(0)), QStringLiteral("0"));
+        QCOMPARE(storedValue(cell.arg(2).arg(0)), QStringLiteral("NONE"));
+        QCOMPARE(storedValue(cell.arg(3).arg(0)), QStringLiteral("0"));
+        QCOMPARE(storedValue(count), QStringLiteral("1"));
+        QCOMPARE(storedValue(session.arg(2)), QString::number(told.session));
+        QCOMPARE(storedValue(session.arg(3)), QStringLiteral("1"));
+        QCOMPARE(storedValue(session.arg(4)), QString::number(CT_VEXA));
+        QCOMPARE(storedValue(session.arg(13)), name);
+    };
+    for (int round = 1; round <= 2; ++round) {
+        gui.Send(Activate(1));
+        plugIn();
+        if (QTest::currentTestFailed())
+            return;
+        const quint32 opened = told.session;
+        // Unplugged: the server keeps the session, not up.
+        headset.reset();
+        QVERIFY2(toldStatus(CS_UP, true), "the headset stayed up although unplugged");
+        QCOMPARE(told.session, opened);
+        QVERIFY2(storedAs(QStringLiteral("2/3"), name), qPrintable(QStringLiteral("round %1: %2 %3").arg(round).arg(stored(), differing)));
+        QCOMPARE(storedValue(count), QStringLiteral("1"));
+        QVERIFY2(lastTrapped(QStringLiteral("2")), qPrintable(trapped.join(',')));
+        expected << notUp;
+        QCOMPARE(journal(headsetTexts).mid(from), expected);
+        plugIn();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(told.session, opened);
+
+        gui.Send(Deactivate(opened, 0x300 + quint32(round)));
+        QVERIFY(toldStatus(CS_DESTROYED, false));
+        QVERIFY2(storedAs(QStringLiteral("/3"), QStringLiteral("null")), qPrintable(stored() + ' ' + differing));
+        QCOMPARE(storedValue(count), QStringLiteral("0"));
+        QCOMPARE(storedValue(session.arg(2)), QStringLiteral("null"));
+        QCOMPARE(storedValue(cell.arg(2).arg(0)), QStringLiteral("NONE"));
+        // The trap of the closing tells the status 0 of a row the agent no longer serves.
+        QVERIFY2(lastTrapped(QStringLiteral("0")), qPrintable(trapped.join(',')));
+        expected << notUp;
+        QCOMPARE(journal(headsetTexts).mid(from), expected);
     }
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif

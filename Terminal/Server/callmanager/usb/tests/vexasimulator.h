@@ -39,6 +39,10 @@ public:
         ::cfmakeraw(&raw);
         ::tcsetattr(m_slave, TCSANOW, &raw);
         ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        // A program the test starts must not inherit either end: a master kept open there
+        // would keep the device plugged in after this simulator is gone.
+        ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
         QDir().mkpath(root + '/' + code);
         m_link = root + '/' + code + '/' + name;
         m_ok = QFile::link(QString::fromLocal8Bit(slaveName), m_link);
