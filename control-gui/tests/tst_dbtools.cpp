@@ -98,14 +98,42 @@ public:
     bool start(quint16 port = 0, const QString& moduleDir = QString())
     {
         m_moduleDir = moduleDir.isEmpty() ? m_dir.filePath("module") : moduleDir;
-        if (port == 0 && (port = FreeTcpPort()) == 0)
-            return false;
-        m_port = port;
-        QDir().mkpath(m_moduleDir);
         const QByteArray conf = QStringLiteral("pid file = %1/rsyncd.pid\nuse chroot = false\nuid = %2\ngid = %3\n"
                                                "[bk]\npath = %4\nread only = false\nauth users = collector\n"
                                                "secrets file = %1/rsyncd.secrets\n")
                                     .arg(m_dir.path()).arg(::getuid()).arg(::getgid()).arg(m_moduleDir).toUtf8();
+        return run(port, conf);
+    }
+    // The collector host's shipped set-up as written, with only its files moved into the test's
+    // folders (root only: it changes to its own user).
+    bool startFromSample(quint16 port, const QString& moduleDir)
+    {
+        m_moduleDir = moduleDir;
+        QFile sample(QStringLiteral(ZEDI_RSYNCD_SAMPLE));
+        if (!sample.open(QIODevice::ReadOnly))
+            return false;
+        QString conf = QString::fromUtf8(sample.readAll());
+        const auto set = [&conf](const char* key, const QString& value) {
+            conf.replace(QRegularExpression(QStringLiteral("^(\\s*)%1\\s*=.*$").arg(QLatin1String(key)),
+                                            QRegularExpression::MultilineOption),
+                         QStringLiteral("\\1%1 = %2").arg(QLatin1String(key), value));
+        };
+        set("pid file", m_dir.filePath("rsyncd.pid"));
+        set("path", m_moduleDir);
+        set("secrets file", m_dir.filePath("rsyncd.secrets"));
+        conf.prepend(QStringLiteral("lock file = %1\n").arg(m_dir.filePath("rsyncd.lock")));
+        return run(port, conf.toUtf8());
+    }
+    quint16 port() const { return m_port; }
+    QByteArray output() { return m_process.readAll(); }
+
+private:
+    bool run(quint16 port, const QByteArray& conf)
+    {
+        if (port == 0 && (port = FreeTcpPort()) == 0)
+            return false;
+        m_port = port;
+        QDir().mkpath(m_moduleDir);
         if (!writeFile(m_dir.filePath("rsyncd.conf"), conf) || !writeFile(m_dir.filePath("rsyncd.secrets"), "collector:907318\n"))
             return false;
         QFile::setPermissions(m_dir.filePath("rsyncd.secrets"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -120,10 +148,7 @@ public:
             return s.waitForConnected(200);
         }, TestSupport::ScaledMs(5000));
     }
-    quint16 port() const { return m_port; }
-    QByteArray output() { return m_process.readAll(); }
 
-private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_moduleDir;
@@ -1099,9 +1124,10 @@ private slots:
         pair(standby, 50502, 50501, 1);
         standby.trapPort = 1163;
         QVERIFY(main.startOnNewDatabase(dirA));
-        // The main host's rsync module over its backup folder, on rsync's own port.
+        // The main host's rsync module over its backup folder, on rsync's own port, set up as the
+        // shipped sample sets it up.
         RsyncDaemon daemon;
-        QVERIFY(daemon.start(873, dirA.filePath("db/backup")));
+        QVERIFY(daemon.startFromSample(873, dirA.filePath("db/backup")));
         QVERIFY(standby.startOnNewDatabase(dirB));
         // What each has said so far.
         QByteArray mainOut, standbyOut;
@@ -1113,9 +1139,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return says(main, mainOut, "SNMP SCANNER ON"); }, waitMs), mainOut.right(3000).constData());
         QVERIFY2(mainOut.contains("P5: CHANGE STATUS [psINIT->psMAIN]"), mainOut.right(3000).constData());
         const bool standing = QTest::qWaitFor([&] { return says(standby, standbyOut, "->psSTANDBY]"); }, waitMs);
-        QVERIFY2(standing,
-                 qPrintable(QString::fromUtf8(standbyOut).split('\n').filter(QRegularExpression("P5|RSYNC|rsync|restore|Restore"))
-                                .filter(QRegularExpression("^(?!.*start DB RSYNC)")).mid(0, 40).join('\n')));
+        // Where the first synchronisation stopped, in short (the test's message is cut at about 1000 characters).
+        QVERIFY2(standing, qPrintable(QString::fromUtf8(standbyOut).split('\n').filter(QRegularExpression("FAIL|rsync.*error")).mid(0, 4).join('\n')));
         CP3MonitoringClient asking, other;
         QVERIFY(main.connect(asking));
         QVERIFY(main.connect(other));
