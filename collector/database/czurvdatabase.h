@@ -246,6 +246,9 @@ public:
     quint16 backupCount() const { return m_backupCount; }
     quint16 archiveCount() const { return m_archiveCount; }
     int disconnectOtherAttachments(bool countOnly);
+    // Whether a database server text names this host: empty (the embedded engine), "localhost"
+    // or a loopback address, with or without a port of its own ("127.0.0.1/3051").
+    static bool isLocalServer(const QString& server);
     // Names the restore swaps through; empty when they would collide with the live file.
     static QString restoreTempName(const QString& live);
     static QString restoreOldName(const QString& live);

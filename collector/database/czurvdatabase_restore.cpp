@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QResource>
 #include <QSqlDatabase>
@@ -32,11 +33,6 @@ QString swapName(const QString& live, const QString& fdbReplacement, const QStri
     return name == live ? QString() : name;
 }
 
-bool isLocalHost(const QString& host)
-{
-    return host.isEmpty() || host == QLatin1String("127.0.0.1") || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
-}
-
 // The file a client's listed name stands for.
 QString clientBackupPath(const QString& dir, const QString& filename)
 {
@@ -47,6 +43,14 @@ QString clientBackupPath(const QString& dir, const QString& filename)
 }
 
 } // namespace
+
+bool CZURVDatabase::isLocalServer(const QString& server)
+{
+    // Firebird's "host/port" form: the port names another server of the same host.
+    const QString host = server.section(QLatin1Char('/'), 0, 0).trimmed();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || QHostAddress(host).isLoopback();
+}
 
 QString CZURVDatabase::restoreTempName(const QString& live)
 {
@@ -198,7 +202,7 @@ void CZURVDatabase::StartRestoreRequest(QString filename, QString client)
         emit restoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
         return;
     }
-    if (!isLocalHost(m_db->hostName())) {
+    if (!isLocalServer(m_db->hostName())) {
         doLogMsg(0, QStringLiteral("Database restore refused: the database [%1] is not local").arg(m_db->hostName()));
         emit restoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
         return;

@@ -33,6 +33,9 @@ cp5producer::cp5producer(QObject* parent, quint16 port, const QString& points, q
         Begin(false);
     });
     m_sync = new cp5DBSynchronizer(this, workDir, dbFile, dbLogin, dbPassword);
+    // The backup and the restore go to the server the collector works on: a local server on a
+    // port of its own is reached only there.
+    m_sync->setDatabaseHost(dbServer.trimmed());
     m_sync->setRsyncCredentials(m_rsyncUser, m_rsyncPassword);
     connect(m_sync, &cp5DBSynchronizer::logmsg, this, &cp5producer::doLogMsg);
     connect(m_sync, &cp5DBSynchronizer::NewBKGenerated, this, &cp5producer::OnNewBKGenerated);
@@ -108,7 +111,8 @@ void cp5producer::Start()
         reason = QStringLiteral("P5 server port is empty!");
     else if (m_sharedKey.isEmpty())
         reason = QStringLiteral("P5 shared key \"P5/SharedKey\" is empty: redundancy is not started!");
-    else if (QHostAddress(m_dbServer) != QHostAddress(QHostAddress::LocalHost))
+    // A local server on a port of its own ("127.0.0.1/3051") is local as well.
+    else if (QHostAddress(m_dbServer.section(QLatin1Char('/'), 0, 0).trimmed()) != QHostAddress(QHostAddress::LocalHost))
         reason = QStringLiteral("P5 server can not be started on remote DB server!");
     else if (m_syncMethod != 0)
         reason = QStringLiteral("SYNC method %1 is not supported!").arg(m_syncMethod);

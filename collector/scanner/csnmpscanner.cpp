@@ -325,9 +325,7 @@ void CSNMPScanner::onAttachEnded(bool opened)
         return;
     // A missing local file is rebuilt from the built-in empty database; an empty host is the
     // embedded engine, which is local too.
-    const QString host = db->hostName();
-    const bool local = host == QLatin1String("127.0.0.1") || host.isEmpty();
-    if (local && !QFileInfo::exists(db->databaseName()) && m_database->status().state != 2
+    if (CZURVDatabase::isLocalServer(db->hostName()) && !QFileInfo::exists(db->databaseName()) && m_database->status().state != 2
         && !m_dbManager->emptyRestoreRunning() && m_dbManager->workerState() != 2)
         m_database->regenerateDatabase();
 }

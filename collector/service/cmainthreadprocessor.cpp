@@ -84,10 +84,7 @@ QString CMainThreadProcessor::BackupDirectory(const QString& dbFile)
 
 bool CMainThreadProcessor::IsLocalDatabase(const QString& dbServer)
 {
-    const QString server = dbServer.trimmed();
-    if (server.isEmpty() || server == QLatin1String("localhost"))
-        return true;
-    return QHostAddress(server).isLoopback();
+    return CZURVDatabase::isLocalServer(dbServer);
 }
 
 void CMainThreadProcessor::Start()

@@ -98,14 +98,42 @@ public:
     bool start(quint16 port = 0, const QString& moduleDir = QString())
     {
         m_moduleDir = moduleDir.isEmpty() ? m_dir.filePath("module") : moduleDir;
-        if (port == 0 && (port = FreeTcpPort()) == 0)
-            return false;
-        m_port = port;
-        QDir().mkpath(m_moduleDir);
         const QByteArray conf = QStringLiteral("pid file = %1/rsyncd.pid\nuse chroot = false\nuid = %2\ngid = %3\n"
                                                "[bk]\npath = %4\nread only = false\nauth users = collector\n"
                                                "secrets file = %1/rsyncd.secrets\n")
                                     .arg(m_dir.path()).arg(::getuid()).arg(::getgid()).arg(m_moduleDir).toUtf8();
+        return run(port, conf);
+    }
+    // The collector host's shipped set-up as written, with only its files moved into the test's
+    // folders (root only: it changes to its own user).
+    bool startFromSample(quint16 port, const QString& moduleDir)
+    {
+        m_moduleDir = moduleDir;
+        QFile sample(QStringLiteral(ZEDI_RSYNCD_SAMPLE));
+        if (!sample.open(QIODevice::ReadOnly))
+            return false;
+        QString conf = QString::fromUtf8(sample.readAll());
+        const auto set = [&conf](const char* key, const QString& value) {
+            conf.replace(QRegularExpression(QStringLiteral("^(\\s*)%1\\s*=.*$").arg(QLatin1String(key)),
+                                            QRegularExpression::MultilineOption),
+                         QStringLiteral("\\1%1 = %2").arg(QLatin1String(key), value));
+        };
+        set("pid file", m_dir.filePath("rsyncd.pid"));
+        set("path", m_moduleDir);
+        set("secrets file", m_dir.filePath("rsyncd.secrets"));
+        conf.prepend(QStringLiteral("lock file = %1\n").arg(m_dir.filePath("rsyncd.lock")));
+        return run(port, conf.toUtf8());
+    }
+    quint16 port() const { return m_port; }
+    QByteArray output() { return m_process.readAll(); }
+
+private:
+    bool run(quint16 port, const QByteArray& conf)
+    {
+        if (port == 0 && (port = FreeTcpPort()) == 0)
+            return false;
+        m_port = port;
+        QDir().mkpath(m_moduleDir);
         if (!writeFile(m_dir.filePath("rsyncd.conf"), conf) || !writeFile(m_dir.filePath("rsyncd.secrets"), "collector:907318\n"))
             return false;
         QFile::setPermissions(m_dir.filePath("rsyncd.secrets"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -120,10 +148,7 @@ public:
             return s.waitForConnected(200);
         }, TestSupport::ScaledMs(5000));
     }
-    quint16 port() const { return m_port; }
-    QByteArray output() { return m_process.readAll(); }
 
-private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_moduleDir;
@@ -183,16 +208,26 @@ struct CollectorRun
         return false;
     }
     quint16 port = 0;
-    // Lines of the [MAIN] group besides the test's own, set before start.
+    // Lines of the [MAIN] group besides the test's own, and groups after the test's own, set
+    // before start; the port of its own trap receiver.
     QString moreMain;
+    QString moreGroups;
+    quint16 trapPort = 1162;
+    // The database server ("" the embedded engine) and its login.
+    QString dbServer;
+    QString dbLogin = QStringLiteral("SYSDBA");
+    QString dbPassword = QStringLiteral("chosen");
     bool start(const QTemporaryDir& dir, quint16 p3Port)
     {
         port = p3Port;
-        const QString settings = QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n%3[DB]\nServer=\nFile=%1\nPassword=chosen\n"
-                                                "[TRAP]\nForwardPort=1162\n[P3]\nPort=%2\n")
+        const QString settings = QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\n%3[DB]\nServer=%5\nFile=%1\nLogin=%6\nPassword=%7\n"
+                                                "[TRAP]\nForwardPort=%4\n[P3]\nPort=%2\n")
                                      .arg(dir.filePath("db/REZE.FDB"))
                                      .arg(p3Port)
-                                     .arg(moreMain);
+                                     .arg(moreMain)
+                                     .arg(trapPort)
+                                     .arg(dbServer, dbLogin, dbPassword)
+                                 + moreGroups;
         QFile conf(dir.filePath("status-collector.conf"));
         if (!QFile::copy(STATUS_COLLECTOR_BINARY, dir.filePath("status-collector")) || !conf.open(QIODevice::WriteOnly)
             || conf.write(settings.toUtf8()) < 0)
@@ -217,7 +252,7 @@ struct CollectorRun
 
 // The rows a query gives on a connection of its own to a database file (embedded, beside the
 // collector that runs on it), each row its values in order; a statement that fails gives none.
-QList<QVariantList> dbRows(const QString& file, const QString& sql, QString* error = nullptr)
+QList<QVariantList> dbRows(const QString& file, const QString& sql, QString* error = nullptr, const QString& password = QString())
 {
     static int serial = 0;
     const QString name = QStringLiteral("dbtools-check-%1").arg(++serial);
@@ -226,6 +261,7 @@ QList<QVariantList> dbRows(const QString& file, const QString& sql, QString* err
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         db.setDatabaseName(file);
         db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(password);
         // A transaction of its own, committed: the driver leaves a procedure's work uncommitted.
         if (db.open() && db.transaction()) {
             QSqlQuery query(db);
@@ -1051,6 +1087,101 @@ private slots:
                 QVERIFY(resyncs.contains(qMakePair(client, qMakePair(int(P3Protocol::rsFailed), int(P3Protocol::rsErrNoRedundancy)))));
                 QVERIFY(dbStates.contains(qMakePair(client, 0)));
             }
+        }
+    }
+
+    // A main/standby pair of real collectors (each on a database of a local Firebird server on a
+    // port of its own, the main's backups served by rsync on its usual port as the pair's hosts
+    // serve them): a resync asked of the main by one control program runs, and its completion
+    // (code 8, completed) reaches both programs; the standby then holds what the main held when
+    // it was asked (an option written just before). Twice.
+    void resyncOfAPairAgainstCollectors()
+    {
+        if (!qEnvironmentVariableIsSet(NamespaceFlag))
+            return runInNamespace("resyncOfAPairAgainstCollectors");
+        if (!m_fbSkip.isEmpty())
+            QSKIP(qPrintable(m_fbSkip));
+        if (QStandardPaths::findExecutable("rsync").isEmpty())
+            QSKIP("rsync is not installed");
+        // Each collector of a pair works through the database server of its host.
+        FbTest::PrivateServer server;
+        const FbTest::ServerInfo info = server.Start();
+        if (!info.available)
+            QSKIP(qPrintable(info.skipReason));
+        QTemporaryDir dirA, dirB;
+        CollectorRun main, standby;
+        const auto pair = [&info](CollectorRun& run, quint16 own, quint16 other, int priority) {
+            run.dbServer = info.host;
+            run.dbLogin = info.user;
+            run.dbPassword = info.password;
+            run.moreGroups = QStringLiteral("[P5]\nPort=%1\nPoints=127.0.0.1:%2\nPriority=%3\nKeepAliveInterval=300\n"
+                                            "KeepAliveTimeOut=1000\nSharedKey=pair-key\n")
+                                 .arg(own)
+                                 .arg(other)
+                                 .arg(priority);
+        };
+        pair(main, 50501, 50502, 0);
+        pair(standby, 50502, 50501, 1);
+        standby.trapPort = 1163;
+        QVERIFY(main.startOnNewDatabase(dirA));
+        // The main host's rsync module over its backup folder, on rsync's own port, set up as the
+        // shipped sample sets it up.
+        RsyncDaemon daemon;
+        QVERIFY(daemon.startFromSample(873, dirA.filePath("db/backup")));
+        QVERIFY(standby.startOnNewDatabase(dirB));
+        // What each has said so far.
+        QByteArray mainOut, standbyOut;
+        const auto says = [](CollectorRun& run, QByteArray& out, const char* text) {
+            out += run.process.readAll();
+            return out.contains(text);
+        };
+        const int waitMs = TestSupport::ScaledMs(120000);
+        QVERIFY2(QTest::qWaitFor([&] { return says(main, mainOut, "SNMP SCANNER ON"); }, waitMs), mainOut.right(3000).constData());
+        QVERIFY2(mainOut.contains("P5: CHANGE STATUS [psINIT->psMAIN]"), mainOut.right(3000).constData());
+        const bool standing = QTest::qWaitFor([&] { return says(standby, standbyOut, "->psSTANDBY]"); }, waitMs);
+        // Where the first synchronisation stopped, in short (the test's message is cut at about 1000 characters).
+        QVERIFY2(standing, qPrintable(QString::fromUtf8(standbyOut).split('\n').filter(QRegularExpression("FAIL|rsync.*error")).mid(0, 4).join('\n')));
+        CP3MonitoringClient asking, other;
+        QVERIFY(main.connect(asking));
+        QVERIFY(main.connect(other));
+        QList<QPair<CP3MonitoringClient*, QPair<int, int>>> resyncs;
+        for (CP3MonitoringClient* client : {&asking, &other})
+            connect(client, &CP3MonitoringClient::DB_ResyncStatus, this, [&resyncs, client](P3Protocol::P3DBReSYNCStatus rec) {
+                resyncs << qMakePair(client, qMakePair(int(rec.result), int(rec.error)));
+            });
+        const auto completed = [&](CP3MonitoringClient* client) {
+            return resyncs.contains(qMakePair(client, qMakePair(int(P3Protocol::rsCompleted), int(P3Protocol::rsErrNone))));
+        };
+        const auto optionIn = [&info](const QTemporaryDir& dir) {
+            const QList<QVariantList> rows = dbRows(info.host + ':' + dir.filePath("db/REZE.FDB"),
+                                                    "select int_value from db_options where option_name = 'DB_BACKUP_COUNT'", nullptr,
+                                                    info.password);
+            return rows.isEmpty() ? -1 : rows.first().at(0).toInt();
+        };
+        const int kept = optionIn(dirA);
+        QVERIFY(kept > 0);
+        for (int round = 1; round <= 2; ++round) {
+            asking.dbSaveOption(QStringLiteral("DB_BACKUP_COUNT"), QString::number(kept + round), QStringLiteral("int"));
+            QVERIFY(QTest::qWaitFor([&] { return optionIn(dirA) == kept + round; }, waitMs));
+            resyncs.clear();
+            asking.sendResync();
+            // Started at once or queued behind a synchronisation already running, then completed.
+            if (!QTest::qWaitFor([&] { return completed(&asking) && completed(&other); }, waitMs)) {
+                // The pair's own lines say where the synchronisation stopped.
+                says(main, mainOut, "");
+                const QStringList lines = QString::fromUtf8(mainOut).split('\n').filter(QStringLiteral("P5"));
+                QString told;
+                for (const auto& r : qAsConst(resyncs))
+                    told += QStringLiteral(" %1/%2").arg(r.second.first).arg(r.second.second);
+                QFAIL(qPrintable(lines.join('\n').right(4000) + "\ntold:" + told));
+            }
+            QVERIFY2(resyncs.first().first == &asking && resyncs.first().second.first <= int(P3Protocol::rsQueued),
+                     qPrintable(QStringLiteral("%1 %2").arg(resyncs.first().second.first).arg(resyncs.first().second.second)));
+            for (const auto& r : qAsConst(resyncs))
+                QVERIFY2(r.second.first != int(P3Protocol::rsFailed), qPrintable(QString::number(r.second.second)));
+            // The standby has taken the main's database.
+            QVERIFY2(QTest::qWaitFor([&] { return optionIn(dirB) == kept + round; }, waitMs),
+                     qPrintable(QString::number(optionIn(dirB)) + '\n' + (says(standby, standbyOut, ""), standbyOut.right(3000))));
         }
     }
 

@@ -261,6 +261,11 @@ void TestP5Producer::startFailures_data()
     QTest::newRow("no port") << quint16(0) << "127.0.0.1" << quint8(0) << "127.0.0.1:1" << "P5: P5 server port is empty!";
     QTest::newRow("localhost") << quint16(1) << "localhost" << quint8(0) << "127.0.0.1:1"
                                << "P5: P5 server can not be started on remote DB server!";
+    QTest::newRow("remote with port") << quint16(1) << "10.0.0.5/3050" << quint8(0) << "127.0.0.1:1"
+                                      << "P5: P5 server can not be started on remote DB server!";
+    // A local server on a port of its own passes the host check and stops at the next one.
+    QTest::newRow("local with port") << quint16(1) << "127.0.0.1/3051" << quint8(1) << "127.0.0.1:1"
+                                     << "P5: SYNC method 1 is not supported!";
     QTest::newRow("method 1") << quint16(1) << "127.0.0.1" << quint8(1) << "127.0.0.1:1" << "P5: SYNC method 1 is not supported!";
     QTest::newRow("empty group") << quint16(1) << "127.0.0.1" << quint8(0) << "" << "P5: Empty group";
     QTest::newRow("no shared key") << quint16(1) << "127.0.0.1" << quint8(0) << "127.0.0.1:1"

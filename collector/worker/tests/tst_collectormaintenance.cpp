@@ -89,6 +89,8 @@ private slots:
     void readCommunitiesInUse();
     void restoreNames_data();
     void restoreNames();
+    void localServers_data();
+    void localServers();
     void regenerationOfAMissingDatabase();
     void toolsGetNoPasswordOnTheCommandLine();
     void scheduleDue_data();
@@ -704,6 +706,29 @@ void TestMaintenance::restoreNames()
     QVERIFY(CZURVDatabase::restoreTempName(live) != live);
     QCOMPARE(CZURVDatabase::eventText(0, 0, " (reze20240101033000)"), QStringLiteral("%351%: %359% (reze20240101033000)"));
     QCOMPARE(CZURVDatabase::eventText(3, 5, QString()), QStringLiteral("3: 5"));
+}
+
+// The restore, the regeneration and the data folder check run only on a server of this host; a
+// local server on a port of its own is one.
+void TestMaintenance::localServers_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("local");
+    QTest::newRow("embedded") << "" << true;
+    QTest::newRow("loopback") << "127.0.0.1" << true;
+    QTest::newRow("loopback with port") << "127.0.0.1/3051" << true;
+    QTest::newRow("localhost with port") << " LocalHost/3051 " << true;
+    QTest::newRow("ipv6 loopback") << "::1" << true;
+    QTest::newRow("remote") << "10.0.0.5" << false;
+    QTest::newRow("remote with port") << "10.0.0.5/3050" << false;
+    QTest::newRow("remote name") << "dbhost" << false;
+}
+
+void TestMaintenance::localServers()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, local);
+    QCOMPARE(CZURVDatabase::isLocalServer(server), local);
 }
 
 // A missing database is restored from the built-in backup at thread start; the reconnection
