@@ -365,6 +365,9 @@ void BM_RegisterManyGuis(benchmark::State& state)
         // Less sensitive to a loaded host than the time: what the registrations cost the server.
         main0 = CpuSeconds(server.Pid(), true);
         cpu0 = CpuSeconds(server.Pid());
+        // The crowd shares the cores with the server, and its connects carry the handshakes.
+        const qint64 self = QCoreApplication::applicationPid();
+        const double client0 = CpuSeconds(self);
         timer.restart();
         if (!crowd.Open(guis, server.Port())) {
             state.SkipWithError("cannot open the client sockets (open-file limit?)");
@@ -377,6 +380,7 @@ void BM_RegisterManyGuis(benchmark::State& state)
         state.counters["register_all_s"] = registerSeconds;
         state.counters["register_main_cpu_us_per_gui"] = 1e6 * (CpuSeconds(server.Pid(), true) - main0) / guis;
         state.counters["register_cpu_us_per_gui"] = 1e6 * (CpuSeconds(server.Pid()) - cpu0) / guis;
+        state.counters["register_client_cpu_us_per_gui"] = 1e6 * (CpuSeconds(self) - client0) / guis;
         state.counters["server_open_files_limit"] = double(OpenFileLimitOf(server.Pid()));
         if (!all) {
             state.SkipWithError("not every GUI registered");
