@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include "testsupport/freeports.h"
 
+#include "benchcores.h"
 #include "benchgui.h"
 
 #include <QByteArray>
@@ -123,6 +124,7 @@ public:
         m_process.start(m_dir.filePath(ProgramName), {"--run"});
         if (!m_process.waitForStarted())
             return false;
+        PinApart();
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 20000) {
@@ -132,6 +134,8 @@ public:
                 socket.disconnectFromHost();
                 // Let the server see the probe go before measuring.
                 QThread::msleep(200);
+                // Again for the threads it started meanwhile; later ones inherit it.
+                PinApart();
                 return true;
             }
             QThread::msleep(50);
@@ -147,9 +151,34 @@ public:
         }
     }
     qint64 Pid() const { return m_externalPid ? m_externalPid : m_process.processId(); }
+    // The server's cores and the GUIs' ("" where they share the benchmark's).
+    static QString CoresText() { return s_cores; }
     quint16 Port() const { return m_port; }
 
 private:
+    // The GUIs stand for hosts of their own: where the benchmark may use four cores or more, the
+    // server takes the first two of them and the GUIs' side the rest, so that what is measured is
+    // the server on two cores (ZEDI_BENCH_SERVER_CORES and ZEDI_BENCH_GUI_CORES name others).
+    void PinApart()
+    {
+        // The cores the benchmark was given, before it pinned itself the first time.
+        static const cpu_set_t given = [] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            sched_getaffinity(0, sizeof set, &set);
+            return set;
+        }();
+        sched_setaffinity(0, sizeof given, &given);
+        const int n = CPU_COUNT(&given);
+        const QList<int> server = Cores("ZEDI_BENCH_SERVER_CORES", n - 2, 2);
+        const QList<int> guis = Cores("ZEDI_BENCH_GUI_CORES", 0, n - 2);
+        if (n < 4 || server.isEmpty() || guis.isEmpty())
+            return;
+        Pin(m_process.processId(), server);
+        Pin(QCoreApplication::applicationPid(), guis);
+        s_cores = QStringLiteral("server on %1, GUIs on %2").arg(CoreText(server), CoreText(guis));
+    }
+    static inline QString s_cores;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
@@ -351,6 +380,8 @@ void BM_RegisterManyGuis(benchmark::State& state)
             state.SkipWithError("the terminal server did not start");
             return;
         }
+        state.SetLabel(Server::CoresText().isEmpty() ? QByteArray("server and GUIs share the cores").toStdString()
+                                                     : Server::CoresText().toStdString());
         // What the server uses with nobody connected (its mixer thread runs all the time).
         QElapsedTimer timer;
         double cpu0 = CpuSeconds(server.Pid());
@@ -365,7 +396,7 @@ void BM_RegisterManyGuis(benchmark::State& state)
         // Less sensitive to a loaded host than the time: what the registrations cost the server.
         main0 = CpuSeconds(server.Pid(), true);
         cpu0 = CpuSeconds(server.Pid());
-        // The crowd shares the cores with the server, and its connects carry the handshakes.
+        // The crowd's connects carry the handshakes (on the server's cores where it has none apart).
         const qint64 self = QCoreApplication::applicationPid();
         const double client0 = CpuSeconds(self);
         timer.restart();
