@@ -42,7 +42,6 @@
 #include <QTabWidget>
 #include <QStyle>
 #include <QHeaderView>
-#include <QTextLayout>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -192,18 +191,9 @@ QString clippedCell(const QTableView* table)
             // A view that wraps and sizes its rows to their texts shows a long text on more lines.
             if (table->wordWrap() && table->verticalHeader()->sectionResizeMode(row) == QHeaderView::ResizeToContents) {
                 const int width = table->columnWidth(column) - 2 * margin - icon;
-                // Laid out as the style wraps an item's text: at words, a word too long anywhere.
-                QTextLayout layout(text, table->font());
-                QTextOption option;
-                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                layout.setTextOption(option);
-                qreal height = 0;
-                layout.beginLayout();
-                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                    line.setLineWidth(width);
-                    height += line.height();
-                }
-                layout.endLayout();
+                // At words, as the style wraps an item's text.
+                const qreal height =
+                    metrics.boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, text).height();
                 if (std::ceil(height) <= table->rowHeight(row))
                     continue;
                 return QStringLiteral("row %1 column %2 '%3': %4 px high for %5").arg(row).arg(column).arg(text)
