@@ -89,8 +89,9 @@ const QStringList Fixture = {
     "call_address) values (105, 500, 9020, 0, timestamp '2026-03-01 02:03:00', 2147483631, 'b1', 'a')",
     "insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration, button_name, "
     "call_address) values (106, 501, 9021, 0, timestamp '2026-03-01 02:04:00', 2147483626, 'b2', 'a')",
-    "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) values "
-    "('runA', 1, 'Тревога: позиция 1 вызывает позицию 2', timestamp '2026-03-01 03:00:00')",
+    "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time, alarm_owner_host_name) "
+    "values ('runA', 1, 'Тревога: позиция 1 вызывает дежурную смену позиции 2 и руководителя полётов', "
+    "timestamp '2026-03-01 03:00:00', 'Позиция 1')",
     "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) values "
     "('runB', 2, 'Flood', timestamp '2026-03-01 04:00:00')",
     "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name) values ('runA', 'a1', 'Позиция 2 (дежурный диспетчер)')",
@@ -185,9 +186,21 @@ QString clippedCell(const QTableView* table)
             const int icon = decoration.isNull() ? 0 : qvariant_cast<QPixmap>(decoration).width() + 2 * margin;
             const QString text = index.data().toString();
             const int needed = int(std::ceil(metrics.horizontalAdvance(text))) + 2 * margin + icon;
-            if (table->columnWidth(column) < needed)
-                return QStringLiteral("row %1 column %2 '%3': %4 px for %5").arg(row).arg(column).arg(text)
-                    .arg(table->columnWidth(column)).arg(needed);
+            if (table->columnWidth(column) >= needed)
+                continue;
+            // A view that wraps and sizes its rows to their texts shows a long text on more lines.
+            if (table->wordWrap() && table->verticalHeader()->sectionResizeMode(row) == QHeaderView::ResizeToContents) {
+                const int width = table->columnWidth(column) - 2 * margin - icon;
+                // At words, as the style wraps an item's text.
+                const qreal height =
+                    metrics.boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, text).height();
+                if (std::ceil(height) <= table->rowHeight(row))
+                    continue;
+                return QStringLiteral("row %1 column %2 '%3': %4 px high for %5").arg(row).arg(column).arg(text)
+                    .arg(table->rowHeight(row)).arg(height);
+            }
+            return QStringLiteral("row %1 column %2 '%3': %4 px for %5").arg(row).arg(column).arg(text)
+                .arg(table->columnWidth(column)).arg(needed);
         }
     }
     return QString();
@@ -850,10 +863,45 @@ void TestJournalPages::alarmPaths()
         QTRY_COMPARE(m_window->width(), width);
         QTRY_COMPARE(f->sao.table->width(), 400);
         if (pathsWidth)
-            QTRY_VERIFY(width > 1280 ? f->tableEventLog_AlarmPaths->width() > pathsWidth + 300
-                                     : f->tableEventLog_AlarmPaths->width() < pathsWidth);
+            QTRY_VERIFY2(width > 1280 ? f->tableEventLog_AlarmPaths->width() > pathsWidth + 300
+                                      : f->tableEventLog_AlarmPaths->width() < pathsWidth,
+                         qPrintable(QStringLiteral("%1 px at %2, %3 before").arg(f->tableEventLog_AlarmPaths->width())
+                                        .arg(width).arg(pathsWidth)));
         pathsWidth = f->tableEventLog_AlarmPaths->width();
     }
+    // In a window of 1020 pixels a long alarm name takes more lines and every column of the runs
+    // stays whole and in view; the run is chosen by a click on its start time.
+    // At the desktop's 9 points, titles and cells (the page's style sheet holds the fonts): at the
+    // offscreen default of 12 the three titles alone need more than the table's fixed 400 pixels. (The window keeps the minimum width of its pages, here
+    // more than 1020.)
+    f->sao.table->setStyleSheet(QStringLiteral("QTableView, QHeaderView { font-size: 9pt; }"));
+    m_window->resize(1020, size.height());
+    QTRY_COMPARE(f->sao.table->width(), 400);
+    QTest::mouseClick(f->sao.table->viewport(), Qt::LeftButton, {},
+                      f->sao.table->visualRect(pages->alarmsModel->index(1 - runA, 1)).center());
+    QTRY_COMPARE(pages->alarmPathModel->rowCount(), 1);
+    QTest::mouseClick(f->sao.table->viewport(), Qt::LeftButton, {},
+                      f->sao.table->visualRect(pages->alarmsModel->index(runA, 1)).center());
+    QTRY_COMPARE(pages->alarmPathModel->rowCount(), 2);
+    QTRY_VERIFY2(f->sao.table->rowHeight(runA) > f->sao.table->rowHeight(1 - runA),
+                 qPrintable(QString::number(f->sao.table->rowHeight(runA))));
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_sao_1020.png"));
+    // The name and the start time lie in view, and so does the host's name in the last column.
+    const int margin = f->sao.table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f->sao.table) + 1;
+    const int host = f->sao.table->fontMetrics().horizontalAdvance(QStringLiteral("Позиция 1")) + 2 * margin;
+    const auto outOfView = [&] {
+        for (int column : {0, 1, 2}) {
+            const int right = f->sao.table->columnViewportPosition(column) +
+                              (column == 2 ? host : f->sao.table->columnWidth(column));
+            if (f->sao.table->columnViewportPosition(column) < 0 || right > f->sao.table->viewport()->width())
+                return QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(right).arg(f->sao.table->viewport()->width());
+        }
+        return QString();
+    };
+    QTRY_VERIFY2(outOfView().isEmpty(), qPrintable(outOfView()));
+    const QString clipped = clippedCell(f->sao.table);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+    f->sao.table->setStyleSheet(QString());
     m_window->resize(size);
     // A reload without rows leaves the path list as it was.
     const int paths = pages->alarmPathModel->rowCount();

@@ -33,6 +33,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <cmath>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -682,6 +683,15 @@ private slots:
         QVERIFY2(needed.height() <= nameRect.height() && needed.width() <= nameRect.width(),
                  qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height())
                                 .arg(nameRect.width()).arg(nameRect.height())));
+        // The signal's "play once" text shows whole, its first letter too.
+        QCOMPARE(ui->edAlarmSignalDur->value(), -1);
+        auto* signalText = ui->edAlarmSignalDur->findChild<QLineEdit*>();
+        QVERIFY(signalText);
+        QCOMPARE(signalText->text(), QStringLiteral("Проиграть сигнал один раз"));
+        // A line edit keeps a 2 pixel margin on each side of its text.
+        const int textWidth = int(std::ceil(QFontMetricsF(signalText->font()).horizontalAdvance(signalText->text()))) + 4;
+        QTRY_VERIFY2(signalText->contentsRect().width() >= textWidth,
+                     qPrintable(QStringLiteral("%1 px for %2").arg(signalText->contentsRect().width()).arg(textWidth)));
         CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-alarms-1020.png"));
 
         // A name holding markup is asked about as typed; kept when the answer is no.

@@ -3,6 +3,7 @@
 #include "log/onepassargs.h"
 
 #include "checkcombobox.h"
+#include "journalrowdelegates.h"
 #include "mainwindowform.h"
 
 #include <QCoreApplication>
@@ -221,9 +222,9 @@ CheckComboBox* comboRow(QFormLayout* form, const QString& labelName, const QStri
     return combo;
 }
 
-QTableView* journalTable(QWidget* parent, const QString& objectName)
+QTableView* journalTable(QTableView* t, const QString& objectName)
 {
-    auto* t = named<QTableView>(parent, objectName);
+    t->setObjectName(objectName);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -241,6 +242,11 @@ QTableView* journalTable(QWidget* parent, const QString& objectName)
     t->verticalHeader()->setDefaultSectionSize(24);
     t->verticalHeader()->setHighlightSections(false);
     return t;
+}
+
+QTableView* journalTable(QWidget* parent, const QString& objectName)
+{
+    return journalTable(new QTableView(parent), objectName);
 }
 
 QToolButton* counterButton(QWidget* parent, const QString& objectName, const QString& icon, const QString& text)
@@ -594,7 +600,6 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         box->addWidget(filters);
         QHBoxLayout* bar;
         QWidget* container = tableContainer(w, w.page, "_Sao", 50, &bar, 20);
-        w.table->setObjectName(QStringLiteral("tableEventLog_Alarms"));
         container->setStyleSheet(QStringLiteral("QWidget#pEventLogContainer_Sao { border: 1px solid gray; "
                                                 "background-color: rgb(255, 255, 255); }\n"
                                                 "#pEventLogCounters_Sao QToolButton { min-width: 50px; }"));
@@ -605,7 +610,9 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         tablesBox->setContentsMargins(0, 0, 0, 0);
         auto* containerBox = static_cast<QVBoxLayout*>(container->layout());
         containerBox->removeWidget(w.table);
-        w.table->setParent(tables);
+        delete w.table;
+        // A long alarm name wraps in its column rather than pushing the start time out of view.
+        w.table = journalTable(new WrappingJournalTable(0, tables), QStringLiteral("tableEventLog_Alarms"));
         w.table->setSelectionMode(QAbstractItemView::SingleSelection);
         // The runs keep 400 pixels; their paths take the rest of the width.
         w.table->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);

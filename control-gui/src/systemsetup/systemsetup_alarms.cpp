@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QStyledItemDelegate>
 #include <QSqlQuery>
 #include <QStyle>
@@ -38,6 +39,8 @@
 #include <QVBoxLayout>
 
 #include <climits>
+
+#include <cmath>
 
 namespace {
 // The button colour's preview shows the alarm's name as the panel's button does, elided to the
@@ -131,6 +134,21 @@ public:
 private:
     int m_floor;
 };
+
+// The width at which a spin box shows its special text whole. Its own hint leaves out the line
+// edit's margins, and the text then scrolls by those pixels.
+int spinBoxTextWidth(QSpinBox* box)
+{
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.frame = box->hasFrame();
+    option.buttonSymbols = box->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                         QStyle::SC_SpinBoxDown;
+    // The line edit's margin of 2 pixels on each side, and a pixel for the rounded advance.
+    const int text = int(std::ceil(QFontMetricsF(box->font()).horizontalAdvance(box->specialValueText()))) + 2 * 2 + 1;
+    return box->style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(text, box->sizeHint().height()), box).width();
+}
 
 } // namespace
 
@@ -226,8 +244,10 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->edAlarmSignalDur->setValue(-1);
     ui->edAlarmSignalDur->setSpecialValueText(tr("Проиграть сигнал один раз"));
     ui->edAlarmSignalDur->setAccelerated(true);
-    ui->edAlarmSignalDur->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    ui->edAlarmSignalDur->setMinimumWidth(120);
+    // Never narrower than its texts: squeezed, it scrolled "Проиграть сигнал один раз" and cut its
+    // first letter (in a window of 1020 pixels).
+    ui->edAlarmSignalDur->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    ui->edAlarmSignalDur->setMinimumWidth(spinBoxTextWidth(ui->edAlarmSignalDur));
     form->addRow(tr("Длительность сигнала, мс"), ui->edAlarmSignalDur);
     ui->cbAlarmVoice = new QComboBox(ui->gbAlarmEdit);
     ui->cbAlarmVoice->setObjectName(QStringLiteral("cbAlarmVoice"));
@@ -330,12 +350,15 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->edAlarmPathRepeatCount->setRange(0, 65535);
     ui->edAlarmPathRepeatCount->setValue(1);
     ui->edAlarmPathRepeatCount->setSpecialValueText(tr("Бесконечно"));
-    ui->edAlarmPathRepeatCount->setFixedWidth(110);
+    // 110 pixels or the width of its texts, "Бесконечно" too, where the font needs more.
+    ui->edAlarmPathRepeatCount->setMinimumWidth(110);
+    ui->edAlarmPathRepeatCount->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ui->edAlarmPathConfirmTimeout = new QSpinBox(ui->pAlarmPathParams);
     ui->edAlarmPathConfirmTimeout->setObjectName(QStringLiteral("edAlarmPathConfirmTimeout"));
     ui->edAlarmPathConfirmTimeout->setRange(0, 32767);
     ui->edAlarmPathConfirmTimeout->setSpecialValueText(tr("Нет"));
-    ui->edAlarmPathConfirmTimeout->setFixedWidth(110);
+    ui->edAlarmPathConfirmTimeout->setMinimumWidth(110);
+    ui->edAlarmPathConfirmTimeout->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     params->addWidget(wrapped(tr("Количество повторов проигрывания сообщения")));
     params->addWidget(ui->edAlarmPathRepeatCount);
     params->addWidget(wrapped(tr("Таймаут на подтверждение, минуты")));
