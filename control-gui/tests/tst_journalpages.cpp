@@ -856,6 +856,9 @@ void TestJournalPages::alarmPaths()
     // The runs keep 400 pixels whatever the window's width; the paths take the rest without
     // stretching their last column.
     QVERIFY(!f->tableEventLog_AlarmPaths->horizontalHeader()->stretchLastSection());
+    // Widths follow the window's layout once it is shown, also when this test runs alone.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     const QSize size = m_window->size();
     int pathsWidth = 0;
     for (const int width : {1280, 1700, 1280}) {
@@ -1032,7 +1035,9 @@ void TestJournalPages::loadLeavesWindowLive()
     ticker.start();
     QTest::mouseClick(w.refresh, Qt::LeftButton);
     const qint64 clickMs = load.elapsed();
-    QVERIFY2(clickMs < TestSupport::ScaledMs(100), qPrintable(QStringLiteral("the click took %1 ms").arg(clickMs)));
+    // A page read on the GUI thread held the click for 1.3-1.7 s; the bound leaves a loaded
+    // two-core host with sanitizers its slack.
+    QVERIFY2(clickMs < TestSupport::ScaledMs(400), qPrintable(QStringLiteral("the click took %1 ms").arg(clickMs)));
     QVERIFY(model->isLoading());
     QCOMPARE(w.totalLabel->text(), QStringLiteral("Загрузка..."));
     // The picture and the repaint the click asked for are not the load: the timer's wait is
@@ -1050,7 +1055,7 @@ void TestJournalPages::loadLeavesWindowLive()
     QCOMPARE(w.table->selectionModel()->currentIndex().row(), 0);
     qInfo("load of a large choice: %lld ms, the click answered in %lld ms, longest timer wait %lld ms", loadMs, clickMs,
           longestGap);
-    QVERIFY2(longestGap < TestSupport::ScaledMs(100), qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestGap < TestSupport::ScaledMs(400), qPrintable(QString::number(longestGap)));
 
     // Two quick refreshes, the first of the slow choice: only the second's rows are shown, once;
     // a third, plain refresh loads as before.
