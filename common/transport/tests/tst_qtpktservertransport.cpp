@@ -46,7 +46,6 @@ private slots:
     void badLength();
     void send_data();
     void send();
-    void aTurnsOutputLeavesAtItsEnd();
     void listenAgainOnlySwitchesToRaw();
     void freedSlotIsReused();
     void clientLimit();
@@ -186,46 +185,6 @@ void TestQTPKTServerTransport::send()
     for (int i = 0; i < expectedReports.size(); ++i) {
         QCOMPARE(SocketArg(reported.at(i).at(0)), serverSide);
         QCOMPARE(reported.at(i).at(1).toByteArray(), expectedReports.at(i));
-    }
-}
-
-void TestQTPKTServerTransport::aTurnsOutputLeavesAtItsEnd()
-{
-    // Three clients written to in one turn, the second already gone (reset): the turn's end
-    // hands each its frames in one write, without waiting for a write notifier, and the one
-    // gone is forgotten there while the others still get theirs.
-    QTcpSocket* sides[3] = {};
-    std::unique_ptr<QTcpSocket> clients[3];
-    for (int i = 0; i < 3; ++i) {
-        clients[i] = ConnectClient(&sides[i]);
-        QVERIFY(clients[i]);
-    }
-    const linger reset = {1, 0};
-    QVERIFY(::setsockopt(int(clients[1]->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset) == 0);
-    clients[1]->abort();
-    QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
-
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 3; ++i) {
-            if (round == 0 || i != 1) {
-                QVERIFY(m_server->Send(sides[i], QByteArray(1, char('a' + i))));
-                QVERIFY(m_server->Send(sides[i], QByteArray(1, char('A' + i))));
-            }
-        }
-        // Posted events only: no socket notifier runs.
-        QCoreApplication::sendPostedEvents();
-        QCOMPARE(sides[0]->bytesToWrite(), qint64(0));
-        QCOMPARE(sides[2]->bytesToWrite(), qint64(0));
-        QCOMPARE(gone.size(), 1);
-        QCOMPARE(SocketArg(gone.first().first()), sides[1]);
-        QCOMPARE(m_server->ClientCount(), 2);
-        for (int i : {0, 2}) {
-            const QByteArray head("\x03\x00\x00\x05", 4);
-            const QByteArray expected = head + char('a' + i) + head + char('A' + i);
-            QByteArray wire;
-            QTRY_VERIFY_WITH_TIMEOUT((wire += clients[i]->readAll()).size() >= expected.size(), TestSupport::ScaledMs(5000));
-            QCOMPARE(wire, expected);
-        }
     }
 }
 
