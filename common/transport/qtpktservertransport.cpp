@@ -15,7 +15,6 @@
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QtCore/private/qiodevice_p.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -288,33 +287,7 @@ bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
         return false;
     }
     SyncQueued(record);
-    if (!record->flushQueued) {
-        record->flushQueued = true;
-        m_toFlush.push_back(client);
-        if (!m_flushPosted) {
-            m_flushPosted = true;
-            QMetaObject::invokeMethod(this, &QTPKTServerTransport::FlushWritten, Qt::QueuedConnection);
-        }
-    }
     return true;
-}
-
-void QTPKTServerTransport::FlushWritten()
-{
-    m_flushPosted = false;
-    std::vector<QTcpSocket*> clients;
-    clients.swap(m_toFlush);
-    for (QTcpSocket* client : clients) {
-        // A flush may fail and close a client, and closing may end others: each is looked up.
-        ClientRecord* record = RecordOf(client);
-        if (!record || !record->flushQueued)
-            continue;
-        record->flushQueued = false;
-        if (client->state() == QAbstractSocket::ConnectedState || client->state() == QAbstractSocket::ClosingState)
-            client->flush();
-        if (ClientRecord* still = RecordOf(client))
-            SyncQueued(still);
-    }
 }
 
 bool QTPKTServerTransport::SendToAll(const QByteArray& payload)
@@ -508,11 +481,6 @@ void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address
     }
     // Bounded work per turn needs bounded reading too: the rest waits in the kernel.
     client->setReadBufferSize(SocketBufferBytes);
-    // Qt keeps a used buffer block for each socket: thousands of quiet clients each held 48 KB
-    // of heap for a ping of a few bytes.
-    auto* io = static_cast<QIODevicePrivate*>(QObjectPrivate::get(client));
-    io->buffer.setChunkSize(SocketReadChunkBytes);
-    io->writeBuffer.setChunkSize(SocketWriteChunkBytes);
     int slot = m_clients.size();
     if (!m_freeSlots.empty()) {
         std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());

@@ -41,10 +41,6 @@ public:
         ReadAheadBytes = 128 * 1024,
         // What the socket itself reads ahead of the transport's buffer.
         SocketBufferBytes = 32 * 1024,
-        // The blocks Qt's own read and write buffers keep for each socket once used (16 and
-        // 32 KB of its own): a larger read or write takes a block of its size, let go after.
-        SocketReadChunkBytes = 1024,
-        SocketWriteChunkBytes = 4096,
         ResumeAfterMs = 1000,
         ListenRetryMs = 1000,
         // How often a listen that keeps failing is told again (ListenFailed, the alarm line).
@@ -179,13 +175,8 @@ private:
         bool originAsked = false;
         bool resumeQueued = false; // packets left for a later turn
         bool overflowed = false;  // closing for too much queued output
-        bool flushQueued = false; // written this turn, handed to the kernel at its end
     };
 
-    // Hands what this turn wrote to the kernel, one write for each client: Qt would switch each
-    // socket's write notifier on and off again (two changes of the epoll set and a wake-up for
-    // every answer); what the kernel does not take waits for the notifier as before.
-    void FlushWritten();
     // Hands over at most m_maxPacketsPerTurn packets, then queues the rest for a later turn.
     void DeliverPackets(QTcpSocket* client);
     void CloseOverflowed(QTcpSocket* client);
@@ -228,9 +219,6 @@ private:
     int m_failedAccepts = 0;
     QElapsedTimer m_acceptFailingSince;
     HeapReturn* m_heapReturn = nullptr;
-    // Clients written to in this turn, and whether their flush is posted.
-    std::vector<QTcpSocket*> m_toFlush;
-    bool m_flushPosted = false;
     // The listen being tried again.
     QTimer* m_listenTimer = nullptr;
     QHostAddress m_listenAddress;
