@@ -2284,7 +2284,9 @@ void TestTerminalMain::realServerInstalledPanel()
     QFile demo(QStringLiteral(ZEDI_DEMO_PANEL));
     QVERIFY(demo.open(QIODevice::ReadOnly));
     // The title is the position's name, as the demo's run gives it.
-    const QByteArray form = demo.readAll().replace("@TITLE@", QByteArray("Позиция 1").toBase64());
+    const QByteArray form = demo.readAll()
+                                .replace("@TITLE@", QByteArray("Позиция 1").toBase64())
+                                .replace("@PEER_NAME@", QByteArray("Позиция 2"));
     QVERIFY(server.WriteFile(QStringLiteral("uiConfiguration.ui"), form));
     QVERIFY2(server.Start(), qPrintable(server.Error()));
     {
