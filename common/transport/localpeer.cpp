@@ -17,7 +17,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
+
+#include <pthread.h>
 
 namespace LocalPeer {
 
@@ -58,11 +61,14 @@ bool ReadEnd(const sockaddr_storage& address, int* family, quint8* bytes, quint1
     return false;
 }
 
-bool EndsOf(int descriptor, Ends* ends, QString* why)
+// knownPeer: the peer's address as accept gave it, which spares asking again.
+bool EndsOf(int descriptor, Ends* ends, QString* why, const sockaddr_storage* knownPeer = nullptr)
 {
     sockaddr_storage peer = {}, local = {};
     socklen_t peerSize = sizeof(peer), localSize = sizeof(local);
-    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0
+    if (knownPeer)
+        peer = *knownPeer;
+    if ((!knownPeer && ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
         || ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localSize) != 0) {
         if (why)
             *why = QStringLiteral("not connected: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -89,13 +95,18 @@ QString ErrnoText(const char* what, int error)
 // One socket diagnostics socket per thread, kept open: a socket opened and closed for every
 // connection accepted cost more than the question itself, and a listener out of descriptors
 // can still ask. Reopened after any failure and in a forked child.
+// Counts forks, so that a child finds out without asking the kernel its pid for every question.
+std::atomic<unsigned> g_forks{0};
+void CountFork() { g_forks.fetch_add(1); }
+const int g_forkHandler = ::pthread_atfork(nullptr, nullptr, CountFork);
+
 class DiagnosticsSocket
 {
 public:
     ~DiagnosticsSocket() { Close(); }
     int Get(QString* why)
     {
-        if (m_fd >= 0 && m_pid == ::getpid())
+        if (m_fd >= 0 && m_forks == g_forks.load())
             return m_fd;
         Close();
         m_fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
@@ -104,7 +115,7 @@ public:
                 *why = ErrnoText("socket diagnostics", errno);
             return -1;
         }
-        m_pid = ::getpid();
+        m_forks = g_forks.load();
         // The kernel answers within the send; the time-out only guards against a missing answer.
         timeval timeout = {1, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -121,7 +132,7 @@ public:
 
 private:
     int m_fd = -1;
-    pid_t m_pid = 0;
+    unsigned m_forks = 0;
     quint32 m_sequence = 0;
 };
 
@@ -409,12 +420,12 @@ bool OwnerLookup::ScanTable(int family, const Key* wanted, Entry* found, Table* 
     return !wanted || match;
 }
 
-bool OwnerLookup::OwnerUid(int descriptor, uid_t* uid, QString* why, bool* remote)
+bool OwnerLookup::OwnerUid(int descriptor, uid_t* uid, QString* why, bool* remote, const sockaddr_storage* peer)
 {
     if (remote)
         *remote = false;
     Ends ends;
-    if (!EndsOf(descriptor, &ends, why))
+    if (!EndsOf(descriptor, &ends, why, peer))
         return false;
     if (m_source == Source::Any && !m_diagnosticsFailed) {
         const int found = AskDiagnostics(ends, uid, why);

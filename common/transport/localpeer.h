@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 // Who holds the other end of an accepted TCP connection on this host: the kernel's socket
@@ -39,7 +40,9 @@ public:
     enum class Source { Any, TableOnly };
     explicit OwnerLookup(Source source = Source::Any) : m_source(source) {}
 
-    bool OwnerUid(int descriptor, uid_t* uid, QString* why = nullptr, bool* remote = nullptr);
+    // peer: the peer's address as accept gave it, where the caller has it.
+    bool OwnerUid(int descriptor, uid_t* uid, QString* why = nullptr, bool* remote = nullptr,
+                  const sockaddr_storage* peer = nullptr);
     // How often /proc/net/tcp or tcp6 was read.
     int TableReads() const { return m_reads; }
 

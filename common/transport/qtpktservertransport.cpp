@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtCore/private/qiodevice_p.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -242,7 +244,8 @@ bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
                                     .arg(payload.size()).arg(client->peerAddress().toString()).arg(client->peerPort());
         return false;
     }
-    if (record->overflowed)
+    // A peer that has gone still has its last frames delivered; their answers go nowhere.
+    if (record->overflowed || client->state() == QAbstractSocket::UnconnectedState)
         return false;
     const qint64 size = bytes.size();
     SyncQueued(record);
@@ -251,6 +254,10 @@ bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
         // Qt hands its buffer to the kernel only when the event loop runs: what the kernel
         // takes now is no backlog of a peer that does not read.
         client->flush();
+        // A write that fails closes the client, and its record goes with it.
+        record = RecordOf(client);
+        if (!record)
+            return false;
         SyncQueued(record);
     }
     if (m_maxQueuedBytes > 0 && record->queued + size > m_maxQueuedBytes) {
@@ -287,7 +294,42 @@ bool QTPKTServerTransport::Send(QTcpSocket* client, const QByteArray& payload)
         return false;
     }
     SyncQueued(record);
+    if (!record->flushQueued) {
+        record->flushQueued = true;
+        m_toFlush.push_back(client);
+        if (!m_flushPosted) {
+            m_flushPosted = true;
+            QMetaObject::invokeMethod(this, &QTPKTServerTransport::FlushWritten, Qt::QueuedConnection);
+        }
+    }
     return true;
+}
+
+void QTPKTServerTransport::FlushWritten()
+{
+    m_flushPosted = false;
+    std::vector<QTcpSocket*> clients;
+    clients.swap(m_toFlush);
+    for (QTcpSocket* client : clients) {
+        // A flush may fail and close a client, and closing may end others: each is looked up.
+        ClientRecord* record = RecordOf(client);
+        if (!record || !record->flushQueued)
+            continue;
+        record->flushQueued = false;
+        if (client->state() != QAbstractSocket::ConnectedState || UnreadInput(client, record))
+            continue;
+        client->flush();
+        if (ClientRecord* still = RecordOf(client))
+            SyncQueued(still);
+    }
+}
+
+bool QTPKTServerTransport::UnreadInput(QTcpSocket* client, const ClientRecord* record) const
+{
+    if (record->resumeQueued || client->bytesAvailable() > 0)
+        return true;
+    int waiting = 0;
+    return ::ioctl(int(client->socketDescriptor()), FIONREAD, &waiting) != 0 || waiting > 0;
 }
 
 bool QTPKTServerTransport::SendToAll(const QByteArray& payload)
@@ -422,21 +464,21 @@ void QTPKTServerTransport::AcceptPending()
         const QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
         const quint16 port = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port)
                                                          : ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
-        AcceptOne(burst[i].fd, address, port, &owners);
+        AcceptOne(burst[i].fd, address, port, peer, &owners);
     }
     if (failure != 0 && m_acceptNotifier)
         OnAcceptFailure(failure);
 }
 
 void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address, quint16 port,
-                                     LocalPeer::OwnerLookup* owners)
+                                     const sockaddr_storage& peer, LocalPeer::OwnerLookup* owners)
 {
     // The kernel names the owner of a local peer's socket: the host's own programs are told
     // from another account's by that alone.
     qint64 account = -1;
     if (PeerNetworks::Source(address).isLoopback()) {
         uid_t owner = 0;
-        if (owners->OwnerUid(descriptor, &owner))
+        if (owners->OwnerUid(descriptor, &owner, nullptr, nullptr, &peer))
             account = qint64(owner);
     }
     // Refused peers cost no socket object: their descriptor goes at once.
@@ -464,6 +506,7 @@ void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address
     connect(client, &QTcpSocket::readyRead, this, [this, client] { TCPClientDataReceived(client); });
     connect(client, &QTcpSocket::bytesWritten, this,
             [this, client](qint64 written) { TCPClientDataSent(client, written); });
+    connect(client, &QIODevice::aboutToClose, this, [this, client] { KeepUnread(client); });
     // Whoever asks a client to disconnect (a server's silence or expiry rule), the close ends.
     connect(client, &QAbstractSocket::stateChanged, this, [this, client](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::ClosingState)
@@ -481,6 +524,11 @@ void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address
     }
     // Bounded work per turn needs bounded reading too: the rest waits in the kernel.
     client->setReadBufferSize(SocketBufferBytes);
+    // Qt keeps a used buffer block for each socket (16 KB to read, 32 KB to write): thousands
+    // of GUIs each took 48 KB of fresh heap, and its page faults, for a ping of a few bytes.
+    auto* io = static_cast<QIODevicePrivate*>(QObjectPrivate::get(client));
+    io->buffer.setChunkSize(SocketReadChunkBytes);
+    io->writeBuffer.setChunkSize(SocketWriteChunkBytes);
     int slot = m_clients.size();
     if (!m_freeSlots.empty()) {
         std::pop_heap(m_freeSlots.begin(), m_freeSlots.end(), std::greater<int>());
@@ -554,7 +602,35 @@ void QTPKTServerTransport::StopAccepting()
 
 void QTPKTServerTransport::TCPClientDisconnected(QTcpSocket* client)
 {
+    // What a peer sent before it went (a GUI's farewell, its last commands) is delivered before
+    // its end is told, whole: the rest it can have is bounded by the buffers it filled.
+    if (client->error() == QAbstractSocket::RemoteHostClosedError)
+        DeliverRest(client);
     Forget(client);
+}
+
+void QTPKTServerTransport::KeepUnread(QTcpSocket* client)
+{
+    // Qt drops its read buffer on close, and a failed write closes the socket.
+    ClientRecord* record = RecordOf(client);
+    if (record && client->bytesAvailable() > 0)
+        record->received.append(client->readAll());
+}
+
+void QTPKTServerTransport::DeliverRest(QTcpSocket* client)
+{
+    ClientRecord* record = RecordOf(client);
+    if (!record)
+        return;
+    if (m_raw) {
+        record->received.append(client->readAll());
+        const QByteArray bytes = record->received;
+        record->received.clear();
+        if (!bytes.isEmpty())
+            emit DataReceived(client, bytes);
+        return;
+    }
+    DeliverPackets(client, false);
 }
 
 void QTPKTServerTransport::TCPClientDataReceived(QTcpSocket* client)
@@ -572,7 +648,7 @@ void QTPKTServerTransport::TCPClientDataReceived(QTcpSocket* client)
     DeliverPackets(client);
 }
 
-void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
+void QTPKTServerTransport::DeliverPackets(QTcpSocket* client, bool perTurn)
 {
     ClientRecord* record = RecordOf(client);
     int delivered = 0;
@@ -597,6 +673,8 @@ void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
             // up to the read-ahead and never past it (QByteArray's own growth would take twice).
             const int size = received.size();
             const int count = int(qMin(client->bytesAvailable(), qint64(ReadAheadBytes - size)));
+            if (count <= 0)
+                return;
             if (size + count > received.capacity())
                 received.reserve(qMin(int(ReadAheadBytes), qMax(size + count, 2 * received.capacity())));
             received.resize(size + count);
@@ -611,7 +689,7 @@ void QTPKTServerTransport::DeliverPackets(QTcpSocket* client)
         emit DataReceived(client, payload);
         // Receivers may close the client; its record is gone then.
         record = RecordOf(client);
-        if (record && m_maxPacketsPerTurn > 0 && ++delivered >= m_maxPacketsPerTurn) {
+        if (record && perTurn && m_maxPacketsPerTurn > 0 && ++delivered >= m_maxPacketsPerTurn) {
             // The other clients first; this one goes on in a later turn of the event loop.
             record->resumeQueued = true;
             QPointer<QTcpSocket> guard(client);

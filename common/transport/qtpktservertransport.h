@@ -41,6 +41,10 @@ public:
         ReadAheadBytes = 128 * 1024,
         // What the socket itself reads ahead of the transport's buffer.
         SocketBufferBytes = 32 * 1024,
+        // The blocks Qt's read and write buffers keep for each socket once used; a larger read
+        // or write takes a block of its size, let go after.
+        SocketReadChunkBytes = 1024,
+        SocketWriteChunkBytes = 1024,
         ResumeAfterMs = 1000,
         ListenRetryMs = 1000,
         // How often a listen that keeps failing is told again (ListenFailed, the alarm line).
@@ -138,7 +142,8 @@ signals:
 
 private:
     void AcceptPending();
-    void AcceptOne(int descriptor, const QHostAddress& address, quint16 port, LocalPeer::OwnerLookup* owners);
+    void AcceptOne(int descriptor, const QHostAddress& address, quint16 port, const sockaddr_storage& peer,
+                   LocalPeer::OwnerLookup* owners);
     void OnAcceptFailure(int error);
     // Under lasting exhaustion the waiting peers are closed at once rather than left hanging:
     // the spare descriptor makes room to accept each of them.
@@ -175,10 +180,21 @@ private:
         bool originAsked = false;
         bool resumeQueued = false; // packets left for a later turn
         bool overflowed = false;  // closing for too much queued output
+        bool flushQueued = false; // written this turn, handed to the kernel at its end
     };
 
+    // Hands what this turn wrote to the kernel, one write for each client: Qt would switch
+    // each socket's write notifier on and off again around every answer (two changes of the
+    // epoll set and one more pass of the loop). A client with input not yet read is left to
+    // the notifier: Qt reads before it writes there, and a write that fails (the peer gone)
+    // aborts the socket with whatever it had not read.
+    void FlushWritten();
+    bool UnreadInput(QTcpSocket* client, const ClientRecord* record) const;
     // Hands over at most m_maxPacketsPerTurn packets, then queues the rest for a later turn.
-    void DeliverPackets(QTcpSocket* client);
+    // perTurn false: all that is buffered, for a peer that has gone.
+    void DeliverPackets(QTcpSocket* client, bool perTurn = true);
+    void DeliverRest(QTcpSocket* client);
+    void KeepUnread(QTcpSocket* client);
     void CloseOverflowed(QTcpSocket* client);
     // A client asked to disconnect whose output still waits: aborted unless gone by then.
     void DrainBeforeClose(QTcpSocket* client);
@@ -219,6 +235,8 @@ private:
     int m_failedAccepts = 0;
     QElapsedTimer m_acceptFailingSince;
     HeapReturn* m_heapReturn = nullptr;
+    std::vector<QTcpSocket*> m_toFlush;
+    bool m_flushPosted = false;
     // The listen being tried again.
     QTimer* m_listenTimer = nullptr;
     QHostAddress m_listenAddress;

@@ -251,11 +251,13 @@ void CP1ServerProcessor::onTCPClientConnected(QTcpSocket* client)
         if (!m_registrationTimer.isActive())
             m_registrationTimer.start(m_timings.registrationMs);
     }
-    LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("New connection on P1 service port from <%1:%2> to <%3:%4>")
-                         .arg(client->peerAddress().toString())
-                         .arg(client->peerPort())
-                         .arg(client->localAddress().toString())
-                         .arg(client->localPort()));
+    // Thousands connect at once after an outage: their texts are made only where logged.
+    if (LogSubsystem::LogLevelPasses(m_settings->LogLevel(), 5))
+        LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("New connection on P1 service port from <%1:%2> to <%3:%4>")
+                                          .arg(client->peerAddress().toString())
+                                          .arg(client->peerPort())
+                                          .arg(client->localAddress().toString())
+                                          .arg(client->localPort()));
 }
 
 void CP1ServerProcessor::onTCPClientDisconnected(QTcpSocket* client)

@@ -3,6 +3,7 @@
 #include "transport/listenerguard.h"
 
 #include "tpktcases.h"
+#include "transport/tpktframe.h"
 
 #include <QTcpSocket>
 #include <QtTest>
@@ -46,6 +47,9 @@ private slots:
     void badLength();
     void send_data();
     void send();
+    void aTurnsOutputLeavesAtItsEnd();
+    void closingClientsLastFramesArriveThoughAnswersFail_data();
+    void closingClientsLastFramesArriveThoughAnswersFail();
     void listenAgainOnlySwitchesToRaw();
     void freedSlotIsReused();
     void clientLimit();
@@ -185,6 +189,93 @@ void TestQTPKTServerTransport::send()
     for (int i = 0; i < expectedReports.size(); ++i) {
         QCOMPARE(SocketArg(reported.at(i).at(0)), serverSide);
         QCOMPARE(reported.at(i).at(1).toByteArray(), expectedReports.at(i));
+    }
+}
+
+void TestQTPKTServerTransport::aTurnsOutputLeavesAtItsEnd()
+{
+    // Three clients written to in one turn, the second already gone (reset): the turn's end
+    // hands each its frames in one write, without waiting for a write notifier, and the one
+    // gone is forgotten there while the others still get theirs.
+    QTcpSocket* sides[3] = {};
+    std::unique_ptr<QTcpSocket> clients[3];
+    for (int i = 0; i < 3; ++i) {
+        clients[i] = ConnectClient(&sides[i]);
+        QVERIFY(clients[i]);
+    }
+    const linger reset = {1, 0};
+    QVERIFY(::setsockopt(int(clients[1]->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset) == 0);
+    clients[1]->abort();
+    QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
+
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            if (round == 0 || i != 1) {
+                QVERIFY(m_server->Send(sides[i], QByteArray(1, char('a' + i))));
+                QVERIFY(m_server->Send(sides[i], QByteArray(1, char('A' + i))));
+            }
+        }
+        // Posted events only: no socket notifier runs.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(sides[0]->bytesToWrite(), qint64(0));
+        QCOMPARE(sides[2]->bytesToWrite(), qint64(0));
+        QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 1, TestSupport::ScaledMs(5000));
+        QCOMPARE(SocketArg(gone.first().first()), sides[1]);
+        QCOMPARE(m_server->ClientCount(), 2);
+        for (int i : {0, 2}) {
+            const QByteArray head("\x03\x00\x00\x05", 4);
+            const QByteArray expected = head + char('a' + i) + head + char('A' + i);
+            QByteArray wire;
+            QTRY_VERIFY_WITH_TIMEOUT((wire += clients[i]->readAll()).size() >= expected.size(), TestSupport::ScaledMs(5000));
+            QCOMPARE(wire, expected);
+        }
+    }
+}
+
+void TestQTPKTServerTransport::closingClientsLastFramesArriveThoughAnswersFail_data()
+{
+    QTest::addColumn<int>("perTurn");
+    QTest::newRow("all in one turn") << int(QTPKTServerTransport::DefaultMaxPacketsPerTurn);
+    QTest::newRow("one a turn, the rest left for later turns") << 1;
+}
+
+void TestQTPKTServerTransport::closingClientsLastFramesArriveThoughAnswersFail()
+{
+    // A GUI says goodbye in its last frames and closes at once; each frame is answered. An
+    // answer written to the closed peer makes it reset the link, and a failed write aborts
+    // Qt's socket with what it had not read: the frames still waiting must come first.
+    QFETCH(int, perTurn);
+    m_server->SetMaxPacketsPerTurn(perTurn);
+    for (int round = 0; round < 2; ++round) {
+        QTcpSocket* side = nullptr;
+        auto client = ConnectClient(&side);
+        QVERIFY(client);
+        QByteArrayList received;
+        const auto answer = connect(m_server.get(), &QTPKTServerTransport::DataReceived, this,
+                                    [&](QTcpSocket* from, QByteArray data) {
+                                        received << data;
+                                        m_server->Send(from, "ok " + data);
+                                    });
+        QSignalSpy gone(m_server.get(), &QTPKTServerTransport::ClientDisconnected);
+        QByteArray frames;
+        QByteArrayList sent;
+        for (int i = 0; i < 6; ++i) {
+            const QByteArray payload = QByteArray("frame ") + char('0' + i);
+            sent << payload;
+            QByteArray frame;
+            QVERIFY(TPKTFrame::Encode(payload, frame));
+            frames += frame;
+        }
+        // The first frame alone, answered while the rest and the close are on their way.
+        client->write(frames.left(frames.size() / 6));
+        client->flush();
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, TestSupport::ScaledMs(5000));
+        client->write(frames.mid(frames.size() / 6));
+        client->flush();
+        client->close();
+        QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 1, TestSupport::ScaledMs(5000));
+        QCOMPARE(received, sent);
+        disconnect(answer);
     }
 }
 
