@@ -91,6 +91,13 @@ QString emergencyMenu::decodeField(const QString& field)
 
 void emergencyMenu::setScenarios(const QString& emenu, const QString& emenubt)
 {
+    // The old buttons' channels go with them: left behind, they kept their deleted buttons, and
+    // the manager's timers read them.
+    if (m_manager) {
+        for (ZURVButton* old : scenarioButtons())
+            if (TerminalChannel* channel = m_manager->channelForButton(old))
+                m_manager->deleteChannel(channel);
+    }
     while (m_tabs->count() > 0) {
         QWidget* page = m_tabs->widget(0);
         m_tabs->removeTab(0);

@@ -2872,6 +2872,9 @@ void TestMainHandlers::emergencyMenuMarksAndCalls()
     button = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_12"));
     QVERIFY(button);
     QCOMPARE(button->channelID(), 33u);
+    // The old buttons' channels went with them (the manager's timers read a channel's button).
+    QCOMPARE(cm->emergencyScenarioChannels(3, 0), QList<TerminalChannel*>({cm->channelForButton(button)}));
+    QCOMPARE(cm->emergencyScenarioChannels(4, 0).size(), 0);
     m_window->form()->btEmergencyMenu->click();
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     from = Received();
