@@ -1609,7 +1609,9 @@ void TestStatusCollector::lockedOptionRowLeavesP3Answering()
             QVERIFY(OperationStatuses(a).isEmpty());
             QVERIFY(holder.commit());
             QVERIFY2(QTest::qWaitFor([&] { return heard(a, value) && heard(b, value); }, TestSupport::ScaledMs(20000)), qPrintable(run.tail()));
-            QVERIFY2(LineIndex(run.lines().mid(from), QStringLiteral("option write of \"DB_BACKUP_COUNT\" made once the lock went")) >= 0,
+            // The log line comes through the program's output, which may trail its answers.
+            QVERIFY2(QTest::qWaitFor([&] { return LineIndex(run.lines().mid(from), QStringLiteral("option write of \"DB_BACKUP_COUNT\" made once the lock went")) >= 0; },
+                                     TestSupport::ScaledMs(5000)),
                      qPrintable(run.tail()));
             QVERIFY(keepAlives.stop());
             qInfo("round %d: %d keep-alives while the row was locked, the longest answered in %lld ms", round,
