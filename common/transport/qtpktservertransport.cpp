@@ -622,15 +622,10 @@ void QTPKTServerTransport::DeliverRest(QTcpSocket* client)
     ClientRecord* record = RecordOf(client);
     if (!record)
         return;
-    if (m_raw) {
-        record->received.append(client->readAll());
-        const QByteArray bytes = record->received;
-        record->received.clear();
-        if (!bytes.isEmpty())
-            emit DataReceived(client, bytes);
-        return;
-    }
-    DeliverPackets(client, false);
+    if (m_raw)
+        DeliverRaw(client, record);
+    else
+        DeliverPackets(client, false);
 }
 
 void QTPKTServerTransport::TCPClientDataReceived(QTcpSocket* client)
@@ -638,14 +633,19 @@ void QTPKTServerTransport::TCPClientDataReceived(QTcpSocket* client)
     ClientRecord* record = RecordOf(client);
     if (!record || record->resumeQueued)
         return;
-    if (m_raw) {
-        record->received.append(client->readAll());
-        const QByteArray bytes = record->received;
-        record->received.clear();
+    if (m_raw)
+        DeliverRaw(client, record);
+    else
+        DeliverPackets(client);
+}
+
+void QTPKTServerTransport::DeliverRaw(QTcpSocket* client, ClientRecord* record)
+{
+    record->received.append(client->readAll());
+    const QByteArray bytes = record->received;
+    record->received.clear();
+    if (!bytes.isEmpty())
         emit DataReceived(client, bytes);
-        return;
-    }
-    DeliverPackets(client);
 }
 
 void QTPKTServerTransport::DeliverPackets(QTcpSocket* client, bool perTurn)

@@ -194,6 +194,8 @@ private:
     // perTurn false: all that is buffered, for a peer that has gone.
     void DeliverPackets(QTcpSocket* client, bool perTurn = true);
     void DeliverRest(QTcpSocket* client);
+    // Raw mode: whatever has come, as one block.
+    void DeliverRaw(QTcpSocket* client, ClientRecord* record);
     void KeepUnread(QTcpSocket* client);
     void CloseOverflowed(QTcpSocket* client);
     // A client asked to disconnect whose output still waits: aborted unless gone by then.
