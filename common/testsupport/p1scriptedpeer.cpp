@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 
 #include "protocols/p1/p1protocol.h"
+#include "testsupport/clientwait.h"
 
 using namespace P1Protocol;
 
@@ -48,8 +49,11 @@ void P1ScriptedPeer::Close()
         m_server.CloseAll();
 }
 
+bool P1ScriptedPeer::WaitForAClient() { return TestSupport::WaitForAClient(m_server); }
+
 void P1ScriptedPeer::DropClients()
 {
+    WaitForAClient();
     QList<QTcpSocket*> clients;
     for (int i = 0; m_server.ClientCount() > clients.size() && i < 1024; ++i)
         if (QTcpSocket* client = m_server.ClientAt(i))
@@ -60,6 +64,7 @@ void P1ScriptedPeer::DropClients()
 
 bool P1ScriptedPeer::Inject(const QByteArray& packet)
 {
+    WaitForAClient();
     return m_server.SendToAll(packet);
 }
 

@@ -30,8 +30,10 @@ public:
     QString Address() const;
     // Stops listening and drops every client.
     void Close();
-    // Drops the connected clients and keeps listening.
+    // Drops the connected clients and keeps listening; with none yet, waits for one first.
     void DropClients();
+    // True once a client is connected, waiting up to TestSupport::EventWaitMs for one.
+    bool WaitForAClient();
 
     // PING answers (code 0, same CID, empty body); on by default.
     void SetAnswerPing(bool answer) { m_answerPing = answer; }
@@ -47,7 +49,7 @@ public:
     // when one is given); 0 when there is none.
     quint32 SessionOf(quint32 channel, const QByteArray& called = QByteArray()) const;
 
-    // A frame to every client.
+    // A frame to every client; with none yet, waits for one first.
     bool Inject(const QByteArray& packet);
 
     int ClientCount() const { return m_server.ClientCount(); }

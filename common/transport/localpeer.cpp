@@ -486,6 +486,8 @@ bool OwnerLookup::OwnerUid(int descriptor, uid_t* uid, QString* why, bool* remot
     return true;
 }
 
+void PrepareLookups() { t_diagnostics.Get(nullptr); }
+
 bool OwnerUidFromTable(int descriptor, uid_t* uid, QString* why, bool* remote)
 {
     OwnerLookup lookup(OwnerLookup::Source::TableOnly);

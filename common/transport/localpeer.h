@@ -25,6 +25,10 @@ namespace LocalPeer {
 // peer is on another host (whatever address it connected from or to).
 bool OwnerUid(int descriptor, uid_t* uid, QString* why = nullptr, bool* remote = nullptr);
 
+// Opens the calling thread's socket to the kernel's diagnostics ahead of the first question
+// (it is kept for the thread's life): a listener that later runs out of descriptors can still ask.
+void PrepareLookups();
+
 // The same from /proc/net/tcp and tcp6 only.
 bool OwnerUidFromTable(int descriptor, uid_t* uid, QString* why = nullptr, bool* remote = nullptr);
 

@@ -3,6 +3,7 @@
 #include "log/onepassargs.h"
 
 #include "process/heapreturn.h"
+#include "transport/acceptthread.h"
 #include "transport/listenerguard.h"
 #include "transport/inheritedsockets.h"
 #include "transport/localpeer.h"
@@ -12,7 +13,6 @@
 #include <QDebug>
 #include <QMetaMethod>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtCore/private/qiodevice_p.h>
@@ -35,27 +35,6 @@ const int AcceptsPerTurn = 64;
 bool IsResourceError(int error)
 {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
-}
-
-// Errors of one waiting peer (it went away, its network failed): the next one may be fine.
-bool IsPeerError(int error)
-{
-    switch (error) {
-    case EINTR:
-    case ECONNABORTED:
-    case EPROTO:
-    case ENETDOWN:
-    case ENOPROTOOPT:
-    case EHOSTDOWN:
-    case ENONET:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case EOPNOTSUPP:
-    case EPERM:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -162,11 +141,9 @@ bool QTPKTServerTransport::StartListening()
     // Qt's own accepting keeps the first error of its socket engine for good: a later EMFILE
     // is never reported, and the still readable socket wakes the event loop without end.
     pauseAccepting();
-    m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &QTPKTServerTransport::AcceptPending);
-    // Enabled already; a first call now, while descriptors are plenty, also settles what a
-    // sanitizer build looks up (through a pipe) on the first call.
-    m_acceptNotifier->setEnabled(true);
+    m_acceptor = std::make_unique<AcceptThread>(fd, [this] {
+        QMetaObject::invokeMethod(this, &QTPKTServerTransport::AcceptPending, Qt::QueuedConnection);
+    });
     if (m_spare < 0)
         m_spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     m_acceptFailing = false;
@@ -420,67 +397,37 @@ int QTPKTServerTransport::ClientsFrom(const QHostAddress& address) const
 
 void QTPKTServerTransport::AcceptPending()
 {
-    if (!m_acceptNotifier)
+    if (!m_acceptor)
         return;
-    const int listening = int(socketDescriptor());
-    // The burst is taken first, then served: every peer's socket is then in the kernel's tables
-    // when the first owner is looked up, and one reading of them serves all.
-    struct Pending
-    {
-        int fd;
-        sockaddr_storage peer;
-    };
-    Pending burst[AcceptsPerTurn];
-    int taken = 0;
+    std::vector<AcceptThread::Accepted> burst;
     int failure = 0;
-    for (int i = 0; i < AcceptsPerTurn; ++i) {
-        Pending& next = burst[taken];
-        next.peer = {};
-        socklen_t length = sizeof(next.peer);
-        next.fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&next.peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (next.fd < 0) {
-            const int error = errno;
-            if (IsPeerError(error))
-                continue;
-            if (error != EAGAIN && error != EWOULDBLOCK)
-                failure = error;
-            break;
-        }
-        ++taken;
-    }
-    if (taken > 0 && m_acceptFailing) {
+    m_acceptor->Take(&burst, AcceptsPerTurn, &failure);
+    if (!burst.empty() && m_acceptFailing) {
         m_acceptFailing = false;
         m_guard->acceptResumed(m_failedAccepts, m_acceptFailingSince.elapsed());
         emit AcceptResumed();
     }
-    LocalPeer::OwnerLookup owners;
-    for (int i = 0; i < taken; ++i) {
+    for (const AcceptThread::Accepted& accepted : burst) {
         // A receiver may have stopped the server: the rest of the burst goes.
-        if (!m_acceptNotifier) {
-            ::close(burst[i].fd);
-            continue;
-        }
-        const sockaddr_storage& peer = burst[i].peer;
-        const QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
-        const quint16 port = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port)
-                                                         : ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
-        AcceptOne(burst[i].fd, address, port, peer, &owners);
+        if (!m_acceptor)
+            ::close(accepted.descriptor);
+        else
+            AcceptOne(accepted);
     }
-    if (failure != 0 && m_acceptNotifier)
+    if (!m_acceptor)
+        return;
+    if (failure != 0)
         OnAcceptFailure(failure);
+    else if (m_acceptor->Waiting())
+        QMetaObject::invokeMethod(this, &QTPKTServerTransport::AcceptPending, Qt::QueuedConnection);
 }
 
-void QTPKTServerTransport::AcceptOne(int descriptor, const QHostAddress& address, quint16 port,
-                                     const sockaddr_storage& peer, LocalPeer::OwnerLookup* owners)
+void QTPKTServerTransport::AcceptOne(const AcceptThread::Accepted& accepted)
 {
-    // The kernel names the owner of a local peer's socket: the host's own programs are told
-    // from another account's by that alone.
-    qint64 account = -1;
-    if (PeerNetworks::Source(address).isLoopback()) {
-        uid_t owner = 0;
-        if (owners->OwnerUid(descriptor, &owner, nullptr, nullptr, &peer))
-            account = qint64(owner);
-    }
+    const int descriptor = accepted.descriptor;
+    const QHostAddress& address = accepted.address;
+    const quint16 port = accepted.port;
+    const qint64 account = accepted.account;
     // Refused peers cost no socket object: their descriptor goes at once.
     ListenerGuard::Standing standing = ListenerGuard::Standing::Ordinary;
     const ListenerGuard::Verdict verdict = m_guard->admit(address, port, account, &standing);
@@ -558,9 +505,7 @@ void QTPKTServerTransport::OnAcceptFailure(int error)
         ShedPending();
     }
     ++m_failedAccepts;
-    // Level-triggered: the waiting peer would wake the loop again at once.
-    if (m_acceptNotifier)
-        m_acceptNotifier->setEnabled(false);
+    // The accepting thread paused itself: the waiting peer would fail it again at once.
     m_resumeTimer->start();
 }
 
@@ -582,18 +527,17 @@ void QTPKTServerTransport::ShedPending()
 
 void QTPKTServerTransport::ResumeAccepting()
 {
-    if (!m_acceptNotifier)
+    if (!m_acceptor)
         return;
     if (m_spare < 0)
         m_spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    m_acceptNotifier->setEnabled(true);
+    m_acceptor->Resume();
 }
 
 void QTPKTServerTransport::StopAccepting()
 {
     m_resumeTimer->stop();
-    delete m_acceptNotifier;
-    m_acceptNotifier = nullptr;
+    m_acceptor.reset();
     if (m_spare >= 0) {
         ::close(m_spare);
         m_spare = -1;

@@ -7,13 +7,13 @@
 #include <QTcpServer>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
+#include "transport/acceptthread.h"
 #include "transport/listenerguard.h"
-#include "transport/localpeer.h"
 
 class HeapReturn;
-class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
 
@@ -26,10 +26,11 @@ class QTimer;
 // once, in the socket's own buffer; one client's packets are delivered a few at a time and
 // read a little ahead only. A client asked to disconnect while output waits for it (a graceful
 // close) is aborted once that output has not gone within CloseDrainMs: a peer that reads nothing
-// would hold it closing for ever. Accepting is its own: a full descriptor table pauses it for a
-// while (reported once) instead of waking the event loop for ever. A listen that fails (the port
-// held by another program, an address not yet there) is tried again every second.
-// Lives on the thread that created it; nothing is locked.
+// would hold it closing for ever. Accepting is its own, on a thread of its own (AcceptThread,
+// which also asks who owns each loopback peer): a full descriptor table pauses it for a while
+// (reported once) instead of waking the event loop for ever. A listen that fails (the port held
+// by another program, an address not yet there) is tried again every second.
+// Lives on the thread that created it; only the accepted connections are handed across.
 class QTPKTServerTransport : public QTcpServer
 {
     Q_OBJECT
@@ -142,8 +143,7 @@ signals:
 
 private:
     void AcceptPending();
-    void AcceptOne(int descriptor, const QHostAddress& address, quint16 port, const sockaddr_storage& peer,
-                   LocalPeer::OwnerLookup* owners);
+    void AcceptOne(const AcceptThread::Accepted& accepted);
     void OnAcceptFailure(int error);
     // Under lasting exhaustion the waiting peers are closed at once rather than left hanging:
     // the spare descriptor makes room to accept each of them.
@@ -229,7 +229,7 @@ private:
     int m_maxPacketsPerTurn = DefaultMaxPacketsPerTurn;
     int m_closeDrainMs = CloseDrainMs;
     ListenerGuard* m_guard = nullptr;
-    QSocketNotifier* m_acceptNotifier = nullptr;
+    std::unique_ptr<AcceptThread> m_acceptor;
     QTimer* m_resumeTimer = nullptr;
     int m_spare = -1;
     bool m_acceptFailing = false;

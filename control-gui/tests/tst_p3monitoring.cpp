@@ -113,8 +113,11 @@ private:
     bool connectClient(CP3MonitoringClient& client, FakeP3Collector& fake)
     {
         QSignalSpy up(&client, &CP3MonitoringClient::P3Connected);
+        QSignalSpy answered(&client, &CP3MonitoringClient::Monitoring_CollectorStatus);
         client.connectToCollector(fake.hostPort(), nullptr);
-        return up.count() == 1 || up.wait(5000);
+        // Settled once the collector has answered the first keep-alive: what a test pushes then
+        // is all that follows.
+        return (up.count() == 1 || up.wait(5000)) && (answered.count() > 0 || answered.wait(5000));
     }
 
     // Pushes payload and then a backup list "END": what was logged before it is the payload's effect.
@@ -453,7 +456,7 @@ private slots:
         QVERIFY(!client.statusHolder()->elementData(5, false));  // a fresh holder
         QVERIFY(up.wait(5000));
         QTRY_COMPARE(first.clientCount(), 0);
-        QCOMPARE(second.clientCount(), 1);
+        QTRY_COMPARE(second.clientCount(), 1);
         QCOMPARE(lost.count(), 0);
     }
 

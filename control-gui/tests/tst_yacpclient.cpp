@@ -692,7 +692,7 @@ void TestYacpClient::connectionLifecycle()
     FakeYacpRouter router;
     QVERIFY(router.start(port));
     QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), TestSupport::ScaledMs(15000));
-    QCOMPARE(router.clientCount(), 1);
+    QTRY_COMPARE(router.clientCount(), 1);
     QCOMPARE(lost.size(), 1);
     QVERIFY(lines(log).contains("Timer reconnect..."));
     QCOMPARE(log.at(lines(log).indexOf("Timer reconnect...")).at(0).toInt(), 5);
@@ -704,7 +704,7 @@ void TestYacpClient::connectionLifecycle()
              qPrintable(lines(log).last()));
     QVERIFY(router.start(port));
     QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), TestSupport::ScaledMs(15000));
-    QCOMPARE(router.clientCount(), 1);
+    QTRY_COMPARE(router.clientCount(), 1);
     QCOMPARE(lost.size(), 2);
     router.stop();
     QTRY_COMPARE(lost.size(), 3);

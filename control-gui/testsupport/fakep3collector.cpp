@@ -1,6 +1,7 @@
 #include "fakep3collector.h"
 
 #include "protocols/p3/p3protocol.h"
+#include "testsupport/clientwait.h"
 #include "transport/qtpktservertransport.h"
 
 #include <QTcpSocket>
@@ -41,6 +42,7 @@ int FakeP3Collector::clientCount() const
 
 bool FakeP3Collector::push(const QByteArray& payload)
 {
+    TestSupport::WaitForAClient(*m_server);
     return m_server->SendToAll(payload);
 }
 
@@ -52,6 +54,7 @@ void FakeP3Collector::stop()
 
 void FakeP3Collector::dropClients()
 {
+    TestSupport::WaitForAClient(*m_server);
     QList<QTcpSocket*> clients;
     for (int i = 0; clients.size() < m_server->ClientCount() && i < 4096; ++i)
         if (QTcpSocket* client = m_server->ClientAt(i))

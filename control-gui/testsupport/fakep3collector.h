@@ -25,11 +25,11 @@ public:
     // Keep-alives are still recorded but no longer answered.
     void setSilent(bool silent) { m_silent = silent; }
     void setCollectorStatus(quint8 status) { m_status = status; }
-    // One payload to every connected client.
+    // One payload to every connected client; with none yet, waits for one first.
     bool push(const QByteArray& payload);
     // Drops every client and stops listening.
     void stop();
-    // Drops every client and goes on listening.
+    // Drops every client and goes on listening; with none yet, waits for one first.
     void dropClients();
 
     const QList<QByteArray>& requests() const { return m_requests; }

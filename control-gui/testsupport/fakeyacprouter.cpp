@@ -1,5 +1,6 @@
 #include "fakeyacprouter.h"
 
+#include "testsupport/clientwait.h"
 #include "transport/qtpktservertransport.h"
 
 #include "yacptestsupport.h"
@@ -81,6 +82,7 @@ bool FakeYacpRouter::sendXer(const QByteArray& pduXer)
 
 bool FakeYacpRouter::sendRaw(const QByteArray& payload)
 {
+    TestSupport::WaitForAClient(*m_server);
     return m_server->SendToAll(payload);
 }
 

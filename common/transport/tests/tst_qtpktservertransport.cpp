@@ -63,6 +63,8 @@ private slots:
     void queuedOutputIsHeldOnce();
     void closeThatWaitsOnUnreadOutputEnds();
     void acceptResumesAfterDescriptorsRunOut();
+    void acceptingAheadIsBoundedAndLosesNobody_data();
+    void acceptingAheadIsBoundedAndLosesNobody();
     void listenIsTriedAgainUntilThePortIsFree_data();
     void listenIsTriedAgainUntilThePortIsFree();
     void closeAllGivesUpAListenTriedAgain();
@@ -697,13 +699,17 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
     rlimit low = saved;
     low.rlim_cur = rlim_t(open + 64);
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
-    QTcpSocket waiting;
-    waiting.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
-    QVERIFY(waiting.waitForConnected(TestSupport::ScaledMs(5000)));
-    // Every free descriptor taken before the server's turn to accept.
+    // Every free descriptor taken but the one the waiting peer's own socket takes: the server
+    // accepts on a thread of its own, at once.
     std::vector<int> taken;
     for (int fd; (fd = ::dup(0)) >= 0;)
         taken.push_back(fd);
+    QVERIFY(!taken.empty());
+    ::close(taken.back());
+    taken.pop_back();
+    QTcpSocket waiting;
+    waiting.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(waiting.waitForConnected(TestSupport::ScaledMs(5000)));
     const bool sawFailure = failed.wait(10000);
     // Held for two and a half pauses: the loop must idle meanwhile, and the waiting peer hears
     // at once that it will not be served.
@@ -730,6 +736,81 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
     QVERIFY(next);
     QCOMPARE(resumed.size(), 1);
     QCOMPARE(m_server->ClientCount(), 2);
+}
+
+namespace {
+
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+} // namespace
+
+void TestQTPKTServerTransport::acceptingAheadIsBoundedAndLosesNobody_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("then served") << false;
+    QTest::newRow("then the listener stops") << true;
+}
+
+// Connections are accepted on a thread of their own while the listener's thread is busy: at
+// most what one hand-over holds, the rest left in the kernel's backlog; none is lost, and
+// those still held when the listener stops are closed with it.
+void TestQTPKTServerTransport::acceptingAheadIsBoundedAndLosesNobody()
+{
+    QFETCH(bool, stopped);
+    const int crowd = AcceptThread::Capacity + 2 * AcceptThread::BurstSize;
+    // One host's crowd: no cap of the guard's in the way.
+    m_server->Guard()->setLimits(0, 0);
+    m_server->Guard()->setPerNetworkLimit(0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int round = 0; round < 2; ++round) {
+        QSignalSpy connected(m_server.get(), &QTPKTServerTransport::ClientConnected);
+        to.sin_port = htons(m_server->serverPort());
+        // The listener's own thread stays in this function meanwhile.
+        const int before = OpenDescriptors();
+        std::vector<int> clients;
+        for (int i = 0; i < crowd; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            QVERIFY(fd >= 0);
+            clients.push_back(fd);
+            QVERIFY2(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) == 0, std::strerror(errno));
+        }
+        const auto held = [&] { return OpenDescriptors() - before - crowd; };
+        QElapsedTimer waited;
+        waited.start();
+        while (held() < AcceptThread::Capacity && waited.elapsed() < TestSupport::ScaledMs(10000))
+            ::usleep(1000);
+        QCOMPARE(held(), int(AcceptThread::Capacity));
+        // And no further, however long the listener's thread is away.
+        ::usleep(200 * 1000);
+        QCOMPARE(held(), int(AcceptThread::Capacity));
+        QCOMPARE(connected.size(), 0);
+
+        if (stopped) {
+            QVERIFY(m_server->CloseAll());
+            // The listening socket went too.
+            QVERIFY2(held() < 0, qPrintable(QStringLiteral("%1 descriptors left").arg(held())));
+            QCOMPARE(connected.size(), 0);
+            // Every peer hears its end: those the thread held and those left in the backlog.
+            for (int fd : clients) {
+                char byte = 0;
+                QCOMPARE(::recv(fd, &byte, 1, 0) <= 0, true);
+                ::close(fd);
+            }
+            QVERIFY(m_server->Listen(QHostAddress::LocalHost, 0, false));
+            continue;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), crowd, TestSupport::ScaledMs(10000));
+        QCOMPARE(m_server->ClientCount(), crowd);
+        for (int fd : clients)
+            ::close(fd);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->ClientCount(), 0, TestSupport::ScaledMs(10000));
+        QTRY_COMPARE(OpenDescriptors(), before);
+    }
 }
 
 namespace {
