@@ -665,11 +665,15 @@ void TestP3Server::acceptResumesAfterDescriptorsRunOut()
     rlimit low = saved;
     low.rlim_cur = rlim_t(open + 64);
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
-    P3Client client(m_server->serverPort());
-    // Every free descriptor taken before the server's turn to accept.
+    // Every free descriptor taken but the one the client's own socket takes: the server accepts
+    // on a thread of its own, at once.
     std::vector<int> taken;
     for (int fd; (fd = ::dup(0)) >= 0;)
         taken.push_back(fd);
+    QVERIFY(!taken.empty());
+    ::close(taken.back());
+    taken.pop_back();
+    P3Client client(m_server->serverPort());
     QTRY_VERIFY_WITH_TIMEOUT(!m_log.filter(QStringLiteral("P3: accepting connections failed")).isEmpty(), TestSupport::ScaledMs(5000));
     for (int fd : taken)
         ::close(fd);
