@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include "testsupport/freshsettings.h"
 #include "testsupport/testmain.h"
 
 #include <csignal>
@@ -904,10 +905,7 @@ void TestTerminalLink::forwardingForcedAtThePosition()
     });
     QSignalSpy results(&client, &CP1ControlClient::onError);
     QVERIFY(linkUp(client));
-    const auto forwardedTo = [&] {
-        QSettings file(stateFile, QSettings::IniFormat);
-        return file.value("Refer/To").toString();
-    };
+    const auto forwardedTo = [&] { return TestSupport::FreshIniValue(stateFile, "Refer/To").toString(); };
     const auto holds = [&](const QString& to, const QString& text) {
         const bool ok = QTest::qWaitFor([&] { return forwardedTo() == to && reported == text; }, TestSupport::ProgramStartMs);
         if (!ok)
@@ -1224,8 +1222,7 @@ void TestTerminalLink::languageOrderReachesThePosition()
             && results.last().at(0).toUInt() == 0;
     };
     const auto language = [&] {
-        QSettings settings(guiDir.filePath("config/terminal-gui.conf"), QSettings::IniFormat);
-        return settings.value("Misc/Lang").toString();
+        return TestSupport::FreshIniValue(guiDir.filePath("config/terminal-gui.conf"), "Misc/Lang").toString();
     };
     const auto unchanged = [&](const QString& argument, const QString& line) {
         const int from = log.lines().size();
