@@ -1,6 +1,7 @@
 // The P3 server over real TPKT connections on 127.0.0.1. The scanner and the redundancy peer
 // are replaced by signal spies and a directly connected resync handler.
 #include <QtTest>
+#include "testsupport/opendescriptors.h"
 #include "testsupport/timeoutscale.h"
 #include "testsupport/testmain.h"
 
@@ -661,7 +662,7 @@ void TestP3Server::acceptResumesAfterDescriptorsRunOut()
 {
     rlimit saved;
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
-    const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    const int open = TestSupport::OpenDescriptors();
     rlimit low = saved;
     low.rlim_cur = rlim_t(open + 64);
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "testsupport/freeports.h"
+#include "testsupport/opendescriptors.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's own count (gcc ships no header for it).
@@ -693,59 +694,57 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
     QSignalSpy failed(m_server.get(), &QTPKTServerTransport::AcceptFailed);
     QSignalSpy resumed(m_server.get(), &QTPKTServerTransport::AcceptResumed);
     QSignalSpy connected(m_server.get(), &QTPKTServerTransport::ClientConnected);
-    rlimit saved;
-    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
-    const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
-    rlimit low = saved;
-    low.rlim_cur = rlim_t(open + 64);
-    QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
-    // Every free descriptor taken but the one the waiting peer's own socket takes: the server
-    // accepts on a thread of its own, at once.
-    std::vector<int> taken;
-    for (int fd; (fd = ::dup(0)) >= 0;)
-        taken.push_back(fd);
-    QVERIFY(!taken.empty());
-    ::close(taken.back());
-    taken.pop_back();
-    QTcpSocket waiting;
-    waiting.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
-    QVERIFY(waiting.waitForConnected(TestSupport::ScaledMs(5000)));
-    const bool sawFailure = failed.wait(10000);
-    // Held for two and a half pauses: the loop must idle meanwhile, and the waiting peer hears
-    // at once that it will not be served.
-    rusage before {};
-    ::getrusage(RUSAGE_SELF, &before);
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(2500);
-    rusage after {};
-    ::getrusage(RUSAGE_SELF, &after);
-    const auto micros = [](const timeval& t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
-    const double cpu = double(micros(after.ru_utime) + micros(after.ru_stime) - micros(before.ru_utime) - micros(before.ru_stime))
-                       / double(wall.nsecsElapsed() / 1000);
-    for (int fd : taken)
-        ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-    QVERIFY(sawFailure);
-    QVERIFY(failed.first().at(1).toBool());
-    QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 of a core while accepting failed").arg(cpu)));
-    QCOMPARE(failed.size(), 1);
-    QTRY_COMPARE(waiting.state(), QAbstractSocket::UnconnectedState);
-    // New peers are accepted once descriptors are free again.
-    auto next = ConnectClient();
-    QVERIFY(next);
-    QCOMPARE(resumed.size(), 1);
-    QCOMPARE(m_server->ClientCount(), 2);
+    // Failed and recovered, twice: the second episode is told and ends as the first.
+    std::vector<std::unique_ptr<QTcpSocket>> served;
+    for (int round = 0; round < 2; ++round) {
+        failed.clear();
+        resumed.clear();
+        rlimit saved;
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        const int open = TestSupport::OpenDescriptors();
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(open + 64);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+        // Every free descriptor taken but the one the waiting peer's own socket takes: the server
+        // accepts on a thread of its own, at once.
+        std::vector<int> taken;
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            taken.push_back(fd);
+        QVERIFY(!taken.empty());
+        ::close(taken.back());
+        taken.pop_back();
+        QTcpSocket waiting;
+        waiting.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+        QVERIFY(waiting.waitForConnected(TestSupport::ScaledMs(5000)));
+        const bool sawFailure = failed.wait(10000);
+        // Held for two and a half pauses: the loop must idle meanwhile, and the waiting peer hears
+        // at once that it will not be served.
+        rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(2500);
+        rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        const auto micros = [](const timeval& t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
+        const double cpu = double(micros(after.ru_utime) + micros(after.ru_stime) - micros(before.ru_utime) - micros(before.ru_stime))
+                           / double(wall.nsecsElapsed() / 1000);
+        for (int fd : taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        QVERIFY(sawFailure);
+        QVERIFY(failed.first().at(1).toBool());
+        QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 of a core while accepting failed").arg(cpu)));
+        QCOMPARE(failed.size(), 1);
+        QTRY_COMPARE(waiting.state(), QAbstractSocket::UnconnectedState);
+        // New peers are accepted once descriptors are free again.
+        auto next = ConnectClient();
+        QVERIFY(next);
+        QCOMPARE(resumed.size(), 1);
+        QCOMPARE(m_server->ClientCount(), 2 + round);
+        served.push_back(std::move(next));
+    }
 }
-
-namespace {
-
-int OpenDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
-}
-
-} // namespace
 
 void TestQTPKTServerTransport::acceptingAheadIsBoundedAndLosesNobody_data()
 {
@@ -771,7 +770,7 @@ void TestQTPKTServerTransport::acceptingAheadIsBoundedAndLosesNobody()
         QSignalSpy connected(m_server.get(), &QTPKTServerTransport::ClientConnected);
         to.sin_port = htons(m_server->serverPort());
         // The listener's own thread stays in this function meanwhile.
-        const int before = OpenDescriptors();
+        const int before = TestSupport::OpenDescriptors();
         std::vector<int> clients;
         for (int i = 0; i < crowd; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -779,7 +778,7 @@ void TestQTPKTServerTransport::acceptingAheadIsBoundedAndLosesNobody()
             clients.push_back(fd);
             QVERIFY2(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) == 0, std::strerror(errno));
         }
-        const auto held = [&] { return OpenDescriptors() - before - crowd; };
+        const auto held = [&] { return TestSupport::OpenDescriptors() - before - crowd; };
         QElapsedTimer waited;
         waited.start();
         while (held() < AcceptThread::Capacity && waited.elapsed() < TestSupport::ScaledMs(10000))
@@ -809,7 +808,7 @@ void TestQTPKTServerTransport::acceptingAheadIsBoundedAndLosesNobody()
         for (int fd : clients)
             ::close(fd);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->ClientCount(), 0, TestSupport::ScaledMs(10000));
-        QTRY_COMPARE(OpenDescriptors(), before);
+        QTRY_COMPARE(TestSupport::OpenDescriptors(), before);
     }
 }
 

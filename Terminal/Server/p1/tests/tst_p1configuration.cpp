@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport/opendescriptors.h"
 #include "testsupport/testmain.h"
 
 #include "p1/ccfgchangemarker.h"
@@ -39,12 +40,6 @@ QByteArray Pattern(int size)
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 7 + i / 251) & 0xFF);
     return data;
-}
-
-// Descriptors this process holds: the server's and the peers' sockets and files alike.
-int OpenDescriptors()
-{
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
 } // namespace
@@ -764,7 +759,7 @@ void TestP1Configuration::downloadsOnePerConnectionAndCapped()
 
     // Two thousand starts hold one download and no descriptor.
     QVERIFY(WriteFile(Path("uiConfiguration.ui"), Pattern(100)));
-    const int descriptors = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    const int descriptors = TestSupport::OpenDescriptors();
     for (quint32 cid = 1000; cid < 3000; ++cid)
         gui.Send(BuildPacket(P1_UI_SETUP, cid, 0));
     QVERIFY(WaitUntil([&] {
@@ -772,7 +767,7 @@ void TestP1Configuration::downloadsOnePerConnectionAndCapped()
             && Decode<P1UISetupChunk>(gui.Packets().last()).head.cid == 2999;
     }, 30000));
     QCOMPARE(m_server->DownloadCount(), 1);
-    const int after = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    const int after = TestSupport::OpenDescriptors();
     QVERIFY2(after <= descriptors + 2, qPrintable(QStringLiteral("%1 -> %2").arg(descriptors).arg(after)));
 
     // Downloads in progress over all connections are capped.
@@ -801,7 +796,7 @@ void TestP1Configuration::openTransactionsPerAddressAreCapped()
 {
     MakeServer();
     const int cap = CP1ServerProcessor::MaxTransactionsPerAddress;
-    const int descriptors = OpenDescriptors();
+    const int descriptors = TestSupport::OpenDescriptors();
     Peer control(m_server->ServerPort());
     QVERIFY(control.Register(P1_PING_L1));
     Peer sameHost(m_server->ServerPort());
@@ -809,7 +804,7 @@ void TestP1Configuration::openTransactionsPerAddressAreCapped()
     for (quint32 cid = 200; cid < 200 + quint32(cap); ++cid)
         QCOMPARE(Peer::CodeOf(Control(cid % 2 ? sameHost : control, cid, 2, 1, "a")), quint16(P1_SETUP_CONTROL));
     // Open uploads that sent nothing hold no staging file (two descriptors: the connections).
-    QCOMPARE(OpenDescriptors(), descriptors + 2 * 2);
+    QCOMPARE(TestSupport::OpenDescriptors(), descriptors + 2 * 2);
     // The host's connections share its places.
     for (Peer* peer : {&control, &sameHost})
         QVERIFY(IsResult(Control(*peer, 210, 2, 1, "a"), 12, QStringLiteral("Too many open transactions (%1)").arg(cap)));
@@ -822,7 +817,7 @@ void TestP1Configuration::openTransactionsPerAddressAreCapped()
     QCOMPARE(Peer::CodeOf(Control(otherHost, 200, 2, 1, "b")), quint16(P1_SETUP_CONTROL));
     QCOMPARE(m_server->TransactionCount(), cap + 1);
     QCOMPARE(Peer::CodeOf(Chunk(control, 200, 2, 12, "from a")), quint16(P1_UPLOAD));
-    QCOMPARE(OpenDescriptors(), descriptors + 3 * 2 + 1);
+    QCOMPARE(TestSupport::OpenDescriptors(), descriptors + 3 * 2 + 1);
     QCOMPARE(Peer::CodeOf(Control(otherHost, 200, 2, 2)), quint16(P1_SETUP_CONTROL));
     QCOMPARE(Peer::CodeOf(Control(control, 200, 2, 3)), quint16(P1_SETUP_CONTROL));
     QTRY_VERIFY(QFile::exists(Path("voices/a")));
