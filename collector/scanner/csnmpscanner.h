@@ -84,9 +84,11 @@ public:
 
     // A unit that fails from working is filed only once the failure has lasted this long
     // ("MAIN/StatusHoldMs"; 0 files it at once): a restart of a position's server or GUI, or a
-    // panel it loads, is over within it. A failure that ends sooner is not filed; it is logged
-    // and counted. The element is evaluated again once the bound has passed.
-    enum { DefaultStatusHoldMs = 5000 };
+    // panel it loads, is over within it. A GUI that lost an established link dials again only at
+    // its next 10 s keep-alive tick, so a server's restart lasts up to about 11 s. A failure that
+    // ends sooner is not filed; it is logged and counted. The element is evaluated again once the
+    // bound has passed.
+    enum { DefaultStatusHoldMs = 15000 };
     void setStatusHoldMs(int ms) { m_statusHoldMs = qMax(0, ms); }
     int statusHoldMs() const { return m_statusHoldMs; }
     qint64 failuresNotFiled() const { return m_failuresNotFiled; }

@@ -40,7 +40,7 @@ struct CollectorSettings
     // Read by the scanner's parts: "SNMP/UseTools", "PHP/Program", "PHP/User" (empty: their defaults).
     bool snmpUseTools = false;
     // "MAIN/StatusHoldMs": how long a unit's failure from working must last to be filed.
-    int statusHoldMs = 5000;
+    int statusHoldMs = 15000;
     QString phpProgram;
     QString phpUser;
     quint16 p3Port = 39001;

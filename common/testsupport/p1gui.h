@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
 #include <QtTest>
 
 #include <initializer_list>
@@ -43,6 +44,14 @@ public:
         ping.Write(packet);
         QVERIFY(m_transport->Send(packet));
         QVERIFY(WaitFor([](const QByteArray& p) { return readUInt16LE(p, 0) == P1_PING; }));
+        // As a real GUI does: without its PING the server drops it once the 30 s have passed,
+        // with the sessions it opened.
+        m_keepAlive.setInterval(KeepAliveMs);
+        QObject::connect(&m_keepAlive, &QTimer::timeout, m_transport.get(), [this, packet] {
+            if (m_transport->IsConnected())
+                m_transport->Send(packet);
+        });
+        m_keepAlive.start();
     }
     void Send(const QByteArray& packet) { QVERIFY(m_transport->Send(packet)); }
 
@@ -81,6 +90,8 @@ public:
     }
 
 private:
+    static constexpr int KeepAliveMs = 10000;
+    QTimer m_keepAlive;
     QList<QByteArray> m_received;
     bool m_connected = false;
     std::unique_ptr<QTPKTClientTransport> m_transport = std::make_unique<QTPKTClientTransport>();

@@ -550,11 +550,12 @@ void TestPositionMonitoring::followsTheTerminalGui()
         return same;
     };
     for (int round = 1; round <= 2; ++round) {
-        // The GUI hangs: its server drops it once its ping time-out has passed.
+        // The GUI hangs: its server drops it once its 30 s ping time-out has passed, and the
+        // collector files the failure once it has lasted the status hold.
         const int sinceStop = m_log.size();
         const int agentSinceStop = agent.lines().size();
         QCOMPARE(::kill(pid_t(gui.processId()), SIGSTOP), 0);
-        if (!waitStored("1/3", TestSupport::ScaledMs(60000))) {
+        if (!waitStored("1/3", TestSupport::ScaledMs(60000 + CSNMPScanner::DefaultStatusHoldMs))) {
             dump(sinceStop, agentSinceStop);
             QCOMPARE(stored(), QStringLiteral("1/3"));
         }
@@ -852,8 +853,9 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
     makeScanner(file);
     if (QTest::currentTestFailed())
         return;
-    // Longer than a restart of the server with its GUI's return on a loaded host.
-    const int holdMs = TestSupport::ScaledMs(8000);
+    // The shipped hold: it must outlast a restart of the server with its GUI's return, which
+    // dials again only at its next 10 s keep-alive tick.
+    const int holdMs = TestSupport::ScaledMs(CSNMPScanner::DefaultStatusHoldMs);
     m_scanner->setStatusHoldMs(holdMs);
     connect(&traps.trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
     m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
@@ -877,10 +879,13 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
         QVERIFY2(QTest::qWaitFor([&] { return m_scanner->failuresNotFiled() == notFiled + 1; }, holdMs + TestSupport::EventWaitMs),
                  qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
         QCOMPARE(m_scanner->failuresHeld(), 0);
+        // And it stays working. On a loaded host the returned GUI's panel loading, or a server
+        // slow to answer the agent, may show a moment's failure more: held and not filed either.
         QVERIFY(waitPolls(2));
-        QCOMPARE(stored(), QStringLiteral("3/0"));
+        QVERIFY2(waitStored("3/0", TestSupport::EventWaitMs),
+                 qPrintable(stored() + '\n' + position.agent.lines().filter(QStringLiteral("term")).join('\n').right(TestSupport::MessageTailChars)));
         QCOMPARE(journal(), QStringList{Working});
-        QCOMPARE(m_log.filter(QStringLiteral("STATUS NOT FILED [RE_ID=501, status=3")).size(), round);
+        QVERIFY(m_log.filter(QStringLiteral("STATUS NOT FILED [RE_ID=501, status=3")).size() >= round);
     }
 
     // A real outage: filed once it has lasted the hold, and its end at once.
@@ -893,7 +898,7 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
     QVERIFY2(server.Start(), qPrintable(server.Error()));
     QVERIFY2(waitStored("3/0", TestSupport::ProgramStartMs), qPrintable(stored()));
     QCOMPARE(journal(), (QStringList{Working, NotWorking, Working}));
-    QCOMPARE(m_scanner->failuresNotFiled(), qint64(2));
+    QVERIFY(m_scanner->failuresNotFiled() >= 2);
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
 }
