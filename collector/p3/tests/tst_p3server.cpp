@@ -9,9 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "cp3server.h"
 #include "transport/listenerguard.h"
@@ -660,25 +658,12 @@ void TestP3Server::connectionCaps()
 // listening and serves the program once descriptors are free again.
 void TestP3Server::acceptResumesAfterDescriptorsRunOut()
 {
-    rlimit saved;
-    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
-    const int open = TestSupport::OpenDescriptors();
-    rlimit low = saved;
-    low.rlim_cur = rlim_t(open + 64);
-    QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
-    // Every free descriptor taken but the one the client's own socket takes: the server accepts
-    // on a thread of its own, at once.
-    std::vector<int> taken;
-    for (int fd; (fd = ::dup(0)) >= 0;)
-        taken.push_back(fd);
-    QVERIFY(!taken.empty());
-    ::close(taken.back());
-    taken.pop_back();
+    // Taken before the client connects: the server accepts on a thread of its own, at once.
+    TestSupport::DescriptorsTaken taken;
+    QVERIFY(taken.ok());
     P3Client client(m_server->serverPort());
     QTRY_VERIFY_WITH_TIMEOUT(!m_log.filter(QStringLiteral("P3: accepting connections failed")).isEmpty(), TestSupport::ScaledMs(5000));
-    for (int fd : taken)
-        ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
+    taken.release();
     QVERIFY2(client.waitPackets(3), qPrintable(m_log.join('\n')));
     QCOMPARE(client.codes(), (QList<quint8>{0, 9, 4}));
     QVERIFY2(m_log.filter(QStringLiteral("P3: accepting connections failed")).size() == 1, qPrintable(m_log.join(QLatin1Char(10))));

@@ -699,20 +699,9 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
     for (int round = 0; round < 2; ++round) {
         failed.clear();
         resumed.clear();
-        rlimit saved;
-        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
-        const int open = TestSupport::OpenDescriptors();
-        rlimit low = saved;
-        low.rlim_cur = rlim_t(open + 64);
-        QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
-        // Every free descriptor taken but the one the waiting peer's own socket takes: the server
-        // accepts on a thread of its own, at once.
-        std::vector<int> taken;
-        for (int fd; (fd = ::dup(0)) >= 0;)
-            taken.push_back(fd);
-        QVERIFY(!taken.empty());
-        ::close(taken.back());
-        taken.pop_back();
+        // Taken before the waiting peer connects: the server accepts on a thread of its own, at once.
+        TestSupport::DescriptorsTaken taken;
+        QVERIFY(taken.ok());
         QTcpSocket waiting;
         waiting.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
         QVERIFY(waiting.waitForConnected(TestSupport::ScaledMs(5000)));
@@ -729,9 +718,7 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
         const auto micros = [](const timeval& t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
         const double cpu = double(micros(after.ru_utime) + micros(after.ru_stime) - micros(before.ru_utime) - micros(before.ru_stime))
                            / double(wall.nsecsElapsed() / 1000);
-        for (int fd : taken)
-            ::close(fd);
-        ::setrlimit(RLIMIT_NOFILE, &saved);
+        taken.release();
         QVERIFY(sawFailure);
         QVERIFY(failed.first().at(1).toBool());
         QVERIFY2(cpu < 0.1, qPrintable(QStringLiteral("%1 of a core while accepting failed").arg(cpu)));
