@@ -9,7 +9,6 @@
 #include "channelprocessor/channelprocessor.h"
 #include "callmanager/usb/checkvexahardware.h"
 #include "ipchanger/ipchangerrunner.h"
-#include "log/diagnosticfold.h"
 #include "log/qlog.h"
 #include "log/qtmessagelog.h"
 #include "p1/cp1serverprocessor.h"
@@ -31,8 +30,6 @@ CMainThreadProcessor::CMainThreadProcessor(QObject* parent)
 CMainThreadProcessor::CMainThreadProcessor(const QString& settingsPath, QObject* parent)
     : CMainThreadProcessorBase(parent), m_settingsPath(settingsPath)
 {
-    // The engines' diagnostic lines (a call refused, a port taken) follow what peers send.
-    LogSubsystem::FoldDiagnosticOutput(this);
 }
 
 CMainThreadProcessor::~CMainThreadProcessor()

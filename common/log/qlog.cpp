@@ -117,34 +117,38 @@ QString QLog::BoundedText(const QString& text)
     if (plain)
         return text;
 
-    // One pass: control characters are written as escapes, and the line is cut after
-    // MaxLineBytes bytes of the escaped text, never inside a character or an escape.
-    QString kept;
-    int keptBytes = 0;
-    qint64 leftOut = 0;
+    // The escaped text's length first: the mark of a cut, which counts the rest, fits within
+    // the bound as well, so that a line once bounded passes any later bound unchanged.
+    qint64 total = 0;
     for (int i = 0; i < text.size(); ++i) {
         const ushort c = text.at(i).unicode();
-        QString escape;
-        int bytes = 0;
-        if (NeedsEscape(c)) {
-            escape = EscapeOf(c);
-            bytes = escape.size();
-        } else {
-            bytes = Utf8Bytes(text, i);
-        }
-        if (leftOut == 0 && keptBytes + bytes <= MaxLineBytes) {
-            keptBytes += bytes;
-            if (escape.isEmpty())
-                kept.append(text.at(i));
-            else
-                kept.append(escape);
-            continue;
-        }
-        leftOut += bytes;
+        total += NeedsEscape(c) ? EscapeOf(c).size() : Utf8Bytes(text, i);
     }
-    if (leftOut == 0)
-        return kept;
-    return kept + QStringLiteral("\u2026 [+%1 bytes]").arg(leftOut);
+    if (total <= MaxLineBytes) {
+        QString escaped;
+        escaped.reserve(text.size());
+        for (const QChar c : text)
+            escaped += NeedsEscape(c.unicode()) ? EscapeOf(c.unicode()) : QString(c);
+        return escaped;
+    }
+    // "…" (3 bytes), " [+", the count, " bytes]": the count has at most the digits of the total.
+    const int room = MaxLineBytes - 13 - QString::number(total).size();
+    // Cut never inside a character or an escape.
+    QString kept;
+    int keptBytes = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        const QString escape = NeedsEscape(c) ? EscapeOf(c) : QString();
+        const int bytes = escape.isEmpty() ? Utf8Bytes(text, i) : escape.size();
+        if (keptBytes + bytes > room)
+            break;
+        keptBytes += bytes;
+        if (escape.isEmpty())
+            kept.append(text.at(i));
+        else
+            kept.append(escape);
+    }
+    return kept + QStringLiteral("\u2026 [+%1 bytes]").arg(total - keptBytes);
 }
 
 void QLog::WriteMSG(const QString& fullText, const QString& source, bool toFile)

@@ -24,20 +24,22 @@ public:
     // Megabytes the log folder may take ("MAIN/LogKeepMB"): a flood of lines, each within its
     // bound and its site's rate, still wrote 0.5 GB a day.
     static constexpr int DefaultKeepMegabytes = 1024;
-    // Bytes of UTF-8 text a line keeps; the rest is left out and counted.
+    // Bytes of UTF-8 text a line takes at most, the mark of a cut included.
     static constexpr int MaxLineBytes = 512;
 
     QLog(const QHostAddress& address, quint16 port, QObject* parent = nullptr);
     ~QLog() override;
 
     // One line; the UDP copy first, then the file when toFile is set. A text longer than
-    // MaxLineBytes is cut (file, UDP copy and debug output alike).
+    // MaxLineBytes is cut here (file, UDP copy and debug output alike): the text comes whole,
+    // prefixes and all, so that the one cut counts what it leaves out.
     void WriteMSG(const QString& text, const QString& source, bool toFile);
 
     // The text as one line: control characters (C0, DEL, C1, the Unicode line and paragraph
-    // separators) written as "\n", "\r", "\t", "\xHH" or "\uHHHH", then cut after
-    // MaxLineBytes bytes of UTF-8 (at a character or escape boundary) with "… [+N bytes]" for
-    // the N bytes left out; plain shorter texts unchanged.
+    // separators) written as "\n", "\r", "\t", "\xHH" or "\uHHHH", then, when longer than
+    // MaxLineBytes bytes of UTF-8, cut (at a character or escape boundary) and ended with
+    // "… [+N bytes]" for the N bytes left out, within MaxLineBytes in all; plain shorter texts
+    // unchanged. A line it gave passes it again unchanged.
     static QString BoundedText(const QString& text);
 
     // Folder that holds the day folders ("<program dir>/Logs").

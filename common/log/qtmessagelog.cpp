@@ -28,6 +28,13 @@ struct State {
     QPointer<QObject> owner;
     Sink sink;
     QtLimiter* limiter = nullptr;
+    int linesPerInterval = LogRepeatLimiter::DefaultLinesPerInterval;
+    qint64 intervalMs = LogRepeatLimiter::DefaultIntervalMs;
+    // Made once: after the application's end messages pass unbounded (Qt may print while
+    // static objects are destroyed).
+    bool limiterDropped = false;
+    // The thread that installed the handler: the main thread, before the application exists.
+    QThread* installThread = nullptr;
     // Stable names for the limiter's keys (it tells sites apart by the address of their name).
     QHash<QByteArray, QByteArray> siteNames;
 };
@@ -99,12 +106,14 @@ void ToFront(int level, const QString& text)
         Qt::QueuedConnection);
 }
 
-// Called under S().mutex: the handler before ours, then the front.
+// Called under S().mutex: the handler before ours gets the line cut, the front the whole text,
+// which its log cuts once with its own prefix in front: a second cut would replace the count of
+// the first.
 void Deliver(int level, const QString& text)
 {
     static const QMessageLogContext noContext;
     const QMessageLogContext& context = t_context ? *t_context : noContext;
-    CallPrevious(t_context ? t_type : TypeOf(level), context, text);
+    CallPrevious(t_context ? t_type : TypeOf(level), context, QLog::BoundedText(text));
     ToFront(level, text);
 }
 
@@ -161,6 +170,25 @@ void DropLimiter()
     // Its destructor writes the counts still held.
     delete S().limiter;
     S().limiter = nullptr;
+    S().limiterDropped = true;
+}
+
+// Called under S().mutex, from any thread: the bound exists from the handler's installation
+// on, so that no thread's messages pass before it. It lives on the application's thread (the
+// main thread: Install is called there before the application exists).
+void MakeLimiter()
+{
+    if (S().limiter || S().limiterDropped)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app && QThread::currentThread() != S().installThread)
+        return;
+    auto* limiter = new QtLimiter;
+    limiter->SetRate(S().linesPerInterval, S().intervalMs);
+    if (app && limiter->thread() != app->thread())
+        limiter->moveToThread(app->thread());
+    S().limiter = limiter;
+    qAddPostRoutine(DropLimiter);
 }
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -170,9 +198,8 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& me
         CallPrevious(type, context, message);
         return;
     }
-    const QString text = QLog::BoundedText(message);
     if (t_inHandler) {
-        CallPrevious(type, context, text);
+        CallPrevious(type, context, QLog::BoundedText(message));
         return;
     }
     QMutexLocker lock(&S().mutex);
@@ -181,15 +208,12 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& me
     const QtMsgType outerType = t_type;
     t_context = &context;
     t_type = type;
-    if (!S().limiter && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        S().limiter = new QtLimiter;
-        qAddPostRoutine(DropLimiter);
-    }
+    MakeLimiter();
     const int level = LevelOf(type);
     if (type == QtFatalMsg || !S().limiter)
-        Deliver(level, text);
+        Deliver(level, message);
     else
-        S().limiter->Write(SiteName(type, context), level, text);
+        S().limiter->Write(SiteName(type, context), level, message);
     t_context = outerContext;
     t_type = outerType;
 }
@@ -217,6 +241,17 @@ void Install()
     const QtMessageHandler old = qInstallMessageHandler(&Handle);
     if (old != &Handle)
         S().previous = old;
+    S().installThread = QThread::currentThread();
+    MakeLimiter();
+}
+
+void SetRate(int linesPerInterval, qint64 intervalMs)
+{
+    QMutexLocker lock(&S().mutex);
+    S().linesPerInterval = linesPerInterval;
+    S().intervalMs = intervalMs;
+    if (S().limiter)
+        S().limiter->SetRate(linesPerInterval, intervalMs);
 }
 
 void Attach(QObject* owner, Sink sink)

@@ -1,4 +1,3 @@
-#include "log/diagnosticfold.h"
 #include "log/logrepeatlimiter.h"
 #include "log/qtmessagelog.h"
 #include "testsupport/timeoutscale.h"
@@ -7,9 +6,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <thread>
 
 using namespace LogSubsystem;
@@ -87,7 +90,10 @@ private slots:
     void limiterReportsTheFoldOnceTheFloodStops();
     void limiterMemoryStaysBounded();
     void qtMessagesAreBoundedAndReachTheLog();
-    void diagnosticOutputFolded();
+    void qtLinesAreCutOnce_data();
+    void qtLinesAreCutOnce();
+    void workerMessagesAreBoundedFromTheStart_data();
+    void workerMessagesAreBoundedFromTheStart();
     void cutsLongLines_data();
     void cutsLongLines();
     void logsUnderProgramDirectoryWithoutUdpByDefault();
@@ -489,52 +495,6 @@ void TestQLog::limiterReportsTheFoldOnceTheFloodStops()
     }
 }
 
-namespace {
-QStringList* s_diagnostics = nullptr;
-void CollectDiagnostic(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    if (s_diagnostics)
-        *s_diagnostics << text;
-}
-} // namespace
-
-// The process's qDebug/qInfo output, folded by shape (its text without digits) on the owner's
-// thread, twice over; another thread's messages pass; the handler before comes back with the
-// owner's end.
-void TestQLog::diagnosticOutputFolded()
-{
-    QStringList seen;
-    s_diagnostics = &seen;
-    const QtMessageHandler previous = qInstallMessageHandler(CollectDiagnostic);
-    {
-        QObject owner;
-        FoldDiagnosticOutput(&owner);
-        for (int flood = 1; flood <= 2; ++flood) {
-            seen.clear();
-            for (int i = 0; i < 30; ++i)
-                qInfo("DEBUG: port %d RESERVED for addr 10.0.0.%d", 20000 + i, i);
-            qDebug("another shape");
-            QCOMPARE(seen.size(), LogRepeatLimiter::DefaultLinesPerInterval + 1);
-            QTRY_COMPARE_WITH_TIMEOUT(seen.size(), LogRepeatLimiter::DefaultLinesPerInterval + 2,
-                                      TestSupport::ScaledMs(LogRepeatLimiter::FloodIntervalMs + 10000));
-            QCOMPARE(seen.last(), QStringLiteral("20 similar lines left out, the last: DEBUG: port 20029 RESERVED for addr 10.0.0.29"));
-        }
-        seen.clear();
-        std::thread other([] {
-            for (int i = 0; i < 30; ++i)
-                qInfo("from another thread %d", i);
-        });
-        other.join();
-        QCOMPARE(seen.size(), 30);
-    }
-    seen.clear();
-    for (int i = 0; i < 30; ++i)
-        qInfo("after the owner %d", i);
-    QCOMPARE(seen.size(), 30);
-    qInstallMessageHandler(previous);
-    s_diagnostics = nullptr;
-}
-
 void TestQLog::limiterMemoryStaysBounded()
 {
     ClockedLimiter limiter;
@@ -562,6 +522,29 @@ void CatchMessage(QtMsgType type, const QMessageLogContext&, const QString& text
     if (g_caught)
         g_caught->append(QStringLiteral("%1|%2").arg(int(type)).arg(text));
 }
+
+// Qt's messages as a program's main installs their handler, the test's own before it (what a
+// program prints on standard error, "<type>|<text>"), a log on the test's clock and its front.
+struct QtMessageCatch
+{
+    QtMessageCatch()
+    {
+        g_caught = &caught;
+        qtest = qInstallMessageHandler(CatchMessage);
+        QtMessageLog::Install();
+    }
+    ~QtMessageCatch()
+    {
+        QtMessageLog::Detach(&front);
+        qInstallMessageHandler(qtest);
+        g_caught = nullptr;
+    }
+    QStringList caught;
+    QtMessageHandler qtest = nullptr;
+    QTemporaryDir dir;
+    ClockedLog log{dir.path()};
+    QObject front;
+};
 } // namespace
 
 // Qt's messages as a program's main installs their handler: each one line, escaped and cut, ten
@@ -570,13 +553,10 @@ void CatchMessage(QtMsgType type, const QMessageLogContext&, const QString& text
 // The log's own copy of its lines passes once, never back into the log.
 void TestQLog::qtMessagesAreBoundedAndReachTheLog()
 {
-    QStringList caught;
-    g_caught = &caught;
-    const QtMessageHandler qtest = qInstallMessageHandler(CatchMessage);
-    QtMessageLog::Install();
-    QTemporaryDir dir;
-    ClockedLog log(dir.path());
-    QObject front;
+    QtMessageCatch qt;
+    QStringList& caught = qt.caught;
+    ClockedLog& log = qt.log;
+    QObject& front = qt.front;
     QList<QPair<int, QString>> logged;
     QtMessageLog::Attach(&front, [&](int level, const QString& text) {
         logged << qMakePair(level, text);
@@ -593,9 +573,11 @@ void TestQLog::qtMessagesAreBoundedAndReachTheLog()
     const QString escaped = QStringLiteral("P3 option [x\\n18:00:00.000: DBM: DBA: Database restore from "
                                            "[reze_forged.fbk] - OK\\x1b[2J]");
     QCOMPARE(caught, QStringList({QStringLiteral("%1|").arg(int(QtWarningMsg)) + escaped}));
-    QCOMPARE(logged, (QList<QPair<int, QString>>{{1, escaped}}));
+    QCOMPARE(logged, (QList<QPair<int, QString>>{
+                         {1, "P3 option [x\n18:00:00.000: DBM: DBA: Database restore from [reze_forged.fbk] - OK\x1b[2J]"}}));
+    // Whole to the front, whose log cuts it once.
     qCritical().noquote() << QString(70000, QLatin1Char('r'));
-    QCOMPARE(logged.last(), qMakePair(0, QString(512, QLatin1Char('r')) + QStringLiteral("\u2026 [+69488 bytes]")));
+    QCOMPARE(logged.last(), qMakePair(0, QString(70000, QLatin1Char('r'))));
 
     for (int round = 1; round <= 2; ++round) {
         caught.clear();
@@ -620,14 +602,14 @@ void TestQLog::qtMessagesAreBoundedAndReachTheLog()
     QVERIFY(worker->wait(TestSupport::ScaledMs(5000)));
     delete worker;
     QCOMPARE(caught, QStringList({QStringLiteral("%1|from a worker\\r\\n").arg(int(QtCriticalMsg))}));
-    QTRY_COMPARE_WITH_TIMEOUT(logged, (QList<QPair<int, QString>>{{0, QStringLiteral("from a worker\\r\\n")}}),
+    QTRY_COMPARE_WITH_TIMEOUT(logged, (QList<QPair<int, QString>>{{0, QStringLiteral("from a worker\r\n")}}),
                               TestSupport::ScaledMs(5000));
 
     // The log's copy of its own lines passes as it is; the lines from Qt are in its file.
     caught.clear();
     log.WriteMSG(QStringLiteral("own line"), QString(), true);
     QCOMPARE(caught, QStringList({QStringLiteral("%1|13:05:07.250: own line").arg(int(QtDebugMsg))}));
-    const QStringList lines = ReadLines(dir.path() + "/2024_03_02/13_" + ProgramName() + ".log");
+    const QStringList lines = ReadLines(qt.dir.path() + "/2024_03_02/13_" + ProgramName() + ".log");
     QCOMPARE(lines.value(1), QStringLiteral("13:05:07.250: QT: ") + escaped);
     QVERIFY(lines.contains(QStringLiteral("13:05:07.250: QT: from a worker\\r\\n")));
 
@@ -644,9 +626,172 @@ void TestQLog::qtMessagesAreBoundedAndReachTheLog()
     }
     qWarning("after the front went");
     QVERIFY(logged.isEmpty());
+}
 
-    qInstallMessageHandler(qtest);
-    g_caught = nullptr;
+namespace {
+
+// A line of the log or of standard error against the whole text it was made of: within the
+// bound, cut at most once, and its count of what was left out true.
+QString CutOnceProblem(const QString& line, const QString& whole)
+{
+    QStringList problems;
+    const int bytes = line.toUtf8().size();
+    if (bytes > QLog::MaxLineBytes)
+        problems << QStringLiteral("%1 bytes").arg(bytes);
+    const QString mark = QStringLiteral("\u2026 [+");
+    if (line.count(mark) > 1)
+        problems << QStringLiteral("cut twice");
+    if (whole.toUtf8().size() <= QLog::MaxLineBytes) {
+        if (line != whole)
+            problems << QStringLiteral("changed: ") + line;
+        return problems.join(QStringLiteral("; "));
+    }
+    const int at = line.lastIndexOf(mark);
+    if (at < 0 || !line.endsWith(QLatin1String(" bytes]")))
+        return (problems << QStringLiteral("no mark: ") + line.right(40)).join(QStringLiteral("; "));
+    const QString kept = line.left(at);
+    const qint64 count = line.mid(at + mark.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
+    if (!whole.startsWith(kept))
+        problems << QStringLiteral("not the start of the text: ") + kept.right(60);
+    const qint64 rest = whole.toUtf8().size() - kept.toUtf8().size();
+    if (count != rest)
+        problems << QStringLiteral("counts %1 bytes of %2 left out").arg(count).arg(rest);
+    return problems.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+void TestQLog::qtLinesAreCutOnce_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("a 32,026-byte line") << QString(32026, QLatin1Char('q')) << 1 << "-(qt)- ";
+    QTest::newRow("20,000 Cyrillic letters") << QString(20000, QChar(0x0416)) << 1 << "QT: ";
+    QTest::newRow("a line within the bound, the prefix past it") << QString(508, QLatin1Char('p')) << 1 << "-(qt)- ";
+    // Ten pass, the rest fold into one line of the count and the last.
+    QTest::newRow("a fold line of long lines") << QString(3000, QLatin1Char('f')) << 25 << "-(qt)- ";
+    QTest::newRow("a fold line of short lines") << QStringLiteral("short") << 25 << "QT: ";
+}
+
+// Qt's message is cut once on its way to standard error, and once in the log with the front's
+// prefix in front: each line within the bound and with the true count of what it left out; so
+// are the fold lines that stand for a flood of them.
+void TestQLog::qtLinesAreCutOnce()
+{
+    QFETCH(QString, message);
+    QFETCH(int, repeat);
+    QFETCH(QString, prefix);
+    QtMessageCatch qt;
+    const QStringList& caught = qt.caught;
+    QtMessageLog::Attach(&qt.front, [&](int, const QString& text) { qt.log.WriteMSG(prefix + text, QString(), true); });
+    // A place's window of its own for each row.
+    QTest::qWait(1100);
+    for (int i = 1; i <= repeat; ++i)
+        qInfo().noquote() << message + (repeat > 1 ? QString::number(i) : QString());
+    const QString last = message + (repeat > 1 ? QString::number(repeat) : QString());
+    const QString file = qt.dir.path() + "/2024_03_02/13_" + ProgramName() + ".log";
+    QString whole = last;
+    if (repeat > 1) {
+        whole = LogRepeatLimiter::FoldText(repeat - LogRepeatLimiter::DefaultLinesPerInterval, last);
+        QTRY_VERIFY_WITH_TIMEOUT(caught.size() == LogRepeatLimiter::DefaultLinesPerInterval + 1, TestSupport::ScaledMs(5000));
+    }
+
+    const QStringList lines = ReadLines(file);
+    QCOMPARE(lines.size(), 1 + (repeat > 1 ? LogRepeatLimiter::DefaultLinesPerInterval + 1 : 1));
+    QString problem = CutOnceProblem(lines.last().mid(QStringLiteral("13:05:07.250: ").size()), prefix + whole);
+    QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("log: ") + problem));
+    const QString printed = caught.last().mid(caught.last().indexOf(QLatin1Char('|')) + 1);
+    problem = CutOnceProblem(printed, whole);
+    QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("standard error: ") + problem));
+}
+
+namespace {
+
+const char* const FreshProcessVariable = "ZEDI_QTLOG_FRESH";
+QMutex g_freshLock;
+int g_freshPassed = 0;
+QString g_freshFold;
+
+void CountFresh(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker lock(&g_freshLock);
+    if (text.contains(QLatin1String("similar lines left out")))
+        g_freshFold = text;
+    else
+        ++g_freshPassed;
+}
+
+void FloodFromAWorker()
+{
+    std::thread worker([] {
+        for (int i = 0; i < 5000; ++i)
+            qWarning("worker line %d", i);
+    });
+    worker.join();
+}
+
+// A program's start as a main makes it: the handler installed at the top, before the
+// application; then a worker thread's 5000 messages of one place, before or after the main
+// thread's first message or before the application exists. Prints what reached the handler
+// before and the fold line.
+int FreshProcessMain(int argc, char* argv[])
+{
+    const QByteArray mode = qgetenv(FreshProcessVariable);
+    qInstallMessageHandler(CountFresh);
+    QtMessageLog::Install();
+    if (mode == "before the application")
+        FloodFromAWorker();
+    QCoreApplication app(argc, argv);
+    if (mode == "after the main thread's first message")
+        qWarning("the main thread's first message");
+    if (mode != "before the application")
+        FloodFromAWorker();
+    int passed = 0;
+    {
+        QMutexLocker lock(&g_freshLock);
+        passed = g_freshPassed - (mode == "after the main thread's first message" ? 1 : 0);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < TestSupport::ScaledMs(10000)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QMutexLocker lock(&g_freshLock);
+        if (!g_freshFold.isEmpty())
+            break;
+    }
+    QMutexLocker lock(&g_freshLock);
+    std::printf("passed %d\nfold %s\n", passed, qPrintable(g_freshFold));
+    return 0;
+}
+
+} // namespace
+
+void TestQLog::workerMessagesAreBoundedFromTheStart_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("before the main thread's first message") << "before the main thread's first message";
+    QTest::newRow("after the main thread's first message") << "after the main thread's first message";
+    QTest::newRow("before the application exists") << "before the application";
+}
+
+// A worker thread's flood is bounded from the handler's installation on: ten pass, the rest
+// are counted.
+void TestQLog::workerMessagesAreBoundedFromTheStart()
+{
+    QFETCH(QString, mode);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(FreshProcessVariable), mode);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(TestSupport::ScaledMs(30000)));
+    QCOMPARE(child.exitCode(), 0);
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(output.contains(QStringLiteral("passed %1\n").arg(LogRepeatLimiter::DefaultLinesPerInterval)),
+             qPrintable(output.left(200)));
+    QVERIFY2(output.contains(QStringLiteral("fold 4990 similar lines left out, the last: worker line 4999\n")),
+             qPrintable(output.left(200)));
 }
 
 void TestQLog::cutsLongLines_data()
@@ -656,11 +801,11 @@ void TestQLog::cutsLongLines_data()
     QTest::addColumn<int>("leftOut");
     const QString a512(QLog::MaxLineBytes, QLatin1Char('a'));
     QTest::newRow("512 bytes whole") << a512 << a512 << 0;
-    QTest::newRow("513 bytes, one left out") << a512 + "b" << a512 << 1;
-    QTest::newRow("60 kB datagram") << QString(61440, QLatin1Char('c')) << QString(512, QLatin1Char('c')) << 61440 - 512;
-    // Two-byte letters: byte 512 would split the 256th, which goes whole to the rest.
-    const QString cyr = QString(255, QChar(0x0436)) + "x" + QString(10, QChar(0x0436));
-    QTest::newRow("Cyrillic at the cut") << cyr << QString(255, QChar(0x0436)) + "x" << 20;
+    // The mark "… [+17 bytes]" (15 bytes) fits within the 512 as well.
+    QTest::newRow("513 bytes") << a512 + "b" << QString(496, QLatin1Char('a')) << 17;
+    QTest::newRow("60 kB datagram") << QString(61440, QLatin1Char('c')) << QString(494, QLatin1Char('c')) << 61440 - 494;
+    // Two-byte letters after one byte: byte 496 would split the 248th, which goes whole to the rest.
+    QTest::newRow("Cyrillic at the cut") << "x" + QString(300, QChar(0x0436)) << "x" + QString(247, QChar(0x0436)) << 106;
     // Peer text cannot start a line of its own or steer a terminal.
     QTest::newRow("line break")
         << "oid=.1\n17:40:00.000: ALARM: P2 FORGED LINE" << "oid=.1\\n17:40:00.000: ALARM: P2 FORGED LINE" << 0;
@@ -669,7 +814,9 @@ void TestQLog::cutsLongLines_data()
     QTest::newRow("CR, tab, DEL, C1, separators")
         << QString::fromUtf8("a\r\tb\x7f\u0085\u009b\u2028\u2029") << "a\\r\\tb\\x7f\\x85\\x9b\\u2028\\u2029" << 0;
     // The bound counts the escaped bytes and never splits an escape.
-    QTest::newRow("escape at the cut") << QString(511, QLatin1Char('a')) + "\nb" << QString(511, QLatin1Char('a')) << 3;
+    QTest::newRow("escape at the cut") << QString(495, QLatin1Char('a')) + "\n" + QString(20, QLatin1Char('b'))
+                                       << QString(495, QLatin1Char('a')) << 22;
+    QTest::newRow("escapes past the bound") << QString(300, QLatin1Char('\x01')) << QString("\\x01").repeated(123) << 1200 - 492;
 }
 
 void TestQLog::cutsLongLines()
@@ -679,6 +826,9 @@ void TestQLog::cutsLongLines()
     QFETCH(int, leftOut);
     const QString expected = leftOut == 0 ? kept : kept + QStringLiteral("\u2026 [+%1 bytes]").arg(leftOut);
     QCOMPARE(QLog::BoundedText(text), expected);
+    // Within the bound, mark and all; bounded again it stays as it is, its count true.
+    QVERIFY2(expected.toUtf8().size() <= QLog::MaxLineBytes, qPrintable(QString::number(expected.toUtf8().size())));
+    QCOMPARE(QLog::BoundedText(expected), expected);
 
     // The file line, its debug output copy and the UDP copy are cut alike.
     QTemporaryDir dir;
@@ -707,5 +857,13 @@ void TestQLog::cutsLongLines()
     QVERIFY(debugLines.contains(QStringLiteral("13:05:07.250: ") + expected));
 }
 
-ZEDI_TEST_GUILESS_MAIN(TestQLog)
+ZEDI_TEST_OWN_MAIN(tst_qlog)
+{
+    if (qEnvironmentVariableIsSet(FreshProcessVariable))
+        return FreshProcessMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestQLog test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_qlog.moc"

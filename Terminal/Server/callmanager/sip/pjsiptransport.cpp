@@ -3,11 +3,13 @@
 #include "log/onepassargs.h"
 
 #include "pjsipwrapper.h"
+#include "sipdialogauth.h"
 #include "process/heapreturn.h"
 
 #include <QElapsedTimer>
 
 #include <sofia-sip/nta_tag.h>
+#include <sofia-sip/sip_header.h>
 #include <sofia-sip/nua.h>
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_tag.h>
@@ -101,6 +103,11 @@ bool cpjsiptransport_udp::CreateStack()
     m_nua = nua_create(m_wrapper->Root(), StackCallback, this,
                        NUTAG_URL(url.constData()),
                        NUTAG_MEDIA_ENABLE(0),
+                       // A credential goes only with a request that was challenged and answered:
+                       // requests within a call's dialog go to the far end's Contact when the
+                       // registrar does not record-route, and would carry the digest there.
+                       NUTAG_AUTH_CACHE(nua_auth_cache_challenged),
+                       NUTAG_RETRY_COUNT(SipDialogAuth::StackRetries),
                        SIPTAG_USER_AGENT_STR(CPJSIPWrapper::UserAgent),
                        NUTAG_APPL_METHOD("OPTIONS"),
                        // INFO within calls is allowed and answered by the call paths.
@@ -115,6 +122,9 @@ bool cpjsiptransport_udp::CreateStack()
                        // Bounds of what a peer makes the stack hold: the size of a message, the
                        // life of a transaction after its answer and the requests left unanswered.
                        NTATAG_MAXSIZE(gateSettings.maxMessageBytes),
+                       // What the stack refuses for headers in error, the gate's mask too.
+                       NTATAG_BAD_REQ_MASK(SipDatagram::BadHeaderMask),
+                       NTATAG_BAD_RESP_MASK(SipDatagram::BadHeaderMask),
                        NTATAG_SIP_T1X64(SipGateSettings::TransactionLifeMs),
                        NTATAG_MAX_PROCEEDING(MaxProceedingTransactions),
                        TAG_END());
@@ -123,13 +133,28 @@ bool cpjsiptransport_udp::CreateStack()
     return m_nua != nullptr;
 }
 
+bool cpjsiptransport_udp::HoldsDialog(const SipDatagram& datagram) const
+{
+    if (!m_nua || datagram.callId.isEmpty())
+        return false;
+    // The stack's own lookup of a dialog by Call-ID and tags; "0" for a tag that is absent asks,
+    // as the stack does for a CANCEL or a retransmitted INVITE, for the dialog the request opened.
+    sip_replaces_t named[1];
+    sip_replaces_init(named);
+    named->rp_call_id = datagram.callId.constData();
+    named->rp_from_tag = datagram.fromTag.isEmpty() ? "0" : datagram.fromTag.constData();
+    named->rp_to_tag = datagram.toTag.isEmpty() ? "0" : datagram.toTag.constData();
+    nua_handle_t* handle = nua_handle_by_replaces(m_nua, named);
+    if (!handle)
+        return false;
+    nua_handle_unref(handle);
+    return true;
+}
+
 void cpjsiptransport_udp::AttachGate()
 {
-    SipGateSettings settings = gateSettings;
-    // The gate's own refusals carry the headers of the stack's answers.
-    settings.answerHeaders = QByteArray("User-Agent: ") + CPJSIPWrapper::UserAgent + "\r\nWG67-Version: "
-                             + CPJSIPWrapper::Wg67Version + "\r\n";
-    m_gate = std::make_unique<SipSocketGate>(settings);
+    m_gate = std::make_unique<SipSocketGate>(gateSettings);
+    m_gate->SetDialogs([this](const SipDatagram& datagram) { return HoldsDialog(datagram); });
     if (!m_gate->Attach(m_address, m_port, m_wrapper->ServesThroughGlib())) {
         m_wrapper->StackLog(1, UdpSender, QStringLiteral("UDP GATE [ip=%1, port=%2] - FAIL [stack socket not found]")
                                               .arg(m_address.toString()).arg(m_port));
@@ -156,12 +181,13 @@ void cpjsiptransport_udp::ReportGate()
     m_wrapper->StackLog(
         1, UdpSender,
         OnePass(QStringLiteral("UDP GATE [point=%1, ip=%2, port=%3] - DROPPED %4 in 1 s [size=%5, rate=%6, "
-                               "invite=%7, transactions=%8] from %9 sources (most %10 from %11), REFUSED %12 "
-                               "from outside the networks, LOST %13 in the full socket queue"),
+                               "invite=%7, transactions=%8, stun=%9] from %10 sources (most %11 from %12), REFUSED %13 "
+                               "from outside the networks, LOST %14 in the full socket queue"),
                 m_name, m_address.toString(), m_port, report.total, report.dropped[SipRequestGate::TooLarge],
                 report.dropped[SipRequestGate::OverRate], report.dropped[SipRequestGate::OverInviteRate],
-                report.dropped[SipRequestGate::OverTransactions], report.sources, report.loudestDropped,
-                report.loudest.isNull() ? QStringLiteral("new sources") : report.loudest.toString(), refused,
+                report.dropped[SipRequestGate::OverTransactions], report.dropped[SipRequestGate::NotSip],
+                report.sources, report.loudestDropped,
+                report.loudest.isNull() ? QStringLiteral("unknown sources") : report.loudest.toString(), refused,
                 report.queueLost));
 }
 

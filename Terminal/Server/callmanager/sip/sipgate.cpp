@@ -57,235 +57,6 @@ GSourceFuncs GateFuncs = {GatePrepare, GateCheck, GateDispatch, GateFinalize, nu
 
 } // namespace
 
-namespace {
-
-bool Blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// What the stack skips before a start line.
-bool LineSpace(char c)
-{
-    return c == '\r' || c == '\n' || Blank(c);
-}
-
-bool TokenChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("-.!%*_+`'~", c);
-}
-
-bool SameText(const char* a, int length, const char* b)
-{
-    return int(std::strlen(b)) == length && qstrnicmp(a, b, uint(length)) == 0;
-}
-
-// One header of a message: its name and value (folded lines included) and the raw line.
-struct HeaderLine
-{
-    const char* line = nullptr;
-    int lineLength = 0;
-    const char* name = nullptr;
-    int nameLength = 0;
-    const char* value = nullptr;
-    int valueLength = 0;
-};
-
-// The headers after the start line, up to the empty line (or the end); a line without a colon
-// ends the walk.
-template <typename Visit>
-void ForEachHeader(const char* data, int size, Visit visit)
-{
-    int at = 0;
-    while (at < size && LineSpace(data[at]))
-        ++at;
-    auto lineEnd = [&](int from) {
-        while (from < size && data[from] != '\n')
-            ++from;
-        return from < size ? from + 1 : size;
-    };
-    at = lineEnd(at);
-    while (at < size && data[at] != '\r' && data[at] != '\n') {
-        HeaderLine h;
-        h.line = data + at;
-        int end = lineEnd(at);
-        while (end < size && Blank(data[end]))
-            end = lineEnd(end);
-        int colon = at;
-        while (colon < end && data[colon] != ':')
-            ++colon;
-        if (colon == end)
-            return;
-        int nameEnd = colon;
-        while (nameEnd > at && Blank(data[nameEnd - 1]))
-            --nameEnd;
-        h.name = data + at;
-        h.nameLength = nameEnd - at;
-        int value = colon + 1;
-        int valueEnd = end;
-        while (value < valueEnd && LineSpace(data[value]))
-            ++value;
-        while (valueEnd > value && LineSpace(data[valueEnd - 1]))
-            --valueEnd;
-        h.value = data + value;
-        h.valueLength = valueEnd - value;
-        h.lineLength = end - at;
-        if (!visit(h))
-            return;
-        at = end;
-    }
-}
-
-bool IsHeader(const HeaderLine& h, const char* name, const char* compact)
-{
-    return SameText(h.name, h.nameLength, name) || (compact && SameText(h.name, h.nameLength, compact));
-}
-
-// The value of a header parameter (";name=value", after the last '>' of a name-addr), or null.
-QByteArray ParameterOf(const char* value, int length, const char* name, bool* present = nullptr)
-{
-    const QByteArray text = QByteArray(value, length);
-    int at = std::max(0, text.lastIndexOf('>'));
-    if (present)
-        *present = false;
-    while ((at = text.indexOf(';', at)) >= 0) {
-        ++at;
-        while (at < text.size() && LineSpace(text.at(at)))
-            ++at;
-        int end = at;
-        while (end < text.size() && TokenChar(text.at(end)))
-            ++end;
-        if (!SameText(text.constData() + at, end - at, name))
-            continue;
-        if (present)
-            *present = true;
-        while (end < text.size() && LineSpace(text.at(end)))
-            ++end;
-        if (end >= text.size() || text.at(end) != '=')
-            return QByteArray();
-        ++end;
-        while (end < text.size() && LineSpace(text.at(end)))
-            ++end;
-        int valueEnd = end;
-        while (valueEnd < text.size() && text.at(valueEnd) != ';' && text.at(valueEnd) != ',' && !LineSpace(text.at(valueEnd)))
-            ++valueEnd;
-        return text.mid(end, valueEnd - end);
-    }
-    return QByteArray();
-}
-
-} // namespace
-
-const char* const SipDatagram::GateTagPrefix = "zedigate-";
-
-SipDatagram SipDatagram::Classify(const char* data, int size)
-{
-    SipDatagram d;
-    int at = 0;
-    while (at < size && LineSpace(data[at]))
-        ++at;
-    if (at == size) {
-        d.kind = KeepAlive;
-        return d;
-    }
-    int end = at;
-    while (end < size && data[end] > ' ' && data[end] < 0x7f)
-        ++end;
-    if (end == at || end == size || !Blank(data[end]))
-        return d;
-    if (SameText(data + at, end - at, "SIP/2.0") && std::memcmp(data + at, "SIP/2.0", 7) == 0) {
-        d.kind = Response;
-        return d;
-    }
-    for (int i = at; i < end; ++i) {
-        if (!TokenChar(data[i]))
-            return d;
-    }
-    // Methods are case-sensitive: "invite" is a method the stack does not know.
-    const QByteArray method(data + at, end - at);
-    d.kind = method == "INVITE" ? Invite : method == "ACK" ? Ack : method == "CANCEL" ? Cancel : Request;
-    bool seen = false;
-    ForEachHeader(data, size, [&](const HeaderLine& h) {
-        if (!IsHeader(h, "To", "t"))
-            return true;
-        // A second To makes the request unreadable to the stack: no dialog either.
-        if (seen) {
-            d.toTag = d.gateTag = false;
-            return false;
-        }
-        seen = true;
-        const QByteArray tag = ParameterOf(h.value, h.valueLength, "tag");
-        d.toTag = !tag.isEmpty();
-        d.gateTag = tag.startsWith(GateTagPrefix);
-        return true;
-    });
-    return d;
-}
-
-QByteArray SipDatagram::StatelessAnswer(const char* data, int size, int status, const char* phrase,
-                                        const QByteArray& extraHeaders, quint16 sourcePort, quint16* port)
-{
-    QByteArray vias;
-    QByteArray topVia;
-    HeaderLine from, to, callId, cseq;
-    ForEachHeader(data, size, [&](const HeaderLine& h) {
-        if (IsHeader(h, "Via", "v")) {
-            if (vias.isEmpty())
-                topVia = QByteArray(h.value, h.valueLength);
-            vias.append(h.line, h.lineLength);
-        } else if (IsHeader(h, "From", "f") && !from.line) {
-            from = h;
-        } else if (IsHeader(h, "To", "t") && !to.line) {
-            to = h;
-        } else if (IsHeader(h, "Call-ID", "i") && !callId.line) {
-            callId = h;
-        } else if (IsHeader(h, "CSeq", nullptr) && !cseq.line) {
-            cseq = h;
-        }
-        return true;
-    });
-    if (topVia.isEmpty() || !from.line || !to.line || !callId.line || !cseq.line)
-        return QByteArray();
-    // "SIP/2.0/UDP host[:port][;params]", the first of the header's values.
-    const int comma = topVia.indexOf(',');
-    const QByteArray first = (comma >= 0 ? topVia.left(comma) : topVia).trimmed();
-    const int blank = first.indexOf(' ') >= 0 ? first.indexOf(' ') : first.indexOf('\t');
-    if (blank < 0 || first.left(blank).toUpper() != "SIP/2.0/UDP")
-        return QByteArray();
-    const QByteArray rest = first.mid(blank).trimmed();
-    const int semicolon = rest.indexOf(';');
-    const QByteArray sentBy = (semicolon >= 0 ? rest.left(semicolon) : rest).trimmed();
-    bool rport = false;
-    (void)ParameterOf(rest.constData(), rest.size(), "rport", &rport);
-    const int bracket = sentBy.lastIndexOf(']');
-    const int colon = sentBy.lastIndexOf(':');
-    quint16 viaPort = 5060;
-    if (colon > bracket) {
-        bool ok = false;
-        viaPort = sentBy.mid(colon + 1).toUShort(&ok);
-        if (!ok || viaPort == 0)
-            return QByteArray();
-    }
-    *port = rport ? sourcePort : viaPort;
-
-    QByteArray answer = "SIP/2.0 " + QByteArray::number(status) + ' ' + phrase + "\r\n";
-    answer += vias;
-    answer.append(from.line, from.lineLength);
-    if (ParameterOf(to.value, to.valueLength, "tag").isEmpty()) {
-        // The same tag for each retransmission: the ACK of each answer names it.
-        const QByteArray key = QByteArray(callId.value, callId.valueLength) + QByteArray(from.value, from.valueLength);
-        answer += "To: " + QByteArray(to.value, to.valueLength) + ";tag=" + GateTagPrefix
-                  + QByteArray::number(qHash(key), 16) + "\r\n";
-    } else {
-        answer.append(to.line, to.lineLength);
-    }
-    answer.append(callId.line, callId.lineLength);
-    answer.append(cseq.line, cseq.lineLength);
-    answer += extraHeaders;
-    answer += "Content-Length: 0\r\n\r\n";
-    return answer;
-}
-
 bool SipRequestGate::Bucket::Take(double rate, double burst, qint64 nowMs)
 {
     if (nowMs > last) {
@@ -298,22 +69,31 @@ bool SipRequestGate::Bucket::Take(double rate, double burst, qint64 nowMs)
     return true;
 }
 
-bool SipRequestGate::LiveCount::Admit(quint32 source, qint64 second)
+bool SipRequestGate::LiveCount::Admit(quint32 source, qint64 second, bool light)
 {
     if (live >= bound)
         return false;
     const quint32 network = source >> 8;
     const int mine = bySource.value(source);
-    // A source holding few may take the reserve; one holding more only its shares of the rest.
-    if (mine >= LightSource
-        && (mine >= std::max(1, bound / SourceShareDivisor)
-            || byNetwork.value(network) >= std::max(1, bound / NetworkShareDivisor)
-            || live >= bound - bound / ReserveDivisor))
-        return false;
+    const int reserve = bound / ReserveDivisor;
+    // Every source and every /24 within its share, however little it holds: a crowd of light
+    // sources fills no more of the count than its /24s' shares.
+    bool inReserve = false;
+    if (live - reserveLive >= bound - reserve || mine >= std::max(1, bound / SourceShareDivisor)
+        || byNetwork.value(network) >= std::max(1, bound / NetworkShareDivisor)) {
+        // The reserve: for a source that holds little and asks little (a caller, never one of a
+        // crowd that keeps sending), each /24 a share of it.
+        if (!light || reserveLive >= reserve || mine >= LightSource
+            || reserveByNetwork.value(network) >= std::max(1, reserve / ReserveNetworkDivisor))
+            return false;
+        inReserve = true;
+        ++reserveLive;
+        ++reserveByNetwork[network];
+    }
     ++live;
     ++bySource[source];
     ++byNetwork[network];
-    admitted.append({second, source});
+    admitted.append({second, source, inReserve});
     return true;
 }
 
@@ -324,10 +104,14 @@ void SipRequestGate::LiveCount::Advance(qint64 second, int windowSeconds)
         if (it != counts.end() && --it.value() <= 0)
             counts.erase(it);
     };
-    while (head < admitted.size() && second - admitted.at(head).first >= windowSeconds) {
-        const quint32 source = admitted.at(head).second;
-        release(bySource, source);
-        release(byNetwork, source >> 8);
+    while (head < admitted.size() && second - admitted.at(head).second >= windowSeconds) {
+        const Admitted& gone = admitted.at(head);
+        release(bySource, gone.source);
+        release(byNetwork, gone.source >> 8);
+        if (gone.reserve) {
+            release(reserveByNetwork, gone.source >> 8);
+            --reserveLive;
+        }
         --live;
         ++expired;
         ++head;
@@ -343,6 +127,8 @@ SipRequestGate::SipRequestGate(const SipGateSettings& settings) : m_settings(set
     m_windowSeconds = std::max(1, (m_settings.transactionWindowMs + 999) / 1000);
     m_fresh.bound = m_settings.maxTransactions;
     m_dialog.bound = m_settings.maxDialogTransactions;
+    m_places[0].capacity = std::max(1, m_settings.maxSources);
+    m_places[1].capacity = std::max(1, m_settings.maxSources / 2);
     for (const PeerNetworks::Subnet& net : m_settings.networks) {
         if (net.first.protocol() != QAbstractSocket::IPv4Protocol)
             continue;
@@ -360,55 +146,120 @@ bool SipRequestGate::Serves(quint32 source) const
     return false;
 }
 
-SipRequestGate::Source& SipRequestGate::SourceOf(quint32 address, bool served, qint64 nowMs)
+SipRequestGate::Source* SipRequestGate::Find(quint32 address)
 {
-    auto it = m_sources.find(address);
-    if (it != m_sources.end())
-        return it.value();
-    // Outsiders, however many, leave half the places to the point's networks.
-    auto full = [&] {
-        return m_sources.size() >= m_settings.maxSources
-               || (!served && m_outsiderPlaces >= std::max(1, m_settings.maxSources / 2));
-    };
-    if (full())
-        Forget(nowMs);
-    Source fresh;
-    fresh.all = {double(m_settings.requestBurst), nowMs};
-    fresh.invites = {double(m_settings.inviteBurst), nowMs};
-    fresh.outside = {double(m_settings.outsiderBurst), nowMs};
-    fresh.served = served;
-    if (full()) {
-        // Every place is held by an active source: newcomers share a bucket, those of the
-        // networks one of their own.
-        Source& shared = m_overflow[served ? 0 : 1];
-        if (shared.last == 0)
-            shared = fresh;
-        return shared;
-    }
-    if (!served)
-        ++m_outsiderPlaces;
-    return m_sources.insert(address, fresh).value();
+    const auto it = m_index.constFind(address);
+    return it == m_index.constEnd() ? nullptr : &m_sources[it.value()];
 }
 
-void SipRequestGate::Forget(qint64 nowMs)
+void SipRequestGate::Unlink(int index)
 {
-    if (nowMs - m_lastForget < 1000)
+    Source& s = m_sources[index];
+    Places& places = m_places[s.served ? 0 : 1];
+    if (s.older >= 0)
+        m_sources[s.older].newer = s.newer;
+    else
+        places.oldest = s.newer;
+    if (s.newer >= 0)
+        m_sources[s.newer].older = s.older;
+    else
+        places.newest = s.older;
+    s.older = s.newer = -1;
+}
+
+void SipRequestGate::LinkNewest(int index)
+{
+    Source& s = m_sources[index];
+    Places& places = m_places[s.served ? 0 : 1];
+    s.older = places.newest;
+    s.newer = -1;
+    if (places.newest >= 0)
+        m_sources[places.newest].newer = index;
+    else
+        places.oldest = index;
+    places.newest = index;
+}
+
+void SipRequestGate::Refresh(Source& s)
+{
+    const int index = int(&s - m_sources.data());
+    Unlink(index);
+    LinkNewest(index);
+}
+
+void SipRequestGate::Evict(Places& places)
+{
+    const int index = places.oldest;
+    if (index < 0)
         return;
-    m_lastForget = nowMs;
-    // A source idle for so long that all its buckets are full again is as good as new.
-    auto refill = [](int burst, int rate) { return rate > 0 ? qint64(burst) * 1000 / rate : 0; };
-    const qint64 idle = std::max({refill(m_settings.requestBurst, m_settings.requestRate),
-                                  refill(m_settings.inviteBurst, m_settings.inviteRate),
-                                  refill(m_settings.outsiderBurst, m_settings.outsiderRate)})
-                        + 1000;
-    for (auto it = m_sources.begin(); it != m_sources.end();) {
-        if (nowMs - it->last > idle && it->dropped == 0) {
-            if (!it->served)
-                --m_outsiderPlaces;
-            it = m_sources.erase(it);
-        } else {
-            ++it;
-        }
+    Unlink(index);
+    m_index.remove(m_sources[index].address);
+    m_free.append(index);
+    --places.size;
+}
+
+SipRequestGate::Source& SipRequestGate::Place(quint32 address, bool served, qint64 nowMs)
+{
+    Places& places = m_places[served ? 0 : 1];
+    // The source whose last request is the oldest goes: one that has sent only keep-alives and
+    // answers since goes first, one that keeps sending last. A source it hands a new bucket could
+    // have taken a new address as well; its share of the counts stays, they are kept by address.
+    if (places.size >= places.capacity)
+        Evict(places);
+    int index;
+    if (!m_free.isEmpty()) {
+        index = m_free.takeLast();
+    } else {
+        index = m_sources.size();
+        m_sources.append(Source());
+    }
+    Source& s = m_sources[index];
+    s = Source();
+    s.address = address;
+    s.served = served;
+    s.all = {double(m_settings.requestBurst), nowMs};
+    s.invites = {double(m_settings.inviteBurst), nowMs};
+    s.outside = {double(m_settings.outsiderBurst), nowMs};
+    s.demandAt = nowMs;
+    m_index.insert(address, index);
+    ++places.size;
+    LinkNewest(index);
+    return s;
+}
+
+bool SipRequestGate::Demand(Source& s, qint64 nowMs)
+{
+    const double window = double(std::max(1, m_settings.transactionWindowMs));
+    s.demand = std::max(0.0, s.demand - double(nowMs - s.demandAt) * LightDemand / window);
+    s.demandAt = nowMs;
+    const bool light = s.demand < LightDemand;
+    s.demand = std::min(s.demand + 1.0, 2.0 * LightDemand);
+    return light;
+}
+
+void SipRequestGate::NoteDrop(Source* s, Verdict verdict)
+{
+    if (verdict == Refuse) {
+        ++m_report.refused;
+        return;
+    }
+    ++m_report.dropped[verdict];
+    ++m_report.total;
+    if (!s) {
+        // Unread and from sources not followed: one source in the report, however many.
+        if (!m_placelessDropped)
+            ++m_report.sources;
+        m_placelessDropped = true;
+        return;
+    }
+    if (s->reportEpoch != m_reportEpoch) {
+        s->reportEpoch = m_reportEpoch;
+        s->dropped = 0;
+        ++m_report.sources;
+    }
+    if (++s->dropped > m_report.loudestDropped) {
+        m_report.loudestDropped = s->dropped;
+        m_report.loudest = QHostAddress(s->address);
     }
 }
 
@@ -418,41 +269,61 @@ void SipRequestGate::Advance(qint64 nowMs)
     m_dialog.Advance(nowMs / 1000, m_windowSeconds);
 }
 
-SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, const SipDatagram& datagram, qint64 nowMs)
+SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, qint64 nowMs, SipDatagram::Kind glance,
+                                              const std::function<SipDatagram()>& read)
 {
     const bool served = Serves(source);
-    Source& s = SourceOf(source, served, nowMs);
-    s.last = nowMs;
-    const bool request = datagram.IsRequest();
+    Source* s = Find(source);
+    Verdict verdict = Pass;
+    if (size > m_settings.maxMessageBytes) {
+        NoteDrop(s, TooLarge);
+        return TooLarge;
+    }
+    if (glance == SipDatagram::KeepAlive)
+        return Absorb;
+    if (glance == SipDatagram::Stun) {
+        NoteDrop(s, NotSip);
+        return NotSip;
+    }
+    if (s && !s->all.Take(m_settings.requestRate, m_settings.requestBurst, nowMs)) {
+        // Dropped unparsed, and still a source that keeps sending: it keeps its place (and its
+        // empty bucket) before those that went quiet.
+        Demand(*s, nowMs);
+        Refresh(*s);
+        NoteDrop(s, OverRate);
+        return OverRate;
+    }
+    const SipDatagram datagram = read();
+    if (!datagram.IsRequest())
+        // Answers hold no place; those of a source followed are rated above.
+        return Pass;
+    if (s) {
+        Refresh(*s);
+    } else {
+        // A newcomer's request: a place of its own, its first message taken from its bucket.
+        s = &Place(source, served, nowMs);
+        s->all.Take(m_settings.requestRate, m_settings.requestBurst, nowMs);
+    }
     // What the gate cannot read is rated as the strictest kind: an INVITE outside any dialog.
     const bool invite = datagram.kind == SipDatagram::Invite || datagram.kind == SipDatagram::Unknown;
-    Verdict verdict = Pass;
-    if (size > m_settings.maxMessageBytes)
-        verdict = TooLarge;
-    else if (!s.all.Take(m_settings.requestRate, m_settings.requestBurst, nowMs))
-        verdict = OverRate;
-    else if (request && !served && !s.outside.Take(m_settings.outsiderRate, m_settings.outsiderBurst, nowMs))
-        verdict = OverRate;
-    else if (request && !served && (!datagram.toTag || datagram.gateTag))
-        // Nothing of an outsider outside a dialog reaches the stack (a CANCEL without a To tag
-        // cancels none of its INVITEs, none got there), nor the ACK of the gate's own answer
-        // (taken off unanswered).
-        verdict = Refuse;
-    else if (invite && !s.invites.Take(m_settings.inviteRate, m_settings.inviteBurst, nowMs))
+    const bool light = datagram.kind == SipDatagram::Ack || Demand(*s, nowMs);
+    if (!served && !datagram.OfDialog())
+        // Nothing of an outsider outside a dialog the stack holds reaches the stack: a To tag
+        // anybody can write opens nothing, nor a CANCEL of an INVITE that never got there, nor
+        // the ACK of the gate's own answer (taken off unanswered). The gate's own answers keep to
+        // the outsider's rate; its requests in a dialog the stack holds (one the position opened)
+        // are rated as anybody's.
+        verdict = s->outside.Take(m_settings.outsiderRate, m_settings.outsiderBurst, nowMs) ? Refuse : OverRate;
+    else if (invite && !s->invites.Take(m_settings.inviteRate, m_settings.inviteBurst, nowMs))
         verdict = OverInviteRate;
-    if (verdict == Pass && request && datagram.kind != SipDatagram::Ack) {
+    if (verdict == Pass && datagram.kind != SipDatagram::Ack) {
         Advance(nowMs);
         LiveCount& count = datagram.OfDialog() ? m_dialog : m_fresh;
-        if (!count.Admit(source, nowMs / 1000))
+        if (!count.Admit(source, nowMs / 1000, light))
             verdict = OverTransactions;
     }
-    if (verdict == Refuse) {
-        ++m_report.refused;
-    } else if (verdict != Pass) {
-        ++m_report.dropped[verdict];
-        ++m_report.total;
-        ++s.dropped;
-    }
+    if (verdict != Pass)
+        NoteDrop(s, verdict);
     return verdict;
 }
 
@@ -460,27 +331,9 @@ SipRequestGate::Report SipRequestGate::TakeReport()
 {
     Report report = m_report;
     m_report = Report();
-    if (report.total == 0)
-        return report;
-    quint32 loudest = 0;
-    bool loudestKnown = false;
-    auto visit = [&](quint32 address, bool known, Source& s) {
-        if (s.dropped == 0)
-            return;
-        ++report.sources;
-        if (s.dropped > report.loudestDropped) {
-            report.loudestDropped = s.dropped;
-            loudest = address;
-            loudestKnown = known;
-        }
-        s.dropped = 0;
-    };
-    for (auto it = m_sources.begin(); it != m_sources.end(); ++it)
-        visit(it.key(), true, it.value());
-    visit(0, false, m_overflow[0]);
-    visit(0, false, m_overflow[1]);
-    if (loudestKnown)
-        report.loudest = QHostAddress(loudest);
+    // The next report counts each source's drops afresh.
+    ++m_reportEpoch;
+    m_placelessDropped = false;
     return report;
 }
 
@@ -640,28 +493,31 @@ bool SipSocketGate::Peek(Socket& socket, Head& head, bool content)
             m_gate.NoteQueueLost(lost);
             socket.queueDrops = head.queueDrops;
         }
-        // The whole datagram up to the size bound: the stack skips any number of line ends and
-        // blanks before a start line, and so does the gate.
-        if (content)
-            head.datagram = SipDatagram::Classify(m_buffer.constData(), int(std::min<ssize_t>(n, m_buffer.size())));
         return true;
     }
     return false;
 }
 
-void SipSocketGate::AnswerRefused(Socket& socket, const Head& head)
+SipDatagram SipSocketGate::Read(const Head& head)
 {
-    if (head.datagram.kind == SipDatagram::Ack || head.size > m_buffer.size())
+    SipDatagram datagram = SipDatagram::Classify(m_buffer.constData(), std::min(head.size, int(m_buffer.size())));
+    if (datagram.IsRequest() && datagram.kind != SipDatagram::Unknown && m_dialogs)
+        datagram.known = m_dialogs(datagram);
+    return datagram;
+}
+
+void SipSocketGate::AnswerRefused(Socket& socket, const Head& head, const SipDatagram& datagram)
+{
+    if (datagram.kind == SipDatagram::Ack || head.size > m_buffer.size())
         return;
-    quint16 port = 0;
-    const QByteArray answer = SipDatagram::StatelessAnswer(m_buffer.constData(), head.size, 403, "Forbidden",
-                                                           m_gate.Settings().answerHeaders, head.port, &port);
+    const QByteArray answer = SipDatagram::StatelessAnswer(m_buffer.constData(), head.size, 403, "Forbidden");
     if (answer.isEmpty())
         return;
+    // Where the datagram came from, as rport does (RFC 3581): never a port its Via names.
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(head.source);
-    to.sin_port = htons(port);
+    to.sin_port = htons(head.port);
     (void)sendto(socket.fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
                  sizeof to);
 }
@@ -700,16 +556,23 @@ bool SipSocketGate::Settle(Socket& socket)
         }
         if (SameAsJudged(socket, head))
             return true;
-        if (!Peek(socket, head, true))
-            return true;
-        const SipRequestGate::Verdict verdict = m_gate.Judge(head.source, head.size, head.datagram, NowMs());
+        // The whole datagram up to the size bound, read as the stack reads it.
+        const bool content = head.size <= m_gate.Settings().maxMessageBytes && Peek(socket, head, true);
+        const SipDatagram::Kind glance =
+            content ? SipDatagram::Glance(m_buffer.constData(), head.size) : SipDatagram::Unknown;
+        SipDatagram datagram;
+        const SipRequestGate::Verdict verdict = m_gate.Judge(head.source, head.size, NowMs(), glance, [&] {
+            if (content)
+                datagram = Read(head);
+            return datagram;
+        });
         if (verdict == SipRequestGate::Pass) {
             socket.passed = head;
             socket.judged = true;
             return true;
         }
         if (verdict == SipRequestGate::Refuse)
-            AnswerRefused(socket, head);
+            AnswerRefused(socket, head, datagram);
         char discard;
         // One byte taken reads the whole datagram off the socket.
         (void)recv(socket.fd, &discard, 1, MSG_DONTWAIT);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sipdatagram.h"
 #include "transport/peernetworks.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include <ctime>
+#include <functional>
 #include <vector>
 
 struct _GSource;
@@ -20,7 +22,8 @@ struct SipGateSettings
 {
     static constexpr int DefaultRequestRate = 100;
     static constexpr int DefaultInviteRate = 10;
-    // A source outside the point's networks: enough for its requests to be refused (403).
+    // A source outside the point's networks: enough for its requests to be refused (403); its
+    // requests in a dialog the stack holds are rated as anybody's.
     static constexpr int OutsiderRate = 2;
     static constexpr int OutsiderBurst = 4;
     // Well below a datagram's 64 KiB, above a NOTIFY with the largest presence document read
@@ -29,13 +32,13 @@ struct SipGateSettings
     // Server transactions of a point at once opened by requests outside any dialog; each holds
     // its request and answer (10 KiB for a small request, about 45 KiB for the largest).
     static constexpr int MaxServerTransactions = 1000;
-    // Those of requests within a dialog or a transaction (BYE, re-INVITE, NOTIFY, CANCEL), a
-    // bound of their own: out-of-dialog load never shuts them out.
+    // Those of requests of a dialog or transaction the stack holds (BYE, re-INVITE, NOTIFY,
+    // CANCEL), a bound of their own: out-of-dialog load never shuts them out.
     static constexpr int MaxDialogTransactions = 500;
     // How long the stack keeps a server transaction after its answer (64 * T1).
     static constexpr int TransactionLifeMs = 8000;
-    // Sources followed one by one; past them new sources share one bucket (one for the point's
-    // networks, one for the others). Sources outside the networks take at most half the places.
+    // Sources of the point's networks followed one by one, and half as many from outside them;
+    // a newcomer's request takes the place of the source whose last request is the oldest.
     static constexpr int MaxSources = 4096;
 
     QList<PeerNetworks::Subnet> networks;
@@ -51,46 +54,24 @@ struct SipGateSettings
     // Covered by the count of live transactions: the stack's life plus its last timers.
     int transactionWindowMs = TransactionLifeMs + 2000;
     int maxSources = MaxSources;
-    // Header lines ("Name: value\r\n") the gate's own answers carry.
-    QByteArray answerHeaders;
-};
-
-// What the start line and the headers of a datagram say, read the way the stack reads them: it
-// skips any number of CR, LF, SP and HT before the start line.
-struct SipDatagram
-{
-    // Unknown: no start line the gate reads (rated as the strictest kind, an INVITE).
-    enum Kind { KeepAlive = 0, Response, Request, Invite, Ack, Cancel, Unknown };
-    Kind kind = Unknown;
-    // The To header carries a tag: a request within a dialog.
-    bool toTag = false;
-    // That tag is the gate's own: the ACK of a refusal the gate answered itself.
-    bool gateTag = false;
-
-    bool IsRequest() const { return kind != KeepAlive && kind != Response; }
-    // Within a dialog, or of an existing transaction (CANCEL); ACKs open no transaction.
-    bool OfDialog() const { return kind == Cancel || (toTag && kind != Unknown); }
-
-    static SipDatagram Classify(const char* data, int size);
-    // The To tag of the gate's own answers begins so.
-    static const char* const GateTagPrefix;
-    // A stateless answer to a request ("SIP/2.0 <status> <phrase>", its Via, From, To with a tag,
-    // Call-ID and CSeq, the extra header lines); empty when the request lacks one of them or its
-    // top Via is not UDP. The port is where the answer goes (RFC 3261 18.2.2, rport of RFC 3581).
-    static QByteArray StatelessAnswer(const char* data, int size, int status, const char* phrase,
-                                      const QByteArray& extraHeaders, quint16 sourcePort, quint16* port);
 };
 
 // The judgement of each datagram (pure logic, the clock given by the caller): token buckets per
 // source address for all messages and for INVITEs, a smaller one for requests from outside the
 // point's networks, the size bound and the counts of requests the stack may still hold. Each
-// source and each /24 network has its share of those counts, and a source holding few may use
-// a reserve that sources holding many may not.
+// source and each /24 network has its share of those counts, whatever it holds; the last
+// quarter of a count is a reserve for sources that hold little of it and ask little, of which
+// each /24 takes its share again. A source's buckets live in a place of the table of sources,
+// which only a request takes.
 class SipRequestGate
 {
 public:
-    // Refuse: a request from outside the networks, answered 403 without the stack (never held).
-    enum Verdict { Pass = 0, TooLarge, OverRate, OverInviteRate, OverTransactions, Refuse, VerdictCount };
+    // Refuse: a request from outside the networks naming no dialog the stack holds, answered 403
+    // without the stack (never held). Absorb: a keep-alive, taken off the socket quietly (it
+    // opens nothing, needs no answer, and the stack would read no message in it). NotSip: STUN,
+    // which the point does not serve (the stack would answer a binding request with twice its
+    // size to whatever address it names, and keeps some memory of each request it cannot read).
+    enum Verdict { Pass = 0, TooLarge, OverRate, OverInviteRate, OverTransactions, Refuse, Absorb, NotSip, VerdictCount };
 
     explicit SipRequestGate(const SipGateSettings& settings = SipGateSettings());
 
@@ -98,7 +79,20 @@ public:
     // IPv4 addresses in host order: the gate sees every datagram and allocates nothing for one.
     bool Serves(quint32 source) const;
 
-    Verdict Judge(quint32 source, int size, const SipDatagram& datagram, qint64 nowMs);
+    // glance: what the datagram is told to be without the parser (SipDatagram::Glance). A
+    // keep-alive is rated by nothing, so that nobody can spend a source's rate with them (they
+    // need no answer: any address can send them). read() gives what any other datagram is; it
+    // is called only when the verdict needs it: a known source past its rate, or a datagram past
+    // the size bound, is dropped unparsed.
+    Verdict Judge(quint32 source, int size, qint64 nowMs, SipDatagram::Kind glance,
+                  const std::function<SipDatagram()>& read);
+    Verdict Judge(quint32 source, int size, const SipDatagram& datagram, qint64 nowMs)
+    {
+        const SipDatagram::Kind glance = datagram.kind == SipDatagram::KeepAlive || datagram.kind == SipDatagram::Stun
+                                             ? datagram.kind
+                                             : SipDatagram::Unknown;
+        return Judge(source, size, nowMs, glance, [&datagram] { return datagram; });
+    }
 
     // Drops since the last report, by verdict, and the source that lost most.
     struct Report
@@ -119,14 +113,19 @@ public:
     int TakeExpired(qint64 nowMs);
     // Requests admitted within the window (the stack's live server transactions, at most).
     int LiveTransactions(qint64 nowMs);
-    int TrackedSources() const { return m_sources.size(); }
+    int TrackedSources() const { return m_index.size(); }
 
-    // Shares of a bound: a source, a /24, the reserve only sources holding fewer than
-    // LightSource may take.
+    // Shares of a bound: a source and a /24 each a quarter, whatever they hold; the last quarter
+    // is the reserve, where a source holds fewer than LightSource and a /24 a quarter of it.
     static constexpr int SourceShareDivisor = 4;
     static constexpr int NetworkShareDivisor = 4;
     static constexpr int ReserveDivisor = 4;
+    static constexpr int ReserveNetworkDivisor = 4;
     static constexpr int LightSource = 4;
+    // A source asks little while it has sent fewer than this many requests over a window
+    // (counted with those refused and dropped, forgotten at this many a window): a caller's
+    // INVITE and its retransmissions, never a source that keeps sending.
+    static constexpr int LightDemand = 8;
 
 private:
     struct Bucket
@@ -137,39 +136,71 @@ private:
     };
     struct Source
     {
+        quint32 address = 0;
+        bool served = false;
         Bucket all;
         Bucket invites;
         Bucket outside;
-        qint64 last = 0;
+        // Requests sent lately, leaking LightDemand a window.
+        double demand = 0;
+        qint64 demandAt = 0;
         int dropped = 0;
-        bool served = false;
+        int reportEpoch = 0;
+        // The places of a kind, oldest request first.
+        int older = -1;
+        int newer = -1;
     };
-    // The requests a count holds, by source and by /24, oldest first.
+    // The places of the networks' sources or the outsiders': a list from the oldest request.
+    struct Places
+    {
+        int capacity = 0;
+        int size = 0;
+        int oldest = -1;
+        int newest = -1;
+    };
+    // The requests a count holds, by source and by /24, oldest first; those in the reserve apart.
     struct LiveCount
     {
+        struct Admitted
+        {
+            qint64 second;
+            quint32 source;
+            bool reserve;
+        };
         int bound = 0;
         int live = 0;
+        int reserveLive = 0;
         int expired = 0;
         QHash<quint32, int> bySource;
         QHash<quint32, int> byNetwork;
-        QVector<QPair<qint64, quint32>> admitted;
+        QHash<quint32, int> reserveByNetwork;
+        QVector<Admitted> admitted;
         int head = 0;
-        bool Admit(quint32 source, qint64 second);
+        bool Admit(quint32 source, qint64 second, bool light);
         void Advance(qint64 second, int windowSeconds);
     };
-    Source& SourceOf(quint32 address, bool served, qint64 nowMs);
-    void Forget(qint64 nowMs);
+    Source* Find(quint32 address);
+    Source& Place(quint32 address, bool served, qint64 nowMs);
+    void Unlink(int index);
+    void LinkNewest(int index);
+    // The source's place moves to the newest.
+    void Refresh(Source& s);
+    void Evict(Places& places);
+    // Adds a request to the source's demand; true when it asked little before it.
+    bool Demand(Source& s, qint64 nowMs);
+    void NoteDrop(Source* s, Verdict verdict);
     void Advance(qint64 nowMs);
 
     SipGateSettings m_settings;
     // The IPv4 networks as address and mask.
     QVector<QPair<quint32, quint32>> m_networks;
-    QHash<quint32, Source> m_sources;
-    int m_outsiderPlaces = 0;
-    // Newcomers past the table: of the networks, and from outside.
-    Source m_overflow[2];
-    qint64 m_lastForget = 0;
+    QVector<Source> m_sources;
+    QVector<int> m_free;
+    QHash<quint32, int> m_index;
+    Places m_places[2];
     int m_windowSeconds = 1;
+    int m_reportEpoch = 1;
+    bool m_placelessDropped = false;
     LiveCount m_fresh;
     LiveCount m_dialog;
     Report m_report;
@@ -203,6 +234,11 @@ public:
     // True while the first datagram in some socket has not been judged.
     bool HeadUnjudged();
 
+    // Whether the stack holds the dialog or transaction a request names (its Call-ID and tags);
+    // without it no request is of a dialog.
+    using Dialogs = std::function<bool(const SipDatagram&)>;
+    void SetDialogs(const Dialogs& dialogs) { m_dialogs = dialogs; }
+
     SipRequestGate& Gate() { return m_gate; }
     static qint64 NowMs();
 
@@ -215,7 +251,6 @@ public:
         quint32 source = 0;
         quint16 port = 0;
         int size = -1;
-        SipDatagram datagram;
         timespec stamp{0, 0};
         // The socket's count of datagrams the kernel dropped, as of this one's arrival.
         quint32 queueDrops = 0;
@@ -230,15 +265,19 @@ public:
 
 private:
     // false when the socket holds nothing to read; the content is read (the whole datagram, up
-    // to the size bound) and classified when asked for.
+    // to the size bound) into the buffer when asked for.
     bool Peek(Socket& socket, Head& head, bool content);
-    // Answers a refused request itself, from the point's socket, and takes it off.
-    void AnswerRefused(Socket& socket, const Head& head);
+    // The datagram in the buffer classified, its dialog asked of the stack.
+    SipDatagram Read(const Head& head);
+    // Answers a refused request itself, from the point's socket, to the address and port it came
+    // from, before it is taken off.
+    void AnswerRefused(Socket& socket, const Head& head, const SipDatagram& datagram);
     static bool SameAsJudged(const Socket& socket, const Head& head);
     bool HeadUnjudged(Socket& socket);
     bool Settle(Socket& socket);
 
     SipRequestGate m_gate;
+    Dialogs m_dialogs;
     std::vector<Socket> m_sockets;
     QByteArray m_buffer;
     _GSource* m_source = nullptr;

@@ -1,0 +1,679 @@
+// The gate in front of a SIP point's stack: what a datagram is, read as the stack reads it and
+// held against the stack's own reading; the judgement of each source's requests against the
+// rates, the shares of the counts and the table of sources; the gate on a real socket.
+
+#include "sipstackreader.h"
+#include "testsupport/timeoutscale.h"
+
+#include "callmanager/sip/sipgate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include "testsupport/testmain.h"
+
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+class TestSipGate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void classification_data();
+    void classification();
+    void corpusReadsAsTheStackReadsIt();
+    void statelessAnswer_data();
+    void statelessAnswer();
+    void requestGate_data();
+    void requestGate();
+    void crowdLeavesACallerAPlace_data();
+    void crowdLeavesACallerAPlace();
+    void sourcePlaces();
+    void requestGateReportAndExpiry();
+    void socketGateAnswersOutsidersItself();
+    void socketGateTurnAndFullQueue();
+
+private:
+    std::unique_ptr<SipStackReader> m_stack;
+};
+
+namespace {
+
+// Small bounds, so that each one is passed within a few steps.
+SipGateSettings SmallGate()
+{
+    SipGateSettings g;
+    g.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
+    g.requestRate = 2;
+    g.requestBurst = 4;
+    g.inviteRate = 1;
+    g.inviteBurst = 2;
+    g.outsiderRate = 1;
+    g.outsiderBurst = 2;
+    g.maxMessageBytes = 100;
+    g.maxTransactions = 16;
+    g.maxDialogTransactions = 8;
+    g.transactionWindowMs = 2000;
+    g.maxSources = 3;
+    return g;
+}
+
+// Bounds large enough for shares: of 80 places a source and a /24 20 each, the reserve 20 (5 for
+// each /24, fewer than 4 for each source); within dialogs 40 (10, 10, the reserve 10).
+SipGateSettings ShareGate()
+{
+    SipGateSettings g = SmallGate();
+    g.requestRate = g.requestBurst = g.inviteRate = g.inviteBurst = 1000;
+    g.maxTransactions = 80;
+    g.maxDialogTransactions = 40;
+    g.maxSources = 64;
+    return g;
+}
+
+QByteArray SipText(const QByteArray& prefix, const QByteArray& method, const QByteArray& to,
+                   const QByteArray& extra = QByteArray())
+{
+    return prefix + method + " sip:pos@10.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bK1\r\n"
+           "Max-Forwards: 70\r\nFrom: <sip:a@10.0.0.9>;tag=f1\r\n" + to + "\r\nCall-ID: c1@10.0.0.9\r\nCSeq: 1 "
+           + method.trimmed() + "\r\n" + extra + "Content-Length: 0\r\n\r\n";
+}
+
+// The stack answers a bad request where its Via says: the reader's own socket (the corpus names
+// 127.0.0.1:5999 there).
+QByteArray ToReader(QByteArray data, const SipStackReader& stack)
+{
+    const QByteArray reader = "127.0.0.1:" + QByteArray::number(stack.SenderPort());
+    return data.replace("10.0.0.9:5070", reader).replace("127.0.0.1:5999", reader);
+}
+
+quint32 Ip(const QString& text)
+{
+    return QHostAddress(text).toIPv4Address();
+}
+
+SipDatagram Datagram(SipDatagram::Kind kind, bool known = false)
+{
+    SipDatagram d;
+    d.kind = kind;
+    d.known = known;
+    return d;
+}
+
+} // namespace
+
+void TestSipGate::initTestCase()
+{
+    m_stack = std::make_unique<SipStackReader>();
+    QVERIFY2(m_stack->IsValid(), "the stack's agent does not listen on 127.0.0.1");
+}
+
+// Each shape the gate once read otherwise than the stack, and ordinary requests around them:
+// the gate's reading is the stack's (kind, Call-ID and tags), and it is the expected one.
+void TestSipGate::classification_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("toTag");
+    const QByteArray to = "To: <sip:pos@10.0.0.1>";
+    const QByteArray tagged = "To: <sip:pos@10.0.0.1>;tag=77";
+    const QByteArray none;
+    QTest::newRow("INVITE") << SipText("", "INVITE", to) << int(SipDatagram::Invite) << none;
+    QTest::newRow("INVITE behind 32 line ends") << SipText(QByteArray(32, '\n'), "INVITE", to) << int(SipDatagram::Invite) << none;
+    QTest::newRow("INVITE behind 10000 bytes of CR LF") << SipText(QByteArray("\r\n").repeated(5000), "INVITE", to)
+                                                        << int(SipDatagram::Invite) << none;
+    QTest::newRow("INVITE behind a blank") << SipText(" ", "INVITE", to) << int(SipDatagram::Invite) << none;
+    QTest::newRow("INVITE behind a tab, a tab after it") << SipText("\t", "INVITE\t", to) << int(SipDatagram::Invite) << none;
+    QTest::newRow("OPTIONS behind CR LF SP HT mixed") << SipText(QByteArray("\r\n \t").repeated(300), "OPTIONS", to)
+                                                       << int(SipDatagram::Request) << none;
+    QTest::newRow("keep-alive") << QByteArray("\r\n\r\n") << int(SipDatagram::KeepAlive) << none;
+    QTest::newRow("empty") << QByteArray() << int(SipDatagram::KeepAlive) << none;
+    QTest::newRow("answer behind line ends")
+        << QByteArray("\r\nSIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bK1\r\nFrom: <sip:a@h>;tag=1\r\n"
+                      "To: <sip:b@h>;tag=2\r\nCall-ID: x\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n")
+        << int(SipDatagram::Response) << none;
+    QTest::newRow("lower-case method") << SipText("", "invite", to) << int(SipDatagram::Request) << none;
+    QTest::newRow("NUL first: STUN to the stack") << SipText(QByteArray(1, '\0'), "INVITE", to) << int(SipDatagram::Stun) << none;
+    QTest::newRow("vertical tab first") << SipText("\v", "INVITE", to) << int(SipDatagram::Unknown) << none;
+    QTest::newRow("method and line end") << QByteArray("INVITE\r\nVia: x\r\n\r\n") << int(SipDatagram::Unknown) << none;
+    QTest::newRow("cut within the method") << QByteArray("\r\n\r\nINVI") << int(SipDatagram::Unknown) << none;
+    QTest::newRow("binary") << QByteArray("\x80\x81\x82 x") << int(SipDatagram::Unknown) << none;
+    QTest::newRow("a STUN binding request") << QByteArray("\x00\x01\x00\x00\x21\x12\xa4\x42" "abcdefghijkl", 20)
+                                            << int(SipDatagram::Stun) << none;
+    QTest::newRow("a byte 1 first") << SipText("\x01", "OPTIONS", to) << int(SipDatagram::Stun) << none;
+    QTest::newRow("ACK") << SipText("", "ACK", tagged) << int(SipDatagram::Ack) << QByteArray("77");
+    QTest::newRow("CANCEL") << SipText("", "CANCEL", to) << int(SipDatagram::Cancel) << none;
+    QTest::newRow("BYE in a dialog") << SipText("", "BYE", tagged) << int(SipDatagram::Request) << QByteArray("77");
+    QTest::newRow("compact To, blanks around the tag")
+        << SipText("", "BYE", "t : <sip:pos@10.0.0.1> ; TAG = 77") << int(SipDatagram::Request) << QByteArray("77");
+    QTest::newRow("folded To") << SipText("", "BYE", "To: <sip:pos@10.0.0.1>\r\n ;tag=77") << int(SipDatagram::Request)
+                               << QByteArray("77");
+    QTest::newRow("a tag in the URI only") << SipText("", "BYE", "To: <sip:pos@10.0.0.1;tag=77>") << int(SipDatagram::Request)
+                                           << none;
+    QTest::newRow("two To headers: refused by the stack")
+        << SipText("", "BYE", tagged, "To: <sip:x@10.0.0.1>;tag=78\r\n") << int(SipDatagram::Unknown) << none;
+    QTest::newRow("an empty tag: refused by the stack") << SipText("", "BYE", to + ";tag=") << int(SipDatagram::Unknown) << none;
+    // The two shapes that once let an outsider's MESSAGE pass as of a dialog.
+    QTest::newRow("a tag inside a quoted parameter")
+        << SipText("", "MESSAGE", "To: \"A\" <sip:pos@h>;x=\"y;tag=1\"") << int(SipDatagram::Request) << none;
+    QTest::newRow("a To line ended by a lone CR")
+        << SipText("", "MESSAGE", "To: <sip:pos@h>\rX-A: ;tag=q") << int(SipDatagram::Request) << none;
+    QTest::newRow("a tag in a quoted display name")
+        << SipText("", "MESSAGE", "To: \"x;tag=evil\" <sip:pos@h>") << int(SipDatagram::Request) << none;
+    QByteArray crOnly = SipText("", "BYE", tagged);
+    crOnly.replace("\r\n", "\r");
+    QTest::newRow("lone CR line ends throughout") << crOnly << int(SipDatagram::Request) << QByteArray("77");
+    QByteArray lfOnly = SipText("", "BYE", tagged);
+    lfOnly.replace("\r\n", "\n");
+    QTest::newRow("LF line ends") << lfOnly << int(SipDatagram::Request) << QByteArray("77");
+    QTest::newRow("two requests in one datagram: the first")
+        << SipText("", "OPTIONS", to) + SipText("", "BYE", tagged) << int(SipDatagram::Request) << none;
+    QByteArray bad = SipText("", "OPTIONS", to);
+    bad.replace("Via: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bK1", "Via: garbage");
+    QTest::newRow("a Via that does not read") << bad << int(SipDatagram::Unknown) << none;
+    QTest::newRow("a Contact that does not read: refused by the stack")
+        << SipText("", "INVITE", to, "Contact: <<<\r\n") << int(SipDatagram::Unknown) << none;
+    QTest::newRow("a Subject that does not read: taken by the stack")
+        << SipText("", "OPTIONS", to, "Subject\x01: x\r\n") << int(SipDatagram::Request) << none;
+    QTest::newRow("a long Cyrillic display name")
+        << SipText("", "INVITE", "To: \"" + QString(QStringLiteral("Позиция управления воздушным движением ")).repeated(4).toUtf8()
+                                     + "\" <sip:pos@10.0.0.1>;tag=ru")
+        << int(SipDatagram::Invite) << QByteArray("ru");
+}
+
+void TestSipGate::classification()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, toTag);
+    data = ToReader(data, *m_stack);
+    const SipDatagram gate = SipDatagram::Classify(data.constData(), data.size());
+    const std::string disagreement = SipStackReader::Disagreement(gate, m_stack->Read(data.constData(), size_t(data.size())));
+    QVERIFY2(disagreement.empty(), disagreement.c_str());
+    QCOMPARE(int(gate.kind), kind);
+    QCOMPARE(gate.toTag, toTag);
+    if (gate.kind != SipDatagram::Unknown && gate.IsRequest()) {
+        QCOMPARE(gate.callId, QByteArray("c1@10.0.0.9"));
+        QCOMPARE(gate.fromTag, QByteArray("f1"));
+    }
+    QVERIFY(!gate.known);
+}
+
+// The fuzz target's seeds, ordinary traffic of every kind and the shapes above: the gate reads
+// each as the stack does.
+void TestSipGate::corpusReadsAsTheStackReadsIt()
+{
+    const QDir seeds(QStringLiteral(ZEDI_SIP_GATE_SEEDS));
+    const QStringList files = seeds.entryList(QDir::Files);
+    QVERIFY2(files.size() >= 20, qPrintable(seeds.path()));
+    for (const QString& name : files) {
+        QFile file(seeds.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = ToReader(file.readAll(), *m_stack);
+        QVERIFY2(!data.contains("maddr"), qPrintable(name));
+        const SipDatagram gate = SipDatagram::Classify(data.constData(), data.size());
+        const std::string disagreement = SipStackReader::Disagreement(gate, m_stack->Read(data.constData(), size_t(data.size())));
+        QVERIFY2(disagreement.empty(), qPrintable(name + ": " + QString::fromStdString(disagreement)));
+    }
+}
+
+void TestSipGate::statelessAnswer_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("to");
+    const QByteArray to = "To: <sip:pos@10.0.0.1>";
+    QTest::newRow("behind line ends, a tag of the gate's") << SipText("\r\n\r\n", "INVITE", to)
+                                                           << QByteArray("To: <sip:pos@10.0.0.1>;tag=zedigate-");
+    QByteArray rport = SipText("", "OPTIONS", to + ";tag=9");
+    rport.replace("branch=z9hG4bK1", "rport;branch=z9hG4bK1");
+    QTest::newRow("rport, a tag kept") << rport << QByteArray("To: <sip:pos@10.0.0.1>;tag=9\r\n");
+    QTest::newRow("a compact To") << SipText("", "INVITE", "t: <sip:pos@10.0.0.1>")
+                                  << QByteArray("To: <sip:pos@10.0.0.1>;tag=zedigate-");
+    QByteArray noCallId = SipText("", "INVITE", to);
+    noCallId.replace("Call-ID: c1@10.0.0.9\r\n", "");
+    QTest::newRow("no Call-ID: none") << noCallId << QByteArray();
+    QTest::newRow("not a request: none") << QByteArray("\x01\x02") << QByteArray();
+    QTest::newRow("a tag in a quoted parameter is no tag")
+        << SipText("", "MESSAGE", "To: \"A\" <sip:pos@h>;x=\"y;tag=1\"") << QByteArray("To: \"A\" <sip:pos@h>;x=\"y;tag=1\";tag=zedigate-");
+}
+
+// The gate's own 403: the request's Via, From, Call-ID and CSeq, a To tag the same for each
+// retransmission, and nothing more (no User-Agent or WG67-Version): an outsider who sends a
+// request gets an answer no larger than what it sent and a few bytes.
+void TestSipGate::statelessAnswer()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, to);
+    const QByteArray answer = SipDatagram::StatelessAnswer(request.constData(), request.size(), 403, "Forbidden");
+    if (to.isEmpty()) {
+        QVERIFY2(answer.isEmpty(), answer.constData());
+        return;
+    }
+    QVERIFY2(answer.startsWith("SIP/2.0 403 Forbidden\r\nVia: SIP/2.0/UDP 10.0.0.9:5070;"), answer.constData());
+    QVERIFY2(answer.contains("\r\n" + to), answer.constData());
+    QStringList names;
+    for (const QByteArray& line : answer.split('\n').mid(1)) {
+        if (line.contains(':'))
+            names << QString::fromLatin1(line.left(line.indexOf(':')));
+    }
+    QCOMPARE(names, QStringList({"Via", "From", "To", "Call-ID", "CSeq", "Content-Length"}));
+    for (const char* line : {"\r\nFrom: <sip:a@10.0.0.9>;tag=f1\r\n", "\r\nCall-ID: c1@10.0.0.9\r\n", "\r\nCSeq: 1 "})
+        QVERIFY2(answer.contains(line), line);
+    QVERIFY(answer.endsWith("\r\nContent-Length: 0\r\n\r\n"));
+    QVERIFY2(answer.size() <= request.trimmed().size() + 40, qPrintable(QString::number(answer.size())));
+    QCOMPARE(SipDatagram::StatelessAnswer(request.constData(), request.size(), 403, "Forbidden"), answer);
+    const SipDatagram parsed = SipDatagram::Classify(answer.constData(), answer.size());
+    QCOMPARE(int(parsed.kind), int(SipDatagram::Response));
+}
+
+// Steps "<ms> <sources> <kind>[size][*times] <verdict>": sources lanN (10.0.0.N+1), outN
+// (203.0.113.N+2), an IPv4 address or a range of them ("10.0.1.1-20", each in turn); kinds R
+// request, A answer, I INVITE, K ACK naming nothing, C CANCEL naming nothing, D a request of a
+// dialog the stack holds, T a request with a To tag of no dialog the stack holds, U unreadable,
+// X keep-alive, S STUN; verdicts P pass, L too large, R over the source's rate, I over its INVITE
+// rate, T over the live transactions, F refused by the gate itself (403), A taken off quietly, S
+// dropped as no SIP.
+void TestSipGate::requestGate_data()
+{
+    QTest::addColumn<bool>("shares");
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("burst, then the rate") << false << "0 lan R P; 0 lan A*3 P; 0 lan A R; 499 lan A R; 500 lan A P; "
+                                                      "500 lan A R; 5000 lan A P";
+    QTest::newRow("answers of a source without a place pass unrated, keep-alives are taken off unrated")
+        << false << "0 lan A*10 P; 0 lan X*10 A; 0 lan R P; 0 lan A*3 P; 0 lan A R; 0 lan X*10 A; 0 out X A";
+    QTest::newRow("STUN is dropped, whoever sends it") << false << "0 lan S*10 S; 0 out S*10 S; 0 lan R P; 0 out R F";
+    QTest::newRow("the size bound and one byte past it") << false << "0 lan R100 P; 0 lan R101 L; 0 lan A101 L; 0 out A101 L";
+    QTest::newRow("INVITEs have a rate of their own") << false << "0 lan I*2 P; 0 lan I I; 0 lan R P; 1000 lan I P";
+    QTest::newRow("what does not read is rated as an INVITE") << false << "0 lan U*2 P; 0 lan U I; 0 lan R P; 0 out U F";
+    QTest::newRow("outsiders: refused by the gate within their rate, only a dialog the stack holds passes")
+        << false << "0 out R F; 0 out T F; 0 out R R; 0 out D P; 0 out X A; 1000 out K F; 1000 out A P; "
+                    "2000 out C F; 2000 lan R P";
+    QTest::newRow("a source past its share, the window moving on")
+        << true << "0 10.0.0.1 R*20 P; 0 10.0.0.1 R T; 0 10.0.0.2 R P; 1999 10.0.0.1 R T; 2000 10.0.0.1 R P";
+    QTest::newRow("a /24 of light sources within its share, and a reserve share")
+        << true << "0 10.0.1.1-20 R P; 0 10.0.1.21-25 R P; 0 10.0.1.26 R T; 0 10.0.2.1 R P";
+    QTest::newRow("the reserve: for sources holding and asking little, each /24 its share, the bound for all")
+        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.1.1 R T; 0 10.0.4.1 R*4 P; "
+                   "0 10.0.4.1 R T; 0 10.0.4.2 R P; 0 10.0.4.3 R T; 0 10.0.5.1-5 R P; 0 10.0.6.1-5 R P; "
+                   "0 10.0.7.1-5 R P; 0 10.0.8.1 R T; 0 10.0.8.1 D P; 2000 10.0.4.1 R P";
+    QTest::newRow("a source that keeps asking is no light source")
+        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.4.1 U*4 P; 0 10.0.4.2 U P; "
+                   "0 10.0.4.3 U*10 T; 1000 10.0.4.3 U*10 T; 2000 10.0.1.1 R*20 P; 2000 10.0.2.1 R*20 P; "
+                   "2000 10.0.3.1 R*20 P; 2000 10.0.4.3 U T; 2000 10.0.4.4 U P";
+    QTest::newRow("dialogs the stack holds have a count of their own, a forged tag counts outside them")
+        << true << "0 10.0.0.1 R*20 P; 0 10.0.0.1 T T; 0 10.0.0.1 C T; 0 10.0.0.1 D*10 P; 0 10.0.0.1 D T; "
+                   "0 10.0.0.1 K P; 0 10.0.1.1 D*10 P; 0 10.0.2.1 D*10 P; 0 10.0.3.1 D P; 0 10.0.3.1 R P";
+}
+
+void TestSipGate::requestGate()
+{
+    QFETCH(bool, shares);
+    QFETCH(QString, steps);
+    SipRequestGate gate(shares ? ShareGate() : SmallGate());
+    const qint64 base = 100000;
+    for (const QString& step : steps.split(QStringLiteral("; "))) {
+        const QStringList f = step.split(' ');
+        QCOMPARE(f.size(), 4);
+        const QString who = f.at(1);
+        QVector<quint32> sources;
+        if (who.startsWith("out")) {
+            sources << Ip("203.0.113.2") + quint32(who.mid(3).toInt());
+        } else if (who.startsWith("lan")) {
+            sources << Ip("10.0.0.1") + quint32(who.mid(3).toInt());
+        } else if (who.contains('-')) {
+            const QString first = who.section('-', 0, 0);
+            const int last = who.section('-', 1).toInt();
+            for (int host = first.section('.', 3).toInt(); host <= last; ++host)
+                sources << Ip(first.section('.', 0, 2) + '.' + QString::number(host));
+        } else {
+            sources << Ip(who);
+        }
+        const QChar kind = f.at(2).at(0);
+        const QStringList sizeTimes = f.at(2).mid(1).split('*');
+        const int size = sizeTimes.at(0).isEmpty() ? 50 : sizeTimes.at(0).toInt();
+        const int times = sizeTimes.size() > 1 ? sizeTimes.at(1).toInt() : 1;
+        const QString kinds = "XARIKCUS";
+        QVERIFY2(kinds.contains(kind) || kind == 'D' || kind == 'T', qPrintable(step));
+        SipDatagram d;
+        d.kind = kind == 'D' || kind == 'T' ? SipDatagram::Request : SipDatagram::Kind(kinds.indexOf(kind));
+        d.callId = "c1";
+        d.fromTag = "f1";
+        d.toTag = kind == 'D' || kind == 'T' ? "t1" : "";
+        d.known = kind == 'D';
+        for (quint32 source : sources) {
+            for (int i = 0; i < times; ++i) {
+                const SipRequestGate::Verdict v = gate.Judge(source, size, d, base + f.at(0).toInt());
+                const char* names = "PLRITFAS";
+                QVERIFY2(QChar(names[v]) == f.at(3).at(0),
+                         qPrintable(QStringLiteral("%1 (%2 %3) gave %4").arg(step, QHostAddress(source).toString()).arg(i).arg(names[v])));
+            }
+        }
+    }
+}
+
+void TestSipGate::crowdLeavesACallerAPlace_data()
+{
+    QTest::addColumn<int>("networks");
+    QTest::addColumn<QString>("caller");
+    // 300 hosts at 3 OPTIONS a second each (3 % of their rate), in two /24s or spread over eight.
+    QTest::newRow("two /24s, a caller of another") << 2 << "10.77.0.2";
+    QTest::newRow("two /24s, a caller among them") << 2 << "10.9.20.251";
+    QTest::newRow("eight /24s, a caller among them") << 8 << "10.9.20.251";
+}
+
+// The point's default bounds against a crowd of light sources, each within its rates: a caller
+// who holds nothing has its INVITE admitted at once, then its CANCEL, again and again.
+void TestSipGate::crowdLeavesACallerAPlace()
+{
+    QFETCH(int, networks);
+    QFETCH(QString, caller);
+    SipGateSettings settings;
+    settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
+    SipRequestGate gate(settings);
+    QVector<quint32> crowd;
+    for (int i = 0; i < 300; ++i) {
+        const int network = i * networks / 300;
+        crowd << Ip(QStringLiteral("10.9.%1.%2").arg(20 + network).arg(1 + i % (300 / networks)));
+    }
+    const SipDatagram options = Datagram(SipDatagram::Request);
+    const SipDatagram invite = Datagram(SipDatagram::Invite);
+    const SipDatagram cancel = Datagram(SipDatagram::Cancel, true);
+    const qint64 base = 100000;
+    int admitted = 0;
+    int calls = 0;
+    // 60 s in steps of 10 ms: each crowd host every 333 ms, the caller every 15 s from 20 s on.
+    for (qint64 ms = 0; ms < 60000; ms += 10) {
+        for (int i = 0; i < crowd.size(); ++i) {
+            if ((ms + i * 10) % 330 == 0)
+                admitted += gate.Judge(crowd.at(i), 300, options, base + ms) == SipRequestGate::Pass ? 1 : 0;
+        }
+        if (ms >= 20000 && ms % 15000 == 5000) {
+            ++calls;
+            QCOMPARE(int(gate.Judge(Ip(caller), 900, invite, base + ms)), int(SipRequestGate::Pass));
+            QCOMPARE(int(gate.Judge(Ip(caller), 300, cancel, base + ms + 5)), int(SipRequestGate::Pass));
+        }
+    }
+    QCOMPARE(calls, 3);
+    // The crowd had what the shares leave it, no more: 10 s of places for its /24s.
+    QVERIFY2(gate.LiveTransactions(base + 60000) <= settings.maxTransactions, qPrintable(QString::number(admitted)));
+    QVERIFY2(admitted > 1000, qPrintable(QString::number(admitted)));
+}
+
+// The table of sources: keep-alives and answers hold no place; a newcomer's request gets a place
+// of its own, never a bucket shared with a flood; the source whose last request is the oldest
+// goes, one that keeps sending stays with its empty bucket; outsiders have places of their own.
+void TestSipGate::sourcePlaces()
+{
+    SipGateSettings settings = SmallGate();
+    settings.maxTransactions = 64;
+    SipRequestGate gate(settings);
+    const SipDatagram request = Datagram(SipDatagram::Request);
+    const SipDatagram answer = Datagram(SipDatagram::Response);
+    const SipDatagram keepAlive = Datagram(SipDatagram::KeepAlive);
+    const qint64 base = 100000;
+    // Each of a /24 of its own.
+    auto lan = [](int n) { return Ip("10.0.0.1") + quint32(n) * 256; };
+    for (int n = 0; n < 200; ++n) {
+        QCOMPARE(int(gate.Judge(lan(n), 4, keepAlive, base)), int(SipRequestGate::Absorb));
+        QCOMPARE(int(gate.Judge(lan(n) + 1000, 50, answer, base)), int(SipRequestGate::Pass));
+    }
+    QCOMPARE(gate.TrackedSources(), 0);
+    // lan1 floods past its rate; lan2 and lan3 send a request each and fill the table.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(int(gate.Judge(lan(1), 50, request, base)), int(SipRequestGate::Pass));
+    QCOMPARE(int(gate.Judge(lan(1), 50, request, base)), int(SipRequestGate::OverRate));
+    QCOMPARE(int(gate.Judge(lan(2), 50, request, base + 100)), int(SipRequestGate::Pass));
+    QCOMPARE(int(gate.Judge(lan(3), 50, request, base + 200)), int(SipRequestGate::Pass));
+    QCOMPARE(int(gate.Judge(lan(1), 50, request, base + 300)), int(SipRequestGate::OverRate));
+    // Only answers and keep-alives from lan2 since.
+    QCOMPARE(int(gate.Judge(lan(2), 50, answer, base + 350)), int(SipRequestGate::Pass));
+    QCOMPARE(int(gate.Judge(lan(2), 4, keepAlive, base + 350)), int(SipRequestGate::Absorb));
+    // Newcomers, each with its whole burst: lan2 went for lan4, lan3 for lan5.
+    for (int n : {4, 5}) {
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(int(gate.Judge(lan(n), 50, request, base + 400)), int(SipRequestGate::Pass));
+    }
+    QCOMPARE(gate.TrackedSources(), 3);
+    // lan1 kept its place and its empty bucket.
+    QCOMPARE(int(gate.Judge(lan(1), 50, request, base + 400)), int(SipRequestGate::OverRate));
+    // Outsiders take places of their own (one here): the networks' sources keep theirs.
+    QCOMPARE(int(gate.Judge(Ip("203.0.113.2"), 50, request, base + 450)), int(SipRequestGate::Refuse));
+    QCOMPARE(int(gate.Judge(Ip("203.0.113.3"), 50, request, base + 450)), int(SipRequestGate::Refuse));
+    QCOMPARE(gate.TrackedSources(), 4);
+    QCOMPARE(int(gate.Judge(lan(1), 50, request, base + 450)), int(SipRequestGate::OverRate));
+}
+
+void TestSipGate::requestGateReportAndExpiry()
+{
+    SipRequestGate gate(SmallGate());
+    const quint32 lan = Ip("10.0.0.7");
+    const quint32 out = Ip("203.0.113.2");
+    const SipDatagram request = Datagram(SipDatagram::Request);
+    for (int i = 0; i < 10; ++i)
+        gate.Judge(out, 50, request, 5000);
+    gate.Judge(lan, 500, request, 5000);
+    gate.Judge(lan + 1, 500, request, 5000);
+    gate.Judge(lan, 50, request, 5000);
+    const SipRequestGate::Report report = gate.TakeReport();
+    QCOMPARE(report.total, 10);
+    QCOMPARE(report.refused, 2);
+    QCOMPARE(report.dropped[SipRequestGate::OverRate], 8);
+    QCOMPARE(report.dropped[SipRequestGate::TooLarge], 2);
+    // The outsider, and the two too large from sources not followed as one.
+    QCOMPARE(report.sources, 2);
+    QCOMPARE(report.loudest, QHostAddress("203.0.113.2"));
+    QCOMPARE(report.loudestDropped, 8);
+    QCOMPARE(gate.TakeReport().total, 0);
+    // Counted afresh in the next report.
+    gate.Judge(out, 50, request, 5000);
+    QCOMPARE(gate.TakeReport().loudestDropped, 1);
+    // The refused are never held; the admitted request leaves the window with it, and its heap
+    // may go back then.
+    QCOMPARE(gate.LiveTransactions(5000), 1);
+    QCOMPARE(gate.TakeExpired(6999), 0);
+    QCOMPARE(gate.TakeExpired(7000), 1);
+    QCOMPARE(gate.LiveTransactions(7000), 0);
+}
+
+namespace {
+
+// A socket of 127.0.0.1 as the kernel sees it: the bytes queued and the datagrams it dropped.
+struct UdpQueue
+{
+    qint64 bytes = -1;
+    qint64 drops = -1;
+};
+
+UdpQueue QueueOf(quint16 port)
+{
+    UdpQueue queue;
+    QFile file(QStringLiteral("/proc/net/udp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return queue;
+    const QByteArray local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 13 || fields.at(1) != local)
+            continue;
+        queue.bytes = fields.at(4).split(':').value(1).toLongLong(nullptr, 16);
+        queue.drops = fields.last().toLongLong();
+    }
+    return queue;
+}
+
+} // namespace
+
+// A request from outside the networks, however many line ends before it, never reaches the
+// stack: the gate answers it 403 from the point's socket to the address and port it came from
+// (not to the port its Via names) and takes it off; the ACK of that answer and keep-alives are
+// taken off unanswered; a request of a dialog the stack holds stays for the stack.
+void TestSipGate::socketGateAnswersOutsidersItself()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    QVERIFY(fd >= 0 && peer >= 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in peerAt = at;
+    socklen_t length = sizeof at;
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0);
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0);
+    QVERIFY(::bind(peer, reinterpret_cast<sockaddr*>(&peerAt), sizeof peerAt) == 0);
+    length = sizeof peerAt;
+    QVERIFY(::getsockname(peer, reinterpret_cast<sockaddr*>(&peerAt), &length) == 0);
+    SipGateSettings settings;
+    settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
+    SipSocketGate gate(settings);
+    QList<QByteArray> asked;
+    gate.SetDialogs([&asked](const SipDatagram& d) {
+        asked << d.callId + ' ' + d.fromTag + ' ' + d.toTag;
+        return d.toTag == "held";
+    });
+    QVERIFY(gate.Attach(QHostAddress(QHostAddress::LocalHost), ntohs(at.sin_port), false));
+    auto send = [&](const QByteArray& datagram) {
+        ::sendto(peer, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, TestSupport::ScaledMs(5000)) == 1;
+    };
+    auto answer = [&](int waitMs = 5000) {
+        pollfd p{peer, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&p, 1, TestSupport::ScaledMs(waitMs)) != 1)
+            return QByteArray();
+        const ssize_t n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
+        return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+    };
+    auto queued = [&] {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    };
+    // The Via names a port nobody listens on: the answer goes to the datagram's own.
+    const QByteArray invite = SipText(QByteArray("\r\n").repeated(3000), "INVITE", "To: <sip:pos@127.0.0.1>")
+                                  .replace("10.0.0.9:5070", "127.0.0.1:9");
+    QVERIFY(send(invite));
+    QVERIFY(gate.Settle());
+    QVERIFY(!gate.HeadUnjudged());
+    const QByteArray refusal = answer();
+    QVERIFY2(refusal.startsWith("SIP/2.0 403 Forbidden\r\n"), refusal.constData());
+    QVERIFY2(!refusal.contains("User-Agent") && !refusal.contains("WG67"), refusal.constData());
+    const int tag = refusal.indexOf(";tag=zedigate-");
+    QVERIFY(tag > 0);
+    const QByteArray toLine = refusal.mid(refusal.lastIndexOf("\r\n", tag) + 2, refusal.indexOf("\r\n", tag) - refusal.lastIndexOf("\r\n", tag) - 2);
+    QVERIFY(send(SipText("\r\n", "ACK", toLine).replace("10.0.0.9:5070", "127.0.0.1:9")));
+    QVERIFY(gate.Settle());
+    QVERIFY(!queued());
+    QVERIFY(send("\r\n\r\n"));
+    QVERIFY(gate.Settle());
+    QVERIFY(!queued());
+    QCOMPARE(gate.Gate().TakeReport().refused, 2);
+    QCOMPARE(gate.Gate().LiveTransactions(SipSocketGate::NowMs()), 0);
+    // A BYE of a dialog the stack holds is left for the stack, one it does not hold is refused.
+    QVERIFY(send(SipText("", "BYE", "To: <sip:pos@127.0.0.1>;tag=forged")));
+    QVERIFY(gate.Settle());
+    QVERIFY(!queued());
+    QVERIFY2(answer().startsWith("SIP/2.0 403 Forbidden\r\n"), "no refusal of a forged tag");
+    QVERIFY(send(SipText("", "BYE", "To: <sip:pos@127.0.0.1>;tag=held")));
+    QVERIFY(gate.Settle());
+    QVERIFY(queued());
+    QCOMPARE(asked, QList<QByteArray>({"c1@10.0.0.9 f1 ", "c1@10.0.0.9 f1 " + toLine.mid(toLine.indexOf("tag=") + 4),
+                                       "c1@10.0.0.9 f1 forged", "c1@10.0.0.9 f1 held"}));
+    QCOMPARE(gate.Gate().LiveTransactions(SipSocketGate::NowMs()), 1);
+    // The gate sent nothing else (an answer would have come with the refusals before it).
+    QCOMPARE(answer(200), QByteArray());
+    gate.Detach();
+    ::close(peer);
+    ::close(fd);
+}
+
+// A flood the gate refuses leaves at most DropsPerTurn datagrams a turn, the rest the next; what
+// the kernel dropped from the full queue is counted with the next datagram that comes in.
+void TestSipGate::socketGateTurnAndFullQueue()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(fd >= 0 && sender >= 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0);
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0);
+    const quint16 port = ntohs(at.sin_port);
+    const int room = 4 * 1024 * 1024;
+    QVERIFY(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room) == 0);
+    SipGateSettings settings;
+    settings.maxMessageBytes = 8; // every datagram sent here is refused
+    SipSocketGate gate(settings);
+    QVERIFY(gate.Attach(QHostAddress(QHostAddress::LocalHost), port, false));
+    QCOMPARE(gate.Sockets(), 1);
+
+    const QByteArray datagram("OPTIONS sip:gate SIP/2.0\r\n\r\n");
+    auto send = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            ::sendto(sender, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&at),
+                     sizeof at);
+    };
+    auto readable = [&] {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 5000) == 1;
+    };
+    // What one datagram holds of the queue, to know when all have arrived.
+    send(1);
+    QVERIFY(readable());
+    const qint64 each = QueueOf(port).bytes;
+    QVERIFY2(each > 0, "no queue of the socket in /proc/net/udp");
+    QVERIFY(gate.Settle());
+    QCOMPARE(gate.Gate().TakeReport().total, 1);
+
+    for (int round = 0; round < 2; ++round) {
+        send(SipSocketGate::DropsPerTurn + 1);
+        QVERIFY(QTest::qWaitFor([&] { return QueueOf(port).bytes == (SipSocketGate::DropsPerTurn + 1) * each; }, TestSupport::ScaledMs(5000)));
+        QVERIFY(!gate.Settle());
+        QVERIFY(gate.HeadUnjudged());
+        QCOMPARE(gate.Gate().TakeReport().total, SipSocketGate::DropsPerTurn);
+        QVERIFY(gate.Settle());
+        QVERIFY(!gate.HeadUnjudged());
+        const SipRequestGate::Report rest = gate.Gate().TakeReport();
+        QCOMPARE(rest.total, 1);
+        QCOMPARE(rest.queueLost, 0);
+    }
+
+    // A queue of a few datagrams: the kernel drops the rest of a burst.
+    const int little = 1;
+    QVERIFY(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &little, sizeof little) == 0);
+    const int burst = 50;
+    qint64 lostBefore = QueueOf(port).drops;
+    for (int round = 0; round < 2; ++round) {
+        send(burst);
+        QVERIFY(QTest::qWaitFor([&] {
+            const UdpQueue q = QueueOf(port);
+            return q.drops - lostBefore + q.bytes / each == burst;
+        }, TestSupport::ScaledMs(5000)));
+        const qint64 lost = QueueOf(port).drops - lostBefore;
+        QVERIFY2(lost > 0, "the kernel kept the whole burst");
+        QVERIFY(gate.Settle());
+        const SipRequestGate::Report queued = gate.Gate().TakeReport();
+        QCOMPARE(queued.total + lost, qint64(burst));
+        // Lost after the last of these came in: the next datagram tells.
+        QCOMPARE(queued.queueLost, 0);
+        send(1);
+        QVERIFY(readable());
+        QVERIFY(gate.Settle());
+        const SipRequestGate::Report next = gate.Gate().TakeReport();
+        QCOMPARE(next.total, 1);
+        QCOMPARE(next.queueLost, lost);
+        lostBefore += lost;
+    }
+    gate.Detach();
+    ::close(sender);
+    ::close(fd);
+}
+
+ZEDI_TEST_GUILESS_MAIN(TestSipGate)
+#include "tst_sipgate.moc"
