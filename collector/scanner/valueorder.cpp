@@ -77,54 +77,94 @@ void CValueOrder::StoreTrap(Entry& e, const QString& value, qint64 nowUs)
     e.trapReceivedUs = nowUs;
 }
 
-bool CValueOrder::OlderTrap(const Entry& e, const QString& source, qint64 uptime, qint64 nowUs,
-                            const Sequence& sequence) const
+bool CValueOrder::OlderUptime(qint64 refUptime, qint64 refSeenUs, qint64 uptime, qint64 nowUs) const
 {
-    if (!e.trapSeen || e.trapSource != source)
+    if (uptime < 0 || refUptime < 0)
         return false;
-    if (sequence.known && e.trapSequence.known) {
-        if (sequence.run == e.trapSequence.run)
-            return sequence.number <= e.trapSequence.number;
-        // Another run: a restart, unless it is the run the last restart ended.
-        return e.hasPreviousRun && sequence.run == e.previousRun;
-    }
-    if (uptime < 0 || e.trapUptime < 0)
-        return false;
-    // A trap that came longer after the last one than any trap can be late was sent after it.
-    const qint64 sinceUs = qMax<qint64>(0, nowUs - e.trapSeenUs);
+    // A trap that came longer after the other than any trap can be late was sent after it.
+    const qint64 sinceUs = qMax<qint64>(0, nowUs - refSeenUs);
     if (sinceUs > m_maxTrapDelayUs)
         return false;
     // The difference across the wrap: within half the counter either way.
-    qint64 ahead = (uptime - e.trapUptime) % UptimeWrap;
+    qint64 ahead = (uptime - refUptime) % UptimeWrap;
     if (ahead < 0)
         ahead += UptimeWrap;
     if (ahead >= UptimeWrap / 2)
         ahead -= UptimeWrap;
     if (ahead >= 0)
         return false;
-    // Where the sender's clock stands now, by the last trap, less this trap's uptime: a trap
+    // Where the sender's clock stands now, by the other trap, less this trap's uptime: a trap
     // cannot be later than that, else the sender has restarted.
     const qint64 behindUs = -ahead * 10000 + sinceUs;
     return behindUs <= m_maxTrapDelayUs;
+}
+
+bool CValueOrder::OlderRun(const Entry& e, quint64 run, qint64 uptime, qint64 nowUs) const
+{
+    // Runs are random numbers: only what was seen of them orders them. A trap of an older run
+    // was sent before the newest run's first trap, so it comes within the trap delay of it.
+    if (nowUs - e.runFirstSeenUs > m_maxTrapDelayUs)
+        return false;
+    if (e.earlierRuns.contains(run))
+        return true;
+    // A run not seen before: a restart, unless the sender's uptime (its host's clock, which
+    // goes on across the agent's restarts) puts it before the newest run began.
+    return OlderUptime(e.runFirstUptime, e.runFirstSeenUs, uptime, nowUs);
+}
+
+bool CValueOrder::OlderTrap(const Entry& e, const QString& source, qint64 uptime, qint64 nowUs,
+                            const Sequence& sequence) const
+{
+    if (!e.trapSeen || e.trapSource != source)
+        return false;
+    if (sequence.known && e.runKnown) {
+        if (sequence.run == e.run)
+            return sequence.number <= e.runNumber;
+        return OlderRun(e, sequence.run, uptime, nowUs);
+    }
+    return OlderUptime(e.trapUptime, e.trapSeenUs, uptime, nowUs);
+}
+
+void CValueOrder::NoteRun(Entry& e, const Sequence& sequence, qint64 uptime, qint64 nowUs, bool older)
+{
+    if (e.runKnown && sequence.run == e.run) {
+        if (!older)
+            e.runNumber = sequence.number;
+        return;
+    }
+    if (older) {
+        if (!e.earlierRuns.contains(sequence.run))
+            e.earlierRuns.append(sequence.run);
+    } else {
+        // A restart: the run it ended is older now.
+        e.earlierRuns.removeAll(sequence.run);
+        if (e.runKnown)
+            e.earlierRuns.append(e.run);
+        e.runKnown = true;
+        e.run = sequence.run;
+        e.runNumber = sequence.number;
+        e.runFirstUptime = uptime;
+        e.runFirstSeenUs = nowUs;
+    }
+    // Older runs than these come later than any trap can be late.
+    if (e.earlierRuns.size() > MaxEarlierRuns)
+        e.earlierRuns.remove(0, e.earlierRuns.size() - MaxEarlierRuns);
 }
 
 CValueOrder::Verdict CValueOrder::Trap(int paramId, const QString& value, const QString& source, qint64 uptime,
                                        qint64 nowUs, const Sequence& sequence)
 {
     Entry& e = m_entries[paramId];
-    if (OlderTrap(e, source, uptime, nowUs, sequence))
-        return Stale;
-    if (sequence.known) {
-        if (e.trapSequence.known && e.trapSource == source && e.trapSequence.run != sequence.run) {
-            e.hasPreviousRun = true;
-            e.previousRun = e.trapSequence.run;
-        } else if (e.trapSource != source) {
-            e.hasPreviousRun = false;
-        }
-    } else {
-        e.hasPreviousRun = false;
+    if (e.trapSeen && e.trapSource != source) {
+        // Another sender: its runs say nothing of this one's.
+        e.runKnown = false;
+        e.earlierRuns.clear();
     }
-    e.trapSequence = sequence;
+    const bool older = OlderTrap(e, source, uptime, nowUs, sequence);
+    if (sequence.known)
+        NoteRun(e, sequence, uptime, nowUs, older);
+    if (older)
+        return Stale;
     e.trapSeen = true;
     e.trapSource = source;
     e.trapUptime = uptime;

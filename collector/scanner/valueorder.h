@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVector>
 
 // The sender's order of a trap: a run of its sender (new at each start) and the trap's number
 // in that run.
@@ -63,6 +64,10 @@ public:
     // one; else by the uptime, where a smaller uptime is taken for a restart once it lies
     // further below the last trap's uptime plus the time since that trap than any trap can be
     // late (the maximum trap delay). Equal uptimes without a sequence keep the arrival order.
+    // A trap of another run than the sender's newest is older only while that run's first
+    // trap came less than the maximum trap delay ago (a trap sent before it cannot come
+    // later): when its run was seen before, or when its uptime places it before that first
+    // trap by the rule above; otherwise it is a restart.
     Verdict Trap(int paramId, const QString& value, const QString& source, qint64 uptime, qint64 nowUs,
                  const Sequence& sequence = Sequence());
     // No confirming poll could be made (the variable is not polled): the trap's value is stored.
@@ -80,6 +85,9 @@ public:
 
 private:
     enum Origin { None, Polled, Trapped };
+    // Older runs remembered for each variable: a sender restarted more often within the trap
+    // delay is not ordered by its runs beyond them, only by its uptime.
+    static constexpr int MaxEarlierRuns = 8;
     struct Entry
     {
         Origin origin = None;
@@ -91,10 +99,14 @@ private:
         QString trapSource;
         qint64 trapUptime = -1;
         qint64 trapSeenUs = 0;
-        Sequence trapSequence;
-        // The run before the sender's last restart: its late traps are older.
-        bool hasPreviousRun = false;
-        quint64 previousRun = 0;
+        // The sender's newest run, its newest number, and its first trap's uptime and receipt.
+        bool runKnown = false;
+        quint64 run = 0;
+        quint64 runNumber = 0;
+        qint64 runFirstUptime = -1;
+        qint64 runFirstSeenUs = 0;
+        // Runs of that sender known to be older: their late traps are older.
+        QVector<quint64> earlierRuns;
         bool confirming = false;
         qint64 confirmSinceUs = 0;
         // The last trap that came while the confirming poll was on its way.
@@ -104,6 +116,11 @@ private:
     };
     void StoreTrap(Entry& e, const QString& value, qint64 nowUs);
     bool OlderTrap(const Entry& e, const QString& source, qint64 uptime, qint64 nowUs, const Sequence& sequence) const;
+    bool OlderRun(const Entry& e, quint64 run, qint64 uptime, qint64 nowUs) const;
+    // True when a trap of this uptime, received at nowUs, was sent before the one of refUptime
+    // received at refSeenUs.
+    bool OlderUptime(qint64 refUptime, qint64 refSeenUs, qint64 uptime, qint64 nowUs) const;
+    static void NoteRun(Entry& e, const Sequence& sequence, qint64 uptime, qint64 nowUs, bool older);
 
     QHash<int, Entry> m_entries;
     qint64 m_maxTrapDelayUs = DefaultMaxTrapDelayUs;

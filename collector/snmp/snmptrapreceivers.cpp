@@ -1,4 +1,5 @@
 #include "snmptrapreceivers.h"
+#include "snmplibrarylock.h"
 
 #include <QRegularExpression>
 
@@ -167,6 +168,7 @@ void CSNMPTrapper::onTrapDataReceived(QByteArray data, QHostAddress, ushort)
 
 csnmptrapd::csnmptrapd(QObject* parent) : QObject(parent)
 {
+    SnmpLibraryLock lock;
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_QUICK_PRINT, 1);
     netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_OID_OUTPUT_FORMAT, NETSNMP_OID_OUTPUT_NUMERIC);
 }
@@ -203,6 +205,7 @@ void csnmptrapd::limitedLog(const char* site, const QString& line)
 QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payload, const QHostAddress& addr,
                                                         ushort port)
 {
+    SnmpLibraryLock lock;
     QByteArray bytes = payload;
     u_char* data = reinterpret_cast<u_char*>(bytes.data());
     size_t length = size_t(bytes.size());

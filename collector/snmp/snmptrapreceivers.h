@@ -28,7 +28,22 @@ public:
 class QSnmpTrapVariableContainer
 {
 public:
+    QSnmpTrapVariableContainer() = default;
+    QSnmpTrapVariableContainer(const QSnmpTrapVariableContainer&) = delete;
+    QSnmpTrapVariableContainer& operator=(const QSnmpTrapVariableContainer&) = delete;
     ~QSnmpTrapVariableContainer() { qDeleteAll(variables); }
+    // A copy of its own, for a trap kept or handed to another thread after the receiver's
+    // signal (the receiver deletes its own at once).
+    QSnmpTrapVariableContainer* clone() const
+    {
+        auto* copy = new QSnmpTrapVariableContainer;
+        copy->source = source;
+        copy->trapOid = trapOid;
+        copy->moment = moment;
+        for (const QSnmpTrapVariable* v : variables)
+            copy->variables << new QSnmpTrapVariable(*v);
+        return copy;
+    }
     QList<QSnmpTrapVariable*> variables;
     QString source;
     QString trapOid;

@@ -210,12 +210,17 @@ void QTPKTClientTransport::TCPServerConnected()
 
 int QTPKTClientTransport::LocalServerTrusted()
 {
-    if (!PeerNetworks::Source(peerAddress()).isLoopback())
-        return 1;
     uid_t owner = 0;
     QString why;
-    if (!LocalPeer::OwnerUid(int(socketDescriptor()), &owner, &why))
+    if (!PeerNetworks::Source(peerAddress()).isLoopback()) {
+        // Another account may hold a port on the host's other addresses as well: the kernel
+        // names the owner of a server on this host, whichever address was dialled. A server of
+        // another host (or one the kernel does not name) is spoken to as before.
+        if (!LocalPeer::OwnerUid(int(socketDescriptor()), &owner, &why))
+            return 1;
+    } else if (!LocalPeer::OwnerUid(int(socketDescriptor()), &owner, &why)) {
         return ++m_ownerChecks < OwnerChecks ? -1 : 0;
+    }
     if (owner == 0 || owner == ::geteuid())
         return 1;
     if (!m_refusalTold) {

@@ -1,8 +1,82 @@
 #include "xml/xmlnesting.h"
 
+#include "log/onepassargs.h"
+
+#include <QBuffer>
+#include <QDomDocument>
 #include <QXmlStreamReader>
 
+// Qt 5's QDomDocument builds its tree with QXmlSimpleReader, which Qt 5.15 marks deprecated; the
+// bound has to walk with that very reader to see the elements the tree gets.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+#include <QXmlDefaultHandler>
+#include <QXmlInputSource>
+#include <QXmlSimpleReader>
+
 namespace XmlNesting {
+
+namespace {
+
+QString TooDeep(int limit)
+{
+    return QStringLiteral("elements nested more than %1 deep").arg(limit);
+}
+
+// Counts the elements the tree parser would open. Every other event is taken as the tree
+// builder takes it, so the walk goes at least as far into the bytes as the tree parse does.
+class NestingWalk : public QXmlDefaultHandler
+{
+public:
+    explicit NestingWalk(int limit)
+        : m_limit(limit)
+    {
+    }
+
+    bool startElement(const QString&, const QString&, const QString&, const QXmlAttributes&) override
+    {
+        if (++m_depth > m_limit) {
+            m_tooDeep = true;
+            return false;
+        }
+        return true;
+    }
+    bool endElement(const QString&, const QString&, const QString&) override
+    {
+        --m_depth;
+        return true;
+    }
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    const int m_limit;
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
+// Walks bytes the way QDomDocument::setContent(bytes, false) reads them: the same input source,
+// the same reader features, a handler in every place the tree builder takes.
+bool NestsDeeperThan(const QByteArray& bytes, int limit)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlInputSource source(&buffer);
+    QXmlSimpleReader reader;
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), false);
+    NestingWalk walk(limit);
+    reader.setContentHandler(&walk);
+    reader.setErrorHandler(&walk);
+    reader.setLexicalHandler(&walk);
+    reader.setDeclHandler(&walk);
+    reader.setDTDHandler(&walk);
+    reader.parse(&source, false);
+    return walk.tooDeep();
+}
+
+} // namespace
 
 int Depth(const QByteArray& bytes, int limit)
 {
@@ -31,7 +105,29 @@ QString Refusal(const QByteArray& bytes, int limit)
 {
     if (Depth(bytes, limit) <= limit)
         return QString();
-    return QStringLiteral("elements nested more than %1 deep").arg(limit);
+    return TooDeep(limit);
+}
+
+Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reason, int limit)
+{
+    if (NestsDeeperThan(bytes, limit)) {
+        document = QDomDocument();
+        if (reason)
+            *reason = TooDeep(limit);
+        return Read::TooDeep;
+    }
+    QString message;
+    int line = 0;
+    if (!document.setContent(bytes, false, &message, &line)) {
+        if (reason)
+            *reason = OnePass(QStringLiteral("%1 (line %2)"), message, line);
+        return Read::NotWellFormed;
+    }
+    if (reason)
+        reason->clear();
+    return Read::Ok;
 }
 
 } // namespace XmlNesting
+
+QT_WARNING_POP

@@ -47,19 +47,32 @@ void PanelConfigFile::setBytes(const QByteArray& bytes)
     m_document = QDomDocument();
     m_documentOk = false;
     // A file nested deeper than any panel is refused like one that cannot be read: the tree
-    // parser and the form loader would hold the GUI thread for minutes.
-    const QString refusal = XmlNesting::Refusal(bytes);
+    // parser and the form loader would hold the GUI thread for minutes. Its sections and panel
+    // stay unread, also where the reader would have found them. Each variant is bounded by the
+    // reader that reads it: a form by the stream reader, as the form loader reads it, an XML
+    // configuration by the tree parser's own, which reads on past an undeclared entity, a bad
+    // character reference, a repeated attribute or an unknown encoding or version (behind such
+    // a byte a stream reader's count ends, and a file 8,000 deep held the start for 50 s).
+    QString refusal;
+    m_variant = detectVariant(bytes);
+    if (m_variant == Form) {
+        refusal = XmlNesting::Refusal(bytes);
+    } else {
+        const XmlNesting::Read read = XmlNesting::ReadDocument(bytes, m_document, &refusal);
+        m_documentOk = read == XmlNesting::Read::Ok;
+        if (read != XmlNesting::Read::TooDeep)
+            refusal.clear();
+    }
     if (!refusal.isEmpty()) {
         m_bytes.clear();
+        m_document = QDomDocument();
+        m_documentOk = false;
         m_variant = Missing;
         m_error = refusal;
         return;
     }
-    m_variant = detectVariant(bytes);
     if (m_variant == Form)
         indexFormSections();
-    else
-        m_documentOk = m_document.setContent(bytes, false);
 }
 
 PanelConfigFile::Variant PanelConfigFile::detectVariant(const QByteArray& bytes)
@@ -74,16 +87,22 @@ PanelConfigFile::Variant PanelConfigFile::detectVariant(const QByteArray& bytes)
 
 bool PanelConfigFile::holdsPanel(const QByteArray& bytes, QString* refusal)
 {
-    const QString tooDeep = XmlNesting::Refusal(bytes);
+    QString reason;
+    bool holds = false;
+    if (detectVariant(bytes) == Form) {
+        reason = XmlNesting::Refusal(bytes);
+        holds = reason.isEmpty();
+    } else {
+        QDomDocument document;
+        const XmlNesting::Read read = XmlNesting::ReadDocument(bytes, document, &reason);
+        holds = read == XmlNesting::Read::Ok &&
+                !document.elementsByTagName(QStringLiteral("configuration")).isEmpty();
+        if (read != XmlNesting::Read::TooDeep)
+            reason.clear();
+    }
     if (refusal)
-        *refusal = tooDeep;
-    if (!tooDeep.isEmpty())
-        return false;
-    if (detectVariant(bytes) == Form)
-        return true;
-    QDomDocument document;
-    return document.setContent(bytes, false) &&
-           !document.elementsByTagName(QStringLiteral("configuration")).isEmpty();
+        *refusal = reason;
+    return holds;
 }
 
 // Sections are the comment blocks the writer puts after the form's root element, framed as

@@ -104,6 +104,9 @@ bool CP1ServerProcessor::ApplyCommonStart(quint8 setupType, P1CID cid)
     return true;
 }
 
+// A setup whose files cannot all be installed (a staged file gone, or an empty settings file
+// or panel form) is dropped: what was installed before stays, with its version, and the GUI is
+// told the setup is over (status 0).
 void CP1ServerProcessor::FailSetup(quint8 setupType, P1CID cid)
 {
     emit DoLogMSG(0, QStringLiteral("ERROR: cannot install setup [type=%1, cid=%2]").arg(uint(setupType)).arg(cid));
@@ -183,6 +186,7 @@ void CP1ServerProcessor::ApplyVoiceSetup(P1CID cid)
         return;
     QUIReceiveTask* held = m_applier->Held(SETUP_VOICES);
     SendConfigureOperation(SETUP_VOICES, 2, cid);
+    // As for the other types, the version is stored once the files are in place.
     if (!held->InstallFiles())
         return FailSetup(SETUP_VOICES, cid);
     m_settings->SetVoiceVersion(held->version);

@@ -83,46 +83,78 @@ P1ClientInfo* CP1ServerProcessor::FirstGuiClient() const
     return nullptr;
 }
 
-QString CP1ServerProcessor::Requester(P1ClientInfo* client, bool* mayStop)
+bool CP1ServerProcessor::MayControl(P1ClientInfo* client)
+{
+    qint64 account = -1;
+    switch (m_transport->PeerOrigin(client->socket, &account)) {
+    case QTPKTServerTransport::PeerHost::Remote:
+        return true;
+    case QTPKTServerTransport::PeerHost::Local:
+        return m_transport->Guard()->isLocalAccount(account);
+    default:
+        // On this host or not, the kernel could not say who: nothing that acts on the position.
+        return false;
+    }
+}
+
+QString CP1ServerProcessor::Requester(P1ClientInfo* client)
 {
     qint64 account = -1;
     const QTPKTServerTransport::PeerHost origin = m_transport->PeerOrigin(client->socket, &account);
     const QString peer = PeerText(client->socket);
     switch (origin) {
     case QTPKTServerTransport::PeerHost::Remote:
-        *mayStop = true;
         return QStringLiteral("<%1> of another host").arg(peer);
     case QTPKTServerTransport::PeerHost::Local:
-        *mayStop = m_transport->Guard()->isLocalAccount(account);
         return OnePass(QStringLiteral("<%1>, account %2 of this host"), peer, account);
     default:
-        // On this host or not, the kernel could not say who: nothing that stops the position.
-        *mayStop = false;
         return QStringLiteral("<%1>, account unknown").arg(peer);
     }
 }
 
-bool CP1ServerProcessor::AdmitManagementRequest(P1ClientInfo* client, P1CID cid, const QString& what, bool stops)
+// Orders from other local accounts are refused, whatever the management and upload tables
+// say of control connections: any account could otherwise take the P1 port while the server
+// restarts, and with set-up control, uploads, applies, the tunnel, refer and GUI orders it
+// takes the position's audio (a radio moved to its own port) and lets outsiders ring it (a
+// SIP point opened to every network).
+bool CP1ServerProcessor::AdmitManagementRequest(P1ClientInfo* client, P1CID cid, const QString& what, Order order)
 {
-    bool mayStop = false;
-    const QString who = Requester(client, &mayStop);
-    if (stops && !mayStop) {
+    const QString who = Requester(client);
+    if (order != Order::Reads && !MayControl(client)) {
+        const bool stops = order == Order::Stops;
         LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("ERROR: P1 management request %1 from %2 refused: on this host "
                                                      "only the server's own account, root and ZEDI_P1_GUI_ACCOUNTS "
-                                                     "may stop or restart the position")
-                                          .arg(what, who));
+                                                     "may %3 the position")
+                                          .arg(what, who, stops ? QStringLiteral("stop or restart")
+                                                                : QStringLiteral("change")));
         SendResult(client, cid, client->NextMessageId(), P1R_WRONG_PROTOCOL_LEVEL,
-                   QStringLiteral("Refused: this account may not stop or restart the position"));
+                   stops ? QStringLiteral("Refused: this account may not stop or restart the position")
+                         : QStringLiteral("Refused: this account may not change the position"));
         return false;
     }
     // Orders that stop the position are told at every log level, and a flood of the other
     // requests folds only its own lines.
     const QString line = QStringLiteral("P1 management request %1 from %2").arg(what, who);
-    if (stops)
+    if (order == Order::Stops)
         LogFromPeer(ZEDI_LOG_SITE, 0, line);
     else
         LogFromPeer(ZEDI_LOG_SITE, 1, line);
     return true;
+}
+
+bool CP1ServerProcessor::AdmitCommand(const P1Header& head, P1ClientInfo* client)
+{
+    // A GUI registered only from the accounts that may; a control program of another local
+    // account may read, but not act as the position's GUI (an apply installs what is held).
+    if (client->kind != P1ClientInfo::ControlTerminal || MayControl(client))
+        return true;
+    LogFromPeer(ZEDI_LOG_SITE, 0,
+                OnePass(QStringLiteral("ERROR: P1 command [code=%1, CID=%2] from %3 refused: on this host only the "
+                                       "server's own account, root and ZEDI_P1_GUI_ACCOUNTS may change the position"),
+                        head.code, head.cid, Requester(client)));
+    SendResult(client, head.cid, client->NextMessageId(), P1R_WRONG_PROTOCOL_LEVEL,
+               QStringLiteral("Refused: this account may not change the position"));
+    return false;
 }
 
 void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientInfo* client, const QByteArray& packet)
@@ -131,26 +163,29 @@ void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientIn
     case P1_SETUP_CONTROL: {
         P1SetupControlRequest rec;
         P1SetupControlRequest::Read(packet, rec);
-        AdmitManagementRequest(client, head.cid,
-                               QStringLiteral("SETUP CONTROL [type=%1, operation=%2]")
-                                   .arg(rec.setupType)
-                                   .arg(rec.operation),
-                               false);
-        OnSetupControl(client, rec);
+        // A version query reads; every other operation opens, fills or ends an upload (an
+        // open also drops a setup of its type that waits for the GUI).
+        if (AdmitManagementRequest(client, head.cid,
+                                   QStringLiteral("SETUP CONTROL [type=%1, operation=%2]")
+                                       .arg(rec.setupType)
+                                       .arg(rec.operation),
+                                   rec.operation == 0 ? Order::Reads : Order::Changes))
+            OnSetupControl(client, rec);
         break;
     }
     case P1_UPLOAD: {
         P1UploadRequest rec;
         P1UploadRequest::Read(packet, rec);
-        // An upload comes in many chunks: its first names it.
-        if (rec.chunkIndex == 0)
-            AdmitManagementRequest(client, head.cid,
-                                   QStringLiteral("UPLOAD [type=%1, version=%2, chunks=%3, size=%4]")
-                                       .arg(rec.setupType)
-                                       .arg(rec.version)
-                                       .arg(rec.chunkCount)
-                                       .arg(rec.fileSize),
-                                   false);
+        // An upload comes in many chunks: its first names it, and every one is refused alike.
+        if ((rec.chunkIndex == 0 || !MayControl(client))
+            && !AdmitManagementRequest(client, head.cid,
+                                       QStringLiteral("UPLOAD [type=%1, version=%2, chunks=%3, size=%4]")
+                                           .arg(rec.setupType)
+                                           .arg(rec.version)
+                                           .arg(rec.chunkCount)
+                                           .arg(rec.fileSize),
+                                       Order::Changes))
+            break;
         OnUploadRequest(client, rec);
         break;
     }
@@ -160,13 +195,13 @@ void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientIn
         static const char* const names[] = {"reboot",      "restart",  "role",     "power-off",
                                             "manual update", "passive", "language", "maintenance"};
         const QString name = rec.action < 8 ? QString::fromLatin1(names[rec.action]) : QStringLiteral("unknown");
-        // Reboot, restart and power-off stop the position.
+        // Reboot, restart and power-off stop the position; the others are orders to its GUI.
         const bool stops = rec.action == 0 || rec.action == 1 || rec.action == 3;
         if (AdmitManagementRequest(client, rec.head.cid,
                                    QStringLiteral("APP CONTROL [action=%1 %2, argument=%3]")
                                        .arg(rec.action)
                                        .arg(name, LogText(rec.argument)),
-                                   stops))
+                                   stops ? Order::Stops : Order::Changes))
             ApplicationControl(client, rec);
         break;
     }
@@ -177,25 +212,27 @@ void CP1ServerProcessor::ServeManagementRequest(const P1Header& head, P1ClientIn
         if (AdmitManagementRequest(client, rec.head.cid,
                                    QStringLiteral("IP DEFINE [address=%1, interface=%2]")
                                        .arg(LogText(rec.address), LogText(rec.intf)),
-                                   true))
+                                   Order::Stops))
             DefineIP(client, rec);
         break;
     }
     case P1_REFER: {
         P1ReferRequest rec;
         P1ReferRequest::Read(packet, rec);
-        AdmitManagementRequest(client, head.cid,
-                               QStringLiteral("REFER [target=%1, description=%2]")
-                                   .arg(LogText(rec.target), LogText(rec.description)),
-                               false);
-        ReferToGui(client, rec);
+        // The GUI sets the position's call forwarding to the target.
+        if (AdmitManagementRequest(client, head.cid,
+                                   QStringLiteral("REFER [target=%1, description=%2]")
+                                       .arg(LogText(rec.target), LogText(rec.description)),
+                                   Order::Changes))
+            ReferToGui(client, rec);
         break;
     }
     case P1_TOLVAN: {
         P1TolvanTunnel rec;
         P1TolvanTunnel::Read(packet, rec);
-        AdmitManagementRequest(client, head.cid, QStringLiteral("TOLVAN [kind=%1]").arg(rec.kind), false);
-        Tolvan(head, client, rec);
+        // The tunnel carries the GUI's commands.
+        if (AdmitManagementRequest(client, head.cid, QStringLiteral("TOLVAN [kind=%1]").arg(rec.kind), Order::Changes))
+            Tolvan(head, client, rec);
         break;
     }
     default:

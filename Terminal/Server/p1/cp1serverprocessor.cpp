@@ -187,14 +187,17 @@ bool CP1ServerProcessor::IsGuiPeer(const QHostAddress& address) const
     return PeerNetworks::Contains(m_guiNetworks, address);
 }
 
-bool CP1ServerProcessor::MayBeGui(P1ClientInfo* client) const
+bool CP1ServerProcessor::MayBeGui(P1ClientInfo* client)
 {
     const QHostAddress address = client->socket->peerAddress();
     if (!IsGuiPeer(address))
         return false;
-    // On loopback any local account could connect: only the server's own and those named.
-    return !PeerNetworks::Source(address).isLoopback()
-        || m_transport->Guard()->isLocalAccount(m_transport->PeerAccount(client->socket));
+    // On loopback any local account could connect: only the server's own and those named
+    // (asked at accept). Where the GUI networks hold another of the host's addresses, a local
+    // program dialling it is held to the same accounts.
+    if (PeerNetworks::Source(address).isLoopback())
+        return m_transport->Guard()->isLocalAccount(m_transport->PeerAccount(client->socket));
+    return MayControl(client);
 }
 
 bool CP1ServerProcessor::MayRegister(const QHostAddress& address) const
@@ -318,6 +321,7 @@ void CP1ServerProcessor::CheckGuiPresence()
     emit LostAllGUI();
     // Control programs hear the GUI status only from a GUI's PING: without this they would keep
     // the last operator, role and marks of a GUI that has gone, and its presence bit.
+    m_lastFlags = 0;
     SendGuiStatus(0, QByteArray(), QByteArray(), false);
 }
 
@@ -597,23 +601,34 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
 {
     P1Ping ping;
     // A PING is never refused: it is the sign of life. But a text that runs past the end
-    // says nothing about the operator, so the known operator and roles stay.
+    // says nothing about the operator, so the known operator and roles stay; and the same for
+    // a GUI's PING that ends before its operator text. One that ends before its flags keeps
+    // the known flags too: read as 0 they would mark a blocked position as working.
     const bool textsRead = P1Ping::Read(packet, ping);
     const int level = head.code == P1_PING ? 0 : 1;
     const quint32 mid = client->NextMessageId();
-    const QByteArray oper = textsRead ? UpToZero(ping.oper) : m_lastOperator;
-    const QByteArray roles = textsRead ? UpToZero(ping.roles) : m_lastRoles;
+    const bool textsKnown = textsRead && ping.hasOperator;
+    const QByteArray oper = textsKnown ? UpToZero(ping.oper) : m_lastOperator;
+    const QByteArray roles = textsKnown ? UpToZero(ping.roles) : m_lastRoles;
+    const quint8 flags = ping.hasFlags ? ping.flags : m_lastFlags;
     if (!textsRead)
         LogFromPeer(ZEDI_LOG_SITE, 1, QStringLiteral("ERROR: PING from <%1> with an operator or role text past its "
                                                      "end: the operator and roles stay as they were")
                                           .arg(PeerText(client->socket)));
+    else if (level == 0 && !ping.hasOperator)
+        // Control programs' PINGs carry no texts: only a GUI's is told.
+        LogFromPeer(ZEDI_LOG_SITE, 1, OnePass(QStringLiteral("ERROR: PING from <%1> ends before its operator text "
+                                                             "(%2 bytes): the operator, roles%3 stay as they were"),
+                                              PeerText(client->socket), packet.size(),
+                                              ping.hasFlags ? QString() : QStringLiteral(" and flags")));
 
     switch (client->kind) {
     case P1ClientInfo::GuiTerminal:
         if (level != 0)
             return;
-        SendGuiStatus(GuiStatusByte(ping.flags), oper, roles, false);
-        emit SomeGUIConnected(ping.flags);
+        m_lastFlags = flags;
+        SendGuiStatus(GuiStatusByte(flags), oper, roles, false);
+        emit SomeGUIConnected(flags);
         break;
     case P1ClientInfo::ControlTerminal:
         if (level != 1)
@@ -648,8 +663,9 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
         } else if (level == 0) {
             client->kind = P1ClientInfo::GuiTerminal;
             CheckGuiPresence();
-            SendGuiStatus(GuiStatusByte(ping.flags), oper, roles, false);
-            emit SomeGUIConnected(ping.flags);
+            m_lastFlags = flags;
+            SendGuiStatus(GuiStatusByte(flags), oper, roles, false);
+            emit SomeGUIConnected(flags);
             AnnouncePending(client);
             SendNetworkStatusList(client);
         } else if (!IsControlPeer(client->socket->peerAddress())) {
@@ -676,7 +692,7 @@ void CP1ServerProcessor::OnPing(const P1Header& head, P1ClientInfo* client, cons
         LogFromPeer(ZEDI_LOG_SITE, 6, QStringLiteral("DBG: PING from SCN [addr=%1, to=%2 ms, status=%3]")
                              .arg(client->socket->peerAddress().toString())
                              .arg(ping.timeout)
-                             .arg(ping.flags));
+                             .arg(flags));
     client->SetDeadline(ping.timeout);
     SendPacket(client, level == 0 ? quint16(P1_PING) : quint16(P1_PING_L1), head.cid, mid);
 }
@@ -714,6 +730,8 @@ bool CP1ServerProcessor::DispatchChannelPacket(const P1Header& head, P1ClientInf
         if (errorCode != 0)
             SendResult(client, head.cid, 0, errorCode, ResultText(errorCode));
     };
+    if (!AdmitCommand(head, client))
+        return false;
 
     switch (head.code) {
     case P1_UI_SETUP: {
@@ -899,6 +917,9 @@ bool CP1ServerProcessor::ForwardP2DynVar(const P1Header& head, P1ClientInfo* cli
     // level-1 form only from control connections.
     if (head.code == P1_P2_FORWARD_L1 ? !RequireKind(head, client, P1ClientInfo::ControlTerminal)
                                       : !RequireRegistered(head, client))
+        return false;
+    // The agent's variables (the position's alarm among them) are the monitoring's view.
+    if (!AdmitCommand(head, client))
         return false;
     P1CMDP2ForwardDynVar rec;
     P1CMDP2ForwardDynVar::Read(packet, rec);

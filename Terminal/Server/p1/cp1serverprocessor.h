@@ -178,9 +178,9 @@ private:
     void DropClient(P1ClientInfo* info);
     // Closes the connections accepted longer than the registration time ago that did not register.
     void CloseUnregistered();
-    // Whether the connection may register as a GUI: from "ZEDI_P1_GUI_NETWORKS" and, on
-    // loopback, of the server's own account or one of "ZEDI_P1_GUI_ACCOUNTS".
-    bool MayBeGui(P1ClientInfo* client) const;
+    // Whether the connection may register as a GUI: from "ZEDI_P1_GUI_NETWORKS" and, from
+    // this host (loopback or any of its addresses), of the accounts that may control it.
+    bool MayBeGui(P1ClientInfo* client);
     // Whether a peer of that address could register at all (GUI or control networks).
     bool MayRegister(const QHostAddress& address) const;
     void WatchNetworkInterfaces();
@@ -213,14 +213,23 @@ private:
     void InitManagement();
     void EndManagement();
     void ServeManagementRequest(const P1Protocol::P1Header& head, P1ClientInfo* client, const QByteArray& packet);
-    // Who sent a request, for the log: its address and, on this host, its account. mayStop
-    // tells whether it may stop, restart or re-address the position: any other host (as every
-    // control connection may), on this host only the server's own account, root and the GUI
-    // accounts (any other local account could take the port while the server restarts).
-    QString Requester(P1ClientInfo* client, bool* mayStop);
-    // Logs the request with its requester; false (answered and logged as refused) when it stops
-    // the position and its requester may not.
-    bool AdmitManagementRequest(P1ClientInfo* client, P1Protocol::P1CID cid, const QString& what, bool stops);
+    // Whether the peer may stop, restart, re-address or change the position (its settings,
+    // panel form, voices, sessions, its GUI's role, modes and forwarding): any other host (as
+    // every control connection may), on this host only the server's own account, root and the
+    // GUI accounts. Any other local account could take the P1 port while the server restarts,
+    // and, given the rest, the position's audio (a radio moved to its own port, a SIP point
+    // opened to every network) and its GUI. An owner the kernel cannot name counts as another.
+    bool MayControl(P1ClientInfo* client);
+    // Who sent a request, for the log: its address and, on this host, its account.
+    QString Requester(P1ClientInfo* client);
+    // What a management request does to the position.
+    enum class Order { Reads, Changes, Stops };
+    // Logs the request with its requester; false (answered and logged as refused) when it
+    // changes or stops the position and its requester may not.
+    bool AdmitManagementRequest(P1ClientInfo* client, P1Protocol::P1CID cid, const QString& what, Order order);
+    // Level-0 commands act as the position's GUI: on a control connection only from those who
+    // may control the position. False (answered 4 and logged) otherwise.
+    bool AdmitCommand(const P1Protocol::P1Header& head, P1ClientInfo* client);
     void ApplicationControl(P1ClientInfo* client, const P1Protocol::P1AppControlRequest& rec);
     void DefineIP(P1ClientInfo* client, const P1Protocol::P1IPDefineRequest& rec);
     void ReferToGui(P1ClientInfo* client, const P1Protocol::P1ReferRequest& rec);
@@ -271,6 +280,8 @@ private:
     QUDPTransport* m_udp = nullptr;
     QByteArray m_lastOperator;
     QByteArray m_lastRoles;
+    // The flags of the last GUI PING that held them, kept for one cut before its flags.
+    quint8 m_lastFlags = 0;
     int m_housekeepingTimer = 0;
     P1ServerTimings m_timings;
     QList<QNetworkInterface> m_watched;

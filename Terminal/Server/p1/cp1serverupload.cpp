@@ -147,7 +147,9 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
     case 3: {
         if (!task)
             return notExist();
-        // The settings file and the panel form are never replaced by an empty file.
+        // The settings file and the panel form are never replaced by an empty file: the position
+        // would start without its channels or its panel. The commit is refused and the
+        // installed files and versions stay.
         if (task->setupType != SETUP_VOICES && task->received == 0) {
             DeleteTransaction(key);
             SendResult(client, id, client->NextMessageId(), P1R_BAD_PARAMS,

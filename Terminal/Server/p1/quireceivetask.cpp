@@ -118,6 +118,9 @@ bool QUIReceiveTask::InstallFiles()
             all = false; // gone: the target stays as it is
             continue;
         }
+        // An empty voice file removes its voice. An empty settings file or panel form is no
+        // setup: installed, it would start the position without its channels or its panel, so
+        // the target stays and the setup fails (its version is not written).
         if (staged.size() == 0) {
             QFile::remove(name);
             if (setupType == P1Protocol::SETUP_VOICES)

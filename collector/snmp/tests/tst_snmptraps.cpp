@@ -274,7 +274,7 @@ private slots:
         }
         // Once the flood has stopped the count is written without a further datagram.
         QTRY_VERIFY_WITH_TIMEOUT(lastLine.contains("similar lines left out, the last: Error parse TRAP from 127.0.0.1:"),
-                                 10000);
+                                 TestSupport::ScaledMs(10000));
         QVERIFY(lines >= 2);
         QVERIFY2(logBytes < 100 * 1024, qPrintable(QString::number(logBytes)));
         // The next datagram is written as it is.

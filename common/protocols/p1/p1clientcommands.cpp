@@ -11,9 +11,17 @@ bool P1Ping::Read(const QByteArray& packet, P1Ping& rec)
     ByteReader r(packet);
     if (!ReadHeader(r, rec.head))
         return false;
+    rec.hasFlags = false;
+    rec.hasOperator = false;
     if (!r.readUInt16(rec.timeout) || !r.readUInt8(rec.flags))
         return true;
-    return r.readOptionalCounted(rec.oper) && r.readOptionalCounted(rec.roles);
+    rec.hasFlags = true;
+    if (r.atEnd())
+        return true;
+    if (!r.readCounted(rec.oper))
+        return false;
+    rec.hasOperator = true;
+    return r.readOptionalCounted(rec.roles);
 }
 
 void P1Ping::Write(QByteArray& packet) const

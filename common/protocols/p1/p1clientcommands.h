@@ -15,7 +15,7 @@
 namespace P1Protocol {
 
 // PING, code 0 (GUI) or 0x8000 (control). Every field is optional; a PING never fails
-// to decode once its head is there.
+// to decode once its head is there, but Read is false when a text runs past the end.
 struct P1Ping
 {
     P1Header head{P1_PING};
@@ -23,6 +23,10 @@ struct P1Ping
     quint8 flags = 0;
     QByteArray oper;
     QByteArray roles;
+    // What the packet held: its flags byte (the whole time-out before it), and its operator
+    // text, whole. A field that is not there keeps the default above.
+    bool hasFlags = false;
+    bool hasOperator = false;
 
     static bool Read(const QByteArray& packet, P1Ping& rec);
     // The role text is left out when it is empty, as the terminal GUI does.

@@ -42,8 +42,9 @@ bool ReadFloat(QByteArray& data, float& value);
 bool ReadBytes(QByteArray& data, int n, QByteArray& value);
 bool ReadHeader(QByteArray& data, P1Header& head);
 bool ReadHeader(ByteReader& reader, P1Header& head);
-// A u8 (short form) or u16 count, then count x elementSize bytes. A count larger than what
-// remains yields the remaining bytes; false only when the count itself is missing.
+// A u8 (short form) or u16 count, then count x elementSize bytes. False when the count is
+// missing or counts more bytes than remain: such a packet is refused whole rather than read cut,
+// since a cut address or file name would name another peer or file. The data then stays as it was.
 bool ReadString(QByteArray& data, QByteArray& value, bool shortForm = false, int elementSize = 1);
 // An id list: ReadString with 4-byte elements, the bytes then read as u32 values.
 bool ReadIdList(QByteArray& data, QVector<quint32>& ids);

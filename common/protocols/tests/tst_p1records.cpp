@@ -821,12 +821,18 @@ void TestP1Records::pingDefaults()
     QCOMPARE(ping.timeout, quint16(5000));
     QCOMPARE(ping.flags, quint8(0));
     QVERIFY(ping.oper.isEmpty() && ping.roles.isEmpty());
+    QVERIFY(!ping.hasFlags && !ping.hasOperator);
 
+    // What a cut PING held, for the server to keep what it knows of the rest.
+    QVERIFY(P1Ping::Read(Wire().head(0, 4).u16(0).u8(3), ping));
+    QVERIFY(ping.hasFlags && !ping.hasOperator);
     QVERIFY(P1Ping::Read(Wire().head(0, 4).u16(0).u8(3).u16(2).raw("ab"), ping));
     QCOMPARE(ping.timeout, quint16(0));
     QCOMPARE(ping.flags, quint8(3));
     QCOMPARE(ping.oper, QByteArray("ab"));
+    QVERIFY(ping.hasFlags && ping.hasOperator);
     QVERIFY(!P1Ping::Read(Wire().head(0, 4).u16(0).u8(3).u16(10).raw("ab"), ping));
+    QVERIFY(!ping.hasOperator);
 
     P1OperIndicatorCMD cfg;
     cfg.indicator = 7;

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QNetworkInterface>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -83,6 +84,7 @@ private slots:
     void close();
     void closeAbandonsADial();
     void connectionToItselfIsRetried();
+    void serverOfAnotherAccountIsNotSpokenTo_data();
     void serverOfAnotherAccountIsNotSpokenTo();
     void destructionReportsNothing();
 
@@ -529,21 +531,46 @@ void TestQTPKTClientTransport::connectionToItselfIsRetried()
     QTRY_COMPARE(wire += peer->readAll(), Frame("real"));
 }
 
+void TestQTPKTClientTransport::serverOfAnotherAccountIsNotSpokenTo_data()
+{
+    QTest::addColumn<bool>("loopback");
+    QTest::newRow("loopback") << true;
+    QTest::newRow("another address of this host") << false;
+}
+
 void TestQTPKTClientTransport::serverOfAnotherAccountIsNotSpokenTo()
 {
-    // Another local account holds the port while the service is down: the dial reaches it,
-    // and an owner that speaks at once on ServerConnected must never get to.
+    // Another local account holds the port while the service is down, on loopback or on one of
+    // the host's other addresses: the dial reaches it, and an owner that speaks at once on
+    // ServerConnected must never get to.
+    QFETCH(bool, loopback);
     if (::geteuid() != 0)
         QSKIP("a listener of another account needs root");
+    QHostAddress address(QHostAddress::LocalHost);
+    if (!loopback) {
+        address.clear();
+        for (const QNetworkInterface& ni : QNetworkInterface::allInterfaces()) {
+            const auto up = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+            if ((ni.flags() & up) != up || (ni.flags() & QNetworkInterface::IsLoopBack))
+                continue;
+            for (const QNetworkAddressEntry& entry : ni.addressEntries())
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.ip().isLinkLocal())
+                    address = entry.ip();
+        }
+        if (address.isNull())
+            QSKIP("this host has no IPv4 address but loopback");
+    }
     const quint16 port = FreePort();
     OtherAccountRun impostor;
-    QVERIFY2(impostor.Listen(QHostAddress::LocalHost, port), qPrintable(impostor.Error()));
+    QVERIFY2(impostor.Listen(address, port), qPrintable(impostor.Error()));
     QSignalSpy connected(m_transport.get(), &QTPKTClientTransport::ServerConnected);
     QSignalSpy down(m_transport.get(), &QTPKTClientTransport::ServerDisconnected);
     connect(m_transport.get(), &QTPKTClientTransport::ServerConnected, this, [this] { m_transport->Send("PING"); });
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("the server at 127\\.0\\.0\\.1:%1 belongs to user 65534").arg(port)));
-    m_transport->Connect(QHostAddress::LocalHost, port, false);
+                         QRegularExpression(QStringLiteral("the server at %1:%2 belongs to user 65534")
+                                                .arg(QRegularExpression::escape(address.toString()))
+                                                .arg(port)));
+    m_transport->Connect(address, port, false);
     QVERIFY(down.wait(5000));
     QCOMPARE(connected.size(), 0);
     QVERIFY(!m_transport->IsConnected());
@@ -552,7 +579,7 @@ void TestQTPKTClientTransport::serverOfAnotherAccountIsNotSpokenTo()
 
     // The service's own listener (this account) on the port is spoken to.
     QTcpServer own;
-    QVERIFY(own.listen(QHostAddress::LocalHost, port));
+    QVERIFY(own.listen(address, port));
     m_transport->Reconnect(false);
     QVERIFY(connected.wait(5000));
     std::unique_ptr<QTcpSocket> peer(NextConnection(own));

@@ -868,8 +868,8 @@ void TestQTPKTServerTransport::listenIsTriedAgainUntilThePortIsFree()
     } else {
         holder.reset();
     }
-    QVERIFY(resumed.wait(3000));
-    QVERIFY2(freed.elapsed() < 2000, qPrintable(QString::number(freed.elapsed())));
+    QVERIFY(resumed.wait(TestSupport::ScaledMs(3000)));
+    QVERIFY2(freed.elapsed() < TestSupport::ScaledMs(2000), qPrintable(QString::number(freed.elapsed())));
     QVERIFY(server.isListening());
     QVERIFY(!server.ListenPending());
     QCOMPARE(lines.filter(QStringLiteral("T listens on 127.0.0.1:%1").arg(port)).size(), 1);

@@ -215,7 +215,7 @@ void TestQUDPTransport::watchdog()
 
     QVERIFY(received.wait(2500));
     QCOMPARE(received.first().first().toByteArray(), QByteArray("late"));
-    QTRY_VERIFY_WITH_TIMEOUT(capture.Lines(QtWarningMsg).count(warning) >= 2, 3500);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.Lines(QtWarningMsg).count(warning) >= 2, TestSupport::ScaledMs(3500));
     QCOMPARE(released.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(capture.LinesStartingWith(QStringLiteral("UDPWD")).filter(QString::number(deaf.localPort())).size(), 0);
 }
@@ -247,8 +247,8 @@ void TestQUDPTransport::bindIsTriedAgainUntilThePortIsFree()
     QElapsedTimer freed;
     freed.start();
     holder.reset();
-    QVERIFY(bound.wait(3000));
-    QVERIFY2(freed.elapsed() < 2000, qPrintable(QString::number(freed.elapsed())));
+    QVERIFY(bound.wait(TestSupport::ScaledMs(3000)));
+    QVERIFY2(freed.elapsed() < TestSupport::ScaledMs(2000), qPrintable(QString::number(freed.elapsed())));
     QCOMPARE(lines.filter(QStringLiteral("T bound to 127.0.0.1:%1").arg(port)).size(), 1);
     QUDPTransport sender;
     QVERIFY(sender.Bind(QHostAddress::LocalHost, 0));

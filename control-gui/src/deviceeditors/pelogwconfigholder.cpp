@@ -14,7 +14,7 @@ void PeloGwConfigHolder::parseConfig(const QByteArray& page)
     radios.clear();
     // The gateway's page is outside input: no tree parse of a nesting that would hold the GUI.
     QDomDocument doc;
-    if (!XmlNesting::Refusal(page).isEmpty() || !doc.setContent(page, false))
+    if (XmlNesting::ReadDocument(page, doc) != XmlNesting::Read::Ok)
         return;
     const QDomNodeList connections = doc.elementsByTagName(QStringLiteral("connection"));
     for (int i = 0; i < connections.size(); ++i) {

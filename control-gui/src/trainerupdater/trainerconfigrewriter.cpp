@@ -1,7 +1,5 @@
 #include "trainerconfigrewriter.h"
 
-#include "log/onepassargs.h"
-
 #include "xml/xmlnesting.h"
 
 #include <QDomDocument>
@@ -71,14 +69,10 @@ bool rewrite(const QString& fileName, int channelId, const QString& ownAddress, 
     if (end < 0)
         return fail(error, QStringLiteral("no end of form"));
     const QByteArray tail = bytes.mid(end + 5);
-    const QString tooDeep = XmlNesting::Refusal(bytes.left(end + 5));
-    if (!tooDeep.isEmpty())
-        return fail(error, tooDeep);
     QDomDocument doc;
-    QString parseError;
-    int line = 0;
-    if (!doc.setContent(bytes.left(end + 5), &parseError, &line))
-        return fail(error, OnePass(QStringLiteral("%1 (line %2)"), parseError, line));
+    QString refusal;
+    if (XmlNesting::ReadDocument(bytes.left(end + 5), doc, &refusal) != XmlNesting::Read::Ok)
+        return fail(error, refusal);
 
     const QDomNodeList widgets = doc.elementsByTagName(QStringLiteral("widget"));
     for (int i = 0; i < widgets.size(); ++i) {

@@ -784,7 +784,7 @@ void CJRTPWrapper::ProcessDatagram(const QByteArray& data, bool audioHanded)
 
 void CJRTPWrapper::onRTCPDataReceived(QByteArray data, QHostAddress address, ushort port)
 {
-    if (!m_open || !IsFromThisSender(QRTPIPAddress{address, port}))
+    if (!m_open || !IsFromThisSendersRtcp(QRTPIPAddress{address, port}))
         return;
     m_session->ReceiveRtcp(data);
 }

@@ -194,7 +194,16 @@ public:
         QString path;
     };
     static RecorderParams ReadRecorderParams(const QStringList& list, quint16 givenPacketSize, quint32 pathNumber);
-    bool IsFromThisSender(const QRTPIPAddress& address) const { return address.SameHost(m_primary); }
+    // Audio and reports (a gateway's header extensions) come from the stream's own address and
+    // port, RTCP from the port after it: any other sender on the radio's host (another local
+    // account) would otherwise have its audio mixed out to the position's other channels and its
+    // reports taken as the radio's state. A gateway that sends from another port is named by that
+    // port in the channel's settings.
+    bool IsFromThisSender(const QRTPIPAddress& address) const { return address == m_primary; }
+    bool IsFromThisSendersRtcp(const QRTPIPAddress& address) const
+    {
+        return m_primary.port != 0 && address == QRTPIPAddress{m_primary.host, quint16(m_primary.port + 1)};
+    }
 
     // Log lines of the stream (level, text); the slot hands them to its engine.
     void SetLogger(std::function<void(int, const QString&)> log) { m_log = std::move(log); }

@@ -20,6 +20,15 @@ QByteArray Cut(const QByteArray& bytes, int limit)
     return bytes.left(limit);
 }
 
+// A challenge's realm parameter without its quotes.
+QByteArray UnquotedRealm(const char* realm)
+{
+    QByteArray text(realm);
+    if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'))
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
+
 QByteArray Wg67Header()
 {
     return QByteArrayLiteral("WG67-Version: ") + CPJSIPWrapper::Wg67Version;
@@ -140,8 +149,10 @@ void COutgoingRegistration::Login()
         return;
 
     DestroyRegistrationClient();
+    // REGISTER and PUBLISH go to the registrar only: their refreshes carry the credential it
+    // asked for (other handles carry one only where challenged).
     m_regClient = nua_handle(m_transport->Stack(), static_cast<CSipHandleOwner*>(this), SIPTAG_TO_STR(m_toUri.constData()),
-                             SIPTAG_FROM_STR(m_fromUri.constData()), TAG_END());
+                             SIPTAG_FROM_STR(m_fromUri.constData()), NUTAG_AUTH_CACHE(nua_auth_cache_dialog), TAG_END());
     if (!m_regClient)
         return;
     m_regChallengeAnswered = false;
@@ -188,7 +199,7 @@ bool COutgoingRegistration::InitPublication()
     if (!m_transport || !m_transport->Stack())
         return false;
     m_pubClient = nua_handle(m_transport->Stack(), static_cast<CSipHandleOwner*>(this), SIPTAG_TO_STR(m_toUri.constData()),
-                             SIPTAG_FROM_STR(m_fromUri.constData()), TAG_END());
+                             SIPTAG_FROM_STR(m_fromUri.constData()), NUTAG_AUTH_CACHE(nua_auth_cache_dialog), TAG_END());
     m_published = false;
     return m_pubClient != nullptr;
 }
@@ -213,6 +224,19 @@ void COutgoingRegistration::SendPublication(bool active, bool started)
                 SIPTAG_EXPIRES_STR(expires.constData()), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
 }
 
+void COutgoingRegistration::Authenticate(nua_handle_s* nh, const char* scheme, const QByteArray& realm)
+{
+    // The credential names the realm of this challenge only; the password never leaves here
+    // otherwise.
+    m_scheme = scheme;
+    m_realm = realm;
+    QByteArray quotedRealm = m_realm;
+    if (!quotedRealm.startsWith('"'))
+        quotedRealm = '"' + quotedRealm + '"';
+    const QByteArray credential = m_scheme + ':' + quotedRealm + ':' + m_login + ':' + m_password;
+    nua_authenticate(nh, NUTAG_AUTH(credential.constData()), TAG_END());
+}
+
 bool COutgoingRegistration::AnswerChallenge(nua_handle_s* nh, const sip_s* sip, bool& answered)
 {
     if (answered || !sip || m_login.isEmpty())
@@ -222,28 +246,45 @@ bool COutgoingRegistration::AnswerChallenge(nua_handle_s* nh, const sip_s* sip, 
         const char* realm = msg_params_find(challenge->au_params, "realm=");
         if (!challenge->au_scheme || !realm)
             continue;
-        // The credential names the realm of this challenge only; the password never leaves here
-        // otherwise.
-        m_scheme = challenge->au_scheme;
-        m_realm = realm;
-        QByteArray quotedRealm = m_realm;
-        if (!quotedRealm.startsWith('"'))
-            quotedRealm = '"' + quotedRealm + '"';
-        const QByteArray credential = m_scheme + ':' + quotedRealm + ':' + m_login + ':' + m_password;
+        const QByteArray unquoted = UnquotedRealm(realm);
+        if (!m_registrarRealms.contains(unquoted) && m_registrarRealms.size() < MaxRegistrarRealms)
+            m_registrarRealms.append(unquoted);
         answered = true;
-        nua_authenticate(nh, NUTAG_AUTH(credential.constData()), TAG_END());
+        Authenticate(nh, challenge->au_scheme, realm);
         return true;
     }
     return false;
 }
 
-bool COutgoingRegistration::ServesCall(const QString& called, const QString& redirectedTo) const
+bool COutgoingRegistration::AnswerRequestChallenge(nua_handle_s* nh, const sip_s* sip, const QString& destination,
+                                                   QString& refusal)
 {
     const QString own = QString::fromLatin1(m_registrarUri);
-    const auto ownServer = [&own](const QString& uri) {
-        return !uri.isEmpty() && CPJSIPWrapper::NormalisedHostPort(uri).compare(own, Qt::CaseInsensitive) == 0;
-    };
-    return ownServer(called) && (redirectedTo.isEmpty() || ownServer(redirectedTo));
+    if (destination.isEmpty() || CPJSIPWrapper::NormalisedHostPort(destination).compare(own, Qt::CaseInsensitive) != 0) {
+        refusal = QStringLiteral("the request went to %1, the account answers %2 only").arg(destination, own);
+        return false;
+    }
+    if (!sip || m_login.isEmpty()) {
+        refusal = QStringLiteral("no credential");
+        return false;
+    }
+    QStringList named;
+    for (const msg_auth_t* list : {sip->sip_www_authenticate, sip->sip_proxy_authenticate}) {
+        for (const msg_auth_t* challenge = list; challenge; challenge = challenge->au_next) {
+            const char* realm = msg_params_find(challenge->au_params, "realm=");
+            if (!challenge->au_scheme || !realm)
+                continue;
+            if (m_registrarRealms.contains(UnquotedRealm(realm))) {
+                Authenticate(nh, challenge->au_scheme, realm);
+                return true;
+            }
+            named << QString::fromLatin1(UnquotedRealm(realm).left(64));
+        }
+    }
+    refusal = m_registrarRealms.isEmpty()
+        ? QStringLiteral("%1 has named no realm to the account's registration").arg(own)
+        : QStringLiteral("realm \"%1\" is not the realm of %2").arg(named.join(QStringLiteral("\", \"")), own);
+    return false;
 }
 
 void COutgoingRegistration::OnStackEvent(int event, int status, const char* phrase, nua_handle_s* nh,

@@ -13,12 +13,15 @@ class COutgoingRegistrations;
 
 // One registration account of a signalling point: REGISTER with automatic refresh, a retry
 // 60 s after a failure, and the presence PUBLISH to the same server. The account answers
-// digest challenges only on its own requests, with the realm its server named.
+// digest challenges on its own requests, with the realm its server named, and on requests of
+// calls and subscriptions in its name only where they went to that server.
 class COutgoingRegistration : public QObject, public CSipHandleOwner
 {
     Q_OBJECT
 public:
     static constexpr int RetryIntervalMs = 60000;
+    // Realms a registrar may name to the account's own requests that the account keeps.
+    static constexpr int MaxRegistrarRealms = 8;
 
     // "login:password:interval@registrar[;option...]".
     COutgoingRegistration(COutgoingRegistrations* owner, const QString& account);
@@ -49,19 +52,23 @@ public:
     bool HasPublicationClient() const { return m_pubClient != nullptr; }
     const QTimer& RetryTimer() const { return m_retry; }
 
-    // Answers a 401/407 once per request with the challenge's realm; false when it must fail.
-    // Calls of the account's identity use it too.
+    // The account's own REGISTER and PUBLISH: answers a 401/407 once per request with the
+    // challenge's realm, which it keeps as a realm of its registrar; false when it must fail.
     bool AnswerChallenge(nua_handle_s* nh, const sip_s* sip, bool& answered);
-    // A call of the account's identity answers a challenge with this password only when the
-    // call went to this account's own server and no redirect took it elsewhere: any other host
-    // would get a digest of the password to attack offline.
-    bool ServesCall(const QString& called, const QString& redirectedTo) const;
+    // A challenge to a request of a call or a subscription in the account's name, sent to
+    // `destination`: answered with the password only when that is the account's registrar (host
+    // and port) and the challenge names a realm the registrar named to the account's own
+    // requests. Any other host (a far end's Contact, a redirect target, a challenge a proxy
+    // passed on) would get a digest of the password to attack offline (see also
+    // SipDialogAuth::KeepRetries). False, with the reason, when it is not answered.
+    bool AnswerRequestChallenge(nua_handle_s* nh, const sip_s* sip, const QString& destination, QString& refusal);
 
 private:
     void DestroyRegistrationClient();
     void DestroyPublicationClient();
     void OnRetry();
     void Log(int level, const QString& text) const;
+    void Authenticate(nua_handle_s* nh, const char* scheme, const QByteArray& realm);
 
     COutgoingRegistrations* m_owner;
     QByteArray m_login;
@@ -73,6 +80,7 @@ private:
     QByteArray m_addressOfRecord;
     QByteArray m_realm;
     QByteArray m_scheme;
+    QList<QByteArray> m_registrarRealms;
     bool m_publish = true;
     QByteArray m_contact;
     PJIOQUEUE::cpjsiptransport* m_transport = nullptr;

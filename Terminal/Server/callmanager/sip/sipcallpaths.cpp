@@ -149,7 +149,7 @@ quint16 CPJSIPWrapper::ReserveOffer(cpjsiptransport* point, nua_handle_s* nh, co
 }
 
 void CPJSIPWrapper::SendInitialInvite(cpjsiptransport* point, nua_handle_s* nh, const QString& local, quint8 callType,
-                                      const SdpSession& offer)
+                                      const SdpSession& offer, const QByteArray& target)
 {
     const QString user = CallerUserPart(local);
     const QString contact = !user.isEmpty()
@@ -165,7 +165,8 @@ void CPJSIPWrapper::SendInitialInvite(cpjsiptransport* point, nua_handle_s* nh, 
     const QByteArray subjectBytes = subject.toLatin1();
     const QByteArray priorityBytes = priority.toLatin1();
     const QByteArray wg67 = Wg67Line();
-    nua_invite(nh, SIPTAG_CONTACT_STR(contactBytes.constData()), SIPTAG_CONTENT_TYPE_STR(SdpType),
+    nua_invite(nh, TAG_IF(!target.isEmpty(), NUTAG_URL(target.constData())),
+               SIPTAG_CONTACT_STR(contactBytes.constData()), SIPTAG_CONTENT_TYPE_STR(SdpType),
                SIPTAG_PAYLOAD_STR(sdp.constData()),
                TAG_IF(!subject.isEmpty(), SIPTAG_SUBJECT_STR(subjectBytes.constData())),
                TAG_IF(!priority.isEmpty(), SIPTAG_PRIORITY_STR(priorityBytes.constData())),
@@ -209,6 +210,7 @@ CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QStri
     }
     session->localSdp = offer;
     session->hasLocalSdp = true;
+    session->auth.registrar = AccountRegistrar(session->callerText);
     m_calls.insert(nh, session);
     SendInitialInvite(point, nh, caller, callType, offer);
     return session;
@@ -379,6 +381,9 @@ void CPJSIPWrapper::OnIncomingInvite(cpjsiptransport* transport, nua_handle_s* n
         session->tolvanAnswerKind = tolvan.answerKind;
     }
     m_calls.insert(nh, session);
+    // The call's dialog is up as the far end made it; nothing of it is answered in an account's name.
+    session->auth.established = true;
+    session->auth.KeepRetries(nh, QString());
 
     if (m_communicator->OnIncomingCall(session)) {
         if (session->pttPlace >= 0 && session->slot) {
@@ -406,6 +411,11 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
     case nua_i_state: {
         int callState = -1;
         tl_gets(static_cast<tagi_t*>(tags), NUTAG_CALLSTATE_REF(callState), TAG_END());
+        if (callState == nua_callstate_terminated && session->auth.followingRedirect) {
+            // The redirected INVITE's end: the call goes on with the one sent to the target.
+            session->auth.followingRedirect = false;
+            return;
+        }
         if (callState == nua_callstate_terminating && !session->byeSent) {
             OnStackEndsCall(session, status);
             return;
@@ -426,24 +436,22 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
         if (status >= 100)
             session->provisionalSeen = true;
         if (status == 401 || status == 407) {
-            if (!session->authAnswered && m_registrations) {
-                int count = 0;
-                COutgoingRegistration* account = m_registrations->FindByUri(session->callerText, count);
-                if (account && !account->ServesCall(session->calledText, session->redirectTarget)) {
-                    StackLog(1, WrapperSender, QStringLiteral("Challenge to the call to %1 not answered: the account answers %2 only")
-                                                   .arg(session->redirectTarget.isEmpty() ? session->calledText : session->redirectTarget,
-                                                        QString::fromLatin1(account->RegistrarUri())));
-                    account = nullptr;
-                }
-                bool answered = false;
-                if (account && account->AnswerChallenge(session->invite, sip, answered)) {
-                    session->authAnswered = true;
-                    return;
-                }
+            if (!AnswerCallChallenge(session, session->invite, session->auth, session->calledText, session->callerText,
+                                     "INVITE", sip)
+                && !session->auth.established) {
+                // No credential for the challenge, or it was refused again: the call cannot go on.
+                ForceTerminate(session, quint8(q850ForSipCode(status)));
             }
-            // No credential for the challenge, or it was refused again: the call cannot go on.
-            ForceTerminate(session, quint8(q850ForSipCode(status)));
             return;
+        }
+        if (status >= 200)
+            session->auth.answered = false;
+        if (status == 302
+            && FollowRedirect(session, session->invite, session->auth, session->callerText, session->localSdp, sip))
+            return;
+        if (status >= 200 && status < 300) {
+            session->auth.Note(sip, true);
+            session->auth.KeepRetries(session->invite, session->auth.NextHop());
         }
         if (status >= 180 && status < 300) {
             SdpSession answer;
@@ -455,6 +463,13 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
         }
         return;
     }
+    case nua_r_bye:
+        // The stack ends the handle once its BYE is done; one it waits to authenticate ends here.
+        if ((status == 401 || status == 407)
+            && !AnswerCallChallenge(session, session->invite, session->auth, session->calledText, session->callerText,
+                                    "BYE", sip))
+            ForceTerminate(session, session->cause);
+        return;
     case nua_i_invite:
         OnReoffer(session, nua, sip);
         return;
@@ -468,6 +483,12 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
         OnReferRequest(session, nua, sip, tags);
         return;
     case nua_r_refer:
+        if ((status == 401 || status == 407)
+            && AnswerCallChallenge(session, session->invite, session->auth, session->calledText, session->callerText,
+                                   "REFER", sip))
+            return;
+        if (status >= 200)
+            session->auth.answered = false;
         if (session->sentTransfer)
             session->sentTransfer->OnReferAnswer(status, phrase);
         return;
@@ -476,8 +497,13 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
             session->sentTransfer->OnReferNotify(sip);
         return;
     case nua_r_info:
+        if ((status == 401 || status == 407)
+            && AnswerCallChallenge(session, session->invite, session->auth, session->calledText, session->callerText,
+                                   "INFO", sip))
+            return;
         if (status < 200)
             return;
+        session->auth.answered = false;
         if (status < 300)
             StackLog(4, WrapperSender, QStringLiteral("Call session slot %1: sent INFO successfully").arg(Ref(session)));
         else
@@ -508,6 +534,76 @@ void CPJSIPWrapper::OnRedirected(CPJSIPSession* session, const url_t* target)
     }
     session->redirectTarget = text;
     ReportRefer(0, false, text, QString(), session);
+}
+
+QString CPJSIPWrapper::AccountRegistrar(const QString& local) const
+{
+    int count = 0;
+    const COutgoingRegistration* account = m_registrations ? m_registrations->FindByUri(local, count) : nullptr;
+    return account ? QString::fromLatin1(account->RegistrarUri()) : QString();
+}
+
+bool CPJSIPWrapper::AnswerCallChallenge(CPJSIPSession* session, nua_handle_s* nh, SipDialogAuth& auth,
+                                        const QString& called, const QString& local, const char* method,
+                                        const sip_s* sip)
+{
+    // The call's own identity names the account; an incoming call carries the far end's.
+    int count = 0;
+    COutgoingRegistration* account = m_registrations && !session->incoming ? m_registrations->FindByUri(local, count)
+                                                                            : nullptr;
+    // The first INVITE goes where it was sent (or redirected); later requests within the dialog.
+    const QString destination = auth.established ? auth.NextHop()
+                                                 : (session->redirectTarget.isEmpty() ? called : session->redirectTarget);
+    if (account) {
+        QString refusal = QStringLiteral("the answer to the account's earlier one was refused");
+        if (!auth.answered && account->AnswerRequestChallenge(nh, sip, destination, refusal)) {
+            auth.answered = true;
+            auth.holdsCredential = true;
+            auth.registrar = QString::fromLatin1(account->RegistrarUri());
+            // Where the first INVITE goes next (a redirect) is not known yet.
+            auth.KeepRetries(nh, auth.established ? destination : QString());
+            return true;
+        }
+        StackLog(1, WrapperSender, QStringLiteral("Challenge to the %1 of the call to %2 not answered: %3")
+                                       .arg(QLatin1String(method), destination, refusal));
+    }
+    // A request within the dialog waits for a credential: it is given none and fails, the call
+    // stays as it was.
+    if (auth.established && nh)
+        nua_authenticate(nh, TAG_END());
+    return false;
+}
+
+bool CPJSIPWrapper::FollowRedirect(CPJSIPSession* session, nua_handle_s* nh, SipDialogAuth& auth, const QString& local,
+                                   const SdpSession& offer, const sip_s* sip)
+{
+    // Once an account answered on the handle the stack follows no redirect: it would carry the
+    // answer's digest to the new target. The call follows it here, without the credential.
+    if (!auth.holdsCredential || auth.established || !sip || !sip->sip_contact || !nh)
+        return false;
+    if (auth.redirectsFollowed >= MaxRedirectsFollowed) {
+        StackLog(1, WrapperSender, OnePass(QStringLiteral("Redirect of the call from slot %1 not followed: %2 redirects "
+                                                          "followed already"),
+                                           Ref(session), auth.redirectsFollowed));
+        return false;
+    }
+    const url_t* target = sip->sip_contact->m_url;
+    cpjsiptransport* point = FindTransportByName(session->pointName);
+    // The target's address only: headers in a Contact URI would go into the new INVITE.
+    url_t address = target ? *target : url_t();
+    address.url_headers = nullptr;
+    char buffer[256];
+    const issize_t n = target ? url_e(buffer, sizeof buffer, &address) : -1;
+    if (!point || n <= 0 || n >= issize_t(sizeof buffer) || !target->url_scheme
+        || (qstricmp(target->url_scheme, "sip") != 0 && qstricmp(target->url_scheme, "sips") != 0))
+        return false;
+    OnRedirected(session, target);
+    ++auth.redirectsFollowed;
+    auth.answered = false;
+    auth.followingRedirect = true;
+    auth.KeepRetries(nh, session->redirectTarget);
+    SendInitialInvite(point, nh, local, session->callType, offer, QByteArray(buffer, int(n)));
+    return true;
 }
 
 void CPJSIPWrapper::StateStep(CPJSIPSession* session, int invState, int status)
@@ -852,6 +948,9 @@ bool CPJSIPWrapper::AnswerCall(CPJSIPSession* session, bool early)
 
 void CPJSIPWrapper::OnReoffer(CPJSIPSession* session, nua_s* nua, const sip_s* sip)
 {
+    // A re-INVITE of the far end names the Contact its dialog's requests go to from now on.
+    session->auth.Note(sip, false);
+    session->auth.KeepRetries(session->invite, session->auth.NextHop());
     SdpSession offer;
     QString address;
     quint16 port = 0;

@@ -125,4 +125,35 @@ Record Decode(const QByteArray& packet)
     return rec;
 }
 
+// A setup control request (0x8001) of a control program.
+inline QByteArray SetupControlPacket(quint32 cid, quint8 type, quint8 operation, const QByteArray& name = QByteArray(),
+                                     quint32 mid = 0)
+{
+    P1Protocol::P1SetupControlRequest request;
+    request.head.cid = cid;
+    request.head.mid = mid;
+    request.setupType = type;
+    request.operation = operation;
+    request.name = name;
+    QByteArray packet;
+    request.Write(packet);
+    return packet;
+}
+
+// An upload chunk (0x8002) of a file of fileSize bytes.
+inline QByteArray UploadChunkPacket(quint32 cid, quint8 type, quint32 version, const QByteArray& data,
+                                    quint32 fileSize, quint32 chunkCount = 1)
+{
+    P1Protocol::P1UploadRequest chunk;
+    chunk.head.cid = cid;
+    chunk.setupType = type;
+    chunk.version = version;
+    chunk.chunkCount = chunkCount;
+    chunk.fileSize = fileSize;
+    chunk.data = data;
+    QByteArray packet;
+    chunk.Write(packet);
+    return packet;
+}
+
 } // namespace P1TestSupport

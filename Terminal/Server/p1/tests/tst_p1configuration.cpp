@@ -59,6 +59,8 @@ private slots:
     void voiceFilesAndTheirNames();
     void emptyUploads_data();
     void emptyUploads();
+    void emptyStagedFileKeepsItsTarget_data();
+    void emptyStagedFileKeepsItsTarget();
     void unknownAndForeignTransactions();
     void cancelLeavesNothing();
     void failedCommitIsReportedAndChangesNothing();
@@ -140,29 +142,12 @@ QByteArray TestP1Configuration::Exchange(Peer& peer, const QByteArray& packet)
 
 QByteArray TestP1Configuration::Control(Peer& peer, quint32 cid, quint8 type, quint8 operation, const QByteArray& name)
 {
-    P1SetupControlRequest request;
-    request.head.cid = cid;
-    request.head.mid = 555;
-    request.setupType = type;
-    request.operation = operation;
-    request.name = name;
-    QByteArray packet;
-    request.Write(packet);
-    return Exchange(peer, packet);
+    return Exchange(peer, SetupControlPacket(cid, type, operation, name, 555));
 }
 
 QByteArray TestP1Configuration::Chunk(Peer& peer, quint32 cid, quint8 type, quint32 version, const QByteArray& data)
 {
-    P1UploadRequest request;
-    request.head.cid = cid;
-    request.setupType = type;
-    request.version = version;
-    request.chunkCount = 1;
-    request.fileSize = quint32(data.size());
-    request.data = data;
-    QByteArray packet;
-    request.Write(packet);
-    return Exchange(peer, packet);
+    return Exchange(peer, UploadChunkPacket(cid, type, version, data, quint32(data.size())));
 }
 
 bool TestP1Configuration::Upload(Peer& peer, quint32 cid, quint8 type, quint32 version, const QByteArray& name,
@@ -341,6 +326,66 @@ void TestP1Configuration::emptyUploads()
     QCOMPARE(ReadFile(Path(target)), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"uiConfiguration.ui", "zqv-terminal-server.conf"}));
     QCOMPARE(m_server->TransactionCount(), 0);
+}
+
+void TestP1Configuration::emptyStagedFileKeepsItsTarget_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("settings file") << 0 << "CHAN" << "zqv-terminal-server.conf" << true;
+    QTest::newRow("panel form") << 1 << "UI" << "uiConfiguration.ui" << true;
+    QTest::newRow("voice file") << 2 << "VOICE" << "voices/old.wav" << false;
+}
+
+// A setup held from before a restart whose staged file is empty (it was staged so, or emptied
+// since): an empty voice file removes its voice, an empty settings file or form installs nothing.
+void TestP1Configuration::emptyStagedFileKeepsItsTarget()
+{
+    QFETCH(int, type);
+    QFETCH(QString, group);
+    QFETCH(QString, target);
+    QFETCH(bool, kept);
+    MakeServer();
+    QVERIFY(QDir().mkpath(Path("voices")));
+    QVERIFY(WriteFile(Path("uiConfiguration.ui"), "form"));
+    QVERIFY(WriteFile(Path("voices/old.wav"), "voice"));
+    const QByteArray before = ReadFile(Path(target));
+    const quint32 versions[] = {5, 7, 9};
+    const QString staged = Path(target + ".20");
+    QVERIFY(WriteFile(staged, QByteArray()));
+    {
+        QSettings marker(Path("zqv-terminal-server.conf.apply"), QSettings::IniFormat);
+        marker.setValue(group + "/version", 20);
+        marker.setValue(group + "/file0", staged);
+    }
+    MakeServer();
+    QVERIFY(m_server->Applier()->Held(quint8(type)));
+    bool restarted = false;
+    connect(m_server.get(), &CP1ServerProcessor::RestartChannelManager, this, [&restarted] { return restarted = true; });
+
+    Peer gui(m_server->ServerPort());
+    QVERIFY(gui.Register(P1_PING));
+    QCOMPARE(int(Decode<P1ConfigureOperation>(gui.Next(P1_CONFIGURE_OPERATION)).status), 1);
+    P1SetupApply apply;
+    apply.setupType = quint8(type);
+    gui.SendRecord(apply);
+    QTRY_VERIFY(!m_server->Applier()->Held(quint8(type)));
+
+    const quint32 version = type == 0 ? m_settings->ConfVersion() : type == 1 ? m_settings->UIConfVersion()
+                                                                              : m_settings->VoiceVersion();
+    QVERIFY(!QFile::exists(staged));
+    QVERIFY(!QSettings(Path("zqv-terminal-server.conf.apply"), QSettings::IniFormat).childGroups().contains(group));
+    if (kept) {
+        QCOMPARE(ReadFile(Path(target)), before);
+        QCOMPARE(version, versions[type]);
+        QVERIFY(!restarted);
+        QCOMPARE(m_log.filter("ERROR: cannot install setup").size(), 1);
+    } else {
+        QVERIFY(!QFile::exists(Path(target)));
+        QCOMPARE(version, 20u);
+    }
 }
 
 void TestP1Configuration::unknownAndForeignTransactions()

@@ -254,7 +254,9 @@ void TestP1Management::stopOrdersOnlyFromTheServersAccounts_data()
     QTest::newRow("restart, other account") << 1 << true << false << "APP CONTROL [action=1 restart, argument=]";
     QTest::newRow("power-off, other account") << 3 << true << false << "APP CONTROL [action=3 power-off, argument=]";
     QTest::newRow("address, other account") << -1 << true << false << "IP DEFINE [address=10.1.2.3, interface=eth1]";
-    QTest::newRow("role, other account") << 2 << true << true << "APP CONTROL [action=2 role, argument=ops]";
+    // An order to the GUI changes the position: refused the same way, carried out for its own.
+    QTest::newRow("role, other account") << 2 << true << false << "APP CONTROL [action=2 role, argument=ops]";
+    QTest::newRow("role, own account") << 2 << false << true << "APP CONTROL [action=2 role, argument=ops]";
     QTest::newRow("restart, own account") << 1 << false << true << "APP CONTROL [action=1 restart, argument=]";
     QTest::newRow("reboot, own account") << 0 << false << true << "APP CONTROL [action=0 reboot, argument=]";
 }
@@ -315,8 +317,8 @@ void TestP1Management::stopOrdersOnlyFromTheServersAccounts()
     QVERIFY2(logged.contains(account), qPrintable(logged));
     QVERIFY2(logged.contains("from <127.0.0.1:"), qPrintable(logged));
     QCOMPARE(logged.contains("refused"), !carriedOut);
-    // Orders that stop the position are logged at every level.
-    QCOMPARE(logged.startsWith("0 "), action != 2);
+    // Orders that stop the position, and refusals, are logged at every level.
+    QCOMPARE(logged.startsWith("0 "), action != 2 || !carriedOut);
     if (own)
         QCOMPARE(int(Decode<P1Result>(own->Next(P1_RESULT_L1)).result), action == 0 || action == 1 ? 0 : 1);
     if (action == 0 && carriedOut)

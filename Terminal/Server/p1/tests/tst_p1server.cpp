@@ -353,7 +353,7 @@ void TestP1Server::guiNetworks()
     info.Write(packet);
     gui.Send(packet);
     if (accepted) {
-        QVERIFY(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, TestSupport::ScaledMs(3000)));
     } else {
         const QList<QByteArray> got = gui.WaitFor(P1_RESULT);
         QVERIFY(!got.isEmpty());
@@ -701,46 +701,69 @@ void TestP1Server::guiStatusByte()
 
 void TestP1Server::cutPingTextLeavesTheOperator_data()
 {
-    // The PING's body after time-out 5000 and flags 0x03.
-    QTest::addColumn<QByteArray>("texts");
-    QTest::newRow("operator past the end") << QByteArray::fromHex("0a006162");
-    QTest::newRow("roles past the end") << QByteArray::fromHex("0100780900" "61");
-    QTest::newRow("operator count cut") << QByteArray::fromHex("0a");
+    // The PING's body; the GUI pinged with flags 0x02 (blocked), operator "op" and roles "r" before.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("flagsRead"); // the cut PING's flags 0x03 were read
+    QTest::addColumn<QString>("logged");
+    const QString before = QStringLiteral("ends before its operator text");
+    const QString past = QStringLiteral("with an operator or role text past its end");
+    QTest::newRow("head only") << QByteArray() << false << before;
+    QTest::newRow("one byte of the time-out") << QByteArray::fromHex("88") << false << before;
+    QTest::newRow("no flags") << QByteArray::fromHex("8813") << false << before;
+    QTest::newRow("no operator text") << QByteArray::fromHex("881303") << true << before;
+    QTest::newRow("operator past the end") << QByteArray::fromHex("881303" "0a006162") << true << past;
+    QTest::newRow("roles past the end") << QByteArray::fromHex("881303" "0100780900" "61") << true << past;
+    QTest::newRow("operator count cut") << QByteArray::fromHex("881303" "0a") << true << past;
 }
 
 void TestP1Server::cutPingTextLeavesTheOperator()
 {
-    // Still the GUI's sign of life with its flags, but the published operator and roles stay.
-    QFETCH(QByteArray, texts);
+    // Still the GUI's sign of life, answered, with the flags it holds; but the published operator
+    // and roles stay, and so do the known flags when it ends before them (read as 0 they would
+    // unblock the position).
+    QFETCH(QByteArray, body);
+    QFETCH(bool, flagsRead);
+    QFETCH(QString, logged);
     MakeServer();
     auto control = Register(P1_PING_L1);
     QVERIFY(control);
+    QSignalSpy signsOfLife(m_server.get(), &CP1ServerProcessor::SomeGUIConnected);
     Peer gui(m_server->ServerPort());
     QVERIFY(gui.WaitConnected());
-    gui.Send(Ping(P1_PING, 1, 5000, 0, "op", "r"));
+    gui.Send(Ping(P1_PING, 1, 5000, 0x02, "op", "r"));
     QCOMPARE(Peer::CodeOf(gui.WaitFor(P1_PING).last()), quint16(P1_PING));
     QVERIFY(!control->WaitFor(P1_GUI_STATUS).isEmpty());
+    const quint8 flags = flagsRead ? 0x03 : 0x02;
 
     for (int round = 0; round < 2; ++round) {
         control->Packets().clear();
-        gui.Send(BuildPacket(P1_PING, 2, 0, QByteArray::fromHex("881303") + texts));
-        QCOMPARE(gui.WaitFor(P1_PING).last(), BuildPacket(P1_PING, 2, 2 + 2 * round));
-        const QList<QByteArray> got = control->WaitFor(P1_GUI_STATUS);
-        QVERIFY(!got.isEmpty());
-        P1MSGGuiStatus status;
-        QVERIFY(P1MSGGuiStatus::Read(got.last(), status));
-        QCOMPARE(status.status, m_server->GuiStatusByte(0x03));
-        QCOMPARE(status.oper, QByteArray("op"));
-        QCOMPARE(status.roles, QByteArray("r"));
-        QCOMPARE(m_log.filter("with an operator or role text past its end").size(), round + 1);
+        gui.Send(BuildPacket(P1_PING, 2, 0, body));
+        QCOMPARE(gui.WaitFor(P1_PING).last(), BuildPacket(P1_PING, 2, 2 + 3 * round));
+        QCOMPARE(signsOfLife.last().at(0).value<uchar>(), uchar(flags));
+        QCOMPARE(m_log.filter(logged).size(), round + 1);
 
-        // A PING that reads publishes its texts again.
-        control->Packets().clear();
-        gui.Send(Ping(P1_PING, 3, 5000, 0, "op", "r"));
-        QCOMPARE(gui.WaitFor(P1_PING).last(), BuildPacket(P1_PING, 3, 3 + 2 * round));
-        QVERIFY(P1MSGGuiStatus::Read(control->WaitFor(P1_GUI_STATUS).last(), status));
-        QCOMPARE(status.status, m_server->GuiStatusByte(0x00));
-        QCOMPARE(status.oper, QByteArray("op"));
+        // What the control programs heard of it comes before what a PING that reads publishes.
+        gui.Send(Ping(P1_PING, 3, 5000, 0x02, "next", "r"));
+        QCOMPARE(gui.WaitFor(P1_PING).last(), BuildPacket(P1_PING, 3, 3 + 3 * round));
+        QList<P1MSGGuiStatus> heard;
+        for (;;) {
+            const QList<QByteArray> got = control->WaitFor(P1_GUI_STATUS);
+            QVERIFY(!got.isEmpty() && Peer::CodeOf(got.last()) == P1_GUI_STATUS);
+            P1MSGGuiStatus status;
+            QVERIFY(P1MSGGuiStatus::Read(got.last(), status));
+            if (status.oper == "next")
+                break;
+            heard.append(status);
+        }
+        // Unchanged, nothing is published; the flags read once.
+        QCOMPARE(heard.size(), flagsRead ? 1 : 0);
+        for (const P1MSGGuiStatus& status : qAsConst(heard)) {
+            QCOMPARE(status.status, m_server->GuiStatusByte(flags));
+            QCOMPARE(status.oper, QByteArray("op"));
+            QCOMPARE(status.roles, QByteArray("r"));
+        }
+        gui.Send(Ping(P1_PING, 4, 5000, 0x02, "op", "r"));
+        QCOMPARE(gui.WaitFor(P1_PING).last(), BuildPacket(P1_PING, 4, 4 + 3 * round));
     }
 }
 

@@ -1,0 +1,203 @@
+// The built terminal GUI and panel files nested 16,000 deep behind a byte that the tree parser
+// reads on past (where a stream reader stops): found at the start, such a file is refused and the
+// program reaches its P1 link at once; served over P1, it is refused at once, the old panel stays
+// on the screen and the link stays up; the next sound panel loads.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "guisettings.h"
+#include "panelforms.h"
+#include "protocols/p1/p1protocol.h"
+#include "testsupport/accessibilitybus.h"
+#include "testsupport/eventwait.h"
+#include "testsupport/guiprogramrun.h"
+#include "testsupport/lenientxml.h"
+#include "testsupport/p1scriptedpeer.h"
+#include "testsupport/testmain.h"
+#include "testsupport/udploglistener.h"
+#include "testsupport/xvfbrun.h"
+
+using namespace P1Protocol;
+using namespace PanelForms;
+
+namespace {
+
+constexpr int deep = 16000;
+const QString guiReadyLine = QStringLiteral("CONFIG: Configuration updated. Setting GUI ready.");
+
+// An XML configuration whose panels nest deep levels behind the kind's byte.
+QByteArray DeepPanel(const TestSupport::LenientXml& kind)
+{
+    return TestSupport::LenientXmlDocument(
+        kind, "terminal", "<configuration>" + TestSupport::NestedElements("termpanel", deep) + "</configuration>");
+}
+
+// The server's word that a new panel form is applied: the program asks for it at once.
+QByteArray FormApplied()
+{
+    P1ConfigureOperation rec;
+    rec.head.cid = 9;
+    rec.setupType = SETUP_UI_FORM;
+    rec.status = 0;
+    return P1Records::bytes(rec);
+}
+
+#ifdef TERMINAL_GUI_PATH
+// The built program in a test folder, ended with the test.
+struct GuiRun
+{
+    QProcess process;
+    ~GuiRun()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    bool Start(const QString& folder, const QString& platform, const QString& display = QString(),
+               const QProcessEnvironment& extra = QProcessEnvironment())
+    {
+        return StartGuiProgram(process, QStringLiteral(TERMINAL_GUI_PATH), folder, QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
+                               platform, display, {}, extra);
+    }
+};
+#endif
+
+void SaveScreen(const XvfbRun& xvfb, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+        xvfb.Screen().save(shots + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TestSupport::LenientXml)
+
+class TestPanelNesting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refusedFileLeavesTheStartFree_data();
+    void refusedFileLeavesTheStartFree();
+    void refusedFormKeepsTheOldPanel();
+};
+
+void TestPanelNesting::refusedFileLeavesTheStartFree_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("sound panel") << xmlConfiguration("Main", {{"P", xmlButton("b1", "Director", 1, 1)}}) << false;
+    for (const TestSupport::LenientXml& kind : TestSupport::LenientXmlKinds())
+        QTest::newRow(kind.name) << DeepPanel(kind) << true;
+}
+
+// The program started on the stored file: it reaches its P1 link within 5 s, the file read as an
+// unreadable one; the form the server then serves loads.
+void TestPanelNesting::refusedFileLeavesTheStartFree()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, refused);
+    P1ScriptedPeer peer;
+    QVERIFY(peer.Listen());
+    peer.SetForm(plainForm(callButton("c1", "Tower", 10, 10)));
+    UdpLogListener log;
+    QVERIFY(log.Start());
+    QTemporaryDir folder;
+    QVERIFY(WriteGuiSettings(folder.path(), peer.Address(), log.Address()));
+    QFile file(folder.filePath(QStringLiteral("config/terminalgui.ui")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(stored) == stored.size());
+    file.close();
+
+    GuiRun gui;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QVERIFY(gui.Start(folder.path(), QStringLiteral("offscreen")));
+    const int linkBound = TestSupport::ScaledMs(5000);
+    QVERIFY2(peer.WaitFor(P1_PING, linkBound) >= 0,
+             qPrintable(QStringLiteral("no P1 link %1 ms after the start\n").arg(sinceStart.elapsed()) + log.Tail()));
+    const QString unreadable = QStringLiteral("error reading config file: elements nested more than 256 deep");
+    if (refused)
+        QVERIFY2(log.WaitFor(unreadable, linkBound), qPrintable(log.Tail()));
+    QVERIFY2(log.WaitFor(guiReadyLine, TestSupport::ProgramStartMs), qPrintable(log.Tail()));
+    if (!refused)
+        QVERIFY2(log.Lines().filter(QStringLiteral("error reading config file")).isEmpty(), qPrintable(log.Tail()));
+    QCOMPARE(peer.Connections(), 1);
+#endif
+}
+
+// Served over P1 after a sound panel, each kind in turn: refused within 5 s of the server's word,
+// the file and the panel on the screen kept, the link up; then the next sound form loads.
+void TestPanelNesting::refusedFormKeepsTheOldPanel()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus);
+    P1ScriptedPeer peer;
+    QVERIFY(peer.Listen());
+    const QByteArray first = plainForm(callButton("c1", "Director", 10, 10));
+    peer.SetForm(first);
+    UdpLogListener log;
+    QVERIFY(log.Start());
+    QTemporaryDir folder;
+    QVERIFY(WriteGuiSettings(folder.path(), peer.Address(), log.Address()));
+    GuiRun gui;
+    QVERIFY(gui.Start(folder.path(), QStringLiteral("xcb"), xvfb.Display(), bus.Environment()));
+    bus.Follow(gui.process.processId());
+    QVERIFY2(log.WaitFor(guiReadyLine, TestSupport::ProgramStartMs), qPrintable(log.Tail()));
+    QVERIFY2(!bus.WaitFor(QStringLiteral("push button"), QStringLiteral("Director"), TestSupport::EventWaitMs).isNull(),
+             qPrintable(bus.Dump()));
+
+    const auto storedForm = [&folder] {
+        QFile file(folder.filePath(QStringLiteral("config/terminalgui.ui")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QCOMPARE(storedForm(), first);
+    QList<TestSupport::LenientXml> kinds = TestSupport::LenientXmlKinds();
+    // The form the control GUI writes, behind the declaration of another XML version.
+    const QByteArray form = "<ui version=\"4.0\">\n<class>Panel</class>\n" + TestSupport::NestedElements("widget", deep) + "\n</ui>\n";
+    const QByteArray version11 = "<?xml version=\"1.1\"?>\n" + form;
+    int requests = peer.ReceivedWithCode(1).size();
+    for (int i = 0; i <= kinds.size(); ++i) {
+        const QString name = i < kinds.size() ? QString::fromLatin1(kinds.at(i).name) : QStringLiteral("form behind version 1.1");
+        const QByteArray served = i < kinds.size() ? DeepPanel(kinds.at(i)) : version11;
+        peer.SetForm(served);
+        const int from = log.Lines().size();
+        QElapsedTimer sinceOrder;
+        sinceOrder.start();
+        QVERIFY(peer.Inject(FormApplied()));
+        const QString refusal = QStringLiteral("Receiving config: error: the received configuration (%1 bytes) holds "
+                                               "elements nested more than 256 deep, the old one is kept")
+                                    .arg(served.size());
+        QVERIFY2(log.WaitFor(refusal, TestSupport::ScaledMs(5000), from),
+                 qPrintable(QStringLiteral("%1: not refused %2 ms after the order\n").arg(name).arg(sinceOrder.elapsed()) +
+                            log.Tail()));
+        QCOMPARE(peer.ReceivedWithCode(1).size() > requests, true);
+        requests = peer.ReceivedWithCode(1).size();
+        QVERIFY2(storedForm() == first, qPrintable(name));
+        if (i == 0)
+            SaveScreen(xvfb, QStringLiteral("terminal-gui-deep-form-refused.png"));
+    }
+    QVERIFY(!bus.WaitFor(QStringLiteral("push button"), QStringLiteral("Director"), TestSupport::EventWaitMs).isNull());
+
+    // A sound form after them loads, on the same link.
+    const QByteArray next = plainForm(callButton("c2", "Tower", 10, 10));
+    peer.SetForm(next);
+    const int from = log.Lines().size();
+    QVERIFY(peer.Inject(FormApplied()));
+    QVERIFY2(log.WaitFor(guiReadyLine, TestSupport::ProgramStartMs, from), qPrintable(log.Tail()));
+    QVERIFY2(!bus.WaitFor(QStringLiteral("push button"), QStringLiteral("Tower"), TestSupport::EventWaitMs).isNull(),
+             qPrintable(bus.Dump()));
+    QCOMPARE(storedForm(), next);
+    QCOMPARE(peer.Connections(), 1);
+    SaveScreen(xvfb, QStringLiteral("terminal-gui-sound-form-after-refusals.png"));
+#endif
+}
+
+ZEDI_TEST_MAIN(TestPanelNesting)
+#include "tst_panelnesting.moc"
