@@ -1,5 +1,6 @@
 #include "czurvdatabase.h"
 
+#include "database/boundedattach.h"
 #include "database/fbcommit.h"
 #include "log/onepassargs.h"
 #include "answerwatch.h"
@@ -93,21 +94,6 @@ QString eightBitText(const QString& text)
     if (nul >= 0)
         bytes.truncate(nul);
     return QString::fromUtf8(bytes);
-}
-
-// Names of connections whose detach was given up: the registry keeps them while the engine
-// still works on them, and a new object of the same name must not replace them (that would
-// delete the driver under the detaching thread).
-QMutex g_abandonedMutex;
-QSet<QString> g_abandonedNames;
-
-QString registrationName(const QString& name)
-{
-    QMutexLocker lock(&g_abandonedMutex);
-    QString registered = name;
-    for (int n = 2; g_abandonedNames.contains(registered); ++n)
-        registered = OnePass(QStringLiteral("%1#%2"), name, n);
-    return registered;
 }
 
 } // namespace
@@ -224,92 +210,18 @@ bool CZURVDatabase::detachBounded(const QSqlDatabase& db, int ms)
     return false;
 }
 
-struct CZURVDatabase::Attach
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool opened = false;
-    bool abandoned = false;
-    QSqlError error;
-    // The owner's count of its attaches left to their threads and still under way.
-    std::shared_ptr<std::atomic<int>> leftUnderWay;
-};
-
-std::shared_ptr<CZURVDatabase::Attach> CZURVDatabase::startAttach(const QSqlDatabase& db,
-                                                                   std::shared_ptr<std::atomic<int>> leftUnderWay)
-{
-    auto attach = std::make_shared<Attach>();
-    attach->leftUnderWay = std::move(leftUnderWay);
-    // A handle of its own for the thread: the registry holds the connection meanwhile.
-    auto* handle = new QSqlDatabase(db);
-    const QString name = db.connectionName();
-    AbandonedWork::Begin();
-    std::thread([handle, attach, name] {
-        // The embedded engine retries its file calls while errno reads EINTR, whatever the call
-        // returned: a stale EINTR of this thread would keep the attach spinning.
-        errno = 0;
-        const bool opened = handle->open();
-        const QSqlError error = handle->lastError();
-        bool abandoned = false;
-        {
-            std::lock_guard<std::mutex> lock(attach->mutex);
-            attach->finished = true;
-            attach->opened = opened;
-            attach->error = error;
-            abandoned = attach->abandoned;
-            attach->done.notify_all();
-        }
-        // Nobody takes a connection that opened after its owner gave up.
-        if (abandoned && opened)
-            handle->close();
-        delete handle;
-        if (abandoned && attach->leftUnderWay) {
-            // Its owner has let the name go (it is listed once the owner's handle is gone): the
-            // registry lets it go too, so that a long silence of the server gathers no names.
-            QMutexLocker names(&g_abandonedMutex);
-            if (g_abandonedNames.remove(name))
-                QSqlDatabase::removeDatabase(name);
-            --*attach->leftUnderWay;
-        }
-        AbandonedWork::Finish();
-    }).detach();
-    return attach;
-}
-
-bool CZURVDatabase::awaitAttach(Attach* attach, int ms)
-{
-    std::unique_lock<std::mutex> lock(attach->mutex);
-    return attach->done.wait_for(lock, std::chrono::milliseconds(qMax(0, ms)), [attach] { return attach->finished; });
-}
-
-bool CZURVDatabase::abandonAttach(Attach* attach)
-{
-    {
-        std::lock_guard<std::mutex> lock(attach->mutex);
-        if (attach->finished)
-            return false;
-        attach->abandoned = true;
-        if (attach->leftUnderWay)
-            ++*attach->leftUnderWay;
-    }
-    // The client library's shutdown at exit would wait for this attach for good.
-    AbandonedWork::GuardExit();
-    return true;
-}
-
 bool CZURVDatabase::attachBounded(const QSqlDatabase& db, int ms, QString* error, bool* leftToEngine)
 {
-    const std::shared_ptr<Attach> attach = startAttach(db, nullptr);
-    if (!awaitAttach(attach.get(), ms) && abandonAttach(attach.get())) {
+    const std::shared_ptr<BoundedAttach> attach = BoundedAttach::start(db);
+    if (!attach->wait(ms) && attach->abandon()) {
         *error = QStringLiteral("the database did not answer the attach within %1 ms").arg(ms);
         if (leftToEngine)
             *leftToEngine = true;
         return false;
     }
-    if (!attach->opened)
-        *error = attach->error.text();
-    return attach->opened;
+    if (!attach->opened())
+        *error = attach->error().text();
+    return attach->opened();
 }
 
 bool CZURVDatabase::isOpen() const
@@ -326,10 +238,7 @@ void CZURVDatabase::leaveToEngine(const QString& line)
     AbandonedWork::GuardExit();
     delete m_db;
     m_db = nullptr;
-    {
-        QMutexLocker names(&g_abandonedMutex);
-        g_abandonedNames.insert(m_registeredName);
-    }
+    BoundedAttach::keepName(m_registeredName);
     doLogMsg(0, line);
     setDisconnected();
 }
@@ -342,7 +251,7 @@ void CZURVDatabase::renewConnection()
 
 void CZURVDatabase::registerConnection()
 {
-    m_registeredName = registrationName(m_connectionName);
+    m_registeredName = BoundedAttach::registrationName(m_connectionName);
     m_db = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_registeredName));
     m_db->setHostName(m_host);
     m_db->setDatabaseName(m_file);
@@ -361,8 +270,8 @@ bool CZURVDatabase::closeWithin(int ms)
     }
     if (m_attach) {
         // An attach under way is not waited for: what it opens, its thread lets go.
-        const std::shared_ptr<Attach> attach = std::move(m_attach);
-        if (abandonAttach(attach.get())) {
+        const std::shared_ptr<BoundedAttach> attach = std::move(m_attach);
+        if (attach->abandon()) {
             leaveToEngine(QStringLiteral("the database attach under way is left to the engine"));
             return false;
         }
@@ -412,19 +321,19 @@ bool CZURVDatabase::open()
         // through open(), and an open connection needs no line.
         doLogMsg(0, QStringLiteral("%1. Thread %2.").arg(QStringLiteral("open"), currentThreadIdText()));
         m_db->setConnectOptions(m_options);
-        m_attach = startAttach(*m_db, m_attachesLeft);
+        m_attach = BoundedAttach::start(*m_db, m_attachesLeft);
         m_attachClock.start();
     }
     const int bound = qMax(int(MinAnswerBoundMs), m_answerBoundMs);
     const int left = int(qMax<qint64>(0, bound - m_attachClock.elapsed()));
-    if (!awaitAttach(m_attach.get(), m_attachWaitMs < 0 ? left : qMin(left, m_attachWaitMs))) {
+    if (!m_attach->wait(m_attachWaitMs < 0 ? left : qMin(left, m_attachWaitMs))) {
         if (m_attachClock.elapsed() < bound) {
             // The owner goes on; the attach's end is looked for on this thread.
             if (!m_attachTimerId)
                 m_attachTimerId = startTimer(AttachPollMs);
             return false;
         }
-        if (abandonAttach(m_attach.get())) {
+        if (m_attach->abandon()) {
             m_attach.reset();
             if (m_attachTimerId) {
                 killTimer(m_attachTimerId);
@@ -441,7 +350,7 @@ bool CZURVDatabase::open()
         killTimer(m_attachTimerId);
         m_attachTimerId = 0;
     }
-    const std::shared_ptr<Attach> attach = std::move(m_attach);
+    const std::shared_ptr<BoundedAttach> attach = std::move(m_attach);
     return finishOpen(*attach);
 }
 
@@ -449,20 +358,17 @@ void CZURVDatabase::attachTick()
 {
     if (!m_attach)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_attach->mutex);
-        if (!m_attach->finished && m_attachClock.elapsed() < qMax(int(MinAnswerBoundMs), m_answerBoundMs))
-            return;
-    }
+    if (!m_attach->finished() && m_attachClock.elapsed() < qMax(int(MinAnswerBoundMs), m_answerBoundMs))
+        return;
     const bool opened = open();
     if (!m_attach)
         emit attachEnded(opened);
 }
 
-bool CZURVDatabase::finishOpen(const Attach& attach)
+bool CZURVDatabase::finishOpen(const BoundedAttach& attach)
 {
-    if (!attach.opened) {
-        m_lastError = attach.error;
+    if (!attach.opened()) {
+        m_lastError = attach.error();
         return false;
     }
     // An attach may load parts of the client library that add exit handlers of their own: the

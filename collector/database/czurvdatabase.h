@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class BoundedAttach;
 class QFBArchiveRequestExt;
 class QSqlDatabase;
 class QFBBackupRequestExt;
@@ -185,8 +186,9 @@ public:
     bool getIntOption(const QString& name, int* value);
     bool getStrOption(const QString& name, QString* value);
     // An option that the control GUI's options dialog shows (PARAM_TYPE > 0) and may change:
-    // read at each open, so that asking runs no statement.
-    bool isEditableOption(const QString& name) const { return m_editableOptions.contains(name); }
+    // read at each open, so that asking runs no statement. Asked from the thread that serves P3
+    // as well, with optionValueProblem (which reads only what the constructor set).
+    bool isEditableOption(const QString& name) const;
     void loadEditableOptions();
     bool getDateOption(const QString& name, QDateTime* value);
     // Bounds of the options a peer may write: empty when the value may be stored, else why not.
@@ -335,16 +337,8 @@ private:
     // After a call: the bound ends unless a transaction stays open; a cut connection is dropped.
     void answered();
     void dropCutConnection();
-    // An attach under way on its own thread.
-    struct Attach;
-    // leftUnderWay: the owner's count of its attaches left to their threads (none for a handle
-    // of no owner object, whose name stays registered).
-    static std::shared_ptr<Attach> startAttach(const QSqlDatabase& db, std::shared_ptr<std::atomic<int>> leftUnderWay);
-    static bool awaitAttach(Attach* attach, int ms);
-    // False when the attach ended meanwhile; otherwise it is left to its thread.
-    static bool abandonAttach(Attach* attach);
     // The rest of open() once the attach has ended.
-    bool finishOpen(const Attach& attach);
+    bool finishOpen(const BoundedAttach& attach);
     enum { AttachPollMs = 20 };
     std::shared_ptr<std::atomic<int>> m_attachesLeft = std::make_shared<std::atomic<int>>(0);
     void attachTick();
@@ -381,10 +375,11 @@ private:
     QString m_connectionName;
     QString m_registeredName; // in the connection registry; differs while an old one detaches
     bool m_detachAbandoned = false;
+    mutable QMutex m_editableMutex;
     QSet<QString> m_editableOptions;
     QString m_host, m_file, m_user, m_password;
     QString m_options = QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8");
-    std::shared_ptr<Attach> m_attach;
+    std::shared_ptr<BoundedAttach> m_attach;
     QElapsedTimer m_attachClock;
     int m_attachWaitMs = -1; // -1: the whole bound
     int m_attachTimerId = 0;
@@ -410,7 +405,16 @@ private:
     void countRestoreStart(const QString& client);
     // Empty when the database's folder and the backup folder each have twice its size free.
     QString restoreSpaceProblem();
-    // A new safety backup name, its file created exclusively; empty when none could be made.
+    // Empty when the backup folder has room for a backup as large as the newest one (or, before
+    // the first, the database file); otherwise why not.
+    QString backupSpaceProblem();
+    void removeUnfinishedBackups();
+    // True once the request's tool succeeded and its file took the backup's name; otherwise the
+    // part it wrote is gone.
+    bool placedBackup(QFBBackupRequestExt* request);
+    void delaySwapForTests(const QString& prefix);
+    // A new safety backup name, the part file it is written under created exclusively; empty
+    // when none could be made.
     QString createSafetyBackupFile();
     struct SafetyCopy
     {

@@ -3,6 +3,7 @@
 #include "czurvdatabase.h"
 
 #include "log/onepassargs.h"
+#include "databasefiles.h"
 #include "fbrequests.h"
 
 #include <QDir>
@@ -139,6 +140,49 @@ P3Protocol::DbOperationType CZURVDatabase::toldBackupOperation(P3Protocol::DbOpe
     return P3Protocol::dbOpBackupOnly;
 }
 
+QString CZURVDatabase::backupSpaceProblem()
+{
+    const QString dir = backupDirectory();
+    // A backup of the same rows as the newest one takes about its room.
+    const QFileInfoList backups = QDir(dir).entryInfoList({QStringLiteral("reze*.fbk")}, QDir::Files, QDir::Time);
+    const qint64 need = backups.isEmpty() ? QFileInfo(m_db->databaseName()).size() : backups.first().size();
+    // 0: a database file this host cannot see, and no backup yet.
+    if (need <= 0)
+        return QString();
+    QString error;
+    const qint64 free = DatabaseFiles::freeBytes(dir, &error);
+    if (free < 0)
+        return QStringLiteral("free space in [%1] unknown (%2)").arg(dir, error);
+    if (free < need)
+        return OnePass(QStringLiteral("%1 bytes free in [%2], %3 bytes needed (%4)"), free, dir, need,
+                       backups.isEmpty() ? QStringLiteral("the database's size") : QStringLiteral("the newest backup's size"));
+    return QString();
+}
+
+void CZURVDatabase::removeUnfinishedBackups()
+{
+    // Only while no backup runs: what a collector ended during its backup left.
+    const QString dir = backupDirectory();
+    for (const QString& name : listFiles(dir, {QStringLiteral("reze*.fbk") + QLatin1String(QFBBackupRequestExt::PartSuffix)})) {
+        const bool ok = QFile::remove(dir + QLatin1Char('/') + name);
+        doLogMsg(0, QStringLiteral("Unfinished backup cleanup [%1] - %2").arg(name, ok ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+    }
+}
+
+bool CZURVDatabase::placedBackup(QFBBackupRequestExt* request)
+{
+    const bool ran = request->process.exitStatus() == QProcess::NormalExit && request->process.exitCode() == 0;
+    QString error;
+    if (ran && request->placeWrittenFile(&error))
+        return true;
+    if (ran)
+        doLogMsg(0, QStringLiteral("Database backup [%1]: the written file cannot take its name: %2").arg(request->backupFile, error));
+    // The part the tool wrote is no backup (a file of the same name from before stays).
+    QFile::remove(request->partFile);
+    request->cleanupFiles.clear();
+    return false;
+}
+
 void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler, QString client)
 {
     const P3Protocol::DbOperationType told = toldBackupOperation(op);
@@ -168,11 +212,20 @@ void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool from
         now.setTime(QTime(now.time().hour(), now.time().minute()));
     const QString file = backupDirectory() + QStringLiteral("/reze") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
         + QStringLiteral(".fbk");
+    // Refused before the tool runs: a backup cut by a full disk is no backup.
+    const QString space = backupSpaceProblem();
+    if (!space.isEmpty()) {
+        doLogMsg(0, QStringLiteral("Start database backup to file [%1] - FAIL: %2").arg(fileNameOf(file), space));
+        emit backupProcessStatus(file, told, P3Protocol::dbStStartFailed);
+        return;
+    }
+    removeUnfinishedBackups();
     m_backupRequest = new QFBBackupRequestExt(this, m_db->hostName(), m_db->databaseName(), m_db->userName(), m_db->password());
     m_backupRequest->backupFile = file;
+    m_backupRequest->writeUnderPartName();
     m_backupRequest->op = op;
     m_backupRequest->fromScheduler = fromScheduler;
-    m_backupRequest->cleanupFiles << file;
+    m_backupRequest->cleanupFiles << m_backupRequest->partFile;
     connect(m_backupRequest, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
     connect(m_backupRequest, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::BKFinished);
     if (m_backupRequest->start(1000)) {
@@ -182,9 +235,10 @@ void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool from
         emit backupProcessStatus(file, told, P3Protocol::dbStStarted);
     } else {
         doLogMsg(0, QStringLiteral("Start database backup to file [%1] - FAIL").arg(fileNameOf(file)));
+        const QString part = m_backupRequest->partFile;
         delete m_backupRequest;
         m_backupRequest = nullptr;
-        QFile::remove(file);
+        QFile::remove(part);
         emit backupProcessStatus(file, told, P3Protocol::dbStStartFailed);
     }
 }
@@ -195,11 +249,9 @@ void CZURVDatabase::BKFinished()
     if (!request)
         return;
     const QString file = request->backupFile;
-    const bool ok = request->process.exitStatus() == QProcess::NormalExit && request->process.exitCode() == 0;
+    const bool ok = placedBackup(request);
     if (!ok) {
         doLogMsg(0, OnePass(QStringLiteral("Database backup [%1] - FAIL[%2]"), file, request->process.exitCode()));
-        // A partial file would count as the newest backup and be offered for restore.
-        QFile::remove(file);
         emit backupProcessStatus(file, toldBackupOperation(request->op), P3Protocol::dbStFinishedWithErrors);
     } else {
         doLogMsg(0, QStringLiteral("Database backup [%1 (%2)] - OK").arg(fileNameOf(file), sizeText(file)));
@@ -347,15 +399,17 @@ QString CZURVDatabase::createSafetyBackupFile()
         const QString base = QLatin1String(PreRestorePrefix) + stamp + (n > 1 ? QStringLiteral("_%1").arg(n) : QString());
         const QString file = dir + QLatin1Char('/') + base + QStringLiteral(".fbk");
         // Never over an earlier one, packed or not.
-        if (QFile::exists(file + QStringLiteral(".xz")))
+        if (QFile::exists(file) || QFile::exists(file + QStringLiteral(".xz")))
             continue;
-        QFile reserved(file);
+        // The name the backup is written under, reserved: the backup list does not offer it.
+        const QString part = file + QLatin1String(QFBBackupRequestExt::PartSuffix);
+        QFile reserved(part);
         if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             reserved.close();
-            protectFile(file);
+            protectFile(part);
             return file;
         }
-        if (QFile::exists(file))
+        if (QFile::exists(part))
             continue;
         doLogMsg(0, QStringLiteral("Safety backup file [%1] cannot be created: %2").arg(base, reserved.errorString()));
         return QString();

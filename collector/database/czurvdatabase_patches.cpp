@@ -210,16 +210,24 @@ bool CZURVDatabase::getIntOption(const QString& name, int* value)
 
 void CZURVDatabase::loadEditableOptions()
 {
-    m_editableOptions.clear();
-    if (!tr_st())
-        return;
-    if (QSqlQuery* q = execQuery(QStringLiteral("select option_name from db_options where param_type > 0"))) {
-        while (q->next())
-            m_editableOptions.insert(q->value(0).toString().trimmed());
-        q->finish();
-        delete q;
+    QSet<QString> names;
+    if (tr_st()) {
+        if (QSqlQuery* q = execQuery(QStringLiteral("select option_name from db_options where param_type > 0"))) {
+            while (q->next())
+                names.insert(q->value(0).toString().trimmed());
+            q->finish();
+            delete q;
+        }
+        tr_co();
     }
-    tr_co();
+    QMutexLocker lock(&m_editableMutex);
+    m_editableOptions = names;
+}
+
+bool CZURVDatabase::isEditableOption(const QString& name) const
+{
+    QMutexLocker lock(&m_editableMutex);
+    return m_editableOptions.contains(name);
 }
 
 bool CZURVDatabase::getStrOption(const QString& name, QString* value)

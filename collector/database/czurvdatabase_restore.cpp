@@ -3,6 +3,7 @@
 #include "czurvdatabase.h"
 
 #include "log/onepassargs.h"
+#include "databasefiles.h"
 #include "fbrequests.h"
 
 #include <QCoreApplication>
@@ -16,10 +17,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -42,7 +39,20 @@ QString clientBackupPath(const QString& dir, const QString& filename)
                : filename + QStringLiteral(".fbk"));
 }
 
+// A fault injection that only the tests set: the swap waits this long between keeping the old
+// copy and renaming the restored file, so that a test can end the collector there.
+const char* const SwapDelayVariable = "ZEDI_TEST_RESTORE_SWAP_DELAY_MS";
+
 } // namespace
+
+void CZURVDatabase::delaySwapForTests(const QString& prefix)
+{
+    const int ms = qEnvironmentVariableIntValue(SwapDelayVariable);
+    if (ms <= 0)
+        return;
+    doLogMsg(0, prefix + QStringLiteral("rename delayed by %1 ms (%2, set by a test)").arg(ms).arg(QLatin1String(SwapDelayVariable)));
+    sleepMs(ms);
+}
 
 bool CZURVDatabase::isLocalServer(const QString& server)
 {
@@ -292,10 +302,10 @@ QString CZURVDatabase::restoreSpaceProblem()
     const QString live = m_db->databaseName();
     const qint64 size = QFileInfo(live).size();
     for (const QString& dir : {QFileInfo(live).absolutePath(), backupDirectory()}) {
-        struct statvfs info;
-        if (::statvfs(QFile::encodeName(dir).constData(), &info) != 0)
-            return QStringLiteral("free space in [%1] unknown (%2)").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
-        const qint64 free = qint64(info.f_bavail) * qint64(info.f_frsize);
+        QString error;
+        const qint64 free = DatabaseFiles::freeBytes(dir, &error);
+        if (free < 0)
+            return QStringLiteral("free space in [%1] unknown (%2)").arg(dir, error);
         if (free < 2 * size)
             return OnePass(QStringLiteral("%1 bytes free in [%2], twice the database's %3 bytes needed"), free, dir,
                            size);
@@ -344,8 +354,9 @@ void CZURVDatabase::startPreRestoreBackup(const QString& filename, const QString
     }
     m_backupRequest = new QFBBackupRequestExt(this, m_db->hostName(), m_db->databaseName(), m_db->userName(), m_db->password());
     m_backupRequest->backupFile = file;
+    m_backupRequest->writeUnderPartName();
     m_backupRequest->op = P3Protocol::dbOpRestore;
-    m_backupRequest->cleanupFiles << file;
+    m_backupRequest->cleanupFiles << m_backupRequest->partFile;
     m_pendingRestore = filename;
     connect(m_backupRequest, &QFBCustomRequestExt::logmsg, this, &CZURVDatabase::doLogMsg);
     connect(m_backupRequest, &QFBCustomRequestExt::RequestFinished, this, &CZURVDatabase::PreRestoreBackupFinished);
@@ -355,10 +366,11 @@ void CZURVDatabase::startPreRestoreBackup(const QString& filename, const QString
         return;
     }
     doLogMsg(0, QStringLiteral("Start pre-restore backup to file [%1] - FAIL").arg(QFileInfo(file).fileName()));
+    const QString part = m_backupRequest->partFile;
     delete m_backupRequest;
     m_backupRequest = nullptr;
     m_pendingRestore.clear();
-    QFile::remove(file);
+    QFile::remove(part);
     emit restoreProcessStatus(source, P3Protocol::dbStStartFailed);
 }
 
@@ -371,11 +383,10 @@ void CZURVDatabase::PreRestoreBackupFinished()
     const QString file = request->backupFile;
     const QString filename = m_pendingRestore;
     m_pendingRestore.clear();
-    const bool ok = request->process.exitStatus() == QProcess::NormalExit && request->process.exitCode() == 0;
+    const bool ok = placedBackup(request);
     request->cleanupFiles.clear();
     request->deleteLater();
     if (!ok) {
-        QFile::remove(file);
         doLogMsg(0,
                  OnePass(QStringLiteral("Pre-restore backup [%1] - FAIL[%2]: restore of [%3] not started"),
                          QFileInfo(file).fileName(), request->process.exitCode(), filename));
@@ -445,17 +456,23 @@ void CZURVDatabase::RestoreFinished()
                     closeConnection();
                 }
                 QFile::remove(old);
+                // QFile::copy writes a file without a name and names it once complete: a cut copy
+                // never has the old copy's name.
                 const bool copied = QFile::copy(live, old);
                 doLogMsg(0, prefix + QStringLiteral("copy %1 to %2 - %3").arg(live, old, copied ? QStringLiteral("OK") : QStringLiteral("FAIL")));
                 bool renamed = false;
                 if (copied) {
-                    const bool removed = QFile::remove(live);
-                    doLogMsg(0, prefix + QStringLiteral("remove %1 - %2").arg(live, removed ? QStringLiteral("OK") : QStringLiteral("FAIL")));
-                    renamed = QFile::rename(target, live);
-                    doLogMsg(0, prefix + QStringLiteral("rename %1 to %2 - %3").arg(target, live, renamed ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+                    delaySwapForTests(prefix);
+                    // The restored file replaces the live one in one step: the live name holds
+                    // the old database or the restored one at every moment. (Removing the live
+                    // file first left none to a collector ended in between.)
+                    QString error;
+                    renamed = DatabaseFiles::replace(target, live, &error);
+                    doLogMsg(0, prefix + QStringLiteral("rename %1 to %2 - %3").arg(target, live, renamed ? QStringLiteral("OK") : QStringLiteral("FAIL[%1]").arg(error)));
                     if (!renamed) {
-                        const bool back = QFile::rename(old, live);
-                        doLogMsg(0, prefix + QStringLiteral("rename %1 to %2 - %3").arg(old, live, back ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+                        // The live file is as it was: its copy is not needed.
+                        const bool removed = QFile::remove(old);
+                        doLogMsg(0, prefix + QStringLiteral("remove %1 - %2").arg(old, removed ? QStringLiteral("OK") : QStringLiteral("FAIL")));
                     }
                 }
                 // Without a copy the live file stays as it is: the swap stops here.
@@ -476,9 +493,9 @@ void CZURVDatabase::RestoreFinished()
                 if (renamed && !reopened) {
                     // The swapped-out file is still here: put it back rather than run without data.
                     closeConnection();
-                    QFile::remove(live);
-                    const bool back = QFile::rename(old, live);
-                    doLogMsg(0, prefix + QStringLiteral("rename %1 to %2 - %3").arg(old, live, back ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+                    QString error;
+                    const bool back = DatabaseFiles::replace(old, live, &error);
+                    doLogMsg(0, prefix + QStringLiteral("rename %1 to %2 - %3").arg(old, live, back ? QStringLiteral("OK") : QStringLiteral("FAIL[%1]").arg(error)));
                     renamed = false;
                     reopened = back && open();
                 }

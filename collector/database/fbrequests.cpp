@@ -3,6 +3,7 @@
 #include "log/onepassargs.h"
 
 #include "czurvdatabase.h"
+#include "databasefiles.h"
 #include "settings/qinifile.h"
 
 #include <QDir>
@@ -46,6 +47,15 @@ QString QFBCustomRequestExt::toolProgram(const QString& key, const QString& defa
     return value.isEmpty() ? defaultName : value;
 }
 
+int QFBCustomRequestExt::toolRunLimitMs()
+{
+    QIniFile settings(CZURVDatabase::programSettingsPath());
+    settings.Load();
+    bool ok = false;
+    const int limit = settings.Value(QStringLiteral("MAIN"), QStringLiteral("DatabaseToolMs")).toInt(&ok);
+    return ok ? qMax(int(MinToolRunLimitMs), limit) : int(ToolRunLimitMs);
+}
+
 bool QFBCustomRequestExt::start(int timeoutMs)
 {
     connect(&process, &QProcess::started, this, &QFBCustomRequestExt::request_started, Qt::UniqueConnection);
@@ -65,7 +75,12 @@ bool QFBCustomRequestExt::start(int timeoutMs)
         env.remove(QStringLiteral("ISC_PASSWORD"));
     prepareEnvironment(env);
     process.setProcessEnvironment(env);
-    process.start(programName(), buildArguments(), QIODevice::ReadWrite);
+    // The tools get no input (ChildProcess): nobody answers their questions, and gbak out of
+    // room waited for ever for the name of another volume.
+    process.setRunLimit(toolRunLimitMs());
+    connect(&process, &ChildProcess::runLimitReached, this, &QFBCustomRequestExt::request_runLimitReached,
+            Qt::UniqueConnection);
+    process.start(programName(), buildArguments(), QIODevice::ReadOnly);
     return process.waitForStarted(timeoutMs);
 }
 
@@ -135,6 +150,13 @@ void QFBCustomRequestExt::request_error(QProcess::ProcessError error)
     }
 }
 
+void QFBCustomRequestExt::request_runLimitReached()
+{
+    emit logmsg(0, QStringLiteral("process [%1] - still running after %2 ms: ended (TIMEOUT)")
+                       .arg(operationName())
+                       .arg(process.runLimit()));
+}
+
 void QFBCustomRequestExt::request_readyReadStandardError()
 {
     errorText += textUpToNul(process.readAllStandardError()).trimmed();
@@ -196,6 +218,13 @@ void QFBStatRequestExt::parseResult()
         if (value(QStringLiteral("Attributes"), &v)) s.attributesText = v;
         if (value(QStringLiteral("Sweep interval:"), &v)) number32(QStringLiteral("Sweep interval:"), v, &s.sweepInterval);
     }
+}
+
+const char* const QFBBackupRequestExt::PartSuffix = ".part";
+
+bool QFBBackupRequestExt::placeWrittenFile(QString* error)
+{
+    return partFile.isEmpty() || DatabaseFiles::replace(partFile, backupFile, error);
 }
 
 QFBRestoreRequestExt::~QFBRestoreRequestExt()

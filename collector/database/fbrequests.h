@@ -33,6 +33,11 @@ public:
     QString serverAddress() const;
     // A tool program from the collector's settings (group MAIN), with its Debian name as default.
     static QString toolProgram(const QString& key, const QString& defaultName);
+    // How long a tool may run ("MAIN/DatabaseToolMs" of the collector's settings): one still
+    // running then is killed and its run fails, so that a hung tool cannot hold its job's slot
+    // (every later backup, or restore) until the collector restarts.
+    enum { ToolRunLimitMs = 3600000, MinToolRunLimitMs = 1000 };
+    static int toolRunLimitMs();
 
     QString host;
     QString databaseFile;
@@ -54,6 +59,7 @@ public slots:
     void request_error(QProcess::ProcessError error);
     void request_readyReadStandardError();
     void request_readyReadStandardOutput();
+    void request_runLimitReached();
 
 protected:
     void reportSubclassError();
@@ -79,11 +85,21 @@ class QFBBackupRequestExt : public QFBCustomRequestExt
     Q_OBJECT
 public:
     using QFBCustomRequestExt::QFBCustomRequestExt;
-    QStringList buildArguments() override { return {QStringLiteral("-b"), serverAddress(), backupFile}; }
+    QStringList buildArguments() override
+    {
+        return {QStringLiteral("-b"), serverAddress(), partFile.isEmpty() ? backupFile : partFile};
+    }
     QString programName() override { return toolProgram(QStringLiteral("GbakProgram"), QStringLiteral("gbak")); }
     QString operationName() override { return QStringLiteral("backup"); }
     void reportError() override { reportSubclassError(); }
+    // Writes partFile (PartSuffix after backupFile, a name the backup list does not offer) and,
+    // once the tool succeeded, gives it backupFile's name (placeWrittenFile): a cut file is never
+    // listed nor restored from.
+    static const char* const PartSuffix;
+    void writeUnderPartName() { partFile = backupFile + QLatin1String(PartSuffix); }
+    bool placeWrittenFile(QString* error);
     QString backupFile;
+    QString partFile;
     P3Protocol::DbOperationType op = P3Protocol::dbOpBackup;
     bool fromScheduler = false;
 };

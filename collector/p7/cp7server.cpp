@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 
 #include "database/czurvdatabase.h"
+#include "database/databasethread.h"
 #include "p7outgoingsaver.h"
 #include "transport/listenerguard.h"
 #include "transport/peernetworks.h"
@@ -78,31 +79,101 @@ void cp7server::PeerLog(const char* site, int logLevel, const QString& msg)
     m_peerLog.Write(site, logLevel, msg);
 }
 
+bool cp7server::runOnDatabase(const QString& what, std::function<std::function<void()>(CZURVDatabase*)> work)
+{
+    CZURVDatabase* db = m_db;
+    if (!db || !m_dbThread)
+        return false;
+    // The object is deleted only by the work posted last, at the stop. An answer that comes
+    // after a stop, to a server started again, is not for it.
+    const int generation = m_startGeneration;
+    if (m_dbThread->ask<std::function<void()>>([db, work = std::move(work)] { return work(db); }, this,
+                                               [this, generation](std::function<void()> then) {
+                                                   if (generation == m_startGeneration && m_started && then)
+                                                       then();
+                                               }))
+        return true;
+    ++m_statementsRefused;
+    PeerLog(ZEDI_LOG_SITE, 1,
+            OnePass(QStringLiteral("%1 -> IGNORE [%2 statements wait for the database already; %3 refused since start]"),
+                    what, m_dbThread->waiting(), m_statementsRefused));
+    return false;
+}
+
 bool cp7server::Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet)
+{
+    QSqlDatabase* c = db ? db->connection() : nullptr;
+    return Start(c ? c->hostName() : QString(), c ? c->databaseName() : QString(), c ? c->userName() : QString(),
+                 c ? c->password() : QString(), db ? quint8(db->status().state) : quint8(P3Protocol::dbsFailure),
+                 priority, zcStartSubnet);
+}
+
+bool cp7server::Start(const QString& host, const QString& file, const QString& user, const QString& password,
+                      quint8 dbState, quint16 priority, quint8 zcStartSubnet)
 {
     if (m_started)
         Stop();
+    ++m_startGeneration;
     m_priority = priority;
     m_zcStartSubnet = (zcStartSubnet == 0 || zcStartSubnet == 255) ? 1 : zcStartSubnet;
     m_started = true;
     startZeroConfig();
 
-    QSqlDatabase* c = db ? db->connection() : nullptr;
-    m_db = new CZURVDatabase(c ? c->hostName() : QString(), c ? c->databaseName() : QString(),
-                             c ? c->userName() : QString(), c ? c->password() : QString(),
-                             QStringLiteral("REZE_DATABASE_P7"), this);
-    m_dbStatus.state = db ? db->status().state : P3Protocol::dbsFailure;
-    connect(m_db, &CZURVDatabase::logmsg, this,
-            [this](int, QString line) { LogMsg(3, QStringLiteral("DB7: ") + line); });
-    // This thread serves P3, P7 and the scanner: an attach never holds it.
-    m_db->setAttachWait(0);
-    connect(m_db, &CZURVDatabase::attachEnded, this, &cp7server::reconnected);
+    m_dbThread = new DatabaseThread(QStringLiteral("P7 database"), MaxStatementsWaiting, this);
+    m_dbThread->start();
+    CZURVDatabase* db = nullptr;
+    // A new thread with nothing to do; the construction runs no statement.
+    m_dbThread->runAndWait(
+        [&] { db = new CZURVDatabase(host, file, user, password, QStringLiteral("REZE_DATABASE_P7")); });
+    m_db = db;
+    m_dbStatus.state = dbState;
+    connect(db, &CZURVDatabase::logmsg, this, [this](int, QString line) { LogMsg(3, QStringLiteral("DB7: ") + line); });
+    // The thread's other work goes on while an attach waits for the server.
+    const auto reconnecting = std::make_shared<bool>(false);
+    DatabaseThread* thread = m_dbThread;
+    const QPointer<cp7server> self(this);
+    const auto reconnected = [db, thread, self, reconnecting](bool opened) {
+        // The start's own attach says nothing.
+        if (!*reconnecting)
+            return;
+        *reconnecting = false;
+        const QString line = opened ? QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY")
+                                    : QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(db->lastError().text());
+        thread->answer([self, opened, line] {
+            if (!self)
+                return;
+            self->m_reconnectPosted = false;
+            self->LogMsg(opened ? 0 : 1, line);
+        });
+    };
+    connect(db, &CZURVDatabase::attachEnded, db, reconnected);
+    m_reconnect = [db, thread, self, reconnecting, reconnected] {
+        if (!db->connection() || db->isOpen() || db->attaching()) {
+            thread->answer([self] {
+                if (self)
+                    self->m_reconnectPosted = false;
+            });
+            return;
+        }
+        thread->answer([self] {
+            if (self)
+                self->LogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
+        });
+        *reconnecting = true;
+        const bool opened = db->open();
+        // Still attaching: attachEnded says how it ended.
+        if (!db->attaching())
+            reconnected(opened);
+    };
+    m_dbThread->post([db] {
+        db->setAttachWait(0);
+        db->open();
+    });
 
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setInterval(ReconnectMs);
     connect(m_reconnectTimer, &QTimer::timeout, this, &cp7server::reconnect);
     m_reconnectTimer->start();
-    m_db->open();
 
     m_tcp = new QTPKTServerTransport(this);
     m_guard = m_tcp->Guard();
@@ -160,18 +231,28 @@ void cp7server::Stop()
     }
     delete m_reconnectTimer;
     m_reconnectTimer = nullptr;
-    if (m_db) {
-        // Bounded as every stop of a collector connection: the engine may not let go.
-        m_db->closeWithin(CZURVDatabase::DetachBoundMs);
-        delete m_db;
+    m_reconnect = nullptr;
+    m_reconnectPosted = false;
+    m_lookupsUnderWay.clear();
+    m_outgoingPending.clear();
+    if (m_dbThread) {
+        // Bounded as every stop of a collector connection (the engine may not let go), and on
+        // its own thread behind what waits there: this thread does not wait for it.
+        CZURVDatabase* db = m_db;
+        m_dbThread->finish([db] {
+            db->closeWithin(CZURVDatabase::DetachBoundMs);
+            delete db;
+        });
+        DatabaseThread::retire(m_dbThread);
+        m_dbThread = nullptr;
         m_db = nullptr;
     }
 }
 
 void cp7server::closeP7Connection()
 {
-    if (m_db)
-        m_db->closeConnection();
+    if (m_db && m_dbThread)
+        m_dbThread->post([db = m_db] { db->closeConnection(); });
 }
 
 void cp7server::onDbStatus(P3Protocol::P3DBStatus dbStatus)
@@ -185,26 +266,10 @@ void cp7server::onDbStatus(P3Protocol::P3DBStatus dbStatus)
 
 void cp7server::reconnect()
 {
-    if (m_dbStatus.state != P3Protocol::dbsConnected || !m_db || !m_db->connection() || m_db->isOpen() || m_db->attaching())
+    // One look at a time: a thread that waits on the database gathers no more of them.
+    if (m_dbStatus.state != P3Protocol::dbsConnected || !m_dbThread || !m_reconnect || m_reconnectPosted)
         return;
-    LogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
-    m_reconnecting = true;
-    const bool opened = m_db->open();
-    // Still attaching: attachEnded says how it ended.
-    if (!m_db->attaching())
-        reconnected(opened);
-}
-
-void cp7server::reconnected(bool opened)
-{
-    // The start's own attach says nothing.
-    if (!m_reconnecting)
-        return;
-    m_reconnecting = false;
-    if (opened)
-        LogMsg(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
-    else
-        LogMsg(1, QStringLiteral("RECONNECT TO THE DATABASE FAILED [%1]").arg(m_db->lastError().text()));
+    m_reconnectPosted = m_dbThread->post(m_reconnect);
 }
 
 void cp7server::timerEvent(QTimerEvent* event)
@@ -308,57 +373,82 @@ void cp7server::checkP7Anonce(Announcement& a)
         sendAnonceAnswer(a, rec->seId, r.seIP, rec->confVersion, rec->confHash);
         return;
     }
-    QString address = ipText(r.seIP);
-    QString seTypeDesc;
-    int seId = -1, seTypeId = -1, version = -1;
-    quint64 hash = 0;
-    const int result = m_db->p7GetHardHost(r.hrdtype, r.hID, &address, &seId, &seTypeId, &seTypeDesc, &version, &hash);
-    const QString confText = QStringLiteral("se_id=%1, conf_ver=%2, conf_hash=%3").arg(seId).arg(version).arg(hash);
-    switch (result) {
+    // One lookup of a device at a time: a device that announces again while its lookup waits on
+    // the database is answered by that lookup.
+    if (m_lookupsUnderWay.contains(key)) {
+        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> IGNORE [its lookup is under way]").arg(a.text));
+        return;
+    }
+    const quint32 hrdtype = r.hrdtype, hID = r.hID;
+    const QString address = ipText(r.seIP);
+    const Announcement announced = a;
+    if (askDatabase<HardHost>(
+            QStringLiteral("checkP7Anonce %1").arg(a.text),
+            [hrdtype, hID, address](CZURVDatabase* db) {
+                HardHost h;
+                h.address = address;
+                h.result = db->p7GetHardHost(hrdtype, hID, &h.address, &h.seId, &h.seTypeId, &h.seTypeDesc, &h.version, &h.hash);
+                return h;
+            },
+            [this, announced, key](HardHost h) { onHardHost(announced, key, h); }))
+        m_lookupsUnderWay.insert(key);
+}
+
+void cp7server::onHardHost(const Announcement& a, int key, const HardHost& h)
+{
+    m_lookupsUnderWay.remove(key);
+    if (!m_started)
+        return;
+    const QString confText = QStringLiteral("se_id=%1, conf_ver=%2, conf_hash=%3").arg(h.seId).arg(h.version).arg(h.hash);
+    bool creating = false;
+    switch (h.result) {
     case 0: {
         PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH CONF [%2]").arg(a.text, confText));
         auto* rec = new SP7SEConf;
-        rec->seId = seId;
-        rec->confVersion = version;
-        rec->confHash = hash;
-        rec->seAddress = address;
-        rec->seTypeId = seTypeId;
-        rec->seTypeDesc = seTypeDesc;
+        rec->seId = h.seId;
+        rec->confVersion = h.version;
+        rec->confHash = h.hash;
+        rec->seAddress = h.address;
+        rec->seTypeId = h.seTypeId;
+        rec->seTypeDesc = h.seTypeDesc;
         m_cache.insert(key, rec);
-        sendAnonceAnswer(a, seId, r.seIP, version, hash);
+        sendAnonceAnswer(a, h.seId, a.rec.seIP, h.version, h.hash);
         break;
     }
     case 2:
         PeerLog(ZEDI_LOG_SITE, 3,
-                QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH DIFF IP [%2, se_ip=%3]").arg(a.text, confText, address));
-        sendAnonceAnswer(a, seId, QHostAddress(address).toIPv4Address(), version, hash);
+                QStringLiteral("checkP7Anonce %1 -> SE EXISTS WITH DIFF IP [%2, se_ip=%3]").arg(a.text, confText, h.address));
+        sendAnonceAnswer(a, h.seId, QHostAddress(h.address).toIPv4Address(), h.version, h.hash);
         break;
     case -1:
         PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [unknown SE]").arg(a.text));
-        createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
+        creating = createSEByAutoconf(a, key, h.seTypeId, h.seTypeDesc, h.version, h.hash);
         break;
     case 1:
         PeerLog(ZEDI_LOG_SITE, 3,
                 OnePass(QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [SE exists (se_id=%2) without conf]"), a.text,
-                        seId));
-        createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
+                        h.seId));
+        creating = createSEByAutoconf(a, key, h.seTypeId, h.seTypeDesc, h.version, h.hash);
         break;
     case 3:
         PeerLog(ZEDI_LOG_SITE, 3,
                 QStringLiteral("checkP7Anonce %1 -> AUTOCREATE [ip is occupied by other SE]").arg(a.text));
-        createSEByAutoconf(a, key, seTypeId, seTypeDesc, version, hash);
+        creating = createSEByAutoconf(a, key, h.seTypeId, h.seTypeDesc, h.version, h.hash);
         break;
     case -2:
         PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown hardware type]").arg(a.text));
         break;
     default:
         PeerLog(ZEDI_LOG_SITE, 3,
-                OnePass(QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown result=%2]"), a.text, result));
+                OnePass(QStringLiteral("checkP7Anonce %1 -> IGNORE [unknown result=%2]"), a.text, h.result));
         break;
     }
+    // The creation answers the device in its turn.
+    if (creating)
+        m_lookupsUnderWay.insert(key);
 }
 
-void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, const QString& seTypeDesc,
+bool cp7server::createSEByAutoconf(const Announcement& a, int hardKey, int seTypeId, const QString& seTypeDesc,
                                    int confVersion, quint64 confHash)
 {
     // A device that keeps announcing (or a forged stream of hardware ids) must not create an
@@ -367,23 +457,42 @@ void cp7server::createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, c
     auto last = m_lastAutocreate.constFind(hardKey);
     if (last != m_lastAutocreate.constEnd() && now - last.value() < m_autocreateIntervalMs) {
         PeerLog(ZEDI_LOG_SITE, 1, QStringLiteral("createSEByAutoconf %1 -> IGNORE [too frequent]").arg(a.text));
-        return;
+        return false;
     }
     m_lastAutocreate.insert(hardKey, now);
     if (!autocreateBudgetLeft(a.text))
-        return;
+        return false;
     const QString name = QStringLiteral("%1~DIP %2").arg(seTypeDesc, QString::number(a.rec.hID));
-    QHostAddress address(a.rec.seIP);
-    int newId = -1;
-    QString resultText;
-    if (!m_db->autocreateSE(&address, seTypeId, name, a.rec.hID, &newId, &resultText)) {
-        PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("createSEByAutoconf %1 -> IGNORE [%2]").arg(a.text, resultText));
-        return;
-    }
-    PeerLog(ZEDI_LOG_SITE, 3,
-            QStringLiteral("createSEByAutoconf %1 -> OK [res=%2,ip=%3]").arg(a.text, resultText, address.toString()));
-    emit NewSEAutocreated(newId);
-    sendAnonceAnswer(a, newId, address.toIPv4Address(), confVersion, confHash);
+    const quint32 ip = a.rec.seIP;
+    const int crossId = int(a.rec.hID);
+    struct Created
+    {
+        bool ok = false;
+        QHostAddress address;
+        int newId = -1;
+        QString resultText;
+    };
+    return askDatabase<Created>(
+        QStringLiteral("createSEByAutoconf %1").arg(a.text),
+        [ip, seTypeId, name, crossId](CZURVDatabase* db) {
+            Created c;
+            c.address = QHostAddress(ip);
+            c.ok = db->autocreateSE(&c.address, seTypeId, name, crossId, &c.newId, &c.resultText);
+            return c;
+        },
+        [this, a, hardKey, confVersion, confHash](Created c) {
+            m_lookupsUnderWay.remove(hardKey);
+            if (!m_started)
+                return;
+            if (!c.ok) {
+                PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("createSEByAutoconf %1 -> IGNORE [%2]").arg(a.text, c.resultText));
+                return;
+            }
+            PeerLog(ZEDI_LOG_SITE, 3,
+                    QStringLiteral("createSEByAutoconf %1 -> OK [res=%2,ip=%3]").arg(a.text, c.resultText, c.address.toString()));
+            emit NewSEAutocreated(c.newId);
+            sendAnonceAnswer(a, c.newId, c.address.toIPv4Address(), confVersion, confHash);
+        });
 }
 
 bool cp7server::autocreateBudgetLeft(const QString& text, bool take)
@@ -444,8 +553,22 @@ void cp7server::sendAnonceAnswer(const Announcement& a, int seId, quint32 seIP, 
         ans.confStatus = P7_CONF_DOWNLOAD;
         PeerLog(ZEDI_LOG_SITE, 3,
                 to + QStringLiteral(" -> config wrong [ver=%1,hash=%2]").arg(confVersion).arg(confHash));
-        if (!m_outgoing.contains(seId))
-            registerOutgoing(a.from, seId);
+        if (m_outgoingPending.contains(seId)) {
+            PeerLog(ZEDI_LOG_SITE, 3, to + QStringLiteral(" -> IGNORE [its push is being prepared]"));
+            return;
+        }
+        if (!m_outgoing.contains(seId)) {
+            // Answered once the push is ready: the terminal's next step asks for it.
+            const QHostAddress from = a.from;
+            const quint16 port = a.port;
+            prepareOutgoing(a.from, seId, [this, ans, from, port] {
+                QByteArray datagram;
+                ans.Write(datagram);
+                if (m_udp)
+                    m_udp->Send(datagram, from, port);
+            });
+            return;
+        }
     }
     QByteArray datagram;
     ans.Write(datagram);
@@ -466,21 +589,48 @@ void cp7server::unregisterIncoming(int seId)
     delete m_incoming.take(seId);
 }
 
-void cp7server::registerOutgoing(const QHostAddress& terminal, int seId)
+void cp7server::prepareOutgoing(const QHostAddress& terminal, int seId, std::function<void()> then)
 {
     unregisterOutgoing(seId);
     if (!m_db || m_dbStatus.state != P3Protocol::dbsConnected) {
         PeerLog(ZEDI_LOG_SITE, 3, QStringLiteral("REG OUTGOING TR -> IGNORE [DB is unaccessible]"));
+        then();
         return;
     }
-    int version = -1;
-    quint64 hash = 0;
-    QByteArray data;
-    if (!m_db->getConfData(seId, &version, &hash, &data) || version < 0) {
-        PeerLog(ZEDI_LOG_SITE, 1,
-                QStringLiteral("ERROR REG OUTGOING TR [ip=%1,seID=%2] -> se ID not found").arg(terminal.toString()).arg(seId));
-        return;
-    }
+    struct Stored
+    {
+        bool ok = false;
+        int version = -1;
+        quint64 hash = 0;
+        QByteArray data;
+    };
+    const quint64 ticket = ++m_outgoingTickets;
+    const bool asked = askDatabase<Stored>(
+        QStringLiteral("REG OUTGOING TR [ip=%1,seID=%2]").arg(terminal.toString()).arg(seId),
+        [seId](CZURVDatabase* db) {
+            Stored s;
+            s.ok = db->getConfData(seId, &s.version, &s.hash, &s.data) && s.version >= 0;
+            return s;
+        },
+        [this, terminal, seId, ticket, then](Stored s) {
+            // Ended or replaced meanwhile: its answer would be out of date.
+            if (m_outgoingPending.value(seId) != ticket)
+                return;
+            m_outgoingPending.remove(seId);
+            if (s.ok)
+                registerOutgoing(terminal, seId, s.version, s.hash, s.data);
+            else
+                PeerLog(ZEDI_LOG_SITE, 1,
+                        QStringLiteral("ERROR REG OUTGOING TR [ip=%1,seID=%2] -> se ID not found").arg(terminal.toString()).arg(seId));
+            then();
+        });
+    if (asked)
+        m_outgoingPending.insert(seId, ticket);
+}
+
+void cp7server::registerOutgoing(const QHostAddress& terminal, int seId, int version, quint64 hash, const QByteArray& data)
+{
+    unregisterOutgoing(seId);
     auto* saver = new p7OutgoingSaver(terminal, seId, -1, version, hash, data);
     if (m_outgoingRetryMs > 0)
         saver->setRetryInterval(m_outgoingRetryMs);
@@ -496,6 +646,7 @@ void cp7server::registerOutgoing(const QHostAddress& terminal, int seId)
 
 void cp7server::unregisterOutgoing(int seId)
 {
+    m_outgoingPending.remove(seId);
     p7OutgoingSaver* saver = m_outgoing.take(seId);
     if (!saver)
         return;

@@ -6,7 +6,11 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 #include "cp7hash.h"
 #include "log/logrepeatlimiter.h"
@@ -17,6 +21,7 @@
 #include "zeroconf/zeroconfipsetuper.h"
 
 class CZURVDatabase;
+class DatabaseThread;
 class ListenerGuard;
 class QTPKTServerTransport;
 class QTcpSocket;
@@ -27,7 +32,12 @@ class p7OutgoingSaver;
 // The collector's side of P7: terminal servers announce themselves on UDP 50001, the server
 // identifies each device in the database (creating an element for a new one), answers with the
 // state of its configuration and moves configurations over TPKT on TCP 37010 in both
-// directions. Keeps a link-local address on "bond0" while it exists. Main thread only.
+// directions. Keeps a link-local address on "bond0" while it exists. Main thread only; its
+// statements run on a database thread of its own (connection "REZE_DATABASE_P7"), whose
+// answers come back to this thread: an announcement is answered, a push prepared and an upload
+// confirmed once its statement has answered, and a database that does not answer holds no
+// datagram, transfer or zero configuration tick. At most MaxStatementsWaiting statements wait for
+// that thread, one lookup per device.
 class cp7server : public QObject
 {
     Q_OBJECT
@@ -43,10 +53,15 @@ public:
     enum { AutocreateIntervalMs = 30000, AutocreatePerMinute = 10, AutocreateWindowMs = 60000 };
     // Transfer connections kept per terminal address and in total.
     enum { MaxTransfersPerSource = 4, MaxTransfers = 256 };
+    enum { MaxStatementsWaiting = 1024 };
 
     explicit cp7server(QObject* parent = nullptr);
     ~cp7server() override;
 
+    // The connection's parameters and the database state the scanner last reported.
+    bool Start(const QString& host, const QString& file, const QString& user, const QString& password, quint8 dbState,
+               quint16 priority, quint8 zcStartSubnet);
+    // The parameters and state of another database object (tests).
     bool Start(CZURVDatabase* db, quint16 priority, quint8 zcStartSubnet);
     void Stop();
     bool isStarted() const { return m_started; }
@@ -76,7 +91,8 @@ public:
 
     void registerIncoming(const QHostAddress& terminal, int seId, int reqId, int userId);
     void unregisterIncoming(int seId);
-    void registerOutgoing(const QHostAddress& terminal, int seId);
+    // A push of the stored configuration (version, hash, data) to the terminal.
+    void registerOutgoing(const QHostAddress& terminal, int seId, int version, quint64 hash, const QByteArray& data);
     void unregisterOutgoing(int seId);
 
     // Zero configuration: starts a selection unless one runs; its result comes as
@@ -111,11 +127,34 @@ private:
         P7Protocol::P7_ANONCE_PACKET rec;
         QString text;
     };
+    // What the database knows of an announced device.
+    struct HardHost
+    {
+        int result = -1;
+        QString address;
+        QString seTypeDesc;
+        int seId = -1, seTypeId = -1, version = -1;
+        quint64 hash = 0;
+    };
+    // Runs work with the database object on its thread, then done with its result here; false,
+    // said with what, when too much waits already.
+    template <typename Result>
+    bool askDatabase(const QString& what, std::function<Result(CZURVDatabase*)> work, std::function<void(Result)> done)
+    {
+        return runOnDatabase(what, [work = std::move(work), done = std::move(done)](CZURVDatabase* db) {
+            const Result result = work(db);
+            return std::function<void()>([done, result] { done(result); });
+        });
+    }
+    // The same with work that gives what is to run here.
+    bool runOnDatabase(const QString& what, std::function<std::function<void()>(CZURVDatabase*)> work);
 
     // Lines that datagrams and transfer connections bring about: folded once a site floods.
     void PeerLog(const char* site, int logLevel, const QString& msg);
     void checkP7Anonce(Announcement& a);
-    void createSEByAutoconf(Announcement& a, int hardKey, int seTypeId, const QString& seTypeDesc, int confVersion,
+    void onHardHost(const Announcement& a, int key, const HardHost& h);
+    // False when no creation was asked for.
+    bool createSEByAutoconf(const Announcement& a, int hardKey, int seTypeId, const QString& seTypeDesc, int confVersion,
                             quint64 confHash);
     void sendAnonceAnswer(const Announcement& a, int seId, quint32 seIP, int confVersion, quint64 confHash);
     void onReceiveReady(const QByteArray& payload, const QHostAddress& from, quint16 port);
@@ -131,8 +170,11 @@ private:
     bool allowed(const QHostAddress& peer) const;
     void clientTick();
     void reconnect();
-    void reconnected(bool opened);
     void closeP7Connection();
+    // A push of the element's stored configuration to the terminal, prepared on the database
+    // thread; then (the announcement's answer) runs once it is ready or failed, not when a newer
+    // announcement or its end took its place meanwhile.
+    void prepareOutgoing(const QHostAddress& terminal, int seId, std::function<void()> then);
     // take: count one creation when the budget allows; false only looks at the window's end.
     bool autocreateBudgetLeft(const QString& text, bool take = true);
 
@@ -148,10 +190,20 @@ private:
     cp7hash m_cache;
     int m_clientTimerId = 0;
     QString m_lastError;
+    // Lives on m_dbThread: touched only by work posted there.
     CZURVDatabase* m_db = nullptr;
+    DatabaseThread* m_dbThread = nullptr;
     P3Protocol::P3DBStatus m_dbStatus;
     QTimer* m_reconnectTimer = nullptr;
-    bool m_reconnecting = false;
+    bool m_reconnectPosted = false;
+    std::function<void()> m_reconnect; // runs on m_dbThread
+    // Devices whose lookup (or creation) is under way, by hardware key; pushes being prepared,
+    // by element, with the ticket their answer checks.
+    QSet<int> m_lookupsUnderWay;
+    QHash<int, quint64> m_outgoingPending;
+    quint64 m_outgoingTickets = 0;
+    qint64 m_statementsRefused = 0;
+    int m_startGeneration = 0;
     QHash<int, p7IncomingSaver*> m_incoming;
     QHash<int, p7OutgoingSaver*> m_outgoing;
     QHostAddress m_zcAddress;

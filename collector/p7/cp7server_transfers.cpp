@@ -1,6 +1,7 @@
 // The P7 server's configuration transfers: pushes to terminals and uploads from them.
 #include "cp7server.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 #include "database/czurvdatabase.h"
@@ -169,31 +170,53 @@ void cp7server::onTRData(QTcpSocket* client, const QByteArray& data)
 
 void cp7server::saveIncoming(QTcpSocket* client, p7IncomingSaver* saver)
 {
-    p7IncomingTR* tr = saver->transfer;
+    std::unique_ptr<p7IncomingTR> tr(saver->transfer);
+    saver->transfer = nullptr;
     const qint64 expected = tr->fullSize < 0 ? 0 : tr->fullSize;
-    bool ok = false;
-    int version = -1;
-    quint64 hash = 0;
+    const quint32 reqId = quint32(saver->reqId);
+    const int seId = saver->seId;
     if (!tr->consistent || qint64(tr->received) != expected) {
         PeerLog(ZEDI_LOG_SITE, 1,
                 QStringLiteral("TR commit [from=%1,seID=%2,received=%3,fullSize=%4] - FAIL[incomplete transfer]")
                     .arg(client->peerAddress().toString())
-                    .arg(saver->seId)
+                    .arg(seId)
                     .arg(tr->received)
                     .arg(expected));
-    } else {
-        ok = m_db && m_db->saveGWConfig(tr->data, uint(saver->seId), saver->userId, &version, &hash);
+        sendTRStatus(client, reqId, quint32(seId), P7_TR_FAILED, 0);
+        return;
     }
-    if (ok) {
-        sendTRStatus(client, quint32(saver->reqId), quint32(saver->seId), P7_TR_SAVED, quint32(tr->received));
-        sendApplyAnswer(saver->terminalAddress, m_terminalPort, quint32(saver->reqId), quint32(saver->seId),
-                        quint32(version), hash);
-        m_cache.removeSE(saver->seId);
-    } else {
-        sendTRStatus(client, quint32(saver->reqId), quint32(saver->seId), P7_TR_FAILED, 0);
-    }
-    delete saver->transfer;
-    saver->transfer = nullptr;
+    // Confirmed once stored; the connection may close meanwhile.
+    struct Saved
+    {
+        bool ok = false;
+        int version = -1;
+        quint64 hash = 0;
+    };
+    const QByteArray data = tr->data;
+    const int userId = saver->userId;
+    const quint32 received = quint32(tr->received);
+    const QHostAddress terminal = saver->terminalAddress;
+    const QPointer<QTcpSocket> link(client);
+    const bool asked = askDatabase<Saved>(
+        QStringLiteral("TR commit [from=%1,seID=%2]").arg(client->peerAddress().toString()).arg(seId),
+        [data, seId, userId](CZURVDatabase* db) {
+            Saved s;
+            s.ok = db->saveGWConfig(data, uint(seId), userId, &s.version, &s.hash);
+            return s;
+        },
+        [this, link, reqId, seId, received, terminal](Saved s) {
+            if (!s.ok) {
+                if (link)
+                    sendTRStatus(link, reqId, quint32(seId), P7_TR_FAILED, 0);
+                return;
+            }
+            if (link)
+                sendTRStatus(link, reqId, quint32(seId), P7_TR_SAVED, received);
+            sendApplyAnswer(terminal, m_terminalPort, reqId, quint32(seId), quint32(s.version), s.hash);
+            m_cache.removeSE(seId);
+        });
+    if (!asked)
+        sendTRStatus(client, reqId, quint32(seId), P7_TR_FAILED, 0);
 }
 
 void cp7server::sendTRStatus(QTcpSocket* client, quint32 reqId, quint32 seId, quint8 status, quint32 progress)

@@ -126,7 +126,7 @@ bool CSNMPScanner::startScanning(QString host, QString file, QString user, QStri
 
     m_database = new CZURVDatabase(host, file, user, password, QStringLiteral("REZE_DATABASE"), this);
     m_database->setLogLevel(m_logLevel);
-    // This thread serves P3 and P7: an attach never holds it.
+    // Polls, traps and the requests of control programs go on while an attach waits.
     m_database->setAttachWait(0);
     connect(m_database, &CZURVDatabase::attachEnded, this, &CSNMPScanner::onAttachEnded);
     connect(m_database, &CZURVDatabase::logmsg, this, &CSNMPScanner::DoLogMsg);
@@ -324,9 +324,10 @@ void CSNMPScanner::onAttachEnded(bool opened)
     if (!db || !m_dbManager)
         return;
     // A missing local file is rebuilt from the built-in empty database; an empty host is the
-    // embedded engine, which is local too.
+    // embedded engine, which is local too. Not before the worker exists: its start's check may
+    // still be putting a restore's file in place.
     if (CZURVDatabase::isLocalServer(db->hostName()) && !QFileInfo::exists(db->databaseName()) && m_database->status().state != 2
-        && !m_dbManager->emptyRestoreRunning() && m_dbManager->workerState() != 2)
+        && !m_dbManager->emptyRestoreRunning() && m_dbManager->workerState() >= 0 && m_dbManager->workerState() != 2)
         m_database->regenerateDatabase();
 }
 
@@ -532,9 +533,18 @@ bool CSNMPScanner::holdFailure(int reId, int status, const QString& desc)
     if (m_evaluatedSE < 0)
         return false;
     m_evaluatedReported.insert(reId);
-    // Only a unit that worked: a change between failures, and a return, are filed at once.
-    if (m_statusHoldMs <= 0 || status == 0 || m_evaluatedStatuses.value(reId, -1) != 0) {
-        m_heldFailures.remove(reId);
+    // Only a unit that worked, or whose state is not known yet (4: new, reset, or first seen
+    // while its position is still starting, as after a restart): a change between failures,
+    // and a return, are filed at once.
+    const int before = m_evaluatedStatuses.value(reId, -1);
+    if (m_statusHoldMs <= 0 || status == 0 || (before != 0 && before != 4)) {
+        const auto held = m_heldFailures.find(reId);
+        if (held != m_heldFailures.end()) {
+            // A unit not known before files its return: the failure it ends was not filed.
+            if (status == 0)
+                failureNotFiled(reId, *held);
+            m_heldFailures.erase(held);
+        }
         return false;
     }
     const qint64 now = CValueOrder::NowUs();
@@ -559,6 +569,19 @@ bool CSNMPScanner::holdFailure(int reId, int status, const QString& desc)
     return true;
 }
 
+void CSNMPScanner::failureNotFiled(int reId, const HeldFailure& held)
+{
+    ++m_failuresNotFiled;
+    DoLogMsg(1, QStringLiteral("STATUS NOT FILED [RE_ID=%1, status=%2, desc=%3]: over after %4 ms, within the hold of %5 ms "
+                               "(%6 such failures not filed)")
+                    .arg(reId)
+                    .arg(held.status)
+                    .arg(held.desc)
+                    .arg((CValueOrder::NowUs() - held.sinceUs) / 1000)
+                    .arg(m_statusHoldMs)
+                    .arg(m_failuresNotFiled));
+}
+
 void CSNMPScanner::endEvaluation()
 {
     if (m_evaluatedSE < 0)
@@ -567,15 +590,7 @@ void CSNMPScanner::endEvaluation()
         const auto held = m_heldFailures.find(it.key());
         if (held == m_heldFailures.end() || m_evaluatedReported.contains(it.key()))
             continue;
-        ++m_failuresNotFiled;
-        DoLogMsg(1, QStringLiteral("STATUS NOT FILED [RE_ID=%1, status=%2, desc=%3]: over after %4 ms, within the hold of %5 ms "
-                                   "(%6 such failures not filed)")
-                        .arg(it.key())
-                        .arg(held->status)
-                        .arg(held->desc)
-                        .arg((CValueOrder::NowUs() - held->sinceUs) / 1000)
-                        .arg(m_statusHoldMs)
-                        .arg(m_failuresNotFiled));
+        failureNotFiled(it.key(), *held);
         m_heldFailures.erase(held);
     }
     m_evaluatedSE = -1;
@@ -942,16 +957,7 @@ void CSNMPScanner::keepTrap(const QSnmpTrapVariableContainer& trap, qint64 recei
         m_keptTraps.pop_front();
     }
     KeptTrap kept;
-    kept.trap.reset(new QSnmpTrapVariableContainer);
-    kept.trap->source = trap.source;
-    kept.trap->trapOid = trap.trapOid;
-    kept.trap->moment = trap.moment;
-    for (const QSnmpTrapVariable* v : trap.variables) {
-        auto* copy = new QSnmpTrapVariable;
-        copy->oid = v->oid;
-        copy->value = v->value;
-        kept.trap->variables << copy;
-    }
+    kept.trap.reset(trap.clone());
     kept.receivedUs = receivedUs;
     m_keptTraps.push_back(std::move(kept));
 }
@@ -967,7 +973,7 @@ void CSNMPScanner::scheduleKeptTraps()
 void CSNMPScanner::applyKeptTraps()
 {
     m_keptApplyPosted = false;
-    // A few at a time: the thread serves P3 and P7 as well.
+    // A few at a time: polls, evaluations and the requests of control programs go on between.
     static constexpr int Batch = 32;
     for (int n = 0; n < Batch && !m_keptTraps.empty() && trapsApplicable(); ++n) {
         KeptTrap kept = std::move(m_keptTraps.front());
@@ -1197,6 +1203,8 @@ void CSNMPScanner::onDbStatusChanged(SDatabaseStatus dbstatus)
     if (!m_dbManager)
         return;
     emit DbStatus(buildP3DBStatus(dbstatus));
+    if (dbstatus.state == 0 && m_reportsReadCommunities && scannerDbOpen())
+        emit ReadCommunities(m_database->snmpReadCommunities());
     if (dbstatus.state != 2)
         return;
     if (dbstatus.regenerationStage == 1 && m_database)
@@ -1226,7 +1234,7 @@ void CSNMPScanner::onDBBackupListRequested()
 
 void CSNMPScanner::onSaveDBOptions(QString op_name, QString op_val, QString op_type)
 {
-    // Made by the worker: no statement of a peer's request runs on the thread that serves P3,
+    // Made by the worker: no statement of a peer's request runs on the scanner's thread,
     // and one that meets a lock is made later there.
     if (!m_dbManager || !m_dbManager->postOptionWrite(op_name, op_val, op_type))
         DoLogMsg(0, QStringLiteral("option write of \"%1\" not stored: the database worker takes no task").arg(op_name));

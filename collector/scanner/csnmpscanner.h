@@ -4,6 +4,7 @@
 #include "log/logrepeatlimiter.h"
 #include "protocols/p3/p3protocol.h"
 #include "qsnmprequest.h"
+#include "statushold.h"
 #include "valueorder.h"
 #include "worker/dbhandover.h"
 #include "worker/dbmanager.h"
@@ -82,17 +83,17 @@ public:
     // Evaluations whose logic or variables could not be read, left queued for the next try.
     qint64 evaluationsDeferred() const { return m_evaluationsDeferred; }
 
-    // A unit that fails from working is filed only once the failure has lasted this long
-    // ("MAIN/StatusHoldMs"; 0 files it at once): a restart of a position's server or GUI, or a
-    // panel it loads, is over within it. A GUI that lost an established link dials again only at
-    // its next 10 s keep-alive tick, so a server's restart lasts up to about 11 s. A failure that
-    // ends sooner is not filed; it is logged and counted. The element is evaluated again once the
-    // bound has passed.
-    enum { DefaultStatusHoldMs = 15000 };
+    // How long a unit's failure from working must last to be filed (StatusHold::DefaultMs by
+    // default). A failure that ends sooner is not filed; it is logged and counted. The element is
+    // evaluated again once the bound has passed.
     void setStatusHoldMs(int ms) { m_statusHoldMs = qMax(0, ms); }
     int statusHoldMs() const { return m_statusHoldMs; }
     qint64 failuresNotFiled() const { return m_failuresNotFiled; }
     int failuresHeld() const { return m_heldFailures.size(); }
+
+    // With it on, each report of the database connected also reads the SNMP read communities in
+    // use (ReadCommunities), on the scanner's own connection: the own trap receiver takes them.
+    void setReportsReadCommunities(bool on) { m_reportsReadCommunities = on; }
 
     // Writes kept for want of room in the worker's queue.
     const DBHandOver& handOver() const { return m_handOver; }
@@ -115,6 +116,7 @@ signals:
     void DbBackupListStatus(QString filelist);
     void DbServiceProcessStatus(QString info, P3Protocol::DbOperationType op, P3Protocol::DbOperationStatus status);
     void DbStatus(P3Protocol::P3DBStatus dbstatus);
+    void ReadCommunities(QStringList communities);
 
 public slots:
     void DoLogMsg(int LogLevel, QString MSG);
@@ -265,12 +267,15 @@ private:
     int m_evaluatedSE = -1;
     QHash<int, int> m_evaluatedStatuses;
     QSet<int> m_evaluatedReported;
-    int m_statusHoldMs = DefaultStatusHoldMs;
+    int m_statusHoldMs = StatusHold::DefaultMs;
     qint64 m_failuresNotFiled = 0;
     // True when the unit's report is held back (or still is), false when it is to be filed now.
     bool holdFailure(int reId, int status, const QString& desc);
     // The evaluation has ended: a held failure it did not report again is over.
     void endEvaluation();
+    bool m_reportsReadCommunities = false;
+    // A held failure that ended within the hold: logged and counted, not filed.
+    void failureNotFiled(int reId, const HeldFailure& held);
     QString m_phpProgram;
     QString m_phpUser;
     int m_setupPeriod = 500;

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
@@ -14,9 +17,12 @@
 #include "cp7server.h"
 #include "csnmpscanner.h"
 #include "database/czurvdatabase.h"
+#include "database/databasethread.h"
 #include "database/firebirdenv.h"
+#include "log/onepassargs.h"
 #include "log/qlog.h"
 #include "log/qtmessagelog.h"
+#include "snmplibrarylock.h"
 #include "snmptrap/snmptrapsender.h"
 #include "snmptrapreceivers.h"
 #include "version/buildversion.h"
@@ -91,7 +97,10 @@ void CMainThreadProcessor::Start()
 {
     if (!m_stopped)
         return;
-    init_snmp(SnmpAppName);
+    {
+        SnmpLibraryLock lock;
+        init_snmp(SnmpAppName);
+    }
     ReadSettings();
     OpenLog();
     m_stopped = false; // the log front writes from here on
@@ -113,9 +122,17 @@ void CMainThreadProcessor::Stop(int res)
     StopP5();
     if (m_activeSetRunning)
         StopActiveSet();
+    // The threads of the active set end now: their last statuses still reach the control
+    // programs and their last lines the log.
+    DatabaseThread::waitRetired();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (m_p3)
+        QCoreApplication::sendPostedEvents(m_p3, QEvent::MetaCall);
+    DatabaseThread::reapRetired();
     StopP3();
     CloseLog(res);
     m_stopped = true;
+    SnmpLibraryLock lock;
     snmp_shutdown(SnmpAppName);
 }
 
@@ -160,7 +177,7 @@ void CMainThreadProcessor::StartP3()
     // Only the options the control GUI's dialog offers, within their bounds, may be written
     // from outside.
     m_p3->setOptionWriteFilter([this](const QString& name, const QString& value) {
-        CZURVDatabase* db = m_scanner ? m_scanner->database() : nullptr;
+        CZURVDatabase* db = m_scannerDatabase;
         if (!db)
             return QStringLiteral("no database");
         if (!db->isEditableOption(name))
@@ -168,6 +185,7 @@ void CMainThreadProcessor::StartP3()
         return db->optionValueProblem(name, value);
     });
     m_p3->setTrapSender([this](const SnmpTrapMessage& message, const QString& receiver, const QString& community) {
+        SnmpLibraryLock lock;
         SNMPTrap trap;
         trap.oid = message.trapOid;
         for (const SnmpTrapVariable& v : message.variables)
@@ -257,10 +275,40 @@ void CMainThreadProcessor::onP5BKComplete(uchar res, uchar err)
 void CMainThreadProcessor::StartActiveSet()
 {
     m_activeSetRunning = true;
+    DatabaseThread::reapRetired();
+    // The previous active set's threads still end (a statement there waits on the database),
+    // or a standby's restore still swaps the database in: two scanners would share the
+    // connection names and the files.
+    if (DatabaseThread::retiredRunning() > 0 || (m_p5 && m_p5->databaseSwapping())) {
+        StartActiveSetWhenFree();
+        return;
+    }
     StartTrapReceiver();
+    // The P7 server starts once the scanner has started.
     StartScanner();
-    if (m_settings.p7Enable)
-        StartP7();
+}
+
+void CMainThreadProcessor::StartActiveSetWhenFree()
+{
+    if (!m_activeSetPending)
+        LogMSG(0, QStringLiteral("ACTIVE SET START waits for the previous active set to end"));
+    m_activeSetPending = true;
+    if (!m_pendingStartTimer) {
+        m_pendingStartTimer = new QTimer(this);
+        m_pendingStartTimer->setInterval(100);
+        connect(m_pendingStartTimer, &QTimer::timeout, this, [this] {
+            if (!m_activeSetPending) {
+                m_pendingStartTimer->stop();
+                return;
+            }
+            if (DatabaseThread::retiredRunning() > 0 || (m_p5 && m_p5->databaseSwapping()))
+                return;
+            m_pendingStartTimer->stop();
+            m_activeSetPending = false;
+            StartActiveSet();
+        });
+    }
+    m_pendingStartTimer->start();
 }
 
 void CMainThreadProcessor::StartP7()
@@ -272,8 +320,8 @@ void CMainThreadProcessor::StartP7()
     m_p7->setMaxConfigSize(m_settings.p7MaxConfigSize);
     connect(m_p7, &cp7server::doLogMsg, this, &CMainThreadProcessor::LogMSG);
     connect(m_p7, &cp7server::NewSEAutocreated, this, &CMainThreadProcessor::onNewSEAutocreated);
-    connect(m_scanner, &CSNMPScanner::DbStatus, m_p7, &cp7server::onDbStatus);
-    const bool ok = m_p7->Start(m_scanner->database(), m_settings.p7Priority, m_settings.p7ZCStartSubnet);
+    const bool ok = m_p7->Start(m_settings.dbServer, m_settings.dbFile, m_settings.dbLogin, m_settings.dbPassword,
+                                m_lastDbStatus.state, m_settings.p7Priority, m_settings.p7ZCStartSubnet);
     LogMSG(0, ok ? QStringLiteral("P7(P1) SERVER - SUCCESSFULLY STARTED (priority=%1)").arg(m_settings.p7Priority)
                   : QStringLiteral("P7(P1) SERVER - FAILED"));
 }
@@ -328,66 +376,179 @@ void CMainThreadProcessor::StartScanner()
     // Embedded: gbak and the other tools attach to the same file beside the engine.
     if (m_settings.dbServer.trimmed().isEmpty())
         useEmbeddedClassicMode(QCoreApplication::applicationDirPath() + QStringLiteral("/firebird"));
-    m_scanner = new CSNMPScanner(this);
-    CSNMPScanner* sc = m_scanner;
-    sc->setPhpProgram(m_settings.phpProgram);
-    sc->setPhpUser(m_settings.phpUser);
-    sc->setStatusHoldMs(m_settings.statusHoldMs);
-    sc->requestController()->setUseTools(m_settings.snmpUseTools);
-    sc->setLogLevel(m_settings.logLevel);
+    m_monitoring = new DatabaseThread(QStringLiteral("monitoring"), MonitoringWaitLimit, this);
+    m_monitoring->start();
+    const CollectorSettings settings = m_settings;
+    const bool communities = m_trapd && m_settings.trapCommunities.isEmpty();
+    CSNMPScanner* sc = nullptr;
+    // Made there, so that its timers, requests and evaluator belong to that thread; the thread
+    // is new and idle, and the scanner's construction runs no statement.
+    m_monitoring->runAndWait([&sc, &settings, communities] {
+        sc = new CSNMPScanner;
+        sc->setPhpProgram(settings.phpProgram);
+        sc->setPhpUser(settings.phpUser);
+        sc->setStatusHoldMs(settings.statusHoldMs);
+        sc->requestController()->setUseTools(settings.snmpUseTools);
+        sc->setLogLevel(settings.logLevel);
+        sc->setReportsReadCommunities(communities);
+    });
+    m_scanner = sc;
     connect(sc, &CSNMPScanner::DoLog, this, &CMainThreadProcessor::LogMSG);
     connect(sc, &CSNMPScanner::IndicateConfigChanged, this, &CMainThreadProcessor::onIndicateConfigChanged);
-    if (m_trapper)
-        connect(m_trapper, &CSNMPTrapper::TrapReceived, sc, &CSNMPScanner::SNMPTrapReceived);
-    if (m_trapd)
-        connect(m_trapd, &csnmptrapd::TrapReceived, sc, &CSNMPScanner::SNMPTrapReceived);
     connect(sc, &CSNMPScanner::IndicatorStatusChanged, m_p3, &cp3server::OnIndicatorStatusChanged);
     connect(sc, &CSNMPScanner::REStatusChanged, m_p3, &cp3server::OnREStatusChanged);
-    connect(m_p3, &cp3server::SEMustRebuild, sc, &CSNMPScanner::OnSEMustRebuild);
-    connect(m_p3, &cp3server::SaveDBOptions, sc, &CSNMPScanner::onSaveDBOptions);
     connect(sc, &CSNMPScanner::DBOptionsChange, m_p3, &cp3server::onDBOptionsChange);
-    connect(m_p3, &cp3server::DBBackupRequested, sc, &CSNMPScanner::onDBBackupRequested);
     connect(sc, &CSNMPScanner::DbBackupProcessStatus, m_p3, &cp3server::onDbBackupProcessStatus);
-    connect(m_p3, &cp3server::DBRestoreRequested, sc, &CSNMPScanner::onDBRestoreRequested);
     connect(sc, &CSNMPScanner::DbRestoreProcessStatus, m_p3, &cp3server::onDbRestoreProcessStatus);
-    connect(m_p3, &cp3server::DBBackupListRequested, sc, &CSNMPScanner::onDBBackupListRequested);
     connect(sc, &CSNMPScanner::DbBackupListStatus, m_p3, &cp3server::onDbBackupListStatus);
     connect(sc, &CSNMPScanner::DbServiceProcessStatus, m_p3, &cp3server::onDbServiceProcessStatus);
-    connect(sc, &CSNMPScanner::DbStatus, m_p3, &cp3server::onDbStatus);
-    if (m_p5)
-        connect(sc, &CSNMPScanner::DbStatus, m_p5, &cp5producer::onDbStatus);
-    if (m_trapd && m_settings.trapCommunities.isEmpty()) {
-        // No list of its own: the receiver takes the read communities the polling uses.
-        connect(sc, &CSNMPScanner::DbStatus, this, [this](P3Protocol::P3DBStatus status) {
-            if (status.state != P3Protocol::dbsConnected || !m_trapd || !m_scanner || !m_scanner->database())
+    // Through this object: the P7 server, started later, takes the last one at its start.
+    connect(sc, &CSNMPScanner::DbStatus, this, &CMainThreadProcessor::onScannerDbStatus);
+    connect(sc, &CSNMPScanner::ReadCommunities, this, &CMainThreadProcessor::onReadCommunities);
+
+    // What peers ask of the scanner waits for the monitoring thread, in order and bounded.
+    if (m_trapper)
+        connect(m_trapper, &CSNMPTrapper::TrapReceived, this, &CMainThreadProcessor::HandTrapToScanner);
+    if (m_trapd)
+        connect(m_trapd, &csnmptrapd::TrapReceived, this, &CMainThreadProcessor::HandTrapToScanner);
+    connect(m_p3, &cp3server::SEMustRebuild, this, [this](uint se, uchar op, QTcpSocket* client) {
+        if (!HandToScanner(QStringLiteral("rebuild of element %1").arg(se),
+                           [se, op, client](CSNMPScanner* s) { s->OnSEMustRebuild(se, op, client); }))
+            onIndicateConfigChanged(int(se), op, client);
+    });
+    connect(m_p3, &cp3server::SaveDBOptions, this, [this](QString name, QString value, QString type) {
+        HandToScanner(QStringLiteral("option write of \"%1\"").arg(name),
+                      [name, value, type](CSNMPScanner* s) { s->onSaveDBOptions(name, value, type); });
+    });
+    connect(m_p3, &cp3server::DBBackupRequested, this, [this](uchar op, QString client) {
+        if (!HandToScanner(QStringLiteral("backup request"), [op, client](CSNMPScanner* s) { s->onDBBackupRequested(op, client); }))
+            m_p3->onDbBackupProcessStatus(QString(), P3Protocol::DbOperationType(op), P3Protocol::dbStStartFailed);
+    });
+    connect(m_p3, &cp3server::DBRestoreRequested, this, [this](QString file, QString client) {
+        if (!HandToScanner(QStringLiteral("restore request"),
+                           [file, client](CSNMPScanner* s) { s->onDBRestoreRequested(file, client); }))
+            m_p3->onDbRestoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
+    });
+    connect(m_p3, &cp3server::DBBackupListRequested, this, [this] {
+        if (!HandToScanner(QStringLiteral("backup list request"), [](CSNMPScanner* s) { s->onDBBackupListRequested(); }))
+            m_p3->onDbBackupListStatus(QString());
+    });
+
+    const int generation = ++m_activeSetGeneration;
+    struct Started
+    {
+        bool ok = false;
+        CZURVDatabase* database = nullptr;
+    };
+    m_monitoring->ask<Started>(
+        [sc, settings] {
+            Started started;
+            started.ok = sc->startScanning(settings.dbServer, settings.dbFile, settings.dbLogin, settings.dbPassword);
+            started.database = sc->database();
+            return started;
+        },
+        this,
+        [this, generation, where](Started started) {
+            // Behind the scanner's own start lines, which came through the same queue.
+            if (generation != m_activeSetGeneration || !m_scanner)
                 return;
-            const QStringList communities = m_scanner->database()->snmpReadCommunities();
-            if (communities != m_trapd->acceptedCommunities()) {
-                m_trapd->setAcceptedCommunities(communities);
-                LogMSG(1, QStringLiteral("SNMP TRAP RECEIVER[int] - accepts the %1 read communities in use").arg(communities.size()));
-            }
+            m_scannerDatabase = started.database;
+            LogMSG(0, where + (started.ok ? QStringLiteral("SUCCESSFULLY STARTED") : QStringLiteral("FAIL")));
+            if (m_settings.p7Enable)
+                StartP7();
         });
+}
+
+bool CMainThreadProcessor::HandToScanner(const QString& what, std::function<void(CSNMPScanner*)> work)
+{
+    CSNMPScanner* sc = m_scanner;
+    if (!sc || !m_monitoring)
+        return false;
+    // The scanner is deleted only by work posted after this.
+    if (m_monitoring->post([sc, work = std::move(work)] { work(sc); }))
+        return true;
+    ++m_handOffsRefused;
+    m_handOffLog.Write(ZEDI_LOG_SITE, 1,
+                       OnePass(QStringLiteral("MONITORING BUSY: %1 refused, %2 pieces of work wait for the monitoring "
+                                              "thread already (its database does not answer); %3 refused since start"),
+                               what, m_monitoring->waiting(), m_handOffsRefused));
+    return false;
+}
+
+void CMainThreadProcessor::HandTrapToScanner(const QSnmpTrapVariableContainer* trap)
+{
+    if (!trap)
+        return;
+    // The receiver deletes its own right after the signal.
+    std::shared_ptr<QSnmpTrapVariableContainer> copy(trap->clone());
+    HandToScanner(QStringLiteral("TRAP [IP=%1, OID=%2, MOMENT=%3]").arg(trap->source, trap->trapOid, trap->moment),
+                  [copy](CSNMPScanner* s) { s->SNMPTrapReceived(copy.get()); });
+}
+
+void CMainThreadProcessor::onScannerDbStatus(P3Protocol::P3DBStatus status)
+{
+    m_lastDbStatus = status;
+    if (m_p3)
+        m_p3->onDbStatus(status);
+    if (m_p5)
+        m_p5->onDbStatus(status);
+    if (m_p7)
+        m_p7->onDbStatus(status);
+}
+
+void CMainThreadProcessor::onReadCommunities(const QStringList& communities)
+{
+    // No list of its own: the own receiver takes the read communities the polling uses.
+    if (!m_trapd || !m_settings.trapCommunities.isEmpty() || communities == m_trapd->acceptedCommunities())
+        return;
+    m_trapd->setAcceptedCommunities(communities);
+    LogMSG(1, QStringLiteral("SNMP TRAP RECEIVER[int] - accepts the %1 read communities in use").arg(communities.size()));
+}
+
+void CMainThreadProcessor::StopScanner()
+{
+    if (!m_monitoring)
+        return;
+    ++m_activeSetGeneration;
+    if (m_trapper)
+        disconnect(m_trapper, &CSNMPTrapper::TrapReceived, this, nullptr);
+    if (m_trapd)
+        disconnect(m_trapd, &csnmptrapd::TrapReceived, this, nullptr);
+    disconnect(m_p3, &cp3server::SEMustRebuild, this, nullptr);
+    disconnect(m_p3, &cp3server::SaveDBOptions, this, nullptr);
+    disconnect(m_p3, &cp3server::DBBackupRequested, this, nullptr);
+    disconnect(m_p3, &cp3server::DBRestoreRequested, this, nullptr);
+    disconnect(m_p3, &cp3server::DBBackupListRequested, this, nullptr);
+    CSNMPScanner* sc = m_scanner;
+    m_scanner = nullptr;
+    m_scannerDatabase = nullptr;
+    // Its database statuses, operation reports and lines still come while it stops.
+    if (sc) {
+        disconnect(sc, &CSNMPScanner::IndicatorStatusChanged, m_p3, nullptr);
+        disconnect(sc, &CSNMPScanner::REStatusChanged, m_p3, nullptr);
     }
-    const bool ok = sc->startScanning(m_settings.dbServer, m_settings.dbFile, m_settings.dbLogin, m_settings.dbPassword);
-    LogMSG(0, where + (ok ? QStringLiteral("SUCCESSFULLY STARTED") : QStringLiteral("FAIL")));
+    // The stop runs behind what waits there; this thread does not wait for it. Its last lines
+    // and the scanner's stop line come once the thread has ended.
+    connect(m_monitoring, &DatabaseThread::finished, this, [this] {
+        // Its last lines first: at the service's stop its end is told ahead of them.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        LogMSG(0, QStringLiteral("SNMP SCANNER - STOPPED"));
+    });
+    m_monitoring->finish([sc] {
+        if (!sc)
+            return;
+        sc->stopScanning();
+        delete sc;
+    });
+    DatabaseThread::retire(m_monitoring);
+    m_monitoring = nullptr;
 }
 
 void CMainThreadProcessor::StopActiveSet()
 {
+    m_activeSetPending = false;
     StopP7();
-    if (m_scanner) {
-        if (m_trapper)
-            disconnect(m_trapper, &CSNMPTrapper::TrapReceived, m_scanner, nullptr);
-        if (m_trapd)
-            disconnect(m_trapd, &csnmptrapd::TrapReceived, m_scanner, nullptr);
-        disconnect(m_scanner, &CSNMPScanner::IndicatorStatusChanged, m_p3, nullptr);
-        disconnect(m_scanner, &CSNMPScanner::REStatusChanged, m_p3, nullptr);
-        m_scanner->stopScanning();
-        disconnect(m_scanner, nullptr, this, nullptr);
-        LogMSG(0, QStringLiteral("SNMP SCANNER - STOPPED"));
-        delete m_scanner;
-        m_scanner = nullptr;
-    }
+    StopScanner();
     if (m_trapper) {
         m_trapper->close();
         disconnect(m_trapper, &CSNMPTrapper::DoLog, this, nullptr);

@@ -3,11 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+#include "log/logrepeatlimiter.h"
 #include "protocols/p3/p3protocol.h"
+#include "scanner/statushold.h"
 #include "service/mainthreadprocessorbase.h"
 
 class CSNMPScanner;
 class CSNMPTrapper;
+class CZURVDatabase;
+class DatabaseThread;
+class QSnmpTrapVariableContainer;
+class QTimer;
 class cp3server;
 class cp5producer;
 class cp7server;
@@ -40,7 +48,7 @@ struct CollectorSettings
     // Read by the scanner's parts: "SNMP/UseTools", "PHP/Program", "PHP/User" (empty: their defaults).
     bool snmpUseTools = false;
     // "MAIN/StatusHoldMs": how long a unit's failure from working must last to be filed.
-    int statusHoldMs = 15000;
+    int statusHoldMs = StatusHold::DefaultMs;
     QString phpProgram;
     QString phpUser;
     quint16 p3Port = 39001;
@@ -70,6 +78,15 @@ struct CollectorSettings
 // the P3 server for the whole life of the service, and the active set (trap receiver and
 // scanner with its database) while this collector is the active one. Without a redundancy
 // peer the collector runs standalone: the active set starts at once.
+//
+// The main thread serves the network (P3, P5, P7, the trap receivers) and never runs a
+// statement: the scanner lives on a monitoring thread of its own with its connection
+// "REZE_DATABASE" (its SNMP polls and status logic with it), the P7 server's statements run on a
+// thread of that server's own. What the main thread hands to the monitoring thread (traps, P3
+// requests) waits there in order, at most MonitoringWaitLimit pieces at a time; past it a piece
+// is refused, counted and logged. A stop of the active set does not wait for the monitoring
+// thread (a statement there may still wait on the database); the next start waits until it
+// has ended.
 class CMainThreadProcessor : public CMainThreadProcessorBase
 {
     Q_OBJECT
@@ -92,6 +109,8 @@ public:
     static QString BackupDirectory(const QString& dbFile);
     // The database file lies on this host: embedded ("DB/Server" empty) or a loopback server.
     static bool IsLocalDatabase(const QString& dbServer);
+
+    enum { MonitoringWaitLimit = 10000 };
 
     bool IsStopped() const { return m_stopped; }
     const CollectorSettings& Settings() const { return m_settings; }
@@ -124,6 +143,15 @@ private:
     void StartScanner();
     void StartP7();
     void StopP7();
+    void StopScanner();
+    // Runs work with the scanner on the monitoring thread; false (said, counted) when the
+    // scanner is not running or too much waits for that thread already.
+    bool HandToScanner(const QString& what, std::function<void(CSNMPScanner*)> work);
+    void HandTrapToScanner(const QSnmpTrapVariableContainer* trap);
+    void onScannerDbStatus(P3Protocol::P3DBStatus status);
+    void onReadCommunities(const QStringList& communities);
+    // A start of the active set that waits for the previous one to end.
+    void StartActiveSetWhenFree();
 
     const QString m_settingsPathOverride;
     QString m_settingsPath;
@@ -134,7 +162,19 @@ private:
     cp3server* m_p3 = nullptr;
     CSNMPTrapper* m_trapper = nullptr;
     csnmptrapd* m_trapd = nullptr;
+    // Lives on m_monitoring: touched only by work posted there.
     CSNMPScanner* m_scanner = nullptr;
+    DatabaseThread* m_monitoring = nullptr;
+    // The scanner's database object once its start is done, for the option write filter (whose
+    // calls are safe from this thread); cleared before the stop is posted.
+    CZURVDatabase* m_scannerDatabase = nullptr;
+    // Each start of the active set; a late answer of an earlier one is dropped.
+    int m_activeSetGeneration = 0;
+    bool m_activeSetPending = false;
+    QTimer* m_pendingStartTimer = nullptr;
+    P3Protocol::P3DBStatus m_lastDbStatus;
+    qint64 m_handOffsRefused = 0;
+    LogSubsystem::LogRepeatLimiter m_handOffLog{[this](int level, const QString& text) { LogMSG(level, text); }};
     cp7server* m_p7 = nullptr;
     cp5producer* m_p5 = nullptr;
 };

@@ -80,10 +80,9 @@ void CMainThreadProcessor::ReadSettings()
         ini.SetValue(Main, QStringLiteral("NetworkList"), QString());
     }
     s.trapCommunity = ini.Value(Main, QStringLiteral("TrapCommunity"), defaults.trapCommunity);
-    // Beyond a minute a failure would be filed too late to act on.
     s.statusHoldMs = int(qMin<quint32>(NumberOr(ini, Main, QStringLiteral("StatusHoldMs"), quint32(defaults.statusHoldMs),
                                                 quint32(defaults.statusHoldMs)),
-                                       60000));
+                                       quint32(StatusHold::MaxMs)));
 
     // DB: older files spell the server key "Sever".
     if (ini.Contains(Db, QStringLiteral("Sever"))) {

@@ -37,6 +37,8 @@ static void InitEvalShellResource()
 QPhpRequester::QPhpRequester(QObject* parent) : QObject(parent)
 {
     InitEvalShellResource();
+    // The evaluator reads each element's code on its standard input.
+    m_process.setInputFromOwner(true);
     m_restartTimer = new QTimer(this);
     m_restartTimer->setSingleShot(true);
     connect(m_restartTimer, &QTimer::timeout, this, &QPhpRequester::launch);

@@ -1,4 +1,5 @@
 #include "qsnmprequest.h"
+#include "snmplibrarylock.h"
 
 #include <chrono>
 
@@ -196,6 +197,7 @@ void QSnmpRequestController::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != m_timerId)
         return;
+    SnmpLibraryLock lock;
 
     m_lastBatches.clear();
     QVector<pollfd> fds;

@@ -114,7 +114,7 @@ bool QSnmpRequestExt::start()
     connect(&m_process, &QProcess::readyReadStandardError, this, &QSnmpRequestExt::request_readyReadStandardError);
 
     m_process.setProcessEnvironment(m_confDir->environment());
-    m_process.start(method, buildArguments(), QIODevice::ReadWrite);
+    m_process.start(method, buildArguments(), QIODevice::ReadOnly);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "qsnmprequest.h"
+#include "snmplibrarylock.h"
 
 #include "log/onepassargs.h"
 
@@ -69,6 +70,7 @@ QEvent::Type CReceiveMSGEvent::replyType()
 
 void QSnmpRequestInt::initLibrary()
 {
+    SnmpLibraryLock lock;
     static bool done = false;
     if (done)
         return;
@@ -153,6 +155,7 @@ bool QSnmpRequestInt::start()
 {
     if (started)
         return false;
+    SnmpLibraryLock lock;
     parseMethod(QString(method));
 
     if (version == QLatin1String("3")) {
@@ -248,6 +251,7 @@ void QSnmpRequestInt::stop()
 {
     if (!started)
         return;
+    SnmpLibraryLock lock;
     snmp_close(m_session);
     m_session = nullptr;
     if (logs(5))
@@ -298,6 +302,7 @@ bool QSnmpRequestInt::event(QEvent* e)
 
 void QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnmp_pdu* answer)
 {
+    SnmpLibraryLock lock;
     result = 1;
     if (code == 0 && answer) {
         result = 0;

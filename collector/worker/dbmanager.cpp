@@ -1,5 +1,7 @@
 #include "dbmanager.h"
 
+#include "database/databasefiles.h"
+
 #include "log/onepassargs.h"
 
 #include "database/czurvdatabase.h"
@@ -252,7 +254,13 @@ bool DBManager::tryOption(const QString& name, const LockedOption& option)
     if (!m_worker)
         return false;
     const bool waiting = m_lockedOptions.contains(name);
-    switch (m_worker->saveDBOption(name, option.value, option.type)) {
+    NoWaitStatement::Result result = m_worker->saveDBOption(name, option.value, option.type);
+    // A write the control program was not told about waits for the connection to come back as
+    // for a lock: it reached the worker while the database did not answer.
+    const bool connectionGone = result == NoWaitStatement::Result::Failed && m_worker->status().state != 0;
+    if (connectionGone)
+        result = NoWaitStatement::Result::Locked;
+    switch (result) {
     case NoWaitStatement::Result::Done:
         m_lockedOptions.remove(name);
         if (waiting)
@@ -267,7 +275,8 @@ bool DBManager::tryOption(const QString& name, const LockedOption& option)
             return false;
         }
         if (!waiting)
-            doLogMsg(1, QStringLiteral("option write of \"%1\" meets a lock: made once the lock goes").arg(name));
+            doLogMsg(1, connectionGone ? QStringLiteral("option write of \"%1\" finds no connection: made once it is back").arg(name)
+                                       : QStringLiteral("option write of \"%1\" meets a lock: made once the lock goes").arg(name));
         m_lockedOptions.insert(name, option);
         if (m_optionRetryTimer && !m_optionRetryTimer->isActive())
             m_optionRetryTimer->start();
@@ -569,6 +578,7 @@ void DBManager::createControlDB()
     connect(m_worker, &CZURVDatabase::connectionCut, this, [this] { QTimer::singleShot(0, this, &DBManager::onReconnectTimer); });
     if (!m_emptyDbRestore && !m_worker->open())
         doLogMsg(1, QStringLiteral("db open error [%1]").arg(m_worker->lastError().text()));
+    fileStartAlarm();
     publishWorkerState();
     m_reconnectTimer = new QTimer;
     m_reconnectTimer->setInterval(m_reconnectInterval);
@@ -588,7 +598,25 @@ void DBManager::onReconnectTimer()
     m_worker->closeConnection();
     if (m_worker->open())
         doLogMsg(0, QStringLiteral("RECONNECTED TO THE DATABASE - SUCCESSFULLY"));
+    fileStartAlarm();
     publishWorkerState();
+}
+
+void DBManager::raiseStartAlarm(const QString& line, const QString& file)
+{
+    doLogMsg(0, QStringLiteral("ALARM: checkdb: ") + line);
+    m_startAlarmFile = file;
+}
+
+void DBManager::fileStartAlarm()
+{
+    if (m_startAlarmFile.isEmpty() || !m_worker || !m_worker->isOpen())
+        return;
+    // As the event log tells a restore that ended with errors, with the file concerned.
+    m_worker->logEvent(CZURVDatabase::eventText(P3Protocol::dbOpRestore, P3Protocol::dbStFinishedWithErrors,
+                                                QStringLiteral(" (%1)").arg(CZURVDatabase::baseName(m_startAlarmFile))),
+                       1);
+    m_startAlarmFile.clear();
 }
 
 void DBManager::publishWorkerState()
@@ -680,13 +708,37 @@ bool DBManager::willCreateDatabase() const
 
 bool DBManager::checkdb()
 {
-    if (QFileInfo::exists(m_file))
+    const QString old = CZURVDatabase::restoreOldName(m_file);
+    if (QFileInfo::exists(m_file)) {
+        // A restore's swap keeps the old copy until the restored database is in place and open.
+        if (!old.isEmpty() && QFileInfo(old).isFile())
+            raiseStartAlarm(QStringLiteral("[%1] found beside the database [%2]: a restore's swap did not finish; the "
+                                           "database is used as it is, and [%1], the database as it was before that "
+                                           "restore, is kept")
+                                .arg(old, m_file),
+                            old);
         return true;
+    }
     if (!willCreateDatabase()) {
         // Without a folder the extracted backup would land at the file-system root.
         doLogMsg(0, QStringLiteral("checkdb: database path [%1] names no directory - no regeneration").arg(m_file));
         return false;
     }
+    // What a restore left beside a missing database holds its data: an empty one would not.
+    const DatabaseFiles::Recovery recovery = DatabaseFiles::recoverMissing(m_host, m_file, m_user, m_password);
+    if (!recovery.used.isEmpty()) {
+        raiseStartAlarm(QStringLiteral("the database [%1] is missing: [%2], left by a restore that did not finish, "
+                                       "is put in its place%3")
+                            .arg(m_file, recovery.used,
+                                 recovery.problems.isEmpty() ? QString() : QStringLiteral(" (not taken: %1)").arg(recovery.problems)),
+                        recovery.used);
+        return true;
+    }
+    if (!recovery.problems.isEmpty())
+        raiseStartAlarm(QStringLiteral("the database [%1] is missing and what a restore left beside it does not open "
+                                       "(%2): an empty database is made")
+                            .arg(m_file, recovery.problems),
+                        m_file);
     QDir dir = QFileInfo(m_file).absoluteDir();
     if (!dir.exists()) {
         QDir().mkpath(dir.absolutePath());

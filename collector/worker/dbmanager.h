@@ -71,9 +71,10 @@ public:
     bool postRestore(QString filename, const QString& client = QString());
     bool postOptionsReload();
     // A peer's option write, made by the worker: one that meets a lock another client holds on
-    // its row is made again every OptionRetryMs until it goes through, or dropped with a line
-    // after OptionLockKeepMs; a newer write of the same option takes its place. optionChanged
-    // follows each write made.
+    // its row, or finds the connection gone (a database that did not answer, a server away), is
+    // made again every OptionRetryMs until it goes through, or dropped with a line after
+    // OptionLockKeepMs; a newer write of the same option takes its place. optionChanged follows
+    // each write made.
     enum { OptionRetryMs = 1000, OptionLockKeepMs = 600000 };
     bool postOptionWrite(const QString& name, const QString& value, const QString& type);
     // Test hook: how long a locked option write is kept (set before the thread starts).
@@ -192,6 +193,11 @@ private:
     int m_optionRetryMs = OptionRetryMs;
     int m_optionLockKeepMs = OptionLockKeepMs;
     bool checkdb();
+    // An alarm of the start's check: logged at once, and written to the event log once the
+    // worker's connection is open.
+    void raiseStartAlarm(const QString& line, const QString& file);
+    void fileStartAlarm();
+    QString m_startAlarmFile;
     void logThread(const char* name);
 
     QThread m_thread;

@@ -1,5 +1,6 @@
 #include "zurvdatabase.h"
 
+#include "database/boundedattach.h"
 #include "database/fbcommit.h"
 #include "log/onepassargs.h"
 
@@ -8,6 +9,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -23,6 +26,8 @@ QString ZURVDatabase::errInternal;
 namespace {
 
 const char* const ConnectOptions = "ISC_DPB_LC_CTYPE=UTF-8";
+// How often the wait for an attach looks at it between serving events.
+const int AttachPollMs = 20;
 
 bool isSecret(const QVariant& v)
 {
@@ -60,21 +65,45 @@ ZURVDatabase::ZURVDatabase(const QString& host, const QString& file, const QStri
         errInternal = QCoreApplication::translate("QObject", "Внутренняя ошибка БД. ");
     }
 
+    registerConnection(host, file, user, password, QString());
+    // Stays on the creating thread: every call is synchronous and the connection may only be used
+    // from the thread that made it (an attach runs on a thread of its own and hands it back).
+}
+
+ZURVDatabase::~ZURVDatabase()
+{
+    // Gone while its attach waited up the stack: the attach's thread keeps the connection.
+    if (m_attach && m_attach->abandon()) {
+        db = QSqlDatabase();
+        BoundedAttach::keepName(m_connectionName);
+        return;
+    }
+    m_attach.reset();
+    detach();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void ZURVDatabase::registerConnection(const QString& host, const QString& file, const QString& user,
+                                      const QString& password, const QString& options)
+{
     m_connectionName = QStringLiteral("REZE_DATABASE") + createUuid(true);
     db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
     db.setHostName(host);
     db.setDatabaseName(file);
     db.setUserName(user);
     db.setPassword(password);
-    // Stays on the creating thread: every call is synchronous and the connection may only be used
-    // from the thread that made it.
+    db.setConnectOptions(options);
 }
 
-ZURVDatabase::~ZURVDatabase()
+QString ZURVDatabase::notAnsweredText()
 {
-    detach();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
+    return tr("База данных не ответила за %1 с").arg(AttachBoundMs / 1000);
+}
+
+QString ZURVDatabase::connectionError() const
+{
+    return m_attachFailure.isEmpty() ? db.lastError().text() : m_attachFailure;
 }
 
 QVariant ZURVDatabase::secret(const QVariant& value)
@@ -92,14 +121,56 @@ QString ZURVDatabase::secretMask()
 // ever. Every attach and detach starts with errno cleared.
 void ZURVDatabase::detach()
 {
+    // The connection belongs to the attach that waits up the stack until it ends.
+    if (m_attach)
+        return;
     errno = 0;
     db.close();
 }
 
 bool ZURVDatabase::openDb()
 {
-    errno = 0;
-    return db.open();
+    // What the wait below serves may call again: it does not open the connection a second time.
+    if (m_attach)
+        return false;
+    if (m_attachesLeft->load() >= MaxAttachesLeft) {
+        m_attachFailure = notAnsweredText();
+        emit LogMsg(QStringLiteral("attach: %1 earlier attaches still wait for the server").arg(m_attachesLeft->load()));
+        return false;
+    }
+    m_attachFailure.clear();
+    const std::shared_ptr<BoundedAttach> attach = BoundedAttach::start(db, m_attachesLeft);
+    m_attach = attach;
+    const QPointer<ZURVDatabase> self(this);
+    QElapsedTimer clock;
+    clock.start();
+    bool ended = attach->wait(AttachPollMs);
+    while (!ended && clock.elapsed() < AttachBoundMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // The wrapper went meanwhile (its destructor left the attach to its thread).
+        if (!self)
+            return false;
+        ended = attach->wait(AttachPollMs);
+    }
+    m_attach.reset();
+    if (ended || !attach->abandon())
+        return attach->opened();
+    leaveAttach();
+    return false;
+}
+
+void ZURVDatabase::leaveAttach()
+{
+    const QString left = m_connectionName;
+    const QString host = db.hostName(), file = db.databaseName(), user = db.userName(), password = db.password();
+    const QString options = db.connectOptions();
+    db = QSqlDatabase();
+    BoundedAttach::keepName(left);
+    registerConnection(host, file, user, password, options);
+    m_attachFailure = notAnsweredText();
+    emit LogMsg(QStringLiteral("attach: the database did not answer within %1 ms: left to the engine; the connection goes on as [%2]")
+                    .arg(AttachBoundMs)
+                    .arg(m_connectionName));
 }
 
 bool ZURVDatabase::attach()
@@ -110,15 +181,17 @@ bool ZURVDatabase::attach()
 
 bool ZURVDatabase::checkConnection()
 {
+    if (m_attach)
+        return false;
     if (db.isOpen())
         return true;
     if (!attach()) {
-        emit LogMsg(QStringLiteral("checkConnection: %1").arg(db.lastError().text()));
+        emit LogMsg(QStringLiteral("checkConnection: %1").arg(connectionError()));
         return false;
     }
     detach();
     if (!attach()) {
-        emit LogMsg(QStringLiteral("checkConnection2: %1").arg(db.lastError().text()));
+        emit LogMsg(QStringLiteral("checkConnection2: %1").arg(connectionError()));
         return false;
     }
     return true;
@@ -127,6 +200,9 @@ bool ZURVDatabase::checkConnection()
 bool ZURVDatabase::changeDatabase(const QString& host, const QString& file, const QString& user,
                                   const QString& password)
 {
+    // Its connection belongs to the attach that waits up the stack.
+    if (m_attach)
+        return false;
     if (db.isOpen())
         detach();
     m_stepBaseline = -1;
@@ -138,6 +214,8 @@ bool ZURVDatabase::changeDatabase(const QString& host, const QString& file, cons
     emit LogMsg(QStringLiteral("changeDatabase: %1 -> %2:%3").arg(old, host, file));
     if (attach())
         detach();
+    else if (!m_attachFailure.isEmpty())
+        return false; // a host that did not answer is not asked a second time at once
     return openDb();
 }
 

@@ -16,8 +16,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
+class BoundedAttach;
 class QSqlQuery;
 
 // A user as the login returns it.
@@ -41,6 +44,14 @@ Q_DECLARE_METATYPE(SecretBindValue)
 // the program. Statements run synchronously on the thread that made the object (the GUI's, or the
 // journal loader's for its own connection); each one is timed and logged with its bound values,
 // and a connection-level failure closes the connection so that the next statement re-opens it.
+//
+// Every attach (an open of the connection) runs on a thread of its own and is waited for at most
+// AttachBoundMs, while the calling thread goes on serving its events: a database host that takes
+// the connection and never answers would otherwise freeze the window for good. One not answered
+// in time is left to its thread (which closes it should it open later) and said
+// (connectionError()); the wrapper goes on with a new connection under a new name. While an attach
+// waits, the wrapper's other calls fail at once; at most MaxAttachesLeft are left at a time, and
+// past them an attach fails at once until the server answers one.
 class ZURVDatabase : public QObject
 {
     Q_OBJECT
@@ -238,6 +249,15 @@ public:
     // connection's options too.
     bool attach();
     void detach();
+    enum { AttachBoundMs = 10000, MaxAttachesLeft = 3 };
+    // An attach waits up the stack (its wait serves the thread's events).
+    bool attaching() const { return bool(m_attach); }
+    // Why the connection is not open, for the user: the driver's text, or that the database did
+    // not answer the attach in time.
+    QString connectionError() const;
+    // The last attach was not answered in time (or not tried while earlier ones still wait).
+    bool notAnswered() const { return !m_attachFailure.isEmpty(); }
+    static QString notAnsweredText();
 
 signals:
     void LogMsg(QString msg);
@@ -249,10 +269,18 @@ private:
     void noteHandedOut(const QString& statement);
     void checkStepQueries();
     bool openDb();
+    // The attach is left to its thread: the wrapper goes on with a new connection of the same
+    // parameters under a new name.
+    void leaveAttach();
+    void registerConnection(const QString& host, const QString& file, const QString& user, const QString& password,
+                            const QString& options);
     void closeAfterConnectionError(const QSqlError& error);
     QString statementText(const QSqlQuery& query) const;
 
     QString m_connectionName;
+    std::shared_ptr<BoundedAttach> m_attach;
+    std::shared_ptr<std::atomic<int>> m_attachesLeft = std::make_shared<std::atomic<int>>(0);
+    QString m_attachFailure; // set when the last attach was not answered (or not tried for that)
     int m_stepBaseline = -1;  // live queries after the last checked step; -1: not known
     bool m_stepCheckPending = false;
     int m_stepHandedOut = 0;

@@ -47,6 +47,26 @@ void TerminalMain::chanManagerOutgoingAlarmRecorderReady(TerminalChannel* record
             button->setLogicState(ZURV::ButtonLogicState(6));
 }
 
+void TerminalMain::chanManagerOutgoingAlarmRecorderFailed(TerminalChannel* recorderChannel)
+{
+    // The calls go out without a new announcement, as without a microphone; the button does not
+    // wait for a recorder that never comes, so that the next press alarms again instead of
+    // switching off an alarm that never showed as running.
+    writeLog(outgoingAlarmLogLine(QStringLiteral("OUTALARM_PHASE_2.2(mic): recorder failed, release button")), 8);
+    if (!recorderChannel)
+        return;
+    bool released = false;
+    for (TerminalChannel* button : m_chanManager->alarmButtonChannels(recorderChannel->alarmId())) {
+        if (button->logicState() != ZURV::LogicWM)
+            continue;
+        setAlarmButtonOn(button, false);
+        button->setLogicState(ZURV::LogicNone);
+        released = true;
+    }
+    if (released)
+        m_chanManager->playAcousticSignal(4, true);
+}
+
 void TerminalMain::chanManagerOutgoingAlarmRepeatsCompleted(int alarmId)
 {
     writeLog(QStringLiteral("OUTALARM_PHASE_X: alarm player playback completed, indicate button?"), 8);
@@ -134,6 +154,10 @@ void TerminalMain::chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel
         ? runId
         : QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd-hh-mm-")) + QString::number(alarmId);
     m_chanManager->sendAlarmCallStatus(incomingChannel, QStringLiteral("SAOCALLCREATED"));
+}
+
+void TerminalMain::chanManagerIncomingAlarmPlayerReady()
+{
 }
 
 void TerminalMain::chanManagerIncomingAlarmCallEnded(TerminalChannel* incomingChannel)

@@ -808,7 +808,7 @@ void TestP7Server::terminalServerRoad()
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("-> config wrong [ver=2,")), explain().constData(), TestSupport::ScaledMs(20000));
     QTRY_VERIFY2_WITH_TIMEOUT(!m_log.filter(QStringLiteral(",seID=%1,ver=2,hash=%2]").arg(seId).arg(hash))
                                    .filter(QStringLiteral("send aplay CFG [to=169.254.15.37:50000,")).isEmpty(),
-                              explain().constData(), 15000);
+                              explain().constData(), TestSupport::ScaledMs(15000));
 
     // Applied: the terminal reboots through its fake and ends in order.
     QVERIFY2(ended(), terminal.readAll().right(900).constData());

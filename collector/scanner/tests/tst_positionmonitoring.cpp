@@ -3,6 +3,7 @@
 // agent's traps through a private snmptrapd that hands each one on to the collector's forwarded
 // trap receiver, and the scanner on the embedded database with the real php.
 #include "csnmpscanner.h"
+#include "statushold.h"
 #include "database/czurvdatabase.h"
 #include "fbtestsupport.h"
 #include "scannertestsupport.h"
@@ -555,7 +556,7 @@ void TestPositionMonitoring::followsTheTerminalGui()
         const int sinceStop = m_log.size();
         const int agentSinceStop = agent.lines().size();
         QCOMPARE(::kill(pid_t(gui.processId()), SIGSTOP), 0);
-        if (!waitStored("1/3", TestSupport::ScaledMs(60000 + CSNMPScanner::DefaultStatusHoldMs))) {
+        if (!waitStored("1/3", TestSupport::ScaledMs(60000 + StatusHold::DefaultMs))) {
             dump(sinceStop, agentSinceStop);
             QCOMPARE(stored(), QStringLiteral("1/3"));
         }
@@ -573,7 +574,7 @@ void TestPositionMonitoring::followsTheTerminalGui()
         back.start();
         QVERIFY2(waitStored("3/0", PollPeriodMs + TestSupport::EventWaitMs), qPrintable(stored()));
         qInfo("round %d: stored as working %lld ms after the agent published it", round, back.elapsed());
-        QVERIFY2(back.elapsed() <= PollPeriodMs + 1500, qPrintable(QString::number(back.elapsed())));
+        QVERIFY2(back.elapsed() <= PollPeriodMs + TestSupport::ScaledMs(1500), qPrintable(QString::number(back.elapsed())));
         // And stays so. A value stored within these polls (the ready state after the loading
         // one) is evaluated once its write is answered, and the status is written after that:
         // the element ends working, not at the moment the value lands.
@@ -829,9 +830,11 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
 
 // The position's server restarted twice: the collector sees the position down (the agent's
 // terminal state 0 stored), the server and its GUI are back within the collector's status hold,
-// and the journal files no outage; the failure is counted as not filed. Then the server stays
-// away longer than the hold: the outage is filed once the hold has passed, and its end as soon
-// as the server and GUI are back.
+// and the journal files no outage; the failure is counted as not filed. Each restart comes right
+// after the GUI's keep-alive, so that the GUI dials again a whole keep-alive period later (the
+// longest a restart lasts): the failure it shows the collector is shorter than the collector's
+// shipped hold as it stands, unscaled. Then the server stays away longer than the hold: the
+// outage is filed once the hold has passed, and its end as soon as the server and GUI are back.
 void TestPositionMonitoring::restartsFileOnlyRealOutages()
 {
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
@@ -844,6 +847,14 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
     TerminalServerRun& server = position.server;
     // Where the GUI dials again after each restart.
     server.SetP1Port(FreeTcpPort());
+    // The GUI's keep-alives in the server's output (level 6, with the log files that echo it).
+    const QString serverOutput = m_dir.filePath("server-restarts.log");
+    server.SetOutputFile(serverOutput);
+    server.SetLogLevel(8 + 6);
+    const auto guiPings = [&] {
+        QFile output(serverOutput);
+        return output.open(QIODevice::ReadOnly) ? int(output.readAll().count("DBG: PING from SCN")) : 0;
+    };
     using namespace PanelForms;
     startPosition(position.agent, server, position.gui, traps.daemon.address(), plainForm(tabs("tabs", {{"Phone", callButton("c1", "Director", 10, 10)}})),
                   m_dir.filePath("gui-restarts"));
@@ -853,9 +864,10 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
     makeScanner(file);
     if (QTest::currentTestFailed())
         return;
-    // The shipped hold: it must outlast a restart of the server with its GUI's return, which
-    // dials again only at its next 10 s keep-alive tick.
-    const int holdMs = TestSupport::ScaledMs(CSNMPScanner::DefaultStatusHoldMs);
+    // The shipped hold, scaled for what the scanner does on a loaded host; unscaled, it must
+    // outlast a restart of the server with its GUI's return, which dials again only at its next
+    // 10 s keep-alive tick.
+    const int holdMs = TestSupport::ScaledMs(StatusHold::DefaultMs);
     m_scanner->setStatusHoldMs(holdMs);
     connect(&traps.trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
     m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
@@ -864,6 +876,10 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
 
     for (int round = 1; round <= 2; ++round) {
         const qint64 notFiled = m_scanner->failuresNotFiled();
+        const int fromLine = m_log.size();
+        // Right after a keep-alive of the GUI.
+        const int pings = guiPings();
+        QVERIFY2(QTest::qWaitFor([&] { return guiPings() > pings; }, TestSupport::ScaledMs(15000)), "the GUI sent no keep-alive");
         QElapsedTimer restart;
         restart.start();
         QVERIFY2(server.Stop(), qPrintable(server.Error()));
@@ -878,7 +894,20 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
         qInfo("round %d: the position was back after %lld ms (hold %d ms)", round, restart.elapsed(), holdMs);
         QVERIFY2(QTest::qWaitFor([&] { return m_scanner->failuresNotFiled() == notFiled + 1; }, holdMs + TestSupport::EventWaitMs),
                  qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
-        QCOMPARE(m_scanner->failuresHeld(), 0);
+        // The unit's element, evaluated after the unit, may end its own held failure a turn later.
+        QVERIFY2(QTest::qWaitFor([&] { return m_scanner->failuresHeld() == 0; }, TestSupport::EventWaitMs),
+                 qPrintable(QString::number(m_scanner->failuresHeld()) + '\n' + m_log.join('\n').right(TestSupport::MessageTailChars)));
+        // How long the collector saw the position fail: the longest failure not filed.
+        qint64 failedMs = -1;
+        static const QRegularExpression over(QStringLiteral("STATUS NOT FILED \\[RE_ID=501, status=3.*: over after (\\d+) ms"));
+        for (const QString& line : m_log.mid(fromLine)) {
+            const QRegularExpressionMatch m = over.match(line);
+            if (m.hasMatch())
+                failedMs = qMax(failedMs, m.captured(1).toLongLong());
+        }
+        qInfo("round %d: the collector saw the position fail for %lld ms; the shipped hold is %d ms", round, failedMs,
+              StatusHold::DefaultMs);
+        QVERIFY2(failedMs >= 0 && failedMs < StatusHold::DefaultMs, qPrintable(QString::number(failedMs)));
         // And it stays working. On a loaded host the returned GUI's panel loading, or a server
         // slow to answer the agent, may show a moment's failure more: held and not filed either.
         QVERIFY(waitPolls(2));

@@ -17,14 +17,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/messagetail.h"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 using namespace SnmpTestSupport;
 
@@ -95,6 +99,8 @@ private slots:
     void talkStatisticText();
     void valueOrder_data();
     void valueOrder();
+    void trapOrderOverRestarts_data();
+    void trapOrderOverRestarts();
     void uptimeText_data();
     void uptimeText();
 
@@ -114,6 +120,8 @@ private slots:
     void stoppedScannerIgnoresWork();
     void regeneratesMissingLocalFile();
     void startFailsOnUnusableFile();
+    void unknownUnitFailingIsHeld_data();
+    void unknownUnitFailingIsHeld();
 
 private:
     bool waitLog(const QString& text, int timeoutMs);
@@ -311,10 +319,27 @@ void TestScanner::valueOrder_data()
     // A burst within one hundredth, handed on out of order: the sender's numbers tell.
     QTest::newRow("equal uptimes by the sender's numbers")
         << QStringList{"T 100 1000 3 #a1:1", "T 101 1000 3 #a1:3", "T 102 1000 0 #a1:2"} << QStringList{"A", "A", "S"};
-    // Restarted within a minute: a new run is newer whatever the uptime; the old run's late trap is not.
+    // Restarted within a minute of its last trap, a minute after its run began: a new run is
+    // newer whatever the uptime; the old run's late trap is not.
     QTest::newRow("restart by the sender's numbers")
-        << QStringList{"T 100 3000 0 #a1:7", "T 2000000 100 0 #b2:1", "T 5000000 400 3 #b2:2", "T 5000100 3001 1 #a1:8"}
-        << QStringList{"A", "A", "A", "S"};
+        << QStringList{"T 100 3000 3 #a1:6", "T 61000000 9100 0 #a1:7", "T 63000000 100 0 #b2:1", "T 66000000 400 3 #b2:2",
+                       "T 66000100 9101 1 #a1:8"}
+        << QStringList{"A", "A", "A", "A", "S"};
+    // Run a1's trap comes after run b2's first, none of a1 seen before: its uptime, a second
+    // before b2's first, tells.
+    QTest::newRow("an earlier run first seen after the newer")
+        << QStringList{"T 100 1000 3 #c3:1", "T 70000000 8000 1 #b2:1", "T 75000000 7900 0 #a1:5", "T 75000100 8001 2 #b2:2"}
+        << QStringList{"A", "A", "S", "A"};
+    // Without uptimes the runs seen tell: a1's late trap is two restarts back.
+    QTest::newRow("two restarts back")
+        << QStringList{"T 100 -1 3 #a1:1", "T 200 -1 0 #b2:1", "T 300 -1 1 #c3:1", "T 400 -1 2 #a1:2", "T 500 -1 2 #b2:2"}
+        << QStringList{"A", "A", "A", "S", "S"};
+    // A late trap of an older run without an uptime is taken for a restart; the newer run's
+    // traps are older then only within the delay a trap may have, and after it newer again.
+    QTest::newRow("a run taken for a restart")
+        << QStringList{"T 100 -1 3 #a1:5", "T 200 -1 0 #b2:3", "T 300 -1 1 #a1:6", "T 61000300 -1 2 #a1:7",
+                       "T 61000400 -1 0 #b2:4"}
+        << QStringList{"A", "A", "S", "A", "S"};
     QTest::newRow("a sequence that does not read") << QStringList{"T 100 1000 3 #x", "T 101 999 0 #zz:1"}
                                                    << QStringList{"A", "S"};
     QTest::newRow("a minute without traps") << QStringList{"T 100 1000 3", "T 60000200 999 0"} << QStringList{"A", "A"};
@@ -360,6 +385,90 @@ void TestScanner::valueOrder()
         }
     }
     QCOMPARE(got, verdicts);
+}
+
+void TestScanner::trapOrderOverRestarts_data()
+{
+    QTest::addColumn<quint32>("seed");
+    // Chances in a hundred that a trap comes after a restart of the agent or of its host.
+    QTest::addColumn<int>("agentRestarts");
+    QTest::addColumn<int>("hostRestarts");
+    // The host's uptime at the first trap, in hundredths.
+    QTest::addColumn<qint64>("firstUptime");
+    QTest::newRow("agent restarts") << 1u << 5 << 0 << qint64(100000);
+    QTest::newRow("agent restarts, other traps") << 2u << 5 << 0 << qint64(100000);
+    QTest::newRow("an agent restarting every few traps") << 3u << 30 << 0 << qint64(100000);
+    QTest::newRow("host restarts") << 4u << 5 << 5 << qint64(100000);
+    QTest::newRow("host restarts, other traps") << 5u << 10 << 10 << qint64(100000);
+    QTest::newRow("across the uptime's wrap") << 6u << 10 << 0 << CValueOrder::UptimeWrap - 20000;
+}
+
+// One agent's traps of one variable, numbered as the agent numbers them, across restarts of the
+// agent and of its host, each handed on up to 59 s late: a trap is stored exactly when it was
+// sent after every trap that came before it. A host is up for more than two minutes and takes
+// more than one to come back (no trap is late across it).
+void TestScanner::trapOrderOverRestarts()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, agentRestarts);
+    QFETCH(int, hostRestarts);
+    QFETCH(qint64, firstUptime);
+    QRandomGenerator random(seed);
+    struct Sent
+    {
+        qint64 sentUs;
+        qint64 arrivesUs;
+        qint64 uptime;
+        CValueOrder::Sequence sequence;
+    };
+    QVector<Sent> sent;
+    qint64 now = 1000000;
+    qint64 bootUs = now - firstUptime * 10000;
+    CValueOrder::Sequence sequence{true, random.generate64(), 0};
+    for (int i = 0; i < 600; ++i) {
+        const int restart = int(random.bounded(100));
+        if (restart < hostRestarts && now - bootUs > 120000000) {
+            now += 60000000 + qint64(random.bounded(120000000));
+            bootUs = now - 500000 - qint64(random.bounded(3000000));
+            sequence = {true, random.generate64(), 0};
+        } else if (restart < hostRestarts + agentRestarts) {
+            now += 500000 + qint64(random.bounded(5000000));
+            sequence = {true, random.generate64(), 0};
+        }
+        // Bursts and pauses; never two traps in one hundredth.
+        now += random.bounded(4) == 0 ? 10000 + qint64(random.bounded(50000)) : 10000 + qint64(random.bounded(20000000));
+        ++sequence.number;
+        // Most are handed on at once, some up to 59 s late.
+        const qint64 delay = random.bounded(3) == 0 ? qint64(random.bounded(59000000)) : qint64(random.bounded(200000));
+        sent.append({now, now + delay, ((now - bootUs) / 10000) % CValueOrder::UptimeWrap, sequence});
+    }
+    QVector<int> arrival(sent.size());
+    std::iota(arrival.begin(), arrival.end(), 0);
+    std::stable_sort(arrival.begin(), arrival.end(), [&](int a, int b) { return sent[a].arrivesUs < sent[b].arrivesUs; });
+
+    CValueOrder order;
+    qint64 newestSentUs = -1;
+    int stale = 0;
+    for (int k = 0; k < arrival.size(); ++k) {
+        const Sent& t = sent[arrival[k]];
+        const CValueOrder::Verdict verdict =
+            order.Trap(7, QString::number(arrival[k]), QStringLiteral("127.0.0.1"), t.uptime, t.arrivesUs, t.sequence);
+        const bool newest = t.sentUs > newestSentUs;
+        QVERIFY2(verdict == (newest ? CValueOrder::Apply : CValueOrder::Stale),
+                 qPrintable(QStringLiteral("trap %1 (run %2:%3, uptime %4, sent %5 us, %6 us late), arrival %7: %8")
+                                .arg(arrival[k])
+                                .arg(t.sequence.run, 0, 16)
+                                .arg(t.sequence.number)
+                                .arg(t.uptime)
+                                .arg(t.sentUs)
+                                .arg(t.arrivesUs - t.sentUs)
+                                .arg(k)
+                                .arg(newest ? "newest, not stored" : "older, stored")));
+        newestSentUs = std::max(newestSentUs, t.sentUs);
+        stale += newest ? 0 : 1;
+    }
+    // The table holds late traps to order.
+    QVERIFY2(stale >= 20, qPrintable(QString::number(stale)));
 }
 
 void TestScanner::uptimeText_data()
@@ -834,10 +943,11 @@ void TestScanner::trapsInTheOrderSent()
     send(2, "4294967290", "before the wrap", QString());
     send(2, "5", "after the wrap", QString());
     send(2, "4294967295", "late, before the wrap", QString());
-    send(3, "3000", "before the restart", first + "10");
+    // A host up for 2.5 hours restarts: its uptime starts again.
+    send(3, "900000", "before the restart", first + "10");
     send(3, "100", "loading after the restart", restarted + "1");
     send(3, "400", "ready after the restart", restarted + "2");
-    send(3, "3001", "late, before the restart", first + "11");
+    send(3, "900001", "late, before the restart", first + "11");
     const QStringList finals{"ready again", "after the wrap", "ready after the restart"};
     const QStringList lates{"loading", "late, before the wrap", "late, before the restart"};
     for (int v = 1; v <= 3; ++v) {
@@ -1074,6 +1184,51 @@ void TestScanner::startFailsOnUnusableFile()
     QVERIFY2(waitLog(QStringLiteral("TRY RECONNECT TO THE DATABASE.."), TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
     QVERIFY(!logHas(QStringLiteral("Start database restore empty")));
     QCOMPARE(m_scanner->tickCounter(), 0);
+}
+
+// A unit whose state is not known yet (new, or reset as a demo's start resets it) that the first
+// poll finds failing, as a position still coming up: its failure is held as a working unit's is.
+// Working within the hold, only that is filed; still failing after it, the failure is filed then.
+void TestScanner::unknownUnitFailingIsHeld_data()
+{
+    QTest::addColumn<bool>("comesUp");
+    QTest::addColumn<QStringList>("journal");
+    QTest::newRow("comes up within the hold") << true << QStringList{"0"};
+    QTest::newRow("stays down past the hold") << false << QStringList{"3"};
+}
+
+void TestScanner::unknownUnitFailingIsHeld()
+{
+    QFETCH(bool, comesUp);
+    QFETCH(QStringList, journal);
+    // A name the test sets: the part is normal once snmpd answers it, failing before.
+    m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
+    m_snmpd->setWritable(true);
+    QString error;
+    QVERIFY2(m_snmpd->start(&error), qPrintable(error));
+    QVERIFY(FbTest::runStatement(m_db.get(), QStringLiteral("update tb_snmp_comunity set port = %1 where se_id = 500").arg(m_snmpd->port())));
+    QVERIFY(FbTest::runStatement(m_db.get(), "update tb_snmp_logic set logic_text = 'foreach ($IN_DATA as $oid => $v) { if ($oid === ''"
+                                                 + SysName + "'') compareStatus($v[''RE''], $v[''VALUE''] === ''zedi-up'' ? 0 : 3, "
+                                                             "''1'', $v[''RE_STATUS'']); }' where se_type_id = 900"));
+    QVERIFY(value("select status from tb_removable_elements where re_id = 501").isNull());
+    const int holdMs = TestSupport::ScaledMs(3000);
+    m_scanner->setStatusHoldMs(holdMs);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
+    QVERIFY2(waitLog(QStringLiteral("STATUS HELD [RE_ID=501, status=3]"), TestSupport::EventWaitMs), qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
+    QVERIFY(m_reStatus.isEmpty());
+    if (comesUp) {
+        const SnmpDaemon::ToolResult set = m_snmpd->run(QStringLiteral("snmpset"), {SysName, QStringLiteral("s"), QStringLiteral("zedi-up")});
+        QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+        QVERIFY2(waitLog(QStringLiteral("STATUS NOT FILED [RE_ID=501, status=3"), holdMs + TestSupport::EventWaitMs), qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
+        QCOMPARE(m_scanner->failuresNotFiled(), qint64(1));
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)), holdMs + TestSupport::EventWaitMs);
+    if (!comesUp)
+        QVERIFY2(clock.elapsed() >= holdMs, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(value("select list(status) from tb_sys_monitoring_log where re_id = 501").toString(), journal.join(','),
+                              TestSupport::EventWaitMs);
 }
 
 ZEDI_TEST_MAIN(TestScanner)

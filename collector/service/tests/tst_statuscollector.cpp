@@ -67,6 +67,14 @@ public:
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString confPath() const { return path(QStringLiteral("status-collector.conf")); }
+    // The built-in database restored and patched as "db/REZE.FDB"; its path, or empty with the
+    // reason in *error.
+    QString patchedDatabase(QString* error) const
+    {
+        const QString file = path(QStringLiteral("db/REZE.FDB"));
+        *error = QDir().mkpath(path(QStringLiteral("db"))) ? FbTest::makePatchedDatabase(file) : QStringLiteral("no folder db");
+        return error->isEmpty() ? file : QString();
+    }
 
     // Descriptors the program may open (0: what the test has), as a service unit's limit.
     int descriptorLimit = 0;
@@ -239,11 +247,15 @@ struct RelayedCollector
     SnmpTestSupport::SnmpDaemon snmpd;
     CollectorRun run;
     int param = -1;
+    FbTest::ServerInfo info;
+    QString file;
+    quint16 trapPort = 0;
 
-    // Empty once the collector runs; *skip says what is missing here.
+    // Empty once the collector runs; *skip says what is missing here. An answer bound of 0 leaves
+    // the shipped one.
     QString start(int answerBound, QString* skip)
     {
-        const FbTest::ServerInfo info = server.Start();
+        info = server.Start();
         if (!info.available) {
             *skip = info.skipReason;
             return QString();
@@ -254,7 +266,7 @@ struct RelayedCollector
         QString error;
         if (!snmpd.start(&error))
             return error;
-        const QString file = QDir(info.dataDir).filePath(QStringLiteral("REZE.FDB"));
+        file = QDir(info.dataDir).filePath(QStringLiteral("REZE.FDB"));
         error = FbTest::makePatchedDatabase(file);
         if (!error.isEmpty())
             return error;
@@ -269,15 +281,57 @@ struct RelayedCollector
         }
         if (param <= 0)
             return QStringLiteral("the monitored element has no parameter");
-        if (!run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\nRestoreIntervalMs=100\nDatabaseAnswerMs=%1\n"
+        trapPort = FreeUdpPort();
+        const QString bound = answerBound > 0 ? QStringLiteral("DatabaseAnswerMs=%1\n").arg(answerBound) : QString();
+        if (!run.start(QStringLiteral("[MAIN]\nLogLevel=12\nTrapACLs=\nRestoreIntervalMs=100\n%1"
                                       "[DB]\nServer=127.0.0.1\nFile=%2\nLogin=%3\nPassword=%4\n[TRAP]\nForwardPort=%5\n"
-                                      "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n[P7]\nEnable=1\n")
-                           .arg(answerBound)
-                           .arg(file, info.user, info.password)
-                           .arg(FreeUdpPort())
+                                      "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n[P7]\nEnable=1\nAllowedNetworks=127.0.0.0/8\n")
+                           .arg(bound, file, info.user, info.password)
+                           .arg(trapPort)
                            .toUtf8()))
             return run.tail();
         return QString();
+    }
+    // A value of the database read past the relay.
+    QVariant stored(const QString& sql) const
+    {
+        CZURVDatabase direct(info.host, file, info.user, info.password, FbTest::uniqueConnectionName(QStringLiteral("direct")));
+        return direct.open() ? FbTest::firstValue(&direct, sql) : QVariant();
+    }
+    // A call record of element 500 (127.0.0.1) as snmptrapd forwards the agent's trap.
+    void sendTalkRecord(const QByteArray& button) const
+    {
+        const QByteArray record = "op=0,chan_id=3,flags=1,start=1700000000000,dur=12,button=" + button + ",called=100";
+        const QByteArray forward = "localhost\nUDP: [127.0.0.1]:40000->[127.0.0.1]:162\n.1.3.6.1.2.1.1.3.0 0:0:00:01.00\n"
+                                   ".1.3.6.1.6.3.1.1.4.1.0 .1.3.6.1.4.1.120312.3.10.4\n.1.3.6.1.4.1.120312.3.1.11.0 "
+            + record.toHex() + "\n";
+        QUdpSocket().writeDatagram(forward, QHostAddress::LocalHost, trapPort);
+    }
+    // A terminal's P7 announcement from the socket; true once it is answered within ms.
+    static bool announce(QUdpSocket& terminal, quint16 hardwareId, quint32 reqId, int ms)
+    {
+        P7Protocol::P7_ANONCE_PACKET rec;
+        rec.reqID = reqId;
+        rec.hID = hardwareId;
+        // An element of its own is made for it: the database refuses a loopback address.
+        rec.seIP = QHostAddress(QStringLiteral("10.9.8.%1").arg(hardwareId % 200 + 1)).toIPv4Address();
+        QByteArray datagram;
+        rec.Write(datagram);
+        terminal.writeDatagram(datagram, QHostAddress::LocalHost, 50001);
+        return QTest::qWaitFor(
+            [&] {
+                while (terminal.hasPendingDatagrams()) {
+                    QByteArray answer(int(terminal.pendingDatagramSize()), '\0');
+                    terminal.readDatagram(answer.data(), answer.size());
+                    QByteArray payload;
+                    P7Protocol::P7_ANONCE_ANS_PACKET_CL ans;
+                    if (P7Protocol::SplitDatagram(answer, payload) && P7Protocol::P7_ANONCE_ANS_PACKET_CL::Read(payload, ans)
+                        && ans.reqID == reqId)
+                        return true;
+                }
+                return false;
+            },
+            ms);
     }
     // A value of the element polled and stored since the line at index from.
     bool storedSince(int from) const
@@ -332,6 +386,7 @@ private slots:
     void heldDatabaseLinksLeavePollingAndP3();
     void everyDatabaseLinkHeldLeavesP3Answering();
     void lockedOptionRowLeavesP3Answering();
+    void killedInsideTheRestoreSwapKeepsItsData();
 
 private:
     QString m_fbSkip;
@@ -743,7 +798,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
                      const auto ops = OperationStatuses(b);
                      return !ops.isEmpty() && ops.last().status >= dbStFinishedOk;
                  },
-                 180000),
+                 TestSupport::ScaledMs(180000)),
              qPrintable(run.tail()));
     const auto backupOps = OperationStatuses(b);
     // Told as the kind asked for, from its start to its end.
@@ -767,7 +822,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
                     return true;
             return false;
         },
-        20000));
+        TestSupport::ScaledMs(20000)));
     // Entries "name|size", the name without ".fbk": the name a restore asks for.
     const QString listed = QFileInfo(backupName).completeBaseName();
     QVERIFY2(list.list.split(QLatin1Char(',')).join(QLatin1Char('\n')).contains(listed + QLatin1Char('|')),
@@ -788,7 +843,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
                                  return true;
                          return false;
                      },
-                     20000),
+                     TestSupport::ScaledMs(20000)),
                  qPrintable(run.tail()));
         QCOMPARE(opt.name, QByteArray("DB_BACKUP_COUNT"));
         QCOMPARE(opt.value, QByteArray("25"));
@@ -845,7 +900,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
                                     return s.state == dbsRegeneration;
                                 });
                      },
-                     180000),
+                     TestSupport::ScaledMs(180000)),
                  qPrintable(run.tail()));
         QList<quint8> stages;
         for (const P3DBStatus& s : DbStatuses(*c))
@@ -860,7 +915,7 @@ void TestStatusCollector::p3AgainstRunningCollector()
     const QDir backups(run.path(QStringLiteral("db/backup")));
     QVERIFY2(QTest::qWaitFor([&] { return backups.entryList({QStringLiteral("reze_pre-restore_*")}).size() == 1
                                           && backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")}).size() == 1; },
-                             60000),
+                             TestSupport::ScaledMs(60000)),
              qPrintable(backups.entryList().join(' ')));
     const QStringList safety = backups.entryList({QStringLiteral("reze_pre-restore_*.fbk.xz")});
     struct stat info;
@@ -959,10 +1014,9 @@ void TestStatusCollector::p3RestoresFromLanHosts()
     const QHostAddress admin(QStringLiteral("10.77.0.6"));
 
     CollectorRun run;
-    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
-    const QString file = run.path(QStringLiteral("db/REZE.FDB"));
-    const QString error = FbTest::makePatchedDatabase(file);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QString error;
+    const QString file = run.patchedDatabase(&error);
+    QVERIFY2(!file.isEmpty(), qPrintable(error));
     const QString conf = QStringLiteral("[MAIN]\nLogLevel=13\nTrapACLs=\n%4[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
                                            "[P3]\nPort=@P3@\nListenAddress=%3\n")
                                 .arg(file)
@@ -1047,7 +1101,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
             QVERIFY2(accepted(), qPrintable(run.tail()));
             a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text("1") + Text("int")));
             QVERIFY(QTest::qWaitFor([&] { return run.output().count(QStringLiteral("option write of \"%1\" from 10.77.0.5").arg(QLatin1String(option))) > 0
-                                                 && run.output().contains(QStringLiteral("refused: value [1] below the minimum 3")); }, 20000));
+                                                 && run.output().contains(QStringLiteral("refused: value [1] below the minimum 3")); }, TestSupport::ScaledMs(20000)));
         }
         for (int i = 0; i < 2; ++i) {
             QTest::qWait(1100 - QTime::currentTime().msec());
@@ -1060,11 +1114,11 @@ void TestStatusCollector::p3RestoresFromLanHosts()
                  qPrintable(run.tail()));
         QTRY_VERIFY_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.xz")}).size() <= 3
                                      && backups.entryList({QStringLiteral("reze_pre-restore_*.fbk")}).isEmpty(),
-                                 60000);
+                                 TestSupport::ScaledMs(60000));
         QTRY_VERIFY2_WITH_TIMEOUT(backups.entryList({QStringLiteral("reze2*.fbk")}).size() <= 3,
                  qPrintable(backups.entryList().join(' ') + '\n'
                             + run.lines().filter(QRegularExpression(QStringLiteral("selected from|cleanup|option|Database backup \\["))).join('\n')),
-                 60000);
+                 TestSupport::ScaledMs(60000));
         QVERIFY2(backups.entryList({QStringLiteral("reze_pre-restore_*")}).contains(first), qPrintable(backups.entryList().join(' ')));
         QCOMPARE(backups.entryList({QStringLiteral("reze_pre-restore_*")}).size(), round + 1);
     }
@@ -1082,7 +1136,7 @@ void TestStatusCollector::p3RestoresFromLanHosts()
     QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)), qPrintable(run.tail()));
     QVERIFY2(!backup(c, dbOpRegeneration).isEmpty(), qPrintable(run.tail()));
     QVERIFY2(QTest::qWaitFor([&] { return run.output().contains(QStringLiteral("Database restore from [")) && LastDbStatus(c, &st)
-                                          && st.state == dbsConnected; }, 180000),
+                                          && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)),
              qPrintable(run.tail()));
     QVERIFY(backup(d, dbOpRegeneration).isEmpty());
     QVERIFY2(run.output().contains(QStringLiteral("Database regeneration refused: the previous one started")), qPrintable(run.tail()));
@@ -1128,7 +1182,7 @@ void TestStatusCollector::p3AnsweredWhileDatabasePatches()
     keepAlives.start();
     P3DBStatus st;
     QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(client, &st) && st.state == dbsConnected && patchesDone(); },
-                             180000),
+                             TestSupport::ScaledMs(180000)),
              qPrintable(run.tail()));
     QVERIFY2(keepAlives.stop(), qPrintable(QStringLiteral("%1 keep-alives unanswered").arg(keepAlives.unanswered())));
     QVector<qint64> delays = keepAlives.delays;
@@ -1470,7 +1524,7 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
         QVERIFY(a.sync());
         qInfo("round %d: regeneration done in %lld ms, P3 answered throughout (the longest in %lld ms), again in %lld ms",
               round, clock.elapsed(), longest, answer.elapsed());
-        QVERIFY2(answer.elapsed() <= 3000, qPrintable(QString::number(answer.elapsed())));
+        QVERIFY2(answer.elapsed() <= TestSupport::ScaledMs(3000), qPrintable(QString::number(answer.elapsed())));
         const QStringList lines = run.lines().mid(from);
         // The worker's and the closes' own lines show where each connection stood.
         const QRegularExpression told(QStringLiteral("DBA: (?!(Set|Backup|Statistic|Start database statistic|Cleanup|Info))"
@@ -1489,16 +1543,16 @@ void TestStatusCollector::heldDatabaseLinksLeavePollingAndP3()
 }
 
 // Every connection to the database server held, new ones too, as a server that takes every
-// request and never answers: the collector's statements are cut after the answer bound and the
-// attaches of its reconnections are left to their threads after theirs, beside the thread that
-// serves P3, which answers all along (its longest wait is the scanner's one statement that meets
-// the held link, cut at the bound). The relay lets go: the collector polls and stores again;
-// and once more.
+// request and never answers, at the shipped answer bound: the collector's statements wait the
+// whole bound on the threads that run them (each connection is cut then), while the thread that
+// serves P3 answers every keep-alive within a second, all along and after the release, also
+// while a terminal's P7 announcement waits for its lookup. A call record trapped and an option
+// written during the hold are stored once the relay lets go, the terminal is answered, and the
+// collector polls and stores again; and once more.
 void TestStatusCollector::everyDatabaseLinkHeldLeavesP3Answering()
 {
-    const int answerBound = 1000;
     RelayedCollector c;
-    START_RELAYED_COLLECTOR(c, answerBound);
+    START_RELAYED_COLLECTOR(c, 0);
     P3Client a(c.run.p3Port());
     a.keepAlive(3000);
     P3DBStatus st;
@@ -1506,42 +1560,59 @@ void TestStatusCollector::everyDatabaseLinkHeldLeavesP3Answering()
     QVERIFY2(QTest::qWaitFor(connected, TestSupport::ScaledMs(60000)), qPrintable(c.run.tail()));
     QVERIFY2(QTest::qWaitFor([&] { return c.storedSince(0); }, TestSupport::ScaledMs(60000)), qPrintable(c.run.tail()));
 
-    // Attaches given up since the line at index from. The scanner and the P7 server make theirs
-    // from the thread that serves P3, the worker from its own; which of them first fills the
-    // places of attaches left to the engine depends on the host's scheduling, so any counts.
-    const QString attachLine = QStringLiteral("the database did not answer the attach within %1 ms: left to the engine").arg(answerBound);
-    const auto givenUp = [&](int from) {
-        int count = 0;
-        for (const QString& line : c.run.lines().mid(from))
-            if (line.contains(attachLine))
-                ++count;
-        return count;
+    QUdpSocket terminal;
+    QVERIFY(terminal.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    quint32 reqId = 0;
+    QVERIFY2(RelayedCollector::announce(terminal, 4700, ++reqId, TestSupport::ScaledMs(20000)), qPrintable(c.run.tail()));
+    const int bound = CZURVDatabase::AnswerBoundMs;
+    const auto cuts = [&](int from, const QString& connection) {
+        const QString cut = connection + QStringLiteral("the database did not answer within %1 ms: its connection is cut").arg(bound);
+        return c.run.lines().mid(from).filter(cut).size();
     };
     for (int round = 1; round <= 2; ++round) {
         const int from = c.run.lines().size();
+        const QByteArray button = "held" + QByteArray::number(round);
+        const QByteArray backups = QByteArray::number(10 + round);
         KeepAliveClock keepAlives(a);
         keepAlives.start();
         c.relay.Hold(true);
         QElapsedTimer held;
         held.start();
-        // Held until two attaches were given up, or the thread stands still.
-        QVERIFY2(QTest::qWaitFor([&] { return givenUp(from) >= 2 || keepAlives.longest() > TestSupport::ScaledMs(10000); },
-                                 TestSupport::ScaledMs(90000)),
+        // Asked of the collector while its database does not answer.
+        c.sendTalkRecord(button);
+        a.send(Request(P3_REQ_SAVE_OPTION, Text("DB_BACKUP_COUNT") + Text(backups) + Text("int")));
+        // A device the P7 server has not cached: it is looked up.
+        const quint16 device = quint16(4700 + round);
+        (void)RelayedCollector::announce(terminal, device, ++reqId, 0);
+        // Held until the scanner's and the worker's statements have waited out the bound, or P3
+        // stands still.
+        QVERIFY2(QTest::qWaitFor([&] { return (cuts(from, QStringLiteral("DB: ")) > 0 && cuts(from, QStringLiteral("DBM: DBA: ")) > 0)
+                                              || keepAlives.longest() > TestSupport::ScaledMs(10000); },
+                                 TestSupport::ScaledMs(4 * bound)),
                  qPrintable(c.run.tail()));
         const qint64 longestHeld = keepAlives.longest();
+        const qint64 heldMs = held.elapsed();
         const int released = c.run.lines().size();
         c.relay.Hold(false);
-        QVERIFY2(keepAlives.stop(), qPrintable(QStringLiteral("%1 keep-alives unanswered\n").arg(keepAlives.unanswered()) + c.run.tail()));
-        qInfo("round %d: held %lld ms, %d keep-alives, the longest answered in %lld ms", round, held.elapsed(),
-              int(keepAlives.delays.size()), longestHeld);
-        // The bound and the host's scheduling: 1006 ms on a quiet host, 10 s and more while
-        // attaches held the thread.
-        QVERIFY2(longestHeld <= TestSupport::ScaledMs(answerBound + 500), qPrintable(QString::number(longestHeld)));
-        QVERIFY2(givenUp(from) >= 2, qPrintable(c.run.tail()));
-        // Back at work: connected, polling and storing.
-        QVERIFY2(QTest::qWaitFor([&] { return connected() && c.storedSince(released); }, TestSupport::ScaledMs(60000)),
+        QVERIFY2(longestHeld <= TestSupport::ScaledMs(1000),
+                 qPrintable(QStringLiteral("P3 stood still for %1 ms while the database was held\n").arg(longestHeld) + c.run.tail()));
+        QVERIFY2(cuts(from, QStringLiteral("DB: ")) > 0 && cuts(from, QStringLiteral("DBM: DBA: ")) > 0, qPrintable(c.run.tail()));
+        // Back at work: connected, polling and storing, and what came meanwhile is in the database.
+        QVERIFY2(QTest::qWaitFor([&] { return connected() && c.storedSince(released); }, TestSupport::ScaledMs(90000)),
                  qPrintable(c.run.tail()));
-        QVERIFY(a.sync());
+        const QString record = QStringLiteral("select count(*) from tb_terminal_talk_statistic where se_id = 500 and button_name = '%1'")
+                                   .arg(QString::fromLatin1(button));
+        QVERIFY2(QTest::qWaitFor([&] { return c.stored(record).toInt() == 1; }, TestSupport::ScaledMs(60000)), qPrintable(c.run.tail()));
+        QVERIFY2(QTest::qWaitFor([&] { return c.stored(QStringLiteral("select int_value from db_options where option_name = 'DB_BACKUP_COUNT'"))
+                                                  .toByteArray() == backups; },
+                                 TestSupport::ScaledMs(60000)),
+                 qPrintable(c.run.tail()));
+        QVERIFY2(QTest::qWaitFor([&] { return RelayedCollector::announce(terminal, device, ++reqId, 1000); }, TestSupport::ScaledMs(60000)),
+                 qPrintable(c.run.tail()));
+        QVERIFY2(keepAlives.stop(), qPrintable(QStringLiteral("%1 keep-alives unanswered\n").arg(keepAlives.unanswered()) + c.run.tail()));
+        qInfo("round %d: held %lld ms, %d keep-alives, the longest answered in %lld ms while held, %lld ms in all", round,
+              heldMs, int(keepAlives.delays.size()), longestHeld, keepAlives.longest());
+        QVERIFY2(keepAlives.longest() <= TestSupport::ScaledMs(1000), qPrintable(QString::number(keepAlives.longest())));
     }
     QVERIFY2(c.run.interrupt(60000) == 0, qPrintable(c.run.tail()));
 }
@@ -1555,10 +1626,9 @@ void TestStatusCollector::lockedOptionRowLeavesP3Answering()
     if (!m_fbSkip.isEmpty())
         QSKIP(qPrintable(m_fbSkip));
     CollectorRun run;
-    QVERIFY(QDir().mkpath(run.path(QStringLiteral("db"))));
-    const QString file = run.path(QStringLiteral("db/REZE.FDB"));
-    const QString error = FbTest::makePatchedDatabase(file);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QString error;
+    const QString file = run.patchedDatabase(&error);
+    QVERIFY2(!file.isEmpty(), qPrintable(error));
     QVERIFY2(run.start(QStringLiteral("[MAIN]\nLogLevel=13\nTrapACLs=\n[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
                                       "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n")
                            .arg(file)
@@ -1600,8 +1670,8 @@ void TestStatusCollector::lockedOptionRowLeavesP3Answering()
             keepAlives.start();
             a.send(Request(P3_REQ_SAVE_OPTION, Text("DB_BACKUP_COUNT") + Text(value) + Text("int")));
             const auto waits = [&] { return LineIndex(run.lines().mid(from), QStringLiteral("option write of \"DB_BACKUP_COUNT\" meets a lock: made once the lock goes")) >= 0; };
-            (void)QTest::qWaitFor([&] { return waits() || keepAlives.longest() > 1000; }, TestSupport::ScaledMs(20000));
-            QVERIFY2(keepAlives.longest() <= 1000, qPrintable(QStringLiteral("P3 stood still for %1 ms").arg(keepAlives.longest())));
+            (void)QTest::qWaitFor([&] { return waits() || keepAlives.longest() > TestSupport::ScaledMs(1000); }, TestSupport::ScaledMs(20000));
+            QVERIFY2(keepAlives.longest() <= TestSupport::ScaledMs(1000), qPrintable(QStringLiteral("P3 stood still for %1 ms").arg(keepAlives.longest())));
             QVERIFY2(waits(), qPrintable(run.tail()));
             // Tried again while the lock stays, and nobody hears of a change meanwhile.
             QTest::qWait(2500);
@@ -1616,7 +1686,7 @@ void TestStatusCollector::lockedOptionRowLeavesP3Answering()
             QVERIFY(keepAlives.stop());
             qInfo("round %d: %d keep-alives while the row was locked, the longest answered in %lld ms", round,
                   int(keepAlives.delays.size()), keepAlives.longest());
-            QVERIFY2(keepAlives.longest() <= 1000, qPrintable(QString::number(keepAlives.longest())));
+            QVERIFY2(keepAlives.longest() <= TestSupport::ScaledMs(1000), qPrintable(QString::number(keepAlives.longest())));
             QSqlQuery read(holder);
             QVERIFY(read.exec(QStringLiteral("select int_value from db_options where option_name = 'DB_BACKUP_COUNT'")) && read.next());
             QCOMPARE(read.value(0).toByteArray(), value);
@@ -1625,4 +1695,105 @@ void TestStatusCollector::lockedOptionRowLeavesP3Answering()
     }
     QSqlDatabase::removeDatabase(name);
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.tail()));
+}
+
+// A collector killed inside a restore's swap, after the old copy was kept and before the
+// restored file took the live name (the rename delayed by the tests' fault injection, then
+// SIGKILL), starts again on its database with every option written before, even one written
+// after the backup it was restoring, and raises the alarm in its log and its event log. Once the
+// technician has removed the old copy, the next start raises none.
+void TestStatusCollector::killedInsideTheRestoreSwapKeepsItsData()
+{
+    if (!m_fbSkip.isEmpty())
+        QSKIP(qPrintable(m_fbSkip));
+    CollectorRun run;
+    QString error;
+    const QString file = run.patchedDatabase(&error);
+    QVERIFY2(!file.isEmpty(), qPrintable(error));
+    const auto value = [&](const QString& sql) {
+        CZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("swap")));
+        return db.open() ? FbTest::firstValue(&db, sql) : QVariant();
+    };
+    {
+        // The collector's own element: the event log names it.
+        CZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("swap")));
+        QVERIFY(db.open());
+        QVERIFY(FbTest::runStatement(&db, "insert into tb_sys_element_types (se_type_id, se_type_desc) values (900, 'Host')"));
+        QVERIFY(FbTest::runStatement(&db, "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (500, 900, 'Collector')"));
+    }
+    const int options = value(QStringLiteral("select count(*) from db_options")).toInt();
+    QVERIFY(options > 0);
+    const QByteArray conf = QStringLiteral("[MAIN]\nLogLevel=13\nTrapACLs=\nHostId=500\nRestoreIntervalMs=100\n[DB]\nServer=\nFile=%1\n"
+                                           "[TRAP]\nForwardPort=%2\n[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n")
+                                .arg(file)
+                                .arg(FreeUdpPort())
+                                .toUtf8();
+    const char* const delay = "ZEDI_TEST_RESTORE_SWAP_DELAY_MS";
+    qputenv(delay, "600000");
+    const bool started = run.start(conf);
+    qunsetenv(delay);
+    QVERIFY2(started, qPrintable(run.tail()));
+    P3DBStatus st;
+    {
+        P3Client a(run.p3Port());
+        a.keepAlive(3000);
+        QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)),
+                 qPrintable(run.tail()));
+        const auto write = [&](const QByteArray& option, const QByteArray& optionValue) {
+            const auto echoed = [&] {
+                for (const QByteArray& p : a.packets) {
+                    P3DBOptions opt;
+                    if (quint8(p.at(0)) == P3_DB_OPTIONS && P3DBOptions::Read(p, opt) && opt.name == option && opt.value == optionValue)
+                        return true;
+                }
+                return false;
+            };
+            a.send(Request(P3_REQ_SAVE_OPTION, Text(option) + Text(optionValue) + Text("int")));
+            return QTest::qWaitFor(echoed, P3Client::AnswerWaitMs);
+        };
+        QVERIFY2(write("DB_BACKUP_COUNT", "7"), qPrintable(run.tail()));
+        const int seen = OperationStatuses(a).size();
+        a.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(dbOpBackupOnly))));
+        P3DBOperationStatus done;
+        QVERIFY2(QTest::qWaitFor([&] { return FinalStatus(a, dbOpBackupOnly, seen, &done); }, TestSupport::ScaledMs(180000)),
+                 qPrintable(run.tail()));
+        QCOMPARE(done.status, quint8(dbStFinishedOk));
+        // Written after the backup: only the live database holds it.
+        QVERIFY2(write("DB_ARCHIVE_COUNT", "9"), qPrintable(run.tail()));
+        a.send(Request(P3_REQ_RESTORE, Text(QFileInfo(done.text).completeBaseName().toUtf8())));
+        QVERIFY2(!run.waitForLine(QStringLiteral("Database restore: rename delayed by 600000 ms"), TestSupport::ScaledMs(180000)).isEmpty(),
+                 qPrintable(run.tail()));
+    }
+    QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGKILL), -1);
+    const QString old = CZURVDatabase::restoreOldName(file);
+    QVERIFY(QFile::exists(old));
+
+    // Started again: its database, every option, and the alarm.
+    QVERIFY2(run.start(conf), qPrintable(run.tail()));
+    const QString alarm = run.waitForLine(QStringLiteral("ALARM: checkdb: "));
+    QVERIFY2(alarm.contains(QStringLiteral("a restore's swap did not finish")), qPrintable(run.tail()));
+    {
+        P3Client c(run.p3Port());
+        c.keepAlive(3000);
+        QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)),
+                 qPrintable(run.tail()));
+    }
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.tail()));
+    QCOMPARE(value(QStringLiteral("select count(*) from db_options")).toInt(), options);
+    QCOMPARE(value(QStringLiteral("select int_value from db_options where option_name = 'DB_BACKUP_COUNT'")).toInt(), 7);
+    QCOMPARE(value(QStringLiteral("select int_value from db_options where option_name = 'DB_ARCHIVE_COUNT'")).toInt(), 9);
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_snmp_event_log where description = '%352%: %362% (REZE_old)'")).toInt(), 1);
+    QVERIFY(QFile::exists(old));
+
+    // The technician removes the old copy: no alarm at the next start.
+    QVERIFY(QFile::remove(old));
+    QVERIFY2(run.start(conf), qPrintable(run.tail()));
+    {
+        P3Client c(run.p3Port());
+        c.keepAlive(3000);
+        QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(c, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(180000)),
+                 qPrintable(run.tail()));
+    }
+    QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.tail()));
+    QCOMPARE(LineIndex(run.lines(), QStringLiteral("ALARM: checkdb: ")), -1);
 }

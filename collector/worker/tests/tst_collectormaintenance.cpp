@@ -92,6 +92,9 @@ private slots:
     void localServers_data();
     void localServers();
     void regenerationOfAMissingDatabase();
+    void startTakesWhatARestoreLeft_data();
+    void startTakesWhatARestoreLeft();
+    void hungToolEndedByItsBound();
     void toolsGetNoPasswordOnTheCommandLine();
     void scheduleDue_data();
     void scheduleDue();
@@ -772,6 +775,116 @@ void TestMaintenance::regenerationOfAMissingDatabase()
     QCOMPARE(zone, 5);
 }
 
+// At the start, a missing database whose restore left its old copy or the restored file beside
+// it comes back from them (the old copy first), with an alarm in the log and the event log; an
+// old copy beside a database that is there is an alarm too, and is kept. Only when nothing there
+// opens is an empty database made.
+void TestMaintenance::startTakesWhatARestoreLeft_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<QString>("old");      // "", "good" or "bad"
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<QString>("expected"); // the marker the database holds then; "" none
+    QTest::addColumn<QString>("alarm");    // in the alarm line; "" no alarm
+    QTest::addColumn<QString>("journal");  // the file the event log names; "" no row
+    QTest::newRow("missing: old copy and restored file") << false << "good" << true << "old" << "is put in its place" << "REZE_old";
+    QTest::newRow("missing: restored file only") << false << "" << true << "restored" << "is put in its place" << "REZE_tmp";
+    QTest::newRow("missing: old copy that does not open") << false << "bad" << true << "restored" << "(not taken: [" << "REZE_tmp";
+    QTest::newRow("missing: nothing that opens") << false << "bad" << false << "" << "an empty database is made" << "";
+    QTest::newRow("there, with an old copy beside it") << true << "good" << false << "live" << "a restore's swap did not finish" << "REZE_old";
+    QTest::newRow("there alone") << true << "" << false << "live" << "" << "";
+}
+
+void TestMaintenance::startTakesWhatARestoreLeft()
+{
+    QFETCH(bool, live);
+    QFETCH(QString, old);
+    QFETCH(bool, restored);
+    QFETCH(QString, expected);
+    QFETCH(QString, alarm);
+    QFETCH(QString, journal);
+    const QString oldFile = CZURVDatabase::restoreOldName(m_file);
+    const QString restoredFile = CZURVDatabase::restoreTempName(m_file);
+    const auto mark = [](const QString& file, const QString& marker) {
+        CZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("mark")));
+        return db.open()
+            && FbTest::runStatement(&db, QStringLiteral("insert into tb_sys_elements (host_id, se_type_id, se_desc) values (600, 900, '%1')").arg(marker));
+    };
+    m_db.reset();
+    for (const auto& copy : {qMakePair(old == QLatin1String("good"), oldFile), qMakePair(restored, restoredFile)}) {
+        if (!copy.first)
+            continue;
+        QVERIFY(QFile::copy(m_file, copy.second));
+        QVERIFY(mark(copy.second, copy.second == oldFile ? QStringLiteral("old") : QStringLiteral("restored")));
+    }
+    if (old == QLatin1String("bad")) {
+        QFile bad(oldFile);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(64 * 1024, 'x'));
+    }
+    if (live)
+        QVERIFY(mark(m_file, QStringLiteral("live")));
+    else
+        QVERIFY(QFile::remove(m_file));
+
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QVERIFY2(QTest::qWaitFor([&] { return m->workerState() == 0; }, TestSupport::ProgramStartMs), qPrintable(r.log.join('\n')));
+    m->stopThread();
+    m.reset();
+    const QStringList alarms = r.log.filter(QStringLiteral("DBM: ALARM: checkdb: "));
+    if (alarm.isEmpty()) {
+        QVERIFY2(alarms.isEmpty(), qPrintable(alarms.join('\n')));
+    } else {
+        QCOMPARE(alarms.size(), 1);
+        QVERIFY2(alarms.first().contains(alarm), qPrintable(alarms.first()));
+    }
+    m_db.reset(new CZURVDatabase(QString(), m_file, QStringLiteral("SYSDBA"), QString(), FbTest::uniqueConnectionName(QStringLiteral("maint"))));
+    QVERIFY(m_db->open());
+    QCOMPARE(value(QStringLiteral("select list(se_desc) from tb_sys_elements where host_id = 600")).toString(), expected);
+    QCOMPARE(value(QStringLiteral("select count(*) from tb_snmp_event_log where description = '%352%: %362% (%1)'").arg(journal)).toInt(),
+             journal.isEmpty() ? 0 : 1);
+    // An old copy not taken stays for the technician.
+    QCOMPARE(QFile::exists(oldFile), !old.isEmpty() && expected != QLatin1String("old"));
+}
+
+// A tool that never ends is ended by its bound: the backup fails, leaves no file and frees its
+// slot, so that the next backup with the real tool goes.
+void TestMaintenance::hungToolEndedByItsBound()
+{
+    const QString hung = m_dir.filePath(QStringLiteral("gbak-hung.sh"));
+    QFile w(hung);
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write("#!/bin/sh\nfor last; do :; done\necho partial > \"$last\"\nexec sleep 600\n");
+    w.close();
+    QFile::setPermissions(hung, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeSettings(QStringLiteral("GbakProgram=%1\nDatabaseToolMs=1000\n").arg(hung));
+    auto m = manager();
+    Reports r(m.get());
+    m->startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("Backup files will be saved locally")), TestSupport::EventWaitMs);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m->postBackup(3));
+    WAIT_FOR_TOOL_REPORTS(r.backup, 2);
+    const QString name = r.backup[0].mid(2);
+    QCOMPARE(r.backup[1], "3 " + name);
+    QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(r.logHas(QStringLiteral("process [backup] - still running after 1000 ms: ended (TIMEOUT)")), qPrintable(r.log.join('\n')));
+    QCOMPARE(QDir(m_backupDir).entryList(QDir::Files), QStringList());
+
+    writeSettings();
+    QTest::qWait(1100 - QTime::currentTime().msec());
+    QVERIFY(m->postBackup(3));
+    WAIT_FOR_TOOL_REPORTS(r.backup, 4);
+    QVERIFY2(r.backup[3].startsWith("2 "), qPrintable(r.log.join('\n')));
+    QVERIFY(m->requestBackupList());
+    QTRY_COMPARE_WITH_TIMEOUT(r.lists.size(), 1, TestSupport::EventWaitMs);
+    QCOMPARE(r.lists[0].section('|', 0, 0), r.backup[3].mid(2).chopped(4));
+    m->stopThread();
+}
+
 // The password reaches gbak through its environment only; a failed backup leaves no file.
 void TestMaintenance::toolsGetNoPasswordOnTheCommandLine()
 {
@@ -800,14 +913,17 @@ void TestMaintenance::toolsGetNoPasswordOnTheCommandLine()
     for (const QString& line : r.log)
         QVERIFY2(!line.contains(QLatin1String("s3cret")), qPrintable(line));
 
-    // A tool that fails part-way: its partial file is removed and the failure reported.
+    // A tool that fails part-way: its partial file is removed and the failure reported. (In a
+    // second of its own: a backup of the same second has the same name.)
     w.open(QIODevice::WriteOnly | QIODevice::Truncate);
     w.write("#!/bin/sh\nfor last; do :; done\necho partial > \"$last\"\nexit 3\n");
     w.close();
+    QTest::qWait(1100 - QTime::currentTime().msec());
     QVERIFY(m->postBackup(3));
     WAIT_FOR_TOOL_REPORTS(r.backup, 4);
     QVERIFY(r.backup[3].startsWith("3 "));
     QVERIFY(!QFile::exists(m_backupDir + '/' + r.backup[3].mid(2)));
+    QCOMPARE(QDir(m_backupDir).entryList({QStringLiteral("*.part")}), QStringList());
     m->stopThread();
 }
 

@@ -249,14 +249,14 @@ void TestWorker::fullQueueCountedAndLogged()
     QCOMPARE(rec.log.filter(QStringLiteral("refused")).size(), 1);
     m->startThread();
     QTRY_VERIFY_WITH_TIMEOUT(rec.logHas(QStringLiteral("LOST WRITES: 30 values and statuses not stored since the "
-                                                      "last report (30 since start)")), 20000);
+                                                      "last report (30 since start)")), TestSupport::ScaledMs(20000));
     QTRY_COMPARE(rec.done.size(), 10);
     QCOMPARE(rec.done.filter(QStringLiteral("ok t1")).size(), 10);
     QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QStringLiteral("9"));
     // A period without losses says nothing; the next loss is reported on its own.
     m->countLostWrites(1);
     QTRY_VERIFY_WITH_TIMEOUT(rec.logHas(QStringLiteral("LOST WRITES: 1 values and statuses not stored since the "
-                                                      "last report (31 since start)")), 20000);
+                                                      "last report (31 since start)")), TestSupport::ScaledMs(20000));
     QCOMPARE(rec.log.filter(QStringLiteral("LOST WRITES")).size(), 2);
     m->stopThread();
 }

@@ -119,13 +119,14 @@ bool CFileProcessorTask::OpenRecordTarget(const QString& given, const QString& p
 {
     // The server runs as root: no link is followed, and a file that is there already is
     // written over only by a session of the point whose configured voice file it is (a session
-    // of the player pool names any file).
+    // of the player pool names any file), or when it is an alarm's recorded message, which every
+    // alarm of the position records anew: no other voice file takes that name.
     const QByteArray name = QFile::encodeName(path);
     bool created = true;
     int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0 && errno == EEXIST) {
         created = false;
-        if (!VoiceFilePaths::IsOwnVoiceFile(m_point, given)) {
+        if (!VoiceFilePaths::IsOwnVoiceFile(m_point, given) && !VoiceFilePaths::IsAlarmRecording(given)) {
             qInfo().noquote() << QStringLiteral("Recording [%1] on [%2] refused: the file exists and is not that "
                                                 "point's voice file").arg(given, m_point);
             return false;

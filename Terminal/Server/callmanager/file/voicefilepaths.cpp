@@ -124,6 +124,15 @@ bool IsOwnVoiceFile(const QString& point, const QString& name)
     return !name.isEmpty() && !point.isEmpty() && s_ownFiles.value(point) == name;
 }
 
+bool IsAlarmRecording(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^alarm_out_[0-9]{1,10}$"));
+    if (!pattern.match(name).hasMatch())
+        return false;
+    QMutexLocker lock(&s_mutex);
+    return !s_configured.contains(name);
+}
+
 void SetPlayerFolders(const QStringList& folders)
 {
     QMutexLocker lock(&s_mutex);

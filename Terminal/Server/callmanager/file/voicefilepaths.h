@@ -37,6 +37,9 @@ QString Resolve(const QString& name, bool create);
 QString ResolveRecordTarget(const QString& name);
 // Whether the channel configuration names it as that point's own voice file ("FileName").
 bool IsOwnVoiceFile(const QString& point, const QString& name);
+// The message a position's alarm recorder makes anew at every microphone alarm: "alarm_out_"
+// and the alarm's number, named by no point of the channel configuration.
+bool IsAlarmRecording(const QString& name);
 
 // Folders whose files a client may play by absolute name (setting "PlayerFolders"; none by
 // default).

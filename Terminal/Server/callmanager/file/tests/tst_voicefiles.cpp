@@ -401,6 +401,11 @@ private slots:
         QTest::newRow("configured outside voices") << (m_dir.path() + "/outside.conf") << "FILE.3" << "FILE.3" << false;
         QTest::newRow("link out of voices") << "link.alaw" << "FILE.3" << "FILE.3" << false;
         QTest::newRow("second name of a file") << "hard.alaw" << "FILE.3" << "FILE.3" << false;
+        // An alarm's recorded message is recorded anew at every alarm, through the pool.
+        QTest::newRow("an alarm's message again") << "alarm_out_7" << "" << "FILE.2147483647" << true;
+        QTest::newRow("a point's file of an alarm's name") << "alarm_out_8" << "FILE.4" << "FILE.2147483647" << false;
+        QTest::newRow("not quite an alarm's name") << "alarm_out_7.alaw" << "" << "FILE.2147483647" << false;
+        QTest::newRow("an alarm's name linked out of voices") << "alarm_out_9" << "" << "FILE.2147483647" << false;
     }
 
     void recordingsWriteOnlyTheirOwnFiles()
@@ -410,7 +415,9 @@ private slots:
         QFETCH(QString, point);
         QFETCH(bool, records);
         const QByteArray keep("keep");
-        for (const QString& file : {QStringLiteral("own.alaw"), QStringLiteral("other.alaw")})
+        const QStringList kept{QStringLiteral("own.alaw"), QStringLiteral("other.alaw"), QStringLiteral("alarm_out_7"),
+                               QStringLiteral("alarm_out_8"), QStringLiteral("alarm_out_7.alaw")};
+        for (const QString& file : kept)
             WriteVoice(file, keep);
         QFile outside(m_dir.path() + "/outside.conf");
         QVERIFY(outside.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -419,7 +426,9 @@ private slots:
         QFile::remove(Voices() + "/fresh.alaw");
         QFile::remove(Voices() + "/link.alaw");
         QFile::remove(Voices() + "/hard.alaw");
+        QFile::remove(Voices() + "/alarm_out_9");
         QFile::link(outside.fileName(), Voices() + "/link.alaw");
+        QFile::link(outside.fileName(), Voices() + "/alarm_out_9");
         QCOMPARE(::link(QFile::encodeName(outside.fileName()).constData(),
                         QFile::encodeName(Voices() + "/hard.alaw").constData()), 0);
         if (!owner.isEmpty())
@@ -444,9 +453,13 @@ private slots:
         processor.Stop();
         QVERIFY(outside.open(QIODevice::ReadOnly));
         QCOMPARE(outside.readAll(), keep);
-        QFile other(Voices() + "/other.alaw");
-        QVERIFY(other.open(QIODevice::ReadOnly));
-        QCOMPARE(other.readAll(), keep);
+        for (const QString& file : kept) {
+            if (file == name && records)
+                continue;
+            QFile other(Voices() + "/" + file);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QVERIFY2(other.readAll() == keep, qPrintable(file));
+        }
     }
 
     void playerFoldersOpenForPlayingOnly_data()
