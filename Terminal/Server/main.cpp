@@ -1,4 +1,5 @@
 #include "eventloop/epolleventdispatcher.h"
+#include "log/logrepeatlimiter.h"
 #include "log/qtmessagelog.h"
 #include "mainthreadprocessor.h"
 #include "process/processend.h"
@@ -8,8 +9,12 @@
 
 int main(int argc, char** argv)
 {
-    // Qt's messages carry peer text: bounded and folded like log lines.
+    // Qt's messages carry peer text: bounded and folded like log lines. Those of each incoming
+    // call (its receipt, its ports, its slot) come as often as peers call, at many places
+    // at once: ten every ten seconds for each place keeps their sum small.
     LogSubsystem::QtMessageLog::Install();
+    LogSubsystem::QtMessageLog::SetRate(LogSubsystem::LogRepeatLimiter::DefaultLinesPerInterval,
+                                        LogSubsystem::LogRepeatLimiter::FloodIntervalMs);
     // Thousands of idle GUI connections and RTP sockets must not cost every wake-up.
     EpollEventDispatcher::InstallForMainThread();
     ServiceIdentity identity;

@@ -8,12 +8,12 @@
 #include <QThread>
 #include <QTimerEvent>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <unistd.h>
 
 #include "cp5bkreplacer.h"
 #include "database/czurvdatabase.h"
+#include "database/databasethread.h"
+#include "database/databasefiles.h"
 #include "qrsyncrequest.h"
 
 const char* const cp5DBSynchronizer::BackupName = "p5operative.fbk";
@@ -36,6 +36,11 @@ cp5DBSynchronizer::cp5DBSynchronizer(QObject* parent, const QString& workDir, co
 
 cp5DBSynchronizer::~cp5DBSynchronizer()
 {
+    // A swap under way ends before the files may be touched again.
+    if (m_swapThread && m_swapping) {
+        DatabaseThread::retire(m_swapThread);
+        m_swapThread = nullptr;
+    }
     // Requests are children: their deletion kills a running tool and removes its partial file.
     if (m_timerId)
         killTimer(m_timerId);
@@ -344,15 +349,49 @@ void cp5DBSynchronizer::RestoreRequestFinished()
         return;
     m_restore = nullptr;
     const QString temp = request->databaseFile;
-    bool ok = !failed(request);
-    if (!ok) {
+    const bool restored = !failed(request);
+    if (!restored) {
         DoLogMsg(3, OnePass(QStringLiteral("Database restore [%1] - FAIL[%2]"), m_dbFile, request->process.exitCode()));
         QFile::remove(temp);
-    } else {
-        ok = swapInRestored(temp);
     }
     request->cleanupFiles.clear();
     request->deleteLater();
+    if (!restored) {
+        swapEnded(false, QString());
+        return;
+    }
+    // The check opens the restored file and reads it: a statement, which this thread (it serves
+    // P3 and P5) does not wait for.
+    if (!m_swapThread) {
+        m_swapThread = new DatabaseThread(QStringLiteral("P5 restore check"), 1, this);
+        m_swapThread->start();
+    }
+    const QString file = m_dbFile, host = m_dbHost, login = m_dbLogin, password = m_dbPassword;
+    struct Swap
+    {
+        bool ok = false;
+        QString line;
+    };
+    m_swapping = m_swapThread->ask<Swap>(
+        [file, temp, host, login, password] {
+            Swap swap;
+            swap.ok = swapInRestored(file, temp, host, login, password, &swap.line);
+            return swap;
+        },
+        this, [this](Swap swap) {
+            m_swapping = false;
+            swapEnded(swap.ok, swap.line);
+        });
+    if (!m_swapping) {
+        QFile::remove(temp);
+        swapEnded(false, QStringLiteral("Database restore [%1] - FAIL[a check of a restore is under way]").arg(m_dbFile));
+    }
+}
+
+void cp5DBSynchronizer::swapEnded(bool ok, const QString& line)
+{
+    if (!line.isEmpty())
+        DoLogMsg(3, line);
     setStandbyState(sssIdle);
     if (ok) {
         m_backoffMs = 0;
@@ -363,38 +402,40 @@ void cp5DBSynchronizer::RestoreRequestFinished()
     }
 }
 
-bool cp5DBSynchronizer::swapInRestored(const QString& temp)
+bool cp5DBSynchronizer::swapInRestored(const QString& dbFile, const QString& temp, const QString& host,
+                                       const QString& login, const QString& password, QString* line)
 {
     // The previous database stays beside the new one until the new one opened and passed the
     // check: a bad or hostile backup must not leave the standby without its data.
-    const QString previous = CZURVDatabase::restoreOldName(m_dbFile);
-    auto rename = [](const QString& from, const QString& to) {
-        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
+    // The database file is replaced in one step (rename(2) over it), its previous one kept under
+    // a second name first: a standby ended at any moment keeps a database under its name.
+    const QString previous = CZURVDatabase::restoreOldName(dbFile);
     const QString fail = QStringLiteral("Database restore [%1] - FAIL[%2]");
     QFile::remove(previous);
-    const bool hadLive = QFile::exists(m_dbFile);
-    if (hadLive && !rename(m_dbFile, previous)) {
-        DoLogMsg(3, fail.arg(m_dbFile, QStringLiteral("rename %1: %2").arg(m_dbFile, QString::fromLocal8Bit(std::strerror(errno)))));
+    const bool hadLive = QFile::exists(dbFile);
+    const bool kept = !hadLive
+        || ::link(QFile::encodeName(dbFile).constData(), QFile::encodeName(previous).constData()) == 0
+        || QFile::copy(dbFile, previous);
+    if (!kept) {
+        *line = fail.arg(dbFile, QStringLiteral("%1 not kept as %2").arg(dbFile, previous));
         QFile::remove(temp);
         return false;
     }
-    if (!rename(temp, m_dbFile)) {
-        DoLogMsg(3, fail.arg(m_dbFile, QStringLiteral("rename %1: %2").arg(temp, QString::fromLocal8Bit(std::strerror(errno)))));
+    QString error;
+    if (!DatabaseFiles::replace(temp, dbFile, &error)) {
+        *line = fail.arg(dbFile, QStringLiteral("rename %1: %2").arg(temp, error));
         QFile::remove(temp);
-        if (hadLive)
-            rename(previous, m_dbFile);
+        QFile::remove(previous);
         return false;
     }
     QString reason;
-    if (!CZURVDatabase::checkRestoredDatabase(m_dbHost, m_dbFile, m_dbLogin, m_dbPassword, &reason)) {
-        QFile::remove(m_dbFile);
-        const bool back = !hadLive || rename(previous, m_dbFile);
-        DoLogMsg(3, fail.arg(m_dbFile, QStringLiteral("restored database refused: %1; previous database %2")
-                                           .arg(reason, back ? QStringLiteral("put back") : QStringLiteral("NOT put back"))));
+    if (!CZURVDatabase::checkRestoredDatabase(host, dbFile, login, password, &reason)) {
+        const bool back = hadLive ? DatabaseFiles::replace(previous, dbFile, &error) : QFile::remove(dbFile);
+        *line = fail.arg(dbFile, QStringLiteral("restored database refused: %1; previous database %2")
+                                     .arg(reason, back ? QStringLiteral("put back") : QStringLiteral("NOT put back")));
         return false;
     }
     QFile::remove(previous);
-    DoLogMsg(3, QStringLiteral("Database restore [%1] - OK").arg(m_dbFile));
+    *line = QStringLiteral("Database restore [%1] - OK").arg(dbFile);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "p5protocol.h"
 #include "protocols/p3/p3protocol.h"
 
+class DatabaseThread;
 class QFBNoGarbBackupRequest;
 class QFBRestoreRequestExt;
 class QRSYNCRequest;
@@ -43,6 +44,8 @@ public:
     void setDbStatus(const P3Protocol::P3DBStatus& status) { m_dbStatus = status; }
 
     quint8 mode() const { return m_mode; }
+    // A restored database is being swapped in and checked (on a thread of its own).
+    bool swapping() const { return m_swapping; }
     quint8 subState() const { return m_state; }
     quint32 syncedBackupId() const { return m_syncedBackupId; }
     quint8 errorByte() const { return 0; }
@@ -80,7 +83,11 @@ private:
     void setStandbyState(quint8 state);
     void setSubState(quint8 state);
     void standbyFailed();
-    bool swapInRestored(const QString& temp);
+    // Runs on the check's thread: the renames and the check of the restored file; *line says
+    // how it ended.
+    static bool swapInRestored(const QString& dbFile, const QString& temp, const QString& host, const QString& login,
+                               const QString& password, QString* line);
+    void swapEnded(bool ok, const QString& line);
 
     QString m_workDir;
     QString m_dbFile;
@@ -95,6 +102,8 @@ private:
     QFBNoGarbBackupRequest* m_backup = nullptr;
     QRSYNCRequest* m_rsync = nullptr;
     QFBRestoreRequestExt* m_restore = nullptr;
+    DatabaseThread* m_swapThread = nullptr;
+    bool m_swapping = false;
     P3Protocol::P3DBStatus m_dbStatus;
     int m_timerId = 0;
     quint32 m_syncedBackupId = 0;

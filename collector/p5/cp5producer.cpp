@@ -104,6 +104,11 @@ void cp5producer::doLogMsg(int EventLogLevel, QString EventMsg)
     emit logmsg(EventLogLevel, QStringLiteral("P5: ") + EventMsg);
 }
 
+bool cp5producer::databaseSwapping() const
+{
+    return m_sync && m_sync->swapping();
+}
+
 void cp5producer::Start()
 {
     QString reason;

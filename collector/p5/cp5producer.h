@@ -50,6 +50,8 @@ public:
     static QList<P5Point> parsePoints(const QString& text);
     const QList<P5Point>& points() const { return m_points; }
     cp5DBSynchronizer* synchronizer() const { return m_sync; }
+    // A standby's restored database is being swapped in: the active set waits for it.
+    bool databaseSwapping() const;
     quint32 backupId() const { return m_backupId; }
     // Tests: a peer whose wall clock runs apart from the others.
     void setWallClockOffset(qint64 ms) { m_wallOffsetMs = ms; }

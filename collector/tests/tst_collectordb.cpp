@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <utility>
 #include "testsupport/eventwait.h"
 #include "testsupport/testmain.h"
 
@@ -369,6 +371,7 @@ private slots:
     void incorrectLevels_data();
     void incorrectLevels();
     void languageSwitch();
+    void radioTypesNameTheirEditors();
     void trapReceiversOfNewAndExistingDatabases_data();
     void trapReceiversOfNewAndExistingDatabases();
 
@@ -550,6 +553,29 @@ void TestBuiltInDatabase::languageSwitch()
     QCOMPARE(scalar(db, typeName).toString(), QStringLiteral("Сервер мониторинга"));
     QCOMPARE(scalar(db, channelName.arg(1)).toString(), QStringLiteral("Гарнитура"));
     QVERIFY(log.lines.filter("Error IGNORED").isEmpty());
+}
+
+// The radio element types are named as the radio editors the control GUI opens for them know
+// them, in both languages: an R&S unit, an ED-137 radio, a Hytera repeater.
+void TestBuiltInDatabase::radioTypesNameTheirEditors()
+{
+    const QString file = m_dir.filePath(QStringLiteral("radiotypes.fdb"));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    CZURVDatabase db(QString(), file, Sysdba, QString(), QStringLiteral("REZE_DATABASE"));
+    QVERIFY(db.open());
+    const QString typeName = QStringLiteral("select se_type_desc from tb_sys_element_types where se_type_id = %1");
+    const QStringList same = {"R&S-Rx", "R&S-Tx", "ed137B-Radio-Rx", "ed137B-Radio-Tx", "ed137B-Radio-RxTx"};
+    const int ids[] = {101, 102, 111, 112, 113};
+    // As the built-in database comes (Russian), then in English.
+    for (const auto& [language, hytera] : {std::pair<QString, QString>{QString(), "Ретранслятор Hytera DMR"},
+                                           std::pair<QString, QString>{"en", "Hytera DMR repeater"}}) {
+        if (!language.isEmpty())
+            db.saveDBOption(QStringLiteral("LANGUAGE"), language, QStringLiteral("string"));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(scalar(db, typeName.arg(ids[i])).toString(), same.at(i));
+        QCOMPARE(scalar(db, typeName.arg(126)).toString(), hytera);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -960,7 +986,7 @@ void TestServerConnection::closeTheServerDoesNotAnswerIsBounded()
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!db.closeWithin(500));
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!db.connection());
         QCOMPARE(db.status().state, 1);
         QVERIFY2(log.contains(QStringLiteral("DB: the database connection did not close within 500 ms: left to the engine")),
@@ -998,7 +1024,7 @@ void TestServerConnection::runningCloseHeldGoesOnUnderANewName()
             QElapsedTimer clock;
             clock.start();
             QVERIFY(!db.closeConnection(500));
-            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
             QVERIFY(db.connection());
             QVERIFY(!names.contains(db.connection()->connectionName()));
             names << db.connection()->connectionName();
@@ -1051,7 +1077,7 @@ void TestServerConnection::heldAnswerIsCutAfterTheBound()
         relay.HoldExisting();
         clock.start();
         QVERIFY(!db.getIntOption(QStringLiteral("DB_BACKUP_COUNT"), &count));
-        QVERIFY2(clock.elapsed() >= bound - 100 && clock.elapsed() < bound + 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= bound - 100 && clock.elapsed() < bound + TestSupport::ScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(cuts.count(), round);
         QVERIFY(!db.connection()->isOpen());
         QCOMPARE(db.status().state, 1);
@@ -1112,7 +1138,7 @@ void TestServerConnection::heldAttachIsBoundedAndTriedAgain()
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!db.open());
-        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(200), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(db.attaching());
         QVERIFY(!db.isOpen());
         // No statement touches the connection the attach works on.

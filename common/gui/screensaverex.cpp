@@ -185,8 +185,7 @@ bool ScreensaverEx::stopSaver(QEvent::Type eventType)
     running = false;
     timeTimer->stop();
     moveTimer->stop();
-    lastMouseX = 0;
-    lastMouseY = 0;
+    lastMousePos = QPoint();
     textItem->setOpacity(0);
     hide();
     if (parentWidget() && parentWidget() != homeParent)
@@ -272,12 +271,10 @@ bool ScreensaverEx::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseMove) {
         const QPointF global = static_cast<QMouseEvent*>(event)->screenPos();
-        const int x = qRound(global.x());
-        const int y = qRound(global.y());
-        const bool moved = (lastMouseX != 0 || lastMouseY != 0) && (x != lastMouseX || y != lastMouseY);
+        const QPoint position = global.toPoint();
+        const bool moved = !lastMousePos.isNull() && position != lastMousePos;
         if (!moved) {
-            lastMouseX = x;
-            lastMouseY = y;
+            lastMousePos = position;
             return QWidget::eventFilter(watched, event);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLocale>
+#include <QPoint>
 #include <QSet>
 #include <QWidget>
 
@@ -67,8 +68,7 @@ private:
     QWidget* homeParent = nullptr;
     QSet<int> stopEvents;
     bool running = false;
-    int lastMouseX = 0;
-    int lastMouseY = 0;
+    QPoint lastMousePos; // last rounded screen position of a move while running; (0, 0): none
     QString text;
     QTimer* timeTimer = nullptr;
     QTimer* moveTimer = nullptr;

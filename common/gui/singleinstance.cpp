@@ -201,6 +201,11 @@ SingleApplication::SingleApplication(int& argc, char** argv)
 
 bool SingleApplication::restartDetached(const QStringList& arguments)
 {
+    return restartDetached(QCoreApplication::applicationFilePath(), arguments);
+}
+
+bool SingleApplication::restartDetached(const QString& program, const QStringList& arguments)
+{
     m_instance->release();
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+    return QProcess::startDetached(program, arguments);
 }

@@ -81,6 +81,8 @@ public:
     // Starts the program again, detached, after this instance gave up its lock; the arguments
     // are those after the program path. The caller ends the event loop.
     bool restartDetached(const QStringList& arguments);
+    // The same with the program path the caller names (the one the program was started by).
+    bool restartDetached(const QString& program, const QStringList& arguments);
 
 signals:
     void messageReceived(const QString& message);

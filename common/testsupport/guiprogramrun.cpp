@@ -1,10 +1,19 @@
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/programplacement.h"
+#include "testsupport/timeoutscale.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+
+GuiProgramProcess::~GuiProgramProcess()
+{
+    if (state() != QProcess::NotRunning) {
+        kill();
+        waitForFinished(TestSupport::ScaledMs(10000));
+    }
+}
 
 bool StartGuiProgram(QProcess& process, const QString& binary, const QString& folder, const QString& pluginDir,
                      const QString& platform, const QString& display, const QStringList& arguments,

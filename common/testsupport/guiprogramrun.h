@@ -11,6 +11,15 @@
 // (the programs refuse root; the tests may run as root), on the given Qt platform and X display,
 // with the folder as its runtime folder (a single-instance lock of its own), leaks not reported;
 // the extra variables (a sound server, an accessibility bus) added to its environment.
+// The process of such a program, its channels merged, killed when the object goes however the
+// test ends.
+class GuiProgramProcess : public QProcess
+{
+public:
+    GuiProgramProcess() { setProcessChannelMode(QProcess::MergedChannels); }
+    ~GuiProgramProcess() override;
+};
+
 bool StartGuiProgram(QProcess& process, const QString& binary, const QString& folder, const QString& pluginDir,
                      const QString& platform, const QString& display = QString(),
                      const QStringList& arguments = QStringList(),

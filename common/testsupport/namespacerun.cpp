@@ -152,4 +152,15 @@ QString AddPrivateAddresses(const QStringList& addresses, bool* unsupported)
     return QString();
 }
 
+QString AddLocalRanges(const QStringList& prefixes)
+{
+    for (const QString& prefix : prefixes) {
+        if (QProcess::execute(QStringLiteral("ip"), {QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("local"),
+                                                   prefix, QStringLiteral("dev"), QStringLiteral("lo")})
+            != 0)
+            return QStringLiteral("no local route for %1 on the loopback").arg(prefix);
+    }
+    return QString();
+}
+
 } // namespace NamespaceTestSupport

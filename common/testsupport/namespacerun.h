@@ -34,5 +34,9 @@ ChildRun RunSelfWith(const char* variable, const QString& value, const QProcessE
 QString AddPrivateAddress(const QString& address, bool* unsupported);
 // The same with several addresses on the one interface.
 QString AddPrivateAddresses(const QStringList& addresses, bool* unsupported);
+// Every address of each prefix ("10.9.0.0/16") local to the namespace, through a local route
+// on the loopback: thousands of sources without an address set for each (a socket binds any of
+// them, or names one as a datagram's source). Empty when done, else what failed.
+QString AddLocalRanges(const QStringList& prefixes);
 
 } // namespace NamespaceTestSupport

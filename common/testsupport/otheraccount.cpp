@@ -17,12 +17,12 @@
 
 namespace {
 
-enum Mode { ListenMode, ConnectMode };
+enum Mode { ListenMode, ConnectMode, SendMode };
 
 // What the child tells after its start: one kind byte and a number.
 struct Message
 {
-    char kind; // 'A' a peer accepted, 'E' the end with the bytes received
+    char kind; // 'A' a peer accepted, 'D' that many bytes received follow, 'S' the datagrams sent, 'E' the end with the bytes received
     qint64 value;
 };
 
@@ -36,6 +36,10 @@ struct Plan
     int count = 0;
     const char* bytes = nullptr;
     size_t size = 0;
+    bool relay = false; // what the connections receive goes to the parent
+    // SendMode: the datagrams one after another in `bytes`, their sizes here.
+    int sizes[OtherAccountRun::MaxDatagrams] {};
+    int intervalMs = 0;
 };
 
 void WriteAll(int fd, const void* data, size_t size)
@@ -111,6 +115,30 @@ void CloseInherited(int a, int b)
         }
         fds[used++] = pollfd {listener, POLLIN, 0};
         status = 1;
+    } else if (plan.mode == SendMode) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&plan.sources[0]), sizeof(plan.sources[0])) != 0) {
+            status = -errno;
+            WriteAll(toParent, &status, sizeof(status));
+            ::_exit(91);
+        }
+        // Ready: the parent goes on (its event loop turns) while the datagrams leave.
+        status = 1;
+        WriteAll(toParent, &status, sizeof(status));
+        size_t offset = 0;
+        qint64 sent = 0;
+        for (int i = 0; i < plan.count; ++i) {
+            if (i > 0 && plan.intervalMs > 0)
+                ::poll(nullptr, 0, plan.intervalMs);
+            if (::sendto(fd, plan.bytes + offset, size_t(plan.sizes[i]), 0, reinterpret_cast<const sockaddr*>(&plan.target),
+                         sizeof(plan.target))
+                == ssize_t(plan.sizes[i]))
+                ++sent;
+            offset += size_t(plan.sizes[i]);
+        }
+        const Message done {'S', sent};
+        WriteAll(toParent, &done, sizeof(done));
+        fds[used++] = pollfd {fd, POLLIN, 0};
     } else {
         for (int i = 0; i < plan.count && used < OtherAccountRun::MaxSockets + 1; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -131,7 +159,8 @@ void CloseInherited(int a, int b)
             ++status;
         }
     }
-    WriteAll(toParent, &status, sizeof(status));
+    if (plan.mode != SendMode)
+        WriteAll(toParent, &status, sizeof(status));
     qint64 received = 0;
     static char buffer[65536];
     for (;;) {
@@ -158,6 +187,11 @@ void CloseInherited(int a, int b)
             const ssize_t n = ::recv(fds[i].fd, buffer, sizeof(buffer), MSG_DONTWAIT);
             if (n > 0) {
                 received += n;
+                if (plan.relay) {
+                    const Message data {'D', n};
+                    WriteAll(toParent, &data, sizeof(data));
+                    WriteAll(toParent, buffer, size_t(n));
+                }
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 ::close(fds[i].fd);
                 fds[i] = fds[--used];
@@ -198,12 +232,46 @@ bool OtherAccountRun::Connect(const QHostAddress& to, quint16 port, const QList<
                   bytes, timeoutMs);
 }
 
+bool OtherAccountRun::Converse(const QHostAddress& to, quint16 port, const QByteArray& bytes, const QHostAddress& from,
+                               int timeoutMs)
+{
+    if (!Launch(ConnectMode, to, port, {from}, 1, bytes, timeoutMs, true))
+        return false;
+    if (m_opened != 1)
+        m_error = QStringLiteral("the connection did not open");
+    return m_opened == 1;
+}
+
+QByteArray OtherAccountRun::Received()
+{
+    ReadMessages(false);
+    return m_received;
+}
+
+bool OtherAccountRun::SendDatagrams(const QHostAddress& to, quint16 port, const QList<QByteArray>& datagrams,
+                                    int intervalMs, const QHostAddress& from, int timeoutMs)
+{
+    QByteArray bytes;
+    QList<int> sizes;
+    for (const QByteArray& d : datagrams) {
+        if (sizes.size() == MaxDatagrams || d.size() > 1500) {
+            m_error = QStringLiteral("too many or too long datagrams");
+            return false;
+        }
+        bytes += d;
+        sizes << int(d.size());
+    }
+    return Launch(SendMode, to, port, {from}, int(sizes.size()), bytes, timeoutMs, false, sizes, intervalMs);
+}
+
 bool OtherAccountRun::Launch(int mode, const QHostAddress& address, quint16 port, const QList<QHostAddress>& from,
-                             int count, const QByteArray& bytes, int timeoutMs)
+                             int count, const QByteArray& bytes, int timeoutMs, bool relay, const QList<int>& sizes,
+                             int intervalMs)
 {
     End();
     m_error.clear();
     m_opened = 0;
+    m_received.clear();
     if (::geteuid() != 0) {
         m_error = QStringLiteral("another account's child needs root");
         return false;
@@ -215,9 +283,13 @@ bool OtherAccountRun::Launch(int mode, const QHostAddress& address, quint16 port
         if (plan.sourceCount < int(sizeof(plan.sources) / sizeof(plan.sources[0])))
             plan.sources[plan.sourceCount++] = Ipv4(source, 0);
     }
-    plan.count = qMin(count, MaxSockets);
+    plan.count = qMin(count, mode == SendMode ? MaxDatagrams : MaxSockets);
     plan.bytes = bytes.constData();
     plan.size = size_t(bytes.size());
+    plan.relay = relay;
+    for (int i = 0; i < sizes.size() && i < MaxDatagrams; ++i)
+        plan.sizes[i] = sizes.at(i);
+    plan.intervalMs = intervalMs;
     int up[2] = {-1, -1};
     int down[2] = {-1, -1};
     if (::pipe2(up, O_CLOEXEC) != 0 || ::pipe2(down, O_CLOEXEC) != 0) {
@@ -251,34 +323,61 @@ bool OtherAccountRun::Launch(int mode, const QHostAddress& address, quint16 port
         return false;
     }
     m_opened = mode == ConnectMode ? status : 0;
+    m_sendDone = false;
     m_accepted = 0;
     return true;
 }
 
+qint64 OtherAccountRun::ReadMessages(bool untilEnd)
+{
+    const int waitMs = untilEnd ? TestSupport::ScaledMs(10000) : 0;
+    Message message {};
+    while (m_fromChild >= 0 && ReadAll(m_fromChild, &message, sizeof(message), waitMs)) {
+        switch (message.kind) {
+        case 'A':
+            m_accepted += int(message.value);
+            break;
+        case 'D': {
+            // Written right behind its message.
+            QByteArray chunk(int(message.value), '\0');
+            if (!ReadAll(m_fromChild, chunk.data(), size_t(chunk.size()), TestSupport::ScaledMs(10000)))
+                return -1;
+            m_received += chunk;
+            break;
+        }
+        case 'S':
+            m_opened = int(message.value);
+            m_sendDone = true;
+            break;
+        case 'E':
+            return message.value;
+        default:
+            return -1;
+        }
+    }
+    return -1;
+}
+
 int OtherAccountRun::Accepted()
 {
-    Message message {};
-    while (m_fromChild >= 0 && ReadAll(m_fromChild, &message, sizeof(message), 0) && message.kind == 'A')
-        m_accepted += int(message.value);
+    ReadMessages(false);
     return m_accepted;
+}
+
+bool OtherAccountRun::SendingDone()
+{
+    ReadMessages(false);
+    return m_sendDone;
 }
 
 qint64 OtherAccountRun::End()
 {
     if (m_pid < 0)
         return -1;
-    qint64 received = -1;
     ::close(m_toChild);
     m_toChild = -1;
-    Message message {};
-    while (ReadAll(m_fromChild, &message, sizeof(message), TestSupport::ScaledMs(10000))) {
-        if (message.kind == 'E') {
-            received = message.value;
-            break;
-        }
-        m_accepted += int(message.value);
-    }
-    if (message.kind != 'E')
+    const qint64 received = ReadMessages(true);
+    if (received < 0)
         ::kill(m_pid, SIGKILL);
     ::close(m_fromChild);
     m_fromChild = -1;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -30,8 +31,15 @@ public:
         QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerConnected, m_transport.get(),
                          [this] { m_connected = true; });
         QObject::connect(m_transport.get(), &QTPKTClientTransport::ServerDataReceived, m_transport.get(),
-                         [this](QByteArray data) { m_received.append(data); });
+                         [this](QByteArray data) {
+                             if (m_watch)
+                                 m_watch(data);
+                             m_received.append(data);
+                         });
     }
+
+    // Sees every packet as it arrives, also those a WaitFor drops.
+    void Watch(const std::function<void(const QByteArray&)>& watch) { m_watch = watch; }
 
     void Open(quint16 port)
     {
@@ -93,6 +101,7 @@ private:
     static constexpr int KeepAliveMs = 10000;
     QTimer m_keepAlive;
     QList<QByteArray> m_received;
+    std::function<void(const QByteArray&)> m_watch;
     bool m_connected = false;
     std::unique_ptr<QTPKTClientTransport> m_transport = std::make_unique<QTPKTClientTransport>();
 };
@@ -119,6 +128,35 @@ inline QByteArray Deactivate(quint32 session, quint32 cid)
     QByteArray packet;
     rec.Write(packet);
     return packet;
+}
+
+// A control order for the session: the record with its session, parameter and command id set
+// for `fill` to complete.
+template <class Fill>
+QByteArray Control(quint32 session, P1ParamCode param, Fill fill)
+{
+    P1ControlChannel rec;
+    rec.head.cid = 0x300 + session;
+    rec.session = session;
+    rec.param = param;
+    fill(rec);
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+// The session's media direction (bit 0 send, bit 1 receive: 1 holds a SIP call, 3 resumes it).
+inline QByteArray MediaModify(quint32 session, quint8 flags)
+{
+    return Control(session, SP_MEDIA_MODIFY, [flags](P1ControlChannel& rec) { rec.mediaFlags = flags; });
+}
+
+// The operator's PTT on a radio session, of the given PTT type.
+inline QByteArray Ptt(quint32 session, bool on, quint8 type = 2)
+{
+    return Control(session, SP_TANGENTA, [on, type](P1ControlChannel& rec) {
+        rec.radioFlags = quint8((on ? 1 : 0) | (type << 4));
+    });
 }
 
 inline QByteArray Mix(quint32 session, std::initializer_list<quint32> peers)

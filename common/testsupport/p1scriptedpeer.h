@@ -118,6 +118,27 @@ inline P1Protocol::P1StatusChannel incomingCall(quint32 session, const QByteArra
     return rec;
 }
 
+// A recorder's current file (FILE_INFO) or a player's running state (PLAYER_INFO), as the server
+// reports them to the short documentation.
+inline P1Protocol::P1InfoChannel fileInfo(quint32 session, const QByteArray& name, quint32 size)
+{
+    P1Protocol::P1InfoChannel rec;
+    rec.session = session;
+    rec.kind = 9;
+    rec.fileSize = size;
+    rec.fileName = name;
+    return rec;
+}
+
+inline P1Protocol::P1InfoChannel playerInfo(quint32 session, bool running)
+{
+    P1Protocol::P1InfoChannel rec;
+    rec.session = session;
+    rec.kind = 4;
+    rec.playerFlags = running ? 1 : 0;
+    return rec;
+}
+
 // The records of one command code the peer received, decoded; undecodable ones are left out.
 template <typename Record>
 QList<Record> received(const P1ScriptedPeer& peer, quint16 code)

@@ -79,9 +79,20 @@ QString TerminalServerRun::AddAlsaFileOutput(const QString& pcmName)
 
 void TerminalServerRun::AddAlsaPulseOutput(const QString& pcmName, const QString& sink, const QString& serverSocket)
 {
+    AddAlsaPulseDevice(pcmName, sink, serverSocket, QStringLiteral("output"));
+}
+
+void TerminalServerRun::AddAlsaPulseInput(const QString& pcmName, const QString& source, const QString& serverSocket)
+{
+    AddAlsaPulseDevice(pcmName, source, serverSocket, QStringLiteral("input"));
+}
+
+void TerminalServerRun::AddAlsaPulseDevice(const QString& pcmName, const QString& device, const QString& serverSocket,
+                                           const QString& role)
+{
     m_alsaConfiguration += QStringLiteral("pcm.%1 {\n type pulse\n device \"%2\"\n"
-                                          " hint { show on description \"ZEDI test output %1\" }\n}\n")
-                               .arg(pcmName, sink)
+                                          " hint { show on description \"ZEDI test %3 %1\" }\n}\n")
+                               .arg(pcmName, device, role)
                                .toUtf8();
     m_pulseServer = QStringLiteral("unix:") + serverSocket;
 }

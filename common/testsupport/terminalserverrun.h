@@ -49,6 +49,9 @@ public:
     // Before Start: an ALSA output device of that name that plays to a sink of a PulseAudio server
     // reached at its socket: paced in real time, what is played is heard on the sink's monitor.
     void AddAlsaPulseOutput(const QString& pcmName, const QString& sink, const QString& serverSocket);
+    // Before Start: an ALSA capture device of that name that records a source of that server (a
+    // sink's monitor, "<sink>.monitor": what is played there is the program's microphone).
+    void AddAlsaPulseInput(const QString& pcmName, const QString& source, const QString& serverSocket);
     // Lines appended to the settings file, e.g. "[MAIN]\nKey=value\n" groups of their own; lines
     // that name the point "FILE.2147483647" take the place of the default voice-file channel.
     // After Stop, Start runs the program again in the same folder (a fixed P1 port keeps it
@@ -73,6 +76,8 @@ public:
 
 private:
     bool Fail(const QString& error);
+    void AddAlsaPulseDevice(const QString& pcmName, const QString& device, const QString& serverSocket,
+                            const QString& role);
 
     QString m_binary;
     QTemporaryDir m_dir;

@@ -27,9 +27,11 @@
 #include <QStyle>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,6 +68,21 @@ ConferMain::ConferMain(QWidget* parent)
         }
     }
     channelManager()->keepConferencesOnCreateOff = true;
+    // The address strips of btRefer, btReferGroup and btRadioTransfer reach 2 px past the
+    // button's bottom edge here (the button clips them); their top left stays where it was.
+    for (auto strip : {std::make_pair(m_form->btRefer, "indReferAddr"),
+                       std::make_pair(m_form->btReferGroup, "indReferGroupAddr"),
+                       std::make_pair(m_form->btRadioTransfer, "indRadioTransfer")})
+        if (auto* label = strip.first->findChild<QLabel*>(QString::fromLatin1(strip.second)))
+            label->setGeometry(QRect(QPoint(2, strip.first->height() - 17),
+                                     QPoint(strip.first->width() - 3, strip.first->height() + 2)));
+    // Two timers of the window that nothing here starts: neither the scaling of the panel nor the
+    // naming of the hang-up key's call runs on a timer in this window.
+    m_adjustDimensionsTimer = new QTimer(this);
+    m_adjustDimensionsTimer->setSingleShot(true);
+    connect(m_adjustDimensionsTimer, &QTimer::timeout, this, &ConferMain::adjustUIDimensions);
+    m_hangupInfoTimer = new QTimer(this);
+    connect(m_hangupInfoTimer, &QTimer::timeout, this, &ConferMain::updateGlobalHangupInfo);
     connectConferenceCalls();
     connectConferenceP1Log();
     ConferenceManager* conferences = ConferenceManager::instance();

@@ -165,6 +165,8 @@ protected:
     bool incomingAlarmEndsOwnAlarmCalls() const override { return false; }
     // The conference position has no generator state file.
     bool storesGeneratorStates() const override { return false; }
+    bool restoreSkipsUnavailableRadios() const override { return false; }
+    int privateBssGroupGap() const override { return 0; }
     bool indirectChannelBeforePanel() const override { return true; }
     QString defaultRoleLogLine(const QString& role) const override
     {
@@ -214,4 +216,6 @@ private:
     void scrollButtonClicked(QPushButton* button);
 
     Ui_ConferMain* m_form = nullptr;
+    QTimer* m_adjustDimensionsTimer = nullptr;
+    QTimer* m_hangupInfoTimer = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -42,8 +43,11 @@
 #include "dialer/callhistorystore.h"
 #include "dialer/dialer.h"
 #include "dialer/dialerdtmf.h"
+#include "radio/shortdoc.h"
+#include "widgets/textslider.h"
 #include "widgets/unattendedoverlay.h"
 #include "manager/operativesetup.h"
+#include "operators/reservemanager.h"
 #include "manager/terminalchannelmanager.h"
 #include "core/outergateways.h"
 #include "core/terminalshared.h"
@@ -64,6 +68,8 @@
 #include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "Terminal/Server/tests/gatewayradio.h"
 #include "sources/conferencesourceconfig.h"
+#include "saoalarm.h"
+#include "saoalarmlist.h"
 #include "zurvbutton.h"
 #include "zurvradiobuttonrx.h"
 #include "zurvradiostationed137.h"
@@ -187,6 +193,7 @@ private slots:
     void cleanup();
     void formTree();
     void formOnBareWindow();
+    void toolButtonLabelsPlaced();
     void memberAwaitingSessionDrawnPressedIn();
     void formKeepsPanelWidths();
     void startLoadsAndBuildsSources();
@@ -242,6 +249,11 @@ private slots:
     void programSecondInstanceCloses();
     void programReloadChain();
     void ringingKeyOnHiddenPageIsMarked();
+    void sayAgainKeyMarksReplayOnly();
+    void toolbarSectionsPlaceButtons();
+    void toolbarIndicatorsFollowCalls();
+    void sectionReloads();
+    void generalSectionApplied();
     void programAgainstRealServer();
     void failedMemberAgainstRealServer();
     void radioHeardAfterConferenceAgainstRealServer();
@@ -306,6 +318,12 @@ void TestConferenceGui::formTree()
     QCOMPARE(ui->btConf->parentWidget(), ui->toolbar0);
     QCOMPARE(ui->btEmergencyMenu->parentWidget(), ui->toolbar1);
     QCOMPARE(ui->btAcoustics->parentWidget(), ui->widgetTools);
+    // The tools panel is a tool window of its own, shown without taking the focus.
+    QVERIFY(ui->widgetTools->isWindow());
+    QCOMPARE(ui->widgetTools->windowTitle(), QStringLiteral("Инструменты"));
+    QVERIFY(ui->widgetTools->testAttribute(Qt::WA_ShowWithoutActivating));
+    QCOMPARE(ui->widgetTools->layout()->contentsMargins(), QMargins(4, 4, 4, 4));
+    QCOMPARE(ui->widgetTools->layout()->spacing(), 4);
     QVERIFY(!ui->toolbar0->findChild<QPushButton*>(QStringLiteral("btConfRoom")));
     QVERIFY(ui->terminalOnly->isHidden());
     QVERIFY(m_window->unattendedOverlay()->isHidden());
@@ -322,6 +340,37 @@ void TestConferenceGui::formTree()
     // Before any panel the home button finds no stack and does nothing.
     ui->btSourcesGroupHome->click();
     QVERIFY(!Sources());
+}
+
+// The labels the toolbar puts on its buttons, at their places in the button (w and h its size):
+// the address strips reach 2 px past the bottom edge, the queue count and the device marks stay
+// inside it; each rests at the place it was made at.
+void TestConferenceGui::toolButtonLabelsPlaced()
+{
+    QVERIFY(Start());
+    Ui_ConferMain* ui = m_window->conferForm();
+    struct Place {
+        QPushButton* button;
+        const char* label;
+        QRect (*rect)(int w, int h);
+    };
+    const Place places[] = {
+        {ui->btRefer, "indReferAddr", [](int w, int h) { return QRect(QPoint(2, h - 17), QPoint(w - 3, h + 2)); }},
+        {ui->btReferGroup, "indReferGroupAddr", [](int w, int h) { return QRect(QPoint(2, h - 17), QPoint(w - 3, h + 2)); }},
+        {ui->btRadioTransfer, "indRadioTransfer", [](int w, int h) { return QRect(QPoint(2, h - 17), QPoint(w - 3, h + 2)); }},
+        {ui->btIndirect, "indCnt", [](int, int h) { return QRect(QPoint(2, h - 17), QPoint(14, h - 2)); }},
+        {ui->btConf, "l", [](int w, int) { return QRect(QPoint(w - 18, 4), QPoint(w - 3, 19)); }},
+        {ui->btConf, "lp", [](int w, int) { return QRect(QPoint(w - 34, 4), QPoint(w - 19, 19)); }},
+        {ui->btConf, "t", [](int w, int h) { return QRect(QPoint(w - 18, h - 18), QPoint(w - 3, h - 3)); }},
+        {ui->btConf, "tp", [](int w, int h) { return QRect(QPoint(w - 34, h - 18), QPoint(w - 19, h - 3)); }},
+    };
+    for (const Place& place : places) {
+        auto* label = place.button->findChild<QLabel*>(QString::fromLatin1(place.label));
+        QVERIFY2(label, place.label);
+        QCOMPARE(label->geometry(), place.rect(place.button->width(), place.button->height()));
+        QCOMPARE(label->property("poszero").toPoint(), label->pos());
+    }
+    QCOMPARE(ui->btRefer->size(), QSize(80, 68));
 }
 
 void TestConferenceGui::formOnBareWindow()
@@ -2608,6 +2657,170 @@ void TestConferenceGui::ringingKeyOnHiddenPageIsMarked()
         QVERIFY2(!bus.WaitFor(QStringLiteral("label"), QStringLiteral("Радио"), TestSupport::EventWaitMs).isNull(),
                  qPrintable(bus.Dump()));
     }
+}
+
+// The conference window marks its say-again key "isActive" while a say-again replay plays, and
+// leaves it alone for a plain playback of the same recording.
+void TestConferenceGui::sayAgainKeyMarksReplayOnly()
+{
+    QVERIFY(StartWithForm(plainForm(callButton("t1", "Alpha", 10, 10))));
+    auto* doc = m_window->findChild<shortDoc*>();
+    QVERIFY(doc);
+    QPushButton* sayAgain = m_window->conferForm()->btSayAgain;
+    int from = Received();
+    doc->btRecord->click();
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, TestSupport::EventWaitMs));
+    P1ActivateChannel sa;
+    QVERIFY(AnswerLastActivation(7101, sa));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->channelManager()->isShortdocRecording(); }, TestSupport::EventWaitMs));
+    // The replay of the last seconds: no conversation of its own is needed.
+    doc->btSayagainTime->click();
+    from = Received();
+    sayAgain->click();
+    QVERIFY(doc->isSayAgainActive());
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SP).isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(m_peer->Inject(P1Records::bytes(P1Records::fileInfo(7101, QByteArrayLiteral("tel.wav"), 20000))));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(AnswerLastActivation(7102, sa));
+    QVERIFY(QTest::qWaitFor([&] { return doc->btPlayStart->isEnabled(); }, TestSupport::EventWaitMs));
+    for (const bool replay : {true, false}) {
+        QVERIFY(m_peer->Inject(P1Records::bytes(P1Records::playerInfo(7102, true))));
+        QVERIFY(QTest::qWaitFor([&] { return doc->isPlaying(); }, TestSupport::EventWaitMs));
+        QCOMPARE(sayAgain->property("isActive").toBool(), replay);
+        QVERIFY(m_peer->Inject(P1Records::bytes(P1Records::playerInfo(7102, false))));
+        QVERIFY(QTest::qWaitFor([&] { return !doc->isPlaying(); }, TestSupport::EventWaitMs));
+        QVERIFY(!sayAgain->property("isActive").toBool());
+    }
+}
+
+// The toolbar sections of the served form: "toolbar" decides the visibility (the last item of a
+// name wins), the page lists decide the pages' buttons in order, an empty entry a gap of 84 px,
+// and a stretch closes each page; "btConfigUpdate=2" asks the operator before an update.
+void TestConferenceGui::toolbarSectionsPlaceButtons()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", "btHold=2|btHold=0|btPriority|btGlobalAnswer=0|btConfigUpdate=2"},
+                                                {"toolbar0", "btHold,,btConf"},
+                                                {"toolbar1", "btRetrans"}})));
+    Ui_ConferMain* ui = m_window->conferForm();
+    const auto layoutText = [](QWidget* page) {
+        QStringList items;
+        for (int i = 0; i < page->layout()->count(); ++i) {
+            QLayoutItem* item = page->layout()->itemAt(i);
+            if (item->widget())
+                items << item->widget()->objectName();
+            else if (QSpacerItem* spacer = item->spacerItem())
+                items << (spacer->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding
+                              ? QStringLiteral("stretch")
+                              : QStringLiteral("gap%1x%2").arg(spacer->sizeHint().width()).arg(spacer->sizeHint().height()));
+        }
+        return items.join(QLatin1Char(','));
+    };
+    QCOMPARE(layoutText(ui->toolbar0), QStringLiteral("btHold,gap84x1,btConf,stretch"));
+    QCOMPARE(layoutText(ui->toolbar1), QStringLiteral("btRetrans,stretch"));
+    // A page list shows its buttons whatever "toolbar" says; page buttons no list names stay off.
+    QVERIFY(ui->btHold->property("tbvis").toBool());
+    QVERIFY(!ui->btIntercept->property("tbvis").toBool() && !ui->btIntercept->isVisibleTo(ui->toolbar1));
+    QVERIFY(!ui->btGlobalAnswer->property("tbvis").toBool());
+    QVERIFY(ui->btGlobalHangup->property("tbvis").toBool());
+    QVERIFY(m_window->manualUpdateMode());
+}
+
+// The tool buttons' indicators follow the calls: a call in session gives the global hang-up
+// "hasSessions" and the hold key "isActive", its end takes both away again.
+void TestConferenceGui::toolbarIndicatorsFollowCalls()
+{
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
+    }
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannel* line = ChannelOf(m_window->channelManager(), QStringLiteral("t1"));
+    QVERIFY(line);
+    QVERIFY(!ui->btGlobalHangup->property("hasSessions").toBool());
+    for (int round = 0; round < 2; ++round) {
+        const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+        qobject_cast<ZURVButton*>(line->widget)->click();
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SA).size() > sa; }, TestSupport::EventWaitMs));
+        QTRY_VERIFY(ui->btGlobalHangup->property("hasSessions").toBool());
+        QVERIFY(ui->btGlobalHangupAlarm->property("hasSessions").toBool());
+        P1ActivateChannel activation;
+        QVERIFY(AnswerLastActivation(quint32(4400 + round), activation));
+        QTRY_VERIFY(ui->btHold->property("isActive").toBool());
+        // The call in session keeps "hasSessions" through the update that follows its new state.
+        QVERIFY(!QTest::qWaitFor([&] { return !ui->btGlobalHangup->property("hasSessions").toBool(); },
+                                 TestSupport::ScaledMs(500)));
+        QVERIFY(!ui->btGlobalAnswer->property("hasSessions").toBool());
+        QVERIFY(!ui->btIndirect->property("hasIncomingNew").toBool());
+        P1StatusChannel end;
+        end.session = quint32(4400 + round);
+        end.channel = activation.channel;
+        end.sigStatus = CS_DESTROYED;
+        end.mediaStatus = CS_DESTROYED;
+        end.cause = 16;
+        QVERIFY(m_peer->Inject(P1Records::bytes(end)));
+        QTRY_VERIFY(!ui->btGlobalHangup->property("hasSessions").toBool());
+        QVERIFY(!ui->btHold->property("isActive").toBool());
+    }
+}
+
+// The configuration sections the window reads itself, in the reload's order (the terminal
+// window's): own SIP addresses, the indirect channel and the alarms before the panel, the
+// reserve group last.
+void TestConferenceGui::sectionReloads()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"alarms", "7|Fire|30,x|Bad|1,9|Two"},
+                                                {"alarmpaths", "7=3|Tower|sip:tw@10.0.0.50|1|1||12345678901=x"},
+                                                {"sips", "sip:a@h,,sip:b@h"},
+                                                {"indirectchannels", "12,12,13"},
+                                                {"reserveinfo", "3:1,4:2"}})));
+    const SaoAlarm* fire = m_window->alarmList()->alarm(7);
+    QVERIFY(fire);
+    QCOMPARE(fire->alarmName, QStringLiteral("Fire"));
+    QCOMPARE(fire->signalDuration, 30);
+    QCOMPARE(fire->signalFileId, 0);
+    QCOMPARE(fire->paths.size(), 1);
+    QCOMPARE(m_window->alarmList()->size(), 1);
+    QCOMPARE(m_window->ownSipAddresses, QStringList({"sip:a@h", "sip:b@h", ""}));
+    QCOMPARE(m_window->indirectChannelId, 12u);
+    QCOMPARE(m_window->channelManager()->indirectChannelId, 12u);
+    QVERIFY(m_window->channelManager()->channelById(12));
+    QVERIFY(!m_window->channelManager()->channelById(13));
+    QCOMPARE(reserveManager->groupId, 3);
+    int at = -1;
+    for (const char* line : {"CONFIG: Reloading sips info...", "CONFIG: Reloading resources info...",
+                             "CONFIG: Reloading radio channels info...", "CONFIG: Reloading indirect channels...",
+                             "CONFIG: Creating indirect channel 12", "CONFIG: Reloading sao config...",
+                             "CONFIG: Reloading UI...", "CONFIG: Reloading outer gateways...",
+                             "CONFIG: Reloading phonebook...", "CONFIG: Reloading emergency menu...",
+                             "CONFIG: Reloading general settings...", "CONFIG: Reloading reserve info..."}) {
+        const int next = m_log.indexOf(QStringLiteral("8:") + QLatin1String(line), at + 1);
+        QVERIFY2(next > at, line);
+        at = next;
+    }
+}
+
+// The section "general" of the served form: the title's lines on the two title labels, "TM" for
+// the style sheets, the settings with their units and defaults, and "MVOL" off disables the
+// volume controls with both levels at 0.
+void TestConferenceGui::generalSectionApplied()
+{
+    GeneralSettingsGuard guard;
+    const QByteArray title = QByteArray("Конф 1\n\nЗал   2").toBase64();
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"general", "TT=" + title + "|TM=3|MVOL=0|AnswerTimeout=20|HSAA=yes|GDocR=-7"}})));
+    Ui_ConferMain* ui = m_window->conferForm();
+    QCOMPARE(ui->lTerminalName->text(), QStringLiteral("Конф 1"));
+    QCOMPARE(ui->lTerminalNameEx->text(), QStringLiteral("Зал 2"));
+    QVERIFY(!ui->lTerminalName->property("plaintitle").toBool());
+    QCOMPARE(ui->lTerminalName->property("TM").toInt(), 3);
+    QCOMPARE(generalSettings.AnswerTimeout, 20000);
+    QCOMPARE(generalSettings.ATOR, 20000);
+    QVERIFY(generalSettings.HSAA);
+    QCOMPARE(generalSettings.GDocR, QStringLiteral("7"));
+    QCOMPARE(generalSettings.MaxDuration, 600000);
+    QVERIFY(!ui->btVolume->isEnabled() && !ui->sliderVolume->isEnabled());
+    QCOMPARE(m_window->channelManager()->radioVolumeOffset, 0.0f);
+    QCOMPARE(m_window->channelManager()->telephoneVolumeOffset, 0.0f);
 }
 
 ZEDI_TEST_MAIN(TestConferenceGui)

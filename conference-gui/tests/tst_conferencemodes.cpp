@@ -213,7 +213,7 @@ void TestConferenceModes::lockHeld()
     QVERIFY(Logged(QStringLiteral("GUI: locking...")) && Logged(QStringLiteral("GUI: locked")));
     QVERIFY(!dialer->isHidden());
     QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0x02); }, TestSupport::EventWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), TestSupport::ScaledMs(3000));
 
     from = Received();
     HoldToTen(lock);
@@ -222,7 +222,7 @@ void TestConferenceModes::lockHeld()
     QVERIFY(Logged(QStringLiteral("GUI: unlocked")));
     QVERIFY(dialer->isVisible());
     QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, TestSupport::EventWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 177).isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 177).isEmpty(), TestSupport::ScaledMs(3000));
 }
 
 // btConf held switches the conference create mode on; a short press then switches the create
@@ -244,7 +244,7 @@ void TestConferenceModes::conferenceButtonCreateMode()
     QVERIFY(m_window->isConferenceActive());
     QVERIFY(m_window->isConferenceCreateActive());
     QVERIFY(m_window->isAddToConferenceMode());
-    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), TestSupport::ScaledMs(3000));
     for (bool expected : {false, true}) {
         QTest::mousePress(conf, Qt::LeftButton);
         QTest::mouseRelease(conf, Qt::LeftButton);
@@ -256,7 +256,7 @@ void TestConferenceModes::conferenceButtonCreateMode()
     HoldToTen(conf);
     QVERIFY(!m_window->isConferenceActive());
     QVERIFY(!m_window->isConferenceCreateActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 177).isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 177).isEmpty(), TestSupport::ScaledMs(3000));
 }
 
 // btPassiveTerminal held: passive with the radios off; held again: active, and the stored radio
@@ -308,7 +308,7 @@ void TestConferenceModes::passiveHeldAndBack()
                 return l.startsWith(QLatin1String("8:CONFIG: Restoring active Radios BSS"));
             });
         },
-        5000));
+        TestSupport::ScaledMs(5000)));
     // From the hold's start: the count takes 550 ms, the restore 1400 ms (coarse timers may run 5 % early).
     QVERIFY2(clock.elapsed() >= 1330, qPrintable(QString::number(clock.elapsed())));
 }
@@ -320,13 +320,13 @@ void TestConferenceModes::serverPassiveAndMaintenance()
     QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
     TerminalP1Namespace::TerminalP1Processor* p1 = m_window->p1Processor();
     QVERIFY(m_peer->Inject(GuiStatus(4, "1")));
-    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), 1, TestSupport::ScaledMs(3000));
     QVERIFY(m_peer->Inject(GuiStatus(4, "0")));
-    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(p1->passiveStatus), 0, TestSupport::ScaledMs(3000));
 
     int from = Received();
     QVERIFY(m_peer->Inject(GuiStatus(6, "1")));
-    QTRY_VERIFY_WITH_TIMEOUT(maintenanceModeOn, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(maintenanceModeOn, TestSupport::ScaledMs(3000));
     QVERIFY(Logged(QStringLiteral("CONFIG: Maintenance mode ON")));
     QCOMPARE(int(p1->passiveStatus), 1);
     {
@@ -346,7 +346,7 @@ void TestConferenceModes::serverPassiveAndMaintenance()
     QCOMPARE(int(p1->passiveStatus), 1);
 
     QVERIFY(m_peer->Inject(GuiStatus(6, "0")));
-    QTRY_VERIFY_WITH_TIMEOUT(!maintenanceModeOn, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!maintenanceModeOn, TestSupport::ScaledMs(3000));
     QCOMPARE(int(p1->passiveStatus), 1);
     std::unique_ptr<QSettings> settings(Settings());
     QVERIFY(!settings->value(QStringLiteral("Misc/Maint")).toBool());
@@ -359,7 +359,7 @@ void TestConferenceModes::maintenanceKeptOverRestart()
 {
     QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}})));
     QVERIFY(m_peer->Inject(GuiStatus(6, "1")));
-    QTRY_VERIFY_WITH_TIMEOUT(maintenanceModeOn, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(maintenanceModeOn, TestSupport::ScaledMs(3000));
     delete m_window;
     m_log.clear();
     QVERIFY(Open());
@@ -437,7 +437,7 @@ void TestConferenceModes::saverAndIdleBoxes()
     QPointer<QMessageBox> kept = fresh;
     box->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch() - 10000);
     m_window->idleTimer();
-    QTRY_VERIFY_WITH_TIMEOUT(!untouched || !untouched->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!untouched || !untouched->isVisible(), TestSupport::ScaledMs(2000));
     QVERIFY(kept && kept->isVisible());
     delete fresh;
 }
@@ -700,7 +700,7 @@ void TestConferenceModes::unattendedPosition()
     Shot(m_window, QStringLiteral("unattended.png"));
     // Still unattended: reported once.
     emit cm->vexaChannelInfoChanged();
-    QTRY_COMPARE_WITH_TIMEOUT(Actions(from, 181).size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(Actions(from, 181).size(), 1, TestSupport::ScaledMs(3000));
     QCOMPARE(QString::fromUtf8(Actions(from, 181).first().button), QStringLiteral("Да"));
     QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x10, 0x10); }, TestSupport::EventWaitMs));
 
@@ -719,7 +719,7 @@ void TestConferenceModes::unattendedPosition()
     emit cm->vexaChannelInfoChanged();
     QVERIFY(!p1->devicesAbsent);
     QVERIFY(!m_window->unattendedOverlay()->isVisibleTo(m_window));
-    QTRY_COMPARE_WITH_TIMEOUT(Actions(from, 181).size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(Actions(from, 181).size(), 1, TestSupport::ScaledMs(3000));
     QCOMPARE(QString::fromUtf8(Actions(from, 181).first().button), QStringLiteral("Нет"));
 }
 
@@ -742,7 +742,7 @@ void TestConferenceModes::temporaryChannelOutlivesSelectorNotice()
     selector->setChannel(nullptr);
     QVERIFY(heldDuringNotice);
     QVERIFY(temporary);
-    QTRY_VERIFY_WITH_TIMEOUT(!temporary, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!temporary, TestSupport::ScaledMs(2000));
 }
 
 // Devices chosen for the conference in the device selector show on btConf at once.
@@ -1026,7 +1026,7 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     std::unique_ptr<QSettings> settings(Settings());
     QCOMPARE(settings->value(QStringLiteral("Misc/LastRole")).toString(), QStringLiteral("B"));
     QCOMPARE(settings->value(QStringLiteral("Misc/PrevRole")).toString(), QStringLiteral("A"));
-    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), TestSupport::ScaledMs(3000));
     QCOMPARE(Actions(from, 176).first().called, QByteArray("B"));
 
     // The role in use again: nothing.
@@ -1071,7 +1071,7 @@ void TestConferenceModes::loginAndLogout()
     std::unique_ptr<QSettings> settings(Settings());
     QCOMPARE(settings->value(QStringLiteral("Misc/LastOper")).toInt(), 5);
     QVERIFY(QTest::qWaitFor([&] { return LastPing(from, 0x02, 0); }, TestSupport::EventWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Actions(from, 176).isEmpty(), TestSupport::ScaledMs(3000));
     QCOMPARE(QString::fromUtf8(Actions(from, 176).first().called), QStringLiteral("Иванов"));
 }
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include "devices/cdeviceselector.h"
 #include "testsupport/testmain.h"
+#include <algorithm>
 #include <memory>
 
 #include "channel/terminalchannel.h"
@@ -116,7 +117,9 @@ private slots:
     void bssSwitchOffConfirmedEvenWhenMuted();
     void pttPanelButtonOfAGoneChannel();
     void radioStatesRestoredAndKept();
+    void restoreClicksAnUnavailableRadio();
     void generatorStatesNotKept();
+    void ownBssGroupsFollowTheLargest();
     void headsetModesGiveBackRadiosOfALaterBssGroup_data();
     void headsetModesGiveBackRadiosOfALaterBssGroup();
 
@@ -564,7 +567,7 @@ void TestConferenceRadio::bssGroupActivatedInTwoPhases()
     QCOMPARE(m_signals, QList<int>{4});
 
     // Phase 1: the group's radios are opened with both sides.
-    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return Since(from, P1_SA).size() == 2; }, TestSupport::ScaledMs(2000)));
     const qint64 firstPhase = clock.elapsed();
     QVERIFY2(firstPhase >= 95, qPrintable(QString::number(firstPhase)));
     QVERIFY(a->isBssOn() && b->isBssOn());
@@ -572,7 +575,7 @@ void TestConferenceRadio::bssGroupActivatedInTwoPhases()
     QCOMPARE(b->logicStateRx(), ZURV::LogicWM);
     QCOMPARE(m_window->pendingBssGroups, QList<int>{5});
     // Phase 2 ends the activation.
-    QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, TestSupport::ScaledMs(2000)));
     QVERIFY2(clock.elapsed() >= 340, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(Since(from, P1_SA).size(), 2);
 
@@ -644,7 +647,7 @@ void TestConferenceRadio::bssActivationSkipsADroppedRadio()
     const int from = Received();
     QVERIFY(QMetaObject::invokeMethod(Widget<ZURVRadioStation>("ga"), "radioBssSwitched", Qt::DirectConnection,
                                       Q_ARG(bool, true)));
-    QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->pendingBssGroups.isEmpty(); }, TestSupport::ScaledMs(2000)));
     QVERIFY(opened);
     QCOMPARE(m_log.filter(QStringLiteral("GUI: clicked RADIO RX G")).size(), 1);
     QVERIFY(touched.isEmpty());
@@ -751,6 +754,54 @@ void TestConferenceRadio::radioStatesRestoredAndKept()
     radio->setLogicStateTx(ZURV::LogicNone);
     QCOMPARE(stored("r1/Rx"), QStringLiteral("true"));
     QCOMPARE(stored("r1/Tx"), QStringLiteral("true"));
+}
+
+// The restore clicks a stored radio whose called party is unavailable as it clicks any other;
+// the transmit and the receive click then refuse it, each with the error signal, and the
+// server is asked for nothing.
+void TestConferenceRadio::restoreClicksAnUnavailableRadio()
+{
+    {
+        QSettings state(radioStateFilePath, QSettings::IniFormat);
+        state.setValue(QStringLiteral("r1/Rx"), true);
+        state.setValue(QStringLiteral("r1/Tx"), true);
+    }
+    QVERIFY(Start(stationsForm));
+    TerminalChannel* radio = Channel("r1");
+    QVERIFY(radio);
+    radio->setCalledStatus(AS_UNAVAILABLE, 0);
+    const int from = Received();
+    const int logFrom = m_log.size();
+    m_signals.clear();
+    AddHeadset();
+    QVERIFY(QTest::qWaitFor([&] { return m_window->radioStatesRestored; }, TestSupport::ScaledMs(8000)));
+    QVERIFY(Settle());
+    const QStringList restoreLog = m_log.mid(logFrom);
+    QCOMPARE(restoreLog.count(QStringLiteral("GUI: clicked RADIO TX TWR")), 1);
+    QCOMPARE(restoreLog.count(QStringLiteral("GUI: clicked RADIO RX TWR")), 1);
+    QCOMPARE(m_signals.count(4), 2);
+    QVERIFY(Since(from, P1_SA).isEmpty());
+    QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
+    QCOMPARE(radio->logicStateTx(), ZURV::LogicNone);
+}
+
+// The radios' own best-signal groups are numbered on from the largest configured radio group;
+// that largest group stays a configured one.
+void TestConferenceRadio::ownBssGroupsFollowTheLargest()
+{
+    auto grouped = [](const QByteArray& id, uint channel, int group, int x) {
+        QByteArray xml = radio(id, id.toUpper(), channel, x, 10);
+        xml.insert(xml.lastIndexOf("</widget>"), prop("radioGroupID", "number", QByteArray::number(group)));
+        return xml;
+    };
+    QVERIFY(Start(plainForm(grouped("g3", 101, 3, 10) + grouped("g7", 102, 7, 260))));
+    TerminalChannelManager* manager = m_window->channelManager();
+    QList<uint> groups;
+    for (TerminalChannel* channel : manager->radioChannels(false, true))
+        groups << channel->bssGroupId;
+    std::sort(groups.begin(), groups.end());
+    QCOMPARE(groups, QList<uint>({8, 9}));
+    QCOMPARE(manager->bssGroupLimit, 8);
 }
 
 // The conference position keeps no generator states, whatever "Debug/SaveGeneratorState" says:

@@ -26,11 +26,8 @@ std::function<bool(uint, QString*, QString*)> DiagramItem::uiConfigName;
 
 namespace {
 
-const QString TableOpen = QStringLiteral("<table %3><tbody>")
-                              .replace(QStringLiteral("%3"),
-                                       QStringLiteral("border='0' style='margin:0;padding:0;border-collapse:separate;"
-                                                      "border-spacing:0;'"));
-const QString TableClose = QStringLiteral("</tbody></table>");
+const QString TableOpen = htmlTableOpen();
+const QString TableClose = htmlTableClose();
 
 QString row(const QString& first, const QString& second)
 {

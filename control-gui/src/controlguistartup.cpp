@@ -285,6 +285,7 @@ int runControlGui(int argc, char** argv)
         bool haveCredentials = false;
         bool first = true;
         bool cancelled = false;
+        QString failure;
         for (;;) {
             window.showSplash(QObject::tr("Инициализация...."));
             if (closeRequested)
@@ -303,7 +304,8 @@ int runControlGui(int argc, char** argv)
             }
             if (haveCredentials) {
                 window.showSplash(QObject::tr("Авторизация...."));
-                if (window.loginAndLoad(loginUser, loginPassword).isEmpty())
+                failure = window.loginAndLoad(loginUser, loginPassword);
+                if (failure.isEmpty())
                     break;
                 window.showSplash(QObject::tr("Авторизация....ОШИБКА"));
                 if (closeRequested)
@@ -311,6 +313,9 @@ int runControlGui(int argc, char** argv)
             }
             window.splash()->hide();
             LoginDialog dialog(window.splash(), autoLogin);
+            // The user is told why the login failed: a database that did not answer, a refused
+            // password.
+            dialog.setFailure(failure);
             if (dialog.exec() != QDialog::Accepted || closeRequested) {
                 cancelled = !closeRequested;
                 break;

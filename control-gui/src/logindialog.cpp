@@ -72,6 +72,8 @@ LoginDialog::LoginDialog(QWidget* parent, bool databaseOnly)
     }
     setModal(true);
 
+    ui->lFailure->hide();
+
     checkTimer = new QTimer(this);
     checkTimer->setInterval(CheckPeriodMs);
     connect(checkTimer, &QTimer::timeout, this, &LoginDialog::checkDatabases);
@@ -85,6 +87,12 @@ LoginDialog::~LoginDialog()
     for (int i = 0; i < ui->cbDatabase->count(); ++i)
         delete ui->cbDatabase->item(i)->data(CheckerRole).value<P3ServerChecker*>();
     delete ui;
+}
+
+void LoginDialog::setFailure(const QString& text)
+{
+    ui->lFailure->setText(text);
+    ui->lFailure->setVisible(!text.isEmpty());
 }
 
 uint LoginDialog::databaseIndex() const

@@ -24,6 +24,8 @@ public:
     uint databaseIndex() const;
     QString userName() const;
     QString password() const;
+    // Why the last login failed, shown above the buttons; empty hides it.
+    void setFailure(const QString& text);
 
     bool autohide = false;
 

@@ -168,11 +168,20 @@ QString htmlTableRow(const QStringList& cells, int spacing, bool vcenter, int ce
         .arg(joined, vcenter ? QStringLiteral("style='vertical-align:middle;'") : QString());
 }
 
-QString htmlTable(const QStringList& cells, int spacing, bool vcenter, int cellPadding)
+QString htmlTableOpen()
 {
     return QStringLiteral("<table %1><tbody>")
-               .arg(QStringLiteral("border='0' style='margin:0;padding:0;border-collapse:separate;border-spacing:0;'"))
-        + htmlTableRow(cells, spacing, vcenter, cellPadding) + QStringLiteral("</tbody></table>");
+        .arg(QStringLiteral("border='0' style='margin:0;padding:0;border-collapse:separate;border-spacing:0;'"));
+}
+
+QString htmlTableClose()
+{
+    return QStringLiteral("</tbody></table>");
+}
+
+QString htmlTable(const QStringList& cells, int spacing, bool vcenter, int cellPadding)
+{
+    return htmlTableOpen() + htmlTableRow(cells, spacing, vcenter, cellPadding) + htmlTableClose();
 }
 
 QString treeItemText(const QTreeWidgetItem* item, int column)

@@ -39,6 +39,10 @@ QString dbOperationName(quint8 operation);
 
 QString htmlBold(const QString& text);
 QString htmlTableRow(const QStringList& cells, int spacing, bool vcenter, int cellPadding);
+// The opening and closing of the borderless tables the tooltips and information texts use.
+QString htmlTableOpen();
+QString htmlTableClose();
+// One such table of one row of the cells.
 QString htmlTable(const QStringList& cells, int spacing, bool vcenter, int cellPadding);
 QString treeItemText(const QTreeWidgetItem* item, int column);
 

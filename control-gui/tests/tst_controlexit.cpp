@@ -167,14 +167,7 @@ void TestControlExitInside::exitsAfterProberSound()
             QSettings settings(settingsFile, QSettings::IniFormat);
             settings.remove("Prober/OpenTypes");
         }
-        QProcess gui;
-        gui.setProcessChannelMode(QProcess::MergedChannels);
-        auto endGui = qScopeGuard([&] {
-            if (gui.state() != QProcess::NotRunning) {
-                gui.kill();
-                gui.waitForFinished(TestSupport::ScaledMs(10000));
-            }
-        });
+        GuiProgramProcess gui;
         QVERIFY(StartGuiProgram(gui, QStringLiteral(CONTROL_GUI_PROGRAM), program.dir(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
                                 QStringLiteral("xcb"), xvfb.Display(), {}, extra));
         bus.Follow(gui.processId());

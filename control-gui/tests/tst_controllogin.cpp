@@ -1440,10 +1440,28 @@ private slots:
         CguiTest::ScratchProgram program;
         program.writeConfig("control-gui_db.conf", CguiTest::profileText(0, "Local", "", g_database));
         program.writeConfig("control-gui.conf", "[MAIN]\nLogLevel=0\n");
+        // The program path names a script that notes the arguments it is started with.
+        const QString started = program.dir() + "/started.args";
+        {
+            QFile fake(program.programPath());
+            QVERIFY(fake.open(QIODevice::WriteOnly));
+            fake.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + started.toUtf8() + ".part'\nmv '"
+                       + started.toUtf8() + ".part' '" + started.toUtf8() + "'\n");
+            fake.close();
+            QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
         Script script;
         script.restart = true;
         QCOMPARE(runWith(program, script, argument), code);
         QVERIFY(script.mainWindowShown);
+        // Under the service manager, which starts the program again, nothing is started here.
+        if (code == 1)
+            return;
+        // Started again with its own arguments, not with its path among them.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), TestSupport::EventWaitMs);
+        QFile args(started);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()), "1\n" + argument + "\n");
     }
 
     // Each start-up's login leaves an event-1 row of the technician and its exit an event-0 row;
@@ -1624,6 +1642,8 @@ private slots:
         window.form()->treeSE->setCurrentItem(row->parent());
         window.form()->treeSE->setCurrentItem(row);
         QCOMPARE(window.scene()->selectedItems(), (QList<QGraphicsItem*>{otherItem}));
+        // The tree that chose keeps its row selected.
+        QCOMPARE(window.form()->treeSE->selectedItems(), QList<QTreeWidgetItem*>{row});
         if (window.form()->tabsSchemeTrees->count() > 1) {
             window.form()->treeSEGeo->setCurrentItem(window.treeSEGeoRows.value(own));
             QCOMPARE(window.scene()->selectedItems(), (QList<QGraphicsItem*>{ownItem}));
@@ -1695,6 +1715,22 @@ private slots:
         QVERIFY(!window.treeSERows.contains(other));
         QCOMPARE(CguiDbTest::value(*db, "select count(*) from tb_sys_elements where host_id = ?", {other}).toInt(), 0);
         QCOMPARE(CguiDbTest::value(*db, "select count(*) from tb_scheme_items where host_id in (?, ?)", {other, gone}).toInt(), 0);
+
+        // A lock by the root account (user 0) names the user, and the role as the database names it.
+        QVERIFY2(db->dbExecuteInTransaction("update tb_user_roles set role_name = ? where role_id = 1",
+                                            QVariantList{QStringLiteral("Администратор смены")}, error),
+                 qPrintable(error));
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        const int locked = db->dbAddSystemElement(1, "10.79.1.42", "Desk 42", error);
+        QVERIFY2(locked > 0, qPrintable(error));
+        window.rebuildElementTree(-1);
+        DiagramItem* lockedItem = window.findDiagramItem(locked);
+        QVERIFY(lockedItem && window.findDiagramItem(own));
+        QVERIFY(db->dbExecuteInTransaction("insert into tb_se_editors (host_id, editorhost_id, editoruser_id, "
+                                           "edit_starttime) values (?, ?, 0, timestamp '2024-03-05 14:07:00')",
+                                           QVariantList{locked, own}, error));
+        window.schemeStore()->refreshSchemeItemFromDb(lockedItem);
+        QCOMPARE(lockedItem->editorInfo, QStringLiteral("АРМ 127, root (Администратор смены), 05.03.2024 14:07"));
         window.setCloseWithoutConfirmation(true);
         window.close();
     }
@@ -2645,7 +2681,7 @@ private slots:
         // It closed itself on the monitoring's return, never on a return within its first second
         // (on an idle machine the first return is that quick, and the player's drop brings the
         // second; on a busy one the first return may already come after the second).
-        QVERIFY2(life.lifeMs > 1000 && life.lifeMs < 8000,
+        QVERIFY2(life.lifeMs > 1000 && life.lifeMs < TestSupport::ScaledMs(8000),
                  qPrintable(QStringLiteral("%1 ms\n").arg(life.lifeMs) + seen.join('\n')));
         QVERIFY(window.monitoringClient() != first);
         // The return that closed it came after the drop, whichever came first (its line may reach

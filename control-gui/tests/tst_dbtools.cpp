@@ -356,6 +356,9 @@ private slots:
                                       << QStringList{"started", "err:warn", "collected:0:0:617c62"};
         QTest::newRow("collect mode, no output") << "/bin/true" << QStringList{} << true
                                                  << QStringList{"started", "collected:0:0:"};
+        // A child that asks a question (a sudo wanting a password) reads the end of its input.
+        QTest::newRow("asks for input") << "/bin/sh" << QStringList{"-c", "read answer; echo \"read:$?\""} << false
+                                        << QStringList{"started", "out:read:1\n", "finished:0:0"};
         QTest::newRow("crash") << "/bin/sh" << QStringList{"-c", "kill -SEGV $$"} << false
                                << QStringList{"started", "error:1", "finished:11:1"};
     }

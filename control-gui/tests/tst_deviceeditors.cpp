@@ -1,6 +1,7 @@
 // The element editor frame on a real embedded Firebird database: one gateway element 700 with two
 // named MAC rows and additional addresses.
 #include "appstate.h"
+#include "testsupport/lenientxml.h"
 #include "testsupport/timeoutscale.h"
 #include "cguidbtestutil.h"
 #include "controleditornoweb.h"
@@ -1057,7 +1058,7 @@ private slots:
         QRegularExpression portLine(QStringLiteral("port (\\d+)"));
         QString out;
         QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(m_server.readAllStandardOutput()),
-                                  portLine.match(out).hasMatch()), 60000); // python starts slowly on a loaded host
+                                  portLine.match(out).hasMatch()), TestSupport::ScaledMs(60000)); // python starts slowly on a loaded host
         m_port = portLine.match(out).captured(1).toInt();
     }
 
@@ -1086,16 +1087,22 @@ private slots:
         QCOMPARE(holder.radios.at(4).id, QStringLiteral("4"));
         holder.parseConfig("<radios><connection><type>x</type>");
         QVERIFY(holder.radios.isEmpty());
-        // A page nested far deeper than any gateway writes is refused at once.
-        const QByteArray deep = QByteArray("<div a=\"1\" b=\"2\" c=\"3\">").repeated(4000)
-                                + RadioList.mid(RadioList.indexOf("<router>")) + QByteArray("</div>").repeated(4000);
-        QElapsedTimer timer;
-        timer.start();
-        holder.parseConfig(deep);
-        QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(holder.radios.isEmpty());
-        holder.parseConfig(RadioList);
-        QCOMPARE(holder.radios.size(), 5);
+        // A page nested far deeper than any gateway writes is refused at once, also behind each
+        // byte the tree parser reads on past.
+        const QByteArray radios = RadioList.mid(RadioList.indexOf("<router>"));
+        QList<QByteArray> deepPages{QByteArray("<div a=\"1\" b=\"2\" c=\"3\">").repeated(4000) + radios +
+                                    QByteArray("</div>").repeated(4000)};
+        for (const TestSupport::LenientXml& kind : TestSupport::LenientXmlKinds())
+            deepPages << TestSupport::LenientXmlDocument(kind, "html", TestSupport::NestedElements("div", 4000, radios));
+        for (const QByteArray& deep : deepPages) {
+            QElapsedTimer timer;
+            timer.start();
+            holder.parseConfig(deep);
+            QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
+            QVERIFY2(holder.radios.isEmpty(), deep.left(80).constData());
+            holder.parseConfig(RadioList);
+            QCOMPARE(holder.radios.size(), 5);
+        }
     }
 
     void downloadAndTable()

@@ -106,6 +106,7 @@ private slots:
     void uriModelAndDelegate();
     void peerFilesPatternModels();
     void standbyAndHspNames();
+    void hspTables();
     void lineTableModels();
     void lineTableContexts();
     void parameterTableWritesThroughGroup();
@@ -1102,6 +1103,61 @@ void TestGatewaySnmp::standbyAndHspNames()
     QCOMPARE(hsp.index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QVERIFY(!hsp.index(0, 0).data().isValid());
     QCOMPARE(hsp.index(0, 1).data().toString(), QStringLiteral("ЮФА. Шлюз (MCU)"));
+}
+
+// The HSP configuration table: the Mode box toggles by a click only while the delegate is
+// editable, the service is chosen from the named list by its code; the status table names the
+// state bits; each table has its column widths.
+void TestGatewaySnmp::hspTables()
+{
+    ECHSPTableModel hsp;
+    QList<QStandardItem*> row;
+    for (const char* value : {"1", "131329", "5", "2", "1", "100", "1000", "3000", "UDP:239.0.0.1:5000;CAN:A1"})
+        row << new QStandardItem(QString::fromLatin1(value));
+    hsp.appendRow(row);
+    QCOMPARE(hsp.headerData(0, Qt::Horizontal).toString(), QStringLiteral("HSP включен"));
+    QCOMPARE(hsp.index(0, 1).data().toString(), QStringLiteral("ЮФА. Линейный интерфейс 1 канал 1"));
+    QCOMPARE(hsp.index(0, 4).data().toString(), QStringLiteral("Стандартный"));
+    QCOMPARE(hsp.index(0, 8).data().toString(), QStringLiteral("UDP:239.0.0.1:5000;CAN:A1"));
+
+    HSPTableItemDelegate delegate;
+    const QModelIndex mode = hsp.index(0, 0);
+    releaseOn(delegate, &hsp, mode); // not editable: nothing changes
+    QCOMPARE(mode.data(Qt::EditRole).toString(), QStringLiteral("1"));
+    delegate.setProperty("editable", true);
+    releaseOn(delegate, &hsp, mode);
+    QCOMPARE(mode.data(Qt::EditRole), QVariant(0));
+    QCOMPARE(mode.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    QWidget parent;
+    QStyleOptionViewItem option;
+    QVERIFY(!delegate.createEditor(&parent, option, mode));
+    auto* services = qobject_cast<QComboBox*>(delegate.createEditor(&parent, option, hsp.index(0, 1)));
+    QVERIFY(services);
+    QCOMPARE(services->count(), 18);
+    delegate.setEditorData(services, hsp.index(0, 1));
+    QCOMPARE(services->currentData().toInt(), 131329);
+    auto* modes = qobject_cast<QComboBox*>(delegate.createEditor(&parent, option, hsp.index(0, 4)));
+    QVERIFY(modes);
+    modes->setCurrentIndex(modes->findText(QStringLiteral("Приоритетный")));
+    delegate.setModelData(modes, &hsp, hsp.index(0, 4));
+    QCOMPARE(hsp.index(0, 4).data(Qt::EditRole), QVariant(0));
+    QList<int> widths;
+    for (int c = 0; c < 9; ++c)
+        widths << delegate.sizeHint(option, hsp.index(0, c)).width();
+    QCOMPARE(widths, (QList<int>{90, 260, 70, 70, 100, 70, 90, 90, 350}));
+
+    ECHSPStatusTableModel status;
+    status.appendRow({new QStandardItem(QStringLiteral("131072")), new QStandardItem(QStringLiteral("5")),
+                      new QStandardItem(QStringLiteral("16")), new QStandardItem(QStringLiteral("7"))});
+    status.appendRow({new QStandardItem(QStringLiteral("131330")), new QStandardItem(QStringLiteral("5")),
+                      new QStandardItem(QStringLiteral("3")), new QStandardItem(QStringLiteral("7"))});
+    QCOMPARE(status.index(0, 0).data().toString(), QStringLiteral("ЮФА. Шлюз (MCU)"));
+    QCOMPARE(status.index(0, 2).data().toString(), QStringLiteral("Active"));
+    QCOMPARE(status.index(1, 0).data().toString(), QStringLiteral("131330"));
+    QCOMPARE(status.index(1, 2).data().toString(), QStringLiteral("3"));
+    QCOMPARE(status.headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Динамический приоритет"));
+    QCOMPARE(HSPStatusTableItemDelegate().sizeHint(option, status.index(0, 3)).width(), 120);
 }
 
 void TestGatewaySnmp::lineTableModels()

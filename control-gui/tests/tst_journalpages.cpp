@@ -225,6 +225,7 @@ private slots:
     void refreshKeepsRowAndCounts();
     void reset();
     void callTotals();
+    void terminalPageFilters();
     void exportToDrive();
     void printing();
     void alarmPaths();
@@ -669,6 +670,74 @@ void TestJournalPages::callTotals()
     QCOMPARE(f->btEventCount_StatRadioOut->text(), QString());
     f->cbEventFilterSeverity_Stat->uncheckAll();
     QCOMPARE(JournalPages::callKinds({0, 4, 3}), (QVector<int>{1, 9, 0}));
+}
+
+// The call statistics and operator action pages: their terminal lists from the element tree, the
+// call types' and action codes' items, what Apply hands the models and what Reset clears; the
+// login page's Reset takes fourteen days either side.
+void TestJournalPages::terminalPageFilters()
+{
+    if (!m_haveDb)
+        QSKIP("no embedded Firebird");
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    for (CheckComboBox* list : {f->cbEventFilterSeId_Stat, f->cbEventFilterSeId_Actions}) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        QCOMPARE(texts, (QStringList{QStringLiteral("ВЕЛК"), QStringLiteral("       T1"), QStringLiteral("       T2")}));
+        const auto* model = qobject_cast<QStandardItemModel*>(list->model());
+        QVERIFY(model->item(0)->flags() & Qt::ItemIsDropEnabled);
+        QVERIFY(!(model->item(1)->flags() & Qt::ItemIsDropEnabled));
+    }
+    QStringList types;
+    for (int i = 0; i < f->cbEventFilterSeverity_Stat->count(); ++i)
+        types << f->cbEventFilterSeverity_Stat->itemText(i);
+    QCOMPARE(types, (QStringList{QStringLiteral("Исходящий вызов ГГС"), QStringLiteral("Входящий вызов ГГС"),
+                                 QStringLiteral("Косвенный вызов ГГС"), QStringLiteral("Передача по радио"),
+                                 QStringLiteral("Прием по радио")}));
+    // Indirect calls and radio reception, on T1.
+    tick(f->cbEventFilterSeverity_Stat, 2);
+    tick(f->cbEventFilterSeverity_Stat, 4);
+    tick(f->cbEventFilterSeId_Stat, 1);
+    setRange(f->stat, Day, Day.addDays(1));
+    QVERIFY(applyAndWait(f->stat.apply, f->stat.refresh));
+    QCOMPARE(pages->statsModel->flagsFilter, (QVector<int>{4, 6, 9}));
+    QCOMPARE(pages->statsModel->terminalFilter, QVector<int>{500});
+
+    // The twenty action codes in code order; the ticked ones go to the model unchanged.
+    CheckComboBox* codes = f->cbEventFilterSeverity_Actions;
+    QCOMPARE(codes->count(), 20);
+    QCOMPARE(codes->itemText(0), QStringLiteral("Кнопка нажата"));
+    QCOMPARE(codes->itemData(10).toInt(), 176);
+    QCOMPARE(codes->itemText(10), QStringLiteral("Функция активирована"));
+    QCOMPARE(codes->itemText(19), QStringLiteral("Деактивация ПРД"));
+    tick(codes, 1);
+    tick(codes, 19);
+    tick(f->cbEventFilterSeId_Actions, 2);
+    setRange(f->actions, Day, Day.addDays(1));
+    QVERIFY(applyAndWait(f->actions.apply, f->actions.refresh));
+    QCOMPARE(pages->opsModel->flagsFilter, (QVector<int>{161, 195}));
+    QCOMPARE(pages->opsModel->terminalFilter, QVector<int>{501});
+
+    // Reset clears both lists and the types, so the applied filters are emptied, with the dates
+    // back at their defaults.
+    for (JournalPageWidgets* w : {&f->stat, &f->actions}) {
+        QSignalSpy applied(w->apply, &QToolButton::clicked);
+        w->reset->click();
+        QVERIFY(applied.count() > 0 || applied.wait(30000));
+        QVERIFY(pagesLoaded());
+        QCOMPARE(w->startDate->date(), QDateTime::currentDateTime().addSecs(-7200).date());
+        QCOMPARE(w->endDate->date(), QDateTime::currentDateTime().addSecs(28800).date());
+    }
+    QVERIFY(pages->statsModel->flagsFilter.isEmpty() && pages->statsModel->terminalFilter.isEmpty());
+    QVERIFY(pages->opsModel->flagsFilter.isEmpty() && pages->opsModel->terminalFilter.isEmpty());
+    QVERIFY(codes->checkedData().isEmpty());
+    QSignalSpy applied(f->logins.apply, &QToolButton::clicked);
+    f->logins.reset->click();
+    QVERIFY(applied.count() > 0 || applied.wait(30000));
+    QCOMPARE(f->logins.startDate->date(), QDateTime::currentDateTime().addDays(-14).date());
+    QCOMPARE(f->logins.endDate->date(), QDateTime::currentDateTime().addDays(14).date());
 }
 
 void TestJournalPages::exportToDrive()

@@ -1,6 +1,7 @@
 // The main window's form on a host window, offscreen: object names, menus, pages and the
 // automatic connection of "on_<object>_<signal>" slots. Writes a screenshot to ZEDI_SCREENSHOT_DIR.
 #include "appstate.h"
+#include "testsupport/lenientxml.h"
 #include "testsupport/timeoutscale.h"
 #include "cguitestsupport.h"
 #include "faketerminalpeer.h"
@@ -29,6 +30,7 @@
 #include "mainwindowjournals.h"
 #include "geoitemtitle.h"
 #include "arrow.h"
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTabWidget>
 #include <QScrollArea>
@@ -145,6 +147,26 @@ public slots:
     void selectPreset(int id) { presets << id; }
 };
 
+// Reads and closes each message box as it opens, so that a failure cannot hang the test.
+class MessageBoxCloser
+{
+public:
+    MessageBoxCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        m_timer.start(20);
+    }
+    QString shown; // the text of the last box closed
+
+private:
+    QTimer m_timer;
+};
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -244,6 +266,147 @@ private slots:
         QCOMPARE(host.objectName(), QStringLiteral("Other"));
     }
 
+    // The journal and statistics pages' objects by name: each object of its class in the widget
+    // that holds it (a layout: the widget it is installed on).
+    void journalPageForms_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("holder");
+        const auto row = [](const char* object, const char* className, const char* holder) {
+            QTest::newRow(object) << QString::fromLatin1(object) << QString::fromLatin1(className)
+                                  << QString::fromLatin1(holder);
+        };
+        // tbLog
+        for (auto [object, className, holder] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+                 {"verticalLayout", "QVBoxLayout", "tbLog"}, {"gridLayout_8", "QGridLayout", "widgetButtons1"},
+                 {"horizontalLayout_5", "QHBoxLayout", "widgetFilters"}, {"horizontalLayout", "QHBoxLayout", "gbEventFilter"},
+                 {"widget_3", "QWidget", "gbEventFilter"}, {"verticalLayout_9", "QVBoxLayout", "widget_3"},
+                 {"widgetLogFilters", "QWidget", "gbEventFilter"}, {"formLayout_2", "QFormLayout", "widgetLogFilters"},
+                 {"widget", "QWidget", "widgetLogFilters"}, {"horizontalLayout_7", "QHBoxLayout", "widget"},
+                 {"widget_2", "QWidget", "widgetLogFilters"}, {"horizontalLayout_13", "QHBoxLayout", "widget_2"},
+                 {"horizontalLayout_6", "QHBoxLayout", "gbEventInfo"}, {"pEventInfoTools", "QWidget", "gbEventInfo"},
+                 {"verticalLayout_10", "QVBoxLayout", "pEventInfoTools"},
+                 {"widgetLogMessageParams", "QWidget", "gbEventInfo"},
+                 {"formLayout", "QFormLayout", "widgetLogMessageParams"},
+                 {"label_15", "QLabel", "widgetLogMessageParams"}, {"label_20", "QLabel", "widgetLogMessageParams"},
+                 {"label_22", "QLabel", "widgetLogMessageParams"},
+                 {"verticalLayout_4", "QVBoxLayout", "pEventLogContainer"},
+                 {"horizontalLayout_4", "QHBoxLayout", "pEventLogCounters"},
+                 // tbStats
+                 {"gridLayout_15", "QGridLayout", "tbStats"}, {"gridLayout_9", "QGridLayout", "widgetButtons1_Stat"},
+                 {"horizontalLayout_8", "QHBoxLayout", "widgetFilters_Stat"},
+                 {"horizontalLayout_2", "QHBoxLayout", "gbEventFilter_Stat"}, {"widget_4", "QWidget", "gbEventFilter_Stat"},
+                 {"verticalLayout_11", "QVBoxLayout", "widget_4"}, {"widget_7", "QWidget", "gbEventFilter_Stat"},
+                 {"formLayout_3", "QFormLayout", "widget_7"}, {"widget_8", "QWidget", "widget_7"},
+                 {"horizontalLayout_16", "QHBoxLayout", "widget_8"}, {"widget_9", "QWidget", "widget_7"},
+                 {"horizontalLayout_15", "QHBoxLayout", "widget_9"},
+                 {"verticalLayout_6", "QVBoxLayout", "pEventLogContainer_Stat"},
+                 {"horizontalLayout_11", "QHBoxLayout", "pEventLogCounters_Stat"},
+                 {"gridLayout_16", "QGridLayout", "pEventLogContainer_StatChans"},
+                 {"horizontalLayout_9", "QHBoxLayout", "gbEventInfo_Stat"},
+                 {"gridLayout", "QGridLayout", "widgetLogMessageParams_2"},
+                 // tbLogins
+                 {"verticalLayout_8", "QVBoxLayout", "tbLogins"}, {"gridLayout_11", "QGridLayout", "widgetButtons1_Logins"},
+                 {"horizontalLayout_10", "QHBoxLayout", "widgetFilters_Logins"},
+                 {"horizontalLayout_17", "QHBoxLayout", "gbEventFilter_Logins"},
+                 {"widget_5", "QWidget", "gbEventFilter_Logins"}, {"verticalLayout_12", "QVBoxLayout", "widget_5"},
+                 {"widget_10", "QWidget", "gbEventFilter_Logins"}, {"formLayout_4", "QFormLayout", "widget_10"},
+                 {"widget_11", "QWidget", "widget_10"}, {"horizontalLayout_12", "QHBoxLayout", "widget_11"},
+                 {"widget_12", "QWidget", "widget_10"}, {"horizontalLayout_18", "QHBoxLayout", "widget_12"},
+                 {"verticalLayout_7", "QVBoxLayout", "pEventLogContainer_Logins"},
+                 {"horizontalLayout_14", "QHBoxLayout", "pEventLogCounters_Logins"},
+                 // tbOperatorActions
+                 {"verticalLayout_18", "QVBoxLayout", "tbOperatorActions"},
+                 {"gridLayout_14", "QGridLayout", "widgetButtons1_Actions"},
+                 {"horizontalLayout_26", "QHBoxLayout", "widgetFilters_Actions"},
+                 {"horizontalLayout_27", "QHBoxLayout", "gbEventFilter_Actions"},
+                 {"widget_18", "QWidget", "gbEventFilter_Actions"}, {"verticalLayout_17", "QVBoxLayout", "widget_18"},
+                 {"widget_19", "QWidget", "gbEventFilter_Actions"}, {"formLayout_6", "QFormLayout", "widget_19"},
+                 {"widget_20", "QWidget", "widget_19"}, {"horizontalLayout_28", "QHBoxLayout", "widget_20"},
+                 {"widget_21", "QWidget", "widget_19"}, {"horizontalLayout_29", "QHBoxLayout", "widget_21"},
+                 {"horizontalLayout_30", "QHBoxLayout", "gbEventInfo_Actions"},
+                 {"gridLayout_13", "QGridLayout", "widgetLogMessageParams_3"},
+                 {"verticalLayout_16", "QVBoxLayout", "pEventLogContainer_Actions"},
+                 {"horizontalLayout_25", "QHBoxLayout", "pEventLogCounters_Actions"},
+                 // tbSao
+                 {"verticalLayout_15", "QVBoxLayout", "tbSao"}, {"gridLayout_12", "QGridLayout", "widgetButtons1_Sao"},
+                 {"horizontalLayout_19", "QHBoxLayout", "widgetFilters_Sao"},
+                 {"horizontalLayout_20", "QHBoxLayout", "gbEventFilter_Sao"}, {"widget_13", "QWidget", "gbEventFilter_Sao"},
+                 {"verticalLayout_13", "QVBoxLayout", "widget_13"}, {"widget_14", "QWidget", "gbEventFilter_Sao"},
+                 {"formLayout_5", "QFormLayout", "widget_14"}, {"widget_15", "QWidget", "widget_14"},
+                 {"horizontalLayout_21", "QHBoxLayout", "widget_15"}, {"widget_16", "QWidget", "widget_14"},
+                 {"horizontalLayout_22", "QHBoxLayout", "widget_16"},
+                 {"verticalLayout_14", "QVBoxLayout", "pEventLogContainer_Sao"},
+                 {"horizontalLayout_23", "QHBoxLayout", "pEventLogCounters_Sao"},
+                 // tbStatistics
+                 {"gridLayout_21", "QGridLayout", "tbStatistics"}, {"gridLayout_17", "QGridLayout", "widgetButtons1_2"},
+                 {"horizontalLayout_31", "QHBoxLayout", "gbEventFilter_2"}, {"widget_6", "QWidget", "gbEventFilter_2"},
+                 {"verticalLayout_19", "QVBoxLayout", "widget_6"}, {"widgetLogFilters_2", "QWidget", "gbEventFilter_2"},
+                 {"formLayout_7", "QFormLayout", "widgetLogFilters_2"}, {"widget_22", "QWidget", "widgetLogFilters_2"},
+                 {"horizontalLayout_32", "QHBoxLayout", "widget_22"}, {"widget_23", "QWidget", "widgetLogFilters_2"},
+                 {"horizontalLayout_33", "QHBoxLayout", "widget_23"},
+                 {"horizontalLayout_34", "QHBoxLayout", "gbEventInfo_2"},
+                 {"pEventInfoTools_Statistics", "QWidget", "gbEventInfo_2"},
+                 {"verticalLayout_20", "QVBoxLayout", "pEventInfoTools_Statistics"},
+                 {"widgetLogMessageParams_4", "QWidget", "gbEventInfo_2"},
+                 {"formLayout_8", "QFormLayout", "widgetLogMessageParams_4"},
+                 {"label_17", "QLabel", "widgetLogMessageParams_4"}, {"label_23", "QLabel", "widgetLogMessageParams_4"},
+                 {"gridLayout_20", "QGridLayout", "gridLayoutWidget"}, {"gridLayout_18", "QGridLayout", "tabTreeTypes_2"},
+                 {"gridLayout_19", "QGridLayout", "tabTreeGeo_2"}, {"gridLayout_25", "QGridLayout", "gridLayoutWidget_4"},
+                 {"gridLayout_22", "QGridLayout", "gridLayoutWidget_2"}, {"gridLayout_24", "QGridLayout", "gridLayoutWidget_3"},
+                 {"horizontalLayout_35", "QHBoxLayout", "pEventLogCounters_2"}})
+            row(object, className, holder);
+    }
+
+    void journalPageForms()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, className);
+        QFETCH(QString, holder);
+        FormHost host;
+        host.ui.setupUi(&host);
+        JournalPagesForm pages;
+        pages.setupUi(&host.ui);
+        const QList<QObject*> found = host.findChildren<QObject*>(object);
+        QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("%1 objects named %2").arg(found.size()).arg(object)));
+        QCOMPARE(QString::fromLatin1(found.first()->metaObject()->className()), className);
+        QWidget* owner = nullptr;
+        if (auto* layout = qobject_cast<QLayout*>(found.first()))
+            owner = layout->parentWidget();
+        else
+            owner = qobject_cast<QWidget*>(found.first())->parentWidget();
+        QVERIFY(owner);
+        QCOMPARE(owner->objectName(), holder);
+        if (auto* layout = qobject_cast<QLayout*>(found.first()); layout && !layout->parent()->inherits("QLayout"))
+            QCOMPARE(owner->layout(), layout);
+    }
+
+    // What the page tables fix besides names: the operator actions' filter row ends in a 2 x 20
+    // spacer; the login and alarm pages' end labels align as their start labels, and their filter
+    // rows give the stretch to the spacer.
+    void journalPageFilterRows()
+    {
+        FormHost host;
+        host.ui.setupUi(&host);
+        JournalPagesForm pages;
+        pages.setupUi(&host.ui);
+        auto* actions = host.findChild<QHBoxLayout*>("horizontalLayout_26");
+        QVERIFY(actions);
+        QCOMPARE(actions->count(), 3);
+        QVERIFY(actions->itemAt(2)->spacerItem());
+        QCOMPARE(actions->itemAt(2)->sizeHint(), QSize(2, 20));
+        QCOMPARE(actions->stretch(1), 1);
+        for (const char* label : {"lEventFilterEndDate_Logins", "label_16"})
+            QCOMPARE(host.findChild<QLabel*>(label)->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        QVERIFY(host.findChild<QLabel*>("lEventFilterEndDate")->alignment() != (Qt::AlignRight | Qt::AlignVCenter));
+        for (const char* row : {"horizontalLayout_10", "horizontalLayout_19"}) {
+            auto* layout = host.findChild<QHBoxLayout*>(row);
+            QVERIFY(layout && layout->itemAt(1)->spacerItem());
+            QCOMPARE(layout->stretch(1), 1);
+        }
+    }
+
     void slotsBoundByName()
     {
         FormHost host;
@@ -331,6 +494,14 @@ private slots:
         clock.setClockSource([] { return QDateTime(QDate(2024, 1, 2), QTime(23, 30, 0), Qt::UTC); });
         clock.clockTimer();
         QCOMPARE(clock.timeLabel()->text(), QStringLiteral("02:30:00"));
+        // The UTC button's tool tip: the legend of its two pictures.
+        const QString row = QStringLiteral("<tr style='vertical-align:middle;'><td style='padding:0px;'><img "
+                                           "src=':/images/utc2_%1.png'>&nbsp;&nbsp;</td><td style='padding:0px;'>%2</td></tr>");
+        QCOMPARE(clock.utcButton()->toolTip(),
+                 QStringLiteral("<table border='0' style='margin:0;padding:0;border-collapse:separate;border-spacing:0;'>"
+                                "<tbody>")
+                     + row.arg(QStringLiteral("off"), QStringLiteral("локальное время"))
+                     + row.arg(QStringLiteral("on"), QStringLiteral("время UTC")) + QStringLiteral("</tbody></table>"));
         QCOMPARE(clock.dateLabel()->text(), appLocale.toString(QDate(2024, 1, 3), QStringLiteral("ddd dd.MM.yyyy")));
         clock.utcButton()->setChecked(true);
         clock.clockTimer();
@@ -338,7 +509,7 @@ private slots:
         QVERIFY(clock.dateLabel()->text().endsWith(QStringLiteral("02.01.2024")));
         // The real clock ticks every 100 ms.
         clock.setClockSource([] { return QDateTime(QDate(2024, 1, 2), QTime(5, 0, 0), Qt::UTC); });
-        QTRY_COMPARE_WITH_TIMEOUT(clock.timeLabel()->text(), QStringLiteral("05:00:00"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.timeLabel()->text(), QStringLiteral("05:00:00"), TestSupport::ScaledMs(1000));
         timeZoneDiffHours = 0;
     }
 
@@ -420,16 +591,7 @@ private slots:
         CguiTest::FakeTools tools;
         // Never run the real date or hwclock: the test runs as root and would step the machine's clock.
         QVERIFY(tools.setBehaviour("sudo", "exit 0"));
-        // Message boxes are read and closed, so a failure cannot hang the test.
-        QString shown;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shown = box->text();
-                box->accept();
-            }
-        });
-        closer.start(20);
+        MessageBoxCloser boxes;
         DateTimeDialog dialog(nullptr);
         QCOMPARE(dialog.size(), QSize(400, 400));
         auto* calendar = dialog.findChild<QCalendarWidget*>("edDate");
@@ -441,7 +603,7 @@ private slots:
         QCOMPARE(ok->text(), QStringLiteral("Установить"));
         dialog.show();
         ok->click();
-        QCOMPARE(shown, QString());
+        QCOMPARE(boxes.shown, QString());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(tools.calls("sudo"),
                  (QStringList{"date +%Y%m%d -s 20240102", "date +%T -s 07:08:09", "hwclock --systohc"}));
@@ -453,7 +615,7 @@ private slots:
         failing.findChild<QTimeEdit*>("edTime")->setTime(QTime(23, 0, 0));
         failing.show();
         failing.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
-        QCOMPARE(shown, QStringLiteral("Команда \"sudo date +%T -s 23:00:00\" не выполнена, код 3."));
+        QCOMPARE(boxes.shown, QStringLiteral("Команда \"sudo date +%T -s 23:00:00\" не выполнена, код 3."));
         QCOMPARE(tools.calls("sudo").size(), 2);
         QVERIFY(failing.isVisible());
         QVERIFY(failing.result() != int(QDialog::Accepted));
@@ -463,6 +625,39 @@ private slots:
         failing.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
         QCOMPARE(failing.result(), int(QDialog::Rejected));
         QVERIFY(tools.calls("sudo").isEmpty());
+    }
+    // A step whose sudo asks on its input (a password without a terminal) is told nothing
+    // and fails at once; one that never ends is ended after the step's bound. The window goes
+    // on in both cases and says which step failed.
+    void dateTimeDialogStepsThatWait_data()
+    {
+        QTest::addColumn<QByteArray>("sudo");
+        QTest::addColumn<QString>("message");
+        // Waits 5 s for a line (124 then), or fails at once at the end of its input.
+        QTest::newRow("asks on its input") << QByteArray("timeout 5 sh -c 'read answer'\nexit $?")
+                                           << QStringLiteral("Команда \"sudo date +%Y%m%d -s 20240102\" не выполнена, код 1.");
+        QTest::newRow("never ends") << QByteArray("exec sleep 600")
+                                    << QStringLiteral("Команда \"sudo date +%Y%m%d -s 20240102\" не выполнена, код -1.");
+    }
+    void dateTimeDialogStepsThatWait()
+    {
+        QFETCH(QByteArray, sudo);
+        QFETCH(QString, message);
+        CguiTest::ScratchProgram program;
+        program.useSettingsPaths();
+        CguiTest::FakeTools tools;
+        QVERIFY(tools.setBehaviour("sudo", sudo));
+        MessageBoxCloser boxes;
+        DateTimeDialog dialog(nullptr);
+        dialog.findChild<QCalendarWidget*>("edDate")->setSelectedDate(QDate(2024, 1, 2));
+        dialog.show();
+        QElapsedTimer clock;
+        clock.start();
+        dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(boxes.shown, message);
+        QVERIFY2(clock.elapsed() < DateTimeDialog::StepLimitMs + TestSupport::ScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(tools.calls("sudo").size(), 1);
+        QVERIFY(dialog.isVisible());
     }
     // The window of a scratch program, before any login.
     static std::unique_ptr<MainWindow> makeWindow(const CguiTest::ScratchProgram& program, const QByteArray& mainConf)
@@ -629,13 +824,21 @@ private slots:
         QTest::newRow("no property") << QByteArray("<ui><widget class=\"QStackedWidget\" name=\"rolestack\"/></ui>")
                                      << QStringList();
         QTest::newRow("not a form") << QByteArray("<ui><widget") << QStringList();
+        // The stack nested far past the bound behind each byte the tree parser reads on past.
+        for (const TestSupport::LenientXml& kind : TestSupport::LenientXmlKinds())
+            QTest::newRow(kind.name) << TestSupport::LenientXmlDocument(kind, "ui", TestSupport::NestedElements("widget", 4000, stack))
+                                     << QStringList();
     }
 
+    // A form nested past the bound gives no roles, at once.
     void positionRoles()
     {
         QFETCH(QByteArray, form);
         QFETCH(QStringList, roles);
+        QElapsedTimer timer;
+        timer.start();
         QCOMPARE(MainWindow::rolesFromForm(form), roles);
+        QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
     }
 
     void referralTargets_data()
@@ -685,7 +888,7 @@ private slots:
         QCOMPARE(reserve->actions().size(), 1);
         QCOMPARE(reserve->actions().first()->text(), QString("Активировать"));
         reserve->actions().first()->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 1, TestSupport::ScaledMs(3000));
         QCOMPARE(int(quint8(peer.ReceivedFromCode(0x8003).first().at(10))), 5);
         QVERIFY(peer.ReceivedFromCode(0x8003).first().endsWith("1"));
         item->remoteGuiStatus = 0x40;
@@ -701,7 +904,7 @@ private slots:
                 texts << action->text();
         QCOMPARE(texts, (QStringList{"Телефон", "Другой адрес...", "Вернуться к настройкам терминала", "Выключить переадресацию"}));
         refer->actions().first()->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8005).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8005).size(), 1, TestSupport::ScaledMs(3000));
         QVERIFY(peer.ReceivedFromCode(0x8005).first().endsWith("Телефон|sip:9@10.9.9.9:5060"));
         window->setCloseWithoutConfirmation(true);
     }
@@ -1731,6 +1934,46 @@ private slots:
         QCOMPARE(events->count(), lines);
     }
 
+    // A left click on the monitoring state shows the database summary in the information
+    // window, which follows the reports while it shows it and goes with the scheme's selection.
+    void databaseInfoWindowOnClick()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        window->resize(1280, 1024);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QWidget* info = window->form()->pSystemElementProps;
+        QLabel* text = window->form()->lTmp;
+        QLabel* state = window->monitoringStatusLabel();
+        QTest::mouseClick(state, Qt::RightButton);
+        QVERIFY(!info->isVisible());
+        QTest::mouseClick(state, Qt::LeftButton);
+        QVERIFY(info->isVisible());
+        QCOMPARE(info->windowTitle(), QStringLiteral("Информация: Статус БД"));
+        QCOMPARE(info->property("hostID").toInt(), -3);
+        QCOMPARE(text->text(), window->databaseSummary());
+        QVERIFY(text->text().contains("Мониторинг недоступен"));
+        CguiTest::writeScreenshot(info, "mainwindow-database-info.png");
+        // A report while it is shown refreshes it.
+        window->onMonitoring_CollectorStatus(1);
+        P3Protocol::P3DBStatus s;
+        s.state = 0;
+        s.creationTime = 1;
+        s.pageSize = 4096;
+        s.pages = 4;
+        window->onDB_StatusChanged(s);
+        QVERIFY2(text->text().contains("НОРМА"), qPrintable(text->text()));
+        QCOMPARE(text->text(), window->databaseSummary());
+        // Hidden with no element selected; a later report does not show it again.
+        window->updateSystemElementPropsWindow();
+        QVERIFY(!info->isVisible());
+        s.nextTransaction = 5000;
+        window->onDB_StatusChanged(s);
+        QVERIFY(!info->isVisible());
+        window->setCloseWithoutConfirmation(true);
+    }
+
     void databaseOperationReports()
     {
         CguiTest::ScratchProgram program;
@@ -2130,6 +2373,61 @@ private slots:
         QVERIFY(saver && !saver->isRunning());
         QCOMPARE(saver->parentWidget(), window.get());
         QVERIFY(window->findChildren<ScreensaverEx*>().contains(saver.data()));
+    }
+
+    // What the window hides and adds as it is built: the dead tools of the operator action page
+    // go, the working print and export panels and counter bars stay; the export buttons wait for
+    // a drive; the trainer's preset button on the main tool bar, which the user cannot hide.
+    void constructionHidesAndAdds()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        Ui_MainWindow* ui = window->form();
+        const auto widget = [&](const char* name) {
+            QWidget* w = window->findChild<QWidget*>(QLatin1String(name));
+            if (!w)
+                qWarning("no widget %s", name);
+            return w;
+        };
+        QVERIFY(!ui->acDBFileman->isVisible());
+        for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions"})
+            QVERIFY2(widget(name) && widget(name)->isHidden(), name);
+        for (const char* name : {"pEventInfoTools", "pEventInfoTools_Statistics", "pEventLogCounters_Actions"})
+            QVERIFY2(widget(name) && !widget(name)->isHidden(), name);
+        QCOMPARE(widget("btEventLogPri")->parentWidget(), widget("pEventInfoTools"));
+        QCOMPARE(widget("btEventLogExp")->parentWidget(), widget("pEventInfoTools"));
+        QCOMPARE(widget("btEventLogPri_2")->parentWidget(), widget("pEventInfoTools_Statistics"));
+        QCOMPARE(widget("btEventLogExp_2")->parentWidget(), widget("pEventInfoTools_Statistics"));
+        const auto exports =
+            window->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^bt(EventLog|Report)Export.*")));
+        QVERIFY(exports.size() >= 5);
+        for (QToolButton* b : exports)
+            QVERIFY2(b->isHidden() && b->menu() && b->menu() == exports.first()->menu(), qPrintable(b->objectName()));
+
+        auto* preset = qobject_cast<QToolButton*>(ui->mainToolbar->widgetForAction(ui->acTrainerUpdaterPresetBtn));
+        QVERIFY(preset);
+        QCOMPARE(preset->defaultAction()->menu(), window->trainerPresetMenu());
+        QCOMPARE(preset->popupMode(), QToolButton::InstantPopup);
+        QCOMPARE(preset->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(preset->text(), QStringLiteral("Загрузка конфигураций"));
+        QCOMPARE(preset->toolTip(), QStringLiteral("Загрузка готовых наборов конфигураций"));
+        QVERIFY(!ui->mainToolbar->toggleViewAction()->isEnabled());
+        // Shown only with the trainer, to those who may use it.
+        currentUserRole = 2;
+        trainerEnabled = true;
+        window->applyUserRole(false);
+        QVERIFY(ui->acTrainerUpdaterPresetBtn->isVisible());
+        trainerEnabled = false;
+        window->applyUserRole(false);
+        QVERIFY(!ui->acTrainerUpdaterPresetBtn->isVisible());
+
+        window->resize(1280, 1024);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        ui->mainTabs->setCurrentWidget(ui->tbOperatorActions);
+        QVERIFY(widget("pEventLogCounters_Actions")->isVisible());
+        CguiTest::writeScreenshot(window.get(), "mainwindow-operator-actions.png");
+        window->setCloseWithoutConfirmation(true);
     }
 
     void logSettings_data()

@@ -1215,7 +1215,7 @@ void TestMediaBroadcasterReal::registersWithServer()
     // lines came before the window was shown, so they were dropped).
     const auto log = [w] { return w->form()->edLog->toPlainText(); };
     QTRY_VERIFY2_WITH_TIMEOUT(log().contains("P1C: CMD: PING c=") && log().contains("< P1NetworkStatus: c=0, name='"),
-                              qPrintable(log()), 10000);
+                              qPrintable(log()), TestSupport::ScaledMs(10000));
     QVERIFY(!log().contains("Creating P1 client"));
     // With the prefilter on, the mass lines stay out.
     w->form()->btLogClear->click();

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "testsupport/lenientxml.h"
 #include "testsupport/timeoutscale.h"
 #include "cp3monitoringclient.h"
 #include "fakep3collector.h"
@@ -23,6 +24,7 @@
 #include "zurvdatabase.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QProgressBar>
@@ -1666,6 +1668,12 @@ private slots:
                                              "</TB_SYS_ELEMENT_TYPES></system_elements>"
                                           << "1/0/0/0 89AB";
         QTest::newRow("not xml") << "just text" << "0";
+        // What comes before an element nested past the bound is read, at once.
+        QTest::newRow("nested past the bound") << head + "<TB_REMOVABLE_ELEMENT_TYPES><RE_TYPE_ID>8</RE_TYPE_ID>"
+                                                         "</TB_REMOVABLE_ELEMENT_TYPES>" +
+                                                      QString::fromLatin1(TestSupport::NestedElements("a", 16000)) +
+                                                      "</TB_SYS_ELEMENT_TYPES></system_elements>"
+                                               << "1/1/0/0 T 8";
     }
 
     // The opened file is shown as the document reads, indented one blank a level, whatever
@@ -1688,7 +1696,10 @@ private slots:
     {
         QFETCH(QString, document);
         QFETCH(QString, summary);
+        QElapsedTimer timer;
+        timer.start();
         const QList<SSysElementTypeData> types = MonitoringModelXml::parse(document);
+        QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
         QString result = QString::number(types.size());
         if (!types.isEmpty()) {
             const SSysElementTypeData& t = types.first();
@@ -2372,6 +2383,13 @@ private slots:
         QFile broken(editor.file);
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not xml <");
+        broken.close();
+        QTest::mouseClick(ui->pushButton_21, Qt::LeftButton);
+        QCOMPARE(in->rowCount(), 0);
+        // Nor is one nested far past the bound behind a byte the tree parser reads on past.
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("<snmp_event_language>&#1;<TB_SNMP_EVENT_LANGUAGE><ID_EVENT>90005</ID_EVENT><LANG>en</LANG>"
+                     "</TB_SNMP_EVENT_LANGUAGE>" + TestSupport::NestedElements("x", 4000) + "</snmp_event_language>");
         broken.close();
         QTest::mouseClick(ui->pushButton_21, Qt::LeftButton);
         QCOMPARE(in->rowCount(), 0);

@@ -40,7 +40,7 @@ const char InsideVariable[] = "ZEDI_P1MANAGER_INSIDE";
 const char PrivateAddress[] = "10.77.0.5";
 // Well within the client's own 10 s redial, and not scaled: the manager's dial every 300 ms runs
 // in this process's quiet event loop, whatever the server's start costs.
-const int LinkAfterListeningMs = 2500;
+const int LinkAfterListeningMs = TestSupport::ScaledMs(2500);
 
 QByteArray readFile(const QString& path)
 {
@@ -777,7 +777,7 @@ void TestP1ManagerInside::serverLifecycle()
         // Its orderly stop takes over a second on SIGINT.
         QTRY_VERIFY2_WITH_TIMEOUT(processesOf(serverDir + "/zqv-terminal-server") == 0,
                                   qPrintable(QStringLiteral("round %1: the server outlived its program").arg(round)),
-                                  30000);
+                                  TestSupport::ScaledMs(30000));
     }
 }
 

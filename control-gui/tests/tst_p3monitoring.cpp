@@ -818,8 +818,8 @@ private slots:
         QElapsedTimer stopping;
         stopping.start();
         printer.requestStop();
-        QVERIFY(printer.wait(2000));
-        QVERIFY(stopping.elapsed() < 1000);
+        QVERIFY(printer.wait(TestSupport::ScaledMs(2000)));
+        QVERIFY(stopping.elapsed() < TestSupport::ScaledMs(1000));
         ::close(reader);
         RawPrinter::setPrintDevice(QString());
     }

@@ -633,7 +633,7 @@ void TestProber::hostVoiceWaveAndLevel()
     host.onP1SessionInfo(pcm);
     QVERIFY(host.waveform->isReady());
     QVERIFY(host.levelTicker()->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(host.measuredRms > 0, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(host.measuredRms > 0, TestSupport::ScaledMs(2000));
     QVERIFY(qAbs(host.measuredRms - 0.5) < 1e-6);
     QVERIFY(qAbs(host.measuredPeak - 0.5) < 1e-6);
     QCOMPARE(host.levelMeter->lastRmsLevel(), host.measuredRms);
@@ -691,7 +691,7 @@ void TestProber::hostNullOutputStaysBounded()
             QCoreApplication::processEvents();
     }
     QVERIFY(host.playbackBuffer.size() <= 2 * 16000);
-    QVERIFY(clock.elapsed() < 4000);
+    QVERIFY(clock.elapsed() < TestSupport::ScaledMs(4000));
     if (host.output()->error() != QAudio::NoError)
         QVERIFY(lines.contains(QStringLiteral("Audio: state=2")));
     host.setPcmEnabled(false);
@@ -1673,7 +1673,7 @@ void TestProberInside::realChannelsOnNullSink()
     // Up and staying up (the microphone's watchdog may take it down once while the source starts).
     QTest::qWait(2500);
     QTRY_VERIFY_WITH_TIMEOUT(console.microphoneChannel()->status.sigStatus == 2
-                                 && console.speakerChannel()->status.sigStatus == 2, 5000);
+                                 && console.speakerChannel()->status.sigStatus == 2, TestSupport::ScaledMs(5000));
 }
 
 // The probed terminal is a second real server (standard P1 port, SIP 5060) whose P1 client
@@ -1722,7 +1722,7 @@ void TestProberInside::probedServerTone()
     QVERIFY(host);
     QTRY_VERIFY2_WITH_TIMEOUT(host->tolvanSessionId != 0
                                   && host->sessionStatuses.value(host->tolvanSessionId).sigStatus == CS_UP,
-                              qPrintable(log()), 10000);
+                              qPrintable(log()), TestSupport::ScaledMs(10000));
 
     // The inspection session as the local server reports it: the probed terminal admitted a new
     // TOLVAN user (id 1) on its P1 port.
@@ -1956,7 +1956,7 @@ void TestProberInside::realLocalServer()
     };
     QTRY_VERIFY2_WITH_TIMEOUT(answered({"< P1OK: cmd=1002 ", "< P1OK: cmd=1003 ", "c=1002, s=1, ch=10,", ", ch=11,"}),
                               qPrintable(console->form()->edLog->toPlainText().split('\n').filter("< P1").join('\n')),
-                              10000);
+                              TestSupport::ScaledMs(10000));
     QCOMPARE(console->channelRegistry().size(), 2);
     console->form()->btLogClear->click();
 

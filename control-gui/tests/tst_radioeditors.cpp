@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardItem>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -29,6 +30,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ private slots:
     void rsGroups();
     void rsHelpNotes_data();
     void rsHelpNotes();
+    void rsUnitGroupsNumbering();
     void deviceGroupWrites();
     void rsSetSession();
     void hyteraWalkedGroups();
@@ -354,23 +357,28 @@ void TestRadioEditors::rsHelpNotes_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("whole");
     const QString reboot = QStringLiteral("Note: After setting of this parameter a reboot is required to activate the changes.");
     const QString restart = QStringLiteral("Note: The change of the parameter is aplied after restart of the radio.");
     const QString sip = QStringLiteral("Note: The setting of this parameter will end all active SIP sessions");
-    QTest::newRow("common reboot") << 2 << "grSNMPCommStrg" << reboot;
-    QTest::newRow("common restart") << 2 << "grEnDisDhcp" << restart;
-    QTest::newRow("common sessions") << 2 << "grDNS" << sip;
-    QTest::newRow("fixed frequency reboot") << 5 << "ffLocMode" << reboot;
-    QTest::newRow("tx sessions") << 20 << "voSummMode" << sip + QLatin1Char('.');
-    QTest::newRow("no note") << 2 << "grRtc" << QString();
+    QTest::newRow("common reboot") << 2 << "grSNMPCommStrg" << reboot << false;
+    QTest::newRow("common restart") << 2 << "grEnDisDhcp" << restart << false;
+    QTest::newRow("common sessions") << 2 << "grDNS" << sip << false;
+    QTest::newRow("fixed frequency reboot") << 5 << "ffLocMode" << reboot << false;
+    QTest::newRow("tx sessions") << 20 << "voSummMode" << sip + QLatin1Char('.') << false;
+    QTest::newRow("no note") << 2 << "grRtc" << QString() << false;
+    // The VoIP group's placeholder object carries the radio maker's own words, nothing else.
+    QTest::newRow("placeholder") << 8 << "voNoVar_1" << "Fictitious variable for end-to-end numbering" << true;
 }
 
-// The radio's own notes close the help texts they belong to, on a line of their own.
+// The radio's own notes close the help texts they belong to, on a line of their own; a text
+// without a note is the radio maker's description as it stands.
 void TestRadioEditors::rsHelpNotes()
 {
     QFETCH(int, position);
     QFETCH(QString, name);
     QFETCH(QString, note);
+    QFETCH(bool, whole);
     QObject parent;
     CRSStationSetuper setuper(QStringLiteral("127.0.0.1"), &parent);
     CRSProperties* group = setuper.group(position);
@@ -380,10 +388,48 @@ void TestRadioEditors::rsHelpNotes()
         if (group->property(i)->name() == name)
             property = group->property(i);
     QVERIFY(property);
-    if (note.isEmpty())
+    if (whole)
+        QCOMPARE(property->help(), note);
+    else if (note.isEmpty())
         QVERIFY2(!property->help().contains(QStringLiteral("Note:")), qPrintable(property->help()));
     else
         QVERIFY2(property->help().endsWith(QLatin1Char('\n') + note), qPrintable(property->help()));
+}
+
+// The receiver's and the transmitter's groups number their parameters from 1 in creation order
+// under unit arc, group arc and instance 0, each variable once; every one is writable and plain.
+void TestRadioEditors::rsUnitGroupsNumbering()
+{
+    struct Unit
+    {
+        int position;
+        const char* arc;
+        int count;
+    };
+    const Unit units[] = {{11, "2.3", 3},  {12, "2.5", 1},  {13, "2.6", 6}, {14, "2.8", 5},
+                          {15, "2.9", 2},  {16, "2.10", 6}, {17, "3.3", 4}, {18, "3.5", 15},
+                          {19, "3.6", 1},  {20, "3.7", 2},  {21, "3.8", 5}, {22, "3.9", 3}};
+    QObject parent;
+    CRSStationSetuper setuper(QStringLiteral("127.0.0.1"), &parent);
+    QSet<QString> oids;
+    for (const Unit& unit : units) {
+        CRSProperties* group = setuper.group(unit.position);
+        QVERIFY(group);
+        QCOMPARE(group->count(), unit.count);
+        for (int i = 0; i < group->count(); ++i) {
+            const CRSProperty* p = group->property(i);
+            const QString oid = QStringLiteral(".1.3.6.1.4.1.2566.127.2.2.1.%1.%2.0").arg(QLatin1String(unit.arc)).arg(i + 1);
+            QCOMPARE(p->primary()->oid(), oid);
+            QCOMPARE(p->alternative()->oid(), oid);
+            QCOMPARE(p->alternative()->type(), p->primary()->type());
+            QVERIFY2(p->primary()->type() >= 0 && p->primary()->type() <= 2, qPrintable(p->name()));
+            QVERIFY2(!p->isReadOnly(), qPrintable(p->name()));
+            QCOMPARE(gwHelpKind(p->help()), 0);
+            QVERIFY2(!oids.contains(oid), qPrintable(oid));
+            oids.insert(oid);
+        }
+    }
+    QCOMPARE(oids.size(), 53);
 }
 
 void TestRadioEditors::rsSetSession()
@@ -564,7 +610,7 @@ void TestRadioEditors::editorSilentRadio()
     QCOMPARE(editor.rootItem()->text(), QStringLiteral("Шлюз по адресу 127.0.0.1 недоступен!"));
     QCOMPARE(editor.rootItem()->rowCount(), 0);
     QVERIFY(!editor.findChild<QTreeView*>(QStringLiteral("treeView"))->isEnabled());
-    QVERIFY(timer.elapsed() < 10000);
+    QVERIFY(timer.elapsed() < TestSupport::ScaledMs(10000));
 
     // The connection texts come from the member's own translation context.
     FamilyTranslator translator;

@@ -957,7 +957,7 @@ void TestScheme::terminalLinkVersionChain()
     // The missing type is asked again once per re-check, not at once.
     QTest::qWait(1500);
     QCOMPARE(versionQuestions(peer).size(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(versionQuestions(peer).size(), 4, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(versionQuestions(peer).size(), 4, TestSupport::ScaledMs(2000));
     QCOMPARE(versionQuestions(peer).last(), 1);
     QCOMPARE(info.count(), 1);
     // Once the position has a form, its version is reported.
@@ -1120,7 +1120,7 @@ void TestScheme::terminalLinkUpdateRule()
     // The badge blinks: on at once, then toggled every 500 ms.
     QCOMPARE(item.flashPhase(), flashing);
     if (flashing)
-        QTRY_COMPARE_WITH_TIMEOUT(item.flashPhase(), false, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(item.flashPhase(), false, TestSupport::ScaledMs(1000));
     // The end of an update takes the database's versions and clears the mark.
     item.onUpdateCompleted();
     QVERIFY(!item.configUpdateNeeded);

@@ -713,6 +713,33 @@ private slots:
         QCOMPARE(sao, QVariant(true));
     }
 
+    // A write the database refuses is shown and its edit put back, and it still marks
+    // "saochanged"; a name the page refuses before writing marks nothing.
+    void alarmFailedWriteMarksChange()
+    {
+        featureSettings.insert("ShowSao", true);
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration) values ('Пожар', -1)"));
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_alarm for tb_alarms before update as begin "
+                    "if (new.alarm_name = 'Пожар!') then exception e_test_refused; end"));
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        QCOMPARE(ui->listAlarms->count(), 1);
+        ui->listAlarms->setCurrentRow(0);
+        QCOMPARE(d.property("saochanged"), QVariant(false));
+        onModal(closeBox);
+        QTest::keyClicks(ui->edAlarmName, "|");
+        QCOMPARE(m_seen.size(), 1);
+        QCOMPARE(d.property("saochanged"), QVariant(false));
+        onModal(closeBox);
+        QTest::keyClicks(ui->edAlarmName, "!");
+        QCOMPARE(m_seen.size(), 2);
+        QVERIFY2(m_seen.at(1).contains("refused by test"), qPrintable(m_seen.at(1)));
+        QCOMPARE(ui->edAlarmName->text(), QStringLiteral("Пожар"));
+        QCOMPARE(value("select alarm_name from tb_alarms").toString(), QStringLiteral("Пожар"));
+        QCOMPARE(d.property("saochanged"), QVariant(true));
+    }
+
     // The library buttons of the alarm page: a file chosen in the library becomes the alarm's
     // message; a cancelled library keeps the signal and still shows the files added meanwhile.
     void alarmVoiceLibrary()

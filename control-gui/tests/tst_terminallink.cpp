@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include "terminallink/terminalupdater.h"
+#include "testsupport/accessibilitybus.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/terminalserverrun.h"
@@ -79,9 +80,11 @@ struct PositionGui
 bool startPosition(TerminalServerRun& server, const QByteArray& form, PositionGui& gui, const QTemporaryDir& dir);
 
 // The built terminal GUI in `dir` (its "config" folder made already) on the server's P1 port;
-// `mainLines` go into its settings' [MAIN] group.
+// `mainLines` go into its settings' [MAIN] group. Offscreen, or on the X display with the extra
+// environment (an accessibility bus).
 bool startPositionGui(PositionGui& position, const QTemporaryDir& dir, quint16 p1Port, const QByteArray& mainLines = {},
-                      const QStringList& arguments = {})
+                      const QStringList& arguments = {}, const QString& display = QString(),
+                      const QProcessEnvironment& extra = QProcessEnvironment())
 {
     QProcess& gui = position.process;
     return writeFile(dir, "config/terminal-gui.conf",
@@ -89,7 +92,8 @@ bool startPositionGui(PositionGui& position, const QTemporaryDir& dir, quint16 p
                          + "[Misc]\nFullscreenOn=false\n[Debug]\nIgnoreHasVexas=true\n")
                == dir.filePath("config/terminal-gui.conf")
         && StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), dir.path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                           QStringLiteral("offscreen"), QString(), arguments);
+                           display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"), display, arguments,
+                           extra);
 }
 
 bool startPosition(TerminalServerRun& server, const QByteArray& form, PositionGui& gui, const QTemporaryDir& dir)
@@ -218,7 +222,7 @@ void TestTerminalLink::pingOnConnectAndEveryFiveSeconds()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(peer.WaitFor(0x8000, 7000, 1) >= 0);
-    QVERIFY2(clock.elapsed() >= 4000 && clock.elapsed() < 6500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 4000 && clock.elapsed() < 5000 + TestSupport::ScaledMs(1500), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(peer.ReceivedWithCode(0x8000).value(1), ping);
 }
 
@@ -836,10 +840,10 @@ void TestTerminalLink::realServerKilledAndStopped()
     ::kill(pid_t(server.ProcessId()), SIGCONT);
     QCOMPARE(order.value(0), QString("disconnected 1"));
     QCOMPARE(order.value(1), QString("error 7771 Потеряна связь с терминалом"));
-    QVERIFY2(lostAfter >= 16000 && lostAfter < 22000, qPrintable(QString::number(lostAfter)));
+    QVERIFY2(lostAfter >= 16000 && lostAfter < 16000 + TestSupport::ScaledMs(6000), qPrintable(QString::number(lostAfter)));
     // The listening socket of the resumed server takes the new dial.
     QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), TestSupport::ScaledMs(5000));
-    QVERIFY(sinceFrozen.elapsed() - lostAfter < 3000);
+    QVERIFY(sinceFrozen.elapsed() - lostAfter < TestSupport::ScaledMs(3000));
 }
 
 void TestTerminalLink::forwardingForcedAtThePosition_data()
@@ -851,13 +855,20 @@ void TestTerminalLink::forwardingForcedAtThePosition_data()
     QTest::newRow("other address") << "sip:999@127.0.0.1:5070" << "sip:999@127.0.0.1:5070" << "999@127.0.0.1:5070";
     QTest::newRow("a position of the scheme") << "Позиция 2|sip:102@127.0.0.102:5062" << "sip:102@127.0.0.102:5062"
                                               << "Позиция 2";
+    // Wider than the forwarding key.
+    QTest::newRow("a long address") << "sip:12345678@127.0.0.102:5062" << "sip:12345678@127.0.0.102:5062"
+                                    << "12345678@127.0.0.102:5062";
+    QTest::newRow("a long name") << "Диспетчер подхода Южный|sip:201@127.0.0.102:5062" << "sip:201@127.0.0.102:5062"
+                                 << "Диспетчер подхода Южный";
 }
 
 // The control link's forwarding orders through the real terminal server to the real terminal
 // GUI: forced on, the position takes it (its forwarding file) and reports it back in its status
 // (what the control GUI's menu reads); "-" returns it to its own forwarding, and the empty order
 // switches forwarding off. Twice. Each time the next SIP call to the position goes where the
-// position's forwarding points: a 302 to the target, or ringing once forwarding is off.
+// position's forwarding points: a 302 to the target, or ringing once forwarding is off. The
+// position's forwarding key shows the target within its strip, however long, and no order is
+// journaled as an operator's action there.
 void TestTerminalLink::forwardingForcedAtThePosition()
 {
 #if !defined(TERMINAL_GUI_PATH) || !defined(ZEDI_WIDGET_PLUGIN_DIR)
@@ -892,8 +903,12 @@ void TestTerminalLink::forwardingForcedAtThePosition()
     const QString stateFile = guiDir.filePath("config/referstate.conf");
     QVERIFY(writeFile(guiDir, "config/referstate.conf", QStringLiteral("[Refer]\nName=Own\nTo=%1\nChan=\nMode=0\n").arg(own).toUtf8())
             == stateFile);
+    ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus);
+    CguiTest::UdpLogListener log;
     PositionGui gui;
-    QVERIFY(startPositionGui(gui, guiDir, server.P1Port()));
+    QVERIFY(startPositionGui(gui, guiDir, server.P1Port(), "LogAddress=" + log.address().toUtf8() + "\n", {}, xvfb.Display(),
+                             bus.Environment()));
+    bus.Follow(gui.process.processId());
 
     // What the control side last heard of the position's forwarding.
     CP1ControlClient client(nullptr, QStringLiteral("127.0.0.1:%1").arg(server.P1Port()));
@@ -956,21 +971,66 @@ void TestTerminalLink::forwardingForcedAtThePosition()
     QVERIFY(holds(own, "Own|" + own));
     QVERIFY(callGoesTo(own));
 
+    // The strip along the forwarding key's foot where the target shows; its first and last
+    // columns as they are with the short name of the position's own forwarding.
+    const QRect key = bus.WaitFor(QString(), QStringLiteral("ПЕРЕ АДРЕС"), TestSupport::ProgramStartMs);
+    QVERIFY2(!key.isNull(), qPrintable(bus.Dump()));
+    const QRect strip(key.left() + 2, key.bottom() - 16, key.width() - 4, 16);
+    const auto column = [](const QImage& screen, int x, const QRect& area) {
+        QVector<QRgb> pixels;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            pixels << screen.pixel(x, y);
+        return pixels;
+    };
+    const QImage ownShown = xvfb.Screen();
+    const auto targetShown = [&] {
+        bool shown = false;
+        QImage screen;
+        // Shown once the strip differs from the own forwarding's; whole once its edges do not.
+        QTest::qWaitFor([&] {
+            screen = xvfb.Screen();
+            return shown = screen.copy(strip) != ownShown.copy(strip);
+        }, TestSupport::EventWaitMs);
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            screen.copy(key.adjusted(-key.width(), -10, 10, 10))
+                .save(shots + QStringLiteral("/forwarding-key-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+        const bool whole = column(screen, strip.left(), strip) == column(ownShown, strip.left(), strip)
+                           && column(screen, strip.right(), strip) == column(ownShown, strip.right(), strip);
+        if (!shown || !whole)
+            qWarning() << "target" << name << (shown ? "runs over the key's edge" : "not shown");
+        return shown && whole;
+    };
+    // No order of the control position is an operator's action of this one.
+    const auto noOperatorAction = [&](int from) {
+        for (const QString& line : log.lines().mid(from))
+            if (line.contains(QLatin1String("CMD: STATS OA")) && line.contains(QStringLiteral("btn=ПЕРЕ АДРЕС"))) {
+                qWarning().noquote() << line;
+                return false;
+            }
+        return true;
+    };
+
     for (int round = 0; round < 2; ++round) {
+        const int from = log.lines().size();
         QVERIFY(send(order));
         QVERIFY(holds(address, name + "|" + address));
+        QVERIFY(targetShown());
         QVERIFY(callGoesTo(address));
         QVERIFY(send("-"));
         QVERIFY(holds(own, "Own|" + own));
         QVERIFY(callGoesTo(own));
+        QVERIFY(noOperatorAction(from));
     }
     for (int round = 0; round < 2; ++round) {
+        const int from = log.lines().size();
         QVERIFY(send(order));
         QVERIFY(holds(address, name + "|" + address));
         QVERIFY(callGoesTo(address));
         QVERIFY(send(QString()));
         QVERIFY(holds(QString(), QString()));
         QVERIFY(callGoesTo(QString()));
+        QVERIFY(noOperatorAction(from));
     }
     QCOMPARE(gui.process.state(), QProcess::Running);
 #endif

@@ -7,6 +7,7 @@
 #include "fbtestsupport.h"
 #include "getparamsdialog.h"
 #include "testsupport/terminalserverrun.h"
+#include "testsupport/lenientxml.h"
 #include "testsupport/timeoutscale.h"
 #include "terminallink/terminalupdater.h"
 #include "trainerconfigrewriter.h"
@@ -663,7 +664,7 @@ private slots:
         fill(p, 9701, 9901, 9702, 9902);
         QTest::mouseClick(d->findChild<QPushButton*>("btUpload"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(logLines(d.get(), false).contains("Обновление всех терминалов завершено") ||
-                                     !host.errors.isEmpty(), 30000);
+                                     !host.errors.isEmpty(), TestSupport::ScaledMs(30000));
         QVERIFY2(host.errors.isEmpty(), qPrintable(host.errors.join('\n')));
         QCOMPARE(host.pushed, (QList<int>{9701, 9702}));
         QStringList lines = logLines(d.get(), false);
@@ -940,9 +941,12 @@ private slots:
         const QByteArray broken = "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><widget class=\"ZURVButton\"></ui>\n";
         const QByteArray garbage = "not a form at all";
         // Nested far deeper than any panel: refused before a tree parse that would take minutes.
-        const QByteArray deep = "<ui version=\"4.0\">" + QByteArray("<widget class=\"QWidget\" name=\"w\">").repeated(4000)
-                                + QByteArray("</widget>").repeated(4000) + "</ui>\n";
-        for (const QByteArray& bytes : {broken, garbage, qCompress(QByteArray("<ui version=\"4.0\"> no end")), deep}) {
+        // Also behind each byte the tree parser reads on past.
+        QList<QByteArray> deepForms{"<ui version=\"4.0\">" + QByteArray("<widget class=\"QWidget\" name=\"w\">").repeated(4000) +
+                                    QByteArray("</widget>").repeated(4000) + "</ui>\n"};
+        for (const TestSupport::LenientXml& kind : TestSupport::LenientXmlKinds())
+            deepForms << TestSupport::LenientXmlDocument(kind, "ui", TestSupport::NestedElements("widget", 4000), " version=\"4.0\"");
+        for (const QByteArray& bytes : QList<QByteArray>{broken, garbage, qCompress(QByteArray("<ui version=\"4.0\"> no end"))} + deepForms) {
             const QString path = writeForm(QStringLiteral("bad.ui"), bytes);
             QString error;
             QElapsedTimer timer;
@@ -950,7 +954,7 @@ private slots:
             QVERIFY(!TrainerConfigRewriter::rewriteAutonomousConfig(path, 1, "a", "b", "t", QString(), &error));
             QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
             QVERIFY(!error.isEmpty());
-            if (bytes == deep)
+            if (deepForms.contains(bytes))
                 QCOMPARE(error, QStringLiteral("elements nested more than 256 deep"));
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));

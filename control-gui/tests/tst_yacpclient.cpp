@@ -626,7 +626,7 @@ void TestYacpClient::brokenPayloads()
     QTRY_COMPARE(m_router->clientCount(), 0);
     QVERIFY(state.contains({QVariant(false)}));
     QVERIFY(acp.isEmpty());
-    QVERIFY2(clock.elapsed() < 5000, "the payload took seconds to refuse");
+    QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(5000), "the payload took seconds to refuse");
     if (QByteArray(QTest::currentDataTag()) == "indefinite CHOICE without its end") {
         // Dialled again by the reconnect timer; the next PDU is read as usual.
         QTRY_COMPARE_WITH_TIMEOUT(m_router->clientCount(), 1, TestSupport::ScaledMs(15000));

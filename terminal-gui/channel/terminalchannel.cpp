@@ -586,6 +586,14 @@ bool TerminalChannel::isOnHoldLocally() const
     return c->heldLocally;
 }
 
+bool TerminalChannel::isHeldByPeer() const
+{
+    const TerminalChannel* c = this;
+    while (!c->isSessionChannel && c->parentChannel)
+        c = c->parentChannel;
+    return c->heldByPeer;
+}
+
 // ---- conference and hold ------------------------------------------------------------------------
 
 bool TerminalChannel::confOn() const

@@ -129,6 +129,8 @@ public:
     QTimer* alarmSignalTimer = nullptr;
     QTimer* handsetStillOnBaseTimer = nullptr;
     bool heldLocally = false;
+    // The call's last hold information said the peer holds it (the hold tone plays here).
+    bool heldByPeer = false;
     qint64 holdStartMs = 0;
     qint64 activationRequestMs = 0;
     qint64 sessionStartMs = 0;
@@ -239,6 +241,7 @@ public:
     void indicateOverloadedShort();
     void setOnHoldLocally(bool on);
     bool isOnHoldLocally() const;
+    bool isHeldByPeer() const;
     QString buttonDisplayName() const;
     void setButtonDisplayName(const QString& name, bool flag);
     void setReferMark(bool on);

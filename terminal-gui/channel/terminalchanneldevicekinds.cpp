@@ -31,16 +31,6 @@ using namespace P1Protocol;
 
 namespace {
 
-// A headset's speaker output: positions 5 to 8 of a "Headset_" internal name.
-bool isHeadsetSpeakerName(const QString& name)
-{
-    if (!containsCi(name, "Headset"))
-        return false;
-    const QString internal = getVexaInternalName(name);
-    const int position = getVexaDevicePosition(internal, false);
-    return position >= 5 && position <= 8 && containsCi(internal, "Headset_");
-}
-
 QStringList idTexts(const QVector<uint>& ids)
 {
     QStringList list;
@@ -66,7 +56,7 @@ bool TerminalChannel::isHandset() const
 bool TerminalChannel::isHeadset() const
 {
     const QString called = calledAddress(false, -1, true);
-    return containsCi(called, "Headset") && !isHeadsetSpeakerName(called);
+    return containsCi(called, "Headset") && !isVexaHeadsetSpeakerName(called);
 }
 
 bool TerminalChannel::isListenerDevice() const
@@ -222,7 +212,7 @@ bool vexaTalkerKind(const QString& name, int* position)
         && !containsCi(name, "Microphone"))
         return false;
     *position = getVexaDevicePosition(getVexaInternalName(name), false);
-    return !isHeadsetSpeakerName(name);
+    return !isVexaHeadsetSpeakerName(name);
 }
 
 QString audioDeviceKindName(const QString& name)

@@ -85,6 +85,7 @@ void TerminalChannel::setSessionStatus(const P1StatusChannel& status, const QLis
         if (sig == CS_DESTROYED || (sig == CS_DOWNING && !isSessionChannel)) {
             sessionStartMs = connectedMs = alarmReleasedMs = 0;
             sessionStartMono = connectedMono = 0;
+            heldByPeer = false;
         }
         ZURVButton* b = button();
         if (b && !overridingOwner) {

@@ -3,12 +3,15 @@
 #include <QDateTime>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <algorithm>
 
 #include "core/p1/terminalp1processor.h"
+#include "core/stylehelpers.h"
+#include "gui/plaintooltip.h"
 #include "manager/terminalchannelmanager.h"
 
 void setupPagedList(QListWidget* list, const QString& name)
@@ -139,4 +142,25 @@ void showButtonLines(QWidget* button, const QString& text, const QSize& area, in
     button->setFont(font);
     shown->setText(lines.join(QLatin1Char('\n')));
     button->setToolTip(text);
+}
+
+void showFittedName(QLabel* label, const QString& name, int maxPixels)
+{
+    if (!label)
+        return;
+    const int width = label->width() - 2;
+    const char* const ownSize = "fittedFromPixels";
+    if (!label->property(ownSize).isValid())
+        label->setProperty(ownSize, QFontInfo(label->font()).pixelSize());
+    QFont font = label->font();
+    int pixels = std::max(9, maxPixels > 0 ? maxPixels : label->property(ownSize).toInt());
+    font.setPixelSize(pixels);
+    while (pixels > 9 && QFontMetrics(font).horizontalAdvance(name) > width)
+        font.setPixelSize(--pixels);
+    // The size as the label's own style: a font set on it would fall back to the style sheet's at
+    // the next polish (its "hasText" below, a theme change), and the name run over its edges.
+    label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(pixels));
+    label->setText(QFontMetrics(font).elidedText(name, Qt::ElideMiddle, width));
+    label->setToolTip(name.isEmpty() ? QString() : plainToolTip(name));
+    setPropertyAndPolish(label, "hasText", !name.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
 class QListWidget;
 class QObject;
 class QPushButton;
@@ -29,3 +30,8 @@ QString fitButtonText(QWidget* button, const QString& text, const QSize& area, i
 // not below minimumPixels) until the first line fits the area's width, lines past the area's
 // height are dropped, longer lines are elided; the whole text goes into the tool tip.
 void showButtonLines(QWidget* button, const QString& text, const QSize& area, int minimumPixels = 9);
+// Shows a name (a caller, a forwarding target, a radio) on a label of fixed size along a key's
+// edge: whole in the largest pixel size up to maxPixels it fits in (0: the label's own size
+// before its first fitting), not below 9, else with its middle left out; whole in the tool tip,
+// as typed.
+void showFittedName(QLabel* label, const QString& name, int maxPixels = 0);

@@ -224,9 +224,14 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
              0);
 
     logScreens();
-    // The tools column becomes a window of its own.
+    // The tools column becomes a window of its own, shown without taking the focus.
     ui->widgetTools->setParent(this, toolFlags);
     ui->widgetTools->setWindowTitle(tr("Инструменты"));
+    ui->widgetTools->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (QLayout* tools = ui->widgetTools->layout()) {
+        tools->setContentsMargins(4, 4, 4, 4);
+        tools->setSpacing(4);
+    }
     ui->widgetTools->hide();
     showAuxPowerStatus(0);
 
@@ -651,8 +656,10 @@ void TerminalMain::writeLog(const QString& text, int level)
     emit logWritten(text, level);
     if (passes && m_log)
         m_log->WriteMSG(senderLogPrefix() + text, QString(), LogSubsystem::LogToFile(terminalLogLevel));
+    // One line in the window as in the file (a Qt message comes whole); the window stamps the
+    // time itself.
     if (windowShown)
-        m_logWindow->appendLogLine(text);  // the window stamps the time itself
+        m_logWindow->appendLogLine(LogSubsystem::QLog::BoundedText(text));
 }
 
 QString TerminalMain::senderLogPrefix() const

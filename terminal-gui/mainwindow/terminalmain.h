@@ -267,6 +267,8 @@ public slots:
     void toolbuttonClicked(bool checked);
     void toolbuttonPressed();
     void toolbuttonReleased();
+    // The toolbar's page switch needs nothing of its own: the pages carry their buttons.
+    void on_wToolbars_currentChanged(int index);
     // Indicator labels of a pressed tool button shift one pixel right and down.
     void updateToolbarButtonIndicators(QPushButton* button);
 
@@ -348,7 +350,10 @@ public slots:
     void updateIntercept();
     void chanManagerIncomingAlarmCall(TerminalChannel* incomingChannel, QString srcName);
     void chanManagerIncomingAlarmCallEnded(TerminalChannel* incomingChannel);
+    // The incoming alarm's player starts by itself; the window has nothing to show for it.
+    void chanManagerIncomingAlarmPlayerReady();
     void chanManagerOutgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
+    void chanManagerOutgoingAlarmRecorderFailed(TerminalChannel* recorderChannel);
     void chanManagerOutgoingAlarmRepeatsCompleted(int alarmId);
     void alertTimer();
 
@@ -687,6 +692,13 @@ protected:
     // Whether generator states are kept in the generator state file ("Debug/SaveGeneratorState");
     // the conference window keeps none.
     virtual bool storesGeneratorStates() const { return m_saveGeneratorState; }
+    // Whether the radio restore passes over a radio whose called party is unavailable; the
+    // conference window clicks it all the same, and its receive or transmit click refuses it.
+    virtual bool restoreSkipsUnavailableRadios() const { return true; }
+    // How far above the largest configured radio group the radios' own best-signal groups are
+    // numbered from (the first own group is that sum plus 1); the conference window numbers them
+    // straight on.
+    virtual int privateBssGroupGap() const { return 1000; }
     // Shows the button made for an incoming indirect call where the operator answers it: the
     // dialer's queue page here.
     virtual void queueIndirectCallButton(ZURVButton* button);

@@ -2,6 +2,7 @@
 // notifications, the device dialogs' changes, the PTT panel's place and the screens.
 #include "channel/terminalchannel.h"
 #include "conference/conferenceroom.h"
+#include "core/dialoghelpers.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/sipaddresses.h"
@@ -82,6 +83,7 @@ void TerminalMain::connectChannelManager()
     connect(cm, &TCM::incomingAlarmCall, this, &TerminalMain::chanManagerIncomingAlarmCall);
     connect(cm, &TCM::incomingAlarmCallEnded, this, &TerminalMain::chanManagerIncomingAlarmCallEnded);
     connect(cm, &TCM::outgoingAlarmRecorderReady, this, &TerminalMain::chanManagerOutgoingAlarmRecorderReady);
+    connect(cm, &TCM::outgoingAlarmRecorderFailed, this, &TerminalMain::chanManagerOutgoingAlarmRecorderFailed);
     connect(cm, &TCM::outgoingAlarmRepeatsCompleted, this, &TerminalMain::chanManagerOutgoingAlarmRepeatsCompleted,
             Qt::QueuedConnection);
     connect(cm, &TCM::holdStateChanged, this, &TerminalMain::chanManagerHoldStateChanged);
@@ -90,6 +92,7 @@ void TerminalMain::connectChannelManager()
     connect(cm, &TCM::auxPowerStatusChanged, this, &TerminalMain::showAuxPowerStatus);
     connect(cm, &TCM::incomingCall, this, &TerminalMain::chanManagerIncomingCall);
     connect(cm, &TCM::incomingAlarmCallback, this, &TerminalMain::chanManagerIncomingAlarmCallback);
+    connect(cm, &TCM::incomingAlarmPlayerReady, this, &TerminalMain::chanManagerIncomingAlarmPlayerReady);
     connect(cm, &TCM::incomingRadioTransfer, this, &TerminalMain::chanManagerIncomingRadioTransfer);
     connect(cm, &TCM::outgoingRadioTransferResult, this, &TerminalMain::chanManagerOutgoingRadioTransferResult);
     connect(cm, &TCM::channelLogicStateChanged, this, &TerminalMain::chanManagerChannelLogicStateChanged);
@@ -180,18 +183,14 @@ void TerminalMain::showReferName(const QString& name, bool groupLabel, bool clea
 {
     auto* single = ui->btRefer->findChild<QLabel*>(QStringLiteral("indReferAddr"));
     auto* group = ui->btReferGroup->findChild<QLabel*>(QStringLiteral("indReferGroupAddr"));
+    // A forwarding target is an address as often as a name: fitted to the key's strip.
     if (groupLabel) {
-        if (group)
-            group->setText(name);
+        showFittedName(group, name);
     } else {
-        if (single)
-            single->setText(name);
+        showFittedName(single, name);
         if (clearGroupLabel && group)
-            group->clear();
+            showFittedName(group, QString());
     }
-    for (QLabel* label : {single, group})
-        if (label)
-            setPropertyAndPolish(label, "hasText", !label->text().isEmpty());
 }
 
 void TerminalMain::passReferData(const QString& name)
@@ -370,8 +369,14 @@ void TerminalMain::OnIncomingVoiceEventChanged(TerminalChannel* chan, int oldEve
     }
 }
 
+// The say-again key shows a say-again replay while it plays, not a playback the operator chose
+// in the dialog. btShortDoc is not marked by the player in either window: it shows the
+// recorder's state, and the dialog reports its player stopped when the recording comes up.
 void TerminalMain::shortdocPlayerStarted()
 {
+    // The dialog clears its say-again mark only after telling that its player started.
+    if (!m_shortDoc || !m_shortDoc->isSayAgainActive())
+        return;
     setPropertyAndPolish(ui->btSayAgain, "isActive", true);
     ui->btSayAgain->update();
 }
@@ -409,6 +414,8 @@ void TerminalMain::updatePttPanel(bool positionOnly, TerminalChannel* channel)
         if (channel)
             m_pttPanel->updateChannel(channel);
         else
+            // The radios in session, in both windows: the panel's keys key a radio's main
+            // sub-button, which a group-call key with a circular list does not have.
             m_pttPanel->setChannels(m_chanManager->radioChannelsInSession());
     }
     const QRect area(ui->guiContainer->mapToGlobal(QPoint(0, 0)), ui->guiContainer->size());

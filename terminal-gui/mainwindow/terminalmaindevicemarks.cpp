@@ -89,6 +89,25 @@ void TerminalMain::setDeviceIndicator(QObject* button, const QString& name, cons
     number->setPalette(palette);
 }
 
+namespace {
+
+QString iconTip(QLayoutItem* item)
+{
+    return item->widget() ? item->widget()->toolTip() : QString();
+}
+
+// Device icons by the display priority of their tool tips, equal ones by the tips regardless of case.
+bool vexaIconLessThan(QLayoutItem* a, QLayoutItem* b)
+{
+    const QString ta = iconTip(a);
+    const QString tb = iconTip(b);
+    const int pa = getVexaDisplayNamePriority(ta);
+    const int pb = getVexaDisplayNamePriority(tb);
+    return pa != pb ? pa < pb : QString::compare(ta, tb, Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
 void TerminalMain::sortVexaDeviceIndicators()
 {
     QLayout* layout = ui->btVexas->layout();
@@ -97,14 +116,7 @@ void TerminalMain::sortVexaDeviceIndicators()
     QList<QLayoutItem*> items;
     while (QLayoutItem* item = layout->takeAt(0))
         items << item;
-    const auto tip = [](QLayoutItem* item) { return item->widget() ? item->widget()->toolTip() : QString(); };
-    std::stable_sort(items.begin(), items.end(), [&tip](QLayoutItem* a, QLayoutItem* b) {
-        const QString ta = tip(a);
-        const QString tb = tip(b);
-        const int pa = getVexaDisplayNamePriority(ta);
-        const int pb = getVexaDisplayNamePriority(tb);
-        return pa != pb ? pa < pb : ta < tb;
-    });
+    std::stable_sort(items.begin(), items.end(), vexaIconLessThan);
     for (QLayoutItem* item : qAsConst(items))
         layout->addItem(item);
     layout->setGeometry(layout->geometry());

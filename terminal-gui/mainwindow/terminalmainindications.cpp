@@ -1,7 +1,7 @@
 // Toolbar indications computed from the position's calls: hold, transfer, hang-up and answer,
 // and the flashing indirect-call button with the caller's name over it.
 #include "mainwindow/terminalmain.h"
-#include "gui/plaintooltip.h"
+#include "core/dialoghelpers.h"
 
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
@@ -116,7 +116,8 @@ void TerminalMain::updateIndirectDisplayName()
         return;
     QPushButton* button = ui->btIndirect;
     // The caller's name takes a strip along the bottom; the icon shrinks into the space above
-    // it, so neither covers the other.
+    // it, so neither covers the other (the conference window's too, rather than a band across the
+    // middle of the key over its icon).
     if (!button->property("fullIconSize").isValid())
         button->setProperty("fullIconSize", button->iconSize());
     const QSize full = button->property("fullIconSize").toSize();
@@ -137,15 +138,7 @@ void TerminalMain::updateIndirectDisplayName()
         rect.translate(1, 1);
     label->setProperty("poszero", rect.topLeft());
     label->setGeometry(rect);
-    // The whole name in the smallest legible size it needs; a longer one loses its middle.
-    QFont font = label->font();
-    int pixels = qMin(16, strip - 2);
-    font.setPixelSize(pixels);
-    while (pixels > 9 && QFontMetrics(font).horizontalAdvance(name) > rect.width() - 2)
-        font.setPixelSize(--pixels);
-    label->setFont(font);
-    label->setText(QFontMetrics(font).elidedText(name, Qt::ElideMiddle, rect.width() - 2));
-    label->setToolTip(plainToolTip(name));
+    showFittedName(label, name, strip - 2);
 }
 
 void TerminalMain::dialerQueueChanged(int queueSize)
@@ -371,11 +364,9 @@ void TerminalMain::updateGlobalVexaFunctions()
 {
     if (!m_chanManager)
         return;
-    int headsets = 0;
+    // The connected headsets, as the dual-headset mode takes them.
+    const int headsets = m_chanManager->activeHeadsetDevices().size();
     bool split = false;
-    for (TerminalChannel* device : m_chanManager->deviceChannels(false))
-        if (device->isHeadset())
-            ++headsets;
     for (int n = 1; n <= 4 && !split; ++n) {
         TerminalChannel* first = m_chanManager->deviceChannelByName(QStringLiteral("Headset_#%1").arg(n), false, QString());
         TerminalChannel* second =

@@ -76,7 +76,8 @@ void TerminalMain::restartApp()
         return;
     }
     // The new instance must find the single-instance lock free, or it only hands this one a
-    // message and ends.
+    // message and ends. It gets the arguments this one was given after its path, not the path
+    // again as its first argument: a first argument is a message for a running instance.
     if (auto* app = qobject_cast<SingleApplication*>(QCoreApplication::instance()))
         app->restartDetached(arguments.mid(1));
     QCoreApplication::exit(0);

@@ -5,6 +5,7 @@
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
 #include "conference/conferenceroom.h"
+#include "core/dialoghelpers.h"
 #include "core/generalsettings.h"
 #include "core/numberlists.h"
 #include "core/p1/terminalp1processor.h"
@@ -143,7 +144,7 @@ void TerminalMain::chooseTransferRadio(TerminalChannel* radio)
     setPropertyAndPolish(ui->btRadioTransfer, "ratrdest", radio->radioTransferKey());
     setTransferRadio(radio);
     if (auto* label = ui->btRadioTransfer->findChild<QLabel*>(QStringLiteral("indRadioTransfer"))) {
-        label->setText(name.section(QStringLiteral(" ["), 0, 0));
+        showFittedName(label, name.section(QStringLiteral(" ["), 0, 0));
         setPropertyAndPolish(label, "hasText", !label->text().isEmpty());
     }
 }

@@ -156,6 +156,9 @@ void TerminalMain::setReferGroupMode(int mode)
 {
     if (mode == 1 && referGroupMode == 0)
         chanManagerReferCancelRequired();
+    // Only a mode that changes is a function switched on or off: a forwarding order of the
+    // control position ends a refer group that is not there as often as one that is.
+    const bool changed = mode != referGroupMode;
     referGroupMode = mode;
     setPropertyAndPolish(ui->btReferGroup, "isActive", mode != 0);
     setPropertyAndPolish(ui->btReferGroup, "refergrcre", mode == 1);
@@ -168,7 +171,8 @@ void TerminalMain::setReferGroupMode(int mode)
         m_chanManager->clearReferGroup(false);
         m_chanManager->setReferChannel(nullptr);
     }
-    sendOperatorAction(mode == 0 ? 177 : 176, ui->btRefer->accessibleName());
+    if (changed)
+        sendOperatorAction(mode == 0 ? 177 : 176, ui->btRefer->accessibleName());
 }
 
 void TerminalMain::toggleRetransMode()
@@ -265,9 +269,6 @@ void TerminalMain::setRadioToTelSingleMode(bool on)
     sendOperatorAction(on ? 176 : 177, ui->btRadioToTelSingle->accessibleName());
     writeLog(QStringLiteral("P<>T: %1").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF")), 8);
     setRadioToTelSingleState(on ? 1 : 0);
-    // While the mode is on the dialer's dial key picks its channel for the patch.
-    if (m_dialer)
-        m_dialer->radioToTelephone = on;
 }
 
 void TerminalMain::setRadioToTelSingleState(int state)
@@ -302,6 +303,9 @@ void TerminalMain::setRadioToTelSingleState(int state)
     }
     setPropertyAndPolish(ui->btRadioToTelSingle, "add2r2t", rttsState == 1);
     setPropertyAndPolish(ui->btRadioToTelSingle, "add2r2ttel", rttsState == 2);
+    // While a selection runs the dialer's dial key picks its channel for the patch.
+    if (m_dialer)
+        m_dialer->radioToTelephone = rttsState != 0;
 }
 
 void TerminalMain::selectRadioToTelSingleChannel(TerminalChannel* channel)

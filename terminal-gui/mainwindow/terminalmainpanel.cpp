@@ -66,7 +66,10 @@ const QString alarmStyleTemplate = QStringLiteral(
     "%BUTTON2%); color: %TEXT%; }QPushButton:pressed { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: "
     "1, stop: 0 %BUTTON1%, stop: 1 %BUTTON2%); color: %TEXT%; }QPushButton[logic_inmux=\"true\"] { "
     "background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %BUTTON1_S%, stop: 1 "
-    "%BUTTON2_S%);color: %TEXT_S%; border: 2px solid #8f8f91; border-style: inset; }");
+    "%BUTTON2_S%);color: %TEXT_S%; border: 2px solid #8f8f91; border-style: inset; }"
+    // Switched on and waiting for its calls or its recorder: never the idle look.
+    "QPushButton[logic_wmux=\"true\"] { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
+    "%BUTTON1_S%, stop: 1 %BUTTON2_S%);color: %TEXT_S%; border: 2px dashed %TEXT_S%; }");
 
 } // namespace
 
@@ -263,9 +266,10 @@ void TerminalMain::bindPanel(QWidget* root)
             if (!r->bssSwitch() && r->radioGroupID() == b->radioGroupID())
                 r->bssGroupSwitchRadio = b;
     writeLog(QStringLiteral("CONFIG: Reloading UI...bss private groups"), 8);
-    // Own best-signal groups lie above every configured radio group.
-    const int base = highestGroup + 1000;
-    cm->bssGroupLimit = base;
+    // Own best-signal groups lie above every configured radio group; a group below the limit is
+    // a configured one.
+    const int base = highestGroup + privateBssGroupGap();
+    cm->bssGroupLimit = qMax(base, highestGroup + 1);
     int k = 0;
     for (TerminalChannel* r : radios)
         r->setBssGroupId(uint(base + ++k));

@@ -111,7 +111,8 @@ void TerminalMain::loadRadioButtonStates()
             if (c->kind != CT_SIP_RADIO && !flag(c, tx ? "Tx" : "Rx"))
                 continue;
             const ZURV::ButtonLogicState side = tx ? c->logicStateTx() : c->logicStateRx();
-            if (side != ZURV::LogicNone || int(c->calledStatus(0)) == 1 || (tx && c->listenOnly()))
+            const bool unavailable = int(c->calledStatus(0)) == 1;
+            if (side != ZURV::LogicNone || (unavailable && restoreSkipsUnavailableRadios()) || (tx && c->listenOnly()))
                 continue;
             if (tx)
                 c->clickRadioTx();

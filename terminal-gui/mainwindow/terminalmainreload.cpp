@@ -121,6 +121,9 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     m_chanManager->init(false);
     m_p1->sendPing(QStringLiteral("-"));
 
+    // The conference window reloads in this order too: one sequence for both windows, with the
+    // alarms read before the panel whose alarm buttons use them and the conference sources read
+    // by the panel build itself.
     reloadLogSettings();
     reloadTheme();
     reloadToolbarSettings();

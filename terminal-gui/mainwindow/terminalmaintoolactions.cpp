@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 
 #include "alarms/emergencymenu.h"
+#include "core/dialoghelpers.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "core/terminalshared.h"
@@ -416,7 +417,10 @@ void TerminalMain::toolbuttonClicked(bool checked)
                         [this, role] { switchRole(role, true); }, {}, false);
         sendOperatorAction(162, name);
     } else if (button == ui->btSayAgain) {
-        // A replay needs the documentation recording to replay from.
+        // A replay needs the documentation recording to replay from. Both windows ask whether the
+        // recording runs, not whether the dialog's player is ready: the player is made only from
+        // the file information that the replay itself asks for, so the first press of a key that
+        // waited for it would always be refused.
         if (m_chanManager->isShortdocRecording()) {
             sendOperatorAction(176, name);
             // A replay that plays is stopped; a new press while none plays asks for one.
@@ -522,7 +526,7 @@ void TerminalMain::toolbuttonToggled(bool checked)
         }
     } else if (button == ui->btRadioTransfer && !checked) {
         if (auto* label = button->findChild<QLabel*>(QStringLiteral("indRadioTransfer"))) {
-            label->clear();
+            showFittedName(label, QString());
             label->setProperty("hasText", !label->text().isEmpty());
         }
         setPropertyAndPolish(button, "ratrdest", QStringLiteral("0"));

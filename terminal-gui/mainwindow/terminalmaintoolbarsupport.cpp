@@ -95,3 +95,8 @@ void TerminalMain::chanManagerChannelDisplayStateChanged_Radio(TerminalChannel* 
 {
     updatePttPanel(false, channel);
 }
+
+void TerminalMain::on_wToolbars_currentChanged(int index)
+{
+    Q_UNUSED(index)
+}

@@ -57,6 +57,9 @@ void TerminalMain::volumeDelayTimer()
     const float telephone = m_chanManager->telephoneVolumeOffset;
     const QString key = QStringLiteral("{MAINVOL}");
     ChannelDeviceSettings settings = m_chanManager->readChannelDeviceSettings(key);
+    // One layout of "{MAINVOL}" in the operator's file for both windows: the radio level in
+    // "talk-value", the call level in "play-value" (the conference window's too, so that a file
+    // the position kept keeps its levels).
     settings.talkValue = radio;
     settings.playValue = telephone;
     m_chanManager->saveChannelDevices(key, settings);

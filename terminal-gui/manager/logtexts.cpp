@@ -87,8 +87,7 @@ bool vexaNameIsHeadset(const QString& name, bool prefix)
     if (!nameHas(name, "Headset", prefix))
         return false;
     // The second half of a stereo headset (positions 5 to 8) is no headset of its own.
-    const int position = getVexaDevicePosition(name, false);
-    return !(position >= 5 && position <= 8 && getVexaInternalName(name).contains(QLatin1String("Headset_")));
+    return !isVexaHeadsetSpeakerName(name, Qt::CaseSensitive);
 }
 
 bool isVexaAudioDeviceName(const QString& name)

@@ -207,9 +207,9 @@ void TerminalChannelManager::setShutdownInProgress(bool on)
     log(QStringLiteral("ShutdownInProgress mode %1").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF")));
 }
 
-void TerminalChannelManager::clearReferGroup(bool hard)
+void TerminalChannelManager::clearReferGroup(bool keepMarks)
 {
-    if (!hard)
+    if (!keepMarks)
         for (TerminalChannel* member : qAsConst(referGroup))
             member->setReferMark(false);
     referGroup.clear();
@@ -601,8 +601,9 @@ void TerminalChannelManager::reregisterChannel(TerminalChannel* channel)
 
 void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
 {
-    if (mixUpdatesSuspended)
-        return;
+    // Also while a reload takes the panel down: the ends of the sessions it asked for must come
+    // through (it waits for the devices to go idle), and a call arriving meanwhile is refused.
+    // Only the mixes that follow a status wait for the new panel.
     TerminalChannel* channel = channelBySession(cmdID, rec.session);
     if (!channel) {
         intP1SessionStatus_NoChannel(cmdID, rec);
@@ -633,7 +634,6 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         return;
     }
     // Radios, devices and voice files follow their own handlers, then take the record.
-    bool handled = true;
     bool tail = false;
     switch (channel->kind) {
     case CT_RADIO:
@@ -650,30 +650,18 @@ void TerminalChannelManager::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         tail = intP1SessionStatus_File(channel, cmdID, rec);
         break;
     default:
-        handled = false;
-        break;
-    }
-    if (handled) {
-        // A voice file may have been deleted by its handler.
-        if (tail && containsChannel(channel)) {
-            QList<P1CID> devices;
-            for (TerminalChannel* d : channelsMixedWith(channel, channel->activeSubchannelId(true)))
-                if (d->isDeviceChannel())
-                    devices << channelSessionId(d, false, false);
-            channel->setSessionStatus(rec, devices);
-            showMixedDevices(channel);
-        }
+        log(QStringLiteral("  P1SessionStatus: UNKNOWN channelType!"));
         return;
     }
-    if (pendingCommands.contains(cmdID)) {
-        if (!sessionChannels.contains(rec.session) && rec.sigStatus != CS_DESTROYED)
-            addSession(rec.session, channel, rec.channel,
-                       joinCallerCalled(QString::fromUtf8(rec.caller), QString::fromUtf8(rec.called)));
-        removePendingCommand(cmdID);
+    // A voice file may have been deleted by its handler.
+    if (tail && containsChannel(channel)) {
+        QList<P1CID> devices;
+        for (TerminalChannel* d : channelsMixedWith(channel, channel->activeSubchannelId(true)))
+            if (d->isDeviceChannel())
+                devices << channelSessionId(d, false, false);
+        channel->setSessionStatus(rec, devices);
+        showMixedDevices(channel);
     }
-    channel->setSessionStatus(rec, {});
-    if (rec.sigStatus == CS_DESTROYED)
-        removeSession(rec.session);
 }
 
 void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMsg)
@@ -697,6 +685,10 @@ void TerminalChannelManager::P1Error(uint cmdID, uint errorCode, QString errorMs
     } else if (channel->kind == CT_FILE && channel->fileName.startsWith(QLatin1String("shortdoc_rec")) &&
                (state == ZURV::LogicWSA || state == ZURV::LogicWSD)) {
         emit shortdocChannelSignallingChanged(CS_DESTROYED);
+    } else if (isAlarmRecorder(channel)) {
+        log(QStringLiteral("OUTALARM_PHASE_2(mic): recorder refused"));
+        removePendingCommand(cmdID);
+        emit outgoingAlarmRecorderFailed(channel);
     }
 }
 

@@ -188,7 +188,7 @@ public:
     void clearReferBackup();
     void saveReferSnapshot();
     void setReferState(const QString& text);
-    void clearReferGroup(bool hard);
+    void clearReferGroup(bool keepMarks);
 
     // ---- registry and sessions ---------------------------------------------------------------
     void addSession(uint session, TerminalChannel* channel, uint channelId, const QString& key);
@@ -467,6 +467,8 @@ public:
     bool intP1SessionStatus_RadioEd137(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
     bool intP1SessionStatus_Audio(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
     bool intP1SessionStatus_File(TerminalChannel* channel, uint cmdID, P1Protocol::P1StatusChannel rec);
+    // The recorder of a microphone alarm's announcement ("alarm_out_<id>").
+    static bool isAlarmRecorder(const TerminalChannel* channel);
     void deactivateEd137Subchannel(TerminalChannel* radio, bool rx, int cause, bool local);
     bool intP1SessionInfo_TangentaInfo(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec,
                                        SessionRxTxMode& mode);
@@ -777,6 +779,8 @@ signals:
     // Declared for listeners; nothing in this program emits it.
     void incomingAlarmPlayerReady();
     void outgoingAlarmRecorderReady(TerminalChannel* recorderChannel);
+    // The recorder of a microphone alarm could not record (refused or failed before it was up).
+    void outgoingAlarmRecorderFailed(TerminalChannel* recorderChannel);
     void outgoingAlarmRepeatsCompleted(int alarmId);
     void incomingCall(TerminalChannel* incomingChannel);
     void incomingCallEnded(TerminalChannel* destinationChannel);

@@ -199,6 +199,8 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
             removePendingCommand(cmdID);
             indirectCalls.removeAll(channel);
             sendQueueInfo();
+            // The alarm marks come first: the admission took such a call as an alarm even when its
+            // caller also names a listening-in kind, and its dialog waits for the alarm speaker.
             if (channel->alarmCall) {
                 log(QStringLiteral("INALARM_NEW_PHASE_2: incoming alarm call answered, mux call with speaker"));
                 if (TerminalChannel* speaker = findDeviceChannel(defaultPlayDeviceIds.value(2, -1), 1))

@@ -174,17 +174,24 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
                 rxTxModeName(mode), prev.radioFlags, rec.radioFlags, prev.radioFlags2, rec.radioFlags2));
 
     // A standby transmitter or receiver reports too: keep its record, act on the active ones only.
+    // Every session of the radio counts, not only its transmitters: a radio with one transmitter
+    // and a reserve receiver would otherwise take the standby receiver's squelch for its own.
     // A line that stays failed is not acted upon either; the reports that change the line's
     // state are: judged by the previous status alone, the report of a recovery would be stored
     // unseen and the subchannel would stay failed for good.
-    QList<uint> sessions = sessionsOfChannel(channel, false, 0);
+    QList<uint> sessions = channel->kind == CT_ED137 ? sessionChannels.keys(channel) : sessionsOfChannel(channel, false, 0);
     sessions.removeAll(0u);
     if (sessions.size() > 1) {
-        const bool standbySide = (T && mode != SessionRx && s != channel->activeSubchannelId(true)) ||
-                                 (R && mode != SessionTx && s != channel->activeSubchannelIdRx(true, true));
+        // The sessions of an ED-137 radio share its channel id: its active sides are sessions.
+        const bool standbySide =
+            channel->kind == CT_ED137
+                ? rec.session != ed137SubchannelSession(channel, true, -1) &&
+                      rec.session != ed137SubchannelSession(channel, false, -1)
+                : (T && mode != SessionRx && s != channel->activeSubchannelId(true)) ||
+                      (R && mode != SessionTx && s != channel->activeSubchannelIdRx(true, true));
         constexpr P1ParamCode lineFailed = 300;
         const bool stillFailed = channel->infoBySession.value(rec.session).li >= lineFailed && rec.li >= lineFailed;
-        if (channel->kind == CT_RADIO && (standbySide || stillFailed)) {
+        if (standbySide || stillFailed) {
             log(QStringLiteral("  P1SessionInfo: IGNORE: event from standby s=%1, ch=%2").arg(rec.session).arg(s));
             channel->setSessionInfo(rec, true, int(mode));
             // Another failure code of a subchannel in use is still its line's status.
@@ -374,6 +381,10 @@ bool TerminalChannelManager::intP1SessionInfo_HoldInfo(TerminalChannel* channel,
     if (channel->kind != CT_SIP)
         return true;
     const bool special = channel->alarmCall || channel->alarmCallback;
+    // Whether the call was on hold is the hold information's own word: the session status that
+    // brings the media back up may come first and clear the button's hold mark.
+    const bool wasHeld = channel->isOnHold() || channel->isOnHoldLocally() || channel->isHeldByPeer();
+    channel->heldByPeer = (m & 0x03) == 2;
     switch (m & 0x03) {
     case 1:
         channel->setOnHoldLocally(true);
@@ -389,7 +400,7 @@ bool TerminalChannelManager::intP1SessionInfo_HoldInfo(TerminalChannel* channel,
             playAcousticSignal(10, false);
         break;
     case 0:
-        if (channel->isOnHold()) {
+        if (wasHeld) {
             if (channel->isOnHoldLocally()) {
                 muxSetTalker(channel, findDeviceChannel(channel->vexaTalker(), 2), false, false);
                 if (channel->playMoh())
@@ -399,7 +410,7 @@ bool TerminalChannelManager::intP1SessionInfo_HoldInfo(TerminalChannel* channel,
                 bool otherHeld = false;
                 for (TerminalChannel* c : channelList())
                     otherHeld = otherHeld || (c != channel && c->kind == CT_SIP && c->logicState() == ZURV::LogicS &&
-                                              c->isOnHold() && !c->isOnHoldLocally());
+                                              c->isHeldByPeer());
                 if (!otherHeld)
                     muxAcousticSignal(10, true);
                 log(QStringLiteral("GUI: acoustic signal 10 %1").arg(otherHeld ? QStringLiteral("kept") : QStringLiteral("stopped")));

@@ -1010,6 +1010,12 @@ void TerminalChannelManager::resumeAllEavesdropperChildChannels()
 
 // ---- voice files ---------------------------------------------------------------------------------
 
+bool TerminalChannelManager::isAlarmRecorder(const TerminalChannel* channel)
+{
+    return channel && channel->kind == CT_FILE && channel->fileName.startsWith(QLatin1String("alarm_out_")) &&
+           channel->ownCaller == QLatin1String("recorder");
+}
+
 bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, uint cmdID, P1StatusChannel rec)
 {
     channel = handlerChannel(channel, cmdID, rec.session);
@@ -1036,7 +1042,7 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
                     return call;
             return nullptr;
         };
-        if (name.startsWith(QLatin1String("alarm_out_")) && channel->ownCaller == QLatin1String("recorder")) {
+        if (isAlarmRecorder(channel)) {
             log(QStringLiteral("OUTALARM_PHASE_2(mic): recorder created"));
             emit outgoingAlarmRecorderReady(channel);
         } else if (name == QLatin1String("alarmplayer")) {
@@ -1074,6 +1080,10 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
         if (rec.sigStatus == CS_DESTROYED)
             forget();
         return true;
+    }
+    if (rec.sigStatus == CS_ERROR && isAlarmRecorder(channel)) {
+        log(QStringLiteral("OUTALARM_PHASE_2(mic): recorder failed"));
+        emit outgoingAlarmRecorderFailed(channel);
     }
     if (name.startsWith(QLatin1String("shortdoc_rec"))) {
         if (rec.sigStatus == CS_UP) {

@@ -414,6 +414,7 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         player->ownAlarmId = alarmId;
         channel->alarmHelpers << player;
         activateChannel(player, 0, QString());
+        // Shown on a call key of the indirect call queue, where the operator can end it.
         emit incomingAlarmCallback(channel);
         return;
     }

@@ -188,6 +188,8 @@ void TerminalChannelManager::activateShortdocRecorder(int parameter)
             const QString name = slot == &docChannel1 ? QStringLiteral("shortdoc_rec_tel")
                                                               : QStringLiteral("shortdoc_rec_rad");
             *slot = createFileChannel(name, true, true, parameter, 0, 0);
+            // The called address (the file) first, then the caller ("recorder"), as every other
+            // documentation channel line of the manager names them.
             log(QStringLiteral("DOC: creating doc file channel %1 %2")
                     .arg((*slot)->calledAddress(false, -1, true), (*slot)->callerAddress(false, -1, false)));
         }

@@ -47,6 +47,9 @@ macro(zedi_terminal_palette theme)
   endif()
 endmacro()
 
+# Every sheet of sheets/ goes into every theme: the 26 sheets of the terminal GUI and
+# "25_conference.css", the conference window's sheet, which the conference GUI loads from the
+# same ":/styles/" folder as the others.
 # zedi_terminal_styles(<output folder> <qrc variable> <files variable>): writes every sheet for
 # every theme and a resource file listing them; sets <qrc variable> to that file and
 # <files variable> to the sheets.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include "channel/terminalchannel.h"
 #include "conference/conferencemanager.h"
@@ -833,7 +834,7 @@ void TestConference::shortdocRecordAndReplay()
     dialog->lwRecords->setCurrentRow(0);
     emit dialog->lwRecords->itemClicked(row);
     QCOMPARE(dialog->currentPlayerChannel(), dialog->playerChannels().value("shortdoc_player_rad"));
-    QTRY_VERIFY_WITH_TIMEOUT(!controls(m_peer->Received(), SP_FILE_SEEK).isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controls(m_peer->Received(), SP_FILE_SEEK).isEmpty(), TestSupport::ScaledMs(3000));
     const QList<QByteArray> played = flush();
     const QList<P1ControlChannel> seek = controls(played, SP_FILE_SEEK);
     QCOMPARE(seek.size(), 1);
@@ -941,7 +942,7 @@ void TestConference::shortdocSayAgain()
     dialog->setSayAgainTime(30);
     dialog->sayAgain();
     answerFilesAndPlayers(20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!controls(m_peer->Received(), SP_FILE_SEEK).isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controls(m_peer->Received(), SP_FILE_SEEK).isEmpty(), TestSupport::ScaledMs(3000));
     QCoreApplication::processEvents();
     const QList<QByteArray> frames = flush();
     const QList<P1ControlChannel> seek = controls(frames, SP_FILE_SEEK);

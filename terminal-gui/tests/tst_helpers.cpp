@@ -1,4 +1,5 @@
 #include "testsuites.h"
+#include "testsupport/timeoutscale.h"
 
 #include "core/channelsinfo.h"
 #include "core/devicepriority.h"
@@ -287,7 +288,7 @@ void TestHelpers::flashEndsOff()
     QWidget widget;
     flashWidgetProperty(&widget, QStringLiteral("alarmOn"));
     QCOMPARE(widget.property("alarmOn").toBool(), true);
-    QTRY_COMPARE_WITH_TIMEOUT(widget.findChildren<QTimer*>().size(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(widget.findChildren<QTimer*>().size(), 0, TestSupport::ScaledMs(3000));
     QCOMPARE(widget.property("alarmOn").toBool(), false);
     QCOMPARE(widget.property("flashGordon").toInt(), 0);
     // Qt reports false for a dynamic property and true for a declared one.

@@ -17,6 +17,7 @@
 
 #include <csignal>
 
+#include "guisettings.h"
 #include "panelforms.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/accessibilitybus.h"
@@ -38,22 +39,6 @@ constexpr uint fileChannel = 2147483647;
 constexpr int signalCount = 25;
 
 const QString ready = QStringLiteral("CONFIG: Configuration updated. Setting GUI ready.");
-
-// The program's settings in its folder: the server it talks to, where its log goes, and the
-// liveness time-out its PINGs give the server (0: the default).
-bool WriteGuiSettings(const QString& folder, const QString& server, const QString& log, int pingTimeoutMs = 0)
-{
-    if (!QDir().mkpath(folder + QStringLiteral("/config")))
-        return false;
-    QSettings settings(folder + QStringLiteral("/config/terminal-gui.conf"), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("MAIN/ServerAddress"), server);
-    settings.setValue(QStringLiteral("MAIN/LogAddress"), log);
-    if (pingTimeoutMs > 0)
-        settings.setValue(QStringLiteral("Debug/PingTimeout"), pingTimeoutMs);
-    settings.setValue(QStringLiteral("Misc/FullscreenOn"), false);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
 
 // What the program's log says of one link, from a line on: the players it opened, the sessions
 // the server brought up for them and for the headset, and the refusals it got.

@@ -1358,6 +1358,18 @@ void TestMainHandlers::toolbarIndications()
     m_window->updateGlobalVexaFunctions();
     QVERIFY(!ui->btGlobalHandset->isChecked());
     QVERIFY(!ui->btGlobalHandset->property("isActive").toBool());
+    // Two headsets offer the dual-headset mode only while both are connected, as the mode takes them.
+    ui->btDualHeadset->setProperty("tbvis", true);
+    Device(7, "Headset_#1");
+    TerminalChannel* second = Device(8, "Headset_#2");
+    for (int round = 0; round < 2; ++round) {
+        second->lastStatus.sigStatus = CS_DESTROYED;
+        m_window->updateGlobalVexaFunctions();
+        QVERIFY(!ui->btDualHeadset->property("isActive").toBool());
+        second->lastStatus.sigStatus = CS_UP;
+        m_window->updateGlobalVexaFunctions();
+        QVERIFY(ui->btDualHeadset->property("isActive").toBool());
+    }
 
     // The dialer queue label: 13 pixels per digit, empty text for an empty queue.
     m_window->dialerQueueChanged(12);
@@ -1884,34 +1896,27 @@ void TestMainHandlers::conferenceRoomAndShortDocumentation()
         return n;
     };
     QVERIFY(QTest::qWaitFor([&] { return fileRequests(from) > 0; }, TestSupport::EventWaitMs));
-    P1InfoChannel file;
-    file.session = 7101;
-    file.kind = 9;
-    file.fileSize = 20000;
-    file.fileName = QByteArrayLiteral("tel.wav");
-    QVERIFY(m_peer->Inject(Frame(0, file)));
+    QVERIFY(m_peer->Inject(Frame(0, P1Records::fileInfo(7101, QByteArrayLiteral("tel.wav"), 20000))));
     QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(AnswerUp(7102, from));
     QVERIFY(QTest::qWaitFor([&] { return doc->btPlayStart->isEnabled(); }, TestSupport::EventWaitMs));
-    P1InfoChannel running;
-    running.session = 7102;
-    running.kind = 4;
-    running.playerFlags = 1;
-    QVERIFY(m_peer->Inject(Frame(0, running)));
+    QVERIFY(m_peer->Inject(Frame(0, P1Records::playerInfo(7102, true))));
     QVERIFY(QTest::qWaitFor([&] { return doc->isPlaying(); }, TestSupport::EventWaitMs));
     QVERIFY(!doc->isSayAgainActive());
+    // The replay shows on the say-again key; the documentation key still shows the recording.
     QVERIFY(m_window->form()->btSayAgain->property("isActive").toBool());
+    QVERIFY(m_window->form()->btShortDoc->property("isActive").toBool());
 
     // Pressed again while it plays, the button stops the replay instead of asking for another.
     from = Received();
     m_window->form()->btSayAgain->click();
     QVERIFY(!doc->isSayAgainActive());
-    running.playerFlags = 0;
-    QVERIFY(m_peer->Inject(Frame(0, running)));
+    QVERIFY(m_peer->Inject(Frame(0, P1Records::playerInfo(7102, false))));
     QVERIFY(QTest::qWaitFor([&] { return !doc->isPlaying(); }, TestSupport::EventWaitMs));
     QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
     QCOMPARE(fileRequests(from), 0);
     QVERIFY(!m_window->form()->btSayAgain->property("isActive").toBool());
+    QVERIFY(m_window->form()->btShortDoc->property("isActive").toBool());
 }
 
 #include "tst_mainhandlers.moc"

@@ -135,6 +135,7 @@ private slots:
     void registeredPeers();
     void keywordNumbers_data();
     void keywordNumbers();
+    void displayNamesAndCallKeys();
     void referProgressOnButton();
     void admission_data();
     void admission();
@@ -312,6 +313,31 @@ void TestManagerSessions::registeredPeers()
     resourceDirectory = saved;
     QVERIFY(terminal);
     QVERIFY(!phone);
+}
+
+// An address is named by the panel key that calls it, else by the phone book, the directories
+// or itself; an incoming call finds its key by its two addresses, keywords and parameters aside.
+void TestManagerSessions::displayNamesAndCallKeys()
+{
+    const QString ownNumber = generalSettings.DefaultAON;
+    generalSettings.DefaultAON = QStringLiteral("sip:2001@10.0.0.2");
+    phoneBook = {PhoneBookEntry{QStringLiteral("Dispatcher"), QStringLiteral("SIP:555@10.0.0.5")}};
+
+    QCOMPARE(m_manager->findChannelByAddress("sip:EAVESDROP_2001@10.0.0.2", "sip:101@10.0.0.1;x=1", true), m_tel);
+    QCOMPARE(m_manager->findChannelByAddress("sip:2001@10.0.0.2", "sip:200@10.0.0.3", true), m_tel2);
+    QCOMPARE(m_manager->findChannelByAddress("sip:2001@10.0.0.2", "sip:999@10.0.0.1", true), nullptr);
+    QCOMPARE(m_manager->callDisplayName("sip:100@10.0.0.1", true), QStringLiteral("Tower"));
+    QCOMPARE(m_manager->callDisplayName("sip:555@10.0.0.5", true), QStringLiteral("Dispatcher"));
+    QCOMPARE(m_manager->callDisplayName("sip:777@10.9.9.9", true), QStringLiteral("777@10.9.9.9"));
+
+    const P1StatusChannel rec = incoming(6101, 0, "sip:100@10.0.0.1", "sip:2001@10.0.0.2");
+    TerminalChannel* call = m_manager->createIncomingChannel(rec);
+    call->setSessionStatus(rec, {});
+    QCOMPARE(m_manager->findButtonForIncomingCall(call, true), m_tel);
+    QCOMPARE(m_manager->findButtonForIncomingCall(nullptr, true), nullptr);
+
+    phoneBook.clear();
+    generalSettings.DefaultAON = ownNumber;
 }
 
 void TestManagerSessions::keywordNumbers_data()
@@ -911,7 +937,7 @@ void TestManagerSessions::answerTimeoutOnMonotonicClock()
     // The wall clock steps far ahead for the second call: the time-out does not care.
     m_tel2->sessionStartMs -= 3600 * 1000;
     m_tel2->sessionStartMono = monotonicNowMs() + 60000;
-    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("outgoing calls timed out: 1 (1 secs timeout)"), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("outgoing calls timed out: 1 (1 secs timeout)"), TestSupport::ScaledMs(4000));
     const QList<QByteArray> frames = flush();
     const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(frames);
     QCOMPARE(sd.size(), 1);

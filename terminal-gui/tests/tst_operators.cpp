@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include "core/sipaddressmatch.h"
 #include "manager/operativesetup.h"
@@ -246,7 +247,7 @@ private slots:
             QVERIFY(!found);
             // The burst reaches the disk once, after the timer.
             QVERIFY(!QFile::exists(name));
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(name), 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(name), TestSupport::ScaledMs(1000));
             setup.setValue(QStringLiteral("misc"), QStringLiteral("dispbr"), QStringLiteral("100"));
         }
         // The destructor writes what was pending.

@@ -177,7 +177,7 @@ void TestPanelConfig::unclosedSectionsInLinearTime()
     QElapsedTimer clock;
     clock.start();
     const PanelConfigFile config(file);
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(2000), qPrintable(QString::number(clock.elapsed())));
     QString text;
     QCOMPARE(config.section(QStringLiteral("lang"), text), PanelConfigFile::Lookup::Ok);
     QCOMPARE(text, QStringLiteral("en"));

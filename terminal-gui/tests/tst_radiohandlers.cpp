@@ -174,6 +174,7 @@ private slots:
     void outgoingAlarmCancelled();
     void alarmOffAfterCallsEnded();
     void alarmButtonFollowsAlarm();
+    void alarmAfterFailedRecording();
     void alarmMessageFollowsSiren();
     void calledPositionHangsUpAfterAlarmMessage_data();
     void calledPositionHangsUpAfterAlarmMessage();
@@ -781,7 +782,7 @@ void TestRadioHandlers::HoldAlarmButton()
                     return true;
             return false;
         },
-        5000));
+        TestSupport::ScaledMs(5000)));
     QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
 }
 
@@ -1212,6 +1213,61 @@ void TestRadioHandlers::alarmButtonFollowsAlarm()
     QVERIFY(widget->alarmOn);
 }
 
+// A microphone alarm whose recorder the server cannot open: the key shows the alarm switched on
+// (not the idle look) while it waits for the recorder; the failure gives the refusal signal and
+// the idle key, the calls still go out, and the next hold starts a new alarm, not an "off" for
+// one that never showed as running. Twice.
+void TestRadioHandlers::alarmAfterFailedRecording()
+{
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    QVERIFY(Start(plainForm(alarmButton("a1", "Alarm", 5, 10, 300),
+                            {{"alarms", "5|Fire|3000|0|#3060c0:#ffffff|0|0"},
+                             {"alarmpaths", "5=91| path91| sip:p1@10.0.0.31|91|1|0| |1"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    auto* widget = m_window->form()->guiContainer->findChild<ZURVButton*>(QStringLiteral("a1"));
+    TerminalChannel* button = cm->channelForButton(widget);
+    QVERIFY(widget && button);
+    const QImage idle = widget->grab().toImage();
+    for (int round = 0; round < 2; ++round) {
+        const int from = Received();
+        const int logFrom = m_log.size();
+        m_signals.clear();
+        HoldAlarmButton();
+        QVERIFY2(m_log.mid(logFrom).contains(QStringLiteral("GUI: ALARM 'Alarm' (5) status changed to ON. Mode TDO")),
+                 qPrintable(m_log.mid(logFrom).filter(QStringLiteral("ALARM")).join('\n')));
+        QVERIFY(QTest::qWaitFor([&] { return CallActivations(from).size() == 1; }, TestSupport::EventWaitMs));
+        QVERIFY(widget->alarmOn);
+        QCOMPARE(button->logicState(), ZURV::LogicWM);
+        QVERIFY2(widget->grab().toImage() != idle, "the key waiting for its recorder looks idle");
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (round == 0 && !shots.isEmpty() && QDir().mkpath(shots))
+            QVERIFY(widget->grab().save(shots + QStringLiteral("/alarm-key-waiting-for-recorder.png")));
+        P1ActivateChannel recorder;
+        for (const P1ActivateChannel& sa : Decoded<P1ActivateChannel>(ReceivedSince(from, P1_SA)))
+            if (sa.called == "alarm_out_5" && sa.caller == "recorder")
+                recorder = sa;
+        QVERIFY(recorder.head.cid);
+        // The server's answer to a recording it refuses: the session fails, then ends.
+        for (const quint8 state : {quint8(CS_ERROR), quint8(CS_DOWN), quint8(CS_DESTROYED)}) {
+            P1StatusChannel status;
+            status.head.cid = recorder.head.cid;
+            status.session = 970 + quint32(round);
+            status.channel = recorder.channel;
+            status.caller = recorder.caller;
+            status.called = recorder.called;
+            status.sigStatus = state;
+            status.mediaStatus = state;
+            QVERIFY(m_peer->Inject(P1Records::bytes(status)));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return button->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
+        QVERIFY(!widget->alarmOn);
+        QVERIFY(m_signals.contains(4));
+        QCOMPARE(widget->grab().toImage(), idle);
+        // The call went out all the same.
+        QCOMPARE(cm->alarmCallChannels(button).size(), 1);
+    }
+}
+
 void TestRadioHandlers::passiveModeReleasesRadios()
 {
     QVERIFY(Start(radioPanel));
@@ -1255,7 +1311,7 @@ void TestRadioHandlers::passiveModeReleasesRadios()
                     return true;
             return false;
         },
-        4000));
+        TestSupport::ScaledMs(4000)));
     // Coarse timers may fire up to 5 % early.
     QVERIFY2(clock.elapsed() >= 1330, qPrintable(QString::number(clock.elapsed())));
 }

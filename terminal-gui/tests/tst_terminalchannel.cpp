@@ -1,4 +1,5 @@
 #include "channeltestsuites.h"
+#include "testsupport/timeoutscale.h"
 
 #include <QBuffer>
 #include <QScopedPointer>
@@ -377,9 +378,9 @@ void TestTerminalChannel::radioRxCallSurvivesShortSilence()
     // The end is dated back by the configured delay, not by a fixed 1500 ms.
     channel->setSessionInfo(radioFlags(5001, 0x00), false, 0);
     const qint64 silenceAt = QDateTime::currentMSecsSinceEpoch();
-    QVERIFY(rxEnded.wait(2000));
+    QVERIFY(rxEnded.wait(TestSupport::ScaledMs(2000)));
     QCOMPARE(rxEnded.count(), 1);
-    QVERIFY2(qAbs(channel->rxCallEndedMs - silenceAt) < 150,
+    QVERIFY2(qAbs(channel->rxCallEndedMs - silenceAt) < TestSupport::ScaledMs(150),
              qPrintable(QString::number(channel->rxCallEndedMs - silenceAt)));
     QCOMPARE(channel->rxCallStartedMs, qint64(0));
     QCOMPARE(linesStartingWith(log, "RX CALL:"),
@@ -513,7 +514,7 @@ void TestTerminalChannel::bearings()
     QCOMPARE(bearing.at(0).at(1).toFloat(), 118.5f);
     QCOMPARE(bearing.at(0).at(2).toByteArray(), QByteArray("127.0.0.1"));
     QCOMPARE(bearing.at(0).at(3).value<P1IPPort>(), P1IPPort(4000));
-    QTRY_VERIFY_WITH_TIMEOUT(bearing.count() >= 3, 1400); // every 500 ms while transmitting
+    QTRY_VERIFY_WITH_TIMEOUT(bearing.count() >= 3, TestSupport::ScaledMs(1400)); // every 500 ms while transmitting
 
     channel->setSessionInfo(radioFlags(5001, 0x00), false, 0);
     const int afterRelease = bearing.count();

@@ -160,6 +160,8 @@ private slots:
     void circularCall();
     void brightnessAndEcho();
     void statsAndTexts();
+    void headsetNames_data();
+    void headsetNames();
     void realServerRefusesUnknownChannel();
 
 private:
@@ -1690,7 +1692,7 @@ void TestTerminalChannelManager::resetOperativeSettings()
                                .arg(m_manager->channelList().size())));
     QVERIFY(m_manager->delayedActionTimer->isActive());
     // Written to disk like any change.
-    QTRY_VERIFY_WITH_TIMEOUT(!QSettings(setup->fileName(), QSettings::IniFormat).contains("tel1/talk-device-id"), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QSettings(setup->fileName(), QSettings::IniFormat).contains("tel1/talk-device-id"), TestSupport::ScaledMs(1000));
 }
 
 void TestTerminalChannelManager::deviceButtonColours()
@@ -1719,7 +1721,7 @@ void TestTerminalChannelManager::deviceButtonColours()
     QVERIFY(m_manager->delayedActionTimer->isActive());
     QCOMPARE(m_manager->delayedActionTimer->interval(), 300);
     QVERIFY(sent().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->sentButtonColours.value(7).colours.size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->sentButtonColours.value(7).colours.size(), 1, TestSupport::ScaledMs(2000));
     QCOMPARE(sent(), (QList<QPair<int, QRgb>>{{2, qRgb(5, 5, 5)}}));
     // Unchanged colours are not sent again; a call in session is.
     m_manager->refreshVexaButtonColours(-1);
@@ -2141,8 +2143,6 @@ void TestTerminalChannelManager::statsAndTexts()
     QCOMPARE(vexaButtonStatusSuffix(8), QStringLiteral("-red"));
     QCOMPARE(vexaButtonStatusSuffix(6), QStringLiteral("-free"));
     QCOMPARE(joinCallerCalled("a", "b"), QStringLiteral("a#b"));
-    QVERIFY(vexaNameIsHeadset("Headset_#2", false));
-    QVERIFY(!vexaNameIsHeadset("Headset_#6", false));
     QVERIFY(vexaNameIsHandset("Handset_#1", true));
     QVERIFY(!vexaNameIsHandset("x Handset", true));
     QVERIFY(isVexaAudioDeviceName("card ~audio-mic~"));
@@ -2163,6 +2163,35 @@ void TestTerminalChannelManager::statsAndTexts()
         QCOMPARE(ended.count(), mode == 0 ? 1 : 0);
         QCOMPARE(decoded<P1StatisticFix>(flush()).size(), mode == 0 ? 1 : 0);
     }
+}
+
+void TestTerminalChannelManager::headsetNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<bool>("headset");
+    QTest::newRow("plain") << QByteArray("Headset_#2") << false << true;
+    QTest::newRow("speaker side") << QByteArray("Headset_#6") << false << false;
+    QTest::newRow("displayed") << QByteArray("Left (Headset_#2)") << false << true;
+    // The position is that of the internal name, not of the whole displayed name.
+    QTest::newRow("displayed speaker side") << QByteArray("Left (Headset_#6)") << false << false;
+    QTest::newRow("displayed, prefix asked") << QByteArray("Left (Headset_#2)") << true << false;
+    QTest::newRow("other case") << QByteArray("headset_#2") << false << false;
+    QTest::newRow("handset") << QByteArray("Handset_#1") << false << false;
+}
+
+// The name test, and the connected headsets it picks among the device channels.
+void TestTerminalChannelManager::headsetNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, prefix);
+    QFETCH(bool, headset);
+    QCOMPARE(vexaNameIsHeadset(QString::fromLatin1(name), prefix), headset);
+    if (prefix)
+        return;
+    createAll();
+    TerminalChannel* d = device(7, name, 707);
+    QCOMPARE(m_manager->activeHeadsetDevices().contains(d), headset);
 }
 
 void TestTerminalChannelManager::realServerRefusesUnknownChannel()

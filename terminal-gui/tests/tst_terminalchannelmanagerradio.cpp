@@ -4,6 +4,7 @@
 #include "managertestsuites.h"
 #include "managertestbase.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -142,6 +143,13 @@ private slots:
     void cleanup();
 
     void standardRadioActivation();
+    void sessionEndsDuringShutdown();
+    void radioSidesReportAndRelay();
+    void standbySwitchOverMovesDevices();
+    void deviceStatusIconAndDocumentor();
+    void deviceKindPictures_data();
+    void deviceKindPictures();
+    void unknownKindIsNotApplied();
     void radioFlags_data();
     void radioFlags();
     void radioInfoSquelchAndFrequency_data();
@@ -150,6 +158,7 @@ private slots:
     void powerAndOtherPositions();
     void ed137SidesAndRetry();
     void ed137ReleaseEndsBothSides();
+    void ed137StandbyAndFailedLine();
     void bssSelectionAndRetransmission();
     void bssGroupSelection();
     void bssFedByServerReports();
@@ -191,6 +200,9 @@ private:
     void injectStatus(quint32 cid, const P1StatusChannel& rec);
     // The radio in session with receive session 901 (ch 12), 903 (ch 13) and transmit 902 (ch 14).
     TerminalChannel* radioInSession();
+    // Everything created, the radio in session with the headset (707) and the microphone (709),
+    // "MuteRxOnRadioPtt" 2.
+    TerminalChannel* radioWithHeadsetAndMicrophone();
     // Everything created, a headset, and r6 (session 916) and r7 (918) of group 2 receiving with BSS on.
     std::pair<TerminalChannel*, TerminalChannel*> bssGroupInSession();
     void createAll();
@@ -276,7 +288,200 @@ TerminalChannel* TestManagerRadio::radioInSession()
     return radio;
 }
 
+TerminalChannel* TestManagerRadio::radioWithHeadsetAndMicrophone()
+{
+    createAll();
+    device(7, "Headset_#1", 707);
+    device(9, "Microphone_#1", 709);
+    TerminalChannel* radio = radioInSession();
+    generalSettings.MuteRxOnRadioPtt = 2;
+    flush();
+    return radio;
+}
+
 // ---- radio session status -----------------------------------------------------------------------
+
+// While a reload takes the panel down, the ends of the sessions it asked for still arrive: the
+// devices go idle (the reload waits for that) and a call that comes in meanwhile is refused.
+void TestManagerRadio::sessionEndsDuringShutdown()
+{
+    createAll();
+    TerminalChannel* headset = device(7, "Headset_#1", 707);
+    headset->setLogicState(ZURV::LogicS);
+    for (int round = 0; round < 2; ++round) {
+        m_manager->setShutdownInProgress(true);
+        m_manager->deactivateChannel(headset, 16, false, 0);
+        QCOMPARE(headset->logicState(), ZURV::LogicWSD);
+        injectStatus(0, status(707, 7, CS_DESTROYED, "Headset_#1", "Headset_#1"));
+        QCOMPARE(headset->logicState(), ZURV::LogicNone);
+        QVERIFY(!m_manager->sessionChannels.contains(707));
+        flush();
+        const quint32 call = 5101u + quint32(round);
+        injectStatus(0, status(call, 300, CS_INCOMING, "sip:100@10.0.0.1", "sip:2001@10.0.0.2"));
+        const QList<P1DeactivateChannel> refused = decoded<P1DeactivateChannel>(flush());
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().session, call);
+        QCOMPARE(int(refused.first().releaseCause), 21);
+        // The panel comes back: the device is brought up again.
+        m_manager->setShutdownInProgress(false);
+        m_manager->activateChannel(headset, 0, QString());
+        const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+        QCOMPARE(sa.size(), 1);
+        injectStatus(sa.first().head.cid, status(707, 7, CS_UP, "Headset_#1", "Headset_#1"));
+        QCOMPARE(headset->logicState(), ZURV::LogicS);
+    }
+}
+
+// A radio's receive and transmit sides report to the server's statistics while the radio is in
+// session and play the press confirmation asked for; with retransmission on, the operator's
+// microphone goes out on the partner radio while the PTT is held, and back.
+void TestManagerRadio::radioSidesReportAndRelay()
+{
+    createAll();
+    device(9, "Microphone_#1", 709);
+    TerminalChannel* radio = radioInSession();
+    radio->setLogicStateRx(ZURV::LogicNone);
+    radio->setLogicStateTx(ZURV::LogicNone);
+    flush();
+    const auto actions = [this] {
+        QList<int> codes;
+        for (const P1StatisticFix& rec : decoded<P1StatisticFix>(flush()))
+            codes << rec.flags;
+        return codes;
+    };
+    m_signals.clear();
+    m_manager->setConfirmationPending(radio, true, true);
+    radio->setLogicStateRx(ZURV::LogicM);
+    QCOMPARE(actions(), QList<int>{192});
+    QCOMPARE(m_signals, QList<int>{3});
+    radio->setLogicStateRx(ZURV::LogicNone);
+    QCOMPARE(actions(), QList<int>{193});
+    radio->setLogicStateTx(ZURV::LogicM);
+    QCOMPARE(actions(), QList<int>{194});
+    radio->setLogicStateTx(ZURV::LogicNone);
+    QCOMPARE(actions(), QList<int>{195});
+    QCOMPARE(m_signals, QList<int>{3});
+
+    // The partner talks on a microphone of its own: the operator's leaves it at the release.
+    device(8, "Table_microphone_#2", 708);
+    TerminalChannel* partner = m_manager->channelForRadioStation(find<ZURVRadioStation>("radio2"));
+    partner->setVexaTalker(8);
+    m_manager->addSession(916, partner, 16, "r6");
+    partner->setLogicState(ZURV::LogicS);
+    radio->toggleRetranslateMode(false);
+    partner->toggleRetranslateMode(false);
+    flush();
+    for (int round = 0; round < 2; ++round) {
+        radio->setLogicStatePtt(ZURV::LogicM);
+        QCOMPARE(muxOf(flush(), 709), QStringList{"1:916"});
+        radio->setLogicStatePtt(ZURV::LogicNone);
+        QCOMPARE(muxOf(flush(), 709), QStringList{"2:916"});
+    }
+
+    // Out of session the sides change without a record.
+    radio->setLogicState(ZURV::LogicNone);
+    flush();
+    radio->setLogicStateRx(ZURV::LogicM);
+    QVERIFY(actions().isEmpty());
+}
+
+// A standby switch-over moves the operator's listener to the new active receiver (not while the
+// operator transmits, with "MuteRxOnRadioPtt") and the microphone to the active transmitter.
+void TestManagerRadio::standbySwitchOverMovesDevices()
+{
+    TerminalChannel* radio = radioWithHeadsetAndMicrophone();
+    emit radio->radioStandbyActiveChanged(13, 14, 12, 14);
+    QList<QByteArray> frames = flush();
+    QVERIFY(m_log.contains("STANDBY: ch '" + radio->title(true, true) + "' ACTIVE CHANGED: acidrx=12>13, acidtx=14>14"));
+    QCOMPARE(muxOf(frames, 901), QStringList{"2:707"});
+    QCOMPARE(muxOf(frames, 903), QStringList{"1:707"});
+    QVERIFY(muxOf(frames, 709).isEmpty());
+
+    // Keyed: the new active receiver stays out of the headset, the microphone goes to the
+    // transmitter; released, it leaves it.
+    radio->setLogicStatePtt(ZURV::LogicM);
+    flush();
+    emit radio->radioStandbyActiveChanged(12, 14, 13, 0);
+    frames = flush();
+    QCOMPARE(muxOf(frames, 901), QStringList{"2:707"});
+    QCOMPARE(muxOf(frames, 903), QStringList{"2:707"});
+    QCOMPARE(muxOf(frames, 709), QStringList{"1:902"});
+    radio->setLogicStatePtt(ZURV::LogicNone);
+    flush();
+    emit radio->radioStandbyActiveChanged(12, 0, 12, 14);
+    frames = flush();
+    QVERIFY(muxOf(frames, 901).isEmpty());
+    QCOMPARE(muxOf(frames, 709), QStringList{"2:902"});
+}
+
+// An operator device's status: its icon follows the signalling, a documentor configured by the
+// device's channel id takes the device's name, and a repeated status changes nothing.
+void TestManagerRadio::deviceStatusIconAndDocumentor()
+{
+    createAll();
+    auto* label = new QLabel(m_panel);
+    TerminalChannel* d = m_manager->createDeviceChannel(12, label);
+    generalSettings.GDocR = QStringLiteral("12");
+    m_manager->addSession(712, d, 12, QString());
+    const P1StatusChannel up = status(712, 12, CS_UP, "Line_interface_#1", "Line_interface_#1");
+    injectStatus(0, up);
+    QCOMPARE(d->logicState(), ZURV::LogicS);
+    QCOMPARE(generalSettings.GDocR, QStringLiteral("Line_interface_#1"));
+    QVERIFY(m_log.contains("  P1SessionStatus: radio documentor is 'Line_interface_#1'"));
+    QVERIFY(m_log.contains("  P1SessionStatus: vexa device 'Line_interface_#1' changed status to Up(2)"));
+    QVERIFY(label->property("vexa_devicetype").toString().endsWith(QLatin1String("-green")));
+    QVERIFY(m_manager->vexaInfoTimer->isActive());
+    m_manager->vexaInfoTimer->stop();
+    injectStatus(0, up);
+    QCOMPARE(m_log.filter("changed status to").size(), 1);
+    QVERIFY(!m_manager->vexaInfoTimer->isActive());
+    injectStatus(0, status(712, 12, CS_DOWN, "Line_interface_#1", "Line_interface_#1"));
+    QVERIFY(label->property("vexa_devicetype").toString().endsWith(QLatin1String("-red")));
+    injectStatus(0, status(712, 12, CS_DESTROYED, "Line_interface_#1", "Line_interface_#1"));
+    QCOMPARE(d->logicState(), ZURV::LogicNone);
+    QVERIFY(!m_manager->sessionChannels.contains(712));
+}
+
+// Every device kind shows its own picture on its key, the encoder and the aux control unit C
+// included; a name of no device kind shows the unknown one.
+void TestManagerRadio::deviceKindPictures_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("encoder") << QByteArray("Encoder_#1") << "encoder-green";
+    QTest::newRow("aux control C") << QByteArray("Aux_Control_C_#2") << "aux_control_c-green";
+    QTest::newRow("aux control B") << QByteArray("Aux_Control_B_#1") << "aux_control_b-green";
+    QTest::newRow("headset") << QByteArray("Headset_#1") << "headset-green";
+    QTest::newRow("no device kind") << QByteArray("Printer_#1") << "unknown-green";
+}
+
+void TestManagerRadio::deviceKindPictures()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, picture);
+    createAll();
+    auto* label = new QLabel(m_panel);
+    TerminalChannel* d = m_manager->createDeviceChannel(12, label);
+    m_manager->addSession(712, d, 12, QString());
+    injectStatus(0, status(712, 12, CS_UP, name, name));
+    QCOMPARE(label->property("vexa_devicetype").toString(), picture);
+    QVERIFY(QFile::exists(QStringLiteral(":/images/vexa/%1.png").arg(picture.section(QLatin1Char('-'), 0, 0))));
+}
+
+// A status for a channel kind the position does not handle (an H.323 key) is logged and not applied.
+void TestManagerRadio::unknownKindIsNotApplied()
+{
+    auto* button = new ZURVButton(m_panel);
+    button->setChannelID(77);
+    button->setCalled(QStringLiteral("h323:10.0.0.9"));
+    TerminalChannel* h323 = m_manager->createButtonChannel(button);
+    QCOMPARE(h323->kind, quint8(CT_H323));
+    m_manager->addSession(5201, h323, 77, QString());
+    injectStatus(0, status(5201, 77, CS_DESTROYED, "h323:10.0.0.9"));
+    QVERIFY(m_log.contains("  P1SessionStatus: UNKNOWN channelType!"));
+    QCOMPARE(int(h323->lastStatus.sigStatus), int(CS_NONE));
+    QVERIFY(m_manager->sessionChannels.contains(5201));
+}
 
 void TestManagerRadio::standardRadioActivation()
 {
@@ -388,12 +593,7 @@ void TestManagerRadio::radioInfoSquelchAndFrequency()
 
 void TestManagerRadio::muteRxOnOwnPttAndStandby()
 {
-    createAll();
-    device(7, "Headset_#1", 707);
-    device(9, "Microphone_#1", 709);
-    TerminalChannel* radio = radioInSession();
-    generalSettings.MuteRxOnRadioPtt = 2;
-    flush();
+    TerminalChannel* radio = radioWithHeadsetAndMicrophone();
 
     P1InfoChannel on = info(902, INFO_RADIO_FLAGS);
     on.radioFlags = 0x09;
@@ -472,6 +672,48 @@ void TestManagerRadio::ed137ReleaseEndsBothSides()
     for (const P1DeactivateChannel& rec : decoded<P1DeactivateChannel>(flush()))
         ended << rec.session;
     QCOMPARE(ended, (QSet<quint32>{950, 952}));
+}
+
+void TestManagerRadio::ed137StandbyAndFailedLine()
+{
+    // Receive, reserve receiver and transmit in sessions of their own.
+    createAll();
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
+    m_manager->addSession(950, ed, 41, "sip:gui@10.0.0.5#sip:rx@10.0.0.7");
+    m_manager->addSession(951, ed, 41, "sip:gui@10.0.0.5#sip:rx2@10.0.0.7");
+    m_manager->addSession(952, ed, 41, "sip:gui@10.0.0.5#sip:tx@10.0.0.7");
+    ed->setLogicState(ZURV::LogicS);
+    ed->setLogicStateRx(ZURV::LogicM);
+    ed->setLogicStateTx(ZURV::LogicM);
+
+    // The reserve receiver reports another position's PTT: kept and logged, shown nowhere.
+    P1InfoChannel reserve = info(951, INFO_RADIO_FLAGS);
+    reserve.radioFlags = 0x01;
+    inject(reserve);
+    QVERIFY(m_log.contains("  P1SessionInfo: IGNORE: event from standby s=951, ch=41"));
+    QCOMPARE(ed->radioFlagsBySession.value(951).radioFlags, quint8(0x01));
+    QCOMPARE(ed->logicStatePtt(), ZURV::LogicNone);
+
+    // The transmitter's line fails, stays failed and comes back, twice: while it stays failed its
+    // reports act on nothing but the line status; the recovery is acted on.
+    P1InfoChannel tx = info(952, INFO_RADIO_FLAGS);
+    for (int round = 0; round < 2; ++round) {
+        tx.radioFlags = 0x00;
+        tx.li = 301;
+        inject(tx);
+        QCOMPARE(ed->liStatus(0, 41), P1ParamCode(301));
+        m_log.clear();
+        tx.radioFlags = 0x01;
+        tx.li = 302;
+        inject(tx);
+        QVERIFY(m_log.contains("  P1SessionInfo: IGNORE: event from standby s=952, ch=41"));
+        QCOMPARE(ed->liStatus(0, 41), P1ParamCode(302));
+        QCOMPARE(ed->logicStatePtt(), ZURV::LogicNone);
+        tx.li = 0;
+        inject(tx);
+        QCOMPARE(ed->liStatus(0, 41), P1ParamCode(0));
+        QCOMPARE(ed->logicStatePtt(), ZURV::LogicMO);
+    }
 }
 
 void TestManagerRadio::ed137SidesAndRetry()

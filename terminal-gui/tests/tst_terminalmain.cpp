@@ -2939,7 +2939,7 @@ void TestTerminalMain::radioStatesRestoredInPhases()
     QSignalSpy tx1(panel->findChild<QWidget*>(QStringLiteral("r1")), SIGNAL(clickedRadioTx()));
     QVERIFY(rx1.isValid() && rx2.isValid());
     QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, no vexas!")),
-                             5000);
+                             TestSupport::ScaledMs(5000));
     QCOMPARE(int(r1->logicStateRx()), int(ZURV::LogicNone));
 
     auto* label = new QLabel(m_window);
@@ -3033,7 +3033,7 @@ void TestTerminalMain::passivePositionSkipsRadioRestore()
     QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
     // Going passive ends a pending restore at once as done.
     QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, no vexas!")),
-                             5000);
+                             TestSupport::ScaledMs(5000));
     m_window->setTerminalPassiveMode(1, true);
     QVERIFY(m_window->radioStatesRestored);
     m_log.clear();
@@ -3064,7 +3064,7 @@ void TestTerminalMain::passivePositionSkipsRadioRestore()
     QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
     // Leaving the passive state starts the restore again.
     QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, no vexas!")),
-                             3000);
+                             TestSupport::ScaledMs(3000));
 }
 
 // A BSS switch for a radio group: the powered group radio takes the switched radio's devices, the
@@ -3214,11 +3214,12 @@ void TestTerminalMain::deviceMarksAndIndicatorOrder()
             QCOMPARE(number->palette().color(group, QPalette::ButtonText), expected);
     }
 
-    // Handsets before headsets before unknown names; equal priorities follow their tool tips.
+    // Handsets before headsets before unknown names; equal priorities follow their tool tips,
+    // whatever their letter case.
     QWidget* vexas = m_window->form()->btVexas;
     delete vexas->layout();
     auto* layout = new FlowLayout(vexas, 1, 0, -1);
-    for (const char* tip : {"Канал 9", "Гарнитура 1", "Канал 10", "Трубка 5", "Канал 2"}) {
+    for (const char* tip : {"Канал 9", "Гарнитура 1", "канал 3", "Канал 10", "Трубка 5", "Канал 2"}) {
         auto* label = new QLabel(vexas);
         label->setToolTip(QString::fromUtf8(tip));
         layout->addWidget(label);
@@ -3227,7 +3228,7 @@ void TestTerminalMain::deviceMarksAndIndicatorOrder()
     QStringList order;
     for (int i = 0; i < layout->count(); ++i)
         order << layout->itemAt(i)->widget()->toolTip();
-    QCOMPARE(order, QStringList({"Трубка 5", "Гарнитура 1", "Канал 10", "Канал 2", "Канал 9"}));
+    QCOMPARE(order, QStringList({"Трубка 5", "Гарнитура 1", "Канал 10", "Канал 2", "канал 3", "Канал 9"}));
 }
 
 // With "HSASS" on, lifting the handset closes the device choice of a telephone channel; a lowered
@@ -3319,6 +3320,18 @@ void TestTerminalMain::deviceSelectorReachesDialer()
     m_window->setRadioToTelSingleMode(true);
     QVERIFY(dialer->radioToTelephone);
     m_window->setRadioToTelSingleMode(false);
+    QVERIFY(!dialer->radioToTelephone);
+    // While the radio and then the telephone are chosen; the chosen pair ends the selection and
+    // the dial key dials again at once.
+    TerminalChannelManager* manager = m_window->channelManager();
+    TerminalChannel* radio = manager->channelForRadioStation(m_window->findChild<ZURVRadioStation*>("r1"));
+    TerminalChannel* tel = manager->channelForButton(m_window->findChild<ZURVButton*>("c1"));
+    QVERIFY(radio && tel);
+    m_window->setRadioToTelSingleMode(true);
+    m_window->selectRadioToTelSingleChannel(radio);
+    QVERIFY(dialer->radioToTelephone);
+    m_window->selectRadioToTelSingleChannel(tel);
+    QCOMPARE(radio->radioToTelParty, tel);
     QVERIFY(!dialer->radioToTelephone);
 }
 

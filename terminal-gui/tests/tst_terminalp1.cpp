@@ -319,9 +319,9 @@ void TestTerminalP1::linkLostBeforePingAnswerRedials()
     QCOMPARE(rig.p1->timerId, 0);
     QSignalSpy down(rig.p1.get(), &TerminalP1Processor::netDisconnected);
     rig.peer.DropClients();
-    QVERIFY(QTest::qWaitFor([&] { return down.count() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return down.count() == 1; }, TestSupport::ScaledMs(2000)));
     QVERIFY(rig.p1->timerId > 0);
-    QVERIFY(QTest::qWaitFor([&] { return rig.peer.Connections() == 2; }, 4500));
+    QVERIFY(QTest::qWaitFor([&] { return rig.peer.Connections() == 2; }, TestSupport::ScaledMs(4500)));
     QVERIFY(rig.peer.WaitFor(P1_VER, 2000, 2) >= 0);
 }
 
@@ -334,7 +334,7 @@ void TestTerminalP1::establishedLinkLostRedialsAtKeepAliveTick()
     sinceAnswer.start();
     QSignalSpy down(rig.p1.get(), &TerminalP1Processor::netDisconnected);
     rig.peer.DropClients();
-    QVERIFY(QTest::qWaitFor([&] { return down.count() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return down.count() == 1; }, TestSupport::ScaledMs(2000)));
     QCOMPARE(rig.Lines("P1Processor disconnected"), 1);
     QVERIFY(!rig.p1->configRequested);
     // No attempt before the keep-alive tick, then one at once.

@@ -1,4 +1,5 @@
 #include "testsuites.h"
+#include "testsupport/timeoutscale.h"
 
 #include "core/terminalshared.h"
 #include "gui/versioninfo.h"
@@ -100,7 +101,7 @@ void TestWidgets::switchSlideReportsAtEnd()
     QVERIFY(sw.offLabel()->isVisible());
     QVERIFY(!sw.onLabel()->isVisible());
     QCOMPARE(spy.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::ScaledMs(2000));
     QVERIFY(clock.elapsed() >= 90);
     QCOMPARE(spy.at(0).at(0).toBool(), true);
     QVERIFY(sw.onLabel()->isVisible());
@@ -122,10 +123,10 @@ void TestWidgets::switchSecondPressReverses()
     QTest::mousePress(&sw, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QVERIFY(!sw.value());
     // The second slide starts from the end of the first one.
-    QTRY_VERIFY_WITH_TIMEOUT(sw.circle()->x() > 2, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(sw.circle()->x() > 2, TestSupport::ScaledMs(200));
     QTest::qWait(30);
     QVERIFY2(sw.circle()->x() >= 20, qPrintable(QString::number(sw.circle()->x())));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::ScaledMs(2000));
     QCOMPARE(spy.at(0).at(0).toBool(), false);
     QCOMPARE(sw.circle()->pos(), QPoint(2, 2));
     QTest::qWait(50);
@@ -276,7 +277,7 @@ void TestWidgets::logWindowFilterAndStatus()
     QCOMPARE(status->text(), QString());
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Событий отфильтровано 2  "), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Событий отфильтровано 2  "), TestSupport::ScaledMs(2000));
     QVERIFY(clock.elapsed() >= 250);
     w.form()->btLogClear->click();
     QCOMPARE(w.filteredCount(), 0);
@@ -352,8 +353,8 @@ void TestWidgets::aboutDialogBrandingOn()
     Ui::AboutDialog* ui = dialog.form();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("О программе"));
     QCOMPARE(ui->tabsInfo->count(), 2);
-    // The gap between the product names and the tabs is a fixed 20 pixels.
-    QCOMPARE(ui->verticalSpacer->sizeHint().height(), 20);
+    // The gap between the product names and the tabs is a fixed 10 pixels.
+    QCOMPARE(ui->verticalSpacer->sizeHint(), QSize(20, 10));
     QCOMPARE(ui->verticalSpacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     QCOMPARE(ui->tableModules->rowCount(), 12);
     const auto cell = [&](int r, int c) { return ui->tableModules->item(r, c)->text(); };

@@ -7,6 +7,8 @@
 
 namespace {
 
+// The GUIs build from this same list, so that an encoder and an aux control unit C show their
+// own pictures on the device keys too, not the unknown one: every deliverable knows all twelve kinds.
 const QStringList &deviceKindWords()
 {
     static const QStringList words = {
@@ -58,9 +60,9 @@ const QRegularExpression &positionExpression()
     return re;
 }
 
-bool containsHeadsetPrefix(const QString &name)
+bool containsHeadsetPrefix(const QString &name, Qt::CaseSensitivity cs = Qt::CaseInsensitive)
 {
-    return name.contains(QLatin1String("Headset_"), Qt::CaseInsensitive);
+    return name.contains(QLatin1String("Headset_"), cs);
 }
 
 } // namespace
@@ -93,6 +95,13 @@ QString getVexaInternalName(const QString &name)
     return result;
 }
 
+bool isVexaHeadsetSpeakerName(const QString &name, Qt::CaseSensitivity cs)
+{
+    const QString internal = getVexaInternalName(name);
+    const int position = getVexaDevicePosition(internal, false);
+    return position >= 5 && position <= 8 && containsHeadsetPrefix(internal, cs);
+}
+
 bool isVexaPttDevice(const QString &name, int &position, bool fromStart)
 {
     position = 0;
@@ -101,11 +110,8 @@ bool isVexaPttDevice(const QString &name, int &position, bool fromStart)
                                    : name.contains(kind, Qt::CaseInsensitive);
         if (!hit)
             continue;
-        const QString internal = getVexaInternalName(name);
-        position = getVexaDevicePosition(internal, false);
-        if (position >= 5 && position <= 8)
-            return !containsHeadsetPrefix(internal);
-        return true;
+        position = getVexaDevicePosition(getVexaInternalName(name), false);
+        return !isVexaHeadsetSpeakerName(name);
     }
     return false;
 }

@@ -15,6 +15,10 @@
 ZURVRADIOSTATION_EXPORT int getVexaDevicePosition(const QString &name, bool mapHeadset);
 // The internal name inside the trailing " (...)", or the whole name.
 ZURVRADIOSTATION_EXPORT QString getVexaInternalName(const QString &name);
+// Whether the name is a headset's speaker side: its internal name holds "Headset_" and ends
+// in a position 5 to 8 (the position of a displayed name is that of its internal name).
+ZURVRADIOSTATION_EXPORT bool isVexaHeadsetSpeakerName(const QString &name,
+                                                      Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 // Whether the name is of a PTT capable device kind; position receives its position (0 when not).
 ZURVRADIOSTATION_EXPORT bool isVexaPttDevice(const QString &name, int &position, bool fromStart);
 // Whether the name contains one of the device kind words.

@@ -57,7 +57,8 @@ bool ZURVEditorSupport::handleMousePress(QMouseEvent *event)
     if (m_changeGeometryMode == GeometryOff)
         return false;
     m_pressPos = event->localPos().toPoint();
-    // A press at the widget's own (0,0) is a drag too: the flag, not the position, tells.
+    // A press at the widget's own (0,0) is a drag too: the flag, not the position, tells, so a
+    // move begun at that pixel reaches the editor's geometryChanged() and is saved like any other.
     m_dragging = true;
     m_widget->raise();
     return true;

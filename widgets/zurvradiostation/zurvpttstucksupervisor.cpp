@@ -11,9 +11,9 @@ ZURVPttStuckSupervisor::ZURVPttStuckSupervisor(QObject *parent)
     m_stuckTimer->setSingleShot(true);
     m_flasher->setInterval(1000);
     m_releaseTimer->setSingleShot(true);
-    connect(m_stuckTimer, &QTimer::timeout, this, &ZURVPttStuckSupervisor::stuckTimeout);
-    connect(m_flasher, &QTimer::timeout, this, &ZURVPttStuckSupervisor::flasherTimeout);
-    connect(m_releaseTimer, &QTimer::timeout, this, &ZURVPttStuckSupervisor::pttStuckRelease);
+    connect(m_stuckTimer, &QTimer::timeout, this, &ZURVPttStuckSupervisor::pttStuckTimer_Timeout);
+    connect(m_flasher, &QTimer::timeout, this, &ZURVPttStuckSupervisor::pttStuckFlasherTimer_Timeout);
+    connect(m_releaseTimer, &QTimer::timeout, this, &ZURVPttStuckSupervisor::pttStuckReleaseTimer_Timeout);
 }
 
 void ZURVPttStuckSupervisor::restart(bool pttActive, int stuckMs, int releaseMs)
@@ -32,7 +32,7 @@ void ZURVPttStuckSupervisor::restart(bool pttActive, int stuckMs, int releaseMs)
     }
 }
 
-void ZURVPttStuckSupervisor::stuckTimeout()
+void ZURVPttStuckSupervisor::pttStuckTimer_Timeout()
 {
     m_stuck = true;
     emit markChanged();
@@ -40,9 +40,14 @@ void ZURVPttStuckSupervisor::stuckTimeout()
     m_flasher->start();
 }
 
-void ZURVPttStuckSupervisor::flasherTimeout()
+void ZURVPttStuckSupervisor::pttStuckFlasherTimer_Timeout()
 {
     m_flashPhase = !m_flashPhase;
     emit markChanged();
     emit pttStuck();
+}
+
+void ZURVPttStuckSupervisor::pttStuckReleaseTimer_Timeout()
+{
+    emit pttStuckRelease();
 }

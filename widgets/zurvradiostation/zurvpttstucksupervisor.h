@@ -29,10 +29,12 @@ signals:
     // The stuck mark or its phase changed: the sub-button repaints.
     void markChanged();
 
-private:
-    void stuckTimeout();
-    void flasherTimeout();
+private slots:
+    void pttStuckTimer_Timeout();
+    void pttStuckFlasherTimer_Timeout();
+    void pttStuckReleaseTimer_Timeout();
 
+private:
     QTimer *m_stuckTimer;
     QTimer *m_flasher;
     QTimer *m_releaseTimer;

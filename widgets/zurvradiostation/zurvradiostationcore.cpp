@@ -382,7 +382,8 @@ void ZURVRadioStationCore::setConferenceMode(bool on)
         return;
     m_conferenceMode = on;
     if (on) {
-        // Only the kind in effect latches; the configured kind stays as the form set it.
+        // Only the kind in effect latches; the configured kind stays as the form set it, so that
+        // a press-to-talk radio takes its PTT as pressed and released again after the mode.
         m_effectiveButtonKind = 0;
         setDisplayVexasAtIdle(false);
         m_radioPttWidth = -1;

@@ -563,6 +563,8 @@ QVector<int> ZURVRadioStationEd137::findCalledIndexes(const QString &addr, bool 
     const QStringList &list = isRx ? m_rxAddrList : m_txAddrList;
     const bool withPort = addr.endsWith(defaultPort);
     const QString shortened = withPort ? addr.left(addr.size() - defaultPort.size()) : QString();
+    // Every position that holds the address, with or without the default port, in rising order:
+    // a search that went on only after the last position found would miss a subchannel before it.
     QVector<int> positions;
     if (addr.isEmpty())
         return positions; // would only find the empty slots of unconfigured subchannels

@@ -199,6 +199,8 @@ void ZURVTabWidget::assignControlEvents()
 
 // ---- alerting and missed calls ---------------------------------------------
 
+// The marks are kept per page, not per tab position: hiding a page shifts the positions of
+// the tabs behind it, which would otherwise show its marks on a neighbour.
 int ZURVTabWidget::senderPageIndex(QObject *sender) const
 {
     if (!sender || !sender->isWidgetType() || !isPanelWidget(sender))
@@ -854,6 +856,7 @@ void ZURVTabWidget::mouseMoveEvent(QMouseEvent *event)
 void ZURVTabWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_designerMode && m_changeGeometryMode != 0) {
+        // A drag begun at the container's own (0,0) counts too: the press, not its position, tells.
         const bool dragged = m_geometryDrag;
         m_geometryDrag = false;
         m_pressPos = QPoint();

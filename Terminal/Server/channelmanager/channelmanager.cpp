@@ -258,6 +258,14 @@ void CChannelManager::RegisterSignallingPoints()
     m_settings->ClearSignallingPoints();
     m_settings->Load();
     PrintConfiguration();
+    // Each point's own voice file is known before the point's first session: a recording of the
+    // player pool that names one (an alarm's announcement too) never writes over it.
+    for (int i = 0; i < m_settings->SignallingPointCount(); ++i) {
+        const CSignallingPointConfig* point = m_settings->SignallingPointAt(i);
+        const QString file = point && point->Kind() == CSignallingPointConfig::VoiceFile ? point->Value(QStringLiteral("FileName")) : QString();
+        if (!file.isEmpty())
+            VoiceFilePaths::AllowConfiguredName(file, point->Name());
+    }
 
     if (m_factory)
         m_factory->ResetSignallingPoints();

@@ -43,7 +43,8 @@ class CChannelManager : public QObject, public CMuxContextOwner
 {
     Q_OBJECT
 public:
-    // How long a restart waits for sessions to end before it ends them itself.
+    // How long a restart waits for sessions to end before it ends them itself: a session whose
+    // end never comes back from its engine would otherwise hold the new configuration back for good.
     static constexpr int DefaultDrainTimeoutMs = 30000;
 
     CChannelManager(CServerSettings* settings, uint hardwareId, QObject* parent = nullptr);

@@ -253,6 +253,11 @@ void CChannelManager::AdmitIncomingCall(const SlotIncomingMSG& msg)
     }
     m_slots.insert(msg.SlotId(), cs);
     cs->OnIncomingCall(msg);
+    // The engines' line of each INVITE received is folded with a flood's refused calls at its
+    // place: a call that reaches the position names its caller on a line of its own, folded
+    // only with the calls that reach it as well.
+    PeerLog(ZEDI_LOG_SITE, 3, OnePass(QStringLiteral("INF: Incoming Call (chan=%1, ssn=%2, caller=%3, called=%4)"),
+                                      channel->ChannelId(), cs->SessionId(), msg.callerAddress, msg.calledAddress));
 }
 
 void CChannelManager::RejectIncomingCall(quint64 slotId, const QString& connection, quint8 cause)
@@ -593,6 +598,8 @@ void CChannelManager::SendOperatorIndicator(uint commandId)
 void CChannelManager::OnGUIConnected(unsigned char P1status)
 {
     enum { Initializing = 0, Worked = 1, Blocked = 2 };
+    // Blocked is bit 1 alone, not "2 or more": the GUI's further bits (refer address, devices
+    // absent, passive) would otherwise report every such position as blocked.
     const bool automatic = (P1status & 1) != 0;
     const bool blocked = (P1status & 2) != 0;
     const bool initializing = (P1status & 4) != 0;

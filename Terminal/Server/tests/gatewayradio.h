@@ -40,6 +40,15 @@ inline QByteArray Hex(const char* text)
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
+// 20 ms of A-law voice (no silence), one RTP payload.
+inline QByteArray Voice()
+{
+    QByteArray voice;
+    for (int i = 0; i < 160; ++i)
+        voice.append(char(i % 2 ? 0x80 : 0x90));
+    return voice;
+}
+
 
 
 // A radio of a gateway: builds and reads RTP packets and header extensions by hand.

@@ -178,27 +178,13 @@ bool TestManagementProcess::Upload(Peer& peer, quint32 cid, quint8 type, quint32
                                    const QByteArray& data)
 {
     auto control = [&](quint8 operation) {
-        P1SetupControlRequest request;
-        request.head.cid = cid;
-        request.setupType = type;
-        request.operation = operation;
-        request.name = name;
-        QByteArray packet;
-        request.Write(packet);
-        return Peer::CodeOf(Exchange(peer, packet)) == P1_SETUP_CONTROL;
+        return Peer::CodeOf(Exchange(peer, SetupControlPacket(cid, type, operation, name))) == P1_SETUP_CONTROL;
     };
     if (!control(1))
         return false;
     for (int at = 0; at < data.size(); at += 4096) {
-        P1UploadRequest chunk;
-        chunk.head.cid = cid;
-        chunk.setupType = type;
-        chunk.version = version;
-        chunk.fileSize = quint32(data.size());
-        chunk.data = data.mid(at, 4096);
-        QByteArray packet;
-        chunk.Write(packet);
-        if (Peer::CodeOf(Exchange(peer, packet)) != P1_UPLOAD)
+        if (Peer::CodeOf(Exchange(peer, UploadChunkPacket(cid, type, version, data.mid(at, 4096), quint32(data.size()), 0)))
+            != P1_UPLOAD)
             return false;
     }
     return control(3);
@@ -233,14 +219,7 @@ void TestManagementProcess::panelFormApprovedByTheGuiAndDownloaded()
     QCOMPARE(CServerSettings(Path(ProgramName + ".conf")).UIConfVersion(), 42u);
 
     // A voice file name that leaves the "voices" folder is refused.
-    P1SetupControlRequest open;
-    open.head.cid = 201;
-    open.setupType = 2;
-    open.operation = 1;
-    open.name = "../x";
-    QByteArray packet;
-    open.Write(packet);
-    const auto refused = Decode<P1Result>(Exchange(control, packet));
+    const auto refused = Decode<P1Result>(Exchange(control, SetupControlPacket(201, 2, 1, "../x")));
     QCOMPARE(refused.result, 3u);
     QVERIFY(!QFile::exists(Path("x")));
 

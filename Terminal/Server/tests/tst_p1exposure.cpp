@@ -186,18 +186,6 @@ QByteArray FormRequest(quint32 cid)
     return BuildPacket(P1_UI_SETUP, cid, 0, QByteArray());
 }
 
-QByteArray Ptt(quint32 session, bool on)
-{
-    P1ControlChannel rec;
-    rec.head.cid = 0x300 + session;
-    rec.session = session;
-    rec.param = SP_TANGENTA;
-    rec.radioFlags = quint8((on ? 1 : 0) | (2 << 4));
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
-
 P1Result ResultOf(const QByteArray& packet)
 {
     P1Result result;
@@ -456,7 +444,7 @@ void TestP1ExposureInside::outsidersClosedAtAcceptSilentPeersAfterTwoSeconds()
         return std::all_of(outsiders.cbegin(), outsiders.cend(), [](const auto& p) { return p->IsClosed(); });
     }, TestSupport::ScaledMs(30000)));
     qInfo("300 outsiders closed within %lld ms", flood.elapsed());
-    QVERIFY2(flood.elapsed() < 5000, qPrintable(QString::number(flood.elapsed())));
+    QVERIFY2(flood.elapsed() < TestSupport::ScaledMs(5000), qPrintable(QString::number(flood.elapsed())));
     for (const auto& peer : outsiders)
         QCOMPARE(peer->BytesReceived(), 0);
     outsiders.clear();
@@ -573,7 +561,7 @@ void TestP1ExposureInside::outsidersAndFloodLeaveTheLocalGuiServed()
     // the main thread with the GUI's PINGs, and a burst of 300 of them held PINGs for 100-260 ms
     // in the sanitizer build on a busy machine. Each one within the second in which a local
     // program must be answered during any flood.
-    QVERIFY2(delays.last() <= 1000, qPrintable(QString::number(delays.last())));
+    QVERIFY2(delays.last() <= TestSupport::ScaledMs(1000), qPrintable(QString::number(delays.last())));
 
     // The caps held: of the flood host's 20 the 17th and later were refused, and of the 300
     // only what the global cap leaves; the last refusal came before any accepted peer's
@@ -624,14 +612,14 @@ void TestP1ExposureInside::otherAccountsGuisLeaveTheOwnGuiAndReservedHostServed(
              qPrintable(nobodyAtHome.Error()));
 
     const qint64 guiMs = GuiRegistrationMs(port, 2);
-    QVERIFY2(guiMs >= 0 && guiMs <= 1000, qPrintable(QString::number(guiMs)));
+    QVERIFY2(guiMs >= 0 && guiMs <= TestSupport::ScaledMs(1000), qPrintable(QString::number(guiMs)));
     QElapsedTimer served;
     served.start();
     RawPeer control(LanPeer, LanHostAddress, port);
     QVERIFY(control.WaitConnected());
     control.Send(Ping(P1_PING_L1, 3));
-    QVERIFY(!control.WaitFor(P1_PING_L1, 3, 1000).isEmpty());
-    QVERIFY2(served.elapsed() <= 1000, qPrintable(QString::number(served.elapsed())));
+    QVERIFY(!control.WaitFor(P1_PING_L1, 3, TestSupport::ScaledMs(1000)).isEmpty());
+    QVERIFY2(served.elapsed() <= TestSupport::ScaledMs(1000), qPrintable(QString::number(served.elapsed())));
     // The other account's PINGs were answered, with a refusal; those from 127.0.0.1 found no
     // place at all.
     QVERIFY(nobody.End() > 0);
@@ -667,7 +655,7 @@ void TestP1ExposureInside::reservedHostLeavesTheGuiItsPlaces()
 
     for (quint32 cid : {2u, 3u}) {
         const qint64 guiMs = GuiRegistrationMs(port, cid);
-        QVERIFY2(guiMs >= 0 && guiMs <= 1000, qPrintable(QString::number(guiMs)));
+        QVERIFY2(guiMs >= 0 && guiMs <= TestSupport::ScaledMs(1000), qPrintable(QString::number(guiMs)));
     }
     CHECKED(QVERIFY2(m_run->Stop(), qPrintable(m_run->Error())));
 }
@@ -839,12 +827,14 @@ void TestP1ExposureInside::recordingsStayInVoices()
     QVERIFY(m_run->WriteFile("victim.conf", keep));
     QVERIFY(m_run->WriteFile("voices/hello.alaw", keep));
     QVERIFY(m_run->WriteFile("voices/alarm.alaw", keep));
+    QVERIFY(m_run->WriteFile("voices/alarm_out_7", keep));
     m_run->SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
     m_run->SetEnvironment("ZEDI_MAP_DIR", m_run->Path("maps"));
     QVERIFY2(m_run->Start(QStringLiteral("[FILE.1]\nFileName=\n[FILE.2]\nFileName=%1\n[FILE.3]\nFileName=taped.alaw\n"
                                          "[CHANNEL.1]\nConnection=FILE.1\n[CHANNEL.2]\nConnection=FILE.2\n"
                                          "[CHANNEL.3]\nConnection=FILE.3\n[FILE.4]\nFileName=alarm.alaw\n"
-                                         "[CHANNEL.4]\nConnection=FILE.4\n")
+                                         "[CHANNEL.4]\nConnection=FILE.4\n[FILE.5]\nFileName=alarm_out_7\n"
+                                         "[CHANNEL.5]\nConnection=FILE.5\n")
                               .arg(victim)
                               .toUtf8()),
              qPrintable(m_run->Error()));
@@ -867,7 +857,7 @@ void TestP1ExposureInside::recordingsStayInVoices()
     QCOMPARE(hello.readAll(), keep);
 
     // Another point's voice file is refused to the player pool (channel 1), before and after that
-    // point has played it.
+    // point has played it; also one named as an alarm's announcement.
     auto deactivate = [&](quint32 channel, quint32 session) {
         P1DeactivateChannel down;
         down.head.cid = 0x500 + channel;
@@ -877,19 +867,29 @@ void TestP1ExposureInside::recordingsStayInVoices()
         CHECKED(gui.Send(packet));
         QVERIFY(gui.WaitForStatus(channel, CS_DOWN, nullptr));
     };
-    for (bool played : {false, true}) {
-        if (played) {
-            quint32 session = 0;
-            CHECKED(gui.Send(Activate(4)));
-            QVERIFY(gui.WaitForStatus(4, CS_UP, &session));
-            CHECKED(deactivate(4, session));
+    for (const auto& owner : {qMakePair(4u, QByteArray("alarm.alaw")), qMakePair(5u, QByteArray("alarm_out_7"))}) {
+        for (bool played : {false, true}) {
+            if (played) {
+                quint32 session = 0;
+                CHECKED(gui.Send(Activate(owner.first)));
+                QVERIFY(gui.WaitForStatus(owner.first, CS_UP, &session));
+                CHECKED(deactivate(owner.first, session));
+            }
+            CHECKED(gui.Send(Activate(1, "recorder", owner.second)));
+            QVERIFY2(gui.WaitForStatus(1, CS_ERROR, nullptr), qPrintable(owner.second + (played ? " after a play" : " before a play")));
+            QVERIFY(gui.WaitForStatus(1, CS_DOWN, nullptr));
+            QFile alarm(m_run->Path("voices/" + owner.second));
+            QVERIFY(alarm.open(QIODevice::ReadOnly));
+            QCOMPARE(alarm.readAll(), keep);
         }
-        CHECKED(gui.Send(Activate(1, "recorder", "alarm.alaw")));
-        QVERIFY2(gui.WaitForStatus(1, CS_ERROR, nullptr), played ? "after a play" : "before a play");
-        QVERIFY(gui.WaitForStatus(1, CS_DOWN, nullptr));
-        QFile alarm(m_run->Path("voices/alarm.alaw"));
-        QVERIFY(alarm.open(QIODevice::ReadOnly));
-        QCOMPARE(alarm.readAll(), keep);
+    }
+
+    // An alarm's announcement of no point is the pool's own: recorded, and recorded again.
+    for (int i = 0; i < 2; ++i) {
+        quint32 session = 0;
+        CHECKED(gui.Send(Activate(1, "recorder", "alarm_out_6")));
+        QVERIFY2(gui.WaitForStatus(1, CS_UP, &session), i == 0 ? "first recording" : "recorded again");
+        CHECKED(deactivate(1, session));
     }
 
     // A point's own recording in "voices" is recorded, and recorded again.

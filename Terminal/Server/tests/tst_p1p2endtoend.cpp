@@ -648,8 +648,8 @@ void TestP1P2EndToEnd::p2FramesOnConnectionAndRedial()
     QTRY_VERIFY(dropped);
     QElapsedTimer sinceDrop;
     sinceDrop.start();
-    QTRY_COMPARE_WITH_TIMEOUT(links.size(), 2, 5000 + 2000);
-    QVERIFY2(sinceDrop.elapsed() <= 5000 + 1000, qPrintable(QString::number(sinceDrop.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(links.size(), 2, 5000 + TestSupport::ScaledMs(2000));
+    QVERIFY2(sinceDrop.elapsed() <= 5000 + TestSupport::ScaledMs(1000), qPrintable(QString::number(sinceDrop.elapsed())));
     QTcpSocket* link = links.last();
     CHECKED(CheckConnectionFrames(takeConnectionFrames(link), receiversFrame));
 

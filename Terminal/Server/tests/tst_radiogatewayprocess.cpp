@@ -7,6 +7,7 @@
 #include <QUdpSocket>
 #include <QtEndian>
 #include "gatewayradio.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/p1gui.h"
 #include "testsupport/terminalserverrun.h"
 
@@ -14,6 +15,8 @@
 #include "testsupport/testmain.h"
 
 #include <memory>
+
+#include <unistd.h>
 
 #include "callmanager/rtp/tests/recordersimulator.h"
 #include "protocols/p1/p1protocol.h"
@@ -53,29 +56,10 @@ private:
     TerminalServerRun m_run{QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)};
 };
 
-QByteArray Ptt(quint32 session, bool on, quint8 type)
-{
-    P1ControlChannel rec;
-    rec.head.cid = 0x300 + session;
-    rec.session = session;
-    rec.param = SP_TANGENTA;
-    rec.radioFlags = quint8((on ? 1 : 0) | (type << 4));
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
-}
-
 // A file operation on a voice-file session: an empty name saves a streamer's ring.
 QByteArray FileOperation(quint32 session, const QByteArray& name)
 {
-    P1ControlChannel rec;
-    rec.head.cid = 0x400 + session;
-    rec.session = session;
-    rec.param = SP_FILE_OPERATION;
-    rec.fileName = name;
-    QByteArray packet;
-    rec.Write(packet);
-    return packet;
+    return Control(session, SP_FILE_OPERATION, [&name](P1ControlChannel& rec) { rec.fileName = name; });
 }
 
 // A listen/talk MUX: the session hears the talk sessions, the listen sessions hear it.
@@ -101,6 +85,7 @@ class TestRadioGatewayProcess : public QObject
     Q_OBJECT
 private slots:
     void gatewayRadioChannels();
+    void otherSenderOnTheRadiosHostIsIgnored();
     void recordingChannels();
     void recordingSurvivesTalkMux_data();
     void recordingSurvivesTalkMux();
@@ -173,12 +158,7 @@ void TestRadioGatewayProcess::gatewayRadioChannels()
     CHECKED(gui.Send(Mix(sessionA, {sessionB})));
     CHECKED(gui.Send(Mix(sessionB, {sessionA})));
     QTest::qWait(200);
-    const QByteArray voice = [] {
-        QByteArray v;
-        for (int i = 0; i < 160; ++i)
-            v.append(char(i % 2 ? 0x80 : 0x90));
-        return v;
-    }();
+    const QByteArray voice = Voice();
     for (quint16 seq = 600; seq < 650; ++seq)
         radioA.Send(portA, 8, seq, -1, QByteArray(), voice);
     QVERIFY(radioB.WaitFor([](const GatewayRadio::Packet& p) {
@@ -193,6 +173,74 @@ void TestRadioGatewayProcess::gatewayRadioChannels()
     squatter.reset();
     QVERIFY(gui.WaitForStatus(3, CS_UP, nullptr, 2000 + 2500));
 
+    CHECKED(server.Terminate());
+}
+
+// Another local account on the radio's host sends RTP from a port of its own to the radio
+// channel's port: neither its voice (mixed to the other radio) nor its report (the radio's
+// channel number) is taken. The radio's own stream from its port still is, afterwards.
+void TestRadioGatewayProcess::otherSenderOnTheRadiosHostIsIgnored()
+{
+    if (::geteuid() != 0)
+        QSKIP("another account's sender needs root");
+    GatewayRadio radioA;
+    GatewayRadio radioB;
+    const quint16 portA = FreePortPair();
+    const quint16 portB = FreePortPair();
+    RunningServer server;
+    CHECKED(server.Start(QString::fromUtf8(RadioChannels({{portA, radioA.Port()}, {portB, radioB.Port()}}))));
+    Gui gui;
+    CHECKED(gui.Open(server.P1Port()));
+    quint32 sessionA = 0;
+    quint32 sessionB = 0;
+    CHECKED(ActivateAndMix(gui, 1, 2, &sessionA, &sessionB));
+    CHECKED(gui.Send(Mix(sessionB, {sessionA})));
+
+    const QByteArray voice = Voice();
+    // A report naming radio channel 7 and voice, as nobody sends them.
+    const auto packet = [&](quint16 sequence, const QByteArray& report) {
+        QByteArray b = Hex(report.isEmpty() ? "80 08" : "90 08");
+        b.append(char(sequence >> 8)).append(char(sequence & 0xFF));
+        const quint32 ts = quint32(sequence) * 160;
+        for (int shift : {24, 16, 8, 0})
+            b.append(char((ts >> shift) & 0xFF));
+        b.append(Hex("0a 0b 0c 0d"));
+        if (!report.isEmpty())
+            return b.append(Hex("13 37 00 03")).append(report);
+        return b.append(voice);
+    };
+    QList<QByteArray> forged{packet(699, Hex("84 00 00 00 00 00 00 07 43 0a 00 00"))};
+    for (quint16 seq = 700; seq < 750; ++seq)
+        forged << packet(seq, QByteArray());
+    OtherAccountRun nobody;
+    QVERIFY2(nobody.SendDatagrams(QHostAddress(QHostAddress::LocalHost), portA, forged, 20), qPrintable(nobody.Error()));
+    QTRY_VERIFY_WITH_TIMEOUT(nobody.SendingDone(), TestSupport::ScaledMs(10000));
+    QCOMPARE(nobody.Sent(), forged.size());
+
+    // The radio's own report: the first radio information the GUI gets for the session.
+    radioA.Send(portA, 8, 800, 0x1337, Hex("84 00 00 00 00 00 00 03 43 0a 00 00"));
+    quint32 chan = 0;
+    QVERIFY(gui.WaitFor([&](const QByteArray& p) {
+        P1InfoChannel info;
+        if (readUInt16LE(p, 0) != P1_SESSION_INFO || !P1InfoChannel::Read(p, info) || info.session != sessionA
+            || info.kind != INFO_RADIO_INFO)
+            return false;
+        chan = info.ch;
+        return true;
+    }));
+    QCOMPARE(chan, 3u);
+    // Nothing of the forged voice reached radio B; the radio's own does.
+    const auto heard = [](const GatewayRadio::Packet& p) {
+        return p.pt == 8 && p.payload.size() == 160 && p.payload.count(char(0xD5)) < 80;
+    };
+    while (radioB.socket.hasPendingDatagrams()) {
+        GatewayRadio::Packet p;
+        QVERIFY(!GatewayRadio::Parse(radioB.socket.receiveDatagram().data(), p) || !heard(p));
+    }
+    for (quint16 seq = 801; seq < 851; ++seq)
+        radioA.Send(portA, 8, seq, -1, QByteArray(), voice);
+    QVERIFY(radioB.WaitFor(heard));
+    nobody.End();
     CHECKED(server.Terminate());
 }
 
@@ -261,9 +309,7 @@ void TestRadioGatewayProcess::recordingChannels()
     CHECKED(gui.Send(Mix(sessionUdp, {sessionRadio})));
     CHECKED(gui.Send(Mix(sessionRadio, {sessionTcp, sessionUdp})));
     QTest::qWait(200);
-    QByteArray voice;
-    for (int i = 0; i < 160; ++i)
-        voice.append(char(i % 2 ? 0x80 : 0x90));
+    const QByteArray voice = Voice();
     for (quint16 seq = 700; seq < 760; ++seq) {
         radio.Send(radioPort, 8, seq, -1, QByteArray(), voice);
         if (seq % 10 == 0)
@@ -346,9 +392,7 @@ void TestRadioGatewayProcess::recordingSurvivesTalkMux()
 
     CHECKED(gui.Send(MuxListenTalk(sessionRec, withListener ? QVector<quint32>{sessionRadio} : QVector<quint32>{},
                                    {sessionRadio})));
-    QByteArray voice;
-    for (int i = 0; i < 160; ++i)
-        voice.append(char(i % 2 ? 0x80 : 0x90));
+    const QByteArray voice = Voice();
     auto voicedFrames = [&] {
         int n = 0;
         for (const auto& f : recorder.frames) {

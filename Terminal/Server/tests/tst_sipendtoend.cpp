@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@
 #include "testsupport/logreceiver.h"
 
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <sys/types.h>
 
 namespace {
@@ -27,7 +30,7 @@ namespace {
 const QString ProgramName = QStringLiteral("zqv-terminal-server");
 const int StartTimeoutMs = 20000;
 // The factory polls the SIP shutdown 200 times every 16 ms; the rest of the stop is quick.
-const int StopLimitMs = 200 * 16 + 1500;
+const int StopLimitMs = 200 * 16 + TestSupport::ScaledMs(1500);
 
 // A TCP port nobody listens on, for the program's P1 server.
 // The program's log lines, one datagram each, with the time they carry.
@@ -79,10 +82,13 @@ private slots:
     void silentRegistrarDoesNotHoldTheStop();
     void callBetweenTwoPointsOverP1();
     void presenceBetweenPointsAndWatcherOverP1();
+    void heldCallGivesTheFarEndNoCredential();
     void radioCallStreamReadsInWireshark();
+    void realCallerNamedThroughAFloodOfNumbers();
 
 private:
-    void Start(const QString& points);
+    // "MAIN/LogLevel" 5 (the SIP stack's detail lines) unless given.
+    void Start(const QString& points, int logLevel = 5);
     void Stop(SipPeer& registrar);
     QString Point(quint16 port, quint16 registrarPort) const;
 
@@ -125,15 +131,16 @@ QString TestSipEndToEnd::Point(quint16 port, quint16 registrarPort) const
         .arg(port).arg(registrarPort).arg(m_media->Range(0, 99));
 }
 
-void TestSipEndToEnd::Start(const QString& points)
+void TestSipEndToEnd::Start(const QString& points, int logLevel)
 {
     QFile settings(m_dir->filePath(ProgramName + ".conf"));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    // Level 5: the SIP stack's detail lines; UDP copy only. Any free P1 port, an agent that refuses.
-    settings.write(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=127.0.0.1:%1\nMainInPort=%2\nNetworkIFs=\"lo\"\n"
+    // UDP copy only. Any free P1 port, an agent that refuses.
+    settings.write(QStringLiteral("[MAIN]\nLogLevel=%3\nLogAddress=127.0.0.1:%1\nMainInPort=%2\nNetworkIFs=\"lo\"\n"
                                   "[SNMP]\nAgentAddress=127.0.0.1:1\n")
                        .arg(m_log->Port())
                        .arg(m_p1Port)
+                       .arg(logLevel)
                        .toUtf8()
                    + points.toUtf8());
     settings.close();
@@ -378,9 +385,7 @@ void TestSipEndToEnd::callBetweenTwoPointsOverP1()
     gui.Send(Mix(sessionB, radioOut));
     gui.Send(Mix(radioOut, sessionB));
     QTest::qWait(300);
-    QByteArray voice;
-    for (int i = 0; i < 160; ++i)
-        voice.append(char(i % 2 ? 0x80 : 0x90));
+    const QByteArray voice = Voice();
     for (quint16 seq = 100; seq < 200; ++seq)
         source.Send(sourcePort, 8, seq, -1, QByteArray(), voice);
     QVERIFY(sink.WaitFor([](const GatewayRadio::Packet& p) {
@@ -442,7 +447,7 @@ void TestSipEndToEnd::presenceBetweenPointsAndWatcherOverP1()
     gui.Open(m_p1Port);
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(!notifies().last().contains("<zurv:terminal:status>EMPTY"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notifies().last().contains("<zurv:terminal:status>EMPTY"), TestSupport::ScaledMs(3000));
 
     // A's subscription to B: B's status, no longer empty, reaches the GUI as an address status.
     P1StatusAddress status;
@@ -452,6 +457,85 @@ void TestSipEndToEnd::presenceBetweenPointsAndWatcherOverP1()
                && status.status != AS_UNAVAILABLE;
     }, TestSupport::ScaledMs(5000)));
     QTRY_VERIFY(m_log->Has(QStringLiteral("Presence info [contact=sip:200@127.0.0.1:%1").arg(pointB)));
+}
+
+// A call of the account's identity through its registrar, which does not record-route: the
+// registrar's challenge to the INVITE is answered, the far end answers from its own Contact.
+// Held and resumed by the GUI over P1, the call's re-INVITEs and its BYE go to the far end with
+// no credential, and the far end's own challenge to the hold goes unanswered; the call stays up.
+void TestSipEndToEnd::heldCallGivesTheFarEndNoCredential()
+{
+    using namespace GatewayRadioTest;
+    m_p1Port = FreeTcpPort();
+    QVERIFY(m_p1Port != 0);
+    SipPeer registrar;
+    SipPeer farEnd;
+    const quint16 port = FreeUdpPort();
+    Start(Point(port, registrar.Port()));
+    QTRY_COMPARE_WITH_TIMEOUT(registrar.Requests("REGISTER").size(), 1, StartTimeoutMs);
+    registrar.Respond(registrar.Requests("REGISTER").at(0), 401, "Unauthorized",
+                      {"WWW-Authenticate: Digest realm=\"terminals\", nonce=\"x1\""});
+    QTRY_COMPARE(registrar.Requests("REGISTER").size(), 2);
+    registrar.Respond(registrar.Requests("REGISTER").at(1), 200, "OK",
+                      {QStringLiteral("Contact: <sip:alice@127.0.0.1:%1>;expires=120").arg(port)});
+    QTRY_COMPARE(registrar.Requests("PUBLISH").size(), 1);
+    registrar.Respond(registrar.Requests("PUBLISH").at(0), 200, "OK", {"Expires: 120", "SIP-ETag: h1"});
+    QTRY_VERIFY(m_log->Has(QStringLiteral("Login result [srv=sip:127.0.0.1:%1, login=alice] - SUCCESS").arg(registrar.Port())));
+
+    Gui gui;
+    gui.Open(m_p1Port);
+    if (QTest::currentTestFailed())
+        return;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(registrar.Port());
+    gui.Send(Activate(1, ("alice@" + server).toLatin1(), ("sip:300@" + server).toLatin1()));
+
+    // The registrar's challenge: answered with the account's password in its realm.
+    QTRY_COMPARE(registrar.Requests("INVITE").size(), 1);
+    registrar.Respond(registrar.Requests("INVITE").at(0), 407, "Proxy Authentication Required",
+                      {"Proxy-Authenticate: Digest realm=\"terminals\", nonce=\"c1\""});
+    QTRY_COMPARE(registrar.Requests("INVITE").size(), 2);
+    const SipMessage authorised = registrar.Requests("INVITE").at(1);
+    const QMap<QString, QString> digest = DigestParams(authorised.Header("Proxy-Authorization"));
+    QCOMPARE(digest.value("realm"), QString("terminals"));
+    QCOMPARE(digest.value("response").toLatin1(), ExpectedDigest(digest, "INVITE", "s3cr3t"));
+    const QString farContact = QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(farEnd.Port());
+    registrar.Respond(authorised, 200, "OK", {farContact, "Content-Type: application/sdp"}, farEnd.AudioOffer(40000));
+    quint32 session = 0;
+    QVERIFY(gui.WaitForStatus(1, CS_UP, &session));
+    QTRY_COMPARE(farEnd.Requests("ACK").size(), 1);
+
+    const auto modify = [&](quint8 flags) { gui.Send(MediaModify(session, flags)); };
+    // Hold: the re-INVITE goes to the far end's Contact, which challenges it in its own realm.
+    modify(1);
+    QTRY_COMPARE(farEnd.Requests("INVITE").size(), 1);
+    const SipMessage hold = farEnd.Requests("INVITE").at(0);
+    QVERIFY(hold.body.contains("a=sendonly"));
+    QVERIFY2(!hold.Has("Proxy-Authorization") && !hold.Has("Authorization"), qPrintable(hold.Header("Proxy-Authorization")));
+    farEnd.Respond(hold, 407, "Proxy Authentication Required", {"Proxy-Authenticate: Digest realm=\"far-end\", nonce=\"f1\""});
+    QTRY_VERIFY(m_log->Has(QStringLiteral("Challenge to the INVITE of the call to sip:300@127.0.0.1:%1 not answered")
+                               .arg(farEnd.Port())));
+    // Resume: the next re-INVITE is the call's own, the refused one is over, the call is up.
+    modify(3);
+    QTRY_COMPARE(farEnd.Requests("INVITE").size(), 2);
+    const SipMessage resume = farEnd.Requests("INVITE").at(1);
+    QVERIFY(!resume.body.contains("a=sendonly"));
+    farEnd.Respond(resume, 200, "OK", {farContact, "Content-Type: application/sdp"}, farEnd.AudioOffer(40000));
+    QTRY_COMPARE(farEnd.Requests("ACK").size(), 3);
+
+    gui.Send(Deactivate(session, 0x720));
+    QTRY_COMPARE(farEnd.Requests("BYE").size(), 1);
+    farEnd.Respond(farEnd.Requests("BYE").at(0), 200, "OK");
+    QVERIFY(gui.WaitForStatus(1, CS_DOWN, nullptr));
+
+    // Nothing the position sent the far end carried a credential (the ACK of the answered INVITE
+    // repeats the INVITE's, as SIP requires), and the registrar got no second call.
+    for (const SipMessage& m : farEnd.received) {
+        if (!m.IsRequest() || (m.Method() == "ACK" && m.Header("CSeq").section(' ', 0, 0) == authorised.Header("CSeq").section(' ', 0, 0)))
+            continue;
+        QVERIFY2(!m.Has("Authorization") && !m.Has("Proxy-Authorization"), qPrintable(m.startLine + " " + m.Header("CSeq")));
+    }
+    QCOMPARE(registrar.Requests("INVITE").size(), 2);
+    Stop(registrar);
 }
 
 namespace {
@@ -637,8 +721,92 @@ void TestSipEndToEnd::radioCallStreamReadsInWireshark()
             return readUInt16LE(p, 0) == P1_SESSION_STATUS && P1StatusChannel::Read(p, s) && s.session == session
                    && s.mediaStatus == CS_DOWN;
         },
-        6000));
-    QVERIFY2(silent.elapsed() >= 1800 && silent.elapsed() < 3500, qPrintable(QString::number(silent.elapsed())));
+        TestSupport::ScaledMs(6000)));
+    QVERIFY2(silent.elapsed() >= 1800 && silent.elapsed() < 2000 + TestSupport::ScaledMs(1500), qPrintable(QString::number(silent.elapsed())));
+}
+
+// Callers with numbers call a point whose channel has no room, six sources each within its
+// INVITE rate, while a real caller (sip:2002) calls the position's point: its call rings the
+// position and a line names it, though the engines' line of each INVITE received passes only
+// ten every ten seconds at its place, the flood's and the real caller's alike (LogLevel 3, as a
+// site's 11).
+void TestSipEndToEnd::realCallerNamedThroughAFloodOfNumbers()
+{
+    using namespace GatewayRadioTest;
+    m_p1Port = FreeTcpPort();
+    QVERIFY(m_p1Port != 0);
+    const quint16 position = FreeUdpPort();
+    const quint16 full = FreeUdpPort();
+    Start(QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%3\n"
+                         "[SIP.2]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\nMediaPorts=%4\n"
+                         "Capacity=0\n[CHANNEL.1]\nConnection=SIP.1\n[CHANNEL.2]\nConnection=SIP.2\n")
+              .arg(position)
+              .arg(full)
+              .arg(m_media->Range(0, 50), m_media->Range(100, 50)),
+          3);
+    // Both points answer before the GUI comes.
+    SipPeer probe;
+    for (const quint16 port : {position, full}) {
+        QVERIFY(QTest::qWaitFor([&] {
+            probe.SendOptions(port, QStringLiteral("ready-%1").arg(port));
+            return QTest::qWaitFor([&] { return probe.HasResponse(QStringLiteral("ready-%1").arg(port), 200); }, 200);
+        }, StartTimeoutMs));
+    }
+    Gui gui;
+    gui.Open(m_p1Port);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Each source in a /24 of its own, five INVITEs a second (its rate is ten).
+    std::vector<std::unique_ptr<SipPeer>> flooders;
+    for (int i = 0; i < 6; ++i)
+        flooders.push_back(std::make_unique<SipPeer>(QHostAddress(QStringLiteral("127.0.%1.1").arg(10 + i))));
+    int number = 1000;
+    QTimer flood;
+    flood.setInterval(200);
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        for (auto& peer : flooders) {
+            const QString id = QStringLiteral("flood-%1").arg(++number);
+            QByteArray invite = peer->OutOfDialog("INVITE", QHostAddress::LocalHost, full, id, 1, {},
+                                                  peer->AudioOffer(40000));
+            invite.replace("sip:100@", "sip:" + QByteArray::number(number) + "@");
+            peer->Send(invite, full);
+        }
+    });
+    flood.start();
+    // The calls refused, each once.
+    const auto refused = [&] {
+        QSet<QString> calls;
+        for (auto& peer : flooders) {
+            for (const SipMessage& m : peer->Responses()) {
+                if (m.Status() >= 400)
+                    calls.insert(m.Header("Call-ID"));
+            }
+        }
+        return calls.size();
+    };
+    // Past the ten lines the place may write.
+    QTRY_VERIFY_WITH_TIMEOUT(refused() >= 20, TestSupport::ScaledMs(10000));
+
+    SipPeer caller(QHostAddress(QStringLiteral("127.0.1.2")));
+    QByteArray invite = caller.OutOfDialog("INVITE", QHostAddress::LocalHost, position, "real-call", 1, {},
+                                           caller.AudioOffer(40000));
+    invite.replace("sip:100@", "sip:2002@");
+    caller.Send(invite, position);
+    quint32 session = 0;
+    QVERIFY(gui.WaitForStatus(1, CS_INCOMING, &session));
+    QTest::qWait(2000);
+    flood.stop();
+    const int sent = number - 1000;
+
+    const QString named = QStringLiteral("caller=sip:2002@127.0.1.2");
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->Has(named), TestSupport::ScaledMs(5000));
+    int received = 0;
+    for (const QString& line : qAsConst(m_log->lines))
+        received += line.contains(QLatin1String("DEBUG[invite]: Incoming call")) ? 1 : 0;
+    qInfo("%d INVITEs of the flood, %d refused; %d lines of INVITEs received", sent, refused(), received);
+    QVERIFY2(received <= 2 * 10, qPrintable(QString::number(received)));
+    QVERIFY2(refused() >= sent / 2, qPrintable(QString::number(refused())));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestSipEndToEnd)

@@ -759,7 +759,7 @@ void TestP3Server::listenFailure()
     QElapsedTimer freed;
     freed.start();
     QTRY_VERIFY_WITH_TIMEOUT(server.isListening(), TestSupport::ScaledMs(5000));
-    QVERIFY2(freed.elapsed() < 2000, qPrintable(QString::number(freed.elapsed())));
+    QVERIFY2(freed.elapsed() < TestSupport::ScaledMs(2000), qPrintable(QString::number(freed.elapsed())));
     QCOMPARE(log.filter(QStringLiteral("P3 listens on 127.0.0.1:%1").arg(port)).size(), 1);
     QTcpSocket control;
     control.connectToHost(QHostAddress::LocalHost, port);

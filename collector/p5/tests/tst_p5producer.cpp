@@ -624,7 +624,7 @@ void TestP5Producer::syncAndTakeOver()
     QVERIFY(b->logHas(QStringLiteral("CHANGE STATUS [psSYNC->psSTANDBY]")));
     // Which sync id completes depends on how fast B asks again; each one must end without error.
     QTRY_VERIFY2_WITH_TIMEOUT(!a->log.filter(QRegularExpression(QStringLiteral("complete synchronization \\[id=\\d+, err=0\\]"))).isEmpty(),
-                              qPrintable(a->log.filter(QStringLiteral("synchron")).join(QLatin1Char('\n'))), 15000);
+                              qPrintable(a->log.filter(QStringLiteral("synchron")).join(QLatin1Char('\n'))), TestSupport::ScaledMs(15000));
     QVERIFY(!QFile::exists(CZURVDatabase::restoreTempName(fileB)));
     QVERIFY(!QFile::exists(CZURVDatabase::restoreOldName(fileB)));
     {
@@ -639,7 +639,7 @@ void TestP5Producer::syncAndTakeOver()
     t.start();
     a->p->Stop();
     QTRY_COMPARE(b->p->p5Status(), quint8(cp5producer::psMAIN));
-    QVERIFY(t.elapsed() < 2000);
+    QVERIFY(t.elapsed() < TestSupport::ScaledMs(2000));
     QVERIFY(b->logHas(QStringLiteral("-> do not answer [state=psMAIN")));
     m_peers.clear();
 }

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include "archive/ziparchive.h"
 #include "zipfixtures.h"
@@ -156,7 +157,7 @@ void TestZipArchive::lyingArchivesAreRefusedQuickly()
     const bool ok = ReadAll(path, &error);
     QVERIFY2(ok == readable, qPrintable(error));
     QVERIFY(ok || !error.isEmpty());
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < TestSupport::ScaledMs(1000));
 
     // The same from memory.
     CZipArchiveReader memory;

@@ -83,7 +83,7 @@ void TestCommonGui::firesRepeatedlyWithoutInput()
     QSignalSpy spy(&detector, &IdleDetector::userInactive);
     detector.interval = 40;
     detector.restart();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, TestSupport::ScaledMs(2000));
     detector.interval = 0;
     detector.restart();
     QVERIFY(!detector.timer->isActive());
@@ -135,7 +135,7 @@ void TestCommonGui::inputPostponesOtherEventsDoNot()
     case 7: { QEvent touch(QEvent::TouchBegin); QCoreApplication::sendEvent(&target, &touch); break; }
     }
     const qint64 inputAt = clock.elapsed();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestSupport::ScaledMs(3000));
     const qint64 firedAt = clock.elapsed();
     if (postpones)
         QVERIFY2(firedAt >= inputAt + 280, qPrintable(QString("fired %1 ms, input %2 ms").arg(firedAt).arg(inputAt)));
@@ -243,7 +243,7 @@ void TestCommonGui::singleInstanceListensOnceItCan()
     QSignalSpy received(&first, &SingleInstance::messageReceived);
     QVERIFY(QDir().rmdir(place));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("single instance: listening on ")));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(place).exists(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(place).exists(), TestSupport::ScaledMs(3000));
     std::atomic<bool> done{false};
     bool accepted = false;
     std::thread secondStart([&] {
@@ -283,7 +283,7 @@ void TestCommonGui::singleInstanceRefusesOversizedMessage()
     slow.flush();
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QLocalSocket::UnconnectedState, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QLocalSocket::UnconnectedState, TestSupport::ScaledMs(3000));
     QVERIFY(clock.elapsed() >= 150);
     QCOMPARE(received.count(), 0);
 }

@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +120,8 @@ private slots:
     void stuckStopEndsAtItsDeadline_data();
     void stuckStopEndsAtItsDeadline();
     void installsControlsRunsAndUninstallsService();
+    void servicesNameAndDescribeThemselves_data();
+    void servicesNameAndDescribeThemselves();
 };
 
 void TestServiceFrame::parsesCommand_data()
@@ -378,6 +382,59 @@ void TestServiceFrame::installsControlsRunsAndUninstallsService()
         QVERIFY(run.Finish());
         QVERIFY(run.ExitCode() != 0);
     }
+}
+
+void TestServiceFrame::servicesNameAndDescribeThemselves_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("terminal server") << QStringLiteral(ZQV_TERMINAL_SERVER_BINARY) << "ZEDI Terminal server"
+                                     << "zedi-terminal-server.service" << "ZEDI Terminal server";
+    QTest::newRow("agent") << QStringLiteral(STATUS_AGENT_BINARY) << "ZEDI SNMP agent" << "zedi-snmp-agent.service"
+                           << "SNMP agent for terminal server";
+    QTest::newRow("collector") << QStringLiteral(STATUS_COLLECTOR_BINARY) << "ZEDI Status collector"
+                               << "zedi-status-collector.service" << "SNMP collector for control system";
+}
+
+// The real programs, each linked into a folder of its own so that what it writes beside itself
+// (a first settings file) lands there.
+void TestServiceFrame::servicesNameAndDescribeThemselves()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QFETCH(QString, description);
+    FakeSystemctl fake;
+    QVERIFY(fake.IsValid());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QFileInfo(program).fileName());
+    if (::link(QFile::encodeName(program).constData(), QFile::encodeName(path).constData()) != 0)
+        QVERIFY(QFile::copy(program, path));
+
+    const auto run = [&](const QString& option, QString* errors) {
+        QProcess process;
+        QProcessEnvironment env = fake.Environment();
+        env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder.path());
+        process.start(path, {option});
+        const bool finished = process.waitForFinished(TestSupport::ScaledMs(20000));
+        *errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    QString errors;
+    QVERIFY2(run(QStringLiteral("--version"), &errors), qPrintable(errors));
+    QCOMPARE(errors, name + QLatin1Char(' ') + GetBuildInfo() + QLatin1Char('\n'));
+
+    QVERIFY2(run(QStringLiteral("--install"), &errors), qPrintable(errors));
+    QFile file(fake.UnitDirectory() + QLatin1Char('/') + unit);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.startsWith(QStringLiteral("[Unit]\nDescription=%1\n").arg(description)), qPrintable(text));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestServiceFrame)

@@ -476,6 +476,9 @@ void DiRuEditor::buildTablePages()
                               7, {5, 8});
     pibStatusPage->readAbove = 11;
     pibStatusPage->hiddenColumns = {5, 8};
+    // A unit at position 0 or less ends the PIB tables, as the EC editor's loader table says: no
+    // unit is configured there, and the rows after it are not read (the button panels skip such a
+    // record and read on).
     pibStatusPage->endRecord = [pass = keyAbove(0, 0)](CNORGGWProperties* r) { return !pass(r); };
     pibPage = configPage(pibView, new ECPIBTableModel(this), new PIBTableItemDelegate(this), 7, {1});
     pibPage->readAbove = 15;

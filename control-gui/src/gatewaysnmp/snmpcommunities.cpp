@@ -10,6 +10,8 @@ QString snmpReadCommunity = QStringLiteral("tuxedo");
 
 namespace {
 
+// One write community per device family, not one for the process: a radio editor would
+// otherwise write with the community of whichever gateway editor was opened last.
 QHash<int, QString>& writeCommunities()
 {
     static QHash<int, QString> communities;

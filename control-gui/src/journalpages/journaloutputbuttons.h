@@ -6,8 +6,10 @@ class QWidget;
 
 // The print and export buttons of the journals and reports, found by name: the rows' buttons
 // ("btEventLogPrint", "btReportExport_Dir" ...) and the message boxes' ("btEventLogPri",
-// "btEventLogExp_2" ...) share one menu each. Where the printer or the drive is missing the
-// buttons are hidden and the window's output notice ("lOutputNotice...") says why.
+// "btEventLogExp_2" ...) share one menu each, so the patterns end at "Pri" and "Exp": left out of
+// them, the message boxes' buttons would do nothing when pressed. Where the printer or the drive
+// is missing the buttons are hidden and the window's output notice ("lOutputNotice...") says why,
+// since a button that is only gone leaves the operator wondering where it went.
 namespace JournalOutputButtons {
 
 const QRegularExpression& printButtons();

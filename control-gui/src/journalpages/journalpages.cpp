@@ -356,7 +356,8 @@ void JournalPages::on_btEventLogRefresh_clicked()
 {
     if (!eventLogModel)
         return;
-    // The rows come on the loader's thread; the page stays usable meanwhile (eventLogLoaded).
+    // The rows come on the loader's thread: a long read of the journal would freeze the whole
+    // window otherwise; the page stays usable meanwhile (eventLogLoaded).
     m_eventLogClock.start();
     loadPage(m_form.log, eventLogModel, &JournalPages::eventLogLoaded);
 }
@@ -721,7 +722,9 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
                statsModel->terminalFilter, &JournalPages::showStatTotals);
 }
 
-// The totals of every kind asked for and the channel rows, from one grouped pass over the range.
+// The totals of every kind asked for and the channel rows, from one grouped pass over the range
+// (stats_getsummaries_bykind): the same figures as stats_getsummaries and
+// stats_getsummaries_bychannel for each kind, which read a long range twelve times.
 void JournalPages::showStatTotals(const QVector<StatsSummary>& summaries)
 {
     const QVector<int>& kinds = m_statTotalKinds;

@@ -109,12 +109,14 @@ QFrame* separator(QWidget* parent, const QString& objectName)
 }
 
 // Button row: the buttons in row 0 of a grid, then a spacer.
-QWidget* buttonRow(QWidget* page, const QString& objectName, const QList<QPair<QToolButton*, int>>& buttons)
+QWidget* buttonRow(QWidget* page, const QString& objectName, const char* gridName,
+                   const QList<QPair<QToolButton*, int>>& buttons)
 {
     auto* row = named<QWidget>(page, objectName);
     row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row->setMinimumHeight(30);
     auto* grid = new QGridLayout(row);
+    grid->setObjectName(QLatin1String(gridName));
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -157,21 +159,39 @@ QTimeEdit* timeEdit(QWidget* parent, const QString& objectName)
     return e;
 }
 
+// Object names of a filter group's layouts and wrapper widgets, as the form names them.
+struct FilterGroupNames
+{
+    const char* boxLayout;
+    const char* buttons;
+    const char* buttonsLayout;
+    const char* fields;
+    const char* form;
+    const char* startField;
+    const char* startLayout;
+    const char* endField;
+    const char* endLayout;
+};
+
 // Filter group: apply/reset column and a form with the time range; returns the form. The pages
-// differ in the height of the spacer under the buttons and the width of the one after the time.
+// differ in the height of the spacer under the buttons, the width of the one after the time and
+// whether the end label is aligned like the start label.
 QFormLayout* filterGroup(JournalPageWidgets& w, QWidget* parent, const char* suffix, const char* boxName,
                          const char* applyName, const char* resetName, const char* startLabelName,
-                         const char* endLabelName, int buttonSpacerHeight = 38, int timeSpacerWidth = 40)
+                         const char* endLabelName, const FilterGroupNames& names, int buttonSpacerHeight = 38,
+                         int timeSpacerWidth = 40, bool endLabelAligned = false)
 {
     w.filterBox = named<QGroupBox>(parent, QLatin1String(boxName));
     w.filterBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     w.filterBox->setMinimumWidth(400);
     w.filterBox->setTitle(tr("Фильтр"));
     auto* box = new QHBoxLayout(w.filterBox);
+    box->setObjectName(QLatin1String(names.boxLayout));
     box->setSpacing(0);
     box->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QWidget(w.filterBox);
+    auto* buttons = named<QWidget>(w.filterBox, QLatin1String(names.buttons));
     auto* column = new QVBoxLayout(buttons);
+    column->setObjectName(QLatin1String(names.buttonsLayout));
     column->setSpacing(4);
     column->setContentsMargins(2, 2, 4, 2);
     w.apply = filterButton(buttons, QLatin1String(applyName), true);
@@ -179,8 +199,9 @@ QFormLayout* filterGroup(JournalPageWidgets& w, QWidget* parent, const char* suf
     column->addWidget(w.apply);
     column->addWidget(w.reset);
     column->addItem(new QSpacerItem(20, buttonSpacerHeight, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    auto* fields = new QWidget(w.filterBox);
+    auto* fields = named<QWidget>(w.filterBox, QLatin1String(names.fields));
     auto* form = new QFormLayout(fields);
+    form->setObjectName(QLatin1String(names.form));
     form->setHorizontalSpacing(6);
     form->setVerticalSpacing(4);
     form->setContentsMargins(6, 2, 6, 2);
@@ -194,9 +215,12 @@ QFormLayout* filterGroup(JournalPageWidgets& w, QWidget* parent, const char* suf
     w.startLabel->setText(tr("Время с"));
     w.endLabel = named<QLabel>(fields, QLatin1String(endLabelName));
     w.endLabel->setText(tr("по"));
+    if (endLabelAligned)
+        w.endLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (bool start : {true, false}) {
-        auto* field = new QWidget(fields);
+        auto* field = named<QWidget>(fields, QLatin1String(start ? names.startField : names.endField));
         auto* row = new QHBoxLayout(field);
+        row->setObjectName(QLatin1String(start ? names.startLayout : names.endLayout));
         row->setSpacing(6);
         row->setContentsMargins(0, 0, 0, 0);
         QDateEdit* date = dateEdit(field, name(start ? "edEventFilterStartDate" : "edEventFilterEndDate", suffix));
@@ -263,8 +287,8 @@ QToolButton* counterButton(QWidget* parent, const QString& objectName, const QSt
 
 // Table container: table (or tables) above a counter bar with the total label.
 QWidget* tableContainer(JournalPageWidgets& w, QWidget* parent, const char* suffix, int counterMinWidth,
-                        QHBoxLayout** counterLayout, int counterSpacing = 6,
-                        const QString& totalText = tr("Всего событий: 0"))
+                        QHBoxLayout** counterLayout, const char* boxName, const char* barLayoutName,
+                        int counterSpacing = 6, const QString& totalText = tr("Всего событий: 0"))
 {
     auto* container = named<QWidget>(parent, name("pEventLogContainer", suffix));
     const QString tableName = name("tableEventLog", suffix);
@@ -275,6 +299,7 @@ QWidget* tableContainer(JournalPageWidgets& w, QWidget* parent, const char* suff
                                "#%3 QToolButton { min-width: %4px; }"),
                 container->objectName(), tableName, barName, counterMinWidth));
     auto* box = new QVBoxLayout(container);
+    box->setObjectName(QLatin1String(boxName));
     box->setSpacing(0);
     box->setContentsMargins(0, 0, 0, 0);
     w.table = journalTable(container, tableName);
@@ -282,6 +307,7 @@ QWidget* tableContainer(JournalPageWidgets& w, QWidget* parent, const char* suff
     w.counterBar = named<QWidget>(container, barName);
     w.counterBar->setMinimumHeight(28);
     auto* bar = new QHBoxLayout(w.counterBar);
+    bar->setObjectName(QLatin1String(barLayoutName));
     bar->setSpacing(counterSpacing);
     bar->setContentsMargins(6, 0, 6, 0);
     w.totalLabel = named<QLabel>(w.counterBar, name("lEventLogTotalCount", suffix));
@@ -327,17 +353,19 @@ void closeCounterBar(QHBoxLayout* bar, QWidget* parent, const QString& lineName)
     bar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 }
 
-QVBoxLayout* pageBox(QWidget* page)
+QVBoxLayout* pageBox(QWidget* page, const char* layoutName)
 {
     auto* box = new QVBoxLayout(page);
+    box->setObjectName(QLatin1String(layoutName));
     box->setSpacing(2);
     box->setContentsMargins(4, 4, 4, 4);
     return box;
 }
 
-QHBoxLayout* filterRow(QWidget* row)
+QHBoxLayout* filterRow(QWidget* row, const char* layoutName)
 {
     auto* box = new QHBoxLayout(row);
+    box->setObjectName(QLatin1String(layoutName));
     box->setSpacing(4);
     box->setContentsMargins(0, 0, 0, 0);
     return box;
@@ -346,16 +374,30 @@ QHBoxLayout* filterRow(QWidget* row)
 const char* const StatusIcons[5] = {"emergency", "error", "alarm", "warning", "success"};
 const char* const CounterNames[5] = {"Emergency", "Error", "Alarm", "Warning", "Info"};
 
+// Object names of a message group's layouts, wrapper widgets and row labels.
+struct MessageGroupNames
+{
+    const char* layout;
+    const char* tools;
+    const char* toolsLayout;
+    const char* params;
+    const char* form;
+    const char* labels[5];
+};
+
 // Message group: print/export message buttons, five detail rows and the description box.
-QGroupBox* messageGroup(QWidget* parent, const char* boxName, const char* suffix, QLabel** fields, QPlainTextEdit** desc)
+QGroupBox* messageGroup(QWidget* parent, const char* boxName, const char* suffix, const MessageGroupNames& names,
+                        QLabel** fields, QPlainTextEdit** desc)
 {
     auto* box = named<QGroupBox>(parent, QLatin1String(boxName));
     box->setTitle(tr("Сообщение"));
     auto* layout = new QHBoxLayout(box);
+    layout->setObjectName(QLatin1String(names.layout));
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* tools = new QWidget(box);
+    auto* tools = named<QWidget>(box, QLatin1String(names.tools));
     auto* column = new QVBoxLayout(tools);
+    column->setObjectName(QLatin1String(names.toolsLayout));
     column->setSpacing(4);
     column->setContentsMargins(2, 2, 4, 2);
     QToolButton* pri = filterButton(tools, name("btEventLogPri", suffix), true);
@@ -368,8 +410,9 @@ QGroupBox* messageGroup(QWidget* parent, const char* boxName, const char* suffix
     column->addWidget(pri);
     column->addWidget(exp);
     column->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    auto* params = new QWidget(box);
+    auto* params = named<QWidget>(box, QLatin1String(names.params));
     auto* form = new QFormLayout(params);
+    form->setObjectName(QLatin1String(names.form));
     form->setHorizontalSpacing(6);
     form->setVerticalSpacing(4);
     form->setContentsMargins(6, 2, 6, 2);
@@ -379,7 +422,9 @@ QGroupBox* messageGroup(QWidget* parent, const char* boxName, const char* suffix
         fields[i] = named<QLabel>(params, name(fieldNames[i], *suffix ? "_2" : ""));
         fields[i]->setMinimumHeight(20);
         fields[i]->setText(i == 0 ? QStringLiteral("31.12.2016 23:59:59") : QStringLiteral("."));
-        form->addRow(new QLabel(tr(labels[i]), params), fields[i]);
+        auto* label = named<QLabel>(params, QLatin1String(names.labels[i]));
+        label->setText(tr(labels[i]));
+        form->addRow(label, fields[i]);
     }
     *desc = named<QPlainTextEdit>(box, name("edEventDesc", *suffix ? "_2" : ""));
     (*desc)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
@@ -394,14 +439,16 @@ QGroupBox* messageGroup(QWidget* parent, const char* boxName, const char* suffix
 }
 
 // A totals tree in its own wrapper widget (grid with the given spacing, margins 2) inside the group.
-QTreeWidget* totalsTree(QGroupBox* group, const QString& wrapperName, int spacing, const QString& objectName,
-                        const QStringList& headers)
+QTreeWidget* totalsTree(QGroupBox* group, const char* groupLayoutName, const QString& wrapperName,
+                        const char* gridName, int spacing, const QString& objectName, const QStringList& headers)
 {
     auto* groupBox = new QHBoxLayout(group);
+    groupBox->setObjectName(QLatin1String(groupLayoutName));
     groupBox->setSpacing(0);
     groupBox->setContentsMargins(0, 0, 4, 0);
     auto* wrapper = named<QWidget>(group, wrapperName);
     auto* grid = new QGridLayout(wrapper);
+    grid->setObjectName(QLatin1String(gridName));
     grid->setSpacing(spacing);
     grid->setContentsMargins(2, 2, 2, 2);
     groupBox->addWidget(wrapper);
@@ -425,17 +472,19 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
     {
         JournalPageWidgets& w = log;
         w.page = form->tbLog;
-        QVBoxLayout* box = pageBox(w.page);
+        QVBoxLayout* box = pageBox(w.page, "verticalLayout");
         w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh"), Row::Refresh);
         w.filterToggle = rowButton(w.page, QStringLiteral("btEventLogFilter"), Row::Filter);
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint"), Row::Print);
-        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1"),
+        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1"), "gridLayout_8",
                                  {{w.refresh, 0}, {w.filterToggle, 3}, {w.exportButton, 4}, {w.printButton, 5}}));
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters"));
-        QHBoxLayout* row = filterRow(filters);
+        QHBoxLayout* row = filterRow(filters, "horizontalLayout_5");
         QFormLayout* f = filterGroup(w, filters, "", "gbEventFilter", "btEventLogFilterApply", "btEventLogFilterReset",
-                                     "lEventFilterStartDate", "lEventFilterEndDate");
+                                     "lEventFilterStartDate", "lEventFilterEndDate",
+                                     {"horizontalLayout", "widget_3", "verticalLayout_9", "widgetLogFilters",
+                                      "formLayout_2", "widget", "horizontalLayout_7", "widget_2", "horizontalLayout_13"});
         cbEventFilterSeverity = comboRow(f, QStringLiteral("lEventFilterSeverity"), tr("Тип события"),
                                          QStringLiteral("cbEventFilterSeverity"), &lEventFilterSeverity);
         cbEventFilterSeType = comboRow(f, QStringLiteral("lEventFilterSeType"), tr("Тип устройства"),
@@ -444,7 +493,10 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         cbEventFilterSeId = comboRow(f, QStringLiteral("lEventFilterSeId"), tr("Устройство"),
                                      QStringLiteral("cbEventFilterSeId"), &lEventFilterSeId);
         QLabel* fields[5];
-        gbEventInfo = messageGroup(filters, "gbEventInfo", "", fields, &edEventDesc);
+        gbEventInfo = messageGroup(filters, "gbEventInfo", "",
+                                   {"horizontalLayout_6", "pEventInfoTools", "verticalLayout_10", "widgetLogMessageParams",
+                                    "formLayout", {"label_15", "label", "label_18", "label_20", "label_22"}},
+                                   fields, &edEventDesc);
         lEventTime = fields[0];
         lEventSeverity = fields[1];
         lEventSender = fields[2];
@@ -454,7 +506,9 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         row->addWidget(gbEventInfo);
         box->addWidget(filters);
         QHBoxLayout* bar;
-        box->addWidget(tableContainer(w, w.page, "", 80, &bar, 6, tr("Всего событий: 555")), 1);
+        box->addWidget(
+            tableContainer(w, w.page, "", 80, &bar, "verticalLayout_4", "horizontalLayout_4", 6, tr("Всего событий: 555")),
+            1);
         bar->addWidget(separator(w.counterBar, QStringLiteral("line")));
         for (int i = 0; i < 5; ++i) {
             logCounters[i] = counterButton(w.counterBar, name("btEventCount", CounterNames[i]) + QStringLiteral("_EventLog"),
@@ -470,19 +524,22 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         JournalPageWidgets& w = stat;
         w.page = form->tbStats;
         auto* grid = new QGridLayout(w.page);
+        grid->setObjectName(QStringLiteral("gridLayout_15"));
         grid->setSpacing(2);
         grid->setContentsMargins(4, 4, 4, 4);
         w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Stat"), Row::Refresh);
         w.cleanup = rowButton(w.page, QStringLiteral("btEventLogCleanup_Stat"), Row::Cleanup);
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Stat"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Stat"), Row::Print);
-        grid->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Stat"),
+        grid->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Stat"), "gridLayout_9",
                                   {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 3}, {w.printButton, 4}}),
                         0, 0);
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Stat"));
-        QHBoxLayout* row = filterRow(filters);
+        QHBoxLayout* row = filterRow(filters, "horizontalLayout_8");
         QFormLayout* f = filterGroup(w, filters, "_Stat", "gbEventFilter_Stat", "btEventLogFilterApply_Stat",
                                      "btEventLogFilterReset_Stat", "lEventFilterStartDate_Stat", "lEventFilterEndDate_Stat",
+                                     {"horizontalLayout_2", "widget_4", "verticalLayout_11", "widget_7", "formLayout_3",
+                                      "widget_8", "horizontalLayout_16", "widget_9", "horizontalLayout_15"},
                                      14);
         cbEventFilterSeId_Stat = comboRow(f, QStringLiteral("lEventFilterSeId_Stat"), tr("ВЕЛК"),
                                           QStringLiteral("cbEventFilterSeId_Stat"), &lEventFilterSeId_Stat);
@@ -496,7 +553,8 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         splitterEventLog_Stat->setChildrenCollapsible(false);
         splitterEventLog_Stat->setHandleWidth(4);
         QHBoxLayout* bar;
-        QWidget* container = tableContainer(w, splitterEventLog_Stat, "_Stat", 50, &bar);
+        QWidget* container =
+            tableContainer(w, splitterEventLog_Stat, "_Stat", 50, &bar, "verticalLayout_6", "horizontalLayout_11");
         splitterEventLog_Stat->addWidget(container);
         callCounters(w.counterBar, bar, QString(), tr("Количество вызовов / общая длительность"), true,
                      {&btEventCount_StatRadioOut, &btEventCount_StatRadioIn, &btEventCount_StatCallOut,
@@ -504,11 +562,13 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_2"));
         auto* chans = named<QWidget>(splitterEventLog_Stat, QStringLiteral("pEventLogContainer_StatChans"));
         auto* chansGrid = new QGridLayout(chans);
+        chansGrid->setObjectName(QStringLiteral("gridLayout_16"));
         chansGrid->setSpacing(0);
         chansGrid->setContentsMargins(0, 0, 0, 0);
         gbEventInfo_Stat = named<QGroupBox>(chans, QStringLiteral("gbEventInfo_Stat"));
         gbEventInfo_Stat->setTitle(tr("Поканальная загрузка"));
-        tableStatsByChannel = totalsTree(gbEventInfo_Stat, QStringLiteral("widgetLogMessageParams_2"), 0,
+        tableStatsByChannel = totalsTree(gbEventInfo_Stat, "horizontalLayout_9", QStringLiteral("widgetLogMessageParams_2"),
+                                         "gridLayout", 0,
                                          QStringLiteral("tableStatsByChannel"),
                                          {tr("Канал"), tr("Кол-во соединений"), tr("Общая длительность")});
         tableStatsByChannel->setTabKeyNavigation(true);
@@ -526,22 +586,26 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
     {
         JournalPageWidgets& w = logins;
         w.page = form->tbLogins;
-        QVBoxLayout* box = pageBox(w.page);
+        QVBoxLayout* box = pageBox(w.page, "verticalLayout_8");
         w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Logins"), Row::Refresh);
         w.cleanup = rowButton(w.page, QStringLiteral("btEventLogCleanup_Logins"), Row::Cleanup);
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Logins"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Logins"), Row::Print);
-        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Logins"),
+        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Logins"), "gridLayout_11",
                                  {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 2}, {w.printButton, 3}}));
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Logins"));
-        QHBoxLayout* row = filterRow(filters);
+        QHBoxLayout* row = filterRow(filters, "horizontalLayout_10");
         filterGroup(w, filters, "_Logins", "gbEventFilter_Logins", "btEventLogFilterApply_Logins",
-                    "btEventLogFilterReset_Logins", "lEventFilterStartDate_Logins", "lEventFilterEndDate_Logins", 4, 65);
+                    "btEventLogFilterReset_Logins", "lEventFilterStartDate_Logins", "lEventFilterEndDate_Logins",
+                    {"horizontalLayout_17", "widget_5", "verticalLayout_12", "widget_10", "formLayout_4", "widget_11",
+                     "horizontalLayout_12", "widget_12", "horizontalLayout_18"},
+                    4, 65, true);
         row->addWidget(w.filterBox);
         row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        row->setStretch(1, 1);
         box->addWidget(filters);
         QHBoxLayout* bar;
-        box->addWidget(tableContainer(w, w.page, "_Logins", 50, &bar, 20), 1);
+        box->addWidget(tableContainer(w, w.page, "_Logins", 50, &bar, "verticalLayout_7", "horizontalLayout_14", 20), 1);
         closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_3"));
     }
 
@@ -549,18 +613,21 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
     {
         JournalPageWidgets& w = actions;
         w.page = form->tbOperatorActions;
-        QVBoxLayout* box = pageBox(w.page);
+        QVBoxLayout* box = pageBox(w.page, "verticalLayout_18");
         w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Actions"), Row::Refresh);
         w.cleanup = rowButton(w.page, QStringLiteral("btEventLogCleanup_Actions"), Row::Cleanup);
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Actions"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Actions"), Row::Print);
-        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Actions"),
+        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Actions"), "gridLayout_14",
                                  {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 2}, {w.printButton, 3}}));
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Actions"));
-        QHBoxLayout* row = filterRow(filters);
+        QHBoxLayout* row = filterRow(filters, "horizontalLayout_26");
         QFormLayout* f = filterGroup(w, filters, "_Actions", "gbEventFilter_Actions", "btEventLogFilterApply_Actions",
                                      "btEventLogFilterReset_Actions", "lEventFilterStartDate_Actions",
-                                     "lEventFilterEndDate_Actions", 14);
+                                     "lEventFilterEndDate_Actions",
+                                     {"horizontalLayout_27", "widget_18", "verticalLayout_17", "widget_19", "formLayout_6",
+                                      "widget_20", "horizontalLayout_28", "widget_21", "horizontalLayout_29"},
+                                     14);
         cbEventFilterSeId_Actions = comboRow(f, QStringLiteral("lEventFilterSeId_Actions"), tr("ВЕЛК"),
                                              QStringLiteral("cbEventFilterSeId_Actions"), &lEventFilterSeId_Actions);
         cbEventFilterSeverity_Actions = comboRow(f, QStringLiteral("lEventFilterSeverity_Actions"), tr("Событие"),
@@ -568,14 +635,16 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
                                                  &lEventFilterSeverity_Actions);
         auto* info = named<QGroupBox>(filters, QStringLiteral("gbEventInfo_Actions"));
         info->setTitle(tr("Итого по событиям"));
-        tableStatsByChannel_2 = totalsTree(info, QStringLiteral("widgetLogMessageParams_3"), 2,
+        tableStatsByChannel_2 = totalsTree(info, "horizontalLayout_30", QStringLiteral("widgetLogMessageParams_3"),
+                                           "gridLayout_13", 2,
                                            QStringLiteral("tableStatsByChannel_2"), {tr("Событие"), tr("Кол-во")});
         tableStatsByChannel_2->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         row->addWidget(w.filterBox);
         row->addWidget(info, 1);
+        row->addItem(new QSpacerItem(2, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
         box->addWidget(filters);
         QHBoxLayout* bar;
-        box->addWidget(tableContainer(w, w.page, "_Actions", 50, &bar, 20), 1);
+        box->addWidget(tableContainer(w, w.page, "_Actions", 50, &bar, "verticalLayout_16", "horizontalLayout_25", 20), 1);
         callCounters(w.counterBar, bar, QStringLiteral("_2"),
                      tr("<html><head/><body><p>Количество вызовов / общая длительность разговоров</p></body></html>"),
                      false,
@@ -588,18 +657,23 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
     {
         JournalPageWidgets& w = sao;
         w.page = form->tbSao;
-        QVBoxLayout* box = pageBox(w.page);
+        QVBoxLayout* box = pageBox(w.page, "verticalLayout_15");
         w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Sao"), Row::Refresh);
-        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Sao"), {{w.refresh, 0}}));
+        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Sao"), "gridLayout_12", {{w.refresh, 0}}));
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Sao"));
-        QHBoxLayout* row = filterRow(filters);
+        QHBoxLayout* row = filterRow(filters, "horizontalLayout_19");
         filterGroup(w, filters, "_Sao", "gbEventFilter_Sao", "btEventLogFilterApply_Sao", "btEventLogFilterReset_Sao",
-                    "label_14", "label_16", 4, 65);
+                    "label_14", "label_16",
+                    {"horizontalLayout_20", "widget_13", "verticalLayout_13", "widget_14", "formLayout_5", "widget_15",
+                     "horizontalLayout_21", "widget_16", "horizontalLayout_22"},
+                    4, 65, true);
         row->addWidget(w.filterBox);
         row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        row->setStretch(1, 1);
         box->addWidget(filters);
         QHBoxLayout* bar;
-        QWidget* container = tableContainer(w, w.page, "_Sao", 50, &bar, 20);
+        QWidget* container =
+            tableContainer(w, w.page, "_Sao", 50, &bar, "verticalLayout_14", "horizontalLayout_23", 20);
         container->setStyleSheet(QStringLiteral("QWidget#pEventLogContainer_Sao { border: 1px solid gray; "
                                                 "background-color: rgb(255, 255, 255); }\n"
                                                 "#pEventLogCounters_Sao QToolButton { min-width: 50px; }"));
@@ -635,20 +709,24 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         JournalPageWidgets& w = statistics;
         w.page = form->tbStatistics;
         auto* grid = new QGridLayout(w.page);
+        grid->setObjectName(QStringLiteral("gridLayout_21"));
         grid->setSpacing(4);
         grid->setContentsMargins(0, 0, 0, 0);
         w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Statistics"), Row::Refresh);
         w.filterToggle = rowButton(w.page, QStringLiteral("btEventLogFilter_Statistics"), Row::Filter);
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Statistics"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Statistics"), Row::Print);
-        grid->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_2"),
+        grid->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_2"), "gridLayout_17",
                                   {{w.refresh, 0}, {w.filterToggle, 3}, {w.exportButton, 4}, {w.printButton, 5}}),
                         0, 0);
         auto* row = new QHBoxLayout;
         row->setObjectName(QStringLiteral("horizontalLayout_36"));
         row->setSpacing(6);
         QFormLayout* f = filterGroup(w, w.page, "_Statistics", "gbEventFilter_2", "btEventStatisticsFilterApply",
-                                     "btEventStatisticsFilterReset", "lEventFilterStartDate_2", "lEventFilterEndDate_2");
+                                     "btEventStatisticsFilterReset", "lEventFilterStartDate_2", "lEventFilterEndDate_2",
+                                     {"horizontalLayout_31", "widget_6", "verticalLayout_19", "widgetLogFilters_2",
+                                      "formLayout_7", "widget_22", "horizontalLayout_32", "widget_23",
+                                      "horizontalLayout_33"});
         auto* rowCountLabel = named<QLabel>(f->parentWidget(), QStringLiteral("lEventFilterRowCount_2"));
         rowCountLabel->setText(tr("Выборка"));
         edEventFilterRowCount_Statistics = named<QSpinBox>(f->parentWidget(), QStringLiteral("edEventFilterRowCount_Statistics"));
@@ -659,7 +737,11 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
                                                     QStringLiteral("cbEventFilterSeverity_Statistics"),
                                                     &lEventFilterSeverity_2);
         QLabel* fields[5];
-        QGroupBox* info = messageGroup(w.page, "gbEventInfo_2", "_2", fields, &edEventDesc_2);
+        QGroupBox* info = messageGroup(w.page, "gbEventInfo_2", "_2",
+                                       {"horizontalLayout_34", "pEventInfoTools_Statistics", "verticalLayout_20",
+                                        "widgetLogMessageParams_4", "formLayout_8",
+                                        {"label_17", "label_2", "label_19", "label_21", "label_23"}},
+                                       fields, &edEventDesc_2);
         lEventTime_2 = fields[0];
         lEventSeverity_2 = fields[1];
         lEventSender_2 = fields[2];
@@ -670,40 +752,42 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         grid->addLayout(row, 1, 0);
 
         // Each splitter pane and tree tab is a wrapper widget with its own grid, as in the form.
-        const auto wrapper = [](QWidget* parent, const char* objectName, int spacing) {
+        const auto wrapper = [](QWidget* parent, const char* objectName, const char* layoutName, int spacing) {
             auto* widget = named<QWidget>(parent, QLatin1String(objectName));
             auto* layout = new QGridLayout(widget);
+            layout->setObjectName(QLatin1String(layoutName));
             layout->setSpacing(spacing);
             layout->setContentsMargins(0, 0, 0, 0);
             return std::make_pair(widget, layout);
         };
         auto* split = named<QSplitter>(w.page, QStringLiteral("splitter_2"));
         split->setOrientation(Qt::Horizontal);
-        auto [treesPane, treesGrid] = wrapper(split, "gridLayoutWidget", 6);
+        auto [treesPane, treesGrid] = wrapper(split, "gridLayoutWidget", "gridLayout_20", 6);
         auto* trees = named<QTabWidget>(treesPane, QStringLiteral("tabsSchemeTrees_2"));
         trees->setTabPosition(QTabWidget::South);
         trees->setUsesScrollButtons(false);
         treesGrid->addWidget(trees, 0, 0);
-        auto [typesTab, typesGrid] = wrapper(trees, "tabTreeTypes_2", 0);
+        auto [typesTab, typesGrid] = wrapper(trees, "tabTreeTypes_2", "gridLayout_18", 0);
         treeStatSE = named<QTreeView>(typesTab, QStringLiteral("treeStatSE"));
         typesGrid->addWidget(treeStatSE, 0, 0);
-        auto [geoTab, geoGrid] = wrapper(trees, "tabTreeGeo_2", 0);
+        auto [geoTab, geoGrid] = wrapper(trees, "tabTreeGeo_2", "gridLayout_19", 0);
         treeStatSEGeo = named<QTreeView>(geoTab, QStringLiteral("treeStatSEGeo"));
         geoGrid->addWidget(treeStatSEGeo, 0, 0);
         trees->addTab(typesTab, tr("По типам"));
         trees->addTab(geoTab, tr("По расположению"));
         trees->setCurrentIndex(1);
         split->addWidget(treesPane);
-        auto [rightPane, rightGrid] = wrapper(split, "gridLayoutWidget_4", 6);
+        auto [rightPane, rightGrid] = wrapper(split, "gridLayoutWidget_4", "gridLayout_25", 6);
         auto* right = named<QSplitter>(rightPane, QStringLiteral("splitter"));
         right->setOrientation(Qt::Vertical);
         rightGrid->addWidget(right, 0, 0);
-        auto [tablePane, tableGrid] = wrapper(right, "gridLayoutWidget_2", 6);
+        auto [tablePane, tableGrid] = wrapper(right, "gridLayoutWidget_2", "gridLayout_22", 6);
         w.table = journalTable(tablePane, QStringLiteral("tableEventLog_Statistics"));
         tableGrid->addWidget(w.table, 0, 0);
         right->addWidget(tablePane);
         auto* chart = named<QWidget>(right, QStringLiteral("gridLayoutWidget_3"));
         auto* chartGrid = new QGridLayout(chart);
+        chartGrid->setObjectName(QStringLiteral("gridLayout_24"));
         chartGrid->setSpacing(6);
         chartGrid->setContentsMargins(0, 0, 0, 0);
         graphicsView = named<QGraphicsView>(chart, QStringLiteral("graphicsView"));
@@ -720,6 +804,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         w.counterBar = named<QWidget>(w.page, QStringLiteral("pEventLogCounters_2"));
         w.counterBar->setMinimumHeight(28);
         auto* bar = new QHBoxLayout(w.counterBar);
+        bar->setObjectName(QStringLiteral("horizontalLayout_35"));
         bar->setSpacing(6);
         bar->setContentsMargins(6, 0, 6, 0);
         w.totalLabel = named<QLabel>(w.counterBar, QStringLiteral("lEventLogTotalCount_Statistics"));

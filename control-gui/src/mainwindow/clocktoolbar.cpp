@@ -1,6 +1,7 @@
 #include "clocktoolbar.h"
 
 #include "appstate.h"
+#include "textformat.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -27,6 +28,13 @@ ClockToolBar::ClockToolBar(QWidget* parent)
     btUTCClock->setText(QStringLiteral("UTC"));
     btUTCClock->setAutoRaise(true);
     btUTCClock->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The legend of the button's two pictures.
+    btUTCClock->setToolTip(htmlTableOpen()
+                           + htmlTableRow({QStringLiteral("<img src=':/images/utc2_off.png'>"), tr("локальное время")},
+                                          2, true, 0)
+                           + htmlTableRow({QStringLiteral("<img src=':/images/utc2_on.png'>"), tr("время UTC")}, 2,
+                                          true, 0)
+                           + htmlTableClose());
     btSetClock->setObjectName(QStringLiteral("btSetClock"));
     btSetClock->setAutoRaise(true);
     btSetClock->setToolButtonStyle(Qt::ToolButtonIconOnly);

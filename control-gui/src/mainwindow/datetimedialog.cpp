@@ -1,6 +1,7 @@
 #include "datetimedialog.h"
 
 #include "log/onepassargs.h"
+#include "process/childprocess.h"
 
 #include "appstate.h"
 #include "controlsettings.h"
@@ -10,7 +11,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimeEdit>
 
@@ -83,8 +83,10 @@ void DateTimeDialog::intAccept()
         QStringLiteral("hwclock --systohc")};
     const QString sudo = sudoProgram();
     for (const QString& command : commands) {
-        // A failed step leaves the clock half set: stop there and say which step failed.
-        const int code = QProcess::execute(sudo, command.split(QLatin1Char(' ')));
+        // A failed step leaves the clock half set: stop there and say which step failed. The
+        // window waits for each step: sudo gets no input (a password it asked for on a pipe
+        // nobody writes froze the window for good) and at most StepLimitMs.
+        const int code = ChildProcess::execute(sudo, command.split(QLatin1Char(' ')), StepLimitMs);
         if (code != 0) {
             QMessageBox::critical(
                 this, windowTitle(),

@@ -15,6 +15,9 @@ public:
     explicit DateTimeDialog(QWidget* parent = nullptr);
     ~DateTimeDialog() override;
 
+    // The longest one step of setting the clock may take.
+    enum { StepLimitMs = 10000 };
+
 protected:
     void changeEvent(QEvent* event) override;
 

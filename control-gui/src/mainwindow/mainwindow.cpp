@@ -20,6 +20,7 @@
 #include "elementtypes.h"
 #include "eventlanguagedictionary.h"
 #include "gui/idledetector.h"
+#include "gui/singleinstance.h"
 #include "gui/screensaverex.h"
 #include "gui/versioninfo.h"
 #include "log/qlog.h"
@@ -56,6 +57,7 @@
 #include <QMediaPlayer>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
@@ -106,6 +108,11 @@ QList<QToolButton*> eventCountButtons(const Ui_MainWindow* ui)
 }
 
 } // namespace
+
+QString MainWindow::userRoleName(int role)
+{
+    return g_userRoleNames.value(role);
+}
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -215,15 +222,17 @@ MainWindow::MainWindow(QWidget* parent)
     m_view->setObjectName(QStringLiteral("view"));
     connect(m_view, &DiagramView::scaleChanged, this, &MainWindow::viewScaleChanged);
     ui->splitterMainHorz->addWidget(m_view);
-    // The element properties panel floats over the scheme: it moves from the placeholder to the view.
+    // The element properties panel leaves the placeholder before it goes; it becomes a tool
+    // window of its own with the scheme store.
     ui->pSystemElementProps->setParent(m_view);
     ui->pSystemElementProps->hide();
+    delete ui->pScenePlaceholder;
+    ui->pScenePlaceholder = nullptr;
     // Without stored splitter sizes the scheme takes the room, the event list a strip below it.
     ui->splitterMainVert->setStretchFactor(0, 4);
     ui->splitterMainVert->setStretchFactor(1, 1);
-    ui->splitterMainVert->setSizes({600, 150});
-    delete ui->pScenePlaceholder;
-    ui->pScenePlaceholder = nullptr;
+    ui->splitterMainHorz->setSizes({150, 500});
+    ui->splitterMainVert->setSizes({500, 150});
 
     // The system setup dialog: one instance, brought to the front by a second command.
     connect(ui->miSetup, &QAction::triggered, this, [this] { SystemSetupDialog::openFor(this, m_db); });
@@ -253,6 +262,14 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_journals, &MainWindowJournals::actionRecord, this,
             [this](const QString& record) { logAction(ownHostId, record); });
     connect(m_journals, &MainWindowJournals::printLine, this, &MainWindow::printRawLine);
+    // The operator action page's cleanup button has nothing to clean and its totals group is
+    // never filled: both are hidden. The message groups' print and export panels
+    // ("pEventInfoTools", "pEventInfoTools_Statistics") and that page's counter bar
+    // ("pEventLogCounters_Actions") stay shown, unlike the cleanup button: the panels print and
+    // export the selected message, and the bar holds the page's total and its call counters.
+    for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions"})
+        if (auto* widget = findChild<QWidget*>(QLatin1String(name)))
+            widget->hide();
     // The journal pages' filter labels exist only from here on.
     if (!feature("ShowBranding")) {
         JournalPagesForm* pages = m_journals->pages()->form();
@@ -389,7 +406,7 @@ QString MainWindow::loginAndLoad(const QString& user, const QString& password)
 {
     initDbStatus();
     if (!m_db->db.isOpen()) {
-        const QString error = m_db->db.lastError().text();
+        const QString error = m_db->connectionError();
         logMessage(QStringLiteral("Authorization error: ") + error);
         return tr("Ошибка инициализации.\n") + error + QLatin1Char('.');
     }
@@ -822,11 +839,15 @@ void MainWindow::on_acUserChange_triggered()
         const UserLoginInfo probe = check->db.isOpen()
             ? check->userLogin(dialog.userName(), dialog.password(), getLocalLanAddresses(false), -1, error)
             : UserLoginInfo();
+        // A database that did not answer is said as such, not as a wrong password.
+        const QString notAnswered = check->notAnswered() ? check->connectionError() : QString();
         temporary.reset();
         const QString title = tr("%1 - Авторизация").arg(applicationTitle);
         if (!error.isEmpty() || probe.userId == -1) {
             hideSplash();
-            QMessageBox::critical(&dialog, title, tr("Неизвестное имя пользователя или неверный пароль."));
+            QMessageBox::critical(&dialog, title,
+                                  notAnswered.isEmpty() ? tr("Неизвестное имя пользователя или неверный пароль.")
+                                                        : tr("Ошибка инициализации.\n") + notAnswered + QLatin1Char('.'));
             continue;
         }
         if (currentUserId != -1 && m_db->db.isOpen()) {
@@ -931,7 +952,7 @@ void MainWindow::updateDbConnectionStatus(bool reconnect)
         m_dbConnected = true;
     } else {
         if (reconnect || wasConnected)
-            statusBar()->showMessage(tr("Не подключен к БД! %1").arg(m_db->db.lastError().text()),
+            statusBar()->showMessage(tr("Не подключен к БД! %1").arg(m_db->connectionError()),
                                      reconnect ? 30000 : 10000);
         const QString regeneration = m_dbStatus.state == 2 ? tr("РЕГЕНЕРАЦИЯ") + QStringLiteral("  ") : QString();
         m_dbStatusText->setText(regeneration + tr("Не подключен к БД! %1:%2").arg(host, file));
@@ -961,8 +982,9 @@ void MainWindow::onDbReconnected()
 
 void MainWindow::onDbReconnectTimer_Timeout()
 {
-    // A regeneration closed the database on purpose; its end reopens it.
-    if (!m_db || m_dbStatus.state == 2)
+    // A regeneration closed the database on purpose; its end reopens it. An attach that waits
+    // (serving events meanwhile) says how it ends itself.
+    if (!m_db || m_dbStatus.state == 2 || m_db->attaching())
         return;
     if (qobject_cast<LoginDialog*>(QApplication::activeModalWidget())) {
         updateDbConnectionStatus(false);
@@ -975,7 +997,7 @@ void MainWindow::onDbReconnectTimer_Timeout()
             m_db->detach();
             m_db->attach();
         } else {
-            logMessage(tr("Ошибка при инициализации: ") + m_db->db.lastError().text());
+            logMessage(tr("Ошибка при инициализации: ") + m_db->connectionError());
         }
     }
     updateDbConnectionStatus(false);
@@ -1056,6 +1078,16 @@ void MainWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_monStatusLabel && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        emit monitoringStatusClicked();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::acPowerTriggered()
 {
     auto* action = qobject_cast<QAction*>(sender());
@@ -1068,8 +1100,15 @@ void MainWindow::acPowerTriggered()
         const bool service = args.size() > 1 && (args.at(1) == QLatin1String("--service") || args.at(1) == QLatin1String("-s"));
         m_requestedExitCode = service ? 1 : 0;
         QCoreApplication::exit(m_requestedExitCode);
-        if (!service && !args.isEmpty())
-            QProcess::startDetached(args.first(), args);
+        // The new instance is started with the arguments after the program path, once this one
+        // gave up its single-instance lock: with the lock still held it would only hand this
+        // one its first argument and end, and the program would not come back.
+        if (!service && !args.isEmpty()) {
+            if (auto* app = qobject_cast<SingleApplication*>(QCoreApplication::instance()))
+                app->restartDetached(args.first(), args.mid(1));
+            else
+                QProcess::startDetached(args.first(), args.mid(1));
+        }
     } else if (action == ui->acPowerCloseApp) {
         close();
     } else if (action == ui->acPowerRestart) {

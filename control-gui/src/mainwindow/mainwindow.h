@@ -111,6 +111,7 @@ public:
     bool closeToolWindows(bool hideOnly);
     // The class names of the window's editors and tool windows, and whether a widget is one.
     static const QStringList& editorClassNames();
+    static bool isToolWindowClass(const QString& className);
     static bool isToolWindow(const QWidget* widget);
     P1Manager* p1Manager() const { return m_p1Manager; }
     ClockToolBar* clockToolBar() const { return m_clockToolBar; }
@@ -128,6 +129,8 @@ public:
     void checkOwnPosition(DiagramItem* item);
     // Editor lock as shown on an item: editor position, user and role, start; empty for none.
     QString editorLockText(int editorHostId, int userId, const QDateTime& start) const;
+    // A role's name from the database's role table as the last load read it; empty when unknown.
+    static QString userRoleName(int role);
     GeoItem* findGeoItem(int id) const;
     // The confirmation's list of element titles: at most 20, then "....".
     static QString deletionTitles(const QList<DiagramItem*>& items);
@@ -245,7 +248,11 @@ public slots:
     void toolbar_visibilityChanged(bool visible);
     void onMonitoring_CollectorStatus(uchar status);
     void onP3ConnectionLost(bool);
+    // The database summary as the monitoring label's tool tip; shown in the information window
+    // when forced, refreshed there while that window shows it.
     void updateDatabaseInfoWindow(bool forced = false);
+    // A left click on the monitoring label: the database information window.
+    void onlMonStatusClick();
     void onDB_StatusChanged(P3Protocol::P3DBStatus record);
     void onDB_BackupOperationStatus(QString filename, P3Protocol::DbOperationType op,
                                     P3Protocol::DbOperationStatus status);
@@ -444,6 +451,7 @@ signals:
     void p3ConnectionLost(bool closeDb);
     void dbReconnectPending();
     void monitoringReconnected();
+    void monitoringStatusClicked();
     void terminalUpdateProgress(int hostId, uchar setup_type, uchar percent);
     void terminalUpdateSuccess(int hostId);
     void trainerUpdateSuccess(int hostId);
@@ -455,6 +463,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void itemKindMenuAboutToShow(QMenu* menu, QAction* deleteAction, int itemType);

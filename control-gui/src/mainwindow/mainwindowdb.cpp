@@ -151,12 +151,20 @@ QString MainWindow::databaseSummary() const
     return collector;
 }
 
-void MainWindow::updateDatabaseInfoWindow(bool)
+void MainWindow::updateDatabaseInfoWindow(bool forced)
 {
-    // The element information window that would show it on request comes with its own Part.
+    const QString summary = databaseSummary();
     if (m_monStatusLabel)
-        m_monStatusLabel->setToolTip(databaseSummary());
+        m_monStatusLabel->setToolTip(summary);
     ui->acMonitoringSync->setVisible(m_dbStatus.state != 255 && m_collectorStatus == 2);
+    // The information window shows the summary under the host id -3.
+    if (forced || (ui->pSystemElementProps->isVisible() && ui->pSystemElementProps->property("hostID").toInt() == -3))
+        int_showSystemElementPropsWindow(summary, tr("Информация: Статус БД"), -3);
+}
+
+void MainWindow::onlMonStatusClick()
+{
+    updateDatabaseInfoWindow(true);
 }
 
 void MainWindow::onDB_StatusChanged(P3Protocol::P3DBStatus record)

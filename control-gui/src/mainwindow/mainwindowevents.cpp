@@ -59,14 +59,9 @@ void MainWindow::addEventLogLine(const QString& text, int severity, quint8 usage
 
 QList<QWidget*> MainWindow::editorWindows() const
 {
-    static const QStringList classes{
-        "TerminalEditor", "ControlEditor", "ControlEditorNoWeb", "NorgGwEditor", "DiRuEditor", "PeloGwEditor",
-        "ceditsedetail", "MonitoringEditor", "RSStationEditor", "ED137RadioEditor", "ResourcesEditor", "AgentsEditor",
-        "Prober", "MediaBroadcaster", "ReportTool", "MonitoringComplect", "TrainerUpdater", "BaseParamDialog",
-        "SystemSetupDialog", "SystemAccessControl", "HyteraEditor"};
     QList<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (classes.contains(QLatin1String(w->metaObject()->className()), Qt::CaseInsensitive))
+        if (isToolWindowClass(QLatin1String(w->metaObject()->className())))
             windows << w;
     return windows;
 }

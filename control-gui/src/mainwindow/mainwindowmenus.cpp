@@ -257,6 +257,9 @@ void MainWindow::setupToolBars()
     m_monStatusLabel->setObjectName(QStringLiteral("lMonStatus"));
     m_monStatusLabel->setAlignment(Qt::AlignCenter);
     monitoring->addWidget(m_monStatusLabel);
+    // A click on the monitoring state shows the database information window.
+    m_monStatusLabel->installEventFilter(this);
+    connect(this, &MainWindow::monitoringStatusClicked, this, &MainWindow::onlMonStatusClick);
     monitoring->addAction(ui->acMonitoringSync);
     if (m_halvo) {
         m_halvoStatusLabel = new QLabel(tr("ХАЛВО\n..."), this);

@@ -81,14 +81,17 @@ const QStringList& MainWindow::editorClassNames()
     return names;
 }
 
-bool MainWindow::isToolWindow(const QWidget* widget)
+bool MainWindow::isToolWindowClass(const QString& className)
 {
-    if (!widget->isWindow() || !widget->property("hostid").isValid())
-        return false;
-    const QString className = QLatin1String(widget->metaObject()->className());
     // Windows opened through the factory count too: an editor added there (the Hytera radio's)
     // must not outlive the user who opened it either.
     return editorClassNames().contains(className) || ToolWindowFactory::instance().isRegistered(className);
+}
+
+bool MainWindow::isToolWindow(const QWidget* widget)
+{
+    return widget->isWindow() && widget->property("hostid").isValid()
+        && isToolWindowClass(QLatin1String(widget->metaObject()->className()));
 }
 
 bool MainWindow::closeToolWindows(bool hideOnly)

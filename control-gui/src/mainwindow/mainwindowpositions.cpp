@@ -6,6 +6,8 @@
 #include "diagramscene.h"
 #include "zurvdatabase.h"
 
+#include "xml/xmlnesting.h"
+
 #include <QAction>
 #include <QDomDocument>
 #include <QInputDialog>
@@ -41,8 +43,9 @@ QIcon elementTypeIcon(int elementType)
 QStringList MainWindow::rolesFromForm(const QByteArray& form)
 {
     QStringList roles;
+    // The stored form came from outside the control GUI: bounded as the position bounds it.
     QDomDocument document;
-    if (!document.setContent(form))
+    if (XmlNesting::ReadDocument(form, document) != XmlNesting::Read::Ok)
         return roles;
     const QDomNodeList widgets = document.elementsByTagName(QStringLiteral("widget"));
     for (int i = 0; i < widgets.size(); ++i) {

@@ -207,6 +207,8 @@ void MainWindow::viewScaleChanged()
         m_scaleCombo->setCurrentIndex(m_scaleCombo->count() - 1);
 }
 
+// A font or colour given to the selected texts reaches the database with each item's own change
+// report: no delayed scene save follows these slots.
 void MainWindow::handleFontChange()
 {
     QFont font = m_fontFamilyCombo->currentFont();

@@ -274,18 +274,15 @@ QString MainWindow::editorLockText(int editorHostId, int userId, const QDateTime
     DiagramItem* position = findDiagramItem(editorHostId);
     if (!position)
         return QString();
-    QStringList parts{position->title().simplified()};
-    if (userId > 0) {
+    // Any user id is looked up: the root account is user 0. Its role is named as the status bar
+    // names the logged-in user's, from the database's role table.
+    QString userPart;
+    if (m_db) {
         QString error;
         const UserLoginInfo user = m_db->dbGetUser(userId, error);
-        if (error.isEmpty() && user.userId != -1) {
-            static const QHash<int, QString> roles{
-                {1, tr("Администратор")}, {2, tr("Инженер")}, {3, tr("Техник")}};
-            const QString role = roles.value(user.role);
-            parts << (role.isEmpty() ? user.userName : QStringLiteral("%1 (%2)").arg(user.userName, role));
-        }
+        if (error.isEmpty() && user.userId != -1)
+            userPart = QStringLiteral(", %1 (%2)").arg(user.userName, userRoleName(user.role));
     }
-    if (start.isValid())
-        parts << start.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-    return parts.join(QStringLiteral(", "));
+    return QStringLiteral("%1%2, %3")
+        .arg(position->title().simplified(), userPart, start.toString(QStringLiteral("dd.MM.yyyy hh:mm")));
 }

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QSqlQuery>
 #include <QToolBar>
+#include <QToolButton>
 
 void MainWindow::setupTrainerPresetMenu()
 {
@@ -26,6 +27,14 @@ void MainWindow::setupTrainerPresetMenu()
     ui->acTrainerUpdaterPresetBtn->setMenu(m_trainerPresetMenu);
     ui->acTrainerUpdaterPresetBtn->setText(tr("Загрузка конфигураций"));
     ui->acTrainerUpdaterPresetBtn->setToolTip(tr("Загрузка готовых наборов конфигураций"));
+    // The preset button of the main tool bar: a click opens the preset menu at once.
+    ui->mainToolbar->addAction(ui->acTrainerUpdaterPresetBtn);
+    if (auto* button = qobject_cast<QToolButton*>(ui->mainToolbar->widgetForAction(ui->acTrainerUpdaterPresetBtn))) {
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    // The user cannot hide the main tool bar.
+    ui->mainToolbar->toggleViewAction()->setEnabled(false);
 }
 
 void MainWindow::on_acTrainerUpdater_triggered()

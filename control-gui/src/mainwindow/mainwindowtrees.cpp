@@ -256,7 +256,7 @@ void dropRow(QTreeWidget* tree)
 }
 
 // Brings a tree in step with an item's selection; the tree that started the selection is left
-// as its user set it.
+// as its user set it (clearing its selection would take the highlight from the row just chosen).
 void followSelection(QTreeWidget* tree, bool treeIsSelecting, bool selected, QTreeWidgetItem* row)
 {
     if (treeIsSelecting)

@@ -3,6 +3,8 @@
 #include "modelqueries.h"
 #include "zurvdatabase.h"
 
+#include "xml/xmlnesting.h"
+
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -240,13 +242,20 @@ void MonitoringModelXml::ParseXmlDocument(const QDomNode& node, int doclevel, QL
 QList<SSysElementTypeData> MonitoringModelXml::parse(const QString& source, QDomDocument* document)
 {
     // Built from a stream reader so that a document cut short keeps what came before the fault.
+    // An element nested past the bound ends the read as a fault does: the walks over the tree
+    // recurse per level and gather each element's text from all below it.
     QDomDocument doc{QDomDocumentType()};
     QXmlStreamReader reader(source);
     QDomNode current = doc;
+    int depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (reader.hasError())
             break;
+        if (token == QXmlStreamReader::StartElement && ++depth > XmlNesting::MaxDepth)
+            break;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
         switch (token) {
         case QXmlStreamReader::StartDocument:
             // The declaration is shown again as the file had it.

@@ -6,6 +6,8 @@
 #include "queryrows.h"
 #include "zurvdatabase.h"
 
+#include "xml/xmlnesting.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -251,8 +253,9 @@ void MonitoringComplect::on_pushButton_21_clicked()
     QFile file(name);
     if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
+    // A document from elsewhere: its reader recurses per level.
     QDomDocument document;
-    if (!document.setContent(&file))
+    if (XmlNesting::ReadDocument(file.readAll(), document) != XmlNesting::Read::Ok)
         document = QDomDocument();
     file.close();
     xmlLanguageItems.clear();

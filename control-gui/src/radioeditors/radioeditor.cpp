@@ -404,7 +404,8 @@ void RadioEditor::treeView_itemChanged(QStandardItem* item)
         lStatus->clear();
         return;
     }
-    // Nothing written: say why and show what the radio holds again.
+    // Nothing written: say why and show what the radio holds again, so that the tree never shows
+    // a value the radio refused as if it held it.
     lStatus->setText(property->isReadOnly()
                          ? tr("Параметр %1 только для чтения").arg(property->name())
                          : tr("Параметр %1 не записан: %2").arg(property->name(), group->errorText().trimmed()));

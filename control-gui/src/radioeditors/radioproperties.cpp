@@ -120,6 +120,8 @@ bool RadioProperties::write(RadioProperty* property)
 bool RadioProperties::writeAll()
 {
     m_configurator.clearRequests();
+    // A value that holds a diagnostic (a type error or the unsupported marker) is not the radio's
+    // and is not written back to it.
     for (RadioProperty* property : qAsConst(m_properties))
         if (!property->isReadOnly() && property->primary()->isValid())
             m_configurator.addRequest(property->primary());

@@ -202,6 +202,7 @@ void RSStationEditor::fillTable(int page)
         group->configurator().addRequest(&record);
         const bool read = group->configurator().get();
         group->configurator().clearRequests();
+        // A value that failed its type check is no record of the table either: the fill ends there.
         if (!read || record.value() == unsupported || !record.isValid())
             return;
         const int row = table->rowCount();

@@ -18,7 +18,9 @@ public:
 
 // Non-blocking, application-modal box, deleted on close; returns at once.
 void showMessageBox(const QString& text, const QString& informativeText, bool critical, QWidget* parent);
-// Modal critical box with one Ok button, titled like the parent's window.
+// Modal critical box with one Ok button, titled like the parent's window. The pages that store
+// each edit at once show a refused write with it: the page then shows the stored values again,
+// and without the message the user would not know why the edit went.
 void showCritical(QWidget* parent, const QString& text);
 QString buttonGradientStyle(const QColor& top, const QColor& bottom, const QColor& text);
 QStringList uniqueList(const QStringList& list);

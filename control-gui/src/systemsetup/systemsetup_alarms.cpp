@@ -660,10 +660,15 @@ void SystemSetupDialog::alarmPathsList_itemClicked(QListWidgetItem* item)
 bool SystemSetupDialog::alarmStatement(const QString& sql, const QVariantList& values)
 {
     QString error;
-    if (db->dbExecuteInTransaction(sql, values, error)) {
-        setProperty("saochanged", true);
+    const bool stored = db->dbExecuteInTransaction(sql, values, error);
+    // Marked after every attempt: a write that reports a failure may still have reached the
+    // database (a connection lost after the statement went out), and the positions with alarm
+    // buttons then take the stored alarms afresh.
+    setProperty("saochanged", true);
+    if (stored)
         return true;
-    }
+    // A refused write is shown: the page puts the stored values back, and without the message
+    // the user would not know why the edit went.
     showCritical(this, error);
     return false;
 }
@@ -948,6 +953,7 @@ void SystemSetupDialog::on_btAlarmClone_clicked()
         return;
     bool cloned = false;
     if (db->dbBeginTransaction()) {
+        setProperty("saochanged", true);
         if (QSqlQuery* q = db->dbExec(QStringLiteral("select * from add_alarm_clone(?,null)"),
                                       QVariantList{alarm->data(Qt::UserRole)})) {
             cloned = q->next() && !q->value(0).isNull() && q->value(0).toInt() > 0;
@@ -961,7 +967,6 @@ void SystemSetupDialog::on_btAlarmClone_clicked()
     }
     if (!cloned)
         return;
-    setProperty("saochanged", true);
     loadAlarms(INT_MAX);
 }
 

@@ -43,7 +43,7 @@ void ScriptRunner::start()
 {
     if (!m_workingDirectory.isEmpty())
         process.setWorkingDirectory(m_workingDirectory);
-    process.start(m_program, m_arguments, QIODevice::ReadWrite);
+    process.start(m_program, m_arguments, QIODevice::ReadOnly);
     process.waitForStarted(m_startTimeout);
 }
 

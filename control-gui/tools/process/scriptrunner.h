@@ -48,6 +48,8 @@ private slots:
     void script_readyReadStandardError();
 
 protected:
+    // Its standard input is empty (ChildProcess): a script or a sudo that asks a question there
+    // reads the end of its input and fails, rather than waiting for ever on a pipe nobody writes.
     ChildProcess process;
 
 private:

@@ -364,6 +364,8 @@ void TerminalP1Processor::storeConfig()
                                                      | quint32(uchar(form[2])) << 8 | quint32(uchar(form[3])))
                                                   : 0;
         const QByteArray plain = declared <= MaxConfigSize ? qUncompress(form) : QByteArray();
+        // Stored as received, such a file would leave the position with an empty panel at its
+        // next start: the form it has stays.
         if (plain.isEmpty()) {
             emit logMsg(0, QStringLiteral("Receiving config: error: the received configuration (%1 bytes) is "
                                           "neither a form nor compressed, the old one is kept")
@@ -751,6 +753,8 @@ void TerminalP1Processor::applyPendingSetup()
 {
     if (!sendPing(QStringLiteral("-")))
         return;
+    // The chain starts at the first pending setup: a push without voice files starts with the
+    // channels, which a start at the voices alone would never apply.
     const int first = P1Protocol::FirstSetupToApply(setupStates);
     if (first >= 0)
         sendPacket(2, nextCommandId(), QByteArray(1, char(first)));

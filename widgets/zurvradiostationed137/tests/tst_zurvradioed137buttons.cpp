@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include <memory>
 
@@ -158,7 +159,7 @@ void TestZurvRadioEd137Buttons::voiceIndicationClearsAtIdle()
     tx.setVoiceDetectFlashTimeout(40);
     tx.setMediaOn(false, true, false);
     QVERIFY(tx.alerting());
-    QTRY_VERIFY_WITH_TIMEOUT(!tx.alerting(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!tx.alerting(), TestSupport::ScaledMs(1000));
     QVERIFY(!tx.property("alertExOn").toBool());
 
     tx.setMediaOn(true, false, false);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include <algorithm>
 #include <memory>
@@ -159,7 +160,7 @@ void TestZurvRadioStationEd137Subchannels::justUsedLastsUnder100ms()
         QVERIFY(justUsed);
     QVERIFY(!s->isSubchannelJustUsed(1, true)); // only the transmit side was stamped
     QVERIFY(!s->isSubchannelJustUsed(7, false));
-    QTRY_VERIFY_WITH_TIMEOUT(!s->isSubchannelJustUsed(1, false), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s->isSubchannelJustUsed(1, false), TestSupport::ScaledMs(1000));
     QVERIFY2(sinceStamp.elapsed() >= 99, qPrintable(QString::number(sinceStamp.elapsed())));
 }
 

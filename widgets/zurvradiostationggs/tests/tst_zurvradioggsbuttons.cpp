@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include <functional>
 #include <memory>
@@ -165,7 +166,7 @@ void TestZurvRadioGgsButtons::delayedOffCanResume()
     QCOMPARE(alerting.count(), 1);
 
     tx.setMediaOn(false, true);
-    QTRY_VERIFY_WITH_TIMEOUT(!tx.alerting(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!tx.alerting(), TestSupport::ScaledMs(2000));
     QCOMPARE(alerting.count(), 2);
     QCOMPARE(alerting.last(), (QVariantList{false, false}));
     QCOMPARE(tx.property("alertOn").toBool(), false);

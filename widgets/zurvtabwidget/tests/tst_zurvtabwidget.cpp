@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 namespace {
 
@@ -236,9 +237,9 @@ void TestZurvTabWidget::flashAlternatesEvery300ms()
     QCOMPARE(flash->interval(), 300);
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(p.colour(1), p.normal(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.colour(1), p.normal(), TestSupport::ScaledMs(1000));
     QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
-    QTRY_COMPARE_WITH_TIMEOUT(p.colour(1), alertColour, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.colour(1), alertColour, TestSupport::ScaledMs(1000));
     QCOMPARE(p.colour(0), p.normal());
     button->setAlerting(false);
     QVERIFY(!flash->isActive());
@@ -332,8 +333,8 @@ void TestZurvTabWidget::marksStayWithTheirPageWhileTabsAreHidden()
     QVERIFY(p.hasIcon(1));
     QVERIFY(!p.hasIcon(0));
     // The flashing goes on on Charlie's tab, never on Alpha's.
-    QTRY_COMPARE_WITH_TIMEOUT(p.colour(1), p.normal(), 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(p.colour(1), alertColour, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.colour(1), p.normal(), TestSupport::ScaledMs(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(p.colour(1), alertColour, TestSupport::ScaledMs(1000));
     QCOMPARE(p.colour(0), p.normal());
 
     // Bravo alerts while hidden, and shows its marks when it comes back.
@@ -353,8 +354,8 @@ void TestZurvTabWidget::marksStayWithTheirPageWhileTabsAreHidden()
     p.tabs->setTabVisible(2, true);
     QCOMPARE(p.tabTexts(), (QStringList{"Alpha", "Bravo *1", "Charlie"}));
     QVERIFY(p.hasIcon(2));
-    QTRY_COMPARE_WITH_TIMEOUT(p.colour(2), alertColour, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(p.colour(2), p.normal(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.colour(2), alertColour, TestSupport::ScaledMs(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(p.colour(2), p.normal(), TestSupport::ScaledMs(1000));
 
     onBravo->setAlerting(false);
     onBravo->setMissedCallsCount(0);

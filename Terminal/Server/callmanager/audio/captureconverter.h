@@ -5,8 +5,9 @@
 struct SpeexResamplerState_;
 
 // Brings captured 16-bit little-endian PCM of any rate and channel count to 8000 Hz mono:
-// the first channel, low-pass filtered and resampled (speexdsp) when the rate is higher.
-// Incomplete frames wait for the next call.
+// the first channel, low-pass filtered and resampled (speexdsp) when the rate is higher, not
+// thinned to every n-th sample: without the filter, the microphone's sound above 4 kHz would fold
+// back into the band the partners hear. Incomplete frames wait for the next call.
 class CCaptureConverter
 {
 public:

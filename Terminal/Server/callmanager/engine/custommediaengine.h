@@ -93,8 +93,9 @@ public:
 protected:
     // The common end of a slot creation: adds the slot, writes it into the command and
     // answers with a SlotRespMSG carrying a copy of the command. Result 6 (the answer follows
-    // as a message); when the slot cannot be added it is deleted and the addition's result
-    // returned.
+    // as a message), not 0, for every engine: the channel session takes the new slot from that
+    // answer and treats 6 as "created". When the slot cannot be added it is deleted and the
+    // addition's result returned.
     MediaEngineError AdoptCreatedSlot(SlotCMDCreate* cmd, CCustomMediaSlot* slot);
 
     MixerInterface* Mixer() const { return m_mixer; }

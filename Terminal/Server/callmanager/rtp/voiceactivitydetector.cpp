@@ -55,8 +55,10 @@ qint16 Saturate16(qint64 v)
     return qint16(qBound<qint64>(-32768, v, 32767));
 }
 
-// 128-point complex FFT on 32-bit values, Q15 twiddles rounded to the nearest integer, no
-// scaling between stages; natural bin order, saturated to 16 bits.
+// 128-point complex FFT, Q15 twiddles rounded to the nearest integer, no scaling between
+// stages; natural bin order, saturated to 16 bits. Radix-2 stages on 64-bit values rather than
+// radix-4 stages on 32-bit ones: the bin powers are the same up to the rounding of the twiddle
+// products, and no stage can overflow whatever the frame holds.
 void Fft128(const std::array<qint32, FrameSize>& input, std::array<qint16, FrameSize>& outRe,
             std::array<qint16, FrameSize>& outIm)
 {

@@ -344,7 +344,9 @@ void COutgoingSubscription::Start()
     if (!m_handle)
         return;
     Log(5, QStringLiteral("NEW UAC  dialog 0x%1 created").arg(quintptr(m_handle), 8, 16, QLatin1Char('0')));
-    m_challengeAnswered = false;
+    m_auth = SipDialogAuth();
+    if (m_account)
+        m_auth.registrar = QString::fromLatin1(m_account->RegistrarUri());
     const QByteArray expires = QByteArray::number(m_expiry);
     const QByteArray wg67 = QByteArrayLiteral("WG67-Version: ") + CPJSIPWrapper::Wg67Version;
     nua_subscribe(m_handle, SIPTAG_EVENT_STR("presence"), SIPTAG_ACCEPT_STR("application/pidf+xml"),
@@ -439,13 +441,28 @@ void COutgoingSubscription::OnStackEvent(int event, int status, const char*, nua
     switch (event) {
     case nua_r_subscribe:
         if (status == 401 || status == 407) {
-            if (m_account && m_account->AnswerChallenge(nh, sip, m_challengeAnswered))
+            // The first SUBSCRIBE goes to the target, its refreshes within the dialog.
+            const QString destination = m_auth.established ? m_auth.NextHop() : m_remoteUri;
+            QString refusal = QStringLiteral("the answer to the account's earlier one was refused");
+            if (m_account && !m_auth.answered && m_account->AnswerRequestChallenge(nh, sip, destination, refusal)) {
+                m_auth.answered = true;
+                m_auth.holdsCredential = true;
+                m_auth.KeepRetries(nh, destination);
                 return;
+            }
+            if (m_account)
+                Log(1, QStringLiteral("UAC [uas=%1]: challenge to the SUBSCRIBE to %2 not answered: %3")
+                           .arg(m_target, destination, refusal));
             OnStateChanged(StateTerminated);
             return;
         }
         if (status < 200)
             return;
+        m_auth.answered = false;
+        if (status < 300) {
+            m_auth.Note(sip, true);
+            m_auth.KeepRetries(nh, m_auth.NextHop());
+        }
         if (status >= 300 || substate == nua_substate_terminated) {
             OnStateChanged(StateTerminated);
             return;
@@ -470,6 +487,8 @@ void COutgoingSubscription::OnNotify(const sip_s* sip, int substate)
     if (!m_handle)
         return;
     m_lastNotify = m_clock.elapsed();
+    m_auth.Note(sip, false);
+    m_auth.KeepRetries(m_handle, m_auth.established ? m_auth.NextHop() : m_remoteUri);
     if (!m_stopping && IsPresence() && sip && sip->sip_payload && sip->sip_payload->pl_len > 0) {
         QString refusal;
         const QList<PresenceTuple> tuples

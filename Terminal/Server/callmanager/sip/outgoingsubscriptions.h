@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sipdialogauth.h"
+
 #include "pjsipwrapper.h"
 
 #include <QElapsedTimer>
@@ -104,7 +106,8 @@ private:
     nua_handle_s* m_handle = nullptr;
     CPJSIPSession* m_session = nullptr;
     COutgoingRegistration* m_account = nullptr;
-    bool m_challengeAnswered = false;
+    // Where the subscription's requests go and whether the account answered a challenge.
+    SipDialogAuth m_auth;
     bool m_active = false;
     bool m_stopping = false;
     int m_state = StateNull;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sipdialogauth.h"
 #include "sipsdp.h"
 #include "callmanager/engine/radiosessionparams.h"
 
@@ -90,7 +91,7 @@ public:
     int invState = 0;             // the INVITE's state (CPJSIPWrapper::InvState)
     int lastStatus = 0;           // status of the last final answer seen
     bool provisionalSeen = false; // an outgoing INVITE got an answer
-    bool authAnswered = false;    // a challenge was answered once
+    SipDialogAuth auth;           // the call handle's challenges and where its requests go
     bool byeSent = false;
     bool inDowningList = false;
     SdpSession localSdp;          // the SDP last offered or answered
@@ -106,7 +107,7 @@ public:
     SdpSession secondaryLocalSdp;
     SdpSession secondaryRemoteSdp;
     bool hasSecondaryRemoteSdp = false;
-    bool secondaryAuthAnswered = false;
+    SipDialogAuth secondaryAuth;
     QString secondaryCaller;
     QString secondaryCalled;
     QString pttGroupKey;          // PTT id entry: group key and place, -1 for none

@@ -44,6 +44,9 @@ extern su_log_t nth_server_log[];
 
 using namespace PJIOQUEUE;
 
+// Every request and answer the program makes carries the User-Agent and WG67-Version headers.
+// None gets a "Retry-After": the answer that would carry one (1 s), a 500 to a NOTIFY, is never
+// made here, since the stack answers the NOTIFYs of the subscriptions it holds by itself.
 const char* const CPJSIPWrapper::UserAgent = "KOVRA ZEDI ver. 3.1";
 const char* const CPJSIPWrapper::Wg67Version = "radio.01,phone.01";
 const char* const CPJSIPWrapper::AllowedMethods = "INVITE, ACK, BYE, CANCEL, OPTIONS, INFO, PRACK, UPDATE, SUBSCRIBE, NOTIFY, REFER";
@@ -111,12 +114,24 @@ void CPJSIPWrapper::StackLogger(void* stream, const char* fmt, va_list ap)
     if (!wrapper)
         return;
     char buffer[1024];
+    va_list again;
+    va_copy(again, ap);
     const int n = vsnprintf(buffer, sizeof buffer, fmt, ap);
-    if (n <= 0)
+    if (n <= 0) {
+        va_end(again);
         return;
+    }
     // The log's name (a literal, see RedirectStackLog) keys the fold of its lines.
     wrapper->m_stackLineModule = stream ? static_cast<const char*>(stream) : "sofia";
-    wrapper->m_stackLine.append(buffer, qMin(n, int(sizeof buffer) - 1));
+    if (n < int(sizeof buffer)) {
+        wrapper->m_stackLine.append(buffer, n);
+    } else {
+        // A longer piece whole: the log cuts the line once and counts what it leaves out.
+        QByteArray piece(n, Qt::Uninitialized);
+        vsnprintf(piece.data(), size_t(n) + 1, fmt, again);
+        wrapper->m_stackLine.append(piece);
+    }
+    va_end(again);
     // The stack writes a line in pieces; hand over whole lines only.
     int newline;
     while ((newline = wrapper->m_stackLine.indexOf('\n')) >= 0) {

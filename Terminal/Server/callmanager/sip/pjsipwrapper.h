@@ -29,6 +29,7 @@ class QTimer;
 class CPJSIPSession;
 class CSIPMediaSlot;
 struct SdpSession;
+struct SipDialogAuth;
 class TolvanRegistry;
 struct TolvanMediaParams;
 class COutgoingRegistrations;
@@ -250,6 +251,8 @@ public:
     int CallCount() const { return m_calls.size(); }
     // Milliseconds a call ended on request may wait for its first answer.
     static constexpr int DowningWaitMs = 2000;
+    // Redirects a call follows itself after an answered challenge, as the stack's own limit.
+    static constexpr int MaxRedirectsFollowed = 3;
 
 private:
     void OnIncomingInvite(PJIOQUEUE::cpjsiptransport* transport, nua_handle_s* nh, const sip_s* sip);
@@ -300,8 +303,21 @@ private:
     quint16 ReserveOffer(PJIOQUEUE::cpjsiptransport* point, nua_handle_s* nh, const CallOffer& call, const char* what,
                          const QByteArray& localUri, const QByteArray& remoteUri, SdpSession& offer,
                          QString& mediaAddress);
+    // To the handle's remote URI, or to the target of a redirect the call follows itself.
     void SendInitialInvite(PJIOQUEUE::cpjsiptransport* point, nua_handle_s* nh, const QString& local, quint8 callType,
-                           const SdpSession& offer);
+                           const SdpSession& offer, const QByteArray& target = QByteArray());
+    // The registrar URI of the account that serves the identity, empty without one.
+    QString AccountRegistrar(const QString& local) const;
+    // A 401/407 to a request of a call (or transfer call) of the handle: the account of the
+    // call's identity answers it where the request went to its registrar (see
+    // COutgoingRegistration::AnswerRequestChallenge); otherwise it is logged and, within the
+    // dialog, the request fails. True when answered.
+    bool AnswerCallChallenge(CPJSIPSession* session, nua_handle_s* nh, SipDialogAuth& auth, const QString& called,
+                             const QString& local, const char* method, const sip_s* sip);
+    // A 302 to an INVITE the account answered on: sent again, to the target, without the
+    // credential. False when the call does not follow it.
+    bool FollowRedirect(CPJSIPSession* session, nua_handle_s* nh, SipDialogAuth& auth, const QString& local,
+                        const SdpSession& offer, const sip_s* sip);
     void RedirectStackLog(bool on);
     static void StackLogger(void* stream, const char* fmt, va_list ap);
 

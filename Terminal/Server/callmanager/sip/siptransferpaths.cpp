@@ -194,7 +194,8 @@ bool CPJSIPWrapper::StartTransferCall(CPJSIPSession* session, const QString& tar
     session->secondaryMediaPort = port;
     session->secondaryInvite = nh;
     session->secondaryInvState = InvCalling;
-    session->secondaryAuthAnswered = false;
+    session->secondaryAuth = SipDialogAuth();
+    session->secondaryAuth.registrar = AccountRegistrar(session->secondaryCaller);
     session->secondaryLocalSdp = offer;
     session->hasSecondaryRemoteSdp = false;
     m_calls.insert(nh, session);
@@ -212,18 +213,21 @@ void CPJSIPWrapper::OnTransferCallEvent(CPJSIPSession* session, nua_s*, int even
             OnRedirected(session, sip->sip_contact->m_url);
             return;
         }
-        if ((status == 401 || status == 407) && !session->secondaryAuthAnswered && m_registrations) {
-            // The transfer call carries the position's identity: its account answers once.
-            int count = 0;
-            COutgoingRegistration* account = m_registrations->FindByUri(session->secondaryCaller, count);
-            if (account && !account->ServesCall(session->secondaryCalled, session->redirectTarget)) {
-                StackLog(1, WrapperSender, QStringLiteral("Challenge to the transfer call to %1 not answered: the account answers %2 only")
-                                               .arg(session->redirectTarget.isEmpty() ? session->secondaryCalled : session->redirectTarget,
-                                                    QString::fromLatin1(account->RegistrarUri())));
-                account = nullptr;
-            }
-            if (account && account->AnswerChallenge(session->secondaryInvite, sip, session->secondaryAuthAnswered))
-                return;
+        // The transfer call carries the position's identity: its account answers where the
+        // call went to its registrar.
+        if ((status == 401 || status == 407)
+            && AnswerCallChallenge(session, session->secondaryInvite, session->secondaryAuth, session->secondaryCalled,
+                                   session->secondaryCaller, "INVITE", sip))
+            return;
+        if (status >= 200)
+            session->secondaryAuth.answered = false;
+        if (status == 302
+            && FollowRedirect(session, session->secondaryInvite, session->secondaryAuth, session->secondaryCaller,
+                              session->secondaryLocalSdp, sip))
+            return;
+        if (status >= 200 && status < 300) {
+            session->secondaryAuth.Note(sip, true);
+            session->secondaryAuth.KeepRetries(session->secondaryInvite, session->secondaryAuth.NextHop());
         }
         if (status >= 180 && status < 300) {
             SdpSession answer;
@@ -240,6 +244,10 @@ void CPJSIPWrapper::OnTransferCallEvent(CPJSIPSession* session, nua_s*, int even
         return;
     int callState = -1;
     tl_gets(static_cast<tagi_t*>(tags), NUTAG_CALLSTATE_REF(callState), TAG_END());
+    if (callState == nua_callstate_terminated && session->secondaryAuth.followingRedirect) {
+        session->secondaryAuth.followingRedirect = false;
+        return;
+    }
     const int inv = InvStateFromCallState(callState);
     if (inv < 0)
         return;
@@ -316,6 +324,7 @@ void CPJSIPWrapper::PromoteSecondaryInvite(CPJSIPSession* session)
     }
     session->callerText = session->secondaryCaller;
     session->calledText = session->secondaryCalled;
+    session->auth = session->secondaryAuth;
     session->lastMedia.clear();
     session->incoming = 0;
     session->SetState(CPJSIPSession::Up);

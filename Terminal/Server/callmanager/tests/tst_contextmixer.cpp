@@ -310,13 +310,13 @@ private slots:
             const qint64 skippedBefore = mixer.SkippedTicks();
             const qint64 missedBefore = output->missed.load();
             output->slowFrames = -1;
-            QTRY_VERIFY_WITH_TIMEOUT(mixer.Overloaded(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.Overloaded(), TestSupport::ScaledMs(10000));
             QVERIFY(!mixer.AdmitsSessions());
             QVERIFY(!mixer.TakeAdmission(0));
             QVERIFY(mixer.LoadPercent() >= CContextMixer::OverloadPercent);
-            QTRY_VERIFY_WITH_TIMEOUT(mixer.SkippedTicks() > skippedBefore, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.SkippedTicks() > skippedBefore, TestSupport::ScaledMs(10000));
             output->slowFrames = 0;
-            QTRY_VERIFY_WITH_TIMEOUT(!mixer.Overloaded(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!mixer.Overloaded(), TestSupport::ScaledMs(10000));
             QTRY_VERIFY(mixer.AdmitsSessions());
             QVERIFY(mixer.TakeAdmission(0));
             QCOMPARE(mixer.OverloadAlarms(), round);
@@ -500,7 +500,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         idle.Suspend(); // no thread: nothing to wait for
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < TestSupport::ScaledMs(1000));
 
         CContextMixer mixer;
         mixer.start(QThread::TimeCriticalPriority);
@@ -527,7 +527,7 @@ private slots:
         SlotCMDCounter counter;
         SlotCMDDestroy destroy(counter, b->SlotId());
         QCOMPARE(engine.MakeSlotCMD(&destroy), MediaDone);
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < TestSupport::ScaledMs(1000));
     }
 
     // The mixer's thread held up for 80 ms while a stream goes on: the audio queued meanwhile

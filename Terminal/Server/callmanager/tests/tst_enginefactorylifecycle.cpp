@@ -67,7 +67,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         factory.Shutdown(); // SIP completes at its first poll
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(1500), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(factory.IsFinished());
         QVERIFY(StandIn::Sip(&factory)->ShutdownBegun());
         QCOMPARE(StandIn::Sip(&factory)->ShutdownPolls(), 1);
@@ -117,7 +117,7 @@ private slots:
         const int polls = StandIn::Sip(&factory)->ShutdownPolls();
         const int ticks = CEngineFactory::ShutdownLimitMs / CEngineFactory::ShutdownTickMs;
         QVERIFY2(polls >= 1 && polls <= ticks + ticks / 10, qPrintable(QString::number(polls)));
-        QVERIFY2(waited >= CEngineFactory::ShutdownLimitMs && waited < 20000, qPrintable(QString::number(waited)));
+        QVERIFY2(waited >= CEngineFactory::ShutdownLimitMs && waited < TestSupport::ScaledMs(20000), qPrintable(QString::number(waited)));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "callmanager/sip/tolvanregistry.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -88,9 +89,14 @@ private slots:
     void busyAndChallengeEndWithTheirCauses();
     void callChallengeAnsweredOnlyForTheAccountsServer_data();
     void callChallengeAnsweredOnlyForTheAccountsServer();
+    void redirectAfterAnAnsweredChallengeCarriesNoCredential_data();
+    void redirectAfterAnAnsweredChallengeCarriesNoCredential();
+    void dialogChallengeAnsweredOnlyToTheRegistrar_data();
+    void dialogChallengeAnsweredOnlyToTheRegistrar();
     void answerCrossingCancelIsEndedWithBye();
     void unansweredCallIsForcedDownAfterTheWait();
     void infoWithinAndOutsideCalls();
+    void outsiderReachesTheStackOnlyInItsDialogs();
     void holdInactiveResumeSendOneReinviteEach();
     void redirectIsFollowedAndReported();
     void callsWithBaresip_data();
@@ -103,6 +109,11 @@ private:
     QByteArray Invite(quint16 to, const QString& callId, const QByteArray& sdp, const QStringList& extra = {});
     CSIPMediaSlot* IncomingFromPeer(const QString& callId, const QStringList& extra = {},
                                     const QByteArray& sdp = QByteArray());
+    // SIP.C with the account alice at the scripted peer, which names its realm "zedi-test" to the
+    // REGISTER and then registers it; the host and port of the account's server.
+    QString RegisterAccount();
+    // The call of alice to sip:<user>@<server>, its INVITE challenged by the server and answered.
+    CSIPMediaSlot* CallChallengedByServer(const QString& server, const QString& user);
 
     std::unique_ptr<RecordingQueue> m_queue;
     // The engine's log lines (the points log up to level 3).
@@ -933,26 +944,65 @@ void TestSipCalls::busyAndChallengeEndWithTheirCauses()
     QCOMPARE(m_peer->Requests("INVITE").size(), 1); // not repeated
 }
 
+QString TestSipCalls::RegisterAccount()
+{
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_peer->Port());
+    const quint16 portC = FreeUdpPort();
+    if (!m_engine->RegisterSignallingPoint("SIP.C", LoopbackPoint(portC, m_media->Range(150, 10),
+                                                                  {"UACRegisterCount=1", "UACRegister0=alice:s3cr3t:60@" + server}),
+                                           3))
+        return QString();
+    m_engine->StartRegistrations();
+    if (!QTest::qWaitFor([&] { return m_peer->Requests("REGISTER").size() == 1; }, TestSupport::ScaledMs(5000)))
+        return QString();
+    m_peer->Respond(m_peer->Requests("REGISTER").first(), 401, "Unauthorized",
+                    {"WWW-Authenticate: Digest realm=\"zedi-test\", nonce=\"r1\""});
+    if (!QTest::qWaitFor([&] { return m_peer->Requests("REGISTER").size() == 2; }, TestSupport::ScaledMs(5000)))
+        return QString();
+    m_peer->Respond(m_peer->Requests("REGISTER").at(1), 200, "OK",
+                    {QStringLiteral("Contact: <sip:alice@127.0.0.1:%1>;expires=60").arg(portC)});
+    return server;
+}
+
+CSIPMediaSlot* TestSipCalls::CallChallengedByServer(const QString& server, const QString& user)
+{
+    const int before = m_peer->Requests("INVITE").size();
+    CSIPMediaSlot* a = Call("SIP.C", "alice@" + server, QStringLiteral("sip:%1@%2").arg(user, server));
+    if (!a || !QTest::qWaitFor([&] { return m_peer->Requests("INVITE").size() == before + 1; }, TestSupport::ScaledMs(5000)))
+        return nullptr;
+    m_peer->Respond(m_peer->Requests("INVITE").last(), 407, "Proxy Authentication Required",
+                    {"Proxy-Authenticate: Digest realm=\"zedi-test\", nonce=\"n1\""});
+    if (!QTest::qWaitFor([&] { return m_peer->Requests("INVITE").size() == before + 2; }, TestSupport::ScaledMs(5000)))
+        return nullptr;
+    const QMap<QString, QString> digest = DigestParams(m_peer->Requests("INVITE").last().Header("Proxy-Authorization"));
+    if (digest.value("realm") != "zedi-test" || digest.value("response").toLatin1() != ExpectedDigest(digest, "INVITE", "s3cr3t"))
+        return nullptr;
+    return a;
+}
+
 void TestSipCalls::callChallengeAnsweredOnlyForTheAccountsServer_data()
 {
     QTest::addColumn<QString>("route");
     QTest::newRow("to the account's server") << "server";
+    QTest::newRow("to the account's server, a realm it never named") << "foreign realm";
     QTest::newRow("to another host") << "other";
     QTest::newRow("moved by 302 to another host") << "moved";
 }
 
 // A call of an account's identity answers a challenge with the account's password only where
-// the call went to the account's own server: another host, or one a 302 moved the call to,
-// gets no digest of it and the call ends.
+// its INVITE went to the account's own server and the challenge names the realm that server
+// named to the account's REGISTER: another host, one a 302 moved the call to, or a far end
+// whose challenge the server passed on gets no digest of it, and the call ends.
 void TestSipCalls::callChallengeAnsweredOnlyForTheAccountsServer()
 {
     QFETCH(QString, route);
     SipPeer other;
-    const quint16 portC = FreeUdpPort();
-    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_peer->Port());
-    QVERIFY(m_engine->RegisterSignallingPoint(
-        "SIP.C", LoopbackPoint(portC, m_media->Range(150, 10), {"UACRegisterCount=1", "UACRegister0=alice:s3cr3t:60@" + server}), 3));
-    m_engine->StartRegistrations();
+    const QString server = RegisterAccount();
+    QVERIFY(!server.isEmpty());
+    const auto logged = [&](const QString& part) {
+        return !m_logLines.filter("Challenge to the INVITE of the call to").filter(part).isEmpty();
+    };
+
     const QString called = QStringLiteral("sip:300@127.0.0.1:%1").arg(route == "other" ? other.Port() : m_peer->Port());
     CSIPMediaSlot* a = Call("SIP.C", "alice@" + server, called);
     QVERIFY(a);
@@ -961,21 +1011,215 @@ void TestSipCalls::callChallengeAnsweredOnlyForTheAccountsServer()
         m_peer->Respond(m_peer->Requests("INVITE").first(), 302, "Moved Temporarily",
                         {QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(other.Port())});
     }
-    SipPeer& challenger = route == "server" ? *m_peer : other;
+    SipPeer& challenger = route == "other" || route == "moved" ? other : *m_peer;
     QTRY_COMPARE(challenger.Requests("INVITE").size(), 1);
+    const QString realm = route == "foreign realm" ? "far-end" : "zedi-test";
     challenger.Respond(challenger.Requests("INVITE").first(), 407, "Proxy Authentication Required",
-                       {"Proxy-Authenticate: Digest realm=\"zedi-test\", nonce=\"n1\""});
+                       {QStringLiteral("Proxy-Authenticate: Digest realm=\"%1\", nonce=\"n1\"").arg(realm)});
     if (route == "server") {
         QTRY_COMPARE(challenger.Requests("INVITE").size(), 2);
         QVERIFY(challenger.Requests("INVITE").at(1).Has("Proxy-Authorization"));
         return;
     }
     QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(1));
-    QTest::qWait(200);
     QCOMPARE(challenger.Requests("INVITE").size(), 1);
     for (const SipMessage& invite : m_peer->Requests("INVITE") + other.Requests("INVITE"))
         QVERIFY(!invite.Has("Proxy-Authorization"));
-    QVERIFY2(!m_logLines.filter(QStringLiteral("not answered: the account answers sip:%1 only").arg(server)).isEmpty(),
+    QVERIFY2(logged(route == "foreign realm" ? QStringLiteral("realm \"far-end\" is not the realm of sip:%1").arg(server)
+                                             : QStringLiteral("the account answers sip:%1 only").arg(server)),
+             qPrintable(m_logLines.join('\n').right(2000)));
+}
+
+void TestSipCalls::redirectAfterAnAnsweredChallengeCarriesNoCredential_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("to another host") << "away";
+    QTest::newRow("to the account's server") << "home";
+    QTest::newRow("to the account's server, answered there, then to another host") << "home, away";
+    QTest::newRow("one redirect past the bound") << "bound";
+}
+
+// The registrar answers the INVITE it challenged (and got answered) with a 302: the call follows
+// it without the credential. A new target on another host gets none, and its own challenge is
+// not answered; the registrar's challenge to the INVITE redirected to it is answered again, and
+// a redirect from there to another host carries none either. Three redirects are followed, the
+// fourth ends the call.
+void TestSipCalls::redirectAfterAnAnsweredChallengeCarriesNoCredential()
+{
+    QFETCH(QString, route);
+    SipPeer other;
+    const QString server = RegisterAccount();
+    QVERIFY(!server.isEmpty());
+    CSIPMediaSlot* a = CallChallengedByServer(server, "300");
+    QVERIFY(a);
+    const QString away = QStringLiteral("sip:400@127.0.0.1:%1").arg(other.Port());
+    const QString home = QStringLiteral("sip:400@%1").arg(server);
+    const auto redirect = [](SipPeer& from, const QString& to) {
+        from.Respond(from.Requests("INVITE").last(), 302, "Moved Temporarily", {QStringLiteral("Contact: <%1>").arg(to)});
+    };
+    const auto answerUp = [&](SipPeer& at) {
+        at.Respond(at.Requests("INVITE").last(), 200, "OK",
+                   {QStringLiteral("Contact: <sip:400@127.0.0.1:%1>").arg(at.Port()), "Content-Type: application/sdp"},
+                   AudioOffer(42000));
+        QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    };
+    const auto noCredentialAtOther = [&] {
+        for (const SipMessage& m : other.received)
+            QVERIFY2(!m.IsRequest() || (!m.Has("Proxy-Authorization") && !m.Has("Authorization")), qPrintable(m.startLine));
+    };
+
+    redirect(*m_peer, route.startsWith("home") ? home : away);
+    if (route.startsWith("home")) {
+        QTRY_COMPARE(m_peer->Requests("INVITE").size(), 3);
+        QCOMPARE(m_peer->Requests("INVITE").last().RequestUri(), home);
+        QVERIFY(!m_peer->Requests("INVITE").last().Has("Proxy-Authorization"));
+        m_peer->Respond(m_peer->Requests("INVITE").last(), 407, "Proxy Authentication Required",
+                        {"Proxy-Authenticate: Digest realm=\"zedi-test\", nonce=\"n3\""});
+        QTRY_COMPARE(m_peer->Requests("INVITE").size(), 4);
+        const QMap<QString, QString> digest = DigestParams(m_peer->Requests("INVITE").last().Header("Proxy-Authorization"));
+        QCOMPARE(digest.value("nonce"), QString("n3"));
+        QCOMPARE(digest.value("response").toLatin1(), ExpectedDigest(digest, "INVITE", "s3cr3t"));
+        if (route == "home") {
+            answerUp(*m_peer);
+            return;
+        }
+        redirect(*m_peer, away);
+    }
+    QTRY_COMPARE(other.Requests("INVITE").size(), 1);
+    QCOMPARE(other.Requests("INVITE").last().RequestUri(), away);
+    if (route == "home, away") {
+        answerUp(other);
+        noCredentialAtOther();
+        return;
+    }
+    if (route == "bound") {
+        for (int i = 1; i <= 2; ++i) {
+            redirect(other, QStringLiteral("sip:40%1@127.0.0.1:%2").arg(i).arg(other.Port()));
+            QTRY_COMPARE(other.Requests("INVITE").size(), i + 1);
+        }
+        redirect(other, away);
+        QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(1));
+        QCOMPARE(other.Requests("INVITE").size(), 3);
+        QVERIFY2(!m_logLines.filter("not followed: 3 redirects followed already").isEmpty(),
+                 qPrintable(m_logLines.join('\n').right(2000)));
+        noCredentialAtOther();
+        return;
+    }
+    other.Respond(other.Requests("INVITE").last(), 407, "Proxy Authentication Required",
+                  {"Proxy-Authenticate: Digest realm=\"zedi-test\", nonce=\"n4\""});
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(1));
+    QCOMPARE(other.Requests("INVITE").size(), 1);
+    noCredentialAtOther();
+    QVERIFY2(!m_logLines.filter(QStringLiteral("the account answers sip:%1 only").arg(server)).isEmpty(),
+             qPrintable(m_logLines.join('\n').right(2000)));
+}
+
+void TestSipCalls::dialogChallengeAnsweredOnlyToTheRegistrar_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("realm");
+    QTest::addColumn<bool>("recordRoute");
+    QTest::addColumn<bool>("challenged");
+    QTest::newRow("re-INVITE, the far end's realm") << "INVITE" << "far-end" << false << true;
+    QTest::newRow("re-INVITE of an unchallenged call, the far end's realm") << "INVITE" << "far-end" << false << false;
+    QTest::newRow("re-INVITE, the registrar's realm") << "INVITE" << "zedi-test" << false << true;
+    QTest::newRow("BYE, the registrar's realm") << "BYE" << "zedi-test" << false << true;
+    QTest::newRow("INFO, the registrar's realm") << "INFO" << "zedi-test" << false << true;
+    QTest::newRow("REFER, the registrar's realm") << "REFER" << "zedi-test" << false << true;
+    QTest::newRow("re-INVITE through a registrar that record-routes") << "INVITE" << "zedi-test" << true << true;
+    QTest::newRow("re-INVITE of an unchallenged call through a registrar that record-routes")
+        << "INVITE" << "zedi-test" << true << false;
+}
+
+// A call of the account's identity, its INVITE challenged by the registrar and answered (or not
+// challenged), is answered by a far end whose Contact the registrar does not record-route: every later request
+// of the call goes there, carries no credential, and a challenge to it is not answered (not by
+// the stack from its cache either, whatever realm it names). The call stays as it was; a BYE
+// refused so ends the call here. Through a registrar that record-routes, its challenge to a
+// request within the call is answered.
+void TestSipCalls::dialogChallengeAnsweredOnlyToTheRegistrar()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, realm);
+    QFETCH(bool, recordRoute);
+    QFETCH(bool, challenged);
+    SipPeer farEnd;
+    const QString server = RegisterAccount();
+    QVERIFY(!server.isEmpty());
+    CSIPMediaSlot* a = challenged ? CallChallengedByServer(server, "300")
+                                  : Call("SIP.C", "alice@" + server, QStringLiteral("sip:300@%1").arg(server));
+    QVERIFY(a);
+    QTRY_VERIFY(!m_peer->Requests("INVITE").isEmpty());
+    QStringList answer{QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(farEnd.Port()), "Content-Type: application/sdp"};
+    if (recordRoute)
+        answer << QStringLiteral("Record-Route: <sip:%1;lr>").arg(server);
+    const SipMessage answered = m_peer->Requests("INVITE").last();
+    m_peer->Respond(answered, 200, "OK", answer, AudioOffer(42000));
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    SipPeer& next = recordRoute ? *m_peer : farEnd;
+    const QString ackCSeq = answered.Header("CSeq").section(' ', 0, 0) + " ACK";
+    QTRY_VERIFY(std::any_of(next.received.cbegin(), next.received.cend(),
+                            [&](const SipMessage& m) { return m.Method() == "ACK" && m.Header("CSeq") == ackCSeq; }));
+
+    int sends = 0;
+    const auto send = [&] {
+        if (request == "INVITE") {
+            // Hold, then resume.
+            SlotCMDContinue hold(m_counter, a->SlotId(), quint8(sends++ % 2 ? 3 : 1));
+            return m_engine->MakeSlotCMD(&hold);
+        }
+        if (request == "INFO") {
+            SlotCMDDTMF dtmf(m_counter, a->SlotId(), "7", 250, 0);
+            return m_engine->MakeSlotCMD(&dtmf);
+        }
+        if (request == "REFER") {
+            SlotCMDRefer refer(m_counter, a->SlotId(), QStringLiteral("sip:500@%1").arg(server));
+            return m_engine->MakeSlotCMD(&refer);
+        }
+        SlotCMDActivate down(m_counter, a->SlotId(), "SIP.C", false, "", "", 16, nullptr, nullptr, 0, 0);
+        return m_engine->MakeSlotCMD(&down);
+    };
+    const int before = next.Requests(request).size();
+    QVERIFY(send() != MediaFailed);
+    QTRY_COMPARE(next.Requests(request).size(), before + 1);
+    const SipMessage sent = next.Requests(request).last();
+    if (!recordRoute)
+        QVERIFY2(!sent.Has("Proxy-Authorization") && !sent.Has("Authorization"), qPrintable(sent.Header("Proxy-Authorization")));
+    next.Respond(sent, 407, "Proxy Authentication Required",
+                 {QStringLiteral("Proxy-Authenticate: Digest realm=\"%1\", nonce=\"n2\"").arg(realm)});
+
+    if (recordRoute) {
+        QTRY_COMPARE(m_peer->Requests(request).size(), before + 2);
+        const QMap<QString, QString> digest = DigestParams(m_peer->Requests(request).last().Header("Proxy-Authorization"));
+        QCOMPARE(digest.value("nonce"), QString("n2"));
+        QCOMPARE(digest.value("response").toLatin1(), ExpectedDigest(digest, request, "s3cr3t"));
+        QVERIFY(farEnd.Requests(request).isEmpty());
+        return;
+    }
+    if (request == "BYE") {
+        QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(1));
+    } else if (request == "REFER") {
+        QTRY_VERIFY(!m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).isEmpty()
+                    && m_queue->Of<SlotReferMSG>(SlotMSG::Refer, a->SlotId()).last()->state == 3);
+        QCOMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    } else {
+        // The refused request is over: the next one of its kind goes out, and the call stays up.
+        QTRY_COMPARE(next.Requests(request).size(), before + 1);
+        QTRY_COMPARE(int(m_queue->LastStatus(a->SlotId())->state), 2);
+        QVERIFY(send() != MediaFailed);
+        QTRY_COMPARE(next.Requests(request).size(), before + 2);
+        QVERIFY(!next.Requests(request).last().Has("Proxy-Authorization"));
+        next.Respond(next.Requests(request).last(), 200, "OK", request == "INVITE" ? QStringList{"Content-Type: application/sdp"} : QStringList(),
+                     request == "INVITE" ? AudioOffer(42000) : QByteArray());
+        QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    }
+    for (const SipMessage& m : farEnd.received) {
+        if (m.IsRequest() && m.Method() != "ACK")
+            QVERIFY2(!m.Has("Proxy-Authorization") && !m.Has("Authorization"), qPrintable(m.startLine));
+    }
+    QCOMPARE(farEnd.Requests(request).size(), before + (request == "BYE" || request == "REFER" ? 1 : 2));
+    QVERIFY2(!m_logLines.filter(QStringLiteral("Challenge to the %1 of the call to sip:300@127.0.0.1:%2 not answered")
+                                    .arg(request).arg(farEnd.Port())).isEmpty(),
              qPrintable(m_logLines.join('\n').right(2000)));
 }
 
@@ -1018,7 +1262,7 @@ void TestSipCalls::unansweredCallIsForcedDownAfterTheWait()
     clock.start();
     QCOMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(7));
     QCOMPARE(m_engine->Wrapper()->DowningList().size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_queue->LastStatus(a->SlotId())->state, quint32(1), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->LastStatus(a->SlotId())->state, quint32(1), TestSupport::ScaledMs(4000));
     QVERIFY2(clock.elapsed() >= CPJSIPWrapper::DowningWaitMs - 50, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(int(m_queue->LastStatus(a->SlotId())->cause), 18);
     QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
@@ -1072,6 +1316,96 @@ void TestSipCalls::infoWithinAndOutsideCalls()
         QCOMPARE(sent.Headers("Supported").join(", "), QString(CPJSIPWrapper::SupportedExtensions));
         QCOMPARE(sent.Headers("Allow").join(", "), QString(CPJSIPWrapper::AllowedMethods));
     }
+
+    // A data message goes whole (2000 bytes are 2668 base64 characters), or not at all: one
+    // whose base64 would pass 60000 characters is refused and nothing leaves.
+    QByteArray bytes(2000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    SlotCMDSendMSG whole(m_counter, b->SlotId(), bytes);
+    QCOMPARE(m_engine->MakeSlotCMD(&whole), MediaDone);
+    QTRY_COMPARE(m_peer->Requests("INFO").size(), 3);
+    QCOMPARE(m_peer->Requests("INFO").at(2).body, "Data=" + bytes.toBase64());
+    SlotCMDSendMSG tooLong(m_counter, b->SlotId(), QByteArray(45001, 'x'));
+    QCOMPARE(int(m_engine->MakeSlotCMD(&tooLong)), 10);
+    SlotCMDDTMF after(m_counter, b->SlotId(), "1", 100, 0);
+    QCOMPARE(m_engine->MakeSlotCMD(&after), MediaDone);
+    QTRY_COMPARE(m_peer->Requests("INFO").size(), 4);
+    QVERIFY(m_peer->Requests("INFO").at(3).body.startsWith("Signal=1"));
+}
+
+// A point that serves 10.0.0.0/8 only: the peer on 127.0.0.1 is an outsider. Its INVITE, a BYE
+// with a forged To tag and a MESSAGE whose tag hides in a quoted parameter are answered 403 by
+// the gate (no User-Agent: not the stack); once the point calls it, its requests of that dialog
+// reach the stack (INFO answered, BYE ends the call), and after the end the same BYE is refused.
+void TestSipCalls::outsiderReachesTheStackOnlyInItsDialogs()
+{
+    const quint16 port = FreeUdpPort();
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.O", LoopbackPoint(port, m_media->Range(50, 10),
+                                                                     {"AllowedNetworks=10.0.0.0/8"}), 3));
+    auto answerTo = [&](const QString& callId, const QString& method) -> SipMessage {
+        for (const SipMessage& m : m_peer->Responses()) {
+            if (m.Header("Call-ID") == callId && m.CSeqMethod() == method && m.Status() >= 200)
+                return m;
+        }
+        return SipMessage();
+    };
+    auto byGate = [](const SipMessage& m) { return m.Status() == 403 && !m.Has("User-Agent"); };
+    const QHostAddress self(QHostAddress::LocalHost);
+    const int incoming = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size();
+    m_peer->Send(Invite(port, "out-invite", AudioOffer(40000)), port);
+    QTRY_VERIFY(answerTo("out-invite", "INVITE").Status() != 0);
+    QVERIFY(byGate(answerTo("out-invite", "INVITE")));
+    const QString forged = QStringLiteral("BYE sip:200@127.0.0.1:%1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-f\r\n"
+                                          "Max-Forwards: 70\r\nFrom: <sip:100@127.0.0.1>;tag=x\r\nTo: <sip:200@127.0.0.1>;tag=%3\r\n"
+                                          "Call-ID: %4\r\nCSeq: 2 BYE\r\nContent-Length: 0\r\n\r\n")
+                                 .arg(port)
+                                 .arg(m_peer->Port());
+    m_peer->Send(forged.arg("forged", "out-forged").toUtf8(), port);
+    QByteArray message = m_peer->OutOfDialog("MESSAGE", self, port, "out-message", 1, {}, "hello");
+    message.replace("To: <sip:200@127.0.0.1:" + QByteArray::number(port) + ">",
+                    "To: \"A\" <sip:200@127.0.0.1>;x=\"y;tag=1\"");
+    m_peer->Send(message, port);
+    QTRY_VERIFY(answerTo("out-forged", "BYE").Status() != 0 && answerTo("out-message", "MESSAGE").Status() != 0);
+    QVERIFY(byGate(answerTo("out-forged", "BYE")));
+    QVERIFY(byGate(answerTo("out-message", "MESSAGE")));
+
+    // The point calls the outsider: a dialog the stack holds.
+    CSIPMediaSlot* a = Call("SIP.O", "100", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()));
+    QVERIFY(a);
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const SipMessage invite = m_peer->Requests("INVITE").first();
+    m_peer->Respond(invite, 200, "OK", {QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(m_peer->Port()),
+                                        "Content-Type: application/sdp"}, AudioOffer(42000));
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    QTRY_COMPARE(m_peer->Requests("ACK").size(), 1);
+    const QString callId = invite.Header("Call-ID");
+    auto inDialog = [&](const QString& method, int cseq) {
+        const QString text = QStringLiteral("%1 sip:100@127.0.0.1:%2 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%3;branch=z9hG4bK-%1%4\r\n"
+                                            "Max-Forwards: 70\r\nFrom: %5;tag=%6\r\nTo: %7\r\nCall-ID: %8\r\n"
+                                            "CSeq: %4 %1\r\nContent-Length: 0\r\n\r\n")
+                                 .arg(method)
+                                 .arg(port)
+                                 .arg(m_peer->Port())
+                                 .arg(cseq)
+                                 .arg(invite.Header("To"), m_peer->LastTag(), invite.Header("From"), callId);
+        m_peer->Send(text.toUtf8(), port);
+    };
+    inDialog("INFO", 1);
+    QTRY_VERIFY(answerTo(callId, "INFO").Status() != 0);
+    QCOMPARE(answerTo(callId, "INFO").Status(), 200);
+    inDialog("BYE", 2);
+    QTRY_VERIFY(answerTo(callId, "BYE").Status() != 0);
+    QCOMPARE(answerTo(callId, "BYE").Status(), 200);
+    QVERIFY(answerTo(callId, "BYE").Has("User-Agent"));
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(1));
+    // The dialog has gone: the same BYE again is the outsider's own again.
+    const int before = m_peer->Responses().size();
+    inDialog("BYE", 3);
+    QTRY_COMPARE(m_peer->Responses().size(), before + 1);
+    QVERIFY(byGate(m_peer->Responses().last()));
+    QCOMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), incoming);
+    QVERIFY(m_queue->Of<SlotMessageMSG>(SlotMSG::Message).isEmpty());
 }
 
 void TestSipCalls::holdInactiveResumeSendOneReinviteEach()
@@ -1206,7 +1540,7 @@ void TestSipCalls::callsWithBaresip()
         QTRY_VERIFY_WITH_TIMEOUT(baresip.state() == QProcess::NotRunning || [port] {
             QUdpSocket probe;
             return !probe.bind(QHostAddress(QHostAddress::LocalHost), port);
-        }(), 10000);
+        }(), TestSupport::ScaledMs(10000));
         // Its TCP transport comes after the UDP one: a failure there ends it within moments.
         QTest::qWait(200);
         if (baresip.state() != QProcess::NotRunning) {
@@ -1275,7 +1609,7 @@ void TestSipCalls::callsWithBaresip()
                 return true;
         }
         return false;
-    }(), 3000);
+    }(), TestSupport::ScaledMs(3000));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestSipCalls)

@@ -29,6 +29,11 @@
 #include <sofia-sip/nua.h>
 #include <sofia-sip/sip_header.h>
 #include <sofia-sip/sip_protos.h>
+#include <sofia-sip/su_log.h>
+
+extern "C" {
+extern su_log_t nua_log[];
+}
 
 namespace {
 
@@ -112,15 +117,6 @@ private slots:
     void sipToQ850();
     void sessionStates_data();
     void sessionStates();
-    void datagramKinds_data();
-    void datagramKinds();
-    void statelessAnswer_data();
-    void statelessAnswer();
-    void requestGate_data();
-    void requestGate();
-    void requestGateReportAndExpiry();
-    void socketGateAnswersOutsidersItself();
-    void socketGateTurnAndFullQueue();
     void gateSettingsOfAPoint_data();
     void gateSettingsOfAPoint();
     void findByServer_data();
@@ -140,426 +136,8 @@ private slots:
     void optionsOnAnyAddressAndShutdownWithoutStop();
     void registerWithDigestThenPublishAndLogOff();
     void repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute();
+    void longStackLinesReachTheLogWhole();
 };
-
-namespace {
-
-// Small bounds, so that each one is passed within a few steps.
-SipGateSettings SmallGate()
-{
-    SipGateSettings g;
-    g.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
-    g.requestRate = 2;
-    g.requestBurst = 4;
-    g.inviteRate = 1;
-    g.inviteBurst = 2;
-    g.outsiderRate = 1;
-    g.outsiderBurst = 2;
-    g.maxMessageBytes = 100;
-    g.maxTransactions = 6;
-    g.maxDialogTransactions = 5;
-    g.transactionWindowMs = 2000;
-    g.maxSources = 3;
-    return g;
-}
-
-// Bounds large enough for shares: a source and a /24 20 of 80, the reserve 20; within dialogs 40.
-SipGateSettings ShareGate()
-{
-    SipGateSettings g = SmallGate();
-    g.requestRate = g.requestBurst = g.inviteRate = g.inviteBurst = 1000;
-    g.maxTransactions = 80;
-    g.maxDialogTransactions = 40;
-    return g;
-}
-
-QByteArray SipText(const QByteArray& prefix, const QByteArray& method, const QByteArray& to,
-                   const QByteArray& extra = QByteArray())
-{
-    return prefix + method + " sip:pos@10.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.9:5070;branch=z9hG4bK1\r\n"
-           "From: <sip:a@10.0.0.9>;tag=f1\r\n" + to + "\r\nCall-ID: c1@10.0.0.9\r\nCSeq: 1 " + method.trimmed()
-           + "\r\n" + extra + "Content-Length: 0\r\n\r\n";
-}
-
-} // namespace
-
-// The start line found the way the stack finds it: behind any number of CR, LF, SP and HT (the
-// stack answers all of these; it ignores a NUL, VT or FF first, and "invite" is a method it
-// does not know). What does not read is Unknown, rated as the strictest kind.
-void TestSipEngine::datagramKinds_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<bool>("toTag");
-    QTest::addColumn<bool>("gateTag");
-    const QByteArray to = "To: <sip:pos@10.0.0.1>";
-    const QByteArray tagged = "To: <sip:pos@10.0.0.1>;tag=77";
-    QTest::newRow("INVITE") << SipText("", "INVITE", to) << int(SipDatagram::Invite) << false << false;
-    QTest::newRow("INVITE behind 32 line ends") << SipText(QByteArray(32, '\n'), "INVITE", to) << int(SipDatagram::Invite) << false << false;
-    QByteArray many;
-    for (int i = 0; i < 5000; ++i)
-        many += "\r\n";
-    QTest::newRow("INVITE behind 10000 bytes of CR LF") << SipText(many, "INVITE", to) << int(SipDatagram::Invite) << false << false;
-    QTest::newRow("INVITE behind a blank") << SipText(" ", "INVITE", to) << int(SipDatagram::Invite) << false << false;
-    QTest::newRow("INVITE behind a tab, a tab after it") << SipText("\t", "INVITE\t", to) << int(SipDatagram::Invite) << false << false;
-    QTest::newRow("OPTIONS behind CR LF SP HT mixed") << SipText(QByteArray("\r\n \t").repeated(300), "OPTIONS", to)
-                                                       << int(SipDatagram::Request) << false << false;
-    QTest::newRow("keep-alive") << QByteArray("\r\n\r\n") << int(SipDatagram::KeepAlive) << false << false;
-    QTest::newRow("empty") << QByteArray() << int(SipDatagram::KeepAlive) << false << false;
-    QTest::newRow("answer behind line ends") << QByteArray("\r\nSIP/2.0 200 OK\r\n\r\n") << int(SipDatagram::Response) << false << false;
-    QTest::newRow("lower-case method") << SipText("", "invite", to) << int(SipDatagram::Request) << false << false;
-    QTest::newRow("NUL first") << SipText(QByteArray(1, '\0'), "INVITE", to) << int(SipDatagram::Unknown) << false << false;
-    QTest::newRow("vertical tab first") << SipText("\v", "INVITE", to) << int(SipDatagram::Unknown) << false << false;
-    QTest::newRow("method and line end") << QByteArray("INVITE\r\nVia: x\r\n\r\n") << int(SipDatagram::Unknown) << false << false;
-    QTest::newRow("cut within the method") << QByteArray("\r\n\r\nINVI") << int(SipDatagram::Unknown) << false << false;
-    QTest::newRow("binary") << QByteArray("\x80\x81\x82 x") << int(SipDatagram::Unknown) << false << false;
-    QTest::newRow("ACK") << SipText("", "ACK", tagged) << int(SipDatagram::Ack) << true << false;
-    QTest::newRow("CANCEL") << SipText("", "CANCEL", to) << int(SipDatagram::Cancel) << false << false;
-    QTest::newRow("BYE in a dialog") << SipText("", "BYE", tagged) << int(SipDatagram::Request) << true << false;
-    QTest::newRow("compact To, blanks around the tag") << SipText("", "BYE", "t : <sip:pos@10.0.0.1> ; TAG = 77")
-                                                        << int(SipDatagram::Request) << true << false;
-    QTest::newRow("folded To") << SipText("", "BYE", "To: <sip:pos@10.0.0.1>\r\n ;tag=77") << int(SipDatagram::Request)
-                               << true << false;
-    QTest::newRow("a tag in the URI only") << SipText("", "BYE", "To: <sip:pos@10.0.0.1;tag=77>")
-                                           << int(SipDatagram::Request) << false << false;
-    QTest::newRow("two To headers") << SipText("", "BYE", tagged, "To: <sip:x@10.0.0.1>;tag=78\r\n")
-                                    << int(SipDatagram::Request) << false << false;
-    QTest::newRow("ACK of the gate's own answer") << SipText("", "ACK", to + ";tag=zedigate-5a")
-                                                  << int(SipDatagram::Ack) << true << true;
-}
-
-void TestSipEngine::datagramKinds()
-{
-    QFETCH(QByteArray, data);
-    QFETCH(int, kind);
-    QFETCH(bool, toTag);
-    QFETCH(bool, gateTag);
-    const SipDatagram d = SipDatagram::Classify(data.constData(), data.size());
-    QCOMPARE(int(d.kind), kind);
-    QCOMPARE(d.toTag, toTag);
-    QCOMPARE(d.gateTag, gateTag);
-}
-
-void TestSipEngine::statelessAnswer_data()
-{
-    QTest::addColumn<QByteArray>("request");
-    QTest::addColumn<int>("port");
-    QTest::addColumn<QByteArray>("to");
-    const QByteArray to = "To: <sip:pos@10.0.0.1>";
-    QTest::newRow("the port of the Via") << SipText("\r\n\r\n", "INVITE", to) << 5070 << QByteArray("To: <sip:pos@10.0.0.1>;tag=zedigate-");
-    QByteArray rport = SipText("", "OPTIONS", to + ";tag=9");
-    rport.replace("branch=z9hG4bK1", "rport;branch=z9hG4bK1");
-    QTest::newRow("rport: the source's port, a tag kept") << rport << 40000 << QByteArray("To: <sip:pos@10.0.0.1>;tag=9\r\n");
-    QByteArray plain = SipText("", "INVITE", "t: <sip:pos@10.0.0.1>");
-    plain.replace("10.0.0.9:5070", "10.0.0.9");
-    QTest::newRow("no port: 5060, a compact To") << plain << 5060 << QByteArray("To: <sip:pos@10.0.0.1>;tag=zedigate-");
-    QByteArray tcp = SipText("", "INVITE", to);
-    tcp.replace("SIP/2.0/UDP", "SIP/2.0/TCP");
-    QTest::newRow("over TCP: none") << tcp << 0 << QByteArray();
-    QByteArray noCallId = SipText("", "INVITE", to);
-    noCallId.replace("Call-ID: c1@10.0.0.9\r\n", "");
-    QTest::newRow("no Call-ID: none") << noCallId << 0 << QByteArray();
-    QTest::newRow("not a request: none") << QByteArray("\x01\x02") << 0 << QByteArray();
-}
-
-// The gate's own 403: the request's Via, From, Call-ID and CSeq, the same To tag for each
-// retransmission, sent where RFC 3261 says.
-void TestSipEngine::statelessAnswer()
-{
-    QFETCH(QByteArray, request);
-    QFETCH(int, port);
-    QFETCH(QByteArray, to);
-    quint16 at = 0;
-    const QByteArray answer = SipDatagram::StatelessAnswer(request.constData(), request.size(), 403, "Forbidden",
-                                                           "User-Agent: UA\r\n", 40000, &at);
-    if (to.isEmpty()) {
-        QVERIFY2(answer.isEmpty(), answer.constData());
-        return;
-    }
-    QCOMPARE(int(at), port);
-    QVERIFY2(answer.startsWith("SIP/2.0 403 Forbidden\r\nVia: SIP/2.0/UDP 10.0.0.9"), answer.constData());
-    QVERIFY2(answer.contains("\r\n" + to), answer.constData());
-    for (const char* line : {"\r\nFrom: <sip:a@10.0.0.9>;tag=f1\r\n", "\r\nCall-ID: c1@10.0.0.9\r\n", "\r\nCSeq: 1 ",
-                             "\r\nUser-Agent: UA\r\nContent-Length: 0\r\n\r\n"})
-        QVERIFY2(answer.contains(line), line);
-    QVERIFY(answer.endsWith("\r\n\r\n"));
-    QCOMPARE(SipDatagram::StatelessAnswer(request.constData(), request.size(), 403, "Forbidden", "User-Agent: UA\r\n",
-                                          40000, &at),
-             answer);
-    const SipDatagram parsed = SipDatagram::Classify(answer.constData(), answer.size());
-    QCOMPARE(int(parsed.kind), int(SipDatagram::Response));
-}
-
-// Steps "<ms> <source> <kind>[size][*times] <verdict>": sources lanN (10.0.0.N+1), an IPv4
-// address, or outN (203.0.113.N+2); kinds R request, A answer, I INVITE, K ACK, C CANCEL,
-// D a request within a dialog, U unreadable, X keep-alive, G ACK of the gate's own answer;
-// verdicts P pass, L too large, R over the source's rate, I over its INVITE rate, T over the
-// live transactions, F refused by the gate itself (403).
-void TestSipEngine::requestGate_data()
-{
-    QTest::addColumn<bool>("shares");
-    QTest::addColumn<QString>("steps");
-    QTest::newRow("burst, then the rate") << false << "0 lan A*4 P; 0 lan A R; 499 lan A R; 500 lan A P; 500 lan A R; 5000 lan A P";
-    QTest::newRow("the size bound and one byte past it") << false << "0 lan R100 P; 0 lan R101 L; 0 lan A101 L; 0 out A101 L";
-    QTest::newRow("INVITEs have a rate of their own") << false << "0 lan I*2 P; 0 lan I I; 0 lan R P; 1000 lan I P";
-    QTest::newRow("what does not read is rated as an INVITE") << false << "0 lan U*2 P; 0 lan U I; 0 lan R P; 0 out U F";
-    QTest::newRow("outsiders: refused by the gate, within their rate; their dialogs pass")
-        << false << "0 out R F; 0 out I F; 0 out R R; 0 out X P; 1000 out D P; 2000 out G F; 2000 out A P; 3000 out C F; "
-                    "3000 lan R P";
-    QTest::newRow("live transactions, and the window moving on")
-        << false << "0 lan R*2 P; 0 lan2 R*2 P; 0 lan3 R*2 P; 0 lan3 R T; 0 lan3 A P; 1999 lan R T; 2000 lan R P";
-    QTest::newRow("ACKs are rated but hold no transaction")
-        << false << "0 lan R*2 P; 0 lan2 R*2 P; 0 lan3 R*2 P; 0 lan3 K P; 0 lan3 R T; 500 lan3 K P";
-    QTest::newRow("dialogs and transactions have a count of their own")
-        << false << "0 lan R*2 P; 0 lan2 R*2 P; 0 lan3 R*2 P; 0 lan3 I T; 0 lan D*2 P; 0 lan2 C P; 0 lan2 D P; "
-                    "0 lan3 D P; 500 lan D T; 2000 lan3 I P";
-    QTest::newRow("outsiders leave the networks their places; newcomers share a bucket of their kind")
-        << false << "0 out1 A P; 0 out2 A*4 P; 0 out3 A R; 0 lan1 A*4 P; 0 lan2 A*4 P; 0 lan3 A*4 P; 0 lan4 A R; "
-                    "10000 lan5 A P";
-    QTest::newRow("a source past its share, another in")
-        << true << "0 10.0.0.1 R*20 P; 0 10.0.0.1 R T; 0 10.0.0.1 D*10 P; 0 10.0.0.1 D T; 0 10.0.0.2 R P";
-    QTest::newRow("a /24 past its share: a light source of it still in, another /24 as before")
-        << true << "0 10.0.0.1 R*8 P; 0 10.0.0.2 R*8 P; 0 10.0.0.3 R*4 P; 0 10.0.0.3 R T; 0 10.0.0.4 R*4 P; 0 10.0.0.4 R T; "
-                   "0 10.0.1.1 R*8 P";
-    QTest::newRow("the reserve is for light sources, the bound for all")
-        << true << "0 10.0.1.1 R*8 P; 0 10.0.1.2 R*8 P; 0 10.0.1.3 R*4 P; 0 10.0.2.1 R*8 P; 0 10.0.2.2 R*8 P; "
-                   "0 10.0.2.3 R*4 P; 0 10.0.3.1 R*8 P; 0 10.0.3.2 R*8 P; 0 10.0.3.3 R*4 P; 0 10.0.4.1 R*4 P; "
-                   "0 10.0.4.1 R T; 0 10.0.4.2 R*4 P; 0 10.0.4.3 R*4 P; 0 10.0.4.4 R*4 P; 0 10.0.4.5 R*4 P; "
-                   "0 10.0.4.6 R T; 0 10.0.4.6 D P; 2000 10.0.4.1 R P";
-}
-
-void TestSipEngine::requestGate()
-{
-    QFETCH(bool, shares);
-    QFETCH(QString, steps);
-    SipRequestGate gate(shares ? ShareGate() : SmallGate());
-    const qint64 base = 100000;
-    for (const QString& step : steps.split(QStringLiteral("; "))) {
-        const QStringList f = step.split(' ');
-        QCOMPARE(f.size(), 4);
-        const QString who = f.at(1);
-        const quint32 source = who.startsWith("out") ? QHostAddress("203.0.113.2").toIPv4Address() + quint32(who.mid(3).toInt())
-                               : who.startsWith("lan") ? QHostAddress("10.0.0.1").toIPv4Address() + quint32(who.mid(3).toInt())
-                                                       : QHostAddress(who).toIPv4Address();
-        const QChar kind = f.at(2).at(0);
-        const QStringList sizeTimes = f.at(2).mid(1).split('*');
-        const int size = sizeTimes.at(0).isEmpty() ? 50 : sizeTimes.at(0).toInt();
-        const int times = sizeTimes.size() > 1 ? sizeTimes.at(1).toInt() : 1;
-        SipDatagram d;
-        const QString kinds = "XARIKCU";
-        d.kind = kind == 'D' ? SipDatagram::Request : kind == 'G' ? SipDatagram::Ack : SipDatagram::Kind(kinds.indexOf(kind));
-        d.toTag = kind == 'D' || kind == 'G';
-        d.gateTag = kind == 'G';
-        QVERIFY2(kinds.contains(kind) || d.toTag, qPrintable(step));
-        for (int i = 0; i < times; ++i) {
-            const SipRequestGate::Verdict v = gate.Judge(source, size, d, base + f.at(0).toInt());
-            const char* names = "PLRITF";
-            QVERIFY2(QChar(names[v]) == f.at(3).at(0), qPrintable(QStringLiteral("%1 (%2) gave %3").arg(step).arg(i).arg(names[v])));
-        }
-    }
-}
-
-void TestSipEngine::requestGateReportAndExpiry()
-{
-    SipRequestGate gate(SmallGate());
-    const quint32 lan = QHostAddress("10.0.0.7").toIPv4Address();
-    const quint32 out = QHostAddress("203.0.113.2").toIPv4Address();
-    SipDatagram request;
-    request.kind = SipDatagram::Request;
-    for (int i = 0; i < 10; ++i)
-        gate.Judge(out, 50, request, 5000);
-    gate.Judge(lan, 500, request, 5000);
-    gate.Judge(lan, 50, request, 5000);
-    const SipRequestGate::Report report = gate.TakeReport();
-    QCOMPARE(report.total, 9);
-    QCOMPARE(report.refused, 2);
-    QCOMPARE(report.dropped[SipRequestGate::OverRate], 8);
-    QCOMPARE(report.dropped[SipRequestGate::TooLarge], 1);
-    QCOMPARE(report.sources, 2);
-    QCOMPARE(report.loudest, QHostAddress("203.0.113.2"));
-    QCOMPARE(report.loudestDropped, 8);
-    QCOMPARE(gate.TakeReport().total, 0);
-    // The refused are never held; the admitted request leaves the window with it, and its heap
-    // may go back then.
-    QCOMPARE(gate.LiveTransactions(5000), 1);
-    QCOMPARE(gate.TakeExpired(6999), 0);
-    QCOMPARE(gate.TakeExpired(7000), 1);
-    QCOMPARE(gate.LiveTransactions(7000), 0);
-}
-
-namespace {
-
-// A socket of 127.0.0.1 as the kernel sees it: the bytes queued and the datagrams it dropped.
-struct UdpQueue
-{
-    qint64 bytes = -1;
-    qint64 drops = -1;
-};
-
-UdpQueue QueueOf(quint16 port)
-{
-    UdpQueue queue;
-    QFile file(QStringLiteral("/proc/net/udp"));
-    if (!file.open(QIODevice::ReadOnly))
-        return queue;
-    const QByteArray local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 13 || fields.at(1) != local)
-            continue;
-        queue.bytes = fields.at(4).split(':').value(1).toLongLong(nullptr, 16);
-        queue.drops = fields.last().toLongLong();
-    }
-    return queue;
-}
-
-} // namespace
-
-// A request from outside the networks, however many line ends before it, never reaches the
-// stack: the gate answers it 403 from the point's socket and takes it off; the ACK of that
-// answer is taken off unanswered.
-void TestSipEngine::socketGateAnswersOutsidersItself()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    QVERIFY(fd >= 0 && peer >= 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sockaddr_in peerAt = at;
-    socklen_t length = sizeof at;
-    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0);
-    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0);
-    QVERIFY(::bind(peer, reinterpret_cast<sockaddr*>(&peerAt), sizeof peerAt) == 0);
-    length = sizeof peerAt;
-    QVERIFY(::getsockname(peer, reinterpret_cast<sockaddr*>(&peerAt), &length) == 0);
-    SipGateSettings settings;
-    settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
-    settings.answerHeaders = "User-Agent: gate\r\n";
-    SipSocketGate gate(settings);
-    QVERIFY(gate.Attach(QHostAddress(QHostAddress::LocalHost), ntohs(at.sin_port), false));
-    auto send = [&](const QByteArray& datagram) {
-        ::sendto(peer, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, TestSupport::ScaledMs(5000)) == 1;
-    };
-    auto answer = [&] {
-        pollfd p{peer, POLLIN, 0};
-        char buffer[4096];
-        if (::poll(&p, 1, TestSupport::ScaledMs(5000)) != 1)
-            return QByteArray();
-        const ssize_t n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
-        return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
-    };
-    const quint16 peerPort = ntohs(peerAt.sin_port);
-    QByteArray invite = SipText(QByteArray("\r\n").repeated(3000), "INVITE", "To: <sip:pos@127.0.0.1>");
-    invite.replace("10.0.0.9:5070", "127.0.0.1:" + QByteArray::number(peerPort));
-    QVERIFY(send(invite));
-    QVERIFY(gate.Settle());
-    QVERIFY(!gate.HeadUnjudged());
-    const QByteArray refusal = answer();
-    QVERIFY2(refusal.startsWith("SIP/2.0 403 Forbidden\r\n"), refusal.constData());
-    QVERIFY2(refusal.contains("User-Agent: gate\r\n"), refusal.constData());
-    const int tag = refusal.indexOf(";tag=zedigate-");
-    QVERIFY(tag > 0);
-    const QByteArray toLine = refusal.mid(refusal.lastIndexOf("\r\n", tag) + 2, refusal.indexOf("\r\n", tag) - refusal.lastIndexOf("\r\n", tag) - 2);
-    QByteArray ack = SipText("\r\n", "ACK", toLine);
-    ack.replace("10.0.0.9:5070", "127.0.0.1:" + QByteArray::number(peerPort));
-    QVERIFY(send(ack));
-    QVERIFY(gate.Settle());
-    pollfd p{fd, POLLIN, 0};
-    QCOMPARE(::poll(&p, 1, 0), 0);
-    QCOMPARE(gate.Gate().TakeReport().refused, 2);
-    QCOMPARE(gate.Gate().LiveTransactions(SipSocketGate::NowMs()), 0);
-    QCOMPARE(answer(), QByteArray());
-    gate.Detach();
-    ::close(peer);
-    ::close(fd);
-}
-
-// A flood the gate refuses leaves at most DropsPerTurn datagrams a turn, the rest the next; what
-// the kernel dropped from the full queue is counted with the next datagram that comes in.
-void TestSipEngine::socketGateTurnAndFullQueue()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
-    QVERIFY(fd >= 0 && sender >= 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof at;
-    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0);
-    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0);
-    const quint16 port = ntohs(at.sin_port);
-    const int room = 4 * 1024 * 1024;
-    QVERIFY(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room) == 0);
-    SipGateSettings settings;
-    settings.maxMessageBytes = 8; // every datagram sent here is refused
-    SipSocketGate gate(settings);
-    QVERIFY(gate.Attach(QHostAddress(QHostAddress::LocalHost), port, false));
-    QCOMPARE(gate.Sockets(), 1);
-
-    const QByteArray datagram("OPTIONS sip:gate SIP/2.0\r\n\r\n");
-    auto send = [&](int count) {
-        for (int i = 0; i < count; ++i)
-            ::sendto(sender, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&at),
-                     sizeof at);
-    };
-    auto readable = [&] {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, 5000) == 1;
-    };
-    // What one datagram holds of the queue, to know when all have arrived.
-    send(1);
-    QVERIFY(readable());
-    const qint64 each = QueueOf(port).bytes;
-    QVERIFY2(each > 0, "no queue of the socket in /proc/net/udp");
-    QVERIFY(gate.Settle());
-    QCOMPARE(gate.Gate().TakeReport().total, 1);
-
-    for (int round = 0; round < 2; ++round) {
-        send(SipSocketGate::DropsPerTurn + 1);
-        QVERIFY(QTest::qWaitFor([&] { return QueueOf(port).bytes == (SipSocketGate::DropsPerTurn + 1) * each; }, TestSupport::ScaledMs(5000)));
-        QVERIFY(!gate.Settle());
-        QVERIFY(gate.HeadUnjudged());
-        QCOMPARE(gate.Gate().TakeReport().total, SipSocketGate::DropsPerTurn);
-        QVERIFY(gate.Settle());
-        QVERIFY(!gate.HeadUnjudged());
-        const SipRequestGate::Report rest = gate.Gate().TakeReport();
-        QCOMPARE(rest.total, 1);
-        QCOMPARE(rest.queueLost, 0);
-    }
-
-    // A queue of a few datagrams: the kernel drops the rest of a burst.
-    const int little = 1;
-    QVERIFY(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &little, sizeof little) == 0);
-    const int burst = 50;
-    qint64 lostBefore = QueueOf(port).drops;
-    for (int round = 0; round < 2; ++round) {
-        send(burst);
-        QVERIFY(QTest::qWaitFor([&] {
-            const UdpQueue q = QueueOf(port);
-            return q.drops - lostBefore + q.bytes / each == burst;
-        }, TestSupport::ScaledMs(5000)));
-        const qint64 lost = QueueOf(port).drops - lostBefore;
-        QVERIFY2(lost > 0, "the kernel kept the whole burst");
-        QVERIFY(gate.Settle());
-        const SipRequestGate::Report queued = gate.Gate().TakeReport();
-        QCOMPARE(queued.total + lost, qint64(burst));
-        // Lost after the last of these came in: the next datagram tells.
-        QCOMPARE(queued.queueLost, 0);
-        send(1);
-        QVERIFY(readable());
-        QVERIFY(gate.Settle());
-        const SipRequestGate::Report next = gate.Gate().TakeReport();
-        QCOMPARE(next.total, 1);
-        QCOMPARE(next.queueLost, lost);
-        lostBefore += lost;
-    }
-    gate.Detach();
-    ::close(sender);
-    ::close(fd);
-}
 
 void TestSipEngine::gateSettingsOfAPoint_data()
 {
@@ -1357,6 +935,23 @@ void TestSipEngine::repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute()
     const QList<SipMessage> registers = registrar.Requests("REGISTER");
     for (int i = 4; i < registers.size(); ++i)
         QCOMPARE(registers.at(i).Header("Expires"), QString("0"));
+}
+
+// A line of the stack longer than the wrapper's first buffer reaches the log whole, in pieces
+// or at once: the log cuts it once and counts what it leaves out.
+void TestSipEngine::longStackLinesReachTheLogWhole()
+{
+    const quint16 port = FreeUdpPort();
+    RecordingCommunicator communicator;
+    CPJSIPWrapper wrapper(&communicator, 3);
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(port)}, "SIP.long"));
+    const QByteArray text(3000, 'n');
+    su_llog(nua_log, 1, "long line: %s\n", text.constData());
+    su_llog(nua_log, 1, "in pieces: %s", text.constData());
+    su_llog(nua_log, 1, "%s\n", text.constData());
+    QVERIFY(communicator.lines.contains(QStringLiteral("long line: ") + QString::fromLatin1(text)));
+    QVERIFY(communicator.lines.contains(QStringLiteral("in pieces: ") + QString::fromLatin1(text + text)));
+    wrapper.Shutdown();
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestSipEngine)

@@ -355,7 +355,7 @@ void TestSipServices::pidfBounds()
     clock.start();
     QString reason = QStringLiteral("stale");
     const QList<PresenceTuple> tuples = COutgoingSubscription::ReducePidf(body, &reason);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(reason, refusal);
     QCOMPARE(tuples.isEmpty(), !refusal.isEmpty());
 }
@@ -489,7 +489,7 @@ void TestSipServices::watcherGetsRateLimitedNotifies()
     QVERIFY(w1->Pending()); // held back by the limiter
     QTest::qWait(300);
     QCOMPARE(Notifies(*m_peer, "w1").size(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(Notifies(*m_peer, "w1").size(), 4, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(Notifies(*m_peer, "w1").size(), 4, TestSupport::ScaledMs(3000));
     QVERIFY(clock.elapsed() >= 600);
     QVERIFY(!w1->Pending());
     QVERIFY(Notifies(*m_peer, "w1").last().body.contains("<zurv:terminal:statistic>3</zurv:terminal:statistic>"));
@@ -536,7 +536,7 @@ void TestSipServices::watcherExpiryAndRefresh()
     QCOMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").last().Status(), 200);
     QTRY_VERIFY(Notifies(*m_peer, "e1").size() >= 2);
     QVERIFY(Notifies(*m_peer, "e1").at(1).Header("Subscription-State").startsWith("active"));
-    QTRY_VERIFY_WITH_TIMEOUT(Notifies(*m_peer, "e1").last().Header("Subscription-State").startsWith("terminated"), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(Notifies(*m_peer, "e1").last().Header("Subscription-State").startsWith("terminated"), TestSupport::ScaledMs(4000));
     QTRY_COMPARE(wrapper->IncomingSubscriptions()->ActiveCount(), 0);
     // The ended watcher leaves the list without a status change walking it.
     QTRY_COMPARE(wrapper->IncomingSubscriptions()->Count(), 0);
@@ -596,7 +596,7 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     sendNotify(4, body);
     QTRY_COMPARE(ResponsesTo(*m_peer, "NOTIFY").size(), 3);
     QCOMPARE(ResponsesTo(*m_peer, "NOTIFY").last().Header("CSeq"), QString("4 NOTIFY"));
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(1500), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size(), reports);
     // The address statuses are reported again on request.
     const int count = m_queue->Of<NoSlotAddressMSG>(SlotMSG::Address).size();

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include "callmanager/engine/engineeventtypes.h"
 #include "callmanager/engine/slotmsg.h"
@@ -125,6 +126,7 @@ private slots:
     void restartEndsSessionsAndComesBack();
     void restartRequestedInsideRestartWaitsForIt();
     void restartEndsSessionsThatDoNotEnd();
+    void textMessageGoesOutAsWritten();
     void voiceFileDeletionNames_data();
     void voiceFileDeletionNames();
     void addressStatus_data();
@@ -515,6 +517,21 @@ void TestChannelManager::restartEndsSessionsThatDoNotEnd()
     QCOMPARE(LogCount("INFO: CHANNEL MANAGER STARTED"), 1);
 }
 
+// Clients write SYS_MSG texts as UTF-8: a Cyrillic address and text reach the SIP peer whole.
+void TestChannelManager::textMessageGoesOutAsWritten()
+{
+    StartManager();
+    P1MSGAddress message;
+    message.address = QStringLiteral("sip:диспетчер@10.0.0.1").toUtf8();
+    message.text = QStringLiteral("Проверка связи").toUtf8() + QByteArray(3, '\0');
+    uint error = 5;
+    m_manager->ProcessOnSendMessage(message, error);
+    QCOMPARE(error, 0u);
+    QCOMPARE(Sip()->TextMessages().size(), 1);
+    QCOMPARE(Sip()->TextMessages().first().first, QStringLiteral("sip:диспетчер@10.0.0.1"));
+    QCOMPARE(Sip()->TextMessages().first().second, QStringLiteral("Проверка связи"));
+}
+
 void TestChannelManager::voiceFileDeletionNames_data()
 {
     QTest::addColumn<QByteArray>("name");
@@ -656,6 +673,12 @@ void TestChannelManager::guiPresenceAndPositionStatus()
     QCOMPARE(m_manager->PositionStatus(), QStringLiteral("FREE"));
     QCOMPARE(Sip()->PresencePublications().last().first, QStringLiteral("EMPTY"));
     QCOMPARE(int(m_manager->IndicatorFlags()), 0);
+
+    // A GUI whose further bits are set (refer address, devices absent) is no blocked GUI.
+    const int worked = m_log.filter("GUI Terminal connected with status <Worked>").size();
+    m_manager->OnGUIConnected(0x18);
+    QCOMPARE(m_log.filter("GUI Terminal connected with status <Worked>").size(), worked + 1);
+    QCOMPARE(Sip()->PresencePublications().last().first, QStringLiteral("FREE"));
 }
 
 namespace {
@@ -922,8 +945,8 @@ void TestChannelManager::mixerOverloadRefusesNewSessionsUntilItIsOver()
     CChannelSession* up = nullptr;
     for (int round = 1; round <= 2; ++round) {
         slow->slowFrames = -1;
-        QTRY_VERIFY_WITH_TIMEOUT(!mixer->AdmitsSessions(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(LogCount("ALARM: out of resources: mixer overloaded ("), round, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mixer->AdmitsSessions(), TestSupport::ScaledMs(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(LogCount("ALARM: out of resources: mixer overloaded ("), round, TestSupport::ScaledMs(10000));
         QTRY_COMPARE(alarms.size(), 2 * round - 1);
         QVERIFY2(alarms.last().at(0).toString().startsWith("out of resources: mixer overloaded ("),
                  qPrintable(alarms.last().at(0).toString()));
@@ -947,8 +970,8 @@ void TestChannelManager::mixerOverloadRefusesNewSessionsUntilItIsOver()
             QCOMPARE(int(up->StatusRecord().sigStatus), int(CS_UP));
 
         slow->slowFrames = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(mixer->AdmitsSessions(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(LogCount("ALARM CLEARED: mixer no longer overloaded ("), round, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mixer->AdmitsSessions(), TestSupport::ScaledMs(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(LogCount("ALARM CLEARED: mixer no longer overloaded ("), round, TestSupport::ScaledMs(10000));
         QTRY_COMPARE(alarms.size(), 2 * round);
         QCOMPARE(alarms.last().at(0).toString(), QString());
         if (round == 1) {
@@ -981,7 +1004,7 @@ void TestChannelManager::mixerTakenDownEndsItsAlarm()
         QVERIFY(mixer->ContextInterface()->PutContext(&context, new QByteArray(1, char(ContextMixerNamespace::MixAddRtlSlot))));
         QTRY_VERIFY(context.done == 1);
         slow->slowFrames = -1;
-        QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 1, TestSupport::ScaledMs(10000));
         QVERIFY(!alarms.last().at(0).toString().isEmpty());
         // The mixer lets go of the slot before its engine deletes it (and the engine goes before
         // the mixer); an idle mixer clears its alarm only after five windows, long after the

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include "callmanager/engine/slotcmd.h"
 #include "callmanager/engine/slotmsg.h"
@@ -394,7 +395,7 @@ void TestChannelSession::voiceFileStreams()
     Status(slot, CS_UP);
     QCOMPARE(m_sink->rtlMaps, rtlMaps);
     if (keepAlive) {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_sink->OfType(SlotCMD::RTPKeepAlive).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sink->OfType(SlotCMD::RTPKeepAlive).isEmpty(), TestSupport::ScaledMs(3000));
         QCOMPARE(m_sink->OfType(SlotCMD::RTPKeepAlive).first()->SlotId(), slot->SlotId());
     } else {
         QTest::qWait(1200);

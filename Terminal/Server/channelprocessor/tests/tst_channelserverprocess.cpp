@@ -179,12 +179,12 @@ void TestChannelServerProcess::callsOverP1()
                     return true;
             return false;
         }(),
-        10000);
+        TestSupport::ScaledMs(10000));
 
     // The position is present and working for the SNMP agent: 128 + 1.
     QTRY_VERIFY_WITH_TIMEOUT(!m_agent->Messages(P2Protocol::P2_TERMINAL_STATUS).isEmpty()
                                  && quint8(m_agent->Messages(P2Protocol::P2_TERMINAL_STATUS).last().at(1)) == 0x81,
-                             10000);
+                             TestSupport::ScaledMs(10000));
 
     // Two radio sessions mixed: b listens to a. Each radio has a local RTP port of its own.
     P1StatusChannel a;

@@ -222,7 +222,7 @@ void TestP7ClientProcessor::collectorConfigurationIsDownloadedAppliedAndRebooted
     processor.Start(15);
     QCOMPARE(processor.State(), CP7ClientProcessor::p7sZCFGComplete);
 
-    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) >= 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) >= 1, TestSupport::ScaledMs(3000));
     collector.SetAutoAnswer(false);
     QByteArray payload;
     QVERIFY(SplitDatagram(collector.Received(P7_RECEIVE_READY).at(0).bytes, payload));

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include "archive/tests/zipfixtures.h"
 #include "archive/ziparchive.h"
@@ -392,7 +393,7 @@ void TestP7ConfigController::corruptAutoconfigArchiveIsRefusedQuickly()
     CP7ConfigController controller(m_dir->path());
     QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
     controller.Init(); // compares
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < TestSupport::ScaledMs(1000));
     QCOMPARE(controller.AutoconfigArchivePath(), archive);
     QCOMPARE(controller.Version(), 4u);
     QVERIFY(!controller.IsSynchronized());
@@ -403,7 +404,7 @@ void TestP7ConfigController::corruptAutoconfigArchiveIsRefusedQuickly()
 
     timer.restart();
     QVERIFY(!controller.Apply());
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < TestSupport::ScaledMs(1000));
     QCOMPARE(QString::fromLatin1(ReadFile(Path("uiConfiguration.ui"))), settingsBefore);
     QVERIFY(QFile::exists(archive));
 }

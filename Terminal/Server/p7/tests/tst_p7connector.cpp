@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 
 #include "fakecollector.h"
 #include "p7/cp7connector.h"
@@ -99,7 +100,7 @@ void TestP7Connector::SelectCollector(CP7Connector& connector, FakeCollector& co
     collector.SetAutoAnswer(true, answer);
     connector.Start();
     // Selected; a verdict may start a transfer at once.
-    QTRY_VERIFY_WITH_TIMEOUT(connector.Status() != CP7Connector::csLookingForServer, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(connector.Status() != CP7Connector::csLookingForServer, TestSupport::ScaledMs(3000));
     collector.SetAutoAnswer(false);
 }
 
@@ -116,10 +117,10 @@ void TestP7Connector::announcesEveryPeriod()
     QElapsedTimer clock;
     clock.start();
     connector.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(collector.Count(P7_ANONCE), 1, 1000);
-    QVERIFY(clock.elapsed() < 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(collector.Count(P7_ANONCE), 2, 4500);
-    QVERIFY2(clock.elapsed() >= 2700 && clock.elapsed() < 3800, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(collector.Count(P7_ANONCE), 1, TestSupport::ScaledMs(1000));
+    QVERIFY(clock.elapsed() < TestSupport::ScaledMs(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(collector.Count(P7_ANONCE), 2, 3000 + TestSupport::ScaledMs(1500));
+    QVERIFY2(clock.elapsed() >= 2700 && clock.elapsed() < 3000 + TestSupport::ScaledMs(800), qPrintable(QString::number(clock.elapsed())));
 
     const QList<FakeCollector::Datagram> sent = collector.Received(P7_ANONCE);
     QCOMPARE(sent.at(0).bytes.size(), 32);
@@ -137,7 +138,7 @@ void TestP7Connector::announcesEveryPeriod()
     collector.ClearReceived();
     connector.Init(0x1A, 0x2B, m_dir->filePath("zurv-config.2save.zip"), 15, 7);
     connector.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(collector.Count(P7_ANONCE), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(collector.Count(P7_ANONCE), 1, TestSupport::ScaledMs(1000));
     const FakeCollector::Datagram withConf = collector.Received(P7_ANONCE).at(0);
     QCOMPARE(withConf.bytes.size(), 44);
     QCOMPARE(ReadAnonce(withConf).reqID, 1u);
@@ -159,7 +160,7 @@ void TestP7Connector::selectsFirstAnswererAndLosesIt()
     m_log = std::make_unique<QSignalSpy>(&connector, &CP7Connector::LogMsg);
     connector.Init(0, 0, m_dir->filePath("zurv-config.2save.zip"), 15, 42);
     connector.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(first.Count(P7_ANONCE), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(first.Count(P7_ANONCE), 1, TestSupport::ScaledMs(1000));
     const FakeCollector::Datagram anonce = first.Received(P7_ANONCE).at(0);
 
     // The second collector answers first with the lower priority, then again with another verdict.
@@ -175,7 +176,7 @@ void TestP7Connector::selectsFirstAnswererAndLosesIt()
     second.SendAnswer(answer, anonce);
     QTRY_COMPARE(Lines().filter("Add server").size(), 3);
 
-    QTRY_COMPARE_WITH_TIMEOUT(connector.Status(), CP7Connector::csServerSelected, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(connector.Status(), CP7Connector::csServerSelected, TestSupport::ScaledMs(2000));
     QCOMPARE(connector.ServerAddress(), QHostAddress(QStringLiteral("127.0.0.2")));
     QCOMPARE(connector.ConfigStatus(), quint8(P7_CONF_SYNCHRONIZED)); // the repeated answer counts
     QVERIFY(Lines().contains("New autoconfig server selected 127.0.0.2 - OK"));
@@ -183,7 +184,7 @@ void TestP7Connector::selectsFirstAnswererAndLosesIt()
     // Announcements now go to the selected collector (at the collector port of the settings).
     // Nobody answers: the collector is dropped, and the announcements stay with it.
     first.ClearReceived();
-    QTRY_COMPARE_WITH_TIMEOUT(connector.Status(), CP7Connector::csLookingForServer, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(connector.Status(), CP7Connector::csLookingForServer, TestSupport::ScaledMs(3000));
     QVERIFY(Lines().contains("Lost Current autoconfig server]"));
     QCOMPARE(connector.ServerAddress(), QHostAddress(QStringLiteral("127.0.0.2")));
     QTest::qWait(300);
@@ -220,7 +221,7 @@ void TestP7Connector::shortDatagramsAreDropped()
     m_log = std::make_unique<QSignalSpy>(&connector, &CP7Connector::LogMsg);
     connector.Init(0, 0, m_dir->filePath("zurv-config.2save.zip"), 15, 42);
     connector.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(collector.Count(P7_ANONCE), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(collector.Count(P7_ANONCE), 1, TestSupport::ScaledMs(1000));
     const FakeCollector::Datagram anonce = collector.Received(P7_ANONCE).at(0);
     collector.SendRaw(datagram, anonce.from, anonce.port);
     QTRY_VERIFY(Lines().filter("UDP receive sz=").size() == 1);
@@ -309,7 +310,7 @@ void TestP7Connector::download()
     QCOMPARE(connector.Status(), CP7Connector::csDownloading);
 
     // RECEIVE READY repeats until data flows.
-    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) >= 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) >= 2, TestSupport::ScaledMs(2000));
     P7_RECEIVE_READY_PACKET ready;
     QByteArray payload;
     QVERIFY(SplitDatagram(collector.Received(P7_RECEIVE_READY).at(0).bytes, payload));
@@ -401,7 +402,7 @@ void TestP7Connector::downloadOnlyFromTheSelectedCollectorAndCapped()
     SelectCollector(connector, collector, answer);
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) >= 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) >= 1, TestSupport::ScaledMs(2000));
     P7_RECEIVE_READY_PACKET ready;
     QByteArray payload;
     QVERIFY(SplitDatagram(collector.Received(P7_RECEIVE_READY).at(0).bytes, payload));
@@ -467,12 +468,12 @@ void TestP7Connector::unfinishedTransferIsAbandoned()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(connector.Status(), CP7Connector::csDownloading);
-    QTRY_COMPARE_WITH_TIMEOUT(connector.Status(), CP7Connector::csLookingForServer, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(connector.Status(), CP7Connector::csLookingForServer, TestSupport::ScaledMs(2000));
     QVERIFY(Lines().contains("TR transaction not complete - Try reinit subsystem]"));
     // Back to looking: the collector that answers is selected again.
     answer.confStatus = P7_CONF_SYNCHRONIZED;
     collector.SetAutoAnswer(true, answer);
-    QTRY_COMPARE_WITH_TIMEOUT(connector.Status(), CP7Connector::csServerSelected, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(connector.Status(), CP7Connector::csServerSelected, TestSupport::ScaledMs(2000));
 }
 
 void TestP7Connector::upload_data()
@@ -518,7 +519,7 @@ void TestP7Connector::upload()
     if (QTest::currentTestFailed())
         return;
 
-    QTRY_COMPARE_WITH_TIMEOUT(collector.UploadOperations().size(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(collector.UploadOperations().size(), 2, TestSupport::ScaledMs(3000));
     QCOMPARE(collector.UploadOperations(), (QList<quint8>{P7_OP_BEGIN, P7_OP_END}));
     QCOMPARE(collector.Uploaded(), file);
     QCOMPARE(collector.UploadChunks().size(), chunks);

@@ -234,7 +234,7 @@ void TestP7Namespace::collectorConfigurationIsDownloadedAppliedAndRebooted()
 
     // The link-local address from the identity, set on the alias after three probes.
     QTRY_VERIFY2_WITH_TIMEOUT(netns::Addresses(QStringLiteral("bond0")).contains(QLatin1String("inet 169.254.15.37/16")),
-                              explain().constData(), 10000);
+                              explain().constData(), TestSupport::ScaledMs(10000));
     QVERIFY(netns::Addresses(QStringLiteral("bond0")).contains(QLatin1String("bond0:ZQV")));
     QCOMPARE(ProbesFor(tap, QByteArray::fromHex("a9fe0f25")), 3);
 

@@ -2,7 +2,6 @@
 
 #include "log/onepassargs.h"
 
-#include "log/qlog.h"
 #include "transport/qtpktclienttransport.h"
 
 #include <QDebug>
@@ -124,9 +123,9 @@ void CRTSP_TCP_Producer::Cut()
             CRTSPMsg parsed(block);
             m_current = parsed;
             if (m_current.MsgKind() == CRTSPMsg::Invalid) {
-                // One line, cut: the block may be 32 KB of a peer's lines.
-                qInfo().noquote() << QStringLiteral("parse rtsp msg: [%1] - error")
-                                         .arg(LogSubsystem::QLog::BoundedText(QString::fromLatin1(block)));
+                // One line: the block may be 32 KB of a peer's lines, which the log cuts once
+                // (cut here as well, its count would be lost in the log's cut).
+                qInfo().noquote() << QStringLiteral("parse rtsp msg: [%1] - error").arg(QString::fromLatin1(block));
                 // A refused body is no message start either.
                 if (m_current.PendingLength() > 0)
                     PassOver(m_current.PendingLength(), QStringLiteral("message body"));

@@ -246,6 +246,8 @@ void CRTSPMsg::Parse(const QByteArray& block)
         }
         lines.removeFirst();
         lines.removeLast();
+        // Empty lines inside the block (a stray CR LF between two headers) hold no header and are
+        // left out: the list holds the message's headers only, as the messages built here do.
         lines.removeAll(QString());
         m_headers = lines;
         QString length;

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/timeoutscale.h"
 #include <cmath>
 #include <algorithm>
 #include <atomic>
@@ -255,24 +256,33 @@ private slots:
 
         // The same sequence number again (another path): dropped.
         sim.Send(port, 8, 100, 0x1337, Hex("84 00 00 00 00 00 00 04 43 0a 00 00"));
-        // Another host: ignored. Another port of the right host: taken.
+        // Another host, and another port of the radio's host: ignored; RTCP only from the
+        // radio's port after its RTP port (a BYE from elsewhere does not end its source).
         RadioSimulator stranger(QHostAddress("127.0.0.2"));
         QVERIFY(stranger.Port() != 0);
         stranger.Send(port, 8, 101, 0x1337, Hex("84 00 00 00 00 00 00 06 43 0a 00 00"));
         QUdpSocket otherPort;
         QVERIFY(otherPort.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        otherPort.writeDatagram(RadioSimulator::Build(8, 102, 0, 1, 0x1337, Hex("84 00 00 00 00 00 00 05 43 0a 00 00"),
+        otherPort.writeDatagram(RadioSimulator::Build(8, 102, 0, 1, 0x1337, Hex("84 00 00 00 00 00 00 07 43 0a 00 00"),
                                                       QByteArray()),
                                 QHostAddress(QHostAddress::LocalHost), port);
+        RTPPacketNamespace::RTCPCompound bye;
+        bye.ssrc = 0x5151;
+        bye.bye = true;
+        otherPort.writeDatagram(bye.Serialize(), QHostAddress(QHostAddress::LocalHost), quint16(port + 1));
+        sim.Send(port, 8, 103, 0x1337, Hex("84 00 00 00 00 00 00 05 43 0a 00 00"));
         QTRY_COMPARE(reports().size(), 2);
         QTest::qWait(100);
         QCOMPARE(reports().size(), 2);
         QCOMPARE(reports().last()->radioChannel, 5u);
+        QCOMPARE(slot->Transport()->Session()->SourceCount(), 1);
+        sim.rtcp.writeDatagram(bye.Serialize(), QHostAddress(QHostAddress::LocalHost), quint16(port + 1));
+        QTRY_COMPARE(slot->Transport()->Session()->SourceCount(), 0);
 
         // A short report only takes the head flags, and posts nothing.
-        sim.Send(port, 8, 103, 0x1337, Hex("83 f0 00 00"));
+        sim.Send(port, 8, 104, 0x1337, Hex("83 f0 00 00"));
         QTRY_COMPARE(int(slot->RadioState().prio), 15);
-        sim.Send(port, 8, 104, 0x1337, Hex("86 20 00 00 04 05 00 00"));
+        sim.Send(port, 8, 105, 0x1337, Hex("86 20 00 00 04 05 00 00"));
         QTRY_COMPARE(reports().size(), 3);
         QCOMPARE(reports().last()->infoKind, 5u);
         QCOMPARE(int(reports().last()->priority), 2);
@@ -774,14 +784,14 @@ private slots:
         QCOMPARE(m_queue->States(slot->SlotId()), QList<quint32>({2}));
 
         // Nothing from the radio: down with cause 16 on the first tick past 2000 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1}), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1}), TestSupport::ScaledMs(4000));
         QVERIFY2(clock.elapsed() > 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(int(m_queue->Of<SlotStatusMSG>(SlotMSG::Status, slot->SlotId()).last()->cause), 16);
 
         // The radio answers with squelch on, twice: one report, and the slot is up again.
         sim.Send(port, 123, 1, 0x0167, Hex("11 42 00 00"));
         sim.Send(port, 123, 2, 0x0167, Hex("11 42 00 00"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1, 2}), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_queue->States(slot->SlotId()), QList<quint32>({2, 1, 2}), TestSupport::ScaledMs(1000));
         const auto reports = m_queue->Of<SlotRtpMSG>(SlotMSG::Rtp, slot->SlotId());
         QCOMPARE(reports.size(), 1);
         QCOMPARE(int(reports.first()->S), 1);

@@ -66,7 +66,7 @@ void TestVexaServer::deviceChannelThroughTheRunningServer()
             probe.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
             return probe.waitForConnected(100);
         },
-        20000));
+        TestSupport::ScaledMs(20000)));
 
     QTPKTClientTransport gui;
     QList<QByteArray> packets;
@@ -118,7 +118,7 @@ void TestVexaServer::deviceChannelThroughTheRunningServer()
     QCOMPARE(int(found.at(1).buttonFlags), 0);
     // Keep-alives now carry the device's address.
     const int before = device.count(0x1004);
-    QTRY_VERIFY_WITH_TIMEOUT(device.count(0x1004) > before, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.count(0x1004) > before, TestSupport::ScaledMs(3000));
     QCOMPARE(device.framesOfType(0x1004).last().flags, quint16(0x0200));
 
     ::kill(pid_t(server.processId()), SIGTERM);
