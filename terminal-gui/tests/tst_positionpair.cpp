@@ -315,8 +315,9 @@ void TestPositionPair::holdToneOnlyWhileHeld()
         QVERIFY(Press(p1, QStringLiteral("Позиция 2")));
         QVERIFY2(p2.Logged(QStringLiteral("HOLD_INFO"), from2), qPrintable(p2.guiLog.Tail()));
         qint64 quiet = -1;
-        QVERIFY(QTest::qWaitFor([&] { return p2.headset->Now() >= mark + 20 * piece; }, TestSupport::EventWaitMs));
-        for (qint64 at = mark; at + piece <= mark + 8 * piece && quiet < 0; at += piece)
+        const qint64 endWithin = TestSupport::ScaledMs(2000) / 250 * piece;
+        QVERIFY(QTest::qWaitFor([&] { return p2.headset->Now() >= mark + endWithin + piece; }, TestSupport::EventWaitMs));
+        for (qint64 at = mark; at + piece <= mark + endWithin && quiet < 0; at += piece)
             if (level(at) < toneAbsent)
                 quiet = at;
         QVERIFY2(quiet >= 0, qPrintable(name + QStringLiteral("the hold tone goes on after the retrieval\n") +
