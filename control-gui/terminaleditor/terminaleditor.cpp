@@ -397,6 +397,8 @@ void TerminalEditor::buildMenus()
                                  tr("&Сохранить конфигурацию под новым названием...")),
             &QAction::triggered, this, &TerminalEditor::on_btVoiceVersionCreate_clicked);
     ui->btVoiceVersionSave->setMenu(voiceMenu);
+    ui->btEditorRoles->setMenu(new QMenu(this));
+    connect(ui->btEditorRoles->menu(), &QMenu::aboutToShow, this, &TerminalEditor::menuRoles_aboutToShow);
     ui->btEditorRoles->hide();
 
     for (QSpinBox* box : ui->pSizePanel->findChildren<QSpinBox*>() + ui->pSizeButton->findChildren<QSpinBox*>()

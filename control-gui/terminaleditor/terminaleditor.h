@@ -479,6 +479,7 @@ public:
 
 public slots:
     void menuUiHistory_aboutToShow();
+    void menuRoles_aboutToShow();
     void menuUiHistory_ActionTriggered(bool checked);
     void on_btEditorProtectUI_toggled(bool on);
     void on_btEditorLoadUiVersionLeft_clicked();

@@ -300,6 +300,7 @@ void TerminalEditor::tableAddresses_del()
 void TerminalEditor::tableAddresses_move()
 {
     QTableWidget* table = ui->tableAddresses;
+    // Any letter case: the button is named btAddrUp.
     const bool up = sender() && sender()->objectName().contains(QLatin1String("up"), Qt::CaseInsensitive);
     const int row = table->currentRow();
     const int target = row + (up ? -1 : 1);

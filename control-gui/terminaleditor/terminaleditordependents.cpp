@@ -27,8 +27,6 @@ void TerminalEditor::connectDependentControls()
     for (QCheckBox* box : ui->tabProps->findChildren<QCheckBox*>())
         connect(box, QOverload<bool>::of(&QCheckBox::clicked), this,
                 QOverload<bool>::of(&TerminalEditor::tabProps_CheckBox_Clicked));
-    connect(ui->tableAONs, &QTableWidget::currentItemChanged, this,
-            [this] { ui->btAONDel->setEnabled(ui->tableAONs->currentItem() != nullptr); });
 
     static const QRegularExpression channelBoxes(QStringLiteral("^cbChannel_Radio_.*"));
     for (QComboBox* box : ui->widgetRadioChannels->findChildren<QComboBox*>(channelBoxes))

@@ -119,6 +119,26 @@ void TerminalEditor::updateRoleSelector()
     enableRoleMoveButtons(stack);
 }
 
+// One entry per page of the role stack; choosing one shows that role as its button does.
+void TerminalEditor::menuRoles_aboutToShow()
+{
+    QMenu* menu = ui->btEditorRoles->menu();
+    menu->clear();
+    QStackedWidget* stack = findRoleStack();
+    if (!stack)
+        return;
+    const QStringList names = roleNames();
+    for (int i = 0; i < names.size(); ++i) {
+        QAction* entry = menu->addAction(names.at(i), this, [this, i] {
+            if (QAbstractButton* button = roleButtons->button(i))
+                button->setChecked(true);
+            roleButtonClicked(i);
+        });
+        entry->setCheckable(true);
+        entry->setChecked(i == stack->currentIndex());
+    }
+}
+
 void TerminalEditor::roleButtonClicked(int id)
 {
     QStackedWidget* stack = findRoleStack();

@@ -99,6 +99,8 @@ private slots:
     void deviceWriteCommunityPerFamily();
     void deviceFreshForEachTest();
 
+    void helpKindPrefix_data();
+    void helpKindPrefix();
     void configModelDisplay_data();
     void configModelDisplay();
     void configModelTooltipsAndHeaders();
@@ -799,6 +801,32 @@ void releaseOn(QAbstractItemDelegate& delegate, QAbstractItemModel* model, const
 }
 
 } // namespace
+
+void TestGatewaySnmp::helpKindPrefix_data()
+{
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("choice") << "2~0 - нет\n1 - да" << 2 << "0 - нет\n1 - да";
+    QTest::newRow("pattern") << "4~Паттерн" << 4 << "Паттерн";
+    QTest::newRow("no prefix") << "Адрес" << 0 << "Адрес";
+    QTest::newRow("prefix only") << "3~" << 0 << "3~";
+    QTest::newRow("letter before tilde") << "x~y" << 0 << "x~y";
+    QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("\u0663~x") << 3 << "x";
+    QTest::newRow("superscript two") << QString::fromUtf8("\u00b2~x") << 2 << "x";
+    QTest::newRow("number without digit value") << QString::fromUtf8("\u00bd~x") << 0 << QString::fromUtf8("\u00bd~x");
+}
+
+// The editors' trees and the parameter table read the kind prefix through one function.
+void TestGatewaySnmp::helpKindPrefix()
+{
+    QFETCH(QString, help);
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    QString text;
+    QCOMPARE(gwHelpKind(help, &text), kind);
+    QCOMPARE(text, shown);
+}
 
 void TestGatewaySnmp::configModelDisplay_data()
 {

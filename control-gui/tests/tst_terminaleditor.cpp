@@ -1239,6 +1239,23 @@ private slots:
         QCOMPARE(stack(*e)->widget(1), first);
         QCOMPARE(e->roleNames().at(1), QStringLiteral("Запад"));
         QVERIFY(e->ui->btRoleMoveUp->isEnabled());
+
+        // The roles menu lists the pages when it opens, the shown one checked; an entry shows its role.
+        QMenu* rolesMenu = e->ui->btEditorRoles->menu();
+        QVERIFY(rolesMenu);
+        for (int round = 0; round < 2; ++round) {
+            emit rolesMenu->aboutToShow();
+            QStringList texts;
+            for (QAction* a : rolesMenu->actions())
+                texts << a->text();
+            QCOMPARE(texts, e->roleNames());
+            const int shown = stack(*e)->currentIndex();
+            QVERIFY(rolesMenu->actions().at(shown)->isChecked());
+            const int other = shown == 0 ? 1 : 0;
+            rolesMenu->actions().at(other)->trigger();
+            QCOMPARE(stack(*e)->currentIndex(), other);
+            QVERIFY(e->roleButtons->button(other)->isChecked());
+        }
     }
 
     // Grid alignment moves to the nearest cell; a taken cell keeps the widget where it is.

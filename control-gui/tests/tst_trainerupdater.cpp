@@ -545,7 +545,8 @@ private slots:
         QVERIFY(!loadMenu->actions().first()->isVisible());  // an autonomous preset on the complex page
         QVERIFY(!loadButton->isEnabled());
 
-        // Save as: an empty name is asked again, then the three complex pairs are stored.
+        // Save as: an empty name is asked again, then the three complex pairs are stored; the name's
+        // markup characters are shown as typed in the questions below.
         d->findChild<QSpinBox*>("edComplexCfgCount")->setValue(3);
         const QList<QWidget*> ps = panels(d.get(), true);
         fill(ps.at(0), 9701, 9903, 9702, 9904);
@@ -556,7 +557,7 @@ private slots:
         std::function<void(QWidget*)> answer = [&](QWidget* w) {
             if (auto* entry = qobject_cast<GetParamsDialog*>(w)) {
                 asked << entry->windowTitle();
-                entry->findChild<QLineEdit*>("edit_0")->setText(asked.size() == 1 ? QString() : QStringLiteral("Утро"));
+                entry->findChild<QLineEdit*>("edit_0")->setText(asked.size() == 1 ? QString() : QStringLiteral("Утро & <ночь>"));
                 entry->accept();
             } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 asked << box->text();
@@ -571,7 +572,7 @@ private slots:
         QCOMPARE(asked, (QStringList{"RAVA - Сохранение набора конфигураций", "Должны быть заданы все параметры!",
                                      "RAVA - Сохранение набора конфигураций"}));
         QCOMPARE(changed.size(), 1);
-        const int morning = value("select preset_id from tb_trainer_presets where preset_name = 'Утро'").toInt();
+        const int morning = value("select preset_id from tb_trainer_presets where preset_name = 'Утро & <ночь>'").toInt();
         QVERIFY(morning > 0);
         QCOMPARE(value("select preset_mode from tb_trainer_presets where preset_id = ?", {morning}).toInt(), 1);
         const QString saved = value("select preset_data from tb_trainer_presets where preset_id = ?", {morning}).toString();
@@ -591,7 +592,7 @@ private slots:
         for (QMessageBox::StandardButton button : {QMessageBox::No, QMessageBox::Yes}) {
             CguiDbTest::onModal(this, [button](QWidget* w) {
                 auto* box = qobject_cast<QMessageBox*>(w);
-                QVERIFY(box && box->text() == QStringLiteral("Перезаписать набор <b>Утро</b>?"));
+                QVERIFY(box && box->text() == QStringLiteral("Перезаписать набор <b>Утро &amp; &lt;ночь&gt;</b>?"));
                 box->button(button)->click();
             });
             morningSave->trigger();
@@ -625,7 +626,7 @@ private slots:
             QSKIP("the platform does not report held modifiers");
         CguiDbTest::onModal(this, [](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
-            QVERIFY(box && box->text() == QStringLiteral("Удалить набор <b>Утро</b>?"));
+            QVERIFY(box && box->text() == QStringLiteral("Удалить набор <b>Утро &amp; &lt;ночь&gt;</b>?"));
             box->button(QMessageBox::Yes)->click();
         });
         changed.clear();

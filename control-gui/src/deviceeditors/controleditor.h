@@ -33,6 +33,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+    // The web slots live once in DeviceWebArea, shared with the Pelo gateway editor; the two the
+    // form declares without any connection (web_linkClicked, web_finished) are left out.
 private slots:
     void intAccept();
     void on_btIPAddressCheck_clicked();

@@ -152,7 +152,8 @@ bool ElementEditorFrame::writeChanges(bool requireDescription)
         showError(writeError(err));
         return false;
     }
-    // The empty, not null, interface name: the row is matched by name.
+    // The empty, not null, interface name: the row is matched by name. A refused write is shown
+    // and keeps the dialog open: closing as if stored would lose the typed addresses unseen.
     if (m_extraItem && m_extraItem->data(ChangedRole).toBool()) {
         if (!m_db->dbSetMacAddress(m_hostID, m_extraItem->text(), QStringLiteral(""), err)) {
             showError(writeError(err));

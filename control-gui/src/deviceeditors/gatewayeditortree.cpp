@@ -4,6 +4,7 @@
 #include "cnorggwproperties.h"
 #include "csnmpvalue.h"
 #include "elementeditorframe.h"
+#include "norggwconfigmodel.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -16,18 +17,6 @@
 #include <QStandardItem>
 
 namespace GatewayEditorTree {
-
-int helpKind(const QString& help, QString* shown)
-{
-    if (help.size() >= 3 && help.at(1) == QLatin1Char('~') && help.at(0).isDigit()) {
-        if (shown)
-            *shown = help.mid(2);
-        return help.at(0).digitValue();
-    }
-    if (shown)
-        *shown = help;
-    return 0;
-}
 
 QStandardItem* groupRow(QStandardItem* parent, const QString& text)
 {
@@ -42,7 +31,7 @@ QStandardItem* propertyRow(QStandardItem* parent, CNORGGWProperties* group, int 
 {
     CNORGGWProperty* property = group->property(index);
     QString help;
-    const int kind = helpKind(property->help(), &help);
+    const int kind = gwHelpKind(property->help(), &help);
     auto* name = new QStandardItem(shownName.isEmpty() ? property->name() : shownName);
     name->setEditable(false);
     name->setToolTip(help);

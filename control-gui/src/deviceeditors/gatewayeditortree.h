@@ -26,9 +26,6 @@ constexpr int RecordIndexRole = Qt::UserRole + 21;
 
 enum class RowClass { State, Parameter, Description, Fixed };
 
-// "2~text" gives 2 and "text"; anything else 0 and the text whole.
-int helpKind(const QString& help, QString* shown = nullptr);
-
 QStandardItem* groupRow(QStandardItem* parent, const QString& text);
 // Appends the name and value cells of property index; returns the name cell.
 QStandardItem* propertyRow(QStandardItem* parent, CNORGGWProperties* group, int index, RowClass rowClass,

@@ -358,6 +358,8 @@ void PeloGwEditor::loadElementState()
     frame->load();
     frame->updateTitle(titleText, true);
     QString err;
+    // The type description comes from the element's own row of tb_sys_element_types (the rows
+    // the main window's type table holds), so the editor needs no pointer into the main window.
     page->elementTypeDesc = db->dbGetElementTypeDesc(hostID, err);
     page->description = ui.edDescription->toPlainText();
     page->ipAddress = ui.edIPAddress->text();

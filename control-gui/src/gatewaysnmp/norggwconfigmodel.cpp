@@ -32,7 +32,8 @@ int kindOf(const QModelIndex& index)
 
 int gwHelpKind(const QString& help, QString* text)
 {
-    if (help.size() > 2 && help.at(1) == QLatin1Char('~') && help.at(0).isDigit()) {
+    // Any character Unicode counts as a number with a digit value ("²" too), not only 0-9.
+    if (help.size() > 2 && help.at(1) == QLatin1Char('~') && help.at(0).isNumber() && help.at(0).digitValue() >= 0) {
         if (text)
             *text = help.mid(2);
         return help.at(0).digitValue();

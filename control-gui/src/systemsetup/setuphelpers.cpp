@@ -1,4 +1,5 @@
 #include "setuphelpers.h"
+#include "buttonstyle.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -46,12 +47,7 @@ void showCritical(QWidget* parent, const QString& text)
 
 QString buttonGradientStyle(const QColor& top, const QColor& bottom, const QColor& text)
 {
-    QString style = QStringLiteral("background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %BUTTON1%, "
-                                   "stop: 1 %BUTTON2%); color: %TEXT%; font-weight: bold;");
-    style.replace(QLatin1String("%BUTTON1%"), top.name());
-    style.replace(QLatin1String("%BUTTON2%"), bottom.name());
-    style.replace(QLatin1String("%TEXT%"), text.name());
-    return style;
+    return buttonGradientStyleSheet(top, bottom, text);
 }
 
 QStringList uniqueList(const QStringList& list)

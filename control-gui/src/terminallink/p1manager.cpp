@@ -285,7 +285,8 @@ void P1Manager::stopServer()
         process->deleteLater();
         return;
     }
-    // The orderly stop takes the server well over a second; it is killed only after the grace time.
+    // The orderly stop takes the server well over a second: it gets SIGINT straight from here (no
+    // "kill" program to start) and is killed only after the grace time, not after 100 ms.
     ::kill(pid_t(pid), SIGINT);
     m_stopping << process;
     QPointer<QProcess> guard(process);

@@ -92,6 +92,7 @@ void TrainerUpdater::presetSave()
     int presetId = -1;
     if (isPresetAction(action)) {
         name = action->text();
+        // The name is escaped: the box reads rich text, and a name holding "<" would be taken as markup.
         if (QMessageBox::warning(this, windowTitle(), tr("Перезаписать набор <b>%1</b>?").arg(name.toHtmlEscaped()),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
             return;
@@ -143,6 +144,7 @@ void TrainerUpdater::presetLoad()
     if (!action)
         return;
     if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) {
+        // Escaped as in the overwrite question.
         if (QMessageBox::warning(this, windowTitle(), tr("Удалить набор <b>%1</b>?").arg(action->text().toHtmlEscaped()),
                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
