@@ -203,6 +203,9 @@ ZURVButton* emergencyMenu::createScenarioButton(int scenarioId, int buttonKey, c
     button->setObjectName(id);
     button->setButtonID(id);
     button->setButtonKind(ZURVButton::FixationKind);
+    // A scenario key calls over the position's devices; device icons on it would only crowd the text.
+    button->showListenerIcon = false;
+    button->showTalkerIcon = false;
     button->update();
     enlargeRuntimeButtonFont(button);
     // Long texts wrap inside the 80 x 60 button, whose padding and border take 18 x 8 of it.

@@ -102,6 +102,8 @@ bool CallHistoryStore::addRecord(uint status, const QString& caller, const QStri
                                  const QString& cldp, const QDateTime& time)
 {
     CallHistoryRecord r;
+    // A call is listed at the moment it began, not when its record is made at its end: the
+    // operator looks a call up by when it came.
     r.time = time.isValid() ? time : QDateTime::currentDateTime();
     r.status = status;
     r.indirect = indirect & 0xFF;

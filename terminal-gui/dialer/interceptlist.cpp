@@ -5,6 +5,7 @@
 #include "manager/terminalchannelmanager.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -91,6 +92,9 @@ interceptList::interceptList(TerminalChannelManager* manager, QWidget* parent) :
     m_tree = new QTreeWidget(listPanel);
     m_tree->setObjectName(QStringLiteral("tvChannels"));
     m_tree->setHeaderHidden(true);
+    QFont headerFont(QStringLiteral("MS Sans Serif"));
+    headerFont.setBold(true);
+    m_tree->header()->setFont(headerFont);
     m_tree->header()->setDefaultSectionSize(200);
     m_tree->setRootIsDecorated(false);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -121,6 +121,8 @@ void TerminalMain::connectReserveManager()
         if (m_newReserveManager && reserveManager->isConfigured())
             setTerminalPassiveMode(automaticReserveStatus(2), true);
     });
+    // Direct, not queued: the manager lives on this thread, and the position takes the status the
+    // election gave before it reads the next peer report, so it never answers with the old one.
     connect(reserveManager, &ReserveManager::selfStatusChanged, reserveManager,
             [this](int status, int prevStatus, bool forced) {
                 writeLog(QStringLiteral("ReserveMan: status %1 -> %2 %3")

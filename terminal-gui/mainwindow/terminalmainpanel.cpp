@@ -198,6 +198,9 @@ void TerminalMain::bindPanel(QWidget* root)
                      {SIGNAL(releasedRadioMain()), SLOT(ui_releasedRadioGgsMain())},
                      {SIGNAL(clickedRadioRx()), SLOT(ui_clickedRadioGgsRx())},
                      {SIGNAL(clickedRadioTx()), SLOT(ui_clickedRadioGgsTx())}});
+            // Its sides stay idle here instead of being preset to selected (6): the radio restore
+            // switches on every idle intercom side with its session, and would pass a preset one
+            // by, leaving it shown selected without a session.
             noteGroup(cm->createGgsChannel(ggs));
         } else if (auto* ed = qobject_cast<ZURVRadioStationEd137*>(widget)) {
             ed->setDesignerMode(false);

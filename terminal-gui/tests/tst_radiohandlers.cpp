@@ -1324,6 +1324,10 @@ void TestRadioHandlers::trainingIntercomKey()
     QVERIFY(widget);
     TerminalChannel* channel = cm->channelForGgsStation(widget);
     QVERIFY(channel);
+    // Built with its channel and address, the station still starts with both sides idle: the
+    // radio restore is what switches them on.
+    QCOMPARE(channel->logicStateRx(), ZURV::LogicNone);
+    QCOMPARE(channel->logicStateTx(), ZURV::LogicNone);
 
     // Talking not enabled: the key is refused and nothing is called.
     int from = Received();
