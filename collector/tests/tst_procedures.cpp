@@ -1577,9 +1577,11 @@ void TestProcedures::modelEditorTypes()
     runAll({"insert into tb_snmp_indicator_list (ind_type_id, name) values (5, 'Load')",
             "insert into tb_snmp_indicator_list (ind_type_id, name) values (6, 'Temp')",
             "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id) values (700, 5, 500)"});
-    QCOMPARE(value("select result from me_snmp_indicator_del(5)").toInt(), -1);
+    QCOMPARE(value("select result from me_snmp_indicator_del(5)").toInt(), 2);
+    QCOMPARE(value("select count(*) from tb_snmp_indicator_list where ind_type_id = 5").toInt(), 1);
     QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), 1);
-    QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), -2);
+    QCOMPARE(value("select count(*) from tb_snmp_indicator_list where ind_type_id = 6").toInt(), 0);
+    QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), 1);
 
     runAll({"insert into tb_snmp_event_language (id_event, lang, status_text) values (9001, 'ru', 'Текст')",
             "insert into tb_snmp_event_language (id_event, lang, status_text) values (9001, 'en', 'Text')"});
