@@ -1744,7 +1744,7 @@ void TestProcedures::agentsAndThemes()
              QStringLiteral("%1 UPDATE_OK").arg(group[0][0].toInt()));
     QCOMPARE(text("select out_group_id, result from agent_group_add(9999, 'x')"), QStringLiteral("-1 UPDATE_FAIL"));
     const QVariant agent = value("select out_agent_id from agent_add(?, null, 'Anna')", {group[0][0]});
-    QCOMPARE(text("select out_agent_id, result from agent_add(9999, null, 'x')"), QStringLiteral("-1 FAIL"));
+    QCOMPARE(text("select out_agent_id, result from agent_add(9999, null, 'x')"), QStringLiteral("-1 FAIL_NOGROUP"));
     QCOMPARE(text("select result from agent_add(?, ?, 'Anne')", {group[0][0], agent}), QStringLiteral("UPDATE_OK"));
     runAll({"insert into tb_resources (res_name, res_id, res_hostid) values ('R1', 901, 500)",
             "insert into tb_resources (res_name, res_id, res_hostid) values ('R2', 902, 500)",

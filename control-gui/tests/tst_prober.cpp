@@ -1,6 +1,7 @@
 // The prober's building blocks: P1 channel state, status texts, PCM arithmetic, the level
 // meter and the waveform, and the host probe's session, protocol and voice handling with
 // Qt's audio output (no sound server reachable here, so the output is a null one).
+#include <QGridLayout>
 #include <QBuffer>
 #include <QImage>
 #include <QAudioOutput>
@@ -778,6 +779,11 @@ void TestProber::consoleLogWriter()
     QCOMPARE(console.windowTitle(), QStringLiteral("ZEDI - технический контроль"));
     QCOMPARE(console.property("hostid").toInt(), -1);
     ProberForm* ui = console.form();
+    // The host control panel's grid, found by its name: no spacing, no margins.
+    auto* hostControl = ui->pHostControl->findChild<QGridLayout*>(QStringLiteral("layHosControl"));
+    QVERIFY(hostControl);
+    QCOMPARE(hostControl->spacing(), 0);
+    QCOMPARE(hostControl->contentsMargins(), QMargins());
     QSignalSpy copies(&console, &Prober::logMsg);
     console.writeLog("hidden"); // not shown yet: nothing at all
     console.show();
