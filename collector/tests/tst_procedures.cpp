@@ -1577,9 +1577,11 @@ void TestProcedures::modelEditorTypes()
     runAll({"insert into tb_snmp_indicator_list (ind_type_id, name) values (5, 'Load')",
             "insert into tb_snmp_indicator_list (ind_type_id, name) values (6, 'Temp')",
             "insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id) values (700, 5, 500)"});
-    QCOMPARE(value("select result from me_snmp_indicator_del(5)").toInt(), -1);
+    QCOMPARE(value("select result from me_snmp_indicator_del(5)").toInt(), 2);
+    QCOMPARE(value("select count(*) from tb_snmp_indicator_list where ind_type_id = 5").toInt(), 1);
     QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), 1);
-    QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), -2);
+    QCOMPARE(value("select count(*) from tb_snmp_indicator_list where ind_type_id = 6").toInt(), 0);
+    QCOMPARE(value("select result from me_snmp_indicator_del(6)").toInt(), 1);
 
     runAll({"insert into tb_snmp_event_language (id_event, lang, status_text) values (9001, 'ru', 'Текст')",
             "insert into tb_snmp_event_language (id_event, lang, status_text) values (9001, 'en', 'Text')"});
@@ -1742,7 +1744,7 @@ void TestProcedures::agentsAndThemes()
              QStringLiteral("%1 UPDATE_OK").arg(group[0][0].toInt()));
     QCOMPARE(text("select out_group_id, result from agent_group_add(9999, 'x')"), QStringLiteral("-1 UPDATE_FAIL"));
     const QVariant agent = value("select out_agent_id from agent_add(?, null, 'Anna')", {group[0][0]});
-    QCOMPARE(text("select out_agent_id, result from agent_add(9999, null, 'x')"), QStringLiteral("-1 FAIL"));
+    QCOMPARE(text("select out_agent_id, result from agent_add(9999, null, 'x')"), QStringLiteral("-1 FAIL_NOGROUP"));
     QCOMPARE(text("select result from agent_add(?, ?, 'Anne')", {group[0][0], agent}), QStringLiteral("UPDATE_OK"));
     runAll({"insert into tb_resources (res_name, res_id, res_hostid) values ('R1', 901, 500)",
             "insert into tb_resources (res_name, res_id, res_hostid) values ('R2', 902, 500)",

@@ -65,16 +65,32 @@ QString EventLanguageDictionary::translate(const QString& text) const
         return result;
     }
 
-    // Each token of the text becomes its event's text; an event text is not searched again.
+    // The tokens' numbers in the order they stand; each in turn replaces every occurrence of its
+    // token in the text built so far, so an event text that names a later token is expanded too.
+    // With event texts naming their own tokens the text may double at every turn: past
+    // MaxTranslatedLength characters the expansion stops there and the remaining tokens stay.
     static const QRegularExpression token(QStringLiteral("%(\\d+)%"));
-    QString result;
-    int from = 0;
-    for (auto it = token.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += text.midRef(from, match.capturedStart() - from);
-        result += m_texts.value(match.captured(1).toInt());
-        from = match.capturedEnd();
+    QStringList groups;
+    for (auto it = token.globalMatch(text); it.hasNext();)
+        groups << it.next().captured(1);
+    QString result = text;
+    for (const QString& group : groups) {
+        const QString needle = QLatin1Char('%') + group + QLatin1Char('%');
+        const int count = result.count(needle);
+        if (count == 0)
+            continue;
+        bool known = false;
+        const int event = group.toInt(&known, 10);
+        const QString replacement = known ? m_texts.value(event) : QString();
+        const qint64 grown = result.size() + qint64(count) * (replacement.size() - needle.size());
+        if (replacement.size() > needle.size() && grown > MaxTranslatedLength) {
+            if (m_cutTranslations++ % 1000 == 0)
+                qWarning("Event text of %d characters not expanded further at token %s: it would grow to %lld "
+                         "characters (%llu such texts)",
+                         int(result.size()), qPrintable(needle), grown, m_cutTranslations);
+            break;
+        }
+        result.replace(needle, replacement);
     }
-    result += text.midRef(from);
     return result;
 }

@@ -26,6 +26,7 @@ const QStringList Fixture = {
     "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (701, 'zz', 'Канал %1 из %2') matching (id_event, lang)",
     "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (702, 'zz', 'x %10 y') matching (id_event, lang)",
     "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (703, 'zz', 'see %700%') matching (id_event, lang)",
+    "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (704, 'zz', '%704%%704%') matching (id_event, lang)",
     "update or insert into tb_snmp_event_language (id_event, lang, status_text) values (700, 'yy', 'Normal') matching (id_event, lang)",
     "update or insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (1, 'CPU', '') matching (re_type_id)",
     "insert into tb_removable_element_types (re_type_id, re_type_desc, signature) values (9101, 'Board', '')",
@@ -152,16 +153,38 @@ private slots:
         QTest::newRow("piped, placeholder in a field") << "701|%2|5" << "Канал %2 из 5";
         QTest::newRow("piped unknown") << "999|a" << "999|a";
         QTest::newRow("tokens") << "A %700% B %700%" << "A Норма B Норма";
-        QTest::newRow("tokens, an event text not read again") << "%703% %700%" << "see %700% Норма";
+        // Each token in turn on the text built so far: a later token in an event text is expanded
+        // too, an earlier one stays.
+        QTest::newRow("tokens, a later token in an event text") << "%703% %700%" << "see Норма Норма";
+        QTest::newRow("tokens, an earlier token in an event text") << "%700% %703%" << "Норма see %700%";
         QTest::newRow("unknown token") << "%999%x" << "x";
+        QTest::newRow("token of no number") << "a%99999999999%b" << "ab";
     }
     void dictionary()
     {
         QFETCH(QString, in);
         QFETCH(QString, out);
         EventLanguageDictionary dict(m_db.get());
-        QCOMPARE(dict.size(), 4);  // the installation's language only
+        QCOMPARE(dict.size(), 5);  // the installation's language only
         QCOMPARE(dict.translate(in), out);
+    }
+
+    // An event text naming its own token doubles the text at every turn: the expansion stops
+    // before the text would pass its bound, the tokens left stay, and the cut is counted.
+    void dictionaryExpansionBound()
+    {
+        EventLanguageDictionary dict(m_db.get());
+        const QString token = QStringLiteral("%704%");
+        for (int turns = 0; turns < 2; ++turns) {
+            const QString out = dict.translate(token.repeated(20));
+            // 20 tokens of 5 characters doubled nine times is 51200; the tenth turn would give 102400.
+            QCOMPARE(out, token.repeated(20 << 9));
+            QVERIFY(out.size() <= EventLanguageDictionary::MaxTranslatedLength);
+            QCOMPARE(dict.cutTranslations(), quint64(turns + 1));
+        }
+        // Below the bound nothing is cut: 2 tokens doubled twice.
+        QCOMPARE(dict.translate(token + token), token.repeated(8));
+        QCOMPARE(dict.cutTranslations(), quint64(2));
     }
 
     void fullReloadBeforeConnected()

@@ -1,6 +1,8 @@
 // The prober's building blocks: P1 channel state, status texts, PCM arithmetic, the level
 // meter and the waveform, and the host probe's session, protocol and voice handling with
 // Qt's audio output (no sound server reachable here, so the output is a null one).
+#include <QGridLayout>
+#include <QMetaMethod>
 #include <QBuffer>
 #include <QImage>
 #include <QAudioOutput>
@@ -233,6 +235,7 @@ private slots:
     void hostOrder_data();
     void hostOrder();
     void consoleLogWriter();
+    void slotOrder();
     void formTextsInTheirContext();
     void consoleOverScriptedServer();
     void missingServerShown();
@@ -770,6 +773,29 @@ void TestProber::formTextsInTheirContext()
     QCoreApplication::removeTranslator(&translator);
 }
 
+// The console's meta-object: its three signals (maintenanceRequired's default argument makes a
+// second one), then its slots in their fixed order, the console's own after them.
+void TestProber::slotOrder()
+{
+    const QMetaObject& mo = Prober::staticMetaObject;
+    QStringList methods;
+    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
+        methods << QString::fromLatin1(mo.method(i).methodSignature());
+    const QStringList expected{
+        "logMsg(QString)", "maintenanceRequired(int,bool)", "maintenanceRequired(int)",
+        "P1NetDisconnected()", "P1ConnectionStateChanged(bool)", "P1Error(uint,uint,QString)",
+        "P1AddressStatus(uint,P1Protocol::P1StatusAddress)", "P1NetworkStatus(uint,P1Protocol::P1MSGNetworkStatus)",
+        "P1SessionStatusLog(uint,P1Protocol::P1StatusChannel)", "P1SessionStatus(uint,P1Protocol::P1StatusChannel)",
+        "P1SessionInfoLog(uint,P1Protocol::P1InfoChannel)", "P1SessionInfo(uint,P1Protocol::P1InfoChannel)",
+        "P1GuiStatus(uint,P1Protocol::P1MSGGuiStatusIndicator)", "P1DevCtlStatus(uint,P1Protocol::P1MSGDevCtlStatus)",
+        "P1DevCtlInfo(uint,P1Protocol::P1MSGDevCtlInfo)", "editorDestroyed(QObject*)", "on_btClose_clicked()",
+        "on_btSelect_clicked()", "on_btAdd_clicked()", "on_btDel_clicked()", "p1InspectionMode_toggled(bool)",
+        "p1Microphone_toggled(bool)", "blockFixedConn_clicked()", "listenFixedConn_clicked()",
+        "controlFixedConn_clicked()", "blockAk_clicked()", "listenAk_clicked()", "incomingDisconnect_clicked()",
+        "blockTS_clicked()", "listenTS_clicked()", "selectAudioDevice()"};
+    QCOMPARE(methods.mid(0, expected.size()), expected);
+}
+
 void TestProber::consoleLogWriter()
 {
     ConsoleFiles files;
@@ -778,6 +804,11 @@ void TestProber::consoleLogWriter()
     QCOMPARE(console.windowTitle(), QStringLiteral("ZEDI - технический контроль"));
     QCOMPARE(console.property("hostid").toInt(), -1);
     ProberForm* ui = console.form();
+    // The host control panel's grid, found by its name: no spacing, no margins.
+    auto* hostControl = ui->pHostControl->findChild<QGridLayout*>(QStringLiteral("layHosControl"));
+    QVERIFY(hostControl);
+    QCOMPARE(hostControl->spacing(), 0);
+    QCOMPARE(hostControl->contentsMargins(), QMargins());
     QSignalSpy copies(&console, &Prober::logMsg);
     console.writeLog("hidden"); // not shown yet: nothing at all
     console.show();

@@ -622,6 +622,21 @@ private slots:
         refused->close();
         QCOMPARE(value("select agroup_name from tb_agents_groups where agroup_id=?", {g2}).toString(),
                  QStringLiteral("Резерв "));
+        delete refused;
+
+        // A group another control program deleted meanwhile: the new agent is refused and the
+        // database's answer is shown.
+        QString deleteError;
+        QVERIFY2(m_db->dbExecuteInTransaction("delete from tb_agents_groups where agroup_id=?", QVariantList{g2}, deleteError),
+                 qPrintable(deleteError));
+        editor.btAgentAdd->click();
+        QTRY_VERIFY((refused = editor.findChild<QMessageBox*>()) != nullptr && refused->isVisible());
+        QCOMPARE(refused->text(), QStringLiteral("Ошибка при сохранении изменений!"));
+        QCOMPARE(refused->informativeText(), QStringLiteral("FAIL_NOGROUP"));
+        refused->close();
+        delete refused;
+        QCOMPARE(value("select count(*) from tb_agents where agroup_id=?", {g2}).toInt(), 0);
+        QCOMPARE(editor.tableAgents->rowCount(), 0);
 
         // An empty group goes without a question; one with agents asks first.
         editor.btGroupDel->click();

@@ -43,6 +43,7 @@ MCparamstatus::MCparamstatus(ZURVDatabase* db, EventLanguageDictionary*, QWidget
     comboBox = new QComboBox;
     comboBox->setObjectName(QStringLiteral("comboBox"));
     comboBox->addItems({QString(), QStringLiteral("i"), QStringLiteral("u"), QStringLiteral("s")});
+    // Labelled in Russian like the editor's live tables ("Число повторов" for "Retry count" and so on).
     grid->addWidget(namedLabel(tr("Тайм-аут"), "label"), 0, 0);
     grid->addWidget(spinBox, 0, 1, 1, 2);
     grid->addWidget(namedLabel(tr("Число повторов"), "label_2"), 1, 0);

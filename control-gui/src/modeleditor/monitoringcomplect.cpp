@@ -631,8 +631,7 @@ void MonitoringComplect::on_pushButton_6_clicked()
                     QStringLiteral("execute procedure ME_SNMP_INDICATOR_DEL('%1')").arg(QString::number(indicatorId)))) {
                 if (q->next()) {
                     const int result = q->record().value(QStringLiteral("result")).toInt();
-                    // The database answers -1 for an indicator with live values; 2 is taken the same way.
-                    if (result == 2 || result == -1)
+                    if (result == 2)
                         inform(this, editorTitle, tr("По индикатору есть данные.\n Индикатор не был удален!"));
                     else if (r == n - 1)
                         r = n - 2;

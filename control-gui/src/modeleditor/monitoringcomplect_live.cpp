@@ -21,6 +21,9 @@
 
 namespace {
 
+// The live tables are headed in Russian like the rest of the editor ("Значение OID" for
+// "OID value", "Место" and "Состояние" for "place" and "status"): English headers beside Russian
+// ones read as unfinished work to the operators.
 const QStringList& tenHeaders()
 {
     static const QStringList headers{

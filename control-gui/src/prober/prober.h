@@ -83,11 +83,11 @@ signals:
     void logMsg(QString msg);
     void maintenanceRequired(int hostId, bool is_on = true);
 
+// The slots stand in the order the console's meta-object gives them after the three signals
+// (the default argument of maintenanceRequired makes a second one); slots of its own follow.
 public slots:
     void P1NetDisconnected();
     void P1ConnectionStateChanged(bool is_connected);
-    // The local test server's program is missing: the window says so in place of the link state.
-    void showServerMissing(const QString& program);
     void P1Error(uint cmdID, uint errorCode, QString errorMsg);
     void P1AddressStatus(uint cmdID, P1Protocol::P1StatusAddress rec);
     void P1NetworkStatus(uint cmdID, P1Protocol::P1MSGNetworkStatus rec);
@@ -98,16 +98,6 @@ public slots:
     void P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator rec);
     void P1DevCtlStatus(uint cmdID, P1Protocol::P1MSGDevCtlStatus rec);
     void P1DevCtlInfo(uint cmdID, P1Protocol::P1MSGDevCtlInfo rec);
-    void elementSelected(QTreeWidgetItem* current);
-    void fillTimeslots(QTableWidgetItem* current, QTableWidgetItem* previous);
-    void blockFixedConn_clicked();
-    void listenFixedConn_clicked();
-    void controlFixedConn_clicked();
-    void blockAk_clicked();
-    void listenAk_clicked();
-    void incomingDisconnect_clicked();
-    void blockTS_clicked();
-    void listenTS_clicked();
     void editorDestroyed(QObject* editor);
 
 private slots:
@@ -117,7 +107,23 @@ private slots:
     void on_btDel_clicked();
     void p1InspectionMode_toggled(bool checked);
     void p1Microphone_toggled(bool checked);
+    void blockFixedConn_clicked();
+    void listenFixedConn_clicked();
+    void controlFixedConn_clicked();
+    void blockAk_clicked();
+    void listenAk_clicked();
+    void incomingDisconnect_clicked();
+    void blockTS_clicked();
+    void listenTS_clicked();
     void selectAudioDevice();
+
+public slots:
+    // The local test server's program is missing: the window says so in place of the link state.
+    void showServerMissing(const QString& program);
+    void elementSelected(QTreeWidgetItem* current);
+    void fillTimeslots(QTableWidgetItem* current, QTableWidgetItem* previous);
+
+private slots:
     void startVolumeControl();
 
 protected:

@@ -269,6 +269,7 @@ void ProberForm::setupUi(QDialog* dialog)
     pHostControl->setMaximumSize(16777215, 200);
     pHostControl->setStyleSheet(QStringLiteral("#pHostControl {\n  border: 2px solid #ccc;\n  border-style: groove;\n}"));
     auto* hostControlLayout = new QGridLayout(pHostControl);
+    hostControlLayout->setObjectName(QStringLiteral("layHosControl"));
     hostControlLayout->setSpacing(0);
     hostControlLayout->setContentsMargins(0, 0, 0, 0);
     stackHostControl = named<QStackedWidget>(pHostControl, "stackHostControl");

@@ -55,6 +55,8 @@ UIConfSelectorDialog::UIConfSelectorDialog(ZURVDatabase* database, int mode, con
     devicesTree->header()->setMinimumSectionSize(100);
     devicesTree->header()->setDefaultSectionSize(250);
     devicesTree->header()->setStretchLastSection(false);
+    // The form's own headers, replaced once the list is loaded.
+    devicesTree->setHeaderLabels({tr("Название"), tr("Примечание"), tr("Время модификации")});
     layout->addWidget(devicesTree);
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));

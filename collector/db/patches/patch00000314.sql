@@ -1,0 +1,15 @@
+/* An indicator with live values is refused with 2, the answer the model editor reads; one that does
+   not exist has nothing to delete and is done (1). */
+CREATE OR ALTER PROCEDURE ME_SNMP_INDICATOR_DEL (IND_TYPE_ID INTEGER)
+RETURNS (RESULT INTEGER) AS
+BEGIN
+  IF (EXISTS (SELECT 1 FROM TB_SNMP_INDICATORS_VALUE V WHERE V.IND_TYPE_ID = :IND_TYPE_ID)) THEN
+    RESULT = 2;
+  ELSE
+  BEGIN
+    DELETE FROM TB_SNMP_INDICATOR_PARAMS X WHERE X.IND_TYPE_ID = :IND_TYPE_ID;
+    DELETE FROM TB_SNMP_INDICATOR_LIST L WHERE L.IND_TYPE_ID = :IND_TYPE_ID;
+    RESULT = 1;
+  END
+  SUSPEND;
+END^
