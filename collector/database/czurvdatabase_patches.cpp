@@ -12,6 +12,10 @@ QString CZURVDatabase::patchResourceName(int number)
     return QStringLiteral(":/patches/patch%1.sql").arg(number, 8, 10, QLatin1Char('0'));
 }
 
+// The language patches translate the reference rows the built-in database carries (element and
+// part types, roles, voice events, the default channel names): 120 statements each. A database
+// with a monitoring model of its own (indicator types, templates) keeps that model's texts as
+// its editor wrote them.
 QString CZURVDatabase::languagePatchResourceName(const QString& code)
 {
     return QStringLiteral(":/patches/patch%1.sql").arg(QStringLiteral("_lang_%1").arg(code));
