@@ -397,6 +397,9 @@ void TerminalEditor::buildMenus()
                                  tr("&Сохранить конфигурацию под новым названием...")),
             &QAction::triggered, this, &TerminalEditor::on_btVoiceVersionCreate_clicked);
     ui->btVoiceVersionSave->setMenu(voiceMenu);
+    auto* rolesMenu = new QMenu(ui->btEditorRoles);
+    connect(rolesMenu, &QMenu::aboutToShow, this, &TerminalEditor::menuRoles_aboutToShow);
+    ui->btEditorRoles->setMenu(rolesMenu);
     ui->btEditorRoles->hide();
 
     for (QSpinBox* box : ui->pSizePanel->findChildren<QSpinBox*>() + ui->pSizeButton->findChildren<QSpinBox*>()

@@ -524,6 +524,8 @@ public slots:
     void tbMACs_itemChanged(QTableWidgetItem* item);
     void forwardTargetChanged(int index);
     void on_btOutParamAON_clicked();
+    // The roles menu of btEditorRoles: one entry per page of the role stack.
+    void menuRoles_aboutToShow();
 
 private:
     friend class TerminalEditorSipTest;

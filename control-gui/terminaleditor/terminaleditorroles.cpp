@@ -119,6 +119,25 @@ void TerminalEditor::updateRoleSelector()
     enableRoleMoveButtons(stack);
 }
 
+void TerminalEditor::menuRoles_aboutToShow()
+{
+    QMenu* menu = ui->btEditorRoles->menu();
+    if (!menu)
+        return;
+    menu->clear();
+    const QStackedWidget* stack = findRoleStack();
+    const QStringList names = roleNames();
+    for (int i = 0; stack && i < stack->count(); ++i) {
+        QAction* action = menu->addAction(names.value(i));
+        action->setCheckable(true);
+        action->setChecked(i == stack->currentIndex());
+        connect(action, &QAction::triggered, this, [this, i] {
+            if (QAbstractButton* button = roleButtons ? roleButtons->button(i) : nullptr)
+                button->click();
+        });
+    }
+}
+
 void TerminalEditor::roleButtonClicked(int id)
 {
     QStackedWidget* stack = findRoleStack();
