@@ -87,7 +87,10 @@ bool StartsWith(const Arcs& oid, const Arcs& prefix)
     return true;
 }
 
-// The view in OID order: scalars and tables (columns x rows) under the prefix.
+// The view in OID order: scalars and tables (columns x rows) under the prefix. GETNEXT walks every
+// cell of every table in this order and ends after .2.2.0. It departs from the older root-list
+// walk (column 1 only, then .2.2.0 -> .1.18.0 ... .1.22.0 -> .2.2.0 again), whose walk never ends
+// and which snmpwalk refuses as OIDs not increasing.
 struct Segment
 {
     const char* oid;

@@ -214,7 +214,9 @@ public:
 
     // Queries: alarms, emergency menus, gateway resources and terminal data.
     QByteArray dbGetTerminalSystemConfig(int hostId, uint version, int& systemConfVersion, QString& errorText);
-    // The call statistics of the given kinds per kind and channel, in one pass over the period.
+    // The call statistics of the given kinds per kind and channel, in one pass over the period
+    // (stats_getsummaries_bykind). It stands in for a totals query per kind (stats_getsummaries,
+    // "dbStatsGetTotals"), which read a long period once for every counter of the journal page.
     QVector<StatsSummary> dbStatsGetSummaries(const QDateTime& startTime, const QDateTime& endTime,
                                               const QVector<int>& kinds, const QVector<int>& hostIds,
                                               QString& errorText);

@@ -35,7 +35,8 @@ bool ZURVDatabase::dbSetMacAddress(int hostId, const QString& mac, const QString
 bool ZURVDatabase::dbSetSnmpCommunity(int hostId, const QString& portText, QString& errorText)
 {
     // Only the port: the community and SNMPv3 settings keep their stored values. An empty or
-    // blank port is the default port (NULL).
+    // blank port is the default port (NULL), passed as an explicit null rather than by leaving the
+    // port out ("snmp_set_comunity(?)"): the procedure keeps the stored port when none is given.
     if (portText.trimmed().isEmpty())
         return updateElement(*this, QStringLiteral("execute procedure snmp_set_comunity(?,null)"),
                              QVariantList{hostId}, errorText);

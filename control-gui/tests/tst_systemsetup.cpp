@@ -257,6 +257,33 @@ private slots:
         QCOMPARE(listSignal.count(), 0);
     }
 
+    // Scripts and older forms address the dialog's slots by meta-object index: the signal first,
+    // then the 41 slots in their fixed order.
+    void slotIndexes()
+    {
+        const QMetaObject& mo = SystemSetupDialog::staticMetaObject;
+        QStringList methods;
+        for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
+            methods << QString::fromLatin1(mo.method(i).methodSignature());
+        const QStringList expected{
+            "currentUsernameChanged()", "intAccept()", "treeGws_ItemSelectionChanged()",
+            "outerGwItemChanged(QTreeWidgetItem*,int)", "on_btOuterGwAdd_clicked()", "on_btOuterGwDel_clicked()",
+            "userItemChanged(QTreeWidgetItem*,int)", "treeUsers_ItemSelectionChanged()", "usersOption_Clicked(bool)",
+            "usersOption_textEdited(QString)", "on_acAddUser()", "on_btUserDel_clicked()", "on_btUserEdit_clicked()",
+            "on_btUserSave_clicked()", "alarmList_itemSelectionChanged()", "alarmPathsList_itemSelectionChanged()",
+            "alarmPathsList_itemClicked(QListWidgetItem*)", "alarmPathsList_itemChanged(QListWidgetItem*)",
+            "alarmPathsExternalAdd_clicked()", "alarmPathsExternalAddSe()", "alarmPathsExternalAddResource()",
+            "alarmPathsExternalDel_clicked()", "alarmPathsExternal_editingFinished()",
+            "alarmPathParams_editingFinished()", "alarmProp_editingFinished()", "alarmProp_signalTest()",
+            "alarmPathsListCheckAll_clicked()", "on_btAlarmAdd_clicked()", "on_btAlarmClone_clicked()",
+            "on_btAlarmDel_clicked()", "on_cbScreensaver_stateChanged(int)", "on_btApplyLogging_clicked()",
+            "on_btCodecsApply_clicked()", "reserveGroupList_itemSelectionChanged()",
+            "reserveGroupProp_editingFinished()", "reserveGroupMove_clicked()", "reserveMove_clicked()",
+            "on_btReserveGroupAdd_clicked()", "on_btReserveGroupDel_clicked()", "on_btDBListAdd_clicked()",
+            "on_btDBListCancel_clicked()", "alarmProp_signalUpload()"};
+        QCOMPARE(methods, expected);
+    }
+
     // A second menu command brings the open dialog to the front; closing it reports to the window.
     void openOnce()
     {
@@ -685,6 +712,14 @@ private slots:
                                 .arg(nameRect.width()).arg(nameRect.height())));
         // The signal's "play once" text shows whole, its first letter too.
         QCOMPARE(ui->edAlarmSignalDur->value(), -1);
+        // The signal length and the confirmation time-out explain themselves in their tool tips.
+        QVERIFY(ui->edAlarmSignalDur->toolTip().startsWith(
+            QStringLiteral("<p><b>Длительность воспроизведения сигнала оповещения перед запуском голосового сообщения</b>")));
+        auto* signalInfo = d->findChild<QLabel*>(QStringLiteral("label_38"));
+        QVERIFY(signalInfo && !signalInfo->pixmap()->isNull());
+        QCOMPARE(signalInfo->toolTip(), ui->edAlarmSignalDur->toolTip());
+        QVERIFY(ui->edAlarmPathConfirmTimeout->toolTip().startsWith(
+            QStringLiteral("<p><b>Таймаут на подтверждение приёма вызова Аварийного Оповещения абонентом</b>")));
         auto* signalText = ui->edAlarmSignalDur->findChild<QLineEdit*>();
         QVERIFY(signalText);
         QCOMPARE(signalText->text(), QStringLiteral("Проиграть сигнал один раз"));
@@ -1022,6 +1057,17 @@ private slots:
         QTextEdit* edit = ui->edEMScnText;
         QCOMPARE(ui->cbEMScnText_Size->count(), 16);
         QCOMPARE(ui->cbEMScnText_Style->count(), 3);
+        // Style, size, character formats and colour on the first row, the alignments on the second.
+        QCOMPARE(ui->cbEMScnText_Style->toolTip(), QStringLiteral("Стиль"));
+        QVERIFY(ui->cbEMScnText_Style->minimumWidth() >= 106);
+        QCOMPARE(ui->cbEMScnText_Style->maxVisibleItems(), 16);
+        QCOMPARE(ui->cbEMScnText_Size->width(), 48);
+        QCOMPARE(ui->cbEMScnText_Size->maxVisibleItems(), 24);
+        for (QWidget* w : {static_cast<QWidget*>(ui->cbEMScnText_Style), static_cast<QWidget*>(ui->cbEMScnText_Size),
+                           static_cast<QWidget*>(ui->btEMScnText_Bold), static_cast<QWidget*>(ui->btEMScnText_Color)})
+            QCOMPARE(w->parentWidget()->objectName(), QStringLiteral("pEMScenarioEditorToolbar11"));
+        QCOMPARE(ui->btEMScnText_AlignJustify->parentWidget()->objectName(), QStringLiteral("pEMScenarioEditorToolbar22"));
+        QCOMPARE(ui->btEMScnText_AlignJustify->parentWidget()->parentWidget(), ui->pEMScenarioEditorToolbar);
 
         edit->setHtml("<ol><li>один</li><li>два</li><li>три</li></ol><p>текст</p>");
         QTextCursor c(edit->document()->findBlockByNumber(1));
@@ -1249,6 +1295,9 @@ private slots:
         connect(d, &QObject::destroyed, this, [&](QObject* o) { highDpi = o->property("highdpichanged"); });
         Ui_SystemSetupDialog* ui = d->form();
         QCOMPARE(pageTitles(*d).first(), QStringLiteral("Настройки RAVA"));
+        auto* printersLabel = d->findChild<QLabel*>(QStringLiteral("lPrinters"));
+        QVERIFY(printersLabel && printersLabel->buddy() == ui->cbPrinters);
+        QCOMPARE(printersLabel->text(), QStringLiteral("Принтер"));
         d->show();
         CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-options.png"));
         QVERIFY(!ui->cbHighDpi->isChecked());
@@ -1673,6 +1722,8 @@ private slots:
             Ui_SystemSetupDialog* ui = d->form();
             QCOMPARE(ui->listReserveGroups->count(), 1);
             QCOMPARE(ui->listReserveGroups->item(0)->text(), QStringLiteral("Зал 1"));
+            auto* nameLabel = d->findChild<QLabel*>(QStringLiteral("lReserveGroupName"));
+            QVERIFY(nameLabel && nameLabel->buddy() == ui->edReserveGroupName);
             QTRY_VERIFY(!ui->gbReserveGroupParams->isEnabled());
             ui->btReserveGroupAdd->click();
             QCOMPARE(ui->listReserveGroups->count(), 2);

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "controlguistartup.h"
 #include "buttonstyle.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
@@ -761,11 +762,22 @@ private slots:
     // A widget moved and moved back leaves the form unchanged; main settings follow their remembered values.
     void changeMarks()
     {
+        // The shipped style sheets, as start-up installs them, draw the marks.
+        initControlGuiResources();
+        const QString oldSheet = qApp->styleSheet();
+        qApp->setStyleSheet(builtInStyleSheets());
+        const auto restoreSheet = qScopeGuard([&] { qApp->setStyleSheet(oldSheet); });
+        const auto looksRed = [](QWidget* w) {
+            const QColor c = w->grab().toImage().pixelColor(w->width() / 2, 3);
+            return c.red() > 200 && c.green() < 180 && c.blue() < 180;
+        };
         auto e = makeEditor();
         buildFixtureForm(*e);
         e->savedFormText = e->exportFormText();
         e->checkUIChanges();
         QVERIFY(!e->ui->btEditorFileSave->property("changed").toBool());
+        QVERIFY(!looksRed(e->ui->btEditorFileSave));
+        QCOMPARE(e->ui->lUiConfigName->palette().color(QPalette::WindowText), QColor(Qt::darkGreen));
         ZURVButton* call = e->roleStack()->findChild<ZURVButton*>();
         emit call->selected();
         const Qt::KeyboardModifiers move = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
@@ -773,10 +785,14 @@ private slots:
         e->checkUIChanges();
         QVERIFY(e->ui->btEditorFileSave->property("changed").toBool());
         QVERIFY(e->ui->lUiConfigName->property("changed").toBool());
+        QVERIFY(looksRed(e->ui->btEditorFileSave));
+        QCOMPARE(e->ui->lUiConfigName->palette().color(QPalette::WindowText), QColor(Qt::red));
         QTest::keyClick(e.get(), Qt::Key_Left, move);
         e->checkUIChanges();
         QVERIFY(!e->ui->btEditorFileSave->property("changed").toBool());
         QVERIFY(!e->ui->lUiConfigName->property("changed").toBool());
+        QVERIFY(!looksRed(e->ui->btEditorFileSave));
+        QCOMPARE(e->ui->lUiConfigName->palette().color(QPalette::WindowText), QColor(Qt::darkGreen));
 
         e->ui->mainTabs->setCurrentWidget(e->ui->tabProps);
         e->ui->edIPAddress->setText(QStringLiteral("10.1.1.21"));
@@ -1165,6 +1181,16 @@ private slots:
         e->on_btRoleAdd_clicked();
         QCOMPARE(e->roleNames(), (QStringList{"Роль 1", "Роль 2", "Роль 3"}));
         QCOMPARE(stack(*e)->currentIndex(), 2);
+        // The hidden roles button's menu lists the pages when it opens, the current one checked.
+        QMenu* rolesMenu = e->findChild<QToolButton*>(QStringLiteral("btEditorRoles"))->menu();
+        QVERIFY(rolesMenu);
+        for (int pass = 0; pass < 2; ++pass) {
+            QMetaObject::invokeMethod(rolesMenu, "aboutToShow");
+            QStringList entries;
+            for (QAction* a : rolesMenu->actions())
+                entries << a->text() + (a->isChecked() ? "*" : "");
+            QCOMPARE(entries, (QStringList{"Роль 1", "Роль 2", "Роль 3*"}));
+        }
 
         // Delete the second, add one: the new one is named by the page count.
         QAction entry;

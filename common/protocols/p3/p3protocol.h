@@ -9,8 +9,9 @@
 // TPKT payload beginning with a 9-byte head: code (u8), cmdID (u32), counter (u32). Integers
 // are little-endian; a text is a u16 count and its bytes (UTF-8, the version text Latin-1).
 // Readers take the whole payload, head included, and stop at the first missing required
-// field; a text is read up to its first zero byte, and a count larger than what remains takes
-// what remains. Write appends the whole packet.
+// field; a text is read up to its first zero byte. A count larger than what remains refuses
+// the request (not read cut to what remains: a cut name would name another backup file or
+// option). Write appends the whole packet.
 namespace P3Protocol {
 
 constexpr int P3HeadSize = 9;

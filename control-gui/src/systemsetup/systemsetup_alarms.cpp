@@ -248,7 +248,23 @@ void SystemSetupDialog::buildAlarmsPage()
     // first letter (in a window of 1020 pixels).
     ui->edAlarmSignalDur->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     ui->edAlarmSignalDur->setMinimumWidth(spinBoxTextWidth(ui->edAlarmSignalDur));
-    form->addRow(tr("Длительность сигнала, мс"), ui->edAlarmSignalDur);
+    const QString signalDurTip =
+        tr("<p><b>Длительность воспроизведения сигнала оповещения перед запуском голосового сообщения</b></p>"
+           "<p>Значение -1: сигнал проигрывается один раз, полностью.</p>");
+    ui->edAlarmSignalDur->setToolTip(signalDurTip);
+    auto* signalDurLabel = new QLabel(tr("Длительность сигнала, мс"), ui->gbAlarmEdit);
+    signalDurLabel->setToolTip(tr("Длительность проигрывания звукового оповещения перед голосовым сообщением"));
+    auto* signalDurInfo = new QLabel(ui->gbAlarmEdit);
+    signalDurInfo->setObjectName(QStringLiteral("label_38"));
+    // At most as high as a text line, so that the row keeps the spin box's height.
+    signalDurInfo->setPixmap(QPixmap(QStringLiteral(":/images/info3.png")).scaledToHeight(16, Qt::SmoothTransformation));
+    signalDurInfo->setToolTip(signalDurTip);
+    auto* signalDurRow = new QHBoxLayout;
+    signalDurRow->setContentsMargins(0, 0, 0, 0);
+    signalDurRow->addWidget(ui->edAlarmSignalDur);
+    signalDurRow->addWidget(signalDurInfo);
+    signalDurRow->addStretch(1);
+    form->addRow(signalDurLabel, signalDurRow);
     ui->cbAlarmVoice = new QComboBox(ui->gbAlarmEdit);
     ui->cbAlarmVoice->setObjectName(QStringLiteral("cbAlarmVoice"));
     ui->cbAlarmVoice->setItemDelegate(new QStyledItemDelegate(ui->cbAlarmVoice));
@@ -361,7 +377,15 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->edAlarmPathConfirmTimeout->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     params->addWidget(wrapped(tr("Количество повторов проигрывания сообщения")));
     params->addWidget(ui->edAlarmPathRepeatCount);
-    params->addWidget(wrapped(tr("Таймаут на подтверждение, минуты")));
+    const QString confirmTip = tr(
+        "<p><b>Таймаут на подтверждение приёма вызова Аварийного Оповещения абонентом</b></p>"
+        "<p>Если за указанное время абонент не ответил на вызов или не подтвердил приём вызова и прослушивание "
+        "сообщения, то вызывающая сторона отменяет вызов с соответствующей записью в журнале.</p>"
+        "<p>Значение задаётся в минутах; по умолчанию 0: таймаут не применяется.</p>");
+    QLabel* confirmLabel = wrapped(tr("Таймаут на подтверждение, минуты"));
+    confirmLabel->setToolTip(confirmTip);
+    ui->edAlarmPathConfirmTimeout->setToolTip(confirmTip);
+    params->addWidget(confirmLabel);
     params->addWidget(ui->edAlarmPathConfirmTimeout);
     params->addStretch();
     below->addWidget(ui->pAlarmPathParams);

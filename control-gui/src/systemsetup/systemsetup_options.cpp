@@ -85,7 +85,10 @@ void SystemSetupDialog::buildProgramOptionsPage()
     ui->cbPrinters->setItemDelegate(new QStyledItemDelegate(ui->cbPrinters));
     ui->cbPrinters->setMaxVisibleItems(20);
     ui->cbPrinters->setDuplicatesEnabled(true);
-    printForm->addRow(tr("Принтер"), ui->cbPrinters);
+    auto* printersLabel = new QLabel(tr("Принтер"), print);
+    printersLabel->setObjectName(QStringLiteral("lPrinters"));
+    printersLabel->setBuddy(ui->cbPrinters);
+    printForm->addRow(printersLabel, ui->cbPrinters);
     ui->lPrinter = new QLabel(tr("Адрес"), print);
     ui->lPrinter->setObjectName(QStringLiteral("lPrinter"));
     ui->edPrinter = new QLineEdit(QStringLiteral("/dev/usb/lp0"), print);

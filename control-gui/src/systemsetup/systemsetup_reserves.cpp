@@ -92,7 +92,10 @@ void SystemSetupDialog::buildReservesPage()
     auto* form = new QFormLayout(ui->gbReserveGroupParams);
     ui->edReserveGroupName = new QLineEdit(ui->gbReserveGroupParams);
     ui->edReserveGroupName->setObjectName(QStringLiteral("edReserveGroupName"));
-    form->addRow(tr("Название"), ui->edReserveGroupName);
+    auto* nameLabel = new QLabel(tr("Название"), ui->gbReserveGroupParams);
+    nameLabel->setObjectName(QStringLiteral("lReserveGroupName"));
+    nameLabel->setBuddy(ui->edReserveGroupName);
+    form->addRow(nameLabel, ui->edReserveGroupName);
 
     auto* content = new QWidget(ui->gbReserveGroupParams);
     content->setObjectName(QStringLiteral("pReserveGroupContent"));

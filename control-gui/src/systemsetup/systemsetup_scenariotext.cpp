@@ -34,18 +34,35 @@ QWidget* SystemSetupDialog::buildScenarioTextToolbar(QWidget* parent)
     auto* bar = new QWidget(parent);
     ui->pEMScenarioEditorToolbar = bar;
     bar->setObjectName(QStringLiteral("pEMScenarioEditorToolbar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    ui->cbEMScnText_Style = new QComboBox(bar);
+    // Two rows: style, size, character formats and colour above, the alignments below.
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    QWidget* rowWidget = nullptr;
+    QHBoxLayout* row = nullptr;
+    const auto newRow = [&](const char* name) {
+        if (row)
+            row->addStretch(1);
+        rowWidget = new QWidget(bar);
+        rowWidget->setObjectName(QLatin1String(name));
+        row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        rows->addWidget(rowWidget);
+    };
+    newRow("pEMScenarioEditorToolbar11");
+    ui->cbEMScnText_Style = new QComboBox(rowWidget);
     ui->cbEMScnText_Style->setObjectName(QStringLiteral("cbEMScnText_Style"));
     ui->cbEMScnText_Style->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ui->cbEMScnText_Size = new QComboBox(bar);
+    ui->cbEMScnText_Style->setToolTip(tr("Стиль"));
+    ui->cbEMScnText_Style->setMaxVisibleItems(16);
+    ui->cbEMScnText_Size = new QComboBox(rowWidget);
     ui->cbEMScnText_Size->setObjectName(QStringLiteral("cbEMScnText_Size"));
+    ui->cbEMScnText_Size->setMaxVisibleItems(24);
     row->addWidget(ui->cbEMScnText_Style);
     row->addWidget(ui->cbEMScnText_Size);
     auto button = [&](QToolButton*& b, const char* name, const QString& text, const char* icon) {
-        b = makeSetupToolButton(bar, name, icon ? QString() : text, icon, 28, 28);
+        b = makeSetupToolButton(rowWidget, name, icon ? QString() : text, icon, 28, 28);
         b->setToolTip(text);
         b->setCheckable(true);
         row->addWidget(b);
@@ -65,10 +82,11 @@ QWidget* SystemSetupDialog::buildScenarioTextToolbar(QWidget* parent)
     ui->btEMScnText_Bold->setToolTip(tr("Полужирный"));
     ui->btEMScnText_Italic->setToolTip(tr("Курсив"));
     ui->btEMScnText_Underline->setToolTip(tr("Подчёркнутый"));
-    ui->btEMScnText_Color = makeSetupToolButton(bar, "btEMScnText_Color", QString(), nullptr, 28, 28);
+    ui->btEMScnText_Color = makeSetupToolButton(rowWidget, "btEMScnText_Color", QString(), nullptr, 28, 28);
     ui->btEMScnText_Color->setFixedSize(28, 28);
     ui->btEMScnText_Color->setToolTip(tr("Цвет текста"));
     row->addWidget(ui->btEMScnText_Color);
+    newRow("pEMScenarioEditorToolbar22");
     button(ui->btEMScnText_AlignLeft, "btEMScnText_AlignLeft", QStringLiteral("≡←"), nullptr);
     button(ui->btEMScnText_AlignCenter, "btEMScnText_AlignCenter", QStringLiteral("≡"), nullptr);
     button(ui->btEMScnText_AlignRight, "btEMScnText_AlignRight", QStringLiteral("→≡"), nullptr);
@@ -99,8 +117,8 @@ void SystemSetupDialog::setupScenarioTextToolbar()
     ui->edEMScnText->document()->setIndentWidth(30);
     ui->cbEMScnText_Style->setItemDelegate(new QStyledItemDelegate(this));
     ui->cbEMScnText_Style->addItems({tr("Обычный"), tr("Список *"), tr("Список 1")});
-    ui->cbEMScnText_Style->setMinimumWidth(ui->cbEMScnText_Style->sizeHint().width() + 8);
-    ui->cbEMScnText_Size->setFixedWidth(ui->cbEMScnText_Size->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 36);
+    ui->cbEMScnText_Style->setMinimumWidth(qMax(106, ui->cbEMScnText_Style->sizeHint().width() + 8));
+    ui->cbEMScnText_Size->setFixedWidth(48);
 
     QTextEdit* edit = ui->edEMScnText;
     connect(edit, &QTextEdit::currentCharFormatChanged, this, &SystemSetupDialog::scenarioTextCharFormatChanged);

@@ -62,21 +62,20 @@ private slots:
     void alarmPathsList_itemClicked(QListWidgetItem* item);
     void alarmPathsList_itemChanged(QListWidgetItem* item);
     void alarmPathsExternalAdd_clicked();
-    void alarmPathsExternalDel_clicked();
-    void alarmPathsExternalAddResource();
     void alarmPathsExternalAddSe();
+    void alarmPathsExternalAddResource();
+    void alarmPathsExternalDel_clicked();
     void alarmPathsExternal_editingFinished();
     void alarmPathParams_editingFinished();
     void alarmProp_editingFinished();
-    void alarmPathsListCheckAll_clicked();
     void alarmProp_signalTest();
-    void alarmProp_signalUpload();
+    void alarmPathsListCheckAll_clicked();
     void on_btAlarmAdd_clicked();
     void on_btAlarmClone_clicked();
     void on_btAlarmDel_clicked();
-    void on_btCodecsApply_clicked();
-    void on_btApplyLogging_clicked();
     void on_cbScreensaver_stateChanged(int state);
+    void on_btApplyLogging_clicked();
+    void on_btCodecsApply_clicked();
     void reserveGroupList_itemSelectionChanged();
     void reserveGroupProp_editingFinished();
     void reserveGroupMove_clicked();
@@ -85,6 +84,7 @@ private slots:
     void on_btReserveGroupDel_clicked();
     void on_btDBListAdd_clicked();
     void on_btDBListCancel_clicked();
+    void alarmProp_signalUpload();
 
 protected:
     void hideEvent(QHideEvent* event) override;
