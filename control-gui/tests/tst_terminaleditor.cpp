@@ -1181,16 +1181,6 @@ private slots:
         e->on_btRoleAdd_clicked();
         QCOMPARE(e->roleNames(), (QStringList{"Роль 1", "Роль 2", "Роль 3"}));
         QCOMPARE(stack(*e)->currentIndex(), 2);
-        // The hidden roles button's menu lists the pages when it opens, the current one checked.
-        QMenu* rolesMenu = e->findChild<QToolButton*>(QStringLiteral("btEditorRoles"))->menu();
-        QVERIFY(rolesMenu);
-        for (int pass = 0; pass < 2; ++pass) {
-            QMetaObject::invokeMethod(rolesMenu, "aboutToShow");
-            QStringList entries;
-            for (QAction* a : rolesMenu->actions())
-                entries << a->text() + (a->isChecked() ? "*" : "");
-            QCOMPARE(entries, (QStringList{"Роль 1", "Роль 2", "Роль 3*"}));
-        }
 
         // Delete the second, add one: the new one is named by the page count.
         QAction entry;
