@@ -101,5 +101,11 @@ void cp2server::sendTrap(const SNMPTrap& trap)
 
 void cp2server::sendTrapTo(const SNMPTrap& trap, const QString& receiver)
 {
-    SnmpTrapSender::Send(trap, receiver, m_trapCommunity, [this](const QString& line) { log(2, line); });
+    const quint64 tooLong = SnmpTrapSender::RefusedTooLong();
+    const bool sent = SnmpTrapSender::Send(trap, receiver, m_trapCommunity, [this](const QString& line) { log(2, line); });
+    // A trap no datagram carries is lost to the receiver: an error line, whatever the level.
+    if (!sent && SnmpTrapSender::RefusedTooLong() != tooLong)
+        log(0, QStringLiteral("TRAP NOT SENT [oid=%1, receiver=%2]: longer than one message carries (%3 such traps so far)")
+                   .arg(trap.oid, receiver)
+                   .arg(SnmpTrapSender::RefusedTooLong()));
 }

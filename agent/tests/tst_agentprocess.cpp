@@ -476,6 +476,41 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
     const QByteArray hex = trap.value(P + ".1.11.0");
     QCOMPARE(hex, hex.toLower());
     QCOMPARE(QByteArray::fromHex(hex), QByteArray("op=0,chan_id=3,flags=0,start=0,dur=12,button=,called=2002"));
+    // The longest record a position files (a Cyrillic key name and a call text as long as the
+    // collector's row keeps, the largest numbers) goes whole through snmptrapd; one no datagram
+    // carries is refused with an error line, and the next record goes again. Twice.
+    P2Protocol::P2FixStatistic longest;
+    longest.chan_id = 0xFFFFFFFFu;
+    longest.flags = 255;
+    longest.start = ~quint64(0);
+    longest.dur = 0xFFFFFFFFu;
+    longest.button = QString(512, QChar(0x0416)).toUtf8();
+    longest.called = (QStringLiteral("Позиция 1 -> Диспетчерская (sip:") + QString(400, QLatin1Char('7'))
+                      + QStringLiteral("@192.168.100.200 -> sip:200@192.168.100.201)"))
+                         .leftJustified(512, QChar(0x0416))
+                         .toUtf8();
+    P2Protocol::P2FixStatistic tooLong = longest;
+    tooLong.button = QByteArray(33000, 'a');
+    for (int round = 1; round <= 2; ++round) {
+        mark = traps.traps().size();
+        client.sendRecord(longest);
+        QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.4"; }, &trap, mark));
+        const QByteArray text = QByteArray::fromHex(trap.value(P + ".1.11.0"));
+        QCOMPARE(text, "op=0,chan_id=4294967295,flags=255,start=18446744073709551615,dur=4294967295,button=" + longest.button
+                           + ",called=" + longest.called);
+        QVERIFY2(text.size() > 1600, QByteArray::number(text.size()).constData());
+        const int refusedBefore = agent.lines().filter("TRAP NOT SENT [oid=" + P + ".10.4").size();
+        client.sendRecord(tooLong);
+        QTRY_COMPARE_WITH_TIMEOUT(agent.lines().filter("TRAP NOT SENT [oid=" + P + ".10.4").size(), refusedBefore + 1,
+                                  StartTimeoutMs);
+        QVERIFY2(agent.lines().filter("TRAP NOT SENT [oid=" + P + ".10.4").last().contains(
+                     QStringLiteral("(%1 such traps so far)").arg(round)),
+                 qPrintable(agent.lines().filter("TRAP NOT SENT").join('\n')));
+        mark = traps.traps().size();
+        client.sendRecord(stat);
+        QVERIFY(traps.waitFor([](const ReceivedTrap& t) { return t.trapOid == P + ".10.4"; }, &trap, mark));
+        QCOMPARE(QByteArray::fromHex(trap.value(P + ".1.11.0")), QByteArray("op=0,chan_id=3,flags=0,start=0,dur=12,button=,called=2002"));
+    }
     client.send(QByteArray());
     QVERIFY(agent.waitForLine("RECEIVE WRONG PACKET [len=0, code=255] -> from [127.0.0.1]"));
 

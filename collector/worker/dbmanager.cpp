@@ -884,8 +884,16 @@ bool DBManager::SaveTerminalStat(int seId, QString text)
         doLogMsg(0, QStringLiteral("SaveTerminalStat se_id=%1 FAIL: %2, %3").arg(seId).arg(QStringLiteral("BAD FORMAT"), text));
         return false;
     }
+    // The procedure's texts hold 512 characters each; a longer one would fail the whole row.
+    constexpr int TextChars = 512;
+    if (button.size() > TextChars || called.size() > TextChars)
+        doLogMsg(0, QStringLiteral("SaveTerminalStat se_id=%1: texts cut to %2 characters [button=%3, called=%4 characters]")
+                        .arg(seId)
+                        .arg(TextChars)
+                        .arg(button.size())
+                        .arg(called.size()));
     const QVector<QVariant> binds{seId, channel, int(flags & 0xFF), QDateTime::fromMSecsSinceEpoch(start).toLocalTime(),
-                                  duration, button, called};
+                                  duration, button.left(TextChars), called.left(TextChars)};
     QHash<QString, QVariant> context;
     context.insert(QStringLiteral("SE_ID"), seId);
     return postTask(this, QStringLiteral("execute procedure SAVE_TERMINAL_TALK_STATISTIC(?,?,?,?,?,?,?)"), binds,

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QVector>
 
+#include <atomic>
 #include <mutex>
 
 #include <net-snmp/net-snmp-config.h>
@@ -26,7 +27,14 @@ bool ParseNumericOid(const QString& text, oid* name, size_t* length)
     return true;
 }
 
+std::atomic<quint64> tooLong{0};
+
 } // namespace
+
+quint64 RefusedTooLong()
+{
+    return tooLong.load();
+}
 
 quint32 NextUptime(quint32 uptime)
 {
@@ -118,8 +126,11 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
     session.version = SNMP_VERSION_2c;
     session.community = reinterpret_cast<u_char*>(const_cast<char*>(communityBytes.constData()));
     session.community_len = size_t(communityBytes.size());
-    session.rcvMsgMaxSize = 484;
-    session.sndMsgMaxSize = 484;
+    // As large as the transport carries (65507 bytes over UDP/IPv4), not 484: a call record with
+    // Cyrillic names and long addresses is several kilobytes as hex, and the library refuses a
+    // PDU over the session's limit. Every receiver of the system takes such a datagram whole.
+    session.rcvMsgMaxSize = MaxMessageBytes;
+    session.sndMsgMaxSize = MaxMessageBytes;
     // The session only sends: a trap waits for no answer.
     session.retries = 0;
     session.timeout = 0;
@@ -138,6 +149,8 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
     netsnmp_transport* transport = netsnmp_transport_open_client("snmptrap", peer.constData());
     if (!transport)
         return false;
+    if (transport->msgMaxSize > 0 && transport->msgMaxSize < MaxMessageBytes)
+        session.sndMsgMaxSize = session.rcvMsgMaxSize = transport->msgMaxSize;
     netsnmp_session* ss = snmp_add(&session, transport, nullptr, nullptr);
     if (!ss)
         return false;
@@ -181,7 +194,16 @@ bool Send(const SNMPTrap& trap, const QString& receiver, const QString& communit
     const bool sent = snmp_send(ss, pdu) != 0;
     if (!sent)
         snmp_free_pdu(pdu);
-    say(QStringLiteral("Trap finished %1").arg(sent ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+    if (!sent && ss->s_snmp_errno == SNMPERR_TOO_LONG) {
+        // Nothing of it went: the caller's log says so, and the count tells how often.
+        const quint64 count = ++tooLong;
+        say(QStringLiteral("Trap finished FAIL: longer than the %1 bytes a message to %2 carries [trap=%3, too long so far=%4]")
+                .arg(session.sndMsgMaxSize)
+                .arg(receiver, trap.oid)
+                .arg(count));
+    } else {
+        say(QStringLiteral("Trap finished %1").arg(sent ? QStringLiteral("OK") : QStringLiteral("FAIL")));
+    }
     snmp_close(ss);
     return sent;
 }

@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <QString>
 
+#include <cstddef>
+
 // One SNMP variable as traps carry it: the type is a variable type letter of the SNMP
 // library ("i", "s", "u", "t", "x", "a", "o" ...).
 struct SNMPVariable
@@ -21,6 +23,13 @@ struct SNMPTrap
 };
 
 namespace SnmpTrapSender {
+
+// Largest SNMP message a trap may take: what one UDP datagram over IPv4 carries. The library's
+// transport may lower it (then its own limit holds).
+constexpr size_t MaxMessageBytes = 65507;
+
+// Traps of this process refused as longer than a message carries, since its start.
+quint64 RefusedTooLong();
 
 // Longest OID sent, in sub-identifiers; longer ones are left out of the trap.
 constexpr int MaxOidLength = 128;

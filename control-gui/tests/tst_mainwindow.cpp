@@ -884,13 +884,44 @@ private slots:
                 refer = action->menu();
         }
         QVERIFY(reserve && refer);
-        emit reserve->aboutToShow();
-        QCOMPARE(reserve->actions().size(), 1);
-        QCOMPARE(reserve->actions().first()->text(), QString("Активировать"));
-        reserve->actions().first()->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 1, TestSupport::ScaledMs(3000));
-        QCOMPARE(int(quint8(peer.ReceivedFromCode(0x8003).first().at(10))), 5);
-        QVERIFY(peer.ReceivedFromCode(0x8003).first().endsWith("1"));
+        // A reserve order the position's status does not follow (its panel has no reserve key,
+        // and it ignores the order) is told to the technician; one it follows is not. There
+        // and back, after the refused one.
+        const int answerWaitMs = TestSupport::ScaledMs(1500);
+        window->setReserveAnswerWait(answerWaitMs);
+        const auto notices = [] {
+            QStringList texts;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("reserveNotApplied") && w->isVisible())
+                    texts << qobject_cast<QMessageBox*>(w)->text();
+            return texts;
+        };
+        const auto order = [&](const QString& entry, int sent) {
+            emit reserve->aboutToShow();
+            QCOMPARE(reserve->actions().size(), 1);
+            QCOMPARE(reserve->actions().first()->text(), entry);
+            reserve->actions().first()->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), sent, TestSupport::ScaledMs(3000));
+            QCOMPARE(int(quint8(peer.ReceivedFromCode(0x8003).last().at(10))), 5);
+            QVERIFY2(peer.ReceivedFromCode(0x8003).last().endsWith(entry == QStringLiteral("Активировать") ? "1" : "0"),
+                     peer.ReceivedFromCode(0x8003).last().toHex().constData());
+        };
+        order("Активировать", 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notices(), QStringList{"Позиция «РМ 1» не перешла в резервный режим.\n"
+                                                         "На её панели может не быть кнопки резервного режима."},
+                                  answerWaitMs + TestSupport::ScaledMs(3000));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("reserveNotApplied"))
+                w->close();
+        QTRY_VERIFY(notices().isEmpty());
+        order("Активировать", 2);
+        item->remoteGuiStatus = 0x40;
+        QTest::qWait(answerWaitMs + TestSupport::ScaledMs(500));
+        QVERIFY(notices().isEmpty());
+        order("Деактивировать", 3);
+        item->remoteGuiStatus = 0;
+        QTest::qWait(answerWaitMs + TestSupport::ScaledMs(500));
+        QVERIFY(notices().isEmpty());
         item->remoteGuiStatus = 0x40;
         emit reserve->aboutToShow();
         QCOMPARE(reserve->actions().first()->text(), QString("Деактивировать"));
@@ -906,6 +937,24 @@ private slots:
         refer->actions().first()->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8005).size(), 1, TestSupport::ScaledMs(3000));
         QVERIFY(peer.ReceivedFromCode(0x8005).first().endsWith("Телефон|sip:9@10.9.9.9:5060"));
+        // Each forwarding order is in the action journal (the event list shows the record), the
+        // one that switches forwarding off too.
+        QListWidget* events = window->form()->messageLog;
+        const auto records = [events] {
+            QStringList found;
+            for (int i = 0; i < events->count(); ++i) {
+                const QString text = events->item(i)->text();
+                const int at = text.indexOf(QLatin1String("338|"));
+                if (at >= 0)
+                    found << text.mid(at).section(QLatin1Char('|'), 0, 3);
+            }
+            return found;
+        };
+        QTRY_COMPARE(records(), QStringList{"338|РМ 1|" + peer.Address() + "|Телефон (sip:9@10.9.9.9:5060)"});
+        refer->actions().last()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8005).size(), 2, TestSupport::ScaledMs(3000));
+        QTRY_COMPARE(records(), (QStringList{"338|РМ 1|" + peer.Address() + "|Телефон (sip:9@10.9.9.9:5060)",
+                                             "338|РМ 1|" + peer.Address() + "|выключить переадресацию"}));
         window->setCloseWithoutConfirmation(true);
     }
 

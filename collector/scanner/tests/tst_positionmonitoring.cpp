@@ -55,6 +55,14 @@ const QString Working = QStringLiteral("Позиция работает");
 const QString NotWorking = QStringLiteral("Позиция не работает");
 const int PollPeriodMs = 1000;
 
+// A key name and a caller's address as long as a site writes them: 400 Cyrillic letters and
+// blanks (the collector's row keeps 512), and 120 digits.
+QString LongKeyName()
+{
+    return QStringLiteral("Диспетчерская служба аэропорта Шереметьево ").repeated(10).left(400).trimmed();
+}
+const QString LongCaller = QString(120, QLatin1Char('7'));
+
 // The position 500 at 127.0.0.1:<port> with one unit 501 whose status the PHP `logic` gives from
 // the variable `oid`, polled every second, beside the variables `more` (polled as well).
 QStringList Model(quint16 port, const QString& oid, const QString& logic, const QStringList& more = QStringList())
@@ -654,6 +662,13 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
                              + "<widget class=\"ZURVButton\" name=\"a1\">" + geometry(170, 10, 150, 70) + prop("buttonID", "string", "a1")
                              + prop("text", "string", "Tower") + prop("channelID", "uint", "1")
                              + prop("caller", "string", "sip:200@127.0.0.1") + prop("called", "string", "sip:100@127.0.0.1")
+                             + prop("autoanswer", "bool", "true") + "</widget>\n"
+                             // A key of a long Cyrillic name for a caller of a long address,
+                             // answered by itself as well: its records are several traps long.
+                             + "<widget class=\"ZURVButton\" name=\"l1\">" + geometry(330, 10, 150, 70)
+                             + prop("buttonID", "string", "l1") + prop("text", "string", LongKeyName().toUtf8())
+                             + prop("channelID", "uint", "1") + prop("caller", "string", "sip:200@127.0.0.1")
+                             + prop("called", "string", "sip:" + LongCaller.toUtf8() + "@127.0.0.1")
                              + prop("autoanswer", "bool", "true") + "</widget>\n";
     // And its headset, on a sound card that keeps what it plays: a call is answered into it.
     server.AddAlsaFileOutput(QStringLiteral("zedi_headset"));
@@ -824,6 +839,39 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
     while (byKind.next())
         kinds << QStringLiteral("%1: %2 calls, %3 ms").arg(byKind.value(0).toString(), byKind.value(1).toString(), byKind.value(2).toString());
     QCOMPARE(kinds, (QStringList{QStringLiteral("2: 2 calls, %1 ms").arg(answeredSum), QStringLiteral("6: 2 calls, 0 ms")}));
+
+    // Calls of the long address on the key of the long Cyrillic name: each record (some 1100
+    // bytes, 2200 as the trap's hex, where a trap used to carry some 350) reaches its row
+    // whole, the key's name and the call's text with both addresses. Twice.
+    const auto longRows = [&] {
+        QStringList found;
+        QSqlQuery query(*m_db->connection());
+        if (query.exec("select button_name, call_address from tb_terminal_talk_statistic where channel_id = 1 order by id"))
+            while (query.next())
+                if (query.value(0).toString() == LongKeyName())
+                    found << query.value(1).toString();
+        return found;
+    };
+    const auto fromLong = [](QByteArray request) { return request.replace("sip:100@", "sip:" + LongCaller.toUtf8() + "@"); };
+    for (int call = 1; call <= 2; ++call) {
+        const QString callId = QStringLiteral("long%1").arg(call);
+        caller.Send(fromLong(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, {},
+                                                caller.AudioOffer(FreePortPair()))),
+                    sipPort);
+        QVERIFY2(QTest::qWaitFor([&] { return caller.HasResponse(callId, 200); }, TestSupport::EventWaitMs),
+                 qPrintable(QString::fromUtf8(gui.readAllStandardOutput()).right(TestSupport::MessageTailChars)));
+        const SipMessage ok = caller.FinalAnswers(callId).first();
+        caller.Send(fromLong(caller.InDialog("ACK", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 1, ok)), sipPort);
+        QTest::qWait(500);
+        caller.Send(fromLong(caller.InDialog("BYE", QHostAddress(QHostAddress::LocalHost), sipPort, callId, 2, ok)), sipPort);
+        QVERIFY2(QTest::qWaitFor([&] { return longRows().size() >= call; }, TestSupport::ProgramStartMs),
+                 qPrintable((agent.lines().filter("Trap finished") + m_log.filter("TRAP")).join('\n').right(TestSupport::MessageTailChars)));
+        const QString text = longRows().value(call - 1);
+        QVERIFY2(text.contains(LongCaller + QStringLiteral("@127.0.0.1")) && text.contains(QLatin1String("200@127.0.0.1")),
+                 qPrintable(text));
+        QVERIFY2(text.toUtf8().size() + LongKeyName().toUtf8().size() > 1000, qPrintable(text));
+    }
+    QVERIFY(agent.lines().filter("Trap finished FAIL").isEmpty());
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
 #endif
 }

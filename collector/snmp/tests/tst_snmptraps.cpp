@@ -251,6 +251,42 @@ private slots:
         QCOMPARE(m_traps[1].value(".1.3.6.1.4.1.99.1"), text);
     }
 
+    // The longest call record the collector's row keeps (512 Cyrillic characters each of key
+    // name and call text), hex as the agent's statistic trap carries it, some 4.4 kB of message:
+    // whole through the own receiver and forwarded by a real snmptrapd.
+    void longestRecordArrivesWhole()
+    {
+        const QString name(512, QChar(0x0416));
+        const QByteArray hex = ("op=0,chan_id=4294967295,flags=255,start=18446744073709551615,dur=4294967295,button="
+                                + name.toUtf8() + ",called=" + name.toUtf8())
+                                   .toHex();
+        QVERIFY(hex.size() > 4200);
+        const QStringList trap{"", ".1.3.6.1.4.1.120312.3.10.4", ".1.3.6.1.4.1.120312.3.1.11.0", "s", QString::fromLatin1(hex)};
+        csnmptrapd receiver;
+        watch(&receiver);
+        const quint16 port = FreeUdpPort();
+        QVERIFY(receiver.open(port, QHostAddress(QHostAddress::LocalHost)));
+        send("tuxedo", "snmptrap", QStringList{"-v", "2c", QStringLiteral("127.0.0.1:%1").arg(port)} + trap);
+        QTRY_COMPARE(m_traps.size(), 1);
+        QCOMPARE(m_traps[0].value(".1.3.6.1.4.1.120312.3.1.11.0"), QString::fromLatin1(hex));
+
+        CSNMPTrapper trapper;
+        watch(&trapper);
+        const quint16 forwardPort = FreeUdpPort();
+        QVERIFY(trapper.open(forwardPort));
+        TrapReceiver daemon(QStringLiteral("fixture-only"));
+        daemon.addConfigLine("authCommunity log,execute,net tuxedo");
+        daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash -c 'cat >/dev/udp/127.0.0.1/%1'").arg(forwardPort));
+        QString error;
+        QVERIFY2(daemon.start(&error), qPrintable(error));
+        for (int round = 1; round <= 2; ++round) {
+            send("tuxedo", "snmptrap", QStringList{"-v", "2c", daemon.address()} + trap);
+            QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 1 + round, TestSupport::ScaledMs(10000));
+            QCOMPARE(m_traps[round].value(".1.3.6.1.4.1.120312.3.1.11.0"), QString::fromLatin1(hex));
+        }
+        QVERIFY2(!logged("wrong trap forward"), qPrintable(m_log.join('\n')));
+    }
+
     // 100,000 bad datagrams from one source: a few lines a second and the count, not a line each.
     void parseErrorFloodAggregated()
     {

@@ -443,6 +443,11 @@ void TestWorker::terminalStatistics_data()
     QTest::newRow("empty button and called") << "chan_id=3,flags=1,start=0,dur=65,button=,called=" << "3 1 65 |||";
     QTest::newRow("button holding the separator") << "chan_id=4,flags=0,start=0,dur=1,button=a,called=b,called=c"
                                                   << "4 0 1 |a|b,called=c|";
+    // Cyrillic texts longer than the row's 512 characters: cut, the record kept.
+    const QString longName(600, QChar(0x0416));
+    QTest::newRow("texts past the row's width")
+        << QStringLiteral("chan_id=3,flags=1,start=0,dur=65,button=%1,called=%1").arg(longName)
+        << QStringLiteral("3 1 65 |%1|%1|").arg(longName.left(512));
     QTest::newRow("no chan_id") << "chan=3,flags=1,start=0,dur=65,button=,called=" << "";
     QTest::newRow("empty number") << "chan_id=,flags=1,start=0,dur=65,button=,called=" << "";
     QTest::newRow("negative channel") << "chan_id=-3,flags=1,start=0,dur=65,button=,called=" << "";

@@ -92,6 +92,8 @@ public:
     void hideSplash();
 
     void setCloseWithoutConfirmation(bool on) { m_closeWithoutConfirmation = on; }
+    // How long a reserve mode order waits for the position's status to show it (tests shorten it).
+    void setReserveAnswerWait(int ms) { m_reserveAnswerWaitMs = ms; }
     // The exit code a restart asked for, -1 while none was asked: an exit asked for before the
     // main loop runs (start-up still in a nested loop) would otherwise be lost.
     int requestedExitCode() const { return m_requestedExitCode; }
@@ -610,6 +612,7 @@ private:
     QMenu* m_elementMenu = nullptr;
     QMenu* m_roleMenu = nullptr;
     QMenu* m_reserveMenu = nullptr;
+    int m_reserveAnswerWaitMs = 10000;
     QMenu* m_referMenu = nullptr;
     QMenu* m_controlMenu = nullptr;
     QMenu* m_rebootMenu = nullptr;

@@ -12,6 +12,9 @@
 #include <QDomDocument>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QSqlQuery>
 
 namespace {
@@ -151,6 +154,27 @@ void MainWindow::setTerminalReserve()
     logAction(item->hostId, QStringLiteral("%1|%2|%3|%4|%5")
                                 .arg(on ? QStringLiteral("327") : QStringLiteral("328"), item->title().simplified(),
                                      item->address(), currentUserName, QString::number(currentUserId)));
+    // A position whose panel has no reserve key ignores the order without an answer: the status
+    // it reports is all there is to go by, and a technician must not take silence for success.
+    const QPointer<DiagramItem> watched(item);
+    QTimer::singleShot(m_reserveAnswerWaitMs, this, [this, watched, on] {
+        if (!watched || bool(watched->remoteGuiStatus & 0x40) == on)
+            return;
+        const QString title = watched->title().simplified();
+        logMessage(QStringLiteral("reserve mode order to %1 (%2) not applied: the position still reports reserve mode %3")
+                       .arg(title, watched->address(), on ? QStringLiteral("off") : QStringLiteral("on")));
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Резервный режим"),
+                                    (on ? tr("Позиция «%1» не перешла в резервный режим.")
+                                        : tr("Позиция «%1» не вышла из резервного режима."))
+                                            .arg(title)
+                                        + QLatin1Char('\n')
+                                        + tr("На её панели может не быть кнопки резервного режима."),
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("reserveNotApplied"));
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    });
 }
 
 void MainWindow::referMenuAboutToShow()
@@ -214,8 +238,20 @@ void MainWindow::setTerminalRefer()
     if (!item || !action)
         return;
     const QString target = referralTarget(action->whatsThis(), action->data().toString());
+    // Every order to a position is in the action journal, forwarding orders too.
+    const auto sendAndLog = [this, item](const QString& text, QString shown) {
+        item->sendReferAddress(text);
+        // "name|address" as "name (address)": the record's fields are separated by "|".
+        const int bar = shown.indexOf(QLatin1Char('|'));
+        if (bar >= 0)
+            shown = QStringLiteral("%1 (%2)").arg(shown.left(bar), shown.mid(bar + 1));
+        shown.replace(QLatin1Char('|'), QLatin1Char(' '));
+        logAction(item->hostId, QStringLiteral("338|%1|%2|%3|%4|%5")
+                                    .arg(item->title().simplified(), item->address(), shown, currentUserName,
+                                         QString::number(currentUserId)));
+    };
     if (target != QLatin1String("sip:")) {
-        item->sendReferAddress(target);
+        sendAndLog(target, target.isEmpty() || target == QLatin1String("-") ? action->text().simplified().toLower() : target);
         return;
     }
     auto* dialog = new QInputDialog(this);
@@ -226,6 +262,6 @@ void MainWindow::setTerminalRefer()
     dialog->setCancelButtonText(tr("Отмена"));
     dialog->resize(600, dialog->height());
     if (dialog->exec() == QDialog::Accepted)
-        item->sendReferAddress(dialog->textValue());
+        sendAndLog(dialog->textValue(), dialog->textValue());
     dialog->deleteLater();
 }
