@@ -1277,33 +1277,39 @@ fi
 # "Перезапуск", the question answered): the GUI ends in its service mode and the demo starts it
 # again, naming the restart as asked, not as a program that failed.
 gui_before=$(ups "position 1's terminal GUI")
-# column_button DISPLAY WINDOW-NAME N: the screen point ("X Y") of the middle of the Nth button from
-# the bottom of a window whose buttons stand in one column, read from the window's geometry and
-# picture: rows where its left strip differs from the window's background belong to a button,
-# and the spacing between two buttons is background.
+# column_button DISPLAY-NAME WINDOW-NAME N: the screen point ("X Y") of the middle of the Nth button
+# from the bottom of a window whose buttons stand in one column, read from the window's geometry
+# and a picture of the screen: rows where the window's left strip differs from its background
+# belong to a button, and the spacing between two buttons is background.
 column_button() {
-  local wid X Y WIDTH HEIGHT WINDOW SCREEN
-  wid=$(in_ns env DISPLAY="$1" xdotool search --onlyvisible --name "$2" 2>/dev/null | tail -n 1)
+  local display wid X Y WIDTH HEIGHT WINDOW SCREEN
+  display=$(cat "$run/display-$1")
+  wid=$(in_ns env DISPLAY="$display" xdotool search --onlyvisible --name "$2" 2>/dev/null | tail -n 1)
   [ -n "$wid" ] || return 1
-  eval "$(in_ns env DISPLAY="$1" xdotool getwindowgeometry --shell "$wid")"
-  in_ns env DISPLAY="$1" /usr/bin/import -window "$wid" ppm:- 2>/dev/null | python3 -c '
+  eval "$(in_ns env DISPLAY="$display" xdotool getwindowgeometry --shell "$wid")"
+  [ -n "${WIDTH:-}" ] || return 1
+  in_ns env DISPLAY="$display" "$build/terminal-gui/zedi-screenshot" "$scratch/column-now.ppm" 2>/dev/null || return 1
+  python3 - "$scratch/column-now.ppm" "$X" "$Y" "$WIDTH" "$HEIGHT" "$3" <<'PY'
 import sys
-x0, y0, n = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
-data = sys.stdin.buffer.read()
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace():
+data = open(sys.argv[1], "rb").read()
+x0, y0, w, h, n = (int(v) for v in sys.argv[2:7])
+if data[:2] != b"P6":
+    sys.exit("no picture")
+fields, pos = [], 2
+while len(fields) < 3 and pos < len(data):
+    while pos < len(data) and data[pos:pos + 1].isspace():
         pos += 1
     end = pos
-    while not data[end:end + 1].isspace():
+    while end < len(data) and not data[end:end + 1].isspace():
         end += 1
-    fields.append(data[pos:end])
+    fields.append(int(data[pos:end]))
     pos = end
 pos += 1
-w, h = int(fields[1]), int(fields[2])
-px = lambda x, y: data[pos + 3 * (y * w + x):pos + 3 * (y * w + x) + 3]
-bg = px(1, 1)
-ink = [any(max(abs(a - b) for a, b in zip(px(x, y), bg)) > 12 for x in list(range(3, min(16, w))) + [w // 2]) for y in range(h)]
+sw, sh = fields[0], fields[1]
+px = lambda x, y: data[pos + 3 * (y * sw + x):pos + 3 * (y * sw + x) + 3]
+bg = px(x0 + 1, y0 + 1)
+columns = [x0 + x for x in range(3, min(16, w))] + [x0 + w // 2]
+ink = [any(max(abs(a - b) for a, b in zip(px(x, y), bg)) > 12 for x in columns) for y in range(y0, min(y0 + h, sh))]
 runs, start = [], None
 for y, on in enumerate(ink + [False]):
     if on and start is None:
@@ -1316,7 +1322,7 @@ if len(runs) < n:
     sys.exit("%d buttons found" % len(runs))
 a, b = runs[-n]
 print(x0 + w // 2, y0 + (a + b) // 2)
-' "$X" "$Y" "$3"
+PY
 }
 p1_windows() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 tools_shown() { [ "$(p1_windows "^Инструменты$")" -ge 1 ]; }
@@ -1331,7 +1337,7 @@ boxes=$(p1_windows "^ЗУРВ ВЕЛК$")
 question_shown() { [ "$(p1_windows "^ЗУРВ ВЕЛК$")" -gt "$boxes" ]; }
 # "Перезапуск" is the tool window's button before the last ("Выход"), found where the window
 # draws it: its margins and spacing move it.
-restart_key=$(column_button "$(cat "$run/display-pos1")" "^Инструменты$" 2)
+restart_key=$(column_button pos1 "^Инструменты$" 2)
 # shellcheck disable=SC2086
 [ -n "$restart_key" ] && click 1 $restart_key
 wait_for 10 question_shown || fail "the restart key on position 1 (at ${restart_key:-no point found}) asked nothing"
