@@ -29,6 +29,27 @@ UTF-8) ;;
 *) export LC_ALL=C.UTF-8 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
+me=$(id -un)
+# how_to_start ACCOUNT: how ACCOUNT starts the demo (with or without sudo).
+how_to_start() {
+  if [ "$1" = root ]; then
+    echo "as root (sudo $0)"
+  else
+    echo "as $1 ($0, without sudo)"
+  fi
+}
+# The build folder belongs to one account too: a start as another one stops in CMake on files
+# it may not write (after sudo, the user's own start), or leaves root's files in the user's build.
+if [ -z "${ZEDI_DEMO_BUILD:-}" ] && [ -e "$root/build" ]; then
+  built_by=$(stat -c %U "$root/build")
+  if [ "$built_by" != "$me" ]; then
+    by=
+    [ "$me" = root ] || by="sudo "
+    echo "run.sh: the build folder $root/build was made by $built_by's runs, and this start runs as $me. Start it" >&2
+    echo "  $(how_to_start "$built_by"), or, to build afresh as $me, delete it first (${by}rm -rf $root/build). Nothing was changed." >&2
+    exit 1
+  fi
+fi
 rundir=${ZEDI_DEMO_RUN:-$root/run}
 mkdir -p "$rundir"
 rundir=$(cd "$rundir" && pwd)
@@ -38,7 +59,6 @@ rundir=$(cd "$rundir" && pwd)
 # a new community, delete the first one's ready file and sockets, empty its logs and open its
 # database a second time; a start as another account than the one that made the folder stops
 # half-way on files it may not write (or that PulseAudio refuses).
-me=$(id -un)
 made_by=
 for mark in "$rundir/run.lock" "$rundir/pos1"; do
   if [ -e "$mark" ]; then
@@ -47,11 +67,7 @@ for mark in "$rundir/run.lock" "$rundir/pos1"; do
   fi
 done
 if [ -n "$made_by" ] && [ "$made_by" != "$me" ]; then
-  if [ "$made_by" = root ]; then
-    how="as root (sudo $0)"
-  else
-    how="as $made_by ($0, without sudo)"
-  fi
+  how=$(how_to_start "$made_by")
   by=
   [ "$me" = root ] || by=" as $made_by"
   echo "run.sh: $rundir holds the demo of $made_by's runs, and this start runs as $me. Start it $how," >&2
@@ -65,6 +81,41 @@ fi
 lock="$rundir/run.lock"
 : >>"$lock"
 exec 9<"$lock"
+# Every program of the demo carries a mark in its environment (set once the checks are done, so
+# that the checks' own tools lack it): programs that close the descriptors they inherit (the
+# daemons, PulseAudio) hold no lock, and still are found.
+unset ZEDI_DEMO_OF
+# earlier_programs: the processes, but this script and its subshells, that hold the lock or carry
+# the mark of this run folder ("PID: COMMAND" each).
+earlier_programs() {
+  {
+    {
+      # One find for all descriptors: a readlink each takes seconds on a busy host.
+      # Processes that end meanwhile make both report errors: what they found stands.
+      timeout 10 find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 -lname "$lock" 2>/dev/null | cut -d/ -f3 || true
+      grep -lxzF "ZEDI_DEMO_OF=$rundir" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/\([0-9]*\)/environ$|\1|' || true
+    } | sort -un | while read -r p; do
+      command=$(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline") || continue
+      [ -z "$command" ] || descends_from_script "$p" || echo "  $p: $command"
+    done
+  } 9>&-
+}
+# descends_from_script PID: PID is the script or one of its subshells (which keep bash's saved
+# copy of the lock's descriptor).
+descends_from_script() {
+  local p=$1
+  while [ -n "$p" ] && [ "$p" -gt 1 ]; do
+    [ "$p" != $$ ] || return 0
+    p=$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')
+  done
+  return 1
+}
+# earlier_left LISTING: the refusal beside programs of an earlier demo whose script has ended.
+earlier_left() {
+  echo "run.sh: programs of an earlier demo, whose script has ended, still run from $rundir:" >&2
+  echo "$1" >&2
+  echo "  End them (kill $(echo "$1" | sed 's/^ *\([0-9]*\):.*/\1/' | paste -sd ' ' -)), then start it again. Nothing was changed." >&2
+}
 if ! flock -n 9; then
   holder=$(cat "$lock" 2>/dev/null)
   pid=${holder%% *}
@@ -72,21 +123,21 @@ if ! flock -n 9; then
     echo "run.sh: the demo already runs from $rundir (scripts/run.sh, process $pid, started ${holder#* })." >&2
     echo "  Stop it first (Ctrl-C in its console, or \"kill $pid\"), then start it again. Nothing was changed." >&2
   else
-    echo "run.sh: programs of an earlier demo, whose script has ended, still run from $rundir:" >&2
-    # Neither the script nor the listing (which bash gives a saved copy of the descriptor) counts.
-    {
-      for link in /proc/[0-9]*/fd/*; do
-        [ "$(readlink "$link" 2>/dev/null)" = "$lock" ] || continue
-        p=${link#/proc/}
-        p=${p%%/*}
-        [ "$p" = $$ ] || [ "$p" = "$BASHPID" ] || echo "  $p: $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"
-      done | sort -u >&2
-    } 9>&-
-    echo "  End them (kill PROCESS...), then start it again. Nothing was changed." >&2
+    earlier_left "$(earlier_programs)"
   fi
   exit 1
 fi
+# The lock is free, but programs that hold none may be left (a console closed under an older
+# script, a killed script).
+left=$(earlier_programs)
+if [ -n "$left" ]; then
+  earlier_left "$left"
+  exit 1
+fi
 printf '%s %s\n' $$ "$(date '+%F %T')" >"$lock"
+export ZEDI_DEMO_OF="$rundir"
+# A ready file left by a killed script would read "ready" during the installation and the build.
+rm -f "$rundir/ready"
 
 build=${ZEDI_DEMO_BUILD:-}
 if [ -z "$build" ]; then
@@ -94,7 +145,6 @@ if [ -z "$build" ]; then
   "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release -DZEDI_BUILD_TESTS=OFF
   build="$root/build"
 fi
-rm -f "$rundir/ready"
 
 # The programs the script started: their process, name, output file, folder and command, and
 # what shows them up (the checks of wait_up, for a start again).
@@ -129,7 +179,7 @@ end_processes() {
   wait "$@" 2>/dev/null || true
 }
 stop_all() {
-  trap - EXIT INT TERM
+  trap - EXIT INT TERM HUP
   local others=() i
   for i in "${!pids[@]}"; do
     [ "$i" = "$pulse_index" ] || others+=("${pids[$i]}")
@@ -162,6 +212,9 @@ demo_leftovers() {
 trap stop_all EXIT
 # Ctrl-C is the normal way to end the demo: exit 0 once everything has stopped.
 trap 'echo; echo "Stopping"; stop_all; exit 0' INT TERM
+# A closed console (SIGHUP) stops it the same way; the daemons would take the hang-up as "read
+# the settings again" and stay. The console is gone: nothing more is written to it.
+trap 'exec >/dev/null 2>&1 3>/dev/null; stop_all; exit 0' HUP
 
 # Messages reach the console also from checks whose own output is silenced (descriptor 3).
 exec 3>&2
@@ -339,10 +392,12 @@ PY3
 # its user (101, 102), as a site numbers its positions: the control GUI's forwarding entry for a
 # position calls sip:<last number of its address>@<address>. Its terminal server takes P1 there on
 # the standard port (where the control GUI reaches it), its SIP point and media are there, and
-# its snmpd answers there for its agent (where the collector polls it). An older demo put the
-# positions on 127.0.0.1 and 127.0.0.2 (OLD_HOST) and both SIP points on 127.0.0.1
-# (OLD_SIP_HOST): its database is moved over.
-declare -A SIP=([1]=5060 [2]=5062) USER=([1]=101 [2]=102) MEDIA=([1]=31000-31049 [2]=31100-31149)
+# its snmpd answers there for its agent (where the collector polls it). Each SIP point takes the
+# standard port on its own address, where a call to sip:<address> (the prober's) reaches it. An
+# older demo put the positions on 127.0.0.1 and 127.0.0.2 (OLD_HOST), both SIP points on
+# 127.0.0.1 (OLD_SIP_HOST), and later position 2's on port 5062 (OLD_SIP): its database is moved
+# over.
+declare -A SIP=([1]=5060 [2]=5060) OLD_SIP=([1]=5060 [2]=5062) USER=([1]=101 [2]=102) MEDIA=([1]=31000-31049 [2]=31100-31149)
 declare -A HOST=([1]=127.0.0.${USER[1]} [2]=127.0.0.${USER[2]}) OLD_HOST=([1]=127.0.0.1 [2]=127.0.0.2)
 OLD_SIP_HOST=127.0.0.1
 P1_PORT=37000 SNMP_PORT=1161
@@ -667,7 +722,7 @@ demo_setup_sql() {
     echo "  END"
     # An older demo's path to the other position's old address.
     echo "  UPDATE TB_ALARM_PATHS P SET P.CUSTOM_ADDRESS = 'sip:${USER[$p]}@${HOST[$p]}:${SIP[$p]}'"
-    echo "    WHERE P.CUSTOM_ADDRESS = 'sip:${USER[$p]}@$OLD_SIP_HOST:${SIP[$p]}';"
+    echo "    WHERE P.CUSTOM_ADDRESS IN ('sip:${USER[$p]}@$OLD_SIP_HOST:${OLD_SIP[$p]}', 'sip:${USER[$p]}@${HOST[$p]}:${OLD_SIP[$p]}');"
     # A database of an older demo: a siren of 5 ms, over before anyone hears it.
     echo "  UPDATE TB_ALARMS A SET A.SIGNAL_DURATION = 3000 WHERE A.ALARM_NAME = $(sql_text "$(alarm_name "$n")")"
     echo "    AND A.SIGNAL_DURATION = 5;"
@@ -839,7 +894,8 @@ for n in 1 2; do
   # An older demo's panel calls from and to the positions' old addresses, or has the old title and
   # layout (which an editor save changed): saved anew.
   if [ -n "$ui_version" ] && db_text "(select terminal_conf_cfg from load_terminal_conf($host, $ui_version, 1))" |
-    grep -F -e "sip:${USER[$n]}@$OLD_SIP_HOST:${SIP[$n]}" -e "TT=0JTQtdC80L4g0L/QvtGB0YI=" >/dev/null; then
+    grep -F -e "sip:${USER[$n]}@$OLD_SIP_HOST:${OLD_SIP[$n]}" -e "TT=0JTQtdC80L4g0L/QvtGB0YI=" \
+      -e "@${HOST[2]}:${OLD_SIP[2]}" >/dev/null; then
     echo "Position $n's panel (version $ui_version) is an older demo's: the demo's panel is saved anew"
     ui_version=
   fi
@@ -1029,7 +1085,7 @@ for n in 1 2; do
     env "${pulse_env[@]}" ZEDI_P1_LISTEN_ADDRESS="${HOST[$n]}" ZEDI_P2_AGENT_ADDRESS="127.0.0.1:${AGENT[$n]}" ZEDI_P1_RESERVED_HOSTS=127.0.0.1 ZEDI_P1_GUI_ACCOUNTS="$gui_user" \
     ./zqv-terminal-server --run
   wait_up 60 listens_tcp_at "${HOST[$n]}" "$P1_PORT"
-  wait_up 60 listens_udp "${SIP[$n]}"
+  wait_up 60 listens_udp_at "${HOST[$n]}" "${SIP[$n]}"
   echo "  up"
 done
 

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QPlainTextEdit>
@@ -2271,8 +2272,65 @@ void TestProberInside::probeLifecycle()
     QCOMPARE(received<P1DeactivateChannel>(local, P1_SD).first().session, 88u);
     QCOMPARE(received<P1DeactivateChannel>(local, P1_SD).first().releaseCause, quint8(16));
 
-    // Destroyed removes the probe and its row.
-    answer(cid, 77, 10, 2);
+    // A probe session that ends unasked (a call that failed, a host that hung up) stays listed
+    // with its status and release cause, its controls off; probed again it calls anew, a second
+    // failure shows again, and a probe its user closes leaves the list.
+    const auto ended = [&](uint endCid, uint session, quint8 sig, quint8 cause) {
+        P1StatusChannel st;
+        st.head.cid = endCid;
+        st.session = session;
+        st.sigStatus = sig;
+        st.mediaStatus = 1;
+        st.cause = cause;
+        QVERIFY(local.Inject(bytes(st)));
+    };
+    const auto statusText = [&] {
+        QWidget* row = ui->tableSessions->rowCount() == 1 ? ui->tableSessions->cellWidget(0, 1) : nullptr;
+        return row ? row->findChild<QLabel*>("lStatus")->text() : QString();
+    };
+    ui->treeSE->setCurrentItem(hostItem);
+    ended(cid, 77, 7, 41);
+    QTRY_COMPARE(statusText(), QStringLiteral("Downing(7), причина 41"));
+    ended(cid, 77, 10, 41);
+    QTRY_COMPARE(statusText(), QStringLiteral("Destroyed(10), причина 41"));
+    QVERIFY(console.probedHosts().contains(12));
+    QVERIFY(ui->edLog->toPlainText().contains("Probe of Position 1 (10.0.0.5) ended: Downing(7), cause 41"));
+    panel = ui->tableSessions->cellWidget(0, 1);
+    QVERIFY(!panel->findChild<QProgressBar*>("pbConnecting")->isVisible());
+    QVERIFY(!panel->findChild<QToolButton*>("btWave")->isEnabled());
+    QVERIFY(ui->btAdd->isEnabled());
+    QVERIFY(ui->btDel->isEnabled());
+    for (int round = 0; round < 2; ++round) {
+        local.ClearReceived();
+        ui->btAdd->click();
+        QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+        const uint again = received<P1ActivateChannel>(local, P1_SA).first().head.cid;
+        QTRY_COMPARE(statusText(), QStringLiteral("None(0)"));
+        answer(again, 78 + round, 4, 1);
+        QTRY_COMPARE(statusText(), QStringLiteral("OutgoingFree(4)"));
+        QVERIFY(!ui->btAdd->isEnabled());
+        ended(again, 78 + round, 10, quint8(127 + round));
+        QTRY_COMPARE(statusText(), QStringLiteral("Destroyed(10), причина %1").arg(127 + round));
+    }
+    // Closing an ended probe sends nothing: its session is gone.
+    local.ClearReceived();
+    ui->btDel->click();
+    QTRY_COMPARE(ui->tableSessions->rowCount(), 0);
+    QVERIFY(!console.probedHosts().contains(12));
+    QVERIFY(local.ReceivedWithCode(P1_SD).isEmpty());
+    // A probe its user closes while up leaves the list once its session ends.
+    ui->treeSE->setCurrentItem(hostItem);
+    local.ClearReceived();
+    ui->btAdd->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
+    const uint closed = received<P1ActivateChannel>(local, P1_SA).first().head.cid;
+    answer(closed, 81, 2, 2);
+    QTRY_COMPARE(statusText(), QStringLiteral("Up(2)"));
+    local.ClearReceived();
+    ui->tableSessions->cellWidget(0, 1)->findChild<QToolButton*>("btDisconnect")->click();
+    QTRY_COMPARE(local.ReceivedWithCode(P1_SD).size(), 1);
+    QCOMPARE(received<P1DeactivateChannel>(local, P1_SD).first().session, 81u);
+    ended(0, 81, 10, 16);
     QTRY_VERIFY(!console.probedHosts().contains(12));
     QTRY_COMPARE(ui->tableSessions->rowCount(), 0);
 
@@ -2305,7 +2363,7 @@ void TestProberInside::probeLifecycle()
     ui->btAdd->click();
     QTRY_COMPARE(local.ReceivedWithCode(P1_SA).size(), 1);
     const P1ActivateChannel gwSa = received<P1ActivateChannel>(local, P1_SA).first();
-    QCOMPARE(gwSa.tolvan2, quint16(22002 + 2 * 3)); // the fourth probe since opening
+    QCOMPARE(gwSa.tolvan2, quint16(22002 + 2 * 6)); // the seventh probe since opening
     QSignalSpy maintenance(&console, &Prober::maintenanceRequired);
     answer(gwSa.head.cid, 90, 3, 1);
     P1InfoChannel acpUser;

@@ -16,7 +16,8 @@
 # the paths, that no command line holds the administrator's password, that the GUIs and the sound
 # server have the demo's session bus, that no SNMP trap leaves the loopback, that Ctrl-C stops
 # everything with exit code 0, removes run/ready and leaves nothing running, and that a second
-# start on the same run/ comes up on what the first one left.
+# start on the same run/ comes up on what the first one left and a hang-up of its console stops
+# it as Ctrl-C does. The prober calls both positions.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
 set -uo pipefail
 # As from cron or a fresh machine: an empty environment (no locale, display or home), but for a
@@ -79,9 +80,9 @@ for program in /usr/sbin/poweroff /usr/sbin/reboot /usr/sbin/shutdown /usr/sbin/
 done
 # As a user runs it, with no PATH at all, or with the one ZEDI_DEMO_PATH gives.
 if [ -n "${ZEDI_DEMO_PATH:-}" ]; then
-  env --default-signal=INT -u ZEDI_DEMO_PATH PATH="$ZEDI_DEMO_PATH" "$1" &
+  env --default-signal=INT,HUP -u ZEDI_DEMO_PATH PATH="$ZEDI_DEMO_PATH" "$1" &
 else
-  env --default-signal=INT -u PATH "$1" &
+  env --default-signal=INT,HUP -u PATH "$1" &
 fi
 wait $!
 code=$?
@@ -106,7 +107,7 @@ start_demo() {
   : >"$2"
   ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" ZEDI_DEMO_GUARD="$scratch/host-guard" ZEDI_DEMO_SURVIVORS="$2" \
     ZEDI_DEMO_PATH="${3:-}" \
-    setsid env --ignore-signal=INT unshare -n -p -f --mount-proc bash "$scratch/namespace-init" "$src/scripts/run.sh" \
+    setsid env --ignore-signal=INT,HUP unshare -n -p -f --mount-proc bash "$scratch/namespace-init" "$src/scripts/run.sh" \
     >"$1" 2>&1 &
   demo=$!
   for _ in $(seq 1 100); do
@@ -823,11 +824,14 @@ fi
 
 # The prober (control GUI, "Инструменты" > "Технический контроль"): its element tree lists both
 # positions; position 1 picked and "Подключиться" pressed, the local test terminal server calls
-# position 1, which rings.
+# position 1, which rings; then position 2 (the next row), which rings too: the call goes to
+# sip:<address>, the standard port, where each position's SIP point listens.
 cclick() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool mousemove "$1" "$2" click 1; }
 prober_open() { control_out | grep "P1M::Starting P1 client" >/dev/null; }
-rings1() { server_logs 1 | grep -c "Channel Status \[chan=$(sip_channel 1), ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+rings() { server_logs "$1" | grep -c "Channel Status \[chan=$(sip_channel "$1"), ssn=[0-9]*, signalling_status=IncomingFree(6)"; }
+rings1() { rings 1; }
 rang1=$(rings1)
+rang2=$(rings 2)
 cclick 356 110
 sleep 1
 cclick 411 188
@@ -847,6 +851,21 @@ if wait_for 20 prober_open; then
     pass "the prober connects to position 1 through the local test terminal server: position 1 rings"
   else
     fail "the prober's call did not reach position 1: $(control_out | grep "P1M::" | tail -n 3)"
+  fi
+  # The tree keeps the focus: the next row is position 2 (ordered by address).
+  cclick 167 190
+  in_ns env DISPLAY="$(cat "$run/display-control")" xdotool key Down
+  sleep 1
+  probed2() {
+    [ "$(rings 2)" -gt "$rang2" ] && return 0
+    cclick 390 204
+    sleep 2
+    [ "$(rings 2)" -gt "$rang2" ]
+  }
+  if wait_for 60 probed2; then
+    pass "the prober connects to position 2 as well: position 2 rings"
+  else
+    fail "the prober's call did not reach position 2: $(server_logs 2 | grep -c "INVITE") INVITEs in its logs, $(control_out | grep "P1M::" | tail -n 3)"
   fi
   sleep 1
   control_shot "$shots/control-prober.png"
@@ -1000,6 +1019,44 @@ fi
 # the position's panel reloads (the monitoring sees it not ready for that while).
 cx() { in_ns env DISPLAY="$(cat "$run/display-control")" xdotool "$@"; }
 px() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool "$@"; }
+# Where the scheme draws the positions' icons (their blue, in the band of rows around 350 where
+# the set-up places them), from a picture of the screen now: the scheme's panes move them.
+declare -A item_x=([1]=529 [2]=849)
+scheme_icons() {
+  control_shot "$scratch/scheme-now.ppm" || return 1
+  python3 - "$scratch/scheme-now.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, pos = [], 2
+while len(fields) < 3:
+    while data[pos:pos + 1].isspace():
+        pos += 1
+    end = pos
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(int(data[pos:end]))
+    pos = end
+pos += 1
+w = fields[0]
+columns = set()
+for y in range(320, 380, 2):
+    row = data[pos + 3 * w * y:pos + 3 * w * (y + 1)]
+    for x in range(420, w):
+        r, g, b = row[3 * x:3 * x + 3]
+        if b > 150 and r < 100 and b - r > 80:
+            columns.add(x)
+groups = []
+for x in sorted(columns):
+    if groups and x - groups[-1][1] <= 3:
+        groups[-1][1] = x
+    else:
+        groups.append([x, x])
+centres = [(a + b) // 2 for a, b in groups if b - a >= 20]
+if len(centres) != 2:
+    sys.exit("%d icons found" % len(centres))
+print(*centres)
+PY
+}
 running_ui=$(sed -n 's/^UIConfVersion=//p' "$run/pos1/zqv-terminal-server.conf")
 pushed_text="Pos 2 NEW"
 editor_open() { cx search --onlyvisible --name "Редактор Терминала: Позиция 1" >/dev/null; }
@@ -1013,9 +1070,14 @@ broadcaster_gone() {
   return 1
 }
 wait_for 20 broadcaster_gone || echo "note [${SECONDS}s]: the media broadcaster's window stays open"
+if icons=$(scheme_icons) && [ -n "$icons" ]; then
+  read -r item_x[1] item_x[2] <<<"$icons"
+else
+  echo "note [${SECONDS}s]: the scheme's icons were not found on the screen ($icons); clicking at ${item_x[1]} and ${item_x[2]}"
+fi
 opened() {
   editor_open && return 0
-  cx mousemove 489 350 click --repeat 2 --delay 100 1
+  cx mousemove "${item_x[1]}" 350 click --repeat 2 --delay 100 1
   sleep 3
   editor_open
 }
@@ -1103,7 +1165,6 @@ demo_alive() { kill -0 "$demo" 2>/dev/null && [ -f "$run/ready" ]; }
 # The control GUI's menu of position N's scheme item (right click on its icon), walked from its
 # bottom (Up from none wraps to the last entry), which a fault's acknowledgement entry at its top
 # does not move: Up 5 times is "Управление".
-declare -A item_x=([1]=489 [2]=809)
 element_menu() { # N KEYS...
   local n=$1
   shift
@@ -1216,6 +1277,53 @@ fi
 # "Перезапуск", the question answered): the GUI ends in its service mode and the demo starts it
 # again, naming the restart as asked, not as a program that failed.
 gui_before=$(ups "position 1's terminal GUI")
+# column_button DISPLAY-NAME WINDOW-NAME N: the screen point ("X Y") of the middle of the Nth button
+# from the bottom of a window whose buttons stand in one column, read from the window's geometry
+# and a picture of the screen: rows where the window's left strip differs from its background
+# belong to a button, and the spacing between two buttons is background.
+column_button() {
+  local display wid X Y WIDTH HEIGHT WINDOW SCREEN
+  display=$(cat "$run/display-$1")
+  wid=$(in_ns env DISPLAY="$display" xdotool search --onlyvisible --name "$2" 2>/dev/null | tail -n 1)
+  [ -n "$wid" ] || return 1
+  eval "$(in_ns env DISPLAY="$display" xdotool getwindowgeometry --shell "$wid")"
+  [ -n "${WIDTH:-}" ] || return 1
+  in_ns env DISPLAY="$display" "$build/terminal-gui/zedi-screenshot" "$scratch/column-now.ppm" 2>/dev/null || return 1
+  python3 - "$scratch/column-now.ppm" "$X" "$Y" "$WIDTH" "$HEIGHT" "$3" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+x0, y0, w, h, n = (int(v) for v in sys.argv[2:7])
+if data[:2] != b"P6":
+    sys.exit("no picture")
+fields, pos = [], 2
+while len(fields) < 3 and pos < len(data):
+    while pos < len(data) and data[pos:pos + 1].isspace():
+        pos += 1
+    end = pos
+    while end < len(data) and not data[end:end + 1].isspace():
+        end += 1
+    fields.append(int(data[pos:end]))
+    pos = end
+pos += 1
+sw, sh = fields[0], fields[1]
+px = lambda x, y: data[pos + 3 * (y * sw + x):pos + 3 * (y * sw + x) + 3]
+bg = px(x0 + 1, y0 + 1)
+columns = [x0 + x for x in range(3, min(16, w))] + [x0 + w // 2]
+ink = [any(max(abs(a - b) for a, b in zip(px(x, y), bg)) > 12 for x in columns) for y in range(y0, min(y0 + h, sh))]
+runs, start = [], None
+for y, on in enumerate(ink + [False]):
+    if on and start is None:
+        start = y
+    elif not on and start is not None:
+        if y - start >= 12:
+            runs.append((start, y))
+        start = None
+if len(runs) < n:
+    sys.exit("%d buttons found" % len(runs))
+a, b = runs[-n]
+print(x0 + w // 2, y0 + (a + b) // 2)
+PY
+}
 p1_windows() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 tools_shown() { [ "$(p1_windows "^Инструменты$")" -ge 1 ]; }
 # The panel may still be taking its server back after the kill: each press waits for its window.
@@ -1227,8 +1335,12 @@ for _ in 1 2 3; do
 done
 boxes=$(p1_windows "^ЗУРВ ВЕЛК$")
 question_shown() { [ "$(p1_windows "^ЗУРВ ВЕЛК$")" -gt "$boxes" ]; }
-click 1 535 323
-wait_for 10 question_shown || fail "the restart key on position 1 asked nothing"
+# "Перезапуск" is the tool window's button before the last ("Выход"), found where the window
+# draws it: its margins and spacing move it.
+restart_key=$(column_button pos1 "^Инструменты$" 2)
+# shellcheck disable=SC2086
+[ -n "$restart_key" ] && click 1 $restart_key
+wait_for 10 question_shown || fail "the restart key on position 1 (at ${restart_key:-no point found}) asked nothing"
 shot_of 1 restart-question
 click 1 575 466
 if wait_for 90 came_back "position 1's terminal GUI" "$gui_before" &&
@@ -1320,11 +1432,13 @@ left_in() {
   done
 }
 guiroot=$(dirname "$(dirname "$(sed -n "s/^Starting position 1's terminal GUI \([^ ]*\) .*/\1/p" "$scratch/run.out")")")
-# stop_demo CONSOLE SURVIVORS WHEN: Ctrl-C, to the whole group as from a terminal: every program
-# ends, the script exits 0, and nothing of the demo is left, in its folders or its namespace.
+# stop_demo CONSOLE SURVIVORS WHEN [HUP]: Ctrl-C, to the whole group as from a terminal (or the
+# hang-up its shell sends every job when the console is closed): every program ends, the script
+# exits 0, and nothing of the demo is left, in its folders or its namespace.
 stop_demo() {
-  local code= left
-  kill -INT -- -"$demo"
+  local code= left signal=${4:-INT} how=Ctrl-C
+  [ "$signal" = INT ] || how="a hang-up of its console"
+  kill -"$signal" -- -"$demo"
   for _ in $(seq 1 120); do
     if ! kill -0 "$demo" 2>/dev/null; then
       wait "$demo"
@@ -1334,9 +1448,9 @@ stop_demo() {
     sleep 0.5
   done
   if [ "$code" = 0 ]; then
-    pass "Ctrl-C ends the demo $3 with exit code 0"
+    pass "$how ends the demo $3 with exit code 0"
   else
-    fail "the demo's exit code after Ctrl-C $3: ${code:-still running}"
+    fail "the demo's exit code after $how $3: ${code:-still running}"
   fi
   if [ -e "$run/ready" ]; then
     fail "run/ready is left behind after the stop $3"
@@ -1345,9 +1459,9 @@ stop_demo() {
   fi
   # A server whose sound card went away before it stopped hangs in its stop until its watchdog.
   if grep -l "SYSTEM STOP did not finish" "$run"/pos*/zqv-terminal-server.out; then
-    fail "a terminal server did not finish its stop after Ctrl-C $3"
+    fail "a terminal server did not finish its stop after $how $3"
   else
-    pass "both terminal servers finish their stop after Ctrl-C $3"
+    pass "both terminal servers finish their stop after $how $3"
   fi
   left=$(left_in "$run/" "$guiroot/")
   if [ -n "$left" ]; then
@@ -1438,7 +1552,7 @@ sys.exit(0 if sys.argv[2].encode() in (d if d.lstrip()[:1] == b"<" else zlib.dec
 else
   fail "the demo did not come up again on the same run/; its console: $(tail -n 30 "$scratch/run-again.out")"
 fi
-stop_demo "$scratch/run-again.out" "$scratch/survivors-again.txt" "after the second start"
+stop_demo "$scratch/run-again.out" "$scratch/survivors-again.txt" "after the second start" HUP
 
 echo "--- console"
 cat "$scratch/run.out"

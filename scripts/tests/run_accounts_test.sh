@@ -83,6 +83,24 @@ if [ "$code" = 1 ] && grep -F "programs of an earlier demo, whose script has end
 else
   fail "a start beside a program left by an ended demo: exit code $code, console: $(cat "$scratch/console.txt")"
 fi
+# A program that closed the descriptors it inherited (the daemons, PulseAudio) holds no lock but
+# carries the demo's mark: refused too, naming it, after a console closed under its script.
+kill "$holder"
+wait "$holder" 2>/dev/null
+(cd "$folder" && ZEDI_DEMO_OF="$folder" exec sleep 301) &
+holder=$!
+for _ in $(seq 1 50); do
+  [ "$(readlink "/proc/$holder/exe")" = "$(readlink -f "$(command -v sleep)")" ] && break
+  sleep 0.1
+done
+run_as root "$folder"
+code=$?
+if [ "$code" = 1 ] && grep -E "^  $holder: sleep 301" "$scratch/console.txt" >/dev/null &&
+  grep -F "End them (kill $holder)" "$scratch/console.txt" >/dev/null && listing "$folder" | diff "$scratch/before.txt" - >/dev/null; then
+  pass "a start beside a program of an ended demo that holds no lock is refused, naming it, and changes nothing"
+else
+  fail "a start beside a lockless program left by an ended demo: exit code $code, console: $(cat "$scratch/console.txt")"
+fi
 # Once it has ended (as after a crash), a start goes past the check: here to the missing build.
 kill "$holder"
 wait "$holder" 2>/dev/null
@@ -93,6 +111,30 @@ if grep -F "$scratch/nobuild" "$scratch/console.txt" >/dev/null && ! grep -F "No
 else
   fail "a start after the programs ended: $(cat "$scratch/console.txt")"
 fi
+
+# After sudo ./scripts/run.sh the build folder is root's: the user's own start (run/ deleted as
+# advised, no finished build named) is refused before it builds, saying what to do; and the other
+# way round. The checkout's scripts only: a start that went past the check would fail at once.
+while read -r owner starter says; do
+  rm -rf "$scratch/checkout/build" "$scratch/run-build"
+  mkdir -p "$scratch/checkout/build/CMakeFiles"
+  chown -R "$owner" "$scratch/checkout/build"
+  listing "$scratch/checkout" >"$scratch/before.txt"
+  runuser -u "$starter" -- env -i PATH="$su_path" ZEDI_DEMO_RUN="$scratch/run-build" \
+    timeout 60 bash "$scratch/checkout/scripts/run.sh" >"$scratch/console.txt" 2>&1
+  code=$?
+  if [ "$code" = 1 ] && grep -F "the build folder $scratch/checkout/build was made by $owner's runs, and this start runs as $starter" \
+    "$scratch/console.txt" >/dev/null && grep -F -- "$says" "$scratch/console.txt" >/dev/null &&
+    [ ! -e "$scratch/run-build" ] && listing "$scratch/checkout" | diff "$scratch/before.txt" - >/dev/null; then
+    pass "a start as $starter on $owner's build folder is refused, says what to do and changes nothing: $(tr '\n' ' ' <"$scratch/console.txt")"
+  else
+    fail "a start as $starter on $owner's build folder: exit code $code, console: $(cat "$scratch/console.txt")"
+  fi
+done <<'CASES'
+root nobody as root (sudo
+nobody root as nobody (
+CASES
+rm -rf "$scratch/checkout/build"
 
 # The scripts' search path: the caller's folders first, the system's (sbin too) after them.
 # caller's PATH ("-" none), what the script's PATH begins with
