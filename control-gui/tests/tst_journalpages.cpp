@@ -801,8 +801,10 @@ void TestJournalPages::exportToDrive()
     QString shown;
     QTemporaryFile temp;
     QVERIFY(temp.open());
-    QVERIFY(!JournalOutput::copyToDrive(temp.fileName(), media.path(), QStringLiteral("../escape"), &shown, "x").isEmpty());
-    QVERIFY(!JournalOutput::copyToDrive(temp.fileName(), media.path(), QStringLiteral("a/b"), &shown, "x").isEmpty());
+    QCOMPARE(JournalOutput::copyToDrive(temp.fileName(), media.path(), QStringLiteral("../escape"), &shown, "x"),
+             QStringLiteral("Недопустимое имя файла: ../escape"));
+    QCOMPARE(JournalOutput::copyToDrive(temp.fileName(), media.path(), QStringLiteral("a/b"), &shown, "x"),
+             QStringLiteral("Недопустимое имя файла: a/b"));
     QVERIFY(!QFile::exists(QFileInfo(media.path()).dir().filePath(QStringLiteral("escape.csv"))));
     // A failed copy says why.
     const QString failure =

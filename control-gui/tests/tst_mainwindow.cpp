@@ -7,6 +7,7 @@
 #include "faketerminalpeer.h"
 #include "chalvomonitoring.h"
 #include "clocktoolbar.h"
+#include "cp3monitoringclient.h"
 #include "controlguistartup.h"
 #include "datetimedialog.h"
 #include "diagramitem.h"
@@ -2656,6 +2657,37 @@ private slots:
         window->onP3ConnectionLost(true);
         QVERIFY(window->monitoringClient());
         QCOMPARE(window->form()->btEventCountWarning->text(), QStringLiteral("0"));
+        window->setCloseWithoutConfirmation(true);
+    }
+
+    // Dropping the client lets what was queued meanwhile run at once, against no client: a lost
+    // connection reported for the old client neither replaces the new one later nor leaves a
+    // second client behind. Twice, as every reconnect does it.
+    void droppedClientEventsRunAtOnce()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n[Debug]\nIgnoreLostMonitoring=true\n");
+        window->onP3ConnectionLost(true);
+        for (int round = 0; round < 2; ++round) {
+            bool ran = false;
+            bool clientWhenRan = true;
+            QMetaObject::invokeMethod(
+                window.get(),
+                [&] {
+                    ran = true;
+                    clientWhenRan = window->monitoringClient() != nullptr;
+                },
+                Qt::QueuedConnection);
+            emit window->p3ConnectionLost(true);
+            window->onP3ConnectionLost(true);
+            QVERIFY(ran);
+            QVERIFY(!clientWhenRan);
+            CP3MonitoringClient* client = window->monitoringClient();
+            QVERIFY(client);
+            QCOMPARE(window->findChildren<CP3MonitoringClient*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(window->monitoringClient(), client);
+        }
         window->setCloseWithoutConfirmation(true);
     }
 

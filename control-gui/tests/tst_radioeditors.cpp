@@ -32,6 +32,8 @@
 #include "testsupport/testmain.h"
 #include "testsupport/timeoutscale.h"
 
+#include <vector>
+
 namespace {
 
 const QString ed137 = QStringLiteral(".1.3.6.1.4.1.2363.6.1.");
@@ -61,6 +63,162 @@ QStandardItem* groupRow(RadioEditor& editor, const QString& label)
     return nullptr;
 }
 
+
+enum class RsNote { None, Reboot, Sessions };
+
+struct RsParameterRow
+{
+    const char* name;
+    const char* oid;
+    char type;
+    RsNote note;
+};
+
+struct RsGroupTable
+{
+    int position;
+    const char* className;
+    std::vector<RsParameterRow> parameters;
+};
+
+// The groups of the radio as a whole from the radio control group on, then the receiver's and the
+// transmitter's, in the setuper's order: every parameter with its OID, snmpset type and closing note.
+const RsGroupTable rsGroupTables[] = {
+    {4, "CRSs4200CoRadCtrl", {
+        {"rcMeDcVolt", ".1.3.6.1.4.1.2566.127.2.2.1.1.5.1.0", 's', RsNote::None},
+        {"rcPrstPgNum", ".1.3.6.1.4.1.2566.127.2.2.1.1.5.2.0", 'u', RsNote::None},
+        {"rcPrstPgIndex", ".1.3.6.1.4.1.2566.127.2.2.1.1.5.3.1.1.1", 'i', RsNote::None},
+        {"rcPrstPgRecord", ".1.3.6.1.4.1.2566.127.2.2.1.1.5.3.1.1.2", 'i', RsNote::None},
+        {"rcRstrtRad", ".1.3.6.1.4.1.2566.127.2.2.1.1.5.4.0", 'i', RsNote::None},
+        {"rcMeTemp", ".1.3.6.1.4.1.2566.127.2.2.1.1.5.5.0", 's', RsNote::None},
+        {"rcOpHours", ".1.3.6.1.4.1.2566.127.2.2.1.1.5.6.0", 'u', RsNote::None},
+    }},
+    {5, "CRSs4200CoFxdFreq", {
+        {"ffChSpc", ".1.3.6.1.4.1.2566.127.2.2.1.1.6.4.0", 'u', RsNote::None},
+        {"ffFreq", ".1.3.6.1.4.1.2566.127.2.2.1.1.6.5.0", 'u', RsNote::None},
+        {"ffMode", ".1.3.6.1.4.1.2566.127.2.2.1.1.6.6.0", 'u', RsNote::None},
+        {"ffLocMode", ".1.3.6.1.4.1.2566.127.2.2.1.1.6.7.0", 'u', RsNote::Reboot},
+        {"ffEnDisAcars", ".1.3.6.1.4.1.2566.127.2.2.1.1.6.8.0", 'u', RsNote::Reboot},
+        {"ffLocModeTimeout", ".1.3.6.1.4.1.2566.127.2.2.1.1.6.9.0", 'u', RsNote::Reboot},
+        {"ffEnDisFltr", ".1.3.6.1.4.1.2566.127.2.2.1.1.6.11.0", 'u', RsNote::Reboot},
+    }},
+    {6, "CRSs4200CoErrHand", {
+        {"erBootErrLst", ".1.3.6.1.4.1.2566.127.2.2.1.1.7.1.0", 's', RsNote::None},
+    }},
+    {7, "CRSs4200CoOpt", {
+        {"opOptionIndex", ".1.3.6.1.4.1.2566.127.2.2.1.1.8.1.1.1.1", 'u', RsNote::None},
+        {"opOptionRecord", ".1.3.6.1.4.1.2566.127.2.2.1.1.8.1.1.1.2", 's', RsNote::None},
+    }},
+    {8, "CRSs4200CoVoIP", {
+        {"voRadioUri", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.1.0", 's', RsNote::Reboot},
+        {"voUriAclEmgcy", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.2.0", 's', RsNote::None},
+        {"voUriAclNorm", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.3.0", 's', RsNote::None},
+        {"voSipSessionList", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.4.0", 's', RsNote::None},
+        {"voNoVar_1", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.5.0", 's', RsNote::None},
+        {"voVoIPTO", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.6.0", 's', RsNote::None},
+        {"voRTPStartPort", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.7.0", 'u', RsNote::Reboot},
+        {"voDSCP", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.8.0", 'u', RsNote::Reboot},
+        {"voPmtUriAclOnly", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.9.0", 's', RsNote::None},
+        {"voMaxSipSessions", ".1.3.6.1.4.1.2566.127.2.2.1.1.9.10.0", 'u', RsNote::Reboot},
+    }},
+    {9, "CRSs4200CoAudInt", {
+        {"aiLnInLoc", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.1.0", 'u', RsNote::Reboot},
+        {"aiSelAudInt", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.2.0", 'u', RsNote::Reboot},
+        {"aiE1AlmInactWarn", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.3.0", 'u', RsNote::Reboot},
+        {"aiAudDelay", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.4.0", 'u', RsNote::None},
+        {"aiAudLvlAnlg", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.5.0", 'i', RsNote::None},
+        {"aiAudLvlE1", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.6.0", 'i', RsNote::None},
+        {"aiAudLvlVoIP", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.7.0", 'i', RsNote::None},
+        {"aiInbandCfg", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.8.0", 'u', RsNote::Reboot},
+        {"aiInbandFreq", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.9.0", 'u', RsNote::Reboot},
+        {"aiInbandLvl", ".1.3.6.1.4.1.2566.127.2.2.1.1.10.10.0", 'i', RsNote::None},
+    }},
+    {10, "CRSs4200CoVoiceRec", {
+        {"vrAddr", ".1.3.6.1.4.1.2566.127.2.2.1.1.11.1.0", 's', RsNote::Reboot},
+        {"vrCodec", ".1.3.6.1.4.1.2566.127.2.2.1.1.11.2.0", 'u', RsNote::Reboot},
+        {"vrEnabled", ".1.3.6.1.4.1.2566.127.2.2.1.1.11.3.0", 'u', RsNote::Reboot},
+        {"vrRecStatusA", ".1.3.6.1.4.1.2566.127.2.2.1.1.11.4.0", 'u', RsNote::None},
+        {"vrRecStatusB", ".1.3.6.1.4.1.2566.127.2.2.1.1.11.5.0", 'u', RsNote::None},
+    }},
+    {11, "CRSs4200RxGenRad", {
+        {"grMeRxAud", ".1.3.6.1.4.1.2566.127.2.2.1.2.3.1.0", 'i', RsNote::None},
+        {"grRxInSens", ".1.3.6.1.4.1.2566.127.2.2.1.2.3.2.0", 'u', RsNote::Reboot},
+        {"grBestSigSel", ".1.3.6.1.4.1.2566.127.2.2.1.2.3.3.0", 'u', RsNote::Reboot},
+    }},
+    {12, "CRSs4200RxRadCtrl", {
+        {"rcRxInd", ".1.3.6.1.4.1.2566.127.2.2.1.2.5.1.0", 'u', RsNote::None},
+    }},
+    {13, "CRSs4200RxFxdFreq", {
+        {"ffRssi", ".1.3.6.1.4.1.2566.127.2.2.1.2.6.1.0", 'u', RsNote::None},
+        {"ffSqIchThrh", ".1.3.6.1.4.1.2566.127.2.2.1.2.6.2.0", 'u', RsNote::None},
+        {"ffSqIchBtn", ".1.3.6.1.4.1.2566.127.2.2.1.2.6.3.0", 'u', RsNote::None},
+        {"ffSqIchThrhRssi", ".1.3.6.1.4.1.2566.127.2.2.1.2.6.4.0", 'u', RsNote::None},
+        {"ffSqlchLogic", ".1.3.6.1.4.1.2566.127.2.2.1.2.6.5.0", 'u', RsNote::Reboot},
+        {"ffEnDisCarrOvrd", ".1.3.6.1.4.1.2566.127.2.2.1.2.6.6.0", 'u', RsNote::Reboot},
+    }},
+    {14, "CRSs4200RxAudInt", {
+        {"aiRxAudAgcAnlg", ".1.3.6.1.4.1.2566.127.2.2.1.2.8.1.0", 'u', RsNote::Reboot},
+        {"aiRxWbLvl", ".1.3.6.1.4.1.2566.127.2.2.1.2.8.2.0", 's', RsNote::None},
+        {"aiRxAudAgcE1", ".1.3.6.1.4.1.2566.127.2.2.1.2.8.3.0", 'u', RsNote::Reboot},
+        {"aiRxAudAgcVoIP", ".1.3.6.1.4.1.2566.127.2.2.1.2.8.4.0", 'u', RsNote::Reboot},
+        {"aiTRxTrueSdTone", ".1.3.6.1.4.1.2566.127.2.2.1.2.8.5.0", 'u', RsNote::Reboot},
+    }},
+    {15, "CRSs4200RxRearInt", {
+        {"riRssiOutCur", ".1.3.6.1.4.1.2566.127.2.2.1.2.9.1.0", 's', RsNote::None},
+        {"riRssiOutType", ".1.3.6.1.4.1.2566.127.2.2.1.2.9.2.0", 'u', RsNote::Reboot},
+    }},
+    {16, "CRSs4200RxSimTra", {
+        {"stEnabled", ".1.3.6.1.4.1.2566.127.2.2.1.2.10.1.0", 'u', RsNote::Reboot},
+        {"stUserOutEnabled", ".1.3.6.1.4.1.2566.127.2.2.1.2.10.2.0", 'u', RsNote::Reboot},
+        {"stOuterBandCheck", ".1.3.6.1.4.1.2566.127.2.2.1.2.10.3.0", 'u', RsNote::Reboot},
+        {"stCcirThreshold", ".1.3.6.1.4.1.2566.127.2.2.1.2.10.4.0", 'u', RsNote::Reboot},
+        {"stEventCounter", ".1.3.6.1.4.1.2566.127.2.2.1.2.10.5.0", 'u', RsNote::None},
+        {"stInbandSignalingFreq", ".1.3.6.1.4.1.2566.127.2.2.1.2.10.6.0", 'u', RsNote::Reboot},
+    }},
+    {17, "CRSs4200TxGenRad", {
+        {"grEn5CarrOffst", ".1.3.6.1.4.1.2566.127.2.2.1.3.3.1.0", 'i', RsNote::None},
+        {"grMeTxAud", ".1.3.6.1.4.1.2566.127.2.2.1.3.3.2.0", 'i', RsNote::None},
+        {"grExtPwrAmp", ".1.3.6.1.4.1.2566.127.2.2.1.3.3.3.0", 'i', RsNote::Reboot},
+        {"grAtrSwMode", ".1.3.6.1.4.1.2566.127.2.2.1.3.3.4.0", 'u', RsNote::Reboot},
+    }},
+    {18, "CRSs4200TxRadCtrl", {
+        {"rcPttTimeout", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.1.0", 'i', RsNote::None},
+        {"rcInhbtTx", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.2.0", 'i', RsNote::None},
+        {"rcMeModDep", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.3.0", 'i', RsNote::None},
+        {"rcTrgTstPtt", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.4.0", 'i', RsNote::None},
+        {"rcTrgTstTone", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.5.0", 'i', RsNote::None},
+        {"rcTxInd", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.6.0", 'i', RsNote::None},
+        {"rcTxPwr", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.7.0", 'i', RsNote::None},
+        {"rcTxPwrLvl", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.8.0", 'i', RsNote::None},
+        {"rcVswrVal", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.9.0", 's', RsNote::None},
+        {"rcVswrLed", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.10.0", 'i', RsNote::None},
+        {"rcExtVswrVolt", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.11.0", 's', RsNote::None},
+        {"rcTt", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.12.0", 'u', RsNote::None},
+        {"rcModGrd", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.13.0", 'u', RsNote::None},
+        {"rcTxPwrLvlLow", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.14.0", 'u', RsNote::None},
+        {"rcTxPwrLvlNorm", ".1.3.6.1.4.1.2566.127.2.2.1.3.5.15.0", 'u', RsNote::None},
+    }},
+    {19, "CRSs4200TxFxdFreq", {
+        {"ffCarrOffst", ".1.3.6.1.4.1.2566.127.2.2.1.3.6.1.0", 'i', RsNote::None},
+    }},
+    {20, "CRSs4200TxVoIP", {
+        {"voSummMode", ".1.3.6.1.4.1.2566.127.2.2.1.3.7.1.0", 'u', RsNote::Sessions},
+        {"voJitterBuffer", ".1.3.6.1.4.1.2566.127.2.2.1.3.7.2.0", 'u', RsNote::Sessions},
+    }},
+    {21, "CRSs4200TxAudInt", {
+        {"aiTxAudAlcAnlg", ".1.3.6.1.4.1.2566.127.2.2.1.3.8.1.0", 'u', RsNote::Reboot},
+        {"aiTxPreemph", ".1.3.6.1.4.1.2566.127.2.2.1.3.8.2.0", 'u', RsNote::None},
+        {"aiTxMutLdspkr", ".1.3.6.1.4.1.2566.127.2.2.1.3.8.3.0", 'u', RsNote::Reboot},
+        {"aiTxAudAlcE1", ".1.3.6.1.4.1.2566.127.2.2.1.3.8.4.0", 'u', RsNote::Reboot},
+        {"aiTxAudAlcVoIP", ".1.3.6.1.4.1.2566.127.2.2.1.3.8.5.0", 'u', RsNote::Reboot},
+    }},
+    {22, "CRSs4200TxRearInt", {
+        {"riPttInCfg", ".1.3.6.1.4.1.2566.127.2.2.1.3.9.1.0", 'u', RsNote::Reboot},
+        {"riExtVswrLim", ".1.3.6.1.4.1.2566.127.2.2.1.3.9.2.0", 's', RsNote::Reboot},
+        {"riExtVswrPol", ".1.3.6.1.4.1.2566.127.2.2.1.3.9.3.0", 'u', RsNote::Reboot},
+    }},
+};
+
 } // namespace
 
 class TestRadioEditors : public QObject
@@ -81,6 +239,8 @@ private slots:
     void rsHelpNotes_data();
     void rsHelpNotes();
     void rsUnitGroupsNumbering();
+    void rsParameterTables_data();
+    void rsParameterTables();
     void deviceGroupWrites();
     void rsSetSession();
     void hyteraWalkedGroups();
@@ -430,6 +590,72 @@ void TestRadioEditors::rsUnitGroupsNumbering()
         }
     }
     QCOMPARE(oids.size(), 53);
+}
+
+void TestRadioEditors::rsParameterTables_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("oid");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("note");
+    for (const RsGroupTable& group : rsGroupTables) {
+        const int count = int(group.parameters.size());
+        for (int i = 0; i < count; ++i) {
+            const RsParameterRow& row = group.parameters[size_t(i)];
+            const int type = QByteArrayLiteral("ius").indexOf(row.type);
+            QTest::addRow("%s %d %s", group.className, i, row.name)
+                << group.position << QString::fromLatin1(group.className) << count << i
+                << QString::fromLatin1(row.name) << QString::fromLatin1(row.oid) << type << int(row.note);
+        }
+    }
+}
+
+// Each parameter at its position: name, OID and type on both values, writable, and the radio's
+// closing note on exactly the help texts that carry one.
+void TestRadioEditors::rsParameterTables()
+{
+    QFETCH(int, position);
+    QFETCH(QString, className);
+    QFETCH(int, count);
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, oid);
+    QFETCH(int, type);
+    QFETCH(int, note);
+    const QString reboot = QStringLiteral("Note: After setting of this parameter a reboot is required to activate the changes.");
+    const QString sessions = QStringLiteral("Note: The setting of this parameter will end all active SIP sessions.");
+
+    QObject parent;
+    CRSStationSetuper setuper(QStringLiteral("127.0.0.1"), &parent);
+    CRSProperties* group = setuper.group(position);
+    QVERIFY(group);
+    QCOMPARE(QString::fromLatin1(group->metaObject()->className()), className);
+    QCOMPARE(group->count(), count);
+    const CRSProperty* p = group->property(index);
+    QVERIFY(p);
+    QCOMPARE(p->name(), name);
+    QCOMPARE(p->primary()->oid(), oid);
+    QCOMPARE(p->alternative()->oid(), oid);
+    QCOMPARE(p->primary()->type(), type);
+    QCOMPARE(p->alternative()->type(), type);
+    QVERIFY(!p->isReadOnly());
+    QCOMPARE(gwHelpKind(p->help()), 0);
+    const QString help = p->help();
+    switch (RsNote(note)) {
+    case RsNote::Reboot:
+        QVERIFY2(help.endsWith(QLatin1Char('\n') + reboot), qPrintable(help));
+        break;
+    case RsNote::Sessions:
+        QVERIFY2(help.endsWith(QLatin1Char('\n') + sessions), qPrintable(help));
+        break;
+    case RsNote::None:
+        QVERIFY2(!help.contains(QStringLiteral("Note:")), qPrintable(help));
+        break;
+    }
 }
 
 void TestRadioEditors::rsSetSession()

@@ -320,7 +320,8 @@ QString JournalOutput::writeCsvFile(bool selectedOnly, QString& defaultName, QSt
 QString JournalOutput::copyToDrive(const QString& tempFile, const QString& mountPoint, const QString& name,
                                    QString* shownPath, const QString& deviceLabel)
 {
-    // The typed name stays a file name on the chosen drive: no path of its own.
+    // The typed name stays a file name on the chosen drive: no path of its own (refused, where a
+    // path would let the copy land anywhere the program may write).
     if (!ReportTool::isPlainFileName(name) || name.contains(QLatin1String("..")))
         return tr("Недопустимое имя файла: %1").arg(name);
     QString dir = mountPoint;
@@ -331,6 +332,7 @@ QString JournalOutput::copyToDrive(const QString& tempFile, const QString& mount
         QFile::remove(target);
     QFile source(tempFile);
     if (!source.copy(target))
+        // The cause goes into the message, where an empty one would leave the user guessing.
         return tr("Ошибка при копировании временного файла на сменный носитель. %1").arg(source.errorString());
     *shownPath = QDir::toNativeSeparators(FlashDrives::shownPath(target, mountPoint, deviceLabel));
     return QString();

@@ -752,6 +752,12 @@ void MainWindow::saveLocalSettings()
 
 void MainWindow::startMonitoring()
 {
+    // Asked for by an event the drop below lets run: the caller that drops the client decides
+    // what follows, and a client made in between would be overwritten and linger.
+    if (m_monitoringDrain) {
+        logMessage(QStringLiteral("startMonitoring: skipped while the old client's events run"));
+        return;
+    }
     stopMonitoring();
     m_p3Client = new CP3MonitoringClient(this);
     // An open database tools dialog follows the new connection; the counters start again.
@@ -802,6 +808,15 @@ void MainWindow::stopMonitoring()
     delete m_p3Client;
     m_p3Client = nullptr;
     updateMonitoringStatus();
+    // The events the old client left queued (a lost connection among them) run now, against no
+    // client, not later against the next one. User input waits for the next turn of the loop: a
+    // click here would start a user change or an editor in the middle of this one. At the exit
+    // nothing runs: the window is being released, maybe destroyed, and its events go with it.
+    if (m_exitDone)
+        return;
+    m_monitoringDrain = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_monitoringDrain = false;
 }
 
 void MainWindow::logoutCurrentUser()

@@ -556,6 +556,8 @@ private:
     quint16 m_logPort = 0;
     bool m_closeWithoutConfirmation = false;
     bool m_exitDone = false;
+    // Set while stopMonitoring lets the dropped client's pending events run.
+    bool m_monitoringDrain = false;
     int m_requestedExitCode = -1;
     QSplashScreen* m_splash = nullptr;
     qint64 m_splashShownAt = 0;

@@ -50,6 +50,9 @@ void MainWindow::onP3Disconnected(bool ping_timeout)
 
 void MainWindow::onP3ConnectionLost(bool ping_timeout)
 {
+    // Queued before the client it reports on was dropped: whoever dropped it reconnects.
+    if (m_monitoringDrain)
+        return;
     if (ping_timeout) {
         // The collector stopped answering: a fresh client connects from scratch.
         startMonitoring();
