@@ -502,7 +502,7 @@ SipDatagram SipSocketGate::Read(const Head& head)
 {
     SipDatagram datagram = SipDatagram::Classify(m_buffer.constData(), std::min(head.size, int(m_buffer.size())));
     if (datagram.IsRequest() && datagram.kind != SipDatagram::Unknown && m_dialogs)
-        datagram.known = m_dialogs(datagram);
+        datagram.known = m_dialogs(datagram, m_gate.Serves(head.source) ? 0 : head.source);
     return datagram;
 }
 

@@ -235,8 +235,9 @@ public:
     bool HeadUnjudged();
 
     // Whether the stack holds the dialog or transaction a request names (its Call-ID and tags);
-    // without it no request is of a dialog.
-    using Dialogs = std::function<bool(const SipDatagram&)>;
+    // without it no request is of a dialog. outsider: the source's address (host order) where it
+    // is outside the point's networks, 0 for a source of the networks.
+    using Dialogs = std::function<bool(const SipDatagram&, quint32 outsider)>;
     void SetDialogs(const Dialogs& dialogs) { m_dialogs = dialogs; }
 
     SipRequestGate& Gate() { return m_gate; }

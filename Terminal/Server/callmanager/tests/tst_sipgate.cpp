@@ -531,7 +531,7 @@ void TestSipGate::socketGateAnswersOutsidersItself()
     settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
     SipSocketGate gate(settings);
     QList<QByteArray> asked;
-    gate.SetDialogs([&asked](const SipDatagram& d) {
+    gate.SetDialogs([&asked](const SipDatagram& d, quint32) {
         asked << d.callId + ' ' + d.fromTag + ' ' + d.toTag;
         return d.toTag == "held";
     });
