@@ -360,10 +360,18 @@ void TestSipGate::crowdLeavesACallerAPlace_data()
 {
     QTest::addColumn<int>("networks");
     QTest::addColumn<QString>("caller");
+    QTest::addColumn<int>("hosts");
+    QTest::addColumn<int>("periodMs");
     // 300 hosts at 3 OPTIONS a second each (3 % of their rate), in two /24s or spread over eight.
-    QTest::newRow("two /24s, a caller of another") << 2 << "10.77.0.2";
-    QTest::newRow("two /24s, a caller among them") << 2 << "10.9.20.251";
-    QTest::newRow("eight /24s, a caller among them") << 8 << "10.9.20.251";
+    QTest::newRow("two /24s, a caller of another") << 2 << "10.77.0.2" << 300 << 330;
+    QTest::newRow("two /24s, a caller among them") << 2 << "10.9.20.251" << 300 << 330;
+    QTest::newRow("eight /24s, a caller among them") << 8 << "10.9.20.251" << 300 << 330;
+    // Hosts that each hold and ask less than a light source (3 requests in 10 s), together 353 a
+    // second: spread over more /24s than the count and its reserve have shares, they hold all of
+    // it and shut the caller out (a known bound of shares by address, stated in the operations
+    // guide).
+    QTest::newRow("1200 light hosts in twenty /24s, a caller of another") << 20 << "10.77.0.2" << 1200 << 3400;
+    QTest::newRow("1200 light hosts in forty /24s, a caller among them") << 40 << "10.9.20.251" << 1200 << 3400;
 }
 
 // The point's default bounds against a crowd of light sources, each within its rates: a caller
@@ -372,13 +380,15 @@ void TestSipGate::crowdLeavesACallerAPlace()
 {
     QFETCH(int, networks);
     QFETCH(QString, caller);
+    QFETCH(int, hosts);
+    QFETCH(int, periodMs);
     SipGateSettings settings;
     settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
     SipRequestGate gate(settings);
     QVector<quint32> crowd;
-    for (int i = 0; i < 300; ++i) {
-        const int network = i * networks / 300;
-        crowd << Ip(QStringLiteral("10.9.%1.%2").arg(20 + network).arg(1 + i % (300 / networks)));
+    for (int i = 0; i < hosts; ++i) {
+        const int network = i * networks / hosts;
+        crowd << Ip(QStringLiteral("10.9.%1.%2").arg(20 + network).arg(1 + i % (hosts / networks)));
     }
     const SipDatagram options = Datagram(SipDatagram::Request);
     const SipDatagram invite = Datagram(SipDatagram::Invite);
@@ -389,11 +399,14 @@ void TestSipGate::crowdLeavesACallerAPlace()
     // 60 s in steps of 10 ms: each crowd host every 333 ms, the caller every 15 s from 20 s on.
     for (qint64 ms = 0; ms < 60000; ms += 10) {
         for (int i = 0; i < crowd.size(); ++i) {
-            if ((ms + i * 10) % 330 == 0)
+            if ((ms + i * 10) % periodMs == 0)
                 admitted += gate.Judge(crowd.at(i), 300, options, base + ms) == SipRequestGate::Pass ? 1 : 0;
         }
         if (ms >= 20000 && ms % 15000 == 5000) {
             ++calls;
+            // Once the light crowd's requests of a whole window are held (the clock is the test's).
+            if (hosts > 300 && ms >= 30000)
+                QEXPECT_FAIL("", "a light crowd over more /24s than the shares fills the count", Abort);
             QCOMPARE(int(gate.Judge(Ip(caller), 900, invite, base + ms)), int(SipRequestGate::Pass));
             QCOMPARE(int(gate.Judge(Ip(caller), 300, cancel, base + ms + 5)), int(SipRequestGate::Pass));
         }
