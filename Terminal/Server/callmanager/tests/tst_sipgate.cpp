@@ -284,8 +284,9 @@ void TestSipGate::requestGate_data()
     QTest::addColumn<QString>("steps");
     QTest::newRow("burst, then the rate") << false << "0 lan R P; 0 lan A*3 P; 0 lan A R; 499 lan A R; 500 lan A P; "
                                                       "500 lan A R; 5000 lan A P";
-    QTest::newRow("answers of a source without a place pass unrated, keep-alives are taken off unrated")
-        << false << "0 lan A*10 P; 0 lan X*10 A; 0 lan R P; 0 lan A*3 P; 0 lan A R; 0 lan X*10 A; 0 out X A";
+    QTest::newRow("answers take a place and keep to the source's rate, keep-alives are taken off unrated")
+        << false << "0 lan A*4 P; 0 lan A R; 0 lan X*10 A; 500 lan R P; 500 lan A R; 1000 lan A P; 1000 lan A R; "
+                    "1000 out X A; 1000 out A*4 P; 1000 out A R";
     QTest::newRow("STUN is dropped, whoever sends it") << false << "0 lan S*10 S; 0 out S*10 S; 0 lan R P; 0 out R F";
     QTest::newRow("the size bound and one byte past it") << false << "0 lan R100 P; 0 lan R101 L; 0 lan A101 L; 0 out A101 L";
     QTest::newRow("INVITEs have a rate of their own") << false << "0 lan I*2 P; 0 lan I I; 0 lan R P; 1000 lan I P";
@@ -417,8 +418,8 @@ void TestSipGate::crowdLeavesACallerAPlace()
     QVERIFY2(admitted > 1000, qPrintable(QString::number(admitted)));
 }
 
-// The table of sources: keep-alives and answers hold no place; a newcomer's request gets a place
-// of its own, never a bucket shared with a flood; the source whose last request is the oldest
+// The table of sources: keep-alives hold no place; a newcomer's request or answer gets a place
+// of its own, never a bucket shared with a flood; the source whose last message is the oldest
 // goes, one that keeps sending stays with its empty bucket; outsiders have places of their own.
 void TestSipGate::sourcePlaces()
 {
@@ -431,11 +432,13 @@ void TestSipGate::sourcePlaces()
     const qint64 base = 100000;
     // Each of a /24 of its own.
     auto lan = [](int n) { return Ip("10.0.0.1") + quint32(n) * 256; };
-    for (int n = 0; n < 200; ++n) {
+    for (int n = 0; n < 200; ++n)
         QCOMPARE(int(gate.Judge(lan(n), 4, keepAlive, base)), int(SipRequestGate::Absorb));
-        QCOMPARE(int(gate.Judge(lan(n) + 1000, 50, answer, base)), int(SipRequestGate::Pass));
-    }
     QCOMPARE(gate.TrackedSources(), 0);
+    // Sources of an answer each: the last three hold the places, the requests below take them.
+    for (int n = 0; n < 200; ++n)
+        QCOMPARE(int(gate.Judge(lan(n) + 1000, 50, answer, base)), int(SipRequestGate::Pass));
+    QCOMPARE(gate.TrackedSources(), 3);
     // lan1 floods past its rate; lan2 and lan3 send a request each and fill the table.
     for (int i = 0; i < 4; ++i)
         QCOMPARE(int(gate.Judge(lan(1), 50, request, base)), int(SipRequestGate::Pass));
@@ -443,8 +446,7 @@ void TestSipGate::sourcePlaces()
     QCOMPARE(int(gate.Judge(lan(2), 50, request, base + 100)), int(SipRequestGate::Pass));
     QCOMPARE(int(gate.Judge(lan(3), 50, request, base + 200)), int(SipRequestGate::Pass));
     QCOMPARE(int(gate.Judge(lan(1), 50, request, base + 300)), int(SipRequestGate::OverRate));
-    // Only answers and keep-alives from lan2 since.
-    QCOMPARE(int(gate.Judge(lan(2), 50, answer, base + 350)), int(SipRequestGate::Pass));
+    // Only keep-alives from lan2 since.
     QCOMPARE(int(gate.Judge(lan(2), 4, keepAlive, base + 350)), int(SipRequestGate::Absorb));
     // Newcomers, each with its whole burst: lan2 went for lan4, lan3 for lan5.
     for (int n : {4, 5}) {
