@@ -1,11 +1,11 @@
 // A SIP point of the real terminal server flooded from a private network namespace beside a
 // real caller of the LAN (INVITE, CANCEL and BYE with RFC 3261 retransmissions) and the
 // position's GUI registered on P1: LAN hosts and outsiders at and past their rates, more
-// outsiders than the table of sources holds, and the
-// attacks that once shut a caller out while each source kept within its rates (a crowd of LAN
-// hosts, outsiders with forged To tags, outsiders with BYEs of no dialog, thousands of keep-alive
-// sources beside a few flooders, outsiders with MESSAGEs whose To tag hides in a quoted parameter
-// or behind a lone CR, sources that send only answers).
+// outsiders than the table of sources holds, and the attacks that once shut a caller out while
+// each source kept within its rates (a crowd of LAN hosts, outsiders with forged To tags,
+// outsiders with BYEs of no dialog, thousands of keep-alive sources beside a few flooders,
+// outsiders with MESSAGEs whose To tag hides in a quoted parameter or behind a lone CR, sources
+// that send only answers).
 
 #include "callmanager/sip/sipgate.h"
 #include "sipflood.h"
