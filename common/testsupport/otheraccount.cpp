@@ -37,6 +37,7 @@ struct Plan
     const char* bytes = nullptr;
     size_t size = 0;
     bool relay = false; // what the connections receive goes to the parent
+    bool dualStack = false;
     // SendMode: the datagrams one after another in `bytes`, their sizes here.
     int sizes[OtherAccountRun::MaxDatagrams] {};
     int intervalMs = 0;
@@ -72,6 +73,18 @@ bool ReadAll(int fd, void* data, size_t size, int timeoutMs)
         }
     }
     return true;
+}
+
+// The IPv4 address as an IPv6 socket names it (::ffff:a.b.c.d).
+sockaddr_in6 Mapped(const sockaddr_in& in)
+{
+    sockaddr_in6 in6 {};
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = in.sin_port;
+    in6.sin6_addr.s6_addr[10] = 0xff;
+    in6.sin6_addr.s6_addr[11] = 0xff;
+    std::memcpy(in6.sin6_addr.s6_addr + 12, &in.sin_addr, 4);
+    return in6;
 }
 
 // Everything the test process had open but the two pipes: another child's pipe end kept here
@@ -141,15 +154,21 @@ void CloseInherited(int a, int b)
         fds[used++] = pollfd {fd, POLLIN, 0};
     } else {
         for (int i = 0; i < plan.count && used < OtherAccountRun::MaxSockets + 1; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int fd = ::socket(plan.dualStack ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
             if (fd < 0)
                 break;
             // A full backlog would hold a blocking connect for its SYN retries.
             timeval limit {2, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
             const sockaddr_in& from = plan.sources[i % plan.sourceCount];
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof(from)) != 0
-                || ::connect(fd, reinterpret_cast<const sockaddr*>(&plan.target), sizeof(plan.target)) != 0) {
+            sockaddr_in6 from6 = Mapped(from);
+            sockaddr_in6 target6 = Mapped(plan.target);
+            const sockaddr* bindTo = plan.dualStack ? reinterpret_cast<const sockaddr*>(&from6)
+                                                    : reinterpret_cast<const sockaddr*>(&from);
+            const sockaddr* connectTo = plan.dualStack ? reinterpret_cast<const sockaddr*>(&target6)
+                                                       : reinterpret_cast<const sockaddr*>(&plan.target);
+            const socklen_t length = plan.dualStack ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+            if (::bind(fd, bindTo, length) != 0 || ::connect(fd, connectTo, length) != 0) {
                 ::close(fd);
                 continue;
             }
@@ -287,6 +306,7 @@ bool OtherAccountRun::Launch(int mode, const QHostAddress& address, quint16 port
     plan.bytes = bytes.constData();
     plan.size = size_t(bytes.size());
     plan.relay = relay;
+    plan.dualStack = m_dualStack;
     for (int i = 0; i < sizes.size() && i < MaxDatagrams; ++i)
         plan.sizes[i] = sizes.at(i);
     plan.intervalMs = intervalMs;

@@ -38,6 +38,9 @@ public:
                   const QHostAddress& from = QHostAddress(QHostAddress::LocalHost), int timeoutMs = 20000);
     // What came back on the Converse connection so far.
     QByteArray Received();
+    // The connections from IPv6 sockets that reach the IPv4 addresses as ::ffff:a.b.c.d, as a
+    // dual-stack client's do.
+    void SetDualStack(bool dualStack) { m_dualStack = dualStack; }
     // Sends the datagrams one after another, `intervalMs` apart, from a UDP socket of its own on
     // `from` (any port) to the IPv4 address and port; true once the child sends, which goes on
     // while the caller's event loop turns (SendingDone). At most MaxDatagrams, of at most 1500
@@ -71,5 +74,6 @@ private:
     int m_accepted = 0;
     QByteArray m_received;
     bool m_sendDone = false;
+    bool m_dualStack = false;
     QString m_error;
 };

@@ -24,11 +24,9 @@
 
 namespace LocalPeer {
 
-namespace {
-
 // Both ends of a connection, IPv4-mapped addresses taken as the IPv4 ones they stand for
 // (the peer's own socket may be a plain IPv4 one).
-struct Ends
+struct PeerEnds
 {
     int family = AF_UNSPEC;
     quint8 peer[16] = {};
@@ -36,6 +34,10 @@ struct Ends
     quint16 peerPort = 0; // host order
     quint16 localPort = 0;
 };
+
+namespace {
+
+using Ends = PeerEnds;
 
 bool ReadEnd(const sockaddr_storage& address, int* family, quint8* bytes, quint16* port)
 {
@@ -420,13 +422,8 @@ bool OwnerLookup::ScanTable(int family, const Key* wanted, Entry* found, Table* 
     return !wanted || match;
 }
 
-bool OwnerLookup::OwnerUid(int descriptor, uid_t* uid, QString* why, bool* remote, const sockaddr_storage* peer)
+bool OwnerLookup::OwnerOf(const PeerEnds& ends, uid_t* uid, QString* why, bool* remote)
 {
-    if (remote)
-        *remote = false;
-    Ends ends;
-    if (!EndsOf(descriptor, &ends, why, peer))
-        return false;
     if (m_source == Source::Any && !m_diagnosticsFailed) {
         const int found = AskDiagnostics(ends, uid, why);
         if (found == 2 && remote)
@@ -484,6 +481,39 @@ bool OwnerLookup::OwnerUid(int descriptor, uid_t* uid, QString* why, bool* remot
     }
     *uid = uid_t(entry.uid);
     return true;
+}
+
+bool OwnerLookup::OwnerUid(int descriptor, uid_t* uid, QString* why, bool* remote, const sockaddr_storage* peer)
+{
+    if (remote)
+        *remote = false;
+    PeerEnds ends;
+    if (!EndsOf(descriptor, &ends, why, peer))
+        return false;
+    bool elsewhere = false;
+    if (OwnerOf(ends, uid, why, &elsewhere))
+        return true;
+    if (elsewhere && ends.family == AF_INET) {
+        // An IPv6 socket reaches IPv4 by mapped addresses (::ffff:a.b.c.d), and the kernel keeps
+        // it among the IPv6 ones: a local account's dual-stack client was otherwise no local
+        // socket at all, and taken for another host.
+        PeerEnds mapped;
+        mapped.family = AF_INET6;
+        mapped.peerPort = ends.peerPort;
+        mapped.localPort = ends.localPort;
+        for (quint8* address : {mapped.peer, mapped.local}) {
+            address[10] = 0xff;
+            address[11] = 0xff;
+        }
+        std::memcpy(mapped.peer + 12, ends.peer, 4);
+        std::memcpy(mapped.local + 12, ends.local, 4);
+        elsewhere = false;
+        if (OwnerOf(mapped, uid, why, &elsewhere))
+            return true;
+    }
+    if (remote)
+        *remote = elsewhere;
+    return false;
 }
 
 void PrepareLookups() { t_diagnostics.Get(nullptr); }

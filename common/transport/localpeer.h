@@ -16,6 +16,8 @@
 // tell the peer's user without trusting anything the peer says.
 namespace LocalPeer {
 
+struct PeerEnds;
+
 // The user owning the peer's socket of the connected socket `descriptor`, asked of the
 // kernel's socket diagnostics, or read from /proc/net/tcp and tcp6 where those cannot be
 // asked. False when the peer is not on this host, its socket is no longer an established one
@@ -78,6 +80,8 @@ private:
         std::unordered_map<Key, Entry, KeyHash> entries;
     };
     static Key MakeKey(const quint8* own, quint16 ownPort, const quint8* other, quint16 otherPort, int size);
+    // OwnerUid for the ends as one family names them; remote: no socket of that family there.
+    bool OwnerOf(const PeerEnds& ends, uid_t* uid, QString* why, bool* remote);
     // With wanted: true once its line is found (into found), reading no further. Without: every
     // line into table. False when the table cannot be read (m_scanError says why).
     bool ScanTable(int family, const Key* wanted, Entry* found, Table* table);

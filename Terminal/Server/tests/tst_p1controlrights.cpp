@@ -131,7 +131,7 @@ public:
 class NobodySender : public Sender
 {
 public:
-    explicit NobodySender(const QHostAddress& from) : m_from(from) {}
+    explicit NobodySender(const QHostAddress& from, bool dualStack) : m_from(from) { m_run.SetDualStack(dualStack); }
     bool Send(const QHostAddress& to, quint16 port, const QByteArray& stream) override
     {
         return m_run.Converse(to, port, stream, m_from);
@@ -168,10 +168,11 @@ private:
     QByteArray m_received;
 };
 
-std::unique_ptr<Sender> MakeSender(bool nobody, const QHostAddress& from = QHostAddress(QHostAddress::LocalHost))
+std::unique_ptr<Sender> MakeSender(bool nobody, const QHostAddress& from = QHostAddress(QHostAddress::LocalHost),
+                                   bool dualStack = false)
 {
     if (nobody)
-        return std::make_unique<NobodySender>(from);
+        return std::make_unique<NobodySender>(from, dualStack);
     return std::make_unique<OwnSender>(from);
 }
 
@@ -293,9 +294,11 @@ void TestP1ControlRightsInside::ordersChangeThePositionOnlyFromItsAccounts_data(
     QTest::addColumn<bool>("nobody");         // the orders come from user nobody, else from root
     QTest::addColumn<QString>("guiAccounts"); // ZEDI_P1_GUI_ACCOUNTS
     QTest::addColumn<bool>("carriedOut");
-    QTest::newRow("another account") << true << QString() << false;
-    QTest::newRow("a GUI account") << true << QStringLiteral("nobody") << true;
-    QTest::newRow("root, the server's own account") << false << QString() << true;
+    QTest::addColumn<bool>("dualStack"); // from an IPv6 socket, to ::ffff:127.0.0.1
+    QTest::newRow("another account") << true << QString() << false << false;
+    QTest::newRow("another account on a dual-stack socket") << true << QString() << false << true;
+    QTest::newRow("a GUI account") << true << QStringLiteral("nobody") << true << false;
+    QTest::newRow("root, the server's own account") << false << QString() << true << false;
 }
 
 void TestP1ControlRightsInside::ordersChangeThePositionOnlyFromItsAccounts()
@@ -309,6 +312,7 @@ void TestP1ControlRightsInside::ordersChangeThePositionOnlyFromItsAccounts()
     QFETCH(bool, nobody);
     QFETCH(QString, guiAccounts);
     QFETCH(bool, carriedOut);
+    QFETCH(bool, dualStack);
 
     QTPKTServerTransport agent;
     QVERIFY(agent.Listen(QHostAddress(QHostAddress::LocalHost), 0, false));
@@ -391,7 +395,7 @@ void TestP1ControlRightsInside::ordersChangeThePositionOnlyFromItsAccounts()
     orders << Bytes(activate) << forward(27, "forged") << Bytes(refer);
     const QList<quint32> changing{11, 12, 13, 21, 22, 23, 24, 25, 26, 27, 28};
 
-    std::unique_ptr<Sender> sender = MakeSender(nobody);
+    std::unique_ptr<Sender> sender = MakeSender(nobody, QHostAddress(QHostAddress::LocalHost), dualStack);
     QVERIFY2(sender->Send(QHostAddress(QHostAddress::LocalHost), port, Stream(orders)), qPrintable(sender->Error()));
     // Served in order: the last answer comes after all the others.
     const QList<QByteArray> answers = AnswersUpTo(*sender, 28);
@@ -411,7 +415,13 @@ void TestP1ControlRightsInside::ordersChangeThePositionOnlyFromItsAccounts()
         const bool refused = !results.isEmpty() && std::all_of(results.cbegin(), results.cend(), [](const P1Result& r) {
             return r.result == P1R_WRONG_PROTOCOL_LEVEL && QString::fromUtf8(r.text) == Refusal;
         });
-        QVERIFY2(refused == !carriedOut, qPrintable(QString::number(cid)));
+        QVERIFY2(refused == !carriedOut,
+                 qPrintable(QStringLiteral("%1: %2 answers of %3, first %4 %5")
+                                .arg(cid)
+                                .arg(results.size())
+                                .arg(answers.size())
+                                .arg(results.isEmpty() ? -1 : int(results.first().result))
+                                .arg(results.isEmpty() ? QString() : QString::fromUtf8(results.first().text))));
     }
 
     if (carriedOut)

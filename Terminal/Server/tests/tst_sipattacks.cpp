@@ -1,10 +1,11 @@
 // A SIP point of the real terminal server flooded from a private network namespace beside a
 // real caller of the LAN (INVITE, CANCEL and BYE with RFC 3261 retransmissions) and the
-// position's GUI registered on P1: LAN hosts and outsiders at and past their rates, and the
-// attacks that once shut a caller out while each source kept within its rates (a crowd of LAN
-// hosts, outsiders with forged To tags, outsiders with BYEs of no dialog, thousands of keep-alive
-// sources beside a few flooders, outsiders with MESSAGEs whose To tag hides in a quoted parameter
-// or behind a lone CR).
+// position's GUI registered on P1: LAN hosts and outsiders at and past their rates, more
+// outsiders than the table of sources holds, and the attacks that once shut a caller out while
+// each source kept within its rates (a crowd of LAN hosts, outsiders with forged To tags,
+// outsiders with BYEs of no dialog, thousands of keep-alive sources beside a few flooders,
+// outsiders with MESSAGEs whose To tag hides in a quoted parameter or behind a lone CR, sources
+// that send only answers).
 
 #include "callmanager/sip/sipgate.h"
 #include "sipflood.h"
@@ -39,7 +40,8 @@ QStringList Hosts(const QString& network16, int thirdOctet, int count, int perNe
     return hosts;
 }
 
-enum Attack { None, LanAtTheirRates, OutsidersPastTheirRate, LanCrowd, ForgedTags, ByesOfNoDialog, KeepAlives, QuotedMessages };
+enum Attack { None, LanAtTheirRates, OutsidersPastTheirRate, LanCrowd, ForgedTags, ByesOfNoDialog, KeepAlives, QuotedMessages,
+              Answers, ManyOutsiders };
 
 // The hosts of a network of the namespace's interface, from "<network><first>" on.
 QStringList Numbered(const QString& network, int first, int count)
@@ -122,6 +124,8 @@ void TestSipAttacksInside::attackLeavesACallerAnswered_data()
     QTest::newRow("95 outsiders in five /24s with BYEs of no dialog") << int(ByesOfNoDialog);
     QTest::newRow("4110 keep-alive sources and 20 flooders") << int(KeepAlives);
     QTest::newRow("71 outsiders with quoted MESSAGEs") << int(QuotedMessages);
+    QTest::newRow("20 outsiders with answers of no request") << int(Answers);
+    QTest::newRow("20000 outsiders at one INVITE a second each") << int(ManyOutsiders);
 }
 
 // A new caller's INVITE is answered before its fourth transmission (within 3.5 s), the CANCEL of
@@ -224,6 +228,28 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
             floods.push_back(std::make_unique<SipFlood>(*o));
         }
         outsiders = true;
+        break;
+    }
+    case Answers: {
+        // Answers open nothing and are never answered: sent from sources that send no request,
+        // 10000 a second in all.
+        SipFlood::Options o = Flood(Hosts("198.18", 31, 20), QString(), 10000, seconds);
+        o.methods.clear();
+        o.raw = "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 198.18.31.1:5060;branch=z9hG4bK-answer\r\n"
+                "From: <sip:pos@198.18.31.1>;tag=a1\r\nTo: <sip:flood@198.18.31.1>;tag=a2\r\n"
+                "Call-ID: answer-flood@198.18.31.1\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+        floods.push_back(std::make_unique<SipFlood>(o));
+        break;
+    }
+    case ManyOutsiders: {
+        // Each far below its rate, each a newcomer to the table of sources (2048 places for
+        // outsiders): every request is read and refused afresh.
+        SipFlood::Options o = Flood(Hosts("198.18", 100, 20000), QString(), 20000, seconds);
+        o.methods.clear();
+        o.raw = "INVITE sip:pos@10.77.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 198.18.100.1:5060;branch=z9hG4bK-many\r\n"
+                "Max-Forwards: 70\r\nFrom: <sip:flood@198.18.100.1>;tag=m1\r\nTo: <sip:pos@10.77.0.1>\r\n"
+                "Call-ID: many@198.18.100.1\r\nCSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n";
+        floods.push_back(std::make_unique<SipFlood>(o));
         break;
     }
     default:

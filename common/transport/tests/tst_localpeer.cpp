@@ -128,13 +128,21 @@ void TestLocalPeer::ownerOfTheOtherEnd_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("otherUser");
     QTest::addColumn<bool>("tableOnly");
+    // Where the other end connects to; empty: the address itself.
+    QTest::addColumn<QString>("connectTo");
     for (const char* address : {"127.0.0.1", "::1"}) {
         for (bool other : {false, true}) {
             for (bool table : {false, true}) {
                 QTest::addRow("%s %s %s", address, other ? "nobody" : "own user", table ? "/proc table" : "diagnostics")
-                    << QString::fromLatin1(address) << other << table;
+                    << QString::fromLatin1(address) << other << table << QString();
             }
         }
+    }
+    // A dual-stack client: its IPv6 socket reaches the IPv4 listener as ::ffff:127.0.0.1, and the
+    // kernel keeps it among the IPv6 sockets (once taken for another host's).
+    for (bool table : {false, true}) {
+        QTest::addRow("127.0.0.1 nobody on a dual-stack socket %s", table ? "/proc table" : "diagnostics")
+            << QStringLiteral("127.0.0.1") << true << table << QStringLiteral("::ffff:127.0.0.1");
     }
 }
 
@@ -143,6 +151,7 @@ void TestLocalPeer::ownerOfTheOtherEnd()
     QFETCH(QString, address);
     QFETCH(bool, otherUser);
     QFETCH(bool, tableOnly);
+    QFETCH(QString, connectTo);
     if (otherUser && ::geteuid() != 0)
         QSKIP("needs root to connect as another user");
     QTcpServer server;
@@ -152,7 +161,7 @@ void TestLocalPeer::ownerOfTheOtherEnd()
     std::unique_ptr<QTcpSocket> own;
     pid_t child = 0;
     if (otherUser) {
-        child = ConnectAsNobody(QHostAddress(address), server.serverPort());
+        child = ConnectAsNobody(QHostAddress(connectTo.isEmpty() ? address : connectTo), server.serverPort());
         QVERIFY(child > 0);
     } else {
         own = std::make_unique<QTcpSocket>();

@@ -18,6 +18,8 @@ class TestXmlNesting : public QObject
 private slots:
     void boundHoldsBehindEveryByteTheTreeParserPassesOver_data();
     void boundHoldsBehindEveryByteTheTreeParserPassesOver();
+    void entitiesWidthAndAttributes_data();
+    void entitiesWidthAndAttributes();
 };
 
 void TestXmlNesting::boundHoldsBehindEveryByteTheTreeParserPassesOver_data()
@@ -59,6 +61,53 @@ void TestXmlNesting::boundHoldsBehindEveryByteTheTreeParserPassesOver()
     // The next document is read as before.
     QCOMPARE(XmlNesting::ReadDocument(nested(1), document, &reason), XmlNesting::Read::Ok);
     QCOMPARE(TestSupport::TreeDepth(document), 2);
+}
+
+void TestXmlNesting::entitiesWidthAndAttributes_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("read");
+    const QByteArray deep = QByteArray("<a>").repeated(XmlNesting::MaxDepth) + QByteArray("</a>").repeated(XmlNesting::MaxDepth);
+    // Elements the tree gets from an entity's text are counted as the tree parser opens them.
+    QTest::newRow("nesting in an entity") << "<!DOCTYPE r [<!ENTITY e \"" + deep + "\">]><r>&e;</r>" << int(XmlNesting::Read::TooDeep);
+    QByteArray half = QByteArray("<a>").repeated(XmlNesting::MaxDepth / 2) + QByteArray("</a>").repeated(XmlNesting::MaxDepth / 2);
+    half.replace(QByteArray("<a></a>"), QByteArray("<a>&e;</a>"));
+    QTest::newRow("an entity nested in itself, each half the bound")
+        << "<!DOCTYPE r [<!ENTITY e \"" + QByteArray("<b>").repeated(XmlNesting::MaxDepth / 2)
+               + QByteArray("</b>").repeated(XmlNesting::MaxDepth / 2) + "\">]><r>" + half + "</r>"
+        << int(XmlNesting::Read::TooDeep);
+    // Ten levels of ten references: 10^10 characters if expanded without bound.
+    QByteArray laughs = "<!DOCTYPE r [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 10; ++i)
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    laughs += "]><r>&l10;</r>";
+    QTest::newRow("entities of entities") << laughs << int(XmlNesting::Read::NotWellFormed);
+    QTest::newRow("100,000 siblings") << "<r>" + QByteArray("<a/>").repeated(100000) + "</r>" << int(XmlNesting::Read::Ok);
+    QByteArray attributes = "<r";
+    for (int i = 0; i < 20000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    QTest::newRow("20,000 attributes") << attributes + "/>" << int(XmlNesting::Read::Ok);
+    // The bound reads the encoding the tree parser reads.
+    const QString wide = QString::fromLatin1("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>" + deep + "</r>");
+    QTest::newRow("a UTF-16 document nested past the bound")
+        << QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2)
+        << int(XmlNesting::Read::TooDeep);
+}
+
+// What a tree parse of an outside document costs besides its depth: the bound counts what
+// entities open, an expansion without end is refused, and width and attributes cost a second.
+void TestXmlNesting::entitiesWidthAndAttributes()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, read);
+    QDomDocument tree;
+    QString reason;
+    QElapsedTimer timer;
+    timer.start();
+    const XmlNesting::Read got = XmlNesting::ReadDocument(document, tree, &reason);
+    qInfo("%lld ms: %s", timer.elapsed(), qPrintable(reason));
+    QCOMPARE(int(got), read);
+    QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestXmlNesting)

@@ -5,6 +5,7 @@
 #include "outgoingregistrations.h"
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
+#include "xml/xmlnesting.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>
@@ -216,9 +217,16 @@ QList<PresenceTuple> COutgoingSubscription::ReducePidf(const QByteArray& body, Q
     if (!refused.isEmpty())
         return tuples;
     QDomDocument doc;
-    // Namespace processing off: the extension elements keep their prefixed names.
-    if (!doc.setContent(body, false))
+    // Namespace processing off: the extension elements keep their prefixed names. The tree's own
+    // parser walks the body to the depth bound first: the streaming reader above reads a copy
+    // rewritten for it, and a bound that rests on two parsers agreeing bounds only what they
+    // agree on.
+    QString unread;
+    if (XmlNesting::ReadDocument(body, doc, &unread, MaxPidfDepth) != XmlNesting::Read::Ok) {
+        if (refusal && unread.startsWith(QLatin1String("elements nested")))
+            *refusal = unread;
         return tuples;
+    }
     for (QDomElement tuple = doc.documentElement().firstChildElement(QStringLiteral("tuple")); !tuple.isNull();
          tuple = tuple.nextSiblingElement(QStringLiteral("tuple"))) {
         PresenceTuple t;

@@ -133,7 +133,7 @@ bool cpjsiptransport_udp::CreateStack()
     return m_nua != nullptr;
 }
 
-bool cpjsiptransport_udp::HoldsDialog(const SipDatagram& datagram) const
+bool cpjsiptransport_udp::HoldsDialog(const SipDatagram& datagram, quint32 outsider) const
 {
     if (!m_nua || datagram.callId.isEmpty())
         return false;
@@ -147,14 +147,28 @@ bool cpjsiptransport_udp::HoldsDialog(const SipDatagram& datagram) const
     nua_handle_t* handle = nua_handle_by_replaces(m_nua, named);
     if (!handle)
         return false;
+    bool held = true;
+    if (outsider != 0) {
+        // A Call-ID and tags travel in clear and in logs: an outsider who learnt those of a call
+        // of the networks would end or move it. From outside, a dialog is one the far end named
+        // by this very address; a far end named by a host name is taken from anywhere (no name
+        // is resolved on the gate's path).
+        const sip_to_t* remote = nua_handle_remote(handle);
+        const char* host = remote && remote->a_url ? remote->a_url->url_host : nullptr;
+        QHostAddress named;
+        if (!host || (named.setAddress(QString::fromLatin1(host).remove('[').remove(']'))
+                      && (named.protocol() != QAbstractSocket::IPv4Protocol || named.toIPv4Address() != outsider)))
+            held = false;
+    }
     nua_handle_unref(handle);
-    return true;
+    return held;
 }
 
 void cpjsiptransport_udp::AttachGate()
 {
     m_gate = std::make_unique<SipSocketGate>(gateSettings);
-    m_gate->SetDialogs([this](const SipDatagram& datagram) { return HoldsDialog(datagram); });
+    m_gate->SetDialogs(
+        [this](const SipDatagram& datagram, quint32 outsider) { return HoldsDialog(datagram, outsider); });
     if (!m_gate->Attach(m_address, m_port, m_wrapper->ServesThroughGlib())) {
         m_wrapper->StackLog(1, UdpSender, QStringLiteral("UDP GATE [ip=%1, port=%2] - FAIL [stack socket not found]")
                                               .arg(m_address.toString()).arg(m_port));

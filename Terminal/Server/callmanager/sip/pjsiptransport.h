@@ -107,7 +107,7 @@ private:
     void OnRetry();
     void AttachGate();
     // Whether the stack holds the dialog (or the INVITE's transaction) the request names.
-    bool HoldsDialog(const SipDatagram& datagram) const;
+    bool HoldsDialog(const SipDatagram& datagram, quint32 outsider) const;
     // Once a second: what the gate dropped and the point refused, and the heap of the
     // transactions that have gone handed back.
     void ReportGate();

@@ -127,6 +127,7 @@ SipRequestGate::SipRequestGate(const SipGateSettings& settings) : m_settings(set
     m_windowSeconds = std::max(1, (m_settings.transactionWindowMs + 999) / 1000);
     m_fresh.bound = m_settings.maxTransactions;
     m_dialog.bound = m_settings.maxDialogTransactions;
+    m_answers.tokens = m_settings.answerBurst;
     m_places[0].capacity = std::max(1, m_settings.maxSources);
     m_places[1].capacity = std::max(1, m_settings.maxSources / 2);
     for (const PeerNetworks::Subnet& net : m_settings.networks) {
@@ -201,8 +202,8 @@ void SipRequestGate::Evict(Places& places)
 SipRequestGate::Source& SipRequestGate::Place(quint32 address, bool served, qint64 nowMs)
 {
     Places& places = m_places[served ? 0 : 1];
-    // The source whose last request is the oldest goes: one that has sent only keep-alives and
-    // answers since goes first, one that keeps sending last. A source it hands a new bucket could
+    // The source whose last request or answer is the oldest goes: one that has sent only
+    // keep-alives since goes first, one that keeps sending last. A source it hands a new bucket could
     // have taken a new address as well; its share of the counts stays, they are kept by address.
     if (places.size >= places.capacity)
         Evict(places);
@@ -294,15 +295,20 @@ SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, qint64 n
         return OverRate;
     }
     const SipDatagram datagram = read();
-    if (!datagram.IsRequest())
-        // Answers hold no place; those of a source followed are rated above.
-        return Pass;
     if (s) {
         Refresh(*s);
     } else {
-        // A newcomer's request: a place of its own, its first message taken from its bucket.
+        // A newcomer's request or answer: a place of its own, its first message taken from its
+        // bucket. (Answers once took none: a source that sent only answers was never rated, and
+        // its flood kept a caller's INVITE in the socket's queue.)
         s = &Place(source, served, nowMs);
         s->all.Take(m_settings.requestRate, m_settings.requestBurst, nowMs);
+    }
+    if (!datagram.IsRequest()) {
+        if (m_answers.Take(m_settings.answerRate, m_settings.answerBurst, nowMs))
+            return Pass;
+        NoteDrop(s, OverRate);
+        return OverRate;
     }
     // What the gate cannot read is rated as the strictest kind: an INVITE outside any dialog.
     const bool invite = datagram.kind == SipDatagram::Invite || datagram.kind == SipDatagram::Unknown;
@@ -502,7 +508,7 @@ SipDatagram SipSocketGate::Read(const Head& head)
 {
     SipDatagram datagram = SipDatagram::Classify(m_buffer.constData(), std::min(head.size, int(m_buffer.size())));
     if (datagram.IsRequest() && datagram.kind != SipDatagram::Unknown && m_dialogs)
-        datagram.known = m_dialogs(datagram);
+        datagram.known = m_dialogs(datagram, m_gate.Serves(head.source) ? 0 : head.source);
     return datagram;
 }
 

@@ -40,6 +40,10 @@ struct SipGateSettings
     // Sources of the point's networks followed one by one, and half as many from outside them;
     // a newcomer's request takes the place of the source whose last request is the oldest.
     static constexpr int MaxSources = 4096;
+    // Answers of all sources together: they hold no transaction that the counts bound, and each
+    // is read twice (by the gate and the stack). Above the answers to a call's and a presence
+    // change's requests; an answer past it is dropped, and the request it answers is sent again.
+    static constexpr int AnswerRate = 200;
 
     QList<PeerNetworks::Subnet> networks;
     int requestRate = DefaultRequestRate;
@@ -54,6 +58,8 @@ struct SipGateSettings
     // Covered by the count of live transactions: the stack's life plus its last timers.
     int transactionWindowMs = TransactionLifeMs + 2000;
     int maxSources = MaxSources;
+    int answerRate = AnswerRate;
+    int answerBurst = 2 * AnswerRate;
 };
 
 // The judgement of each datagram (pure logic, the clock given by the caller): token buckets per
@@ -62,7 +68,7 @@ struct SipGateSettings
 // source and each /24 network has its share of those counts, whatever it holds; the last
 // quarter of a count is a reserve for sources that hold little of it and ask little, of which
 // each /24 takes its share again. A source's buckets live in a place of the table of sources,
-// which only a request takes.
+// which a request or an answer takes.
 class SipRequestGate
 {
 public:
@@ -203,6 +209,7 @@ private:
     bool m_placelessDropped = false;
     LiveCount m_fresh;
     LiveCount m_dialog;
+    Bucket m_answers;
     Report m_report;
 };
 
@@ -235,8 +242,9 @@ public:
     bool HeadUnjudged();
 
     // Whether the stack holds the dialog or transaction a request names (its Call-ID and tags);
-    // without it no request is of a dialog.
-    using Dialogs = std::function<bool(const SipDatagram&)>;
+    // without it no request is of a dialog. outsider: the source's address (host order) where it
+    // is outside the point's networks, 0 for a source of the networks.
+    using Dialogs = std::function<bool(const SipDatagram&, quint32 outsider)>;
     void SetDialogs(const Dialogs& dialogs) { m_dialogs = dialogs; }
 
     SipRequestGate& Gate() { return m_gate; }

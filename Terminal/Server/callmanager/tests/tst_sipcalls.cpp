@@ -1380,17 +1380,28 @@ void TestSipCalls::outsiderReachesTheStackOnlyInItsDialogs()
     QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
     QTRY_COMPARE(m_peer->Requests("ACK").size(), 1);
     const QString callId = invite.Header("Call-ID");
-    auto inDialog = [&](const QString& method, int cseq) {
-        const QString text = QStringLiteral("%1 sip:100@127.0.0.1:%2 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%3;branch=z9hG4bK-%1%4\r\n"
+    auto inDialog = [&](const QString& method, int cseq, SipPeer* from = nullptr) {
+        SipPeer* sender = from ? from : m_peer.get();
+        const QString text = QStringLiteral("%1 sip:100@127.0.0.1:%2 SIP/2.0\r\nVia: SIP/2.0/UDP %9:%3;branch=z9hG4bK-%1%4\r\n"
                                             "Max-Forwards: 70\r\nFrom: %5;tag=%6\r\nTo: %7\r\nCall-ID: %8\r\n"
                                             "CSeq: %4 %1\r\nContent-Length: 0\r\n\r\n")
                                  .arg(method)
                                  .arg(port)
-                                 .arg(m_peer->Port())
+                                 .arg(sender->Port())
                                  .arg(cseq)
-                                 .arg(invite.Header("To"), m_peer->LastTag(), invite.Header("From"), callId);
-        m_peer->Send(text.toUtf8(), port);
+                                 .arg(invite.Header("To"), m_peer->LastTag(), invite.Header("From"), callId,
+                                      sender->Address().toString());
+        sender->Send(text.toUtf8(), port);
     };
+    // Another outsider who learnt the dialog's Call-ID and tags: refused by the gate, the call
+    // stays up (its BYE would end it, its re-INVITE move it).
+    SipPeer sniffer{QHostAddress(QStringLiteral("127.0.0.2"))};
+    inDialog("BYE", 5, &sniffer);
+    QTRY_VERIFY(!sniffer.Responses().isEmpty());
+    QVERIFY2(byGate(sniffer.Responses().first()),
+             qPrintable(QStringLiteral("%1 %2").arg(sniffer.Responses().first().Status())
+                            .arg(sniffer.Responses().first().Has("User-Agent") ? "from the stack" : "")));
+    QCOMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
     inDialog("INFO", 1);
     QTRY_VERIFY(answerTo(callId, "INFO").Status() != 0);
     QCOMPARE(answerTo(callId, "INFO").Status(), 200);

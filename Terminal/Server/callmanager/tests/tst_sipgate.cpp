@@ -284,8 +284,9 @@ void TestSipGate::requestGate_data()
     QTest::addColumn<QString>("steps");
     QTest::newRow("burst, then the rate") << false << "0 lan R P; 0 lan A*3 P; 0 lan A R; 499 lan A R; 500 lan A P; "
                                                       "500 lan A R; 5000 lan A P";
-    QTest::newRow("answers of a source without a place pass unrated, keep-alives are taken off unrated")
-        << false << "0 lan A*10 P; 0 lan X*10 A; 0 lan R P; 0 lan A*3 P; 0 lan A R; 0 lan X*10 A; 0 out X A";
+    QTest::newRow("answers take a place and keep to the source's rate, keep-alives are taken off unrated")
+        << false << "0 lan A*4 P; 0 lan A R; 0 lan X*10 A; 500 lan R P; 500 lan A R; 1000 lan A P; 1000 lan A R; "
+                    "1000 out X A; 1000 out A*4 P; 1000 out A R";
     QTest::newRow("STUN is dropped, whoever sends it") << false << "0 lan S*10 S; 0 out S*10 S; 0 lan R P; 0 out R F";
     QTest::newRow("the size bound and one byte past it") << false << "0 lan R100 P; 0 lan R101 L; 0 lan A101 L; 0 out A101 L";
     QTest::newRow("INVITEs have a rate of their own") << false << "0 lan I*2 P; 0 lan I I; 0 lan R P; 1000 lan I P";
@@ -360,10 +361,18 @@ void TestSipGate::crowdLeavesACallerAPlace_data()
 {
     QTest::addColumn<int>("networks");
     QTest::addColumn<QString>("caller");
+    QTest::addColumn<int>("hosts");
+    QTest::addColumn<int>("periodMs");
     // 300 hosts at 3 OPTIONS a second each (3 % of their rate), in two /24s or spread over eight.
-    QTest::newRow("two /24s, a caller of another") << 2 << "10.77.0.2";
-    QTest::newRow("two /24s, a caller among them") << 2 << "10.9.20.251";
-    QTest::newRow("eight /24s, a caller among them") << 8 << "10.9.20.251";
+    QTest::newRow("two /24s, a caller of another") << 2 << "10.77.0.2" << 300 << 330;
+    QTest::newRow("two /24s, a caller among them") << 2 << "10.9.20.251" << 300 << 330;
+    QTest::newRow("eight /24s, a caller among them") << 8 << "10.9.20.251" << 300 << 330;
+    // Hosts that each hold and ask less than a light source (3 requests in 10 s), together 353 a
+    // second: spread over more /24s than the count and its reserve have shares, they hold all of
+    // it and shut the caller out (a known bound of shares by address, stated in the operations
+    // guide).
+    QTest::newRow("1200 light hosts in twenty /24s, a caller of another") << 20 << "10.77.0.2" << 1200 << 3400;
+    QTest::newRow("1200 light hosts in forty /24s, a caller among them") << 40 << "10.9.20.251" << 1200 << 3400;
 }
 
 // The point's default bounds against a crowd of light sources, each within its rates: a caller
@@ -372,13 +381,15 @@ void TestSipGate::crowdLeavesACallerAPlace()
 {
     QFETCH(int, networks);
     QFETCH(QString, caller);
+    QFETCH(int, hosts);
+    QFETCH(int, periodMs);
     SipGateSettings settings;
     settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
     SipRequestGate gate(settings);
     QVector<quint32> crowd;
-    for (int i = 0; i < 300; ++i) {
-        const int network = i * networks / 300;
-        crowd << Ip(QStringLiteral("10.9.%1.%2").arg(20 + network).arg(1 + i % (300 / networks)));
+    for (int i = 0; i < hosts; ++i) {
+        const int network = i * networks / hosts;
+        crowd << Ip(QStringLiteral("10.9.%1.%2").arg(20 + network).arg(1 + i % (hosts / networks)));
     }
     const SipDatagram options = Datagram(SipDatagram::Request);
     const SipDatagram invite = Datagram(SipDatagram::Invite);
@@ -389,11 +400,14 @@ void TestSipGate::crowdLeavesACallerAPlace()
     // 60 s in steps of 10 ms: each crowd host every 333 ms, the caller every 15 s from 20 s on.
     for (qint64 ms = 0; ms < 60000; ms += 10) {
         for (int i = 0; i < crowd.size(); ++i) {
-            if ((ms + i * 10) % 330 == 0)
+            if ((ms + i * 10) % periodMs == 0)
                 admitted += gate.Judge(crowd.at(i), 300, options, base + ms) == SipRequestGate::Pass ? 1 : 0;
         }
         if (ms >= 20000 && ms % 15000 == 5000) {
             ++calls;
+            // Once the light crowd's requests of a whole window are held (the clock is the test's).
+            if (hosts > 300 && ms >= 30000)
+                QEXPECT_FAIL("", "a light crowd over more /24s than the shares fills the count", Abort);
             QCOMPARE(int(gate.Judge(Ip(caller), 900, invite, base + ms)), int(SipRequestGate::Pass));
             QCOMPARE(int(gate.Judge(Ip(caller), 300, cancel, base + ms + 5)), int(SipRequestGate::Pass));
         }
@@ -404,8 +418,8 @@ void TestSipGate::crowdLeavesACallerAPlace()
     QVERIFY2(admitted > 1000, qPrintable(QString::number(admitted)));
 }
 
-// The table of sources: keep-alives and answers hold no place; a newcomer's request gets a place
-// of its own, never a bucket shared with a flood; the source whose last request is the oldest
+// The table of sources: keep-alives hold no place; a newcomer's request or answer gets a place
+// of its own, never a bucket shared with a flood; the source whose last message is the oldest
 // goes, one that keeps sending stays with its empty bucket; outsiders have places of their own.
 void TestSipGate::sourcePlaces()
 {
@@ -418,11 +432,13 @@ void TestSipGate::sourcePlaces()
     const qint64 base = 100000;
     // Each of a /24 of its own.
     auto lan = [](int n) { return Ip("10.0.0.1") + quint32(n) * 256; };
-    for (int n = 0; n < 200; ++n) {
+    for (int n = 0; n < 200; ++n)
         QCOMPARE(int(gate.Judge(lan(n), 4, keepAlive, base)), int(SipRequestGate::Absorb));
-        QCOMPARE(int(gate.Judge(lan(n) + 1000, 50, answer, base)), int(SipRequestGate::Pass));
-    }
     QCOMPARE(gate.TrackedSources(), 0);
+    // Sources of an answer each: the last three hold the places, the requests below take them.
+    for (int n = 0; n < 200; ++n)
+        QCOMPARE(int(gate.Judge(lan(n) + 1000, 50, answer, base)), int(SipRequestGate::Pass));
+    QCOMPARE(gate.TrackedSources(), 3);
     // lan1 floods past its rate; lan2 and lan3 send a request each and fill the table.
     for (int i = 0; i < 4; ++i)
         QCOMPARE(int(gate.Judge(lan(1), 50, request, base)), int(SipRequestGate::Pass));
@@ -430,8 +446,7 @@ void TestSipGate::sourcePlaces()
     QCOMPARE(int(gate.Judge(lan(2), 50, request, base + 100)), int(SipRequestGate::Pass));
     QCOMPARE(int(gate.Judge(lan(3), 50, request, base + 200)), int(SipRequestGate::Pass));
     QCOMPARE(int(gate.Judge(lan(1), 50, request, base + 300)), int(SipRequestGate::OverRate));
-    // Only answers and keep-alives from lan2 since.
-    QCOMPARE(int(gate.Judge(lan(2), 50, answer, base + 350)), int(SipRequestGate::Pass));
+    // Only keep-alives from lan2 since.
     QCOMPARE(int(gate.Judge(lan(2), 4, keepAlive, base + 350)), int(SipRequestGate::Absorb));
     // Newcomers, each with its whole burst: lan2 went for lan4, lan3 for lan5.
     for (int n : {4, 5}) {
@@ -531,7 +546,7 @@ void TestSipGate::socketGateAnswersOutsidersItself()
     settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
     SipSocketGate gate(settings);
     QList<QByteArray> asked;
-    gate.SetDialogs([&asked](const SipDatagram& d) {
+    gate.SetDialogs([&asked](const SipDatagram& d, quint32) {
         asked << d.callId + ' ' + d.fromTag + ' ' + d.toTag;
         return d.toTag == "held";
     });
