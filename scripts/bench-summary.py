@@ -341,9 +341,16 @@ def figures(runs):
               for page in ("EventLog", "Statistics", "CallStats", "OperatorActions") for terminals in (1000, 10000)
               for records in (1, 0)]
 
+    # The login and alarm pages filter by period only: their runs time every refresh alike and
+    # report no first refresh of their own.
+    without_first = ("BM_LoginsPageRefresh", "BM_AlarmsPageRefresh")
+
+    def reports_first(name):
+        return "PageRefresh" in name and re.sub(r"/.*", "", name) not in without_first
+
     def first_refresh(b, name):
-        """The first refresh in seconds of a page run (every page run reports it), else None."""
-        if "PageRefresh" not in name:
+        """The first refresh in seconds of a page run that reports one, else None."""
+        if not reports_first(name):
             return None
         return counter(b, "first_refresh_ms") / 1000
 
@@ -368,8 +375,7 @@ def figures(runs):
             b = runs.one("journals_bench", re.escape(name))
             first = first_refresh(b, name)
             return times(b, first), seconds(b) < 1 and (first is None or first < 1)
-        add("Journal refresh %s" % short, "< 1 s" if "PageRefresh" not in name else "< 1 s, the first refresh too",
-            journal)
+        add("Journal refresh %s" % short, "< 1 s, the first refresh too" if reports_first(name) else "< 1 s", journal)
 
     def reload():
         b = runs.one("p3reload_bench", run("BM_FullReload"))

@@ -72,6 +72,9 @@ class BenchSummaryTest(unittest.TestCase):
             ("Journal refresh BM_OperatorActionsPageRefresh/terminals:1000/records:0", "met"),
             ("Journal refresh BM_EventLogPageRefresh/terminals:10000/records:0", "met"),
             ("Journal refresh BM_StatisticsPageRefresh/terminals:10000/records:1", "missed"),
+            # The login and alarm pages time every refresh alike and report no first one.
+            ("Journal refresh BM_LoginsPageRefresh", "met"),
+            ("Journal refresh BM_AlarmsPageRefresh", "met"),
             ("Real program on 2 cores, 500 SIP calls", "met"),
             # Past the clean level only refusing keeps the calls let in whole: audio cut from one
             # of them misses, with the alarm raised and calls refused too.
@@ -174,6 +177,12 @@ class BenchSummaryTest(unittest.TestCase):
             status, table, text = summarise(folder)
         self.assertEqual(text.count("| Journal refresh BM_EventLogPageRefresh/0 |"), 1, text)
         self.assertEqual(table["Journal refresh BM_EventLogPageRefresh/0"][1:], ("steady 120 ms, first 150 ms", "met"))
+
+    def test_pages_without_a_first_refresh_read_their_steady_time(self):
+        for start, measured in (("Journal refresh BM_LoginsPageRefresh", "40 ms"),
+                                ("Journal refresh BM_AlarmsPageRefresh", "35 ms")):
+            with self.subTest(start):
+                self.assertEqual(self.row(start), ("< 1 s", measured, "met"))
 
     def test_nothing_run_meets_nothing(self):
         with tempfile.TemporaryDirectory() as empty:
