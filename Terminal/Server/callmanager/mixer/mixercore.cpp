@@ -56,15 +56,24 @@ void CMixerCore::AppendAudio(Slot* slot, const char* data, int blockSize)
             if (count < blockSize) {
                 // Late audio is dropped: keep the newest part and take what fits.
                 if (buffer.size() > keep) {
-                    m_trimmedBytes += buffer.size() - keep;
+                    CountCut(buffer.size() - keep, true);
                     buffer.remove(0, buffer.size() - keep);
                 }
                 count = qMin(qMax(0, limit - buffer.size()), blockSize);
-                m_trimmedBytes += blockSize - count;
+                CountCut(blockSize - count, true);
             }
             buffer.append(data, count);
         }
     }
+}
+
+void CMixerCore::CountCut(qint64 bytes, bool overflow)
+{
+    m_trimmedBytes += bytes;
+    if (overflow)
+        m_overflowBytes += bytes;
+    if (m_overdueSteps > 0)
+        m_cutWhileBehindBytes += bytes;
 }
 
 void CMixerCore::TakeTickSources()
@@ -268,7 +277,7 @@ void CMixerCore::TrimStandingDelay(CMixerConnection* connection)
     } else if (connection->lowestLevel > TrimAbove) {
         const int cut = connection->lowestLevel - TrimKeep;
         connection->buffer.remove(0, cut);
-        m_trimmedBytes += cut;
+        CountCut(cut, false);
     }
     connection->lowestLevel = 0x7fffffff;
     connection->windowTicks = 0;

@@ -80,6 +80,10 @@ public:
     }
     // Late audio cut from buffers so far (standing delay and overflow), in bytes (8000 a second).
     qint64 TrimmedBytes() const { return m_trimmedBytes; }
+    // Of it: what came in bursts past a buffer's limit, and what was cut while the mixer itself
+    // was behind its schedule (else the audio was late before it reached the mixer).
+    qint64 OverflowBytes() const { return m_overflowBytes; }
+    qint64 CutWhileBehindBytes() const { return m_cutWhileBehindBytes; }
     // Nothing to mix and nobody to feed: a step would do nothing.
     bool IsIdle() const { return m_connections.isEmpty() && m_outputSlots.isEmpty(); }
     bool HasConnection(Slot* source, Slot* destination) const;
@@ -107,7 +111,11 @@ private:
     QVector<Slot*> m_destinations; // distinct destinations, in the order they were first connected
     QHash<Slot*, bool> m_outputSlots; // flag: the slot is the destination of some connection
     QHash<Slot*, CTickAudioSource*> m_tickSources; // sources the steps take audio from
+    void CountCut(qint64 bytes, bool overflow);
+
     qint64 m_trimmedBytes = 0;
+    qint64 m_overflowBytes = 0;
+    qint64 m_cutWhileBehindBytes = 0;
     int m_overdueSteps = 0;
 };
 

@@ -270,6 +270,11 @@ private slots:
             Feed(core, a, old);
         Feed(core, a, fresh);
         QCOMPARE(core.Buffer(a, b), old.right(keptOld) + fresh.left(takenNew));
+        // What did not fit is counted as cut in a burst, and as cut while behind when the mixer was.
+        const qint64 cut = buffered + block - keptOld - takenNew;
+        QCOMPARE(core.TrimmedBytes(), cut);
+        QCOMPARE(core.OverflowBytes(), cut);
+        QCOMPARE(core.CutWhileBehindBytes(), overdue > 0 ? cut : 0);
     }
 
     void lateBurstIsCutBackToTheDesignFloor_data()
