@@ -88,6 +88,8 @@ class BenchSummaryTest(unittest.TestCase):
             # far end, and both its rows miss.
             ("Real program on 2 cores, 1200 SIP calls", "missed"),
             ("Far end of the real program's 1200 SIP calls", "missed"),
+            # Beside other load audio was cut, but the alarm told it and later calls were refused.
+            ("Real program on 2 cores beside other load", "met"),
         ]
         for start, verdict in cases:
             with self.subTest(start):
@@ -147,6 +149,10 @@ class BenchSummaryTest(unittest.TestCase):
         self.assertEqual(measured, "35 ms")
         goal, measured, verdict = table["P1 connections: 5000 GUIs registered and kept"]
         self.assertIn("5000 registered in 0.55 s", measured)
+        # Audio cut beside other load with no alarm raised: the loss went unseen.
+        goal, measured, verdict = table["Real program on 2 cores beside other load on every core, 500 SIP calls both "
+                                        "ways for 60 s: no audio lost unseen"]
+        self.assertTrue(measured.startswith("loss untold: "), measured)
         self.assertEqual(table["Real program on 2 cores: the largest level clean with every level below it, and the "
                                "calls refused above it"][1].split(";")[0], "none clean")
 
