@@ -80,8 +80,9 @@ void CContextMixer::run()
         QDeadlineTimer deadline(Qt::PreciseTimer);
         int items = MaxItemsPerRound;
         if (idle) {
-            // A raised alarm is cleared by the windows that follow, idle ones too.
-            deadline.setRemainingTime(Overloaded() ? m_windowMs.load(std::memory_order_relaxed) : IdleWaitMs,
+            // A raised alarm and a stop of admission are cleared by the windows that follow, idle ones too.
+            deadline.setRemainingTime(Overloaded() || LossWindows() > 0 ? m_windowMs.load(std::memory_order_relaxed)
+                                                                        : IdleWaitMs,
                                       Qt::PreciseTimer);
             m_core.SetOverdueSteps(0);
         } else {
