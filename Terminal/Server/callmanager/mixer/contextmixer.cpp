@@ -199,8 +199,9 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     // Audio the admitted calls lost in the window besides the steps given up.
     const qint64 trimmed = m_core.TrimmedBytes();
     m_refusedAudio += m_queue.TakeRefusedAudio();
-    const bool lost = trimmed > m_windowTrimmedFrom || m_refusedAudio > m_windowRefusedFrom;
-    m_windowTrimmedFrom = trimmed;
+    const int cutConnections = m_core.TakeCutConnections();
+    const bool lost = (cutConnections > 0 && cutConnections * 100 >= LossConnectionsPercent * m_core.ConnectionCount())
+                      || m_refusedAudio > m_windowRefusedFrom;
     m_windowRefusedFrom = m_refusedAudio;
     const bool overloaded = m_windowSkipped > 0 || load >= OverloadPercent;
     const bool clear = m_windowSkipped == 0 && load < ClearPercent && !lost;

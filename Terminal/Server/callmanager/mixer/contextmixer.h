@@ -43,6 +43,10 @@ public:
     // thread held up by other load on the host), and more calls would lose more. Such windows
     // stop admission at once and raise the alarm at OverloadWindows of them before ClearWindows
     // without loss. ClearWindows in a row under ClearPercent that lost nothing clear both.
+    // Late audio counts when it was cut from LossConnectionsPercent of the connections (at
+    // least one): a host that holds up the receiving threads delays every stream at once,
+    // while one far end whose network delivers in bursts must not shut out every new call.
+    static constexpr int LossConnectionsPercent = 10;
     static constexpr int LoadWindowMs = 1000;
     static constexpr int OverloadPercent = 90;
     static constexpr int ClearPercent = 70;
@@ -152,7 +156,6 @@ private:
     int m_overloadedWindows = 0;
     int m_clearWindows = 0;
     std::atomic<int> m_lossWindows{0};
-    qint64 m_windowTrimmedFrom = 0;
     qint64 m_windowRefusedFrom = 0;
     qint64 m_missedBytes = 0;
     qint64 m_reportBusyNs = 0;

@@ -56,24 +56,40 @@ void CMixerCore::AppendAudio(Slot* slot, const char* data, int blockSize)
             if (count < blockSize) {
                 // Late audio is dropped: keep the newest part and take what fits.
                 if (buffer.size() > keep) {
-                    CountCut(buffer.size() - keep, true);
+                    CountCut(connection, buffer.size() - keep, true);
                     buffer.remove(0, buffer.size() - keep);
                 }
                 count = qMin(qMax(0, limit - buffer.size()), blockSize);
-                CountCut(blockSize - count, true);
+                CountCut(connection, blockSize - count, true);
             }
             buffer.append(data, count);
         }
     }
 }
 
-void CMixerCore::CountCut(qint64 bytes, bool overflow)
+void CMixerCore::CountCut(CMixerConnection* connection, qint64 bytes, bool overflow)
 {
+    if (bytes <= 0)
+        return;
+    if (connection->cutRound != m_cutRound) {
+        connection->cutRound = m_cutRound;
+        ++m_cutConnections;
+    }
     m_trimmedBytes += bytes;
     if (overflow)
         m_overflowBytes += bytes;
     if (m_overdueSteps > 0)
         m_cutWhileBehindBytes += bytes;
+}
+
+int CMixerCore::TakeCutConnections()
+{
+    const int count = m_cutConnections;
+    m_cutConnections = 0;
+    // 0 marks a connection never counted.
+    if (++m_cutRound == 0)
+        m_cutRound = 1;
+    return count;
 }
 
 void CMixerCore::TakeTickSources()
@@ -277,7 +293,7 @@ void CMixerCore::TrimStandingDelay(CMixerConnection* connection)
     } else if (connection->lowestLevel > TrimAbove) {
         const int cut = connection->lowestLevel - TrimKeep;
         connection->buffer.remove(0, cut);
-        CountCut(cut, false);
+        CountCut(connection, cut, false);
     }
     connection->lowestLevel = 0x7fffffff;
     connection->windowTicks = 0;

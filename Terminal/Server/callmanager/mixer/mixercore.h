@@ -84,6 +84,8 @@ public:
     // was behind its schedule (else the audio was late before it reached the mixer).
     qint64 OverflowBytes() const { return m_overflowBytes; }
     qint64 CutWhileBehindBytes() const { return m_cutWhileBehindBytes; }
+    // Connections that lost late audio since the last call, each once.
+    int TakeCutConnections();
     // Nothing to mix and nobody to feed: a step would do nothing.
     bool IsIdle() const { return m_connections.isEmpty() && m_outputSlots.isEmpty(); }
     bool HasConnection(Slot* source, Slot* destination) const;
@@ -111,12 +113,14 @@ private:
     QVector<Slot*> m_destinations; // distinct destinations, in the order they were first connected
     QHash<Slot*, bool> m_outputSlots; // flag: the slot is the destination of some connection
     QHash<Slot*, CTickAudioSource*> m_tickSources; // sources the steps take audio from
-    void CountCut(qint64 bytes, bool overflow);
+    void CountCut(CMixerConnection* connection, qint64 bytes, bool overflow);
 
     qint64 m_trimmedBytes = 0;
     qint64 m_overflowBytes = 0;
     qint64 m_cutWhileBehindBytes = 0;
     int m_overdueSteps = 0;
+    quint32 m_cutRound = 1;
+    int m_cutConnections = 0;
 };
 
 } // namespace ContextMixerNamespace

@@ -335,7 +335,8 @@ private slots:
     // Audio that reaches the mixer late and is cut loses audio of an admitted call, however
     // light the mixer's own work: one burst stops admission for a while and raises nothing;
     // audio cut window after window raises the alarm; once nothing is cut both clear. There
-    // and back twice.
+    // and back twice. A burst on fewer than a tenth of the connections (one far end's network)
+    // stops nothing.
     void lateAudioCutStopsAdmissionAndRaisesTheAlarm()
     {
         CContextMixer mixer;
@@ -356,8 +357,21 @@ private slots:
 
         // More than a connection holds, in one go: what does not fit is cut.
         const QByteArray burst(2 * CMixerCore::BufferLimit, char(0x55));
+        QVector<Link> quiet;
+        for (int i = 0; i < 10; ++i)
+            quiet.append({NewSlot(engine), NewSlot(engine), 0.0f});
+        for (const Link& l : qAsConst(quiet))
+            QVERIFY(Apply(mixer, MixConnect, l.source, 0, {l}));
+        const qint64 cutAlone = mixer.TrimmedBytes();
         a->HandAudioToMixer(new QByteArray(burst));
-        QTRY_VERIFY_WITH_TIMEOUT(mixer.TrimmedBytes() > 0, TestSupport::ScaledMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.TrimmedBytes() > cutAlone, TestSupport::ScaledMs(5000));
+        QTest::qWait(3 * 100);
+        QVERIFY(mixer.AdmitsSessions());
+        QCOMPARE(mixer.LossWindows(), 0);
+        for (const Link& l : qAsConst(quiet))
+            QVERIFY(Apply(mixer, MixDropSlot, l.source, 0));
+        // The same burst on the one connection there is.
+        a->HandAudioToMixer(new QByteArray(burst));
         QTRY_VERIFY_WITH_TIMEOUT(!mixer.AdmitsSessions(), TestSupport::ScaledMs(5000));
         QVERIFY(!mixer.TakeAdmission(0));
         QTRY_VERIFY_WITH_TIMEOUT(mixer.AdmitsSessions(), TestSupport::ScaledMs(10000));

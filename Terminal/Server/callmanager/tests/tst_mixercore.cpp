@@ -275,6 +275,10 @@ private slots:
         QCOMPARE(core.TrimmedBytes(), cut);
         QCOMPARE(core.OverflowBytes(), cut);
         QCOMPARE(core.CutWhileBehindBytes(), overdue > 0 ? cut : 0);
+        // The connection is counted once per round however often it was cut.
+        Feed(core, a, fresh);
+        QCOMPARE(core.TakeCutConnections(), core.TrimmedBytes() > 0 ? 1 : 0);
+        QCOMPARE(core.TakeCutConnections(), 0);
     }
 
     void lateBurstIsCutBackToTheDesignFloor_data()
