@@ -165,12 +165,14 @@ void CContextMixer::run()
             // whether the mixer itself was behind or the audio reached it late.
             qWarning().noquote() << QStringLiteral("Mixer: %1 ms of late audio cut so far to keep the delay down (%2 ms "
                                                    "in bursts past a connection's 80 ms, %3 ms of standing delay; %4 ms "
-                                                   "while the mixer was behind its steps, %5 ms reaching it late)")
+                                                   "while the mixer was behind its steps, %5 ms reaching it late; "
+                                                   "%6 ms from connections in their first second)")
                                         .arg(trimmed / 8)
                                         .arg(m_core.OverflowBytes() / 8)
                                         .arg((trimmed - m_core.OverflowBytes()) / 8)
                                         .arg(m_core.CutWhileBehindBytes() / 8)
-                                        .arg((trimmed - m_core.CutWhileBehindBytes()) / 8);
+                                        .arg((trimmed - m_core.CutWhileBehindBytes()) / 8)
+                                        .arg(m_core.CutFreshBytes() / 8);
             m_loggedTrimmed = trimmed;
         }
     }

@@ -28,6 +28,8 @@ struct CMixerConnection
     int catchUp = 0;
     // The last count of cut connections this connection was counted in.
     quint32 cutRound = 0;
+    // The mixer's step count when the connection was made.
+    quint32 madeAtStep = 0;
 };
 
 } // namespace ContextMixerNamespace

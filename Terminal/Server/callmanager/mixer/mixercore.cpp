@@ -80,6 +80,8 @@ void CMixerCore::CountCut(CMixerConnection* connection, qint64 bytes, bool overf
         m_overflowBytes += bytes;
     if (m_overdueSteps > 0)
         m_cutWhileBehindBytes += bytes;
+    if (m_steps - connection->madeAtStep < FreshSteps)
+        m_cutFreshBytes += bytes;
 }
 
 int CMixerCore::TakeCutConnections()
@@ -206,6 +208,7 @@ void CMixerCore::AddConnection(Slot* source, Slot* destination, float gain)
     connection->sourceId = source->SlotId();
     connection->destinationId = destination->SlotId();
     connection->gain.Set(gain);
+    connection->madeAtStep = m_steps;
     connection->buffer.reserve(BufferLimit + FrameSize);
     m_connections.insert(Key(connection->sourceId, connection->destinationId), connection);
     m_bySource[source].append(connection);
@@ -301,6 +304,7 @@ void CMixerCore::TrimStandingDelay(CMixerConnection* connection)
 
 void CMixerCore::MixTick()
 {
+    ++m_steps;
     TakeTickSources();
     for (Slot* destination : qAsConst(m_destinations)) {
         auto* frame = new QByteArray(FrameSize, char(Silence));

@@ -84,6 +84,10 @@ public:
     // was behind its schedule (else the audio was late before it reached the mixer).
     qint64 OverflowBytes() const { return m_overflowBytes; }
     qint64 CutWhileBehindBytes() const { return m_cutWhileBehindBytes; }
+    // And what was cut from connections in their first second (a far end's stream that starts
+    // with a burst).
+    qint64 CutFreshBytes() const { return m_cutFreshBytes; }
+    static constexpr quint32 FreshSteps = 125;
     // Connections that lost late audio since the last call, each once.
     int TakeCutConnections();
     // Nothing to mix and nobody to feed: a step would do nothing.
@@ -118,6 +122,8 @@ private:
     qint64 m_trimmedBytes = 0;
     qint64 m_overflowBytes = 0;
     qint64 m_cutWhileBehindBytes = 0;
+    qint64 m_cutFreshBytes = 0;
+    quint32 m_steps = 0;
     int m_overdueSteps = 0;
     quint32 m_cutRound = 1;
     int m_cutConnections = 0;
