@@ -110,6 +110,7 @@ private:
     void TakeTickSources();
     static void DropFrame(QByteArray& buffer);
     void TrimStandingDelay(CMixerConnection* connection);
+    void CountCut(CMixerConnection* connection, qint64 bytes, bool overflow);
 
     QHash<Key, CMixerConnection*> m_connections;
     QHash<Slot*, QVector<CMixerConnection*>> m_bySource;
@@ -117,8 +118,6 @@ private:
     QVector<Slot*> m_destinations; // distinct destinations, in the order they were first connected
     QHash<Slot*, bool> m_outputSlots; // flag: the slot is the destination of some connection
     QHash<Slot*, CTickAudioSource*> m_tickSources; // sources the steps take audio from
-    void CountCut(CMixerConnection* connection, qint64 bytes, bool overflow);
-
     qint64 m_trimmedBytes = 0;
     qint64 m_overflowBytes = 0;
     qint64 m_cutWhileBehindBytes = 0;
