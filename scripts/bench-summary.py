@@ -341,9 +341,16 @@ def figures(runs):
               for page in ("EventLog", "Statistics", "CallStats", "OperatorActions") for terminals in (1000, 10000)
               for records in (1, 0)]
 
+    # The login and alarm pages filter by period only: their runs time every refresh alike and
+    # report no first refresh of their own.
+    without_first = ("BM_LoginsPageRefresh", "BM_AlarmsPageRefresh")
+
+    def reports_first(name):
+        return "PageRefresh" in name and re.sub(r"/.*", "", name) not in without_first
+
     def first_refresh(b, name):
-        """The first refresh in seconds of a page run (every page run reports it), else None."""
-        if "PageRefresh" not in name:
+        """The first refresh in seconds of a page run that reports one, else None."""
+        if not reports_first(name):
             return None
         return counter(b, "first_refresh_ms") / 1000
 
@@ -368,8 +375,7 @@ def figures(runs):
             b = runs.one("journals_bench", re.escape(name))
             first = first_refresh(b, name)
             return times(b, first), seconds(b) < 1 and (first is None or first < 1)
-        add("Journal refresh %s" % short, "< 1 s" if "PageRefresh" not in name else "< 1 s, the first refresh too",
-            journal)
+        add("Journal refresh %s" % short, "< 1 s, the first refresh too" if reports_first(name) else "< 1 s", journal)
 
     def reload():
         b = runs.one("p3reload_bench", run("BM_FullReload"))
@@ -455,6 +461,27 @@ def figures(runs):
                     + ("; " + failed if failed else ""), failed is None)
         add("Far end of the real program's %d SIP calls: sipp sent every packet on time" % level,
             "0 packets more than 40 ms late, 0 lost", punctual)
+
+    # Beside other load on the host the program cannot keep what the load takes from it, but it
+    # must not lose audio unseen: every call let in whole, or the overload alarm raised and the
+    # calls after it refused.
+    def beside_load():
+        b = runs.one("manycalls_bench", run("BM_ManyCallsBesideLoad/calls:500/seconds:60"))
+        failed = far_end_late(b)
+        whole = all(counter(b, key) == 0 for key in (
+            "to_peer_lost", "audio_cut_s", "to_peer_short_s", "to_peer_late", "to_peer_silent_calls",
+            "mixer_skipped_steps", "mixer_refused_audio_blocks", "server_socket_drops")) \
+            and counter(b, "calls_up_at_end") == counter(b, "calls_up")
+        told = counter(b, "overload_alarm_raised") >= 1
+        text = ("every call let in whole: " if whole else "loss told by the alarm: " if told else "loss untold: ") + many(b)
+        if failed:
+            return failed + "; " + text, False
+        if counter(b, "capture_drops") != 0:
+            return "the probe dropped %s packets: the level measured the probe; %s" % (
+                number(counter(b, "capture_drops")), text), False
+        return text, whole or told
+    add("Real program on 2 cores beside other load on every core, 500 SIP calls both ways for 60 s: no audio lost "
+        "unseen", "every call let in whole, or the overload alarm raised", beside_load)
 
     def largest():
         if not clean:

@@ -72,6 +72,9 @@ class BenchSummaryTest(unittest.TestCase):
             ("Journal refresh BM_OperatorActionsPageRefresh/terminals:1000/records:0", "met"),
             ("Journal refresh BM_EventLogPageRefresh/terminals:10000/records:0", "met"),
             ("Journal refresh BM_StatisticsPageRefresh/terminals:10000/records:1", "missed"),
+            # The login and alarm pages time every refresh alike and report no first one.
+            ("Journal refresh BM_LoginsPageRefresh", "met"),
+            ("Journal refresh BM_AlarmsPageRefresh", "met"),
             ("Real program on 2 cores, 500 SIP calls", "met"),
             # Past the clean level only refusing keeps the calls let in whole: audio cut from one
             # of them misses, with the alarm raised and calls refused too.
@@ -85,6 +88,8 @@ class BenchSummaryTest(unittest.TestCase):
             # far end, and both its rows miss.
             ("Real program on 2 cores, 1200 SIP calls", "missed"),
             ("Far end of the real program's 1200 SIP calls", "missed"),
+            # Beside other load audio was cut, but the alarm told it and later calls were refused.
+            ("Real program on 2 cores beside other load", "met"),
         ]
         for start, verdict in cases:
             with self.subTest(start):
@@ -144,6 +149,10 @@ class BenchSummaryTest(unittest.TestCase):
         self.assertEqual(measured, "35 ms")
         goal, measured, verdict = table["P1 connections: 5000 GUIs registered and kept"]
         self.assertIn("5000 registered in 0.55 s", measured)
+        # Audio cut beside other load with no alarm raised: the loss went unseen.
+        goal, measured, verdict = table["Real program on 2 cores beside other load on every core, 500 SIP calls both "
+                                        "ways for 60 s: no audio lost unseen"]
+        self.assertTrue(measured.startswith("loss untold: "), measured)
         self.assertEqual(table["Real program on 2 cores: the largest level clean with every level below it, and the "
                                "calls refused above it"][1].split(";")[0], "none clean")
 
@@ -174,6 +183,12 @@ class BenchSummaryTest(unittest.TestCase):
             status, table, text = summarise(folder)
         self.assertEqual(text.count("| Journal refresh BM_EventLogPageRefresh/0 |"), 1, text)
         self.assertEqual(table["Journal refresh BM_EventLogPageRefresh/0"][1:], ("steady 120 ms, first 150 ms", "met"))
+
+    def test_pages_without_a_first_refresh_read_their_steady_time(self):
+        for start, measured in (("Journal refresh BM_LoginsPageRefresh", "40 ms"),
+                                ("Journal refresh BM_AlarmsPageRefresh", "35 ms")):
+            with self.subTest(start):
+                self.assertEqual(self.row(start), ("< 1 s", measured, "met"))
 
     def test_nothing_run_meets_nothing(self):
         with tempfile.TemporaryDirectory() as empty:

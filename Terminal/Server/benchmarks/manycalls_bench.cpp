@@ -11,7 +11,12 @@
 // The calls come in batches, each mixed before the next, so that the program's admission sees
 // the load of the calls already up.
 //
-// ZEDI_BENCH_SERVER_LOG=<path> keeps the program's output of each level as <path>.<calls>.
+// Beside load: the same at 500 calls while spinning threads at normal priority keep every core
+// but the probe's busy, as a build of something else on the host does, from before the first call
+// to the end of the window (the far end keeps its priority above them).
+//
+// ZEDI_BENCH_SERVER_LOG=<path> keeps the program's output of each level as <path>.<calls>
+// (<path>.<calls>.busy beside load).
 // Cores: ZEDI_BENCH_SERVER_CORES, ZEDI_BENCH_PEER_CORES and ZEDI_BENCH_PROBE_CORES (e.g. "13,14");
 // by default of the last eight cores the benchmark may use two for the program, four for the
 // peer and two for the probe. The far end's own lateness (packets it sent more than 40 ms late)
@@ -22,6 +27,7 @@
 #include "benchcores.h"
 #include "benchgui.h"
 #include "loopbackcapture.h"
+#include "testsupport/cpuhog.h"
 #include "testsupport/mediaports.h"
 #include "testsupport/terminalserverrun.h"
 
@@ -219,8 +225,8 @@ double At(const std::vector<double>& sorted, double q)
     return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
 }
 
-// args: calls, seconds of audio.
-void BM_ManyCalls(benchmark::State& state)
+// args: calls, seconds of audio; busy: other load on every core but the probe's.
+void ManyCalls(benchmark::State& state, bool busy)
 {
     const int calls = int(state.range(0));
     const int seconds = int(state.range(1));
@@ -228,6 +234,7 @@ void BM_ManyCalls(benchmark::State& state)
     static const QList<int> serverCores = Cores("ZEDI_BENCH_SERVER_CORES", 0, 2);
     static const QList<int> peerCores = Cores("ZEDI_BENCH_PEER_CORES", 2, 4);
     static const QList<int> probeCores = Cores("ZEDI_BENCH_PROBE_CORES", 6, 2);
+    static const QList<int> allCores = Cores("ZEDI_BENCH_ALL_CORES", 0, int(CpuHog::AllowedCores()));
     const QString sipp = QStandardPaths::findExecutable(QStringLiteral("sipp"));
     for (auto _ : state) {
         if (sipp.isEmpty()) {
@@ -237,6 +244,17 @@ void BM_ManyCalls(benchmark::State& state)
         if (serverCores.isEmpty() || peerCores.isEmpty() || probeCores.isEmpty()) {
             state.SkipWithError("fewer than eight cores to pin the program, the peer and the probe to");
             break;
+        }
+        // The spinning threads take their cores from the thread that starts them.
+        std::unique_ptr<CpuHog> hog;
+        if (busy) {
+            QList<int> hogCores;
+            for (int c : allCores)
+                if (!probeCores.contains(c))
+                    hogCores << c;
+            const cpu_set_t hogSet = CoreSet(hogCores);
+            sched_setaffinity(0, sizeof hogSet, &hogSet);
+            hog = std::make_unique<CpuHog>(std::chrono::seconds(seconds + 600), unsigned(hogCores.size()));
         }
         const cpu_set_t probeSet = CoreSet(probeCores);
         sched_setaffinity(0, sizeof probeSet, &probeSet);
@@ -469,6 +487,7 @@ void BM_ManyCalls(benchmark::State& state)
         const qint64 otherDrops = SocketDrops(0, 65535) - serverDrops - serverDropsBefore - otherDropsBefore;
         windowTo = LoopbackCapture::RealtimeNs();
         capture.Stop();
+        hog.reset();
         const double loadAfter = LoadAverage();
         const double rss = MemoryMb(pid, "VmRSS");
         const double peak = MemoryMb(pid, "VmHWM");
@@ -479,7 +498,10 @@ void BM_ManyCalls(benchmark::State& state)
         server.Stop();
         // ZEDI_BENCH_SERVER_LOG keeps the program's output of each level (<path>.<calls>).
         if (!qEnvironmentVariableIsEmpty("ZEDI_BENCH_SERVER_LOG")) {
-            const QString kept = QStringLiteral("%1.%2").arg(qEnvironmentVariable("ZEDI_BENCH_SERVER_LOG")).arg(calls);
+            const QString kept = QStringLiteral("%1.%2%3")
+                                     .arg(qEnvironmentVariable("ZEDI_BENCH_SERVER_LOG"))
+                                     .arg(calls)
+                                     .arg(busy ? QStringLiteral(".busy") : QString());
             QFile::remove(kept);
             QFile::copy(output, kept);
         }
@@ -553,10 +575,22 @@ void BM_ManyCalls(benchmark::State& state)
                                           && after.alarms == 0 && in.late == 0 && in.lost == 0 && in.silent == 0
                                       ? 1
                                       : 0;
-        state.SetLabel(QStringLiteral("program on cores %1, sipp on %2, probe on %3")
-                           .arg(CoreText(serverCores), CoreText(peerCores), CoreText(probeCores))
+        state.counters["host_busy"] = busy ? 1 : 0;
+        state.SetLabel(QStringLiteral("program on cores %1, sipp on %2, probe on %3%4")
+                           .arg(CoreText(serverCores), CoreText(peerCores), CoreText(probeCores),
+                                busy ? QStringLiteral(", every other core busy") : QString())
                            .toStdString());
     }
+}
+
+void BM_ManyCalls(benchmark::State& state)
+{
+    ManyCalls(state, false);
+}
+
+void BM_ManyCallsBesideLoad(benchmark::State& state)
+{
+    ManyCalls(state, true);
 }
 // A minute per level; "--benchmark_filter=BM_ManyCalls/calls:500" runs one.
 BENCHMARK(BM_ManyCalls)
@@ -570,6 +604,8 @@ BENCHMARK(BM_ManyCalls)
     ->Args({1500, 60}) // past what two cores serve: the program's alarm and refusals
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+// 500 calls beside a build's load on the host: what two cores served whole on a quiet host.
+BENCHMARK(BM_ManyCallsBesideLoad)->ArgNames({"calls", "seconds"})->Args({500, 60})->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -410,7 +410,10 @@ bool CChannelManager::MixerAdmits(const QString& what)
         return true;
     ++m_refusedForOverload;
     // Admitted by the load but not with what the sessions there will cost: the mixer is at its bound.
-    const QString state = m_mixer->AdmitsSessions() ? QStringLiteral("mixer at its bound") : QStringLiteral("mixer overloaded");
+    // Refused for audio lost before the mixing while the mixer's own load is low: the figure alone would mislead.
+    const QString state = m_mixer->AdmitsSessions()                              ? QStringLiteral("mixer at its bound")
+                          : !m_mixer->Overloaded() && m_mixer->LossWindows() > 0 ? QStringLiteral("mixer cutting late audio")
+                                                                                 : QStringLiteral("mixer overloaded");
     // Calls from peers reach this as often as they come.
     PeerLog(ZEDI_LOG_SITE, 0,
             OnePass(QStringLiteral("%1 (%2: %3 % of its step time used; %4 new sessions refused so far)"), what, state,

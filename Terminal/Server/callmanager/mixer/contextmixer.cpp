@@ -80,8 +80,9 @@ void CContextMixer::run()
         QDeadlineTimer deadline(Qt::PreciseTimer);
         int items = MaxItemsPerRound;
         if (idle) {
-            // A raised alarm is cleared by the windows that follow, idle ones too.
-            deadline.setRemainingTime(Overloaded() ? m_windowMs.load(std::memory_order_relaxed) : IdleWaitMs,
+            // A raised alarm and a stop of admission are cleared by the windows that follow, idle ones too.
+            deadline.setRemainingTime(Overloaded() || LossWindows() > 0 ? m_windowMs.load(std::memory_order_relaxed)
+                                                                        : IdleWaitMs,
                                       Qt::PreciseTimer);
             m_core.SetOverdueSteps(0);
         } else {
@@ -160,8 +161,18 @@ void CContextMixer::run()
         }
         if (trimmed > m_loggedTrimmed && now - lastTrimLog >= 1000000000LL) {
             lastTrimLog = now;
-            qWarning().noquote() << QStringLiteral("Mixer: %1 ms of late audio cut so far to keep the delay down")
-                                        .arg(trimmed / 8);
+            // Where the audio was late: a burst past a buffer's limit or a standing delay, and
+            // whether the mixer itself was behind or the audio reached it late.
+            qWarning().noquote() << QStringLiteral("Mixer: %1 ms of late audio cut so far to keep the delay down (%2 ms "
+                                                   "in bursts past a connection's 80 ms, %3 ms of standing delay; %4 ms "
+                                                   "while the mixer was behind its steps, %5 ms reaching it late; "
+                                                   "%6 ms from connections in their first second)")
+                                        .arg(trimmed / 8)
+                                        .arg(m_core.OverflowBytes() / 8)
+                                        .arg((trimmed - m_core.OverflowBytes()) / 8)
+                                        .arg(m_core.CutWhileBehindBytes() / 8)
+                                        .arg((trimmed - m_core.CutWhileBehindBytes()) / 8)
+                                        .arg(m_core.CutFreshBytes() / 8);
             m_loggedTrimmed = trimmed;
         }
     }
@@ -187,19 +198,34 @@ bool CContextMixer::TakeAdmission(int sessions) const
 void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
 {
     const int load = int(qMin<qint64>(999, m_windowBusyNs * 100 / qMax<qint64>(1, elapsedNs)));
+    // Audio the admitted calls lost in the window besides the steps given up.
+    const qint64 trimmed = m_core.TrimmedBytes();
+    m_refusedAudio += m_queue.TakeRefusedAudio();
+    const int cutConnections = m_core.TakeCutConnections();
+    const bool lost = (cutConnections > 0 && cutConnections * 100 >= LossConnectionsPercent * m_core.ConnectionCount())
+                      || m_refusedAudio > m_windowRefusedFrom;
+    m_windowRefusedFrom = m_refusedAudio;
     const bool overloaded = m_windowSkipped > 0 || load >= OverloadPercent;
-    const bool clear = m_windowSkipped == 0 && load < ClearPercent;
+    const bool clear = m_windowSkipped == 0 && load < ClearPercent && !lost;
     m_overloadedWindows = overloaded ? m_overloadedWindows + 1 : 0;
     m_clearWindows = clear ? m_clearWindows + 1 : 0;
+    // Losses need not come in a row to count: a host whose other load holds up the receiving
+    // threads now and then cuts a little from every call each time.
+    int lossWindows = m_lossWindows.load(std::memory_order_relaxed) + (lost ? 1 : 0);
+    if (m_clearWindows >= ClearWindows)
+        lossWindows = 0;
+    m_lossWindows.store(lossWindows, std::memory_order_relaxed);
     const double seconds = double(elapsedNs) / 1e9;
     const QString figures = QStringLiteral("%1 % of the step time used, %2 of %3 steps a second made, %4 ms of audio "
-                                           "not sent so far")
+                                           "not sent, %5 ms of late audio cut and %6 audio blocks refused so far")
                                 .arg(load)
                                 .arg(double(m_windowSteps) / seconds, 0, 'f', 1)
                                 .arg(1000 / TickMs)
-                                .arg(m_missedBytes / 8);
+                                .arg(m_missedBytes / 8)
+                                .arg(trimmed / 8)
+                                .arg(m_refusedAudio);
     QString line;
-    if (!Overloaded() && m_overloadedWindows >= OverloadWindows) {
+    if (!Overloaded() && (m_overloadedWindows >= OverloadWindows || lossWindows >= OverloadWindows)) {
         m_overloaded.store(true, std::memory_order_relaxed);
         m_alarms.fetch_add(1, std::memory_order_relaxed);
         line = QStringLiteral("ALARM: out of resources: mixer overloaded (%1); new sessions are refused").arg(figures);
@@ -224,7 +250,7 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     m_loadPercent.store(load, std::memory_order_relaxed);
     m_smoothedLoad += (load - m_smoothedLoad) * AdmitWeightPercent / 100.0;
     m_admissionLoad.store(int(m_smoothedLoad + 0.5), std::memory_order_relaxed);
-    m_admits.store(!Overloaded() && m_smoothedLoad < AdmitPercent, std::memory_order_relaxed);
+    m_admits.store(!Overloaded() && m_smoothedLoad < AdmitPercent && lossWindows == 0, std::memory_order_relaxed);
     const int fed = m_core.FedSlotCount();
     double sessionCost = m_sessionCost.load(std::memory_order_relaxed);
     if (fed >= CostSlots && load > 0) {

@@ -37,8 +37,16 @@ public:
     static constexpr int IdleWaitMs = 1000;
     // Overload is judged per window of mixing time: a window is overloaded when steps were
     // given up in it or the mixer's work (audio, contexts and steps) took OverloadPercent of
-    // it. OverloadWindows of them in a row raise the alarm; ClearWindows in a row under
-    // ClearPercent without a step given up clear it.
+    // it. OverloadWindows of them in a row raise the alarm. A window that lost audio of the
+    // admitted calls otherwise (late audio cut, audio refused at the queue) counts too, however
+    // light the mixer's own work: the audio was late before it reached the mixer (a receiving
+    // thread held up by other load on the host), and more calls would lose more. Such windows
+    // stop admission at once and raise the alarm at OverloadWindows of them before ClearWindows
+    // without loss. ClearWindows in a row under ClearPercent that lost nothing clear both.
+    // Late audio counts when it was cut from LossConnectionsPercent of the connections (at
+    // least one): a host that holds up the receiving threads delays every stream at once,
+    // while one far end whose network delivers in bursts must not shut out every new call.
+    static constexpr int LossConnectionsPercent = 10;
     static constexpr int LoadWindowMs = 1000;
     static constexpr int OverloadPercent = 90;
     static constexpr int ClearPercent = 70;
@@ -107,6 +115,8 @@ public:
     int AdmissionLoadPercent() const { return m_admissionLoad.load(std::memory_order_relaxed); }
     // Times the alarm was raised so far.
     int OverloadAlarms() const { return m_alarms.load(std::memory_order_relaxed); }
+    // Windows that lost audio since the last ClearWindows that lost none.
+    int LossWindows() const { return m_lossWindows.load(std::memory_order_relaxed); }
 
 protected:
     void run() override;
@@ -145,6 +155,8 @@ private:
     double m_smoothedLoad = 0;
     int m_overloadedWindows = 0;
     int m_clearWindows = 0;
+    std::atomic<int> m_lossWindows{0};
+    qint64 m_windowRefusedFrom = 0;
     qint64 m_missedBytes = 0;
     qint64 m_reportBusyNs = 0;
     qint64 m_reportNs = 0;

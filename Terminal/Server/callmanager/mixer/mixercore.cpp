@@ -56,15 +56,42 @@ void CMixerCore::AppendAudio(Slot* slot, const char* data, int blockSize)
             if (count < blockSize) {
                 // Late audio is dropped: keep the newest part and take what fits.
                 if (buffer.size() > keep) {
-                    m_trimmedBytes += buffer.size() - keep;
+                    CountCut(connection, buffer.size() - keep, true);
                     buffer.remove(0, buffer.size() - keep);
                 }
                 count = qMin(qMax(0, limit - buffer.size()), blockSize);
-                m_trimmedBytes += blockSize - count;
+                CountCut(connection, blockSize - count, true);
             }
             buffer.append(data, count);
         }
     }
+}
+
+void CMixerCore::CountCut(CMixerConnection* connection, qint64 bytes, bool overflow)
+{
+    if (bytes <= 0)
+        return;
+    if (connection->cutRound != m_cutRound) {
+        connection->cutRound = m_cutRound;
+        ++m_cutConnections;
+    }
+    m_trimmedBytes += bytes;
+    if (overflow)
+        m_overflowBytes += bytes;
+    if (m_overdueSteps > 0)
+        m_cutWhileBehindBytes += bytes;
+    if (m_steps - connection->madeAtStep < FreshSteps)
+        m_cutFreshBytes += bytes;
+}
+
+int CMixerCore::TakeCutConnections()
+{
+    const int count = m_cutConnections;
+    m_cutConnections = 0;
+    // 0 marks a connection never counted.
+    if (++m_cutRound == 0)
+        m_cutRound = 1;
+    return count;
 }
 
 void CMixerCore::TakeTickSources()
@@ -181,6 +208,7 @@ void CMixerCore::AddConnection(Slot* source, Slot* destination, float gain)
     connection->sourceId = source->SlotId();
     connection->destinationId = destination->SlotId();
     connection->gain.Set(gain);
+    connection->madeAtStep = m_steps;
     connection->buffer.reserve(BufferLimit + FrameSize);
     m_connections.insert(Key(connection->sourceId, connection->destinationId), connection);
     m_bySource[source].append(connection);
@@ -268,7 +296,7 @@ void CMixerCore::TrimStandingDelay(CMixerConnection* connection)
     } else if (connection->lowestLevel > TrimAbove) {
         const int cut = connection->lowestLevel - TrimKeep;
         connection->buffer.remove(0, cut);
-        m_trimmedBytes += cut;
+        CountCut(connection, cut, false);
     }
     connection->lowestLevel = 0x7fffffff;
     connection->windowTicks = 0;
@@ -276,6 +304,7 @@ void CMixerCore::TrimStandingDelay(CMixerConnection* connection)
 
 void CMixerCore::MixTick()
 {
+    ++m_steps;
     TakeTickSources();
     for (Slot* destination : qAsConst(m_destinations)) {
         auto* frame = new QByteArray(FrameSize, char(Silence));

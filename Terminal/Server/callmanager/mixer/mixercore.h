@@ -80,6 +80,16 @@ public:
     }
     // Late audio cut from buffers so far (standing delay and overflow), in bytes (8000 a second).
     qint64 TrimmedBytes() const { return m_trimmedBytes; }
+    // Of it: what came in bursts past a buffer's limit, and what was cut while the mixer itself
+    // was behind its schedule (else the audio was late before it reached the mixer).
+    qint64 OverflowBytes() const { return m_overflowBytes; }
+    qint64 CutWhileBehindBytes() const { return m_cutWhileBehindBytes; }
+    // And what was cut from connections in their first second (a far end's stream that starts
+    // with a burst).
+    qint64 CutFreshBytes() const { return m_cutFreshBytes; }
+    static constexpr quint32 FreshSteps = 125;
+    // Connections that lost late audio since the last call, each once.
+    int TakeCutConnections();
     // Nothing to mix and nobody to feed: a step would do nothing.
     bool IsIdle() const { return m_connections.isEmpty() && m_outputSlots.isEmpty(); }
     bool HasConnection(Slot* source, Slot* destination) const;
@@ -100,6 +110,7 @@ private:
     void TakeTickSources();
     static void DropFrame(QByteArray& buffer);
     void TrimStandingDelay(CMixerConnection* connection);
+    void CountCut(CMixerConnection* connection, qint64 bytes, bool overflow);
 
     QHash<Key, CMixerConnection*> m_connections;
     QHash<Slot*, QVector<CMixerConnection*>> m_bySource;
@@ -108,7 +119,13 @@ private:
     QHash<Slot*, bool> m_outputSlots; // flag: the slot is the destination of some connection
     QHash<Slot*, CTickAudioSource*> m_tickSources; // sources the steps take audio from
     qint64 m_trimmedBytes = 0;
+    qint64 m_overflowBytes = 0;
+    qint64 m_cutWhileBehindBytes = 0;
+    qint64 m_cutFreshBytes = 0;
+    quint32 m_steps = 0;
     int m_overdueSteps = 0;
+    quint32 m_cutRound = 1;
+    int m_cutConnections = 0;
 };
 
 } // namespace ContextMixerNamespace

@@ -332,6 +332,85 @@ private slots:
         }
     }
 
+    // Audio that reaches the mixer late and is cut loses audio of an admitted call, however
+    // light the mixer's own work: one burst stops admission for a while and raises nothing;
+    // audio cut window after window raises the alarm; once nothing is cut both clear. There
+    // and back twice. A burst on fewer than a tenth of the connections (one far end's network)
+    // stops nothing.
+    void lateAudioCutStopsAdmissionAndRaisesTheAlarm()
+    {
+        CContextMixer mixer;
+        mixer.SetLoadWindowMs(100);
+        QMutex mutex;
+        QList<QPair<bool, QString>> told;
+        mixer.SetOverloadNotifier([&](bool overloaded, const QString& line) {
+            QMutexLocker lock(&mutex);
+            told.append({overloaded, line});
+        });
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        auto* b = NewSlot(engine);
+        QVERIFY(Apply(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
+        QTRY_VERIFY(b->FrameCount() > 0);
+        QVERIFY(mixer.TakeAdmission(0));
+
+        // More than a connection holds, in one go: what does not fit is cut.
+        const QByteArray burst(2 * CMixerCore::BufferLimit, char(0x55));
+        QVector<Link> quiet;
+        for (int i = 0; i < 10; ++i)
+            quiet.append({NewSlot(engine), NewSlot(engine), 0.0f});
+        for (const Link& l : qAsConst(quiet))
+            QVERIFY(Apply(mixer, MixConnect, l.source, 0, {l}));
+        const qint64 cutAlone = mixer.TrimmedBytes();
+        a->HandAudioToMixer(new QByteArray(burst));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.TrimmedBytes() > cutAlone, TestSupport::ScaledMs(5000));
+        QTest::qWait(3 * 100);
+        QVERIFY(mixer.AdmitsSessions());
+        QCOMPARE(mixer.LossWindows(), 0);
+        for (const Link& l : qAsConst(quiet))
+            QVERIFY(Apply(mixer, MixDropSlot, l.source, 0));
+        // The same burst on the one connection there is.
+        a->HandAudioToMixer(new QByteArray(burst));
+        QTRY_VERIFY_WITH_TIMEOUT(!mixer.AdmitsSessions(), TestSupport::ScaledMs(5000));
+        QVERIFY(!mixer.TakeAdmission(0));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.AdmitsSessions(), TestSupport::ScaledMs(10000));
+        QCOMPARE(mixer.OverloadAlarms(), 0);
+        QVERIFY(!mixer.Overloaded());
+
+        for (int round = 1; round <= 2; ++round) {
+            // A source that delivers late and in bursts, faster than the steps take it.
+            std::atomic<bool> feeding{true};
+            std::thread feeder([&] {
+                while (feeding.load()) {
+                    a->HandAudioToMixer(new QByteArray(burst));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+            const qint64 cutBefore = mixer.TrimmedBytes();
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.Overloaded(), TestSupport::ScaledMs(10000));
+            QVERIFY(!mixer.AdmitsSessions());
+            QVERIFY(!mixer.TakeAdmission(0));
+            QVERIFY(mixer.TrimmedBytes() > cutBefore);
+            // The mixer's own work is far from its bound: the cut alone raised the alarm.
+            QVERIFY2(mixer.LoadPercent() < CContextMixer::ClearPercent, qPrintable(QString::number(mixer.LoadPercent())));
+            feeding = false;
+            feeder.join();
+            QTRY_VERIFY_WITH_TIMEOUT(!mixer.Overloaded(), TestSupport::ScaledMs(10000));
+            QTRY_VERIFY(mixer.AdmitsSessions());
+            QVERIFY(mixer.TakeAdmission(0));
+            QCOMPARE(mixer.LossWindows(), 0);
+            QCOMPARE(mixer.OverloadAlarms(), round);
+        }
+        QMutexLocker lock(&mutex);
+        QCOMPARE(told.size(), 4);
+        for (int i = 0; i < told.size(); ++i) {
+            QCOMPARE(told.at(i).first, i % 2 == 0);
+            if (i % 2 == 0)
+                QVERIFY2(told.at(i).second.contains(" ms of late audio cut and "), qPrintable(told.at(i).second));
+        }
+    }
+
     // The room for new sessions beside those there are: what the work per session says still
     // fits under the admission bound once every session carries audio; none at or past it; no
     // bound of its own while the cost is unknown.

@@ -270,6 +270,16 @@ private slots:
             Feed(core, a, old);
         Feed(core, a, fresh);
         QCOMPARE(core.Buffer(a, b), old.right(keptOld) + fresh.left(takenNew));
+        // What did not fit is counted as cut in a burst, and as cut while behind when the mixer was.
+        const qint64 cut = buffered + block - keptOld - takenNew;
+        QCOMPARE(core.TrimmedBytes(), cut);
+        QCOMPARE(core.OverflowBytes(), cut);
+        QCOMPARE(core.CutWhileBehindBytes(), overdue > 0 ? cut : 0);
+        QCOMPARE(core.CutFreshBytes(), cut);
+        // The connection is counted once per round however often it was cut.
+        Feed(core, a, fresh);
+        QCOMPARE(core.TakeCutConnections(), core.TrimmedBytes() > 0 ? 1 : 0);
+        QCOMPARE(core.TakeCutConnections(), 0);
     }
 
     void lateBurstIsCutBackToTheDesignFloor_data()
@@ -329,6 +339,9 @@ private slots:
         played = b->heard;
         QCOMPARE(played + core.TrimmedBytes() + core.BufferSize(a, b), fed);
         QCOMPARE(core.TrimmedBytes() > 0, cut);
+        // The stall comes seconds into the stream, the mixer is never behind.
+        QCOMPARE(core.CutFreshBytes(), 0);
+        QCOMPARE(core.CutWhileBehindBytes(), 0);
         if (cut)
             QVERIFY2(core.TrimmedBytes() <= stallMs * 8, qPrintable(QString::number(core.TrimmedBytes())));
         // The standing delay after the burst is back within the margin.
