@@ -130,10 +130,25 @@ QStringList QPhpRequester::command() const
     return php;
 }
 
+// The folder of the evaluator's own folder: the temporary folder, unless the evaluator runs as
+// another account that cannot pass through it (a TMPDIR of the owner's own, mode 0700): that
+// account could not open its script, and every start ended at once.
+static QString RuntimeParent(bool otherAccount)
+{
+    const QString temp = QDir::tempPath();
+    if (!otherAccount)
+        return temp;
+    for (QFileInfo at(temp); !at.isRoot(); at = QFileInfo(at.absolutePath()))
+        if (!(at.permissions() & QFileDevice::ExeOther))
+            return QStringLiteral("/tmp");
+    return temp;
+}
+
 void QPhpRequester::startProcessor()
 {
     // A private folder of its own rather than the program's folder.
-    m_runtimeDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zedi-php-XXXXXX"));
+    m_runtimeDir = std::make_unique<QTemporaryDir>(RuntimeParent(geteuid() == 0 && !m_user.isEmpty())
+                                                   + QStringLiteral("/zedi-php-XXXXXX"));
     if (!m_runtimeDir->isValid()) {
         log(0, QStringLiteral("Error creating file [file=%1, error=<%2>]").arg(m_runtimeDir->path(), m_runtimeDir->errorString()));
         return;

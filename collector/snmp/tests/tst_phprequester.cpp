@@ -2,6 +2,7 @@
 #include "testsupport/timeoutscale.h"
 #include "snmptrapreceivers.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -182,6 +183,31 @@ private slots:
         QCOMPARE(re.last()[2].toString(), QString("alive"));
         php.stopProcessor();
         QCOMPARE(count("fail"), 0);
+    }
+
+    // As root the evaluator runs as another account: a temporary folder of the owner's own (mode
+    // 0700, as the benchmarks' guard sets TMPDIR) would keep it from its script, and it ended at
+    // every start. Its folder then lies where that account can reach it; twice.
+    void startsBesideAPrivateTempFolder()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root: only root hands the evaluator to another account");
+        QTemporaryDir privateTemp;
+        QVERIFY(QFile::setPermissions(privateTemp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+        const auto restore = qScopeGuard([&] { oldTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemp); });
+        for (int round = 0; round < 2; ++round) {
+            QPhpRequester php;
+            watch(&php);
+            php.setPhpProgram(m_php);
+            QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
+            php.startProcessor();
+            QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
+            QVERIFY2(!php.scriptPath().startsWith(privateTemp.path()), qPrintable(php.scriptPath()));
+            QCOMPARE(count("do restart"), 0);
+            php.stopProcessor();
+        }
     }
 
     // A killed child is restarted and becomes ready again; the stop ends it for good.
