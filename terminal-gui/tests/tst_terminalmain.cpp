@@ -171,12 +171,16 @@ private slots:
     void screensaverWaitsForSessions();
     void radioFrequencyRequest();
     void incomingCallEndedAndRemoteQueues();
+    void missedAndRejectedMarks_data();
+    void missedAndRejectedMarks();
     void dialerThroughIndirectChannel();
     void gatewayStateInBothDialers();
     void incomingAlarmOnLargeButton();
     void outgoingAlarmButtonEnds();
     void alarmMicrophoneIsTheRecordersOwn();
     void builtProgramSetupsAndKindOne();
+    void builtProgramRestart_data();
+    void builtProgramRestart();
     void builtProgramAndServerWhileAnotherAccountHoldsThePort();
     void builtProgramAgainstRealServer();
     void builtProgramForwardingAcrossRestart_data();
@@ -248,7 +252,8 @@ private:
     QSettings* Settings();
     // The built program copied with the widget plug-ins into the scratch folder, started as
     // user "op" on the given platform ("offscreen" or "xcb" with a display).
-    bool Launch(QProcess& gui, const QString& platform, const QString& display = QString());
+    bool Launch(QProcess& gui, const QString& platform, const QString& display = QString(),
+                const QStringList& arguments = QStringList());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<P1ScriptedPeer> m_peer;
@@ -1008,6 +1013,81 @@ void TestTerminalMain::incomingCallEndedAndRemoteQueues()
     QVERIFY(!ui->btIntercept->property("isActive").toBool());
 }
 
+void TestTerminalMain::missedAndRejectedMarks_data()
+{
+    QTest::addColumn<quint8>("mode"); // 0x21: a simplex call
+    QTest::addColumn<QList<int>>("states"); // passed through before idle
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("indications"); // "d" missed duplex, "s" missed simplex, "r" rejected
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<QString>("result"); // 2 and 9 are both "Rejected": the mark tells them apart
+    QTest::addColumn<bool>("missed");
+    QTest::addColumn<bool>("rejected");
+    const QList<int> ringing{ZURV::LogicWSA};
+    const QList<int> refused{ZURV::LogicIN};
+    QTest::newRow("missed") << quint8(0) << ringing << 0 << "dsr" << 0 << "Missed" << true << false;
+    QTest::newRow("missed, time-out") << quint8(0) << ringing << 0 << "dsr" << 50 << "Missed" << true << false;
+    QTest::newRow("missed, duplex mark off") << quint8(0) << ringing << 0 << "sr" << 0 << "Missed" << false << false;
+    QTest::newRow("simplex missed, simplex mark") << quint8(0x21) << ringing << 0 << "s" << 0 << "Missed" << true
+                                                  << false;
+    QTest::newRow("taken elsewhere") << quint8(0) << ringing << 26 << "dsr" << 0 << "Missed" << false << false;
+    QTest::newRow("refused") << quint8(0) << refused << 21 << "dsr" << 0 << "Rejected" << false << true;
+    QTest::newRow("refused, time-out") << quint8(0) << refused << 21 << "r" << 50 << "Rejected" << false << true;
+    QTest::newRow("refused, mark off") << quint8(0) << refused << 21 << "ds" << 0 << "Rejected" << false << false;
+    QTest::newRow("cleared") << quint8(0) << refused << 16 << "dsr" << 0 << "Rejected" << false << false;
+    QTest::newRow("answered") << quint8(0) << QList<int>{ZURV::LogicWSA, ZURV::LogicS} << 16 << "dsr" << 0 << "Answered"
+                              << false << false;
+}
+
+// The end of an incoming call without a button of its own marks the indirect-call key missed or
+// rejected as the settings ask; a positive time-out takes the mark away again.
+void TestTerminalMain::missedAndRejectedMarks()
+{
+    QFETCH(quint8, mode);
+    QFETCH(QList<int>, states);
+    QFETCH(int, cause);
+    QFETCH(QString, indications);
+    QFETCH(int, timeout);
+    QFETCH(QString, result);
+    QFETCH(bool, missed);
+    QFETCH(bool, rejected);
+    const GeneralSettings saved = generalSettings;
+    const auto restore = qScopeGuard([saved] { generalSettings = saved; });
+    generalSettings.MissedDuplexIndication = indications.contains(QLatin1Char('d'));
+    generalSettings.MissedSimplexIndication = indications.contains(QLatin1Char('s'));
+    generalSettings.RejInd = indications.contains(QLatin1Char('r'));
+    generalSettings.MissedIndicationTimeout = timeout;
+    generalSettings.RejIndTO = timeout;
+    QVERIFY(Start());
+    TerminalChannelManager* manager = m_window->channelManager();
+    QPushButton* key = m_window->form()->btIndirect;
+    // Twice: a second call ends alike while the first one's mark is still shown (or gone).
+    for (quint32 session : {4401u, 4402u}) {
+        auto* call = new TerminalChannel(nullptr, 0, CT_SIP, manager, int(session));
+        call->isSessionChannel = true;
+        call->indirect = true;
+        call->lastStatus.mode = mode;
+        call->lastStatus.caller = "sip:2345@10.0.0.20";
+        call->lastStatus.called = "sip:9000@10.0.0.2";
+        call->lastStatus.cause = quint8(cause);
+        manager->channels.insert(int(session), call);
+        ZURV::ButtonLogicState previous = ZURV::LogicNone;
+        for (int state : states) {
+            emit manager->channelLogicStateChanged(call, ZURV::ButtonLogicState(state), previous);
+            previous = ZURV::ButtonLogicState(state);
+        }
+        m_log.clear();
+        emit manager->channelLogicStateChanged(call, ZURV::LogicNone, previous);
+        QVERIFY2(m_log.contains(QStringLiteral("8:Incoming call result: ") + result), qPrintable(m_log.join(QLatin1Char('\n'))));
+        QCOMPARE(key->property("missedcalls").toBool(), missed);
+        QCOMPARE(key->property("rejectedcalls").toBool(), rejected);
+        if (timeout > 0) {
+            QTRY_VERIFY(!key->property("missedcalls").toBool());
+            QTRY_VERIFY(!key->property("rejectedcalls").toBool());
+        }
+    }
+}
+
 void TestTerminalMain::incomingAlarmOnLargeButton()
 {
     qApp->setStyleSheet(themeStyleSheet(QString()));
@@ -1123,14 +1203,15 @@ void TestTerminalMain::alarmMicrophoneIsTheRecordersOwn()
     defaultTalkDeviceIds = saved;
 }
 
-bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display)
+bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display,
+                              const QStringList& arguments)
 {
 #ifndef TERMINAL_GUI_PATH
-    Q_UNUSED(gui) Q_UNUSED(platform) Q_UNUSED(display)
+    Q_UNUSED(gui) Q_UNUSED(platform) Q_UNUSED(display) Q_UNUSED(arguments)
     return false;
 #else
     return StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                           platform, display);
+                           platform, display, arguments);
 #endif
 }
 
@@ -1172,6 +1253,60 @@ void TestTerminalMain::builtProgramSetupsAndKindOne()
 #endif
 }
 
+void TestTerminalMain::builtProgramRestart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("newInstance");
+    QTest::newRow("application") << QStringList() << 0 << true;
+    QTest::newRow("service") << QStringList{"--service"} << 1 << false;
+    QTest::newRow("service, short") << QStringList{"-s"} << 1 << false;
+}
+
+// A restart ordered by the server (GUI status kind 0 without a role): a service-mode program
+// leaves its restart to the supervisor with exit code 1; otherwise it starts a new copy of itself
+// and ends with 0, and the copy comes up on its own and connects.
+void TestTerminalMain::builtProgramRestart()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, newInstance);
+    GuiProgramProcess gui;
+    QVERIFY(Launch(gui, QStringLiteral("offscreen"), QString(), arguments));
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
+    const int connections = m_peer->Connections();
+    QVERIFY(m_peer->Inject(GuiStatus(0, "")));
+    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+    const QByteArray output = gui.readAll();
+    QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(output.contains("CONFIG: Restarting app..."), output.right(2000).constData());
+    QCOMPARE(gui.exitCode(), exitCode);
+    // The copy finds the lock free and connects as a client of its own; it is closed the way an
+    // operator's second start closes it.
+    QProcess closer;
+    closer.setProcessEnvironment(gui.processEnvironment());
+    auto closeCopy = qScopeGuard([&] {
+        closer.start(gui.program(), {QStringLiteral("--closeall")});
+        closer.waitForFinished(TestSupport::ProgramStartMs);
+        QTest::qWaitFor([&] { return m_peer->ClientCount() == 0; }, TestSupport::ProgramStartMs);
+    });
+    const bool copied = QTest::qWaitFor([&] { return m_peer->Connections() > connections; },
+                                        newInstance ? TestSupport::ProgramStartMs : TestSupport::ScaledMs(3000));
+    QCOMPARE(copied, newInstance);
+    if (newInstance) {
+        const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, TestSupport::ProgramStartMs));
+        closeCopy.dismiss();
+        closer.start(gui.program(), {QStringLiteral("--closeall")});
+        QVERIFY(closer.waitForFinished(TestSupport::ProgramStartMs));
+        QCOMPARE(closer.exitCode(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ClientCount() == 0; }, TestSupport::ProgramStartMs));
+    }
+#endif
+}
 
 void TestTerminalMain::builtProgramForwardingAcrossRestart_data()
 {
