@@ -232,6 +232,8 @@ private slots:
     void deviceIndicator();
     void deviceSelectorReachesDialer();
     void eventPlayersAfterReload();
+    void documentationRecordersAfterReload_data();
+    void documentationRecordersAfterReload();
     void toolbarDeviceMarks();
     void toolbarMarksFollowDevices();
     void functionCodesFromDialer();
@@ -3498,6 +3500,76 @@ void TestTerminalMain::eventPlayersAfterReload()
     QCOMPARE(players(6), 1);
     QCOMPARE(players(11), 1);
     QCOMPARE(generators(), 1);
+}
+
+void TestTerminalMain::documentationRecordersAfterReload_data()
+{
+    QTest::addColumn<QByteArray>("longDoc"); // minutes
+    QTest::addColumn<bool>("recorders");
+    QTest::newRow("long documentation") << QByteArray("6") << true;
+    QTest::newRow("none") << QByteArray("0") << false;
+}
+
+// With "LongDoc" set, a reload starts the telephone and the radio documentation recorders after
+// the configured delay, one of each, again after a second reload.
+void TestTerminalMain::documentationRecordersAfterReload()
+{
+    QFETCH(QByteArray, longDoc);
+    QFETCH(bool, recorders);
+    const int delay = 300;
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/ShortdocDelay"), delay);
+    }
+    m_peer->SetAnswerActivations(true);
+    // Both recorders record into the map of the "LongDoc" length, as "recorder".
+    const QByteArray map = QByteArray::number(longDoc.toInt() * 60000) + ":map";
+    const auto activations = [&] {
+        int count = 0;
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SA))
+            count += frame.contains(map) && frame.contains("recorder") ? 1 : 0;
+        return count;
+    };
+    QVERIFY(StartWithForm(plainForm(QByteArray(), {{"general", "LongDoc=" + longDoc}})));
+    QElapsedTimer clock;
+    TerminalChannelManager* manager = m_window->channelManager();
+    if (!recorders) {
+        QTest::qWait(TestSupport::ScaledMs(delay + 500));
+        QVERIFY(!manager->docChannel1 && !manager->docChannel2);
+        QCOMPARE(activations(), 0);
+        return;
+    }
+    QVERIFY(!manager->docChannel1 && !manager->docChannel2);
+    const auto recordersNamed = [manager](const QString& name) {
+        int count = 0;
+        for (TerminalChannel* c : manager->fileChannels(false))
+            count += c->fileName == name ? 1 : 0;
+        return count;
+    };
+    // A reload's channel reset drops the recorders with every other channel: the next one starts
+    // them again, one of each, once.
+    for (int reload = 1; reload <= 2; ++reload) {
+        if (reload == 2)
+            QVERIFY(!manager->docChannel1 && !manager->docChannel2);
+        QVERIFY(QTest::qWaitFor([&] { return activations() == 2 * reload; }, TestSupport::EventWaitMs));
+        // A coarse timer may fire up to 5 % early.
+        if (reload == 2)
+            QVERIFY(clock.elapsed() >= delay - delay / 20);
+        TerminalChannel* tel = manager->docChannel1;
+        TerminalChannel* rad = manager->docChannel2;
+        QVERIFY(tel && rad);
+        QCOMPARE(tel->fileName, QStringLiteral("shortdoc_rec_tel"));
+        QCOMPARE(rad->fileName, QStringLiteral("shortdoc_rec_rad"));
+        QCOMPARE(recordersNamed(QStringLiteral("shortdoc_rec_tel")), 1);
+        QCOMPARE(recordersNamed(QStringLiteral("shortdoc_rec_rad")), 1);
+        QCOMPARE(m_log.filter(QStringLiteral("DOC: creating doc file channel")).size(), 2 * reload);
+        QVERIFY(QTest::qWaitFor([&] { return tel->lastStatus.sigStatus == CS_UP && rad->lastStatus.sigStatus == CS_UP; },
+                                TestSupport::EventWaitMs));
+        if (reload == 1) {
+            clock.restart();
+            m_window->P1GuiReloadRequiredEvent();
+        }
+    }
 }
 
 void TestTerminalMain::toolbarDeviceMarks()
