@@ -210,6 +210,8 @@ private slots:
     void toolbarSections_data();
     void toolbarSections();
     void sectionReloaders();
+    void themeAndLogReloads_data();
+    void themeAndLogReloads();
     void radioGroupsNumbered();
     void generalSettingsReachWindow();
     void xmlPageChangeConnectedOnce();
@@ -2590,6 +2592,88 @@ void TestTerminalMain::sectionReloaders()
     QCOMPARE(agentDirectory->nameForAddress(QStringLiteral("sip:100@10.0.0.9")), QStringLiteral("Chief"));
     // The reader's line for every section.
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading codecs....ok")));
+}
+
+void TestTerminalMain::themeAndLogReloads_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("text"); // "%port": the log listener's
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("theme") << QByteArray("theme") << QByteArray("green") << "Misc/Theme" << "" << "green"
+                           << "CONFIG: Reloading theme...applying 'green'";
+    QTest::newRow("theme back to the default") << QByteArray("theme") << QByteArray() << "Misc/Theme" << "green" << ""
+                                               << "CONFIG: Reloading theme...applying ''";
+    QTest::newRow("theme kept") << QByteArray("theme") << QByteArray("green") << "Misc/Theme" << "green" << "green"
+                                << "CONFIG: Reloading theme...not needed";
+    QTest::newRow("log level, low 8 bits") << QByteArray("logs") << QByteArray("x|LogLevel = 261|=") << "MAIN/LogLevel"
+                                           << "8" << "5" << "CONFIG: Reloading log settings...level 5, addr ";
+    QTest::newRow("log level not a number") << QByteArray("logs") << QByteArray("LogLevel=x") << "MAIN/LogLevel" << "8"
+                                            << "0" << "CONFIG: Reloading log settings...level 0, addr ";
+    QTest::newRow("log address") << QByteArray("logs") << QByteArray("LogLevel=8|LogAddress=127.0.0.1:%port")
+                                 << "MAIN/LogAddress" << "0.0.0.0:0" << "127.0.0.1:%port"
+                                 << "CONFIG: Reloading log settings...level 8, addr 127.0.0.1:%port";
+    QTest::newRow("logs kept") << QByteArray("logs") << QByteArray("LogLevel=8|Other=1") << "MAIN/LogLevel" << "8" << "8"
+                               << "CONFIG: Reloading log settings...not needed";
+}
+
+// The sections "theme" and "logs" of a reload: stored for the next start, applied at once (the
+// style sheets, the log level, the log's network copy), and a second reload of the same
+// section changes nothing.
+void TestTerminalMain::themeAndLogReloads()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QFETCH(QString, line);
+    UdpLogListener listener;
+    QVERIFY(listener.Start());
+    const QString port = QString::number(listener.Port());
+    text.replace("%port", port.toLatin1());
+    expected.replace(QLatin1String("%port"), port);
+    line.replace(QLatin1String("%port"), port);
+    const int level = terminalLogLevel;
+    const auto restore = qScopeGuard([level] { terminalLogLevel = level; });
+    terminalLogLevel = 8;
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(key, stored);
+    }
+    QVERIFY(WriteConfig(plainForm(QByteArray(), {{section, text}})));
+    m_window = new TerminalMain;
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& written, int lvl) { m_log << QStringLiteral("%1:%2").arg(lvl).arg(written); });
+    QString sheet = qApp->styleSheet();
+    for (int pass = 1; pass <= 2; ++pass) {
+        m_log.clear();
+        if (section == "theme")
+            m_window->reloadTheme();
+        else
+            m_window->reloadLogSettings();
+        QVERIFY2(m_log.contains(QStringLiteral("8:") +
+                                (pass == 1 ? line
+                                           : section == "theme" ? QStringLiteral("CONFIG: Reloading theme...not needed")
+                                                                : QStringLiteral("CONFIG: Reloading log settings...not needed"))),
+                 qPrintable(m_log.join(QLatin1Char('\n'))));
+        std::unique_ptr<QSettings> settings(Settings());
+        QCOMPARE(settings->value(key).toString(), expected);
+        if (section == "theme") {
+            // Applied at once when it changed; the sheet in use stays otherwise.
+            QCOMPARE(qApp->styleSheet(), pass == 1 && line.contains(QLatin1String("applying")) ? themeStyleSheet(expected) : sheet);
+            sheet = qApp->styleSheet();
+        } else if (key == QLatin1String("MAIN/LogLevel")) {
+            QCOMPARE(terminalLogLevel, expected.toInt());
+        } else {
+            QCOMPARE(m_window->logPort(), listener.Port());
+            m_window->writeLog(QStringLiteral("after the reload %1").arg(pass), 8);
+            QVERIFY2(listener.WaitFor(QStringLiteral("after the reload %1").arg(pass), TestSupport::EventWaitMs),
+                     qPrintable(listener.Tail()));
+        }
+    }
 }
 
 void TestTerminalMain::radioGroupsNumbered()
