@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QFile>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTranslator>
 #include <QUdpSocket>
@@ -29,6 +30,7 @@
 #include "testsupport/testmain.h"
 #include "testsupport/accessibilitybus.h"
 #include "testsupport/guiprogramrun.h"
+#include "testsupport/udploglistener.h"
 #include "testsupport/xvfbrun.h"
 #include <functional>
 #include <memory>
@@ -253,6 +255,8 @@ private slots:
     void toolbarSectionsPlaceButtons();
     void toolbarIndicatorsFollowCalls();
     void sectionReloads();
+    void themeAndLogSections_data();
+    void themeAndLogSections();
     void generalSectionApplied();
     void programAgainstRealServer();
     void failedMemberAgainstRealServer();
@@ -2798,6 +2802,62 @@ void TestConferenceGui::sectionReloads()
         QVERIFY2(next > at, line);
         at = next;
     }
+}
+
+void TestConferenceGui::themeAndLogSections_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("text"); // "%port": the log listener's
+    QTest::addColumn<QString>("line");
+    QTest::newRow("theme") << QByteArray("theme") << QByteArray("green") << "CONFIG: Reloading theme...applying 'green'";
+    QTest::newRow("logs") << QByteArray("logs") << QByteArray("LogLevel=261|LogAddress=127.0.0.1:%port")
+                          << "CONFIG: Reloading log settings...level 5, addr 127.0.0.1:%port";
+}
+
+// The served sections "theme" and "logs": stored for the next start and applied at once (the
+// style sheets; the log level and the log's network copy); the next reload leaves them.
+void TestConferenceGui::themeAndLogSections()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, line);
+    UdpLogListener listener;
+    QVERIFY(listener.Start());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(listener.Port());
+    text.replace("%port", QByteArray::number(listener.Port()));
+    line.replace(QLatin1String("127.0.0.1:%port"), address);
+    const int level = terminalLogLevel;
+    const QString sheet = qApp->styleSheet();
+    const auto restore = qScopeGuard([level, sheet] {
+        terminalLogLevel = level;
+        qApp->setStyleSheet(sheet);
+    });
+    terminalLogLevel = 8;
+    QVERIFY(StartWithForm(plainForm(panelBody, {{section, text}})));
+    QVERIFY2(m_log.contains(QStringLiteral("8:") + line), qPrintable(line));
+    const auto check = [&] {
+        std::unique_ptr<QSettings> settings(Settings());
+        if (section == "theme") {
+            QCOMPARE(settings->value(QStringLiteral("Misc/Theme")).toString(), QStringLiteral("green"));
+            QCOMPARE(qApp->styleSheet(), themeStyleSheet(QStringLiteral("green")));
+        } else {
+            QCOMPARE(settings->value(QStringLiteral("MAIN/LogLevel")).toInt(), 5);
+            QCOMPARE(terminalLogLevel, 5);
+            QCOMPARE(settings->value(QStringLiteral("MAIN/LogAddress")).toString(), address);
+            const QString probe = QStringLiteral("conference log %1").arg(m_log.size());
+            m_window->writeLog(probe, 0);
+            QVERIFY2(listener.WaitFor(probe, TestSupport::EventWaitMs), qPrintable(listener.Tail()));
+        }
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    m_log.clear();
+    m_window->P1GuiReloadRequiredEvent();
+    QVERIFY2(m_log.contains(section == "theme" ? QStringLiteral("8:CONFIG: Reloading theme...not needed")
+                                               : QStringLiteral("8:CONFIG: Reloading log settings...not needed")),
+             qPrintable(m_log.join(QLatin1Char('\n'))));
+    check();
 }
 
 // The section "general" of the served form: the title's lines on the two title labels, "TM" for

@@ -23,6 +23,7 @@
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
+#include "manager/logtexts.h"
 
 using namespace P1Protocol;
 using ZURV::ButtonLogicState;
@@ -57,7 +58,7 @@ TerminalChannel::TerminalChannel(QObject* widget_, uint channelID, uchar kind_, 
         handsetStillOnBaseTimer->setInterval(-1);
         connect(handsetStillOnBaseTimer, &QTimer::timeout, this, &TerminalChannel::handsetStillOnBaseTimedOut);
     }
-    if (isRadioKind()) {
+    if (isRadioKind(this)) {
         rxCallStartDelayTimer = new QTimer(this);
         rxCallStartDelayTimer->setSingleShot(true);
         rxCallStartDelayTimer->setInterval(0);

@@ -627,7 +627,6 @@ private:
     ZURVSubButtonBase* rxSubButton() const;
     ZURVSubButtonBase* txSubButton() const;
     ZURVSubButtonBase* bssSubButton() const;
-    bool isRadioKind() const { return kind == 1 || kind == 6 || kind == 7; }
     bool hasWidgetOfKind() const;
     // A getter of the call button or the radio station, or the default without one.
     template <class Getter, class R>

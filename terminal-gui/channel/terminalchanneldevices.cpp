@@ -20,6 +20,7 @@
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
+#include "manager/logtexts.h"
 
 using namespace P1Protocol;
 
@@ -209,7 +210,7 @@ void TerminalChannel::restoreSet(const char* listener, const char* talker, const
         setVexaTalker(widget->property(talker).toInt());
         widget->setProperty(talker, QVariant());
     }
-    if (pttList && isRadioKind() && savedProperty(pttList)) {
+    if (pttList && isRadioKind(this) && savedProperty(pttList)) {
         setVexaPttList(widget->property(pttList).toStringList());
         widget->setProperty(pttList, QVariant());
     }
@@ -280,7 +281,7 @@ void TerminalChannel::splitDevices(uint listener, uint talker)
     if (talker == uint(-1))
         return;
     saveAndAssignTalker("presplitVexaTalker", talker, false);
-    if (isRadioKind() && !savedProperty("presplitVexaPttList")) {
+    if (isRadioKind(this) && !savedProperty("presplitVexaPttList")) {
         QStringList list = vexaPttList();
         widget->setProperty("presplitVexaPttList", list);
         list.removeAll(QString::number(vexaTalker()));
@@ -315,7 +316,7 @@ void TerminalChannel::setDualHeadsetDevices(int listener, int talker, const QVec
         saveAndAssignListener("predhVexaListener", uint(listener), true);
     if (talker != -1)
         saveAndAssignTalker("predhVexaTalker", uint(talker), true);
-    if (isRadioKind()) {
+    if (isRadioKind(this)) {
         if (!savedProperty("predhVexaPttList"))
             widget->setProperty("predhVexaPttList", vexaPttList());
         QStringList list;

@@ -22,6 +22,7 @@
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
+#include "manager/logtexts.h"
 
 using namespace P1Protocol;
 
@@ -261,7 +262,7 @@ void TerminalChannel::setSelectedInDesigner(bool on)
 
 void TerminalChannel::setNacMark(bool value, bool force)
 {
-    if (force || (generalSettings.NAC && kind == 3) || (generalSettings.NACR && isRadioKind()))
+    if (force || (generalSettings.NAC && kind == 3) || (generalSettings.NACR && isRadioKind(this)))
         voiceEventFlag = value;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
+#include "manager/logtexts.h"
 #include "manager/terminalchannelmanager.h"
 
 using namespace P1Protocol;
@@ -17,11 +18,6 @@ QString stateName(int state)
 {
     static const char* const names[] = {"None", "Err", "WSA", "S", "WSD", "WM", "M", "WD", "MO", "IN", "IA", "AR"};
     return state >= 0 && state < 12 ? QLatin1String(names[state]) : QString();
-}
-
-bool isRadioKind(const TerminalChannel* c)
-{
-    return c->kind == CT_RADIO || c->kind == CT_ED137 || c->kind == CT_SIP_RADIO;
 }
 
 bool isWaiting(ZURV::ButtonLogicState s)

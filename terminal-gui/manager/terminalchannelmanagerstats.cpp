@@ -3,6 +3,7 @@
 
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
+#include "manager/logtexts.h"
 #include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 #include "radio/shortdoclogger.h"
@@ -11,11 +12,6 @@ using namespace P1Protocol;
 using namespace SessionTexts;
 
 namespace {
-
-bool isRadioKind(const TerminalChannel* c)
-{
-    return c->kind == CT_RADIO || c->kind == CT_ED137 || c->kind == CT_SIP_RADIO;
-}
 
 // Calls the bookkeeping leaves out: listening in, interception, ED-137 session channels,
 // inspection and calls shown on an intercom radio.

@@ -4,15 +4,11 @@
 
 #include "channel/terminalchannel.h"
 #include "core/generalsettings.h"
+#include "manager/logtexts.h"
 
 qint64 shortdocStartTime = 0;
 
 namespace {
-
-bool isRadioKind(const TerminalChannel* c)
-{
-    return c->kind == 1 || c->kind == 6 || c->kind == 7;
-}
 
 qint64 nowMs()
 {

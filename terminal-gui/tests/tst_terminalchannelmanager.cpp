@@ -162,6 +162,10 @@ private slots:
     void statsAndTexts();
     void headsetNames_data();
     void headsetNames();
+    void deviceNames_data();
+    void deviceNames();
+    void channelKindAndState_data();
+    void channelKindAndState();
     void realServerRefusesUnknownChannel();
 
 private:
@@ -2178,6 +2182,8 @@ void TestTerminalChannelManager::headsetNames_data()
     QTest::newRow("displayed, prefix asked") << QByteArray("Left (Headset_#2)") << true << false;
     QTest::newRow("other case") << QByteArray("headset_#2") << false << false;
     QTest::newRow("handset") << QByteArray("Handset_#1") << false << false;
+    QTest::newRow("prefix asked, at the start") << QByteArray("Headset_#2") << true << true;
+    QTest::newRow("prefix asked, speaker side") << QByteArray("Headset_#8") << true << false;
 }
 
 // The name test, and the connected headsets it picks among the device channels.
@@ -2192,6 +2198,68 @@ void TestTerminalChannelManager::headsetNames()
     createAll();
     TerminalChannel* d = device(7, name, 707);
     QCOMPARE(m_manager->activeHeadsetDevices().contains(d), headset);
+}
+
+void TestTerminalChannelManager::deviceNames_data()
+{
+    QTest::addColumn<QString>("test");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("encoder") << "encoder" << "Encoder_#1" << true << true;
+    QTest::newRow("encoder inside") << "encoder" << "Left (Encoder_#1)" << false << true;
+    QTest::newRow("encoder inside, prefix asked") << "encoder" << "Left (Encoder_#1)" << true << false;
+    QTest::newRow("encoder other case") << "encoder" << "encoder_#1" << false << false;
+    QTest::newRow("aux B") << "aux" << "Aux_Control_B_#1" << true << true;
+    QTest::newRow("aux C inside") << "aux" << "x Aux_Control_C" << false << true;
+    QTest::newRow("aux C inside, prefix asked") << "aux" << "x Aux_Control_C" << true << false;
+    QTest::newRow("aux A") << "aux" << "Aux_Control_A_#1" << false << false;
+    QTest::newRow("aux other case") << "aux" << "aux_control_b" << false << false;
+    QTest::newRow("handset inside") << "handset" << "x Handset" << false << true;
+}
+
+void TestTerminalChannelManager::deviceNames()
+{
+    QFETCH(QString, test);
+    QFETCH(QString, name);
+    QFETCH(bool, prefix);
+    QFETCH(bool, result);
+    const QHash<QString, bool (*)(const QString&, bool)> tests{
+        {"encoder", vexaNameIsEncoder}, {"aux", vexaNameIsAuxControl}, {"handset", vexaNameIsHandset}};
+    QCOMPARE(tests.value(test)(name, prefix), result);
+}
+
+void TestTerminalChannelManager::channelKindAndState_data()
+{
+    QTest::addColumn<int>("kind"); // -1: no channel
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("radio");
+    QTest::addColumn<bool>("inList");
+    QTest::newRow("radio in session") << int(CT_RADIO) << int(ZURV::LogicS) << true << true;
+    QTest::newRow("SIP radio mixed") << int(CT_SIP_RADIO) << int(ZURV::LogicM) << true << true;
+    QTest::newRow("ED-137 idle") << int(CT_ED137) << int(ZURV::LogicNone) << true << false;
+    QTest::newRow("telephone waiting") << int(CT_SIP) << int(ZURV::LogicWSA) << false << false;
+    QTest::newRow("telephone mixed") << int(CT_SIP) << int(ZURV::LogicM) << false << true;
+    QTest::newRow("device") << int(CT_VEXA) << int(ZURV::LogicS) << false << true;
+    QTest::newRow("H.323") << int(CT_H323) << int(ZURV::LogicMO) << false << false;
+    QTest::newRow("file") << int(CT_FILE) << int(ZURV::LogicS) << false << true;
+    QTest::newRow("audio card") << int(CT_AUDIO) << int(ZURV::LogicS) << false << true;
+    QTest::newRow("aux device") << int(CT_AUX_DEVICE) << int(ZURV::LogicS) << false << true;
+    QTest::newRow("no channel") << -1 << int(ZURV::LogicS) << false << false;
+}
+
+void TestTerminalChannelManager::channelKindAndState()
+{
+    QFETCH(int, kind);
+    QFETCH(int, state);
+    QFETCH(bool, radio);
+    QFETCH(bool, inList);
+    QScopedPointer<TerminalChannel> channel(kind < 0 ? nullptr : new TerminalChannel(nullptr, 77, uchar(kind), nullptr, 0));
+    if (channel)
+        channel->setLogicState(ZURV::ButtonLogicState(state));
+    QCOMPARE(isRadioKind(channel.data()), radio);
+    QCOMPARE(logicStateIn(channel.data(), {ZURV::LogicS, ZURV::LogicM}), inList);
+    QVERIFY(!logicStateIn(channel.data(), {}));
 }
 
 void TestTerminalChannelManager::realServerRefusesUnknownChannel()

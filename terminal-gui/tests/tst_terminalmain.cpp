@@ -171,12 +171,16 @@ private slots:
     void screensaverWaitsForSessions();
     void radioFrequencyRequest();
     void incomingCallEndedAndRemoteQueues();
+    void missedAndRejectedMarks_data();
+    void missedAndRejectedMarks();
     void dialerThroughIndirectChannel();
     void gatewayStateInBothDialers();
     void incomingAlarmOnLargeButton();
     void outgoingAlarmButtonEnds();
     void alarmMicrophoneIsTheRecordersOwn();
     void builtProgramSetupsAndKindOne();
+    void builtProgramRestart_data();
+    void builtProgramRestart();
     void builtProgramAndServerWhileAnotherAccountHoldsThePort();
     void builtProgramAgainstRealServer();
     void builtProgramForwardingAcrossRestart_data();
@@ -206,6 +210,8 @@ private slots:
     void toolbarSections_data();
     void toolbarSections();
     void sectionReloaders();
+    void themeAndLogReloads_data();
+    void themeAndLogReloads();
     void radioGroupsNumbered();
     void generalSettingsReachWindow();
     void xmlPageChangeConnectedOnce();
@@ -228,6 +234,8 @@ private slots:
     void deviceIndicator();
     void deviceSelectorReachesDialer();
     void eventPlayersAfterReload();
+    void documentationRecordersAfterReload_data();
+    void documentationRecordersAfterReload();
     void toolbarDeviceMarks();
     void toolbarMarksFollowDevices();
     void functionCodesFromDialer();
@@ -248,7 +256,8 @@ private:
     QSettings* Settings();
     // The built program copied with the widget plug-ins into the scratch folder, started as
     // user "op" on the given platform ("offscreen" or "xcb" with a display).
-    bool Launch(QProcess& gui, const QString& platform, const QString& display = QString());
+    bool Launch(QProcess& gui, const QString& platform, const QString& display = QString(),
+                const QStringList& arguments = QStringList());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<P1ScriptedPeer> m_peer;
@@ -1008,6 +1017,81 @@ void TestTerminalMain::incomingCallEndedAndRemoteQueues()
     QVERIFY(!ui->btIntercept->property("isActive").toBool());
 }
 
+void TestTerminalMain::missedAndRejectedMarks_data()
+{
+    QTest::addColumn<quint8>("mode"); // 0x21: a simplex call
+    QTest::addColumn<QList<int>>("states"); // passed through before idle
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("indications"); // "d" missed duplex, "s" missed simplex, "r" rejected
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<QString>("result"); // 2 and 9 are both "Rejected": the mark tells them apart
+    QTest::addColumn<bool>("missed");
+    QTest::addColumn<bool>("rejected");
+    const QList<int> ringing{ZURV::LogicWSA};
+    const QList<int> refused{ZURV::LogicIN};
+    QTest::newRow("missed") << quint8(0) << ringing << 0 << "dsr" << 0 << "Missed" << true << false;
+    QTest::newRow("missed, time-out") << quint8(0) << ringing << 0 << "dsr" << 50 << "Missed" << true << false;
+    QTest::newRow("missed, duplex mark off") << quint8(0) << ringing << 0 << "sr" << 0 << "Missed" << false << false;
+    QTest::newRow("simplex missed, simplex mark") << quint8(0x21) << ringing << 0 << "s" << 0 << "Missed" << true
+                                                  << false;
+    QTest::newRow("taken elsewhere") << quint8(0) << ringing << 26 << "dsr" << 0 << "Missed" << false << false;
+    QTest::newRow("refused") << quint8(0) << refused << 21 << "dsr" << 0 << "Rejected" << false << true;
+    QTest::newRow("refused, time-out") << quint8(0) << refused << 21 << "r" << 50 << "Rejected" << false << true;
+    QTest::newRow("refused, mark off") << quint8(0) << refused << 21 << "ds" << 0 << "Rejected" << false << false;
+    QTest::newRow("cleared") << quint8(0) << refused << 16 << "dsr" << 0 << "Rejected" << false << false;
+    QTest::newRow("answered") << quint8(0) << QList<int>{ZURV::LogicWSA, ZURV::LogicS} << 16 << "dsr" << 0 << "Answered"
+                              << false << false;
+}
+
+// The end of an incoming call without a button of its own marks the indirect-call key missed or
+// rejected as the settings ask; a positive time-out takes the mark away again.
+void TestTerminalMain::missedAndRejectedMarks()
+{
+    QFETCH(quint8, mode);
+    QFETCH(QList<int>, states);
+    QFETCH(int, cause);
+    QFETCH(QString, indications);
+    QFETCH(int, timeout);
+    QFETCH(QString, result);
+    QFETCH(bool, missed);
+    QFETCH(bool, rejected);
+    const GeneralSettings saved = generalSettings;
+    const auto restore = qScopeGuard([saved] { generalSettings = saved; });
+    generalSettings.MissedDuplexIndication = indications.contains(QLatin1Char('d'));
+    generalSettings.MissedSimplexIndication = indications.contains(QLatin1Char('s'));
+    generalSettings.RejInd = indications.contains(QLatin1Char('r'));
+    generalSettings.MissedIndicationTimeout = timeout;
+    generalSettings.RejIndTO = timeout;
+    QVERIFY(Start());
+    TerminalChannelManager* manager = m_window->channelManager();
+    QPushButton* key = m_window->form()->btIndirect;
+    // Twice: a second call ends alike while the first one's mark is still shown (or gone).
+    for (quint32 session : {4401u, 4402u}) {
+        auto* call = new TerminalChannel(nullptr, 0, CT_SIP, manager, int(session));
+        call->isSessionChannel = true;
+        call->indirect = true;
+        call->lastStatus.mode = mode;
+        call->lastStatus.caller = "sip:2345@10.0.0.20";
+        call->lastStatus.called = "sip:9000@10.0.0.2";
+        call->lastStatus.cause = quint8(cause);
+        manager->channels.insert(int(session), call);
+        ZURV::ButtonLogicState previous = ZURV::LogicNone;
+        for (int state : states) {
+            emit manager->channelLogicStateChanged(call, ZURV::ButtonLogicState(state), previous);
+            previous = ZURV::ButtonLogicState(state);
+        }
+        m_log.clear();
+        emit manager->channelLogicStateChanged(call, ZURV::LogicNone, previous);
+        QVERIFY2(m_log.contains(QStringLiteral("8:Incoming call result: ") + result), qPrintable(m_log.join(QLatin1Char('\n'))));
+        QCOMPARE(key->property("missedcalls").toBool(), missed);
+        QCOMPARE(key->property("rejectedcalls").toBool(), rejected);
+        if (timeout > 0) {
+            QTRY_VERIFY(!key->property("missedcalls").toBool());
+            QTRY_VERIFY(!key->property("rejectedcalls").toBool());
+        }
+    }
+}
+
 void TestTerminalMain::incomingAlarmOnLargeButton()
 {
     qApp->setStyleSheet(themeStyleSheet(QString()));
@@ -1123,14 +1207,15 @@ void TestTerminalMain::alarmMicrophoneIsTheRecordersOwn()
     defaultTalkDeviceIds = saved;
 }
 
-bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display)
+bool TestTerminalMain::Launch(QProcess& gui, const QString& platform, const QString& display,
+                              const QStringList& arguments)
 {
 #ifndef TERMINAL_GUI_PATH
-    Q_UNUSED(gui) Q_UNUSED(platform) Q_UNUSED(display)
+    Q_UNUSED(gui) Q_UNUSED(platform) Q_UNUSED(display) Q_UNUSED(arguments)
     return false;
 #else
     return StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                           platform, display);
+                           platform, display, arguments);
 #endif
 }
 
@@ -1172,6 +1257,60 @@ void TestTerminalMain::builtProgramSetupsAndKindOne()
 #endif
 }
 
+void TestTerminalMain::builtProgramRestart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("newInstance");
+    QTest::newRow("application") << QStringList() << 0 << true;
+    QTest::newRow("service") << QStringList{"--service"} << 1 << false;
+    QTest::newRow("service, short") << QStringList{"-s"} << 1 << false;
+}
+
+// A restart ordered by the server (GUI status kind 0 without a role): a service-mode program
+// leaves its restart to the supervisor with exit code 1; otherwise it starts a new copy of itself
+// and ends with 0, and the copy comes up on its own and connects.
+void TestTerminalMain::builtProgramRestart()
+{
+#ifndef TERMINAL_GUI_PATH
+    QSKIP("the terminal-gui program is not built");
+#else
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, newInstance);
+    GuiProgramProcess gui;
+    QVERIFY(Launch(gui, QStringLiteral("offscreen"), QString(), arguments));
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
+    const int connections = m_peer->Connections();
+    QVERIFY(m_peer->Inject(GuiStatus(0, "")));
+    QVERIFY(QTest::qWaitFor([&] { return gui.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+    const QByteArray output = gui.readAll();
+    QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(output.contains("CONFIG: Restarting app..."), output.right(2000).constData());
+    QCOMPARE(gui.exitCode(), exitCode);
+    // The copy finds the lock free and connects as a client of its own; it is closed the way an
+    // operator's second start closes it.
+    QProcess closer;
+    closer.setProcessEnvironment(gui.processEnvironment());
+    auto closeCopy = qScopeGuard([&] {
+        closer.start(gui.program(), {QStringLiteral("--closeall")});
+        closer.waitForFinished(TestSupport::ProgramStartMs);
+        QTest::qWaitFor([&] { return m_peer->ClientCount() == 0; }, TestSupport::ProgramStartMs);
+    });
+    const bool copied = QTest::qWaitFor([&] { return m_peer->Connections() > connections; },
+                                        newInstance ? TestSupport::ProgramStartMs : TestSupport::ScaledMs(3000));
+    QCOMPARE(copied, newInstance);
+    if (newInstance) {
+        const int pings = m_peer->ReceivedWithCode(P1_PING).size();
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_PING).size() > pings; }, TestSupport::ProgramStartMs));
+        closeCopy.dismiss();
+        closer.start(gui.program(), {QStringLiteral("--closeall")});
+        QVERIFY(closer.waitForFinished(TestSupport::ProgramStartMs));
+        QCOMPARE(closer.exitCode(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ClientCount() == 0; }, TestSupport::ProgramStartMs));
+    }
+#endif
+}
 
 void TestTerminalMain::builtProgramForwardingAcrossRestart_data()
 {
@@ -2455,6 +2594,88 @@ void TestTerminalMain::sectionReloaders()
     QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: reading codecs....ok")));
 }
 
+void TestTerminalMain::themeAndLogReloads_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("text"); // "%port": the log listener's
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("theme") << QByteArray("theme") << QByteArray("green") << "Misc/Theme" << "" << "green"
+                           << "CONFIG: Reloading theme...applying 'green'";
+    QTest::newRow("theme back to the default") << QByteArray("theme") << QByteArray() << "Misc/Theme" << "green" << ""
+                                               << "CONFIG: Reloading theme...applying ''";
+    QTest::newRow("theme kept") << QByteArray("theme") << QByteArray("green") << "Misc/Theme" << "green" << "green"
+                                << "CONFIG: Reloading theme...not needed";
+    QTest::newRow("log level, low 8 bits") << QByteArray("logs") << QByteArray("x|LogLevel = 261|=") << "MAIN/LogLevel"
+                                           << "8" << "5" << "CONFIG: Reloading log settings...level 5, addr ";
+    QTest::newRow("log level not a number") << QByteArray("logs") << QByteArray("LogLevel=x") << "MAIN/LogLevel" << "8"
+                                            << "0" << "CONFIG: Reloading log settings...level 0, addr ";
+    QTest::newRow("log address") << QByteArray("logs") << QByteArray("LogLevel=8|LogAddress=127.0.0.1:%port")
+                                 << "MAIN/LogAddress" << "0.0.0.0:0" << "127.0.0.1:%port"
+                                 << "CONFIG: Reloading log settings...level 8, addr 127.0.0.1:%port";
+    QTest::newRow("logs kept") << QByteArray("logs") << QByteArray("LogLevel=8|Other=1") << "MAIN/LogLevel" << "8" << "8"
+                               << "CONFIG: Reloading log settings...not needed";
+}
+
+// The sections "theme" and "logs" of a reload: stored for the next start, applied at once (the
+// style sheets, the log level, the log's network copy), and a second reload of the same
+// section changes nothing.
+void TestTerminalMain::themeAndLogReloads()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QFETCH(QString, line);
+    UdpLogListener listener;
+    QVERIFY(listener.Start());
+    const QString port = QString::number(listener.Port());
+    text.replace("%port", port.toLatin1());
+    expected.replace(QLatin1String("%port"), port);
+    line.replace(QLatin1String("%port"), port);
+    const int level = terminalLogLevel;
+    const auto restore = qScopeGuard([level] { terminalLogLevel = level; });
+    terminalLogLevel = 8;
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(key, stored);
+    }
+    QVERIFY(WriteConfig(plainForm(QByteArray(), {{section, text}})));
+    m_window = new TerminalMain;
+    connect(m_window, &TerminalMain::logWritten, this,
+            [this](const QString& written, int lvl) { m_log << QStringLiteral("%1:%2").arg(lvl).arg(written); });
+    QString sheet = qApp->styleSheet();
+    for (int pass = 1; pass <= 2; ++pass) {
+        m_log.clear();
+        if (section == "theme")
+            m_window->reloadTheme();
+        else
+            m_window->reloadLogSettings();
+        QVERIFY2(m_log.contains(QStringLiteral("8:") +
+                                (pass == 1 ? line
+                                           : section == "theme" ? QStringLiteral("CONFIG: Reloading theme...not needed")
+                                                                : QStringLiteral("CONFIG: Reloading log settings...not needed"))),
+                 qPrintable(m_log.join(QLatin1Char('\n'))));
+        std::unique_ptr<QSettings> settings(Settings());
+        QCOMPARE(settings->value(key).toString(), expected);
+        if (section == "theme") {
+            // Applied at once when it changed; the sheet in use stays otherwise.
+            QCOMPARE(qApp->styleSheet(), pass == 1 && line.contains(QLatin1String("applying")) ? themeStyleSheet(expected) : sheet);
+            sheet = qApp->styleSheet();
+        } else if (key == QLatin1String("MAIN/LogLevel")) {
+            QCOMPARE(terminalLogLevel, expected.toInt());
+        } else {
+            QCOMPARE(m_window->logPort(), listener.Port());
+            m_window->writeLog(QStringLiteral("after the reload %1").arg(pass), 8);
+            QVERIFY2(listener.WaitFor(QStringLiteral("after the reload %1").arg(pass), TestSupport::EventWaitMs),
+                     qPrintable(listener.Tail()));
+        }
+    }
+}
+
 void TestTerminalMain::radioGroupsNumbered()
 {
     // Own best-signal groups start above the largest configured radio group.
@@ -3363,6 +3584,76 @@ void TestTerminalMain::eventPlayersAfterReload()
     QCOMPARE(players(6), 1);
     QCOMPARE(players(11), 1);
     QCOMPARE(generators(), 1);
+}
+
+void TestTerminalMain::documentationRecordersAfterReload_data()
+{
+    QTest::addColumn<QByteArray>("longDoc"); // minutes
+    QTest::addColumn<bool>("recorders");
+    QTest::newRow("long documentation") << QByteArray("6") << true;
+    QTest::newRow("none") << QByteArray("0") << false;
+}
+
+// With "LongDoc" set, a reload starts the telephone and the radio documentation recorders after
+// the configured delay, one of each, again after a second reload.
+void TestTerminalMain::documentationRecordersAfterReload()
+{
+    QFETCH(QByteArray, longDoc);
+    QFETCH(bool, recorders);
+    const int delay = 300;
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/ShortdocDelay"), delay);
+    }
+    m_peer->SetAnswerActivations(true);
+    // Both recorders record into the map of the "LongDoc" length, as "recorder".
+    const QByteArray map = QByteArray::number(longDoc.toInt() * 60000) + ":map";
+    const auto activations = [&] {
+        int count = 0;
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_SA))
+            count += frame.contains(map) && frame.contains("recorder") ? 1 : 0;
+        return count;
+    };
+    QVERIFY(StartWithForm(plainForm(QByteArray(), {{"general", "LongDoc=" + longDoc}})));
+    QElapsedTimer clock;
+    TerminalChannelManager* manager = m_window->channelManager();
+    if (!recorders) {
+        QTest::qWait(TestSupport::ScaledMs(delay + 500));
+        QVERIFY(!manager->docChannel1 && !manager->docChannel2);
+        QCOMPARE(activations(), 0);
+        return;
+    }
+    QVERIFY(!manager->docChannel1 && !manager->docChannel2);
+    const auto recordersNamed = [manager](const QString& name) {
+        int count = 0;
+        for (TerminalChannel* c : manager->fileChannels(false))
+            count += c->fileName == name ? 1 : 0;
+        return count;
+    };
+    // A reload's channel reset drops the recorders with every other channel: the next one starts
+    // them again, one of each, once.
+    for (int reload = 1; reload <= 2; ++reload) {
+        if (reload == 2)
+            QVERIFY(!manager->docChannel1 && !manager->docChannel2);
+        QVERIFY(QTest::qWaitFor([&] { return activations() == 2 * reload; }, TestSupport::EventWaitMs));
+        // A coarse timer may fire up to 5 % early.
+        if (reload == 2)
+            QVERIFY(clock.elapsed() >= delay - delay / 20);
+        TerminalChannel* tel = manager->docChannel1;
+        TerminalChannel* rad = manager->docChannel2;
+        QVERIFY(tel && rad);
+        QCOMPARE(tel->fileName, QStringLiteral("shortdoc_rec_tel"));
+        QCOMPARE(rad->fileName, QStringLiteral("shortdoc_rec_rad"));
+        QCOMPARE(recordersNamed(QStringLiteral("shortdoc_rec_tel")), 1);
+        QCOMPARE(recordersNamed(QStringLiteral("shortdoc_rec_rad")), 1);
+        QCOMPARE(m_log.filter(QStringLiteral("DOC: creating doc file channel")).size(), 2 * reload);
+        QVERIFY(QTest::qWaitFor([&] { return tel->lastStatus.sigStatus == CS_UP && rad->lastStatus.sigStatus == CS_UP; },
+                                TestSupport::EventWaitMs));
+        if (reload == 1) {
+            clock.restart();
+            m_window->P1GuiReloadRequiredEvent();
+        }
+    }
 }
 
 void TestTerminalMain::toolbarDeviceMarks()
