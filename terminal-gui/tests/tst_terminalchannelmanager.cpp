@@ -140,6 +140,7 @@ private slots:
     void eavesdroppersResumeOnlyWhenIdle_data();
     void eavesdroppersResumeOnlyWhenIdle();
     void holdButton();
+    void legacyConferenceAddition();
     void queuesAndDeviceLists();
     void mixing();
     void delayedListenerAdd();
@@ -951,6 +952,45 @@ void TestTerminalChannelManager::holdButton()
     QVERIFY(!m_manager->holdCurrentCall(true));
     QVERIFY(!m_manager->holdCurrentCall(false));
     QVERIFY(controls(flush(), SP_MEDIA_MODIFY).isEmpty());
+}
+
+void TestTerminalChannelManager::legacyConferenceAddition()
+{
+    createAll();
+    TerminalChannel* a = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* b = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    auto* widget = new ZURVButton(m_panel);
+    widget->setProperty("channelID", 23u);
+    widget->setProperty("called", QStringLiteral("sip:300@10.0.0.1"));
+    TerminalChannel* idle = m_manager->createButtonChannel(widget);
+    m_manager->addSession(860, a, 0, "a");
+    m_manager->addSession(861, b, 0, "b");
+    a->setLogicState(ZURV::LogicS);
+    b->setLogicState(ZURV::LogicS);
+    flush();
+    // Two rounds: each burst of additions gives one remix of the calls in session only.
+    for (int round = 0; round < 2; ++round) {
+        m_log.clear();
+        m_manager->addChanToConference_Legacy(a);
+        m_manager->addChanToConference_Legacy(b);
+        m_manager->addChanToConference_Legacy(idle);
+        m_manager->addChanToConference_Legacy(nullptr);
+        QVERIFY(a->confOn() && b->confOn() && idle->confOn());
+        QTRY_COMPARE(m_log.filter("CONF: chcount=").size(), 1);
+        QCOMPARE(m_log.filter("CONF: chcount=").first().contains("chcount=2"), true);
+        const QList<P1MuxChannel> mux = decoded<P1MuxChannel>(flush());
+        QList<uint> listened;
+        for (const P1MuxChannel& m : mux) {
+            QCOMPARE(int(m.operation), 1);
+            QCOMPARE(m.entries.size(), 1);
+            listened << m.session * 1000 + m.entries.at(0).session;
+        }
+        std::sort(listened.begin(), listened.end());
+        // Each call is added to the other's listeners and made to hear it.
+        QCOMPARE(listened, (QList<uint>{860861u, 860861u, 861860u, 861860u}));
+        QTest::qWait(TestSupport::ScaledMs(250));
+        QCOMPARE(m_log.filter("CONF: chcount=").size(), 1);
+    }
 }
 
 void TestTerminalChannelManager::eavesdroppersResumeOnlyWhenIdle_data()
