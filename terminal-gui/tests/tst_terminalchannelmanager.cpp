@@ -157,6 +157,8 @@ private slots:
     void callKinds_data();
     void callKinds();
     void activationPreconditions();
+    void pttRefusals_data();
+    void pttRefusals();
     void autoredialAndPttSwitch();
     void circularCall();
     void brightnessAndEcho();
@@ -1934,6 +1936,57 @@ void TestTerminalChannelManager::callKinds()
     tel->statusBySession.insert(900, rec);
     QCOMPARE(m_manager->callKindKeyword(tel, 900), keyword);
     QCOMPARE(m_manager->callKindKeyword(nullptr, 900), QString());
+}
+
+void TestTerminalChannelManager::pttRefusals_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("partnerState");
+    QTest::addColumn<bool>("selcal");
+    QTest::addColumn<bool>("allowed");
+    const int none = -1, idle = int(ZURV::LogicNone), inSession = int(ZURV::LogicS);
+    QTest::newRow("plain radio") << "radio" << false << none << false << true;
+    QTest::newRow("single patch, partner in session") << "radio" << true << inSession << false << false;
+    QTest::newRow("single patch, partner idle") << "radio" << true << idle << false << true;
+    QTest::newRow("single patch without partner") << "radio" << true << none << false << true;
+    QTest::newRow("partner in session, patch not single") << "radio" << false << inSession << false << true;
+    QTest::newRow("ED-137 single patch, partner in session") << "ed137" << true << inSession << false << false;
+    QTest::newRow("SELCAL on a standard radio") << "radio" << false << none << true << false;
+    QTest::newRow("SELCAL ignored on ED-137") << "ed137" << false << none << true << true;
+}
+
+void TestTerminalChannelManager::pttRefusals()
+{
+    QFETCH(QString, station);
+    QFETCH(bool, single);
+    QFETCH(int, partnerState);
+    QFETCH(bool, selcal);
+    QFETCH(bool, allowed);
+    createAll();
+    TerminalChannel* radio = nullptr;
+    for (TerminalChannel* c : m_manager->channelList())
+        if (c->widget && c->widget->objectName() == station && !c->isSessionChannel)
+            radio = c;
+    QVERIFY(radio);
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    QVERIFY(!m_manager->pttAllowed(nullptr));
+    // Into the refusing state and out of it, twice.
+    for (int round = 0; round < 2; ++round) {
+        radio->setRadioToTelSingle(single);
+        if (partnerState >= 0) {
+            radio->radioToTelParty = tel;
+            tel->setLogicState(ZURV::ButtonLogicState(partnerState));
+        }
+        if (selcal)
+            radio->setSelcalInProgress(true);
+        QCOMPARE(m_manager->pttAllowed(radio), allowed);
+        radio->setRadioToTelSingle(false);
+        radio->radioToTelParty = nullptr;
+        tel->setLogicState(ZURV::LogicNone);
+        radio->setSelcalInProgress(false);
+        QVERIFY(m_manager->pttAllowed(radio));
+    }
 }
 
 void TestTerminalChannelManager::activationPreconditions()
