@@ -151,6 +151,7 @@ private slots:
     void deviceInfoMaps_data();
     void deviceInfoMaps();
     void acousticSignals();
+    void acousticDeviceReadBack();
     void resetOperativeSettings();
     void deviceButtonColours();
     void deviceLookups();
@@ -1696,6 +1697,38 @@ void TestTerminalChannelManager::acousticSignals()
             QCOMPARE(sent.size(), 1);
             QCOMPARE(int(sent.at(0).encoderValue[2]), 100 + op.first);
         }
+    }
+}
+
+void TestTerminalChannelManager::acousticDeviceReadBack()
+{
+    createAll();
+    m_manager->currentOperatorId = 9;
+    m_manager->loadOperativeSetup();
+    const QString file = m_manager->operativeSetup->fileName();
+    const auto voiceDevice = [this](int eventId) {
+        for (const CAcousticVoice& voice : m_manager->acousticSignalList())
+            if (voice.eventId == eventId)
+                return voice.device;
+        return -99;
+    };
+    m_manager->saveAcousticDevice(nullptr, 5);
+    // Stored, the setup read again from its file, and a second device over the first.
+    for (const int id : {31, 32}) {
+        TerminalChannel* d = device(id, QStringLiteral("Speaker_#%1").arg(id).toUtf8(), 0);
+        m_manager->saveAcousticDevice(d, 5);
+        m_manager->saveAcousticDevice(d, -1);
+        QCOMPARE(voiceDevice(5), id);
+        QCOMPARE(m_manager->acousticSignalList().first().device, id);
+        m_manager->loadOperativeSetup();
+        QCOMPARE(m_manager->operativeSetup->value("acoustic-signals", "5dev"), QString::number(id));
+        QCOMPARE(m_manager->operativeSetup->value("acoustic-signals", "acoustic-device"), QString::number(id));
+        QCOMPARE(voiceDevice(5), id);
+        QCOMPARE(m_manager->acousticSignalDevice(5), id);
+        QSettings onDisk(file, QSettings::IniFormat);
+        QCOMPARE(onDisk.value("acoustic-signals/5dev").toString(), QString::number(id));
+        QCOMPARE(onDisk.value("acoustic-signals/acoustic-device").toString(), QString::number(id));
+        QVERIFY(!onDisk.contains("acoustic-signals/6dev"));
     }
 }
 
