@@ -491,6 +491,7 @@ public:
     void muxGeneratorToChannel(TerminalChannel* channel, bool seek);
     void ensureGeneratorChannel();
     void updateConferenceOfChannel(TerminalChannel* channel, bool dropDevices);
+    void addChanToConference_Legacy(TerminalChannel* channel);
     void setOperatorInConference(int conferenceId, bool on);
     QList<uint> getSesToDoc(uint kind);
     QList<TerminalChannel*> channelsMixedWith(TerminalChannel* channel, uint subchannel) const;

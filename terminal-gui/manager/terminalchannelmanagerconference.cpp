@@ -248,6 +248,16 @@ void TerminalChannelManager::updateConferenceOfChannel(TerminalChannel* channel,
     }
 }
 
+// The older conference form: the channel carries the conference mark itself and one bulk remix
+// follows the additions made within the timer's 200 ms.
+void TerminalChannelManager::addChanToConference_Legacy(TerminalChannel* channel)
+{
+    if (!channel)
+        return;
+    channel->setConfOn(true);
+    conferenceUpdateTimer->start();
+}
+
 void TerminalChannelManager::updateConference()
 {
     if (mixUpdatesSuspended)

@@ -307,6 +307,56 @@ private slots:
         generalSettings = GeneralSettings();
     }
 
+    // A reload of the general settings reaches the groups already built: their stored configuration
+    // and their engine take the new BSS_* values and keep their receivers and engine; twice, and back.
+    void reloadReappliesSettings()
+    {
+        generalSettings = GeneralSettings();
+        BssProcessor bss;
+        bss.setGroupConfig(1, "r1");
+        bss.setGroupConfig(1, "r2");
+        bss.setGroupConfig(2, "s1");
+        bss.setChannelUsage(1, "r2", true, false);
+        VoqumProxy* const engines[] = {bss.engine(1), bss.engine(2)};
+        QSignalSpy activity(&bss, &BssProcessor::ActivityUpdated);
+        const GeneralSettings defaults;
+        for (int round = 0; round < 3; ++round) {
+            const int k = round == 2 ? 0 : round + 1; // 0: the defaults again
+            generalSettings = GeneralSettings();
+            if (k) {
+                generalSettings.BSS_ST = 900 + k;
+                generalSettings.BSS_SST = 500 + k;
+                generalSettings.BSS_SET = 1700 + k;
+                generalSettings.BSS_PRD = 40 + k;
+                generalSettings.BSS_VT = 10 + k;
+                generalSettings.BSS_SRH = 20 + k;
+                generalSettings.BSS_ALH = 30 + k;
+            }
+            activity.clear();
+            bss.applySettings();
+            for (int group : {1, 2}) {
+                const VoqumConfig c = bss.groupConfig(group);
+                QCOMPARE(c.silenceThreshold, k ? 900 + k : defaults.BSS_ST);
+                QCOMPARE(c.sessionStartThreshold, k ? 500 + k : defaults.BSS_SST);
+                QCOMPARE(c.sessionEndThreshold, k ? 1700 + k : defaults.BSS_SET);
+                QCOMPARE(c.pttReleaseDelay, k ? 40 + k : defaults.BSS_PRD);
+                QCOMPARE(int(c.voicedThreshold), k ? 10 + k : defaults.BSS_VT);
+                QCOMPARE(c.sessionRecalcHyst, k ? 20 + k : defaults.BSS_SRH);
+                QCOMPARE(c.activityLostHyst, k ? 30 + k : defaults.BSS_ALH);
+                QCOMPARE(bss.engine(group), engines[group - 1]);
+            }
+            QCOMPARE(bss.groupConfig(1).chAmount, 2);
+            QVERIFY(bss.groupConfig(1).channels[1].isUsed);
+            QCOMPARE(bss.groupConfig(2).chAmount, 1);
+            // Each engine was given its configuration and reported its group.
+            QList<int> reported;
+            for (const auto& a : activity)
+                reported << a.at(0).toInt();
+            QVERIFY(reported.contains(1) && reported.contains(2));
+        }
+        generalSettings = GeneralSettings();
+    }
+
     // A radio whose receive line failed stays out of its group, whichever path asks to use it
     // (deferred or at once), until its line is back; twice over, and a new configuration starts
     // with every line good.

@@ -140,6 +140,7 @@ private slots:
     void eavesdroppersResumeOnlyWhenIdle_data();
     void eavesdroppersResumeOnlyWhenIdle();
     void holdButton();
+    void legacyConferenceAddition();
     void queuesAndDeviceLists();
     void mixing();
     void delayedListenerAdd();
@@ -150,12 +151,15 @@ private slots:
     void deviceInfoMaps_data();
     void deviceInfoMaps();
     void acousticSignals();
+    void acousticDeviceReadBack();
     void resetOperativeSettings();
     void deviceButtonColours();
     void deviceLookups();
     void callKinds_data();
     void callKinds();
     void activationPreconditions();
+    void pttRefusals_data();
+    void pttRefusals();
     void autoredialAndPttSwitch();
     void circularCall();
     void brightnessAndEcho();
@@ -957,6 +961,45 @@ void TestTerminalChannelManager::holdButton()
     QVERIFY(controls(flush(), SP_MEDIA_MODIFY).isEmpty());
 }
 
+void TestTerminalChannelManager::legacyConferenceAddition()
+{
+    createAll();
+    TerminalChannel* a = m_manager->channelForButton(find<ZURVButton>("tel"));
+    TerminalChannel* b = m_manager->channelForButton(find<ZURVButton>("tel2"));
+    auto* widget = new ZURVButton(m_panel);
+    widget->setProperty("channelID", 23u);
+    widget->setProperty("called", QStringLiteral("sip:300@10.0.0.1"));
+    TerminalChannel* idle = m_manager->createButtonChannel(widget);
+    m_manager->addSession(860, a, 0, "a");
+    m_manager->addSession(861, b, 0, "b");
+    a->setLogicState(ZURV::LogicS);
+    b->setLogicState(ZURV::LogicS);
+    flush();
+    // Two rounds: each burst of additions gives one remix of the calls in session only.
+    for (int round = 0; round < 2; ++round) {
+        m_log.clear();
+        m_manager->addChanToConference_Legacy(a);
+        m_manager->addChanToConference_Legacy(b);
+        m_manager->addChanToConference_Legacy(idle);
+        m_manager->addChanToConference_Legacy(nullptr);
+        QVERIFY(a->confOn() && b->confOn() && idle->confOn());
+        QTRY_COMPARE(m_log.filter("CONF: chcount=").size(), 1);
+        QCOMPARE(m_log.filter("CONF: chcount=").first().contains("chcount=2"), true);
+        const QList<P1MuxChannel> mux = decoded<P1MuxChannel>(flush());
+        QList<uint> listened;
+        for (const P1MuxChannel& m : mux) {
+            QCOMPARE(int(m.operation), 1);
+            QCOMPARE(m.entries.size(), 1);
+            listened << m.session * 1000 + m.entries.at(0).session;
+        }
+        std::sort(listened.begin(), listened.end());
+        // Each call is added to the other's listeners and made to hear it.
+        QCOMPARE(listened, (QList<uint>{860861u, 860861u, 861860u, 861860u}));
+        QTest::qWait(TestSupport::ScaledMs(250));
+        QCOMPARE(m_log.filter("CONF: chcount=").size(), 1);
+    }
+}
+
 void TestTerminalChannelManager::eavesdroppersResumeOnlyWhenIdle_data()
 {
     QTest::addColumn<int>("ownState");
@@ -1661,6 +1704,38 @@ void TestTerminalChannelManager::acousticSignals()
     }
 }
 
+void TestTerminalChannelManager::acousticDeviceReadBack()
+{
+    createAll();
+    m_manager->currentOperatorId = 9;
+    m_manager->loadOperativeSetup();
+    const QString file = m_manager->operativeSetup->fileName();
+    const auto voiceDevice = [this](int eventId) {
+        for (const CAcousticVoice& voice : m_manager->acousticSignalList())
+            if (voice.eventId == eventId)
+                return voice.device;
+        return -99;
+    };
+    m_manager->saveAcousticDevice(nullptr, 5);
+    // Stored, the setup read again from its file, and a second device over the first.
+    for (const int id : {31, 32}) {
+        TerminalChannel* d = device(id, QStringLiteral("Speaker_#%1").arg(id).toUtf8(), 0);
+        m_manager->saveAcousticDevice(d, 5);
+        m_manager->saveAcousticDevice(d, -1);
+        QCOMPARE(voiceDevice(5), id);
+        QCOMPARE(m_manager->acousticSignalList().first().device, id);
+        m_manager->loadOperativeSetup();
+        QCOMPARE(m_manager->operativeSetup->value("acoustic-signals", "5dev"), QString::number(id));
+        QCOMPARE(m_manager->operativeSetup->value("acoustic-signals", "acoustic-device"), QString::number(id));
+        QCOMPARE(voiceDevice(5), id);
+        QCOMPARE(m_manager->acousticSignalDevice(5), id);
+        QSettings onDisk(file, QSettings::IniFormat);
+        QCOMPARE(onDisk.value("acoustic-signals/5dev").toString(), QString::number(id));
+        QCOMPARE(onDisk.value("acoustic-signals/acoustic-device").toString(), QString::number(id));
+        QVERIFY(!onDisk.contains("acoustic-signals/6dev"));
+    }
+}
+
 void TestTerminalChannelManager::resetOperativeSettings()
 {
     createAll();
@@ -1898,6 +1973,57 @@ void TestTerminalChannelManager::callKinds()
     tel->statusBySession.insert(900, rec);
     QCOMPARE(m_manager->callKindKeyword(tel, 900), keyword);
     QCOMPARE(m_manager->callKindKeyword(nullptr, 900), QString());
+}
+
+void TestTerminalChannelManager::pttRefusals_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("partnerState");
+    QTest::addColumn<bool>("selcal");
+    QTest::addColumn<bool>("allowed");
+    const int none = -1, idle = int(ZURV::LogicNone), inSession = int(ZURV::LogicS);
+    QTest::newRow("plain radio") << "radio" << false << none << false << true;
+    QTest::newRow("single patch, partner in session") << "radio" << true << inSession << false << false;
+    QTest::newRow("single patch, partner idle") << "radio" << true << idle << false << true;
+    QTest::newRow("single patch without partner") << "radio" << true << none << false << true;
+    QTest::newRow("partner in session, patch not single") << "radio" << false << inSession << false << true;
+    QTest::newRow("ED-137 single patch, partner in session") << "ed137" << true << inSession << false << false;
+    QTest::newRow("SELCAL on a standard radio") << "radio" << false << none << true << false;
+    QTest::newRow("SELCAL ignored on ED-137") << "ed137" << false << none << true << true;
+}
+
+void TestTerminalChannelManager::pttRefusals()
+{
+    QFETCH(QString, station);
+    QFETCH(bool, single);
+    QFETCH(int, partnerState);
+    QFETCH(bool, selcal);
+    QFETCH(bool, allowed);
+    createAll();
+    TerminalChannel* radio = nullptr;
+    for (TerminalChannel* c : m_manager->channelList())
+        if (c->widget && c->widget->objectName() == station && !c->isSessionChannel)
+            radio = c;
+    QVERIFY(radio);
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    QVERIFY(!m_manager->pttAllowed(nullptr));
+    // Into the refusing state and out of it, twice.
+    for (int round = 0; round < 2; ++round) {
+        radio->setRadioToTelSingle(single);
+        if (partnerState >= 0) {
+            radio->radioToTelParty = tel;
+            tel->setLogicState(ZURV::ButtonLogicState(partnerState));
+        }
+        if (selcal)
+            radio->setSelcalInProgress(true);
+        QCOMPARE(m_manager->pttAllowed(radio), allowed);
+        radio->setRadioToTelSingle(false);
+        radio->radioToTelParty = nullptr;
+        tel->setLogicState(ZURV::LogicNone);
+        radio->setSelcalInProgress(false);
+        QVERIFY(m_manager->pttAllowed(radio));
+    }
 }
 
 void TestTerminalChannelManager::activationPreconditions()

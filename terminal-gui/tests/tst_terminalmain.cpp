@@ -83,6 +83,7 @@
 #include "zurvradiobuttonrx.h"
 #include "zurvradiostation.h"
 #include "zurvradiobuttonbss.h"
+#include "BSS/source/bssprocessor.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
 #include "zurvtabwidget.h"
@@ -2709,11 +2710,16 @@ void TestTerminalMain::generalSettingsReachWindow()
 
     // A two-line title, no volume control, idle checks off.
     const QByteArray title = QByteArray("Пост 7\nЗал 2").toBase64();
-    QVERIFY(WriteConfig(plainForm(QByteArray(), {{"general", "TT=" + title + "|MVOL=0|WndTO=0|SSVR=0"}})));
+    QVERIFY(WriteConfig(plainForm(QByteArray(), {{"general", "TT=" + title + "|MVOL=0|WndTO=0|SSVR=0|BSS_ALH=37|BSS_VT=12"}})));
     m_window = new TerminalMain;
     Ui_TerminalMain* ui = m_window->form();
     ui->btVolume->setChecked(true);
+    // A best-signal group built before the reload takes its values.
+    BssProcessor* bss = BssProcessor::instance();
+    bss->setGroupConfig(77, QStringLiteral("r77"));
     m_window->reloadGeneralSettings();
+    QCOMPARE(bss->groupConfig(77).activityLostHyst, 37);
+    QCOMPARE(bss->groupConfig(77).voicedThreshold, 12u);
     QCOMPARE(ui->lTerminalName->text(), QStringLiteral("Пост 7"));
     QCOMPARE(ui->lTerminalNameEx->text(), QStringLiteral("Зал 2"));
     QVERIFY(!ui->lTerminalName->isHidden() && !ui->lTerminalNameEx->isHidden());
@@ -2730,6 +2736,9 @@ void TestTerminalMain::generalSettingsReachWindow()
     QCOMPARE(ui->lTerminalName->property("plaintitle").toBool(), true);
     QVERIFY(ui->btVolume->isEnabled());
     QCOMPARE(generalSettings.RadioPttSt, 60000000);
+    QCOMPARE(bss->groupConfig(77).activityLostHyst, 25);
+    QCOMPARE(bss->groupConfig(77).voicedThreshold, 30u);
+    bss->init();
 }
 
 void TestTerminalMain::xmlPageChangeConnectedOnce()

@@ -108,6 +108,8 @@ private slots:
     void trapMarkOtherThanOne_data();
     void trapMarkOtherThanOne();
     void quietLogLevelKeepsWork();
+    void rebuildReloadsPollingData_data();
+    void rebuildReloadsPollingData();
     void stepLargerThanTheQueue();
     void trapsAgainstPolls();
     void evaluationSeesStatusesNotYetWritten();
@@ -543,6 +545,42 @@ void TestScanner::trapMarkOtherThanOne()
     const int ticks = m_scanner->tickCounter();
     QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() >= ticks + 10, TestSupport::EventWaitMs);
     QCOMPARE(m_log.filter(saved).size(), 1);
+}
+
+void TestScanner::rebuildReloadsPollingData_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<bool>("reloads");
+    for (int op : {0, 1, 2, 3, 5, 255})
+        QTest::newRow(qPrintable(QStringLiteral("change %1").arg(op))) << op << true;
+    QTest::newRow("change 4") << 4 << false;
+}
+
+// A configuration change of an element reads its polling data again and polls it at once; change
+// code 4 leaves the poll list as it is. The change is passed on in every case.
+void TestScanner::rebuildReloadsPollingData()
+{
+    QFETCH(int, op);
+    QFETCH(bool, reloads);
+    pollOnlyAtStart();
+    QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
+    const QString saved = QStringLiteral("SAVE VAR [id=%1, ").arg(m_paramId);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_log.filter(saved).size() == 1, qPrintable(m_log.join('\n')), TestSupport::EventWaitMs);
+    QSignalSpy passedOn(m_scanner.get(), &CSNMPScanner::IndicateConfigChanged);
+    for (int round = 1; round <= 2; ++round) {
+        m_scanner->OnSEMustRebuild(500, uchar(op), nullptr);
+        QCOMPARE(passedOn.size(), round);
+        QCOMPARE(passedOn.last().at(0).toInt(), 500);
+        QCOMPARE(passedOn.last().at(1).toInt(), op);
+        if (reloads) {
+            QTRY_VERIFY2_WITH_TIMEOUT(m_log.filter(saved).size() == 1 + round, qPrintable(m_log.join('\n')),
+                                      TestSupport::EventWaitMs);
+        } else {
+            const int ticks = m_scanner->tickCounter();
+            QTRY_VERIFY_WITH_TIMEOUT(m_scanner->tickCounter() >= ticks + 10, TestSupport::EventWaitMs);
+            QCOMPARE(m_log.filter(saved).size(), 1);
+        }
+    }
 }
 
 // At the service's usual log level the per-value lines are neither formatted nor sent, and the
