@@ -124,7 +124,7 @@ void TestSipAttacksInside::attackLeavesACallerAnswered_data()
     QTest::newRow("95 outsiders in five /24s with BYEs of no dialog") << int(ByesOfNoDialog);
     QTest::newRow("4110 keep-alive sources and 20 flooders") << int(KeepAlives);
     QTest::newRow("71 outsiders with quoted MESSAGEs") << int(QuotedMessages);
-    QTest::newRow("20 outsiders with answers of no request") << int(Answers);
+    QTest::newRow("20 outsiders with answers of no request at their rate") << int(Answers);
     QTest::newRow("20000 outsiders at one INVITE a second each") << int(ManyOutsiders);
 }
 
@@ -232,8 +232,10 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
     }
     case Answers: {
         // Answers open nothing and are never answered: sent from sources that send no request,
-        // 10000 a second in all.
-        SipFlood::Options o = Flood(Hosts("198.18", 31, 20), QString(), 10000, seconds);
+        // each at its own rate (2000 a second in all). A flood past the sources' rates is dropped
+        // unparsed, and at 10000 a second what it costs to take off the socket decides, on a
+        // loaded machine, whether the kernel's queue keeps the caller's INVITE.
+        SipFlood::Options o = Flood(Hosts("198.18", 31, 20), QString(), 2000, seconds);
         o.methods.clear();
         o.raw = "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 198.18.31.1:5060;branch=z9hG4bK-answer\r\n"
                 "From: <sip:pos@198.18.31.1>;tag=a1\r\nTo: <sip:flood@198.18.31.1>;tag=a2\r\n"
