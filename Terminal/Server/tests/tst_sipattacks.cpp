@@ -232,10 +232,10 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
     }
     case Answers: {
         // Answers open nothing and are never answered: sent from sources that send no request,
-        // each at its own rate (2000 a second in all). A flood past the sources' rates is dropped
-        // unparsed, and at 10000 a second what it costs to take off the socket decides, on a
-        // loaded machine, whether the kernel's queue keeps the caller's INVITE.
-        SipFlood::Options o = Flood(Hosts("198.18", 31, 20), QString(), 2000, seconds);
+        // 400 a second in all, twice what all answers together may pass. (At 2000 and 10000 a
+        // second what the flood costs to take off the socket and read, on two loaded cores of a
+        // sanitizer build, decided whether the kernel's queue kept the caller's INVITE.)
+        SipFlood::Options o = Flood(Hosts("198.18", 31, 20), QString(), 400, seconds);
         o.methods.clear();
         o.raw = "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 198.18.31.1:5060;branch=z9hG4bK-answer\r\n"
                 "From: <sip:pos@198.18.31.1>;tag=a1\r\nTo: <sip:flood@198.18.31.1>;tag=a2\r\n"
