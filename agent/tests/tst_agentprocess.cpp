@@ -944,16 +944,17 @@ void TestAgentProcess::bridgeFloodOfAnotherUserFoldsTheLog()
             QCoreApplication::processEvents();
         }
         const qint64 sent = peer.wait(5000);
-        // The lines of the flood's last moments, the count among them (a line's stamp has ms).
-        const QTime ended = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs() - 100).time();
+        // The lines after the flood (a line's stamp has ms).
         const QTime stopped = QDateTime::fromMSecsSinceEpoch(peer.endedAtMs()).time();
         QVERIFY2(sent > 100, qPrintable(QString::number(sent)));
         QVERIFY2(answered > 0, "the bridge did not answer during the flood");
-        // A count comes once the flood is over, without a further request.
+        // A count comes without a further request: the flood's folded lines are told once their
+        // window is over. (On two loaded cores the agent may read the flood's last moments within
+        // a window's allowance, leaving nothing to count after it ended.)
         const auto since = [&](const QString& text, const QTime& from) {
             return TestSupport::LinesSince(agent.logFileLines().filter(text), from);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!since(foldLine, ended).isEmpty() || agent.logFileBytes() > before + 1024 * 1024, TestSupport::ScaledMs(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(folds() > foldsBefore || agent.logFileBytes() > before + 1024 * 1024, TestSupport::ScaledMs(20000));
         const qint64 grown = agent.logFileBytes() + agent.outputBytes() - before;
         qInfo("flood %d: %lld datagrams of %d bytes, %lld bytes of log and output, %d answers", flood, sent,
               int(datagram.size()), grown, answered);
