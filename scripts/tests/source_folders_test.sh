@@ -4,6 +4,7 @@
 # below each program's own folder, and still drop those.
 # Usage: source_folders_test.sh <source folder>.
 set -euo pipefail
+. "$(dirname "$0")/../default-path.sh"
 src=$1
 scratch=$(mktemp -d /tmp/zedi-source-folders.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
