@@ -69,31 +69,45 @@ bool SipRequestGate::Bucket::Take(double rate, double burst, qint64 nowMs)
     return true;
 }
 
-bool SipRequestGate::LiveCount::Admit(quint32 source, qint64 second, bool light)
+void SipRequestGate::LiveCount::SetBound(int value, bool keepForCalls)
+{
+    bound = value;
+    const int reserved = bound / ReserveDivisor;
+    callReserve.size = keepForCalls ? reserved / CallReserveDivisor : 0;
+    reserve.size = reserved - callReserve.size;
+}
+
+bool SipRequestGate::LiveCount::Admit(quint32 source, qint64 second, bool light, bool call)
 {
     if (live >= bound)
         return false;
     const quint32 network = source >> 8;
     const int mine = bySource.value(source);
-    const int reserve = bound / ReserveDivisor;
+    const int reserved = reserve.size + callReserve.size;
     // Every source and every /24 within its share, however little it holds: a crowd of light
     // sources fills no more of the count than its /24s' shares.
-    bool inReserve = false;
-    if (live - reserveLive >= bound - reserve || mine >= std::max(1, bound / SourceShareDivisor)
+    Slice slice = Shared;
+    if (live - reserve.live - callReserve.live >= bound - reserved || mine >= std::max(1, bound / SourceShareDivisor)
         || byNetwork.value(network) >= std::max(1, bound / NetworkShareDivisor)) {
         // The reserve: for a source that holds little and asks little (a caller, never one of a
-        // crowd that keeps sending), each /24 a share of it.
-        if (!light || reserveLive >= reserve || mine >= LightSource
-            || reserveByNetwork.value(network) >= std::max(1, reserve / ReserveNetworkDivisor))
+        // crowd that keeps sending), each /24 a share of it; a new call first in its own part,
+        // which a crowd that only polls never reaches.
+        if (!light || mine >= LightSource)
             return false;
-        inReserve = true;
-        ++reserveLive;
-        ++reserveByNetwork[network];
+        if (call && callReserve.Room(network))
+            slice = CallReserve;
+        else if (reserve.Room(network))
+            slice = Reserve;
+        else
+            return false;
+        ReservePart& part = slice == CallReserve ? callReserve : reserve;
+        ++part.live;
+        ++part.byNetwork[network];
     }
     ++live;
     ++bySource[source];
     ++byNetwork[network];
-    admitted.append({second, source, inReserve});
+    admitted.append({second, source, slice});
     return true;
 }
 
@@ -108,9 +122,10 @@ void SipRequestGate::LiveCount::Advance(qint64 second, int windowSeconds)
         const Admitted& gone = admitted.at(head);
         release(bySource, gone.source);
         release(byNetwork, gone.source >> 8);
-        if (gone.reserve) {
-            release(reserveByNetwork, gone.source >> 8);
-            --reserveLive;
+        if (gone.slice != Shared) {
+            ReservePart& part = gone.slice == CallReserve ? callReserve : reserve;
+            release(part.byNetwork, gone.source >> 8);
+            --part.live;
         }
         --live;
         ++expired;
@@ -125,8 +140,8 @@ void SipRequestGate::LiveCount::Advance(qint64 second, int windowSeconds)
 SipRequestGate::SipRequestGate(const SipGateSettings& settings) : m_settings(settings)
 {
     m_windowSeconds = std::max(1, (m_settings.transactionWindowMs + 999) / 1000);
-    m_fresh.bound = m_settings.maxTransactions;
-    m_dialog.bound = m_settings.maxDialogTransactions;
+    m_fresh.SetBound(m_settings.maxTransactions, true);
+    m_dialog.SetBound(m_settings.maxDialogTransactions, false);
     m_answers.tokens = m_settings.answerBurst;
     m_places[0].capacity = std::max(1, m_settings.maxSources);
     m_places[1].capacity = std::max(1, m_settings.maxSources / 2);
@@ -325,7 +340,7 @@ SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, qint64 n
     if (verdict == Pass && datagram.kind != SipDatagram::Ack) {
         Advance(nowMs);
         LiveCount& count = datagram.OfDialog() ? m_dialog : m_fresh;
-        if (!count.Admit(source, nowMs / 1000, light))
+        if (!count.Admit(source, nowMs / 1000, light, &count == &m_fresh && datagram.kind == SipDatagram::Invite))
             verdict = OverTransactions;
     }
     if (verdict != Pass)

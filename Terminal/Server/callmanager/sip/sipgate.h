@@ -123,11 +123,15 @@ public:
 
     // Shares of a bound: a source and a /24 each a quarter, whatever they hold; the last quarter
     // is the reserve, where a source holds fewer than LightSource and a /24 a quarter of it.
+    // Outside any dialog half the reserve is kept for new calls (INVITEs): light sources that
+    // only poll (OPTIONS, SUBSCRIBE, MESSAGE), however many and over however many /24s, fill
+    // the other half at most, and a caller still gets in.
     static constexpr int SourceShareDivisor = 4;
     static constexpr int NetworkShareDivisor = 4;
     static constexpr int ReserveDivisor = 4;
     static constexpr int ReserveNetworkDivisor = 4;
     static constexpr int LightSource = 4;
+    static constexpr int CallReserveDivisor = 2;
     // A source asks little while it has sent fewer than this many requests over a window
     // (counted with those refused and dropped, forgotten at this many a window): a caller's
     // INVITE and its retransmissions, never a source that keeps sending.
@@ -167,22 +171,37 @@ private:
     // The requests a count holds, by source and by /24, oldest first; those in the reserve apart.
     struct LiveCount
     {
+        enum Slice : quint8 { Shared, Reserve, CallReserve };
         struct Admitted
         {
             qint64 second;
             quint32 source;
-            bool reserve;
+            Slice slice;
+        };
+        // A part of the reserve: its requests, and by /24.
+        struct ReservePart
+        {
+            int size = 0;
+            int live = 0;
+            QHash<quint32, int> byNetwork;
+            bool Room(quint32 network) const
+            {
+                return live < size && byNetwork.value(network) < std::max(1, size / ReserveNetworkDivisor);
+            }
         };
         int bound = 0;
         int live = 0;
-        int reserveLive = 0;
         int expired = 0;
         QHash<quint32, int> bySource;
         QHash<quint32, int> byNetwork;
-        QHash<quint32, int> reserveByNetwork;
+        ReservePart reserve;
+        ReservePart callReserve;
         QVector<Admitted> admitted;
         int head = 0;
-        bool Admit(quint32 source, qint64 second, bool light);
+        // The bound and its reserve; keepForCalls keeps half the reserve for new calls.
+        void SetBound(int value, bool keepForCalls);
+        // A call: an INVITE outside any dialog.
+        bool Admit(quint32 source, qint64 second, bool light, bool call);
         void Advance(qint64 second, int windowSeconds);
     };
     Source* Find(quint32 address);

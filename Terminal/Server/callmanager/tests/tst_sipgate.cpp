@@ -64,8 +64,9 @@ SipGateSettings SmallGate()
     return g;
 }
 
-// Bounds large enough for shares: of 80 places a source and a /24 20 each, the reserve 20 (5 for
-// each /24, fewer than 4 for each source); within dialogs 40 (10, 10, the reserve 10).
+// Bounds large enough for shares: of 80 places a source and a /24 20 each, the reserve 20 (fewer
+// than 4 for each source; 10 for any light source and 10 kept for new calls, each /24 2 of each);
+// within dialogs 40 (10, 10, the reserve 10, 2 for each /24).
 SipGateSettings ShareGate()
 {
     SipGateSettings g = SmallGate();
@@ -297,13 +298,23 @@ void TestSipGate::requestGate_data()
     QTest::newRow("a source past its share, the window moving on")
         << true << "0 10.0.0.1 R*20 P; 0 10.0.0.1 R T; 0 10.0.0.2 R P; 1999 10.0.0.1 R T; 2000 10.0.0.1 R P";
     QTest::newRow("a /24 of light sources within its share, and a reserve share")
-        << true << "0 10.0.1.1-20 R P; 0 10.0.1.21-25 R P; 0 10.0.1.26 R T; 0 10.0.2.1 R P";
+        << true << "0 10.0.1.1-20 R P; 0 10.0.1.21-22 R P; 0 10.0.1.23 R T; 0 10.0.1.24-25 I P; 0 10.0.1.26 I T; "
+                   "0 10.0.2.1 R P";
     QTest::newRow("the reserve: for sources holding and asking little, each /24 its share, the bound for all")
-        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.1.1 R T; 0 10.0.4.1 R*4 P; "
-                   "0 10.0.4.1 R T; 0 10.0.4.2 R P; 0 10.0.4.3 R T; 0 10.0.5.1-5 R P; 0 10.0.6.1-5 R P; "
-                   "0 10.0.7.1-5 R P; 0 10.0.8.1 R T; 0 10.0.8.1 D P; 2000 10.0.4.1 R P";
+        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.1.1 R T; 0 10.0.4.1 R*2 P; "
+                   "0 10.0.4.2 R T; 0 10.0.4.1 I*2 P; 0 10.0.4.1 I T; 0 10.0.4.3 I T; 0 10.0.5.1-2 R P; "
+                   "0 10.0.6.1-2 R P; 0 10.0.7.1-2 R P; 0 10.0.8.1-2 R P; 0 10.0.9.1 R T; 0 10.0.9.1 I P; "
+                   "0 10.0.10.1-2 I P; 0 10.0.11.1-2 I P; 0 10.0.12.1-2 I P; 0 10.0.13.1 I P; 0 10.0.14.1 I T; "
+                   "0 10.0.14.1 D P; 2000 10.0.4.1 R P";
+    // Light sources that only poll, over as many /24s as they like, fill the reserve's half for
+    // any source and never the half kept for new calls; an unreadable request is no call.
+    QTest::newRow("polls over many /24s leave the calls their part of the reserve")
+        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.20.1-2 R P; 0 10.0.21.1-2 R P; "
+                   "0 10.0.22.1-2 R P; 0 10.0.23.1-2 R P; 0 10.0.24.1-2 R P; 0 10.0.25.1-4 R T; 0 10.0.26.1 U T; "
+                   "0 10.0.25.1 I P; 0 10.0.20.1 I P; 0 10.0.27.1-2 I P; 0 10.0.28.1-2 I P; 0 10.0.29.1-2 I P; "
+                   "0 10.0.30.1-2 I P; 0 10.0.31.1 I T";
     QTest::newRow("a source that keeps asking is no light source")
-        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.4.1 U*4 P; 0 10.0.4.2 U P; "
+        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.4.1 U*2 P; "
                    "0 10.0.4.3 U*10 T; 1000 10.0.4.3 U*10 T; 2000 10.0.1.1 R*20 P; 2000 10.0.2.1 R*20 P; "
                    "2000 10.0.3.1 R*20 P; 2000 10.0.4.3 U T; 2000 10.0.4.4 U P";
     QTest::newRow("dialogs the stack holds have a count of their own, a forged tag counts outside them")
@@ -368,9 +379,8 @@ void TestSipGate::crowdLeavesACallerAPlace_data()
     QTest::newRow("two /24s, a caller among them") << 2 << "10.9.20.251" << 300 << 330;
     QTest::newRow("eight /24s, a caller among them") << 8 << "10.9.20.251" << 300 << 330;
     // Hosts that each hold and ask less than a light source (3 requests in 10 s), together 353 a
-    // second: spread over more /24s than the count and its reserve have shares, they hold all of
-    // it and shut the caller out (a known bound of shares by address, stated in the operations
-    // guide).
+    // second, spread over more /24s than the count and its reserve have shares: they hold all the
+    // count but the reserve's part kept for new calls.
     QTest::newRow("1200 light hosts in twenty /24s, a caller of another") << 20 << "10.77.0.2" << 1200 << 3400;
     QTest::newRow("1200 light hosts in forty /24s, a caller among them") << 40 << "10.9.20.251" << 1200 << 3400;
 }
@@ -405,9 +415,6 @@ void TestSipGate::crowdLeavesACallerAPlace()
         }
         if (ms >= 20000 && ms % 15000 == 5000) {
             ++calls;
-            // Once the light crowd's requests of a whole window are held (the clock is the test's).
-            if (hosts > 300 && ms >= 30000)
-                QEXPECT_FAIL("", "a light crowd over more /24s than the shares fills the count", Abort);
             QCOMPARE(int(gate.Judge(Ip(caller), 900, invite, base + ms)), int(SipRequestGate::Pass));
             QCOMPARE(int(gate.Judge(Ip(caller), 300, cancel, base + ms + 5)), int(SipRequestGate::Pass));
         }
