@@ -40,7 +40,7 @@ QStringList Hosts(const QString& network16, int thirdOctet, int count, int perNe
     return hosts;
 }
 
-enum Attack { None, LanAtTheirRates, OutsidersPastTheirRate, LanCrowd, ForgedTags, ByesOfNoDialog, KeepAlives, QuotedMessages,
+enum Attack { None, LanAtTheirRates, OutsidersPastTheirRate, LanCrowd, LanPollersSpread, ForgedTags, ByesOfNoDialog, KeepAlives, QuotedMessages,
               Answers, ManyOutsiders };
 
 // The hosts of a network of the namespace's interface, from "<network><first>" on.
@@ -120,6 +120,7 @@ void TestSipAttacksInside::attackLeavesACallerAnswered_data()
     // Twice their rate, each INVITE behind line ends.
     QTest::newRow("241 outsiders at twice their rate") << int(OutsidersPastTheirRate);
     QTest::newRow("300 LAN hosts at 3 OPTIONS a second") << int(LanCrowd);
+    QTest::newRow("1200 LAN hosts in forty /24s at 3 OPTIONS in 10 s") << int(LanPollersSpread);
     QTest::newRow("200 outsiders with forged To tags") << int(ForgedTags);
     QTest::newRow("95 outsiders in five /24s with BYEs of no dialog") << int(ByesOfNoDialog);
     QTest::newRow("4110 keep-alive sources and 20 flooders") << int(KeepAlives);
@@ -185,6 +186,10 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
     }
     case LanCrowd:
         floods.push_back(std::make_unique<SipFlood>(Flood(Hosts("10.9", 20, 300), "OPTIONS", 300 * 3, seconds)));
+        break;
+    case LanPollersSpread:
+        // Each host as light as a caller, together more than the out-of-dialog count takes.
+        floods.push_back(std::make_unique<SipFlood>(Flood(Hosts("10.9", 20, 1200, 30), "OPTIONS", 1200 * 3 / 10, seconds)));
         break;
     case ForgedTags: {
         SipFlood::Options o = Flood(Hosts("198.18", 1, 200), "OPTIONS", 200 * SipGateSettings::OutsiderRate, seconds);
