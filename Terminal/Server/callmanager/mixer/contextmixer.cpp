@@ -202,8 +202,12 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     const qint64 trimmed = m_core.TrimmedBytes();
     m_refusedAudio += m_queue.TakeRefusedAudio();
     const int cutConnections = m_core.TakeCutConnections();
-    const bool lost = (cutConnections > 0 && cutConnections * 100 >= LossConnectionsPercent * m_core.ConnectionCount())
-                      || m_refusedAudio > m_windowRefusedFrom;
+    // With few slots fed, audio a held-up host delivered late is no sign that one more session
+    // would cost the others theirs, and refusing the next call (or an alarm) brings none of it
+    // back: admission then follows the mixer's own load alone.
+    const bool lost = m_core.FedSlotCount() >= LossSlots
+                      && ((cutConnections > 0 && cutConnections * 100 >= LossConnectionsPercent * m_core.ConnectionCount())
+                          || m_refusedAudio > m_windowRefusedFrom);
     m_windowRefusedFrom = m_refusedAudio;
     const bool overloaded = m_windowSkipped > 0 || load >= OverloadPercent;
     const bool clear = m_windowSkipped == 0 && load < ClearPercent && !lost;

@@ -47,6 +47,10 @@ public:
     // least one): a host that holds up the receiving threads delays every stream at once,
     // while one far end whose network delivers in bursts must not shut out every new call.
     static constexpr int LossConnectionsPercent = 10;
+    // Losses count only while the mixer feeds at least this many slots (a call carrying audio
+    // is one): a position with a few calls and an alarm loses a few milliseconds to a moment of
+    // other load on the host, and a second of loss there refused the alarm's calls.
+    static constexpr int LossSlots = 20;
     static constexpr int LoadWindowMs = 1000;
     static constexpr int OverloadPercent = 90;
     static constexpr int ClearPercent = 70;

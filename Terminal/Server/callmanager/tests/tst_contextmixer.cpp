@@ -114,6 +114,36 @@ struct Link
     float gain;
 };
 
+// A mixer of short load windows, started, that keeps what it tells of its overload alarm.
+struct AlarmedMixer
+{
+    AlarmedMixer()
+    {
+        mixer.SetLoadWindowMs(100);
+        mixer.SetOverloadNotifier([this](bool overloaded, const QString& line) {
+            QMutexLocker lock(&mutex);
+            told.append({overloaded, line});
+        });
+        mixer.start(QThread::TimeCriticalPriority);
+    }
+    // Raised and cleared in turn, each raise's line containing raised, each clear's cleared.
+    QString Told(int times, const QString& raised, const QString& cleared)
+    {
+        QMutexLocker lock(&mutex);
+        if (told.size() != times)
+            return QStringLiteral("told %1 times, not %2").arg(told.size()).arg(times);
+        for (int i = 0; i < told.size(); ++i) {
+            const QString& expected = i % 2 == 0 ? raised : cleared;
+            if (told.at(i).first != (i % 2 == 0) || !told.at(i).second.contains(expected))
+                return QStringLiteral("line %1 is not \"%2\": %3").arg(i).arg(expected, told.at(i).second);
+        }
+        return QString();
+    }
+    CContextMixer mixer;
+    QMutex mutex;
+    QList<QPair<bool, QString>> told;
+};
+
 QList<QByteArray> Without(const QList<QByteArray>& frames, const QByteArray& unwanted)
 {
     QList<QByteArray> kept;
@@ -279,15 +309,8 @@ private slots:
     // raises nothing.
     void sustainedOverloadRaisesAndClearsTheAlarm()
     {
-        CContextMixer mixer;
-        mixer.SetLoadWindowMs(100);
-        QMutex mutex;
-        QList<QPair<bool, QString>> told;
-        mixer.SetOverloadNotifier([&](bool overloaded, const QString& line) {
-            QMutexLocker lock(&mutex);
-            told.append({overloaded, line});
-        });
-        mixer.start(QThread::TimeCriticalPriority);
+        AlarmedMixer alarmed;
+        CContextMixer& mixer = alarmed.mixer;
         CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
         auto* output = new SlowSlot(&engine);
         engine.AddSlot(output);
@@ -322,56 +345,56 @@ private slots:
             QCOMPARE(mixer.OverloadAlarms(), round);
             QCOMPARE(output->missed.load() - missedBefore, (mixer.SkippedTicks() - skippedBefore) * 64);
         }
-        QMutexLocker lock(&mutex);
-        QCOMPARE(told.size(), 4);
-        for (int i = 0; i < told.size(); ++i) {
-            QCOMPARE(told.at(i).first, i % 2 == 0);
-            QVERIFY2(told.at(i).second.startsWith(i % 2 == 0 ? "ALARM: out of resources: mixer overloaded ("
-                                                              : "ALARM CLEARED: mixer no longer overloaded ("),
-                     qPrintable(told.at(i).second));
-        }
+        const QString told = alarmed.Told(4, QStringLiteral("ALARM: out of resources: mixer overloaded ("),
+                                          QStringLiteral("ALARM CLEARED: mixer no longer overloaded ("));
+        QVERIFY2(told.isEmpty(), qPrintable(told));
     }
 
     // Audio that reaches the mixer late and is cut loses audio of an admitted call, however
-    // light the mixer's own work: one burst stops admission for a while and raises nothing;
-    // audio cut window after window raises the alarm; once nothing is cut both clear. There
-    // and back twice. A burst on fewer than a tenth of the connections (one far end's network)
-    // stops nothing.
+    // light the mixer's own work: with enough slots fed, one burst on a tenth of the connections
+    // stops admission for a while and raises nothing; audio cut window after window raises the
+    // alarm; once nothing is cut both clear. There and back twice. A burst on fewer than a tenth
+    // of the connections (one far end's network) stops nothing, nor any burst while the mixer
+    // feeds fewer slots than losses are judged by (a position with a few calls and an alarm).
     void lateAudioCutStopsAdmissionAndRaisesTheAlarm()
     {
-        CContextMixer mixer;
-        mixer.SetLoadWindowMs(100);
-        QMutex mutex;
-        QList<QPair<bool, QString>> told;
-        mixer.SetOverloadNotifier([&](bool overloaded, const QString& line) {
-            QMutexLocker lock(&mutex);
-            told.append({overloaded, line});
-        });
-        mixer.start(QThread::TimeCriticalPriority);
+        AlarmedMixer alarmed;
+        CContextMixer& mixer = alarmed.mixer;
         CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
         auto* a = NewSlot(engine);
         auto* b = NewSlot(engine);
+        auto* c = NewSlot(engine);
+        auto* d = NewSlot(engine);
         QVERIFY(Apply(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
+        QVERIFY(Apply(mixer, MixConnect, c, 0, {{c, d, 0.0f}}));
         QTRY_VERIFY(b->FrameCount() > 0);
         QVERIFY(mixer.TakeAdmission(0));
 
         // More than a connection holds, in one go: what does not fit is cut.
         const QByteArray burst(2 * CMixerCore::BufferLimit, char(0x55));
-        QVector<Link> quiet;
-        for (int i = 0; i < 10; ++i)
-            quiet.append({NewSlot(engine), NewSlot(engine), 0.0f});
-        for (const Link& l : qAsConst(quiet))
-            QVERIFY(Apply(mixer, MixConnect, l.source, 0, {l}));
-        const qint64 cutAlone = mixer.TrimmedBytes();
-        a->HandAudioToMixer(new QByteArray(burst));
-        QTRY_VERIFY_WITH_TIMEOUT(mixer.TrimmedBytes() > cutAlone, TestSupport::ScaledMs(5000));
+        const auto cutOnce = [&](const QList<CCustomMediaSlot*>& sources) {
+            const qint64 cutBefore = mixer.TrimmedBytes();
+            for (CCustomMediaSlot* source : sources)
+                source->HandAudioToMixer(new QByteArray(burst));
+            return QTest::qWaitFor([&] { return mixer.TrimmedBytes() > cutBefore; }, TestSupport::ScaledMs(5000));
+        };
+        // Two calls: cut from both, and admission goes on.
+        QVERIFY(cutOnce({a, c}));
         QTest::qWait(3 * 100);
         QVERIFY(mixer.AdmitsSessions());
         QCOMPARE(mixer.LossWindows(), 0);
+        // Slots enough for losses to count: 2 calls and quiet ones, 20 connections.
+        QVector<Link> quiet;
+        for (int i = 2; i < CContextMixer::LossSlots; ++i)
+            quiet.append({NewSlot(engine), NewSlot(engine), 0.0f});
         for (const Link& l : qAsConst(quiet))
-            QVERIFY(Apply(mixer, MixDropSlot, l.source, 0));
-        // The same burst on the one connection there is.
-        a->HandAudioToMixer(new QByteArray(burst));
+            QVERIFY(Apply(mixer, MixConnect, l.source, 0, {l}));
+        QVERIFY(cutOnce({a}));
+        QTest::qWait(3 * 100);
+        QVERIFY(mixer.AdmitsSessions());
+        QCOMPARE(mixer.LossWindows(), 0);
+        // The same burst on a tenth of them.
+        QVERIFY(cutOnce({a, c}));
         QTRY_VERIFY_WITH_TIMEOUT(!mixer.AdmitsSessions(), TestSupport::ScaledMs(5000));
         QVERIFY(!mixer.TakeAdmission(0));
         QTRY_VERIFY_WITH_TIMEOUT(mixer.AdmitsSessions(), TestSupport::ScaledMs(10000));
@@ -379,11 +402,12 @@ private slots:
         QVERIFY(!mixer.Overloaded());
 
         for (int round = 1; round <= 2; ++round) {
-            // A source that delivers late and in bursts, faster than the steps take it.
+            // Sources that deliver late and in bursts, faster than the steps take them.
             std::atomic<bool> feeding{true};
             std::thread feeder([&] {
                 while (feeding.load()) {
                     a->HandAudioToMixer(new QByteArray(burst));
+                    c->HandAudioToMixer(new QByteArray(burst));
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
             });
@@ -402,13 +426,17 @@ private slots:
             QCOMPARE(mixer.LossWindows(), 0);
             QCOMPARE(mixer.OverloadAlarms(), round);
         }
-        QMutexLocker lock(&mutex);
-        QCOMPARE(told.size(), 4);
-        for (int i = 0; i < told.size(); ++i) {
-            QCOMPARE(told.at(i).first, i % 2 == 0);
-            if (i % 2 == 0)
-                QVERIFY2(told.at(i).second.contains(" ms of late audio cut and "), qPrintable(told.at(i).second));
-        }
+        // Back to two calls: bursts window after window stop nothing.
+        for (const Link& l : qAsConst(quiet))
+            QVERIFY(Apply(mixer, MixDropSlot, l.source, 0));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(cutOnce({a, c}));
+        QVERIFY(mixer.AdmitsSessions());
+        QCOMPARE(mixer.LossWindows(), 0);
+        QCOMPARE(mixer.OverloadAlarms(), 2);
+        const QString told = alarmed.Told(4, QStringLiteral(" ms of late audio cut and "),
+                                          QStringLiteral("ALARM CLEARED: mixer no longer overloaded ("));
+        QVERIFY2(told.isEmpty(), qPrintable(told));
     }
 
     // The room for new sessions beside those there are: what the work per session says still
