@@ -992,6 +992,7 @@ void TestPositionMonitoring::forwardedCallsAreFiledUnderTheDialledParty()
                        target.AudioOffer(FreePortPair()));
         QVERIFY2(QTest::qWaitFor([&] { return target.Requests("ACK").size() > acks; }, TestSupport::EventWaitMs),
                  qPrintable(name + guiTail()));
+        // Talked a moment; the row does not depend on how long.
         QTest::qWait(1000);
         const int byes = target.Requests("BYE").size();
         const QRect hangup = bus.WaitFor(QString(), QStringLiteral("ОТБОЙ"), TestSupport::EventWaitMs);
