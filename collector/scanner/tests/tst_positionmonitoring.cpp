@@ -11,12 +11,14 @@
 #include "snmptrapreceivers.h"
 #include "snmptrap/snmptrapsender.h"
 #include "valueorder.h"
+#include "testsupport/accessibilitybus.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/messagetail.h"
 #include "testsupport/freeports.h"
 #include "testsupport/guiprogramrun.h"
 #include "testsupport/programplacement.h"
 #include "testsupport/snmpfixtures.h"
+#include "testsupport/xvfbrun.h"
 #include "testsupport/terminalserverrun.h"
 #include "protocols/p1/p1protocol.h"
 #include "transport/qtpktclienttransport.h"
@@ -218,6 +220,7 @@ private slots:
     void cleanup();
     void followsTheTerminalGui();
     void operatorActionsAndCallsReachTheirRows();
+    void forwardedCallsAreFiledUnderTheDialledParty();
     void restartsFileOnlyRealOutages();
     void sessionsAndVersionsReachTheCollector();
     void headsetRowReachesTheCollector();
@@ -244,8 +247,10 @@ private:
     void makeScanner(const QString& file, const QStringList& model = QStringList());
     // The position's agent on a free P2 port (`port`), and snmpd for it.
     void startAgent(AgentRun& agent, quint16* port);
+    // The GUI on `display` with `environment` added when a display is given, else offscreen.
     void startPosition(AgentRun& agent, TerminalServerRun& server, QProcess& gui, const QString& trapReceivers,
-                       const QByteArray& form, const QString& guiFolder, const QByteArray& settings = QByteArray());
+                       const QByteArray& form, const QString& guiFolder, const QByteArray& settings = QByteArray(),
+                       const QString& display = QString(), const QProcessEnvironment& environment = QProcessEnvironment());
 
     QTemporaryDir m_dir;
     std::unique_ptr<CZURVDatabase> m_db;
@@ -381,7 +386,8 @@ void TestPositionMonitoring::startAgent(AgentRun& agent, quint16* port)
 // automatic terminal with its panel loaded.
 void TestPositionMonitoring::startPosition(AgentRun& agent, TerminalServerRun& server, QProcess& gui,
                                            const QString& trapReceivers, const QByteArray& form, const QString& guiFolder,
-                                           const QByteArray& settings)
+                                           const QByteArray& settings, const QString& display,
+                                           const QProcessEnvironment& environment)
 {
     quint16 agentPort = 0;
     startAgent(agent, &agentPort);
@@ -400,7 +406,8 @@ void TestPositionMonitoring::startPosition(AgentRun& agent, TerminalServerRun& s
     }
 #if defined(TERMINAL_GUI_PATH)
     QVERIFY(StartGuiProgram(gui, QStringLiteral(TERMINAL_GUI_PATH), guiFolder, QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
-                            QStringLiteral("offscreen")));
+                            display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"), display, {},
+                            environment));
 #endif
     QVERIFY2(QTest::qWaitFor([&] { return published() == "3"; }, TestSupport::ProgramStartMs), qPrintable(agent.lines().join('\n')));
 }
@@ -873,6 +880,138 @@ void TestPositionMonitoring::operatorActionsAndCallsReachTheirRows()
     }
     QVERIFY(agent.lines().filter("Trap finished FAIL").isEmpty());
     QVERIFY2(server.Stop(), qPrintable(server.Error()));
+#endif
+}
+
+// Forwarded calls in the call statistics, as the position's server reports their parties. A call
+// the position forwards (its own forwarding set, so the server answers the ringing call with a
+// 302 naming the target) leaves no row there: the position forgets a session once it has
+// referred it. A call the operator places that the far end redirects with a 302 goes on to the
+// target, and its row names the dialled party: the server's session keeps the called address
+// it was activated with, the redirect reaches the GUI only as the session's refer state, and the
+// row's text takes the called party from the session status. Twice each.
+void TestPositionMonitoring::forwardedCallsAreFiledUnderTheDialledParty()
+{
+#if !defined(TERMINAL_GUI_PATH) || !defined(ZQV_TERMINAL_SERVER_BINARY)
+    QSKIP("the terminal GUI or server is not built");
+#else
+    ZEDI_SCREEN_WITH_ACCESSIBILITY(xvfb, bus);
+    ForwardedTraps traps;
+    QString error;
+    QVERIFY2(traps.start(m_dir.filePath("forward-redirect.sh"), m_dir.path(), &error), qPrintable(error));
+    PositionRun position;
+    using namespace PanelForms;
+    const quint16 sipPort = FreeUdpPort();
+    const MediaPortBlock mediaPorts(10);
+    QVERIFY2(mediaPorts.IsValid(), "no free block of media ports");
+    // The dialled party redirects every call of the position to the target, which answers.
+    SipPeer dialled;
+    SipPeer target;
+    target.autoAnswer << QStringLiteral("BYE");
+    const QString dialledAddress = QStringLiteral("sip:200@127.0.0.1:%1").arg(dialled.Port());
+    const QString targetAddress = QStringLiteral("sip:300@127.0.0.1:%1").arg(target.Port());
+    const QString key = QStringLiteral("Диспетчер подхода");
+    const QByteArray phone = "<widget class=\"ZURVButton\" name=\"c1\">" + geometry(10, 10, 150, 70) + prop("buttonID", "string", "c1")
+                             + prop("text", "string", key.toUtf8()) + prop("channelID", "uint", "1")
+                             + prop("caller", "string", "sip:100@127.0.0.1") + prop("called", "string", dialledAddress.toUtf8())
+                             + "</widget>\n";
+    // The position forwards its incoming calls to the same target.
+    const QString guiFolder = m_dir.filePath("gui-forwarded");
+    QVERIFY(QDir().mkpath(guiFolder + "/config"));
+    {
+        QFile state(guiFolder + "/config/referstate.conf");
+        QVERIFY(state.open(QIODevice::WriteOnly));
+        state.write(QStringLiteral("[Refer]\nName=Target\nTo=%1\nChan=\nMode=0\n").arg(targetAddress).toUtf8());
+    }
+    position.server.AddAlsaFileOutput(QStringLiteral("zedi_headset"));
+    startPosition(position.agent, position.server, position.gui, traps.daemon.address(),
+                  plainForm(phone, {{"vexachannels", "7"},
+                                    {"defvexachannels", "7,7,7,7"},
+                                    {"toolbar", "btGlobalHangup=2"},
+                                    {"toolbar1", "btGlobalHangup"}}),
+                  guiFolder,
+                  QStringLiteral("[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
+                                 "[CHANNEL.1]\nConnection=SIP.A\n[AUDIO.HS]\nOutDevice=~audio-head~zedi_headset_#1\n"
+                                 "[CHANNEL.7]\nConnection=AUDIO.HS\n")
+                      .arg(sipPort)
+                      .arg(mediaPorts.Range(0, 10))
+                      .toUtf8(),
+                  xvfb.Display(), bus.Environment());
+    if (QTest::currentTestFailed())
+        return;
+    bus.Follow(position.gui.processId());
+    const QString file = m_dir.filePath("forwarded.fdb");
+    makeScanner(file);
+    if (QTest::currentTestFailed())
+        return;
+    connect(&traps.trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
+    m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
+
+    const auto rows = [&] {
+        QStringList found;
+        QSqlQuery query(*m_db->connection());
+        if (query.exec("select flags, button_name, call_address from tb_terminal_talk_statistic order by id"))
+            while (query.next())
+                found << QStringLiteral("%1 %2: %3").arg(query.value(0).toString(), query.value(1).toString(),
+                                                         query.value(2).toString());
+        return found;
+    };
+    const auto guiTail = [&] { return QString::fromUtf8(position.gui.readAllStandardOutput()).right(TestSupport::MessageTailChars); };
+    const QString plainDialled = dialledAddress.mid(4);
+    const QString plainTarget = targetAddress.mid(4);
+    for (int round = 1; round <= 2; ++round) {
+        const QString name = QStringLiteral("round %1: ").arg(round);
+        // The dialled party calls the position: forwarded to the target by a 302.
+        const QString incoming = QStringLiteral("fwd%1").arg(round);
+        dialled.Send(dialled.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), sipPort, incoming, 1, {},
+                                         dialled.AudioOffer(FreePortPair())),
+                     sipPort);
+        QVERIFY2(QTest::qWaitFor([&] { return dialled.HasResponse(incoming, 302); }, TestSupport::ProgramStartMs),
+                 qPrintable(name + guiTail()));
+        const SipMessage moved = dialled.FinalAnswers(incoming).first();
+        QVERIFY2(moved.Header("Contact").contains(plainTarget), qPrintable(name + moved.Header("Contact")));
+        dialled.Send(dialled.OutOfDialog("ACK", QHostAddress(QHostAddress::LocalHost), sipPort, incoming, 1), sipPort);
+
+        // The operator calls the dialled party, which redirects the call to the target.
+        const int invites = dialled.Requests("INVITE").size();
+        const QRect where = bus.WaitFor(QString(), key, TestSupport::EventWaitMs);
+        QVERIFY2(!where.isNull(), qPrintable(bus.Dump()));
+        QVERIFY(xvfb.Click(where));
+        QVERIFY2(QTest::qWaitFor([&] { return dialled.Requests("INVITE").size() > invites; }, TestSupport::EventWaitMs),
+                 qPrintable(name + guiTail()));
+        const SipMessage placed = dialled.Requests("INVITE").last();
+        QVERIFY2(placed.RequestUri() == dialledAddress, qPrintable(placed.RequestUri()));
+        const int redirected = target.Requests("INVITE").size();
+        dialled.Respond(placed, 302, "Moved Temporarily", {QStringLiteral("Contact: <%1>").arg(targetAddress)});
+        QVERIFY2(QTest::qWaitFor([&] { return target.Requests("INVITE").size() > redirected; }, TestSupport::EventWaitMs),
+                 qPrintable(name + guiTail()));
+        const SipMessage invite = target.Requests("INVITE").last();
+        QCOMPARE(invite.RequestUri(), targetAddress);
+        const int acks = target.Requests("ACK").size();
+        target.Respond(invite, 200, "OK", {QStringLiteral("Contact: <%1>").arg(targetAddress), "Content-Type: application/sdp"},
+                       target.AudioOffer(FreePortPair()));
+        QVERIFY2(QTest::qWaitFor([&] { return target.Requests("ACK").size() > acks; }, TestSupport::EventWaitMs),
+                 qPrintable(name + guiTail()));
+        // Talked a moment; the row does not depend on how long.
+        QTest::qWait(1000);
+        const int byes = target.Requests("BYE").size();
+        const QRect hangup = bus.WaitFor(QString(), QStringLiteral("ОТБОЙ"), TestSupport::EventWaitMs);
+        QVERIFY2(!hangup.isNull(), qPrintable(bus.Dump()));
+        QVERIFY(xvfb.Click(hangup));
+        QVERIFY2(QTest::qWaitFor([&] { return target.Requests("BYE").size() > byes; }, TestSupport::EventWaitMs),
+                 qPrintable(name + guiTail()));
+
+        // One row a round: the placed call, outgoing (flags 0) on its key, to the dialled party.
+        QVERIFY2(QTest::qWaitFor([&] { return rows().size() >= round; }, TestSupport::ProgramStartMs),
+                 qPrintable(name + m_log.join('\n').right(TestSupport::MessageTailChars)));
+        const QStringList found = rows();
+        QCOMPARE(found.size(), round);
+        const QString row = found.last();
+        QVERIFY2(row.startsWith(QStringLiteral("0 ") + key + QStringLiteral(": ")), qPrintable(row));
+        QVERIFY2(row.contains(QStringLiteral("100@127.0.0.1 -> ") + plainDialled), qPrintable(row));
+        QVERIFY2(!row.contains(plainTarget), qPrintable(row));
+    }
+    QVERIFY2(position.server.Stop(), qPrintable(position.server.Error()));
 #endif
 }
 
