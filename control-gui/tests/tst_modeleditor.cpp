@@ -1088,6 +1088,16 @@ private slots:
             dialog.TreeViewRE->setCurrentIndex(pair);
             QCOMPARE(dialog.lineEdit->text(), QStringLiteral("Fan - copy"));
             QCOMPARE(dialog.tableWidget->rowCount(), 2);
+            // Existing shows the chosen type's own name; the panel stays; new hides it, copy shows it again.
+            dialog.radioButton3->click();
+            QCOMPARE(dialog.lineEdit->text(), QStringLiteral("Fan"));
+            QCOMPARE(dialog.height(), before + 444);
+            dialog.radioButton1->click();
+            QCOMPARE(dialog.height(), before);
+            QVERIFY(dialog.lineEdit->text().isEmpty());
+            dialog.radioButton2->click();
+            QCOMPARE(dialog.height(), before + 444);
+            QCOMPARE(dialog.lineEdit->text(), QStringLiteral("Fan - copy"));
             QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
             const int copy = dialog.moduleTypeId();
             QVERIFY(copy > 802);
@@ -1117,6 +1127,13 @@ private slots:
             MCREitem dialog(m_db.get(), nullptr, 1, 902, "Fixture switch", 802, "PSU", "psu", 1, 1);
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Редактирование элемента замены: Fixture switch"));
             QVERIFY(dialog.frame->isHidden());
+            // The first activation lifts the dialog by half the tree panel, later ones leave it.
+            const QPoint at = dialog.pos();
+            QEvent activate(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(&dialog, &activate);
+            QCOMPARE(dialog.pos(), at - QPoint(0, 222));
+            QCoreApplication::sendEvent(&dialog, &activate);
+            QCOMPARE(dialog.pos(), at - QPoint(0, 222));
             QCOMPARE(dialog.lineEdit->text(), QStringLiteral("PSU"));
             dialog.lineEdit->setText(QStringLiteral("Fan"));
             dialog.lineEdit_3->setText(QStringLiteral("4"));

@@ -4,5 +4,6 @@
 
 bool DirectoryTableAddressItem::operator<(const QTableWidgetItem& other) const
 {
+    // A 0 part is compared like any other: skipping it would order some addresses in a circle.
     return lessByDottedAddress(text(), other.text());
 }

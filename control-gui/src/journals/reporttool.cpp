@@ -164,6 +164,7 @@ void ReportTool::buildForm()
     bar->addWidget(new QLabel(tr("Текстовый фильтр"), toolbarDir));
     edDirFilterText = new QLineEdit(toolbarDir);
     edDirFilterText->setObjectName(QStringLiteral("edDirFilterText"));
+    // Keeps the filter usable when a narrow window squeezes the bar.
     edDirFilterText->setMinimumWidth(150);
     edDirFilterText->setMaximumWidth(200);
     edDirFilterText->setMaxLength(512);

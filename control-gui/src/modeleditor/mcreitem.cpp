@@ -238,23 +238,20 @@ void MCREitem::on_radioButton1_clicked()
     frame_3->hide();
 }
 
-void MCREitem::on_radioButton2_clicked()
+void MCREitem::on_radioButton2_clicked() { showTreePanel(1); }
+
+void MCREitem::on_radioButton3_clicked() { showTreePanel(2); }
+
+void MCREitem::showTreePanel(int mode)
 {
-    creationMode = 1;
-    lineEdit->setEnabled(true);
-    lineEdit_2->setEnabled(true);
+    // The mode is set before the row is read again: only a copy gets the " - copy" name.
+    creationMode = mode;
+    lineEdit->setEnabled(mode == 1);
+    lineEdit_2->setEnabled(mode == 1);
     onTreeViewRE_RowSelect(TreeViewRE->currentIndex());
     if (frame_3->isHidden())
         setFixedSize(800, height() + treePanelHeight);
     frame_3->show();
-}
-
-void MCREitem::on_radioButton3_clicked()
-{
-    on_radioButton2_clicked();
-    creationMode = 2;
-    lineEdit->setEnabled(false);
-    lineEdit_2->setEnabled(false);
 }
 
 void MCREitem::done(int r)
@@ -316,10 +313,10 @@ void MCREitem::onSave()
             emit RemElementTypeChange(-1);
         return;
     }
-    const int moduleToAttach = creationMode == 2 ? sourceModule : 0;
+    remElementTypeId = creationMode == 2 ? sourceModule : 0;
     QVariant newId;
     if (!call(QStringLiteral("execute procedure ME_REMOVABLE_ELEMENT_TYPE_ADD(?,?,?,?,?,?)"),
-              {sysElementTypeId, moduleToAttach, typeName, signature, amount, place}, &newId))
+              {sysElementTypeId, remElementTypeId, typeName, signature, amount, place}, &newId))
         return;
     remElementTypeId = newId.toInt();
     if (creationMode != 0)

@@ -52,6 +52,8 @@ public slots:
     void onSave();
 
 private:
+    void showTreePanel(int mode);
+
     bool firstActivation = true;
     ZURVDatabase* database;
     int editMode;
