@@ -36,6 +36,7 @@
 #include "zurvradiostation.h"
 #include "zurvradioed137buttonrx.h"
 #include "zurvradiostationed137.h"
+#include "zurvradiostationggs.h"
 
 using namespace P1Protocol;
 using namespace PanelForms;
@@ -76,6 +77,17 @@ QByteArray WithEd137(QByteArray form)
                                       "<header>zurvradiostationed137.h</header></customwidget>\n </customwidgets>");
     return form;
 }
+
+// A training-intercom station beside a standard radio.
+const QByteArray ggsForm = [] {
+    QByteArray form = plainForm(radio("r1", "TWR", 101, 10, 10) +
+                                "<widget class=\"ZURVRadioStationGgs\" name=\"g1\">" + geometry(250, 10, 230, 150) +
+                                prop("buttonID", "string", "g1") + prop("radioTitle", "string", "GGS") +
+                                prop("channelID", "uint", "31") + prop("called", "string", "sip:ggs@10.0.0.8") + "</widget>\n");
+    form.replace(" </customwidgets>", "  <customwidget><class>ZURVRadioStationGgs</class><extends>QWidget</extends>"
+                                      "<header>zurvradiostationggs.h</header></customwidget>\n </customwidgets>");
+    return form;
+}();
 
 // A standard radio, an ED-137 station and a call button; two more radios of group 5.
 const QByteArray stationsForm = WithEd137(plainForm(radio("r1", "TWR", 101, 10, 10) + Ed137Station("e1", "GND", 250, 10) +
@@ -122,6 +134,7 @@ private slots:
     void ownBssGroupsFollowTheLargest();
     void headsetModesGiveBackRadiosOfALaterBssGroup_data();
     void headsetModesGiveBackRadiosOfALaterBssGroup();
+    void trainingIntercomStationLeftOut();
 
 private:
     bool Start(const QByteArray& form);
@@ -884,6 +897,36 @@ void TestConferenceRadio::headsetModesGiveBackRadiosOfALaterBssGroup()
     QVERIFY(cm->dualHeadsetMode == 0 && !mode->isChecked());
     QCOMPARE(devices(), before);
     QCOMPARE((QList<QStringList>{a->vexaPttList(), b->vexaPttList()}), pttBefore);
+}
+
+// The conference window takes no training-intercom station into its sources: the station of the
+// served panel goes with the panel page, no intercom channel stays behind for it, and the radio
+// restore, which switches every intercom station on, calls nothing for it although the state
+// file has it on; the radio beside it comes back as stored.
+void TestConferenceRadio::trainingIntercomStationLeftOut()
+{
+    {
+        QSettings state(radioStateFilePath, QSettings::IniFormat);
+        state.setValue(QStringLiteral("g1/Rx"), true);
+        state.setValue(QStringLiteral("g1/Tx"), true);
+        state.setValue(QStringLiteral("r1/Rx"), true);
+    }
+    QVERIFY(Start(ggsForm));
+    QVERIFY(Widget<ZURVRadioStation>("r1"));
+    QVERIFY(!m_window->findChild<ZURVRadioStationGgs*>());
+    for (TerminalChannel* channel : m_window->channelManager()->channelList())
+        QVERIFY2(channel->kind != CT_SIP_RADIO, qPrintable(channel->title(true, true)));
+    const int from = Received();
+    AddHeadset();
+    QVERIFY(QTest::qWaitFor([&] { return m_window->radioStatesRestored; }, TestSupport::ScaledMs(8000)));
+    QVERIFY(Settle());
+    const QList<P1ActivateChannel> sa = Decoded<P1ActivateChannel>(Since(from, P1_SA));
+    QCOMPARE(sa.size(), 1);
+    QCOMPARE(sa.first().channel, 101u);
+    for (const P1ActivateChannel& rec : Decoded<P1ActivateChannel>(Since(0, P1_SA)))
+        QVERIFY(!rec.called.contains("ggs"));
+    QVERIFY(!m_log.contains(QStringLiteral("GUI: clicked RADIOGGS TX GGS")));
+    QVERIFY(m_signals.isEmpty());
 }
 
 ZEDI_TEST_MAIN(TestConferenceRadio)

@@ -202,6 +202,7 @@ private slots:
     void deviceSelectorPttInputs();
     // ---- end of device and signal dialogs ----
     void conferenceRoomAndShortDocumentation();
+    void chosenPlaybackLeavesSayAgainKeyDark();
     void trainingIntercomRingsOnItsKey();
     void alarmCallbackShownOnKey();
     void hostOnlyMatch_data();
@@ -1917,6 +1918,90 @@ void TestMainHandlers::conferenceRoomAndShortDocumentation()
     QCOMPARE(fileRequests(from), 0);
     QVERIFY(!m_window->form()->btSayAgain->property("isActive").toBool());
     QVERIFY(m_window->form()->btShortDoc->property("isActive").toBool());
+}
+
+// A playback the operator starts in the documentation dialog leaves the say-again key dark; the
+// key's own replay after it lights the key until the key is pressed again. Twice, all through the
+// keys of the window and of the dialog.
+void TestMainHandlers::chosenPlaybackLeavesSayAgainKeyDark()
+{
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10),
+                            {{"toolbar", "btShortDoc=2|btSayAgain=2"}, {"toolbar1", "btShortDoc,btSayAgain"}})));
+    Ui_TerminalMain* ui = m_window->form();
+    auto* doc = m_window->findChild<shortDoc*>();
+    QVERIFY(doc);
+    QPushButton* sayAgain = ui->btSayAgain;
+    // The documentation keys sit on the second toolbar page.
+    if (!ui->btToolbarSwitcher->isChecked())
+        QTest::mouseClick(ui->btToolbarSwitcher, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ui->btShortDoc->isVisible() && sayAgain->isVisible(); }, TestSupport::EventWaitMs));
+    const auto seeks = [&](int since, quint32 session) {
+        QList<quint32> positions;
+        for (const P1ControlChannel& c : Decoded<P1ControlChannel>(ReceivedSince(since, P1_SP)))
+            if (c.param == SP_FILE_SEEK && c.session == session)
+                positions << c.filePos;
+        return positions;
+    };
+    const auto running = [&](quint32 session, bool on) {
+        return m_peer->Inject(Frame(0, P1Records::playerInfo(session, on))) &&
+               QTest::qWaitFor([&] { return doc->isPlaying() == on; }, TestSupport::EventWaitMs);
+    };
+    // The server's file information on the recorder; the dialog's player is called and answered.
+    quint32 player = 7300;
+    const auto playerUp = [&](int since) {
+        return m_peer->Inject(Frame(0, P1Records::fileInfo(7101, QByteArrayLiteral("tel.wav"), 60000))) &&
+               QTest::qWaitFor([&] { return !ReceivedSince(since, P1_SA).isEmpty(); }, TestSupport::EventWaitMs) &&
+               AnswerUp(++player, since) &&
+               QTest::qWaitFor([&] { return doc->btPlayStart->isEnabled(); }, TestSupport::EventWaitMs);
+    };
+
+    // Documentation on from the dialog, which hides itself once the recorder is up.
+    QTest::mouseClick(ui->btShortDoc, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return doc->isVisible(); }, TestSupport::EventWaitMs));
+    int from = Received();
+    QTest::mouseClick(doc->btRecord, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ReceivedSince(from, P1_SA).size() == 2; }, TestSupport::EventWaitMs));
+    QVERIFY(AnswerUp(7101, from));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->channelManager()->isShortdocRecording() && !doc->isVisible(); },
+                            TestSupport::EventWaitMs));
+    // Opened again: the say-again replay is set to the last seconds in the dialog's parameters.
+    from = Received();
+    QTest::mouseClick(ui->btShortDoc, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return doc->isVisible(); }, TestSupport::EventWaitMs));
+    QTest::mouseClick(doc->btConfig, Qt::LeftButton);
+    QVERIFY(doc->btSayagainTime->isVisible());
+    QTest::mouseClick(doc->btSayagainTime, Qt::LeftButton);
+    QTest::mouseClick(doc->btConfig, Qt::LeftButton);
+    QVERIFY(playerUp(from));
+
+    for (int round = 1; round <= 2; ++round) {
+        // The dialog's own play key: the recording from its start.
+        from = Received();
+        QTest::mouseClick(doc->btPlayStart, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !seeks(from, player).isEmpty(); }, TestSupport::EventWaitMs));
+        QCOMPARE(seeks(from, player), QList<quint32>{0});
+        QVERIFY(!doc->isSayAgainActive());
+        QVERIFY(running(player, true));
+        QVERIFY2(!sayAgain->property("isActive").toBool(), "a playback chosen in the dialog lit the say-again key");
+        QTest::mouseClick(doc->btPlayStop, Qt::LeftButton);
+        QVERIFY(running(player, false));
+        QVERIFY(!sayAgain->property("isActive").toBool());
+
+        // The say-again key asks for the file again and replays its last 30 s on a new player.
+        from = Received();
+        QTest::mouseClick(sayAgain, Qt::LeftButton);
+        QVERIFY(doc->isSayAgainActive());
+        QVERIFY(playerUp(from));
+        QVERIFY(QTest::qWaitFor([&] { return !seeks(from, player).isEmpty(); }, TestSupport::EventWaitMs));
+        QCOMPARE(seeks(from, player), QList<quint32>{30000});
+        QVERIFY(running(player, true));
+        QVERIFY2(sayAgain->property("isActive").toBool(), "the say-again replay left its key dark");
+        // Pressed while it plays, the key stops the replay.
+        QTest::mouseClick(sayAgain, Qt::LeftButton);
+        QVERIFY(running(player, false));
+        QVERIFY(!sayAgain->property("isActive").toBool());
+        QVERIFY(doc->isVisible());
+    }
 }
 
 #include "tst_mainhandlers.moc"

@@ -42,6 +42,9 @@
 #include "widgets/textslider.h"
 #include "manager/terminalchannelmanager.h"
 #include "p1settle.h"
+#include "zurvradiostationggs.h"
+#include "zurvradioggsbuttonmain.h"
+#include "zurvradioggsbuttontx.h"
 #include "panelforms.h"
 #include "windowtestfolder.h"
 #include "protocols/p1/p1protocol.h"
@@ -182,6 +185,7 @@ private slots:
     void cancelledAlarmPlaysNoMessage();
     void passiveModeReleasesRadios();
     void trainingIntercomKey();
+    void trainingIntercomCallHeldOnItsKey();
     void mainVolumeAppliedOnce_data();
     void mainVolumeAppliedOnce();
     void panelScaledToWindow();
@@ -1352,6 +1356,131 @@ void TestRadioHandlers::trainingIntercomKey()
     QVERIFY(QMetaObject::invokeMethod(widget, "releasedRadioMain"));
     QVERIFY(m_log.contains(QStringLiteral("radioggs 'GGS' is processing SessionActivate command")));
     QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty() || channel->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
+}
+
+// The operator holds the training-intercom station's key: the intercom call is set up while it is
+// held and ended when it is let go, twice. Refused with the error signal and nothing sent while
+// talking is off or the called party is unavailable. Every touch is logged and reported (pressed
+// 160, released 161, transmit sub-button 162 "ПРД").
+void TestRadioHandlers::trainingIntercomCallHeldOnItsKey()
+{
+    // The shipped sheets, which show the station's states as the operator sees them.
+    qApp->setStyleSheet(themeStyleSheet(QString()));
+    QVERIFY(Start(ggsPanel));
+    auto* widget = m_window->form()->guiContainer->findChild<ZURVRadioStationGgs*>(QStringLiteral("g1"));
+    QVERIFY(widget);
+    TerminalChannel* channel = m_window->channelManager()->channelForGgsStation(widget);
+    QVERIFY(channel);
+    QWidget* key = widget->mainButton();
+    // Operator actions (codes from 160 on) and the call statistics the position reports.
+    const auto actions = [&](int since) {
+        QList<QPair<int, QByteArray>> list;
+        for (const P1StatisticFix& rec : Decoded<P1StatisticFix>(ReceivedSince(since, P1_STATS)))
+            if (rec.flags >= 160)
+                list << qMakePair(int(rec.flags), QByteArray(rec.called).replace('\0', ""));
+        return list;
+    };
+    const auto callStatistics = [&](int since) {
+        QList<P1StatisticFix> list;
+        for (const P1StatisticFix& rec : Decoded<P1StatisticFix>(ReceivedSince(since, P1_STATS)))
+            if (rec.flags < 160)
+                list << rec;
+        return list;
+    };
+    const auto hold = [&](bool pressed) {
+        if (pressed)
+            QTest::mousePress(key, Qt::LeftButton);
+        else
+            QTest::mouseRelease(key, Qt::LeftButton);
+    };
+    const QList<QPair<int, QByteArray>> pressAndRelease{{160, ""}, {161, ""}};
+
+    // Talking off: refused.
+    int from = Received();
+    hold(true);
+    hold(false);
+    QCOMPARE(m_signals, QList<int>{4});
+    QVERIFY(Settle());
+    QVERIFY(ReceivedSince(from, P1_SA).isEmpty());
+    QCOMPARE(actions(from), pressAndRelease);
+    QVERIFY(m_log.contains(QStringLiteral("GUI: pressed RADIOGGS GGS")));
+    QVERIFY(m_log.contains(QStringLiteral("GUI: released RADIOGGS GGS")));
+
+    from = Received();
+    QTest::mouseClick(widget->txButton(), Qt::LeftButton);
+    QCOMPARE(channel->logicStateTx(), ZURV::LogicM);
+    QVERIFY(Settle());
+    QCOMPARE(actions(from), (QList<QPair<int, QByteArray>>{{162, QStringLiteral("ПРД").toUtf8()}}));
+    QVERIFY(m_log.contains(QStringLiteral("GUI: clicked RADIOGGS TX GGS")));
+
+    // The called party unavailable: refused; ready again, the key calls.
+    P1StatusAddress party;
+    party.address = "sip:ggs@10.0.0.8";
+    party.status = AS_UNAVAILABLE;
+    QVERIFY(m_peer->Inject(P1Records::bytes(party)));
+    QVERIFY(QTest::qWaitFor([&] { return int(channel->calledStatus(0)) == AS_UNAVAILABLE; }, TestSupport::EventWaitMs));
+    from = Received();
+    m_signals.clear();
+    hold(true);
+    hold(false);
+    QCOMPARE(m_signals, QList<int>{4});
+    QVERIFY(Settle());
+    QVERIFY(ReceivedSince(from, P1_SA).isEmpty());
+    party.status = AS_READY;
+    QVERIFY(m_peer->Inject(P1Records::bytes(party)));
+    QVERIFY(QTest::qWaitFor([&] { return int(channel->calledStatus(0)) == AS_READY; }, TestSupport::EventWaitMs));
+    m_signals.clear();
+
+    const QImage ready = widget->grab().toImage();
+    for (quint32 session : {951u, 952u}) {
+        from = Received();
+        hold(true);
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+        P1ActivateChannel sa;
+        QVERIFY(P1ActivateChannel::Read(ReceivedSince(from, P1_SA).first(), sa));
+        QCOMPARE(sa.called, QByteArray("sip:ggs@10.0.0.8"));
+        QCOMPARE(sa.channel, 31u);
+        QCOMPARE(channel->logicState(), ZURV::LogicWSA);
+        P1StatusChannel up;
+        up.head.cid = sa.head.cid;
+        up.session = session;
+        up.channel = sa.channel;
+        up.called = sa.called;
+        up.sigStatus = CS_UP;
+        up.mediaStatus = CS_UP;
+        QVERIFY(m_peer->Inject(P1Records::bytes(up)));
+        QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+        QVERIFY(widget->grab().toImage() != ready);
+        const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && session == 951) {
+            QVERIFY(QDir().mkpath(shots));
+            QVERIFY(m_window->grab().save(shots + QStringLiteral("/training-intercom-held.png")));
+        }
+
+        // Let go: the call ends with normal clearing.
+        hold(false);
+        QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SD).isEmpty(); }, TestSupport::EventWaitMs));
+        P1DeactivateChannel sd;
+        QVERIFY(P1DeactivateChannel::Read(ReceivedSince(from, P1_SD).first(), sd));
+        QCOMPARE(sd.session, session);
+        QCOMPARE(int(sd.releaseCause), 16);
+        up.head.cid = 0;
+        up.sigStatus = CS_DESTROYED;
+        up.mediaStatus = CS_DESTROYED;
+        up.cause = 16;
+        QVERIFY(m_peer->Inject(P1Records::bytes(up)));
+        QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicNone; }, TestSupport::EventWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return widget->grab().toImage() == ready; }, TestSupport::EventWaitMs));
+        QVERIFY(Settle());
+        QCOMPARE(ReceivedSince(from, P1_SA).size(), 1);
+        QCOMPARE(ReceivedSince(from, P1_SD).size(), 1);
+        QCOMPARE(actions(from), pressAndRelease);
+        // The call is counted once, on the station's channel.
+        QCOMPARE(callStatistics(from).size(), 1);
+        QCOMPARE(callStatistics(from).first().chan_id, 31u);
+        QCOMPARE(channel->logicStateTx(), ZURV::LogicM);
+    }
+    QVERIFY(m_signals.isEmpty());
 }
 
 void TestRadioHandlers::mainVolumeAppliedOnce_data()
