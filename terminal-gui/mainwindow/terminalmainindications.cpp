@@ -134,9 +134,10 @@ void TerminalMain::updateIndirectDisplayName()
     button->setIconSize(QSize(side, side));
     // Clear of the queue count in the lower left corner.
     QRect rect(16, h - strip - 1, qMax(0, w - 18), strip);
+    // The rest position: the pressed look adds its pixel to it (updateToolbarButtonIndicators).
+    label->setProperty("poszero", rect.topLeft());
     if (button->isDown())
         rect.translate(1, 1);
-    label->setProperty("poszero", rect.topLeft());
     label->setGeometry(rect);
     showFittedName(label, name, strip - 2);
 }
@@ -366,13 +367,9 @@ void TerminalMain::updateGlobalVexaFunctions()
         return;
     // The connected headsets, as the dual-headset mode takes them.
     const int headsets = m_chanManager->activeHeadsetDevices().size();
-    bool split = false;
-    for (int n = 1; n <= 4 && !split; ++n) {
-        TerminalChannel* first = m_chanManager->deviceChannelByName(QStringLiteral("Headset_#%1").arg(n), false, QString());
-        TerminalChannel* second =
-            m_chanManager->deviceChannelByName(QStringLiteral("Headset_#%1").arg(n + 4), false, QString());
-        split = first && second && first->logicState() == ZURV::LogicS && second->logicState() == ZURV::LogicS;
-    }
+    // A split pair is two headset halves whose signalling is up: an unplugged device keeps its
+    // session, in logic state 3, with its signalling Down.
+    const bool split = m_chanManager->stereoHeadsetSecondChannel() != nullptr;
     const QList<QPair<QPushButton*, bool>> conditions = {
         {ui->btGlobalHandset, m_chanManager->connectedHandsetChannel() != nullptr},
         {ui->btGlobalHeadset, m_chanManager->headsetChannel() != nullptr},

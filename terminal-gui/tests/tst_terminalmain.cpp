@@ -239,6 +239,8 @@ private slots:
     void documentationRecordersAfterReload();
     void toolbarDeviceMarks();
     void toolbarMarksFollowDevices();
+    void deviceFunctionsFollowDeviceSignalling();
+    void indirectCallerNameRestsAfterPress();
     void functionCodesFromDialer();
     void powerSwitchRadiosActivated();
     void referGroupWithDestinationIsDone();
@@ -3724,6 +3726,90 @@ void TestTerminalMain::toolbarMarksFollowDevices()
     up.Write(packet);
     QVERIFY(m_peer->Inject(packet));
     QTRY_VERIFY_WITH_TIMEOUT(mark->pixmap() && mark->pixmap()->toImage() != absent, TestSupport::EventWaitMs);
+}
+
+// The global device keys tell whether their devices are there by the devices' signalling: an
+// unplugged headset keeps its session (and its channel logic state 3) but is no split half.
+// There and back, twice.
+void TestTerminalMain::deviceFunctionsFollowDeviceSignalling()
+{
+    Sections sections = demoSections;
+    sections << qMakePair(QByteArray("vexachannels"), QByteArray("201,205"));
+    const int from = m_peer->Received().size();
+    QVERIFY(StartWithForm(plainForm(demoPages, sections)));
+    Ui_TerminalMain* ui = m_window->form();
+    for (QPushButton* key : {ui->btSplit, ui->btGlobalHeadset})
+        key->setProperty("tbvis", true);
+    QHash<uint, uint> commandOf;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QByteArray& frame : m_peer->Received().mid(from)) {
+            P1ActivateChannel sa;
+            if (uchar(frame.at(0)) == P1_SA && P1ActivateChannel::Read(frame, sa))
+                commandOf.insert(sa.channel, sa.head.cid);
+        }
+        return commandOf.contains(201) && commandOf.contains(205);
+    }, TestSupport::EventWaitMs));
+    const auto report = [&](uint channel, const QByteArray& name, quint8 signalling) {
+        P1StatusChannel rec;
+        rec.head.cid = commandOf.value(channel);
+        rec.session = 7000 + channel;
+        rec.channel = channel;
+        rec.sigStatus = signalling;
+        rec.mediaStatus = signalling;
+        rec.caller = name;
+        rec.called = name;
+        QByteArray packet;
+        rec.Write(packet);
+        return m_peer->Inject(packet);
+    };
+    TerminalChannelManager* cm = m_window->channelManager();
+    const auto signalling = [cm](uint channel) {
+        for (TerminalChannel* c : cm->channelList())
+            if (c->channelId == channel)
+                return int(c->lastStatus.sigStatus);
+        return -1;
+    };
+    const auto active = [&](QPushButton* key) {
+        m_window->updateGlobalVexaFunctions();
+        return key->property("isActive").toBool();
+    };
+    QVERIFY(report(201, "Headset_#1", CS_UP));
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(report(205, "Headset_#5", CS_UP));
+        QTRY_COMPARE_WITH_TIMEOUT(signalling(205), int(CS_UP), TestSupport::EventWaitMs);
+        QVERIFY(active(ui->btSplit));
+        QVERIFY(report(205, "Headset_#5", CS_DOWN));
+        QTRY_COMPARE_WITH_TIMEOUT(signalling(205), int(CS_DOWN), TestSupport::EventWaitMs);
+        QVERIFY2(!active(ui->btSplit), "an unplugged second half still counts for the split");
+        QVERIFY(active(ui->btGlobalHeadset));
+    }
+}
+
+// The caller's name over the indirect key moves with the key's pressed look and comes back to the
+// same place: its rest position is the one of the key up, also when the name came while held.
+void TestTerminalMain::indirectCallerNameRestsAfterPress()
+{
+    QVERIFY(StartWithForm(plainForm(demoPages, demoSections)));
+    QPushButton* key = m_window->form()->btIndirect;
+    auto* name = key->findChild<QLabel*>(QStringLiteral("indAddr"));
+    QVERIFY(name);
+    TerminalChannelManager* manager = m_window->channelManager();
+    auto* incoming = new TerminalChannel(nullptr, 0, CT_SIP, manager, 0);
+    incoming->isSessionChannel = true;
+    incoming->lastStatus.caller = "sip:2345@127.0.0.1:5060";
+    manager->channels.insert(970, incoming);
+    emit manager->incomingCall(incoming);
+    QTRY_VERIFY_WITH_TIMEOUT(!name->text().isEmpty(), TestSupport::EventWaitMs);
+    m_window->updateIndirectDisplayName();
+    const QPoint rest = name->pos();
+    for (int round = 0; round < 2; ++round) {
+        key->setDown(true);
+        m_window->updateIndirectDisplayName();
+        QCOMPARE(name->pos(), rest + QPoint(1, 1));
+        key->setDown(false);
+        m_window->updateToolbarButtonIndicators(key);
+        QCOMPARE(name->pos(), rest);
+    }
 }
 
 void TestTerminalMain::functionCodesFromDialer()
