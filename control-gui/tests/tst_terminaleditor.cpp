@@ -1046,16 +1046,45 @@ private slots:
         QVERIFY(e->ui->cbAutoAnswer->isEnabled());
         QVERIFY(call->simplex());
 
+        // While a page is being filled the slot does nothing, not even on a direct call.
+        e->propertyPanelFilling = true;
+        e->ui->cbSimplex->setChecked(true);
+        e->on_PropCheckboxStateChanged(-1);
+        QVERIFY(e->ui->cbAutoAnswer->isEnabled());
+        e->propertyPanelFilling = false;
+        e->on_PropCheckboxStateChanged(-1);
+        QVERIFY(!e->ui->cbAutoAnswer->isEnabled() && e->ui->cbAutoAnswer->isChecked());
+        QVERIFY(call->simplex());
+        e->ui->cbSimplex->setChecked(false);
+
         auto* radio = page->findChild<ZURVRadioStation*>();
         emit radio->selected();
         e->ui->toolBoxPropEdit->setCurrentIndex(2);
+        // The BSS type clears the page's other options but keeps its own.
+        e->ui->cbRadioRxPrio->setChecked(true);
+        e->ui->cbRadioBssHoldToActivate->setChecked(true);
+        QVERIFY(!e->ui->cbRadioBssAllowPreferredTxSelection->isEnabled());
+        userClick(e->ui->cbRadioBSSSwitch);
+        QVERIFY(e->ui->cbRadioBSSSwitch->isChecked());
+        QVERIFY(!e->ui->cbRadioRxPrio->isChecked());
+        QVERIFY(e->ui->cbRadioBssHoldToActivate->isChecked() && !e->ui->cbRadioBssHoldToActivate->isHidden());
+        QVERIFY(!e->ui->cbRadioCarrierSpacing->isHidden());
+        QVERIFY(e->ui->cbRadioBssAllowPreferredTxSelection->isEnabled());
+        e->ui->cbRadioBssAllowPreferredTxSelection->setChecked(true);
         e->ui->cbRadioRxPrio->setChecked(true);
         userClick(e->ui->cbRadioPowerSwitch);
         QVERIFY(e->ui->cbRadioPowerSwitch->isChecked());
-        QVERIFY(!e->ui->cbRadioRxPrio->isChecked());
+        QVERIFY(!e->ui->cbRadioRxPrio->isChecked() && !e->ui->cbRadioBssHoldToActivate->isChecked());
+        QVERIFY(!e->ui->cbRadioBssAllowPreferredTxSelection->isChecked()
+                && !e->ui->cbRadioBssAllowPreferredTxSelection->isEnabled());
         QVERIFY(!e->ui->widgetRadioChannels->isHidden());
         QVERIFY(e->ui->pRadioFreq->isHidden() && e->ui->lRadioParamsExTitle->isHidden());
+        QVERIFY(e->ui->cbRadioBssHoldToActivate->isHidden() && e->ui->cbRadioCarrierSpacing->isHidden());
         QVERIFY(radio->powerSwitch());
+        // Back to the standard type: the rows come back.
+        userClick(e->ui->cbRadioTypeNormal);
+        QVERIFY(!e->ui->pRadioFreq->isHidden() && !e->ui->lRadioParamsExTitle->isHidden());
+        QVERIFY(!radio->powerSwitch());
 
         auto* ed = page->findChild<ZURVRadioStationEd137*>();
         emit ed->selected();
@@ -1064,6 +1093,35 @@ private slots:
         QVERIFY(e->ui->edRadioEd137_RxAddr2->isHidden() && e->ui->edRadioEd137_TxAddr4->isHidden());
         QVERIFY(!e->ui->edRadioEd137_RxAddr1->isHidden());
         QVERIFY(ed->tetraMode());
+        userClick(e->ui->cbRadioTetraModeEd137);
+        QVERIFY(!e->ui->edRadioEd137_RxAddr2->isHidden() && !e->ui->edRadioEd137_TxAddr4->isHidden());
+        QVERIFY(!ed->tetraMode());
+
+        // The two alarm modes exclude each other; with neither the scheme goes back to none.
+        QVERIFY(QMetaObject::invokeMethod(e->roleStack()->findChild<ZURVTabWidget*>(), "on_newAlarmButtonButtonClicked"));
+        ZURVButton* alarm = nullptr;
+        for (ZURVButton* b : e->roleStack()->findChildren<ZURVButton*>())
+            if (b->isAlarmButton())
+                alarm = b;
+        QVERIFY(alarm);
+        emit alarm->selected();
+        e->ui->toolBoxPropEdit->setCurrentIndex(1);
+        QVERIFY(e->ui->pAlarm->isVisible());
+        QComboBox* schemes = e->ui->cbAlarm;
+        if (schemes->count() < 2)
+            schemes->addItem(QStringLiteral("Пожар"), 9);
+        schemes->setCurrentIndex(1);
+        userClick(e->ui->cbAlarmMode3);
+        QVERIFY(e->ui->cbAlarmMode3->isChecked() && e->ui->listAlarmPathsExclusions->isEnabled());
+        QVERIFY(e->ui->lAlarmPathsExclusions->isEnabled());
+        userClick(e->ui->cbAlarmMode1);
+        QVERIFY(e->ui->cbAlarmMode1->isChecked() && !e->ui->cbAlarmMode3->isChecked());
+        QVERIFY(!e->ui->listAlarmPathsExclusions->isEnabled() && !e->ui->lAlarmPathsExclusions->isEnabled());
+        QCOMPARE(schemes->currentIndex(), 1);
+        userClick(e->ui->cbAlarmMode1);
+        QVERIFY(!e->ui->cbAlarmMode1->isChecked());
+        QCOMPARE(schemes->currentIndex(), 0);
+        QVERIFY(!e->ui->listAlarmPathsExclusions->isEnabled());
     }
 
     // Invalid and hardware-fault marks of the form's widgets.

@@ -1,3 +1,4 @@
+#include "addressresourceitemdelegate.h"
 #include "appstate.h"
 #include "cguidbtestutil.h"
 #include "cguitestsupport.h"
@@ -1214,6 +1215,43 @@ private slots:
         aonDelegate.setModelData(combo, &model, cell);
         QVERIFY(!cell.data(Qt::UserRole + 4).isValid());
         QCOMPARE(cell.data().toString(), QString());
+
+        // Resource column: the stored id is chosen; an agent row with its own list opens the
+        // list at once; one choice commits and closes once, however often the editor was set.
+        const QHash<int, QString> resources{{21, QStringLiteral("Город")}, {22, QStringLiteral("Аэродром")}};
+        const QHash<int, QString> agentLists{{7, QStringLiteral("22")}};
+        Address_ResourceItemDelegate resourceDelegate(&resources, &agentLists);
+        model.setItem(0, 0, new QStandardItem(QStringLiteral("Диспетчер")));
+        model.item(0, 0)->setData(2, Qt::UserRole + 1);
+        model.item(0, 0)->setData(7, Qt::UserRole + 2);
+        model.setItem(0, 1, new QStandardItem(QStringLiteral("Аэродром")));
+        model.item(0, 1)->setData(22, Qt::UserRole + 3);
+        parent.show();
+        auto* resource = qobject_cast<QComboBox*>(
+            resourceDelegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
+        QVERIFY(resource);
+        QCOMPARE(resource->count(), 2);
+        QSignalSpy commits(&resourceDelegate, &QAbstractItemDelegate::commitData);
+        QList<int> closes;
+        connect(&resourceDelegate, &QAbstractItemDelegate::closeEditor,
+                [&closes](QWidget*, QAbstractItemDelegate::EndEditHint hint) { closes << int(hint); });
+        resourceDelegate.setEditorData(resource, model.index(0, 1));
+        QCOMPARE(resource->currentData().toInt(), 22);
+        QTRY_VERIFY(resource->view()->isVisible());
+        resource->hidePopup();
+        resourceDelegate.setEditorData(resource, model.index(0, 1));
+        resource->hidePopup();
+        emit resource->activated(1);
+        QCOMPARE(commits.size(), 1);
+        QCOMPARE(closes, QList<int>{int(QAbstractItemDelegate::NoHint)});
+        // A caller row offers every resource, by name.
+        model.item(0, 0)->setData(0, Qt::UserRole + 1);
+        std::unique_ptr<QWidget> all(resourceDelegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
+        auto* allResources = qobject_cast<QComboBox*>(all.get());
+        QCOMPARE(allResources->count(), 3);
+        QCOMPARE(allResources->itemText(1), QStringLiteral("Аэродром"));
+        resourceDelegate.setEditorData(allResources, model.index(0, 1));
+        QVERIFY(!allResources->view()->isVisible());
 
         SIPEndpointItemDelegate sipDelegate;
         QStandardItemModel tree(1, 8);

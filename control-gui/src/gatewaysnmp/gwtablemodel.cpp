@@ -167,6 +167,8 @@ QVariant GwTableModel::data(const QModelIndex& index, int role) const
         if (text && c->names) {
             const int code = index.model()->data(index, Qt::EditRole).toInt();
             const QString name = c->names->value(code, QString::number(code));
+            // Code 0 is the healthy state: its tooltip is the name alone, as the PIB status
+            // table shows it ("Норма"), not "Норма (0)".
             if (role == Qt::ToolTipRole && code != 0 && name != QString::number(code))
                 return OnePass(QStringLiteral("%1 (%2)"), name, code);
             return name;

@@ -57,13 +57,16 @@ void Address_ResourceItemDelegate::setComboEditorData(const QStyledItemDelegate*
         combo->setCurrentIndex(-1);
         combo->setCurrentText(index.data(Qt::DisplayRole).toString());
     }
+    // The view sets the editor's data again whenever the cell changes while it is open; a
+    // unique connection does not hold for a lambda, so the editor carries a mark instead.
+    if (combo->property("commitsOnActivate").toBool())
+        return;
+    combo->setProperty("commitsOnActivate", true);
     auto* self = const_cast<QStyledItemDelegate*>(delegate);
-    QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), self,
-                     [self, combo] {
-                         emit self->commitData(combo);
-                         emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
-                     },
-                     Qt::UniqueConnection);
+    QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), self, [self, combo] {
+        emit self->commitData(combo);
+        emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
+    });
 }
 
 void Address_ResourceItemDelegate::setComboModelData(QWidget* editor, QAbstractItemModel* model,
