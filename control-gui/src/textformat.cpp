@@ -38,17 +38,24 @@ QMap<int, int> buildTypeCategories()
 
 } // namespace
 
+// The names are the source texts of their translations (elementCategoryText).
 const QMap<int, QString> elementCategoryNames = {
-    {0, QStringLiteral("Терминалы")},
-    {1, QStringLiteral("Шлюзы, регистраторы")},
-    {2, QStringLiteral("Радио")},
-    {3, QStringLiteral("Сетевые коммутаторы")},
-    {4, QStringLiteral("Модемы")},
-    {5, QStringLiteral("ИБП, инверторы")},
-    {6, QStringLiteral("Терминалы прочие")},
-    {7, QStringLiteral("Контроль, управление")},
-    {1000, QStringLiteral("Прочее")},
+    {0, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Терминалы"))},
+    {1, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Шлюзы, регистраторы"))},
+    {2, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Радио"))},
+    {3, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Сетевые коммутаторы"))},
+    {4, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Модемы"))},
+    {5, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "ИБП, инверторы"))},
+    {6, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Терминалы прочие"))},
+    {7, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Контроль, управление"))},
+    {1000, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Прочее"))},
 };
+
+QString elementCategoryText(int key)
+{
+    const QString name = elementCategoryNames.value(key, elementCategoryNames.value(1000));
+    return QCoreApplication::translate("QObject", name.toUtf8().constData());
+}
 
 const QMap<int, int> elementTypeCategory = buildTypeCategories();
 
