@@ -38,17 +38,24 @@ QMap<int, int> buildTypeCategories()
 
 } // namespace
 
+// The names are the source texts of their translations (elementCategoryText).
 const QMap<int, QString> elementCategoryNames = {
-    {0, QStringLiteral("Терминалы")},
-    {1, QStringLiteral("Шлюзы, регистраторы")},
-    {2, QStringLiteral("Радио")},
-    {3, QStringLiteral("Сетевые коммутаторы")},
-    {4, QStringLiteral("Модемы")},
-    {5, QStringLiteral("ИБП, инверторы")},
-    {6, QStringLiteral("Терминалы прочие")},
-    {7, QStringLiteral("Контроль, управление")},
-    {1000, QStringLiteral("Прочее")},
+    {0, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Терминалы"))},
+    {1, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Шлюзы, регистраторы"))},
+    {2, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Радио"))},
+    {3, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Сетевые коммутаторы"))},
+    {4, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Модемы"))},
+    {5, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "ИБП, инверторы"))},
+    {6, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Терминалы прочие"))},
+    {7, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Контроль, управление"))},
+    {1000, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "Прочее"))},
 };
+
+QString elementCategoryText(int key)
+{
+    const QString name = elementCategoryNames.value(key, elementCategoryNames.value(1000));
+    return QCoreApplication::translate("QObject", name.toUtf8().constData());
+}
 
 const QMap<int, int> elementTypeCategory = buildTypeCategories();
 
@@ -137,7 +144,9 @@ QString dbOperationName(quint8 operation)
 {
     switch (operation) {
     case 0:
-    case 3: return tr("резервное копирование"); // 3: without packing
+    // 3 is a backup whose file is not archived afterwards; the collector reports such backups
+    // under 3, so the user reads "резервное копирование" rather than a bare "3".
+    case 3: return tr("резервное копирование");
     case 1: return tr("восстановление");
     case 2: return tr("регенерация");
     case 4: return tr("архивирование");

@@ -14,6 +14,8 @@ class QWidget;
 extern const QMap<int, QString> elementCategoryNames;
 extern const QMap<int, int> elementTypeCategory;
 
+// The translated name of a device category; keys outside the table read as "Прочее".
+QString elementCategoryText(int key);
 // The category of the type, or type id + 1000 for a type outside the table.
 int elementSortKey(int typeId);
 // Element list order: by category (unmapped types after them by type id), then by name.

@@ -620,6 +620,14 @@ private slots:
         QCOMPARE(m_db->dbGetTerminalSystemConfig(m_terminal, 1, systemVersion, error), QByteArray("[Main]"));
         QCOMPARE(systemVersion, 42);
         QCOMPARE(error, QStringLiteral("ERROR: no channels"));
+        // Only the upper-case word marks a warning: any other text is a refusal.
+        QVERIFY(run("create or alter procedure load_terminal_conf (host_id integer, ui_conf_version integer,"
+                    " conf_type integer) returns (voice_version integer, system_conf_version integer,"
+                    " terminal_conf_cfg blob sub_type 1, result varchar(64)) as begin system_conf_version = 42;"
+                    " terminal_conf_cfg = '[Main]'; result = 'error: no channels'; suspend; end"));
+        QVERIFY(m_db->dbGetTerminalSystemConfig(m_terminal, 1, systemVersion, error).isNull());
+        QCOMPARE(error, QStringLiteral("dbGetTerminalSystemConfig. Внутренняя ошибка БД. error: no channels"));
+        QCOMPARE(systemVersion, 0);
     }
 
     void statsTotals()

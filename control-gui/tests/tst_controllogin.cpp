@@ -2208,6 +2208,26 @@ private slots:
         QCOMPARE(warnings, 1);
         QFile::remove(uiFile);
 
+        // The channel file: the database's settings text byte for byte and one line feed more.
+        int sysVersion = -1;
+        const QString channelFile = window.exportTerminalChannels(host, uint(version), sysVersion, error);
+        QVERIFY2(!channelFile.isEmpty() && error.isEmpty(), qPrintable(error));
+        QVERIFY(channelFile.startsWith(tmpDir + "/host_" + QString::number(host) + "_"));
+        QVERIFY(channelFile.endsWith(".ch"));
+        int storedSysVersion = -1;
+        const QByteArray settings = db->dbGetTerminalSystemConfig(host, uint(version), storedSysVersion, error);
+        QVERIFY(settings.contains("[Channel.2147483647]"));
+        QCOMPARE(sysVersion, storedSysVersion);
+        QFile channels(channelFile);
+        QVERIFY(channels.open(QIODevice::ReadOnly));
+        QCOMPARE(channels.readAll(), settings + '\n');
+        channels.close();
+        QFile::remove(channelFile);
+        // A version the database does not hold: no file, the refusal named.
+        QVERIFY(window.exportTerminalChannels(host, uint(version) + 1000, sysVersion, error).isNull());
+        QVERIFY2(error.startsWith("dbGetTerminalSystemConfig. "), qPrintable(error));
+        QCOMPARE(sysVersion, 0);
+
         // The update: form, voices and channels through the item's link, recorded in the database.
         DiagramItem* item = window.scene()->createDiagramItem(1, "РМ 5", host, peer.Address());
         item->delayedActivate();

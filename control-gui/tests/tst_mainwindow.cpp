@@ -75,6 +75,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
@@ -798,12 +799,29 @@ private slots:
             if (action->menu() && action->text() == "&Создать системный объект")
                 create = action->menu();
         QVERIFY(create);
+        // The category names reach a site's translation of them (one category left untranslated).
+        class CategoryTranslator : public QTranslator
+        {
+        public:
+            bool isEmpty() const override { return false; }
+            QString translate(const char* context, const char* source, const char*, int) const override
+            {
+                if (QLatin1String(context) != QLatin1String("QObject"))
+                    return QString();
+                const QString text = QString::fromUtf8(source);
+                return text == QStringLiteral("Шлюзы, регистраторы") ? QStringLiteral("Gateways, recorders")
+                    : text == QStringLiteral("Прочее")               ? QStringLiteral("Other")
+                                                                      : QString();
+            }
+        } translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
         emit window->toolsMenu()->aboutToShow();
         emit window->toolsMenu()->aboutToShow(); // filled once
+        QCoreApplication::removeTranslator(&translator);
         QStringList groups;
         for (QAction* action : create->actions())
             groups << action->text() + ":" + QString::number(action->menu()->actions().size());
-        QCOMPARE(groups, (QStringList{"Терминалы:1", "Шлюзы, регистраторы:1", "Прочее:2"}));
+        QCOMPARE(groups, (QStringList{"Терминалы:1", "Gateways, recorders:1", "Other:2"}));
         QCOMPARE(create->actions().last()->menu()->actions().first()->text(), QString("R&&D"));
         QCOMPARE(create->actions().last()->menu()->actions().first()->data().toInt(), 900);
         elementTypeList.clear();

@@ -916,6 +916,9 @@ void MainWindow::on_acExitToTech_triggered()
     currentUserId = info.userId;
     currentUserRole = info.role;
     currentUserOptions = info.options;
+    // The technician's name is kept even when the login was refused (the login returns no name
+    // then): the load after a database regeneration repeats with these credentials, and with an
+    // empty name it could log nobody in once the database is back.
     currentUserName = technicianUser();
     currentUserPassword = technicianPassword();
     applyUserRole(false);

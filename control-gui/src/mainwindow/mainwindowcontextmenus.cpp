@@ -27,10 +27,10 @@ void MainWindow::sceneMenuAboutToShow()
         const int category = elementTypeCategory.value(type.id, 1000 + type.id);
         if (first || category != previous) {
             if (category < 1000) {
-                current = m_createElementMenu->addMenu(elementCategoryNames.value(category, tr("Прочее")));
+                current = m_createElementMenu->addMenu(elementCategoryText(category));
             } else {
                 if (!others)
-                    others = m_createElementMenu->addMenu(tr("Прочее"));
+                    others = m_createElementMenu->addMenu(elementCategoryText(1000));
                 current = others;
             }
         }

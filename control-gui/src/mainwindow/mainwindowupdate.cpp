@@ -36,6 +36,8 @@ QString sectionText(const QString& name, const QString& content)
     return QStringLiteral("\n<!--\n<%1>%2</%1>\n-->").arg(name, content);
 }
 
+// A file whose open or write failed is removed rather than left in the temporary folder: it
+// holds no complete configuration and nothing would ever take it.
 bool writeTempFile(const QString& nameTemplate, const QByteArray& bytes, QString& error, QString* path)
 {
     *path = makeWritableTempFile(nameTemplate, error);

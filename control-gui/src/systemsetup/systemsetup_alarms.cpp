@@ -813,12 +813,12 @@ void SystemSetupDialog::buildAlarmElementMenu()
         QMenu* parent = nullptr;
         if (c >= 0 && c <= 7) {
             if (!category || c != lastCategory)
-                category = alarmElementMenu->addMenu(elementCategoryNames.value(c));
+                category = alarmElementMenu->addMenu(elementCategoryText(c));
             lastCategory = c;
             parent = category;
         } else {
             if (!other)
-                other = alarmElementMenu->addMenu(elementCategoryNames.value(1000));
+                other = alarmElementMenu->addMenu(elementCategoryText(1000));
             parent = other;
         }
         auto* typeMenu = new QMenu(QString(type.name).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
