@@ -73,6 +73,7 @@ private slots:
     void outgoingUris();
     void inspectionOfferCarriesActivationWords();
     void outgoingRefusals();
+    void bareCalledNumberGoesToTheAccountsHost();
     void callBetweenTwoPoints();
     void pointWithInvertedMediaRangeGetsMediaPorts();
     void earlyAnswerAndRingingModes_data();
@@ -494,7 +495,9 @@ void TestSipCalls::outgoingUris()
     QVERIFY(Call("SIP.A", caller, called, 255));
     QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
     const SipMessage invite = m_peer->Requests("INVITE").first();
-    QVERIFY2(invite.Header("From").contains(QStringLiteral("<%1>").arg(from.arg(m_portA))), qPrintable(invite.Header("From")));
+    // Not every expected text names the port: replace rather than arg, which warns on a text without %1.
+    from.replace(QLatin1String("%1"), QString::number(m_portA));
+    QVERIFY2(invite.Header("From").contains(QStringLiteral("<%1>").arg(from)), qPrintable(invite.Header("From")));
     QVERIFY2(invite.Header("Contact").contains(QStringLiteral("<%1>").arg(contact.arg(m_portA))),
              qPrintable(invite.Header("Contact")));
     QVERIFY(invite.Header("To").contains(called));
@@ -526,14 +529,17 @@ void TestSipCalls::inspectionOfferCarriesActivationWords()
 // Calls that cannot be placed answer 9 and leave nothing behind.
 void TestSipCalls::outgoingRefusals()
 {
-    auto activate = [&](const QString& point, const QString& called) {
+    auto activate = [&](const QString& point, const QString& called, const QString& caller = QStringLiteral("100")) {
         SlotCMDCreate create(m_counter, 3);
         m_engine->MakeSlotCMD(&create);
-        SlotCMDActivate cmd(m_counter, create.createdSlot->SlotId(), point, true, "100", called, 0, nullptr, nullptr, 1, 2);
+        SlotCMDActivate cmd(m_counter, create.createdSlot->SlotId(), point, true, caller, called, 0, nullptr, nullptr, 1, 2);
         return m_engine->MakeSlotCMD(&cmd);
     };
     // A bare called number without an account serving the caller has no host.
     QCOMPARE(activate("SIP.A", "300"), MediaFailed);
+    // An address without scheme is kept as it is and is no SIP URI, on either side.
+    QCOMPARE(activate("SIP.A", QStringLiteral("300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
+    QCOMPARE(activate("SIP.A", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()), "100@10.9.9.9"), MediaFailed);
     QCOMPARE(activate("SIP.X", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
     // Every media port of the point taken.
     QString address = "127.0.0.1";
@@ -541,12 +547,30 @@ void TestSipCalls::outgoingRefusals()
     for (quint16 p; (p = CCustomMediaEngine::ReserveMediaPortInRange(address, MediaA(), MediaA() + 9)) != 0;)
         taken << p;
     QCOMPARE(activate("SIP.A", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
+    const QString noPort = QStringLiteral("Proccess initiate SIP session [callerid=sip:100@127.0.0.1:%1, "
+                                          "calledid=sip:300@127.0.0.1:%2] - Stopped [CANNOT ALLOCATE FREE MEDIA PORT]")
+                               .arg(m_portA)
+                               .arg(m_peer->Port());
+    QVERIFY2(!m_logLines.filter(noPort).isEmpty(), qPrintable(m_logLines.join('\n').right(2000)));
     for (quint16 p : taken)
         CCustomMediaEngine::ReleaseMediaPort(address, p);
     QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
     QTest::qWait(100);
     QVERIFY(m_peer->Requests("INVITE").isEmpty());
     QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, MediaA(), MediaA() + 9), MediaA());
+}
+
+// A bare called number of a caller that an account serves is called at the caller's host.
+void TestSipCalls::bareCalledNumberGoesToTheAccountsHost()
+{
+    const QString server = RegisterAccount();
+    QVERIFY(!server.isEmpty());
+    QVERIFY(Call("SIP.C", "sip:alice@" + server, "300"));
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const SipMessage invite = m_peer->Requests("INVITE").first();
+    QCOMPARE(invite.RequestUri(), QStringLiteral("sip:300@%1").arg(server));
+    QVERIFY2(invite.Header("To").contains(QStringLiteral("<sip:300@%1>").arg(server)), qPrintable(invite.Header("To")));
+    QVERIFY2(invite.Header("From").contains(QStringLiteral("<sip:alice@%1>").arg(server)), qPrintable(invite.Header("From")));
 }
 
 // A point whose media range is written the wrong way round still has media ports (the default
@@ -967,7 +991,7 @@ QString TestSipCalls::RegisterAccount()
 CSIPMediaSlot* TestSipCalls::CallChallengedByServer(const QString& server, const QString& user)
 {
     const int before = m_peer->Requests("INVITE").size();
-    CSIPMediaSlot* a = Call("SIP.C", "alice@" + server, QStringLiteral("sip:%1@%2").arg(user, server));
+    CSIPMediaSlot* a = Call("SIP.C", "sip:alice@" + server, QStringLiteral("sip:%1@%2").arg(user, server));
     if (!a || !QTest::qWaitFor([&] { return m_peer->Requests("INVITE").size() == before + 1; }, TestSupport::ScaledMs(5000)))
         return nullptr;
     m_peer->Respond(m_peer->Requests("INVITE").last(), 407, "Proxy Authentication Required",
@@ -1004,7 +1028,7 @@ void TestSipCalls::callChallengeAnsweredOnlyForTheAccountsServer()
     };
 
     const QString called = QStringLiteral("sip:300@127.0.0.1:%1").arg(route == "other" ? other.Port() : m_peer->Port());
-    CSIPMediaSlot* a = Call("SIP.C", "alice@" + server, called);
+    CSIPMediaSlot* a = Call("SIP.C", "sip:alice@" + server, called);
     QVERIFY(a);
     if (route == "moved") {
         QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
@@ -1147,7 +1171,7 @@ void TestSipCalls::dialogChallengeAnsweredOnlyToTheRegistrar()
     const QString server = RegisterAccount();
     QVERIFY(!server.isEmpty());
     CSIPMediaSlot* a = challenged ? CallChallengedByServer(server, "300")
-                                  : Call("SIP.C", "alice@" + server, QStringLiteral("sip:300@%1").arg(server));
+                                  : Call("SIP.C", "sip:alice@" + server, QStringLiteral("sip:300@%1").arg(server));
     QVERIFY(a);
     QTRY_VERIFY(!m_peer->Requests("INVITE").isEmpty());
     QStringList answer{QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(farEnd.Port()), "Content-Type: application/sdp"};
