@@ -73,7 +73,8 @@ private slots:
     void outgoingUris();
     void inspectionOfferCarriesActivationWords();
     void outgoingRefusals();
-    void bareCalledNumberGoesToTheAccountsHost();
+    void accountCallUris_data();
+    void accountCallUris();
     void callBetweenTwoPoints();
     void pointWithInvertedMediaRangeGetsMediaPorts();
     void earlyAnswerAndRingingModes_data();
@@ -529,17 +530,14 @@ void TestSipCalls::inspectionOfferCarriesActivationWords()
 // Calls that cannot be placed answer 9 and leave nothing behind.
 void TestSipCalls::outgoingRefusals()
 {
-    auto activate = [&](const QString& point, const QString& called, const QString& caller = QStringLiteral("100")) {
+    auto activate = [&](const QString& point, const QString& called) {
         SlotCMDCreate create(m_counter, 3);
         m_engine->MakeSlotCMD(&create);
-        SlotCMDActivate cmd(m_counter, create.createdSlot->SlotId(), point, true, caller, called, 0, nullptr, nullptr, 1, 2);
+        SlotCMDActivate cmd(m_counter, create.createdSlot->SlotId(), point, true, "100", called, 0, nullptr, nullptr, 1, 2);
         return m_engine->MakeSlotCMD(&cmd);
     };
     // A bare called number without an account serving the caller has no host.
     QCOMPARE(activate("SIP.A", "300"), MediaFailed);
-    // An address without scheme is kept as it is and is no SIP URI, on either side.
-    QCOMPARE(activate("SIP.A", QStringLiteral("300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
-    QCOMPARE(activate("SIP.A", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port()), "100@10.9.9.9"), MediaFailed);
     QCOMPARE(activate("SIP.X", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
     // Every media port of the point taken.
     QString address = "127.0.0.1";
@@ -560,12 +558,25 @@ void TestSipCalls::outgoingRefusals()
     QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, MediaA(), MediaA() + 9), MediaA());
 }
 
-// A bare called number of a caller that an account serves is called at the caller's host.
-void TestSipCalls::bareCalledNumberGoesToTheAccountsHost()
+void TestSipCalls::accountCallUris_data()
 {
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("called");
+    // %1: the account's server.
+    QTest::newRow("bare called number: at the caller's host") << "sip:alice@%1" << "300";
+    QTest::newRow("caller without scheme") << "alice@%1" << "300";
+    QTest::newRow("called without scheme") << "sip:alice@%1" << "300@%1";
+}
+
+// A call of an account's identity: a bare called number is called at the caller's host, and an
+// address without scheme goes on the wire as the sip: URI it stands for.
+void TestSipCalls::accountCallUris()
+{
+    QFETCH(QString, caller);
+    QFETCH(QString, called);
     const QString server = RegisterAccount();
     QVERIFY(!server.isEmpty());
-    QVERIFY(Call("SIP.C", "sip:alice@" + server, "300"));
+    QVERIFY(Call("SIP.C", caller.arg(server), called.contains("%1") ? called.arg(server) : called));
     QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
     const SipMessage invite = m_peer->Requests("INVITE").first();
     QCOMPARE(invite.RequestUri(), QStringLiteral("sip:300@%1").arg(server));
@@ -991,7 +1002,7 @@ QString TestSipCalls::RegisterAccount()
 CSIPMediaSlot* TestSipCalls::CallChallengedByServer(const QString& server, const QString& user)
 {
     const int before = m_peer->Requests("INVITE").size();
-    CSIPMediaSlot* a = Call("SIP.C", "sip:alice@" + server, QStringLiteral("sip:%1@%2").arg(user, server));
+    CSIPMediaSlot* a = Call("SIP.C", "alice@" + server, QStringLiteral("sip:%1@%2").arg(user, server));
     if (!a || !QTest::qWaitFor([&] { return m_peer->Requests("INVITE").size() == before + 1; }, TestSupport::ScaledMs(5000)))
         return nullptr;
     m_peer->Respond(m_peer->Requests("INVITE").last(), 407, "Proxy Authentication Required",
@@ -1028,7 +1039,7 @@ void TestSipCalls::callChallengeAnsweredOnlyForTheAccountsServer()
     };
 
     const QString called = QStringLiteral("sip:300@127.0.0.1:%1").arg(route == "other" ? other.Port() : m_peer->Port());
-    CSIPMediaSlot* a = Call("SIP.C", "sip:alice@" + server, called);
+    CSIPMediaSlot* a = Call("SIP.C", "alice@" + server, called);
     QVERIFY(a);
     if (route == "moved") {
         QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
@@ -1171,7 +1182,7 @@ void TestSipCalls::dialogChallengeAnsweredOnlyToTheRegistrar()
     const QString server = RegisterAccount();
     QVERIFY(!server.isEmpty());
     CSIPMediaSlot* a = challenged ? CallChallengedByServer(server, "300")
-                                  : Call("SIP.C", "sip:alice@" + server, QStringLiteral("sip:300@%1").arg(server));
+                                  : Call("SIP.C", "alice@" + server, QStringLiteral("sip:300@%1").arg(server));
     QVERIFY(a);
     QTRY_VERIFY(!m_peer->Requests("INVITE").isEmpty());
     QStringList answer{QStringLiteral("Contact: <sip:300@127.0.0.1:%1>").arg(farEnd.Port()), "Content-Type: application/sdp"};
