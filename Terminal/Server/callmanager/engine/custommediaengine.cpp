@@ -147,7 +147,8 @@ void CCustomMediaEngine::AcceptMediaPortRange(const QString& address, quint16 fi
     qInfo().noquote() << "DEBUG: port diapazone " << first << "-" << last << "ACCEPTED for addr" << address;
     MediaPortRegistry& registry = PortRegistry();
     // Other addresses, and other points' ranges of this address, keep their ports; a port
-    // already known keeps its reserved flag.
+    // already known keeps its reserved flag. Emptying the registry here would leave every point
+    // registered before without media ports.
     QMap<quint16, bool>& ports = registry[address];
     // Odd ports carry RTCP: only even ones are handed out. An int loop ends after 65535.
     for (int port = first; port <= int(last); ++port) {

@@ -68,6 +68,18 @@ QString AddressWithParams(const sip_addr_s* address)
 }
 
 
+// An identity kept as it is for holding "@" but naming no scheme ("alice@host", an account's
+// identity as a channel may give it) made a From or Request-URI no peer reads: it is taken as
+// the sip: URI it stands for.
+QByteArray WithSipScheme(const QByteArray& uri)
+{
+    const int at = uri.indexOf('@');
+    const int colon = uri.indexOf(':');
+    if (at > 0 && (colon < 0 || colon > at))
+        return QByteArrayLiteral("sip:") + uri;
+    return uri;
+}
+
 } // namespace
 
 bool CPJSIPWrapper::ParseSdpBody(const sip_s* sip, SdpSession& out)
@@ -106,11 +118,16 @@ nua_handle_s* CPJSIPWrapper::CreateCallHandle(cpjsiptransport* point, const QStr
     }
     remoteUri = BuildSipUri(QStringLiteral("sip"), called, host, 0);
 
-    // The stack takes any text; a target it could not route is refused here as a dialog would be.
+    localUri = WithSipScheme(localUri);
+    remoteUri = WithSipScheme(remoteUri);
+
+    // The stack takes any text; what a dialog could not be made from is refused here, as a dialog
+    // would be: a target with no host to route to, or an identity that is no SIP or SIPS URI.
     su_home_t home[1] = {SU_HOME_INIT(home)};
+    const auto sipUri = [](const url_t* url) { return url && (url->url_type == url_sip || url->url_type == url_sips); };
     const url_t* target = url_make(home, remoteUri.constData());
-    const bool routable = target && target->url_host && *target->url_host
-                          && url_make(home, localUri.constData()) != nullptr;
+    const bool routable = sipUri(target) && target->url_host && *target->url_host
+                          && sipUri(url_make(home, localUri.constData()));
     su_home_deinit(home);
     nua_handle_s* nh = routable ? nua_handle(point->Stack(), nullptr, SIPTAG_TO_STR(remoteUri.constData()),
                                              SIPTAG_FROM_STR(localUri.constData()), TAG_END())

@@ -73,6 +73,8 @@ private slots:
     void outgoingUris();
     void inspectionOfferCarriesActivationWords();
     void outgoingRefusals();
+    void accountCallUris_data();
+    void accountCallUris();
     void callBetweenTwoPoints();
     void pointWithInvertedMediaRangeGetsMediaPorts();
     void earlyAnswerAndRingingModes_data();
@@ -494,7 +496,9 @@ void TestSipCalls::outgoingUris()
     QVERIFY(Call("SIP.A", caller, called, 255));
     QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
     const SipMessage invite = m_peer->Requests("INVITE").first();
-    QVERIFY2(invite.Header("From").contains(QStringLiteral("<%1>").arg(from.arg(m_portA))), qPrintable(invite.Header("From")));
+    // Not every expected text names the port: replace rather than arg, which warns on a text without %1.
+    from.replace(QLatin1String("%1"), QString::number(m_portA));
+    QVERIFY2(invite.Header("From").contains(QStringLiteral("<%1>").arg(from)), qPrintable(invite.Header("From")));
     QVERIFY2(invite.Header("Contact").contains(QStringLiteral("<%1>").arg(contact.arg(m_portA))),
              qPrintable(invite.Header("Contact")));
     QVERIFY(invite.Header("To").contains(called));
@@ -541,12 +545,43 @@ void TestSipCalls::outgoingRefusals()
     for (quint16 p; (p = CCustomMediaEngine::ReserveMediaPortInRange(address, MediaA(), MediaA() + 9)) != 0;)
         taken << p;
     QCOMPARE(activate("SIP.A", QStringLiteral("sip:300@127.0.0.1:%1").arg(m_peer->Port())), MediaFailed);
+    const QString noPort = QStringLiteral("Proccess initiate SIP session [callerid=sip:100@127.0.0.1:%1, "
+                                          "calledid=sip:300@127.0.0.1:%2] - Stopped [CANNOT ALLOCATE FREE MEDIA PORT]")
+                               .arg(m_portA)
+                               .arg(m_peer->Port());
+    QVERIFY2(!m_logLines.filter(noPort).isEmpty(), qPrintable(m_logLines.join('\n').right(2000)));
     for (quint16 p : taken)
         CCustomMediaEngine::ReleaseMediaPort(address, p);
     QCOMPARE(m_engine->Wrapper()->CallCount(), 0);
     QTest::qWait(100);
     QVERIFY(m_peer->Requests("INVITE").isEmpty());
     QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, MediaA(), MediaA() + 9), MediaA());
+}
+
+void TestSipCalls::accountCallUris_data()
+{
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("called");
+    // %1: the account's server.
+    QTest::newRow("bare called number: at the caller's host") << "sip:alice@%1" << "300";
+    QTest::newRow("caller without scheme") << "alice@%1" << "300";
+    QTest::newRow("called without scheme") << "sip:alice@%1" << "300@%1";
+}
+
+// A call of an account's identity: a bare called number is called at the caller's host, and an
+// address without scheme goes on the wire as the sip: URI it stands for.
+void TestSipCalls::accountCallUris()
+{
+    QFETCH(QString, caller);
+    QFETCH(QString, called);
+    const QString server = RegisterAccount();
+    QVERIFY(!server.isEmpty());
+    QVERIFY(Call("SIP.C", caller.arg(server), called.contains("%1") ? called.arg(server) : called));
+    QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+    const SipMessage invite = m_peer->Requests("INVITE").first();
+    QCOMPARE(invite.RequestUri(), QStringLiteral("sip:300@%1").arg(server));
+    QVERIFY2(invite.Header("To").contains(QStringLiteral("<sip:300@%1>").arg(server)), qPrintable(invite.Header("To")));
+    QVERIFY2(invite.Header("From").contains(QStringLiteral("<sip:alice@%1>").arg(server)), qPrintable(invite.Header("From")));
 }
 
 // A point whose media range is written the wrong way round still has media ports (the default

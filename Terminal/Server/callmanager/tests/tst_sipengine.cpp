@@ -109,6 +109,7 @@ private slots:
     void mediaRange_data();
     void mediaRange();
     void pointWithInvertedMediaRange();
+    void numberedEntriesSkipEmptyOnes();
     void registrationEntry_data();
     void registrationEntry();
     void q850ToSip_data();
@@ -288,6 +289,26 @@ void TestSipEngine::pointWithInvertedMediaRange()
     QCOMPARE(communicator.ranges, QStringList({"127.0.0.1 8000-8999", "127.0.0.2 9000-9010"}));
     QVERIFY(communicator.Logged("FAIL media ports [address=127.0.0.1, given=8000-899]: using 8000-8999"));
     QVERIFY(!communicator.Logged("FAIL media ports [address=127.0.0.2"));
+    wrapper.Shutdown();
+}
+
+// Entries 0 to count - 1 are read; an empty or missing one is skipped, one past the count is not read.
+void TestSipEngine::numberedEntriesSkipEmptyOnes()
+{
+    RecordingCommunicator communicator;
+    CPJSIPWrapper wrapper(&communicator, 1);
+    const QString bob = QStringLiteral("bob:pw:60@127.0.0.1:5999");
+    const QString watch = QStringLiteral("PRESENCE:60:200@127.0.0.1:5998");
+    const QString watch2 = QStringLiteral("PRESENCE:60:300@127.0.0.1:5998");
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(FreeUdpPort()),
+                                        "MediaAddress=127.0.0.1", "uacregistercount=2", "UACRegister1=" + bob,
+                                        "UACRegister2=carol:pw:60@127.0.0.1:5997", "UACSubscriberCount=3",
+                                        "UACSubscriber0=" + watch, "UACSubscriber1=", "UACSubscriber2= " + watch2 + " "},
+                                       "SIP.entries"));
+    PJIOQUEUE::cpjsiptransport* point = wrapper.FindTransportByName("SIP.entries");
+    QVERIFY(point);
+    QCOMPARE(point->registrations, QStringList{bob});
+    QCOMPARE(point->subscribers, QStringList({watch, watch2}));
     wrapper.Shutdown();
 }
 

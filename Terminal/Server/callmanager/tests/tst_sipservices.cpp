@@ -114,6 +114,7 @@ private slots:
     void watcherGetsRateLimitedNotifies();
     void watcherExpiryAndRefresh();
     void subscriptionAndKeepAliveToPeer();
+    void keepAliveTakesAnyAnswerAsLife();
     void transferBetweenPoints_data();
     void transferBetweenPoints();
     void transferRefusals();
@@ -621,6 +622,48 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     // The tick that reports the peer unavailable sends the next probe right after: it is on its way.
     QTRY_VERIFY(probes() >= 2);
     QCOMPARE(probes(), 2); // one probe a tick; the rest are retransmissions
+}
+
+void TestSipServices::keepAliveTakesAnyAnswerAsLife()
+{
+    // A dialog subscription: its peer is watched like a presence target, but nothing else
+    // reacts to the verdicts.
+    const QString entry = QStringLiteral("DIALOG:60:200@127.0.0.1:%1").arg(m_peer->Port());
+    Start({"UACSubscriberCount=1", "UACSubscriber0=" + entry});
+    const QString key = COutgoingOptions::Key(QHostAddress(QHostAddress::LocalHost), m_peer->Port());
+    COutgoingOptions* keepAlives = m_engine->Wrapper()->KeepAlives();
+    QVERIFY(keepAlives);
+    QCOMPARE(keepAlives->Count(), 1);
+    QVERIFY(!keepAlives->IsReachable(key));
+    // The first request of each Call-ID: one probe a tick, the rest are retransmissions.
+    const auto probes = [&] {
+        QList<SipMessage> found;
+        QStringList callIds;
+        for (const SipMessage& m : m_peer->Requests("OPTIONS")) {
+            if (!callIds.contains(m.Header("Call-ID"))) {
+                callIds << m.Header("Call-ID");
+                found << m;
+            }
+        }
+        return found;
+    };
+    const int tick = TestSupport::ScaledMs(6500);
+
+    // Answered with 404: the peer lives, and the next tick does not take it back.
+    QTRY_VERIFY_WITH_TIMEOUT(probes().size() >= 1, tick);
+    m_peer->Respond(probes().at(0), 404, "Not Found");
+    QTRY_VERIFY(keepAlives->IsReachable(key));
+    QTRY_VERIFY_WITH_TIMEOUT(probes().size() >= 2, tick);
+    QVERIFY(keepAlives->IsReachable(key));
+    // Unanswered until the next tick: unreachable.
+    QTRY_VERIFY_WITH_TIMEOUT(probes().size() >= 3, tick);
+    QVERIFY(!keepAlives->IsReachable(key));
+    // A late answer to the judged probe is not taken; one to the current probe is.
+    m_peer->Respond(probes().at(1), 200, "OK");
+    QTest::qWait(200);
+    QVERIFY(!keepAlives->IsReachable(key));
+    m_peer->Respond(probes().at(2), 200, "OK");
+    QTRY_VERIFY(keepAlives->IsReachable(key));
 }
 
 void TestSipServices::transferBetweenPoints_data()
