@@ -94,6 +94,13 @@ int CMixerCore::TakeCutConnections()
     return count;
 }
 
+int CMixerCore::TakeHeardSlots()
+{
+    const int count = m_heardSlots.size();
+    m_heardSlots.clear();
+    return count;
+}
+
 void CMixerCore::TakeTickSources()
 {
     char frame[FrameSize];
@@ -323,6 +330,7 @@ void CMixerCore::MixTick()
                 MixInto(connection->buffer.mid(FrameSize, extra), out + FrameSize, false, connection->gain);
                 connection->buffer.remove(FrameSize, extra);
                 connection->catchUp -= extra;
+                m_heardSlots.insert(destination);
                 destination->PutMixedAudio(frame, FrameSize + extra);
                 continue;
             }
@@ -334,6 +342,8 @@ void CMixerCore::MixTick()
             heard = qMax(heard, qMin(FrameSize, connection->buffer.size()));
             first = false;
         }
+        if (heard > 0)
+            m_heardSlots.insert(destination);
         destination->PutMixedAudio(frame, heard);
     }
     // Every buffer loses one frame per step, mixed or not.

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QVector>
 
 namespace EngineNamespace {
@@ -90,6 +91,9 @@ public:
     static constexpr quint32 FreshSteps = 125;
     // Connections that lost late audio since the last call, each once.
     int TakeCutConnections();
+    // Slots fed audio since the last call, each once: a destination some connection's audio
+    // reached (a call carrying audio is one), never one fed only the steps' silence.
+    int TakeHeardSlots();
     // Nothing to mix and nobody to feed: a step would do nothing.
     bool IsIdle() const { return m_connections.isEmpty() && m_outputSlots.isEmpty(); }
     bool HasConnection(Slot* source, Slot* destination) const;
@@ -126,6 +130,7 @@ private:
     int m_overdueSteps = 0;
     quint32 m_cutRound = 1;
     int m_cutConnections = 0;
+    QSet<Slot*> m_heardSlots;
 };
 
 } // namespace ContextMixerNamespace
