@@ -202,16 +202,18 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     const qint64 trimmed = m_core.TrimmedBytes();
     m_refusedAudio += m_queue.TakeRefusedAudio();
     const int cutConnections = m_core.TakeCutConnections();
-    // The slots fed audio over the whole window, not those left at its end: calls that end
-    // while they lose audio, or silent ones set up just before, move no loss across the bound.
-    const int heardSlots = m_core.TakeHeardSlots();
+    // The slots and connections that carried audio over the whole window, not those left at
+    // its end, nor silent ones (an idle radio, a recorder of a quiet channel): calls that end
+    // while they lose audio, or many silent connections, move no loss across the bounds.
+    const CMixerCore::Heard heard = m_core.TakeHeard();
+    const int carrying = qMax(heard.connections, cutConnections);
     const bool lost = (cutConnections >= LossConnectionsLeast
-                       && cutConnections * 100 >= LossConnectionsPercent * m_core.ConnectionCount())
+                       && cutConnections * 100 >= LossConnectionsPercent * carrying)
                       || m_refusedAudio > m_windowRefusedFrom;
     // With few slots fed, audio a held-up host delivered late once is no sign that one more
     // session would cost the others theirs, and refusing the next call brings none of it back:
     // such a window alone stops nothing, three of them raise the alarm as any loss does.
-    const bool stopping = lost && heardSlots >= LossSlots;
+    const bool stopping = lost && heard.destinations >= LossSlots;
     m_windowRefusedFrom = m_refusedAudio;
     const bool overloaded = m_windowSkipped > 0 || load >= OverloadPercent;
     const bool clear = m_windowSkipped == 0 && load < ClearPercent && !lost;

@@ -43,8 +43,8 @@ public:
     // thread held up by other load on the host), and more calls would lose more. Such windows
     // stop admission at once and raise the alarm at OverloadWindows of them before ClearWindows
     // without loss. ClearWindows in a row under ClearPercent that lost nothing clear both.
-    // Late audio counts when it was cut from LossConnectionsPercent of the connections and
-    // from LossConnectionsLeast of them: a host that holds up the receiving threads delays
+    // Late audio counts when it was cut from LossConnectionsPercent of the connections that
+    // carried audio in the window and from LossConnectionsLeast of them: a host that holds up the receiving threads delays
     // every stream at once, while one far end whose network delivers in bursts must not shut
     // out every new call (on a position of a few calls one stream is a tenth).
     static constexpr int LossConnectionsPercent = 10;

@@ -94,11 +94,24 @@ int CMixerCore::TakeCutConnections()
     return count;
 }
 
-int CMixerCore::TakeHeardSlots()
+CMixerCore::Heard CMixerCore::TakeHeard()
 {
-    const int count = m_heardSlots.size();
+    const Heard heard{m_heardSlots.size(), m_heardConnections};
     m_heardSlots.clear();
-    return count;
+    m_heardConnections = 0;
+    // 0 marks a connection never counted.
+    if (++m_heardRound == 0)
+        m_heardRound = 1;
+    return heard;
+}
+
+void CMixerCore::CountHeard(CMixerConnection* connection)
+{
+    if (connection->heardRound == m_heardRound)
+        return;
+    connection->heardRound = m_heardRound;
+    ++m_heardConnections;
+    m_heardSlots.insert(connection->destination);
 }
 
 void CMixerCore::TakeTickSources()
@@ -330,20 +343,19 @@ void CMixerCore::MixTick()
                 MixInto(connection->buffer.mid(FrameSize, extra), out + FrameSize, false, connection->gain);
                 connection->buffer.remove(FrameSize, extra);
                 connection->catchUp -= extra;
-                m_heardSlots.insert(destination);
+                CountHeard(connection);
                 destination->PutMixedAudio(frame, FrameSize + extra);
                 continue;
             }
         }
-        for (const CMixerConnection* connection : incoming.value()) {
+        for (CMixerConnection* connection : incoming.value()) {
             if (connection->buffer.isEmpty())
                 continue;
+            CountHeard(connection);
             MixInto(connection->buffer, out, !first, connection->gain);
             heard = qMax(heard, qMin(FrameSize, connection->buffer.size()));
             first = false;
         }
-        if (heard > 0)
-            m_heardSlots.insert(destination);
         destination->PutMixedAudio(frame, heard);
     }
     // Every buffer loses one frame per step, mixed or not.

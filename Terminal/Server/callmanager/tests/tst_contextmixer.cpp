@@ -355,9 +355,10 @@ private slots:
     // light the mixer's own work: with audio fed to enough slots, one burst on a tenth of the
     // connections stops admission for a while and raises nothing; audio cut window after window
     // raises the alarm; once nothing is cut both clear. There and back twice. A burst on fewer
-    // than a tenth of the connections (one far end's network) stops nothing. With a few calls
-    // (a position with an alarm), or many slots fed only silence, one burst stops nothing, but
-    // audio they keep losing still raises the alarm: it is never lost untold.
+    // than a tenth of the connections that carry audio (one far end's network) stops nothing;
+    // silent connections beside them change nothing. With a few calls (a position with an
+    // alarm), or many slots fed only silence, one burst stops nothing, but audio they keep
+    // losing still raises the alarm: it is never lost untold.
     void lateAudioCutStopsAdmissionAndRaisesTheAlarm()
     {
         AlarmedMixer alarmed;
@@ -453,6 +454,13 @@ private slots:
         QTest::qWait(3 * 100);
         QVERIFY(mixer.AdmitsSessions());
         QCOMPARE(mixer.LossWindows(), 0);
+        // Twice as many silent connections beside them (idle radios, recorders of quiet
+        // channels): a tenth is of those that carry audio.
+        QVector<Link> idle;
+        for (int i = 0; i < 2 * CContextMixer::LossSlots; ++i)
+            idle.append({NewSlot(engine), NewSlot(engine), 0.0f});
+        for (const Link& l : qAsConst(idle))
+            QVERIFY(Apply(mixer, MixConnect, l.source, 0, {l}));
         // The same burst on a tenth of them.
         QVERIFY(cutOnce({a, c}));
         QTRY_VERIFY_WITH_TIMEOUT(!mixer.AdmitsSessions(), TestSupport::ScaledMs(5000));
@@ -465,7 +473,7 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
-        // Back to two calls: audio they keep losing is told all the same.
+        // Back to two calls (and the silent connections): audio they keep losing is told all the same.
         for (const Link& l : qAsConst(quiet))
             QVERIFY(Apply(mixer, MixDropSlot, l.source, 0));
         lateUntilTheAlarm();

@@ -407,9 +407,9 @@ private slots:
         QCOMPARE(b->Frames(), QList<QByteArray>({kSilenceFrame, audio, kSilenceFrame}));
     }
 
-    // The slots fed audio over a window, which decide whether its losses stop admission: each
-    // once however many steps and sources reached it, those the window's steps fed before they
-    // went, never one fed only silence (an idle connection, an output slot of its own).
+    // The slots fed audio over a window and the connections that carried it, by which its losses
+    // are judged: each once however many steps, those the window's steps fed before they went,
+    // never one fed only silence (an idle connection, an output slot of its own).
     void heardSlotsAreThoseAudioReachedInTheWindow()
     {
         CMixerCore core;
@@ -430,15 +430,19 @@ private slots:
             Feed(core, d, Pattern(CMixerCore::FrameSize, 4));
             for (int step = 0; step < 4; ++step)
                 core.MixTick();
-            QCOMPARE(core.TakeHeardSlots(), 2);
+            const CMixerCore::Heard heard = core.TakeHeard();
+            QCOMPARE(heard.destinations, 2);
+            QCOMPARE(heard.connections, 3);
             core.MixTick();
-            QCOMPARE(core.TakeHeardSlots(), 0);
+            QCOMPARE(core.TakeHeard().destinations, 0);
         }
         Feed(core, a, Pattern(CMixerCore::FrameSize, 5));
         core.MixTick();
         Run(core, MixDropSlot, c, 0);
-        QCOMPARE(core.TakeHeardSlots(), 2);
-        QCOMPARE(core.TakeHeardSlots(), 0);
+        const CMixerCore::Heard heard = core.TakeHeard();
+        QCOMPARE(heard.destinations, 2);
+        QCOMPARE(heard.connections, 2);
+        QCOMPARE(core.TakeHeard().connections, 0);
     }
 
     void dropAndTransmitDisconnectRemoveTheRightConnections()
