@@ -476,10 +476,12 @@ private slots:
         // Back to two calls (and the silent connections): audio they keep losing is told all the same.
         for (const Link& l : qAsConst(quiet))
             QVERIFY(Apply(mixer, MixDropSlot, l.source, 0));
-        lateUntilTheAlarm();
-        if (QTest::currentTestFailed())
-            return;
-        const QString told = alarmed.Told(6, QStringLiteral(" ms of late audio cut and "),
+        for (int round = 1; round <= 2; ++round) {
+            lateUntilTheAlarm();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const QString told = alarmed.Told(8, QStringLiteral(" ms of late audio cut and "),
                                           QStringLiteral("ALARM CLEARED: mixer no longer overloaded ("));
         QVERIFY2(told.isEmpty(), qPrintable(told));
     }
