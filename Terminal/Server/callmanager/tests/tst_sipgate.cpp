@@ -315,10 +315,12 @@ void TestSipGate::requestGate_data()
                    "0 10.0.25.1 I P; 0 10.0.20.1 I P; 0 10.0.27.1-2 I P; 0 10.0.28.1-2 I P; 0 10.0.29.1-2 I P; "
                    "0 10.0.30.1-2 I P; 0 10.0.31.1 I T";
     // The stack answers an INVITE with a To tag of no dialog 481 (stale re-INVITEs after a
-    // restart, or forged): no call, it takes the reserve's part for any source.
+    // restart, or forged): no call, it takes the reserve's part for any source, as a CANCEL of
+    // no call does.
     QTest::newRow("INVITEs naming a dialog the stack lacks leave the calls their part")
         << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.20.1-2 V P; 0 10.0.21.1-2 V P; "
-                   "0 10.0.22.1-2 V P; 0 10.0.23.1-2 V P; 0 10.0.24.1-2 V P; 0 10.0.25.1 V T; 0 10.0.25.1 I P; "
+                   "0 10.0.22.1-2 V P; 0 10.0.23.1-2 V P; 0 10.0.24.1-2 V P; 0 10.0.25.1 V T; 0 10.0.25.2 C T; "
+                   "0 10.0.25.1 I P; "
                    "0 10.0.26.1-2 I P; 0 10.0.27.1-2 I P; 0 10.0.28.1-2 I P; 0 10.0.29.1-2 I P; 0 10.0.30.1 I P; "
                    "0 10.0.30.2 I T";
     QTest::newRow("a source that keeps asking is no light source")
