@@ -202,12 +202,18 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     const qint64 trimmed = m_core.TrimmedBytes();
     m_refusedAudio += m_queue.TakeRefusedAudio();
     const int cutConnections = m_core.TakeCutConnections();
-    // With few slots fed, audio a held-up host delivered late is no sign that one more session
-    // would cost the others theirs, and refusing the next call (or an alarm) brings none of it
-    // back: admission then follows the mixer's own load alone.
-    const bool lost = m_core.FedSlotCount() >= LossSlots
-                      && ((cutConnections > 0 && cutConnections * 100 >= LossConnectionsPercent * m_core.ConnectionCount())
-                          || m_refusedAudio > m_windowRefusedFrom);
+    // The slots and connections that carried audio over the whole window, not those left at
+    // its end, nor silent ones (an idle radio, a recorder of a quiet channel): calls that end
+    // while they lose audio, or many silent connections, move no loss across the bounds.
+    const CMixerCore::Heard heard = m_core.TakeHeard();
+    const int carrying = qMax(heard.connections, cutConnections);
+    const bool lost = (cutConnections >= LossConnectionsLeast
+                       && cutConnections * 100 >= LossConnectionsPercent * carrying)
+                      || m_refusedAudio > m_windowRefusedFrom;
+    // With few slots fed, audio a held-up host delivered late once is no sign that one more
+    // session would cost the others theirs, and refusing the next call brings none of it back:
+    // such a window alone stops nothing, three of them raise the alarm as any loss does.
+    const bool stopping = lost && heard.destinations >= LossSlots;
     m_windowRefusedFrom = m_refusedAudio;
     const bool overloaded = m_windowSkipped > 0 || load >= OverloadPercent;
     const bool clear = m_windowSkipped == 0 && load < ClearPercent && !lost;
@@ -216,8 +222,9 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     // Losses need not come in a row to count: a host whose other load holds up the receiving
     // threads now and then cuts a little from every call each time.
     int lossWindows = m_lossWindows.load(std::memory_order_relaxed) + (lost ? 1 : 0);
+    m_stoppingLossWindows += stopping ? 1 : 0;
     if (m_clearWindows >= ClearWindows)
-        lossWindows = 0;
+        lossWindows = m_stoppingLossWindows = 0;
     m_lossWindows.store(lossWindows, std::memory_order_relaxed);
     const double seconds = double(elapsedNs) / 1e9;
     const QString figures = QStringLiteral("%1 % of the step time used, %2 of %3 steps a second made, %4 ms of audio "
@@ -254,7 +261,8 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     m_loadPercent.store(load, std::memory_order_relaxed);
     m_smoothedLoad += (load - m_smoothedLoad) * AdmitWeightPercent / 100.0;
     m_admissionLoad.store(int(m_smoothedLoad + 0.5), std::memory_order_relaxed);
-    m_admits.store(!Overloaded() && m_smoothedLoad < AdmitPercent && lossWindows == 0, std::memory_order_relaxed);
+    m_admits.store(!Overloaded() && m_smoothedLoad < AdmitPercent && m_stoppingLossWindows == 0,
+                   std::memory_order_relaxed);
     const int fed = m_core.FedSlotCount();
     double sessionCost = m_sessionCost.load(std::memory_order_relaxed);
     if (fed >= CostSlots && load > 0) {

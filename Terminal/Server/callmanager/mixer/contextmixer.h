@@ -43,13 +43,17 @@ public:
     // thread held up by other load on the host), and more calls would lose more. Such windows
     // stop admission at once and raise the alarm at OverloadWindows of them before ClearWindows
     // without loss. ClearWindows in a row under ClearPercent that lost nothing clear both.
-    // Late audio counts when it was cut from LossConnectionsPercent of the connections (at
-    // least one): a host that holds up the receiving threads delays every stream at once,
-    // while one far end whose network delivers in bursts must not shut out every new call.
+    // Late audio counts when it was cut from LossConnectionsPercent of the connections that
+    // carried audio in the window and from LossConnectionsLeast of them: a host that holds up the receiving threads delays
+    // every stream at once, while one far end whose network delivers in bursts must not shut
+    // out every new call (on a position of a few calls one stream is a tenth).
     static constexpr int LossConnectionsPercent = 10;
-    // Losses count only while the mixer feeds at least this many slots (a call carrying audio
-    // is one): a position with a few calls and an alarm loses a few milliseconds to a moment of
-    // other load on the host, and a second of loss there refused the alarm's calls.
+    static constexpr int LossConnectionsLeast = 2;
+    // A window of loss stops admission at once only when the mixer fed audio to at least this
+    // many slots in it (a call carrying audio is one; a slot fed only silence none): a position
+    // with a few calls and an alarm loses a few milliseconds to a moment of other load on the
+    // host, and a second of loss there refused the alarm's calls. Its losses still raise the
+    // alarm at OverloadWindows of them: audio its calls keep losing is told, not kept quiet.
     static constexpr int LossSlots = 20;
     static constexpr int LoadWindowMs = 1000;
     static constexpr int OverloadPercent = 90;
@@ -160,6 +164,8 @@ private:
     int m_overloadedWindows = 0;
     int m_clearWindows = 0;
     std::atomic<int> m_lossWindows{0};
+    // Of them, those that stopped admission at once (LossSlots fed audio).
+    int m_stoppingLossWindows = 0;
     qint64 m_windowRefusedFrom = 0;
     qint64 m_missedBytes = 0;
     qint64 m_reportBusyNs = 0;

@@ -26,8 +26,10 @@ struct CMixerConnection
     int windowTicks = 0;
     // Standing delay still to be worked off by taking more than a frame per step.
     int catchUp = 0;
-    // The last count of cut connections this connection was counted in.
+    // The last count of cut connections, and of those that carried audio, this connection was
+    // counted in.
     quint32 cutRound = 0;
+    quint32 heardRound = 0;
     // The mixer's step count when the connection was made.
     quint32 madeAtStep = 0;
 };

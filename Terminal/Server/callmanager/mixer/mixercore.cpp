@@ -94,6 +94,26 @@ int CMixerCore::TakeCutConnections()
     return count;
 }
 
+CMixerCore::Heard CMixerCore::TakeHeard()
+{
+    const Heard heard{m_heardSlots.size(), m_heardConnections};
+    m_heardSlots.clear();
+    m_heardConnections = 0;
+    // 0 marks a connection never counted.
+    if (++m_heardRound == 0)
+        m_heardRound = 1;
+    return heard;
+}
+
+void CMixerCore::CountHeard(CMixerConnection* connection)
+{
+    if (connection->heardRound == m_heardRound)
+        return;
+    connection->heardRound = m_heardRound;
+    ++m_heardConnections;
+    m_heardSlots.insert(connection->destination);
+}
+
 void CMixerCore::TakeTickSources()
 {
     char frame[FrameSize];
@@ -323,13 +343,15 @@ void CMixerCore::MixTick()
                 MixInto(connection->buffer.mid(FrameSize, extra), out + FrameSize, false, connection->gain);
                 connection->buffer.remove(FrameSize, extra);
                 connection->catchUp -= extra;
+                CountHeard(connection);
                 destination->PutMixedAudio(frame, FrameSize + extra);
                 continue;
             }
         }
-        for (const CMixerConnection* connection : incoming.value()) {
+        for (CMixerConnection* connection : incoming.value()) {
             if (connection->buffer.isEmpty())
                 continue;
+            CountHeard(connection);
             MixInto(connection->buffer, out, !first, connection->gain);
             heard = qMax(heard, qMin(FrameSize, connection->buffer.size()));
             first = false;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QVector>
 
 namespace EngineNamespace {
@@ -90,6 +91,15 @@ public:
     static constexpr quint32 FreshSteps = 125;
     // Connections that lost late audio since the last call, each once.
     int TakeCutConnections();
+    // Since the last call, each once: the slots fed audio (a destination some connection's
+    // audio reached; a call carrying audio is one), never one fed only the steps' silence, and
+    // the connections that carried audio to them (only those can lose late audio).
+    struct Heard
+    {
+        int destinations = 0;
+        int connections = 0;
+    };
+    Heard TakeHeard();
     // Nothing to mix and nobody to feed: a step would do nothing.
     bool IsIdle() const { return m_connections.isEmpty() && m_outputSlots.isEmpty(); }
     bool HasConnection(Slot* source, Slot* destination) const;
@@ -111,6 +121,7 @@ private:
     static void DropFrame(QByteArray& buffer);
     void TrimStandingDelay(CMixerConnection* connection);
     void CountCut(CMixerConnection* connection, qint64 bytes, bool overflow);
+    void CountHeard(CMixerConnection* connection);
 
     QHash<Key, CMixerConnection*> m_connections;
     QHash<Slot*, QVector<CMixerConnection*>> m_bySource;
@@ -126,6 +137,9 @@ private:
     int m_overdueSteps = 0;
     quint32 m_cutRound = 1;
     int m_cutConnections = 0;
+    QSet<Slot*> m_heardSlots;
+    quint32 m_heardRound = 1;
+    int m_heardConnections = 0;
 };
 
 } // namespace ContextMixerNamespace

@@ -340,7 +340,11 @@ SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, qint64 n
     if (verdict == Pass && datagram.kind != SipDatagram::Ack) {
         Advance(nowMs);
         LiveCount& count = datagram.OfDialog() ? m_dialog : m_fresh;
-        if (!count.Admit(source, nowMs / 1000, light, &count == &m_fresh && datagram.kind == SipDatagram::Invite))
+        // A new call is an INVITE without a To tag: one whose To tag names no dialog the stack
+        // holds is answered 481 and rings nothing (a far end refreshing a dialog the position
+        // lost, or anybody's forgery), so it never takes the calls' part from a caller.
+        const bool call = &count == &m_fresh && datagram.kind == SipDatagram::Invite && datagram.toTag.isEmpty();
+        if (!count.Admit(source, nowMs / 1000, light, call))
             verdict = OverTransactions;
     }
     if (verdict != Pass)

@@ -123,9 +123,10 @@ public:
 
     // Shares of a bound: a source and a /24 each a quarter, whatever they hold; the last quarter
     // is the reserve, where a source holds fewer than LightSource and a /24 a quarter of it.
-    // Outside any dialog half the reserve is kept for new calls (INVITEs): light sources that
-    // only poll (OPTIONS, SUBSCRIBE, MESSAGE), however many and over however many /24s, fill
-    // the other half at most, and a caller still gets in.
+    // Outside any dialog half the reserve is kept for new calls (INVITEs without a To tag):
+    // light sources that only poll (OPTIONS, SUBSCRIBE, MESSAGE) or send INVITEs of a dialog the
+    // stack does not hold, however many and over however many /24s, fill the other half at
+    // most, and a caller still gets in.
     static constexpr int SourceShareDivisor = 4;
     static constexpr int NetworkShareDivisor = 4;
     static constexpr int ReserveDivisor = 4;
@@ -200,7 +201,7 @@ private:
         int head = 0;
         // The bound and its reserve; keepForCalls keeps half the reserve for new calls.
         void SetBound(int value, bool keepForCalls);
-        // A call: an INVITE outside any dialog.
+        // A call: an INVITE outside any dialog, without a To tag.
         bool Admit(quint32 source, qint64 second, bool light, bool call);
         void Advance(qint64 second, int windowSeconds);
     };

@@ -8,6 +8,7 @@
 #include "callmanager/placeholder/placeholdermediaslot.h"
 #include "callmanager/tests/slowslot.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include "testsupport/testmain.h"
 #include <atomic>
@@ -351,11 +352,13 @@ private slots:
     }
 
     // Audio that reaches the mixer late and is cut loses audio of an admitted call, however
-    // light the mixer's own work: with enough slots fed, one burst on a tenth of the connections
-    // stops admission for a while and raises nothing; audio cut window after window raises the
-    // alarm; once nothing is cut both clear. There and back twice. A burst on fewer than a tenth
-    // of the connections (one far end's network) stops nothing, nor any burst while the mixer
-    // feeds fewer slots than losses are judged by (a position with a few calls and an alarm).
+    // light the mixer's own work: with audio fed to enough slots, one burst on a tenth of the
+    // connections stops admission for a while and raises nothing; audio cut window after window
+    // raises the alarm; once nothing is cut both clear. There and back twice. A burst on fewer
+    // than a tenth of the connections that carry audio (one far end's network) stops nothing;
+    // silent connections beside them change nothing. With a few calls (a position with an
+    // alarm), or many slots fed only silence, one burst stops nothing, but audio they keep
+    // losing still raises the alarm: it is never lost untold.
     void lateAudioCutStopsAdmissionAndRaisesTheAlarm()
     {
         AlarmedMixer alarmed;
@@ -378,31 +381,10 @@ private slots:
                 source->HandAudioToMixer(new QByteArray(burst));
             return QTest::qWaitFor([&] { return mixer.TrimmedBytes() > cutBefore; }, TestSupport::ScaledMs(5000));
         };
-        // Two calls: cut from both, and admission goes on.
-        QVERIFY(cutOnce({a, c}));
-        QTest::qWait(3 * 100);
-        QVERIFY(mixer.AdmitsSessions());
-        QCOMPARE(mixer.LossWindows(), 0);
-        // Slots enough for losses to count: 2 calls and quiet ones, 20 connections.
-        QVector<Link> quiet;
-        for (int i = 2; i < CContextMixer::LossSlots; ++i)
-            quiet.append({NewSlot(engine), NewSlot(engine), 0.0f});
-        for (const Link& l : qAsConst(quiet))
-            QVERIFY(Apply(mixer, MixConnect, l.source, 0, {l}));
-        QVERIFY(cutOnce({a}));
-        QTest::qWait(3 * 100);
-        QVERIFY(mixer.AdmitsSessions());
-        QCOMPARE(mixer.LossWindows(), 0);
-        // The same burst on a tenth of them.
-        QVERIFY(cutOnce({a, c}));
-        QTRY_VERIFY_WITH_TIMEOUT(!mixer.AdmitsSessions(), TestSupport::ScaledMs(5000));
-        QVERIFY(!mixer.TakeAdmission(0));
-        QTRY_VERIFY_WITH_TIMEOUT(mixer.AdmitsSessions(), TestSupport::ScaledMs(10000));
-        QCOMPARE(mixer.OverloadAlarms(), 0);
-        QVERIFY(!mixer.Overloaded());
-
-        for (int round = 1; round <= 2; ++round) {
-            // Sources that deliver late and in bursts, faster than the steps take them.
+        // Sources that deliver late and in bursts, faster than the steps take them, until the
+        // alarm is raised; then nothing is cut and it clears.
+        int rounds = 0;
+        const auto lateUntilTheAlarm = [&] {
             std::atomic<bool> feeding{true};
             std::thread feeder([&] {
                 while (feeding.load()) {
@@ -412,29 +394,94 @@ private slots:
                 }
             });
             const qint64 cutBefore = mixer.TrimmedBytes();
-            QTRY_VERIFY_WITH_TIMEOUT(mixer.Overloaded(), TestSupport::ScaledMs(10000));
-            QVERIFY(!mixer.AdmitsSessions());
-            QVERIFY(!mixer.TakeAdmission(0));
+            const bool raised = QTest::qWaitFor([&] { return mixer.Overloaded(); }, TestSupport::ScaledMs(10000));
+            const bool refused = !mixer.AdmitsSessions() && !mixer.TakeAdmission(0);
+            feeding = false;
+            feeder.join();
+            QVERIFY(raised);
+            QVERIFY(refused);
             QVERIFY(mixer.TrimmedBytes() > cutBefore);
             // The mixer's own work is far from its bound: the cut alone raised the alarm.
             QVERIFY2(mixer.LoadPercent() < CContextMixer::ClearPercent, qPrintable(QString::number(mixer.LoadPercent())));
-            feeding = false;
-            feeder.join();
             QTRY_VERIFY_WITH_TIMEOUT(!mixer.Overloaded(), TestSupport::ScaledMs(10000));
             QTRY_VERIFY(mixer.AdmitsSessions());
             QVERIFY(mixer.TakeAdmission(0));
             QCOMPARE(mixer.LossWindows(), 0);
-            QCOMPARE(mixer.OverloadAlarms(), round);
-        }
-        // Back to two calls: bursts window after window stop nothing.
-        for (const Link& l : qAsConst(quiet))
-            QVERIFY(Apply(mixer, MixDropSlot, l.source, 0));
-        for (int i = 0; i < 5; ++i)
+            QCOMPARE(mixer.OverloadAlarms(), ++rounds);
+        };
+        // A burst cut from the calls is counted, stops nothing, and is forgotten.
+        const auto burstStopsNothing = [&] {
             QVERIFY(cutOnce({a, c}));
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.LossWindows() > 0, TestSupport::ScaledMs(5000));
+            QTest::qWait(150);
+            QVERIFY(mixer.AdmitsSessions());
+            QVERIFY(mixer.TakeAdmission(0));
+            QTRY_COMPARE_WITH_TIMEOUT(mixer.LossWindows(), 0, TestSupport::ScaledMs(5000));
+            QCOMPARE(mixer.OverloadAlarms(), 0);
+        };
+        // Two calls.
+        burstStopsNothing();
+        if (QTest::currentTestFailed())
+            return;
+        // 18 more slots fed, but only silence (no audio reaches them): the same.
+        QVector<Link> quiet;
+        for (int i = 2; i < CContextMixer::LossSlots; ++i)
+            quiet.append({NewSlot(engine), NewSlot(engine), 0.0f});
+        for (const Link& l : qAsConst(quiet))
+            QVERIFY(Apply(mixer, MixConnect, l.source, 0, {l}));
+        burstStopsNothing();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Now they carry audio: 20 slots fed audio, 20 connections. A little at a time, less
+        // than the steps take, so that none of it is ever cut.
+        std::atomic<bool> talking{true};
+        std::thread talkers([&] {
+            const QByteArray block(CMixerCore::FrameSize / 2, char(0x55));
+            while (talking.load()) {
+                for (const Link& l : qAsConst(quiet))
+                    l.source->HandAudioToMixer(new QByteArray(block));
+                a->HandAudioToMixer(new QByteArray(block));
+                c->HandAudioToMixer(new QByteArray(block));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        const auto stopTalking = qScopeGuard([&] {
+            talking = false;
+            talkers.join();
+        });
+        QVERIFY(cutOnce({a}));
+        QTest::qWait(3 * 100);
         QVERIFY(mixer.AdmitsSessions());
         QCOMPARE(mixer.LossWindows(), 0);
-        QCOMPARE(mixer.OverloadAlarms(), 2);
-        const QString told = alarmed.Told(4, QStringLiteral(" ms of late audio cut and "),
+        // Twice as many silent connections beside them (idle radios, recorders of quiet
+        // channels): a tenth is of those that carry audio.
+        QVector<Link> idle;
+        for (int i = 0; i < 2 * CContextMixer::LossSlots; ++i)
+            idle.append({NewSlot(engine), NewSlot(engine), 0.0f});
+        for (const Link& l : qAsConst(idle))
+            QVERIFY(Apply(mixer, MixConnect, l.source, 0, {l}));
+        // The same burst on a tenth of them.
+        QVERIFY(cutOnce({a, c}));
+        QTRY_VERIFY_WITH_TIMEOUT(!mixer.AdmitsSessions(), TestSupport::ScaledMs(5000));
+        QVERIFY(!mixer.TakeAdmission(0));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.AdmitsSessions(), TestSupport::ScaledMs(10000));
+        QCOMPARE(mixer.OverloadAlarms(), 0);
+        QVERIFY(!mixer.Overloaded());
+        for (int round = 1; round <= 2; ++round) {
+            lateUntilTheAlarm();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Back to two calls (and the silent connections): audio they keep losing is told all the same.
+        for (const Link& l : qAsConst(quiet))
+            QVERIFY(Apply(mixer, MixDropSlot, l.source, 0));
+        for (int round = 1; round <= 2; ++round) {
+            lateUntilTheAlarm();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const QString told = alarmed.Told(8, QStringLiteral(" ms of late audio cut and "),
                                           QStringLiteral("ALARM CLEARED: mixer no longer overloaded ("));
         QVERIFY2(told.isEmpty(), qPrintable(told));
     }

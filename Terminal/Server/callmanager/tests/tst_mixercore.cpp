@@ -407,6 +407,44 @@ private slots:
         QCOMPARE(b->Frames(), QList<QByteArray>({kSilenceFrame, audio, kSilenceFrame}));
     }
 
+    // The slots fed audio over a window and the connections that carried it, by which its losses
+    // are judged: each once however many steps, those the window's steps fed before they went,
+    // never one fed only silence (an idle connection, an output slot of its own).
+    void heardSlotsAreThoseAudioReachedInTheWindow()
+    {
+        CMixerCore core;
+        auto* a = NewSlot();
+        auto* b = NewSlot();
+        auto* c = NewSlot();
+        auto* d = NewSlot();
+        auto* idle = NewSlot();
+        auto* quiet = NewSlot();
+        auto* output = NewSlot();
+        Run(core, MixConnect, a, 0, {{a, b, 0.0f}, {a, c, 0.0f}});
+        Run(core, MixConnect, d, 0, {{d, b, 0.0f}});
+        Run(core, MixConnect, idle, 0, {{idle, quiet, 0.0f}});
+        Run(core, MixAddRtlSlot, output, 0);
+        QCOMPARE(core.FedSlotCount(), 4);
+        for (int round = 0; round < 2; ++round) {
+            Feed(core, a, Pattern(3 * CMixerCore::FrameSize, 3));
+            Feed(core, d, Pattern(CMixerCore::FrameSize, 4));
+            for (int step = 0; step < 4; ++step)
+                core.MixTick();
+            const CMixerCore::Heard heard = core.TakeHeard();
+            QCOMPARE(heard.destinations, 2);
+            QCOMPARE(heard.connections, 3);
+            core.MixTick();
+            QCOMPARE(core.TakeHeard().destinations, 0);
+        }
+        Feed(core, a, Pattern(CMixerCore::FrameSize, 5));
+        core.MixTick();
+        Run(core, MixDropSlot, c, 0);
+        const CMixerCore::Heard heard = core.TakeHeard();
+        QCOMPARE(heard.destinations, 2);
+        QCOMPARE(heard.connections, 2);
+        QCOMPARE(core.TakeHeard().connections, 0);
+    }
+
     void dropAndTransmitDisconnectRemoveTheRightConnections()
     {
         CMixerCore core;

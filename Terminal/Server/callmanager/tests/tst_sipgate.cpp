@@ -275,7 +275,8 @@ void TestSipGate::statelessAnswer()
 // Steps "<ms> <sources> <kind>[size][*times] <verdict>": sources lanN (10.0.0.N+1), outN
 // (203.0.113.N+2), an IPv4 address or a range of them ("10.0.1.1-20", each in turn); kinds R
 // request, A answer, I INVITE, K ACK naming nothing, C CANCEL naming nothing, D a request of a
-// dialog the stack holds, T a request with a To tag of no dialog the stack holds, U unreadable,
+// dialog the stack holds, T a request with a To tag of no dialog the stack holds, V an INVITE
+// with such a tag, U unreadable,
 // X keep-alive, S STUN; verdicts P pass, L too large, R over the source's rate, I over its INVITE
 // rate, T over the live transactions, F refused by the gate itself (403), A taken off quietly, S
 // dropped as no SIP.
@@ -313,6 +314,15 @@ void TestSipGate::requestGate_data()
                    "0 10.0.22.1-2 R P; 0 10.0.23.1-2 R P; 0 10.0.24.1-2 R P; 0 10.0.25.1-4 R T; 0 10.0.26.1 U T; "
                    "0 10.0.25.1 I P; 0 10.0.20.1 I P; 0 10.0.27.1-2 I P; 0 10.0.28.1-2 I P; 0 10.0.29.1-2 I P; "
                    "0 10.0.30.1-2 I P; 0 10.0.31.1 I T";
+    // The stack answers an INVITE with a To tag of no dialog 481 (stale re-INVITEs after a
+    // restart, or forged): no call, it takes the reserve's part for any source, as a CANCEL of
+    // no call does.
+    QTest::newRow("INVITEs naming a dialog the stack lacks leave the calls their part")
+        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.20.1-2 V P; 0 10.0.21.1-2 V P; "
+                   "0 10.0.22.1-2 V P; 0 10.0.23.1-2 V P; 0 10.0.24.1-2 V P; 0 10.0.25.1 V T; 0 10.0.25.2 C T; "
+                   "0 10.0.25.1 I P; "
+                   "0 10.0.26.1-2 I P; 0 10.0.27.1-2 I P; 0 10.0.28.1-2 I P; 0 10.0.29.1-2 I P; 0 10.0.30.1 I P; "
+                   "0 10.0.30.2 I T";
     QTest::newRow("a source that keeps asking is no light source")
         << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.4.1 U*2 P; "
                    "0 10.0.4.3 U*10 T; 1000 10.0.4.3 U*10 T; 2000 10.0.1.1 R*20 P; 2000 10.0.2.1 R*20 P; "
@@ -350,12 +360,14 @@ void TestSipGate::requestGate()
         const int size = sizeTimes.at(0).isEmpty() ? 50 : sizeTimes.at(0).toInt();
         const int times = sizeTimes.size() > 1 ? sizeTimes.at(1).toInt() : 1;
         const QString kinds = "XARIKCUS";
-        QVERIFY2(kinds.contains(kind) || kind == 'D' || kind == 'T', qPrintable(step));
+        QVERIFY2(kinds.contains(kind) || kind == 'D' || kind == 'T' || kind == 'V', qPrintable(step));
         SipDatagram d;
-        d.kind = kind == 'D' || kind == 'T' ? SipDatagram::Request : SipDatagram::Kind(kinds.indexOf(kind));
+        d.kind = kind == 'D' || kind == 'T' ? SipDatagram::Request
+                 : kind == 'V'              ? SipDatagram::Invite
+                                            : SipDatagram::Kind(kinds.indexOf(kind));
         d.callId = "c1";
         d.fromTag = "f1";
-        d.toTag = kind == 'D' || kind == 'T' ? "t1" : "";
+        d.toTag = kind == 'D' || kind == 'T' || kind == 'V' ? "t1" : "";
         d.known = kind == 'D';
         for (quint32 source : sources) {
             for (int i = 0; i < times; ++i) {
