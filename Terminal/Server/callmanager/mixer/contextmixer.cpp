@@ -236,13 +236,28 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
                                 .arg(trimmed / 8)
                                 .arg(m_refusedAudio);
     QString line;
+    // The alarm refuses new sessions when the mixer's own work is past its bound or the losses
+    // are those of enough slots; a position of few calls whose audio keeps reaching the mixer
+    // late is told, and its next call (an alarm's, say) still goes: refusing it mends nothing.
+    const bool refusing = m_overloadedWindows >= OverloadWindows || m_stoppingLossWindows >= OverloadWindows;
+    const auto raised = [&figures](bool refuses) {
+        return QStringLiteral("ALARM: out of resources: mixer overloaded (%1); %2")
+            .arg(figures, refuses ? QStringLiteral("new sessions are refused")
+                                  : QStringLiteral("new sessions are still admitted: the calls' audio reaches the mixer late"));
+    };
     if (!Overloaded() && (m_overloadedWindows >= OverloadWindows || lossWindows >= OverloadWindows)) {
         m_overloaded.store(true, std::memory_order_relaxed);
         m_alarms.fetch_add(1, std::memory_order_relaxed);
-        line = QStringLiteral("ALARM: out of resources: mixer overloaded (%1); new sessions are refused").arg(figures);
+        m_alarmRefuses = refusing;
+        line = raised(refusing);
     } else if (Overloaded() && m_clearWindows >= ClearWindows) {
         m_overloaded.store(false, std::memory_order_relaxed);
+        m_alarmRefuses = false;
         line = QStringLiteral("ALARM CLEARED: mixer no longer overloaded (%1); new sessions are admitted").arg(figures);
+    } else if (Overloaded() && refusing && !m_alarmRefuses) {
+        // Raised as told only, now past a bound: the alarm's text says so.
+        m_alarmRefuses = true;
+        line = raised(true);
     }
     m_reportBusyNs += m_windowBusyNs;
     m_reportNs += elapsedNs;
@@ -261,7 +276,7 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     m_loadPercent.store(load, std::memory_order_relaxed);
     m_smoothedLoad += (load - m_smoothedLoad) * AdmitWeightPercent / 100.0;
     m_admissionLoad.store(int(m_smoothedLoad + 0.5), std::memory_order_relaxed);
-    m_admits.store(!Overloaded() && m_smoothedLoad < AdmitPercent && m_stoppingLossWindows == 0,
+    m_admits.store(!(Overloaded() && m_alarmRefuses) && m_smoothedLoad < AdmitPercent && m_stoppingLossWindows == 0,
                    std::memory_order_relaxed);
     const int fed = m_core.FedSlotCount();
     double sessionCost = m_sessionCost.load(std::memory_order_relaxed);

@@ -53,7 +53,9 @@ public:
     // many slots in it (a call carrying audio is one; a slot fed only silence none): a position
     // with a few calls and an alarm loses a few milliseconds to a moment of other load on the
     // host, and a second of loss there refused the alarm's calls. Its losses still raise the
-    // alarm at OverloadWindows of them: audio its calls keep losing is told, not kept quiet.
+    // alarm at OverloadWindows of them: audio its calls keep losing is told, not kept quiet,
+    // and new sessions are still admitted while that alarm is up, unless its own load, or
+    // losses of LossSlots, refuse them.
     static constexpr int LossSlots = 20;
     static constexpr int LoadWindowMs = 1000;
     static constexpr int OverloadPercent = 90;
@@ -166,6 +168,8 @@ private:
     std::atomic<int> m_lossWindows{0};
     // Of them, those that stopped admission at once (LossSlots fed audio).
     int m_stoppingLossWindows = 0;
+    // The raised alarm refuses new sessions (load, or losses of LossSlots), or only tells.
+    bool m_alarmRefuses = false;
     qint64 m_windowRefusedFrom = 0;
     qint64 m_missedBytes = 0;
     qint64 m_reportBusyNs = 0;

@@ -384,7 +384,7 @@ private slots:
         // Sources that deliver late and in bursts, faster than the steps take them, until the
         // alarm is raised; then nothing is cut and it clears.
         int rounds = 0;
-        const auto lateUntilTheAlarm = [&] {
+        const auto lateUntilTheAlarm = [&](bool refuses) {
             std::atomic<bool> feeding{true};
             std::thread feeder([&] {
                 while (feeding.load()) {
@@ -395,11 +395,13 @@ private slots:
             });
             const qint64 cutBefore = mixer.TrimmedBytes();
             const bool raised = QTest::qWaitFor([&] { return mixer.Overloaded(); }, TestSupport::ScaledMs(10000));
-            const bool refused = !mixer.AdmitsSessions() && !mixer.TakeAdmission(0);
+            // Given a window more to refuse, if it does.
+            const bool refused = QTest::qWaitFor([&] { return !mixer.AdmitsSessions() && !mixer.TakeAdmission(0); },
+                                                 refuses ? TestSupport::ScaledMs(5000) : 300);
             feeding = false;
             feeder.join();
             QVERIFY(raised);
-            QVERIFY(refused);
+            QCOMPARE(refused, refuses);
             QVERIFY(mixer.TrimmedBytes() > cutBefore);
             // The mixer's own work is far from its bound: the cut alone raised the alarm.
             QVERIFY2(mixer.LoadPercent() < CContextMixer::ClearPercent, qPrintable(QString::number(mixer.LoadPercent())));
@@ -469,21 +471,27 @@ private slots:
         QCOMPARE(mixer.OverloadAlarms(), 0);
         QVERIFY(!mixer.Overloaded());
         for (int round = 1; round <= 2; ++round) {
-            lateUntilTheAlarm();
+            lateUntilTheAlarm(true);
             if (QTest::currentTestFailed())
                 return;
         }
-        // Back to two calls (and the silent connections): audio they keep losing is told all the same.
+        QString told = alarmed.Told(4, QStringLiteral(" ms of late audio cut and 0 audio blocks refused so far); new sessions are refused"),
+                                    QStringLiteral("ALARM CLEARED: mixer no longer overloaded ("));
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+        // Back to two calls (and the silent connections): audio they keep losing is told all the
+        // same, and a new call (an alarm's) still goes.
         for (const Link& l : qAsConst(quiet))
             QVERIFY(Apply(mixer, MixDropSlot, l.source, 0));
         for (int round = 1; round <= 2; ++round) {
-            lateUntilTheAlarm();
+            lateUntilTheAlarm(false);
             if (QTest::currentTestFailed())
                 return;
         }
-        const QString told = alarmed.Told(8, QStringLiteral(" ms of late audio cut and "),
-                                          QStringLiteral("ALARM CLEARED: mixer no longer overloaded ("));
+        told = alarmed.Told(8, QStringLiteral(" ms of late audio cut and "), QStringLiteral("ALARM CLEARED: mixer no longer overloaded ("));
         QVERIFY2(told.isEmpty(), qPrintable(told));
+        QMutexLocker lock(&alarmed.mutex);
+        QVERIFY2(alarmed.told.at(6).second.endsWith("new sessions are still admitted: the calls' audio reaches the mixer late"),
+                 qPrintable(alarmed.told.at(6).second));
     }
 
     // The room for new sessions beside those there are: what the work per session says still
