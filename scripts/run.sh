@@ -445,7 +445,12 @@ gui_user=
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   gui_user=${SUDO_USER:-nobody}
-  as_user=(runuser -u "$gui_user" --)
+  # The program itself runs as that user (setpriv becomes it), with the user's HOME, USER and
+  # LOGNAME as runuser sets them: runuser stays as its parent and, on any signal (Ctrl-C, the
+  # stop's SIGTERM), waits 2 s before it ends, however soon the program ended.
+  IFS=: read -r _ _ gui_uid gui_gid _ gui_home _ <<<"$(getent passwd "$gui_user")" || true
+  [ -n "${gui_uid:-}" ] || fail "the user $gui_user is unknown to this machine"
+  as_user=(setpriv --reuid="$gui_uid" --regid="$gui_gid" --init-groups env HOME="$gui_home" USER="$gui_user" LOGNAME="$gui_user")
 fi
 guiroot="$rundir/gui"
 mkdir -p "$guiroot"

@@ -1,5 +1,7 @@
 #include "answerwatch.h"
 
+#include "database/fbsignals.h"
+
 #include <QLibrary>
 #include <QMetaType>
 #include <QSqlDatabase>
@@ -111,8 +113,7 @@ private:
 
 QFunctionPointer AnswerWatch::clientSymbol(const char* name)
 {
-    QFunctionPointer symbol = QLibrary::resolve(QStringLiteral("fbclient"), 2, name);
-    return symbol ? symbol : QLibrary::resolve(QStringLiteral("fbclient"), name);
+    return fbClientSymbol(name);
 }
 
 unsigned AnswerWatch::handleOf(const QSqlDatabase& db)

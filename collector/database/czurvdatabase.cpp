@@ -2,6 +2,7 @@
 
 #include "database/boundedattach.h"
 #include "database/fbcommit.h"
+#include "database/fbsignals.h"
 #include "log/onepassargs.h"
 #include "answerwatch.h"
 
@@ -35,38 +36,6 @@
 #include <thread>
 
 namespace {
-
-// Signatures of the client library's shutdown hook; resolved at run time so the collector does
-// not depend on the Firebird headers.
-typedef int (*FbShutdownCallback)(const int reason, const int mask, void* arg);
-typedef int (*FbShutdownCallbackRegister)(intptr_t* status, FbShutdownCallback callback,
-                                          const int mask, void* arg);
-
-const int FbShutdownReasonSignal = -5;
-const int FbShutdownConfirmation = 1;
-
-// The service frame handles SIGINT/SIGTERM and stops the collector in order: the client
-// library must not shut itself down underneath it.
-int fb_ignoreCtrlC(const int reason, const int mask, void* arg)
-{
-    Q_UNUSED(mask)
-    Q_UNUSED(arg)
-    qDebug().noquote() << QStringLiteral("fb_ignoreCtrlC") + QString::number(reason);
-    return reason == FbShutdownReasonSignal ? 1 : 0;
-}
-
-void registerShutdownHook()
-{
-    QFunctionPointer symbol = AnswerWatch::clientSymbol("fb_shutdown_callback");
-    if (!symbol) {
-        qDebug().noquote() << QStringLiteral("ERROR FIND FB_SHUTDOWN_CALLBACK_REGISTER");
-        return;
-    }
-    intptr_t status[20] = {};
-    auto registerFn = reinterpret_cast<FbShutdownCallbackRegister>(symbol);
-    if (registerFn(status, fb_ignoreCtrlC, FbShutdownConfirmation, nullptr) != 0)
-        qDebug().noquote() << QStringLiteral("ERROR CALL FB_SHUTDOWN_CALLBACK_REGISTER");
-}
 
 bool isPrivateIPv4(const QHostAddress& address)
 {
@@ -155,7 +124,9 @@ CZURVDatabase::CZURVDatabase(QString host, QString file, QString user, QString p
     connect(this, &CZURVDatabase::serviceProcessStatus, this, &CZURVDatabase::int_on_serviceProcessStatus);
 
     setDisconnected();
-    registerShutdownHook();
+    // The service frame handles SIGINT/SIGTERM and stops the collector in order: the client
+    // library must not shut itself down underneath it.
+    keepDatabaseOnSignals();
 }
 
 CZURVDatabase::~CZURVDatabase()

@@ -4,10 +4,12 @@
 #include "gui/aboutdialog.h"
 #include "controlsettings.h"
 #include "database/firebirdenv.h"
+#include "database/fbsignals.h"
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
 #include "logindialog.h"
 #include "mainwindow.h"
+#include "stopsignals.h"
 #include "terminallink/intstringhash.h"
 #include "tooltipproxystyle.h"
 #include "version/buildversion.h"
@@ -236,6 +238,10 @@ int runControlGui(int argc, char** argv)
     // An embedded database (empty host) shares its file with the collector only when both run
     // the engine in Classic mode; the setting must be in place before the client library loads.
     useEmbeddedClassicMode(programDir + QStringLiteral("/config/firebird"));
+    // SIGINT and SIGTERM end the program below, in order; the client library must not close the
+    // database underneath it first.
+    auto stopSignals = std::make_unique<StopSignals>();
+    keepDatabaseOnSignals();
 
     resetCurrentUser();
     currentDbProfile = defaultDbProfile();
@@ -274,6 +280,15 @@ int runControlGui(int argc, char** argv)
                 QCoreApplication::exit(0);
             }
         });
+        // A stop signal ends it as a close-all does, in the login loops too; with no window
+        // left to close (another top-level window open) the main loop ends all the same.
+        QObject::connect(stopSignals.get(), &StopSignals::stopAsked, &window, [&](const QString& name) {
+            if (window.isVisible())
+                window.closeWithoutQuestion(name);
+            closeRequested = true;
+            QCoreApplication::exit(0);
+        });
+        closeRequested = !stopSignals->asked().isEmpty();
         app->installEventFilter(idle);
         QObject::connect(idle, &IdleDetector::userInactive, &window, &MainWindow::userIdle, Qt::QueuedConnection);
 
@@ -372,6 +387,7 @@ int runControlGui(int argc, char** argv)
         }
     }
     idleDetector = nullptr;
+    stopSignals.reset();
     dbSettings.reset();
     mainSettings.reset();
     app.reset();

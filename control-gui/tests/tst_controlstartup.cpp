@@ -8,6 +8,8 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 
+#include <csignal>
+
 // The built program started as a process from a scratch folder (its settings live next to it).
 class TestControlStartup : public QObject
 {
@@ -96,9 +98,10 @@ private slots:
 
     // The first instance has no database: it waits in the login dialog, with its event loop
     // running. A plain second start hands over and ends; "-ca" closes the first one.
-    void secondStartAndCloseAll()
+    // A first instance without a database: its login (which loaded the database client library)
+    // has failed and it waits in the login dialog, its event loop running.
+    void startInLoginDialog(const QTemporaryDir& dir, QProcess& first)
     {
-        QTemporaryDir dir;
         const QString program = dir.filePath(QStringLiteral("control-gui"));
         QVERIFY(QFile::link(QStringLiteral(CONTROL_GUI_PROGRAM), program));
         // A fixed language (no database probe) and a profile whose database file is missing,
@@ -110,7 +113,7 @@ private slots:
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.insert(QStringLiteral("USER"), QStringLiteral("tester"));
-        QProcess first;
+        m_firstOutput.clear();
         first.setProcessEnvironment(e);
         first.setProcessChannelMode(QProcess::MergedChannels);
         first.start(program, QStringList());
@@ -120,6 +123,15 @@ private slots:
             SingleInstance::socketPath(SingleInstance::idForProgram(QStringLiteral(CONTROL_GUI_PROGRAM)));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), TestSupport::ScaledMs(20000));
         QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::Running && readyForMessages(first), TestSupport::ScaledMs(20000));
+    }
+
+    void secondStartAndCloseAll()
+    {
+        QTemporaryDir dir;
+        QProcess first;
+        startInLoginDialog(dir, first);
+        if (QTest::currentTestFailed())
+            return;
 
         const QStringList before = entries(dir);
         const Run second = run(dir, {"db7"}, {{"USER", "tester"}});
@@ -134,6 +146,39 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
         m_firstOutput += QString::fromUtf8(first.readAll());
         QVERIFY2(m_firstOutput.contains("Closing app on -ca"), qPrintable(m_firstOutput));
+    }
+
+    // Ctrl-C at its console and a session's stop end it as a close-all does, at once: the
+    // database client library, which takes both signals for a shutdown of its own, left it
+    // running until it was killed.
+    void endsOnStopSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void endsOnStopSignal()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QProcess first;
+        startInLoginDialog(dir, first);
+        if (QTest::currentTestFailed())
+            return;
+        QElapsedTimer stopping;
+        stopping.start();
+        QCOMPARE(::kill(pid_t(first.processId()), signal), 0);
+        const bool ended = first.waitForFinished(TestSupport::ScaledMs(5000));
+        const qint64 ms = stopping.elapsed();
+        if (!ended) {
+            first.kill();
+            first.waitForFinished();
+        }
+        m_firstOutput += QString::fromUtf8(first.readAll());
+        QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after the signal: %2").arg(ms).arg(m_firstOutput.right(2000))));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        qInfo("ended %lld ms after the signal", ms);
     }
 
     void closeAllWithoutInstance()

@@ -5,9 +5,12 @@
 # says what to do; once the programs have ended, a start goes past the check. And the scripts'
 # search path: a caller's PATH without the sbin folders (a plain su) still finds the system's
 # programs, the caller's folders first.
-# Usage: run_accounts_test.sh <source folder>. Exit 77: skipped.
+# And the stop of a demo started without sudo on the user's display (one that outlives the demo):
+# Ctrl-C at its console ends every program on its signal, and the script exits 0 within seconds.
+# Usage: run_accounts_test.sh <source folder> [<build folder>]. Exit 77: skipped.
 set -uo pipefail
 src=$1
+build=${2:-}
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root (runs the script as root and as nobody)"; exit 77; }
 command -v runuser >/dev/null || { echo "SKIP: runuser is missing"; exit 77; }
 
@@ -22,7 +25,13 @@ pass() { echo "ok: $*"; }
 # refused, or stops at the missing build).
 scratch=$(mktemp -d /tmp/zedi-run-accounts.XXXXXX)
 holder=
-trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; rm -rf "$scratch"' EXIT
+demo= desktop=
+# A demo still running when the test ends is stopped (its script's own stop), then the desktop's
+# X server.
+trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null
+  if [ -n "$demo" ] && kill -0 "$demo" 2>/dev/null; then kill -TERM "$demo_group" 2>/dev/null; wait "$demo"; fi
+  [ -z "$desktop" ] || kill "$desktop" 2>/dev/null
+  rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 mkdir -p "$scratch/checkout/scripts"
 cp "$src/scripts/run.sh" "$src/scripts/default-path.sh" "$scratch/checkout/scripts/"
@@ -159,4 +168,87 @@ $su_path $su_path:/usr/local/sbin:/usr/sbin:/sbin
 /opt/zedi/bin:/usr/bin /opt/zedi/bin:/usr/bin:/usr/local/sbin
 - /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 CASES
+# The demo as a user starts it without sudo, from a desktop session: the GUIs open on the
+# session's display, whose X server outlives the demo (a headless demo's own X servers end on the
+# Ctrl-C and take the GUIs with them, so only a lasting display shows whether a GUI ends on its
+# signal). In a private network (its fixed ports), as nobody, from the checkout's demo files.
+demo_stop() {
+  if [ -z "$build" ] || [ ! -x "$build/control-gui/control-gui" ]; then
+    echo "SKIP (the demo's stop): no finished build given"
+    return
+  fi
+  if ! runuser -u nobody -- test -r "$build/control-gui/control-gui"; then
+    echo "SKIP (the demo's stop): nobody cannot read the build folder $build"
+    return
+  fi
+  for tool in Xvfb unshare ip; do
+    command -v "$tool" >/dev/null || { echo "SKIP (the demo's stop): $tool is missing"; return; }
+  done
+  unshare -n true 2>/dev/null || { echo "SKIP (the demo's stop): unshare -n is refused here"; return; }
+  local scale=${ZEDI_TEST_TIMEOUT_SCALE:-1} files f n run="$scratch/run-demo" started code elapsed bound left
+  files="scripts/run.sh scripts/default-path.sh Terminal/Server/demo/ed137-radio-site.xml agent/demo/status-agent.conf
+    terminal-gui/demo/uiConfiguration.ui"
+  for f in $files; do
+    mkdir -p "$(dirname "$scratch/checkout/$f")"
+    cp "$src/$f" "$scratch/checkout/$f"
+  done
+  chmod -R a+rX "$scratch/checkout"
+  mkdir -p "$run" "$scratch/home"
+  chown nobody "$run" "$scratch/home"
+  n=$((200 + RANDOM % 300))
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((200 + RANDOM % 300)); done
+  setsid runuser -u nobody -- Xvfb ":$n" -screen 0 1280x1024x24 -ac -nolisten tcp >"$scratch/desktop.out" 2>&1 &
+  desktop=$!
+  for _ in $(seq 1 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  # Its own process group, as a shell's job: Ctrl-C reaches the group (SIGINT back to its
+  # default, which a background job here would have ignored).
+  unshare -n sh -c 'ip link set lo up && exec "$@"' sh runuser -u nobody -- env -i PATH="$su_path" HOME="$scratch/home" \
+    DISPLAY=":$n" ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+    env --default-signal=INT setsid bash "$scratch/checkout/scripts/run.sh" >"$scratch/demo.txt" 2>&1 &
+  demo=$!
+  demo_group=
+  for _ in $(seq 1 100); do
+    demo_group=$(pgrep -P "$demo" -f "scripts/run.sh" | head -n 1)
+    [ -n "$demo_group" ] && break
+    sleep 0.1
+  done
+  for _ in $(seq 1 $((800 * scale))); do
+    [ -f "$run/ready" ] && break
+    kill -0 "$demo" 2>/dev/null || break
+    sleep 0.5
+  done
+  if [ ! -f "$run/ready" ] || [ -z "$demo_group" ]; then
+    fail "the demo started without sudo did not come up: $(tail -n 30 "$scratch/demo.txt")"
+    return
+  fi
+  kill -INT -- -"$demo_group"
+  started=$(date +%s%N)
+  wait "$demo"
+  code=$?
+  elapsed=$((($(date +%s%N) - started) / 1000000))
+  # Every program ends on its signal within a second or two. The bound grows with the machine's
+  # slowness, but stays below the 15 s after which the script kills what still runs: a stop that
+  # needed the kill fails, however slow the machine.
+  bound=$((4000 * scale))
+  [ "$bound" -le 12000 ] || bound=12000
+  if [ "$code" = 0 ] && [ "$elapsed" -lt "$bound" ]; then
+    pass "Ctrl-C stops the demo started without sudo on a lasting display in $elapsed ms, exit code 0"
+  else
+    fail "Ctrl-C stopped the demo started without sudo on a lasting display in $elapsed ms (bound $bound ms), exit code $code: $(tail -n 20 "$scratch/demo.txt")"
+  fi
+  if grep "connection shutdown" "$run/gui/control/control-gui.out" >/dev/null 2>&1; then
+    fail "the control GUI lost its database to the signal: $(grep -m 3 "connection shutdown" "$run/gui/control/control-gui.out")"
+  fi
+  left=$(ps -o pid=,args= -g "$demo_group"; grep -lxzF "ZEDI_DEMO_OF=$run" /proc/[0-9]*/environ 2>/dev/null)
+  if [ -n "$left" ]; then
+    fail "programs of the demo are left after its stop: $left"
+  else
+    pass "nothing of the demo is left after its stop"
+  fi
+  demo=
+  kill "$desktop" 2>/dev/null
+  wait "$desktop" 2>/dev/null
+  desktop=
+}
+demo_stop
 exit "$failures"

@@ -1044,8 +1044,13 @@ void MainWindow::singleappmessage(const QString& msg)
 {
     if (msg != QLatin1String("--closeall") && msg != QLatin1String("-ca"))
         return;
-    logMessage(QStringLiteral("Closing app on ") + msg);
-    qInfo().noquote() << QStringLiteral("Closing app on ") + msg;
+    closeWithoutQuestion(msg);
+}
+
+void MainWindow::closeWithoutQuestion(const QString& reason)
+{
+    logMessage(QStringLiteral("Closing app on ") + reason);
+    qInfo().noquote() << QStringLiteral("Closing app on ") + reason;
     m_closeWithoutConfirmation = true;
     close();
 }

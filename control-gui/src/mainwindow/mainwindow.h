@@ -213,6 +213,8 @@ public:
 public slots:
     void applyUserRole(bool userNameOnly = false);
     void singleappmessage(const QString& msg);
+    // Closes the window as its user's exit does, without asking (a close-all, a stop signal).
+    void closeWithoutQuestion(const QString& reason);
     void userIdle();
     // Stops the screen saver because of an event (an important event line, saver switched off).
     void cancelScreensaver();

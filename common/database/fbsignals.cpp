@@ -1,0 +1,45 @@
+#include "database/fbsignals.h"
+
+#include <QDebug>
+#include <QLibrary>
+#include <QString>
+
+#include <cstdint>
+
+namespace {
+
+typedef int (*FbShutdownCallback)(const int reason, const int mask, void* arg);
+typedef int (*FbShutdownCallbackRegister)(intptr_t* status, FbShutdownCallback callback, const int mask,
+                                          void* arg);
+
+// fb_shutrsn_signal and fb_shut_confirmation of the client library's header.
+const int FbShutdownReasonSignal = -5;
+const int FbShutdownConfirmation = 1;
+
+int refuseSignalShutdown(const int reason, const int, void*)
+{
+    return reason == FbShutdownReasonSignal ? 1 : 0;
+}
+
+} // namespace
+
+QFunctionPointer fbClientSymbol(const char* name)
+{
+    QFunctionPointer symbol = QLibrary::resolve(QStringLiteral("fbclient"), 2, name);
+    return symbol ? symbol : QLibrary::resolve(QStringLiteral("fbclient"), name);
+}
+
+bool keepDatabaseOnSignals()
+{
+    const auto registerFn = reinterpret_cast<FbShutdownCallbackRegister>(fbClientSymbol("fb_shutdown_callback"));
+    if (!registerFn) {
+        qWarning("The Firebird client library has no fb_shutdown_callback: SIGINT and SIGTERM close its connections");
+        return false;
+    }
+    intptr_t status[20] = {};
+    if (registerFn(status, refuseSignalShutdown, FbShutdownConfirmation, nullptr) != 0) {
+        qWarning("The Firebird client library refused the shutdown hook: SIGINT and SIGTERM close its connections");
+        return false;
+    }
+    return true;
+}
