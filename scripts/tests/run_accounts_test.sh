@@ -11,6 +11,9 @@
 set -uo pipefail
 src=$1
 build=${2:-}
+# The test's own programs (setsid, runuser, Xvfb) search the path the scripts search: under env -i
+# bash finds runuser for itself but exports no PATH, and setsid then found no runuser.
+. "$src/scripts/default-path.sh"
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root (runs the script as root and as nobody)"; exit 77; }
 command -v runuser >/dev/null || { echo "SKIP: runuser is missing"; exit 77; }
 
