@@ -62,6 +62,15 @@ class TestSnmpTraps : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, TestSupport::ScaledMs(15000));
     }
 
+    // A real snmptrapd whose community "tuxedo" hands every trap to 127.0.0.1:port as the sample
+    // configures it (the fixture's own community only logs).
+    static bool StartForwarder(TrapReceiver& daemon, quint16 port, QString* error)
+    {
+        daemon.addConfigLine("authCommunity log,execute,net tuxedo");
+        daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash -c 'cat >/dev/udp/127.0.0.1/%1'").arg(port));
+        return daemon.start(error);
+    }
+
     bool logged(const QString& text) const
     {
         for (const QString& line : m_log)
@@ -137,12 +146,9 @@ private slots:
         watch(&trapper);
         const quint16 port = FreeUdpPort();
         QVERIFY(trapper.open(port));
-        // The fixture's own community only logs; the forwarding one is configured as in the sample.
         TrapReceiver daemon(QStringLiteral("fixture-only"));
-        daemon.addConfigLine("authCommunity log,execute,net tuxedo");
-        daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash -c 'cat >/dev/udp/127.0.0.1/%1'").arg(port));
         QString error;
-        QVERIFY2(daemon.start(&error), qPrintable(error));
+        QVERIFY2(StartForwarder(daemon, port, &error), qPrintable(error));
         send("tuxedo", "snmptrap", {"-v", "2c", daemon.address(), "", ".1.3.6.1.4.1.99.0.1",
                                     ".1.3.6.1.4.1.99.1", "s", "hello world", ".1.3.6.1.4.1.99.2", "i", "-5"});
         QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 1 || !m_log.isEmpty(), TestSupport::ScaledMs(10000));
@@ -242,10 +248,8 @@ private slots:
         const quint16 forwardPort = FreeUdpPort();
         QVERIFY(trapper.open(forwardPort));
         TrapReceiver daemon(QStringLiteral("fixture-only"));
-        daemon.addConfigLine("authCommunity log,execute,net tuxedo");
-        daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash -c 'cat >/dev/udp/127.0.0.1/%1'").arg(forwardPort));
         QString error;
-        QVERIFY2(daemon.start(&error), qPrintable(error));
+        QVERIFY2(StartForwarder(daemon, forwardPort, &error), qPrintable(error));
         send("tuxedo", "snmptrap", {"-v", "2c", daemon.address(), "", ".1.3.6.1.4.1.99.0.1", ".1.3.6.1.4.1.99.1", "s", text});
         QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 2, TestSupport::ScaledMs(10000));
         QCOMPARE(m_traps[1].value(".1.3.6.1.4.1.99.1"), text);
@@ -275,10 +279,8 @@ private slots:
         const quint16 forwardPort = FreeUdpPort();
         QVERIFY(trapper.open(forwardPort));
         TrapReceiver daemon(QStringLiteral("fixture-only"));
-        daemon.addConfigLine("authCommunity log,execute,net tuxedo");
-        daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash -c 'cat >/dev/udp/127.0.0.1/%1'").arg(forwardPort));
         QString error;
-        QVERIFY2(daemon.start(&error), qPrintable(error));
+        QVERIFY2(StartForwarder(daemon, forwardPort, &error), qPrintable(error));
         for (int round = 1; round <= 2; ++round) {
             send("tuxedo", "snmptrap", QStringList{"-v", "2c", daemon.address()} + trap);
             QTRY_VERIFY_WITH_TIMEOUT(m_traps.size() == 1 + round, TestSupport::ScaledMs(10000));
