@@ -213,6 +213,39 @@ private slots:
         QCOMPARE(b->Frames(), QList<QByteArray>({QByteArray(64, char(output))}));
     }
 
+    void connectionsOfOneGainShareATable()
+    {
+        // Twice: tables are let go with their connections and built again.
+        for (int round = 0; round < 2; ++round) {
+            const int before = CMixerGain::SharedTables();
+            CMixerCore core;
+            // 200 pairs at one gain, then more distinct gains than are shared: each pair must
+            // still hear its own gain.
+            QVector<QPair<CPlaceholderMediaSlot*, float>> listeners;
+            const int distinct = CMixerGain::SharedLimit + 10;
+            for (int i = 0; i < 200 + distinct; ++i) {
+                const float gain = i < 200 ? -6.0f : -0.25f * float(i - 199);
+                auto* a = NewSlot();
+                auto* b = NewSlot();
+                Run(core, MixConnect, a, 0, {{a, b, gain}});
+                Feed(core, a, QByteArray(64, char(0xAA)));
+                listeners.append({b, gain});
+            }
+            QVERIFY(CMixerGain::SharedTables() <= CMixerGain::SharedLimit);
+            core.MixTick();
+            for (const auto& listener : qAsConst(listeners)) {
+                const quint8 expected = CMixerGain::Build(listener.second).alone[0xAA];
+                QCOMPARE(listener.first->Frames(), QList<QByteArray>({QByteArray(64, char(expected))}));
+            }
+            QVERIFY(CMixerGain::Build(-6.0f).alone[0xAA] != CMixerGain::Build(-0.25f).alone[0xAA]);
+            QVERIFY(CMixerGain::SharedTables() > before);
+            Run(core, MixDisconnectAll, nullptr, 0);
+            QCOMPARE(core.ConnectionCount(), 0);
+            QCOMPARE(CMixerGain::SharedTables(), before);
+            m_owned.clear();
+        }
+    }
+
     void scaledSecondSourceSaturatesOnlyAfterTheSum()
     {
         // -32256 plus 32256 scaled by 100 (+20 dB): only the sum is limited, so the result is

@@ -1,6 +1,7 @@
 #include "rtsprecordsession.h"
 
 #include "log/onepassargs.h"
+#include "transport/qtpktclienttransport.h"
 
 #include <QDebug>
 #include <QTimerEvent>
