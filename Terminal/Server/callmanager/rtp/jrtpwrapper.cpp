@@ -430,6 +430,7 @@ void CJRTPWrapper::Close()
         m_session.reset();
         m_rtpSocket.reset();
         m_rtcpSocket.reset();
+        m_sendFamily[0] = m_sendFamily[1] = SocketFamily{};
         m_sendBuffer.clear();
         m_r2sTimer.stop();
         m_fillTimer.stop();
@@ -708,14 +709,21 @@ void CJRTPWrapper::SendUdp(bool rtcp, const QByteArray& packet, const QRTPIPAddr
     if (fd < 0)
         return;
     const quint16 port = rtcp ? quint16(to.port + 1) : to.port;
-    sockaddr_storage own{};
-    socklen_t size = sizeof own;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0)
-        return;
+    // The socket's family is asked once per descriptor, not per packet: with hundreds of calls
+    // that system call took a tenth of the time spent sending.
+    SocketFamily& own = m_sendFamily[rtcp ? 1 : 0];
+    if (own.fd != fd) {
+        sockaddr_storage bound{};
+        socklen_t boundSize = sizeof bound;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize) != 0)
+            return;
+        own = SocketFamily{fd, bound.ss_family};
+    }
+    socklen_t size = 0;
     sockaddr_storage address{};
     bool isIPv4 = false;
     const quint32 ipv4 = to.host.toIPv4Address(&isIPv4);
-    if (own.ss_family == AF_INET) {
+    if (own.family == AF_INET) {
         if (!isIPv4)
             return;
         auto* a = reinterpret_cast<sockaddr_in*>(&address);

@@ -257,6 +257,13 @@ private:
     QByteArray m_sendBuffer;
     std::unique_ptr<QUDPTransport> m_rtpSocket;
     std::unique_ptr<QUDPTransport> m_rtcpSocket;
+    // The family each send socket was bound with, by descriptor (RTP, RTCP); under the send lock.
+    struct SocketFamily
+    {
+        int fd = -1;
+        int family = 0;
+    };
+    SocketFamily m_sendFamily[2];
     std::unique_ptr<RTPPacketNamespace::CRTPSession> m_session;
     // Both readers of the RTP socket (the receive thread and the main thread's watchdog
     // read) filter duplicates under one lock.
