@@ -2249,28 +2249,43 @@ private slots:
     }
 
     // The three database tool actions open the collector's backup dialog in their mode; its
-    // messages become action lines of this position.
+    // messages become action lines of this position. Restore and file manager work on the flash
+    // drives: the drives are listed as the dialog opens and again 100 ms after it closed, since
+    // the dialog may have mounted or ejected one behind the export menus' back.
     void databaseToolActions_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("mode");
-        QTest::newRow("backup") << "acDBBackup" << 0;
-        QTest::newRow("restore") << "acDBRestore" << 1;
-        QTest::newRow("files") << "acDBFileman" << 2;
+        QTest::addColumn<bool>("drives");
+        QTest::newRow("backup") << "acDBBackup" << 0 << false;
+        QTest::newRow("restore") << "acDBRestore" << 1 << true;
+        QTest::newRow("files") << "acDBFileman" << 2 << true;
     }
 
     void databaseToolActions()
     {
         QFETCH(QString, action);
         QFETCH(int, mode);
+        QFETCH(bool, drives);
         CguiTest::ScratchProgram program;
         CguiTest::FakeTools tools;   // the file manager's drive helper is never the real one
         auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        FlashDrives* flash = window->journals()->flashDrives();
+        flash->usbRefreshTimer()->stop();
+        const auto listings = [&] { return tools.calls("zedimounter").filter(QRegularExpression("^list")).size(); };
+        const int listedBefore = listings();
         int seenMode = -1;
         bool flashShown = false;
+        bool listedWhileOpen = false;
+        QElapsedTimer open;
         QTimer player;
         QObject::connect(&player, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<dbtoolsremote*>(QApplication::activeModalWidget())) {
+                if (!open.isValid())
+                    open.start();
+                listedWhileOpen = listings() > listedBefore;
+                if (drives && !listedWhileOpen && open.elapsed() < TestSupport::ScaledMs(5000))
+                    return;
                 seenMode = dialog->mode();
                 // The drives the journal pages list reach the file manager page.
                 emit window->journals()->flashDrives()->devicesListed({"/dev/sdz1|STICK|/media/stick"});
@@ -2288,6 +2303,13 @@ private slots:
         QListWidget* events = window->form()->messageLog;
         QVERIFY(events->item(events->count() - 1)->text().endsWith("333|tester|7"));
         QVERIFY(!window->findChild<dbtoolsremote*>());
+        if (drives) {
+            QVERIFY(listedWhileOpen);
+            QVERIFY(flash->usbRefreshTimer()->isActive());
+            QCOMPARE(flash->usbRefreshTimer()->interval(), 100);
+        } else {
+            QVERIFY(!flash->usbRefreshTimer()->isActive());
+        }
     }
 
     // The journal page's counter buttons walk through the events of their severity, wrapping.

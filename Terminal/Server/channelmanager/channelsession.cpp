@@ -253,7 +253,9 @@ void CChannelSession::ProcessOnActivateChannel(const P1ActivateChannel& rec, uin
 void CChannelSession::ProcessOnDeactivateChannel(const P1DeactivateChannel& rec, uint& error_code)
 {
     if (!m_signallingSlot) {
-        // Still waiting for its slot (or never to get one): nothing to bring down.
+        // Still waiting for its slot (or never to get one): nothing to bring down. Answered 0
+        // and ended now rather than 7 with the session kept: its slot, when it comes, would
+        // bring up the call the operator has just ended (the manager destroys that slot).
         m_status.head.cid = rec.head.cid;
         m_status.cause = rec.releaseCause;
         error_code = 0;

@@ -259,13 +259,20 @@ void MainWindow::openDbTools(int mode)
     if (mode != 0)
         dialog->setMode(mode);
     // The file manager page lists the flash drives the journal pages see, now and as they change.
-    if (m_journals && m_journals->flashDrives()) {
-        connect(m_journals->flashDrives(), &FlashDrives::devicesListed, dialog, &dbtoolsremote::updateFlashDevices);
-        dialog->updateFlashDevices(m_journals->flashDrives()->entries());
+    FlashDrives* drives = m_journals ? m_journals->flashDrives() : nullptr;
+    if (drives) {
+        connect(drives, &FlashDrives::devicesListed, dialog, &dbtoolsremote::updateFlashDevices);
+        dialog->updateFlashDevices(drives->entries());
+        // Restore and file manager read the drives as they are now.
+        if (mode != 0)
+            drives->populateUSBDevices();
     }
     dialog->exec();
     delete dialog;
     m_dbTools = nullptr;
+    // The dialog may have mounted or ejected a drive behind the export menus' back.
+    if (drives && mode != 0)
+        drives->usbRefreshTimer()->start(100);
     onDbReconnectTimer_Timeout();
 }
 

@@ -80,7 +80,7 @@ const QStringList& MainWindow::editorClassNames()
         QStringLiteral("ED137RadioEditor"),  QStringLiteral("ResourcesEditor"),   QStringLiteral("AgentsEditor"),
         QStringLiteral("Prober"),            QStringLiteral("MediaBroadcaster"),  QStringLiteral("ReportTool"),
         QStringLiteral("MonitoringComplect"), QStringLiteral("TrainerUpdater"),   QStringLiteral("BaseParamDialog"),
-        QStringLiteral("SystemSetupDialog"), QStringLiteral("SystemAccessControl")};
+        QStringLiteral("SystemSetupDialog"), QStringLiteral("SystemAccessControl"), QStringLiteral("HyteraEditor")};
     return names;
 }
 
