@@ -385,8 +385,9 @@ Dialer::Dialer(TerminalChannelManager* manager, QWidget* parent) : QDialog(paren
     m_edDialed->setProperty("dial", QString());
 
     buildFilterButtons();
+    // The dial key and the history filters are keys too: their presses are journaled like the others.
     for (QPushButton* b : findChildren<QPushButton*>()) {
-        if (b->parentWidget() == m_pageButtons || b == m_dialButton || b->parentWidget() == m_filter)
+        if (b->parentWidget() == m_pageButtons)
             continue;
         if (b->isCheckable())
             connect(b, &QPushButton::toggled, this, &Dialer::buttonToggled);
@@ -928,6 +929,7 @@ void Dialer::showEvent(QShowEvent* event)
     if (!m_channel || isIdleOrError(m_channel)) {
         if (m_channel)
             m_channel->setCalledStatus(P1Protocol::P1AddressStatus(0), 0);
+        // Cleared directly, not by a click of btClear: opening the window is no key press to journal.
         clearDialed();
     }
     QMetaObject::invokeMethod(m_stack, "currentChanged", Qt::QueuedConnection, Q_ARG(int, m_stack->currentIndex()));

@@ -493,9 +493,17 @@ void TestDialer::dialCallDtmfAndHistory()
     for (const char* k : {"bt1", "bt2", "bt3"})
         key(&dialer, k)->click();
     QVERIFY(dialer.dialButton()->isEnabled());
+    flush();
     dialer.dialButton()->click();
-    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    const QList<QByteArray> sent = flush();
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(sent);
     QCOMPARE(sa.size(), 1);
+    // The dialling is journaled (176), then the press of the dial key like any key (162).
+    const QList<P1StatisticFix> oa = decoded<P1StatisticFix>(sent);
+    QCOMPARE(oa.size(), 2);
+    QCOMPARE(int(oa.at(0).flags), 176);
+    QCOMPARE(int(oa.at(1).flags), 162);
+    QCOMPARE(QString::fromUtf8(oa.at(1).button), QStringLiteral("123"));
     QVERIFY2(sa.first().called.contains("9123"), sa.first().called.constData());
     QCOMPARE(sa.first().caller, QByteArray("5551234"));
     QCOMPARE(sa.first().channel, 60u);
