@@ -887,7 +887,9 @@ void Prober::P1SessionStatus(uint cmdID, P1StatusChannel rec)
             ui->lAudioMicrophone->setPixmap(QPixmap(QStringLiteral(":/images/vexa/microphone-%1.png").arg(colour)));
         else if (channel->isSpeaker())
             ui->lAudioSpeaker->setPixmap(QPixmap(QStringLiteral(":/images/vexa/speaker-%1.png").arg(colour)));
-        // The session has ended: the channel has none until it is activated again.
+        // The session has ended: the channel has none until it is activated again. Keeping the
+        // dead id would aim later MUX commands at a session the server no longer has, and a
+        // gateway tool's next use could never activate its channel afresh.
         if (rec.sigStatus == 7 || rec.sigStatus == 10) {
             channelsBySession.remove(rec.session);
             channel->setState(0);
