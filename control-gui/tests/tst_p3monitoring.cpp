@@ -3,11 +3,15 @@
 #include "cp3server.h"
 #include "csemonitoringstatusholder.h"
 #include "eventlanguagedictionary.h"
+#ifdef ZEDI_TEST_CUPS
+#include "fakeippprinter.h"
+#endif
 #include "fakep3collector.h"
 #include "rawprinter.h"
 #include "vexadisplaynames.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -850,6 +854,54 @@ private slots:
         printer.requestStop();
         QVERIFY(printer.wait(2000));
         RawPrinter::setPrintDevice(QString());
+    }
+
+    // A name without "/" is a print queue: each batch is one raw job titled "zedi"; a batch whose
+    // job the server refuses is dropped and the next one still goes out.
+    void printerToCupsQueue()
+    {
+#ifndef ZEDI_TEST_CUPS
+        QSKIP("built without the CUPS client library");
+#else
+        FakeIppPrinter server;
+        QVERIFY(server.start());
+        const QByteArray previous = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", server.server().toLatin1());
+        RawPrinter::setPrintDevice(QStringLiteral("zedi-line"));
+        RawPrinter printer;
+        const auto stop = qScopeGuard([&printer] {
+            printer.requestStop();
+            printer.wait();
+        });
+        server.refuseNextJob();
+        printer.enqueue("lost\n");
+        printer.start();
+        QTRY_COMPARE_WITH_TIMEOUT(server.refusedJobs(), 1, TestSupport::ScaledMs(5000));
+        printer.enqueue(QString("Авария\n").toUtf8());
+        printer.enqueue("ok\n");
+        // The worker may take the second line in a batch of its own: the bytes count, in order.
+        const auto printed = [&server] {
+            QByteArray all;
+            for (const FakeIppPrinter::Document& d : server.documents())
+                all += d.data;
+            return all;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(printed(), hex("C0E2E0F0E8FF0A") + "ok\n", TestSupport::ScaledMs(5000));
+        for (const FakeIppPrinter::Document& job : server.documents()) {
+            QVERIFY2(job.queueUri.endsWith("/printers/zedi-line"), qPrintable(job.queueUri));
+            QCOMPARE(job.jobName, QStringLiteral("zedi"));
+            QCOMPARE(job.format, QStringLiteral("application/vnd.cups-raw"));
+            QVERIFY(job.last);
+        }
+        printer.requestStop();
+        QVERIFY(printer.wait(TestSupport::ScaledMs(2000)));
+        QCOMPARE(server.refusedJobs(), 1);
+        RawPrinter::setPrintDevice(QString());
+        if (previous.isNull())
+            qunsetenv("CUPS_SERVER");
+        else
+            qputenv("CUPS_SERVER", previous);
+#endif
     }
 };
 

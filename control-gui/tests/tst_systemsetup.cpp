@@ -14,6 +14,7 @@
 #include "diagramscene.h"
 #include "faketerminalpeer.h"
 #include "mainwindowform.h"
+#include "rawprinter.h"
 #include "zurvcontrolconfig.h"
 #include "toolwindowfactory.h"
 #include "setuphelpers.h"
@@ -1322,11 +1323,13 @@ private slots:
         }
         QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=100").toByteArray(),
                  QByteArray("/dev/usb/lp1"));
+        QCOMPARE(RawPrinter::printDevice(), QStringLiteral("/dev/usb/lp1"));
         QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=101").toByteArray(),
                  QByteArray("2"));
         QVERIFY(eventPrintingEnabled);
         delete d;
         QCOMPARE(highDpi, QVariant(true));
+        RawPrinter::setPrintDevice(QString());
     }
 
     // Monitoring defaults: receivers stored quoted, levels with the file bit; saving and resetting the

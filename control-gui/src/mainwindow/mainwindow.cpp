@@ -13,6 +13,7 @@
 #include "cp3monitoringclient.h"
 #include "datetimedialog.h"
 #include "newpassworddialog.h"
+#include "rawprinter.h"
 #include "dbtoolsremote.h"
 #include "chalvomonitoring.h"
 #include "diagramscene.h"
@@ -492,8 +493,11 @@ void MainWindow::loadSystemSettings()
     const QString stm = QStringLiteral("select settings_data from tb_stm_settings where stm_settings_id=%1");
     if (single(stm.arg(101), v))
         eventPrintingEnabled = v.toInt() > 0;
-    if (single(stm.arg(100), v))
+    if (single(stm.arg(100), v)) {
         eventPrinterName = v.toString();
+        // The printer's worker and the report tool read their own guarded copy of the setting.
+        RawPrinter::setPrintDevice(eventPrinterName);
+    }
     const QString option = QStringLiteral("select int_value from db_options where option_name='%1'");
     if (single(option.arg(QStringLiteral("TIMEZONE_DIFF")), v))
         timeZoneDiffHours = v.toInt();

@@ -143,6 +143,9 @@ void MainWindow::stopRawPrinter()
         return;
     m_rawPrinter->requestStop();
     m_rawPrinter->quit();
+    // An idle worker leaves within 100 ms; one blocked on a printer that takes no bytes (offline,
+    // a device nobody reads) would hold the exit for ever, so it is cancelled after a second. It
+    // holds no lock of ours there: the queue is unlocked before any output.
     if (!m_rawPrinter->wait(1000))
         m_rawPrinter->terminate();
     m_rawPrinter->wait();

@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "controlsettings.h"
 #include "mainwindow.h"
+#include "rawprinter.h"
 #include "setuphelpers.h"
 #include "systemsetupform.h"
 #include "zurvdatabase.h"
@@ -209,6 +210,7 @@ bool SystemSetupDialog::savePrinters()
             return false;
         }
         eventPrinterName = printer;
+        RawPrinter::setPrintDevice(printer);  // a running printer takes it with its next batch
     }
     const int printing = ui->cbPrinters->currentIndex() == 0 ? int(ui->cbPrintEvents->checkState()) : 0;
     if (!storeStmSetting(101, QByteArray::number(printing), error)) {
