@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -360,6 +361,55 @@ private slots:
             if (line.first().toString().contains(QLatin1String("not saved")))
                 refusals << line.first().toString();
         QCOMPARE(refusals, QStringList{editor + QStringLiteral(" record 5 not saved: it could not be read")});
+    }
+
+    // Column widths of every table in a wide window: the lists stretch their last column, the
+    // check tables of users and profiles keep the check column narrow.
+    void columnLayout_data()
+    {
+        QTest::addColumn<int>("index");
+        // Of the visible columns, as set (the header widens one below its minimum section size); a
+        // stretched last one is not compared.
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<bool>("stretched");
+        QTest::newRow("users") << 1 << QList<int>{20, 0} << true;
+        QTest::newRow("roles of a user") << 2 << QList<int>{20, 300, 20} << false;
+        QTest::newRow("profiles of a user") << 3 << QList<int>{20, 300, 20} << false;
+        QTest::newRow("roles") << 4 << QList<int>{40, 0} << true;
+        QTest::newRow("sections") << 5 << QList<int>{20, 320, 20} << true;
+        QTest::newRow("functions") << 6 << QList<int>{20, 200, 120, 20} << true;
+        QTest::newRow("profiles") << 7 << QList<int>{40, 0} << true;
+        QTest::newRow("element types") << 8 << QList<int>{20, 300, 20} << false;
+        QTest::newRow("elements") << 9 << QList<int>{20, 300, 20} << false;
+    }
+
+    void columnLayout()
+    {
+        QFETCH(int, index);
+        QFETCH(QList<int>, widths);
+        QFETCH(bool, stretched);
+        QWidget main;
+        SystemAccessControl w(m_db.get(), nullptr, &main);
+        w.resize(2000, 700);
+        w.tabWidget->setCurrentIndex((index - 1) / 3);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTableWidget* t = w.table[index];
+        QHeaderView* header = t->horizontalHeader();
+        QList<int> visible;
+        for (int c = 0; c < t->columnCount(); ++c)
+            if (!t->isColumnHidden(c))
+                visible << c;
+        QCOMPARE(visible.size(), widths.size());
+        QTRY_VERIFY(t->viewport()->width() > 400);
+        for (int i = 0; i < visible.size() - (stretched ? 1 : 0); ++i)
+            QCOMPARE(header->sectionSize(visible.at(i)), qMax(widths.at(i), header->minimumSectionSize()));
+        const int last = visible.last();
+        const int rightEdge = header->sectionViewportPosition(last) + header->sectionSize(last);
+        if (stretched)
+            QTRY_COMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), t->viewport()->width());
+        else
+            QVERIFY2(rightEdge < t->viewport()->width(), qPrintable(QString::number(rightEdge)));
     }
 
     // The two-level cascades of the roles and the profiles tabs.

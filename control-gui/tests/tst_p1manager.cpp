@@ -527,6 +527,53 @@ void TestP1Client::statusLogTexts_data()
     info.frq = 118.5f;
     QTest::newRow("radio info") << P1StatusLog::SessionInfo(8, info)
                                 << "< P1SessionInfo: c=8, s=9, code=RADIO_INFO, radio_chan=4, radio_freq=118.500, sqlmode=0, rtemode=0";
+    // Six significant digits, exponent notation below 1e-4 and from 1e6 on.
+    info.kind = 3;
+    info.q = 0.00001f;
+    QTest::newRow("quality, small") << P1StatusLog::SessionInfo(8, info).section(", ", -1) << "radio_qual=1e-05";
+    info.q = 0.25f;
+    QTest::newRow("quality") << P1StatusLog::SessionInfo(8, info).section(", ", -1) << "radio_qual=0.25";
+    info.kind = 6;
+    info.plr = -12.5f;
+    info.tlr = 1234567.0f;
+    QTest::newRow("media power") << P1StatusLog::SessionInfo(8, info).section(", ", -2)
+                                 << "player=-12.5dB, talker=1.23457e+06dB";
+    info.kind = 11;
+    info.buttonEntries = QByteArray::fromHex("01000201");
+    QTest::newRow("button set") << P1StatusLog::SessionInfo(8, info).section(", ", -1) << "info=1:0 2:1 ";
+    info.kind = 12;
+    info.encoderEntries = QByteArray::fromHex("015207");
+    QTest::newRow("encoder set") << P1StatusLog::SessionInfo(8, info).section(", ", -1)
+                                 << "info={1: model=2 params=5 caps=7} ";
+    info.kind = 14;
+    info.encoderStatus = {{0x35, 10, 20, 30}};
+    QTest::newRow("encoder status, values b1 b3 b2") << P1StatusLog::SessionInfo(8, info).section(", ", -3)
+                                                     << "id=3, prm=5, val=10-30-20";
+    info.kind = 18;
+    info.encoderClick = 0x35;
+    QTest::newRow("encoder click") << P1StatusLog::SessionInfo(8, info).section(", ", -1) << "id=3";
+    info.kind = 20;
+    info.vad = 2;
+    QTest::newRow("vad") << P1StatusLog::SessionInfo(8, info).section(", ", -1) << "f=2 rx=off tx=on";
+    info.kind = 23;
+    info.tolvanId = 7;
+    info.tolvanProtocolPresent = true;
+    info.tolvanProtocol = 0;
+    info.tolvanPort = 22002;
+    info.tolvanRef = "  a \t b ";
+    QTest::newRow("user message, P1") << P1StatusLog::SessionInfo(8, info).section(", ", -1)
+                                      << "id=7 prot=y pid=P1 port=22002 ref=a b";
+    info.tolvanProtocolPresent = false;
+    QTest::newRow("user message, no protocol") << P1StatusLog::SessionInfo(8, info).section(", ", -1)
+                                               << "id=7 prot=n pid=0 port=22002 ref=a b";
+    info.tolvanProtocol = 1;
+    QTest::newRow("user message, ACP") << P1StatusLog::SessionInfo(8, info).section(", ", -1)
+                                       << "id=7 prot=n pid=ACP port=22002 ref=a b";
+    info.tolvanProtocol = 5;
+    QTest::newRow("user message, other peer") << P1StatusLog::SessionInfo(8, info).section(", ", -1)
+                                              << "id=7 prot=n pid=5 port=22002 ref=a b";
+    address.status = 9;
+    QTest::newRow("address status alarm") << P1StatusLog::AddressStatus(7, address).section(',', 2, 2) << " st=Alarm(9)";
 }
 
 void TestP1Client::statusLogTexts()

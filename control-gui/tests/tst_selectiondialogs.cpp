@@ -428,7 +428,7 @@ private slots:
         CguiTest::writeScreenshot(&editor, "zurvcontrolconfig.png");
     }
 
-    // Terminal addresses sort part by part; a part of 0 or not a number does not decide.
+    // Terminal addresses sort part by part, a 0 (or a part that is not a number) like any other number.
     void uiConfAddressOrder_data()
     {
         QTest::addColumn<QString>("a");

@@ -426,6 +426,45 @@ private slots:
         QCOMPARE(emptyTree->topLevelItemCount(), 1);
         QCOMPARE(emptyTree->topLevelItem(0)->text(0), QStringLiteral("Список конфигураций терминалов пуст."));
         QCOMPARE(emptyTree->topLevelItem(0)->flags(), Qt::NoItemFlags);
+        emptyTree->setCurrentItem(emptyTree->topLevelItem(0));
+        QVERIFY(!empty.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+    }
+
+    // The versions the terminals hold: one terminal left out by its host id, none without a
+    // version, addresses sorted by their numbers.
+    void uiConfTerminalVersions()
+    {
+        const QStringList fixture = {
+            "insert into tb_ui_conf (ui_conf_version, ui_conf_name, add_info, modify_time) values (9971, 'Зал', 'A', '2024-02-01 10:00:00')",
+            "insert into tb_ui_conf (ui_conf_version, ui_conf_name, add_info, modify_time) values (9972, 'Вышка', '', '2024-02-02 10:00:00')",
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (9931, 1, ' Пульт   A ')",
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (9932, 16, 'Пульт B')",
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (9933, 1, 'Пульт без версии')",
+            "insert into tb_ip_address (host_id, host_ip) values (9931, '10.0.0.10')",
+            "insert into tb_ip_address (host_id, host_ip) values (9932, '10.0.0.9')",
+            "insert into tb_ip_address (host_id, host_ip) values (9933, '10.0.0.8')",
+            "insert into tb_terminal_settings (host_id, ui_conf_version) values (9931, 9971)",
+            "insert into tb_terminal_settings (host_id, ui_conf_version) values (9932, 9972)",
+        };
+        for (const QString& sql : fixture)
+            QVERIFY2(m_db->dbExecute(sql), qPrintable(sql));
+        auto rows = [](QTreeWidget* tree) {
+            QStringList texts;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (tree->topLevelItem(i)->text(0).startsWith(QStringLiteral("Пульт")))
+                    texts << tree->topLevelItem(i)->text(0) + '|' + tree->topLevelItem(i)->text(1) + '|'
+                                 + tree->topLevelItem(i)->data(0, Qt::UserRole).toString();
+            return texts;
+        };
+        UIConfSelectorDialog all(m_db.get(), 2, QString(), nullptr);
+        auto* tree = all.findChild<QTreeWidget*>("devicesTree");
+        QCOMPARE(tree->columnCount(), 6);
+        QCOMPARE(tree->headerItem()->text(1), QStringLiteral("Адрес терминала"));
+        tree->sortItems(1, Qt::AscendingOrder);
+        QCOMPARE(rows(tree), (QStringList{"Пульт B|10.0.0.9|9972", "Пульт A|10.0.0.10|9971"}));
+
+        UIConfSelectorDialog others(m_db.get(), 2, QStringLiteral("9931"), nullptr);
+        QCOMPARE(rows(others.findChild<QTreeWidget*>("devicesTree")), QStringList{"Пульт B|10.0.0.9|9972"});
     }
 
     // The chooser: cancelling stores nothing and keeps the saved "LastFile"; a chosen file is

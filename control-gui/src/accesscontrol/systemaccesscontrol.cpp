@@ -157,7 +157,7 @@ void SystemAccessControl::clearTable(QTableWidget* t)
     t->setRowCount(0);
 }
 
-void SystemAccessControl::setColumns(QTableWidget* t, const QList<Column>& columns)
+void SystemAccessControl::setColumns(QTableWidget* t, const QList<Column>& columns, bool stretchLast)
 {
     t->setColumnCount(columns.size());
     QStringList headers;
@@ -169,7 +169,7 @@ void SystemAccessControl::setColumns(QTableWidget* t, const QList<Column>& colum
         if (columns.at(i).width > 0)
             t->setColumnWidth(i, columns.at(i).width);
     }
-    t->horizontalHeader()->setStretchLastSection(true);
+    t->horizontalHeader()->setStretchLastSection(stretchLast);
 }
 
 void SystemAccessControl::fillTable(QTableWidget* t, const QString& sql, const QVariantList& values, int checkColumn,
@@ -311,7 +311,7 @@ void SystemAccessControl::populate_tableWidget_2()
 {
     userId = currentId(table[1]);
     clearTable(table[2]);
-    setColumns(table[2], {{QStringLiteral("ID"), 20}, {tr("Роль"), 300}, {QString(), 20}});
+    setColumns(table[2], {{QStringLiteral("ID"), 20}, {tr("Роль"), 300}, {QString(), 20}}, false);
     if (!userId.isEmpty())
         fillTable(table[2], QStringLiteral("select role_id, role_name, check_key from sa_user_role(?)"),
                   {userId.toInt()}, 2, true);
@@ -324,7 +324,7 @@ void SystemAccessControl::populate_tableWidget_3()
 {
     userId = currentId(table[1]);
     clearTable(table[3]);
-    setColumns(table[3], {{QStringLiteral("ID"), 20}, {tr("Профиль"), 300}, {QString(), 20}});
+    setColumns(table[3], {{QStringLiteral("ID"), 20}, {tr("Профиль"), 300}, {QString(), 20}}, false);
     if (!userId.isEmpty())
         fillTable(table[3], QStringLiteral("select profile_id, profile_name, check_key from sa_user_profile(?)"),
                   {userId.toInt()}, 2, true);
@@ -690,7 +690,7 @@ void SystemAccessControl::populate_tableWidget_8()
     clearTable(table[8]);
     clearTable(table[9]);
     connect(table[8], &QTableWidget::currentCellChanged, this, &SystemAccessControl::populate_tableWidget_9);
-    setColumns(table[8], {{QStringLiteral("ID"), 20}, {tr("Тип системного объекта"), 300}, {QString(), 20}});
+    setColumns(table[8], {{QStringLiteral("ID"), 20}, {tr("Тип системного объекта"), 300}, {QString(), 20}}, false);
     table[8]->setIconSize(QSize(28, 28));
     if (!profileId.isEmpty())
         fillTable(table[8],
@@ -710,7 +710,8 @@ void SystemAccessControl::populate_tableWidget_9()
     setColumns(table[9], {{QStringLiteral("ID"), 20},
                           {tr("Системный объект"), 300},
                           {QString(), 20},
-                          {QStringLiteral("se_type_id"), -1}});
+                          {QStringLiteral("se_type_id"), -1}},
+               false);
     if (!profileId.isEmpty() && !typeId.isEmpty())
         fillTable(table[9],
                   QStringLiteral("select host_id, se_desc, check_key, se_type_id from sa_profile_elements(?,?)"),

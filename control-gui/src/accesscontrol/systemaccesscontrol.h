@@ -89,7 +89,8 @@ private:
         int width; // 0: default, -1: hidden
     };
     void buildForm();
-    void setColumns(QTableWidget* t, const QList<Column>& columns);
+    // The lists stretch their last column; the check tables of users and profiles keep theirs narrow.
+    void setColumns(QTableWidget* t, const QList<Column>& columns, bool stretchLast = true);
     // Appends the rows of a query; checkColumn (or -1) becomes a check cell; colour marks checked rows.
     void fillTable(QTableWidget* t, const QString& sql, const QVariantList& values, int checkColumn,
                    bool colourChecked = false, int iconColumn = -1);
