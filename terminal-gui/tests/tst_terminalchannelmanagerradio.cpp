@@ -885,6 +885,21 @@ void TestManagerRadio::rxCallEndOnlyWhenStarted()
     QCOMPARE(stats.at(0).dur, 2500u);
     QVERIFY(!stats.at(0).called.contains("sip:"));
     QCOMPARE(controls(frames, SP_TANGENTA).size(), 2);
+
+    // The end of a reception plays each other member its own "free" signal, never the radio's.
+    TerminalChannel* freeSignal = m_manager->createFileChannel("event7", false, false, -1, 0, 0);
+    TerminalChannel* radioSignal = m_manager->createFileChannel("event8", false, false, -1, 0, 0);
+    m_manager->addSession(970, freeSignal, freeSignal->channelId, QString());
+    m_manager->addSession(971, radioSignal, radioSignal->channelId, QString());
+    find<ZURVRadioStationEd137>("ed137")->setProperty("freepttevent", 7);
+    find<ZURVRadioStation>("radio")->setProperty("freepttevent", 8);
+    flush();
+    emit radio->radioRxCallStarted();
+    emit radio->radioRxCallEnded();
+    frames = flush();
+    QVERIFY(m_log.contains("CONF: vad off conf=5 srcch=" + radio->title(true, true)));
+    QCOMPARE(muxOf(frames, 970), QStringList{"1:960"});
+    QVERIFY(muxOf(frames, 971).isEmpty());
 }
 
 // ---- device keys ----------------------------------------------------------------------------------
