@@ -131,6 +131,8 @@ void TerminalChannelManager::init(bool hard)
     guiReady = false;
     if (hard) {
         pendingAddressStatuses.clear();
+        // A soft init (reload, role switch, login) keeps them: a session of the dropped panel that
+        // was still being set up is ended when its first status comes, not left running.
         pendingDeactivations.clear();
     }
     // The cache names channels of the panel being dropped; a new channel may get an old address.
