@@ -181,8 +181,8 @@ void TerminalChannelManager::init(bool hard)
     dualHeadsetPresent = false;
     muxPairA = nullptr;
     muxPairB = nullptr;
-    if (terminalSettings.ShowTitle)
-        applicationTitle = tr("ВЕЛК") + QLatin1Char(' ') + tr("ЗУРВ");
+    // The title is left as start-up made it, whatever "ShowTitle" says: turned round to
+    // "ВЕЛК ЗУРВ" it would name the console's product instead of the position's in the about box.
 }
 
 void TerminalChannelManager::setGuiReady(bool ready)
