@@ -5,6 +5,7 @@
 #include "conference/conferenceinfowidget.h"
 #include "conference/conferenceroom.h"
 #include "conference/conferencemanager.h"
+#include "core/generalsettings.h"
 #include "core/stylehelpers.h"
 #include "core/terminalshared.h"
 #include "dialer/dialer.h"
@@ -63,6 +64,7 @@ ConferMain::ConferMain(QWidget* parent)
         QSettings settings(settingsFilePath, QSettings::IniFormat);
         settings.setIniCodec("UTF-8");
         if (!settings.contains(QStringLiteral("Debug/ShowTitle"))) {
+            terminalSettings.ShowTitle = false;
             applicationTitle = QStringLiteral(" ");
             setWindowTitle(applicationTitle);
         }

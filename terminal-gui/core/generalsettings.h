@@ -108,7 +108,7 @@ struct TerminalSettingsValues
     int InspectionMode = 2;
     int DtmfPttOn = 14;
     int DtmfPttOff = 15;
-    bool ShowTitle = false;            // group "Debug"
+    bool ShowTitle = false;            // group "Debug"; off until the settings file is read
 };
 
 extern GeneralSettings generalSettings;

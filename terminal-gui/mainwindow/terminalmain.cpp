@@ -114,6 +114,7 @@ DebugSwitches readDebugSwitches(QSettings& settings)
     t.InspectionMode = settings.value(QStringLiteral("InspectionMode"), 2).toInt();
     t.DtmfPttOn = settings.value(QStringLiteral("DtmfPttOn"), 14).toInt();
     t.DtmfPttOff = settings.value(QStringLiteral("DtmfPttOff"), 15).toInt();
+    t.ShowTitle = d.showTitle;
     Selcaller::selcal32 = settings.value(QStringLiteral("Selcal32"), true).toBool();
     AboutDialog::setShowBranding(settings.value(QStringLiteral("ShowBranding"), true).toBool());
     BssProcessor::instance()->ignoreDelayedGroupConfigUpdate =

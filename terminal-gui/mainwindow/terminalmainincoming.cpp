@@ -193,6 +193,7 @@ void TerminalMain::chanManagerIncomingRadioTransfer(QString address, QString cha
         source = sipUserPart(address);
     source = normalizeSipPrefix(source, false);
     const RadioTransferInfo info = parseRadioTransferInfo(channelsInfo, radioInfoList);
+    // The names come from another position: escaped, they show as written instead of as markup.
     QString text = tr("Запрос на переадресацию радио") + QStringLiteral("<br><br>") + tr("Источник:") +
                    QStringLiteral(" <b>%1</b><br>");
     if (!info.title.isEmpty())

@@ -131,6 +131,8 @@ void TerminalChannelManager::init(bool hard)
     guiReady = false;
     if (hard) {
         pendingAddressStatuses.clear();
+        // A soft init (reload, role switch, login) keeps them: a session of the dropped panel that
+        // was still being set up is ended when its first status comes, not left running.
         pendingDeactivations.clear();
     }
     // The cache names channels of the panel being dropped; a new channel may get an old address.
@@ -179,8 +181,8 @@ void TerminalChannelManager::init(bool hard)
     dualHeadsetPresent = false;
     muxPairA = nullptr;
     muxPairB = nullptr;
-    if (terminalSettings.ShowTitle)
-        applicationTitle = tr("ВЕЛК") + QLatin1Char(' ') + tr("ЗУРВ");
+    // The title is left as start-up made it, whatever "ShowTitle" says: turned round to
+    // "ВЕЛК ЗУРВ" it would name the console's product instead of the position's in the about box.
 }
 
 void TerminalChannelManager::setGuiReady(bool ready)

@@ -822,6 +822,10 @@ void TerminalChannelManager::on_channelCallEnded_RadioRx()
                                       uint(quint32(end - start)), radio->title(true, true).toUtf8(), address.toUtf8(),
                                       true, radio->indirect, isRadioKind(radio), false, false);
     forwardToConference(radio, false, QStringLiteral("vad off"));
+    // The radio is free again: each other member hears its own "free" signal.
+    for (TerminalChannel* member : conferenceMembers(radio->conferenceId(), QByteArray()))
+        if (member != radio)
+            voiceEventPlay(member->freePttEvent(), member);
 }
 
 bool TerminalChannelManager::intP1SessionInfo_DtmfInfo(TerminalChannel* channel, uint cmdID, P1InfoChannel rec)

@@ -440,6 +440,23 @@ void TestManagerRadio::deviceStatusIconAndDocumentor()
     injectStatus(0, status(712, 12, CS_DESTROYED, "Line_interface_#1", "Line_interface_#1"));
     QCOMPARE(d->logicState(), ZURV::LogicNone);
     QVERIFY(!m_manager->sessionChannels.contains(712));
+
+    // An aux control board B names the position's product, only while "ShowTitle" is on.
+    const QString title = applicationTitle;
+    const bool showTitle = terminalSettings.ShowTitle;
+    applicationTitle = QStringLiteral("ЗУРВ ВЕЛК");
+    TerminalChannel* aux = m_manager->createDeviceChannel(13, new QLabel(m_panel));
+    m_manager->addSession(713, aux, 13, QString());
+    terminalSettings.ShowTitle = false;
+    injectStatus(0, status(713, 13, CS_UP, "Aux_Control_B_#1", "Aux_Control_B_#1"));
+    QCOMPARE(applicationTitle, QStringLiteral("ЗУРВ ВЕЛК"));
+    injectStatus(0, status(713, 13, CS_DOWN, "Aux_Control_B_#1", "Aux_Control_B_#1"));
+    terminalSettings.ShowTitle = true;
+    injectStatus(0, status(713, 13, CS_UP, "Aux_Control_B_#1", "Aux_Control_B_#1"));
+    const QString named = applicationTitle;
+    applicationTitle = title;
+    terminalSettings.ShowTitle = showTitle;
+    QCOMPARE(named, QStringLiteral("ЗУРВ ЖОВ"));
 }
 
 // Every device kind shows its own picture on its key, the encoder and the aux control unit C
@@ -885,6 +902,21 @@ void TestManagerRadio::rxCallEndOnlyWhenStarted()
     QCOMPARE(stats.at(0).dur, 2500u);
     QVERIFY(!stats.at(0).called.contains("sip:"));
     QCOMPARE(controls(frames, SP_TANGENTA).size(), 2);
+
+    // The end of a reception plays each other member its own "free" signal, never the radio's.
+    TerminalChannel* freeSignal = m_manager->createFileChannel("event7", false, false, -1, 0, 0);
+    TerminalChannel* radioSignal = m_manager->createFileChannel("event8", false, false, -1, 0, 0);
+    m_manager->addSession(970, freeSignal, freeSignal->channelId, QString());
+    m_manager->addSession(971, radioSignal, radioSignal->channelId, QString());
+    find<ZURVRadioStationEd137>("ed137")->setProperty("freepttevent", 7);
+    find<ZURVRadioStation>("radio")->setProperty("freepttevent", 8);
+    flush();
+    emit radio->radioRxCallStarted();
+    emit radio->radioRxCallEnded();
+    frames = flush();
+    QVERIFY(m_log.contains("CONF: vad off conf=5 srcch=" + radio->title(true, true)));
+    QCOMPARE(muxOf(frames, 970), QStringList{"1:960"});
+    QVERIFY(muxOf(frames, 971).isEmpty());
 }
 
 // ---- device keys ----------------------------------------------------------------------------------

@@ -328,6 +328,8 @@ void TestTerminalMain::firstStartWritesDefaultsAndShowsLoading()
     QCOMPARE(settings->value(QStringLiteral("MAIN/LogAddress")).toString(), QStringLiteral("0.0.0.0:0"));
     QCOMPARE(m_window->logHost(), QHostAddress(QStringLiteral("0.0.0.0")));
     QCOMPARE(m_window->logPort(), quint16(0));
+    // "Debug/ShowTitle" is on by default, and the channel manager's start leaves the title alone.
+    QVERIFY(terminalSettings.ShowTitle);
     QCOMPARE(m_window->windowTitle(), applicationTitle);
     QVERIFY(m_window->isGuiLoading());
     QVERIFY(!m_window->loadingOverlay()->isHidden());
