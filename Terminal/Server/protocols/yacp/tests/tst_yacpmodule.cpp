@@ -319,7 +319,9 @@ void TestYacpModule::missingValues()
     derEncode(&asn_DEF_YAcpPDU, pdu.get(), &ok);
     QVERIFY(!ok);
 
-    // A FixedConnection without its name: the name's check reports it, the value is not complete.
+    // A FixedConnection without its name: the value is not complete. The name is held in the
+    // record itself, not through a pointer, so the runtime reports it through the string's own
+    // check ("value not given"), not as an absent member of the SEQUENCE.
     Value fc(&asn_DEF_FixedConnection);
     QCOMPARE(xerDecode(fc, "<FixedConnection><name>x</name><type><ctCASLocalE2MRadio/></type><rtp>"
                            "<rx-addr><iaddr>a</iaddr><port>1</port></rx-addr>"
