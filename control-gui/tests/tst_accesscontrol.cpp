@@ -15,9 +15,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,9 +27,24 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 
+#include <algorithm>
 #include <functional>
 
 // The access control window and its record editors on a patched database with a small fixture.
+// A desktop whose dialogs put the no answer before the yes answer (as GNOME does).
+class NoBeforeYesStyle : public QProxyStyle
+{
+public:
+    explicit NoBeforeYesStyle(QStyle* base) : QProxyStyle(base) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::GnomeLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 class TestAccessControl : public QObject
 {
     Q_OBJECT
@@ -234,9 +251,23 @@ private slots:
         QVERIFY(sawUserAdd);
 
         // Delete with "Нет" keeps the user, with "Да" removes it and selects the new last row.
+        // The question shows "Да" before "Нет" also where the desktop puts no before yes.
         w.table[1]->selectRow(rowOf(w.table[1], QString::number(alice)));
-        onModal([](QWidget* box) { answer(box, "Нет"); });
+        const QString styleName = QApplication::style()->objectName();
+        QApplication::setStyle(new NoBeforeYesStyle(QStyleFactory::create(styleName)));
+        QStringList order;
+        onModal([&order](QWidget* box) {
+            QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
+            std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+                return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+            });
+            for (QAbstractButton* b : buttons)
+                order << b->text();
+            answer(box, "Нет");
+        });
         focusAndClick(&w, w.table[1], w.button[3]);
+        QApplication::setStyle(QStyleFactory::create(styleName));
+        QCOMPARE(order, QStringList({"Да", "Нет"}));
         QVERIFY(rowOf(w.table[1], QString::number(alice)) >= 0);
         const int rows = w.table[1]->rowCount();
         w.table[1]->selectRow(rowOf(w.table[1], QString::number(alice)));

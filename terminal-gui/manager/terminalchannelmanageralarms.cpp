@@ -87,7 +87,7 @@ void TerminalChannelManager::watchAlarmPlayer(TerminalChannel* call, TerminalCha
     auto finished = std::make_shared<int>(0);
     auto repeats = std::make_shared<int>(repeatCount);
     connect(player, &TerminalChannel::voiceEventPlaybackFinished, this,
-            [this, guardedCall, guardedPlayer, finished, repeats] {
+            [this, guardedCall, guardedPlayer, finished, repeats, repeatCount] {
                 if (!guardedCall || !guardedPlayer)
                     return;
                 const int c = *repeats;
@@ -111,8 +111,9 @@ void TerminalChannelManager::watchAlarmPlayer(TerminalChannel* call, TerminalCha
                 } else if (c == 0) {
                     return;
                 }
+                // The path's repeat count, not what was left of it after the first playback.
                 log(QStringLiteral("OUTALARM_PHASE_X: outgoing alarm player reached playback repeat count of %1, stopping alarm call")
-                        .arg(c));
+                        .arg(int(repeatCount)));
                 deactivateChannel(guardedCall, 16, false, 0);
             });
 }

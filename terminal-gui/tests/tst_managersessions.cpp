@@ -1414,6 +1414,11 @@ void TestManagerSessions::alarmPlayerRepeats()
     inject(recordFrame(0, statusRecord(7901, sa.channel, CS_DESTROYED)));
     inject(recordFrame(sa.head.cid, statusRecord(7902, sa.channel, CS_UP)));
     QVERIFY(m_log.contains(remix));
+
+    // The repeats used up: the log names the path's count (2), not what the restart had left.
+    emit player->voiceEventPlaybackFinished();
+    QVERIFY2(m_log.contains("OUTALARM_PHASE_X: outgoing alarm player reached playback repeat count of 2, stopping alarm call"),
+             qPrintable(m_log.join('\n').right(400)));
 }
 
 void TestManagerSessions::simultaneousCall_data()

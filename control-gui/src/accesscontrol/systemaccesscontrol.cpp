@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "sarecordeditor.h"
+#include "yesnobuttons.h"
 #include "zurvdatabase.h"
 
 #include <QApplication>
@@ -250,9 +251,8 @@ void SystemAccessControl::selectRow(QTableWidget* t, int row)
 bool SystemAccessControl::askDelete(const QString& question)
 {
     QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::NoButton, this);
-    QPushButton* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(tr("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
+    const YesNoButtons answers = YesNoButtons::Add(box, tr("Да"), tr("Нет"));
+    QPushButton* yes = answers.yes;
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -11,6 +11,7 @@
 #include "pelogwradiotablemodel.h"
 #include "pelowebpage.h"
 #include "secretstore.h"
+#include "yesnobuttons.h"
 #include "zurvdatabase.h"
 
 #include <QCheckBox>
@@ -809,9 +810,8 @@ bool PeloGwEditor::ask(const QString& question, int id, const QString& name)
 {
     QMessageBox box(QMessageBox::Question, titleText,
                     question.arg(QStringLiteral("ID=%1 Name=%2").arg(id).arg(name)), QMessageBox::NoButton, this);
-    QPushButton* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(tr("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
+    const YesNoButtons answers = YesNoButtons::Add(box, tr("Да"), tr("Нет"));
+    QPushButton* yes = answers.yes;
     box.exec();
     return box.clickedButton() == yes;
 }

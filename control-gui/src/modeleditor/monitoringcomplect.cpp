@@ -9,6 +9,7 @@
 #include "monitoringcomplectform.h"
 #include "queryrows.h"
 #include "sourcehighlighter.h"
+#include "yesnobuttons.h"
 #include "zurvdatabase.h"
 
 #include <QApplication>
@@ -158,9 +159,8 @@ MonitoringComplect::~MonitoringComplect()
 bool MonitoringComplect::askYesNo(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(tr("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
+    const YesNoButtons answers = YesNoButtons::Add(box, tr("Да"), tr("Нет"));
+    QPushButton* yes = answers.yes;
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -1,6 +1,7 @@
 #include "zurvcontrolconfig.h"
 
 #include "appstate.h"
+#include "yesnobuttons.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -232,9 +233,8 @@ void ZURVControlConfig::on_pushButton_3_clicked()
     m_currentKeyPath = cellText(tableWidget_2, 1);
     QMessageBox box(QMessageBox::Question, m_titleText, tr("Удалить %1?").arg(m_currentKeyPath), QMessageBox::NoButton,
                     this);
-    QPushButton* yes = box.addButton(tr("Да"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(tr("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
+    const YesNoButtons answers = YesNoButtons::Add(box, tr("Да"), tr("Нет"));
+    QPushButton* yes = answers.yes;
     box.exec();
     if (box.clickedButton() != yes)
         return;
