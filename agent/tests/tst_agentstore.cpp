@@ -266,6 +266,7 @@ void TestAgentStore::malformedPackets_data()
     QTest::newRow("status without its byte") << QByteArray::fromHex("00") << "RECEIVE WRONG PACKET [len=1, code=0] -> from [127.0.0.1]";
     QTest::newRow("session cut") << QByteArray::fromHex("0101000000020000") << "RECEIVE WRONG PACKET [len=8, code=1] -> from [127.0.0.1]";
     QTest::newRow("receivers without text") << QByteArray::fromHex("02") << "RECEIVE WRONG PACKET [len=1, code=2] -> from [127.0.0.1]";
+    QTest::newRow("receiver text runs past the end") << QByteArray::fromHex("0205003130") << "RECEIVE WRONG PACKET [len=5, code=2] -> from [127.0.0.1]";
     QTest::newRow("versions cut") << QByteArray::fromHex("04010000") << "RECEIVE WRONG PACKET [len=4, code=4] -> from [127.0.0.1]";
     QTest::newRow("set without oid") << QByteArray::fromHex("0501") << "RECEIVE WRONG PACKET [len=2, code=5] -> from [127.0.0.1]";
     QTest::newRow("remove without oid clears") << QByteArray::fromHex("0500") << "processDynVar [] - Clear ALL";
