@@ -1747,6 +1747,15 @@ private slots:
             d->show();
             ui->tabsMain->setCurrentWidget(ui->tabReserves);
             CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-reserves.png"));
+            // The two move buttons sit centred under the member list, not under the list and its
+            // up/down column.
+            {
+                const int listCentre = ui->listReserveGroupContent->geometry().center().x();
+                const int pairCentre =
+                    (ui->btReserveMoveToGroup->geometry().left() + ui->btReserveMoveToFree->geometry().right()) / 2;
+                QVERIFY2(qAbs(pairCentre - listCentre) <= 2,
+                         qPrintable(QStringLiteral("%1 vs %2").arg(pairCentre).arg(listCentre)));
+            }
             ui->listReserveGroupContent->setCurrentRow(1);
             QVERIFY(ui->btReserveUp->isEnabled());
             QVERIFY(!ui->btReserveDn->isEnabled());

@@ -131,7 +131,7 @@ void SystemSetupDialog::buildReservesPage()
     moves->addWidget(ui->btReserveMoveToGroup);
     moves->addWidget(ui->btReserveMoveToFree);
     moves->addStretch();
-    grid->addLayout(moves, 2, 0, 1, 2);
+    grid->addLayout(moves, 2, 0);
     grid->addWidget(boldLabel(tr("Доступные терминалы"), "label_18", content), 3, 0, 1, 2);
     ui->listReserveGroupAvailable = makeMemberList(content, "listReserveGroupAvailable", 150);
     grid->addWidget(ui->listReserveGroupAvailable, 4, 0, 1, 2);
