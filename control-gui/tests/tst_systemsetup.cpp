@@ -1755,6 +1755,9 @@ private slots:
                     (ui->btReserveMoveToGroup->geometry().left() + ui->btReserveMoveToFree->geometry().right()) / 2;
                 QVERIFY2(qAbs(pairCentre - listCentre) <= 2,
                          qPrintable(QStringLiteral("%1 vs %2").arg(pairCentre).arg(listCentre)));
+                QCOMPARE(ui->btReserveUp->size(), QSize(30, 30));
+                QCOMPARE(ui->btReserveDn->size(), QSize(30, 30));
+                QCOMPARE(ui->btReserveUp->parentWidget()->width(), 32);
             }
             ui->listReserveGroupContent->setCurrentRow(1);
             QVERIFY(ui->btReserveUp->isEnabled());
