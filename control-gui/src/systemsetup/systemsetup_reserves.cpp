@@ -81,6 +81,7 @@ void SystemSetupDialog::buildReservesPage()
     ui->listReserveGroups->setObjectName(QStringLiteral("listReserveGroups"));
     ui->listReserveGroups->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->listReserveGroups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->listReserveGroups->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->listReserveGroups->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui->listReserveGroups->setUniformItemSizes(true);
     row->addWidget(ui->listReserveGroups);
