@@ -96,6 +96,7 @@ void TerminalEditor::radioChannelBoxChanged(QComboBox* box, int index)
     for (const RadioStationRecord& record : qAsConst(radioStations)) {
         if (id == 0 || record.channelId != id)
             continue;
+        // The tooltip is rich text: names and addresses are escaped so that "<" cannot start markup.
         tip = QStringLiteral("<b><nobr>%1</nobr></b><br><br><b>%2</b> %3<br><b>%4</b> %5:%6")
                   .arg(record.description.toHtmlEscaped(), tr("Номер канала"), QString::number(id), tr("Адрес"),
                        record.remoteAddress.toHtmlEscaped(), QString::number(record.remotePort));

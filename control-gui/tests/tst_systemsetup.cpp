@@ -1747,6 +1747,18 @@ private slots:
             d->show();
             ui->tabsMain->setCurrentWidget(ui->tabReserves);
             CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-reserves.png"));
+            // The two move buttons sit centred under the member list, not under the list and its
+            // up/down column.
+            {
+                const int listCentre = ui->listReserveGroupContent->geometry().center().x();
+                const int pairCentre =
+                    (ui->btReserveMoveToGroup->geometry().left() + ui->btReserveMoveToFree->geometry().right()) / 2;
+                QVERIFY2(qAbs(pairCentre - listCentre) <= 2,
+                         qPrintable(QStringLiteral("%1 vs %2").arg(pairCentre).arg(listCentre)));
+                QCOMPARE(ui->btReserveUp->size(), QSize(30, 30));
+                QCOMPARE(ui->btReserveDn->size(), QSize(30, 30));
+                QCOMPARE(ui->btReserveUp->parentWidget()->width(), 32);
+            }
             ui->listReserveGroupContent->setCurrentRow(1);
             QVERIFY(ui->btReserveUp->isEnabled());
             QVERIFY(!ui->btReserveDn->isEnabled());

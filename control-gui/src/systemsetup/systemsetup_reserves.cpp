@@ -81,6 +81,7 @@ void SystemSetupDialog::buildReservesPage()
     ui->listReserveGroups->setObjectName(QStringLiteral("listReserveGroups"));
     ui->listReserveGroups->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->listReserveGroups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->listReserveGroups->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->listReserveGroups->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui->listReserveGroups->setUniformItemSizes(true);
     row->addWidget(ui->listReserveGroups);
@@ -131,7 +132,7 @@ void SystemSetupDialog::buildReservesPage()
     moves->addWidget(ui->btReserveMoveToGroup);
     moves->addWidget(ui->btReserveMoveToFree);
     moves->addStretch();
-    grid->addLayout(moves, 2, 0, 1, 2);
+    grid->addLayout(moves, 2, 0);
     grid->addWidget(boldLabel(tr("Доступные терминалы"), "label_18", content), 3, 0, 1, 2);
     ui->listReserveGroupAvailable = makeMemberList(content, "listReserveGroupAvailable", 150);
     grid->addWidget(ui->listReserveGroupAvailable, 4, 0, 1, 2);
