@@ -658,6 +658,90 @@ private slots:
         featureSettings.remove(QStringLiteral("ShowGwConfigRestore"));
     }
 
+    // The dialog's own state: the tabs the feature flag leaves and the shared last page, the login
+    // and zoom kept under the address in the field at closing, configChanged only after a change,
+    // and a tab started only by the tab widget's own signal.
+    void peloDialogState()
+    {
+        const QString stored = CguiDbTest::value(*m_db, QStringLiteral("select se_desc from tb_sys_elements"
+                                                                       " where host_id = 710")).toString();
+        auto restore = qScopeGuard([&] {
+            m_db->dbExecute(QStringLiteral("update tb_sys_elements set se_desc = ? where host_id = 710"),
+                            QVariantList{stored});
+            m_db->dbExecute(QStringLiteral("update tb_ip_address set host_ip = ? where host_id = 710"),
+                            QVariantList{m_device});
+            featureSettings.remove(QStringLiteral("ShowGwConfigRestore"));
+        });
+        auto closeBy = [](PeloGwEditor& editor, QPushButton* button) {
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            button->click();
+            QVERIFY(editor.isHidden());
+        };
+
+        featureSettings.insert(QStringLiteral("ShowGwConfigRestore"), false);
+        {
+            QSettings main(mainConfigFile, QSettings::IniFormat);
+            main.setValue(QStringLiteral("PeloGwEditor/LastPage"), 2);
+        }
+        auto editor = std::make_unique<PeloGwEditor>(710, m_db.get(), 4);
+        QSignalSpy changed(editor.get(), &PeloGwEditor::configChanged);
+        const PeloGwEditor::Form& f = editor->form();
+        QCOMPARE(f.tabs->count(), 2);
+        QCOMPARE(f.tabs->currentIndex(), 0);
+        QVERIFY(editor->windowTitle().startsWith(QStringLiteral("ЗУРВ - Параметры ЖУЗ-Ц: ")));
+        f.tabs->setCurrentIndex(1);
+        f.edIPAddress->setText(QStringLiteral("10.0.0.1"));
+        emit editor->webPage()->loginSubmitted(QStringLiteral("login"), QStringLiteral("иван"));
+        closeBy(*editor, f.btClose);
+        editor.reset();
+        QCOMPARE(changed.size(), 0);
+        {
+            QSettings main(mainConfigFile, QSettings::IniFormat);
+            QCOMPARE(main.value(QStringLiteral("PeloGwEditor/LastPage")).toInt(), 1);
+            QCOMPARE(QString::fromUtf8(qUncompress(main.value(QStringLiteral("PeloGwEditor/LN167772161")).toByteArray())),
+                     QStringLiteral("иван"));
+            QVERIFY(!main.contains(QStringLiteral("PeloGwEditor/LN0")));
+            QSettings geo(geoConfigFile, QSettings::IniFormat);
+            QCOMPARE(geo.value(QStringLiteral("PeloGwEditor/Z167772161")).toDouble(), 1.0);
+        }
+        QCOMPARE(SecretStore::readValue(QStringLiteral("PeloGwEditor/LP167772161")), QString());
+        QCOMPARE(CguiDbTest::value(*m_db, QStringLiteral("select host_ip from tb_ip_address where host_id = 710")).toString(),
+                 m_device);
+
+        // OK without a change, then OK with a new name: one configChanged, from the destructor. OK
+        // takes a plain address only, not the fake device's address with its port.
+        QVERIFY(m_db->dbExecute(QStringLiteral("update tb_ip_address set host_ip = '127.0.0.1' where host_id = 710")));
+        for (const bool rename : {false, true}) {
+            editor = std::make_unique<PeloGwEditor>(710, m_db.get(), 36);
+            QSignalSpy accepted(editor.get(), &PeloGwEditor::configChanged);
+            if (rename)
+                editor->form().edDescription->setPlainText(QStringLiteral("Пело 2"));
+            closeBy(*editor, editor->form().btOk);
+            QCOMPARE(accepted.size(), 0);
+            editor.reset();
+            QCOMPARE(accepted.size(), rename ? 1 : 0);
+            if (rename)
+                QCOMPARE(accepted.first(), (QVariantList{710, QVariant::fromValue(quint8(2))}));
+        }
+
+        // A direct call is no tab switch; the tab widget's signal reads the current configuration.
+        QVERIFY(m_db->dbExecute(QStringLiteral("update or insert into tb_gw_configs (host_id) values (710)"
+                                               " matching (host_id)")));
+        featureSettings.insert(QStringLiteral("ShowGwConfigRestore"), true);
+        {
+            QSettings main(mainConfigFile, QSettings::IniFormat);
+            main.setValue(QStringLiteral("PeloGwEditor/LastPage"), 0);
+        }
+        editor = std::make_unique<PeloGwEditor>(710, m_db.get(), 4);
+        QCOMPARE(editor->form().tabs->count(), 3);
+        QVERIFY(QMetaObject::invokeMethod(editor.get(), "mainTabs_currentChanged", Q_ARG(int, 2)));
+        QCOMPARE(editor->form().lineEdit[0]->text(), QString());
+        editor->form().tabs->setCurrentIndex(2);
+        QCOMPARE(editor->form().lineEdit[0]->text(), QStringLiteral("710"));
+        editor.reset();
+    }
+
 private:
     void setDefaultPairs()
     {

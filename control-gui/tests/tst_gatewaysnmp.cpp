@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -116,6 +117,7 @@ private slots:
     void pibPattern();
     void buttonAndPibStatus_data();
     void buttonAndPibStatus();
+    void buttonPanelTables();
     void pibTableEditAndPaint();
 
 private:
@@ -1420,6 +1422,61 @@ void TestGatewaySnmp::buttonAndPibStatus()
         QVERIFY(!index.data(Qt::DisplayRole).isValid());
     }
     QCOMPARE(index.data(Qt::ToolTipRole).toString(), tooltip);
+}
+
+// The button panel configuration table: the crate position and the Enable box open no editor,
+// the box toggles by a release of any button only while "editable"; both tables have their
+// widths, past the last column 90 for the configuration and 70 for the status.
+void TestGatewaySnmp::buttonPanelTables()
+{
+    ECBtnTableModel config;
+    QList<QStandardItem*> row;
+    for (const char* value : {"3", "2", "1", "16", "ff 00", "x"})
+        row << new QStandardItem(QString::fromLatin1(value));
+    config.appendRow(row);
+    QCOMPARE(config.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QStringLiteral("Порт ЛКИ к которому подключена панель"));
+    QVERIFY(!config.headerData(5, Qt::Horizontal).isValid());
+    const QModelIndex enable = config.index(0, 2);
+    QCOMPARE(enable.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(!enable.data().isValid());
+    QCOMPARE(enable.data(Qt::ToolTipRole).toString(), QStringLiteral("1"));
+
+    BtnTableItemDelegate delegate;
+    QWidget parent;
+    QStyleOptionViewItem option;
+    QVERIFY(!delegate.createEditor(&parent, option, config.index(0, 0)));
+    QVERIFY(!delegate.createEditor(&parent, option, enable));
+    QVERIFY(qobject_cast<QLineEdit*>(delegate.createEditor(&parent, option, config.index(0, 1))));
+    const auto release = [&](const QModelIndex& index, Qt::MouseButton button) {
+        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(40, 2), button, Qt::NoButton, Qt::NoModifier);
+        return delegate.editorEvent(&event, &config, option, index);
+    };
+    QVERIFY(!release(enable, Qt::LeftButton));
+    QCOMPARE(enable.data(Qt::EditRole).toString(), QStringLiteral("1"));
+    delegate.setProperty("editable", true);
+    QVERIFY(release(enable, Qt::RightButton));
+    QCOMPARE(enable.data(Qt::EditRole), QVariant(0));
+    QVERIFY(release(enable, Qt::MiddleButton));
+    QCOMPARE(enable.data(Qt::EditRole), QVariant(1));
+    QVERIFY(!release(config.index(0, 1), Qt::LeftButton));
+    QCOMPARE(config.index(0, 1).data(Qt::EditRole).toString(), QStringLiteral("2"));
+    QList<int> widths;
+    for (int c = 0; c < 6; ++c)
+        widths << delegate.sizeHint(option, config.index(0, c)).width();
+    QCOMPARE(widths, (QList<int>{60, 60, 90, 100, 300, 90}));
+
+    ECBtnStatusTableModel status;
+    row.clear();
+    for (int c = 0; c < 10; ++c)
+        row << new QStandardItem(QStringLiteral("0"));
+    status.appendRow(row);
+    BtnStatusTableItemDelegate statusDelegate;
+    widths.clear();
+    for (int c = 0; c < 10; ++c)
+        widths << statusDelegate.sizeHint(option, status.index(0, c)).width();
+    QCOMPARE(widths, (QList<int>{60, 120, 70, 70, 70, 70, 70, 70, 70, 70}));
+    QCOMPARE(status.index(0, 9).data().toString(), QStringLiteral("0"));
 }
 
 void TestGatewaySnmp::pibTableEditAndPaint()

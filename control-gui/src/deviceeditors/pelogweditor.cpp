@@ -455,7 +455,11 @@ void PeloGwEditor::on_btIPAddressCheck_clicked()
 
 void PeloGwEditor::mainTabs_currentChanged(int newTab)
 {
-    QWidget* tab = ui.tabs->widget(newTab);
+    // Only the tab widget's own signal starts a tab.
+    auto* tabs = qobject_cast<QTabWidget*>(sender());
+    if (!tabs)
+        return;
+    QWidget* tab = tabs->widget(newTab);
     if (tab == ui.tabWeb) {
         if (ui.widgetWeb->clicks() == 0)
             ui.widgetWeb->animateReload();
