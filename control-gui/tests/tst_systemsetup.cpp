@@ -578,11 +578,20 @@ private slots:
                     "if (new.custom_caller = 'boom') then exception e_test_refused; end"));
         // Types without a stored picture still get their icon in the element menu.
         QVERIFY(run("update tb_sys_element_types set se_type_icon = null"));
+        QVERIFY(value("select host_id from add_sys_element('10.1.1.30', 3, 'Шлюз 1')").toInt() > 0);
         QVariant sao;
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { sao = o->property("saochanged"); });
         Ui_SystemSetupDialog* ui = d->form();
         QCOMPARE(ui->listAlarmPaths->count(), 3);
+        // The buttons beside the paths show their pictures only but carry their names as text.
+        for (QToolButton* b : {ui->btAlarmListCheckAll, ui->btAlarmListCheckNone, ui->btAlarmExternalAdd,
+                               ui->btAlarmExternalDel}) {
+            QCOMPARE(b->text(), b->toolTip());
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        }
+        QCOMPARE(ui->btAlarmListCheckAll->text(), QStringLiteral("Отметить всех"));
+        QCOMPARE(ui->btAlarmExternalDel->text(), QStringLiteral("Удалить внешнего абонента"));
         QTRY_VERIFY(!ui->gbAlarmEdit->isEnabled());
         ui->btAlarmAdd->click();
         QCOMPARE(ui->listAlarms->count(), 1);
@@ -652,6 +661,28 @@ private slots:
                 element = a;
         QVERIFY(element);
         QVERIFY(!element->icon().isNull());
+        // Each device category has one entry, in the element list's order: both kinds of
+        // position (types 1 and 16, far apart by id) under one "Терминалы".
+        QMenu* elementMenu = qobject_cast<QMenu*>(element->parent());
+        QVERIFY(elementMenu && elementMenu->parent());
+        QMenu* root = qobject_cast<QMenu*>(elementMenu->parent()->parent());
+        QVERIFY(root);
+        QCOMPARE(root->title(), ui->btAlarmExternalAddSe->toolTip());
+        QStringList categories;
+        QMenu* terminals = nullptr;
+        for (QAction* a : root->actions()) {
+            if (!a->menu() || !a->isVisible())
+                continue;
+            categories << a->text();
+            if (a->text() == QStringLiteral("Терминалы"))
+                terminals = a->menu();
+        }
+        QCOMPARE(categories, (QStringList{"Терминалы", "Шлюзы, регистраторы"}));
+        QStringList terminalTypes;
+        for (QAction* a : terminals->actions())
+            terminalTypes << a->text();
+        QCOMPARE(terminalTypes, column("select se_type_desc from tb_sys_element_types where se_type_id in (1, 16) "
+                                       "order by se_type_desc"));
         element->trigger();
         QCOMPARE(ui->listAlarmPaths->currentItem()->toolTip(), QStringLiteral("sip:10.1.1.23"));
         QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=? and custom_address='sip:10.1.1.23'", {alarm})

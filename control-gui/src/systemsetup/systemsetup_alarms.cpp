@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 #include <cmath>
@@ -315,6 +316,10 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->btAlarmExternalAddSe = makeSetupToolButton(paths, "btAlarmExternalAddSe", QString(), ":/images/adddevice.png", 0,
                                                    28, QStyle::SP_ComputerIcon);
     ui->btAlarmExternalAddSe->setToolTip(tr("Добавить внешнего абонента на базе данных системного объекта"));
+    // Icon only in the narrow column; the text names the button to a screen reader.
+    for (QToolButton* b : {ui->btAlarmListCheckAll, ui->btAlarmListCheckNone, ui->btAlarmExternalAdd,
+                           ui->btAlarmExternalDel})
+        b->setText(b->toolTip());
     for (QWidget* w : {ui->btAlarmListCheckAll, ui->btAlarmListCheckNone, ui->btAlarmExternalAdd,
                        ui->btAlarmExternalAddResource, ui->btAlarmExternalAddSe, ui->btAlarmExternalDel})
         buttons->addWidget(w);
@@ -805,6 +810,10 @@ void SystemSetupDialog::buildAlarmElementMenu()
         }
         delete q;
     }
+    // In the element list's order (device category, then name): a category starts a new entry
+    // whenever it changes, so an order by id split "Терминалы" in two (types 1 and 16).
+    std::stable_sort(types.begin(), types.end(),
+                     [](const Type& a, const Type& b) { return lessByCategoryAndName(a.id, a.name, b.id, b.name); });
     QMenu* category = nullptr;
     QMenu* other = nullptr;
     int lastCategory = -1;
