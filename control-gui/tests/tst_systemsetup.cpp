@@ -1669,6 +1669,17 @@ private slots:
         QCOMPARE(ui->listEMButtons->count(), 1);
         QCOMPARE(column("select button_id from tb_emerg_scnbuttons where scenario_id=?", {scenario}),
                  QStringList{QString::number(second)});
+        // The row left in the deleted one's place is shown; deleting the last leaves the editor empty.
+        QCOMPARE(ui->listEMButtons->currentRow(), 0);
+        QVERIFY(ui->listEMButtons->currentItem()->isSelected());
+        QCOMPARE(ui->edEMBtnName->toPlainText(), QStringLiteral("Пожарные2"));
+        QVERIFY(ui->gbEMButtonParams->isEnabled());
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btEMButtonDel->click();
+        QCOMPARE(ui->listEMButtons->count(), 0);
+        QVERIFY(!ui->gbEMButtonParams->isEnabled());
+        QCOMPARE(ui->edEMBtnName->toPlainText(), QString());
+        QCOMPARE(ui->edEMBtnAddr->text(), QString());
     }
 
     // Generated names skip taken ones; passwords are digests; names with list separators are refused.
