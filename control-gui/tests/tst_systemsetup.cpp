@@ -592,6 +592,13 @@ private slots:
         }
         QCOMPARE(ui->btAlarmListCheckAll->text(), QStringLiteral("Отметить всех"));
         QCOMPARE(ui->btAlarmExternalDel->text(), QStringLiteral("Удалить внешнего абонента"));
+        // The paths flow into columns and scroll smoothly both ways; the caller field tells what
+        // an empty caller means.
+        QVERIFY(ui->listAlarmPaths->isWrapping());
+        QCOMPARE(ui->listAlarmPaths->horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);
+        QCOMPARE(ui->listAlarmPaths->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+        QVERIFY(Qt::mightBeRichText(ui->edAlarmExternalCaller->toolTip()));
+        QVERIFY(ui->edAlarmExternalCaller->toolTip().contains(QStringLiteral("АОН по умолчанию")));
         QTRY_VERIFY(!ui->gbAlarmEdit->isEnabled());
         ui->btAlarmAdd->click();
         QCOMPARE(ui->listAlarms->count(), 1);

@@ -292,6 +292,8 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->listAlarmPaths->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->listAlarmPaths->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->listAlarmPaths->setIconSize(QSize(16, 16));
+    ui->listAlarmPaths->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ui->listAlarmPaths->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui->listAlarmPaths->setFlow(QListView::TopToBottom);
     ui->listAlarmPaths->setWrapping(true);
     ui->listAlarmPaths->setResizeMode(QListView::Adjust);
@@ -340,6 +342,9 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->edAlarmExternalCaller = new QLineEdit(ui->pAlarmExternal);
     ui->edAlarmExternalCaller->setObjectName(QStringLiteral("edAlarmExternalCaller"));
     ui->edAlarmExternalCaller->setFont(mono);
+    ui->edAlarmExternalCaller->setToolTip(
+        tr("<p>Номер, передаваемый абоненту в вызове.</p>"
+           "<p>Если поле не заполнено, используется <b>АОН по умолчанию</b> вызывающего терминала.</p>"));
     // Wide enough for a whole name and a whole address such as "sip:123@192.168.12.1".
     ui->edAlarmExternalName->setMinimumWidth(ui->edAlarmExternalName->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 16);
     for (QLineEdit* e : {ui->edAlarmExternalAddress, ui->edAlarmExternalCaller})
