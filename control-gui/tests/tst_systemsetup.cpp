@@ -813,6 +813,32 @@ private slots:
         QCOMPARE(d.property("saochanged"), QVariant(true));
     }
 
+    // A clone the database refuses changes nothing and marks nothing; cloning a scenario that
+    // another station deleted meanwhile shows the list without it.
+    void alarmClone()
+    {
+        featureSettings.insert("ShowSao", true);
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration) values ('Пожар', -1)"));
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration) values ('Тревога', -1)"));
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_clone for tb_alarms before insert as begin exception e_test_refused; end"));
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        QCOMPARE(ui->listAlarms->count(), 2);
+        ui->listAlarms->setCurrentItem(listItem(ui->listAlarms, "Пожар"));
+        ui->btAlarmClone->click();
+        QCOMPARE(ui->listAlarms->count(), 2);
+        QCOMPARE(value("select count(*) from tb_alarms").toInt(), 2);
+        QCOMPARE(d.property("saochanged"), QVariant(false));
+        ui->listAlarms->setCurrentItem(listItem(ui->listAlarms, "Тревога"));
+        QVERIFY(run("delete from tb_alarms where alarm_name = 'Тревога'"));
+        ui->btAlarmClone->click();
+        QCOMPARE(ui->listAlarms->count(), 1);
+        QCOMPARE(ui->listAlarms->item(0)->text(), QStringLiteral("Пожар"));
+        QCOMPARE(value("select count(*) from tb_alarms").toInt(), 1);
+        QCOMPARE(d.property("saochanged"), QVariant(true));
+    }
+
     // The library buttons of the alarm page: a file chosen in the library becomes the alarm's
     // message; a cancelled library keeps the signal and still shows the files added meanwhile.
     void alarmVoiceLibrary()

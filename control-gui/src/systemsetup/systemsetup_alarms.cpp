@@ -989,21 +989,25 @@ void SystemSetupDialog::on_btAlarmClone_clicked()
     QListWidgetItem* alarm = ui->listAlarms->currentItem();
     if (!alarm)
         return;
-    bool cloned = false;
+    // An answer (also -1: the scenario was deleted elsewhere) reloads the list, which then shows
+    // what is stored; a refused statement leaves page and mark as they were.
+    bool answered = false;
     if (db->dbBeginTransaction()) {
-        setProperty("saochanged", true);
         if (QSqlQuery* q = db->dbExec(QStringLiteral("select * from add_alarm_clone(?,null)"),
                                       QVariantList{alarm->data(Qt::UserRole)})) {
-            cloned = q->next() && !q->value(0).isNull() && q->value(0).toInt() > 0;
+            answered = q->next() && !q->value(0).isNull();
             delete q;
         }
-        if (!(cloned && db->dbCommit())) {
-            cloned = false;
+        // Marked before the commit: a commit that reports a failure may still have been applied.
+        if (answered)
+            setProperty("saochanged", true);
+        if (!(answered && db->dbCommit())) {
+            answered = false;
             if (db->db.isOpen())
                 db->dbRollback();
         }
     }
-    if (!cloned)
+    if (!answered)
         return;
     loadAlarms(INT_MAX);
 }
