@@ -600,9 +600,16 @@ private slots:
         QVERIFY(Qt::mightBeRichText(ui->edAlarmExternalCaller->toolTip()));
         QVERIFY(ui->edAlarmExternalCaller->toolTip().contains(QStringLiteral("АОН по умолчанию")));
         QTRY_VERIFY(!ui->gbAlarmEdit->isEnabled());
+        const QString grey = buttonGradientStyle(Qt::lightGray, Qt::lightGray, Qt::lightGray);
+        QCOMPARE(ui->btAlarmButtonColor->styleSheet(), grey);
+        QCOMPARE(ui->btAlarmButtonTextColor->styleSheet(), grey);
         ui->btAlarmAdd->click();
         QCOMPARE(ui->listAlarms->count(), 1);
         QVERIFY(ui->gbAlarmEdit->isEnabled());
+        // A new scenario has no colours stored: a red button with white text.
+        QCOMPARE(ui->btAlarmButtonColor->styleSheet(),
+                 buttonGradientStyle(QColor("#ff0000").lighter(160), QColor("#ff0000"), Qt::white));
+        QCOMPARE(ui->btAlarmButtonTextColor->styleSheet(), buttonGradientStyle(Qt::white, Qt::white, Qt::white));
         QCOMPARE(ui->edAlarmName->text(), QStringLiteral("Оповещение"));
         const int alarm = ui->listAlarms->currentItem()->data(Qt::UserRole).toInt();
         QTest::keyClicks(ui->edAlarmName, " 1");

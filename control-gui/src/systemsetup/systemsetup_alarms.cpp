@@ -567,7 +567,9 @@ void SystemSetupDialog::styleAlarmColourButtons(bool enabled)
 {
     const QColor background = enabled ? ui->btAlarmButtonColor->property("clr").value<QColor>() : QColor(Qt::lightGray);
     const QColor text = enabled ? ui->btAlarmButtonTextColor->property("clr").value<QColor>() : QColor(Qt::lightGray);
-    ui->btAlarmButtonColor->setStyleSheet(buttonGradientStyle(background.lighter(160), background, text));
+    // Without a scenario both buttons are plain light grey, the gradient's top too.
+    ui->btAlarmButtonColor->setStyleSheet(
+        buttonGradientStyle(enabled ? background.lighter(160) : background, background, text));
     ui->btAlarmButtonTextColor->setStyleSheet(buttonGradientStyle(text, text, text));
 }
 
