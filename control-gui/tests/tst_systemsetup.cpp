@@ -579,15 +579,38 @@ private slots:
                     "if (new.custom_caller = 'boom') then exception e_test_refused; end"));
         // Types without a stored picture still get their icon in the element menu.
         QVERIFY(run("update tb_sys_element_types set se_type_icon = null"));
+        QVERIFY(value("select host_id from add_sys_element('10.1.1.30', 3, 'Шлюз 1')").toInt() > 0);
         QVariant sao;
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { sao = o->property("saochanged"); });
         Ui_SystemSetupDialog* ui = d->form();
         QCOMPARE(ui->listAlarmPaths->count(), 3);
+        // The buttons beside the paths show their pictures only but carry their names as text.
+        for (QToolButton* b : {ui->btAlarmListCheckAll, ui->btAlarmListCheckNone, ui->btAlarmExternalAdd,
+                               ui->btAlarmExternalDel}) {
+            QCOMPARE(b->text(), b->toolTip());
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        }
+        QCOMPARE(ui->btAlarmListCheckAll->text(), QStringLiteral("Отметить всех"));
+        QCOMPARE(ui->btAlarmExternalDel->text(), QStringLiteral("Удалить внешнего абонента"));
+        // The paths flow into columns and scroll smoothly both ways; the caller field tells what
+        // an empty caller means.
+        QVERIFY(ui->listAlarmPaths->isWrapping());
+        QCOMPARE(ui->listAlarmPaths->horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);
+        QCOMPARE(ui->listAlarmPaths->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+        QVERIFY(Qt::mightBeRichText(ui->edAlarmExternalCaller->toolTip()));
+        QVERIFY(ui->edAlarmExternalCaller->toolTip().contains(QStringLiteral("АОН по умолчанию")));
         QTRY_VERIFY(!ui->gbAlarmEdit->isEnabled());
+        const QString grey = buttonGradientStyle(Qt::lightGray, Qt::lightGray, Qt::lightGray);
+        QCOMPARE(ui->btAlarmButtonColor->styleSheet(), grey);
+        QCOMPARE(ui->btAlarmButtonTextColor->styleSheet(), grey);
         ui->btAlarmAdd->click();
         QCOMPARE(ui->listAlarms->count(), 1);
         QVERIFY(ui->gbAlarmEdit->isEnabled());
+        // A new scenario has no colours stored: a red button with white text.
+        QCOMPARE(ui->btAlarmButtonColor->styleSheet(),
+                 buttonGradientStyle(QColor("#ff0000").lighter(160), QColor("#ff0000"), Qt::white));
+        QCOMPARE(ui->btAlarmButtonTextColor->styleSheet(), buttonGradientStyle(Qt::white, Qt::white, Qt::white));
         QCOMPARE(ui->edAlarmName->text(), QStringLiteral("Оповещение"));
         const int alarm = ui->listAlarms->currentItem()->data(Qt::UserRole).toInt();
         QTest::keyClicks(ui->edAlarmName, " 1");
@@ -653,6 +676,28 @@ private slots:
                 element = a;
         QVERIFY(element);
         QVERIFY(!element->icon().isNull());
+        // Each device category has one entry, in the element list's order: both kinds of
+        // position (types 1 and 16, far apart by id) under one "Терминалы".
+        QMenu* elementMenu = qobject_cast<QMenu*>(element->parent());
+        QVERIFY(elementMenu && elementMenu->parent());
+        QMenu* root = qobject_cast<QMenu*>(elementMenu->parent()->parent());
+        QVERIFY(root);
+        QCOMPARE(root->title(), ui->btAlarmExternalAddSe->toolTip());
+        QStringList categories;
+        QMenu* terminals = nullptr;
+        for (QAction* a : root->actions()) {
+            if (!a->menu() || !a->isVisible())
+                continue;
+            categories << a->text();
+            if (a->text() == QStringLiteral("Терминалы"))
+                terminals = a->menu();
+        }
+        QCOMPARE(categories, (QStringList{"Терминалы", "Шлюзы, регистраторы"}));
+        QStringList terminalTypes;
+        for (QAction* a : terminals->actions())
+            terminalTypes << a->text();
+        QCOMPARE(terminalTypes, column("select se_type_desc from tb_sys_element_types where se_type_id in (1, 16) "
+                                       "order by se_type_desc"));
         element->trigger();
         QCOMPARE(ui->listAlarmPaths->currentItem()->toolTip(), QStringLiteral("sip:10.1.1.23"));
         QCOMPARE(value("select count(*) from tb_alarm_paths where alarm_id=? and custom_address='sip:10.1.1.23'", {alarm})
@@ -773,6 +818,32 @@ private slots:
         QVERIFY2(m_seen.at(1).contains("refused by test"), qPrintable(m_seen.at(1)));
         QCOMPARE(ui->edAlarmName->text(), QStringLiteral("Пожар"));
         QCOMPARE(value("select alarm_name from tb_alarms").toString(), QStringLiteral("Пожар"));
+        QCOMPARE(d.property("saochanged"), QVariant(true));
+    }
+
+    // A clone the database refuses changes nothing and marks nothing; cloning a scenario that
+    // another station deleted meanwhile shows the list without it.
+    void alarmClone()
+    {
+        featureSettings.insert("ShowSao", true);
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration) values ('Пожар', -1)"));
+        QVERIFY(run("insert into tb_alarms (alarm_name, signal_duration) values ('Тревога', -1)"));
+        QVERIFY(run("create exception e_test_refused 'refused by test'"));
+        QVERIFY(run("create trigger t_test_clone for tb_alarms before insert as begin exception e_test_refused; end"));
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        QCOMPARE(ui->listAlarms->count(), 2);
+        ui->listAlarms->setCurrentItem(listItem(ui->listAlarms, "Пожар"));
+        ui->btAlarmClone->click();
+        QCOMPARE(ui->listAlarms->count(), 2);
+        QCOMPARE(value("select count(*) from tb_alarms").toInt(), 2);
+        QCOMPARE(d.property("saochanged"), QVariant(false));
+        ui->listAlarms->setCurrentItem(listItem(ui->listAlarms, "Тревога"));
+        QVERIFY(run("delete from tb_alarms where alarm_name = 'Тревога'"));
+        ui->btAlarmClone->click();
+        QCOMPARE(ui->listAlarms->count(), 1);
+        QCOMPARE(ui->listAlarms->item(0)->text(), QStringLiteral("Пожар"));
+        QCOMPARE(value("select count(*) from tb_alarms").toInt(), 1);
         QCOMPARE(d.property("saochanged"), QVariant(true));
     }
 
@@ -1641,6 +1712,17 @@ private slots:
         QCOMPARE(ui->listEMButtons->count(), 1);
         QCOMPARE(column("select button_id from tb_emerg_scnbuttons where scenario_id=?", {scenario}),
                  QStringList{QString::number(second)});
+        // The row left in the deleted one's place is shown; deleting the last leaves the editor empty.
+        QCOMPARE(ui->listEMButtons->currentRow(), 0);
+        QVERIFY(ui->listEMButtons->currentItem()->isSelected());
+        QCOMPARE(ui->edEMBtnName->toPlainText(), QStringLiteral("Пожарные2"));
+        QVERIFY(ui->gbEMButtonParams->isEnabled());
+        onModal([](QWidget* box) { answer(box, QStringLiteral("Да")); });
+        ui->btEMButtonDel->click();
+        QCOMPARE(ui->listEMButtons->count(), 0);
+        QVERIFY(!ui->gbEMButtonParams->isEnabled());
+        QCOMPARE(ui->edEMBtnName->toPlainText(), QString());
+        QCOMPARE(ui->edEMBtnAddr->text(), QString());
     }
 
     // Generated names skip taken ones; passwords are digests; names with list separators are refused.

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QToolBox>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -294,6 +295,59 @@ private slots:
             QCOMPARE(pageOf(w), page);
             const QString mismatch = propertyMismatch(w, props);
             QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        }
+    }
+
+    // Long option help is rich text, which a tool tip wraps; a plain text would run across the
+    // screen on one line.
+    void richToolTips_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const QString busyOnly = QStringLiteral("Параметр актуален только в случае активности соответствующего параметра "
+                                                "для индикации занятости.");
+        const QString endless = QStringLiteral("При значении = 0, ждать ответа на вызов бесконечно");
+        const QString redial = QStringLiteral("Данный параметр применяется, например, при работе функции Автодозвон.");
+        const QString indication = QStringLiteral("При значении = 0, индикация может быть сброшена только кнопкой ОТБОЙ "
+                                                  "или осуществлением исходящего вызова по кнопке с индикацией");
+        const QString radioPrio = QStringLiteral("Данный параметр применяется в случае когда у используемой для выхода в "
+                                                 "эфир Радио-кнопки не настроено своё значение приоритета тангенты.");
+        const QPair<const char*, QString> rows[] = {
+            {"cbSilentGgsOnGgs", busyOnly},
+            {"edAnswerTimeout", endless},
+            {"edAnswerTimeoutRedial", endless},
+            {"edBusyPause", redial},
+            {"lBusyPause", redial},
+            {"cbPrioCallAnswer", QStringLiteral("Параметр имеет смысл только при активной опции Блокировка входящих "
+                                                "вызовов при наличии активного ГГС соединения.")},
+            {"edMissedIndicationTimeout", indication},
+            {"edRejectedIndicationTimeout", indication},
+            {"cbRejectedIndication",
+             QStringLiteral("Автоматически отклоненные входящие вызовы - вызовы которые были отклонены без участия "
+                            "диспетчера, например при работе таких функций как Блокировка входящих вызовов при наличии "
+                            "активного ГГС соединения, Блокировка входящих вызовов ГГС при активной передаче по РСТ и т.п..")},
+            {"cbSilentGgsOnRadioRx", busyOnly},
+            {"cbSilentGgsOnRadioPtt", busyOnly},
+            {"cbRadioPrioDefault", radioPrio},
+            {"lRadioPrioDefault", radioPrio},
+            {"edMaxCallDuration",
+             QStringLiteral("При достижении максимальной продолжительности, активные соединения будут автоматически "
+                            "разорваны.\nПри значении = 0, активные соединения никогда не будут разрываться автоматически.")},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.first) << QString::fromLatin1(row.first) << row.second;
+    }
+    void richToolTips()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        for (QWidget* form : {static_cast<QWidget*>(m_compiled.get()), m_loaded.get()}) {
+            auto* w = form->findChild<QWidget*>(name);
+            QVERIFY2(w, qPrintable(name));
+            QVERIFY2(Qt::mightBeRichText(w->toolTip()), qPrintable(w->toolTip()));
+            QTextDocument shown;
+            shown.setHtml(w->toolTip());
+            QCOMPARE(shown.toPlainText(), text);
         }
     }
 

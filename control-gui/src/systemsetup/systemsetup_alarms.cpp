@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 #include <cmath>
@@ -291,6 +292,8 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->listAlarmPaths->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->listAlarmPaths->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->listAlarmPaths->setIconSize(QSize(16, 16));
+    ui->listAlarmPaths->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ui->listAlarmPaths->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui->listAlarmPaths->setFlow(QListView::TopToBottom);
     ui->listAlarmPaths->setWrapping(true);
     ui->listAlarmPaths->setResizeMode(QListView::Adjust);
@@ -315,6 +318,10 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->btAlarmExternalAddSe = makeSetupToolButton(paths, "btAlarmExternalAddSe", QString(), ":/images/adddevice.png", 0,
                                                    28, QStyle::SP_ComputerIcon);
     ui->btAlarmExternalAddSe->setToolTip(tr("Добавить внешнего абонента на базе данных системного объекта"));
+    // Icon only in the narrow column; the text names the button to a screen reader.
+    for (QToolButton* b : {ui->btAlarmListCheckAll, ui->btAlarmListCheckNone, ui->btAlarmExternalAdd,
+                           ui->btAlarmExternalDel})
+        b->setText(b->toolTip());
     for (QWidget* w : {ui->btAlarmListCheckAll, ui->btAlarmListCheckNone, ui->btAlarmExternalAdd,
                        ui->btAlarmExternalAddResource, ui->btAlarmExternalAddSe, ui->btAlarmExternalDel})
         buttons->addWidget(w);
@@ -335,6 +342,9 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->edAlarmExternalCaller = new QLineEdit(ui->pAlarmExternal);
     ui->edAlarmExternalCaller->setObjectName(QStringLiteral("edAlarmExternalCaller"));
     ui->edAlarmExternalCaller->setFont(mono);
+    ui->edAlarmExternalCaller->setToolTip(
+        tr("<p>Номер, передаваемый абоненту в вызове.</p>"
+           "<p>Если поле не заполнено, используется <b>АОН по умолчанию</b> вызывающего терминала.</p>"));
     // Wide enough for a whole name and a whole address such as "sip:123@192.168.12.1".
     ui->edAlarmExternalName->setMinimumWidth(ui->edAlarmExternalName->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 16);
     for (QLineEdit* e : {ui->edAlarmExternalAddress, ui->edAlarmExternalCaller})
@@ -557,7 +567,9 @@ void SystemSetupDialog::styleAlarmColourButtons(bool enabled)
 {
     const QColor background = enabled ? ui->btAlarmButtonColor->property("clr").value<QColor>() : QColor(Qt::lightGray);
     const QColor text = enabled ? ui->btAlarmButtonTextColor->property("clr").value<QColor>() : QColor(Qt::lightGray);
-    ui->btAlarmButtonColor->setStyleSheet(buttonGradientStyle(background.lighter(160), background, text));
+    // Without a scenario both buttons are plain light grey, the gradient's top too.
+    ui->btAlarmButtonColor->setStyleSheet(
+        buttonGradientStyle(enabled ? background.lighter(160) : background, background, text));
     ui->btAlarmButtonTextColor->setStyleSheet(buttonGradientStyle(text, text, text));
 }
 
@@ -805,6 +817,10 @@ void SystemSetupDialog::buildAlarmElementMenu()
         }
         delete q;
     }
+    // In the element list's order (device category, then name): a category starts a new entry
+    // whenever it changes, so an order by id split "Терминалы" in two (types 1 and 16).
+    std::stable_sort(types.begin(), types.end(),
+                     [](const Type& a, const Type& b) { return lessByCategoryAndName(a.id, a.name, b.id, b.name); });
     QMenu* category = nullptr;
     QMenu* other = nullptr;
     int lastCategory = -1;
@@ -975,21 +991,25 @@ void SystemSetupDialog::on_btAlarmClone_clicked()
     QListWidgetItem* alarm = ui->listAlarms->currentItem();
     if (!alarm)
         return;
-    bool cloned = false;
+    // An answer (also -1: the scenario was deleted elsewhere) reloads the list, which then shows
+    // what is stored; a refused statement leaves page and mark as they were.
+    bool answered = false;
     if (db->dbBeginTransaction()) {
-        setProperty("saochanged", true);
         if (QSqlQuery* q = db->dbExec(QStringLiteral("select * from add_alarm_clone(?,null)"),
                                       QVariantList{alarm->data(Qt::UserRole)})) {
-            cloned = q->next() && !q->value(0).isNull() && q->value(0).toInt() > 0;
+            answered = q->next() && !q->value(0).isNull();
             delete q;
         }
-        if (!(cloned && db->dbCommit())) {
-            cloned = false;
+        // Marked before the commit: a commit that reports a failure may still have been applied.
+        if (answered)
+            setProperty("saochanged", true);
+        if (!(answered && db->dbCommit())) {
+            answered = false;
             if (db->db.isOpen())
                 db->dbRollback();
         }
     }
-    if (!cloned)
+    if (!answered)
         return;
     loadAlarms(INT_MAX);
 }
