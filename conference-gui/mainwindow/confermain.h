@@ -165,6 +165,7 @@ protected:
     bool incomingAlarmEndsOwnAlarmCalls() const override { return false; }
     // The conference position has no generator state file.
     bool storesGeneratorStates() const override { return false; }
+    bool readsAlarmButtonColours() const override { return false; }
     bool restoreSkipsUnavailableRadios() const override { return false; }
     int privateBssGroupGap() const override { return 0; }
     bool indirectChannelBeforePanel() const override { return true; }

@@ -2773,7 +2773,7 @@ void TestConferenceGui::toolbarIndicatorsFollowCalls()
 // reserve group last.
 void TestConferenceGui::sectionReloads()
 {
-    QVERIFY(StartWithForm(plainForm(panelBody, {{"alarms", "7|Fire|30,x|Bad|1,9|Two"},
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"alarms", "7|Fire|30|0|#3060c0:#ffffff,x|Bad|1,9|Two"},
                                                 {"alarmpaths", "7=3|Tower|sip:tw@10.0.0.50|1|1||12345678901=x"},
                                                 {"sips", "sip:a@h,,sip:b@h"},
                                                 {"indirectchannels", "12,12,13"},
@@ -2783,6 +2783,8 @@ void TestConferenceGui::sectionReloads()
     QCOMPARE(fire->alarmName, QStringLiteral("Fire"));
     QCOMPARE(fire->signalDuration, 30);
     QCOMPARE(fire->signalFileId, 0);
+    QCOMPARE(fire->voiceFileId, 0);
+    QVERIFY2(fire->buttonColor.isEmpty(), qPrintable(fire->buttonColor));
     QCOMPARE(fire->paths.size(), 1);
     QCOMPARE(m_window->alarmList()->size(), 1);
     QCOMPARE(m_window->ownSipAddresses, QStringList({"sip:a@h", "sip:b@h", ""}));

@@ -692,6 +692,9 @@ protected:
     // Whether generator states are kept in the generator state file ("Debug/SaveGeneratorState");
     // the conference window keeps none.
     virtual bool storesGeneratorStates() const { return m_saveGeneratorState; }
+    // Whether the alarm definitions' button colours are read; the conference window's alarm
+    // buttons keep the style sheet's colours.
+    virtual bool readsAlarmButtonColours() const { return true; }
     // Whether the radio restore passes over a radio whose called party is unavailable; the
     // conference window clicks it all the same, and its receive or transmit click refuses it.
     virtual bool restoreSkipsUnavailableRadios() const { return true; }

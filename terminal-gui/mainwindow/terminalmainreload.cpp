@@ -410,7 +410,8 @@ void TerminalMain::reloadSaoConfig()
         alarm.alarmName = fields.at(1);
         alarm.signalDuration = number(fields, 2);
         alarm.signalFileId = number(fields, 3);
-        alarm.buttonColor = fields.value(4);
+        if (readsAlarmButtonColours())
+            alarm.buttonColor = fields.value(4);
         alarm.voiceFileId = number(fields, 5);
         alarm.voiceSelfPlay = number(fields, 6);
         m_alarms->insert(alarm);

@@ -202,6 +202,7 @@ void TerminalMain::userIdle()
         writeLog(QStringLiteral("CONFIG: saver time -> blocked by active calls"), 8);
         return;
     }
+    // Only a box on screen holds the saver back: a closed one may linger until it is deleted.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) {
             writeLog(QStringLiteral("CONFIG: saver time -> blocked by message box"), 8);
@@ -232,13 +233,9 @@ void TerminalMain::idleTimer()
             continue;
         if (auto* box = qobject_cast<QMessageBox*>(widget)) {
             QAbstractButton* button = box->button(QMessageBox::Cancel);
+            // A box that offers neither asks for a decision nobody may take for the operator.
             if (!button)
                 button = box->button(QMessageBox::Ok);
-            if (!button) {
-                for (QAbstractButton* b : box->buttons())
-                    if (box->buttonRole(b) == QMessageBox::RejectRole)
-                        button = b;
-            }
             if (button)
                 button->animateClick(100);
         } else {

@@ -1431,16 +1431,31 @@ void TestMainHandlers::idleOperatorAnswersCancel()
     // The operator has been idle longer than the dialog time-out on the first box only.
     closing->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch() - 5000);
     young->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch());
+    // A box without Cancel gets its OK clicked; one with neither Cancel nor OK stays open.
+    const auto oldBox = [&](QMessageBox::StandardButtons buttons) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("old"), buttons);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setProperty("lastactiontime", QDateTime::currentMSecsSinceEpoch() - 5000);
+        box->show();
+        return box;
+    };
+    QPointer<QMessageBox> okOnly = oldBox(QMessageBox::Ok);
+    int okClicked = 0;
+    connect(okOnly.data(), &QMessageBox::buttonClicked, this, [&] { ++okClicked; });
+    QPointer<QMessageBox> closeOnly = oldBox(QMessageBox::Close);
     QPointer<QMessageBox> closingBox = closing;
     m_window->idleTimer();
     QTRY_COMPARE(rejected, 1);
     QCOMPARE(accepted, 0);
     QTRY_VERIFY(closingBox.isNull());
+    QTRY_COMPARE(okClicked, 1);
     QVERIFY(kept->isVisible());
     QCOMPARE(keptRejected, 0);
     QVERIFY(young->isVisible());
     QCOMPARE(youngRejected, 0);
+    QVERIFY(!closeOnly.isNull() && closeOnly->isVisible());
     young->close();
+    delete closeOnly;
     generalSettings = saved;
 }
 
