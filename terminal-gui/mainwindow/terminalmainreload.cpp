@@ -510,8 +510,8 @@ void TerminalMain::reloadPhonebook()
     QString pbg;
     readConfigSection(QStringLiteral("pb"), pb);
     readConfigSection(QStringLiteral("pbg"), pbg);
-    Dialer::loadPhonebook(pb);
     Dialer::fillPhonebookGroups(pbg);
+    Dialer::loadPhonebook(pb);
     m_confRoom->setPhonebook();
 }
 
