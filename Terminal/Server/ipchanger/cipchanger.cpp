@@ -151,6 +151,8 @@ bool CIPChanger::setIPByFile(const QString& intf, const QHostAddress& addr)
             break;
         }
     }
+    // A file without the line is left as it is: rewriting it would change nothing but its line
+    // ends, and each rewrite would add one more empty line at its end.
     if (found < 0) {
         emit LogMSG(0, QStringLiteral("Fail to set IP to %1 - current ip not found!").arg(ip));
         return false;
@@ -158,7 +160,8 @@ bool CIPChanger::setIPByFile(const QString& intf, const QHostAddress& addr)
     if (lines.at(found) != newLine) {
         lines[found] = newLine;
         // Written whole beside the file and renamed over it: a crash or a full disk never
-        // leaves a half-written interface file.
+        // leaves a half-written interface file. The lines keep the file's own ends, so a
+        // file that ended with a line feed gains no empty line.
         QSaveFile out(path);
         bool written = out.open(QIODevice::WriteOnly);
         if (written)
@@ -169,6 +172,8 @@ bool CIPChanger::setIPByFile(const QString& intf, const QHostAddress& addr)
         }
     }
     emit LogMSG(0, QStringLiteral("Set IP to %1 - OK!").arg(ip));
+    // A network that cannot be restarted still runs the old address: the caller is told so
+    // instead of a success that would restart the service for nothing.
     if (!QProcess::startDetached(m_systemctl, {QStringLiteral("restart"), QStringLiteral("network")})) {
         emit LogMSG(0, QStringLiteral("WARNING: restart network - fail"));
         return false;
