@@ -220,7 +220,8 @@ void TerminalEditor::on_btSaveMainSettings_clicked()
             for (int i = 0; i < ui->lwCodecsDefault->count(); ++i)
                 if (ui->lwCodecsDefault->item(i)->checkState() == Qt::Checked)
                     numbers << ui->lwCodecsDefault->item(i)->data(Qt::UserRole).toString();
-            payloads = numbers.join(QLatin1Char(','));
+            // Joining no numbers gives a null text, which would be bound as NULL: the system's list.
+            payloads = numbers.isEmpty() ? QStringLiteral("") : numbers.join(QLatin1Char(','));
         }
         db->dbSetElementSetting(hostId, QStringLiteral("PAYLOADS_AUDIO"), payloads, error);
         elementSettings = db->dbGetElementSettings(hostId, error);

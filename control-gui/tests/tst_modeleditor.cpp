@@ -1935,6 +1935,16 @@ private slots:
             QVERIFY(!value("select status_text from tb_snmp_event_language where id_event = ? and lang = 'ru'", {next})
                          .isNull());
         }
+        // Add with the text field never touched: an empty string as well.
+        {
+            MCEvent dialog(m_db.get(), nullptr, nullptr, 0, QString(), QString(), 1);
+            QCOMPARE(dialog.lineEdit->text(), QString::number(next + 1));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            const QVariant text =
+                value("select status_text from tb_snmp_event_language where id_event = ? and lang = 'en'", {next + 1});
+            QVERIFY(!text.isNull());
+            QCOMPARE(text.toString(), QString());
+        }
     }
 
     void snmpAccessDialog()

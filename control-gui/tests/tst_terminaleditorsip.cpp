@@ -1058,6 +1058,19 @@ private slots:
             editor->on_btSaveMainSettings_clicked();
         }
         QCOMPARE(CguiDbTest::value(db, setting.arg(QStringLiteral("log_level")), {host}).toInt(), 13);
+
+        // An own list with nothing checked is an empty list, not the system's (NULL).
+        ui->cbCodecsSystem->setChecked(false);
+        for (int i = 0; i < ui->lwCodecsDefault->count(); ++i)
+            ui->lwCodecsDefault->item(i)->setCheckState(Qt::Unchecked);
+        {
+            BoxRecorder boxes;
+            editor->on_btSaveMainSettings_clicked();
+        }
+        const QVariant none = CguiDbTest::value(db, setting.arg(QStringLiteral("payloads_audio")), {host});
+        QVERIFY(!none.isNull());
+        QCOMPARE(none.toString(), QString());
+        QVERIFY(!ui->cbCodecsSystem->isChecked());
     }
 
     void forwardAddress_data()
