@@ -407,6 +407,16 @@ private slots:
             QVERIFY(layout && layout->itemAt(1)->spacerItem());
             QCOMPARE(layout->stretch(1), 1);
         }
+        // Each button row's spacer keeps its own column, right after the last button or after a gap.
+        for (auto [grid, column] : std::initializer_list<std::pair<const char*, int>>{
+                 {"gridLayout_8", 7}, {"gridLayout_9", 5}, {"gridLayout_11", 4}, {"gridLayout_14", 4},
+                 {"gridLayout_12", 1}, {"gridLayout_17", 7}}) {
+            auto* layout = host.findChild<QGridLayout*>(grid);
+            QVERIFY2(layout, grid);
+            QLayoutItem* item = layout->itemAtPosition(0, column);
+            QVERIFY2(item && item->spacerItem(), grid);
+            QCOMPARE(item->sizeHint(), QSize(40, 20));
+        }
     }
 
     void slotsBoundByName()

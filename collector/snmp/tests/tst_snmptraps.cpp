@@ -24,6 +24,24 @@ struct Trap
     }
 };
 
+// One BER element of short length (every message here is under 128 bytes a part).
+QByteArray Tlv(char tag, const QByteArray& content)
+{
+    return QByteArray(1, tag) + QByteArray(1, char(content.size())) + content;
+}
+
+// An SNMPv2c message with the given PDU tag and variable bindings (each name and value already
+// encoded as whole elements).
+QByteArray V2cMessage(char pduTag, const QList<QPair<QByteArray, QByteArray>>& bindings)
+{
+    QByteArray list;
+    for (const auto& b : bindings)
+        list += Tlv('\x30', b.first + b.second);
+    const QByteArray pdu = Tlv(pduTag, Tlv('\x02', "\x01") + Tlv('\x02', QByteArray(1, '\0'))
+                                           + Tlv('\x02', QByteArray(1, '\0')) + Tlv('\x30', list));
+    return Tlv('\x30', Tlv('\x02', "\x01") + Tlv('\x04', "public") + pdu);
+}
+
 Trap Copy(const QSnmpTrapVariableContainer* c)
 {
     Trap t{c->source, c->trapOid, c->moment, {}};
@@ -321,6 +339,48 @@ private slots:
         s.writeDatagram(bad, QHostAddress::LocalHost, port);
         QTRY_VERIFY_WITH_TIMEOUT(logged("0 Error parse TRAP from 127.0.0.1:"), TestSupport::ScaledMs(10000));
         QVERIFY2(!m_log.last().contains("left out"), qPrintable(m_log.join(QLatin1Char(10))));
+    }
+
+    // A notification is delivered only with a trap OID that is an OID and an uptime in TimeTicks;
+    // without either it is dropped without a line. Messages built by hand, since the tools always
+    // send both.
+    void notificationNeedsTrapOidAndUptime_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("delivered");
+        const QByteArray trapOidName = Tlv('\x06', QByteArray::fromHex("2b060106030101040100"));
+        const QByteArray upName = Tlv('\x06', QByteArray::fromHex("2b06010201010300"));
+        const QByteArray trapOid = Tlv('\x06', QByteArray::fromHex("2b06010401630001"));
+        const QByteArray ticks = Tlv('\x43', QByteArray::fromHex("3039"));
+        const QByteArray extraName = Tlv('\x06', QByteArray::fromHex("2b060104016301"));
+        const QByteArray extra = Tlv('\x02', "\x07");
+        QTest::newRow("complete") << V2cMessage('\xa7', {{upName, ticks}, {trapOidName, trapOid}, {extraName, extra}})
+                                  << true;
+        QTest::newRow("no uptime") << V2cMessage('\xa7', {{trapOidName, trapOid}, {extraName, extra}}) << false;
+        QTest::newRow("uptime not in ticks")
+            << V2cMessage('\xa7', {{upName, Tlv('\x02', "\x05")}, {trapOidName, trapOid}}) << false;
+        QTest::newRow("no trap OID") << V2cMessage('\xa7', {{upName, ticks}, {extraName, extra}}) << false;
+        QTest::newRow("trap OID not an OID")
+            << V2cMessage('\xa7', {{upName, ticks}, {trapOidName, Tlv('\x04', "x")}}) << false;
+    }
+    void notificationNeedsTrapOidAndUptime()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(bool, delivered);
+        csnmptrapd receiver;
+        watch(&receiver);
+        QScopedPointer<QSnmpTrapVariableContainer> trap(
+            receiver.wrap_snmp_parse(message, QHostAddress(QStringLiteral("10.1.2.3")), 4000));
+        QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join('\n')));
+        QCOMPARE(bool(trap), delivered);
+        if (!trap)
+            return;
+        QCOMPARE(trap->source, QStringLiteral("10.1.2.3"));
+        QCOMPARE(trap->trapOid, QStringLiteral(".1.3.6.1.4.1.99.0.1"));
+        QVERIFY2(trap->moment.contains("12345") || trap->moment.contains("0:02:03.45"), qPrintable(trap->moment));
+        QCOMPARE(trap->variables.size(), 1);
+        QCOMPARE(trap->variables.first()->oid, QStringLiteral(".1.3.6.1.4.1.99.1"));
+        QCOMPARE(trap->variables.first()->value, QStringLiteral("7"));
     }
 
     // With an accept-list, other communities are refused and logged without the community.

@@ -108,9 +108,9 @@ QFrame* separator(QWidget* parent, const QString& objectName)
     return line;
 }
 
-// Button row: the buttons in row 0 of a grid, then a spacer.
+// Button row: the buttons in row 0 of a grid, then a spacer in its own column.
 QWidget* buttonRow(QWidget* page, const QString& objectName, const char* gridName,
-                   const QList<QPair<QToolButton*, int>>& buttons)
+                   const QList<QPair<QToolButton*, int>>& buttons, int spacerColumn)
 {
     auto* row = named<QWidget>(page, objectName);
     row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -120,17 +120,16 @@ QWidget* buttonRow(QWidget* page, const QString& objectName, const char* gridNam
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    int last = 0;
     for (const auto& [button, column] : buttons) {
         button->setParent(row);
         grid->addWidget(button, 0, column);
-        last = qMax(last, column);
     }
-    // Says why print or export buttons are missing from the row (no printer set, no drive).
+    grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, spacerColumn);
+    // Says why print or export buttons are missing from the row (no printer set, no drive); it
+    // stands after the spacer so that the buttons and the spacer keep their columns.
     auto* notice = named<QLabel>(row, QStringLiteral("lOutputNotice_") + objectName);
     notice->hide();
-    grid->addWidget(notice, 0, last + 1);
-    grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, last + 2);
+    grid->addWidget(notice, 0, spacerColumn + 1);
     return row;
 }
 
@@ -478,7 +477,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint"), Row::Print);
         box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1"), "gridLayout_8",
-                                 {{w.refresh, 0}, {w.filterToggle, 3}, {w.exportButton, 4}, {w.printButton, 5}}));
+                                 {{w.refresh, 0}, {w.filterToggle, 3}, {w.exportButton, 4}, {w.printButton, 5}}, 7));
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters"));
         QHBoxLayout* row = filterRow(filters, "horizontalLayout_5");
         QFormLayout* f = filterGroup(w, filters, "", "gbEventFilter", "btEventLogFilterApply", "btEventLogFilterReset",
@@ -532,7 +531,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Stat"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Stat"), Row::Print);
         grid->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Stat"), "gridLayout_9",
-                                  {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 3}, {w.printButton, 4}}),
+                                  {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 3}, {w.printButton, 4}}, 5),
                         0, 0);
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Stat"));
         QHBoxLayout* row = filterRow(filters, "horizontalLayout_8");
@@ -592,7 +591,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Logins"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Logins"), Row::Print);
         box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Logins"), "gridLayout_11",
-                                 {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 2}, {w.printButton, 3}}));
+                                 {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 2}, {w.printButton, 3}}, 4));
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Logins"));
         QHBoxLayout* row = filterRow(filters, "horizontalLayout_10");
         filterGroup(w, filters, "_Logins", "gbEventFilter_Logins", "btEventLogFilterApply_Logins",
@@ -619,7 +618,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Actions"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Actions"), Row::Print);
         box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Actions"), "gridLayout_14",
-                                 {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 2}, {w.printButton, 3}}));
+                                 {{w.refresh, 0}, {w.cleanup, 1}, {w.exportButton, 2}, {w.printButton, 3}}, 4));
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Actions"));
         QHBoxLayout* row = filterRow(filters, "horizontalLayout_26");
         QFormLayout* f = filterGroup(w, filters, "_Actions", "gbEventFilter_Actions", "btEventLogFilterApply_Actions",
@@ -659,7 +658,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         w.page = form->tbSao;
         QVBoxLayout* box = pageBox(w.page, "verticalLayout_15");
         w.refresh = rowButton(w.page, QStringLiteral("btEventLogRefresh_Sao"), Row::Refresh);
-        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Sao"), "gridLayout_12", {{w.refresh, 0}}));
+        box->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_Sao"), "gridLayout_12", {{w.refresh, 0}}, 1));
         auto* filters = named<QWidget>(w.page, QStringLiteral("widgetFilters_Sao"));
         QHBoxLayout* row = filterRow(filters, "horizontalLayout_19");
         filterGroup(w, filters, "_Sao", "gbEventFilter_Sao", "btEventLogFilterApply_Sao", "btEventLogFilterReset_Sao",
@@ -717,7 +716,7 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
         w.exportButton = rowButton(w.page, QStringLiteral("btEventLogExport_Statistics"), Row::Export);
         w.printButton = rowButton(w.page, QStringLiteral("btEventLogPrint_Statistics"), Row::Print);
         grid->addWidget(buttonRow(w.page, QStringLiteral("widgetButtons1_2"), "gridLayout_17",
-                                  {{w.refresh, 0}, {w.filterToggle, 3}, {w.exportButton, 4}, {w.printButton, 5}}),
+                                  {{w.refresh, 0}, {w.filterToggle, 3}, {w.exportButton, 4}, {w.printButton, 5}}, 7),
                         0, 0);
         auto* row = new QHBoxLayout;
         row->setObjectName(QStringLiteral("horizontalLayout_36"));
