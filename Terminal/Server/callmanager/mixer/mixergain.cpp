@@ -70,8 +70,10 @@ void CMixerGain::Set(float gain)
         m_table = std::move(table);
         return;
     }
-    // Gains nobody holds any more leave; past the limit a gain is mixed from a table of its own,
-    // as fast for one connection, only not shared.
+    // Gains nobody holds any more leave (this gain's old table too: a gain changed in place, or
+    // the unity table every new connection starts from, must not keep a place taken); past the
+    // limit a gain is mixed from a table of its own, as fast for one connection, only not shared.
+    m_table.reset();
     if (shared.tables.size() >= SharedLimit) {
         for (auto it = shared.tables.begin(); it != shared.tables.end();) {
             if (it.value().expired())
