@@ -1073,6 +1073,47 @@ private slots:
         }
     }
 
+    void mixerSendsWhileTheStreamClosesAndOpens()
+    {
+        // The mixer's thread keeps sending while the main thread closes the stream and opens it
+        // on other sockets (IPv6 every other time where there is one): each opening's voice
+        // leaves from its own port to its own far end.
+        const QHostAddress v6(QHostAddress::LocalHostIPv6);
+        bool haveV6 = false;
+        {
+            QUdpSocket probe;
+            haveV6 = probe.bind(v6, 0);
+        }
+        RadioSimulator sim4;
+        RadioSimulator sim6(haveV6 ? v6 : QHostAddress(QHostAddress::LocalHost));
+        CJRTPWrapper stream(nullptr);
+        std::atomic<bool> stop{false};
+        std::thread mixer([&] {
+            while (!stop.load()) {
+                stream.QueueAudio(QByteArray(160, char(0xAA)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        for (int round = 0; round < 6; ++round) {
+            const bool six = haveV6 && round % 2 == 1;
+            RadioSimulator& sim = round % 2 ? sim6 : sim4;
+            CJRTPWrapper::Setup setup;
+            setup.localHost = six ? v6 : QHostAddress(QHostAddress::LocalHost);
+            setup.localPort = FreePortPair();
+            setup.remoteHost = setup.localHost;
+            setup.remotePort = sim.Port();
+            QVERIFY(stream.Open(setup));
+            sim.Drain();
+            RadioSimulator::Packet p;
+            QVERIFY2(sim.WaitFor([](const RadioSimulator::Packet& p) { return p.payload.size() == 160; }, &p),
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(p.fromPort, setup.localPort);
+            stream.Close();
+        }
+        stop = true;
+        mixer.join();
+    }
+
     void portHeldAwayLeavesNothingFromAnotherPort_data()
     {
         QTest::addColumn<bool>("voice");
