@@ -114,6 +114,10 @@ bool QUDPTransport::CloseMulticast()
 
 bool QUDPTransport::Send(const QByteArray& data, const QHostAddress& address, quint16 port)
 {
+    // Qt would bind a waiting socket to a port of the system's choosing, and the retry would
+    // then never get its own.
+    if (m_bindPending)
+        return false;
     // The socket stays unconnected; the peer fields only name the last destination.
     setPeerAddress(address);
     setPeerPort(port);

@@ -41,7 +41,7 @@ public:
     bool Bind(const QHostAddress& address, quint16 port);
     // Opens (bind or join) or closes (disconnect or leave) with the stored address and port.
     bool SetActive(bool open);
-    // One datagram; false, and no DataSent, when the write fails.
+    // One datagram; false, and no DataSent, when the write fails or the bind still waits.
     bool Send(const QByteArray& data, const QHostAddress& address, quint16 port);
     // Releases the socket: true when it was connected, false when it was only bound.
     bool Close();

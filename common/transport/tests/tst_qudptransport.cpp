@@ -88,6 +88,7 @@ private slots:
     void failedSendEmitsNothing();
     void watchdog();
     void bindIsTriedAgainUntilThePortIsFree();
+    void sendWhileTheBindWaitsLeavesItsPortToCome();
     void multicastGroup();
 
 private:
@@ -256,6 +257,34 @@ void TestQUDPTransport::bindIsTriedAgainUntilThePortIsFree()
     QVERIFY(received.wait(2500));
     QCOMPARE(received.first().first().toByteArray(), QByteArray("after"));
     QCOMPARE(closed.state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestQUDPTransport::sendWhileTheBindWaitsLeavesItsPortToCome()
+{
+    // A datagram sent while the bind waits would have the system bind the socket to a port of
+    // its own choosing, and the retry would never get the port: nothing leaves until it is bound,
+    // then it leaves from that port.
+    auto holder = std::make_unique<QUdpSocket>();
+    QVERIFY(holder->bind(QHostAddress(QHostAddress::LocalHost), 0, QAbstractSocket::DontShareAddress));
+    const quint16 port = holder->localPort();
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QUDPTransport transport;
+    transport.SetLog(QStringLiteral("T"), [](int, const QString&) {});
+    QSignalSpy bound(&transport, &QUDPTransport::BindResumed);
+    QVERIFY(!transport.Bind(QHostAddress::LocalHost, port));
+    QSignalSpy sent(&transport, &QUDPTransport::DataSent);
+    QVERIFY(!transport.Send("early", QHostAddress::LocalHost, peer.localPort()));
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(transport.BindPending());
+    holder.reset();
+    QVERIFY(bound.wait(TestSupport::ScaledMs(3000)));
+    QCOMPARE(transport.localPort(), port);
+    QVERIFY(transport.Send("late", QHostAddress::LocalHost, peer.localPort()));
+    QTRY_VERIFY(peer.hasPendingDatagrams());
+    const QNetworkDatagram d = peer.receiveDatagram();
+    QCOMPARE(d.data(), QByteArray("late"));
+    QCOMPARE(quint16(d.senderPort()), port);
 }
 
 void TestQUDPTransport::multicastGroup()

@@ -1,10 +1,12 @@
 #include "mixergain.h"
 
+#include "callmanager/engine/priorityinheritancemutex.h"
+
 #include <QHash>
-#include <QMutex>
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace ContextMixerNamespace {
 
@@ -19,9 +21,10 @@ quint32 GainKey(float gain)
     return bits;
 }
 
+// The real-time mixer thread makes gains, and so may any other thread.
 struct SharedGainTables
 {
-    QMutex lock;
+    CPriorityInheritanceMutex lock;
     QHash<quint32, std::weak_ptr<const CMixerGain::Table>> tables;
 };
 
@@ -65,13 +68,15 @@ void CMixerGain::Set(float gain)
     m_unity = gain == 0.0f;
     SharedGainTables& shared = Shared();
     const quint32 key = GainKey(gain);
-    QMutexLocker locker(&shared.lock);
+    std::lock_guard<CPriorityInheritanceMutex> locker(shared.lock);
     if (auto table = shared.tables.value(key).lock()) {
         m_table = std::move(table);
         return;
     }
-    // Gains nobody holds any more leave; past the limit a gain is mixed from a table of its own,
-    // as fast for one connection, only not shared.
+    // Gains nobody holds any more leave (this gain's old table too: a gain changed in place, or
+    // the unity table every new connection starts from, must not keep a place taken); past the
+    // limit a gain is mixed from a table of its own, as fast for one connection, only not shared.
+    m_table.reset();
     if (shared.tables.size() >= SharedLimit) {
         for (auto it = shared.tables.begin(); it != shared.tables.end();) {
             if (it.value().expired())
@@ -89,7 +94,7 @@ void CMixerGain::Set(float gain)
 int CMixerGain::SharedTables()
 {
     SharedGainTables& shared = Shared();
-    QMutexLocker locker(&shared.lock);
+    std::lock_guard<CPriorityInheritanceMutex> locker(shared.lock);
     int held = 0;
     for (const auto& table : qAsConst(shared.tables))
         held += table.expired() ? 0 : 1;

@@ -24,6 +24,9 @@ public:
 
     CMixerGain() { Set(0.0f); }
     explicit CMixerGain(float gain) { Set(gain); }
+    // A move copies: a gain moved away from still mixes as its gain, never from no table.
+    CMixerGain(const CMixerGain&) = default;
+    CMixerGain& operator=(const CMixerGain&) = default;
 
     // 0 dB is unity; other gains scale by 10^(gain/10), product in single precision, rounded
     // down and limited (also for huge or invalid gains).

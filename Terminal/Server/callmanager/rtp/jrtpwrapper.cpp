@@ -596,6 +596,9 @@ void CJRTPWrapper::SetActive(bool on)
             m_rtpSocket->SetActive(on);
         if (m_rtcpSocket)
             m_rtcpSocket->SetActive(on);
+        // Closed and bound again, maybe not yet: the descriptor number may come back for a
+        // socket without its port.
+        m_sendFamily[0] = m_sendFamily[1] = SocketFamily{};
     }
     if (on && !m_recording)
         StartReceiveThread();
@@ -716,6 +719,13 @@ void CJRTPWrapper::SendUdp(bool rtcp, const QByteArray& packet, const QRTPIPAddr
         sockaddr_storage bound{};
         socklen_t boundSize = sizeof bound;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize) != 0)
+            return;
+        // A descriptor left by a failed bind has no port yet: a packet sent there would make the
+        // system bind it to a port of its own, which the transport's retry could then never get.
+        const quint16 boundPort = bound.ss_family == AF_INET
+            ? reinterpret_cast<const sockaddr_in*>(&bound)->sin_port
+            : reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port;
+        if (boundPort == 0)
             return;
         own = SocketFamily{fd, bound.ss_family};
     }

@@ -7,7 +7,10 @@
 
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include <atomic>
+#include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace ContextMixerNamespace;
@@ -197,6 +200,15 @@ private slots:
         QTest::newRow("+3 dB saturates down") << 3.0f << 0x2A << 0x2A;
         QTest::newRow("-10 dB divides by ten") << -10.0f << 0xAA << 0x9C; // 3225
         QTest::newRow("+20 dB") << 20.0f << 0xC5 << 0xAC;                // 26400
+        // Gains no operator sets, as a stored or forged value may carry them.
+        QTest::newRow("NaN is silent") << std::numeric_limits<float>::quiet_NaN() << 0xAA << 0xD5;
+        QTest::newRow("negative NaN is silent") << -std::numeric_limits<float>::quiet_NaN() << 0xAA << 0xD5;
+        QTest::newRow("+inf saturates") << std::numeric_limits<float>::infinity() << 0xC5 << 0xAA;
+        QTest::newRow("-inf is silent") << -std::numeric_limits<float>::infinity() << 0xAA << 0xD5;
+        QTest::newRow("huge saturates") << 1e30f << 0x45 << 0x2A;
+        QTest::newRow("huge negative is silent") << -1e30f << 0xAA << 0xD5;
+        QTest::newRow("-0 is unity") << -0.0f << 0xC5 << 0xC5;
+        QTest::newRow("denormal is unity") << std::numeric_limits<float>::denorm_min() << 0xC5 << 0xC5;
     }
 
     void gainScalesByTenToTheGainOverTen()
@@ -224,14 +236,16 @@ private slots:
             QVector<QPair<CPlaceholderMediaSlot*, float>> listeners;
             const int distinct = CMixerGain::SharedLimit + 10;
             for (int i = 0; i < 200 + distinct; ++i) {
-                const float gain = i < 200 ? -6.0f : -0.25f * float(i - 199);
+                // Other gains in the second round: the first round's, let go, must not keep
+                // the registry full.
+                const float gain = i < 200 ? -6.0f : -0.25f * float(i - 199) - 0.1f * float(round);
                 auto* a = NewSlot();
                 auto* b = NewSlot();
                 Run(core, MixConnect, a, 0, {{a, b, gain}});
                 Feed(core, a, QByteArray(64, char(0xAA)));
                 listeners.append({b, gain});
             }
-            QVERIFY(CMixerGain::SharedTables() <= CMixerGain::SharedLimit);
+            QCOMPARE(CMixerGain::SharedTables(), CMixerGain::SharedLimit);
             core.MixTick();
             for (const auto& listener : qAsConst(listeners)) {
                 const quint8 expected = CMixerGain::Build(listener.second).alone[0xAA];
@@ -244,6 +258,64 @@ private slots:
             QCOMPARE(CMixerGain::SharedTables(), before);
             m_owned.clear();
         }
+    }
+
+    void gainChangedInPlaceLeavesItsNeighboursAlone()
+    {
+        // a->b and c->d share the -6 dB table; b's gain changes in place and back, twice.
+        CMixerCore core;
+        auto* a = NewSlot();
+        auto* b = NewSlot();
+        auto* c = NewSlot();
+        auto* d = NewSlot();
+        Run(core, MixConnect, a, 0, {{a, b, -6.0f}});
+        Run(core, MixConnect, c, 0, {{c, d, -6.0f}});
+        const quint8 six = CMixerGain::Build(-6.0f).alone[0xC5];
+        const quint8 three = CMixerGain::Build(3.0f).alone[0xC5];
+        QVERIFY(six != three && six != 0xC5);
+        for (int round = 0; round < 4; ++round) {
+            const bool raised = round % 2 == 0;
+            QCOMPARE(Run(core, MixConnect, a, 2, {{a, b, raised ? 3.0f : -6.0f}}), 1);
+            Feed(core, a, QByteArray(64, char(0xC5)));
+            Feed(core, c, QByteArray(64, char(0xC5)));
+            core.MixTick();
+            QCOMPARE(b->Frames().last(), QByteArray(64, char(raised ? three : six)));
+            QCOMPARE(d->Frames().last(), QByteArray(64, char(six)));
+        }
+        // A gain copied or moved away keeps mixing as its gain.
+        CMixerGain gain(-6.0f);
+        const CMixerGain copy(gain);
+        CMixerGain moved(std::move(gain));
+        QCOMPARE(gain.Alone(0xC5), six);
+        gain = std::move(moved);
+        QCOMPARE(moved.Alone(0xC5), six);
+        gain.Set(3.0f);
+        QCOMPARE(gain.Alone(0xC5), three);
+        QCOMPARE(copy.Alone(0xC5), six);
+    }
+
+    void gainsMadeOnTwoThreadsAtOnceGetTheirOwnTables()
+    {
+        // The mixer thread makes gains while others (a benchmark, a test) do too; more distinct
+        // gains than are shared, so tables are shared, let go and made alone at once.
+        const int distinct = CMixerGain::SharedLimit * 2;
+        std::vector<quint8> expected;
+        for (int i = 0; i < distinct; ++i)
+            expected.push_back(CMixerGain::Build(-0.1f * float(i + 1)).alone[0xAA]);
+        std::atomic<int> wrong{0};
+        const auto work = [&](int offset) {
+            for (int n = 0; n < 20000; ++n) {
+                const int i = (n * 7 + offset) % distinct;
+                const CMixerGain gain(-0.1f * float(i + 1));
+                if (gain.Alone(0xAA) != expected[size_t(i)])
+                    ++wrong;
+            }
+        };
+        std::thread other(work, 3);
+        work(0);
+        other.join();
+        QCOMPARE(wrong.load(), 0);
+        QVERIFY(CMixerGain::SharedTables() <= CMixerGain::SharedLimit);
     }
 
     void scaledSecondSourceSaturatesOnlyAfterTheSum()

@@ -1040,6 +1040,166 @@ private slots:
         QVERIFY(primary.WaitFor([](const RadioSimulator::Packet& p) { return p.payload.size() == 160; }));
     }
 
+    void streamOpenedAgainSendsFromItsNewSocketsFamily()
+    {
+        // The same descriptor numbers come back for sockets of the other family: every packet
+        // must still leave, to IPv4 and to IPv6, there and back twice.
+        const QHostAddress v6(QHostAddress::LocalHostIPv6);
+        {
+            QUdpSocket probe;
+            if (!probe.bind(v6, 0))
+                QSKIP("no IPv6 loopback here");
+        }
+        RadioSimulator sim4;
+        RadioSimulator sim6(v6);
+        CJRTPWrapper stream(nullptr);
+        for (int round = 0; round < 4; ++round) {
+            RadioSimulator& sim = round % 2 ? sim6 : sim4;
+            CJRTPWrapper::Setup setup;
+            setup.localHost = round % 2 ? v6 : QHostAddress(QHostAddress::LocalHost);
+            setup.localPort = FreePortPair();
+            setup.remoteHost = setup.localHost;
+            setup.remotePort = sim.Port();
+            QVERIFY(stream.Open(setup));
+            stream.Session()->SendReport();
+            QTRY_VERIFY(sim.rtcp.hasPendingDatagrams());
+            QCOMPARE(quint16(sim.rtcp.receiveDatagram().senderPort()), quint16(setup.localPort + 1));
+            stream.SendInfo(0x0167, QByteArray(4, '\1'));
+            RadioSimulator::Packet p;
+            QVERIFY2(sim.WaitFor([](const RadioSimulator::Packet& p) { return p.extensionId == 0x0167; }, &p),
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(p.fromPort, setup.localPort);
+            stream.Close();
+        }
+    }
+
+    void mixerSendsWhileTheStreamClosesAndOpens()
+    {
+        // The mixer's thread keeps sending while the main thread closes the stream and opens it
+        // on other sockets (IPv6 every other time where there is one): each opening's voice
+        // leaves from its own port to its own far end.
+        const QHostAddress v6(QHostAddress::LocalHostIPv6);
+        bool haveV6 = false;
+        {
+            QUdpSocket probe;
+            haveV6 = probe.bind(v6, 0);
+        }
+        RadioSimulator sim4;
+        RadioSimulator sim6(haveV6 ? v6 : QHostAddress(QHostAddress::LocalHost));
+        CJRTPWrapper stream(nullptr);
+        std::atomic<bool> stop{false};
+        std::thread mixer([&] {
+            while (!stop.load()) {
+                stream.QueueAudio(QByteArray(160, char(0xAA)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        for (int round = 0; round < 6; ++round) {
+            const bool six = haveV6 && round % 2 == 1;
+            RadioSimulator& sim = round % 2 ? sim6 : sim4;
+            CJRTPWrapper::Setup setup;
+            setup.localHost = six ? v6 : QHostAddress(QHostAddress::LocalHost);
+            setup.localPort = FreePortPair();
+            setup.remoteHost = setup.localHost;
+            setup.remotePort = sim.Port();
+            QVERIFY(stream.Open(setup));
+            sim.Drain();
+            RadioSimulator::Packet p;
+            QVERIFY2(sim.WaitFor([](const RadioSimulator::Packet& p) { return p.payload.size() == 160; }, &p),
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(p.fromPort, setup.localPort);
+            stream.Close();
+        }
+        stop = true;
+        mixer.join();
+    }
+
+    void portHeldAwayLeavesNothingFromAnotherPort_data()
+    {
+        QTest::addColumn<bool>("voice");
+        QTest::newRow("report port held at open") << false;
+        QTest::newRow("voice port held when active again") << true;
+    }
+
+    void portHeldAwayLeavesNothingFromAnotherPort()
+    {
+        // While a socket waits for its port, nothing leaves it from a port the system picks
+        // (which would also keep the transport from ever binding its own); once the port is
+        // free every packet comes from it.
+        QFETCH(bool, voice);
+        RadioSimulator sim;
+        const quint16 port = FreePortPair();
+        // The holder's descriptor is made first, so that the stream's new socket gets the number
+        // its old one had.
+        struct Holder
+        {
+            int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+            ~Holder() { Release(); }
+            void Release()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+                fd = -1;
+            }
+        } holder;
+        const auto hold = [&] {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(quint16(port + (voice ? 0 : 1)));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            return ::bind(holder.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        };
+        CJRTPWrapper stream(nullptr);
+        CJRTPWrapper::Setup setup;
+        setup.localHost = QHostAddress(QHostAddress::LocalHost);
+        setup.localPort = port;
+        setup.remoteHost = setup.localHost;
+        setup.remotePort = sim.Port();
+        if (!voice)
+            QVERIFY(hold());
+        QVERIFY(stream.Open(setup));
+        QList<quint16> rtpFrom;
+        QList<quint16> rtcpFrom;
+        const auto send = [&] {
+            stream.Session()->SendReport();
+            stream.SendInfo(0x0167, QByteArray(4, '\1'));
+        };
+        const auto take = [&] {
+            sim.rtp.waitForReadyRead(50);
+            QCoreApplication::processEvents();
+            while (sim.rtp.hasPendingDatagrams())
+                rtpFrom.append(quint16(sim.rtp.receiveDatagram().senderPort()));
+            while (sim.rtcp.hasPendingDatagrams())
+                rtcpFrom.append(quint16(sim.rtcp.receiveDatagram().senderPort()));
+        };
+        if (voice) {
+            // Sent before, so that the descriptor's family is known when it closes.
+            send();
+            QTRY_VERIFY((take(), !rtpFrom.isEmpty() && !rtcpFrom.isEmpty()));
+            rtpFrom.clear();
+            rtcpFrom.clear();
+            stream.SetActive(false);
+            QVERIFY(hold());
+            stream.SetActive(true);
+        }
+        send();
+        // The socket that has its port carries its packet; by then the other's would be in too.
+        QList<quint16>& bound = voice ? rtcpFrom : rtpFrom;
+        QList<quint16>& waiting = voice ? rtpFrom : rtcpFrom;
+        QTRY_VERIFY((take(), !bound.isEmpty()));
+        QCOMPARE(waiting, QList<quint16>());
+        holder.Release();
+        // The transport tries its bind again once a second.
+        QElapsedTimer clock;
+        clock.start();
+        while (waiting.isEmpty() && clock.elapsed() < TestSupport::ScaledMs(5000)) {
+            send();
+            take();
+        }
+        QCOMPARE(rtpFrom.toSet(), QSet<quint16>({port}));
+        QCOMPARE(rtcpFrom.toSet(), QSet<quint16>({quint16(port + 1)}));
+    }
+
     void recordingPacketSize_data()
     {
         QTest::addColumn<QString>("params");
