@@ -250,7 +250,10 @@ bool TerminalChannelManager::intP1SessionStatus_RadioEd137(TerminalChannel* chan
     const QString called = QString::fromUtf8(rec.called);
     const QVector<int> rxIdx = channel->ed137CalledIndexes(called, true, true);
     const QVector<int> txIdx = channel->ed137CalledIndexes(called, false, true);
-    const QString mode = txIdx.isEmpty() ? QStringLiteral("rx") : rxIdx.isEmpty() ? QStringLiteral("tx") : QStringLiteral("rxtx");
+    // A called address that matches neither side (or both) concerns both sides.
+    const QString mode = txIdx.isEmpty() && !rxIdx.isEmpty()   ? QStringLiteral("rx")
+                         : rxIdx.isEmpty() && !txIdx.isEmpty() ? QStringLiteral("tx")
+                                                                : QStringLiteral("rxtx");
     const int activeRx = channel->activeSubchannelIndexRx();
     const int activeTx = channel->activeSubchannelIndex();
     auto listText = [](const QVector<int>& v) {
@@ -348,9 +351,10 @@ void TerminalChannelManager::deactivateEd137Subchannel(TerminalChannel* radio, b
     if (session && !hasLinkedCalls(radio)) {
         radio->setLogicStateSubchannel(activeIndex, ZURV::LogicWSD, rx);
         setSide(ZURV::LogicWD);
-        const ZURV::ButtonLogicState other = rx ? radio->logicStateTx() : radio->logicStateRx();
-        if (radio->tetraMode() && other == ZURV::LogicM) {
-            radio->setLogicStateSubchannel(activeIndex, ZURV::LogicNone, !rx);
+        auto otherSide = [radio, rx] { return rx ? radio->logicStateTx() : radio->logicStateRx(); };
+        if (radio->tetraMode() && otherSide() == ZURV::LogicM) {
+            radio->setLogicStateSubchannel(rx ? radio->activeSubchannelIndex() : radio->activeSubchannelIndexRx(),
+                                           ZURV::LogicNone, !rx);
             if (rx) {
                 radio->setLogicStateTx(ZURV::LogicWD);
                 radio->setLogicStateTx(ZURV::LogicNone);
@@ -359,7 +363,9 @@ void TerminalChannelManager::deactivateEd137Subchannel(TerminalChannel* radio, b
                 radio->setLogicStateRx(ZURV::LogicNone);
             }
         }
-        if (radio->ed137SameRxTxAddress() && other != ZURV::LogicNone) {
+        // The shared session stays while the other side still uses it; once TETRA has taken that
+        // side down too, nothing holds it and it is ended.
+        if (radio->ed137SameRxTxAddress() && otherSide() != ZURV::LogicNone) {
             radio->setLogicStateSubchannel(activeIndex, ZURV::LogicNone, rx);
             setSide(ZURV::LogicNone);
             return;
