@@ -270,7 +270,9 @@ bool TerminalChannelManager::intP1SessionStatus_RadioEd137(TerminalChannel* chan
     const bool mediaLost = rec.mediaStatus == CS_DOWN && channel->statusBySession.value(rec.session).mediaStatus == CS_UP;
     const QString key = joinCallerCalled(QString::fromUtf8(rec.caller), called);
 
-    // A standby address of either side only clears itself.
+    // A standby address of either side only clears itself. Only an address of one side alone
+    // counts as standby: one the other side also uses goes through the sides below, so that a
+    // side in session on it is not left up when its session ends.
     const bool rxStandby = !rxIdx.isEmpty() && !rxIdx.contains(activeRx) && txIdx.isEmpty();
     if (rxStandby || (!txIdx.isEmpty() && !txIdx.contains(activeTx) && rxIdx.isEmpty())) {
         if (down) {
