@@ -250,7 +250,10 @@ bool TerminalChannelManager::intP1SessionStatus_RadioEd137(TerminalChannel* chan
     const QString called = QString::fromUtf8(rec.called);
     const QVector<int> rxIdx = channel->ed137CalledIndexes(called, true, true);
     const QVector<int> txIdx = channel->ed137CalledIndexes(called, false, true);
-    const QString mode = txIdx.isEmpty() ? QStringLiteral("rx") : rxIdx.isEmpty() ? QStringLiteral("tx") : QStringLiteral("rxtx");
+    // A called address that matches neither side (or both) concerns both sides.
+    const QString mode = txIdx.isEmpty() && !rxIdx.isEmpty()   ? QStringLiteral("rx")
+                         : rxIdx.isEmpty() && !txIdx.isEmpty() ? QStringLiteral("tx")
+                                                                : QStringLiteral("rxtx");
     const int activeRx = channel->activeSubchannelIndexRx();
     const int activeTx = channel->activeSubchannelIndex();
     auto listText = [](const QVector<int>& v) {
@@ -267,7 +270,9 @@ bool TerminalChannelManager::intP1SessionStatus_RadioEd137(TerminalChannel* chan
     const bool mediaLost = rec.mediaStatus == CS_DOWN && channel->statusBySession.value(rec.session).mediaStatus == CS_UP;
     const QString key = joinCallerCalled(QString::fromUtf8(rec.caller), called);
 
-    // A standby address of either side only clears itself.
+    // A standby address of either side only clears itself. Only an address of one side alone
+    // counts as standby: one the other side also uses goes through the sides below, so that a
+    // side in session on it is not left up when its session ends.
     const bool rxStandby = !rxIdx.isEmpty() && !rxIdx.contains(activeRx) && txIdx.isEmpty();
     if (rxStandby || (!txIdx.isEmpty() && !txIdx.contains(activeTx) && rxIdx.isEmpty())) {
         if (down) {
@@ -348,9 +353,10 @@ void TerminalChannelManager::deactivateEd137Subchannel(TerminalChannel* radio, b
     if (session && !hasLinkedCalls(radio)) {
         radio->setLogicStateSubchannel(activeIndex, ZURV::LogicWSD, rx);
         setSide(ZURV::LogicWD);
-        const ZURV::ButtonLogicState other = rx ? radio->logicStateTx() : radio->logicStateRx();
-        if (radio->tetraMode() && other == ZURV::LogicM) {
-            radio->setLogicStateSubchannel(activeIndex, ZURV::LogicNone, !rx);
+        auto otherSide = [radio, rx] { return rx ? radio->logicStateTx() : radio->logicStateRx(); };
+        if (radio->tetraMode() && otherSide() == ZURV::LogicM) {
+            radio->setLogicStateSubchannel(rx ? radio->activeSubchannelIndex() : radio->activeSubchannelIndexRx(),
+                                           ZURV::LogicNone, !rx);
             if (rx) {
                 radio->setLogicStateTx(ZURV::LogicWD);
                 radio->setLogicStateTx(ZURV::LogicNone);
@@ -359,7 +365,9 @@ void TerminalChannelManager::deactivateEd137Subchannel(TerminalChannel* radio, b
                 radio->setLogicStateRx(ZURV::LogicNone);
             }
         }
-        if (radio->ed137SameRxTxAddress() && other != ZURV::LogicNone) {
+        // The shared session stays while the other side still uses it; once TETRA has taken that
+        // side down too, nothing holds it and it is ended.
+        if (radio->ed137SameRxTxAddress() && otherSide() != ZURV::LogicNone) {
             radio->setLogicStateSubchannel(activeIndex, ZURV::LogicNone, rx);
             setSide(ZURV::LogicNone);
             return;

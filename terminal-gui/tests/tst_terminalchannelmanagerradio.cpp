@@ -159,6 +159,9 @@ private slots:
     void ed137SidesAndRetry();
     void ed137ReleaseEndsBothSides();
     void ed137StandbyAndFailedLine();
+    void ed137UnmatchedAddressConcernsBothSides();
+    void ed137SharedSessionEndsWithTetra_data();
+    void ed137SharedSessionEndsWithTetra();
     void bssSelectionAndRetransmission();
     void bssGroupSelection();
     void bssFedByServerReports();
@@ -730,6 +733,63 @@ void TestManagerRadio::ed137StandbyAndFailedLine()
         inject(tx);
         QCOMPARE(ed->liStatus(0, 41), P1ParamCode(0));
         QCOMPARE(ed->logicStatePtt(), ZURV::LogicMO);
+    }
+}
+
+void TestManagerRadio::ed137UnmatchedAddressConcernsBothSides()
+{
+    // The end of the transmit session reported with a called address of neither side still
+    // ends the transmit side: it must not stay in session on a session that is gone.
+    createAll();
+    TerminalChannel* ed = m_manager->channelForEd137Station(find<ZURVRadioStationEd137>("ed137"));
+    m_manager->addSession(952, ed, 41, "sip:gui@10.0.0.5#sip:tx@10.0.0.7");
+    ed->setLogicState(ZURV::LogicS);
+    ed->setLogicStateTx(ZURV::LogicM);
+    flush();
+    injectStatus(0, status(952, 41, CS_DESTROYED, "sip:elsewhere@10.0.0.9", "sip:gui@10.0.0.5"));
+    QVERIFY(m_log.contains("DBG: P1SessionStatus: RadioEd137: s=952, ch=41, rtm=rxtx, rxci=, txci=, arxci=0, atxci=0"));
+    QCOMPARE(ed->logicStateTx(), ZURV::LogicNone);
+    QCOMPARE(ed->logicStateRx(), ZURV::LogicNone);
+    QVERIFY(!m_manager->sessionChannels.contains(952));
+    QCOMPARE(m_signals, QList<int>{8});
+}
+
+void TestManagerRadio::ed137SharedSessionEndsWithTetra_data()
+{
+    QTest::addColumn<bool>("tetra");
+    QTest::newRow("plain: the transmit side keeps the session, nothing sent") << false;
+    QTest::newRow("TETRA: both sides go, the session is ended") << true;
+}
+
+void TestManagerRadio::ed137SharedSessionEndsWithTetra()
+{
+    QFETCH(bool, tetra);
+    createAll();
+    auto* station = find<ZURVRadioStationEd137>("ed137");
+    station->setTetraMode(tetra);
+    station->setTxAddrList({station->rxAddrList().value(0)});
+    TerminalChannel* ed = m_manager->channelForEd137Station(station);
+    QVERIFY(ed->ed137SameRxTxAddress());
+    for (int round = 0; round < 2; ++round) {
+        m_manager->addSession(950, ed, 41, "sip:gui@10.0.0.5#sip:rx@10.0.0.7");
+        ed->setLogicState(ZURV::LogicS);
+        ed->setLogicStateRx(ZURV::LogicM);
+        ed->setLogicStateTx(ZURV::LogicM);
+        flush();
+        m_manager->deactivateEd137Subchannel(ed, true, 16, false);
+        const QList<P1DeactivateChannel> sent = decoded<P1DeactivateChannel>(flush());
+        if (tetra) {
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent.first().session, 950u);
+            QCOMPARE(ed->logicStateRx(), ZURV::LogicWD);
+            QCOMPARE(ed->logicStateTx(), ZURV::LogicNone);
+            injectStatus(0, status(950, 41, CS_DESTROYED, "sip:rx@10.0.0.7", "sip:gui@10.0.0.5"));
+        } else {
+            QVERIFY(sent.isEmpty());
+            m_manager->removeSession(950);
+        }
+        QCOMPARE(ed->logicStateRx(), ZURV::LogicNone);
+        QVERIFY(!m_manager->sessionChannels.contains(950));
     }
 }
 
