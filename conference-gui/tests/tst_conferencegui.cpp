@@ -1668,6 +1668,13 @@ void TestConferenceGui::dialerPageShowsKeys()
     stack->setCurrentIndex(0);
     stack->setCurrentIndex(stack->count() - 1);
     QCOMPARE(dialer->currentPage(), int(Dialer::PageHistory));
+    // The embedded dialer is no sub-window: showing its page again leaves it where its layout put it.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->form()->guiContainer->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0));
+    stack->setCurrentIndex(0);
+    stack->setCurrentIndex(stack->count() - 1);
+    QCOMPARE(dialer->pos(), QPoint(0, 0));
 }
 
 void TestConferenceGui::incomingAlarmShown_data()
