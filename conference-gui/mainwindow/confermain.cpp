@@ -118,6 +118,8 @@ ConferMain::ConferMain(QWidget* parent)
     for (QPushButton* b : {m_form->btConfContUp, m_form->btConfContDn})
         b->setProperty("sb", QVariant::fromValue<QObject*>(m_form->tableConfContents->verticalScrollBar()));
     updateScrollButtons();
+    // No panel yet: nothing for the home key to go back to.
+    m_form->btSourcesGroupHome->setEnabled(false);
     connect(m_form->btSourcesGroupHome, &QPushButton::clicked, this, [this] {
         if (QStackedWidget* stack = m_form->pSources->findChild<QStackedWidget*>())
             stack->setCurrentIndex(stack->count() > 0 ? 0 : -1);

@@ -341,7 +341,10 @@ void TestConferenceGui::formTree()
     // The window starts loading: the PING carries bit 2.
     QVERIFY(m_window->isGuiLoading());
     QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04);
+    // The home button waits for a panel.
+    QVERIFY(!ui->btSourcesGroupHome->isEnabled());
     // Before any panel the home button finds no stack and does nothing.
+    ui->btSourcesGroupHome->setEnabled(true);
     ui->btSourcesGroupHome->click();
     QVERIFY(!Sources());
 }
