@@ -93,6 +93,10 @@ ConferMain::ConferMain(QWidget* parent)
     connect(conferences, &ConferenceManager::activeConferenceChanged, this, &ConferMain::onActiveConferenceChanged);
     m_form->btConfLeave->setEnabled(false);
     m_form->btConfTerminate->setEnabled(false);
+    for (QTableWidget* table : findChildren<QTableWidget*>())
+        setPropertyAndPolish(table, "thinscrollbar", true);
+    for (QScrollArea* area : findChildren<QScrollArea*>())
+        setPropertyAndPolish(area, "thinscrollbar", true);
     connectOperatingModes();
     // The form's by-name connections ran while this class was not built yet.
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);

@@ -341,6 +341,9 @@ void TestConferenceGui::formTree()
     // The window starts loading: the PING carries bit 2.
     QVERIFY(m_window->isGuiLoading());
     QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04);
+    // Thin scroll bars from the start, before any panel.
+    QVERIFY(ui->queueScrollArea->property("thinscrollbar").toBool());
+    QVERIFY(ui->tableConfList->property("thinscrollbar").toBool());
     // The home button waits for a panel.
     QVERIFY(!ui->btSourcesGroupHome->isEnabled());
     // Before any panel the home button finds no stack and does nothing.
