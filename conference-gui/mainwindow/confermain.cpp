@@ -93,6 +93,10 @@ ConferMain::ConferMain(QWidget* parent)
     connect(conferences, &ConferenceManager::activeConferenceChanged, this, &ConferMain::onActiveConferenceChanged);
     m_form->btConfLeave->setEnabled(false);
     m_form->btConfTerminate->setEnabled(false);
+    for (QTableWidget* table : findChildren<QTableWidget*>())
+        setPropertyAndPolish(table, "thinscrollbar", true);
+    for (QScrollArea* area : findChildren<QScrollArea*>())
+        setPropertyAndPolish(area, "thinscrollbar", true);
     connectOperatingModes();
     // The form's by-name connections ran while this class was not built yet.
     connect(m_form->btConfCreate, &QPushButton::toggled, this, &ConferMain::on_btConfCreate_toggled);
@@ -118,6 +122,8 @@ ConferMain::ConferMain(QWidget* parent)
     for (QPushButton* b : {m_form->btConfContUp, m_form->btConfContDn})
         b->setProperty("sb", QVariant::fromValue<QObject*>(m_form->tableConfContents->verticalScrollBar()));
     updateScrollButtons();
+    // No panel yet: nothing for the home key to go back to.
+    m_form->btSourcesGroupHome->setEnabled(false);
     connect(m_form->btSourcesGroupHome, &QPushButton::clicked, this, [this] {
         if (QStackedWidget* stack = m_form->pSources->findChild<QStackedWidget*>())
             stack->setCurrentIndex(stack->count() > 0 ? 0 : -1);

@@ -341,7 +341,13 @@ void TestConferenceGui::formTree()
     // The window starts loading: the PING carries bit 2.
     QVERIFY(m_window->isGuiLoading());
     QVERIFY(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04);
+    // Thin scroll bars from the start, before any panel.
+    QVERIFY(ui->queueScrollArea->property("thinscrollbar").toBool());
+    QVERIFY(ui->tableConfList->property("thinscrollbar").toBool());
+    // The home button waits for a panel.
+    QVERIFY(!ui->btSourcesGroupHome->isEnabled());
     // Before any panel the home button finds no stack and does nothing.
+    ui->btSourcesGroupHome->setEnabled(true);
     ui->btSourcesGroupHome->click();
     QVERIFY(!Sources());
 }
@@ -1668,6 +1674,13 @@ void TestConferenceGui::dialerPageShowsKeys()
     stack->setCurrentIndex(0);
     stack->setCurrentIndex(stack->count() - 1);
     QCOMPARE(dialer->currentPage(), int(Dialer::PageHistory));
+    // The embedded dialer is no sub-window: showing its page again leaves it where its layout put it.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->form()->guiContainer->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0));
+    stack->setCurrentIndex(0);
+    stack->setCurrentIndex(stack->count() - 1);
+    QCOMPARE(dialer->pos(), QPoint(0, 0));
 }
 
 void TestConferenceGui::incomingAlarmShown_data()

@@ -491,6 +491,21 @@ void TerminalMain::connectSubwindows()
     }
 }
 
+void TerminalMain::removeFromSubwindows(QWidget* window)
+{
+    if (!window || !m_subwindows.removeAll(window))
+        return;
+    // A widget embedded in the panel would otherwise be pushed about as if it were a window.
+    const int signal = window->metaObject()->indexOfSignal("windowMoved()");
+    if (signal >= 0)
+        disconnect(window, window->metaObject()->method(signal), this,
+                   metaObject()->method(metaObject()->indexOfSlot("subwindowMoved()")));
+    window->removeEventFilter(m_showDetector);
+    window->removeEventFilter(m_hideDetector);
+    window->removeEventFilter(m_pinch);
+    window->ungrabGesture(Qt::PinchGesture);
+}
+
 void TerminalMain::onPinchGesture(Qt::GestureState state)
 {
     if (state == Qt::GestureStarted) {

@@ -661,7 +661,8 @@ protected:
     virtual void panelAboutToGo() {}
     // For a window that another program places inside its panel: the sub-window rules (lock,
     // time-out, geometry restore) would hide it there.
-    void removeFromSubwindows(QWidget* window) { m_subwindows.removeAll(window); }
+    // Undoes what connectSubwindows() gave the window: list entry, move signal and event filters.
+    void removeFromSubwindows(QWidget* window);
     ConferenceRoom* conferenceRoomWindow() const { return m_confRoom; }
     // Fills the emptied panel area while no panel is loaded.
     virtual void panelPlaceholder() {}
