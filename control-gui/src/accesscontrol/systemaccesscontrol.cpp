@@ -2,7 +2,7 @@
 
 #include "appstate.h"
 #include "sarecordeditor.h"
-#include "yesnobuttons.h"
+#include "yesnoquestion.h"
 #include "zurvdatabase.h"
 
 #include <QApplication>
@@ -250,11 +250,7 @@ void SystemAccessControl::selectRow(QTableWidget* t, int row)
 
 bool SystemAccessControl::askDelete(const QString& question)
 {
-    QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::NoButton, this);
-    const YesNoButtons answers = YesNoButtons::Add(box, tr("Да"), tr("Нет"));
-    QPushButton* yes = answers.yes;
-    box.exec();
-    return box.clickedButton() == yes;
+    return askYesNoQuestion(this, caption, question, tr("Да"), tr("Нет"));
 }
 
 // ---- focus -----------------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "pelogwradiotablemodel.h"
 #include "pelowebpage.h"
 #include "secretstore.h"
-#include "yesnobuttons.h"
+#include "yesnoquestion.h"
 #include "zurvdatabase.h"
 
 #include <QCheckBox>
@@ -812,12 +812,8 @@ bool PeloGwEditor::selectedConfig(int& id, QString& name) const
 
 bool PeloGwEditor::ask(const QString& question, int id, const QString& name)
 {
-    QMessageBox box(QMessageBox::Question, titleText,
-                    question.arg(QStringLiteral("ID=%1 Name=%2").arg(id).arg(name)), QMessageBox::NoButton, this);
-    const YesNoButtons answers = YesNoButtons::Add(box, tr("Да"), tr("Нет"));
-    QPushButton* yes = answers.yes;
-    box.exec();
-    return box.clickedButton() == yes;
+    return askYesNoQuestion(this, titleText, question.arg(QStringLiteral("ID=%1 Name=%2").arg(id).arg(name)), tr("Да"),
+                            tr("Нет"));
 }
 
 void PeloGwEditor::on_btCfgDel_clicked()

@@ -9,7 +9,7 @@
 #include "monitoringcomplectform.h"
 #include "queryrows.h"
 #include "sourcehighlighter.h"
-#include "yesnobuttons.h"
+#include "yesnoquestion.h"
 #include "zurvdatabase.h"
 
 #include <QApplication>
@@ -158,11 +158,7 @@ MonitoringComplect::~MonitoringComplect()
 
 bool MonitoringComplect::askYesNo(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    const YesNoButtons answers = YesNoButtons::Add(box, tr("Да"), tr("Нет"));
-    QPushButton* yes = answers.yes;
-    box.exec();
-    return box.clickedButton() == yes;
+    return askYesNoQuestion(parent, title, text, tr("Да"), tr("Нет"));
 }
 
 void MonitoringComplect::inform(QWidget* parent, const QString& title, const QString& text)

@@ -1,7 +1,7 @@
 #include "zurvcontrolconfig.h"
 
 #include "appstate.h"
-#include "yesnobuttons.h"
+#include "yesnoquestion.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -231,12 +231,7 @@ void ZURVControlConfig::on_pushButton_3_clicked()
     if (m_previousFocus != QLatin1String("tableWidget_2") || tableWidget_2->rowCount() == 0)
         return;
     m_currentKeyPath = cellText(tableWidget_2, 1);
-    QMessageBox box(QMessageBox::Question, m_titleText, tr("Удалить %1?").arg(m_currentKeyPath), QMessageBox::NoButton,
-                    this);
-    const YesNoButtons answers = YesNoButtons::Add(box, tr("Да"), tr("Нет"));
-    QPushButton* yes = answers.yes;
-    box.exec();
-    if (box.clickedButton() != yes)
+    if (!askYesNoQuestion(this, m_titleText, tr("Удалить %1?").arg(m_currentKeyPath), tr("Да"), tr("Нет")))
         return;
     m_settings.remove(m_currentKeyPath);
     m_settings.sync();
