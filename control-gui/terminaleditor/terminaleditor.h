@@ -550,6 +550,7 @@ private:
     int addPresenceSubscription(int endpoint, const QString& contact, QStringList& skipped);
     bool readSystemEndpoints(QList<std::tuple<int, QString, QString>>& rows);
     void reportSubscriptionRun(int added, const QStringList& skipped, const QString& format, bool alreadyLine);
+    QString skippedRequestsText(const QStringList& skipped) const;
     void subscribeToEndpoints(const QList<int>* only, const QString& format);
     void reloadAons(bool skipTable, int selectId);
     void fitAonTableHeight();

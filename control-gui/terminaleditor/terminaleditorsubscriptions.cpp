@@ -1,5 +1,7 @@
 #include "terminaleditor.h"
 
+#include "log/onepassargs.h"
+
 #include "terminaleditorform.h"
 #include "terminaleditorsip.h"
 #include "terminalselectordialog.h"
@@ -81,6 +83,14 @@ bool TerminalEditor::readSystemEndpoints(QList<std::tuple<int, QString, QString>
     return complete;
 }
 
+QString TerminalEditor::skippedRequestsText(const QStringList& skipped) const
+{
+    return OnePass(tr("Не выполнено запросов: %1 (%2)"), skipped.size(),
+                   skipped.join(QStringLiteral(", ")).toHtmlEscaped());
+}
+
+// Statements that could not run are named in the report (and a failed read is shown as such)
+// rather than passed over, so that "all exist" never stands for "nothing was stored".
 void TerminalEditor::reportSubscriptionRun(int added, const QStringList& skipped, const QString& format,
                                            bool alreadyLine)
 {
@@ -89,8 +99,7 @@ void TerminalEditor::reportSubscriptionRun(int added, const QStringList& skipped
                                                ? QString()
                                                : QStringLiteral("<br>") + tr("Все указанные подписки уже существуют."));
     if (!skipped.isEmpty())
-        text += QStringLiteral("<br>") + tr("Не выполнено запросов: %1 (%2)").arg(skipped.size())
-                    .arg(skipped.join(QStringLiteral(", ")).toHtmlEscaped());
+        text += QStringLiteral("<br>") + skippedRequestsText(skipped);
     QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
 }
 
@@ -197,8 +206,10 @@ void TerminalEditor::createPresenceSubscriptions(const QStringList& addresses)
         QSqlQuery* q = db->dbExec(QStringLiteral("select first 1 subscription_id from tb_terminal_sip_subs "
                                                  "where endp_channel_id = ? and (contact = ? or contact starting with ?)"),
                                   QVariantList{target, address, address + QLatin1Char(':')});
-        if (!q)
+        if (!q) {
+            skipped << address;
             continue;
+        }
         const bool exists = q->next();
         q->finish();
         delete q;
@@ -207,4 +218,7 @@ void TerminalEditor::createPresenceSubscriptions(const QStringList& addresses)
     }
     if (added > 0)
         populateSipConnections();
+    // The administrator asked for these subscriptions: one that was not stored is said.
+    if (!skipped.isEmpty())
+        QMessageBox::warning(this, windowTitle(), skippedRequestsText(skipped), QMessageBox::Ok);
 }

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -55,11 +56,20 @@ QString propertyMismatch(QObject* o, const QString& props)
 {
     for (const QString& pair : props.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int eq = pair.indexOf(QLatin1Char('='));
-        const QString name = pair.left(eq);
+        QString name = pair.left(eq);
         const QString expected = pair.mid(eq + 1);
+        // "header.x" is a property of the view's horizontal header.
+        QObject* target = o;
+        if (name.startsWith(QLatin1String("header."))) {
+            name = name.mid(7);
+            if (auto* tree = qobject_cast<QTreeView*>(o))
+                target = tree->header();
+            else if (auto* table = qobject_cast<QTableView*>(o))
+                target = table->horizontalHeader();
+        }
         auto* box = qobject_cast<QCheckBox*>(o);
         const QVariant v = box && name == QLatin1String("checkState") ? QVariant(int(box->checkState()))
-                                                                       : o->property(name.toLatin1());
+                                                                       : target->property(name.toLatin1());
         QString actual = v.toString();
         if (v.type() == QVariant::Size)
             actual = QStringLiteral("%1x%2").arg(v.toSize().width()).arg(v.toSize().height());
@@ -203,7 +213,8 @@ private slots:
         row("edTERMINAL_IFACES", "QLineEdit", "tabMiscSystem", "placeholderText=enp2s0,enp3s0");
         row("tbMACs", "QTableWidget", "tabMiscSystem", "columnCount=2;showGrid=false;selectionMode=0");
         row("splitterSIPs", "QSplitter", "tabSIPs", "childrenCollapsible=false;orientation=2");
-        row("treeSips", "QTreeWidget", "tabSIPs", "columnCount=8;indentation=40;rootIsDecorated=false");
+        row("treeSips", "QTreeWidget", "tabSIPs", "columnCount=8;indentation=40;rootIsDecorated=false;"
+            "header.minimumSectionSize=50;header.defaultSectionSize=150;header.stretchLastSection=false");
         row("treeSIPRoutes", "QTreeWidget", "tabSIPs", "columnCount=5;sortingEnabled=true");
         row("btAddSubscribe", "QToolButton", "tabSIPs", "text=Добавить подписку;popupMode=1");
         // Panel editor tab.

@@ -758,6 +758,23 @@ private slots:
         QCOMPARE(CguiDbTest::value(db, count, {own}).toInt(), 6);
         QVERIFY(!editor->databaseChanged());
         QVERIFY(childTexts(tree->topLevelItem(0)->child(1)).contains(QStringLiteral("presence:3600:sip:5@10.1.1.40")));
+        // A contact the table cannot hold is not stored, and the administrator is told which.
+        const QString tooLong = QStringLiteral("sip:") + QString(130, QChar(0x0416)) + QStringLiteral("@10.1.1.41");
+        {
+            BoxRecorder boxes;
+            editor->createPresenceSubscriptions({tooLong, QStringLiteral("10.1.1.42")});
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Не выполнено запросов: 1 (sip:")),
+                     qPrintable(boxes.texts.first()));
+            QVERIFY(boxes.texts.first().contains(QStringLiteral("@10.1.1.41)")));
+        }
+        QCOMPARE(CguiDbTest::value(db, count, {own}).toInt(), 7);
+        {
+            BoxRecorder boxes;
+            editor->createPresenceSubscriptions({QStringLiteral("10.1.1.42")});
+            QVERIFY(boxes.texts.isEmpty());
+        }
+        QCOMPARE(CguiDbTest::value(db, count, {own}).toInt(), 7);
 
         // A second add of the same subscription updates the stored one and answers its id negated.
         const int existing = CguiDbTest::value(db, QStringLiteral("select subscription_id from tb_terminal_sip_subs "
