@@ -94,7 +94,9 @@ bool MainWindow::systemSetupClosed(QObject* dialog)
                     hosts << host;
             }
         if (dialog->property("saochanged").toBool() && m_db) {
-            // Only the panels that carry an alarm button take the new alarm settings.
+            // Only the panels that carry an alarm button take the new alarm settings. The form is
+            // the one last delivered as the database records it, not the version the position
+            // reports: a position that is off now is renewed too.
             for (QGraphicsItem* item : m_scene->items()) {
                 if (item->type() != DiagramItem::Type)
                     continue;
