@@ -279,6 +279,8 @@ void CP3MonitoringClient::onTCPServerDataReceived(QByteArray data)
     if (data.isEmpty())
         return;
     const quint8 code = quint8(data.at(0));
+    // A text whose count runs past the end of the message makes the whole message unread, as
+    // at the collector: a cut text would show another option value, backup file or list.
     switch (code) {
     case P3_COLLECTOR_STATUS: {
         m_answerClock.start();
