@@ -26,7 +26,8 @@ P1OutgoingCommand EncoderValueCommand(quint32 cid, quint32 session, quint8 id, q
                                       quint8 secondValue, quint8 thirdValue, bool display);
 // SP kind 20.
 P1OutgoingCommand MuteCommand(quint32 cid, quint32 session);
-// SP kind 21; the parameters travel only with configure.
+// SP kind 21; the parameters travel only with configure. Its count field says 7, the bytes that
+// follow: a count of 8 over seven bytes would make a reader take a byte of whatever comes next.
 P1OutgoingCommand VadCommand(quint32 cid, quint32 session, bool rx, bool tx, bool configure, quint16 vad1,
                              quint16 vad2, quint8 vad3, quint8 vad4);
 // MUX1: listen and talk lists, each without repeated sessions.
