@@ -78,7 +78,7 @@ void ConferenceSourceConfig::loadGroups(const QString& text)
     const QSignalBlocker blocker(this);
     qDeleteAll(groups);
     groups.clear();
-    savedGroups = text;
+    savedGroupsText = text;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList fields = part.split(QLatin1Char('|'));
         bool ok = false;
@@ -91,7 +91,7 @@ void ConferenceSourceConfig::loadGroups(const QString& text)
 void ConferenceSourceConfig::loadSources(const QString& text)
 {
     const QSignalBlocker blocker(this);
-    savedSources = text;
+    savedSourcesText = text;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList f = part.split(QLatin1Char('|'));
         bool ok = false;
@@ -149,7 +149,7 @@ QString ConferenceSourceConfig::serialiseSources() const
 
 bool ConferenceSourceConfig::isChanged() const
 {
-    return serialiseGroups() != savedGroups || serialiseSources() != savedSources;
+    return serialiseGroups() != savedGroupsText || serialiseSources() != savedSourcesText;
 }
 
 void ConferenceSourceConfig::checkChanged()
@@ -159,8 +159,8 @@ void ConferenceSourceConfig::checkChanged()
 
 void ConferenceSourceConfig::markSaved()
 {
-    savedGroups = serialiseGroups();
-    savedSources = serialiseSources();
+    savedGroupsText = serialiseGroups();
+    savedSourcesText = serialiseSources();
     checkChanged();
 }
 

@@ -65,8 +65,8 @@ public:
     }
 
     QList<ConferenceSourceGroup*> groups;
-    QString savedGroups;
-    QString savedSources;
+    QString savedGroupsText;
+    QString savedSourcesText;
 
     // Replaces every group.
     void loadGroups(const QString& text);
