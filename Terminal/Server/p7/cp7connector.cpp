@@ -167,15 +167,23 @@ void CP7Connector::FindOwnAddress()
         m_ownAddress = m_settings.ownAddress();
         return;
     }
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
-    for (const char* range : {"192.168.0.0/16", "10.0.0.0/8", "172.16.0.0/12"}) {
-        for (const QHostAddress& address : addresses) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol && InRange(address, range)) {
-                m_ownAddress = address;
-                return;
-            }
+    const QHostAddress found = PickOwnAddress(QNetworkInterface::allAddresses());
+    if (!found.isNull())
+        m_ownAddress = found;
+}
+
+QHostAddress CP7Connector::PickOwnAddress(const QList<QHostAddress>& addresses)
+{
+    // The system's order decides; the ranges only qualify an address.
+    for (const QHostAddress& address : addresses) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        for (const char* range : {"192.168.0.0/16", "10.0.0.0/8", "172.16.0.0/12"}) {
+            if (InRange(address, range))
+                return address;
         }
     }
+    return QHostAddress();
 }
 
 quint32 CP7Connector::NextRequest()

@@ -81,6 +81,9 @@ public:
     static QString StatusText(int status);
     // Unicast IPv4: not 0.0.0.0, loopback, multicast, reserved or the limited broadcast.
     static bool IsUnicastIPv4(quint32 address);
+    // The first IPv4 address of the list, in its order, that lies in 192.168/16, 10/8 or
+    // 172.16/12; a null address when none does.
+    static QHostAddress PickOwnAddress(const QList<QHostAddress>& addresses);
 
 signals:
     void Downloaded();

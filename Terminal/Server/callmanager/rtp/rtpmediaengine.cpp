@@ -149,8 +149,9 @@ MediaEngineError CRTPMediaEngine::MakeSlotCMD(SlotCMD* cmd)
 
 MediaEngineError CRTPMediaEngine::Activate(CRTPMediaSlot* slot, SlotCMDActivate* cmd)
 {
+    // The stream itself always ends with normal clearing; the call's own cause travels on its signalling slot.
     if (!cmd->activate)
-        return slot->Stop(cmd->mode);
+        return slot->Stop(16);
 
     RtpStreamAddresses addresses;
     if (!ParseRemote(cmd->calledAddress, slot->IsED137Slot(), addresses) || addresses.remotePort == 0)

@@ -283,8 +283,35 @@ void CRTPMediaSlot::SendGateway(const QByteArray& command)
         m_transport->SendInfo(RadioGatewayProtocol::CommandExtensionId, command);
 }
 
+namespace {
+
+bool RtpSlotHandles(int type)
+{
+    switch (type) {
+    case SlotCMD::Tangenta:
+    case SlotCMD::Frequency:
+    case SlotCMD::Continue:
+    case SlotCMD::Address:
+    case SlotCMD::Radio:
+    case SlotCMD::ReserveRadio:
+    case SlotCMD::SelCal:
+    case SlotCMD::RTPKeepAlive:
+    case SlotCMD::RadioGWStandby:
+    case SlotCMD::Vad:
+    case SlotCMD::PCMAudioControl:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 MediaEngineError CRTPMediaSlot::DoSlotCMD(SlotCMD* cmd)
 {
+    // A type the slot never handles is unknown whether or not the stream is up.
+    if (!RtpSlotHandles(cmd->Type()))
+        return MediaUnknown;
     if (!m_transport->IsOpen())
         return MediaNotUp;
     const bool ed137 = SpeaksED137();

@@ -34,6 +34,8 @@ private slots:
     void init();
     void cleanup();
 
+    void ownAddressIsTheFirstPrivateOneListed_data();
+    void ownAddressIsTheFirstPrivateOneListed();
     void announcesEveryPeriod();
     void selectsFirstAnswererAndLosesIt();
     void shortDatagramsAreDropped_data();
@@ -102,6 +104,28 @@ void TestP7Connector::SelectCollector(CP7Connector& connector, FakeCollector& co
     // Selected; a verdict may start a transfer at once.
     QTRY_VERIFY_WITH_TIMEOUT(connector.Status() != CP7Connector::csLookingForServer, TestSupport::ScaledMs(3000));
     collector.SetAutoAnswer(false);
+}
+
+void TestP7Connector::ownAddressIsTheFirstPrivateOneListed_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("own");
+    QTest::newRow("none private") << QStringList{"127.0.0.1", "169.254.3.4", "8.8.8.8"} << QString();
+    QTest::newRow("10 before 192.168") << QStringList{"127.0.0.1", "10.1.2.3", "192.168.1.2"} << "10.1.2.3";
+    QTest::newRow("172.16 before 10") << QStringList{"172.20.0.9", "10.1.2.3"} << "172.20.0.9";
+    QTest::newRow("172.32 is public") << QStringList{"172.32.0.1", "192.168.5.5"} << "192.168.5.5";
+    QTest::newRow("IPv6 skipped") << QStringList{"fd00::1", "::ffff:10.0.0.1", "10.9.9.9"} << "10.9.9.9";
+}
+
+void TestP7Connector::ownAddressIsTheFirstPrivateOneListed()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QString, own);
+    QList<QHostAddress> addresses;
+    for (const QString& text : listed)
+        addresses.append(QHostAddress(text));
+    const QHostAddress picked = CP7Connector::PickOwnAddress(addresses);
+    QCOMPARE(picked.isNull() ? QString() : picked.toString(), own);
 }
 
 void TestP7Connector::announcesEveryPeriod()

@@ -151,9 +151,9 @@ class TestRtpStreams : public QObject
         SlotCMDActivate cmd(m_counter, slot->SlotId(), "conn", true, local, remote, mode, params, nullptr, 0, 0);
         return m_engine->MakeSlotCMD(&cmd);
     }
-    MediaEngineError Deactivate(CRTPMediaSlot* slot)
+    MediaEngineError Deactivate(CRTPMediaSlot* slot, quint8 cause = 16)
     {
-        SlotCMDActivate cmd(m_counter, slot->SlotId(), "conn", false, QString(), QString(), 16, nullptr, nullptr, 0, 0);
+        SlotCMDActivate cmd(m_counter, slot->SlotId(), "conn", false, QString(), QString(), cause, nullptr, nullptr, 0, 0);
         return m_engine->MakeSlotCMD(&cmd);
     }
     MediaEngineError Run(SlotCMD&& cmd) { return m_engine->MakeSlotCMD(&cmd); }
@@ -963,8 +963,12 @@ private slots:
         QCOMPARE(a->Addresses().localPort, qMin(first, second));
         QCOMPARE(Activate(b, "127.0.0.1:0", remote), MediaBadAddress);
         QVERIFY(!b->IsUp());
-        // Stopping gives the port back.
-        QCOMPARE(Deactivate(a), MediaPending);
+        // Stopping gives the port back; the stream ends with normal clearing whatever the call's cause.
+        QCOMPARE(Deactivate(a, 21), MediaPending);
+        const QList<const SlotStatusMSG*> ended = m_queue->Of<SlotStatusMSG>(SlotMSG::Status, a->SlotId());
+        QVERIFY(!ended.isEmpty());
+        QCOMPARE(ended.last()->state, 1u);
+        QCOMPARE(int(ended.last()->cause), 16);
         QCOMPARE(Activate(b, "127.0.0.1:0", remote), MediaDone);
         QCOMPARE(b->Addresses().localPort, qMin(first, second));
 
@@ -977,6 +981,8 @@ private slots:
         QCOMPARE(Run(SlotCMDTangenta(m_counter, 987654321, 1, 0)), MediaNoSlot);
         QCOMPARE(Run(SlotCMDTangenta(m_counter, c->SlotId(), 1, 0)), MediaNotUp);
         QCOMPARE(Run(SlotCMDDTMF(m_counter, b->SlotId(), "1", 100, 0)), MediaUnknown);
+        // A type the slot never handles is unknown also while its stream is down.
+        QCOMPARE(Run(SlotCMDDTMF(m_counter, c->SlotId(), "1", 100, 0)), MediaUnknown);
         const quint64 cId = c->SlotId();
         QCOMPARE(Run(SlotCMDDestroy(m_counter, cId)), MediaDone);
         QCOMPARE(Run(SlotCMDDestroy(m_counter, cId)), MediaNoSlot);
