@@ -2,6 +2,7 @@
 // closed by the idle timer unless asked to stay; and the restart of the program.
 #include "mainwindow/terminalmain.h"
 
+#include "core/stylehelpers.h"
 #include "core/terminalshared.h"
 #include "gui/singleinstance.h"
 
@@ -67,8 +68,7 @@ void TerminalMain::restartApp()
         return;
     }
     const QStringList arguments = QCoreApplication::arguments();
-    const bool service = arguments.size() > 1 &&
-                         (arguments.at(1) == QLatin1String("--service") || arguments.at(1) == QLatin1String("-s"));
+    const bool service = isServiceMode();
     close();
     if (service) {
         // The supervisor starts a service-mode program again.

@@ -430,6 +430,7 @@ void TerminalMain::roleSelected(QString role, bool skipConfirmation)
         return;
     }
     // The box does not block: the panel keeps working while it waits for the answer.
+    // The box takes rich text: the role name goes in escaped, shown as typed.
     askConfirmation(tr("Выбрана роль <b>%1</b>.").arg(role.toHtmlEscaped()) + QLatin1Char('\n') + tr("Интерфейс будет перезапущен."),
                     tr("Продолжить?"),
                     [this, role] {

@@ -87,7 +87,7 @@ QString TerminalMain::readConfigProperty(const QDomElement& element, const QStri
     for (QDomElement p = element.firstChildElement(QStringLiteral("property")); !p.isNull();
          p = p.nextSiblingElement(QStringLiteral("property")))
         if (p.attribute(QStringLiteral("name")) == name)
-            return p.firstChildElement().firstChild().nodeValue();
+            return p.firstChildElement().text();
     return QString();
 }
 

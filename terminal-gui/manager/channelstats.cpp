@@ -1,5 +1,6 @@
 #include "manager/channelstats.h"
 
+#include "core/numberlists.h"
 #include "log/onepassargs.h"
 
 ChannelStats::~ChannelStats()
@@ -38,10 +39,7 @@ QString ChannelStats::toString() const
         text += QStringLiteral("%1:%2  ").arg(it.key()).arg(positions);
     }
     for (auto it = addressChannels.constBegin(); it != addressChannels.constEnd(); ++it) {
-        QStringList ids;
-        for (quint32 id : it.value())
-            ids << QString::number(id);
-        text += QStringLiteral("%1-%2 ").arg(it.key(), ids.join(QLatin1Char(',')));
+        text += QStringLiteral("%1-%2 ").arg(it.key(), uintVectorToString(it.value()));
     }
     return text;
 }

@@ -1526,6 +1526,10 @@ void TestMainHandlers::panelGeometry_data()
     QTest::newRow("full") << p.arg("x").arg(5) + p.arg("y").arg(7) + p.arg("w").arg(15) + p.arg("h").arg(10) +
                                  QStringLiteral("<property name=\"button_name\"><string>Tower</string></property>")
                           << QRect(5, 7, 15, 10) << QStringLiteral("Tower");
+    // The value is the text of the first child element, whatever nodes it is made of.
+    QTest::newRow("value with a comment") << QStringLiteral("<property name=\"button_name\"><string><!-- pos 2 -->Вышка "
+                                                            "<![CDATA[<2>]]></string></property>")
+                                          << QRect(0, 0, 90, 70) << QStringLiteral("Вышка <2>");
 }
 
 void TestMainHandlers::panelGeometry()

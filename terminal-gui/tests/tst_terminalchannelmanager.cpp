@@ -2265,6 +2265,16 @@ void TestTerminalChannelManager::statsAndTexts()
     QCOMPARE(retr->channelAddresses.value(5), QStringList{"Q"});
     QVERIFY(!retr->channelAddresses.contains(7));
 
+    // The log's text form: positions with their flag bytes, then each position's channel list.
+    ChannelStats text;
+    QCOMPARE(text.toString(), QString());
+    text.channelUsers.insert(12, new QHash<QString, quint8>{{"A", 3}});
+    text.addressChannels.insert("A", {12, 14});
+    QCOMPARE(text.toString(), QStringLiteral("12:A=3  A-12,14 "));
+    ChannelStats bare;
+    bare.channelUsers.insert(20, new QHash<QString, quint8>);
+    QCOMPARE(bare.toString(), QStringLiteral("20:  "));
+
     QCOMPARE(p1ChannelStatusName(2, true), QStringLiteral("Up(2)"));
     QCOMPARE(p1ChannelStatusName(2, false), QStringLiteral("Up"));
     QCOMPARE(p1ChannelStatusName(13, true), QStringLiteral("(13)"));
