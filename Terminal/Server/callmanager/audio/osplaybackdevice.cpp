@@ -259,7 +259,14 @@ bool COSPlaybackDevice::Write(const QByteArray& data, int* taken)
     const int limit = period * MaxPendingPeriods;
     if (period > 0 && m_pending.size() > limit) {
         const int excess = m_pending.size() - limit;
-        m_pending.remove(0, excess - excess % frameBytes + (excess % frameBytes ? frameBytes : 0));
+        const int dropped = excess - excess % frameBytes + (excess % frameBytes ? frameBytes : 0);
+        m_pending.remove(0, dropped);
+        m_droppedBytes += dropped;
+        // Told on the first drop and then every 100th, so that a stalled card cannot flood the log.
+        if (m_dropEvents++ % 100 == 0)
+            qInfo().noquote() << OnePass(QStringLiteral("WARNING: ALSA[%1]: play backlog over %2 bytes, %3 bytes dropped "
+                                                        "(%4 in all)"),
+                                         m_name, limit, dropped, m_droppedBytes);
     }
     bool waited = false;
     while (period > 0 && m_pending.size() >= period) {

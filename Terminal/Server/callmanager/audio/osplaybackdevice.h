@@ -51,6 +51,8 @@ public:
     const QString& Name() const { return m_name; }
     const QString& LastError() const { return m_lastError; }
     int PendingBytes() const { return m_pending.size(); }
+    // Bytes dropped from the front of a backlog that outgrew its bound, in all.
+    qint64 DroppedBytes() const { return m_droppedBytes; }
     unsigned PeriodFrames() const { return m_periodFrames; }
     int Channels() const { return m_channels; }
 
@@ -67,6 +69,8 @@ public:
 private:
     QString m_name = QStringLiteral("NONE");
     QString m_lastError = QStringLiteral("Not initialized");
+    qint64 m_droppedBytes = 0;
+    int m_dropEvents = 0;
     bool m_open = false;
     void* m_handle = nullptr; // snd_pcm_t* while Open made it
     std::unique_ptr<CPcmIo> m_io;

@@ -224,7 +224,7 @@ bool CCustomMediaEngine::ReleaseMediaPort(const QString& address, quint16 port)
     return released;
 }
 
-void CCustomMediaEngine::ClearMediaPortRange(const QString& address)
+void CCustomMediaEngine::RemoveMediaAddress(const QString& address)
 {
     MediaPortRegistry& registry = PortRegistry();
     auto found = registry.find(address);
@@ -232,7 +232,7 @@ void CCustomMediaEngine::ClearMediaPortRange(const QString& address)
         found.value().clear();
 }
 
-void CCustomMediaEngine::ClearAllMediaPortRanges()
+void CCustomMediaEngine::ClearMediaPortRanges()
 {
     PortRegistry().clear();
 }

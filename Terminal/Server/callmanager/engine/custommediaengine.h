@@ -84,8 +84,8 @@ public:
     // to their own range.
     static quint16 ReserveMediaPortInRange(QString& address, quint16 first, quint16 last);
     static bool ReleaseMediaPort(const QString& address, quint16 port);
-    static void ClearMediaPortRange(const QString& address);
-    static void ClearAllMediaPortRanges();
+    static void RemoveMediaAddress(const QString& address);
+    static void ClearMediaPortRanges();
 
     // Process-wide shared radio table, the stream registry (main thread only).
     static SharedRadioTableType& SharedRadioTable();

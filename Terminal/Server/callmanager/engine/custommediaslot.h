@@ -25,7 +25,26 @@ public:
 
     // One mixed frame from the mixer (mixer thread); the frame now belongs to the slot.
     virtual MediaEngineError PutAudio(QByteArray* frame) = 0;
-    // The same from a mixing step: the frame's first heardBytes bytes are mixed audio, the
+    // A command addressed to this slot; 8 for a type the slot does not handle.
+    virtual MediaEngineError DoSlotCMD(SlotCMD* cmd) = 0;
+    // Called for an activation, after the engine applied its addresses and parameters.
+    virtual MediaEngineError Start(quint8 mode, quint32 arg1, quint32 arg2) = 0;
+    // Called for a deactivation with the release cause.
+    virtual MediaEngineError Stop(quint8 cause) = 0;
+    virtual bool IsUp() const = 0;
+
+    virtual void SetAddress(const QByteArray& address) { m_address = address; }
+    // Stores the cause; reports a SlotStatusMSG when state or hold status changed.
+    virtual void SetState(int state, quint8 cause, quint8 holdStatus);
+    virtual void SetMixerIds(int id1, int id2)
+    {
+        m_mixerId1 = id1;
+        m_mixerId2 = id2;
+    }
+    virtual void SetName(const QString& name) { m_name = name; }
+
+    // Mixer and removal hooks, after the operations every slot kind shares.
+    // PutAudio from a mixing step: the frame's first heardBytes bytes are mixed audio, the
     // rest silence the step filled in because its sources had no more.
     virtual MediaEngineError PutMixedAudio(QByteArray* frame, int heardBytes)
     {
@@ -38,25 +57,8 @@ public:
     // The mixer could not run its steps for that many bytes of audio time (mixer thread): no
     // frame comes for that time, and a stream that carries the time must show the gap.
     virtual void MissedMixedAudio(int bytes) { Q_UNUSED(bytes) }
-    // A command addressed to this slot; 8 for a type the slot does not handle.
-    virtual MediaEngineError DoSlotCMD(SlotCMD* cmd) = 0;
-    // Called for an activation, after the engine applied its addresses and parameters.
-    virtual MediaEngineError Start(quint8 mode, quint32 arg1, quint32 arg2) = 0;
-    // Called for a deactivation with the release cause.
-    virtual MediaEngineError Stop(quint8 cause) = 0;
-    virtual bool IsUp() const = 0;
     // Before removal: no thread of the slot's own hands the mixer audio any more.
     virtual void StopFeedingMixer() {}
-
-    virtual void SetAddress(const QByteArray& address) { m_address = address; }
-    // Stores the cause; reports a SlotStatusMSG when state or hold status changed.
-    virtual void SetState(int state, quint8 cause, quint8 holdStatus);
-    virtual void SetMixerIds(int id1, int id2)
-    {
-        m_mixerId1 = id1;
-        m_mixerId2 = id2;
-    }
-    virtual void SetName(const QString& name) { m_name = name; }
 
     // Hands audio the slot received to the mixer through its engine (any thread).
     MediaEngineError HandAudioToMixer(QByteArray* audio);

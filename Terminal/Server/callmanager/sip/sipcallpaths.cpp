@@ -982,6 +982,7 @@ void CPJSIPWrapper::OnReoffer(CPJSIPSession* session, nua_s* nua, const sip_s* s
     }
     SdpSession answer = session->localSdp;
     SipSdp::AnswerReoffer(offer, answer);
+    // A changed answer must carry a new origin version, or the far end may keep the old one.
     if (answer.Print() != session->localSdp.Print())
         ++answer.version;
     session->localSdp = answer;

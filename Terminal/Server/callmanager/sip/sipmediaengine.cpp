@@ -241,12 +241,12 @@ void CSIPMediaEngine::AcceptMediaPortRange(const QString& address, int first, qu
 
 void CSIPMediaEngine::ClearMediaPortRanges()
 {
-    CCustomMediaEngine::ClearAllMediaPortRanges();
+    CCustomMediaEngine::ClearMediaPortRanges();
 }
 
 void CSIPMediaEngine::RemoveMediaAddress(const QString& address)
 {
-    CCustomMediaEngine::ClearMediaPortRange(address);
+    CCustomMediaEngine::RemoveMediaAddress(address);
 }
 
 void CSIPMediaEngine::ReleaseMediaPort(const QString& address, int port)

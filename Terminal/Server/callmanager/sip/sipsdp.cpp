@@ -12,13 +12,13 @@ quint32 NtpSeconds()
     return quint32((quint64(QDateTime::currentSecsSinceEpoch()) + 2208988800ULL) & 0xFFFFFFFFULL);
 }
 
+// A later attribute wins also when it is no number: the field falls back to its default then.
 template <typename T>
-void ReadNumber(const QString& value, T& field)
+void ReadNumber(const QString& value, T& field, T fallback)
 {
     bool ok = false;
     const qulonglong n = value.trimmed().toULongLong(&ok, 10);
-    if (ok)
-        field = T(n);
+    field = ok ? T(n) : fallback;
 }
 
 } // namespace
@@ -291,19 +291,19 @@ bool ParseEd137RadioParams(const SdpSession& sdp, RadioSessionParams& params)
             else if (is(n, "bss"))
                 params.bss = v;
             else if (is(n, "rtphe"))
-                ReadNumber(v, params.rtphe);
+                ReadNumber(v, params.rtphe, defaults.rtphe);
             else if (is(n, "fid"))
                 params.Fid = v;
             else if (is(n, "sigtime"))
-                ReadNumber(v, params.sigtime);
+                ReadNumber(v, params.sigtime, defaults.sigtime);
             else if (is(n, "ptt_rep"))
-                ReadNumber(v, params.ptt_rep);
+                ReadNumber(v, params.ptt_rep, defaults.ptt_rep);
             else if (is(n, "ptt-id"))
-                ReadNumber(v, params.ptt_id);
+                ReadNumber(v, params.ptt_id, defaults.ptt_id);
             else if (is(n, "R2S-KeepAlivePeriod"))
-                ReadNumber(v, params.r2sKeepAlivePeriod);
+                ReadNumber(v, params.r2sKeepAlivePeriod, defaults.r2sKeepAlivePeriod);
             else if (is(n, "R2S-KeepAliveMultiplier"))
-                ReadNumber(v, params.r2sKeepAliveMultiplier);
+                ReadNumber(v, params.r2sKeepAliveMultiplier, defaults.r2sKeepAliveMultiplier);
         }
     }
     return params.rtphe != 255;
@@ -370,10 +370,11 @@ bool MatchRemoteMedia(const SdpSession& sdp, QString& address, quint16& port, QS
         for (const auto& a : m.attributes) {
             if (a.first == QLatin1String("service") && service.isEmpty())
                 service = a.second;
-            else if (a.first == QLatin1String("type"))
+            // Each of these is looked up once per media: its first occurrence counts.
+            else if (a.first == QLatin1String("type") && type.isNull())
                 type = a.second.isNull() ? QStringLiteral("") : a.second;
-            else if (a.first == QLatin1String("txrxmode"))
-                txrx = a.second;
+            else if (a.first == QLatin1String("txrxmode") && txrx.isNull())
+                txrx = a.second.isNull() ? QStringLiteral("") : a.second;
             else if (a.first.compare(QLatin1String("fid"), Qt::CaseInsensitive) == 0 && fid.isEmpty())
                 fid = a.second;
         }

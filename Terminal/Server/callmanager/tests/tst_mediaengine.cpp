@@ -82,7 +82,7 @@ class TestMediaEngine : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { CCustomMediaEngine::ClearAllMediaPortRanges(); }
+    void init() { CCustomMediaEngine::ClearMediaPortRanges(); }
 
     void addingAnIdTwiceKeepsTheFirstSlot()
     {
@@ -309,7 +309,7 @@ private slots:
     void clearedRangeKeepsTheAddressWithoutPorts()
     {
         CCustomMediaEngine::AcceptMediaPortRange("10.0.0.1", 4000, 4010);
-        CCustomMediaEngine::ClearMediaPortRange("10.0.0.1");
+        CCustomMediaEngine::RemoveMediaAddress("10.0.0.1");
         QString address = "10.0.0.1";
         QCOMPARE(CCustomMediaEngine::ReserveMediaPort(address), quint16(0));
         QString any = "0.0.0.0";

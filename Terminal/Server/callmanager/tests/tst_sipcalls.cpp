@@ -345,6 +345,16 @@ void TestSipCalls::remoteSdp()
     QVERIFY(!SipSdp::ParseEd137RadioParams(sdp, params));
     QCOMPARE(SipSdp::MediaDirection(sdp), int(SipSdp::Inactive)); // held by address
 
+    // A repeated attribute: the first "type" and "txrxmode" of a media count; a later rtphe that is
+    // no number puts the default back.
+    QVERIFY(SdpSession::Parse(AudioOffer(4000, "a=type:Coupling\r\na=type:Radio-Idle\r\na=txrxmode:Rx\r\n"
+                                               "a=txrxmode:Tx\r\na=rtphe:1\r\na=rtphe:x\r\n"),
+                              sdp));
+    QVERIFY(SipSdp::MatchRemoteMedia(sdp, address, port, service, mode, fid));
+    QCOMPARE(int(mode), 10);
+    QVERIFY(!SipSdp::ParseEd137RadioParams(sdp, params));
+    QCOMPARE(int(params.rtphe), 255);
+
     // PCMU only is no match; text that is no SDP is refused.
     QVERIFY(SdpSession::Parse(AudioOffer(4000, QString(), "0"), sdp));
     QVERIFY(!SipSdp::MatchRemoteMedia(sdp, address, port, service, mode, fid));

@@ -424,11 +424,14 @@ private slots:
         QCOMPARE(pcm->prepares, 1);
         QCOMPARE(pcm->written, stream.left(700));
 
-        // A stalled card keeps a bounded backlog, the newest bytes.
+        // A stalled card keeps a bounded backlog, the newest bytes; what it drops is counted and told.
         pcm->results = QVector<long>(1000, -EAGAIN).toList();
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^WARNING: ALSA\\[NONE\\]: play backlog over 5120 bytes, "
+                                                           "100 bytes dropped \\(100 in all\\)$"));
         for (int i = 0; i < 100; ++i)
             QVERIFY(device.Write(QByteArray(160, char(i)), &taken));
         QCOMPARE(device.PendingBytes(), 160 * COSPlaybackDevice::MaxPendingPeriods);
+        QCOMPARE(device.DroppedBytes(), qint64(100 + 100 * 160 - 160 * COSPlaybackDevice::MaxPendingPeriods));
 
         // Any other error closes the device and drops the pending bytes.
         pcm->results = {-EIO};

@@ -180,7 +180,7 @@ private slots:
         connect(m_log.get(), &CLogConnector::DoLogMSG, this,
                 [this](int level, const QString& text) { m_logLines.append({level, text}); });
         m_engine = std::make_unique<CRTPMediaEngine>(m_mixer.get(), m_queue.get(), m_log.get());
-        CCustomMediaEngine::ClearAllMediaPortRanges();
+        CCustomMediaEngine::ClearMediaPortRanges();
         CCustomMediaEngine::SharedRadioTable().clear();
     }
 
