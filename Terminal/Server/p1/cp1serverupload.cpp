@@ -156,6 +156,7 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
                        QStringLiteral("Empty file in transaction %1").arg(id));
             return;
         }
+        // A copy that fails is told and dropped: installed, the setup would be stale or missing.
         if (!task->CommitCurrentFile()) {
             DeleteTransaction(key);
             SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
