@@ -17,6 +17,8 @@ QString SpecialSpinBox::textFromValue(int value) const
     return it != m_texts.constEnd() ? *it : QSpinBox::textFromValue(value);
 }
 
+// The reverse of textFromValue, as Qt asks of a spin box that shows texts: a shown or typed
+// special text reads as its value rather than as invalid input.
 int SpecialSpinBox::valueFromText(const QString& text) const
 {
     for (auto it = m_texts.constBegin(); it != m_texts.constEnd(); ++it) {

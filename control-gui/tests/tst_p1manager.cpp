@@ -482,6 +482,14 @@ void TestP1Client::statusLogTexts_data()
     QTest::newRow("session status, empty levels")
         << P1StatusLog::SessionStatus(4, status)
         << "< P1SessionStatus: c=4, s=12, ch=3, med=Up(2), sig=(13), me=, rc=0, mp=0, mode=0, clr=a, cld=b, m=''";
+    // A record with its mode byte: mp says the mode is there, mode is that byte (not the codec list after it).
+    P1StatusChannel withMode = status;
+    withMode.hasMode = true;
+    withMode.mode = 37;
+    withMode.list1.fill(255);
+    QTest::newRow("session status, with a mode")
+        << P1StatusLog::SessionStatus(4, withMode)
+        << "< P1SessionStatus: c=4, s=12, ch=3, med=Up(2), sig=(13), me=, rc=0, mp=1, mode=37, clr=a, cld=b, m=''";
     P1MuxEntry e1;
     e1.session = 5;
     e1.gain = 0.5f;

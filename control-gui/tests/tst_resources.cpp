@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTextEdit>
+#include <QBoxLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QLineEdit>
@@ -794,6 +795,33 @@ private slots:
         QCOMPARE(accepted.size(), 1);
         QCOMPARE(one.selectedAgentIds(1), QVector<int>{a2});
         Q_UNUSED(a1);
+    }
+
+    void agentPanels()
+    {
+        // The agent's fields sit in their named panels; the resources panel takes the spare height.
+        QTemporaryDir geoDir;
+        geoConfigFile = geoDir.filePath("control-gui_geo.conf");
+        AgentsEditor editor(0, m_db.get(), -1, nullptr);
+        const QList<QPair<QString, QStringList>> panels{
+            {"pAgentEditMain", {"label_141", "edAgentName"}},
+            {"pAgentEditTel", {"label_144", "edAgentCalled"}},
+            {"pResources", {"label_145", "widgetButtons1_5", "tableAgentResources"}},
+        };
+        auto* box = editor.findChild<QGroupBox*>("gbAgentEdit");
+        QVERIFY(box);
+        for (const auto& panel : panels) {
+            auto* w = box->findChild<QWidget*>(panel.first);
+            QVERIFY2(w && w->parentWidget() == box && !w->inherits("QGroupBox"), qPrintable(panel.first));
+            for (const QString& child : panel.second) {
+                auto* c = editor.findChild<QWidget*>(child);
+                QVERIFY2(c && c->parentWidget() == w, qPrintable(child));
+            }
+            QCOMPARE(box->layout()->indexOf(w) >= 0, true);
+            QCOMPARE(static_cast<QBoxLayout*>(box->layout())->stretch(box->layout()->indexOf(w)),
+                     panel.first == "pResources" ? 1 : 0);
+        }
+        QCOMPARE(editor.btSelect->text(), QStringLiteral("OK"));
     }
 
     void agentNamesSortByNumber()

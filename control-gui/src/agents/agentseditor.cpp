@@ -254,38 +254,51 @@ void AgentsEditor::buildForm()
     gbAgentEdit->setMinimumWidth(400);
     gbAgentEdit->setMaximumWidth(1000);
     auto* editLayout = new QVBoxLayout(gbAgentEdit);
-    auto boldLabel = [this](const QString& text, const char* name) {
-        auto* l = new QLabel(text, gbAgentEdit);
+    // The three panels of the agent: name, address, resources (which take the spare height).
+    auto panel = [this, editLayout](const char* name, int stretch) {
+        auto* w = new QWidget(gbAgentEdit);
+        w->setObjectName(QLatin1String(name));
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        editLayout->addWidget(w, stretch);
+        return w;
+    };
+    QWidget* pAgentEditMain = panel("pAgentEditMain", 0);
+    QWidget* pAgentEditTel = panel("pAgentEditTel", 0);
+    QWidget* pResources = panel("pResources", 1);
+    auto boldLabel = [](QWidget* parent, const QString& text, const char* name) {
+        auto* l = new QLabel(text, parent);
         l->setObjectName(QLatin1String(name));
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
         l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        parent->layout()->addWidget(l);
         return l;
     };
-    editLayout->addWidget(boldLabel(tr("Имя"), "label_141"));
-    edAgentName = new QTextEdit(gbAgentEdit);
+    boldLabel(pAgentEditMain, tr("Имя"), "label_141");
+    edAgentName = new QTextEdit(pAgentEditMain);
     edAgentName->setObjectName(QStringLiteral("edAgentName"));
     edAgentName->setMaximumHeight(65);
     edAgentName->setTabChangesFocus(true);
     edAgentName->setAcceptRichText(false);
-    editLayout->addWidget(edAgentName);
-    editLayout->addWidget(boldLabel(tr("Адрес для вызова или SIP имя"), "label_144"));
-    edAgentCalled = new QLineEdit(gbAgentEdit);
+    pAgentEditMain->layout()->addWidget(edAgentName);
+    boldLabel(pAgentEditTel, tr("Адрес для вызова или SIP имя"), "label_144");
+    edAgentCalled = new QLineEdit(pAgentEditTel);
     edAgentCalled->setObjectName(QStringLiteral("edAgentCalled"));
-    editLayout->addWidget(edAgentCalled);
-    editLayout->addWidget(boldLabel(tr("Ресурсы"), "label_145"));
-    btAgentResourceAdd = tool(gbAgentEdit, "btAgentResourceAdd", tr("Изменить"), tr("Изменить список ресурсов"),
+    pAgentEditTel->layout()->addWidget(edAgentCalled);
+    boldLabel(pResources, tr("Ресурсы"), "label_145");
+    btAgentResourceAdd = tool(pResources, "btAgentResourceAdd", tr("Изменить"), tr("Изменить список ресурсов"),
                               ":/images/table_gear.png", QStyle::SP_FileDialogDetailedView);
-    btAgentResourceDel = tool(gbAgentEdit, "btAgentResourceDel", tr("Удалить"), tr("Удалить ресурс из списка"),
+    btAgentResourceDel = tool(pResources, "btAgentResourceDel", tr("Удалить"), tr("Удалить ресурс из списка"),
                               ":/images/delete_red.png", QStyle::SP_TrashIcon);
-    btAgentResourceUp = tool(gbAgentEdit, "btAgentResourceUp", QString(), tr("Переместить выше по списку"),
+    btAgentResourceUp = tool(pResources, "btAgentResourceUp", QString(), tr("Переместить выше по списку"),
                              ":/images/arrowshapes.up-arrow.png", QStyle::SP_ArrowUp, true);
-    btAgentResourceDn = tool(gbAgentEdit, "btAgentResourceDn", QString(), tr("Переместить ниже по списку"),
+    btAgentResourceDn = tool(pResources, "btAgentResourceDn", QString(), tr("Переместить ниже по списку"),
                              ":/images/arrowshapes.down-arrow.png", QStyle::SP_ArrowDown, true);
-    editLayout->addWidget(toolRow(gbAgentEdit, "widgetButtons1_5", {btAgentResourceAdd, btAgentResourceDel},
-                                  {btAgentResourceUp, btAgentResourceDn}));
-    tableAgentResources = new QTableWidget(0, 5, gbAgentEdit);
+    pResources->layout()->addWidget(toolRow(pResources, "widgetButtons1_5", {btAgentResourceAdd, btAgentResourceDel},
+                                            {btAgentResourceUp, btAgentResourceDn}));
+    tableAgentResources = new QTableWidget(0, 5, pResources);
     tableAgentResources->setObjectName(QStringLiteral("tableAgentResources"));
     rowTable(tableAgentResources, 20);
     tableAgentResources->setMinimumHeight(150);
@@ -295,7 +308,7 @@ void AgentsEditor::buildForm()
     tableAgentResources->horizontalHeader()->setMinimumSectionSize(100);
     tableAgentResources->setHorizontalHeaderLabels(
         {tr("Название"), tr("Объект"), tr("IP адрес"), tr("Тип ресурса"), tr("Аппаратное описание")});
-    editLayout->addWidget(tableAgentResources, 1);
+    static_cast<QVBoxLayout*>(pResources->layout())->addWidget(tableAgentResources, 1);
     gbAgentEdit->hide();
 
     pSelect = new QGroupBox(tr("Список выбранных абонентов"), gbAgents);
@@ -339,7 +352,7 @@ void AgentsEditor::buildForm()
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->addStretch(1);
-    btSelect = new QPushButton(QStringLiteral("OK"), bar);
+    btSelect = new QPushButton(tr("OK"), bar);
     btSelect->setObjectName(QStringLiteral("btSelect"));
     btClose = new QPushButton(tr("Закрыть"), bar);
     btClose->setObjectName(QStringLiteral("btClose"));

@@ -242,6 +242,7 @@ void MediaBroadcasterForm::setupUi(QWidget* window)
     btFilesImport = toolButton(filesBar, "btFilesImport", formIcon(":/images/upload.png", QStyle::SP_DialogOpenButton), nullptr, "Импорт");
     btFilesDel = toolButton(filesBar, "btFilesDel", del);
     cbFilesSort = named(new QComboBox(filesBar), "cbFilesSort");
+    cbFilesSort->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     filesBarLayout->addWidget(btFilesImport);
     filesBarLayout->addWidget(vline(filesBar, "line_3"));
     filesBarLayout->addWidget(btFilesDel);

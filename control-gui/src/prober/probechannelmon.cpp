@@ -229,7 +229,6 @@ void ProbeChannelMon::buildForm()
     lChannelName->setIndent(4);
     lChannelName->setTextInteractionFlags(Qt::NoTextInteraction);
     lChannelName->setTextFormat(Qt::PlainText); // channel names come from the database
-    lChannelName->setTextFormat(Qt::PlainText);
     lChannelName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     verticalLayout->addWidget(lChannelName);
 
@@ -388,6 +387,7 @@ void ProbeChannelMon::buildForm()
     pRadioPtt->setMinimumWidth(120);
     auto* verticalLayout_3 = new QVBoxLayout(pRadioPtt);
     btPtt = bigButton("btPtt", tr("ТАНГЕНТА"), pRadioPtt);
+    btPtt->setMinimumHeight(0); // only its style's 48 px, unlike the microphone and generator keys
     btMic = bigButton("btMic", tr("МИКРОФОН"), pRadioPtt);
     verticalLayout_3->addWidget(btPtt);
     verticalLayout_3->addWidget(btMic);

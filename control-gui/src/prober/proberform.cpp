@@ -198,10 +198,10 @@ void ProberForm::setupUi(QDialog* dialog)
     auto* treeLayout = new QVBoxLayout(pTree);
     treeLayout->setSpacing(0);
     treeLayout->setContentsMargins(2, 1, 2, 2);
-    btExpandAll = toolButton(pTree, "btExpandAll", QStringLiteral("+"), ":/images/arrow.png", Qt::ToolButtonIconOnly);
+    btExpandAll = toolButton(pTree, "btExpandAll", proberText("+"), ":/images/arrow.png", Qt::ToolButtonIconOnly);
     btExpandAll->setToolTip(proberText("Развернуть все"));
     btExpandAll->setMinimumSize(28, 28);
-    btExpandNone = toolButton(pTree, "btExpandNone", QStringLiteral("-"), ":/images/arrowdown.png", Qt::ToolButtonIconOnly);
+    btExpandNone = toolButton(pTree, "btExpandNone", proberText("-"), ":/images/arrowdown.png", Qt::ToolButtonIconOnly);
     btExpandNone->setToolTip(proberText("Свернуть все"));
     btExpandNone->setMinimumSize(28, 28);
     treeLayout->addWidget(row(pTree, "widget_3", {btExpandAll, btExpandNone}, styleSpacing, {0, 1, 1, 2}, {40, 20}));
@@ -223,7 +223,7 @@ void ProberForm::setupUi(QDialog* dialog)
     tableLayout->setSpacing(4);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     lSeName = named<QLabel>(pTable, "lSeName");
-    lSeName->setText(QStringLiteral("..."));
+    lSeName->setText(proberText("..."));
     lSeName->setStyleSheet(QStringLiteral("font-weight: bold;\nfont-size: 14px;"));
     lSeName->setMargin(4);
     lSeName->setIndent(4);

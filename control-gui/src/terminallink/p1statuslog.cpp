@@ -131,11 +131,10 @@ QString SessionStatus(uint cmdID, const P1StatusChannel& rec, Texts texts)
         levels.chop(levels.isEmpty() ? 0 : 1);
         tail = QStringLiteral(", m='%1'").arg(levels);
     }
-    // The shared record names the byte after the level list "mode"; it is mp here, and the byte
-    // after it the mode.
+    // mp: 1 when the record carries the mode byte (it follows the level list), mode: that byte.
     return OnePass(QStringLiteral("< P1SessionStatus: c=%1, s=%2, ch=%3, med=%4, sig=%5, me=%6, rc=%7, mp=%8, mode=%9, "),
                    cmdID, rec.session, rec.channel, ChannelStatusName(rec.mediaStatus), ChannelStatusName(rec.sigStatus),
-                   text(texts, rec.me), rec.cause, rec.hasMode ? rec.mode : 0, rec.hasMode ? rec.list1[0] : 0)
+                   text(texts, rec.me), rec.cause, rec.hasMode ? 1 : 0, rec.hasMode ? rec.mode : 0)
         + OnePass(QStringLiteral("clr=%1, cld=%2%3"), text(texts, rec.caller), text(texts, rec.called), tail);
 }
 
