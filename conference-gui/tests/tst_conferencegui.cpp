@@ -2069,13 +2069,13 @@ void TestConferenceGui::p1SessionStatusLines_data()
     QTest::addColumn<int>("signalling");
     QTest::addColumn<QString>("expected");
     QTest::newRow("destroyed, listen and talk") << 1 << 10
-        << QStringLiteral("< P1SessionStatus: c=5, s=9, ch=26, med=Up(2), sig=Destroyed(10), me=, rc=16, mp=1, mode=0, "
+        << QStringLiteral("< P1SessionStatus: c=5, s=9, ch=26, med=Up(2), sig=Destroyed(10), me=, rc=16, mp=0, mode=0, "
                           "clr=sip:a@h, cld=sip:b@h, listen='3,4', talk=''");
     QTest::newRow("unnamed state, mixing") << 2 << 200
-        << QStringLiteral("< P1SessionStatus: c=5, s=9, ch=26, med=Up(2), sig=(200), me=, rc=16, mp=2, mode=0, "
+        << QStringLiteral("< P1SessionStatus: c=5, s=9, ch=26, med=Up(2), sig=(200), me=, rc=16, mp=0, mode=0, "
                           "clr=sip:a@h, cld=sip:b@h, m='4:-3.0,9:0.0'");
     QTest::newRow("other kind") << 3 << 2
-        << QStringLiteral("< P1SessionStatus: c=5, s=9, ch=26, med=Up(2), sig=Up(2), me=, rc=16, mp=3, mode=0, "
+        << QStringLiteral("< P1SessionStatus: c=5, s=9, ch=26, med=Up(2), sig=Up(2), me=, rc=16, mp=0, mode=0, "
                           "clr=sip:a@h, cld=sip:b@h");
 }
 

@@ -1211,7 +1211,7 @@ void TestMainHandlers::recordLogFormats_data()
     status.talk = {5};
     QTest::newRow("status list kind 1")
         << SessionStatusLogText(4, status)
-        << "< P1SessionStatus: c=4, s=7, ch=3, med=(13), sig=Up(2), me=, rc=16, mp=1, mode=0, clr=sip:1@a, cld=sip:2@b, "
+        << "< P1SessionStatus: c=4, s=7, ch=3, med=(13), sig=Up(2), me=, rc=16, mp=0, mode=0, clr=sip:1@a, cld=sip:2@b, "
            "listen='1,2', talk='5', cdc=:";
     P1StatusChannel mixed = status;
     mixed.form = 2;
@@ -1220,7 +1220,15 @@ void TestMainHandlers::recordLogFormats_data()
     mixed.list1 = {{8, 0, 255, 9, 9, 9, 9, 9, 9, 9}};
     QTest::newRow("status list kind 2")
         << SessionStatusLogText(4, mixed)
-        << "< P1SessionStatus: c=4, s=7, ch=3, med=Up(2), sig=Up(2), me=, rc=16, mp=2, mode=0, clr=sip:1@a, cld=sip:2@b, "
+        << "< P1SessionStatus: c=4, s=7, ch=3, med=Up(2), sig=Up(2), me=, rc=16, mp=0, mode=0, clr=sip:1@a, cld=sip:2@b, "
+           "m='11:-3.3,12:0.0', cdc=80:";
+    // A record that carries its mode byte: mp says so, mode is that byte.
+    P1StatusChannel moded = mixed;
+    moded.hasMode = true;
+    moded.mode = 37;
+    QTest::newRow("status with its mode byte")
+        << SessionStatusLogText(4, moded)
+        << "< P1SessionStatus: c=4, s=7, ch=3, med=Up(2), sig=Up(2), me=, rc=16, mp=1, mode=37, clr=sip:1@a, cld=sip:2@b, "
            "m='11:-3.3,12:0.0', cdc=80:";
     P1StatusAddress address;
     address.address = "sip:3@c";

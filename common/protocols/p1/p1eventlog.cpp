@@ -172,13 +172,14 @@ QString SessionStatusLogText(uint cmdID, const P1StatusChannel& rec)
     }
     const QString codecList = rec.form == 2 ? codecs(rec.list1) + QLatin1Char(':') + codecs(rec.list2)
                                             : QStringLiteral(":");
+    // mp: whether the record carried its mode byte; mode: that byte (0 when absent).
     // QString::arg takes at most nine placeholders at once.
     return QStringLiteral("< P1SessionStatus: c=%1, s=%2, ch=%3, med=%4, sig=%5, me=%6, rc=%7, mp=%8, mode=%9")
                .arg(cmdID)
                .arg(rec.session)
                .arg(rec.channel)
                .arg(status(rec.mediaStatus), status(rec.sigStatus), text(rec.me), QString::number(rec.cause),
-                    QString::number(rec.form), QString::number(rec.mode)) +
+                    QString::number(rec.hasMode ? 1 : 0), QString::number(rec.mode)) +
            QStringLiteral(", clr=%1, cld=%2%3, cdc=%4").arg(text(rec.caller), text(rec.called), extra, codecList);
 }
 
