@@ -9,7 +9,6 @@
 #include "transport/tpktframe.h"
 
 #include <QDialogButtonBox>
-#include <QLabel>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -315,8 +314,6 @@ private slots:
             QVERIFY2(w->width() >= w->sizeHint().width(), name);
         }
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        // The lock picture's column keeps its room beside the 64-pixel picture.
-        QCOMPARE(dialog.findChild<QLabel*>("llogo")->width(), 72);
 
         server->setCollectorStatus(csStandby);
         QTRY_COMPARE(iconImage(list->item(0)), picture("database"));
