@@ -129,6 +129,8 @@ void CMainThreadProcessor::Start()
     m_server->setProbeTimeout(m_probeTimeoutMs);
     connect(m_server, qOverload<uchar, QString, QString>(&cp2server::DoLog), this,
             qOverload<uchar, QString, QString>(&CMainThreadProcessor::DoLogMsg));
+    // A port in use is said as such, not as started: the listener tries again every second and
+    // the bridge answers meanwhile.
     if (m_server->start(m_serverPort))
         DoLogMsg(0, QStringLiteral("P2 server [port=%1] - STARTED").arg(m_serverPort));
     else

@@ -23,6 +23,19 @@ cp5producer::cp5producer(QObject* parent, quint16 port, const QString& points, q
       m_keepAliveTimeOut(keepAliveTimeOut), m_keepAliveRepeat(keepAliveRepeat), m_syncMethod(syncMethod),
       m_dbServer(dbServer)
 {
+    const auto bounded = [this](quint32& value, const char* key) {
+        const quint32 taken = qBound<quint32>(MinKeepAliveMs, value, MaxKeepAliveMs);
+        if (taken != value)
+            m_boundNotes << QStringLiteral("%1 %2 ms is out of [%3, %4]: %5 ms used")
+                                .arg(QLatin1String(key))
+                                .arg(value)
+                                .arg(int(MinKeepAliveMs))
+                                .arg(int(MaxKeepAliveMs))
+                                .arg(taken);
+        value = taken;
+    };
+    bounded(m_keepAliveInterval, "KeepAliveInterval");
+    bounded(m_keepAliveTimeOut, "KeepAliveTimeOut");
     m_transport = new QUDPTransport(this);
     m_transport->SetLog(QStringLiteral("the redundancy port"), [this](int level, const QString& line) { doLogMsg(level, line); });
     // A collector that found its port taken works alone until the port is free, then pairs.
@@ -111,6 +124,10 @@ bool cp5producer::databaseSwapping() const
 
 void cp5producer::Start()
 {
+    if (m_port != 0) {
+        for (const QString& note : qAsConst(m_boundNotes))
+            doLogMsg(0, note);
+    }
     QString reason;
     if (m_port == 0)
         reason = QStringLiteral("P5 server port is empty!");

@@ -23,6 +23,10 @@ class cp5producer : public QObject
 public:
     enum Status : quint8 { psINIT = 0, psMAIN = 1, psSYNC = 2, psSTANDBY = 3, psSTANDALONE = 254, psNONE = 255 };
     enum { NetworkCheckMs = 3000 };
+    // The hello period and the silence test's period are taken within these bounds: 0 (a text
+    // that is no number) would send hellos and declare points silent on every pass of the event
+    // loop, and a value past the timers' range would start no timer at all.
+    enum { MinKeepAliveMs = 100, MaxKeepAliveMs = 600000 };
     // Datagrams stamped further than this from the own wall clock are dropped.
     enum { TimeWindowMs = 60000 };
     static const char* const DefaultRsyncUser;
@@ -105,6 +109,8 @@ private:
     quint32 m_keepAliveInterval;
     quint32 m_keepAliveTimeOut;
     quint8 m_keepAliveRepeat;
+    // Settings taken at a bound, said at start.
+    QStringList m_boundNotes;
     quint8 m_syncMethod;
     QList<P5Point> m_points;
     QUDPTransport* m_transport = nullptr;

@@ -1192,7 +1192,9 @@ P3Protocol::P3DBStatus CSNMPScanner::buildP3DBStatus(const SDatabaseStatus& stat
         rec.detail = status.regenerationStage;
         break;
     default:
-        rec.state = 0;
+        // Passed on as it is (nothing follows it on the wire), never as open; one that does not
+        // fit the byte is a failure.
+        rec.state = status.state > 2 && status.state < 256 ? quint8(status.state) : quint8(1);
         break;
     }
     return rec;
@@ -1216,8 +1218,11 @@ void CSNMPScanner::onDbStatusChanged(SDatabaseStatus dbstatus)
 void CSNMPScanner::onDBBackupRequested(uchar op, QString client)
 {
     const bool known = op == 0 || op == 2 || op == 3;
+    // Told as the database tells its backups: 3 stays 3, every other kind (an unknown one too)
+    // is a backup, never the kind asked for (1 would read as a failed restore).
+    const P3Protocol::DbOperationType told = op == 3 ? P3Protocol::dbOpBackupOnly : P3Protocol::dbOpBackup;
     if (!m_dbManager || !known || !m_dbManager->postBackup(op, client))
-        emit DbBackupProcessStatus(QString(), P3Protocol::DbOperationType(op), P3Protocol::dbStStartFailed);
+        emit DbBackupProcessStatus(QString(), told, P3Protocol::dbStStartFailed);
 }
 
 void CSNMPScanner::onDBRestoreRequested(QString filename, QString client)

@@ -29,6 +29,8 @@ LoginDialog::LoginDialog(QWidget* parent, bool databaseOnly)
     : QDialog(parent)
     , ui(new Ui::LoginDialog)
 {
+    // The form's lock column is 64 pixels wide, not 72, and its margins are narrow: within the
+    // 400-pixel banner the DejaVu fonts need that room for "Пользователь" not to be cut.
     ui->setupUi(this);
     setWindowTitle(applicationTitle + QStringLiteral(" - ") + tr("Авторизация"));
     ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("OK"));

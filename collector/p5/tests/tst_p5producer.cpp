@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include "testsupport/timeoutscale.h"
 #include <QDir>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -198,6 +200,7 @@ private slots:
     void startFailures_data();
     void startFailures();
     void portHeldAtStartPairsOnceFree();
+    void keepAliveBounds();
     void protocolRecords();
     void equalPrioritiesSettle();
     void fakeMainNotices_data();
@@ -318,6 +321,50 @@ void TestP5Producer::portHeldAtStartPairsOnceFree()
     QTRY_COMPARE(peer->p->p5Status(), quint8(cp5producer::psMAIN));
     QVERIFY(changed.size() >= 2);
     m_peers.clear();
+}
+
+// Periods of 0 (a text that is no number) or past the timers' range are taken at the bounds and
+// said: no hello flood, and a peer that still elects.
+void TestP5Producer::keepAliveBounds()
+{
+    QUdpSocket point;
+    QVERIFY(point.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = freeUdpPort();
+    cp5producer peer(nullptr, port, QStringLiteral("127.0.0.1:%1").arg(point.localPort()), 1, 0, 0, 0, 1, 0, QString(),
+                     QString(), QString(), QString(), QStringLiteral("127.0.0.1"), QString());
+    peer.setSharedKey(Key);
+    QStringList log;
+    connect(&peer, &cp5producer::logmsg, this, [&](int level, QString l) {
+        if (level == 0)
+            log << l;
+    });
+    peer.Start();
+    QVERIFY2(log.contains("P5: KeepAliveInterval 0 ms is out of [100, 600000]: 100 ms used"), qPrintable(log.join('\n')));
+    QVERIFY(log.contains("P5: KeepAliveTimeOut 0 ms is out of [100, 600000]: 100 ms used"));
+    QTRY_COMPARE(peer.p5Status(), quint8(cp5producer::psMAIN));
+    int hellos = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) {
+        QCoreApplication::processEvents();
+        while (point.hasPendingDatagrams()) {
+            point.receiveDatagram();
+            ++hellos;
+        }
+        QThread::msleep(5);
+    }
+    // Every 100 ms, give or take a loaded machine, with a notice beside each answer at most.
+    QVERIFY2(hellos >= 3 && hellos <= 15, qPrintable(QString::number(hellos)));
+
+    cp5producer wide(nullptr, freeUdpPort(), QStringLiteral("127.0.0.1:%1").arg(point.localPort()), 1, 0, 4294967295u,
+                     700000, 1, 0, QString(), QString(), QString(), QString(), QStringLiteral("127.0.0.1"), QString());
+    wide.setSharedKey(Key);
+    QStringList wideLog;
+    connect(&wide, &cp5producer::logmsg, this, [&](int, QString l) { wideLog << l; });
+    wide.Start();
+    QVERIFY(wideLog.contains("P5: KeepAliveInterval 4294967295 ms is out of [100, 600000]: 600000 ms used"));
+    QVERIFY(wideLog.contains("P5: KeepAliveTimeOut 700000 ms is out of [100, 600000]: 600000 ms used"));
+    QCOMPARE(wide.p5Status(), quint8(cp5producer::psINIT));
 }
 
 void TestP5Producer::protocolRecords()

@@ -251,7 +251,9 @@ void TestScanner::statusRecord_data()
     QTest::newRow("connected") << 0 << 0 << 0 << 0 << true;
     QTest::newRow("disconnected") << 1 << 3 << 1 << 0 << false;
     QTest::newRow("regenerating") << 2 << 4 << 2 << 4 << false;
-    QTest::newRow("unknown") << 7 << 2 << 0 << 0 << false;
+    // Not open: the state goes on as it is, never as 0.
+    QTest::newRow("unknown") << 7 << 2 << 7 << 0 << false;
+    QTest::newRow("negative") << -1 << 0 << 1 << 0 << false;
 }
 
 void TestScanner::statusRecord()
@@ -1183,9 +1185,16 @@ void TestScanner::stoppedScannerIgnoresWork()
     QCOMPARE(list.count(), 1);
     m_scanner->onDbAsyncTaskComplete(nullptr, true, new DBDataAnswer);
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n')));
-    // A kind the database does not run answers at once.
+    // A kind the database does not run answers at once, as a backup that did not start (not as
+    // the kind asked for: 1 would be a failed restore).
     m_scanner->onDBBackupRequested(1);
-    QCOMPARE(backup.count(), 2);
+    m_scanner->onDBBackupRequested(9);
+    QCOMPARE(backup.count(), 3);
+    for (int i : {1, 2}) {
+        QCOMPARE(backup.at(i).at(0).toString(), QString());
+        QCOMPARE(backup.at(i).at(1).value<P3Protocol::DbOperationType>(), P3Protocol::dbOpBackup);
+        QCOMPARE(backup.at(i).at(2).value<P3Protocol::DbOperationStatus>(), P3Protocol::dbStStartFailed);
+    }
     // Starting a started scanner starts afresh with the set-up pending.
     QVERIFY(m_scanner->startScanning(QString(), m_file, QStringLiteral("SYSDBA"), QString()));
     QCOMPARE(m_scanner->tickCounter(), 0);
