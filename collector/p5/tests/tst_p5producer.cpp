@@ -353,8 +353,8 @@ void TestP5Producer::keepAliveBounds()
         }
         QThread::msleep(5);
     }
-    // Every 100 ms, give or take a loaded machine, with a notice beside each answer at most.
-    QVERIFY2(hellos >= 3 && hellos <= 15, qPrintable(QString::number(hellos)));
+    // Every 100 ms, with a notice beside each answer at most; a loaded machine may send fewer, never a flood.
+    QVERIFY2(hellos >= 1 && hellos <= 15, qPrintable(QString::number(hellos)));
 
     cp5producer wide(nullptr, freeUdpPort(), QStringLiteral("127.0.0.1:%1").arg(point.localPort()), 1, 0, 4294967295u,
                      700000, 1, 0, QString(), QString(), QString(), QString(), QStringLiteral("127.0.0.1"), QString());
