@@ -133,6 +133,8 @@ MediaEngineError CCustomMediaEngine::AdoptCreatedSlot(SlotCMDCreate* cmd, CCusto
         return added;
     }
     cmd->createdSlot = slot;
+    // An accepted creation answers 6 rather than 0: the manager waits for the response only
+    // for these, since a refused creation is never answered.
     const MediaEngineError posted = PostSlotMessage(new SlotRespMSG(slot->SlotId(), cmd->Clone()));
     return posted == MediaDone ? MediaPending : posted;
 }

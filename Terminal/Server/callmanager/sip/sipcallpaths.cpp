@@ -901,9 +901,11 @@ void CPJSIPWrapper::ForgetSession(CPJSIPSession* session)
     if (session->secondaryInvite && session->secondaryInvite != session->invite) {
         m_calls.remove(session->secondaryInvite);
         nua_handle_destroy(session->secondaryInvite);
-        if (m_communicator && session->secondaryMediaPort != 0)
-            m_communicator->ReleaseMediaPort(session->mediaAddress.toString(), session->secondaryMediaPort);
     }
+    // Also when the transfer call has taken the place of the call it replaces: its port is
+    // still the secondary one until it is answered.
+    if (m_communicator && session->secondaryMediaPort != 0 && session->secondaryMediaPort != session->mediaPort)
+        m_communicator->ReleaseMediaPort(session->mediaAddress.toString(), session->secondaryMediaPort);
     session->secondaryInvite = nullptr;
     session->secondaryMediaPort = 0;
     m_liveSessions.removeAll(session);

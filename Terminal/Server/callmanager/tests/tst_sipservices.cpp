@@ -121,6 +121,7 @@ private slots:
     void referFromPeer_data();
     void referFromPeer();
     void redirectedTransferCallIsReported();
+    void transferCallOutlivingItsCallGivesItsPortBack();
     void ringingCallForwardedWith302();
     void shutdownEndsWatchersAndSubscriptions();
 
@@ -876,6 +877,47 @@ void TestSipServices::redirectedTransferCallIsReported()
     QTRY_COMPARE(target.Requests("ACK").size(), 1);
     QTRY_COMPARE(reports(2), 1);
     QCOMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
+}
+
+// A peer's transfer whose first call ends while the transfer call still rings: the transfer
+// call takes the call's place, and when the slot goes then, the transfer call's media port goes
+// back with it.
+void TestSipServices::transferCallOutlivingItsCallGivesItsPortBack()
+{
+    Start();
+    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
+    m_peer->autoAnswer << "NOTIFY";
+    const auto freePortsOfB = [&] {
+        QString address = "127.0.0.1";
+        QList<quint16> ports;
+        while (const quint16 port = CCustomMediaEngine::ReserveMediaPortInRange(address, m_media->First() + 100,
+                                                                                 m_media->First() + 109))
+            ports << port;
+        for (quint16 port : qAsConst(ports))
+            CCustomMediaEngine::ReleaseMediaPort(address, port);
+        return ports.size();
+    };
+    const int free = freePortsOfB();
+    QVERIFY(free >= 2);
+    SipMessage ok;
+    CSIPMediaSlot* b = AnsweredCallFromPeer("lk1", ok);
+    QVERIFY(b);
+
+    SipPeer target;
+    m_peer->Send(Request("REFER", m_portB, m_peer->Port(), "lk1", 2,
+                         {QStringLiteral("Refer-To: <sip:500@127.0.0.1:%1>").arg(target.Port())}, QByteArray(),
+                         ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(target.Requests("INVITE").size(), 1);
+    QCOMPARE(freePortsOfB(), free - 2);
+    m_peer->Send(Request("BYE", m_portB, m_peer->Port(), "lk1", 3, {}, QByteArray(), ok.Header("To"), ok.Header("From")),
+                 m_portB);
+    QTRY_COMPARE(ResponsesTo(*m_peer, "BYE").size(), 1);
+    QTRY_COMPARE(freePortsOfB(), free - 1);
+
+    SlotCMDDestroy destroy(m_counter, b->SlotId());
+    QCOMPARE(m_engine->MakeSlotCMD(&destroy), MediaDone);
+    QCOMPARE(freePortsOfB(), free);
 }
 
 void TestSipServices::ringingCallForwardedWith302()
