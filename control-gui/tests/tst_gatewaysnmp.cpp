@@ -868,6 +868,8 @@ void TestGatewaySnmp::configModelDisplay()
     write(QStringLiteral("radio.pattern2"), QByteArray::fromHex("0aff02"));
     write(QStringLiteral("ignored.txt"), QByteArray::fromHex("0102"));
     NorgGwConfigModel model;
+    // The table is read as the model is created: the gateway editors never load it themselves.
+    QCOMPARE(model.patterns().size(), 2);
     model.loadPatterns();
     patternsDir = savedDir;
     QCOMPARE(model.patterns().size(), 2);

@@ -31,6 +31,8 @@
 #include <QTabBar>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFrame>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -515,6 +517,8 @@ private slots:
         QTreeWidget* t = ui->treeGws;
         QCOMPARE(t->topLevelItemCount(), 1);
         QVERIFY(!ui->btOuterGwDel->isEnabled());
+        QVERIFY(t->header()->highlightSections());
+        QVERIFY(!t->header()->isSortIndicatorShown());
 
         onModal([](QWidget* w) {
             auto* form = qobject_cast<GetParamsDialog*>(w);
@@ -1420,6 +1424,16 @@ private slots:
         CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-monitoring.png"));
         for (QLabel* label : ui->tabSNMP->findChildren<QLabel*>())
             QCOMPARE(CguiTest::clippedText(label, -1), QString());
+        // Flat tool buttons; a sunken line under the tool row of each page with a save button.
+        QVERIFY(ui->btSaveMonitoring->autoRaise());
+        QVERIFY(ui->btApplyLogging->autoRaise());
+        for (QWidget* page : {ui->tabSNMP, ui->tabControlMisc, ui->tabMisc, ui->tabExtended}) {
+            QLayoutItem* under = page->layout()->itemAt(1);
+            auto* line = under ? qobject_cast<QFrame*>(under->widget()) : nullptr;
+            QVERIFY2(line && line->frameShape() == QFrame::HLine && line->frameShadow() == QFrame::Sunken,
+                     qPrintable(page->objectName()));
+        }
+        QVERIFY(ui->tabSNMP->findChild<QFrame*>(QStringLiteral("line_4")));
         QCOMPARE(ui->edSNMP_RECEIVER_ADDRESS->text(), QStringLiteral("10.0.0.1"));
         QCOMPARE(ui->edLOG_LEVEL->value(), 3);
         QVERIFY(ui->cbLOG_LEVEL->isChecked());

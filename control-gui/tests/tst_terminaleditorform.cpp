@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -282,13 +283,17 @@ private slots:
         row("gbToolbarSecondary", "QGroupBox", "tabFunctions", "title=Дополнительная панель");
         row("cbVoiceVersion", "QComboBox", "tabVoices", "maxVisibleItems=20;duplicatesEnabled=true");
         row("btVoiceVersionSave", "QToolButton", "tabVoices", "popupMode=1;minimumSize=120x28");
-        row("tableVoices", "QTableWidget", "tabVoices", "rowCount=11;columnCount=6;gridStyle=3");
+        row("tableVoices", "QTableWidget", "tabVoices", "rowCount=11;columnCount=6;gridStyle=3;selectionBehavior=1;"
+            "verticalScrollMode=1;horizontalScrollMode=1");
         row("btNBImport", "QToolButton", "tabNotebook", "text=Импорт записной книжки;minimumSize=150x28");
         row("splitterNB", "QSplitter", "tabNotebook", "handleWidth=3;childrenCollapsible=false");
         row("gbNBG", "QGroupBox", "tabNotebook", "minimumSize=250x0;maximumSize=300x16777215");
         row("tableNB", "QTableView", "tabNotebook", "selectionMode=3");
         row("btConfGUp", "QToolButton", "tabConf", "text=;autoRepeat=true");
-        row("tableConfSrc", "QTableWidget", "tabConf", "columnCount=3;textElideMode=0");
+        row("tableConfSrc", "QTableWidget", "tabConf", "columnCount=3;textElideMode=0;selectionBehavior=1;"
+            "verticalScrollMode=1;horizontalScrollMode=1");
+        row("tableConfGroups", "QTableWidget", "tabConf", "columnCount=1;selectionBehavior=1;verticalScrollMode=1;"
+            "horizontalScrollMode=1");
         row("pConfSourceEdit", "QGroupBox", "tabConf", "minimumSize=370x0;maximumSize=370x16777215");
         row("edConfSourceFreePttEvent", "QComboBox", "tabConf", "count=1;currentText=Не выдавать");
         row("cbConfSourceChanRx", "QComboBox", "tabConf", "maxVisibleItems=32");
@@ -347,6 +352,11 @@ private slots:
         };
         for (const auto& row : rows)
             QTest::newRow(row.first) << QString::fromLatin1(row.first) << row.second;
+        // The address format is bold, not shown as markup.
+        const QString bearing = QStringLiteral("Адрес внешней системы, принимающей сообщения пеленга, в формате "
+                                               "IP-адрес:порт:ID.\nID пеленгатора можно не указывать.");
+        for (const char* name : {"edRadioBearingAddress", "edRadioBearingAddressGgs", "edRadioBearingAddressEd137"})
+            QTest::newRow(name) << QString::fromLatin1(name) << bearing;
     }
     void richToolTips()
     {
@@ -390,6 +400,8 @@ private slots:
             QCOMPARE(m_ui.toolBoxPropEdit->widget(i)->objectName(), pages[i]);
             QCOMPARE(m_ui.toolBoxPropEdit->itemText(i), pageTitles[i]);
         }
+        // The page titles stand one on another, no gap between them.
+        QCOMPARE(m_ui.toolBoxPropEdit->layout()->spacing(), 0);
         // Nine actions, children of the dialog, in no widget.
         struct A { QAction* a; const char* name; const char* text; const char* shortcut; };
         const QList<A> actions{{m_ui.miCloseEditor, "miCloseEditor", "Закрыть редактор конфигурации", "Alt+X"},

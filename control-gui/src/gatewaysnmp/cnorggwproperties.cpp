@@ -158,6 +158,8 @@ bool CNORGGWProperties::readAllAlternative()
     return readValues(m_properties, true);
 }
 
+// A value that holds a diagnostic ("<не поддерживается>", a failed type check) is left out, so
+// that one variable the gateway lacks does not block writing the group's others.
 bool CNORGGWProperties::writeAll()
 {
     m_configurator.clearRequests();

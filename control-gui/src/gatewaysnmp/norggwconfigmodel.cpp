@@ -43,7 +43,11 @@ int gwHelpKind(const QString& help, QString* text)
     return 0;
 }
 
-NorgGwConfigModel::NorgGwConfigModel(QObject* parent) : QStandardItemModel(parent) {}
+// Every editor's model shows pattern names: the table is read here, not left to each creator.
+NorgGwConfigModel::NorgGwConfigModel(QObject* parent) : QStandardItemModel(parent)
+{
+    loadPatterns();
+}
 
 QString NorgGwConfigModel::patternText(const QByteArray& bytes)
 {

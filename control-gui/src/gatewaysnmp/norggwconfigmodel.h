@@ -16,9 +16,10 @@ public:
     static constexpr int KindRole = Qt::UserRole + 5;
     static constexpr int HelpRole = Qt::UserRole + 6;
 
+    // Reads the pattern table as it is created.
     explicit NorgGwConfigModel(QObject* parent = nullptr);
 
-    // Reads "*.pattern" and "*.pattern2" of the pattern directory (first 64 bytes each).
+    // Reads "*.pattern" and "*.pattern2" of the pattern directory (first 64 bytes each) again.
     void loadPatterns();
     // The name of the pattern whose bytes the value writes, else the trimmed value.
     QString patternName(const QString& value) const;

@@ -4,12 +4,11 @@
 
 // The parameter tree models and value editors of the radio editors: the gateway parameter model
 // (help kinds, choice lines, patterns, percentages) under each radio family's own class name.
-// A radio model reads its patterns as it is created.
 class ED137RadioConfigModel : public NorgGwConfigModel
 {
     Q_OBJECT
 public:
-    explicit ED137RadioConfigModel(QObject* parent = nullptr) : NorgGwConfigModel(parent) { loadPatterns(); }
+    explicit ED137RadioConfigModel(QObject* parent = nullptr) : NorgGwConfigModel(parent) {}
 };
 
 class ED137RadioConfigItemDelegate : public NorgGwConfigItemDelegate
@@ -23,7 +22,7 @@ class HyteraConfigModel : public NorgGwConfigModel
 {
     Q_OBJECT
 public:
-    explicit HyteraConfigModel(QObject* parent = nullptr) : NorgGwConfigModel(parent) { loadPatterns(); }
+    explicit HyteraConfigModel(QObject* parent = nullptr) : NorgGwConfigModel(parent) {}
 };
 
 class HyteraConfigItemDelegate : public NorgGwConfigItemDelegate
@@ -37,7 +36,7 @@ class RSStationConfigModel : public NorgGwConfigModel
 {
     Q_OBJECT
 public:
-    explicit RSStationConfigModel(QObject* parent = nullptr) : NorgGwConfigModel(parent) { loadPatterns(); }
+    explicit RSStationConfigModel(QObject* parent = nullptr) : NorgGwConfigModel(parent) {}
 };
 
 class RSStationConfigItemDelegate : public NorgGwConfigItemDelegate

@@ -86,6 +86,7 @@ void SystemSetupDialog::buildExtendedPage()
     ui->btSaveExtended->setFont(bold);
     toolbar->layout()->addWidget(ui->btSaveExtended);
     static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarLine(ui->tabExtended, "lineExtended");
     // One flat box for each settings group, titled by what the flags switch, not by the group key.
     struct BoxTitle
     {

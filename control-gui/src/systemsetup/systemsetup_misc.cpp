@@ -31,6 +31,7 @@ void SystemSetupDialog::buildMiscPage()
     ui->btSaveMisc->setFont(bold);
     toolbar->layout()->addWidget(ui->btSaveMisc);
     static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarLine(ui->tabMisc, "lineMisc");
     auto* box = new QGroupBox(tr("Терминалы"), ui->tabMisc);
     box->setObjectName(QStringLiteral("gbMiscTerminals"));
     box->setFlat(true);

@@ -22,8 +22,10 @@ void SystemSetupDialog::buildMonitoringPage()
     ui->tabSNMP = makeSetupPage("tabSNMP", "toolbarMonitoring", &toolbar);
     ui->btSaveMonitoring = makeSetupToolButton(toolbar, "btSaveMonitoring", tr("Сохранить изменения"),
                                                ":/images/database_save.png", 90, 28, QStyle::SP_DialogSaveButton);
+    ui->btSaveMonitoring->setAutoRaise(true);
     toolbar->layout()->addWidget(ui->btSaveMonitoring);
     static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarLine(ui->tabSNMP, "line_4");
     auto* snmp = new QGroupBox(QStringLiteral("SNMP"), ui->tabSNMP);
     snmp->setObjectName(QStringLiteral("gbSNMP"));
     snmp->setFlat(true);
@@ -74,6 +76,7 @@ void SystemSetupDialog::buildMonitoringPage()
     logForm->addRow(tr("Сетевые интерфейсы"), ui->edTERMINAL_IFACES);
     ui->btApplyLogging = makeSetupToolButton(logging, "btApplyLogging", tr("Применить настройки ко всем терминалам"),
                                              ":/images/accept_list.png");
+    ui->btApplyLogging->setAutoRaise(true);
     logForm->addRow(ui->btApplyLogging);
     ui->tabSNMP->layout()->addWidget(snmp);
     ui->tabSNMP->layout()->addWidget(logging);

@@ -37,6 +37,7 @@ void SystemSetupDialog::buildProgramOptionsPage()
     ui->btSaveControlMisc->setFont(bold);
     toolbar->layout()->addWidget(ui->btSaveControlMisc);
     static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarLine(ui->tabControlMisc, "lineControlMisc");
 
     auto* misc = new QGroupBox(tr("Разное"), ui->tabControlMisc);
     misc->setObjectName(QStringLiteral("gbMisc"));

@@ -61,6 +61,8 @@ void SystemSetupDialog::buildOuterGatewaysPage()
     t->header()->setCascadingSectionResizes(true);
     t->header()->setMinimumSectionSize(130);
     t->header()->setDefaultSectionSize(200);
+    t->header()->setHighlightSections(true);
+    t->header()->setSortIndicatorShown(false);
     t->header()->setStretchLastSection(false);
     const int widths[] = {150, 100, 230, 80, 150};
     for (int c = 0; c < 5; ++c)

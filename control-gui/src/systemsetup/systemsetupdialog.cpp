@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QGridLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -61,6 +62,15 @@ QWidget* makeSetupPage(const char* objectName, const char* toolbarName, QWidget*
         layout->addWidget(*toolbar);
     }
     return page;
+}
+
+void addSetupToolbarLine(QWidget* page, const char* objectName)
+{
+    auto* line = new QFrame(page);
+    line->setObjectName(QLatin1String(objectName));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    page->layout()->addWidget(line);
 }
 
 SystemSetupDialog::SystemSetupDialog(ZURVDatabase* database, QWidget* parent)
