@@ -2027,6 +2027,7 @@ void TestTerminalMain::toolButtonReports_data()
                                         << "CONFIG: Starting calibrator gCal 9: FAIL";
     QTest::newRow("global hangup") << "btGlobalHangup" << QList<int>{176, 162} << "globalHangup: affected sessions: 0";
     QTest::newRow("global answer") << "btGlobalAnswer" << QList<int>{176, 162} << "globalAnswer: affected sessions: 0";
+    QTest::newRow("role selector") << "btSelectRole" << QList<int>{162, 162} << "CONFIG: Reloading toolbar settings...";
 }
 
 void TestTerminalMain::toolButtonReports()
