@@ -2234,6 +2234,31 @@ void TestTerminalMain::deviceFunctionsRefused()
     for (const CAcousticVoice& voice : cm->acousticSignalList())
         QVERIFY(!(voice.eventId == 6 && voice.muted));
     ringing->setAlerting(false);
+
+    // Switching the mute off while a call rings plays the signal that rings for it: a configured
+    // signal without a player gives way to the default one, and is not asked for itself.
+    ui->btIncomingMute->click();
+    QVERIFY(ui->btIncomingMute->isChecked());
+    ringing->setMuteIncomingCall(false);
+    int silent = 0;
+    for (int event = 12; event <= 25 && !silent; ++event) {
+        TerminalChannel* player = cm->eventPlayerChannel(event);
+        if (!player || cm->channelSessionId(player, false, false) == 0)
+            silent = event;
+    }
+    QVERIFY(silent);
+    ringing->incomingVoiceEvent = silent;
+    ringing->setAlerting(true);
+    sounds.clear();
+    ui->btIncomingMute->click();
+    QVERIFY(!ui->btIncomingMute->isChecked());
+    QList<int> played;
+    for (const QList<QVariant>& sound : qAsConst(sounds))
+        played << sound.first().toInt();
+    QVERIFY2(played.contains(cm->incomingCallEventId(ringing)), qPrintable(QString::number(played.size())));
+    QVERIFY(!played.contains(silent));
+    ringing->setAlerting(false);
+    ringing->incomingVoiceEvent = 0;
 }
 
 void TestTerminalMain::alarmButtonCallsBack()
