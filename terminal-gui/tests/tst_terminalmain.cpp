@@ -3689,6 +3689,12 @@ void TestTerminalMain::documentationRecordersAfterReload()
         QVERIFY(QTest::qWaitFor([&] { return tel->lastStatus.sigStatus == CS_UP && rad->lastStatus.sigStatus == CS_UP; },
                                 TestSupport::EventWaitMs));
         if (reload == 1) {
+            // The delay is a start-up setting: a value written while the program runs waits
+            // for the next start.
+            {
+                std::unique_ptr<QSettings> settings(Settings());
+                settings->setValue(QStringLiteral("Debug/ShortdocDelay"), 3600000);
+            }
             clock.restart();
             m_window->P1GuiReloadRequiredEvent();
         }
