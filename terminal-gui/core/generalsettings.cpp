@@ -72,6 +72,8 @@ public:
                 return QStringLiteral("Line_interface_#2");
             return QString::number(qAbs(qint64(n)));
         }
+        // A blank radio or telephone target would leave those sessions unrecorded: the
+        // default line interface stays. Only the room target may be switched off so.
         if (value.isEmpty() && !emptyAllowed)
             return def;
         if (value.indexOf(QLatin1Char(':')) > 5)

@@ -89,6 +89,7 @@ struct DebugSwitches
     bool showTitleSet = false;
     int screenNum = 0;
     bool saveGeneratorState = false;
+    int shortdocDelay = 2000;
 };
 
 DebugSwitches readDebugSwitches(QSettings& settings)
@@ -102,6 +103,7 @@ DebugSwitches readDebugSwitches(QSettings& settings)
     d.showTitle = settings.value(QStringLiteral("ShowTitle"), true).toBool();
     d.showTitleSet = settings.contains(QStringLiteral("ShowTitle"));
     d.saveGeneratorState = settings.value(QStringLiteral("SaveGeneratorState"), false).toBool();
+    d.shortdocDelay = settings.value(QStringLiteral("ShortdocDelay"), 2000).toInt();
     // Lets a position without operator devices key radios and place calls (bench and test set-ups).
     terminalSettings.IgnoreHasVexas = settings.value(QStringLiteral("IgnoreHasVexas"), false).toBool();
     // The switches the channel objects follow; unread, each would keep its default whatever the file says.
@@ -179,6 +181,7 @@ TerminalMain::TerminalMain(Ui_TerminalMain* form, const QString& name, QWidget* 
     m_showStyleTester = debug.showStyleTester;
     m_showVexaTester = debug.showVexaTester;
     m_saveGeneratorState = debug.saveGeneratorState;
+    m_shortdocDelay = debug.shortdocDelay;
     // The window and panel sizes are a set-up aid: only a "ShowTitle" written into the settings
     // brings them into the title, never the default.
     m_showSizesInTitle = debug.showTitle && debug.showTitleSet;

@@ -716,6 +716,8 @@ private:
     void connectRadioStates();
     bool m_radioRestoreRunning = false;
     bool m_saveGeneratorState = false;
+    // "Debug/ShortdocDelay": read once at start, like the other start-up switches.
+    int m_shortdocDelay = 2000;
     void createTimers();
     void createDialogs();
     void connectChannelManager();

@@ -189,9 +189,13 @@ void TerminalMain::incomingMuteToggled(bool checked)
             break;
         }
     events << preferred;
-    for (TerminalChannel* channel : ringing)
-        if (!events.contains(channel->incomingVoiceEvent) && channel->incomingVoiceEvent > 0)
-            events << channel->incomingVoiceEvent;
+    // The signal that rings for the call: a session's is its button's, and a signal without a
+    // running player gives way to the preferred one, as when the call came in.
+    for (TerminalChannel* channel : ringing) {
+        const int event = m_chanManager->incomingCallEventId(channel);
+        if (!events.contains(event))
+            events << event;
+    }
     for (int event : qAsConst(events))
         m_chanManager->playAcousticSignal(event, false);
 }

@@ -47,6 +47,8 @@ void TerminalMain::connectRadioStates()
     // Every run of the device timer before the restore is done (re)starts it: this covers the
     // start of the program and the end of every configuration reload.
     connect(m_vexaDevicesTimer, &QTimer::timeout, this, &TerminalMain::vexaDevicesTimer);
+    // Direct, not queued: a queued call would carry the channel pointer past a reload that
+    // deletes the channel; the state file is written while the channel still exists.
     connect(m_chanManager, &TerminalChannelManager::generatorStateChanged, this,
             &TerminalMain::chanManagerGeneratorStateChanged);
     connect(m_chanManager, &TerminalChannelManager::vexaChannelInfoChanged, this,

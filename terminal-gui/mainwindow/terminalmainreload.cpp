@@ -186,7 +186,7 @@ void TerminalMain::P1GuiReloadRequiredEvent()
     radioStatesRestored = false;
     m_vexaDevicesTimer->start(100);
     if (generalSettings.LongDoc > 0) {
-        const int delay = openSettings()->value(QStringLiteral("Debug/ShortdocDelay"), 2000).toInt();
+        const int delay = m_shortdocDelay;
         // A delay of seconds is kept to the millisecond; a short one may drift.
         QTimer::singleShot(delay, delay >= 2000 ? Qt::PreciseTimer : Qt::CoarseTimer, m_chanManager,
                            [cm = m_chanManager] { cm->activateShortdocRecorder(generalSettings.LongDoc); });

@@ -363,6 +363,8 @@ void TerminalMain::toolbuttonClicked(bool checked)
         placeUnder(m_roleSelector, button);
         m_roleSelector->show();
         m_roleSelector->raise();
+        // The window's opening is reported besides the click, as the reserve-role key does.
+        sendOperatorAction(162, name);
     } else if (button == ui->btIntercept) {
         if (m_intercept->isVisible()) {
             m_intercept->hide();

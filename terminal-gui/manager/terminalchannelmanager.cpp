@@ -222,6 +222,8 @@ void TerminalChannelManager::clearReferGroup(bool keepMarks)
 
 void TerminalChannelManager::saveReferSnapshot()
 {
+    // A held backup is left whole, its group included: refreshing the group now would store the
+    // group a remote order put in place instead of the one to return to.
     if (!referBackupAddress.isEmpty())
         return;
     referBackupName = referName;

@@ -103,6 +103,7 @@ void TestGeneralSettings::documentationTargets_data()
     QTest::newRow("address gets rtp") << "GDocR=192.168.0.5:4000" << "rtp:192.168.0.5:4000" << "";
     QTest::newRow("rtsp unchanged") << "GDocR=rtsp://10.0.0.1/a" << "rtsp://10.0.0.1/a" << "";
     QTest::newRow("absent keeps default, empty room stays empty") << "GDocRo=" << "Line_interface_#1" << "";
+    QTest::newRow("blank radio target keeps the line interface") << "GDocR=" << "Line_interface_#1" << "";
     QTest::newRow("room address") << "GDocRo=10.1.2.3:5004" << "Line_interface_#1" << "rtp:10.1.2.3:5004";
 }
 

@@ -2027,6 +2027,7 @@ void TestTerminalMain::toolButtonReports_data()
                                         << "CONFIG: Starting calibrator gCal 9: FAIL";
     QTest::newRow("global hangup") << "btGlobalHangup" << QList<int>{176, 162} << "globalHangup: affected sessions: 0";
     QTest::newRow("global answer") << "btGlobalAnswer" << QList<int>{176, 162} << "globalAnswer: affected sessions: 0";
+    QTest::newRow("role selector") << "btSelectRole" << QList<int>{162, 162} << "CONFIG: Reloading toolbar settings...";
 }
 
 void TestTerminalMain::toolButtonReports()
@@ -2233,6 +2234,31 @@ void TestTerminalMain::deviceFunctionsRefused()
     for (const CAcousticVoice& voice : cm->acousticSignalList())
         QVERIFY(!(voice.eventId == 6 && voice.muted));
     ringing->setAlerting(false);
+
+    // Switching the mute off while a call rings plays the signal that rings for it: a configured
+    // signal without a player gives way to the default one, and is not asked for itself.
+    ui->btIncomingMute->click();
+    QVERIFY(ui->btIncomingMute->isChecked());
+    ringing->setMuteIncomingCall(false);
+    int silent = 0;
+    for (int event = 12; event <= 25 && !silent; ++event) {
+        TerminalChannel* player = cm->eventPlayerChannel(event);
+        if (!player || cm->channelSessionId(player, false, false) == 0)
+            silent = event;
+    }
+    QVERIFY(silent);
+    ringing->incomingVoiceEvent = silent;
+    ringing->setAlerting(true);
+    sounds.clear();
+    ui->btIncomingMute->click();
+    QVERIFY(!ui->btIncomingMute->isChecked());
+    QList<int> played;
+    for (const QList<QVariant>& sound : qAsConst(sounds))
+        played << sound.first().toInt();
+    QVERIFY2(played.contains(cm->incomingCallEventId(ringing)), qPrintable(QString::number(played.size())));
+    QVERIFY(!played.contains(silent));
+    ringing->setAlerting(false);
+    ringing->incomingVoiceEvent = 0;
 }
 
 void TestTerminalMain::alarmButtonCallsBack()
@@ -3663,6 +3689,12 @@ void TestTerminalMain::documentationRecordersAfterReload()
         QVERIFY(QTest::qWaitFor([&] { return tel->lastStatus.sigStatus == CS_UP && rad->lastStatus.sigStatus == CS_UP; },
                                 TestSupport::EventWaitMs));
         if (reload == 1) {
+            // The delay is a start-up setting: a value written while the program runs waits
+            // for the next start.
+            {
+                std::unique_ptr<QSettings> settings(Settings());
+                settings->setValue(QStringLiteral("Debug/ShortdocDelay"), 3600000);
+            }
             clock.restart();
             m_window->P1GuiReloadRequiredEvent();
         }
