@@ -18,7 +18,8 @@ void parseScheduleEntry(const QString& text, ScheduleEntry& entry)
         entry.minute = 0;
     }
     bool ok = false;
-    const uint period = parts[1].toUInt(&ok);
+    // A number past 16 bits is no period either: it would wrap to 0 and never fall due.
+    const ushort period = parts[1].toUShort(&ok);
     entry.periodHours = quint16(!ok ? 24 : (period == 0 ? 1 : period));
     const uint mask = parts[2].toUInt(&ok);
     if (ok) {

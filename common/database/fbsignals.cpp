@@ -18,6 +18,8 @@ const int FbShutdownConfirmation = 1;
 
 int refuseSignalShutdown(const int reason, const int, void*)
 {
+    // Called on the client library's own shutdown thread, not in a signal handler.
+    qDebug() << "fb_ignoreCtrlC" << reason;
     return reason == FbShutdownReasonSignal ? 1 : 0;
 }
 
@@ -33,12 +35,12 @@ bool keepDatabaseOnSignals()
 {
     const auto registerFn = reinterpret_cast<FbShutdownCallbackRegister>(fbClientSymbol("fb_shutdown_callback"));
     if (!registerFn) {
-        qWarning("The Firebird client library has no fb_shutdown_callback: SIGINT and SIGTERM close its connections");
+        qWarning("ERROR FIND FB_SHUTDOWN_CALLBACK_REGISTER");
         return false;
     }
     intptr_t status[20] = {};
     if (registerFn(status, refuseSignalShutdown, FbShutdownConfirmation, nullptr) != 0) {
-        qWarning("The Firebird client library refused the shutdown hook: SIGINT and SIGTERM close its connections");
+        qWarning("ERROR CALL FB_SHUTDOWN_CALLBACK_REGISTER");
         return false;
     }
     return true;

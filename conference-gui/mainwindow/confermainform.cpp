@@ -504,6 +504,7 @@ void Ui_ConferMain::setupUi(QMainWindow* window)
     pClock->setMinimumWidth(200);
     horizontalLayout_6 = layout<QHBoxLayout>(pClock, "horizontalLayout_6", 10, QMargins());
     lClockTime = plainLabel(pClock, "lClockTime");
+    lClockTime->setLineWidth(1); // unlike the date, the time keeps the label's default line width
     lClockDate = plainLabel(pClock, "lClockDate");
     horizontalLayout_6->addWidget(lClockTime);
     horizontalLayout_6->addWidget(lClockDate);

@@ -406,6 +406,8 @@ void TestConferenceGui::formOnBareWindow()
         QCOMPARE(form.btExit->text(), QStringLiteral("*Выход"));
         QCOMPARE(form.btTools->accessibleName(), QStringLiteral("*Инструменты"));
         QCOMPARE(form.lClockTime->text(), QStringLiteral("*..."));
+        QCOMPARE(form.lClockTime->lineWidth(), 1);
+        QCOMPARE(form.lClockDate->lineWidth(), 0);
         QVERIFY(form.btSplit->text().isEmpty());
         ContextMarker later("ConferMain", QStringLiteral("#"));
         QCoreApplication::installTranslator(&later);

@@ -950,6 +950,8 @@ void TestMaintenance::scheduleDue_data()
     QTest::newRow("hourly not before 01:00") << "1:00|0|127" << 2 << at(monday, 0, 2) << false;
     QTest::newRow("time of day after the hour") << "03:00|24|127" << 1 << at(monday, 10, 0) << true;
     QTest::newRow("time of day before the hour") << "03:00|24|127" << 1 << at(monday, 2, 59) << false;
+    QTest::newRow("period past 16 bits is 24") << "1:00|65536|127" << 2 << at(monday, 1, 2) << true;
+    QTest::newRow("period past 16 bits not hourly") << "1:00|65536|127" << 2 << at(monday, 2, 2) << false;
     QTest::newRow("two parts disabled") << "03:30|24" << 2 << at(monday, 3, 30) << false;
     QTest::newRow("mask not a number") << "03:30|24|x" << 2 << at(monday, 3, 30) << false;
 }
@@ -970,6 +972,8 @@ void TestMaintenance::scheduleDue()
     QVERIFY(!schedule.isEntryDue(entry, true, now));
     if (text == "1:00|0|127")
         QCOMPARE(scheduleEntryText(entry), QStringLiteral("01:00|1|127"));
+    if (text == "1:00|65536|127")
+        QCOMPARE(scheduleEntryText(entry), QStringLiteral("01:00|24|127"));
     if (text == "03:30|24")
         QCOMPARE(scheduleEntryText(entry), QStringLiteral("disabled"));
 }
