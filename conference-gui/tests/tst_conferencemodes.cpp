@@ -565,6 +565,13 @@ void TestConferenceModes::deviceIndicators()
     QVERIFY(qobject_cast<QHBoxLayout*>(vexas->layout()));
     QCOMPARE(vexas->layout()->spacing(), 2);
     QCOMPARE(vexas->layout()->contentsMargins(), QMargins(2, 0, 2, 0));
+    // The pressed look: the content moves 1 px down right while the key is held, and back.
+    vexas->setDown(true);
+    emit vexas->pressed();
+    QCOMPARE(vexas->layout()->contentsMargins(), QMargins(3, 3, 1, 1));
+    vexas->setDown(false);
+    emit vexas->pressed();
+    QCOMPARE(vexas->layout()->contentsMargins(), QMargins(2, 2, 2, 2));
     QStringList got;
     for (int i = 0; i < vexas->layout()->count(); ++i) {
         auto* label = qobject_cast<QLabel*>(vexas->layout()->itemAt(i)->widget());

@@ -46,20 +46,20 @@ QProgressBar* barOf(QPushButton* button)
     return button->findChild<QProgressBar*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// The pressed look of the device button's icon content.
-void pressedLook(QPushButton* button)
+} // namespace
+
+QMargins TerminalMain::vexaButtonMargins(bool down, bool checked) const
 {
-    const bool down = button->isDown();
-    if (QLayout* layout = button->layout()) {
-        if (down)
-            layout->setContentsMargins(2, 2, 0, 0);
-        else
-            layout->setContentsMargins(1 + button->isChecked(), 1 + button->isChecked(), 1 - button->isChecked(),
-                                       1 - button->isChecked());
-    }
+    if (down)
+        return QMargins(2, 2, 0, 0);
+    return checked ? QMargins(2, 2, 0, 0) : QMargins(1, 1, 1, 1);
 }
 
-} // namespace
+void TerminalMain::pressedLook(QPushButton* button)
+{
+    if (QLayout* layout = button->layout())
+        layout->setContentsMargins(vexaButtonMargins(button->isDown(), button->isChecked()));
+}
 
 void TerminalMain::setClicks(QPushButton* button, int clicks, bool barShown)
 {
