@@ -125,8 +125,8 @@ void TerminalMain::toolbuttonReleased()
         const int n = m_chanManager->globalHangup();
         if (n == 0) {
             updateGlobalHangupAndAnswer();
-            ui->btIndirect->setProperty("missedcalls", false);
-            ui->btIndirect->setProperty("rejectedcalls", false);
+            setPropertyAndPolish(ui->btIndirect, "missedcalls", false);
+            setPropertyAndPolish(ui->btIndirect, "rejectedcalls", false);
         }
         writeLog(QStringLiteral("globalHangup: affected sessions: %1").arg(n), 8);
     } else if (button == ui->btGlobalAnswer) {
@@ -463,8 +463,8 @@ void TerminalMain::toggleDialerFromToolbar()
             m_dialer->showHistoryPage();
         m_dialer->show();
     }
-    button->setProperty("missedcalls", false);
-    button->setProperty("rejectedcalls", false);
+    setPropertyAndPolish(button, "missedcalls", false);
+    setPropertyAndPolish(button, "rejectedcalls", false);
     sendOperatorAction(m_dialer->isVisible() ? 176 : 177, button->accessibleName());
 }
 
