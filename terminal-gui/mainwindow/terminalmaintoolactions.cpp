@@ -363,6 +363,7 @@ void TerminalMain::toolbuttonClicked(bool checked)
         placeUnder(m_roleSelector, button);
         m_roleSelector->show();
         m_roleSelector->raise();
+        sendOperatorAction(162, name);
     } else if (button == ui->btIntercept) {
         if (m_intercept->isVisible()) {
             m_intercept->hide();

@@ -2027,6 +2027,8 @@ void TestTerminalMain::toolButtonReports_data()
                                         << "CONFIG: Starting calibrator gCal 9: FAIL";
     QTest::newRow("global hangup") << "btGlobalHangup" << QList<int>{176, 162} << "globalHangup: affected sessions: 0";
     QTest::newRow("global answer") << "btGlobalAnswer" << QList<int>{176, 162} << "globalAnswer: affected sessions: 0";
+    // The role selector's key reports its click, and once more when the selector is up.
+    QTest::newRow("role selector") << "btSelectRole" << QList<int>{162, 162} << "";
 }
 
 void TestTerminalMain::toolButtonReports()
