@@ -945,6 +945,19 @@ void TestConferenceModes::acousticSignalChanges()
     QCOMPARE(played.count(), 1);
     QCOMPARE(played.first().first().toInt(), 14);
 
+    // The incoming-call mute switched on while the call rings only silences the ring: the call
+    // keeps its own switch and the stored signal stays unmuted; switched off, the ring replays.
+    QPushButton* mute = m_window->conferForm()->btIncomingMute;
+    mute->setChecked(true);
+    QVERIFY(mute->isChecked());
+    QVERIFY(!call->muteIncomingCall());
+    QVERIFY(!voice(14).muted);
+    played.clear();
+    mute->setChecked(false);
+    QVERIFY(!voice(14).muted);
+    QCOMPARE(played.count(), 1);
+    QCOMPARE(played.first().first().toInt(), 14);
+
     played.clear();
     ring.muted = true;
     m_window->OnAcousticLevelChanged(ring);
