@@ -233,6 +233,8 @@ void TerminalMain::alarmInReleased()
         setClicks(button, 0, false);
         return;
     }
+    // In both windows an incoming alarm call may be ended only once the caller allowed it (its
+    // message was heard), and a short press on a running call-back ends it, whatever its state.
     const auto endFlash = [this, button] {
         m_alertTimer->stop();
         setPropertyAndPolish(button, "alarmOn", true);
