@@ -812,7 +812,9 @@ void ConferMain::onConferenceChanged(int confId, QList<TerminalChannel*> added, 
                     channel->setLogicStateRx(ZURV::ButtonLogicState(5));
                 if (channel->logicStateTx() == ZURV::LogicNone)
                     channel->setLogicStateTx(ZURV::ButtonLogicState(5));
-                // An ED-137 radio opens side by side there, the sides already coming left alone.
+                // An ED-137 radio opens both sides, each at its address, as its own keys open it
+                // (not its receive side alone: the conference goes out on its transmitter too);
+                // a side already coming is left alone.
                 cm->activateChannel(channel, 0, QString());
             }
         } else if (channel->logicState() == ZURV::ButtonLogicState(3)) {

@@ -37,6 +37,13 @@ public:
     bool saverCountsAudibleRingsOnly() const override { return true; }
     bool logsConfigReadStart() const override { return true; }
     bool bssOffConfirmationForced() const override { return true; }
+    bool incomingMuteSilencesRingsOnly() const override { return true; }
+    // The device button's content sits 2 px in from every edge and 1 px further down right
+    // while the button is held.
+    QMargins vexaButtonMargins(bool down, bool checked) const override
+    {
+        return down || checked ? QMargins(3, 3, 1, 1) : QMargins(2, 2, 2, 2);
+    }
     QString indirectCallTitle(const TerminalChannel* shownOn) const override
     {
         return shownOn ? shownOn->title(true, true) : QString();

@@ -565,6 +565,13 @@ void TestConferenceModes::deviceIndicators()
     QVERIFY(qobject_cast<QHBoxLayout*>(vexas->layout()));
     QCOMPARE(vexas->layout()->spacing(), 2);
     QCOMPARE(vexas->layout()->contentsMargins(), QMargins(2, 0, 2, 0));
+    // The pressed look: the content moves 1 px down right while the key is held, and back.
+    vexas->setDown(true);
+    emit vexas->pressed();
+    QCOMPARE(vexas->layout()->contentsMargins(), QMargins(3, 3, 1, 1));
+    vexas->setDown(false);
+    emit vexas->pressed();
+    QCOMPARE(vexas->layout()->contentsMargins(), QMargins(2, 2, 2, 2));
     QStringList got;
     for (int i = 0; i < vexas->layout()->count(); ++i) {
         auto* label = qobject_cast<QLabel*>(vexas->layout()->itemAt(i)->widget());
@@ -935,6 +942,19 @@ void TestConferenceModes::acousticSignalChanges()
     ring.muted = false;
     m_window->OnAcousticLevelChanged(ring);
     QCOMPARE(cm->incomingCallEventId(nullptr), 14);
+    QCOMPARE(played.count(), 1);
+    QCOMPARE(played.first().first().toInt(), 14);
+
+    // The incoming-call mute switched on while the call rings only silences the ring: the call
+    // keeps its own switch and the stored signal stays unmuted; switched off, the ring replays.
+    QPushButton* mute = m_window->conferForm()->btIncomingMute;
+    mute->setChecked(true);
+    QVERIFY(mute->isChecked());
+    QVERIFY(!call->muteIncomingCall());
+    QVERIFY(!voice(14).muted);
+    played.clear();
+    mute->setChecked(false);
+    QVERIFY(!voice(14).muted);
     QCOMPARE(played.count(), 1);
     QCOMPARE(played.first().first().toInt(), 14);
 

@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 #include <QStringList>
 #include <QVector>
 
@@ -371,6 +372,11 @@ public:
     virtual bool saverCountsAudibleRingsOnly() const { return false; }
     // The press confirmation of a BSS switch-off sounds even when muted (conference console).
     virtual bool bssOffConfirmationForced() const { return false; }
+    // Whether switching the incoming-call mute on while calls ring only takes their ring signals
+    // off the devices (conference console), instead of muting each ringing call for good.
+    virtual bool incomingMuteSilencesRingsOnly() const { return false; }
+    // The margins of the device button's content: the pressed look moves it while held.
+    virtual QMargins vexaButtonMargins(bool down, bool checked) const;
     // Whether a configuration section read is logged when it starts as well as with its result
     // (the conference console writes both lines, the terminal window the result line only).
     virtual bool logsConfigReadStart() const { return false; }
@@ -819,6 +825,7 @@ private:
     // Tool button actions (terminalmaintoolactions.cpp).
     void toolbuttonHoldClick(QPushButton* button);
     void setClicks(QPushButton* button, int clicks, bool barShown);
+    void pressedLook(QPushButton* button);
     void placeUnder(QWidget* window, QWidget* button);
     void toggleDialerFromToolbar();
     void startCalibrator();

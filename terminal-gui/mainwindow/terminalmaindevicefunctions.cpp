@@ -152,6 +152,13 @@ void TerminalMain::splitToggled(bool checked)
 void TerminalMain::incomingMuteToggled(bool checked)
 {
     const auto isIncomingSignal = [](int id) { return id == 6 || (id >= 12 && id <= 25); };
+    if (checked && incomingMuteSilencesRingsOnly() && m_chanManager->alertingCallCount(false, true, -1) > 0) {
+        // The rings stop now; the stored switches stay as they are.
+        for (const CAcousticVoice& voice : qAsConst(m_chanManager->acousticSignalList()))
+            if (isIncomingSignal(voice.eventId))
+                m_chanManager->muxAcousticSignal(voice.eventId, true);
+        return;
+    }
     if (checked && m_chanManager->alertingCallCount(true, true, -1) > 0) {
         // A one-shot silencing of the calls that ring now.
         for (TerminalChannel* channel : m_chanManager->alertingChannels(true)) {
@@ -230,6 +237,8 @@ void TerminalMain::alarmInReleased()
         setClicks(button, 0, false);
         return;
     }
+    // In both windows an incoming alarm call may be ended only once the caller allowed it (its
+    // message was heard), and a short press on a running call-back ends it, whatever its state.
     const auto endFlash = [this, button] {
         m_alertTimer->stop();
         setPropertyAndPolish(button, "alarmOn", true);

@@ -231,7 +231,8 @@ void TerminalMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel,
         }
         m_callStartMs.remove(channel);
     }
-    // A member whose call has ended leaves its conference.
+    // A member leaves its conference once its call has ended, not at every state change on the
+    // way (ringing, answer): removing it then would drop a call as soon as it joined.
     if (state == ZURV::LogicNone && channel->conferenceId() > 0)
         ConferenceManager::instance()->setConferenceChannels(channel->conferenceId(), {channel},
                                                              ConferenceManager::RemoveChannels);

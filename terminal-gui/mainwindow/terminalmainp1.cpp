@@ -259,6 +259,10 @@ void TerminalMain::P1GuiStatus(uint cmdID, P1Protocol::P1MSGGuiStatusIndicator r
     const QString refer = utf8TextFromZeroPadded(rec.text);
     const QString desc = utf8TextFromZeroPadded(rec.text2);
     writeLog(QStringLiteral("< P1GuiStatus: c=%1 status=%2 refer=%3 desc=%4").arg(cmdID).arg(rec.kind).arg(refer, desc), 8);
+    // Both windows read the server's argument (role, passive "1", language, maintenance "1") from
+    // the first text, where the server puts it (it leaves the second out), and the refer state
+    // from the second; reading them the other way round, the conference console would restart
+    // at every role command.
     switch (rec.kind) {
     case 0:
         if (refer.isEmpty())

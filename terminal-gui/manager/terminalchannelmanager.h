@@ -634,6 +634,8 @@ public:
     void mixCall(TerminalChannel* channel, bool incoming);
     // The button an incoming call was shown on, back to idle with its marks off.
     void resetButtonAfterIncomingCall(TerminalChannel* button);
+    // Another call than `ended` still rings or talks on the button.
+    bool buttonHasOtherCall(const TerminalChannel* button, const TerminalChannel* ended) const;
     // Ids of queued incoming calls as other positions see them (QUEIN, INTERCEPT<hex>_).
     QHash<TerminalChannel*, quint64> queueEntryIds;
     quint64 nextQueueEntryId = 1;

@@ -29,6 +29,14 @@ void TerminalChannelManager::resetButtonAfterIncomingCall(TerminalChannel* butto
     button->setAlerting(false);
 }
 
+bool TerminalChannelManager::buttonHasOtherCall(const TerminalChannel* button, const TerminalChannel* ended) const
+{
+    for (TerminalChannel* c : sessionChannels)
+        if (c && c != ended && c->isSessionChannel && c->parentChannel == button && c->logicState() != ZURV::LogicNone)
+            return true;
+    return false;
+}
+
 void TerminalChannelManager::mixCall(TerminalChannel* channel, bool incoming)
 {
     TerminalChannel* shownOn = channel->isSessionChannel ? channel->parentChannel : nullptr;
@@ -230,7 +238,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
         if (sig == CS_DESTROYED) {
             channel->setSessionStatus(rec, {});
             channel->setLogicState(ZURV::LogicNone);
-            if (shownOn && sessionsOfChannel(shownOn, false, 0).isEmpty())
+            if (shownOn && sessionsOfChannel(shownOn, false, 0).isEmpty() && !buttonHasOtherCall(shownOn, channel))
                 resetButtonAfterIncomingCall(shownOn);
             removePendingCommand(cmdID);
             unregisterPendingCommands(channel);
@@ -318,7 +326,9 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
     channel->setReleaseCode(cause, uint(channel->calledListIndex() + 1));
     if (channel->isSessionChannel) {
         TerminalChannel* shownOn = channel->parentChannel;
-        if (shownOn && sessionsOfChannel(shownOn, false, 0).isEmpty() && shownOn->logicState() != ZURV::LogicWSA)
+        // A refused call shown on a busy button leaves the button's own call alone.
+        if (shownOn && sessionsOfChannel(shownOn, false, 0).isEmpty() && shownOn->logicState() != ZURV::LogicWSA &&
+            !buttonHasOtherCall(shownOn, channel))
             resetButtonAfterIncomingCall(shownOn);
         removePendingCommand(cmdID);
         unregisterPendingCommands(channel);

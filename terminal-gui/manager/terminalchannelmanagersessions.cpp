@@ -532,9 +532,9 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
             log(line + QStringLiteral(", referring to %1").arg(generalSettings.ARBusyAddr));
             sendRefer(channel, generalSettings.ARBusyAddr.toUtf8(), true);
         } else {
+            // Not linked: the button keeps the call it rings or talks with.
             log(line + QStringLiteral(", rejecting"));
             destination->incrementMissedCalls();
-            linkBoth();
             deactivateChannel(channel, 17, false, 0);
         }
         return;

@@ -21,6 +21,8 @@
 #include <QUdpSocket>
 #include <QUiLoader>
 #include <QtTest>
+
+#include "core/stylehelpers.h"
 #include "testsupport/textcontrast.h"
 #include "testsupport/testmain.h"
 #include <memory>
@@ -147,6 +149,8 @@ private slots:
     void answeredCallRecordedOnce();
     void transferredCallNamesReferrer();
     void indirectCallWaitsInDialerQueue();
+    void missedMarkLeavesTheScreen_data();
+    void missedMarkLeavesTheScreen();
     void simplexIndirectCall_data();
     void simplexIndirectCall();
     void radioTransfer_data();
@@ -993,6 +997,40 @@ void TestMainHandlers::indirectCallWaitsInDialerQueue()
     m_peer->DropClients();
     QTRY_VERIFY(waiting.isNull());
     QTRY_COMPARE(dialer->queueEntryCount(), 0);
+}
+
+void TestMainHandlers::missedMarkLeavesTheScreen_data()
+{
+    QTest::addColumn<bool>("hangup");
+    QTest::newRow("dialer opened") << false;
+    QTest::newRow("hang-up with nothing to end") << true;
+}
+
+// Opening the dialer from btIndirect, or a hang-up that ends nothing, clears the missed and
+// rejected marks on the screen, not only in the key's properties.
+void TestMainHandlers::missedMarkLeavesTheScreen()
+{
+    QFETCH(bool, hangup);
+    QVERIFY(Start(plainForm(callButton("c1", "Director", 10, 10),
+                            {{"toolbar", "btIndirect=2|btGlobalHangup=2"}, {"indirectchannels", "26"}})));
+    Ui_TerminalMain* ui = m_window->form();
+    QPushButton* key = ui->btIndirect;
+    key->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(0, 0, 255); border: none; }"
+                                      "QPushButton[missedcalls=\"true\"] { background-color: rgb(255, 0, 0); }"
+                                      "QPushButton[rejectedcalls=\"true\"] { background-color: rgb(255, 0, 0); }"));
+    const auto colour = [key] { return key->grab().toImage().pixelColor(key->width() / 2, 3); };
+    setPropertyAndPolish(key, "missedcalls", true);
+    setPropertyAndPolish(key, "rejectedcalls", true);
+    QCOMPARE(colour(), QColor(255, 0, 0));
+    if (hangup) {
+        ui->btGlobalHangup->show();
+        QTest::mouseClick(ui->btGlobalHangup, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+    QVERIFY(!key->property("missedcalls").toBool());
+    QVERIFY(!key->property("rejectedcalls").toBool());
+    QCOMPARE(colour(), QColor(0, 0, 255));
 }
 
 void TestMainHandlers::simplexIndirectCall_data()

@@ -181,6 +181,8 @@ private slots:
     void documentedSources();
     void loginResetSilencesSignals();
     void ringFollowsMuteAndSignal();
+    void busyDestinationKeepsItsCall_data();
+    void busyDestinationKeepsItsCall();
 
 private:
     void inject(const QByteArray& frame);
@@ -1916,6 +1918,56 @@ int runManagerSessionTests(int argc, char** argv)
 {
     TestManagerSessions test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TestManagerSessions::busyDestinationKeepsItsCall_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("blockCalls");
+    QTest::newRow("first call rings") << false << false;
+    QTest::newRow("first call answered") << true << false;
+    QTest::newRow("first call answered, calls block others") << true << true;
+}
+
+// A second call to a button that already rings or talks is refused without touching that
+// button: the refused call's end must not reset the first call's state.
+void TestManagerSessions::busyDestinationKeepsItsCall()
+{
+    QFETCH(bool, answered);
+    QFETCH(bool, blockCalls);
+    m_manager->setGuiReady(true);
+    inject(recordFrame(0, incoming(5201, 321, "sip:100@10.0.0.1", "sip:2001@10.0.0.2")));
+    QVERIFY(m_tel->alerting());
+    flush();
+    if (answered) {
+        m_manager->activateChannel(m_manager->channelBySession(0, 5201), 0, QString());
+        const uint cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+        P1StatusChannel up = incoming(5201, 321, "sip:100@10.0.0.1", "sip:2001@10.0.0.2");
+        up.sigStatus = CS_UP;
+        up.mediaStatus = CS_UP;
+        inject(recordFrame(cid, up));
+        QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
+        flush();
+    }
+    const ZURV::ButtonLogicState before = m_tel->logicState();
+
+    // The second call, for the same button, is refused as busy (or blocked by the call in
+    // progress, shown on the button); its end follows.
+    generalSettings.MuteGGSOnGgs = blockCalls;
+    inject(recordFrame(0, incoming(5202, 322, "sip:101@10.0.0.1", "sip:2001@10.0.0.2")));
+    const QList<P1DeactivateChannel> sd = decoded<P1DeactivateChannel>(flush());
+    QCOMPARE(sd.size(), 1);
+    QCOMPARE(sd.first().session, 5202u);
+    QCOMPARE(int(sd.first().releaseCause), 17);
+    QCOMPARE(m_tel->missedCallsCount(), blockCalls ? 0 : 1);
+    P1StatusChannel gone = incoming(5202, 322, "sip:101@10.0.0.1", "sip:2001@10.0.0.2");
+    gone.sigStatus = CS_DESTROYED;
+    gone.mediaStatus = CS_DESTROYED;
+    gone.cause = 17;
+    inject(recordFrame(0, gone));
+    QCOMPARE(m_tel->logicState(), before);
+    QCOMPARE(m_tel->alerting(), !answered);
+    QCOMPARE(m_manager->channelBySession(0, 5201)->parentChannel, m_tel);
 }
 
 #include "tst_managersessions.moc"
