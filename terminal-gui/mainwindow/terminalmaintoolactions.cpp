@@ -46,20 +46,20 @@ QProgressBar* barOf(QPushButton* button)
     return button->findChild<QProgressBar*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// The pressed look of the device button's icon content.
-void pressedLook(QPushButton* button)
+} // namespace
+
+QMargins TerminalMain::vexaButtonMargins(bool down, bool checked) const
 {
-    const bool down = button->isDown();
-    if (QLayout* layout = button->layout()) {
-        if (down)
-            layout->setContentsMargins(2, 2, 0, 0);
-        else
-            layout->setContentsMargins(1 + button->isChecked(), 1 + button->isChecked(), 1 - button->isChecked(),
-                                       1 - button->isChecked());
-    }
+    if (down)
+        return QMargins(2, 2, 0, 0);
+    return checked ? QMargins(2, 2, 0, 0) : QMargins(1, 1, 1, 1);
 }
 
-} // namespace
+void TerminalMain::pressedLook(QPushButton* button)
+{
+    if (QLayout* layout = button->layout())
+        layout->setContentsMargins(vexaButtonMargins(button->isDown(), button->isChecked()));
+}
 
 void TerminalMain::setClicks(QPushButton* button, int clicks, bool barShown)
 {
@@ -125,8 +125,8 @@ void TerminalMain::toolbuttonReleased()
         const int n = m_chanManager->globalHangup();
         if (n == 0) {
             updateGlobalHangupAndAnswer();
-            ui->btIndirect->setProperty("missedcalls", false);
-            ui->btIndirect->setProperty("rejectedcalls", false);
+            setPropertyAndPolish(ui->btIndirect, "missedcalls", false);
+            setPropertyAndPolish(ui->btIndirect, "rejectedcalls", false);
         }
         writeLog(QStringLiteral("globalHangup: affected sessions: %1").arg(n), 8);
     } else if (button == ui->btGlobalAnswer) {
@@ -465,8 +465,8 @@ void TerminalMain::toggleDialerFromToolbar()
             m_dialer->showHistoryPage();
         m_dialer->show();
     }
-    button->setProperty("missedcalls", false);
-    button->setProperty("rejectedcalls", false);
+    setPropertyAndPolish(button, "missedcalls", false);
+    setPropertyAndPolish(button, "rejectedcalls", false);
     sendOperatorAction(m_dialer->isVisible() ? 176 : 177, button->accessibleName());
 }
 
