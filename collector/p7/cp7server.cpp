@@ -350,7 +350,8 @@ void cp7server::onP7DataReceived(QByteArray data, QHostAddress Addr, ushort Port
 void cp7server::checkP7Anonce(Announcement& a)
 {
     P7_ANONCE_PACKET& r = a.rec;
-    // A terminal without an address of its own announces 0: it is the sender's address.
+    // A terminal without an address of its own announces 0: it is the sender's address (the
+    // database refuses to create an element at 0.0.0.0).
     if (r.seIP == 0) {
         bool ok = false;
         const quint32 source = a.from.toIPv4Address(&ok);
