@@ -160,6 +160,8 @@ bool cp7server::Start(const QString& host, const QString& file, const QString& u
                 self->LogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
         });
         *reconnecting = true;
+        // One open: older servers closed a fresh connection and opened it a second time before
+        // they said it was back, which only doubled the attach.
         const bool opened = db->open();
         // Still attaching: attachEnded says how it ended.
         if (!db->attaching())
