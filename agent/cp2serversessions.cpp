@@ -185,7 +185,10 @@ void cp2server::processChannelStatus(const P2ChannelStatus& rec)
     if (m_channels.at(position).s_status == 10) {
         if (type >= 1 && type <= DeviceTypeCount) {
             QVector<int>& list = m_devices[type - 1];
-            list[devicePos - 1] = -1;
+            // A session renamed to a further position of its type since it was added has no
+            // entry there (removeChannel clears the one it has).
+            if (devicePos <= list.size())
+                list[devicePos - 1] = -1;
             while (list.size() > 1 && list.last() == -1)
                 list.removeLast();
         }

@@ -63,6 +63,7 @@ private slots:
     void localDeviceOf();
     void deviceListsFollowSessions();
     void devicePositionsOutOfRangeAreIgnored();
+    void renamedDeviceEndsWithinItsList();
     void controlDevices_data();
     void controlDevices();
     void operatorState_data();
@@ -503,6 +504,20 @@ void TestAgentStore::devicePositionsOutOfRangeAreIgnored()
     QCOMPARE(m_server->deviceList(1), QVector<int>{-1});
     m_client->socket.disconnectFromHost();
     QTRY_COMPARE(m_server->channelCount(), 0);
+}
+
+void TestAgentStore::renamedDeviceEndsWithinItsList()
+{
+    // A session that names a further position of its device type when it ends: its entry is
+    // where it was added, and the list is not written past its end.
+    m_client->session(31, 0, 2, "Speaker_#1");
+    QTRY_COMPARE(m_server->channelCount(), 1);
+    m_client->session(31, 0, 10, "Speaker_#3");
+    QTRY_COMPARE(m_server->channelCount(), 0);
+    QCOMPARE(m_server->deviceList(1), QVector<int>{-1});
+    m_client->session(32, 0, 2, "Speaker_#2");
+    QTRY_COMPARE(m_server->channelCount(), 1);
+    QCOMPARE(m_server->deviceList(1), (QVector<int>{-1, 0}));
 }
 
 void TestAgentStore::controlDevices_data()

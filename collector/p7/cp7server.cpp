@@ -160,6 +160,8 @@ bool cp7server::Start(const QString& host, const QString& file, const QString& u
                 self->LogMsg(1, QStringLiteral("TRY RECONNECT TO THE DATABASE.."));
         });
         *reconnecting = true;
+        // One open: older servers closed a fresh connection and opened it a second time before
+        // they said it was back, which only doubled the attach.
         const bool opened = db->open();
         // Still attaching: attachEnded says how it ended.
         if (!db->attaching())
@@ -350,7 +352,8 @@ void cp7server::onP7DataReceived(QByteArray data, QHostAddress Addr, ushort Port
 void cp7server::checkP7Anonce(Announcement& a)
 {
     P7_ANONCE_PACKET& r = a.rec;
-    // A terminal without an address of its own announces 0: it is the sender's address.
+    // A terminal without an address of its own announces 0: it is the sender's address (the
+    // database refuses to create an element at 0.0.0.0).
     if (r.seIP == 0) {
         bool ok = false;
         const quint32 source = a.from.toIPv4Address(&ok);

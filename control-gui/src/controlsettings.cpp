@@ -243,8 +243,10 @@ bool restoreWindowGeometry(QWidget* window, const QString& suffix)
             QPoint pos = geo.value(key + QStringLiteral("_P")).toPoint();
             if (pos == QPoint(0, 0))
                 pos = window->pos();
-            const int w = size.width() >= 0 ? size.width() : 600;
-            const int h = size.height() >= 0 ? size.height() : 400;
+            // A size with a negative side was ignored above: it counts as none.
+            const bool sized = size.width() >= 0 && size.height() >= 0;
+            const int w = sized ? size.width() : 600;
+            const int h = sized ? size.height() : 400;
             pos.setX(qMax(area.left(), qMin(pos.x(), area.right() - w + 1)));
             pos.setY(qMax(area.top(), qMin(pos.y(), area.bottom() - h + 1)));
             window->move(pos);

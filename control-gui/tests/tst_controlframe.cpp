@@ -219,6 +219,22 @@ private slots:
         QVERIFY(!(w.windowState() & Qt::WindowMaximized));
     }
 
+    void geometryNegativeSizeIgnored()
+    {
+        // A size with one negative side is no size at all: the position is kept inside the
+        // area as for a 600 x 400 window, not with the other side's stored length.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            QSettings geo(geoConfigFile, QSettings::IniFormat);
+            geo.setValue("Geometry/QMainWindown_S", QSize(-5, 100));
+            geo.setValue("Geometry/QMainWindown_P", QPoint(area.left() + 10, area.bottom() + 500));
+        }
+        QMainWindow w;
+        QVERIFY(restoreWindowGeometry(&w, QStringLiteral("n")));
+        QCOMPARE(w.pos(), QPoint(qMax(area.left(), qMin(area.left() + 10, area.right() - 600 + 1)),
+                                 qMax(area.top(), area.bottom() - 400 + 1)));
+    }
+
     void olderGeometryWins()
     {
         QMainWindow src;

@@ -126,6 +126,8 @@ private slots:
     void statisticsCells();
     void histogramBars();
     void histogramScale();
+    void histogramTallestBar_data();
+    void histogramTallestBar();
     void histogramEmpty();
 
 private:
@@ -957,6 +959,31 @@ void TestJournals::histogramScale()
     const int info = tip.indexOf(QStringLiteral("Информация: 200"));
     QVERIFY2(unknown > 0 && unknown < alarm && alarm < prealarm && prealarm < warning && warning < info, qPrintable(tip));
     writeShot(scene, QStringLiteral("histogram-skewed.png"));
+}
+
+void TestJournals::histogramTallestBar_data()
+{
+    QTest::addColumn<int>("events");
+    // Counts whose scale divides back to a hair above 300 in floating point.
+    QTest::newRow("79") << 79;
+    QTest::newRow("313") << 313;
+    QTest::newRow("300") << 300;
+}
+
+void TestJournals::histogramTallestBar()
+{
+    // All events in one interval: its bar is exactly the 300 pixels between the axes' ends.
+    QFETCH(int, events);
+    const QString sql = QStringLiteral(
+        "select m.log_id, m.status, m.moment, '', '', '', '', m.description, 5, m.moment, m.moment, "
+        "timestamp '2026-03-01 00:00:00' as tmin, timestamp '2026-03-01 16:40:00' as tmax "
+        "from tb_sys_monitoring_log m order by m.moment rows %1").arg(events);
+    StatisticsSqlQueryModel model(m_db.get(), nullptr, sql, m_metrics, false);
+    model.refresh();
+    QCOMPARE(model.rowCount(), events);
+    StatisticScene scene;
+    const QList<HistogramRectItem*> bars = barsOf(addStatisticHistogram(&scene, &model));
+    QCOMPARE(bars.at(5)->rect(), QRectF(50 + 7 * 5, 50, 7, 300));
 }
 
 void TestJournals::histogramEmpty()

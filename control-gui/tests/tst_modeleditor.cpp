@@ -1685,6 +1685,11 @@ private slots:
                                              "</TB_SYS_ELEMENT_TYPES></system_elements>"
                                           << "1/0/0/0 89AB";
         QTest::newRow("not xml") << "just text" << "0";
+        // A value of blanks alone is a value, not layout.
+        QTest::newRow("blank value kept") << head + "\n <TB_REMOVABLE_ELEMENT_TYPES>\n  <RE_TYPE_ID>8</RE_TYPE_ID>"
+                                                    "<RE_TYPE_DESC>  </RE_TYPE_DESC>\n </TB_REMOVABLE_ELEMENT_TYPES>\n"
+                                                    "</TB_SYS_ELEMENT_TYPES></system_elements>"
+                                          << "1/1/0/0 T    8";
         // What comes before an element nested past the bound is read, at once.
         QTest::newRow("nested past the bound") << head + "<TB_REMOVABLE_ELEMENT_TYPES><RE_TYPE_ID>8</RE_TYPE_ID>"
                                                          "</TB_REMOVABLE_ELEMENT_TYPES>" +

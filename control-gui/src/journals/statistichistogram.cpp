@@ -94,9 +94,11 @@ void StatisticHistogram::DrawHistogram()
         ++binSeverityCounts[i][severityKey(status)];
     }
     const int max = *std::max_element(binCounts, binCounts + Bins);
-    const double s = double(max) / double(H - 2 * M);
+    const qint64 room = H - 2 * M;
     for (int k = 0; k < Bins; ++k) {
-        const int h = s > 0 ? int(std::ceil(binCounts[k] / s)) : 0;
+        // The count over the scale max / room, rounded up, in whole numbers: in floating point
+        // the fullest bar came out a pixel above its room for some counts (79 gave 301).
+        const int h = max > 0 ? int((qint64(binCounts[k]) * room + max - 1) / max) : 0;
         auto* bar = new HistogramRectItem(QRectF(M + k * barWidth, H - M - h, barWidth, h), binCounts[k], binStart[k],
                                           binEnd[k], this);
         bar->setToolTip(barToolTip(k));

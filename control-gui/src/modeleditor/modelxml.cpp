@@ -27,6 +27,23 @@ QDomElement container(QDomDocument& doc, const QString& name, const QStringList&
     return element;
 }
 
+// The layout between the child elements of an element is the file's, not the document's: the
+// view indents anew. The text of a leaf, blanks alone included, is its value and stays.
+void dropLayout(QDomNode element)
+{
+    bool hasElements = false;
+    for (QDomNode c = element.firstChild(); !c.isNull() && !hasElements; c = c.nextSibling())
+        hasElements = c.isElement();
+    if (!hasElements)
+        return;
+    for (QDomNode c = element.firstChild(); !c.isNull();) {
+        const QDomNode next = c.nextSibling();
+        if (c.isText() && !c.isCDATASection() && c.nodeValue().trimmed().isEmpty())
+            element.removeChild(c);
+        c = next;
+    }
+}
+
 QString* typeField(SSysElementTypeData& t, const QString& parent, const QString& tag)
 {
     if (parent == QLatin1String("TB_SYS_ELEMENT_TYPES")) {
@@ -281,17 +298,21 @@ QList<SSysElementTypeData> MonitoringModelXml::parse(const QString& source, QDom
             break;
         }
         case QXmlStreamReader::EndElement:
+            dropLayout(current);
             current = current.parentNode();
             break;
         case QXmlStreamReader::Characters:
-            // The layout between elements is the file's, not the document's: the view indents anew.
-            if (!current.isDocument() && !reader.isWhitespace())
+            // Blanks are kept until the element ends: a leaf's value may be blanks alone.
+            if (!current.isDocument())
                 current.appendChild(doc.createTextNode(reader.text().toString()));
             break;
         default:
             break;
         }
     }
+    // A document cut short leaves elements open.
+    for (QDomNode open = current; open.isElement(); open = open.parentNode())
+        dropLayout(open);
     QList<SSysElementTypeData> types;
     if (!doc.documentElement().isNull())
         ParseXmlDocument(doc.documentElement(), 0, types);
