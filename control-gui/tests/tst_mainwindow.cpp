@@ -1527,6 +1527,13 @@ private slots:
         QPointer<DiagramTextItem> text = new DiagramTextItem();
         window->scene()->addSchemeItem(text);
         text->setSelected(true);
+        QAction* deleteEntry = nullptr;
+        for (QAction* action : window->elementMenu()->actions())
+            if (action->text() == "&Удалить объект")
+                deleteEntry = action;
+        QVERIFY(deleteEntry);
+        // A text alone is no element: the element delete command would do nothing.
+        QVERIFY(!deleteEntry->isEnabled());
         window->textitemDeleteItem();
         QCOMPARE(text.isNull(), deleted);
 
@@ -1541,6 +1548,8 @@ private slots:
         window->scene()->clearSelection();
         arrow->setFlag(QGraphicsItem::ItemIsSelectable);
         arrow->setSelected(true);
+        // Links alone are taken off by the element delete command.
+        QCOMPARE(deleteEntry->isEnabled(), role == 1);
         window->deleteItem();
         QCOMPARE(a->arrows().isEmpty(), deleted);
         QCOMPARE(b->arrows().isEmpty(), deleted);
