@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTranslator>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QStyle>
@@ -811,6 +812,22 @@ void TestJournalPages::exportToDrive()
         JournalOutput::copyToDrive(temp.fileName(), media.filePath(QStringLiteral("missing")), "n", &shown, "x");
     QVERIFY(failure.startsWith(QStringLiteral("Ошибка при копировании временного файла на сменный носитель. ")));
     QVERIFY(failure.size() > QStringLiteral("Ошибка при копировании временного файла на сменный носитель. ").size());
+    // The texts are the main window's: a translation of that context applies to them.
+    struct MainWindowTranslation : QTranslator
+    {
+        bool isEmpty() const override { return false; }
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            return QByteArray(context) == "MainWindow" && QString::fromUtf8(source).startsWith("Недопустимое")
+                ? QStringLiteral("Invalid file name: %1")
+                : QString();
+        }
+    } translation;
+    QCoreApplication::installTranslator(&translation);
+    const QString translated =
+        JournalOutput::copyToDrive(temp.fileName(), media.path(), QStringLiteral("a/b"), &shown, "x");
+    QCoreApplication::removeTranslator(&translation);
+    QCOMPARE(translated, QStringLiteral("Invalid file name: a/b"));
     CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_stats.png"));
 }
 

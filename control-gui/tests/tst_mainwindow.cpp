@@ -1527,6 +1527,13 @@ private slots:
         QPointer<DiagramTextItem> text = new DiagramTextItem();
         window->scene()->addSchemeItem(text);
         text->setSelected(true);
+        QAction* deleteEntry = nullptr;
+        for (QAction* action : window->elementMenu()->actions())
+            if (action->text() == "&Удалить объект")
+                deleteEntry = action;
+        QVERIFY(deleteEntry);
+        // A text alone is no element: the element delete command would do nothing.
+        QVERIFY(!deleteEntry->isEnabled());
         window->textitemDeleteItem();
         QCOMPARE(text.isNull(), deleted);
 
@@ -1541,6 +1548,8 @@ private slots:
         window->scene()->clearSelection();
         arrow->setFlag(QGraphicsItem::ItemIsSelectable);
         arrow->setSelected(true);
+        // Links alone are taken off by the element delete command.
+        QCOMPARE(deleteEntry->isEnabled(), role == 1);
         window->deleteItem();
         QCOMPARE(a->arrows().isEmpty(), deleted);
         QCOMPARE(b->arrows().isEmpty(), deleted);
@@ -1837,6 +1846,47 @@ private slots:
         rows[2]->setHidden(true);
         QCOMPARE(window->findGeoTreeItem(5), nullptr);
         QCOMPARE(window->findGeoTreeItem(6), nullptr);
+    }
+
+    // Inner areas are listed in their area's child order, before the area's elements.
+    void areaTreeChildOrder()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        if (window->form()->tabsSchemeTrees->count() == 1)
+            window->form()->tabsSchemeTrees->addTab(window->form()->tabTreeGeo, "geo");
+        auto* hall = new GeoItem(nullptr, 400, 400);
+        hall->titleItem()->setPlainText("Hall");
+        window->scene()->addSchemeItem(hall);
+        const struct
+        {
+            const char* title;
+            qreal z;
+        } inner[] = {{"low", 1}, {"high", 2}, {"middle", 1.5}};
+        for (const auto& a : inner) {
+            auto* area = new GeoItem(hall, 50, 50);
+            area->titleItem()->setPlainText(a.title);
+            area->setZValue(a.z);
+        }
+        auto* element = window->scene()->createDiagramItem(1, "Пульт", 9, QString());
+        element->setParentItem(hall);
+        QStringList expected;
+        for (QGraphicsItem* child : hall->childItems())
+            if (child->type() == GeoItem::Type)
+                expected << static_cast<GeoItem*>(child)->titleItem()->toPlainText();
+        expected << "Пульт";
+        window->rebuildGeoTree(-1);
+        QTreeWidget* tree = window->form()->treeSEGeo;
+        QTreeWidgetItem* hallRow = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0) == "Hall")
+                hallRow = tree->topLevelItem(i);
+        QVERIFY(hallRow);
+        QStringList rows;
+        for (int i = 0; i < hallRow->childCount(); ++i)
+            rows << hallRow->child(i)->text(0);
+        QCOMPARE(rows, expected);
+        window->setCloseWithoutConfirmation(true);
     }
 
     // Editor and tool windows belong to the scheme page: a journal page hides them (the scheme

@@ -1963,6 +1963,18 @@ private slots:
         QCOMPARE(view(1)->model()->index(0, 1).data().toString(), QStringLiteral("База 2"));
         qobject_cast<QToolButton*>(t->cellWidget(1, 1))->click();
         QCOMPARE(t->currentRow(), 0);
+        // Both rows keep their widgets once the event loop has run, and a move down and back up
+        // returns the profiles to their places.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(view(0) && view(1));
+        QCOMPARE(view(0)->model()->index(0, 1).data().toString(), QStringLiteral("База 2"));
+        QCOMPARE(view(1)->model()->index(4, 1).data().toString(), QStringLiteral("pw0"));
+        qobject_cast<QToolButton*>(t->cellWidget(0, 2))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(t->currentRow(), 1);
+        QVERIFY(view(0) && view(1));
+        QCOMPARE(view(1)->model()->index(0, 1).data().toString(), QStringLiteral("База 2"));
+        qobject_cast<QToolButton*>(t->cellWidget(1, 1))->click();
         QCOMPARE(view(0)->model()->index(0, 1).data().toString(), QStringLiteral("База 2"));
         ui->btDBListAdd->click();
         QCOMPARE(t->rowCount(), 3);

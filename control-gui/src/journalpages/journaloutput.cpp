@@ -32,9 +32,15 @@
 
 namespace {
 
+// The journal output speaks for the main window: its texts are translated in that context.
+QString mainTr(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
 QString exportTitle()
 {
-    return QCoreApplication::translate("MainWindow", "Экспорт журнала");
+    return mainTr("Экспорт журнала");
 }
 
 QString filterLine(const QLabel* label, const CheckComboBox* box)
@@ -215,9 +221,9 @@ QString JournalOutput::descriptionLines() const
     } else if (page == f->statistics.page && m_pages->statisticsModel) {
         text += filterLine(f->lEventFilterSeverity_2, f->cbEventFilterSeverity_Statistics);
         const StatisticsSqlQueryModel* s = m_pages->statisticsModel;
-        text += QStringLiteral("%1: %2;\n").arg(tr("Типы устройств"), idList(s->elementTypeList));
-        text += QStringLiteral("%1: %2;\n").arg(tr("Системные объекты"), idList(s->elementList));
-        text += QStringLiteral("%1: %2;\n").arg(tr("Элементы замены"), idList(s->moduleList));
+        text += QStringLiteral("%1: %2;\n").arg(mainTr("Типы устройств"), idList(s->elementTypeList));
+        text += QStringLiteral("%1: %2;\n").arg(mainTr("Системные объекты"), idList(s->elementList));
+        text += QStringLiteral("%1: %2;\n").arg(mainTr("Элементы замены"), idList(s->moduleList));
     }
     return text;
 }
@@ -273,16 +279,16 @@ QString JournalOutput::writeCsvFile(bool selectedOnly, QString& defaultName, QSt
         defaultName += filtered->rangeFrom().toString(stamp) + QLatin1Char('-') + filtered->rangeTo().toString(stamp);
     const QString path = makeWritableTempFile(tmpDir + QStringLiteral("/%1_XXXXXX.csv").arg(defaultName), errorText);
     if (path.isEmpty()) {
-        errorText = tr("Ошибка при создании временного файла. %1").arg(errorText);
+        errorText = mainTr("Ошибка при создании временного файла. %1").arg(errorText);
         return QString();
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        errorText = tr("Ошибка при создании временного файла. %1").arg(file.errorString());
+        errorText = mainTr("Ошибка при создании временного файла. %1").arg(file.errorString());
         return QString();
     }
     auto fail = [&] {
-        errorText = tr("Ошибка при записи во временный файл. %1").arg(file.errorString());
+        errorText = mainTr("Ошибка при записи во временный файл. %1").arg(file.errorString());
         file.remove();
         return QString();
     };
@@ -306,7 +312,7 @@ QString JournalOutput::writeCsvFile(bool selectedOnly, QString& defaultName, QSt
         file.remove();
         return QString();
     }
-    text += tr("Всего записей: %1").arg(written) + QLatin1Char('\n');
+    text += mainTr("Всего записей: %1").arg(written) + QLatin1Char('\n');
     if (allRows)
         text += countersBlock();
     text += QLatin1Char('\n') + descriptionLines();
@@ -323,7 +329,7 @@ QString JournalOutput::copyToDrive(const QString& tempFile, const QString& mount
     // The typed name stays a file name on the chosen drive: no path of its own (refused, where a
     // path would let the copy land anywhere the program may write).
     if (!ReportTool::isPlainFileName(name) || name.contains(QLatin1String("..")))
-        return tr("Недопустимое имя файла: %1").arg(name);
+        return mainTr("Недопустимое имя файла: %1").arg(name);
     QString dir = mountPoint;
     if (dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
@@ -333,7 +339,7 @@ QString JournalOutput::copyToDrive(const QString& tempFile, const QString& mount
     QFile source(tempFile);
     if (!source.copy(target))
         // The cause goes into the message, where an empty one would leave the user guessing.
-        return tr("Ошибка при копировании временного файла на сменный носитель. %1").arg(source.errorString());
+        return mainTr("Ошибка при копировании временного файла на сменный носитель. %1").arg(source.errorString());
     *shownPath = QDir::toNativeSeparators(FlashDrives::shownPath(target, mountPoint, deviceLabel));
     return QString();
 }
@@ -357,18 +363,18 @@ void JournalOutput::usbDeviceMenuItemSelected(QAction* action)
     const QString temp = writeCsvFile(selectedOnly, name, error, &noData);
     if (temp.isEmpty()) {
         if (noData)
-            QMessageBox::information(m_window, exportTitle(), tr("Нет данных для экспорта. Измените условия фильтров."));
+            QMessageBox::information(m_window, exportTitle(), mainTr("Нет данных для экспорта. Измените условия фильтров."));
         else if (!error.isEmpty())
             QMessageBox::critical(m_window, exportTitle(), error);
         return;
     }
     QInputDialog input(m_window);
     input.setWindowTitle(exportTitle());
-    input.setLabelText(tr("Задайте имя файла для экспорта.\nЕсли поле оставить пустым, имя будет сформировано "
+    input.setLabelText(mainTr("Задайте имя файла для экспорта.\nЕсли поле оставить пустым, имя будет сформировано "
                           "автоматически."));
     input.setTextValue(name);
-    input.setOkButtonText(tr("OK"));
-    input.setCancelButtonText(tr("Отмена"));
+    input.setOkButtonText(mainTr("OK"));
+    input.setCancelButtonText(mainTr("Отмена"));
     input.resize(700, input.sizeHint().height());
     if (input.exec() != QDialog::Accepted) {
         QFile::remove(temp);
@@ -381,7 +387,7 @@ void JournalOutput::usbDeviceMenuItemSelected(QAction* action)
                                         label.isValid() ? label.toString() : QStringLiteral("<DUMMY>"));
     QFile::remove(temp);
     if (failure.isEmpty())
-        QMessageBox::information(m_window, exportTitle(), tr("Файл создан успешно.\n%1").arg(shown));
+        QMessageBox::information(m_window, exportTitle(), mainTr("Файл создан успешно.\n%1").arg(shown));
     else
         QMessageBox::critical(m_window, exportTitle(), failure);
 }

@@ -569,9 +569,9 @@ void MainWindow::applyUserRole(bool userNameOnly)
     m_deleteElementAction->setVisible(admin);
     m_toolsMenu->menuAction()->setVisible(admin || engineer);
     m_createElementMenu->menuAction()->setVisible(admin);
+    ui->acProber->setVisible(admin || engineer);
     m_powerMenu->menuAction()->setVisible(trainerEnabled && admin);
     m_elementMenu->menuAction()->setVisible(admin || engineer);
-    ui->acProber->setVisible(admin || engineer);
     ui->miDBTools->menuAction()->setVisible(admin);
     ui->menuPower->menuAction()->setVisible(admin);
     ui->miSetup->setVisible(admin);

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "appstate.h"
+#include "arrow.h"
 #include "cp3monitoringclient.h"
 #include "csemonitoringdata.h"
 #include "csemonitoringstatusholder.h"
@@ -110,7 +111,12 @@ void MainWindow::applyElementCommandRules(bool menuOpening)
     allow(m_roleMenu->menuAction(), featureSettings.value(QStringLiteral("ShowRoleFeatures"), true).toBool()
                                         && manager && connectedPosition);
     allow(m_reserveMenu->menuAction(), manager && connectedPosition);
-    allow(m_deleteElementAction, currentUserRole == 1 && !selected.isEmpty());
+    // Deletion also takes selected links off the scheme, so a selection of links alone offers it;
+    // texts and areas alone have their own delete commands.
+    bool links = false;
+    for (QGraphicsItem* item : selected)
+        links = links || item->type() == Arrow::Type;
+    allow(m_deleteElementAction, currentUserRole == 1 && (!selection.isEmpty() || links));
     for (QAction* action : {m_detailAction, m_monitorParamsAction, m_configureAction})
         allow(action, manager && one);
     allow(m_monitoringRefreshAction, featureSettings.value(QStringLiteral("ShowForcedMonitoringUpdate"), false).toBool()
@@ -121,7 +127,9 @@ void MainWindow::applyElementCommandRules(bool menuOpening)
             if (action != m_deleteElementAction && !action->isSeparator())
                 allow(action, false);
 
-    // The menu bar entry and the element items' context menu open only on a selection.
+    // The menu bar entry and the element items' context menu open only on a selection. The entry
+    // is disabled rather than hidden when nothing in it applies: hidden, it could only come back
+    // through an element item's context menu.
     m_elementMenu->setEnabled(!selected.isEmpty());
     m_elementMenu->menuAction()->setEnabled(!selected.isEmpty());
 }

@@ -160,7 +160,7 @@ void MainWindow::rebuildGeoTree(int hostId)
     const QSignalBlocker blocker(tree);
     tree->clear();
     treeSEGeoRows.clear();
-    // An area's subtree: its inner areas first (in stacking order), then its elements by type and title.
+    // An area's subtree: its inner areas first (in the area's child order), then its elements by type and title.
     auto enteredRow = [this](DiagramItem* element) {
         QTreeWidgetItem* row = elementGeoRow(element);
         treeSEGeoRows.insert(element->hostId, row);
@@ -173,10 +173,7 @@ void MainWindow::rebuildGeoTree(int hostId)
         row->setData(0, Qt::UserRole + 1, area->itemId);
         row->setIcon(0, QIcon(QStringLiteral(":/images/geoitem.png")));
         QList<QTreeWidgetItem*> elements;
-        QList<QGraphicsItem*> children = area->childItems();
-        std::stable_sort(children.begin(), children.end(),
-                         [](QGraphicsItem* a, QGraphicsItem* b) { return a->zValue() > b->zValue(); });
-        for (QGraphicsItem* child : children) {
+        for (QGraphicsItem* child : area->childItems()) {
             if (child->type() == GeoItem::Type) {
                 row->addChild(areaRow(static_cast<GeoItem*>(child)));
             } else if (child->type() == DiagramItem::Type) {

@@ -253,22 +253,23 @@ void SystemSetupDialog::moveDbProfileRow()
     const bool up = sender()->objectName().contains(QLatin1String("up"), Qt::CaseInsensitive);
     if ((up && row == 0) || (!up && row == t->rowCount() - 1))
         return;
-    const int insertAt = up ? row - 1 : row + 2;
-    t->insertRow(insertAt);
-    const int from = up ? row + 1 : row;
-    for (int c = 0; c < t->columnCount(); ++c) {
-        QWidget* w = t->cellWidget(from, c);
-        if (!w)
-            continue;
-        // Taking the widget out of its cell first keeps the table from deleting it.
-        t->removeCellWidget(from, c);
-        t->setCellWidget(insertAt, c, w);
-        w->show();
+    const int other = up ? row - 1 : row + 1;
+    // The two rows trade their profiles: a cell widget taken out of its cell is deleted by the
+    // table once the event loop runs, so the widgets stay where they are.
+    auto* from = qobject_cast<QTableView*>(t->cellWidget(row, 0));
+    auto* to = qobject_cast<QTableView*>(t->cellWidget(other, 0));
+    if (!from || !to)
+        return;
+    QAbstractItemModel* a = from->model();
+    QAbstractItemModel* b = to->model();
+    for (int r = 0; r < qMin(a->rowCount(), b->rowCount()); ++r) {
+        const QModelIndex ia = a->index(r, 1);
+        const QModelIndex ib = b->index(r, 1);
+        const QVariant va = ia.data(Qt::EditRole);
+        a->setData(ia, ib.data(Qt::EditRole));
+        b->setData(ib, va);
     }
-    if (QWidget* view = t->cellWidget(insertAt, 0))
-        t->setRowHeight(insertAt, view->height() + 8);
-    t->removeRow(from);
-    t->setCurrentCell(up ? row - 1 : row + 1, 0);
+    t->setCurrentCell(other, 0);
     setDbListPendingVisible(true);
 }
 
