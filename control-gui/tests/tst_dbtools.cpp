@@ -729,7 +729,7 @@ private slots:
         QVERIFY(writeFile(media.filePath("db/reze20240102030405.fbk"), "x"));
         QVERIFY(writeFile(media.filePath("db/readme.txt"), "x"));
         const QString listing = tools.path("drives");
-        QVERIFY(writeFile(listing, ("/dev/sdb1|" + driveName + "|" + media.path() + "\n/dev/sdc1|BACKUP|\n|skipped|/x\n").toUtf8()));
+        QVERIFY(writeFile(listing, ("/dev/sdb1|" + driveName + "|" + media.path() + "\n/dev/sdc1|BACKUP|\n|skipped|/x\n/dev/sdd1\n").toUtf8()));
         QVERIFY(tools.setBehaviour("zedimounter", "case \"$1\" in list) cat '" + listing.toUtf8()
                                                       + "';; mount) exit 32;; esac"));
         dbtoolsremote dialog(nullptr, nullptr);
@@ -738,10 +738,13 @@ private slots:
         auto* flash = dialog.findChild<QComboBox*>("cbFlash");
         QVERIFY(!flash->isEnabled());
         dialog.runFlashMounter("list", QString());
-        QTRY_COMPARE(flash->count(), 2);
+        QTRY_COMPARE(flash->count(), 3);
         QCOMPARE(tools.calls("zedimounter"), QStringList{"list "});
         QCOMPARE(flash->itemText(0), driveName);
         QCOMPARE(flash->itemData(0).toString(), media.path());
+        // The device alone: not mounted, not a folder named by the device path.
+        QCOMPARE(flash->itemText(2), QStringLiteral("sdd1"));
+        QCOMPARE(flash->itemData(2).toString(), QString());
         QVERIFY(logText(&dialog).contains(QStringLiteral("zedimounter list: Процесс завершен, код 0, статус 0")));
 
         auto* tree = dialog.findChild<QTreeView*>("treeFlash");

@@ -1196,6 +1196,14 @@ private slots:
         window->rebuildTrainerPresetMenu();
         QCOMPARE(menu->actions().size(), 1);
         QCOMPARE(menu->actions().first()->text(), QString("Нет сохраненных наборов. Настроить?"));
+        // A rebuild replaces what the previous one made: no sub-menus or entries pile up.
+        const int menus = menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly).size();
+        const int entries = menu->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly).size();
+        window->rebuildTrainerPresetMenu();
+        window->rebuildTrainerPresetMenu();
+        QCOMPARE(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly).size(), menus);
+        QCOMPARE(menu->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly).size(), entries);
+        QCOMPARE(menu->actions().size(), 1);
         trainerEnabled = false;
         delete tool;
         window->setCloseWithoutConfirmation(true);

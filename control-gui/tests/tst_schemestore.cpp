@@ -104,6 +104,7 @@ private slots:
     void failedVersionRead();
     void otherVersions_data();
     void otherVersions();
+    void oldDatabaseShowsUnstored_data();
     void oldDatabaseShowsUnstored();
     void storeAndReload_data();
     void storeAndReload();
@@ -345,14 +346,25 @@ void TestSchemeStore::otherVersions()
     QCOMPARE(m_events.last(), QStringLiteral("4 Обновление схемы...OK"));
 }
 
+void TestSchemeStore::oldDatabaseShowsUnstored_data()
+{
+    QTest::addColumn<QByteArray>("blob");
+    QTest::addColumn<int>("elements");
+    QTest::newRow("older scheme") << legacyBlob() << 2;
+    // Nothing to show, but the database still needs its update.
+    QTest::newRow("empty blob") << QByteArray() << 0;
+}
+
 void TestSchemeStore::oldDatabaseShowsUnstored()
 {
+    QFETCH(QByteArray, blob);
+    QFETCH(int, elements);
     runAll(OldRows);
-    setBlob(legacyBlob());
+    setBlob(blob);
     m_store->patchLevel = SchemeStore::TablePatchLevel - 1;
     m_store->loadOldScheme();
     QCOMPARE(m_events.last(), QStringLiteral("0 Обновление схемы...ТРЕБУЕТСЯ ОБНОВЛЕНИЕ БД!"));
-    QCOMPARE(SchemeStore::itemsOfType(m_scene->items(), DiagramItem::Type).size(), 2);
+    QCOMPARE(SchemeStore::itemsOfType(m_scene->items(), DiagramItem::Type).size(), elements);
     QCOMPARE(count(), 2);
     QVERIFY(!value("select int_value from db_options where option_name = 'SCHEME_VERSION'").isValid());
     QVERIFY(!m_store->schemeLoading);

@@ -601,7 +601,9 @@ void dbtoolsremote::updateFlashDevices(const QStringList& lines)
                 name = device.section(QLatin1Char('/'), -1);
             if (!safeFileName(name))
                 continue;
-            cbFlash->addItem(QIcon(QStringLiteral(":/images/usbdrive.png")), name, fields.last());
+            // A line of the device alone names no mount point: the device is no folder to copy into.
+            const QString mountPoint = fields.size() > 1 ? fields.last() : QString();
+            cbFlash->addItem(QIcon(QStringLiteral(":/images/usbdrive.png")), name, mountPoint);
         }
         cbFlash->setEnabled(cbFlash->count() > 0);
     }

@@ -77,7 +77,13 @@ void MainWindow::rebuildTrainerPresetMenu()
 {
     if (!trainerEnabled || !m_trainerPresetMenu)
         return;
+    // The preset actions are the menu's children but sit in the sub-menus: clear() deletes
+    // neither them nor the sub-menus, and every rebuild would leave the previous ones behind.
     m_trainerPresetMenu->clear();
+    qDeleteAll(m_trainerPresetMenu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
+    for (QAction* a : m_trainerPresetMenu->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        if (a != m_trainerPresetMenu->menuAction())
+            delete a;
     auto* autonomous = new QMenu(tr("Автономный режим"), m_trainerPresetMenu);
     auto* complex = new QMenu(tr("Комплексный режим"), m_trainerPresetMenu);
     if (m_db) {

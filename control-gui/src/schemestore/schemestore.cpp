@@ -329,8 +329,12 @@ bool SchemeStore::convertOldScheme(int previousVersion, bool versionMissing)
         if (version != 0 && !stream.isValidScheme())
             log(QStringLiteral("loadOldScheme: %1").arg(stream.errorText()));
         qDeleteAll(items);
-        if (tableExists)
-            restoreVersion(previousVersion, versionMissing);
+        // Without the table there are no rows to keep: the database still wants its update.
+        if (!tableExists) {
+            event(UpdatingText + QStringLiteral("ТРЕБУЕТСЯ ОБНОВЛЕНИЕ БД!"), 0);
+            return true;
+        }
+        restoreVersion(previousVersion, versionMissing);
         return false;
     }
     for (QGraphicsItem* item : items)
