@@ -2883,7 +2883,8 @@ void TestMainHandlers::emergencyMenuLayout()
     QVERIFY(bottom->findChild<QPushButton*>(QStringLiteral("btClearMarks_3")));
     if (auto* third = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_3"))) {
         QCOMPARE(third->text(), QStringLiteral("Третья"));
-        QVERIFY(!third->showListenerIcon && !third->showTalkerIcon);
+        // No idle device icon at all, its PTT device's included.
+        QVERIFY(!third->displayVexasAtIdle());
         QCOMPARE(m_window->channelManager()->channelForButton(third)->calledAddress(false, -1, false),
                  QStringLiteral("sip:333@10.0.0.5"));
     }
