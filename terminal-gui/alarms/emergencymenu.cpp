@@ -204,9 +204,7 @@ ZURVButton* emergencyMenu::createScenarioButton(int scenarioId, int buttonKey, c
     button->setButtonID(id);
     button->setButtonKind(ZURVButton::FixationKind);
     // A scenario key calls over the position's devices; device icons on it would only crowd the text.
-    button->showListenerIcon = false;
-    button->showTalkerIcon = false;
-    button->update();
+    button->setDeviceIndicatorVisible(false);
     enlargeRuntimeButtonFont(button);
     // Long texts wrap inside the 80 x 60 button, whose padding and border take 18 x 8 of it.
     button->setText(fitButtonText(button, text, QSize(62, 52)));

@@ -1,5 +1,6 @@
 #include "devices/cdeviceselectorform.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -13,6 +14,11 @@
 #include "widgets/textslider.h"
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("cdeviceselector", text);
+}
 
 template <class Layout>
 Layout* makeLayout(QWidget* owner, const char* name, int spacing, int left, int top, int right, int bottom)
@@ -50,7 +56,7 @@ QFrame* makeLine(QWidget* parent, const char* name)
 
 ClickableLabel* makeVolumeLabel(QWidget* parent, const char* name)
 {
-    auto* label = new ClickableLabel(QStringLiteral("0.0 дБ"), parent);
+    auto* label = new ClickableLabel(tr("0.0 дБ"), parent);
     label->setObjectName(QLatin1String(name));
     label->setAlignment(Qt::AlignCenter);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -89,13 +95,13 @@ void CDeviceSelectorForm::setupUi(QDialog* dialog)
 {
     dialog->setObjectName(QStringLiteral("cdeviceselector"));
     dialog->resize(457, 409);
-    dialog->setWindowTitle(QStringLiteral("Dialog"));
+    dialog->setWindowTitle(tr("Dialog"));
     auto* top = makeLayout<QVBoxLayout>(dialog, "verticalLayout_3", 2, 2, 2, 2, 2);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     wRow1 = makeWidget(dialog, "wRow1");
     auto* row1 = makeLayout<QHBoxLayout>(wRow1, "horizontalLayout_4", 0, 0, 0, 0, 0);
-    gbReceive = makeGroup(wRow1, "gbReceive", QStringLiteral("Прием"));
+    gbReceive = makeGroup(wRow1, "gbReceive", tr("Прием"));
     auto* receive = makeLayout<QHBoxLayout>(gbReceive, "horizontalLayout_2", 2, 2, 2, 2, 2);
     wdReciveVolume = makeWidget(gbReceive, "wdReciveVolume");
     wdReciveVolume->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
@@ -110,7 +116,7 @@ void CDeviceSelectorForm::setupUi(QDialog* dialog)
     receive->addWidget(wdReceiveDevices);
     receive->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     line = makeLine(wRow1, "line");
-    gbSend = makeGroup(wRow1, "gbSend", QStringLiteral("Передача"));
+    gbSend = makeGroup(wRow1, "gbSend", tr("Передача"));
     auto* send = makeLayout<QHBoxLayout>(gbSend, "horizontalLayout_3", 2, 2, 2, 2, 2);
     send->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     wdSendDevices = makeWidget(gbSend, "wdSendDevices");
@@ -130,7 +136,7 @@ void CDeviceSelectorForm::setupUi(QDialog* dialog)
 
     wRow2 = makeWidget(dialog, "wRow2");
     auto* row2 = makeLayout<QHBoxLayout>(wRow2, "horizontalLayout_5", 0, 0, 0, 0, 0);
-    gbPtt = makeGroup(wRow2, "gbPtt", QStringLiteral("Тангенты"));
+    gbPtt = makeGroup(wRow2, "gbPtt", tr("Тангенты"));
     auto* ptt = makeLayout<QGridLayout>(gbPtt, "gridLayout_4", 0, 2, 2, 2, 2);
     wdPtt = makeWidget(gbPtt, "wdPtt");
     makeLayout<QHBoxLayout>(wdPtt, "horizontalLayout", 2, 0, 0, 0, 0);
@@ -139,7 +145,7 @@ void CDeviceSelectorForm::setupUi(QDialog* dialog)
     ptt->addWidget(wdPtt, 1, 0);
     ptt->addWidget(pPttButtons, 2, 0);
     ptt->setRowStretch(1, 1);
-    gbMisc = makeGroup(wRow2, "gbMisc", QStringLiteral("Разное"));
+    gbMisc = makeGroup(wRow2, "gbMisc", tr("Разное"));
     auto* misc = makeLayout<QGridLayout>(gbMisc, "gridLayout_5", 4, 2, 2, 2, 2);
     wdMisc = makeWidget(gbMisc, "wdMisc");
     auto* miscRow = makeLayout<QHBoxLayout>(wdMisc, "horizontalLayout_6", 2, 2, 2, 2, 2);

@@ -89,10 +89,17 @@ Selcaller::Selcaller(TerminalChannelManager* manager, QWidget* parent)
     connect(ui->btDial, &QPushButton::pressed, this, [this] {
         if (ui->btDial->property("callinprogress").toBool())
             return;
-        if (auto* label = ui->btDial->findChild<QLabel*>())
+        if (auto* label = ui->btDial->findChild<QLabel*>()) {
             label->move(label->pos() + QPoint(1, 1));
+            m_freqLabelShifted = true;
+        }
     });
+    // Only a press that moved the label moves it back: one made while a call ran left it in place,
+    // and moving it back then would shift it a pixel further at every such press.
     connect(ui->btDial, &QPushButton::released, this, [this] {
+        if (!m_freqLabelShifted)
+            return;
+        m_freqLabelShifted = false;
         if (auto* label = ui->btDial->findChild<QLabel*>())
             label->move(label->pos() - QPoint(1, 1));
     });
@@ -152,6 +159,7 @@ void Selcaller::setCallInProgress(bool on)
 
 void Selcaller::placeFreqLabel()
 {
+    m_freqLabelShifted = false;
     m_freqLabel->setGeometry(10, 8, ui->btDial->width() - 20, 30);
 }
 

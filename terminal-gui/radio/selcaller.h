@@ -79,5 +79,6 @@ private:
     QTimer* m_statusTimer = nullptr;
     QTimer* m_progressTimer = nullptr;
     QLabel* m_freqLabel = nullptr;
+    bool m_freqLabelShifted = false; // moved by the press of the call button now held
     SelcalCodeStore* m_codeStore = nullptr;
 };

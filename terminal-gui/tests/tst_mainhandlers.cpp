@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QUdpSocket>
 #include <QUiLoader>
 #include <QtTest>
@@ -204,6 +205,7 @@ private slots:
     void brightnessMidpoint();
     void acousticSignalSelector();
     void deviceSelectorPttInputs();
+    void deviceSelectorTextsTranslated();
     // ---- end of device and signal dialogs ----
     void conferenceRoomAndShortDocumentation();
     void chosenPlaybackLeavesSayAgainKeyDark();
@@ -2927,7 +2929,8 @@ void TestMainHandlers::emergencyMenuLayout()
     QVERIFY(bottom->findChild<QPushButton*>(QStringLiteral("btClearMarks_3")));
     if (auto* third = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_3"))) {
         QCOMPARE(third->text(), QStringLiteral("Третья"));
-        QVERIFY(!third->showListenerIcon && !third->showTalkerIcon);
+        // No idle device icon at all, its PTT device's included.
+        QVERIFY(!third->displayVexasAtIdle());
         QCOMPARE(m_window->channelManager()->channelForButton(third)->calledAddress(false, -1, false),
                  QStringLiteral("sip:333@10.0.0.5"));
     }
@@ -3348,6 +3351,32 @@ void TestMainHandlers::acousticSignalSelector()
     QCOMPARE(dialog.levelLabel()->text(), QStringLiteral("-"));
     QVERIFY(!dialog.button("btMute")->isVisible());
 }
+void TestMainHandlers::deviceSelectorTextsTranslated()
+{
+    // The form's own texts go through the dialog's translation context.
+    class Marker : public QTranslator
+    {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            if (qstrcmp(context, "cdeviceselector") != 0)
+                return QString();
+            return QLatin1Char('<') + QString::fromUtf8(source) + QLatin1Char('>');
+        }
+    } marker;
+    qApp->installTranslator(&marker);
+    const auto restore = qScopeGuard([&] { qApp->removeTranslator(&marker); });
+    cdeviceselector selector(nullptr, nullptr);
+    CDeviceSelectorForm* ui = selector.form();
+    QCOMPARE(ui->gbReceive->title(), QStringLiteral("<Прием>"));
+    QCOMPARE(ui->gbSend->title(), QStringLiteral("<Передача>"));
+    QCOMPARE(ui->gbPtt->title(), QStringLiteral("<Тангенты>"));
+    QCOMPARE(ui->gbMisc->title(), QStringLiteral("<Разное>"));
+    QCOMPARE(ui->lPlayVolume->text(), QStringLiteral("<0.0 дБ>"));
+    QCOMPARE(ui->lTalkVolume->text(), QStringLiteral("<0.0 дБ>"));
+}
+
 void TestMainHandlers::deviceSelectorPttInputs()
 {
     QVERIFY(Start(headsetPanel));

@@ -111,6 +111,33 @@ private slots:
         QCOMPARE(reread.form()->lDial->text(), QString("ABCD")); // the newest stored code is shown
     }
 
+    void frequencyLabelFollowsPress()
+    {
+        QFile::remove(selcalHistoryFilePath);
+        Selcaller dialog(nullptr);
+        SelcallerForm* ui = dialog.form();
+        auto* label = ui->btDial->findChild<QLabel*>(QStringLiteral("btFreq"));
+        QVERIFY(label);
+        const QPoint rest = label->pos();
+        emit ui->btDial->pressed();
+        QCOMPARE(label->pos(), rest + QPoint(1, 1));
+        emit ui->btDial->released();
+        QCOMPARE(label->pos(), rest);
+        // Pressed while a call runs, it stays put, and so it does at the release; twice over.
+        ui->btDial->setProperty("callinprogress", true);
+        for (int i = 0; i < 2; ++i) {
+            emit ui->btDial->pressed();
+            emit ui->btDial->released();
+            QCOMPARE(label->pos(), rest);
+        }
+        // Held into a call: the release still puts it back.
+        ui->btDial->setProperty("callinprogress", false);
+        emit ui->btDial->pressed();
+        ui->btDial->setProperty("callinprogress", true);
+        emit ui->btDial->released();
+        QCOMPARE(label->pos(), rest);
+    }
+
     void sixteenKeysAndScreenshot()
     {
         QFile::remove(selcalHistoryFilePath);

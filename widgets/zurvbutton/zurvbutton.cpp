@@ -377,6 +377,14 @@ void ZURVButton::overloadTimerTimeout()
     refreshStyle(false);
 }
 
+void ZURVButton::setDeviceIndicatorVisible(bool on)
+{
+    if (m_displayVexasAtIdle == on)
+        return;
+    m_displayVexasAtIdle = on;
+    update();
+}
+
 void ZURVButton::setInvalid(bool on)
 {
     if (m_invalid == on)

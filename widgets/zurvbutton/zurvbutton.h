@@ -240,6 +240,8 @@ public:
     bool invalid() const { return m_invalid; }
     bool invalidHw() const { return m_invalidHw; }
     bool displayVexasAtIdle() const { return m_displayVexasAtIdle; }
+    // Whether the idle device icons (listener, talker and PTT) may be painted; repaints.
+    void setDeviceIndicatorVisible(bool on);
     quint8 changeGeometryMode() const;
     QPoint pressPos() const;
 

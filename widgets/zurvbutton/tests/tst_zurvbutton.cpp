@@ -1067,15 +1067,19 @@ void TestZurvButton::deviceIconsPainted_data()
     QTest::addColumn<bool>("designer");
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("media");
+    QTest::addColumn<bool>("indicator");
     QTest::addColumn<bool>("painted");
-    QTest::newRow("idle") << true << true << false << 0 << false << true;
-    QTest::newRow("waiting for the session") << true << true << false << 2 << false << true;
-    QTest::newRow("disabled") << true << false << false << 0 << false << false;
-    QTest::newRow("empty button") << false << true << false << 0 << false << false;
-    QTest::newRow("empty button in the editor") << false << true << true << 0 << false << true;
-    QTest::newRow("in session, no media") << true << true << false << 3 << false << false;
-    QTest::newRow("in session with media") << true << true << false << 3 << true << true;
-    QTest::newRow("multiplexing") << true << true << false << 6 << false << false;
+    QTest::newRow("idle") << true << true << false << 0 << false << true << true;
+    QTest::newRow("waiting for the session") << true << true << false << 2 << false << true << true;
+    QTest::newRow("disabled") << true << false << false << 0 << false << true << false;
+    QTest::newRow("empty button") << false << true << false << 0 << false << true << false;
+    QTest::newRow("empty button in the editor") << false << true << true << 0 << false << true << true;
+    QTest::newRow("in session, no media") << true << true << false << 3 << false << true << false;
+    QTest::newRow("in session with media") << true << true << false << 3 << true << true << true;
+    QTest::newRow("multiplexing") << true << true << false << 6 << false << true << false;
+    // The device indicator switch concerns the idle icons only.
+    QTest::newRow("idle, indicator off") << true << true << false << 0 << false << false << false;
+    QTest::newRow("in session with media, indicator off") << true << true << false << 3 << true << false << true;
 }
 
 void TestZurvButton::deviceIconsPainted()
@@ -1085,11 +1089,13 @@ void TestZurvButton::deviceIconsPainted()
     QFETCH(bool, designer);
     QFETCH(int, state);
     QFETCH(bool, media);
+    QFETCH(bool, indicator);
     QFETCH(bool, painted);
     ZURVButton button;
     button.setStyleSheet(QStringLiteral("ZURVButton { background-color: rgb(200, 200, 200); border: none; }"));
     if (named)
         button.setObjectName("btnCall");
+    button.setDeviceIndicatorVisible(indicator);
     button.setVexaListener(3);
     button.setVexaChannelsInfo({{3, "Headset_#1"}});
     button.setMuxedVexaChannels({{3, "Headset_#1"}}, {});
