@@ -117,6 +117,7 @@ private slots:
         QVERIFY(!ui->edHostType->isEnabled());
         QCOMPARE(ui->edIPAddress->text(), QStringLiteral("10.0.0.7"));
         QVERIFY(ui->btIPAddressCheck->isHidden());
+        QVERIFY(!ui->btIPAddressCheck->icon().isNull());
 
         QTableWidget* t = ui->tbMACs;
         QCOMPARE(t->rowCount(), 3);

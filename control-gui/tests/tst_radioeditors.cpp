@@ -844,6 +844,17 @@ void TestRadioEditors::editorSilentRadio()
     QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("btIPAddressCheck")), Qt::LeftButton);
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(editor.rootItem()->text(), QStringLiteral("ED137RadioEditor:Шлюз по адресу 127.0.0.1 недоступен!"));
+
+    // The family's slots in their order; the hidden apply button has none of its own.
+    QStringList names;
+    const QMetaObject* meta = editor.metaObject();
+    for (int i = QDialog::staticMetaObject.methodCount(); i < meta->methodCount(); ++i)
+        if (meta->method(i).methodType() == QMetaMethod::Slot)
+            names << QString::fromLatin1(meta->method(i).name());
+    QCOMPARE(names, (QStringList{"setSession", "intAccept", "intStartupTimer", "mainTabs_currentChanged",
+                                 "IPAddress_editingFinished", "on_btIPAddressCheck_clicked", "setupMode_toggled",
+                                 "on_treeView_expanded", "treeView_itemChanged", "setupVersion_toggled",
+                                 "on_tabs_currentChanged", "on_pushButton_clicked", "ReceiveSelectedItem"}));
 }
 
 void TestRadioEditors::editorRefusedAndReadOnlyEdits()

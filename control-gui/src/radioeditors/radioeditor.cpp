@@ -226,7 +226,6 @@ void RadioEditor::buildForm()
     top->addLayout(buttons);
 
     connect(btIPAddressCheck, &QPushButton::clicked, this, &RadioEditor::on_btIPAddressCheck_clicked);
-    connect(btApplyConfig, &QPushButton::clicked, this, &RadioEditor::on_btApplyConfig_clicked);
     connect(tabs, &QTabWidget::currentChanged, this, &RadioEditor::on_tabs_currentChanged);
 }
 

@@ -50,8 +50,6 @@ public slots:
     // The members' start-up timer: cbRW is already checked, so nothing follows.
     void intStartupTimer();
     void mainTabs_currentChanged(int) {}
-    void on_btApplyConfig_clicked() {}
-    void on_Tabs_currentChanged(int) {}
     void IPAddress_editingFinished() { connectAndRead(); }
     void on_btIPAddressCheck_clicked() { connectAndRead(); }
     void setupMode_toggled(bool checked);
