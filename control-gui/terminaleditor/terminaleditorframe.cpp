@@ -222,7 +222,6 @@ void TerminalEditor::updatePropEditorVisibility()
 void TerminalEditor::mainTabs_currentChanged(int newTab)
 {
     QWidget* page = ui->mainTabs->widget(newTab);
-    setNotebookActive(page == ui->tabNotebook);
     if (page == ui->tabEditor)
         triggerButtonSelect();
     if (detachedProps()) {
@@ -233,4 +232,5 @@ void TerminalEditor::mainTabs_currentChanged(int newTab)
     }
     if (page == ui->tabEditor)
         updatePropEditorVisibility();
+    setNotebookActive(page == ui->tabNotebook);
 }

@@ -202,6 +202,8 @@ bool CSNMPConfigurator::getNextV1()
 QStringList CSNMPConfigurator::walk()
 {
     QString output;
+    // A failed walk lists nothing: its error lines would otherwise be taken for identifiers and
+    // become rows of the caller's table. The error text keeps them.
     if (!run(Operation::Walk, QStringLiteral("1"), output)) {
         if (m_toolRan)
             m_errorText = output;
