@@ -163,6 +163,7 @@ void MCparam::populateTreeViewParam()
     TreeViewParam->setModel(treeModel);
     TreeViewParam->resizeColumnToContents(0);
     TreeViewParam->setColumnHidden(2, true);
+    // The id column is 40 pixels unless its ids ("NEW", long ids) need more.
     TreeViewParam->resizeColumnToContents(1);
     TreeViewParam->setColumnWidth(1, qMax(40, TreeViewParam->columnWidth(1)));
     connect(TreeViewParam->selectionModel(), &QItemSelectionModel::currentChanged, this,
