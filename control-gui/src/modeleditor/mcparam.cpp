@@ -1,5 +1,6 @@
 #include "mcparam.h"
 
+#include "maxlengthitemdelegate.h"
 #include "monitoringcomplect.h"
 #include "queryrows.h"
 #include "textformat.h"
@@ -69,6 +70,9 @@ MCparam::MCparam(ZURVDatabase* db, EventLanguageDictionary*, QWidget* parent, in
     TreeViewParam->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidget = new QTableWidget;
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
+    // The description and the OID hold 128 characters: a longer one would make its row's save fail unseen.
+    tableWidget->setItemDelegateForColumn(1, new MaxLengthItemDelegate(128, this));
+    tableWidget->setItemDelegateForColumn(2, new MaxLengthItemDelegate(128, this));
     toolButton = new QToolButton;
     toolButton->setObjectName(QStringLiteral("toolButton"));
     toolButton->setText(QStringLiteral(">"));
@@ -237,6 +241,8 @@ void MCparam::setTabParamType(QTableWidget* paramtab, int paramrow, QString meth
     auto* type = new QComboBox;
     type->addItems({QStringLiteral("i"), QStringLiteral("u"), QStringLiteral("s")});
     auto* value = new QLineEdit;
+    // method_param holds 128 characters: the type letter, the colon and the value.
+    value->setMaxLength(126);
     const int colon = method_str.indexOf(QLatin1Char(':'));
     const QString typeText = colon < 0 ? method_str : method_str.left(colon);
     const QString valueText = colon < 0 ? QString() : method_str.mid(colon + 1);
