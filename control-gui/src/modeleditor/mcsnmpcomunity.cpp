@@ -8,7 +8,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIntValidator>
+#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,7 +69,9 @@ MCSnmpComunity::MCSnmpComunity(ZURVDatabase* database, EventLanguageDictionary* 
     }
     gridLayout_3->addWidget(checkBox, 2, 0, 1, 2);
     // The port column is an integer: a text in it would make the whole row's save fail.
-    accessFields.at(8)->setValidator(new QIntValidator(0, 65535, accessFields.at(8)));
+    // Digits only, whatever the locale's group separators.
+    accessFields.at(8)->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), accessFields.at(8)));
     // Communities and passwords are never shown in clear.
     for (int i : {0, 1, 7})
         accessFields.at(i)->setEchoMode(QLineEdit::Password);
