@@ -2015,9 +2015,10 @@ private slots:
             QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
     }
 
-    // Typing past a column's width stops at the width, and the text is stored: the whole text
-    // would make the statement fail while the dialog closes as if it had been saved.
-    void textsStopAtTheirColumnWidths()
+    // Typing past a column's width stops at the width, and a number column takes digits only, so
+    // the entry is stored: the whole text, or a word for a number, would make the statement fail
+    // while the dialog closes as if it had been saved.
+    void textsTakeWhatTheirColumnsHold()
     {
         const auto type = [](QWidget* widget, const QString& text) {
             for (const QChar c : text)
@@ -2103,6 +2104,22 @@ private slots:
                 QTest::keyClick(cell, Qt::Key_Return);
                 QTRY_COMPARE(table->item(0, column)->text().size(), 128);
             }
+            // A letter in the scan step is not taken; an emptied place offset is not written.
+            table->editItem(table->item(0, 4));
+            auto* step = table->viewport()->findChild<QLineEdit*>();
+            QVERIFY(step);
+            step->clear();
+            type(step, QStringLiteral("4x2"));
+            QTest::keyClick(step, Qt::Key_Return);
+            QTRY_COMPARE(table->item(0, 4)->text(), QStringLiteral("42"));
+            table->editItem(table->item(0, 3));
+            auto* place = table->viewport()->findChild<QLineEdit*>();
+            QVERIFY(place);
+            place->clear();
+            QTest::keyClick(place, Qt::Key_Return);
+            QCoreApplication::processEvents(); // a commit would have been queued by the Return
+            QCOMPARE(table->item(0, 3)->text(), QStringLiteral("1"));
+            QTest::keyClick(place, Qt::Key_Escape);
             auto* frame = qobject_cast<QTableWidget*>(table->cellWidget(0, 9));
             QVERIFY(frame);
             auto* setValue = qobject_cast<QLineEdit*>(frame->cellWidget(0, 1));
@@ -2114,6 +2131,8 @@ private slots:
         QCOMPARE(length("select description from tb_snmp_params where param_type_id = ?", {7001}), 128);
         QCOMPARE(length("select oid from tb_snmp_params where param_type_id = ?", {7001}), 128);
         QCOMPARE(length("select method_param from tb_snmp_params where param_type_id = ?", {7001}), 128);
+        QCOMPARE(count("select scan_step from tb_snmp_params where param_type_id = ?", {7001}), 42);
+        QCOMPARE(count("select oid_by_place from tb_snmp_params where param_type_id = ?", {7001}), 1);
     }
 
     void eventTextTabAddsEditsDeletes()

@@ -1,6 +1,6 @@
 #include "mcparam.h"
 
-#include "maxlengthitemdelegate.h"
+#include "limitedtextitemdelegate.h"
 #include "monitoringcomplect.h"
 #include "queryrows.h"
 #include "textformat.h"
@@ -71,8 +71,14 @@ MCparam::MCparam(ZURVDatabase* db, EventLanguageDictionary*, QWidget* parent, in
     tableWidget = new QTableWidget;
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
     // The description and the OID hold 128 characters: a longer one would make its row's save fail unseen.
-    tableWidget->setItemDelegateForColumn(1, new MaxLengthItemDelegate(128, this));
-    tableWidget->setItemDelegateForColumn(2, new MaxLengthItemDelegate(128, this));
+    tableWidget->setItemDelegateForColumn(1, new LimitedTextItemDelegate(128, QString(), this));
+    tableWidget->setItemDelegateForColumn(2, new LimitedTextItemDelegate(128, QString(), this));
+    // The settings go to small integer (oid_by_place, is_trap_oid) and integer columns: a word or
+    // an empty cell would make the row's save fail, and a new variable would be lost.
+    for (int column : {3, 5})
+        tableWidget->setItemDelegateForColumn(column, new LimitedTextItemDelegate(5, QStringLiteral("-?\\d{1,4}"), this));
+    for (int column : {4, 7, 8})
+        tableWidget->setItemDelegateForColumn(column, new LimitedTextItemDelegate(10, QStringLiteral("-?\\d{1,9}"), this));
     toolButton = new QToolButton;
     toolButton->setObjectName(QStringLiteral("toolButton"));
     toolButton->setText(QStringLiteral(">"));
