@@ -580,7 +580,9 @@ void TestJournals::eventStatuses()
     QCOMPARE(model.data(cell, Qt::ToolTipRole).toString(), text);
     QCOMPARE(model.data(cell, Qt::EditRole).toInt(), status);
     QCOMPARE(EventLogSqlQueryModel::statusIconName(status), icon);
-    QVERIFY(model.data(cell, Qt::UserRole + 1).toString().contains(QStringLiteral(":/images/log/%1.png").arg(icon)));
+    const QString detail = model.data(cell, Qt::UserRole + 1).toString();
+    QVERIFY(detail.contains(QStringLiteral(":/images/log/%1.png").arg(icon)));
+    QVERIFY2(text.isEmpty() || detail.contains(text), qPrintable(detail));
     for (int c = 0; c < 8; ++c)
         QCOMPARE(model.data(model.index(0, c), Qt::BackgroundRole).value<QBrush>().color(), background);
     QCOMPARE(model.data(model.index(0, 4), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
@@ -853,6 +855,18 @@ void TestJournals::statisticsCells()
     const int w1 = model.data(model.index(row, 1), Qt::SizeHintRole).toSize().width();
     QCOMPARE(w1, m_metrics.boundingRect(model.data(model.index(row, 1)).toString()).width() + 32);
     QVERIFY(!model.data(model.index(row, 13)).isValid());
+    // The detail panel names the status as the table does: higher bytes are ignored there too.
+    StatisticsSqlQueryModel high(m_db.get(), nullptr,
+                                 QStringLiteral("select 1, 259, timestamp '2026-03-01 00:00:00', '', '', '', '', 'd', 0, "
+                                                "timestamp '2026-03-01 00:00:00', timestamp '2026-03-01 00:00:00', "
+                                                "timestamp '2026-03-01 00:00:00' as tmin, timestamp '2026-03-01 "
+                                                "00:01:00' as tmax from rdb$database"),
+                                 m_metrics, false);
+    high.refresh();
+    QCOMPARE(high.rowCount(), 1);
+    QCOMPARE(high.data(high.index(0, 1)).toString(), QStringLiteral("Авария"));
+    const QString detail = high.data(high.index(0, 1), Qt::UserRole + 1).toString();
+    QVERIFY2(detail.contains(QStringLiteral("Авария")), qPrintable(detail));
 }
 
 namespace {

@@ -2020,6 +2020,126 @@ private slots:
             QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
     }
 
+    // Typing past a column's width stops at the width, and a number column takes digits only, so
+    // the entry is stored: the whole text, or a word for a number, would make the statement fail
+    // while the dialog closes as if it had been saved.
+    void textsTakeWhatTheirColumnsHold()
+    {
+        const auto type = [](QWidget* widget, const QString& text) {
+            for (const QChar c : text)
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        };
+        const auto typeOver = [&type](QWidget* widget, int width) { type(widget, QString(width + 1, QChar(0x0416))); };
+        const auto length = [this](const QString& sql, const QVariantList& values) { return value(sql, values).toString().size(); };
+
+        // SNMP access: each field at its column's width; the port takes digits only.
+        QVERIFY(run("delete from tb_snmp_comunity where se_id = ?", {m_host}));
+        {
+            MCSnmpComunity dialog(m_db.get(), nullptr, nullptr, m_host, 1);
+            dialog.show();
+            dialog.checkBox->setChecked(true);
+            const int widths[] = {64, 64, 10, 12, 64, 10, 64, 64};
+            for (int i = 0; i < 8; ++i)
+                typeOver(dialog.accessFields.at(i), widths[i]);
+            type(dialog.accessFields.at(8), QStringLiteral("16x1"));
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        const QStringList columns{"comunity", "passwd", "v3auth_protocol", "v3level", "v3context", "v3priv_protocol",
+                                  "v3user_name", "v3priv_passwd"};
+        const int widths[] = {64, 64, 10, 12, 64, 10, 64, 64};
+        for (int i = 0; i < columns.size(); ++i)
+            QCOMPARE(length(QStringLiteral("select %1 from tb_snmp_comunity where se_id = ?").arg(columns.at(i)), {m_host}),
+                     widths[i]);
+        QCOMPARE(count("select port from tb_snmp_comunity where se_id = ?", {m_host}), 161);
+
+        // An indicator's description, edited in its cell.
+        int live = 0;
+        QVERIFY(makeLiveRows(&live));
+        {
+            MonitoringEditor editor(m_host, m_db.get(), nullptr, nullptr);
+            editor.show();
+            QTreeWidgetItem* row = nullptr;
+            for (int i = 0; i < editor.tree()->topLevelItemCount(); ++i)
+                if (editor.tree()->topLevelItem(i)->data(0, Qt::UserRole).toInt() == live)
+                    row = editor.tree()->topLevelItem(i);
+            QVERIFY(row);
+            editor.tree()->editItem(row, 1);
+            auto* cell = editor.tree()->findChild<QLineEdit*>();
+            QVERIFY(cell);
+            cell->clear();
+            typeOver(cell, 128);
+            QTest::keyClick(cell, Qt::Key_Return);
+            QTRY_COMPARE(row->text(1).size(), 128);
+            editor.saveButton()->click();
+        }
+        QCOMPARE(length("select ind_desc from tb_snmp_indicators_value where ind_id = ?", {live}), 128);
+
+        // An indicator's name.
+        {
+            MCIndicator dialog(m_db.get(), nullptr, nullptr, 603, QString(), 902);
+            dialog.show();
+            typeOver(dialog.lineEdit, 128);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(length("select name from tb_snmp_indicator_list where ind_type_id = ?", {603}), 128);
+
+        // A module type's description and signature.
+        {
+            MCitem dialog(m_db.get(), nullptr, nullptr, 1, 902, 802, QString(), QString(), 1, 1);
+            dialog.show();
+            typeOver(dialog.lineEdit, 128);
+            typeOver(dialog.lineEdit_2, 32);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(length("select re_type_desc from tb_removable_element_types where re_type_id = ?", {802}), 128);
+        QCOMPARE(length("select signature from tb_removable_element_types where re_type_id = ?", {802}), 32);
+
+        // A variable's description and OID cells and its set value.
+        {
+            MCparam dialog(m_db.get(), nullptr, nullptr, 1, 902, 801, "Fixture switch", "Fan", 7001);
+            dialog.show();
+            QTableWidget* table = dialog.table();
+            QCOMPARE(table->item(0, 0)->text(), QStringLiteral("7001"));
+            for (int column : {1, 2}) {
+                table->editItem(table->item(0, column));
+                auto* cell = table->viewport()->findChild<QLineEdit*>();
+                QVERIFY(cell);
+                cell->clear();
+                typeOver(cell, 128);
+                QTest::keyClick(cell, Qt::Key_Return);
+                QTRY_COMPARE(table->item(0, column)->text().size(), 128);
+            }
+            // A letter in the scan step is not taken; an emptied place offset is not written.
+            table->editItem(table->item(0, 4));
+            auto* step = table->viewport()->findChild<QLineEdit*>();
+            QVERIFY(step);
+            step->clear();
+            type(step, QStringLiteral("4x2"));
+            QTest::keyClick(step, Qt::Key_Return);
+            QTRY_COMPARE(table->item(0, 4)->text(), QStringLiteral("42"));
+            table->editItem(table->item(0, 3));
+            auto* place = table->viewport()->findChild<QLineEdit*>();
+            QVERIFY(place);
+            place->clear();
+            QTest::keyClick(place, Qt::Key_Return);
+            QCoreApplication::processEvents(); // a commit would have been queued by the Return
+            QCOMPARE(table->item(0, 3)->text(), QStringLiteral("1"));
+            QTest::keyClick(place, Qt::Key_Escape);
+            auto* frame = qobject_cast<QTableWidget*>(table->cellWidget(0, 9));
+            QVERIFY(frame);
+            auto* setValue = qobject_cast<QLineEdit*>(frame->cellWidget(0, 1));
+            QVERIFY(setValue);
+            setValue->clear();
+            typeOver(setValue, 126);
+            QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(length("select description from tb_snmp_params where param_type_id = ?", {7001}), 128);
+        QCOMPARE(length("select oid from tb_snmp_params where param_type_id = ?", {7001}), 128);
+        QCOMPARE(length("select method_param from tb_snmp_params where param_type_id = ?", {7001}), 128);
+        QCOMPARE(count("select scan_step from tb_snmp_params where param_type_id = ?", {7001}), 42);
+        QCOMPARE(count("select oid_by_place from tb_snmp_params where param_type_id = ?", {7001}), 1);
+    }
+
     void eventTextTabAddsEditsDeletes()
     {
         QVERIFY(run("insert into tb_snmp_event_language (id_event, lang, status_text) values (90001, 'en', 'Old')"));

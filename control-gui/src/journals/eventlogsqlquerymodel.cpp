@@ -186,8 +186,9 @@ QVariant EventLogSqlQueryModel::data(const QModelIndex& index, int role) const
         if (role == Qt::EditRole)
             return v.toInt();
         if (role == Qt::UserRole + 1)
+            // The detail panel's text is the table's: the low byte selects it here too.
             return htmlTable({QStringLiteral("<img src=':/images/log/%1.png'>").arg(statusIconName(status)),
-                              severityText(v.toInt())},
+                              statusText(v.toInt())},
                              1, true, 0);
         break;
     case 2:

@@ -165,7 +165,7 @@ QVariant StatisticsSqlQueryModel::data(const QModelIndex& index, int role) const
         if (role == Qt::UserRole + 1)
             return htmlTable({QStringLiteral("<img src=':/images/log/%1.png'>")
                                   .arg(EventLogSqlQueryModel::statusIconName(status)),
-                              severityText(status)},
+                              EventLogSqlQueryModel::statusText(status)},
                              1, true, 0);
         break;
     case 2:

@@ -293,6 +293,8 @@ void MediaBroadcaster::updateBroadcastPanel(QWidget* panel)
 
 void MediaBroadcaster::refreshPlaylistSelectors()
 {
+    // The selectors are refilled also while no playlist is open: after the last playlist was
+    // deleted they must not go on offering it.
     const QString open = currentPlaylistDir.isEmpty() ? QString() : currentPlaylistDir.section(QLatin1Char('/'), -1);
     for (QWidget* panel : broadcastPanels()) {
         auto* selector = panel->findChild<QComboBox*>(QStringLiteral("cbPlaylist"));

@@ -31,6 +31,9 @@ MCIndicator::MCIndicator(ZURVDatabase* db, EventLanguageDictionary* dictionary, 
     lineEdit = new QLineEdit;
     lineEdit->setObjectName(QStringLiteral("lineEdit"));
     lineEdit->setMinimumWidth(250);
+    // The name column holds 128 characters: a longer name would make the add or update fail
+    // unseen, and the script with it.
+    lineEdit->setMaxLength(128);
     comboBox_1 = new QComboBox;
     comboBox_1->setObjectName(QStringLiteral("comboBox_1"));
     comboBox_2 = new QComboBox;

@@ -76,6 +76,9 @@ MCitem::MCitem(ZURVDatabase* db, EventLanguageDictionary* dictionary, QWidget* p
     lineEdit->setObjectName(QStringLiteral("lineEdit"));
     lineEdit_2 = new QLineEdit;
     lineEdit_2->setObjectName(QStringLiteral("lineEdit_2"));
+    // As long as the module type's columns: a longer text would make the save fail unseen.
+    lineEdit->setMaxLength(128);
+    lineEdit_2->setMaxLength(32);
     lineEdit_3 = new QLineEdit;
     lineEdit_3->setObjectName(QStringLiteral("lineEdit_3"));
     lineEdit_3->setReadOnly(true);

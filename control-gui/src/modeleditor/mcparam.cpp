@@ -1,5 +1,6 @@
 #include "mcparam.h"
 
+#include "limitedtextitemdelegate.h"
 #include "monitoringcomplect.h"
 #include "queryrows.h"
 #include "textformat.h"
@@ -69,6 +70,15 @@ MCparam::MCparam(ZURVDatabase* db, EventLanguageDictionary*, QWidget* parent, in
     TreeViewParam->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidget = new QTableWidget;
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
+    // The description and the OID hold 128 characters: a longer one would make its row's save fail unseen.
+    tableWidget->setItemDelegateForColumn(1, new LimitedTextItemDelegate(128, QString(), this));
+    tableWidget->setItemDelegateForColumn(2, new LimitedTextItemDelegate(128, QString(), this));
+    // The settings go to small integer (oid_by_place, is_trap_oid) and integer columns: a word or
+    // an empty cell would make the row's save fail, and a new variable would be lost.
+    for (int column : {3, 5})
+        tableWidget->setItemDelegateForColumn(column, new LimitedTextItemDelegate(5, QStringLiteral("-?\\d{1,4}"), this));
+    for (int column : {4, 7, 8})
+        tableWidget->setItemDelegateForColumn(column, new LimitedTextItemDelegate(10, QStringLiteral("-?\\d{1,9}"), this));
     toolButton = new QToolButton;
     toolButton->setObjectName(QStringLiteral("toolButton"));
     toolButton->setText(QStringLiteral(">"));
@@ -163,6 +173,7 @@ void MCparam::populateTreeViewParam()
     TreeViewParam->setModel(treeModel);
     TreeViewParam->resizeColumnToContents(0);
     TreeViewParam->setColumnHidden(2, true);
+    // The id column is 40 pixels unless its ids ("NEW", long ids) need more.
     TreeViewParam->resizeColumnToContents(1);
     TreeViewParam->setColumnWidth(1, qMax(40, TreeViewParam->columnWidth(1)));
     connect(TreeViewParam->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -236,6 +247,8 @@ void MCparam::setTabParamType(QTableWidget* paramtab, int paramrow, QString meth
     auto* type = new QComboBox;
     type->addItems({QStringLiteral("i"), QStringLiteral("u"), QStringLiteral("s")});
     auto* value = new QLineEdit;
+    // method_param holds 128 characters: the type letter, the colon and the value.
+    value->setMaxLength(126);
     const int colon = method_str.indexOf(QLatin1Char(':'));
     const QString typeText = colon < 0 ? method_str : method_str.left(colon);
     const QString valueText = colon < 0 ? QString() : method_str.mid(colon + 1);

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,8 @@ MCSnmpComunity::MCSnmpComunity(ZURVDatabase* database, EventLanguageDictionary* 
                              QStringLiteral("V3LEVEL"),   QStringLiteral("V3CONTEXT"),
                              QStringLiteral("V3PRIV_PROTOCOL"), QStringLiteral("V3USER_NAME"),
                              QStringLiteral("V3PRIV_PASSWD"), QStringLiteral("PORT")};
+    // The widths of tb_snmp_comunity's columns: a longer text would make the save fail unseen.
+    const int widths[] = {64, 64, 10, 12, 64, 10, 64, 64, 0};
     checkBox = new QCheckBox(tr("SNMP Version 3 specific"));
     checkBox->setObjectName(QStringLiteral("checkBox"));
     for (int i = 0; i < labels.size(); ++i) {
@@ -56,6 +59,8 @@ MCSnmpComunity::MCSnmpComunity(ZURVDatabase* database, EventLanguageDictionary* 
         label->setObjectName(QStringLiteral("label_%1").arg(i + 4));
         QLineEdit* e = field(QStringLiteral("lineEdit_%1").arg(i + 4));
         accessFields << e;
+        if (widths[i] > 0)
+            e->setMaxLength(widths[i]);
         const int row = i < 2 ? i : i + 1;
         gridLayout_3->addWidget(label, row, 0);
         gridLayout_3->addWidget(e, row, 1);
@@ -63,6 +68,10 @@ MCSnmpComunity::MCSnmpComunity(ZURVDatabase* database, EventLanguageDictionary* 
             version3Labels << label;
     }
     gridLayout_3->addWidget(checkBox, 2, 0, 1, 2);
+    // The port column is an integer: a text in it would make the whole row's save fail.
+    // Digits only, whatever the locale's group separators.
+    accessFields.at(8)->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), accessFields.at(8)));
     // Communities and passwords are never shown in clear.
     for (int i : {0, 1, 7})
         accessFields.at(i)->setEchoMode(QLineEdit::Password);

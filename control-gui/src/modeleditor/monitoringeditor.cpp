@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "controlsettings.h"
 #include "eventlanguagedictionary.h"
+#include "limitedtextitemdelegate.h"
 #include "queryrows.h"
 #include "zurvdatabase.h"
 
@@ -78,6 +79,8 @@ MonitoringEditor::MonitoringEditor(int hostID, ZURVDatabase* database, EventLang
     treeInd->setColumnWidth(2, 100);
     treeInd->setItemDelegateForColumn(0, new ReadonlyItemDelegate(this));
     treeInd->setItemDelegateForColumn(2, new ReadonlyItemDelegate(this));
+    // ind_desc holds 128 characters: a longer description would fail its update unseen.
+    treeInd->setItemDelegateForColumn(1, new LimitedTextItemDelegate(128, QString(), this));
 
     restoreWindowGeometry(this, QString::number(hostId));
     refresh();
