@@ -195,8 +195,7 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
                         continue;
                     }
                 }
-                const int ownPriority = pttPriorityOf(r);
-                if (r->logicStatePtt() == ZURV::LogicMO && ((r->lastRadioFlags.radioFlags >> 4) & 0x0F) <= ownPriority) {
+                if (pttBlockedByOtherPosition(r)) {
                     ++blocked;
                     continue;
                 }
