@@ -79,6 +79,8 @@ public:
     P1Protocol::P1InfoChannel lastInfo;
     P1Protocol::P1InfoChannel lastRadioFlags;
     QHash<P1Protocol::P1CID, P1Protocol::P1InfoChannel> infoBySession;
+    // The last record of each information kind: a device reports several kinds on one session.
+    QHash<quint16, P1Protocol::P1InfoChannel> infoByKind;
     QHash<P1Protocol::P1CID, P1Protocol::P1InfoChannel> radioFlagsBySession;
     QHash<quint8, VexaButtonStatus> buttonStatusById;
     QHash<quint8, quint8> deviceStatusById;

@@ -74,6 +74,7 @@ ButtonLogicState TerminalChannel::setLogicState(ButtonLogicState state)
         vadMode = -1;
         restoreTemporaryVexaDevices();
         infoBySession.clear();
+        infoByKind.clear();
         radioFlagsBySession.clear();
         buttonStatusById.clear();
         deviceStatusById.clear();

@@ -187,6 +187,7 @@ void TerminalChannel::setSessionStatus(const P1StatusChannel& status, const QLis
 void TerminalChannel::setSessionInfo(const P1InfoChannel& info, bool storeOnly, int rxTxMode)
 {
     infoBySession.insert(info.session, info);
+    infoByKind.insert(info.kind, info);
     if (info.kind == INFO_RADIO_FLAGS)
         radioFlagsBySession.insert(info.session, info);
     if (info.kind == INFO_BUTTON_STATUS)

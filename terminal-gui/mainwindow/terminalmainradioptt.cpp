@@ -46,13 +46,7 @@ bool TerminalMain::instructorPttBlocks()
 
 bool TerminalMain::radioPttPriorityBlocks(TerminalChannel* channel, bool withSignal)
 {
-    if (channel->logicState() == ZURV::LogicNone || channel->logicStatePtt() != ZURV::LogicMO)
-        return false;
-    // The upper four bits of RADIO_FLAGS carry the priority of the transmission in progress.
-    const quint8 other = quint8(channel->lastInfo.radioFlags >> 4);
-    const int ownSetting = channel->pttPriority() < 0 ? generalSettings.RadioDefPrio : channel->pttPriority();
-    const quint8 own = quint8(ownSetting);
-    if (other > own)
+    if (channel->logicState() == ZURV::LogicNone || !m_chanManager || !m_chanManager->pttBlockedByOtherPosition(channel))
         return false;
     if (withSignal && m_chanManager)
         m_chanManager->playAcousticSignal(signalPttBlocked, false);

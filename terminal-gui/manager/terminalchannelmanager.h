@@ -521,6 +521,9 @@ public:
     // The radio's displays (device button colours; -1 at once) and its display state signal.
     void refreshRadioDisplay(TerminalChannel* channel, int delay);
     bool pttDeviceUsable(TerminalChannel* channel) const;
+    // Another position transmits on the radio (PTT state 8) with a priority not above the own
+    // one (a smaller number wins): the operator's PTT must not cut in.
+    bool pttBlockedByOtherPosition(TerminalChannel* radio) const;
     uint ed137SubchannelSessionId(TerminalChannel* radio, bool rx, int index) const
     {
         return ed137SubchannelSession(radio, rx, index);

@@ -322,6 +322,19 @@ int TerminalChannelManager::pttPriorityOf(TerminalChannel* channel) const
     return priority < 0 ? generalSettings.RadioDefPrio : priority;
 }
 
+bool TerminalChannelManager::pttBlockedByOtherPosition(TerminalChannel* radio) const
+{
+    if (!radio || radio->logicStatePtt() != ZURV::LogicMO)
+        return false;
+    // The priority travels in the flags of the transmit side that reported the other position's
+    // PTT; the last record of any other kind (quality, squelch of the receive side, hold) carries
+    // none. Without such a report the transmission in progress counts as of the highest priority.
+    const P1InfoChannel& flags = radio->lastRadioFlags;
+    const bool reported = (flags.radioFlags & 0x09) == 0x01;
+    const quint8 other = reported ? quint8(flags.radioFlags >> 4) : 0;
+    return other <= quint8(pttPriorityOf(radio));
+}
+
 bool TerminalChannelManager::hasLinkedCalls(const TerminalChannel* channel)
 {
     return (channel->parentChannel && channel->parentChannel->isSessionChannel) || !channel->linkedRx.isEmpty() ||

@@ -195,8 +195,7 @@ bool TerminalChannelManager::deviceKeyPress(TerminalChannel* device, const P1Inf
                         continue;
                     }
                 }
-                const int ownPriority = pttPriorityOf(r);
-                if (r->logicStatePtt() == ZURV::LogicMO && ((r->lastRadioFlags.radioFlags >> 4) & 0x0F) <= ownPriority) {
+                if (pttBlockedByOtherPosition(r)) {
                     ++blocked;
                     continue;
                 }
@@ -380,11 +379,9 @@ quint32 TerminalChannelManager::encoderColourOf(TerminalChannel* speaker) const
 {
     if (!isUpDevice(speaker))
         return 0x000000;
-    const P1InfoChannel mute = speaker->lastInfo.kind == INFO_MUTE_CLICK ? speaker->lastInfo : P1InfoChannel();
-    bool muted = mute.kind == INFO_MUTE_CLICK && mute.muteClick == 1;
-    for (const P1InfoChannel& info : speaker->infoBySession)
-        if (info.kind == INFO_MUTE_CLICK)
-            muted = info.muteClick == 1;
+    // The speaker's last mute report, whatever volume reports came after it.
+    const auto mute = speaker->infoByKind.constFind(INFO_MUTE_CLICK);
+    const bool muted = mute != speaker->infoByKind.cend() && mute->muteClick == 1;
     return muted ? 0x200000 : 0x002000;
 }
 
@@ -452,10 +449,8 @@ bool TerminalChannelManager::intP1SessionInfo_EncoderStatus(TerminalChannel* cha
         return true;
     if (channel->isSpeaker()) {
         TerminalChannel* encoder = encoderChannel(-1, true);
-        bool hasSetInfo = false;
-        if (encoder)
-            for (const P1InfoChannel& info : encoder->infoBySession)
-                hasSetInfo = hasSetInfo || (info.kind == INFO_ENCODER_SET && !info.encoderEntries.isEmpty());
+        // The encoder's set-up list stays known when its knobs report after it.
+        const bool hasSetInfo = encoder && !encoder->infoByKind.value(INFO_ENCODER_SET).encoderEntries.isEmpty();
         if (encoder && hasSetInfo && p1) {
             const int p = getVexaDevicePosition(channel->deviceName(), false);
             if (!encoderPositionsSent.contains(p))
@@ -474,10 +469,7 @@ bool TerminalChannelManager::intP1SessionInfo_EncoderStatus(TerminalChannel* cha
                                               0, rec.encoderStatus[1], rec.encoderStatus[2], rec.encoderStatus[3],
                                               false);
             } else {
-                P1InfoChannel stored;
-                for (const P1InfoChannel& info : speaker->infoBySession)
-                    if (info.kind == INFO_ENCODER_STATUS)
-                        stored = info;
+                const P1InfoChannel stored = speaker->infoByKind.value(INFO_ENCODER_STATUS);
                 if (stored.encoderStatus[0] != 0) {
                     log(QStringLiteral("  P1SessionInfo: init encoder value from speaker %1").arg(id));
                     p1->sendEncoderValue(p1->nextCommandId(), channelSessionId(channel, false, false),

@@ -444,23 +444,43 @@ void TestRadioHandlers::pttPriorityOfOtherPosition_data()
 {
     QTest::addColumn<int>("ownPriority");
     QTest::addColumn<int>("otherFlags");
+    QTest::addColumn<int>("laterInfo"); // a record of another kind after the flags, -1 none
     QTest::addColumn<bool>("keyed");
-    QTest::newRow("equal 15, own from the default") << -1 << 0xF1 << false;
-    QTest::newRow("equal explicit") << 7 << 0x71 << false;
-    QTest::newRow("other lower") << 9 << 0x51 << false;
-    QTest::newRow("other higher than own 3") << 3 << 0xF1 << true;
+    QTest::newRow("equal 15, own from the default") << -1 << 0xF1 << -1 << false;
+    QTest::newRow("equal explicit") << 7 << 0x71 << -1 << false;
+    QTest::newRow("other lower") << 9 << 0x51 << -1 << false;
+    QTest::newRow("other higher than own 3") << 3 << 0xF1 << -1 << true;
+    // The quality and squelch reports that follow carry no priority: the flags still count.
+    QTest::newRow("quality report after the flags") << 3 << 0xF1 << int(INFO_RADIO_QUALITY) << true;
+    QTest::newRow("vad report after the flags") << 3 << 0xF1 << int(INFO_VAD) << true;
+    QTest::newRow("quality report, other wins") << 7 << 0x31 << int(INFO_RADIO_QUALITY) << false;
 }
 
 void TestRadioHandlers::pttPriorityOfOtherPosition()
 {
     QFETCH(int, ownPriority);
     QFETCH(int, otherFlags);
+    QFETCH(int, laterInfo);
     QFETCH(bool, keyed);
     QVERIFY(Start(radioPanel));
     Radio(QStringLiteral("r1"))->setPttPriority(ownPriority);
     TerminalChannel* channel = RadioInSession(QStringLiteral("r1"));
-    channel->setLogicStatePtt(ZURV::LogicMO);
-    channel->lastInfo.radioFlags = quint8(otherFlags);
+    TerminalChannelManager* cm = m_window->channelManager();
+    // Another position keys the radio: its flags come as the server reports them.
+    P1InfoChannel flags;
+    flags.session = 901;
+    flags.kind = INFO_RADIO_FLAGS;
+    flags.radioFlags = quint8(otherFlags);
+    cm->P1SessionInfo(0, flags);
+    QCOMPARE(channel->logicStatePtt(), ZURV::LogicMO);
+    if (laterInfo >= 0) {
+        P1InfoChannel later;
+        later.session = 901;
+        later.kind = quint16(laterInfo);
+        later.q = 0.5f;
+        cm->P1SessionInfo(0, later);
+        QCOMPARE(channel->logicStatePtt(), ZURV::LogicMO);
+    }
     const int from = Received();
     QTest::mousePress(Radio(QStringLiteral("r1"))->mainButton(), Qt::LeftButton);
     QCOMPARE(channel->logicStatePtt(), keyed ? ZURV::LogicWM : ZURV::LogicMO);

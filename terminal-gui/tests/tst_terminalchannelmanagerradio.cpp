@@ -186,6 +186,7 @@ private slots:
     void answeredCallMix();
     void encoderLeds();
     void encoderAndMuteClicks();
+    void speakerVolumeAfterEncoderKnob();
     void auxPowerStatus_data();
     void auxPowerStatus();
     void deviceDownUpAndHeadsets();
@@ -1311,6 +1312,39 @@ void TestManagerRadio::encoderLeds()
     const QList<P1ControlChannel> one = controls(flush(), SP_BUTTON_RGB);
     QCOMPARE(one.size(), 1);
     QCOMPARE(int(one.at(0).button), 2);
+
+    // A volume report after the mute click leaves the muted speaker red.
+    P1InfoChannel volume = info(731, INFO_ENCODER_STATUS);
+    volume.encoderStatus = {{0x10, 5, 6, 7}};
+    speaker1->setSessionInfo(volume, false, 0);
+    m_manager->updateEncoderLeds(encoder);
+    const QList<P1ControlChannel> again = controls(flush(), SP_BUTTON_RGB);
+    QCOMPARE(again.size(), 4);
+    QCOMPARE((QList<int>{again.at(0).button, again.at(0).red, again.at(0).green}), (QList<int>{1, 0x20, 0}));
+}
+
+// The speakers' volumes keep reaching the encoder after its own knobs have reported.
+void TestManagerRadio::speakerVolumeAfterEncoderKnob()
+{
+    device(30, "Encoder_#1", 730);
+    device(32, "Speaker_#2", 732);
+    P1InfoChannel setup = info(730, INFO_ENCODER_SET);
+    setup.encoderEntries = QByteArray("\x01\x21\x03", 3);
+    inject(setup);
+    P1InfoChannel knob = info(730, INFO_ENCODER_STATUS);
+    knob.encoderStatus = {{0x20, 1, 2, 3}};
+    inject(knob);
+    flush();
+    for (quint8 level : {40, 41}) {
+        P1InfoChannel volume = info(732, INFO_ENCODER_STATUS);
+        volume.encoderStatus = {{0x20, 9, level, 11}};
+        inject(volume);
+        const QList<P1ControlChannel> sent = controls(flush(), SP_ENCODER_VALUE);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().session, 730u);
+        QCOMPARE(int(sent.first().encoder >> 4), 2);
+        QCOMPARE(int(sent.first().encoderValue[1]), 9);
+    }
 }
 
 void TestManagerRadio::encoderAndMuteClicks()
