@@ -78,6 +78,8 @@ private slots:
     void login();
     void userMaintenance_data();
     void userMaintenance();
+    void updateOfMissingRow_data();
+    void updateOfMissingRow();
     void rights();
     void systemModel();
     void modelEditor();
@@ -667,6 +669,35 @@ void TestProcedures::userMaintenance()
     if (expected == "SUCCESS")
         QCOMPARE(value("select user_role from tb_users where user_name = 'bob'").toInt(), 3);
     QCOMPARE(value("select count(*) from tb_users where user_password = 'pw'").toInt(), 0);
+}
+
+// An edit naming an id that does not exist answers -1 with UPDATE_FAIL and creates nothing: a caller
+// that reads the id alone must not take it for a saved row.
+void TestProcedures::updateOfMissingRow_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("table");
+    const QString d = digest("ghost", "pw");
+    QTest::newRow("user") << "select out_user_id, result from user_add(77, 'ghost', '" + d + "', 3, 0, 0)" << "tb_users";
+    QTest::newRow("user, name checked first") << "select out_user_id, result from sa_user_add(77, 'ghost', '" + d + "', 3, 0, 0)"
+                                              << "tb_users";
+    QTest::newRow("operator") << "select out_operator_id, result from operator_add(77, 'Ghost', 'ghost', 'x', 0, 0)" << "tb_operators";
+    QTest::newRow("trainer preset") << "select out_preset_id, result from trainer_preset_add(77, 'P', 'data', 1)" << "tb_trainer_presets";
+    QTest::newRow("role") << "select out_role_id, result from sa_role_edt(999, 'x')" << "tb_user_roles";
+    QTest::newRow("action") << "select out_act_id, result from sa_action_edt(9999, null, 'x', 'acX', 'd')" << "tb_system_action";
+    QTest::newRow("action group") << "select out_act_group_id, result from sa_act_group_edt(9999, 'x')" << "tb_system_group";
+    QTest::newRow("profile") << "select out_profile_id, result from sa_profile_edt(9999, 'x')" << "tb_user_profiles";
+    QTest::newRow("outer gateway") << "select out_gw_id, result from add_outer_gw(9999, 'City', '8', 'd', 1, '100')" << "tb_outer_gw";
+    QTest::newRow("agent group") << "select out_group_id, result from agent_group_add(9999, 'x')" << "tb_agents_groups";
+}
+
+void TestProcedures::updateOfMissingRow()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, table);
+    const int before = value("select count(*) from " + table).toInt();
+    QCOMPARE(text(call), QStringLiteral("-1 UPDATE_FAIL"));
+    QCOMPARE(value("select count(*) from " + table).toInt(), before);
 }
 
 // Roles, actions and profiles edited through their procedures, then read back as a user's rights.
