@@ -2057,6 +2057,18 @@ void TestProcedures::schemeBooksAndResources()
     runAll({"delete from tb_resources", "execute procedure int_init_resources"});
     QCOMPARE(text("select res_name, res_type, res_sipname from tb_resources where res_hostid = ?", {host}), QStringLiteral("Desk 0 21"));
     QCOMPARE(value("select count(*) from tb_resources").toInt(), 1);
+
+    // A second element of that name whose name with its id is taken by hand as well still comes
+    // in, under a further number, and keeps that name when the resources are made again.
+    const int next = value("select gen_id(gn_se_id, 0) + 1 from rdb$database").toInt();
+    QCOMPARE(value("select sign(out_res_id) from int_create_resource(?, null, '10.9.9.9', 1, 'd', null, null)",
+                   {QStringLiteral("Desk_%1").arg(next)}).toInt(), 1);
+    QCOMPARE(makeTerminal("10.1.1.22"), next);
+    const QString expected = QStringLiteral("Desk_%1_2").arg(next);
+    QCOMPARE(value("select res_name from tb_resources where res_hostid = ?", {next}).toString(), expected);
+    runAll({"execute procedure int_init_resources"});
+    QCOMPARE(text("select res_name from tb_resources where res_hostid in (?, ?) order by res_hostid", {host, next}),
+             "Desk|" + expected);
 }
 
 // A fresh start keeps only root and the technician with their initial digests and the local
