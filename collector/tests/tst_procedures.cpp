@@ -2038,6 +2038,16 @@ void TestProcedures::schemeBooksAndResources()
     QCOMPARE(text("select count(*), max(item_x) from tb_scheme_items where host_id = 500"), QStringLiteral("1 8.5"));
     QCOMPARE(value(call, {4242, 1.0, QVariant(QVariant::Int)}).toInt(), 4242);
     QCOMPARE(value(call, {QVariant(QVariant::Int), 1.0, QVariant(QVariant::Int)}).toInt() > item.toInt(), true);
+    // An item that holds the sequence's next id (kept from the older scheme form, or left over a
+    // restart of the sequence) is stepped past, not overwritten, by both ways of taking a new id.
+    for (const QString& take : {QStringLiteral("select item_id from scheme_create_itemid"),
+                                QStringLiteral("select out_item_id from scheme_create_item(null, 1, 9.5, 0, 0, 1, 1, null, null, null,"
+                                               " 'new', 'Sans', '#000', 1, 0, 0)")}) {
+        const int ahead = value("select gen_id(gn_scheme_item_id, 0) + 1 from rdb$database").toInt();
+        QCOMPARE(value(call, {ahead, 3.5, QVariant(QVariant::Int)}).toInt(), ahead);
+        QCOMPARE(value(take).toInt(), ahead + 1);
+        QCOMPARE(value("select item_x from tb_scheme_items where item_id = ?", {ahead}).toDouble(), 3.5);
+    }
 
     runAll({"insert into tb_terminal_notebook (rec_id, host_id, rec_name, rec_dialstring) values (1, 500, 'Anna', '101')",
             "insert into tb_terminal_notebook (rec_id, host_id, rec_name, rec_dialstring) values (2, 500, 'Bert', '102')",
