@@ -2091,7 +2091,9 @@ void TestProcedures::cleanupAll()
     QCOMPARE(value("select result from set_colortheme(?, 'Dark')", {host}).toInt(), 0);
     runAll({"insert into tb_se_settings (host_id, log_level) values (500, 3)",
             "insert into tb_terminal_notebook (rec_id, host_id, rec_name) values (1, 500, 'Anna')",
-            "update db_options set int_value = 7 where option_name = 'SYSTEM_CONF_VERSION'"});
+            "update db_options set int_value = 7 where option_name = 'SYSTEM_CONF_VERSION'",
+            // A resource made by hand stays, holding an id the restarted sequence hands out again.
+            "insert into tb_resources (res_name, res_id, res_hostip) values ('Dispatcher', 1, '10.9.9.9')"});
     QCOMPARE(value("select result from user_add(null, 'op', ?, 2, 0, 0)", {digest("op", "pw")}).toString(), QStringLiteral("SUCCESS"));
     QVERIFY(value("select ui_conf_version from save_ui_conf('p', 'A', '1', 0, null, 0, null)").toInt() > 0);
     QCOMPARE(value("select result from set_terminal_conf(?, 1, 0, 0)", {host}).toString(), QStringLiteral("SUCCESS"));
@@ -2108,6 +2110,8 @@ void TestProcedures::cleanupAll()
     QCOMPARE(text("select re_type_id, count(*) from tb_terminal_channels group by re_type_id"),
              QStringLiteral("2 2|3 1|4 4|5 1|6 1|7 2"));
     QCOMPARE(value("select host_id from add_sys_element('10.1.1.30', 1, 'New')").toInt(), 1);
+    QCOMPARE(text("select res_id, res_name from tb_resources order by res_id"), QStringLiteral("1 Dispatcher|2 New"));
+    QCOMPARE(value("select out_res_id from int_create_resource('Mast', null, '10.9.9.8', 1, 'd', null, null)").toInt(), 3);
     QCOMPARE(value("select result from user_login('root', (select user_password from tb_users where user_id = 0), '127.0.0.1', 1)").toString(),
              QStringLiteral("OK"));
 }
