@@ -78,6 +78,8 @@ private slots:
     void login();
     void userMaintenance_data();
     void userMaintenance();
+    void updateOfMissingRow_data();
+    void updateOfMissingRow();
     void rights();
     void systemModel();
     void modelEditor();
@@ -667,6 +669,35 @@ void TestProcedures::userMaintenance()
     if (expected == "SUCCESS")
         QCOMPARE(value("select user_role from tb_users where user_name = 'bob'").toInt(), 3);
     QCOMPARE(value("select count(*) from tb_users where user_password = 'pw'").toInt(), 0);
+}
+
+// An edit naming an id that does not exist answers -1 with UPDATE_FAIL and creates nothing: a caller
+// that reads the id alone must not take it for a saved row.
+void TestProcedures::updateOfMissingRow_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("table");
+    const QString d = digest("ghost", "pw");
+    QTest::newRow("user") << "select out_user_id, result from user_add(77, 'ghost', '" + d + "', 3, 0, 0)" << "tb_users";
+    QTest::newRow("user, name checked first") << "select out_user_id, result from sa_user_add(77, 'ghost', '" + d + "', 3, 0, 0)"
+                                              << "tb_users";
+    QTest::newRow("operator") << "select out_operator_id, result from operator_add(77, 'Ghost', 'ghost', 'x', 0, 0)" << "tb_operators";
+    QTest::newRow("trainer preset") << "select out_preset_id, result from trainer_preset_add(77, 'P', 'data', 1)" << "tb_trainer_presets";
+    QTest::newRow("role") << "select out_role_id, result from sa_role_edt(999, 'x')" << "tb_user_roles";
+    QTest::newRow("action") << "select out_act_id, result from sa_action_edt(9999, null, 'x', 'acX', 'd')" << "tb_system_action";
+    QTest::newRow("action group") << "select out_act_group_id, result from sa_act_group_edt(9999, 'x')" << "tb_system_group";
+    QTest::newRow("profile") << "select out_profile_id, result from sa_profile_edt(9999, 'x')" << "tb_user_profiles";
+    QTest::newRow("outer gateway") << "select out_gw_id, result from add_outer_gw(9999, 'City', '8', 'd', 1, '100')" << "tb_outer_gw";
+    QTest::newRow("agent group") << "select out_group_id, result from agent_group_add(9999, 'x')" << "tb_agents_groups";
+}
+
+void TestProcedures::updateOfMissingRow()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, table);
+    const int before = value("select count(*) from " + table).toInt();
+    QCOMPARE(text(call), QStringLiteral("-1 UPDATE_FAIL"));
+    QCOMPARE(value("select count(*) from " + table).toInt(), before);
 }
 
 // Roles, actions and profiles edited through their procedures, then read back as a user's rights.
@@ -2007,6 +2038,16 @@ void TestProcedures::schemeBooksAndResources()
     QCOMPARE(text("select count(*), max(item_x) from tb_scheme_items where host_id = 500"), QStringLiteral("1 8.5"));
     QCOMPARE(value(call, {4242, 1.0, QVariant(QVariant::Int)}).toInt(), 4242);
     QCOMPARE(value(call, {QVariant(QVariant::Int), 1.0, QVariant(QVariant::Int)}).toInt() > item.toInt(), true);
+    // An item that holds the sequence's next id (kept from the older scheme form, or left over a
+    // restart of the sequence) is stepped past, not overwritten, by both ways of taking a new id.
+    for (const QString& take : {QStringLiteral("select item_id from scheme_create_itemid"),
+                                QStringLiteral("select out_item_id from scheme_create_item(null, 1, 9.5, 0, 0, 1, 1, null, null, null,"
+                                               " 'new', 'Sans', '#000', 1, 0, 0)")}) {
+        const int ahead = value("select gen_id(gn_scheme_item_id, 0) + 1 from rdb$database").toInt();
+        QCOMPARE(value(call, {ahead, 3.5, QVariant(QVariant::Int)}).toInt(), ahead);
+        QCOMPARE(value(take).toInt(), ahead + 1);
+        QCOMPARE(value("select item_x from tb_scheme_items where item_id = ?", {ahead}).toDouble(), 3.5);
+    }
 
     runAll({"insert into tb_terminal_notebook (rec_id, host_id, rec_name, rec_dialstring) values (1, 500, 'Anna', '101')",
             "insert into tb_terminal_notebook (rec_id, host_id, rec_name, rec_dialstring) values (2, 500, 'Bert', '102')",
@@ -2026,6 +2067,18 @@ void TestProcedures::schemeBooksAndResources()
     runAll({"delete from tb_resources", "execute procedure int_init_resources"});
     QCOMPARE(text("select res_name, res_type, res_sipname from tb_resources where res_hostid = ?", {host}), QStringLiteral("Desk 0 21"));
     QCOMPARE(value("select count(*) from tb_resources").toInt(), 1);
+
+    // A second element of that name whose name with its id is taken by hand as well still comes
+    // in, under a further number, and keeps that name when the resources are made again.
+    const int next = value("select gen_id(gn_se_id, 0) + 1 from rdb$database").toInt();
+    QCOMPARE(value("select sign(out_res_id) from int_create_resource(?, null, '10.9.9.9', 1, 'd', null, null)",
+                   {QStringLiteral("Desk_%1").arg(next)}).toInt(), 1);
+    QCOMPARE(makeTerminal("10.1.1.22"), next);
+    const QString expected = QStringLiteral("Desk_%1_2").arg(next);
+    QCOMPARE(value("select res_name from tb_resources where res_hostid = ?", {next}).toString(), expected);
+    runAll({"execute procedure int_init_resources"});
+    QCOMPARE(text("select res_name from tb_resources where res_hostid in (?, ?) order by res_hostid", {host, next}),
+             "Desk|" + expected);
 }
 
 // A fresh start keeps only root and the technician with their initial digests and the local
@@ -2038,7 +2091,9 @@ void TestProcedures::cleanupAll()
     QCOMPARE(value("select result from set_colortheme(?, 'Dark')", {host}).toInt(), 0);
     runAll({"insert into tb_se_settings (host_id, log_level) values (500, 3)",
             "insert into tb_terminal_notebook (rec_id, host_id, rec_name) values (1, 500, 'Anna')",
-            "update db_options set int_value = 7 where option_name = 'SYSTEM_CONF_VERSION'"});
+            "update db_options set int_value = 7 where option_name = 'SYSTEM_CONF_VERSION'",
+            // A resource made by hand stays, holding an id the restarted sequence hands out again.
+            "insert into tb_resources (res_name, res_id, res_hostip) values ('Dispatcher', 1, '10.9.9.9')"});
     QCOMPARE(value("select result from user_add(null, 'op', ?, 2, 0, 0)", {digest("op", "pw")}).toString(), QStringLiteral("SUCCESS"));
     QVERIFY(value("select ui_conf_version from save_ui_conf('p', 'A', '1', 0, null, 0, null)").toInt() > 0);
     QCOMPARE(value("select result from set_terminal_conf(?, 1, 0, 0)", {host}).toString(), QStringLiteral("SUCCESS"));
@@ -2055,6 +2110,8 @@ void TestProcedures::cleanupAll()
     QCOMPARE(text("select re_type_id, count(*) from tb_terminal_channels group by re_type_id"),
              QStringLiteral("2 2|3 1|4 4|5 1|6 1|7 2"));
     QCOMPARE(value("select host_id from add_sys_element('10.1.1.30', 1, 'New')").toInt(), 1);
+    QCOMPARE(text("select res_id, res_name from tb_resources order by res_id"), QStringLiteral("1 Dispatcher|2 New"));
+    QCOMPARE(value("select out_res_id from int_create_resource('Mast', null, '10.9.9.8', 1, 'd', null, null)").toInt(), 3);
     QCOMPARE(value("select result from user_login('root', (select user_password from tb_users where user_id = 0), '127.0.0.1', 1)").toString(),
              QStringLiteral("OK"));
 }
