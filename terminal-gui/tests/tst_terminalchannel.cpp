@@ -163,6 +163,7 @@ private slots:
     void rxCallEndedOnlyForRunningCall();
     void channelIdQueries();
     void ed137AndTrainingIntercom();
+    void storedInfoKeepsEachKind();
     void bearings();
     void deviceChannelUpDown();
     void displayNames_data();
@@ -496,6 +497,29 @@ void TestTerminalChannel::ed137AndTrainingIntercom()
     QCOMPARE(ggs->logicStatePtt(), ZURV::LogicNone);
     QCOMPARE(ggsStarted.count(), 1);
     QCOMPARE(linesStartingWith(ggsLog, "TX CALL:"), (QStringList{"TX CALL: started", "TX CALL: ended"}));
+}
+
+void TestTerminalChannel::storedInfoKeepsEachKind()
+{
+    // The hold mark of an ED-137 call lives in the stored session info; infos of other kinds
+    // that follow must not wipe it.
+    auto* ed = new TerminalChannel(m_panel->findChild<QWidget*>("ed137"), 72, CT_ED137, &m_owner, 0);
+    ed->setLogicState(ZURV::LogicS);
+    ed->setSessionStatus(status(6101, 72, CS_UP, CS_UP), {});
+    const auto hold = [](quint8 m) { return info(6101, INFO_HOLD, [m](P1InfoChannel& r) { r.hold = m; }); };
+    const P1InfoChannel vad = info(6101, INFO_VAD, [](P1InfoChannel& r) { r.vad = 1; });
+    for (int round = 0; round < 2; ++round) {
+        ed->setSessionInfo(hold(1), false, 0);
+        QVERIFY(ed->isOnHold());
+        ed->setSessionInfo(vad, false, 0);
+        ed->setSessionInfo(radioFlags(6101, 0x00), false, 0);
+        QVERIFY2(ed->isOnHold(), "a VAD or radio flags info cleared the hold mark");
+        QCOMPARE(ed->lastInfo.kind, quint16(INFO_RADIO_FLAGS));
+        QCOMPARE(ed->infoBySession.value(6101).hold, quint8(1));
+        ed->setSessionInfo(hold(0), false, 0);
+        QVERIFY(!ed->isOnHold());
+        QCOMPARE(ed->lastInfo.vad, quint8(1));
+    }
 }
 
 void TestTerminalChannel::bearings()

@@ -111,6 +111,7 @@ P1OutgoingCommand MuteCommand(quint32 cid, quint32 session)
 P1OutgoingCommand VadCommand(quint32 cid, quint32 session, bool rx, bool tx, bool configure, quint16 vad1,
                              quint16 vad2, quint8 vad3, quint8 vad4)
 {
+    // The block count is the 7 bytes that follow (not 8): a count past the end is refused as cut.
     P1ControlChannel rec;
     rec.vadFlags = (rx ? 0x01 : 0) | (tx ? 0x20 : 0) | (configure ? 0x1E : 0);
     if (configure) {

@@ -129,7 +129,12 @@ bool P1StatusChannel::Read(const QByteArray& packet, P1StatusChannel& rec)
     if (!r.readUInt8(rec.mode))
         return true;
     rec.hasMode = true;
-    if (r.readBytes(rec.list1) && r.readBytes(rec.list2) && r.readUInt32(rec.value1))
+    // A list cut by the packet's end keeps what came; its missing bytes stay 255 (unused).
+    for (auto* list : {&rec.list1, &rec.list2})
+        for (quint8& b : *list)
+            if (!r.readUInt8(b))
+                return true;
+    if (r.readUInt32(rec.value1))
         r.readUInt32(rec.value2);
     return true;
 }
@@ -210,8 +215,9 @@ bool P1InfoChannel::Read(const QByteArray& packet, P1InfoChannel& rec)
     case INFO_BUTTON_STATUS:
         if (!v.readUInt8(rec.buttonId) || !v.readUInt8(rec.buttonFlags))
             return false;
-        rec.colourPresent = v.readUInt8(rec.r) && v.readUInt8(rec.g) && v.readUInt8(rec.b);
-        return true;
+        // The colour comes whole or not at all; one or two of its bytes make the record unreadable.
+        rec.colourPresent = !v.atEnd();
+        return !rec.colourPresent || (v.readUInt8(rec.r) && v.readUInt8(rec.g) && v.readUInt8(rec.b));
     case INFO_ENCODER_STATUS:
         for (quint8& b : rec.encoderStatus)
             if (!v.readUInt8(b))
@@ -363,6 +369,119 @@ void P1InfoChannel::Write(QByteArray& packet) const
     }
     ByteWriter w(packet);
     WriteKindAndBlock(w, *this, kind, block);
+}
+
+P1InfoChannel& P1InfoChannel::operator=(const P1InfoChannel& o)
+{
+    if (this == &o)
+        return *this;
+    head = o.head;
+    form = o.form;
+    session = o.session;
+    kind = o.kind;
+    switch (o.kind) {
+    case INFO_DTMF:
+        dtmf = o.dtmf;
+        dtmfMode = o.dtmfMode;
+        dtmfDur = o.dtmfDur;
+        break;
+    case INFO_RADIO_FLAGS:
+        radioFlags = o.radioFlags;
+        radioFlags2 = o.radioFlags2;
+        li = o.li;
+        break;
+    case INFO_RADIO_INFO:
+        ch = o.ch;
+        frq = o.frq;
+        sql = o.sql;
+        rte = o.rte;
+        break;
+    case INFO_RADIO_QUALITY:
+        q = o.q;
+        break;
+    case INFO_PLAYER:
+        playerFlags = o.playerFlags;
+        break;
+    case INFO_HOLD:
+        hold = o.hold;
+        break;
+    case INFO_MEDIA_POWER:
+        plr = o.plr;
+        tlr = o.tlr;
+        break;
+    case INFO_GW_RC:
+        rcIntf = o.rcIntf;
+        rcChan = o.rcChan;
+        break;
+    case INFO_RADIO_SELCAL:
+        callid = o.callid;
+        break;
+    case INFO_FILE:
+        fileSize = o.fileSize;
+        fileOperation = o.fileOperation;
+        fileName = o.fileName;
+        break;
+    case INFO_STANDBY:
+        standbyC = o.standbyC;
+        standbyGrp = o.standbyGrp;
+        break;
+    case INFO_BUTTON_SET:
+        buttonEntries = o.buttonEntries;
+        break;
+    case INFO_ENCODER_SET:
+        encoderEntries = o.encoderEntries;
+        break;
+    case INFO_BUTTON_STATUS:
+        buttonId = o.buttonId;
+        buttonFlags = o.buttonFlags;
+        colourPresent = o.colourPresent;
+        r = o.r;
+        g = o.g;
+        b = o.b;
+        break;
+    case INFO_ENCODER_STATUS:
+        encoderStatus = o.encoderStatus;
+        break;
+    case INFO_POWER_STATUS:
+        powerInd = o.powerInd;
+        break;
+    case INFO_DISPLAY_STATUS:
+        displayInd = o.displayInd;
+        break;
+    case INFO_DEV_PLACE_STATUS:
+        placeInd = o.placeInd;
+        break;
+    case INFO_ENCODER_CLICK:
+        encoderClick = o.encoderClick;
+        break;
+    case INFO_MUTE_CLICK:
+        muteClick = o.muteClick;
+        break;
+    case INFO_VAD:
+        vad = o.vad;
+        break;
+    case INFO_REFER_STATUS:
+        referState = o.referState;
+        referAddr = o.referAddr;
+        referDesc = o.referDesc;
+        break;
+    case INFO_PCM_VOICE:
+        voice = o.voice;
+        break;
+    case INFO_TOLVAN_USER:
+        tolvanRef = o.tolvanRef;
+        tolvanId = o.tolvanId;
+        tolvanProtocolPresent = o.tolvanProtocolPresent;
+        tolvanProtocol = o.tolvanProtocol;
+        tolvanPort = o.tolvanPort;
+        break;
+    case INFO_MSG:
+        msg = o.msg;
+        break;
+    default:
+        break;
+    }
+    return *this;
 }
 
 // ---- device control status and info ----

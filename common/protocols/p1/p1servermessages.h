@@ -165,6 +165,13 @@ struct P1InfoChannel
     quint16 tolvanPort = 0;
     QByteArray msg;                // 24
 
+    P1InfoChannel() = default;
+    P1InfoChannel(const P1InfoChannel&) = default;
+    // Takes the head, form, session and kind, then only the values of the source's kind: a
+    // record stored for a channel keeps the latest values of every kind it was given (a hold
+    // mark survives a later VAD report). A kind above the last takes nothing more.
+    P1InfoChannel& operator=(const P1InfoChannel& o);
+
     bool HasValue() const { return kind <= INFO_LAST; }
     static bool Read(const QByteArray& packet, P1InfoChannel& rec);
     static void Write(const P1InfoChannel& rec, QByteArray& packet) { rec.Write(packet); }

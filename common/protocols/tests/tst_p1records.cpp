@@ -117,6 +117,7 @@ private slots:
     void controlValueRules();
     void pingDefaults();
     void statusChannelOptionalTail();
+    void infoAssignmentKeepsOtherKinds();
 };
 
 void TestP1Records::bothWays_data()
@@ -707,6 +708,8 @@ void TestP1Records::truncation_data()
         << Wire().head(11).u8(2).u32(1).u32(1).u8(0).sstr("").u8(0).u8(0).str("").str("").u16(1).u32(5).bytes() << false;
     QTest::newRow("info RADIO_FLAGS form 2 one byte") << "P1InfoChannel" << InfoHead(1).block(Wire().u8(1)).bytes() << false;
     QTest::newRow("info BUTTON_SET short") << "P1InfoChannel" << InfoHead(11).block(Wire().u8(2).u8(1).u8(2)).bytes() << false;
+    QTest::newRow("info BUTTON_STATUS one colour byte") << "P1InfoChannel" << InfoHead(13).block(Wire().u8(3).u8(4).u8(9)).bytes() << false;
+    QTest::newRow("info BUTTON_STATUS two colour bytes") << "P1InfoChannel" << InfoHead(13).block(Wire().u8(3).u8(4).u8(9).u8(8)).bytes() << false;
     QTest::newRow("info REFER_STATUS desc missing") << "P1InfoChannel" << InfoHead(21).block(Wire().u8(1).str("a")).bytes() << false;
     QTest::newRow("device control info event 1 short") << "P1MSGDevCtlInfo" << Wire().head(15).str("d").u8(1).u16(4).u8(1).bytes() << false;
     QTest::newRow("indicator text missing") << "P1MSGGuiStatusIndicator" << Wire().head(20).u8(1).bytes() << false;
@@ -849,7 +852,66 @@ void TestP1Records::statusChannelOptionalTail()
     QVERIFY(P1StatusChannel::Read(Wire(prefix).u8(4).raw(QByteArray::fromHex("0102")), rec));
     QVERIFY(rec.hasMode);
     QCOMPARE(rec.mode, quint8(4));
+    // The bytes that came are kept; the rest of the lists reads as unused.
+    QCOMPARE(rec.list1[0], quint8(1));
+    QCOMPARE(rec.list1[1], quint8(2));
+    QCOMPARE(rec.list1[2], quint8(255));
+    QCOMPARE(rec.list2[0], quint8(255));
+    QCOMPARE(rec.value1, quint32(0));
+    // A second read over the same record starts from unused lists again.
+    QVERIFY(P1StatusChannel::Read(Wire(prefix).u8(4).raw(QByteArray(12, '\x07')), rec));
+    QCOMPARE(rec.list1[9], quint8(7));
+    QCOMPARE(rec.list2[1], quint8(7));
+    QCOMPARE(rec.list2[2], quint8(255));
+    QVERIFY(P1StatusChannel::Read(Wire(prefix).u8(4).raw(QByteArray(20, '\x01')).u32(5).u32(6), rec));
+    QCOMPARE(rec.value1, quint32(5));
+    QCOMPARE(rec.value2, quint32(6));
+    QVERIFY(P1StatusChannel::Read(prefix, rec));
     QCOMPARE(rec.list1[0], quint8(255));
+    QCOMPARE(rec.value1, quint32(0));
+}
+
+void TestP1Records::infoAssignmentKeepsOtherKinds()
+{
+    P1InfoChannel held = Info(INFO_HOLD);
+    held.hold = 1;
+    P1InfoChannel buttons = Info(INFO_BUTTON_SET);
+    buttons.buttonEntries = QByteArray::fromHex("0104");
+    P1InfoChannel vad = Info(INFO_VAD);
+    vad.session = 78;
+    vad.vad = 3;
+
+    P1InfoChannel stored;
+    stored = held;
+    stored = buttons;
+    stored = vad;
+    QCOMPARE(stored.kind, quint16(INFO_VAD));
+    QCOMPARE(stored.session, quint32(78));
+    QCOMPARE(stored.vad, quint8(3));
+    QCOMPARE(stored.hold, quint8(1));
+    QCOMPARE(stored.buttonEntries, QByteArray::fromHex("0104"));
+
+    // The latest payload of a kind replaces the earlier one of that kind.
+    P1InfoChannel released = Info(INFO_HOLD);
+    stored = released;
+    QCOMPARE(stored.hold, quint8(0));
+    QCOMPARE(stored.vad, quint8(3));
+
+    // A kind past the last takes the record's head and nothing else.
+    P1InfoChannel unknown = Info(40);
+    unknown.session = 90;
+    unknown.vad = 0;
+    unknown.buttonEntries.clear();
+    stored = unknown;
+    QCOMPARE(stored.kind, quint16(40));
+    QCOMPARE(stored.session, quint32(90));
+    QCOMPARE(stored.vad, quint8(3));
+    QCOMPARE(stored.buttonEntries, QByteArray::fromHex("0104"));
+
+    // A copy made anew is the whole source.
+    const P1InfoChannel copy(stored);
+    QCOMPARE(copy.hold, quint8(0));
+    QCOMPARE(copy.buttonEntries, QByteArray::fromHex("0104"));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestP1Records)
