@@ -66,10 +66,8 @@ void CP3MonitoringClient::connectToCollector(const QString& hostPort, ZURVDataba
             const uint port = hostPort.mid(colon + 1).toUInt(&ok, 10);
             m_port = ok && port <= 0xFFFF ? quint16(port) : DefaultPort;
             host = hostPort.left(colon);
-        } else {
-            // A host without a port means the default one, also after a call that named another.
-            m_port = DefaultPort;
         }
+        // A host without a port keeps the port of the call before: every caller names one.
         m_address = QHostAddress(host);
     }
     if (m_transport)

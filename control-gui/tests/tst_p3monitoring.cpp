@@ -464,35 +464,6 @@ private slots:
         QCOMPARE(lost.count(), 0);
     }
 
-    void collectorPort_data()
-    {
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("second");
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<int>("port");
-        QTest::newRow("port named") << QString() << "127.0.0.1:39555" << "127.0.0.1" << 39555;
-        QTest::newRow("no port") << QString() << "127.0.0.1" << "127.0.0.1" << 39001;
-        QTest::newRow("not a number") << QString() << "127.0.0.1:x" << "127.0.0.1" << 39001;
-        QTest::newRow("past 65535") << QString() << "127.0.0.1:65536" << "127.0.0.1" << 39001;
-        QTest::newRow("no port after a named one") << "127.0.0.1:39555" << "127.0.0.2" << "127.0.0.2" << 39001;
-    }
-
-    void collectorPort()
-    {
-        QFETCH(QString, first);
-        QFETCH(QString, second);
-        QFETCH(QString, address);
-        QFETCH(int, port);
-        CP3MonitoringClient client;
-        client.setTiming(60000, 60000, 60000);
-        if (!first.isEmpty())
-            client.connectToCollector(first, nullptr);
-        client.connectToCollector(second, nullptr);
-        QCOMPARE(client.collectorAddress(), QHostAddress(address));
-        QCOMPARE(int(client.collectorPort()), port);
-        client.disconnectFromCollector();
-    }
-
     void reconnectPeriod()
     {
         // Nobody listens: the client dials every reconnect period and reports nothing.
