@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(m_db->dbAddUser(user, "clerk", "n3w", 2, 1, 1, true, error), user);
         QCOMPARE(m_db->userLogin("clerk", "n3w", "", -1, error).userId, user);
 
-        // The procedure answers an update of a missing user with its id and UPDATE_FAIL.
+        // An update of a missing user is refused with the procedure's UPDATE_FAIL.
         QCOMPARE(m_db->dbAddUser(99999, "ghost", "x", 3, 1, 0, true, error), -2);
         QCOMPARE(error, QStringLiteral("Внутренняя ошибка БД. UPDATE_FAIL"));
         QVERIFY(noOpenTransaction());
