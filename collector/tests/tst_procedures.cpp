@@ -700,6 +700,11 @@ void TestProcedures::rights()
 
     QCOMPARE(value("select result from sa_user_right_edt(1, ?, 0)", {roleId}).toString(), QStringLiteral("SUCCESS"));
     QCOMPARE(rows("select res from sys_user_action_check(1, ?)", {actId}), (QList<Row>{Row{0}}));
+    // An edit handed another section keeps the function where it is.
+    QCOMPARE(value("select result from sa_action_edt(?, 1, 'Shown', 'acShow', 'd')", {actId}).toString(),
+             QStringLiteral("UPDATE_OK"));
+    QCOMPARE(rows("select group_id, act_name from tb_system_action where act_id = ?", {actId}),
+             (QList<Row>{Row{group[0][0], QStringLiteral("Shown")}}));
     QCOMPARE(value("select result from sa_role_edt(?, 'Watchers')", {roleId}).toString(), QStringLiteral("UPDATE_OK"));
     QCOMPARE(value("select result from sa_role_edt(999, 'x')").toString(), QStringLiteral("UPDATE_FAIL"));
     QCOMPARE(value("select result from sa_role_del(1)").toString(), QStringLiteral("FAIL")); // root's role
