@@ -641,7 +641,14 @@ void TestProcedures::userMaintenance_data()
     const QString d = digest("bob", "pw");
     QTest::newRow("update keeps the digest when none is given")
         << "select result from user_add(1, 'tech', null, null, null, 0)" << QVector<QVariant>() << "UPDATE_OK";
-    QTest::newRow("update of a missing user") << "select result from user_add(77, 'x', ?, 1, 0, 0)" << QVector<QVariant>{d} << "UPDATE_FAIL";
+    // An edit of a row that is gone answers no id, so that the caller does not take it as saved.
+    QTest::newRow("update of a missing user") << "select out_user_id || ' ' || result from user_add(77, 'x', ?, 1, 0, 0)"
+                                              << QVector<QVariant>{d} << "-1 UPDATE_FAIL";
+    QTest::newRow("update of a missing operator")
+        << "select out_operator_id || ' ' || result from operator_add(77, 'x', 'x', ?, 0, 0)" << QVector<QVariant>{d}
+        << "-1 UPDATE_FAIL";
+    QTest::newRow("update of a missing preset") << "select out_preset_id || ' ' || result from trainer_preset_add(77, 'x', 'd', 1)"
+                                                << QVector<QVariant>() << "-1 UPDATE_FAIL";
     QTest::newRow("password text refused") << "select result from user_add(null, 'bob', 'pw', 1, 0, 0)" << QVector<QVariant>() << "FAIL";
     QTest::newRow("taken name") << "select out_user_id || ' ' || result from sa_user_add(null, 'root', ?, 1, 0, 0)" << QVector<QVariant>{d} << "0 EXIST";
     QTest::newRow("new user") << "select result from sa_user_add(null, 'bob', ?, null, 0, 0)" << QVector<QVariant>{d} << "SUCCESS";
@@ -724,6 +731,11 @@ void TestProcedures::rights()
 
     QCOMPARE(value("select result from sa_user_right_edt(1, ?, 0)", {roleId}).toString(), QStringLiteral("SUCCESS"));
     QCOMPARE(rows("select res from sys_user_action_check(1, ?)", {actId}), (QList<Row>{Row{0}}));
+    // An edit handed another section keeps the function where it is.
+    QCOMPARE(value("select result from sa_action_edt(?, 1, 'Shown', 'acShow', 'd')", {actId}).toString(),
+             QStringLiteral("UPDATE_OK"));
+    QCOMPARE(rows("select group_id, act_name from tb_system_action where act_id = ?", {actId}),
+             (QList<Row>{Row{group[0][0], QStringLiteral("Shown")}}));
     QCOMPARE(value("select result from sa_role_edt(?, 'Watchers')", {roleId}).toString(), QStringLiteral("UPDATE_OK"));
     QCOMPARE(value("select result from sa_role_edt(999, 'x')").toString(), QStringLiteral("UPDATE_FAIL"));
     QCOMPARE(value("select result from sa_role_del(1)").toString(), QStringLiteral("FAIL")); // root's role
@@ -927,7 +939,10 @@ void TestProcedures::systemModel()
     QCOMPARE(rows("select obj_type_desc, obj_desc from int_get_obj_desc(500, null, null)"),
              (QList<Row>{Row{QStringLiteral("Gate"), QStringLiteral("G1")}}));
     QCOMPARE(rows("select re_id from sys_get_element_status_detail(500)").size(), 2);
-    QCOMPARE(value("select result from mod_removable_element(502, 'Power', 1, 0)").toString(), QStringLiteral("UPDATE_OK"));
+    QCOMPARE(rows("select out_re_id, result from mod_removable_element(502, 'Power', 1, 0)"),
+             (QList<Row>{Row{502, QStringLiteral("SUCCESS")}}));
+    QCOMPARE(rows("select out_re_id, result from mod_removable_element(9999, 'Power', 1, 0)"),
+             (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));
     QVERIFY(value("select re_desc from sys_get_element_status_detail(500) where re_id = 502").toString().endsWith("[Power]"));
 
     QCOMPARE(rows("select out_re_id, result from del_removable_element(9999)"), (QList<Row>{Row{-2, QStringLiteral("NOTFOUND")}}));

@@ -82,7 +82,8 @@ inline int zurvIdCall(ZURVDatabase& db, const QString& sql, const QVariantList& 
         return -1;
     }
     const int id = call.value(idColumn).toInt();
-    // An update of a missing record answers with the id it was given: never a success.
+    // A database of an earlier patch level answers an update of a missing record with the id it
+    // was given: never a success.
     const QString result = call.resultText();
     if (id < refusedBelow || result == QLatin1String("UPDATE_FAIL") || result == QLatin1String("FAIL")) {
         call.refuse(result);

@@ -29,6 +29,7 @@
 #include "geoitem.h"
 #include "flashdrives.h"
 #include "mainwindowjournals.h"
+#include "schemestore.h"
 #include "geoitemtitle.h"
 #include "arrow.h"
 #include <QElapsedTimer>
@@ -75,6 +76,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QGuiApplication>
 #include <QScreen>
@@ -1371,6 +1373,59 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Ошибка при загрузке файла!\n\nФайл: %1\nОшибка: Invalid data").arg(path));
         QCOMPARE(countKinds(), 4);
         QFile::remove(path);
+    }
+
+    // The parts split out of the window speak for it: a site's translation of the window reaches
+    // their texts on screen and in their results.
+    void splitPartsUseTheWindowTranslation_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("clock tool bar") << QStringLiteral("Изменить системное время");
+        QTest::newRow("scheme file") << QStringLiteral("Invalid data");
+        QTest::newRow("journal pages") << QStringLiteral("Итого по типам вызовов:");
+        QTest::newRow("drive menu") << QStringLiteral("Все записи");
+    }
+    void splitPartsUseTheWindowTranslation()
+    {
+        QFETCH(QString, source);
+        struct WindowTranslation : QTranslator
+        {
+            QString source;
+            bool isEmpty() const override { return false; }
+            QString translate(const char* context, const char* text, const char*, int) const override
+            {
+                return QByteArray(context) == "MainWindow" && QString::fromUtf8(text) == source
+                    ? QStringLiteral("[%1]").arg(source)
+                    : QString();
+            }
+        } translation;
+        translation.source = source;
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        const QByteArray part = QTest::currentDataTag();
+        QString shown;
+        if (part == "clock tool bar") {
+            shown = window->clockToolBar()->findChild<QToolButton*>(QStringLiteral("btSetClock"))->toolTip();
+        } else if (part == "scheme file") {
+            QTemporaryDir dir;
+            QFile file(dir.filePath(QStringLiteral("scheme.dat")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("no scheme here");
+            file.close();
+            shown = window->schemeStore()->loadSchemeFile(file.fileName());
+        } else if (part == "journal pages") {
+            window->journals()->pages()->on_StatsQueryChanged();
+            shown = window->findChild<QLabel*>(QStringLiteral("lEventLogTotalCount_Stat"))->text();
+        } else {
+            FlashDrives* drives = window->journals()->flashDrives();
+            drives->parseUSBDevices(QStringLiteral("/dev/sdb1||/media/sdb1\n\n"));
+            QCOMPARE(drives->usbDeviceMenu()->actions().size(), 1);
+            shown = drives->usbDeviceMenu()->actions().at(0)->menu()->actions().value(0)->text();
+        }
+        QCoreApplication::removeTranslator(&translation);
+        QCOMPARE(shown, QStringLiteral("[%1]").arg(source));
+        window->setCloseWithoutConfirmation(true);
     }
 
     // The view's own zoom moves the scale controls: truncated percent, the entry of its tens,

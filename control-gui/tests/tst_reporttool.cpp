@@ -20,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -316,6 +317,21 @@ void TestReportTool::csvNothingToExport()
     QVERIFY(QDir(m_medium).entryList(QDir::Files).isEmpty());
     QVERIFY(QDir(tmpDir).entryList(QDir::Files).isEmpty());
     tool.exportCsv(nullptr); // nothing at all
+    // The title follows a translation loaded after start-up, in the window's own context.
+    struct TitleTranslation : QTranslator
+    {
+        bool isEmpty() const override { return false; }
+        QString translate(const char* context, const char* text, const char*, int) const override
+        {
+            return QByteArray(context) == "ReportTool" && QString::fromUtf8(text) == QStringLiteral("Экспорт")
+                ? QStringLiteral("Export")
+                : QString();
+        }
+    } translation;
+    QVERIFY(QCoreApplication::installTranslator(&translation));
+    tool.exportCsv(m_action.get());
+    QCoreApplication::removeTranslator(&translation);
+    QCOMPARE(driver.seen.value(1), QStringLiteral("Export: Нет данных для экспорта. Измените условия фильтров."));
 }
 
 void TestReportTool::rawPrintFallback()

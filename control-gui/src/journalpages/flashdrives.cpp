@@ -2,6 +2,7 @@
 
 #include "controlsettings.h"
 #include "journaloutputbuttons.h"
+#include "mainwindowtr.h"
 #include "scriptrunner.h"
 
 #include <QDir>
@@ -110,14 +111,18 @@ void FlashDrives::flashmounter_scriptFinished(int exitCode, QProcess::ExitStatus
     const bool failed = exitCode != 0 || exitStatus != QProcess::NormalExit;
     QString title, text, code;
     if (args.contains(QStringLiteral("mount"))) {
-        title = tr("Подключение накопителя");
-        text = failed ? tr("Ошибка подключения накопителя, код %1, статус %2").arg(exitCode).arg(int(exitStatus))
-                      : tr("Накопитель успешно подключен.");
+        title = mainWindowTr("Подключение накопителя");
+        text = failed ? mainWindowTr("Ошибка подключения накопителя, код %1, статус %2")
+                            .arg(exitCode)
+                            .arg(int(exitStatus))
+                      : mainWindowTr("Накопитель успешно подключен.");
         code = QStringLiteral("325");
     } else if (args.contains(QStringLiteral("unmount"))) {
-        title = tr("Безопасное отключение накопителя");
-        text = failed ? tr("Ошибка отключения накопителя, код %1, статус %2").arg(exitCode).arg(int(exitStatus))
-                      : tr("Накопитель успешно отключен.");
+        title = mainWindowTr("Безопасное отключение накопителя");
+        text = failed ? mainWindowTr("Ошибка отключения накопителя, код %1, статус %2")
+                            .arg(exitCode)
+                            .arg(int(exitStatus))
+                      : mainWindowTr("Накопитель успешно отключен.");
         code = QStringLiteral("326");
     } else {
         return;
@@ -154,15 +159,17 @@ void FlashDrives::parseUSBDevices(const QString& devicelist)
         QMenu* sub = m_menu->addMenu(QIcon(QStringLiteral(":/images/usbdrive.png")), name);
         sub->menuAction()->setStatusTip(device);
         if (!mountPoint.isEmpty()) {
-            auto* all = new QAction(QIcon(QStringLiteral(":/images/table_select_all.png")), tr("Все записи"), m_menu);
+            auto* all =
+                new QAction(QIcon(QStringLiteral(":/images/table_select_all.png")), mainWindowTr("Все записи"), m_menu);
             all->setData(mountPoint);
             all->setProperty("devlabel", name);
-            auto* selected =
-                new QAction(QIcon(QStringLiteral(":/images/table_select_row.png")), tr("Выделенные записи"), m_menu);
+            auto* selected = new QAction(QIcon(QStringLiteral(":/images/table_select_row.png")),
+                                         mainWindowTr("Выделенные записи"), m_menu);
             selected->setData(mountPoint);
             selected->setProperty("devlabel", name);
             selected->setProperty("selected_only", true);
-            auto* eject = new QAction(QIcon(QStringLiteral(":/images/media-eject.png")), tr("Отключить накопитель"), m_menu);
+            auto* eject = new QAction(QIcon(QStringLiteral(":/images/media-eject.png")),
+                                      mainWindowTr("Отключить накопитель"), m_menu);
             eject->setData(device);
             for (QAction* a : {all, selected})
                 connect(a, &QAction::triggered, this, [this, a] { emit exportRequested(a); });
@@ -172,7 +179,8 @@ void FlashDrives::parseUSBDevices(const QString& devicelist)
             sub->addSeparator();
             sub->addAction(eject);
         } else {
-            auto* mount = new QAction(QIcon(QStringLiteral(":/images/media-mount.png")), tr("Подключить накопитель"), m_menu);
+            auto* mount = new QAction(QIcon(QStringLiteral(":/images/media-mount.png")),
+                                      mainWindowTr("Подключить накопитель"), m_menu);
             mount->setData(device);
             connect(mount, &QAction::triggered, this, [this, device] { runFlashMounter(QStringLiteral("mount"), device); });
             sub->addAction(mount);
@@ -194,18 +202,18 @@ void FlashDrives::usbDeviceMenuEjectSelected()
 
 void FlashDrives::usbDeviceAdded(const QString& dev)
 {
-    emit eventLogLine(tr("Подключено USB устройство %1").arg(dev), 4);
+    emit eventLogLine(mainWindowTr("Подключено USB устройство %1").arg(dev), 4);
     m_refreshTimer->start(2000);
 }
 
 void FlashDrives::usbDeviceRemoved(const QString& dev)
 {
-    emit eventLogLine(tr("Отключено USB устройство %1").arg(dev), 4);
+    emit eventLogLine(mainWindowTr("Отключено USB устройство %1").arg(dev), 4);
     m_refreshTimer->start(2000);
 }
 
 void FlashDrives::usbDeviceChanged(const QString& dev)
 {
-    emit eventLogLine(tr("Изменено USB устройство %1").arg(dev), 4);
+    emit eventLogLine(mainWindowTr("Изменено USB устройство %1").arg(dev), 4);
     m_refreshTimer->start(1000);
 }

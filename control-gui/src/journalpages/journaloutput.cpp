@@ -7,6 +7,7 @@
 #include "flashdrives.h"
 #include "journaloutputbuttons.h"
 #include "journalpages.h"
+#include "mainwindowtr.h"
 #include "reporttool.h"
 #include "statisticssqlquerymodel.h"
 #include "textformat.h"
@@ -32,15 +33,9 @@
 
 namespace {
 
-// The journal output speaks for the main window: its texts are translated in that context.
-QString mainTr(const char* text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
-
 QString exportTitle()
 {
-    return mainTr("Экспорт журнала");
+    return mainWindowTr("Экспорт журнала");
 }
 
 QString filterLine(const QLabel* label, const CheckComboBox* box)
@@ -113,10 +108,10 @@ void JournalOutput::setupPrintMenu(const QString& printerName)
     if (!m_printMenu) {
         m_printMenu = new QMenu(m_window);
         auto* selected = new QAction(QIcon(QStringLiteral(":/images/table_select_row.png")),
-                                     QCoreApplication::translate("MainWindow", "Выделенные записи"), m_printMenu);
+                                     mainWindowTr("Выделенные записи"), m_printMenu);
         selected->setProperty("selected_only", true);
         auto* all = new QAction(QIcon(QStringLiteral(":/images/table_select_all.png")),
-                                QCoreApplication::translate("MainWindow", "Все записи"), m_printMenu);
+                                mainWindowTr("Все записи"), m_printMenu);
         for (QAction* a : {selected, all}) {
             connect(a, &QAction::triggered, this, &JournalOutput::printMenuItemSelected);
             m_printMenu->addAction(a);
@@ -221,9 +216,9 @@ QString JournalOutput::descriptionLines() const
     } else if (page == f->statistics.page && m_pages->statisticsModel) {
         text += filterLine(f->lEventFilterSeverity_2, f->cbEventFilterSeverity_Statistics);
         const StatisticsSqlQueryModel* s = m_pages->statisticsModel;
-        text += QStringLiteral("%1: %2;\n").arg(mainTr("Типы устройств"), idList(s->elementTypeList));
-        text += QStringLiteral("%1: %2;\n").arg(mainTr("Системные объекты"), idList(s->elementList));
-        text += QStringLiteral("%1: %2;\n").arg(mainTr("Элементы замены"), idList(s->moduleList));
+        text += QStringLiteral("%1: %2;\n").arg(mainWindowTr("Типы устройств"), idList(s->elementTypeList));
+        text += QStringLiteral("%1: %2;\n").arg(mainWindowTr("Системные объекты"), idList(s->elementList));
+        text += QStringLiteral("%1: %2;\n").arg(mainWindowTr("Элементы замены"), idList(s->moduleList));
     }
     return text;
 }
@@ -279,16 +274,16 @@ QString JournalOutput::writeCsvFile(bool selectedOnly, QString& defaultName, QSt
         defaultName += filtered->rangeFrom().toString(stamp) + QLatin1Char('-') + filtered->rangeTo().toString(stamp);
     const QString path = makeWritableTempFile(tmpDir + QStringLiteral("/%1_XXXXXX.csv").arg(defaultName), errorText);
     if (path.isEmpty()) {
-        errorText = mainTr("Ошибка при создании временного файла. %1").arg(errorText);
+        errorText = mainWindowTr("Ошибка при создании временного файла. %1").arg(errorText);
         return QString();
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        errorText = mainTr("Ошибка при создании временного файла. %1").arg(file.errorString());
+        errorText = mainWindowTr("Ошибка при создании временного файла. %1").arg(file.errorString());
         return QString();
     }
     auto fail = [&] {
-        errorText = mainTr("Ошибка при записи во временный файл. %1").arg(file.errorString());
+        errorText = mainWindowTr("Ошибка при записи во временный файл. %1").arg(file.errorString());
         file.remove();
         return QString();
     };
@@ -312,7 +307,7 @@ QString JournalOutput::writeCsvFile(bool selectedOnly, QString& defaultName, QSt
         file.remove();
         return QString();
     }
-    text += mainTr("Всего записей: %1").arg(written) + QLatin1Char('\n');
+    text += mainWindowTr("Всего записей: %1").arg(written) + QLatin1Char('\n');
     if (allRows)
         text += countersBlock();
     text += QLatin1Char('\n') + descriptionLines();
@@ -329,7 +324,7 @@ QString JournalOutput::copyToDrive(const QString& tempFile, const QString& mount
     // The typed name stays a file name on the chosen drive: no path of its own (refused, where a
     // path would let the copy land anywhere the program may write).
     if (!ReportTool::isPlainFileName(name) || name.contains(QLatin1String("..")))
-        return mainTr("Недопустимое имя файла: %1").arg(name);
+        return mainWindowTr("Недопустимое имя файла: %1").arg(name);
     QString dir = mountPoint;
     if (dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
@@ -339,7 +334,8 @@ QString JournalOutput::copyToDrive(const QString& tempFile, const QString& mount
     QFile source(tempFile);
     if (!source.copy(target))
         // The cause goes into the message, where an empty one would leave the user guessing.
-        return mainTr("Ошибка при копировании временного файла на сменный носитель. %1").arg(source.errorString());
+        return mainWindowTr("Ошибка при копировании временного файла на сменный носитель. %1")
+            .arg(source.errorString());
     *shownPath = QDir::toNativeSeparators(FlashDrives::shownPath(target, mountPoint, deviceLabel));
     return QString();
 }
@@ -363,18 +359,19 @@ void JournalOutput::usbDeviceMenuItemSelected(QAction* action)
     const QString temp = writeCsvFile(selectedOnly, name, error, &noData);
     if (temp.isEmpty()) {
         if (noData)
-            QMessageBox::information(m_window, exportTitle(), mainTr("Нет данных для экспорта. Измените условия фильтров."));
+            QMessageBox::information(m_window, exportTitle(),
+                                     mainWindowTr("Нет данных для экспорта. Измените условия фильтров."));
         else if (!error.isEmpty())
             QMessageBox::critical(m_window, exportTitle(), error);
         return;
     }
     QInputDialog input(m_window);
     input.setWindowTitle(exportTitle());
-    input.setLabelText(mainTr("Задайте имя файла для экспорта.\nЕсли поле оставить пустым, имя будет сформировано "
-                          "автоматически."));
+    input.setLabelText(mainWindowTr("Задайте имя файла для экспорта.\nЕсли поле оставить пустым, имя будет "
+                                    "сформировано автоматически."));
     input.setTextValue(name);
-    input.setOkButtonText(mainTr("OK"));
-    input.setCancelButtonText(mainTr("Отмена"));
+    input.setOkButtonText(mainWindowTr("OK"));
+    input.setCancelButtonText(mainWindowTr("Отмена"));
     input.resize(700, input.sizeHint().height());
     if (input.exec() != QDialog::Accepted) {
         QFile::remove(temp);
@@ -387,7 +384,7 @@ void JournalOutput::usbDeviceMenuItemSelected(QAction* action)
                                         label.isValid() ? label.toString() : QStringLiteral("<DUMMY>"));
     QFile::remove(temp);
     if (failure.isEmpty())
-        QMessageBox::information(m_window, exportTitle(), mainTr("Файл создан успешно.\n%1").arg(shown));
+        QMessageBox::information(m_window, exportTitle(), mainWindowTr("Файл создан успешно.\n%1").arg(shown));
     else
         QMessageBox::critical(m_window, exportTitle(), failure);
 }

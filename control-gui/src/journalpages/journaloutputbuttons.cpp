@@ -1,5 +1,7 @@
 #include "journaloutputbuttons.h"
 
+#include "mainwindowtr.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
@@ -20,9 +22,9 @@ void mark(QWidget* window, const char* property, bool missing)
         notice->setProperty(property, missing);
         QStringList parts;
         if (notice->property(PrinterProperty).toBool())
-            parts << QCoreApplication::translate("MainWindow", "Печать недоступна: принтер не задан");
+            parts << mainWindowTr("Печать недоступна: принтер не задан");
         if (notice->property(DriveProperty).toBool())
-            parts << QCoreApplication::translate("MainWindow", "Экспорт недоступен: накопитель не подключён");
+            parts << mainWindowTr("Экспорт недоступен: накопитель не подключён");
         notice->setText(parts.join(QStringLiteral("; ")));
         notice->setVisible(!parts.isEmpty());
     }

@@ -8,6 +8,7 @@
 #include "journalrowdelegates.h"
 #include "loginssqlquerymodel.h"
 #include "mainwindowform.h"
+#include "mainwindowtr.h"
 #include "opssqlquerymodel.h"
 #include "statisticscene.h"
 #include "statistichistogram.h"
@@ -65,7 +66,7 @@ QVector<int> callTypeFlags(int type)
 void fillSeverityItems(CheckComboBox* combo)
 {
     for (const auto& item : SeverityItems)
-        combo->addCheckItem(QCoreApplication::translate("MainWindow", item.text),
+        combo->addCheckItem(mainWindowTr(item.text),
                             Qt::ItemIsUserCheckable | Qt::ItemIsEnabled, Qt::Unchecked, item.value,
                             QIcon(QStringLiteral(":/images/log/%1.png").arg(QLatin1String(item.icon))));
 }
@@ -253,7 +254,7 @@ void JournalPages::beginPageLoad(JournalPageWidgets& w, QAbstractItemModel* mode
         const QModelIndex current = w.table->selectionModel()->currentIndex();
         m_loading.insert(model, {current.row(), current.column(), current.isValid()});
     }
-    w.totalLabel->setText(tr("Загрузка..."));
+    w.totalLabel->setText(mainWindowTr("Загрузка..."));
     w.table->viewport()->setCursor(Qt::BusyCursor);
 }
 
@@ -438,7 +439,7 @@ QString JournalPages::statisticsDescription(const QModelIndex& index) const
 void JournalPages::on_EventLogQueryChanged()
 {
     if (eventLogModel)
-        m_form.log.totalLabel->setText(tr("Всего событий: %1").arg(eventLogModel->rowCount()));
+        m_form.log.totalLabel->setText(mainWindowTr("Всего событий: %1").arg(eventLogModel->rowCount()));
 }
 
 // ---- failure statistics ----
@@ -557,7 +558,7 @@ void JournalPages::tableEventLog_Statistics_currentRowChanged(const QModelIndex&
 void JournalPages::on_StatisticsQueryChanged()
 {
     if (statisticsModel)
-        m_form.statistics.totalLabel->setText(tr("Всего событий: %1").arg(statisticsModel->rowCount()));
+        m_form.statistics.totalLabel->setText(mainWindowTr("Всего событий: %1").arg(statisticsModel->rowCount()));
 }
 
 // ---- call statistics and operator actions ----
@@ -595,7 +596,8 @@ void JournalPages::fillTerminalEventFilter()
     JournalPageWidgets& w = m_form.stat;
     setDefaultDates(w, HoursBack, HoursAhead);
     for (int i = 0; i < 5; ++i)
-        m_form.cbEventFilterSeverity_Stat->addCheckItem(tr(CallTypes[i]), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled,
+        m_form.cbEventFilterSeverity_Stat->addCheckItem(mainWindowTr(CallTypes[i]),
+                                                        Qt::ItemIsUserCheckable | Qt::ItemIsEnabled,
                                                         Qt::Unchecked, i);
     statsModel = new StatsSqlQueryModel(m_db, QString(), QFontMetrics(w.table->font()), false, this);
     statsModel->setLoader(m_loader);
@@ -683,14 +685,15 @@ void JournalPages::on_btEventLogCleanup_Stat_clicked()
     m_form.stat.refresh->animateClick(100);
     if (!error.isEmpty())
         QMessageBox::critical(m_window, m_window->windowTitle(),
-                              tr("При очистке статистики произошла ошибка:\n%1").arg(error), QMessageBox::Ok);
+                              mainWindowTr("При очистке статистики произошла ошибка:\n%1").arg(error), QMessageBox::Ok);
     else
-        QMessageBox::information(m_window, m_window->windowTitle(), tr("Статистика успешно очищена."), QMessageBox::Ok);
+        QMessageBox::information(m_window, m_window->windowTitle(), mainWindowTr("Статистика успешно очищена."),
+                                 QMessageBox::Ok);
 }
 
 void JournalPages::on_StatsQueryChanged()
 {
-    m_form.stat.totalLabel->setText(tr("Итого по типам вызовов:"));
+    m_form.stat.totalLabel->setText(mainWindowTr("Итого по типам вызовов:"));
 }
 
 QVector<int> JournalPages::callKinds(const QVector<int>& checkedTypes)
@@ -861,7 +864,7 @@ void JournalPages::opsLoaded()
 void JournalPages::on_OpsQueryChanged()
 {
     if (opsModel)
-        m_form.actions.totalLabel->setText(tr("Всего событий: %1").arg(opsModel->rowCount()));
+        m_form.actions.totalLabel->setText(mainWindowTr("Всего событий: %1").arg(opsModel->rowCount()));
 }
 
 // The calls of the terminals and the period last applied to the operator actions, every kind.
@@ -929,7 +932,7 @@ void JournalPages::on_btEventLogRefresh_Logins_clicked()
 void JournalPages::on_LoginsQueryChanged()
 {
     if (loginsModel)
-        m_form.logins.totalLabel->setText(tr("Всего событий: %1").arg(loginsModel->rowCount()));
+        m_form.logins.totalLabel->setText(mainWindowTr("Всего событий: %1").arg(loginsModel->rowCount()));
 }
 
 // ---- alarm notification ----
@@ -991,5 +994,5 @@ void JournalPages::tableEventLog_Alarms_CurrentRowChanged(const QModelIndex& cur
 void JournalPages::on_AlarmsQueryChanged()
 {
     if (alarmsModel)
-        m_form.sao.totalLabel->setText(tr("Всего событий: %1").arg(alarmsModel->rowCount()));
+        m_form.sao.totalLabel->setText(mainWindowTr("Всего событий: %1").arg(alarmsModel->rowCount()));
 }

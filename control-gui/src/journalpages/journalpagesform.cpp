@@ -5,6 +5,7 @@
 #include "checkcombobox.h"
 #include "journalrowdelegates.h"
 #include "mainwindowform.h"
+#include "mainwindowtr.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -31,7 +32,7 @@ namespace {
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("MainWindow", text);
+    return mainWindowTr(text);
 }
 
 QString name(const char* base, const char* suffix)

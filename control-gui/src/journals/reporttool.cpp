@@ -38,11 +38,15 @@
 
 namespace {
 
-const QString ExportTitle = QObject::tr("Экспорт");
+// Asked for at each use: a title translated at start-up would miss the translation loaded later.
+QString exportTitle()
+{
+    return ReportTool::tr("Экспорт");
+}
 
 void message(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, ExportTitle, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, exportTitle(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -492,7 +496,7 @@ void ReportTool::exportCsv(QAction* action)
     temp.close();
 
     QInputDialog input(this);
-    input.setWindowTitle(ExportTitle);
+    input.setWindowTitle(exportTitle());
     input.setLabelText(tr("Задайте имя файла для экспорта.\nЕсли поле оставить пустым, имя будет сформировано "
                           "автоматически."));
     input.setTextValue(name);

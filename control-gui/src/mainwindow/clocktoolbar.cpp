@@ -1,6 +1,7 @@
 #include "clocktoolbar.h"
 
 #include "appstate.h"
+#include "mainwindowtr.h"
 #include "textformat.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@ ClockToolBar::ClockToolBar(QWidget* parent)
     , m_source([] { return QDateTime::currentDateTimeUtc(); })
 {
     setObjectName(QStringLiteral("clockToolBar"));
-    setWindowTitle(tr("Часы"));
+    setWindowTitle(mainWindowTr("Часы"));
     lClockTime->setText(QStringLiteral("..."));
     lClockDate->setText(QStringLiteral("..."));
     lClockDate->setObjectName(QStringLiteral("lClockDate"));
@@ -29,19 +30,17 @@ ClockToolBar::ClockToolBar(QWidget* parent)
     btUTCClock->setAutoRaise(true);
     btUTCClock->setToolButtonStyle(Qt::ToolButtonIconOnly);
     // The legend of the button's two pictures.
-    btUTCClock->setToolTip(htmlTableOpen()
-                           + htmlTableRow({QStringLiteral("<img src=':/images/utc2_off.png'>"), tr("локальное время")},
-                                          2, true, 0)
-                           + htmlTableRow({QStringLiteral("<img src=':/images/utc2_on.png'>"), tr("время UTC")}, 2,
-                                          true, 0)
-                           + htmlTableClose());
+    const QString offPicture = QStringLiteral("<img src=':/images/utc2_off.png'>");
+    const QString onPicture = QStringLiteral("<img src=':/images/utc2_on.png'>");
+    btUTCClock->setToolTip(htmlTableOpen() + htmlTableRow({offPicture, mainWindowTr("локальное время")}, 2, true, 0)
+                           + htmlTableRow({onPicture, mainWindowTr("время UTC")}, 2, true, 0) + htmlTableClose());
     btSetClock->setObjectName(QStringLiteral("btSetClock"));
     btSetClock->setAutoRaise(true);
     btSetClock->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btSetClock->setIcon(QIcon(QStringLiteral(":/images/config.png")));
     // Shown while the picture is missing.
-    btSetClock->setText(tr("Время..."));
-    btSetClock->setToolTip(tr("Изменить системное время"));
+    btSetClock->setText(mainWindowTr("Время..."));
+    btSetClock->setToolTip(mainWindowTr("Изменить системное время"));
     addWidget(lClockTime);
     addSeparator();
     addWidget(lClockDate);

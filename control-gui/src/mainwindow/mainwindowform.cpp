@@ -1,5 +1,7 @@
 #include "mainwindowform.h"
 
+#include "mainwindowtr.h"
+
 #include <QAction>
 #include <QFile>
 #include <QCoreApplication>
@@ -26,7 +28,7 @@ namespace {
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("MainWindow", text);
+    return mainWindowTr(text);
 }
 
 QAction* action(QMainWindow* window, const char* name, const char* icon, bool checkable = false)

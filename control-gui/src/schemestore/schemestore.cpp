@@ -8,6 +8,7 @@
 #include "diagramtextitem.h"
 #include "geoitem.h"
 #include "geoitemtitle.h"
+#include "mainwindowtr.h"
 #include "schemedatastream.h"
 #include "zurvdatabase.h"
 #include "zurvrecords_terminaldata.h"
@@ -767,7 +768,7 @@ QString SchemeStore::loadSchemeFile(const QString& path)
     file.close();
     SchemeDataStream in(&data, QIODevice::ReadOnly);
     if (in.schemeVersion() == 0)
-        return tr("Invalid data");
+        return mainWindowTr("Invalid data");
     QList<QGraphicsItem*> items;
     in.readSchemeItems(items);
     for (QGraphicsItem* item : items)
@@ -823,7 +824,7 @@ bool SchemeStore::refreshSchemeItemFromDb(DiagramItem* item)
         if (!item->notInDatabase) {
             item->notInDatabase = true;
             item->update();
-            event(OnePass(tr("В БД не обнаружена информация об объекте '%1' (системный идентификатор %2)!"),
+            event(OnePass(mainWindowTr("В БД не обнаружена информация об объекте '%1' (системный идентификатор %2)!"),
                           item->title().simplified(), host),
                   0);
         }
@@ -940,7 +941,7 @@ int SchemeStore::addMissingElements(const QRectF& sceneRect)
     for (const Row& row : rows) {
         if (findDiagramItem(row.host))
             continue;
-        event(OnePass(tr("На схеме не обнаружен объект '%1' (идентификатор %2, адрес '%3')! Добавлен."),
+        event(OnePass(mainWindowTr("На схеме не обнаружен объект '%1' (идентификатор %2, адрес '%3')! Добавлен."),
                       row.desc.simplified(), row.host, row.address),
               1);
         DiagramItem* item = m_scene->createDiagramItem(row.type, row.desc.simplified(), row.host, row.address);
