@@ -145,7 +145,14 @@ BEGIN
     OUT_ACT_ID = ACT_ID;
     UPDATE TB_SYSTEM_ACTION A SET A.ACT_NAME = :ACT_NAME, A.ACT_ALIAS = :ACT_ALIAS, A.ACT_DESCR = :ACT_DESCR
       WHERE A.ACT_ID = :ACT_ID;
-    IF (ROW_COUNT > 0) THEN RESULT = 'UPDATE_OK'; ELSE RESULT = 'UPDATE_FAIL';
+    IF (ROW_COUNT > 0) THEN
+      RESULT = 'UPDATE_OK';
+    ELSE
+    BEGIN
+      /* A missing row is no saved row: -1, as for the other edits. */
+      OUT_ACT_ID = -1;
+      RESULT = 'UPDATE_FAIL';
+    END
   END
   SUSPEND;
 END^
