@@ -212,7 +212,9 @@ void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool from
         now.setTime(QTime(now.time().hour(), now.time().minute()));
     const QString file = backupDirectory() + QStringLiteral("/reze") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
         + QStringLiteral(".fbk");
-    // Refused before the tool runs: a backup cut by a full disk is no backup.
+    // Refused before the tool runs: a backup cut by a full disk is no backup. Told as a tool that
+    // fails to start is told, with the backup's name (status 1), not with the empty text of a
+    // request that is not taken: the control GUI shows which backup, a scheduled one too, failed.
     const QString space = backupSpaceProblem();
     if (!space.isEmpty()) {
         doLogMsg(0, QStringLiteral("Start database backup to file [%1] - FAIL: %2").arg(fileNameOf(file), space));

@@ -190,7 +190,12 @@ void CMainThreadProcessor::StartP3()
         trap.oid = message.trapOid;
         for (const SnmpTrapVariable& v : message.variables)
             trap.vars.append(SNMPVariable{v.oid, v.type, v.value});
-        SnmpTrapSender::Send(trap, receiver, community, [this](const QString& line) { LogMSG(2, line); });
+        // A status trap that goes out is not logged. One that does not go (no route, a refused
+        // receiver) would go unseen by both the receiver and the collector's operators: one line
+        // then, with the sender's steps.
+        QStringList steps;
+        if (!SnmpTrapSender::Send(trap, receiver, community, [&steps](const QString& line) { steps << line; }))
+            LogMSG(0, QStringLiteral("Status trap to [%1] - FAIL: %2").arg(receiver, steps.join(QStringLiteral("; "))));
     });
     const bool ok = m_p3->Start(m_settings.p3Port, m_settings.trapACLs, m_settings.trapCommunity);
     LogMSG(0, QStringLiteral("P3 SERVER ON PORT <%1> - %2")

@@ -76,6 +76,57 @@ bool NestsDeeperThan(const QByteArray& bytes, int limit)
     return walk.tooDeep();
 }
 
+// Blank as the tree builder takes it when it drops text: every space character, a no-break
+// space and a control character among them, not only those XML counts.
+bool Blank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// Drops the blank text between child elements, as the tree builder drops all blank text; a
+// leaf's blanks stay. One walk in document order, without recursion.
+void DropLayout(QDomDocument& document)
+{
+    QDomNode node = document.documentElement();
+    while (!node.isNull()) {
+        if (node.isElement()) {
+            bool hasElements = false;
+            for (QDomNode c = node.firstChild(); !c.isNull() && !hasElements; c = c.nextSibling())
+                hasElements = c.isElement();
+            if (hasElements) {
+                for (QDomNode c = node.firstChild(); !c.isNull();) {
+                    const QDomNode next = c.nextSibling();
+                    if (c.isText() && !c.isCDATASection() && Blank(c.nodeValue()))
+                        node.removeChild(c);
+                    c = next;
+                }
+            }
+        }
+        if (!node.firstChild().isNull()) {
+            node = node.firstChild();
+            continue;
+        }
+        while (!node.isNull() && node.nextSibling().isNull())
+            node = node.parentNode();
+        if (!node.isNull())
+            node = node.nextSibling();
+    }
+}
+
+// As QDomDocument::setContent(bytes, false) reads, with the reader told to report blank text.
+bool SetContentWithBlanks(const QByteArray& bytes, QDomDocument& document, QString* message, int* line)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlInputSource source(&buffer);
+    QXmlSimpleReader reader;
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
+    return document.setContent(&source, &reader, message, line);
+}
+
 } // namespace
 
 int Depth(const QByteArray& bytes, int limit)
@@ -108,7 +159,7 @@ QString Refusal(const QByteArray& bytes, int limit)
     return TooDeep(limit);
 }
 
-Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reason, int limit)
+Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reason, int limit, LeafBlanks blanks)
 {
     if (NestsDeeperThan(bytes, limit)) {
         document = QDomDocument();
@@ -118,7 +169,11 @@ Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reas
     }
     QString message;
     int line = 0;
-    if (!document.setContent(bytes, false, &message, &line)) {
+    const bool read = blanks == LeafBlanks::Kept ? SetContentWithBlanks(bytes, document, &message, &line)
+                                                 : document.setContent(bytes, false, &message, &line);
+    if (blanks == LeafBlanks::Kept)
+        DropLayout(document);
+    if (!read) {
         if (reason)
             *reason = OnePass(QStringLiteral("%1 (line %2)"), message, line);
         return Read::NotWellFormed;

@@ -27,10 +27,17 @@ QString Refusal(const QByteArray& bytes, int limit = MaxDepth);
 
 enum class Read { Ok, TooDeep, NotWellFormed };
 
+// The text of a leaf (an element without child elements) that is blanks alone: its value
+// (Kept), or nothing (Dropped, as QDomDocument drops it). The blanks between child elements are
+// the file's layout and are dropped either way.
+enum class LeafBlanks { Kept, Dropped };
+
 // The tree of bytes as QDomDocument::setContent(bytes, false) builds it (no namespace
-// processing), once its own parser has walked them no deeper than limit. TooDeep: nothing is
+// processing; a leaf's blanks as blanks says), once its own parser has walked them no deeper
+// than limit. TooDeep: nothing is
 // built and reason says "elements nested more than <limit> deep"; NotWellFormed: the document
 // holds what the parser built before its fault and reason the parser's message and line.
-Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reason = nullptr, int limit = MaxDepth);
+Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reason = nullptr, int limit = MaxDepth,
+                  LeafBlanks blanks = LeafBlanks::Kept);
 
 } // namespace XmlNesting

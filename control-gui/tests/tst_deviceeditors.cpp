@@ -1082,6 +1082,10 @@ private slots:
         QCOMPARE(first.radio_freq_no, QStringLiteral("118.100"));
         // The empty-type connection nested inside an element, then the inner connection of a connection.
         QCOMPARE(holder.radios.at(1).id, QStringLiteral("2"));
+        // Blanks alone are a value as well; the layout between the elements is none.
+        QCOMPARE(holder.radios.at(1).name, QStringLiteral("   "));
+        QCOMPARE(holder.radios.at(1).radio_tx_port, QStringLiteral(" "));
+        QCOMPARE(holder.radios.at(1).type, QStringLiteral("FM"));
         QCOMPARE(holder.radios.at(2).id, QString(""));
         QVERIFY(!holder.radios.at(2).id.isNull());
         QCOMPARE(holder.radios.at(3).id, QStringLiteral("5"));
@@ -1198,7 +1202,8 @@ const QByteArray TestPeloRadioList::RadioList =
     "<radio_tx_addr>239.1.1.2</radio_tx_addr><radio_tx_port>5006</radio_tx_port>"
     "<radio_freq_no>118.100</radio_freq_no><radio_freq_chan>3</radio_freq_chan></connection>"
     "<connection><id>9</id><name>no type</name></connection>"
-    "<group><connection><id>2</id><type>FM</type></connection></group>"
+    "<group>\n <connection>\n  <id>2</id>\n  <name>   </name><radio_tx_port> </radio_tx_port>\n  <type>FM</type>\n "
+    "</connection>\n</group>"
     "<connection><type/></connection>"
     "<connection><id>5</id><type>outer</type><connection><id>4</id><type>inner</type></connection></connection>"
     "</radios></router>\n";

@@ -854,6 +854,14 @@ private slots:
             << QStringList{"Один"};
         QTest::newRow("no property") << QByteArray("<ui><widget class=\"QStackedWidget\" name=\"rolestack\"/></ui>")
                                      << QStringList();
+        // The position's form loader reads a description of blanks alone as none; blanks beside a
+        // name are a name.
+        const auto described = [](const QByteArray& text) {
+            return "<ui>\n <widget class=\"QStackedWidget\" name=\"rolestack\">\n  <property name=\"accessibleDescription\">"
+                   "\n   <string>" + text + "</string>\n  </property>\n </widget>\n</ui>\n";
+        };
+        QTest::newRow("description of blanks") << described("   ") << QStringList();
+        QTest::newRow("blanks beside names") << described(" |A| ") << QStringList{" ", "A", " "};
         QTest::newRow("not a form") << QByteArray("<ui><widget") << QStringList();
         // The stack nested far past the bound behind each byte the tree parser reads on past.
         for (const TestSupport::LenientXml& kind : TestSupport::LenientXmlKinds())

@@ -2485,8 +2485,8 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), ui->textEdit_4->toPlainText());
 
-        // Import: an existing pair in red with a replace mark, a new text with a quote, an entry
-        // nested too deep that is not read.
+        // Import: an existing pair in red with a replace mark, a new text with a quote, a text of
+        // blanks alone, an entry nested too deep that is not read.
         editor.file = dir.filePath(QStringLiteral("import.xml"));
         QFile doc(editor.file);
         QVERIFY(doc.open(QIODevice::WriteOnly));
@@ -2495,15 +2495,20 @@ private slots:
                   "<STATUS_TEXT>Replaced</STATUS_TEXT></TB_SNMP_EVENT_LANGUAGE>\n"
                   " <TB_SNMP_EVENT_LANGUAGE><ID_EVENT>90003</ID_EVENT><LANG>ru</LANG>"
                   "<STATUS_TEXT>Вентилятор 'стоп'</STATUS_TEXT></TB_SNMP_EVENT_LANGUAGE>\n"
+                  " <TB_SNMP_EVENT_LANGUAGE>\n  <ID_EVENT>90005</ID_EVENT>\n  <LANG>en</LANG>\n"
+                  "  <STATUS_TEXT>   </STATUS_TEXT>\n </TB_SNMP_EVENT_LANGUAGE>\n"
                   " <x><TB_SNMP_EVENT_LANGUAGE><ID_EVENT>90004</ID_EVENT><LANG>en</LANG></TB_SNMP_EVENT_LANGUAGE></x>\n"
                   "</snmp_event_language>\n");
         doc.close();
         QTest::mouseClick(ui->pushButton_21, Qt::LeftButton);
         QTableWidget* in = ui->tableWidget_12;
-        QCOMPARE(in->rowCount(), 2);
+        QCOMPARE(in->rowCount(), 3);
         const int existing = rowOf(in, 2, "90001");
         const int fresh = rowOf(in, 2, "90003");
-        QVERIFY(existing >= 0 && fresh >= 0);
+        const int blank = rowOf(in, 2, "90005");
+        QVERIFY(existing >= 0 && fresh >= 0 && blank >= 0);
+        QCOMPARE(in->item(blank, 3)->text(), QStringLiteral("en"));
+        QCOMPARE(in->item(blank, 4)->text(), QStringLiteral("   "));
         QCOMPARE(in->item(existing, 2)->background().color(), QColor(255, 92, 92));
         QVERIFY(in->item(existing, 1)->flags() & Qt::ItemIsUserCheckable);
         QVERIFY(!(in->item(fresh, 1)->flags() & Qt::ItemIsUserCheckable));
@@ -2518,6 +2523,7 @@ private slots:
         QCOMPARE(m_boxTexts.value(0), QStringLiteral("Загрузить данные в систему?"));
         QCOMPARE(stored(90001), QStringLiteral("It's up"));
         QCOMPARE(stored(90003), QStringLiteral("Вентилятор 'стоп'"));
+        QCOMPARE(stored(90005), QStringLiteral("   "));
         QVERIFY(ui->progressBar->isHidden());
         QVERIFY(rowOf(out, 1, "90003") >= 0);  // the export list was filled again
         // With replacing.
@@ -2530,7 +2536,7 @@ private slots:
         // A cancelled choice keeps the list; a file that is not XML empties it.
         editor.file.clear();
         QTest::mouseClick(ui->pushButton_21, Qt::LeftButton);
-        QCOMPARE(in->rowCount(), 2);
+        QCOMPARE(in->rowCount(), 3);
         editor.file = dir.filePath(QStringLiteral("broken.xml"));
         QFile broken(editor.file);
         QVERIFY(broken.open(QIODevice::WriteOnly));

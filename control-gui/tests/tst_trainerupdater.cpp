@@ -936,6 +936,23 @@ private slots:
         QCOMPARE(out.count("bearingAddress"), expected.join('|').count("bearingAddress"));
     }
 
+    // A caption or address of blanks alone is the form's own value: the rewrite writes it back
+    // as it was, while the layout is written anew.
+    void rewriteKeepsValuesOfBlanks()
+    {
+        const QByteArray body = widget("ZURVButton", "b", prop("text", "string", "  ") + prop("called", "string", " ") +
+                                                             prop("caller", "string", "sip:1@a"));
+        const QString path = writeForm(QStringLiteral("blanks.ui"), form(body, {{"general", "TM=0"}}));
+        QString error;
+        QVERIFY2(TrainerConfigRewriter::rewriteAutonomousConfig(path, 42, "10.0.0.1", "10.0.0.2", "t", QString(), &error),
+                 qPrintable(error));
+        const QByteArray out = readPlain(path);
+        QVERIFY2(out.contains("<string>  </string>"), out.constData());
+        QVERIFY2(out.contains("<string> </string>"), out.constData());
+        QVERIFY2(out.contains("<string>sip:1@10.0.0.1</string>"), out.constData());
+        QVERIFY2(!out.contains("<string/>"), out.constData());
+    }
+
     // A form that cannot be read or parsed, and one whose write fails, stay as they were.
     void rewriteFailures()
     {

@@ -140,6 +140,12 @@ void TestPanelConfig::sections_data()
     QTest::newRow("xml: absent property is no data") << xmlConfig(prop("lang", "en")) << "indirectchannels"
                                                      << L::NoData << "";
     QTest::newRow("xml: absent general") << xmlConfig(prop("lang", "en")) << "general" << L::NoData << "";
+    // A text of blanks alone is a text in both variants.
+    QTest::newRow("form: text of blanks") << formHead + block("pb", "  ") << "pb" << L::Ok << "  ";
+    QTest::newRow("xml: text of blanks") << xmlConfig("\n " + prop("pb", "  ") + "\n") << "pb" << L::Ok << "  ";
+    QTest::newRow("xml: general value of blanks")
+        << xmlConfig("<general>\n " + prop("TT", " ") + "\n " + prop("TM", "0") + "\n</general>") << "general" << L::Ok
+        << "TT= |TM=0";
     QTest::newRow("xml: not parseable") << QByteArray("<terminal><configuration>") << "lang" << L::NoData << "";
     // "<ui " inside a text after 128 bytes no longer turns an XML configuration into a form.
     QTest::newRow("xml: form tag inside a text")

@@ -596,7 +596,8 @@ void TestStatusCollector::statusTrapToPort162()
     QVERIFY(QFile::copy(QStringLiteral(STATUS_COLLECTOR_BINARY), dir.filePath("status-collector")));
     QFile conf(dir.filePath("status-collector.conf"));
     QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write(QStringLiteral("[MAIN]\nLogLevel=8\nTrapACLs=127.0.0.1\nTrapCommunity=tuxedo\n"
+    // Every log level; the second receiver has no route in the namespace: its trap cannot go.
+    conf.write(QStringLiteral("[MAIN]\nLogLevel=15\nTrapACLs=127.0.0.1,10.255.0.1\nTrapCommunity=tuxedo\n"
                               "[DB]\nServer=\nFile=%1/missing/REZE.FDB\n[TRAP]\nForwardPort=%2\n[P3]\nPort=%3\n")
                    .arg(dir.path())
                    .arg(FreeUdpPort())
@@ -638,6 +639,13 @@ void TestStatusCollector::statusTrapToPort162()
     QVERIFY2(QRegularExpression(QStringLiteral("120312\\.4\\.10[^\\n]*= INTEGER: 1\\b")).match(trapText).hasMatch(),
              qPrintable(trapText));
     QVERIFY2(logText.contains(QStringLiteral("exit=0")), qPrintable(logText));
+    // A trap that goes is not logged; one that cannot go is, once.
+    QVERIFY2(logText.contains(QStringLiteral("P3 SERVER ON PORT")), qPrintable(logText));
+    const QRegularExpression stepLine(QStringLiteral("^[0-9:.]+: (Start trap to|Trap OID|var OID|Trap finished)"),
+                                      QRegularExpression::MultilineOption);
+    QVERIFY2(!stepLine.match(logText).hasMatch(), qPrintable(logText));
+    QCOMPARE(logText.count(QStringLiteral("Status trap to [10.255.0.1] - FAIL: Start trap to 10.255.0.1")), 1);
+    QVERIFY2(!logText.contains(QStringLiteral("Status trap to [127.0.0.1]")), qPrintable(logText));
 }
 
 void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()

@@ -20,6 +20,8 @@ private slots:
     void boundHoldsBehindEveryByteTheTreeParserPassesOver();
     void entitiesWidthAndAttributes_data();
     void entitiesWidthAndAttributes();
+    void leafBlanksAndLayout_data();
+    void leafBlanksAndLayout();
 };
 
 void TestXmlNesting::boundHoldsBehindEveryByteTheTreeParserPassesOver_data()
@@ -108,6 +110,58 @@ void TestXmlNesting::entitiesWidthAndAttributes()
     qInfo("%lld ms: %s", timer.elapsed(), qPrintable(reason));
     QCOMPARE(int(got), read);
     QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestXmlNesting::leafBlanksAndLayout_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("dropped");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r>\n";
+    QTest::newRow("leaf of blanks, layout between elements")
+        << head + "<r>\n <a>  </a>\n\t<b>\t\n</b>\n</r>\n"
+        << "<r><a>  </a><b>\t\n</b></r>" << "<r><a/><b/></r>";
+    QTest::newRow("text with blanks around it, empty leaf")
+        << QByteArray("<r> <a> x </a><b></b> </r>") << "<r><a> x </a><b/></r>" << "<r><a> x </a><b/></r>";
+    // Mixed content keeps its words; only the blanks between elements go.
+    QTest::newRow("mixed content") << QByteArray("<r>one <a/> <b> </b> two</r>") << "<r>one <a/><b> </b> two</r>"
+                                   << "<r>one <a/><b/> two</r>";
+    // Layout is what the tree builder takes for blanks (a no-break space too); a CDATA section
+    // is never layout.
+    QTest::newRow("no-break space, CDATA") << QByteArray("<r>\xc2\xa0<a/><![CDATA[ ]]><b>\xc2\xa0</b></r>")
+                                           << QString::fromUtf8("<r><a/><![CDATA[ ]]><b>\xc2\xa0</b></r>")
+                                           << QString::fromUtf8("<r><a/><![CDATA[ ]]><b/></r>");
+    QTest::newRow("Cyrillic leaf, comment after the root")
+        << QByteArray("<r>\n <a>\xd0\xa0 </a>\n <b>   </b>\n</r>\n<!-- tail -->\n")
+        << QString::fromUtf8("<r><a>\xd0\xa0 </a><b>   </b></r><!-- tail -->")
+        << QString::fromUtf8("<r><a>\xd0\xa0 </a><b/></r><!-- tail -->");
+}
+
+// A leaf's value of blanks alone is a value where the reader's user keeps it; the blanks between
+// elements are the file's layout for every user.
+void TestXmlNesting::leafBlanksAndLayout()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, kept);
+    QFETCH(QString, dropped);
+    const auto read = [&document](XmlNesting::LeafBlanks blanks) {
+        QDomDocument tree;
+        QString reason = QStringLiteral("stale");
+        if (XmlNesting::ReadDocument(document, tree, &reason, XmlNesting::MaxDepth, blanks) != XmlNesting::Read::Ok)
+            return QStringLiteral("not read: ") + reason;
+        if (!reason.isEmpty())
+            return QStringLiteral("reason left: ") + reason;
+        QString text = tree.toString(-1);
+        // The declaration and the document type are not what this test reads.
+        text.remove(QRegularExpression(QStringLiteral("^(<\\?xml[^>]*>|<!DOCTYPE[^>]*>|\\s)*")));
+        return text.trimmed();
+    };
+    QCOMPARE(read(XmlNesting::LeafBlanks::Kept), kept);
+    QCOMPARE(read(XmlNesting::LeafBlanks::Dropped), dropped);
+    // The default keeps a leaf's blanks.
+    QDomDocument tree;
+    QCOMPARE(XmlNesting::ReadDocument(QByteArray("<r><a> </a></r>"), tree), XmlNesting::Read::Ok);
+    QCOMPARE(tree.documentElement().firstChildElement().text(), QStringLiteral(" "));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestXmlNesting)

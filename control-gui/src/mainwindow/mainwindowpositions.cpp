@@ -46,9 +46,11 @@ QIcon elementTypeIcon(int elementType)
 QStringList MainWindow::rolesFromForm(const QByteArray& form)
 {
     QStringList roles;
-    // The stored form came from outside the control GUI: bounded as the position bounds it.
+    // The stored form came from outside the control GUI: bounded as the position bounds it. The
+    // position's form loader reads a value of blanks alone as empty, and so does this list.
     QDomDocument document;
-    if (XmlNesting::ReadDocument(form, document) != XmlNesting::Read::Ok)
+    if (XmlNesting::ReadDocument(form, document, nullptr, XmlNesting::MaxDepth, XmlNesting::LeafBlanks::Dropped)
+        != XmlNesting::Read::Ok)
         return roles;
     const QDomNodeList widgets = document.elementsByTagName(QStringLiteral("widget"));
     for (int i = 0; i < widgets.size(); ++i) {

@@ -220,9 +220,11 @@ QList<PresenceTuple> COutgoingSubscription::ReducePidf(const QByteArray& body, Q
     // Namespace processing off: the extension elements keep their prefixed names. The tree's own
     // parser walks the body to the depth bound first: the streaming reader above reads a copy
     // rewritten for it, and a bound that rests on two parsers agreeing bounds only what they
-    // agree on.
+    // agree on. A presence value of blanks alone (a contact, a status) names nothing and reads as
+    // empty: such a tuple is skipped as one without contact.
     QString unread;
-    if (XmlNesting::ReadDocument(body, doc, &unread, MaxPidfDepth) != XmlNesting::Read::Ok) {
+    if (XmlNesting::ReadDocument(body, doc, &unread, MaxPidfDepth, XmlNesting::LeafBlanks::Dropped)
+        != XmlNesting::Read::Ok) {
         if (refusal && unread.startsWith(QLatin1String("elements nested")))
             *refusal = unread;
         return tuples;

@@ -309,6 +309,10 @@ void TestSipServices::pidfReductions_data()
         << Pidf(Tuple("a", "<basic>open</basic>", "", "") + Tuple("b", "<basic>open</basic>", "sip:300@127.0.0.1",
                                                                     "<note>operator:started</note>"))
         << QStringList{"sip:300@127.0.0.1|open|UNKNOWN|b|||1"};
+    // A value of blanks alone names nothing: a contact of blanks is none, a basic of blanks empty.
+    QTest::newRow("values of blanks alone")
+        << Pidf(Tuple("a", "<basic>open</basic>", "  ") + Tuple("b", "<basic> </basic>"))
+        << QStringList{"sip:200@127.0.0.1||UNKNOWN|b|||0"};
     QTest::newRow("not xml") << QByteArray("open") << QStringList{};
 }
 
