@@ -375,6 +375,9 @@ public:
     // Whether switching the incoming-call mute on while calls ring only takes their ring signals
     // off the devices (conference console), instead of muting each ringing call for good.
     virtual bool incomingMuteSilencesRingsOnly() const { return false; }
+    // Whether the call step reads the toolbar mode again instead of the one found on entry: the
+    // conference console places a call without the mode buttons the press has just cleared.
+    virtual bool callStepRereadsMode() const { return false; }
     // The margins of the device button's content: the pressed look moves it while held.
     virtual QMargins vexaButtonMargins(bool down, bool checked) const;
     // Whether a configuration section read is logged when it starts as well as with its result
