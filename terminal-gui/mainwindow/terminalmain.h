@@ -378,6 +378,9 @@ public:
     // Whether the call step reads the toolbar mode again instead of the one found on entry: the
     // conference console places a call without the mode buttons the press has just cleared.
     virtual bool callStepRereadsMode() const { return false; }
+    // How device indicators of equal display priority compare their tool tips: the terminal
+    // window regardless of case, the conference console by the exact text.
+    virtual Qt::CaseSensitivity vexaIndicatorTipCase() const { return Qt::CaseInsensitive; }
     // The margins of the device button's content: the pressed look moves it while held.
     virtual QMargins vexaButtonMargins(bool down, bool checked) const;
     // Whether a configuration section read is logged when it starts as well as with its result
