@@ -1852,8 +1852,14 @@ void TestConferenceGui::outgoingAlarmCallsEveryPath()
                           "SAOCALLCONFIRMED|7|me@10.0.0.2"}));
     QCOMPARE(sent.filter(QStringLiteral("|tw@10.0.0.50")), QStringList({"SAOCALLCREATED|7|tw@10.0.0.50"}));
     QCOMPARE(sent.filter(QStringLiteral("|ops@10.0.0.51")), QStringList({"SAOCALLCREATED|7|ops@10.0.0.51"}));
-    // Switching it on again ends the first run's calls before new ones are made.
+    // The button does not latch: its next hold raises the alarm again. Switching it on again,
+    // also once the recorder is ready and the calls still ring, ends the first run's calls
+    // before new ones are made.
+    QVERIFY(!button->alarmOn);
+    channel->setLogicState(ZURV::LogicM);
     const QList<QPointer<TerminalChannel>> first = TerminalMain::guardedChannels(cm->alarmCallChannels(channel));
+    QVERIFY(std::all_of(first.cbegin(), first.cend(),
+                        [](const QPointer<TerminalChannel>& c) { return c && c->logicState() == ZURV::LogicWSA; }));
     emit button->alarmStatusChanged(true);
     QCOMPARE(cm->alarmCallChannels(channel).size(), 2);
     QTRY_VERIFY(std::all_of(first.cbegin(), first.cend(), [](const QPointer<TerminalChannel>& c) { return !c; }));

@@ -381,6 +381,10 @@ public:
     // How device indicators of equal display priority compare their tool tips: the terminal
     // window regardless of case, the conference console by the exact text.
     virtual Qt::CaseSensitivity vexaIndicatorTipCase() const { return Qt::CaseInsensitive; }
+    // Whether an outgoing alarm button latches: its next hold switches the running alarm off
+    // (cancelling calls still unanswered). On the conference console every hold raises the
+    // alarm anew, the calls of the run before ended first.
+    virtual bool alarmButtonLatches() const { return true; }
     // The margins of the device button's content: the pressed look moves it while held.
     virtual QMargins vexaButtonMargins(bool down, bool checked) const;
     // Whether a configuration section read is logged when it starts as well as with its result
