@@ -385,6 +385,9 @@ public:
     // (cancelling calls still unanswered). On the conference console every hold raises the
     // alarm anew, the calls of the run before ended first.
     virtual bool alarmButtonLatches() const { return true; }
+    // Whether the SELCAL, reserve and standby sub-buttons refuse a radio whose called party is
+    // unavailable; the conference console judges them by the radio's session alone.
+    virtual bool radioSubButtonsRefuseUnavailable() const { return true; }
     // The margins of the device button's content: the pressed look moves it while held.
     virtual QMargins vexaButtonMargins(bool down, bool checked) const;
     // Whether a configuration section read is logged when it starts as well as with its result
@@ -531,6 +534,7 @@ public:
     void ggsSideClicked(bool rx);
     // The mode actions the radio's further sub-buttons take; true when one ran.
     bool radioSubButtonModeAction(TerminalChannel* channel);
+    bool refusedAsUnavailable(const TerminalChannel* channel) const;
     // Ends every training-intercom and telephone session in progress (role switch, login).
     void deactivateGgs();
     void pttSwitchOn(TerminalChannel* switchChannel);
