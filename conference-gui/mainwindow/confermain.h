@@ -38,6 +38,10 @@ public:
     bool logsConfigReadStart() const override { return true; }
     bool bssOffConfirmationForced() const override { return true; }
     bool incomingMuteSilencesRingsOnly() const override { return true; }
+    bool callStepRereadsMode() const override { return true; }
+    Qt::CaseSensitivity vexaIndicatorTipCase() const override { return Qt::CaseSensitive; }
+    bool alarmButtonLatches() const override { return false; }
+    bool radioSubButtonsRefuseUnavailable() const override { return false; }
     // The device button's content sits 2 px in from every edge and 1 px further down right
     // while the button is held.
     QMargins vexaButtonMargins(bool down, bool checked) const override

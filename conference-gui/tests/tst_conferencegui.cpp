@@ -241,6 +241,8 @@ private slots:
     void p1SessionStatusLines();
     void buttonModes_data();
     void buttonModes();
+    void autoRedialModeOnCall_data();
+    void autoRedialModeOnCall();
     void durations_data();
     void durations();
     void conferenceInfo();
@@ -1850,8 +1852,14 @@ void TestConferenceGui::outgoingAlarmCallsEveryPath()
                           "SAOCALLCONFIRMED|7|me@10.0.0.2"}));
     QCOMPARE(sent.filter(QStringLiteral("|tw@10.0.0.50")), QStringList({"SAOCALLCREATED|7|tw@10.0.0.50"}));
     QCOMPARE(sent.filter(QStringLiteral("|ops@10.0.0.51")), QStringList({"SAOCALLCREATED|7|ops@10.0.0.51"}));
-    // Switching it on again ends the first run's calls before new ones are made.
+    // The button does not latch: its next hold raises the alarm again. Switching it on again,
+    // also once the recorder is ready and the calls still ring, ends the first run's calls
+    // before new ones are made.
+    QVERIFY(!button->alarmOn);
+    channel->setLogicState(ZURV::LogicM);
     const QList<QPointer<TerminalChannel>> first = TerminalMain::guardedChannels(cm->alarmCallChannels(channel));
+    QVERIFY(std::all_of(first.cbegin(), first.cend(),
+                        [](const QPointer<TerminalChannel>& c) { return c && c->logicState() == ZURV::LogicWSA; }));
     emit button->alarmStatusChanged(true);
     QCOMPARE(cm->alarmCallChannels(channel).size(), 2);
     QTRY_VERIFY(std::all_of(first.cbegin(), first.cend(), [](const QPointer<TerminalChannel>& c) { return !c; }));
@@ -2157,6 +2165,45 @@ void TestConferenceGui::buttonModes()
         conditions.at(i)();
     m_window->skipRxTxStateSaving = bulk;
     QCOMPARE(m_window->currentButtonMode(), mode);
+}
+
+// A touch of a momentary button clears the one-shot mode buttons before its call, so the call
+// goes out without the auto-redial the mode asked for; a latching button keeps it.
+void TestConferenceGui::autoRedialModeOnCall_data()
+{
+    QTest::addColumn<bool>("momentary");
+    QTest::addColumn<bool>("redial");
+    QTest::newRow("momentary button press") << true << false;
+    QTest::newRow("latching button click") << false << true;
+}
+
+void TestConferenceGui::autoRedialModeOnCall()
+{
+    QFETCH(bool, momentary);
+    QFETCH(bool, redial);
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    // No operator devices here: the call is placed regardless.
+    const bool ignoreDevices = terminalSettings.IgnoreHasVexas;
+    const auto restore = qScopeGuard([ignoreDevices] { terminalSettings.IgnoreHasVexas = ignoreDevices; });
+    terminalSettings.IgnoreHasVexas = true;
+    Ui_ConferMain* ui = m_window->conferForm();
+    TerminalChannel* line = ChannelOf(m_window->channelManager(), QStringLiteral("t1"));
+    QVERIFY(line);
+    auto* button = qobject_cast<ZURVButton*>(line->widget);
+    button->setButtonKind(momentary ? ZURVButton::NoFixationKind : ZURVButton::FixationKind);
+    button->setGeneratorOn(false); // takes the configured kind as the effective one
+    QCOMPARE(button->effectiveButtonKind(), momentary ? ZURVButton::NoFixationKind : ZURVButton::FixationKind);
+    ui->btAutoRedial->setCheckable(true);
+    ui->btAutoRedial->setChecked(true);
+    QCOMPARE(m_window->currentButtonMode(), QStringLiteral("AUTOREDIAL"));
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    if (momentary)
+        QMetaObject::invokeMethod(button, "buttonPressed");
+    else
+        QMetaObject::invokeMethod(button, "buttonClicked");
+    QTRY_VERIFY(m_peer->ReceivedWithCode(P1_SA).size() > sa);
+    QCOMPARE(line->autoRedial(), redial);
+    QVERIFY(!ui->btAutoRedial->isChecked());
 }
 
 void TestConferenceGui::radioAccessCall_data()

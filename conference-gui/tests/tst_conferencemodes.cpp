@@ -112,6 +112,7 @@ private slots:
     void volumeSliderStoredOnce();
     void deviceIndicators_data();
     void deviceIndicators();
+    void deviceIndicatorOrder();
     void defaultDevices_data();
     void defaultDevices();
     void devicesActivatedByTimer();
@@ -595,6 +596,26 @@ void TestConferenceModes::deviceIndicators()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     Shot(m_window, QStringLiteral("devices-%1.png").arg(tips.size()));
+}
+
+// Handsets before headsets before unknown names; equal priorities follow their tool tips as
+// written, so a name in lower case goes after the same name capitalised.
+void TestConferenceModes::deviceIndicatorOrder()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"vexachannels", "1"}})));
+    QPushButton* vexas = m_window->conferForm()->btVexas;
+    delete vexas->layout();
+    auto* layout = new QHBoxLayout(vexas);
+    for (const char* tip : {"Канал 9", "Гарнитура 1", "канал 3", "Канал 10", "Трубка 5", "Канал 2"}) {
+        auto* label = new QLabel(vexas);
+        label->setToolTip(QString::fromUtf8(tip));
+        layout->addWidget(label);
+    }
+    m_window->sortVexaDeviceIndicators();
+    QStringList order;
+    for (int i = 0; i < layout->count(); ++i)
+        order << layout->itemAt(i)->widget()->toolTip();
+    QCOMPARE(order, QStringList({"Трубка 5", "Гарнитура 1", "Канал 10", "Канал 2", "Канал 9", "канал 3"}));
 }
 
 void TestConferenceModes::defaultDevices_data()

@@ -27,6 +27,7 @@
 #include "manager/terminalchannelmanager.h"
 #include "p1settle.h"
 #include "panelforms.h"
+#include "radio/selcaller.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
@@ -130,6 +131,7 @@ private slots:
     void pttPanelButtonOfAGoneChannel();
     void radioStatesRestoredAndKept();
     void restoreClicksAnUnavailableRadio();
+    void selcalOfAnUnavailableRadio();
     void generatorStatesNotKept();
     void ownBssGroupsFollowTheLargest();
     void headsetModesGiveBackRadiosOfALaterBssGroup_data();
@@ -796,6 +798,27 @@ void TestConferenceRadio::restoreClicksAnUnavailableRadio()
     QVERIFY(Since(from, P1_SA).isEmpty());
     QCOMPARE(radio->logicStateRx(), ZURV::LogicNone);
     QCOMPARE(radio->logicStateTx(), ZURV::LogicNone);
+}
+
+// The SELCAL sub-button opens selective calling for a radio whose called party is unavailable
+// too (the click does not check the radio), and a second click closes it again.
+void TestConferenceRadio::selcalOfAnUnavailableRadio()
+{
+    QVERIFY(Start(stationsForm));
+    auto* station = Widget<ZURVRadioStation>("r1");
+    TerminalChannel* radio = Channel("r1");
+    QVERIFY(station && radio);
+    radio->setCalledStatus(AS_UNAVAILABLE, 0);
+    auto* selcaller = m_window->findChild<Selcaller*>();
+    QVERIFY(selcaller);
+    m_signals.clear();
+    QVERIFY(QMetaObject::invokeMethod(station, "radioSelcalClicked"));
+    QVERIFY(m_log.contains(QStringLiteral("GUI: RADIO TWR selcal clicked")));
+    QVERIFY(selcaller->isVisible());
+    QCOMPARE(selcaller->channel(), radio);
+    QVERIFY(QMetaObject::invokeMethod(station, "radioSelcalClicked"));
+    QVERIFY(!selcaller->isVisible());
+    QVERIFY(m_signals.isEmpty());
 }
 
 // The radios' own best-signal groups are numbered on from the largest configured radio group;

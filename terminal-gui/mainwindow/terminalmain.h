@@ -375,6 +375,19 @@ public:
     // Whether switching the incoming-call mute on while calls ring only takes their ring signals
     // off the devices (conference console), instead of muting each ringing call for good.
     virtual bool incomingMuteSilencesRingsOnly() const { return false; }
+    // Whether the call step reads the toolbar mode again instead of the one found on entry: the
+    // conference console places a call without the mode buttons the press has just cleared.
+    virtual bool callStepRereadsMode() const { return false; }
+    // How device indicators of equal display priority compare their tool tips: the terminal
+    // window regardless of case, the conference console by the exact text.
+    virtual Qt::CaseSensitivity vexaIndicatorTipCase() const { return Qt::CaseInsensitive; }
+    // Whether an outgoing alarm button latches: its next hold switches the running alarm off
+    // (cancelling calls still unanswered). On the conference console every hold raises the
+    // alarm anew, the calls of the run before ended first.
+    virtual bool alarmButtonLatches() const { return true; }
+    // Whether the SELCAL, reserve and standby sub-buttons refuse a radio whose called party is
+    // unavailable; the conference console judges them by the radio's session alone.
+    virtual bool radioSubButtonsRefuseUnavailable() const { return true; }
     // The margins of the device button's content: the pressed look moves it while held.
     virtual QMargins vexaButtonMargins(bool down, bool checked) const;
     // Whether a configuration section read is logged when it starts as well as with its result
@@ -521,6 +534,7 @@ public:
     void ggsSideClicked(bool rx);
     // The mode actions the radio's further sub-buttons take; true when one ran.
     bool radioSubButtonModeAction(TerminalChannel* channel);
+    bool refusedAsUnavailable(const TerminalChannel* channel) const;
     // Ends every training-intercom and telephone session in progress (role switch, login).
     void deactivateGgs();
     void pttSwitchOn(TerminalChannel* switchChannel);

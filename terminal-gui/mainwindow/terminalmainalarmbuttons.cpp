@@ -101,7 +101,7 @@ void TerminalMain::ui_buttonAlarmStatusChanged(bool alarmOn)
     if (button->alarmMode() != alarmModeTdo)
         return;
 
-    if (button->logicState() == ZURV::LogicM && !cancelRunningAlarm(button, *alarm))
+    if (alarmButtonLatches() && button->logicState() == ZURV::LogicM && !cancelRunningAlarm(button, *alarm))
         return;
     dropAlarmCalls(button);
     if (alarmOn) {
@@ -157,7 +157,8 @@ bool TerminalMain::cancelRunningAlarm(TerminalChannel* button, const SaoAlarm& a
 
 void TerminalMain::startAlarm(TerminalChannel* button, const SaoAlarm& alarm)
 {
-    setAlarmButtonOn(button, true);
+    if (alarmButtonLatches())
+        setAlarmButtonOn(button, true);
     button->setLogicState(ZURV::LogicWM);
     const bool voice = alarm.voiceFileId > 0;
     QString messageName;

@@ -317,8 +317,9 @@ void TerminalMain::ui_buttonReleased()
         button->setProperty("firstpress", QVariant());
 }
 
-void TerminalMain::callStep(TerminalChannel* channel, const QString& mode, bool press)
+void TerminalMain::callStep(TerminalChannel* channel, const QString& entryMode, bool press)
 {
+    const QString mode = callStepRereadsMode() ? currentButtonMode() : entryMode;
     const int status = channel->calledStatus(0);
     if (status == 1 || status == 7 || !m_chanManager->canActivateCall(channel, mode) || linkedSession(channel)) {
         refuseAction();

@@ -96,14 +96,14 @@ QString iconTip(QLayoutItem* item)
     return item->widget() ? item->widget()->toolTip() : QString();
 }
 
-// Device icons by the display priority of their tool tips, equal ones by the tips regardless of case.
-bool vexaIconLessThan(QLayoutItem* a, QLayoutItem* b)
+// Device icons by the display priority of their tool tips, equal ones by the tips.
+bool vexaIconLessThan(QLayoutItem* a, QLayoutItem* b, Qt::CaseSensitivity tipCase)
 {
     const QString ta = iconTip(a);
     const QString tb = iconTip(b);
     const int pa = getVexaDisplayNamePriority(ta);
     const int pb = getVexaDisplayNamePriority(tb);
-    return pa != pb ? pa < pb : QString::compare(ta, tb, Qt::CaseInsensitive) < 0;
+    return pa != pb ? pa < pb : QString::compare(ta, tb, tipCase) < 0;
 }
 
 } // namespace
@@ -116,7 +116,9 @@ void TerminalMain::sortVexaDeviceIndicators()
     QList<QLayoutItem*> items;
     while (QLayoutItem* item = layout->takeAt(0))
         items << item;
-    std::stable_sort(items.begin(), items.end(), vexaIconLessThan);
+    const Qt::CaseSensitivity tipCase = vexaIndicatorTipCase();
+    std::stable_sort(items.begin(), items.end(),
+                     [tipCase](QLayoutItem* a, QLayoutItem* b) { return vexaIconLessThan(a, b, tipCase); });
     for (QLayoutItem* item : qAsConst(items))
         layout->addItem(item);
     layout->setGeometry(layout->geometry());

@@ -29,6 +29,11 @@ bool pttHeld(const TerminalChannel* channel)
 
 } // namespace
 
+bool TerminalMain::refusedAsUnavailable(const TerminalChannel* channel) const
+{
+    return radioSubButtonsRefuseUnavailable() && unavailable(channel);
+}
+
 bool TerminalMain::radioSubButtonModeAction(TerminalChannel* channel)
 {
     const QString mode = currentButtonMode();
@@ -51,7 +56,7 @@ void TerminalMain::ui_radioSelcalPressed()
     if (!channel)
         return;
     writeLog(QStringLiteral("GUI: RADIO %1 selcal pressed").arg(channel->title(true, true)), 8);
-    if (unavailable(channel)) {
+    if (refusedAsUnavailable(channel)) {
         refuseAction();
     } else if (channel->logicStateRx() == ZURV::LogicM && channel->logicStateTx() == ZURV::LogicM) {
         // The click opens selective calling.
@@ -71,7 +76,7 @@ void TerminalMain::ui_radioSelcalClicked()
     const QString title = channel->title(true, true);
     writeLog(QStringLiteral("GUI: RADIO %1 selcal clicked").arg(title), 8);
     sendOperatorAction(162, title);
-    if (unavailable(channel) || radioSubButtonModeAction(channel))
+    if (refusedAsUnavailable(channel) || radioSubButtonModeAction(channel))
         return;
     if (m_selcaller->channel() == channel && m_selcaller->isVisible()) {
         channel->setSelcalOn(false);
@@ -91,7 +96,7 @@ void TerminalMain::ui_radioReservePressed(bool reserve)
     writeLog(QStringLiteral("GUI: RADIO %1 reserve pressed %2")
                  .arg(channel->title(true, true), reserve ? QStringLiteral("RES") : QStringLiteral("MAIN")),
              8);
-    if (unavailable(channel) || channel->logicState() != ZURV::LogicS)
+    if (refusedAsUnavailable(channel) || channel->logicState() != ZURV::LogicS)
         refuseAction();
 }
 
@@ -103,7 +108,7 @@ void TerminalMain::ui_radioReserveClicked(bool reserve)
     const QString title = channel->title(true, true);
     writeLog(QStringLiteral("GUI: RADIO %1 reserve clicked %2").arg(title, reserve ? QStringLiteral("RES") : QStringLiteral("MAIN")), 8);
     sendOperatorAction(162, title);
-    if (unavailable(channel) || radioSubButtonModeAction(channel) || channel->logicState() != ZURV::LogicS)
+    if (refusedAsUnavailable(channel) || radioSubButtonModeAction(channel) || channel->logicState() != ZURV::LogicS)
         return;
     if (pttHeld(channel))
         refuseAction();
@@ -116,7 +121,7 @@ void TerminalMain::ui_radioReserveClicked(bool reserve)
 void TerminalMain::ui_radioStandbyPressed(int, quint32, quint32)
 {
     TerminalChannel* channel = senderRadio();
-    if (channel && (unavailable(channel) || channel->logicState() != ZURV::LogicS))
+    if (channel && (refusedAsUnavailable(channel) || channel->logicState() != ZURV::LogicS))
         refuseAction();
 }
 
@@ -129,7 +134,7 @@ void TerminalMain::ui_radioStandbyClicked(int index, quint32 rx, quint32 tx)
     writeLog(OnePass(QStringLiteral("GUI: RADIO %1 standby clicked idx=%2, rxchan=%3 txchan=%4"), title, index, rx, tx),
              8);
     sendOperatorAction(162, title);
-    if (unavailable(channel) || radioSubButtonModeAction(channel) || channel->logicState() != ZURV::LogicS)
+    if (refusedAsUnavailable(channel) || radioSubButtonModeAction(channel) || channel->logicState() != ZURV::LogicS)
         return;
     if (pttHeld(channel) || (unavailable(channel, rx) && unavailable(channel, tx))) {
         refuseAction();

@@ -242,6 +242,8 @@ P1Client* Prober::p1Client() const
 
 // ---- element tree and host registry ----
 
+// Every one of the four numbers counts, a 0 too: skipping the parts that are 0 on one side put
+// 10.1.0.1 before 10.0.0.5 and left no consistent order for the sort.
 bool Prober::lessByHostIp(const QString& a, const QString& b)
 {
     return lessByDottedAddress(a, b);
