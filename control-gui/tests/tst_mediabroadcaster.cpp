@@ -192,6 +192,7 @@ private slots:
     void renameRefused();
     void deleteGuardedByPlaylist();
     void deletePlaylistStaysInStore();
+    void panelsFollowTheirPlaylistAway();
     void logLines_data();
     void logLines();
     void logPrefilterAndLimit_data();
@@ -952,6 +953,72 @@ void TestMediaBroadcaster::deletePlaylistStaysInStore()
     QVERIFY(QFileInfo(w->storagePath() + "/L").isDir());
     QCOMPARE(readPlaylistFiles(elsewhere.path()), QStringList({"keep.aud"}));
     QCOMPARE(rowTexts(ui->lwStorage), QStringList({"L"}));
+}
+
+// A panel whose playlist is renamed or deleted shows, plays and stores the playlist its selector
+// moves to, and nothing once the last one is gone; panels on other playlists keep theirs.
+void TestMediaBroadcaster::panelsFollowTheirPlaylistAway()
+{
+    const QString storage = program->dir() + "/broadcasts";
+    writeStore(storage, QByteArray(800, char(0x11)), QByteArray(800, char(0x22)));
+    QVERIFY(writeFile(storage + "/broadcasts.info", "[B1]\nTitle=One\nPlaylist=Q\n[B2]\nTitle=Two\nPlaylist=P\n"));
+    std::unique_ptr<MediaBroadcaster> w(makeWindow());
+    MediaBroadcasterForm* ui = w->form();
+    const QList<QWidget*> panels = w->broadcastPanels();
+    QCOMPARE(panels.size(), 2);
+    auto* selector = part<QComboBox>(panels.at(0), "cbPlaylist");
+    QListWidget* entries = part<QListWidget>(panels.at(0), "lwPlaylist");
+    QCOMPARE(rowTexts(entries), QStringList({"c"}));
+    const auto stored = [&storage](const char* key) {
+        return QSettings(storage + "/broadcasts.info", QSettings::IniFormat).value(key).toString();
+    };
+
+    // Renaming Q moves the first panel to P, the first name now offered.
+    ui->tabs->setCurrentWidget(ui->tabPlaylists);
+    w->reloadPlaylists("Q");
+    ui->lwStorage->editItem(ui->lwStorage->currentItem());
+    auto* name = ui->lwStorage->viewport()->findChild<QLineEdit*>();
+    QVERIFY(name);
+    name->setText("S");
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_COMPARE(rowTexts(ui->lwStorage), QStringList({"P", "S"}));
+    QCOMPARE(selector->currentText(), QString("P"));
+    QCOMPARE(rowTexts(entries), QStringList({"a", "b"}));
+    QVERIFY(part<QToolButton>(panels.at(0), "btPlayNext")->isEnabled());
+    QTRY_COMPARE(stored("B1/Playlist"), QString("P"));
+
+    // Deleting P moves both panels to S; deleting S leaves them with nothing to start.
+    w->reloadPlaylists("P");
+    answerNextBox("Да");
+    QTest::mouseClick(ui->btPlaylistDelete, Qt::LeftButton);
+    QTRY_COMPARE(rowTexts(ui->lwStorage), QStringList({"S"}));
+    for (QWidget* panel : panels) {
+        QCOMPARE(part<QComboBox>(panel, "cbPlaylist")->currentText(), QString("S"));
+        QCOMPARE(rowTexts(part<QListWidget>(panel, "lwPlaylist")), QStringList({"c"}));
+    }
+    QTRY_COMPARE(stored("B2/Playlist"), QString("S"));
+    answerNextBox("Да");
+    QTest::mouseClick(ui->btPlaylistDelete, Qt::LeftButton);
+    QTRY_COMPARE(rowTexts(ui->lwStorage), QStringList({"ПЛЕЙЛИСТОВ НЕТ"}));
+    for (QWidget* panel : panels) {
+        QCOMPARE(part<QComboBox>(panel, "cbPlaylist")->count(), 0);
+        QCOMPARE(part<QListWidget>(panel, "lwPlaylist")->count(), 0);
+    }
+
+    // A new playlist is offered and taken, empty; a second rename moves the panels along again.
+    ui->btPlaylistCreate->click();
+    QTRY_COMPARE(selector->currentText(), QString("Новый"));
+    QCOMPARE(entries->count(), 0);
+    QVERIFY(writePlaylistFiles(storage + "/Новый", {"c.aud", "a.aud"}));
+    w->reloadPlaylists("Новый");
+    ui->lwStorage->editItem(ui->lwStorage->currentItem());
+    name = ui->lwStorage->viewport()->findChild<QLineEdit*>();
+    QVERIFY(name);
+    name->setText("T");
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_COMPARE(selector->currentText(), QString("T"));
+    QCOMPARE(rowTexts(entries), QStringList({"c", "a"}));
+    QTRY_COMPARE(stored("B1/Playlist"), QString("T"));
 }
 
 void TestMediaBroadcaster::logLines_data()

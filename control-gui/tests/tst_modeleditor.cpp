@@ -2083,7 +2083,18 @@ private slots:
         }
         QCOMPARE(length("select name from tb_snmp_indicator_list where ind_type_id = ?", {603}), 128);
 
-        // A module type's description and signature.
+        // A module type's description and signature, in either module type dialog.
+        {
+            MCREitem dialog(m_db.get(), nullptr, 1, 902, "Fixture switch", 802, "PSU", "psu", 1, 1);
+            dialog.show();
+            dialog.lineEdit->clear();
+            typeOver(dialog.lineEdit, 128);
+            typeOver(dialog.lineEdit_2, 32);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(length("select re_type_desc from tb_removable_element_types where re_type_id = ?", {802}), 128);
+        QCOMPARE(length("select signature from tb_removable_element_types where re_type_id = ?", {802}), 32);
+        QVERIFY(run("update tb_removable_element_types set re_type_desc = 'PSU', signature = 'psu' where re_type_id = 802"));
         {
             MCitem dialog(m_db.get(), nullptr, nullptr, 1, 902, 802, QString(), QString(), 1, 1);
             dialog.show();
@@ -2138,6 +2149,31 @@ private slots:
         QCOMPARE(length("select method_param from tb_snmp_params where param_type_id = ?", {7001}), 128);
         QCOMPARE(count("select scan_step from tb_snmp_params where param_type_id = ?", {7001}), 42);
         QCOMPARE(count("select oid_by_place from tb_snmp_params where param_type_id = ?", {7001}), 1);
+
+        // An element type's name.
+        {
+            MCcomplect dialog(m_db.get(), nullptr, 902);
+            dialog.show();
+            dialog.lineEdit->clear();
+            typeOver(dialog.lineEdit, 128);
+            QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QCOMPARE(length("select se_type_desc from tb_sys_element_types where se_type_id = ?", {902}), 128);
+
+        // An event phrase: its id takes digits only, OK waits for one, the text stops at 255.
+        QVERIFY(run("delete from tb_snmp_event_language where id_event = 91"));
+        {
+            MCEvent dialog(m_db.get(), nullptr, nullptr, 0, QString(), QString(), 1);
+            dialog.show();
+            QPushButton* ok = dialog.buttonBox->button(QDialogButtonBox::Ok);
+            dialog.lineEdit->clear();
+            QVERIFY(!ok->isEnabled());
+            type(dialog.lineEdit, QStringLiteral("9x1"));
+            QVERIFY(ok->isEnabled());
+            typeOver(dialog.lineEdit_2, 255);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+        QCOMPARE(length("select status_text from tb_snmp_event_language where id_event = ? and lang = 'en'", {91}), 255);
     }
 
     void eventTextTabAddsEditsDeletes()

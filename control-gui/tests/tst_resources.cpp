@@ -327,6 +327,48 @@ private slots:
         QCOMPARE(static_cast<QComboBox*>(second.get())->currentIndex(), 0);
     }
 
+    // A cell takes no more than its column holds, so the typed text is stored, not refused.
+    void delegateStopsAtColumnWidth_data()
+    {
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QChar>("letter");
+        QTest::newRow("name") << "phone1" << int(ResourceModel::ColName) << "res_name" << 256 << QChar(0x0416);
+        QTest::newRow("address") << "phone1" << int(ResourceModel::ColIp) << "res_hostip" << 128 << QChar(0x0416);
+        QTest::newRow("description") << "e1-1" << int(ResourceModel::ColDesc) << "res_desc" << 1024 << QChar(0x0416);
+        QTest::newRow("SIP name") << "phone1" << int(ResourceModel::ColSipName) << "res_sipname" << 256 << QChar(0x0416);
+        QTest::newRow("short number") << "phone1" << int(ResourceModel::ColShortNum) << "res_shortnum" << 64 << QChar('7');
+    }
+
+    void delegateStopsAtColumnWidth()
+    {
+        QFETCH(QString, resource);
+        QFETCH(int, column);
+        QFETCH(QString, field);
+        QFETCH(int, width);
+        QFETCH(QChar, letter);
+        const int id = value("select res_id from tb_resources where res_name=?", {resource}).toInt();
+        ResourceModel m(m_db.get(), {});
+        m.reload();
+        QTableView view;
+        ResourceItemDelegate delegate;
+        view.setModel(&m);
+        view.setItemDelegate(&delegate);
+        view.show();
+        const QModelIndex cell = m.index(m.rowOfResource(id), column);
+        view.edit(cell);
+        auto* editor = view.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->clear();
+        for (int i = 0; i <= width; ++i)
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(value(QString("select char_length(%1) from tb_resources where res_id=?").arg(field), {id}).toInt(),
+                     width);
+    }
+
     void proxySort_data()
     {
         QTest::addColumn<int>("column");
@@ -676,6 +718,31 @@ private slots:
         QCOMPARE(value("select agent_dialstring || '|' || agroup_id from tb_agents where agent_id=?", {a}).toString(),
                  QString("sip:201@10.0.0.5|%1").arg(g));
         QCOMPARE(editor.tableAgents->item(editor.tableAgents->currentRow(), 0)->text(), QStringLiteral("Petrov"));
+        // Name and address stop at their columns' 128 characters, typed or pasted, and are stored.
+        const auto typeOne = [](QWidget* w) {
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(QChar(0x0416)), Qt::NoModifier);
+        };
+        editor.edAgentName->moveCursor(QTextCursor::End);
+        editor.edAgentName->insertPlainText(QString(122, QChar(0x0416)));
+        typeOne(editor.edAgentName);
+        typeOne(editor.edAgentName);
+        QCOMPARE(editor.edAgentName->toPlainText().size(), 128);
+        QVERIFY(editor.edAgentName->toPlainText().startsWith(QLatin1String("Petrov")));
+        QCOMPARE(value("select char_length(agent_name) from tb_agents where agent_id=?", {a}).toInt(), 128);
+        editor.edAgentName->moveCursor(QTextCursor::Start);
+        editor.edAgentName->insertPlainText(QStringLiteral("xy"));
+        QCOMPARE(editor.edAgentName->toPlainText().size(), 128);
+        QVERIFY(editor.edAgentName->toPlainText().startsWith(QLatin1String("Petrov")));
+        QCOMPARE(editor.tableAgents->item(editor.tableAgents->currentRow(), 0)->text().size(), 128);
+        editor.edAgentName->selectAll();
+        editor.edAgentName->insertPlainText(QStringLiteral("Petrov"));
+        for (int i = 0; i < 130 - 16; ++i)
+            typeOne(editor.edAgentCalled);
+        QCOMPARE(value("select char_length(agent_dialstring) from tb_agents where agent_id=?", {a}).toInt(), 128);
+        editor.edAgentCalled->selectAll();
+        QTest::keyClicks(editor.edAgentCalled, "sip:201@10.0.0.5");
+        QCOMPARE(value("select agent_name || '|' || agent_dialstring from tb_agents where agent_id=?", {a}).toString(),
+                 QStringLiteral("Petrov|sip:201@10.0.0.5"));
 
         // "Изменить" through the selector: priorities 1..n in list order.
         onModal([](QWidget* d) {

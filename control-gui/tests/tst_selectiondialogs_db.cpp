@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QSettings>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -286,6 +287,16 @@ private slots:
         QCOMPARE(row(tree, 99002)->foreground(2).color(), QColor(Qt::black));
         row(tree, 99002)->setText(2, "x");
         QCOMPARE(row(tree, 99002)->text(2), QStringLiteral("2"));
+
+        // A typed name stops at its column's 128 characters and is stored.
+        tree->editItem(row(tree, 99001), 1);
+        auto* name = tree->findChild<QLineEdit*>();
+        QVERIFY(name);
+        name->clear();
+        for (int i = 0; i <= 128; ++i)
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(QChar(0x0416)), Qt::NoModifier);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_COMPARE(dbText("re_desc", 99001), QString(128, QChar(0x0416)));
 
         // A refused move shows the stored position and name again.
         QVERIFY(m_db->dbExecute("delete from tb_removable_elements where re_id = 99002"));

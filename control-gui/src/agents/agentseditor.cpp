@@ -24,11 +24,14 @@
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+// agent_name and agent_dialstring hold 128 characters; the editor stores without a word on failure.
+constexpr int AgentFieldWidth = 128;
 constexpr int RoleGroupId = Qt::UserRole + 1;
 constexpr int RoleStoredName = Qt::UserRole + 2;
 constexpr int RoleAgentId = Qt::UserRole + 3;
@@ -137,8 +140,22 @@ AgentsEditor::AgentsEditor(int editorMode, ZURVDatabase* database, int preselect
         const int row = currentAgentRow();
         if (row < 0)
             return;
-        tableAgents->setSortingEnabled(false);
         const QString name = edAgentName->toPlainText();
+        if (name.size() > AgentFieldWidth) {
+            // A longer name would not be stored while the table showed it: the characters just
+            // typed or pasted past the width go, and the shortened name is stored by the next call.
+            QTextCursor cut = edAgentName->textCursor();
+            const int before = qMin(name.size() - AgentFieldWidth, cut.position());
+            if (before > 0) {
+                cut.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, before);
+            } else {
+                cut.setPosition(AgentFieldWidth);
+                cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            }
+            cut.removeSelectedText();
+            return;
+        }
+        tableAgents->setSortingEnabled(false);
         tableAgents->item(row, 0)->setText(name);
         tableAgents->item(row, 0)->setData(RoleAgentName, name);
         tableAgents->resizeRowsToContents();
@@ -286,6 +303,7 @@ void AgentsEditor::buildForm()
     boldLabel(pAgentEditTel, tr("Адрес для вызова или SIP имя"), "label_144");
     edAgentCalled = new QLineEdit(pAgentEditTel);
     edAgentCalled->setObjectName(QStringLiteral("edAgentCalled"));
+    edAgentCalled->setMaxLength(AgentFieldWidth);
     pAgentEditTel->layout()->addWidget(edAgentCalled);
     boldLabel(pResources, tr("Ресурсы"), "label_145");
     btAgentResourceAdd = tool(pResources, "btAgentResourceAdd", tr("Изменить"), tr("Изменить список ресурсов"),

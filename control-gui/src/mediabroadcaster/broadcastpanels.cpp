@@ -308,20 +308,27 @@ void MediaBroadcaster::refreshPlaylistSelectors()
             if (found >= 0)
                 selector->setCurrentIndex(found);
         }
-        if (!open.isEmpty() && remembered == open)
+        // A selector whose playlist was deleted or renamed now shows another one (or none): its
+        // panel takes that one's entries, and the broadcast stores it, rather than playing the
+        // old playlist's files under the new name.
+        const bool moved = selector->currentText() != remembered;
+        if (moved || (!open.isEmpty() && remembered == open))
             emit selector->currentIndexChanged(selector->currentIndex());
     }
 }
 
 void MediaBroadcaster::loadPanelEntries(QComboBox* selector, int index)
 {
-    if (index < 0)
-        return;
     QWidget* panel = broadcastPanelOf(selector);
     auto* list = panel ? panel->findChild<QListWidget*>(QStringLiteral("lwPlaylist")) : nullptr;
     if (!list)
         return;
     list->clear();
+    // No playlist chosen (the last one was deleted): no entries to start.
+    if (index < 0) {
+        updateBroadcastPanel(panel);
+        return;
+    }
     const QString playlist = selector->itemText(index);
     for (const QString& file : readPlaylistFiles(storageDir + QLatin1Char('/') + playlist)) {
         if (file.isEmpty() || !QFile::exists(filesDir + QLatin1Char('/') + file))

@@ -52,6 +52,8 @@ MCcomplect::MCcomplect(ZURVDatabase* db, QWidget* parent, int se_type_id) : QDia
     auto* label = new QLabel(tr("Тип объекта"));
     lineEdit = new QLineEdit;
     lineEdit->setObjectName(QStringLiteral("lineEdit"));
+    // se_type_desc holds 128 characters: a longer name would make the save fail unseen.
+    lineEdit->setMaxLength(128);
     auto* label_5 = new QLabel(tr("ID"));
     lineEdit_4 = new QLineEdit;
     lineEdit_4->setObjectName(QStringLiteral("lineEdit_4"));

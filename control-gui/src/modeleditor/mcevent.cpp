@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpacerItem>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -32,6 +33,10 @@ MCEvent::MCEvent(ZURVDatabase* db, EventLanguageDictionary* dictionary, QWidget*
     lineEdit->setFixedSize(80, 22);
     lineEdit_2 = new QLineEdit;
     lineEdit_2->setObjectName(QStringLiteral("lineEdit_2"));
+    // The id goes to an integer column and the text to one of 255 characters: a word for the id
+    // or a longer text would make the write fail while the dialog closes as if it had saved.
+    lineEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{1,9}")), lineEdit));
+    lineEdit_2->setMaxLength(255);
     grid->addWidget(namedLabel(tr("Язык"), "label_2"), 0, 0);
     grid->addWidget(comboBox, 0, 1);
     grid->addWidget(namedLabel(tr("ID"), "label"), 0, 2);
@@ -81,6 +86,8 @@ MCEvent::MCEvent(ZURVDatabase* db, EventLanguageDictionary* dictionary, QWidget*
     ok->setText(tr("OK"));
     cancel->setText(tr("Отмена"));
     connect(ok, &QPushButton::clicked, this, &MCEvent::onSave);
+    // An emptied id would fail the write in the same way: OK waits for a number.
+    connect(lineEdit, &QLineEdit::textChanged, ok, [this, ok] { ok->setEnabled(lineEdit->hasAcceptableInput()); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -70,6 +70,9 @@ MCREitem::MCREitem(ZURVDatabase* db, QWidget* parent, int mode, int se_type_id, 
     lineEdit_2 = new QLineEdit;
     lineEdit_3 = new QLineEdit;
     lineEdit_4 = new QLineEdit;
+    // As long as the module type's columns: a longer text would make the save fail unseen.
+    lineEdit->setMaxLength(128);
+    lineEdit_2->setMaxLength(32);
     grid->addWidget(new QLabel(tr("Название")), 0, 0);
     grid->addWidget(lineEdit, 0, 1, 1, 3);
     grid->addWidget(new QLabel(tr("Сигнатура")), 1, 0);

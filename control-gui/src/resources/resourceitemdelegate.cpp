@@ -3,6 +3,7 @@
 #include "resourcemodel.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 QSize ResourceItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -18,8 +19,15 @@ QWidget* ResourceItemDelegate::createEditor(QWidget* parent, const QStyleOptionV
 {
     if (!isResourceCellEditable(index))
         return nullptr;
-    if (index.column() != ResourceModel::ColType)
-        return QStyledItemDelegate::createEditor(parent, option, index);
+    if (index.column() != ResourceModel::ColType) {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // As long as the cell's column: a longer text is refused by the database and the edit lost.
+        static const int widths[] = {0, 256, 128, 0, 1024, 256, 64};
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && index.column() >= 0 && index.column() < 7 && widths[index.column()] > 0)
+            line->setMaxLength(widths[index.column()]);
+        return editor;
+    }
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
     combo->setItemDelegate(new QStyledItemDelegate(combo));

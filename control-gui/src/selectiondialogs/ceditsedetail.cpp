@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "controlsettings.h"
 #include "eventlanguagedictionary.h"
+#include "limitedtextitemdelegate.h"
 #include "monitoringeditor.h" // ReadonlyItemDelegate
 #include "zurvdatabase.h"
 
@@ -114,6 +115,8 @@ ceditsedetail::ceditsedetail(int hostID, ZURVDatabase* database, EventLanguageDi
     treeRE->setColumnWidth(3, 200);
     treeRE->setItemDelegateForColumn(0, new ReadonlyItemDelegate(this));
     treeRE->setItemDelegateForColumn(3, new ReadonlyItemDelegate(this));
+    // re_desc holds 128 characters: a longer name would be refused and the edit lost.
+    treeRE->setItemDelegateForColumn(1, new LimitedTextItemDelegate(128, QString(), this));
     connect(treeRE, &QTreeWidget::itemSelectionChanged, this, &ceditsedetail::on_treeRE_ItemSelectionChanged);
     btREDel->setEnabled(false);
     btAGC->hide();
