@@ -139,6 +139,27 @@ inline P1Protocol::P1InfoChannel playerInfo(quint32 session, bool running)
     return rec;
 }
 
+// A handset's place on its base (DEV_PLACE_STATUS), as a device reports it.
+inline P1Protocol::P1InfoChannel devicePlaceInfo(quint32 session, bool lifted)
+{
+    P1Protocol::P1InfoChannel rec;
+    rec.session = session;
+    rec.kind = 17;
+    rec.placeInd = lifted ? 1 : 0;
+    return rec;
+}
+
+// A device key's state (BUTTON_STATUS), as a device reports it.
+inline P1Protocol::P1InfoChannel buttonInfo(quint32 session, quint8 id, bool pressed)
+{
+    P1Protocol::P1InfoChannel rec;
+    rec.session = session;
+    rec.kind = 13;
+    rec.buttonId = id;
+    rec.buttonFlags = pressed ? 1 : 0;
+    return rec;
+}
+
 // The records of one command code the peer received, decoded; undecodable ones are left out.
 template <typename Record>
 QList<Record> received(const P1ScriptedPeer& peer, quint16 code)

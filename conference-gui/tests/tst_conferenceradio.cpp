@@ -293,8 +293,13 @@ void TestConferenceRadio::pttOnTheMainSubButton()
     QTRY_COMPARE(channel->logicStateTx(), ZURV::LogicM);
     QCOMPARE(channel->buttonKind(), 0); // conference mode: the main sub-button latches
     if (holderFlags) {
-        channel->setLogicStatePtt(ZURV::LogicMO);
-        channel->lastInfo.radioFlags = quint8(holderFlags);
+        // The server reports the other position's PTT in the flags of the transmit session.
+        P1InfoChannel flags;
+        flags.session = 902;
+        flags.kind = INFO_RADIO_FLAGS;
+        flags.radioFlags = quint8(holderFlags);
+        m_window->channelManager()->P1SessionInfo(0, flags);
+        QCOMPARE(channel->logicStatePtt(), ZURV::LogicMO);
     }
 
     from = Received();

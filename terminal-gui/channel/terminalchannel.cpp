@@ -643,7 +643,7 @@ bool TerminalChannel::isOnHold() const
         return b && b->onHold();
     }
     if (kind == 7)
-        return logicState() == ZURV::LogicS && (lastInfo.hold & 3) != 0;
+        return logicState() == ZURV::LogicS && (infoOf(INFO_HOLD).hold & 3) != 0;
     return false;
 }
 

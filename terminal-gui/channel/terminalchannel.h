@@ -76,11 +76,17 @@ public:
     P1Protocol::P1StatusChannel lastStatus;
     QHash<P1Protocol::P1CID, P1Protocol::P1StatusChannel> statusByChannel;
     QHash<P1Protocol::P1CID, P1Protocol::P1StatusChannel> statusBySession;
+    // The last record of any kind, of the channel and of each session: kept for the record only.
+    // Another kind may have come after the one wanted, so read through findInfo() and infoOf().
     P1Protocol::P1InfoChannel lastInfo;
+    // The flags last applied to the radio as a whole (its transmit side or its only session).
     P1Protocol::P1InfoChannel lastRadioFlags;
     QHash<P1Protocol::P1CID, P1Protocol::P1InfoChannel> infoBySession;
-    // The last record of each information kind: a device reports several kinds on one session.
+    // The last record of each information kind, of the channel and of each session: several kinds
+    // arrive on one session, so the last record of any kind holds none of another kind's fields.
+    // Read them through findInfo() and infoOf().
     QHash<quint16, P1Protocol::P1InfoChannel> infoByKind;
+    QHash<quint64, P1Protocol::P1InfoChannel> infoBySessionKind;
     QHash<P1Protocol::P1CID, P1Protocol::P1InfoChannel> radioFlagsBySession;
     QHash<quint8, VexaButtonStatus> buttonStatusById;
     QHash<quint8, quint8> deviceStatusById;
@@ -378,6 +384,11 @@ public:
     bool isPowerOn(P1Protocol::P1CID subchannel) const;
     void setPowerStatus(bool on, P1Protocol::P1CID subchannel);
     P1Protocol::P1ParamCode liStatus(P1Protocol::P1CID session, P1Protocol::P1CID subchannel) const;
+    // The last record of one information kind on the session, or on any session with session 0;
+    // nullptr while none came.
+    const P1Protocol::P1InfoChannel* findInfo(quint16 kind, P1Protocol::P1CID session = 0) const;
+    // As findInfo(), but a record with nothing reported in it (the record's defaults) while none came.
+    P1Protocol::P1InfoChannel infoOf(quint16 kind, P1Protocol::P1CID session = 0) const;
     void setLIStatus(P1Protocol::P1ParamCode status, P1Protocol::P1CID subchannel);
     bool isOnReserve() const;
     void startBearingTimer();
@@ -649,6 +660,7 @@ private:
     bool receiveActivity(const P1Protocol::P1InfoChannel& info) const;
     bool transmitMediaMark(const P1Protocol::P1InfoChannel& info) const;
     const P1Protocol::P1InfoChannel* radioFlagsOfSubchannel(P1Protocol::P1CID subchannel) const;
+    static quint64 sessionKindKey(P1Protocol::P1CID session, quint16 kind);
     void endRxCall(const QString& text, qint64 endedMs);
     void startRxCall(const QString& text);
     void startTxCall();

@@ -286,9 +286,11 @@ void TerminalChannel::int_radioStandbyActiveChanged(uint rxId, uint txId, uint p
             ids << txId;
         for (P1CID id : ids) {
             const quint32 session = statusByChannel.value(id).session;
-            if (!infoBySession.contains(session))
+            // Only its flags report is reapplied: the session's later reports are of other kinds.
+            const P1InfoChannel* flags = findInfo(INFO_RADIO_FLAGS, session);
+            if (!flags)
                 continue;
-            const P1InfoChannel info = infoBySession.value(session);
+            const P1InfoChannel info = *flags;
             log(QStringLiteral("STANDBY: s=%1 ch=%2 became main -> reapply last flags=%3+%4")
                     .arg(session)
                     .arg(id)

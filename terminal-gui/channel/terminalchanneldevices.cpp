@@ -156,12 +156,12 @@ void TerminalChannel::setMuxedVexas(const QMap<uint, QString>& rx, const QMap<ui
 
 bool TerminalChannel::hasVexaButtons(int n) const
 {
-    return isDeviceChannel() && lastInfo.buttonEntries.size() / 2 >= n;
+    return isDeviceChannel() && infoOf(INFO_BUTTON_SET).buttonEntries.size() / 2 >= n;
 }
 
 bool TerminalChannel::isVexaRgbButton(int n) const
 {
-    return n >= 1 && hasVexaButtons(n) && quint8(lastInfo.buttonEntries.at((n - 1) * 2 + 1)) > 3;
+    return n >= 1 && hasVexaButtons(n) && quint8(infoOf(INFO_BUTTON_SET).buttonEntries.at((n - 1) * 2 + 1)) > 3;
 }
 
 QPair<quint32, quint16> TerminalChannel::lastVexaButtonStatus(uchar button) const

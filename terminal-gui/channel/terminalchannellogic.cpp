@@ -75,6 +75,7 @@ ButtonLogicState TerminalChannel::setLogicState(ButtonLogicState state)
         restoreTemporaryVexaDevices();
         infoBySession.clear();
         infoByKind.clear();
+        infoBySessionKind.clear();
         radioFlagsBySession.clear();
         buttonStatusById.clear();
         deviceStatusById.clear();
@@ -258,7 +259,7 @@ void TerminalChannel::setLogicStateRx(ButtonLogicState state)
             if (state == ZURV::LogicM) {
                 const P1InfoChannel* flags = nullptr;
                 if (radioFlagsBySession.isEmpty())
-                    flags = &lastInfo;
+                    flags = &lastRadioFlags;
                 else
                     flags = radioFlagsOfSubchannel(r->activeSubchannelIdRx(true, true));
                 const bool voice = flags && receiveActivity(*flags);

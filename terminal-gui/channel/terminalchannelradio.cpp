@@ -96,8 +96,9 @@ void TerminalChannel::setPowerStatus(bool on, P1CID subchannel)
 
 P1ParamCode TerminalChannel::liStatus(P1CID session, P1CID subchannel) const
 {
-    if (infoBySession.contains(session))
-        return infoBySession.value(session).li;
+    // The line status travels in the session's flags report, whatever kinds came after it.
+    if (const P1InfoChannel* flags = session != 0 ? findInfo(INFO_RADIO_FLAGS, session) : nullptr)
+        return flags->li;
     if (auto* r = radio())
         return r->channelStatusTable.contains(subchannel) ? r->channelStatusTable.value(subchannel).liStatus
                                                            : r->stationLiStatus;
@@ -156,7 +157,8 @@ void TerminalChannel::int_sendRadioBearing()
     const QByteArray host = parts.value(0).toLatin1();
     const quint16 port = quint16(parts.value(1).toUShort());
     const quint16 third = quint16(parts.value(2).toUShort());
-    const bool pttFlag = lastInfo.radioFlags & 0x01;
+    // The radio's own flags report: quality or squelch reports that follow carry no PTT flag.
+    const bool pttFlag = lastRadioFlags.radioFlags & 0x01;
     const P1Mode pttOn = kind == 6 ? P1Mode(third & 0xFF) : P1Mode(pttFlag ? 1 : 0);
     if (port != 0 && !host.isEmpty())
         emit sendRadioBearing(pttOn, radioFrequency(), host, port);

@@ -184,10 +184,32 @@ void TerminalChannel::setSessionStatus(const P1StatusChannel& status, const QLis
         emit holdStateChanged(isOnHold());
 }
 
+quint64 TerminalChannel::sessionKindKey(P1CID session, quint16 kind)
+{
+    return (quint64(session) << 16) | kind;
+}
+
+const P1InfoChannel* TerminalChannel::findInfo(quint16 kind, P1CID session) const
+{
+    if (session == 0) {
+        const auto found = infoByKind.constFind(kind);
+        return found == infoByKind.cend() ? nullptr : &found.value();
+    }
+    const auto found = infoBySessionKind.constFind(sessionKindKey(session, kind));
+    return found == infoBySessionKind.cend() ? nullptr : &found.value();
+}
+
+P1InfoChannel TerminalChannel::infoOf(quint16 kind, P1CID session) const
+{
+    const P1InfoChannel* found = findInfo(kind, session);
+    return found ? *found : P1InfoChannel();
+}
+
 void TerminalChannel::setSessionInfo(const P1InfoChannel& info, bool storeOnly, int rxTxMode)
 {
     infoBySession.insert(info.session, info);
     infoByKind.insert(info.kind, info);
+    infoBySessionKind.insert(sessionKindKey(info.session, info.kind), info);
     if (info.kind == INFO_RADIO_FLAGS)
         radioFlagsBySession.insert(info.session, info);
     if (info.kind == INFO_BUTTON_STATUS)
@@ -205,6 +227,8 @@ void TerminalChannel::setSessionInfo(const P1InfoChannel& info, bool storeOnly, 
             break;
         const bool rx = receiveActivity(info);
         if (rxTxMode == 0 || rxTxMode == 2) {
+            // Kept before the PTT state changes: the bearing sent at that change reads these flags.
+            lastRadioFlags = info;
             if (radio())
                 setSelcalInProgress(info.radioFlags2 & 0x30);
             if (info.radioFlags & 0x01) {
@@ -216,7 +240,6 @@ void TerminalChannel::setSessionInfo(const P1InfoChannel& info, bool storeOnly, 
             txSubButton()->setMediaOn(transmitMediaMark(info), true, false);
             if (rxTxMode == 0)
                 rxButton->setMediaOn(rx, false, false);
-            lastRadioFlags = info;
         } else if (rxTxMode == 1) {
             if (radio())
                 setSelcalInProgress(false);

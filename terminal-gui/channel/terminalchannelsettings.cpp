@@ -339,9 +339,11 @@ bool TerminalChannel::isOnReserve() const
 {
     if (!radio())
         return false;
+    // Each from its own report: the flags or the gateway's remote-control one, whatever came last.
     if (reserveInsideRadio())
-        return lastInfo.radioFlags2 & 0x04;
-    return lastInfo.rcIntf == 1 && lastInfo.rcChan == 0;
+        return lastRadioFlags.radioFlags2 & 0x04;
+    const P1InfoChannel rc = infoOf(INFO_GW_RC);
+    return rc.rcIntf == 1 && rc.rcChan == 0;
 }
 
 bool TerminalChannel::reserveSwitchInSession() const

@@ -304,8 +304,9 @@ void TerminalMain::ui_radioCalledStatusChanged(int status, int prevStatus, int s
         for (uint other : m_chanManager->sessionsOfChannel(channel, false, 2)) {
             if (other == session)
                 continue;
-            const P1InfoChannel info = other == 0 ? channel->lastInfo
-                                                  : channel->infoBySession.value(other, channel->lastInfo);
+            // That session's flags report, or the radio's own flags for session 0 or none.
+            const P1InfoChannel* own = other == 0 ? nullptr : channel->findInfo(INFO_RADIO_FLAGS, other);
+            const P1InfoChannel info = own ? *own : channel->lastRadioFlags;
             // The PTT is keyed in that session: the new subchannel takes it too.
             if (info.li < 300 && (info.radioFlags & 0x01) && (info.radioFlags & 0x08)) {
                 if (other == 0)

@@ -372,7 +372,7 @@ void TerminalChannelManager::pttOn(TerminalChannel* channel, uint session)
                 if (channel->logicState() == ZURV::LogicS) {
                     sendDtmf(channel, quint8(terminalSettings.DtmfPttOn), 2, 0);
                     TerminalChannel* holder = linked && !channel->linkedTx.isEmpty() ? channel->linkedTx.first() : channel;
-                    const quint8 m = holder->lastInfo.hold;
+                    const quint8 m = holder->infoOf(INFO_HOLD).hold;
                     log(QStringLiteral("PTTON: tetra early hold=%1").arg(m));
                     if ((m & 0x03) && (m & 0x04) && !(m & 0x08))
                         channel->setLogicStatePtt(ZURV::LogicM);

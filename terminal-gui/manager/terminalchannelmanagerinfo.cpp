@@ -190,7 +190,7 @@ bool TerminalChannelManager::intP1SessionInfo_TangentaInfo(TerminalChannel* chan
                 : (T && mode != SessionRx && s != channel->activeSubchannelId(true)) ||
                       (R && mode != SessionTx && s != channel->activeSubchannelIdRx(true, true));
         constexpr P1ParamCode lineFailed = 300;
-        const bool stillFailed = channel->infoBySession.value(rec.session).li >= lineFailed && rec.li >= lineFailed;
+        const bool stillFailed = channel->infoOf(INFO_RADIO_FLAGS, rec.session).li >= lineFailed && rec.li >= lineFailed;
         if (standbySide || stillFailed) {
             log(QStringLiteral("  P1SessionInfo: IGNORE: event from standby s=%1, ch=%2").arg(rec.session).arg(s));
             channel->setSessionInfo(rec, true, int(mode));

@@ -246,9 +246,11 @@ TerminalChannel* TerminalChannelManager::handsetChannel() const
 {
     // Lifted: bit 0 of the device place status (255 until the device reported one).
     for (TerminalChannel* channel : channelList())
-        if (channel->kind == CT_VEXA && channel->isHandset() && isUp(channel) && channel->lastInfo.placeInd != 255 &&
-            (channel->lastInfo.placeInd & 0x01))
-            return channel;
+        if (channel->kind == CT_VEXA && channel->isHandset() && isUp(channel)) {
+            const quint8 place = channel->infoOf(INFO_DEV_PLACE_STATUS).placeInd;
+            if (place != 255 && (place & 0x01))
+                return channel;
+        }
     return nullptr;
 }
 

@@ -126,7 +126,8 @@ void TerminalChannelManager::on_channelHandsetStillOnBaseTimedOut()
     if (!device || !device->isHandset())
         return;
     const bool up = device->lastStatus.sigStatus == CS_UP;
-    const bool lifted = device->infoBySession.value(channelSessionId(device, false, false)).placeInd & 1;
+    // The handset's place report, not its keys' reports after it (255 while none came reads lifted).
+    const bool lifted = device->infoOf(INFO_DEV_PLACE_STATUS, channelSessionId(device, false, false)).placeInd & 1;
     // Only a call that is in the handset ends: it hears the handset or the handset hears it.
     const bool inHandset = mixedChannels(session, 0).contains(device) || mixedChannels(device, 0).contains(session);
     const bool onBase = up && !lifted && inHandset;

@@ -292,7 +292,7 @@ void radioFreq::on_radiolistCurrentRowChanged(int row)
             }
 
             if (r->selfListening())
-                ((r->lastInfo.radioFlags2 & 0x02) ? ui->btSelflistenLocal : ui->btSelflistenRemote)->setChecked(true);
+                ((r->lastRadioFlags.radioFlags2 & 0x02) ? ui->btSelflistenLocal : ui->btSelflistenRemote)->setChecked(true);
             else
                 ui->btSelflistenOff->setChecked(true);
             ui->sliderSelflistenVolume->setValue(int(10 * r->selflistenVolume));

@@ -365,7 +365,7 @@ void Selcaller::setChannel(TerminalChannel* channel)
         connect(channel, &TerminalChannel::logicStateTxChanged, this, &Selcaller::on_channelLogicStateChangedRadioRxTx);
         on_channelLogicStateChangedRadioRxTx(ZURV::LogicNone, ZURV::LogicNone);
         on_channelLogicStateChangedRadioPtt(ZURV::LogicNone, ZURV::LogicNone);
-        setCallInProgress(channel->lastInfo.radioFlags2 & 0x10);
+        setCallInProgress(channel->lastRadioFlags.radioFlags2 & 0x10);
         setPropertyAndPolish(ui->btDial, "callcompleted", false);
         channel->setSelcalOn(true);
         if (m_manager && channel->rteModesDiffer())

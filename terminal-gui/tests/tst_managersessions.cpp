@@ -666,7 +666,7 @@ void TestManagerSessions::ringBackOnLiftedHandset()
     m_manager->setGuiReady(true);
     speaker(800);
     TerminalChannel* handset = device(30, "Handset_#1", 830);
-    handset->lastInfo.placeInd = 1;
+    handset->setSessionInfo(P1Records::devicePlaceInfo(830, true), false, 0);
     player(1, 802);
     flush();
     m_manager->activateChannel(m_tel, 0, QString());

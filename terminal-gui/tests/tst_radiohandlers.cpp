@@ -500,11 +500,14 @@ void TestRadioHandlers::subchannelBackTakesKeyedPtt_data()
     QTest::addColumn<uint>("keyedSession");
     QTest::addColumn<int>("li");
     QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("qualityAfter"); // that session reports its quality after the flags
     QTest::addColumn<bool>("taken");
-    QTest::newRow("keyed on the other transmitter") << 902u << 0 << 0x09 << true;
-    QTest::newRow("keyed flags on a receive-only subchannel") << 903u << 0 << 0x09 << false;
-    QTest::newRow("line status 300") << 902u << 300 << 0x09 << false;
-    QTest::newRow("active but not held here") << 902u << 0 << 0x01 << false;
+    QTest::newRow("keyed on the other transmitter") << 902u << 0 << 0x09 << false << true;
+    QTest::newRow("keyed, a quality report after") << 902u << 0 << 0x09 << true << true;
+    QTest::newRow("keyed flags on a receive-only subchannel") << 903u << 0 << 0x09 << false << false;
+    QTest::newRow("line status 300") << 902u << 300 << 0x09 << false << false;
+    QTest::newRow("line status 300, a quality report after") << 902u << 300 << 0x09 << true << false;
+    QTest::newRow("active but not held here") << 902u << 0 << 0x01 << false << false;
 }
 
 void TestRadioHandlers::subchannelBackTakesKeyedPtt()
@@ -522,11 +525,20 @@ void TestRadioHandlers::subchannelBackTakesKeyedPtt()
     channel->setLogicStateTx(ZURV::LogicM);
     P1InfoChannel info;
     info.session = keyedSession;
+    info.kind = INFO_RADIO_FLAGS;
     QFETCH(int, li);
     QFETCH(int, flags);
+    QFETCH(bool, qualityAfter);
     info.li = P1ParamCode(li);
     info.radioFlags = quint8(flags);
-    channel->infoBySession.insert(keyedSession, info);
+    channel->setSessionInfo(info, true, 0);
+    if (qualityAfter) {
+        P1InfoChannel quality;
+        quality.session = keyedSession;
+        quality.kind = INFO_RADIO_QUALITY;
+        quality.q = 0.8f;
+        channel->setSessionInfo(quality, true, 0);
+    }
     channel->setCalledStatus(P1AddressStatus(1), 101);
     const int from = Received();
     m_log.clear();

@@ -539,6 +539,12 @@ void TestTerminalChannel::bearings()
     QCOMPARE(bearing.at(0).at(2).toByteArray(), QByteArray("127.0.0.1"));
     QCOMPARE(bearing.at(0).at(3).value<P1IPPort>(), P1IPPort(4000));
     QTRY_VERIFY_WITH_TIMEOUT(bearing.count() >= 3, TestSupport::ScaledMs(1400)); // every 500 ms while transmitting
+    // A quality report after the flags carries no PTT flag: the bearings still say transmitting.
+    channel->setSessionInfo(info(5001, INFO_RADIO_QUALITY, [](P1InfoChannel& r) { r.q = 0.8f; }), false, 0);
+    const int beforeQuality = bearing.count();
+    QTRY_VERIFY_WITH_TIMEOUT(bearing.count() >= beforeQuality + 2, TestSupport::ScaledMs(1400));
+    for (int i = beforeQuality; i < bearing.count(); ++i)
+        QCOMPARE(bearing.at(i).at(0).value<P1Mode>(), P1Mode(1));
 
     channel->setSessionInfo(radioFlags(5001, 0x00), false, 0);
     const int afterRelease = bearing.count();

@@ -840,7 +840,17 @@ void TestTerminalChannelManager::ed137PttVariants()
     const QString key = tetra->callerAddress(false, -1, true) + "#" + tetra->ed137Address(false, -1, true);
     m_manager->addSession(860, tetra, 0, key);
     tetra->setLogicState(ZURV::LogicS);
-    tetra->lastInfo.hold = 0x05;
+    P1InfoChannel hold;
+    hold.session = 860;
+    hold.kind = INFO_HOLD;
+    hold.hold = 0x05;
+    tetra->setSessionInfo(hold, false, 0);
+    // The quality report after it carries no hold bits: the hold report still counts.
+    P1InfoChannel quality;
+    quality.session = 860;
+    quality.kind = INFO_RADIO_QUALITY;
+    quality.q = 0.9f;
+    tetra->setSessionInfo(quality, false, 0);
     m_manager->pttOn(tetra, 0);
     QCOMPARE(tetra->logicStatePtt(), ZURV::LogicM);
     m_manager->pttOff(tetra, 0);
@@ -1864,8 +1874,12 @@ void TestTerminalChannelManager::deviceLookups()
     TerminalChannel* handset = device(54, "Handset_#1", 0);
     QCOMPARE(m_manager->connectedHandsetChannel(), handset);
     QCOMPARE(m_manager->handsetChannel(), nullptr); // not lifted
-    handset->lastInfo.placeInd = 1;
+    handset->setSessionInfo(P1Records::devicePlaceInfo(0, true), false, 0);
     QCOMPARE(m_manager->handsetChannel(), handset);
+    handset->setSessionInfo(P1Records::buttonInfo(0, 1, true), false, 0); // its key reports after it
+    QCOMPARE(m_manager->handsetChannel(), handset);
+    handset->setSessionInfo(P1Records::devicePlaceInfo(0, false), false, 0);
+    QCOMPARE(m_manager->handsetChannel(), nullptr);
 
     // A voice file is found by its file name, with the caller as filter.
     TerminalChannel* recorder = m_manager->createFileChannel(QStringLiteral("alarm_out_7"), true, false, -1, 0, 0);

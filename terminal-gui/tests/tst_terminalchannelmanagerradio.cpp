@@ -187,6 +187,8 @@ private slots:
     void encoderLeds();
     void encoderAndMuteClicks();
     void speakerVolumeAfterEncoderKnob();
+    void flagsReadAfterOtherReports_data();
+    void flagsReadAfterOtherReports();
     void auxPowerStatus_data();
     void auxPowerStatus();
     void deviceDownUpAndHeadsets();
@@ -673,6 +675,14 @@ void TestManagerRadio::powerAndOtherPositions()
     rc.rcChan = 0;
     inject(rc);
     QVERIFY(radio->isOnReserve());
+    // The quality and flags reports that follow say nothing of the gateway's reserve.
+    P1InfoChannel quality = info(902, INFO_RADIO_QUALITY);
+    quality.q = 0.7f;
+    inject(quality);
+    QVERIFY(radio->isOnReserve());
+    rec.radioFlags2 = 0x01;
+    inject(rec);
+    QVERIFY(radio->isOnReserve());
 }
 
 // ---- ED-137 -----------------------------------------------------------------------------------------
@@ -723,6 +733,10 @@ void TestManagerRadio::ed137StandbyAndFailedLine()
         tx.li = 301;
         inject(tx);
         QCOMPARE(ed->liStatus(0, 41), P1ParamCode(301));
+        // A quality report between the failure reports keeps the line failed.
+        P1InfoChannel quality = info(952, INFO_RADIO_QUALITY);
+        quality.q = 0.1f;
+        inject(quality);
         m_log.clear();
         tx.radioFlags = 0x01;
         tx.li = 302;
@@ -1121,7 +1135,9 @@ void TestManagerRadio::handsetOnBaseEndsOnlyItsCall()
     // The handset last reported itself on its base.
     P1InfoChannel placed = info(720, INFO_DEV_PLACE_STATUS);
     placed.placeInd = 0;
-    handset->infoBySession.insert(720, placed);
+    inject(placed);
+    // Its keys report on the same session afterwards: the handset stays on its base.
+    inject(P1Records::buttonInfo(720, 2, false));
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
     tel->setVexaListener(20);
     tel->setVexaTalker(20);
@@ -1345,6 +1361,40 @@ void TestManagerRadio::speakerVolumeAfterEncoderKnob()
         QCOMPARE(int(sent.first().encoder >> 4), 2);
         QCOMPARE(int(sent.first().encoderValue[1]), 9);
     }
+}
+
+void TestManagerRadio::flagsReadAfterOtherReports_data()
+{
+    QTest::addColumn<int>("later"); // the kind reported on the transmit session after the flags
+    QTest::newRow("quality") << int(INFO_RADIO_QUALITY);
+    QTest::newRow("radio info") << int(INFO_RADIO_INFO);
+    QTest::newRow("voice activity") << int(INFO_VAD);
+}
+
+// The SELCAL dialog and the parameters dialog read the radio's flags report, not whatever the
+// transmit session reported after it.
+void TestManagerRadio::flagsReadAfterOtherReports()
+{
+    QFETCH(int, later);
+    selcalHistoryFilePath = m_dir.filePath("config/selcalhistory.conf");
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    radio->setSelfListening(true);
+    P1InfoChannel flags = info(902, INFO_RADIO_FLAGS);
+    flags.radioFlags2 = 0x13; // powered, local self-listening, a selective call in progress
+    inject(flags);
+    P1InfoChannel next = info(902, quint16(later));
+    next.q = 0.6f;
+    next.frq = 118.5f;
+    inject(next);
+
+    Selcaller selcal(m_manager);
+    selcal.setChannel(radio);
+    QVERIFY(selcal.form()->btDial->property("callinprogress").toBool());
+    radioFreq parameters(m_manager);
+    parameters.setChannels({radio});
+    QVERIFY(parameters.form()->btSelflistenLocal->isChecked());
+    selcal.setChannel(nullptr);
 }
 
 void TestManagerRadio::encoderAndMuteClicks()

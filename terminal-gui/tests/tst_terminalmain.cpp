@@ -3970,7 +3970,7 @@ void TestTerminalMain::refusedChoicesSignalWrongAction()
     handset->lastStatus.sigStatus = CS_UP;
     handset->lastStatus.called = "Handset_#1";
     handset->lastStatus.caller = "Handset_#1";
-    handset->lastInfo.placeInd = 1;
+    handset->setSessionInfo(P1Records::devicePlaceInfo(0, true), false, 0);
     QCOMPARE(cm->handsetChannel(), handset);
     const bool hsass = generalSettings.HSASS;
     generalSettings.HSASS = true;
