@@ -171,7 +171,8 @@ void cp2server::processChannelStatus(const P2ChannelStatus& rec)
                        .arg(type)
                        .arg(devicePos)
                        .arg(rec.s_status));
-        } else {
+        } else if (work.s_status != 10) {
+            // An ending session takes no position: that one may be another live session's.
             while (list.size() < devicePos)
                 list.append(-1);
             list[devicePos - 1] = position;
@@ -183,18 +184,15 @@ void cp2server::processChannelStatus(const P2ChannelStatus& rec)
         sendLocalDeviceStatus(type, work, devicePos - 1);
 
     if (m_channels.at(position).s_status == 10) {
-        if (type >= 1 && type <= DeviceTypeCount) {
-            QVector<int>& list = m_devices[type - 1];
-            // A session renamed to a further position of its type since it was added has no
-            // entry there (removeChannel clears the one it has).
-            if (devicePos <= list.size())
-                list[devicePos - 1] = -1;
+        if (type != 0)
+            log(1, QStringLiteral("Remove Local Device [type=%1, pos=%2, status=%3]").arg(type).arg(devicePos).arg(rec.s_status));
+        // The session's entry is where it was added, whatever position or type it names now;
+        // removeChannel clears that one and no other session's.
+        removeChannel(rec.sid);
+        for (QVector<int>& list : m_devices) {
             while (list.size() > 1 && list.last() == -1)
                 list.removeLast();
         }
-        if (type != 0)
-            log(1, QStringLiteral("Remove Local Device [type=%1, pos=%2, status=%3]").arg(type).arg(devicePos).arg(rec.s_status));
-        removeChannel(rec.sid);
         action = QStringLiteral("del");
     }
 

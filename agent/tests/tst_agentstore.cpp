@@ -518,6 +518,33 @@ void TestAgentStore::renamedDeviceEndsWithinItsList()
     m_client->session(32, 0, 2, "Speaker_#2");
     QTRY_COMPARE(m_server->channelCount(), 1);
     QCOMPARE(m_server->deviceList(1), (QVector<int>{-1, 0}));
+    m_client->session(32, 0, 10, "Speaker_#2");
+    QTRY_COMPARE(m_server->channelCount(), 0);
+
+    // Ending under a lower position, another type, or on a position a second session took: only
+    // the ending session's own entry goes, never the one another live session holds.
+    m_client->session(33, 0, 2, "Speaker_#1");
+    m_client->session(34, 0, 2, "Speaker_#3");
+    QTRY_COMPARE(m_server->channelCount(), 2);
+    QCOMPARE(m_server->deviceList(1), (QVector<int>{0, -1, 1}));
+    m_client->session(34, 0, 10, "Speaker_#1");
+    QTRY_COMPARE(m_server->channelCount(), 1);
+    QCOMPARE(m_server->deviceList(1), QVector<int>{0});
+    m_client->session(35, 0, 2, "Headset_#1");
+    QTRY_COMPARE(m_server->channelCount(), 2);
+    m_client->session(35, 0, 10, "Speaker_#1");
+    QTRY_COMPARE(m_server->channelCount(), 1);
+    QCOMPARE(m_server->deviceList(1), QVector<int>{0});
+    QCOMPARE(m_server->deviceList(3), QVector<int>{-1});
+    m_client->session(36, 0, 2, "Speaker_#1");
+    QTRY_COMPARE(m_server->channelCount(), 2);
+    QCOMPARE(m_server->deviceList(1), QVector<int>{1});
+    m_client->session(33, 0, 10, "Speaker_#1");
+    QTRY_COMPARE(m_server->channelCount(), 1);
+    QCOMPARE(m_server->deviceList(1), QVector<int>{0});
+    m_client->session(36, 0, 10, "Speaker_#1");
+    QTRY_COMPARE(m_server->channelCount(), 0);
+    QCOMPARE(m_server->deviceList(1), QVector<int>{-1});
 }
 
 void TestAgentStore::controlDevices_data()

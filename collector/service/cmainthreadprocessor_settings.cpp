@@ -13,20 +13,24 @@ const QString Db = QStringLiteral("DB");
 const QString P7 = QStringLiteral("P7");
 const QString P5 = QStringLiteral("P5");
 
-// A decimal number; a narrower field keeps the low bits.
-bool ReadNumber(const QIniFile& ini, const QString& section, const QString& key, const QString& def, quint32* value)
+// A decimal number up to max, the widest its field holds: one past it is no number, as its
+// low bits would be another value (P3/Port 65537 would listen on port 1).
+bool ReadNumber(const QIniFile& ini, const QString& section, const QString& key, const QString& def, quint32* value,
+                quint32 max = 0xFFFFFFFFu)
 {
     bool ok = false;
     const quint64 v = ini.Value(section, key, def).trimmed().toULongLong(&ok, 10);
+    ok = ok && v <= max;
     if (ok)
         *value = quint32(v);
     return ok;
 }
 
-quint32 NumberOr(const QIniFile& ini, const QString& section, const QString& key, quint32 def, quint32 fallback)
+quint32 NumberOr(const QIniFile& ini, const QString& section, const QString& key, quint32 def, quint32 fallback,
+                 quint32 max = 0xFFFFFFFFu)
 {
     quint32 v = 0;
-    return ReadNumber(ini, section, key, QString::number(def), &v) ? v : fallback;
+    return ReadNumber(ini, section, key, QString::number(def), &v, max) ? v : fallback;
 }
 
 // The file holds the database password: readable by its owner only, from its creation on.
@@ -58,7 +62,7 @@ void CMainThreadProcessor::ReadSettings()
     const CollectorSettings defaults;
 
     // MAIN
-    s.logLevel = quint8(NumberOr(ini, Main, QStringLiteral("LogLevel"), 2, 2));
+    s.logLevel = quint8(NumberOr(ini, Main, QStringLiteral("LogLevel"), 2, 2, 0xFF));
     s.logAddress = ini.Value(Main, QStringLiteral("LogAddress"), defaults.logAddress);
     bool keepOk = false;
     const int keepDays = ini.Value(Main, QStringLiteral("LogKeepDays")).toInt(&keepOk);
@@ -96,13 +100,13 @@ void CMainThreadProcessor::ReadSettings()
     s.dbLogin = ini.Value(Db, QStringLiteral("Login"), defaults.dbLogin);
     s.dbPassword = ini.Value(Db, QStringLiteral("Password"), defaults.dbPassword);
 
-    s.trapForwardPort = quint16(NumberOr(ini, QStringLiteral("TRAP"), QStringLiteral("ForwardPort"), 162, 162));
+    s.trapForwardPort = quint16(NumberOr(ini, QStringLiteral("TRAP"), QStringLiteral("ForwardPort"), 162, 162, 0xFFFF));
     s.trapCommunities = ini.Value(QStringLiteral("TRAP"), QStringLiteral("Communities"))
                             .split(QRegExp(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
     s.snmpUseTools = NumberOr(ini, QStringLiteral("SNMP"), QStringLiteral("UseTools"), 0, 0) != 0;
     s.phpProgram = ini.Value(QStringLiteral("PHP"), QStringLiteral("Program")).trimmed();
     s.phpUser = ini.Value(QStringLiteral("PHP"), QStringLiteral("User")).trimmed();
-    s.p3Port = quint16(NumberOr(ini, QStringLiteral("P3"), QStringLiteral("Port"), 39001, 39001));
+    s.p3Port = quint16(NumberOr(ini, QStringLiteral("P3"), QStringLiteral("Port"), 39001, 39001, 0xFFFF));
     s.p3ListenAddress = ini.Value(QStringLiteral("P3"), QStringLiteral("ListenAddress"));
     s.p3AllowedNetworks = ini.Value(QStringLiteral("P3"), QStringLiteral("AllowedNetworks"));
     s.p3ReservedHosts = ini.Value(QStringLiteral("P3"), QStringLiteral("ReservedHosts"));
@@ -117,16 +121,16 @@ void CMainThreadProcessor::ReadSettings()
             s.p7Enable = v != 0;
         else
             ini.SetValue(P7, QStringLiteral("Enable"), QStringLiteral("0"));
-        auto completed = [&](const QString& key, quint32 def) {
+        auto completed = [&](const QString& key, quint32 def, quint32 max) {
             quint32 n = def;
-            if (!ini.Contains(P7, key) || !ReadNumber(ini, P7, key, QString(), &n)) {
+            if (!ini.Contains(P7, key) || !ReadNumber(ini, P7, key, QString(), &n, max)) {
                 n = def;
                 ini.SetValue(P7, key, QString::number(def));
             }
             return n;
         };
-        s.p7Priority = quint16(completed(QStringLiteral("Priority"), 0));
-        s.p7ZCStartSubnet = quint8(completed(QStringLiteral("ZCStartSubnet"), 1));
+        s.p7Priority = quint16(completed(QStringLiteral("Priority"), 0, 0xFFFF));
+        s.p7ZCStartSubnet = quint8(completed(QStringLiteral("ZCStartSubnet"), 1, 0xFF));
     } else {
         ini.SetValue(P7, QStringLiteral("Enable"), QStringLiteral("0"));
         ini.SetValue(P7, QStringLiteral("Priority"), QStringLiteral("0"));
@@ -149,16 +153,16 @@ void CMainThreadProcessor::ReadSettings()
     s.p5KeepAliveRepeat = defaults.p5KeepAliveRepeat;
     s.p5DBSyncMethod = defaults.p5DBSyncMethod;
     quint32 port = 0;
-    if (ini.Contains(P5, QStringLiteral("Port")) && ReadNumber(ini, P5, QStringLiteral("Port"), QString(), &port)) {
+    if (ini.Contains(P5, QStringLiteral("Port")) && ReadNumber(ini, P5, QStringLiteral("Port"), QString(), &port, 0xFFFF)) {
         s.p5Port = quint16(port);
         if (s.p5Port != 0) {
             s.p5Points = ini.Value(P5, QStringLiteral("Points"), defaults.p5Points);
-            s.p5Group = quint16(NumberOr(ini, P5, QStringLiteral("Group"), defaults.p5Group, 0));
-            s.p5Priority = quint8(NumberOr(ini, P5, QStringLiteral("Priority"), defaults.p5Priority, 0));
+            s.p5Group = quint16(NumberOr(ini, P5, QStringLiteral("Group"), defaults.p5Group, 0, 0xFFFF));
+            s.p5Priority = quint8(NumberOr(ini, P5, QStringLiteral("Priority"), defaults.p5Priority, 0, 0xFF));
             s.p5KeepAliveInterval = NumberOr(ini, P5, QStringLiteral("KeepAliveInterval"), defaults.p5KeepAliveInterval, 0);
             s.p5KeepAliveTimeOut = NumberOr(ini, P5, QStringLiteral("KeepAliveTimeOut"), defaults.p5KeepAliveTimeOut, 0);
-            s.p5KeepAliveRepeat = quint8(NumberOr(ini, P5, QStringLiteral("KeepAliveRepeat"), defaults.p5KeepAliveRepeat, 0));
-            s.p5DBSyncMethod = quint8(NumberOr(ini, P5, QStringLiteral("DBSyncMethod"), defaults.p5DBSyncMethod, 0));
+            s.p5KeepAliveRepeat = quint8(NumberOr(ini, P5, QStringLiteral("KeepAliveRepeat"), defaults.p5KeepAliveRepeat, 0, 0xFF));
+            s.p5DBSyncMethod = quint8(NumberOr(ini, P5, QStringLiteral("DBSyncMethod"), defaults.p5DBSyncMethod, 0, 0xFF));
         }
     } else {
         ini.SetValue(P5, QStringLiteral("Port"), QStringLiteral("0"));

@@ -55,17 +55,34 @@ void CP3MonitoringClient::stopTimer(int& id)
     }
 }
 
+QString CP3MonitoringClient::collectorHostPort(const QString& host, quint16 port)
+{
+    const bool bare6 = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['));
+    return QStringLiteral("%1:%2").arg(bare6 ? QStringLiteral("[%1]").arg(host) : host).arg(port);
+}
+
 void CP3MonitoringClient::connectToCollector(const QString& hostPort, ZURVDatabase* database,
                                              EventLanguageDictionary* dictionary)
 {
     if (!hostPort.isEmpty()) {
         QString host = hostPort;
-        const int colon = hostPort.lastIndexOf(QLatin1Char(':'));
+        int colon = hostPort.lastIndexOf(QLatin1Char(':'));
+        if (hostPort.startsWith(QLatin1Char('['))) {
+            // "[v6]" or "[v6]:port": the colons inside the brackets are the address's own.
+            const int close = hostPort.indexOf(QLatin1Char(']'));
+            host = close > 0 ? hostPort.mid(1, close - 1) : QString();
+            colon = close > 0 && hostPort.midRef(close + 1).startsWith(QLatin1Char(':')) ? close + 1 : -1;
+        } else if (hostPort.count(QLatin1Char(':')) > 1) {
+            // An IPv6 literal without brackets names no port.
+            colon = -1;
+        }
         if (colon >= 0) {
             bool ok = false;
             const uint port = hostPort.mid(colon + 1).toUInt(&ok, 10);
-            m_port = ok && port <= 0xFFFF ? quint16(port) : DefaultPort;
-            host = hostPort.left(colon);
+            // Port 0 cannot be dialled: it means the default, as one that is no number does.
+            m_port = ok && port >= 1 && port <= 0xFFFF ? quint16(port) : DefaultPort;
+            if (!hostPort.startsWith(QLatin1Char('[')))
+                host = hostPort.left(colon);
         }
         // A host without a port keeps the port of the call before: every caller names one.
         m_address = QHostAddress(host);

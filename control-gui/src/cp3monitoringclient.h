@@ -40,6 +40,8 @@ public:
     // Without a dictionary the client makes an empty one of its own: texts pass untranslated.
     void connectToCollector(const QString& hostPort, ZURVDatabase* database,
                             EventLanguageDictionary* dictionary = nullptr);
+    // "host:port" for connectToCollector; an IPv6 literal goes in brackets, as its colons are its own.
+    static QString collectorHostPort(const QString& host, quint16 port);
     void disconnectFromCollector();
     bool hasTransport() const { return m_transport != nullptr; }
     bool isConnected() const;

@@ -1,7 +1,5 @@
 #include "p3serverchecker.h"
 
-#include "log/onepassargs.h"
-
 #include "cp3monitoringclient.h"
 
 P3ServerChecker::P3ServerChecker(const QString& host, quint16 port, QObject* parent)
@@ -27,7 +25,7 @@ void P3ServerChecker::check()
     if (m_client->hasTransport())
         return;
     emit collectorStatusChanged(m_lastStatus);
-    m_client->connectToCollector(OnePass(QStringLiteral("%1:%2"), m_host, m_port), nullptr);
+    m_client->connectToCollector(CP3MonitoringClient::collectorHostPort(m_host, m_port), nullptr);
 }
 
 void P3ServerChecker::onMonitoring_CollectorStatus(uchar status)

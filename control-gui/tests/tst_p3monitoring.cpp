@@ -464,6 +464,48 @@ private slots:
         QCOMPARE(lost.count(), 0);
     }
 
+    // Address forms a user may type into a profile: IPv6 literals with and without brackets.
+    void collectorPort_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("port");
+        QTest::newRow("port named") << QString() << "127.0.0.1:39555" << "127.0.0.1" << 39555;
+        QTest::newRow("no port") << QString() << "127.0.0.1" << "127.0.0.1" << 39001;
+        QTest::newRow("not a number") << QString() << "127.0.0.1:x" << "127.0.0.1" << 39001;
+        QTest::newRow("past 65535") << QString() << "127.0.0.1:65536" << "127.0.0.1" << 39001;
+        QTest::newRow("no port keeps the one named before") << "127.0.0.1:39555" << "127.0.0.2" << "127.0.0.2" << 39555;
+        QTest::newRow("empty port") << QString() << "127.0.0.1:" << "127.0.0.1" << 39001;
+        QTest::newRow("port 0") << QString() << "127.0.0.1:0" << "127.0.0.1" << 39001;
+        QTest::newRow("port 65535") << QString() << "127.0.0.1:65535" << "127.0.0.1" << 65535;
+        QTest::newRow("IPv6 without brackets") << QString() << "fe80::1:3900" << "fe80::1:3900" << 39001;
+        QTest::newRow("IPv6 in brackets") << QString() << "[::1]" << "::1" << 39001;
+        QTest::newRow("IPv6 in brackets with port") << QString() << "[::1]:39555" << "::1" << 39555;
+        QTest::newRow("IPv6 in brackets, empty port") << "[::1]:39555" << "[::1]:" << "::1" << 39001;
+        QTest::newRow("IPv6 in brackets keeps the port named before") << "127.0.0.1:39555" << "[::1]" << "::1" << 39555;
+        QTest::newRow("IPv6 made with a port")
+            << QString() << CP3MonitoringClient::collectorHostPort("fe80::1", 3900) << "fe80::1" << 3900;
+        QTest::newRow("IPv4 made with a port")
+            << QString() << CP3MonitoringClient::collectorHostPort("10.0.0.7", 39002) << "10.0.0.7" << 39002;
+    }
+
+    void collectorPort()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        CP3MonitoringClient client;
+        client.setTiming(60000, 60000, 60000);
+        if (!first.isEmpty())
+            client.connectToCollector(first, nullptr);
+        client.connectToCollector(second, nullptr);
+        QCOMPARE(client.collectorAddress(), QHostAddress(address));
+        QCOMPARE(int(client.collectorPort()), port);
+        client.disconnectFromCollector();
+    }
+
     void reconnectPeriod()
     {
         // Nobody listens: the client dials every reconnect period and reports nothing.

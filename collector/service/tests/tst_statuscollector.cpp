@@ -459,9 +459,19 @@ void TestStatusCollector::settingsFile_data()
     QTest::newRow("P3 listen address and networks read, never written")
         << QByteArray("[P3]\nListenAddress=127.0.0.1\nAllowedNetworks=10.1.0.0/16\n")
         << QStringList() << QStringList{"p3ListenAddress=127.0.0.1", "p3AllowedNetworks=10.1.0.0/16"};
-    QTest::newRow("narrow fields keep the low bits")
-        << QByteArray("[P3]\nPort=65537\n[TRAP]\nForwardPort=zz\n") << QStringList{"P3/Port=65537"}
-        << QStringList{"p3Port=1", "trapForwardPort=162"};
+    // One past a field's width reads as no number, never as its low bits; at the width it is taken.
+    QTest::newRow("past a narrow field is no number")
+        << QByteArray("[MAIN]\nLogLevel=256\n[P3]\nPort=65537\n[TRAP]\nForwardPort=zz\n") << QStringList{"P3/Port=65537"}
+        << QStringList{"logLevel=2", "p3Port=39001", "trapForwardPort=162"};
+    QTest::newRow("P5/Port past 16 bits is no port")
+        << QByteArray("[P5]\nPort=65536\nGroup=7\n") << QStringList{"P5/Port=0", "P5/Group=1"}
+        << QStringList{"p5Port=0", "p5Group=1"};
+    QTest::newRow("P5 values at and past their widths")
+        << QByteArray("[P5]\nPort=65535\nGroup=65536\nPriority=255\n") << QStringList{"P5/Group=65536"}
+        << QStringList{"p5Port=65535", "p5Group=0", "p5Priority=255"};
+    QTest::newRow("P5/Priority past 8 bits")
+        << QByteArray("[P5]\nPort=5005\nGroup=65535\nPriority=256\n") << QStringList()
+        << QStringList{"p5Group=65535", "p5Priority=0"};
 }
 
 void TestStatusCollector::settingsFile()

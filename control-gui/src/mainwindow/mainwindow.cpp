@@ -778,7 +778,7 @@ void MainWindow::startMonitoring()
     if (hostPort.isEmpty())
         hostPort = QStringLiteral("127.0.0.1");
     if (currentDbProfile.p3Port)
-        hostPort += QStringLiteral(":%1").arg(currentDbProfile.p3Port);
+        hostPort = CP3MonitoringClient::collectorHostPort(hostPort, currentDbProfile.p3Port);
     m_scene->monitoringClient = m_p3Client;
     m_dbStatus = P3Protocol::P3DBStatus();
     m_dbStatus.state = 255;

@@ -262,8 +262,8 @@ bool COSPlaybackDevice::Write(const QByteArray& data, int* taken)
         const int dropped = excess - excess % frameBytes + (excess % frameBytes ? frameBytes : 0);
         m_pending.remove(0, dropped);
         m_droppedBytes += dropped;
-        // Told on the first drop and then every 100th, so that a stalled card cannot flood the log.
-        if (m_dropEvents++ % 100 == 0)
+        // Told on a stall's first drop and then every 100th, so that a stalled card cannot flood the log.
+        if (m_stallDrops++ % 100 == 0)
             qInfo().noquote() << OnePass(QStringLiteral("WARNING: ALSA[%1]: play backlog over %2 bytes, %3 bytes dropped "
                                                         "(%4 in all)"),
                                          m_name, limit, dropped, m_droppedBytes);
@@ -291,6 +291,9 @@ bool COSPlaybackDevice::Write(const QByteArray& data, int* taken)
             return false;
         }
     }
+    // A card that took its backlog again has ended its stall: the next stall's first drop is told.
+    if (m_pending.size() < period)
+        m_stallDrops = 0;
     *taken = data.size();
     return m_open;
 }

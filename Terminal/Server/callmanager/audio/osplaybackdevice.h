@@ -70,7 +70,8 @@ private:
     QString m_name = QStringLiteral("NONE");
     QString m_lastError = QStringLiteral("Not initialized");
     qint64 m_droppedBytes = 0;
-    int m_dropEvents = 0;
+    // Drops of the current stall; unsigned, so a stall of years wraps instead of overflowing.
+    quint32 m_stallDrops = 0;
     bool m_open = false;
     void* m_handle = nullptr; // snd_pcm_t* while Open made it
     std::unique_ptr<CPcmIo> m_io;

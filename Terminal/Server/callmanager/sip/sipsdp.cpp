@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 namespace {
 
 const QStringList DirectionNames{QStringLiteral("inactive"), QStringLiteral("sendrecv"), QStringLiteral("sendonly"),
@@ -13,12 +15,14 @@ quint32 NtpSeconds()
 }
 
 // A later attribute wins also when it is no number: the field falls back to its default then.
+// A number past the field's width is none either: its low bits would be another value
+// (ptt-id 257 would claim PTT id 1, rtphe 256 version 0).
 template <typename T>
 void ReadNumber(const QString& value, T& field, T fallback)
 {
     bool ok = false;
     const qulonglong n = value.trimmed().toULongLong(&ok, 10);
-    field = ok ? T(n) : fallback;
+    field = ok && n <= std::numeric_limits<T>::max() ? T(n) : fallback;
 }
 
 } // namespace

@@ -355,6 +355,18 @@ void TestSipCalls::remoteSdp()
     QVERIFY(!SipSdp::ParseEd137RadioParams(sdp, params));
     QCOMPARE(int(params.rtphe), 255);
 
+    // A number one past its field's width is no number: not its low bits (rtphe 256 is no
+    // version 0, ptt-id 256 no PTT id 0); at the width's end it is taken.
+    QVERIFY(SdpSession::Parse(AudioOffer(4000, "a=rtphe:256\r\na=ptt-id:256\r\na=sigtime:4294967296\r\n"), sdp));
+    QVERIFY(!SipSdp::ParseEd137RadioParams(sdp, params));
+    QCOMPARE(int(params.rtphe), 255);
+    QCOMPARE(int(params.ptt_id), 0);
+    QCOMPARE(params.sigtime, quint32(1));
+    QVERIFY(SdpSession::Parse(AudioOffer(4000, "a=rtphe:1\r\na=ptt-id:257\r\na=sigtime:4294967295\r\n"), sdp));
+    QVERIFY(SipSdp::ParseEd137RadioParams(sdp, params));
+    QCOMPARE(int(params.ptt_id), 0);
+    QCOMPARE(params.sigtime, quint32(4294967295u));
+
     // PCMU only is no match; text that is no SDP is refused.
     QVERIFY(SdpSession::Parse(AudioOffer(4000, QString(), "0"), sdp));
     QVERIFY(!SipSdp::MatchRemoteMedia(sdp, address, port, service, mode, fid));

@@ -433,6 +433,28 @@ private slots:
         QCOMPARE(device.PendingBytes(), 160 * COSPlaybackDevice::MaxPendingPeriods);
         QCOMPARE(device.DroppedBytes(), qint64(100 + 100 * 160 - 160 * COSPlaybackDevice::MaxPendingPeriods));
 
+        // A card that takes its backlog again and stalls again tells the new stall's first drop at
+        // once; a long stall tells every 100th drop only.
+        static QStringList told;
+        told.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (m.startsWith("WARNING: ALSA[NONE]: play backlog"))
+                told << m;
+        });
+        pcm->results.clear();
+        QVERIFY(device.Write(QByteArray(160, 'r'), &taken));
+        QCOMPARE(device.PendingBytes(), 0);
+        told.clear();
+        pcm->results = QVector<long>(1000, -EAGAIN).toList();
+        const qint64 droppedBefore = device.DroppedBytes();
+        for (int i = 0; i < COSPlaybackDevice::MaxPendingPeriods + 1 + 250; ++i)
+            QVERIFY(device.Write(QByteArray(160, 's'), &taken));
+        qInstallMessageHandler(previous);
+        QCOMPARE(device.DroppedBytes() - droppedBefore, qint64(251 * 160));
+        QCOMPARE(told.size(), 3);
+        QCOMPARE(told.first(), QString("WARNING: ALSA[NONE]: play backlog over 5120 bytes, 160 bytes dropped (%1 in all)")
+                                   .arg(droppedBefore + 160));
+
         // Any other error closes the device and drops the pending bytes.
         pcm->results = {-EIO};
         QVERIFY(!device.Write(QByteArray(160, 'x'), &taken));
