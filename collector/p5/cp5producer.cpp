@@ -36,6 +36,14 @@ cp5producer::cp5producer(QObject* parent, quint16 port, const QString& points, q
     };
     bounded(m_keepAliveInterval, "KeepAliveInterval");
     bounded(m_keepAliveTimeOut, "KeepAliveTimeOut");
+    const qint64 repeats = qint64(m_keepAliveRepeat + 1) * m_keepAliveTimeOut;
+    m_silenceMs = qMax(repeats, qint64(m_keepAliveInterval) + m_keepAliveTimeOut);
+    if (m_silenceMs != repeats)
+        m_boundNotes << QStringLiteral("KeepAliveRepeat %1 x KeepAliveTimeOut %2 ms is shorter than a hello period: "
+                                       "a point is silent after %3 ms")
+                            .arg(int(m_keepAliveRepeat) + 1)
+                            .arg(m_keepAliveTimeOut)
+                            .arg(m_silenceMs);
     m_transport = new QUDPTransport(this);
     m_transport->SetLog(QStringLiteral("the redundancy port"), [this](int level, const QString& line) { doLogMsg(level, line); });
     // A collector that found its port taken works alone until the port is free, then pairs.
@@ -472,7 +480,7 @@ void cp5producer::checkTimeouts()
     if (m_status == psSYNC && m_sync->subState() != cp5DBSynchronizer::sssIdle)
         return;
     const qint64 now = m_clock.elapsed();
-    const qint64 threshold = now - qint64(m_keepAliveRepeat + 1) * m_keepAliveTimeOut;
+    const qint64 threshold = now - m_silenceMs;
     bool mainLeft = false;
     for (P5Point& p : m_points) {
         const qint64 heard = m_status == psSYNC ? qMax(p.lastAnswerMs, m_syncActivityMs) : p.lastAnswerMs;

@@ -109,6 +109,9 @@ private:
     quint32 m_keepAliveInterval;
     quint32 m_keepAliveTimeOut;
     quint8 m_keepAliveRepeat;
+    // How long a point may stay silent: the repeats of the time-out, but never less than one
+    // hello period and a time-out, or every point would fall silent between two hellos.
+    qint64 m_silenceMs = 0;
     // Settings taken at a bound, said at start.
     QStringList m_boundNotes;
     quint8 m_syncMethod;

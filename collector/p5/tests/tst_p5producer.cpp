@@ -365,6 +365,19 @@ void TestP5Producer::keepAliveBounds()
     QVERIFY(wideLog.contains("P5: KeepAliveInterval 4294967295 ms is out of [100, 600000]: 600000 ms used"));
     QVERIFY(wideLog.contains("P5: KeepAliveTimeOut 700000 ms is out of [100, 600000]: 600000 ms used"));
     QCOMPARE(wide.p5Status(), quint8(cp5producer::psINIT));
+    QVERIFY(!wideLog.join('\n').contains("shorter than a hello period"));
+
+    // A time-out, repeated, shorter than the hello period would find every point silent
+    // between two hellos: the silence span is at least a period and a time-out.
+    cp5producer slow(nullptr, freeUdpPort(), QStringLiteral("127.0.0.1:%1").arg(point.localPort()), 1, 0, 600000,
+                     100, 0, 0, QString(), QString(), QString(), QString(), QStringLiteral("127.0.0.1"), QString());
+    slow.setSharedKey(Key);
+    QStringList slowLog;
+    connect(&slow, &cp5producer::logmsg, this, [&](int, QString l) { slowLog << l; });
+    slow.Start();
+    QVERIFY2(slowLog.contains("P5: KeepAliveRepeat 1 x KeepAliveTimeOut 100 ms is shorter than a hello period: "
+                              "a point is silent after 600100 ms"),
+             qPrintable(slowLog.join('\n')));
 }
 
 void TestP5Producer::protocolRecords()
