@@ -219,7 +219,10 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                 if (TerminalChannel* player = channel->alarmHelpers.value(0, nullptr))
                     muxChannelToChannel(player, channel, 1, false, false, -127.0f, 0);
             } else if (channel->inspection || (rec.mode & 7) == 7) {
-                if (TerminalChannel* speaker = speakerChannel(true))
+                // A loudspeaker only: the fall-back to any playing device would put the listened
+                // position into the operator's headset over his own calls. A sound-card speaker is
+                // a loudspeaker as well.
+                if (TerminalChannel* speaker = speakerChannel(false))
                     muxChannelToChannel(channel, speaker, 1, false, false, -127.0f, 0);
             } else if (channel->isEavesdrop()) {
                 log(QStringLiteral("DBG: INCOMING EAVESDROPPER MUX PENDING"));

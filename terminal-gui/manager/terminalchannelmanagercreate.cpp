@@ -679,7 +679,7 @@ uint TerminalChannelManager::sessionOfChannelId(uint channelId) const
 int TerminalChannelManager::receivingRadioCount(bool stopAtFirst) const
 {
     int count = 0;
-    for (TerminalChannel* c : channels) {
+    for (TerminalChannel* c : channelList()) {
         if (c->kind == CT_RADIO && c->logicState() == ZURV::LogicS && c->logicStateRx() == ZURV::LogicM &&
             c->rxMediaOn(false)) {
             ++count;

@@ -139,6 +139,8 @@ private slots:
     void referProgressOnButton();
     void admission_data();
     void admission();
+    void inspectionHeardOnSpeakerOnly_data();
+    void inspectionHeardOnSpeakerOnly();
     void connectedCallDialer_data();
     void connectedCallDialer();
     void interception_data();
@@ -511,6 +513,41 @@ void TestManagerSessions::admission()
                 steps << line.section(':', 0, 1).mid(6);
         QCOMPARE(steps, (QStringList{"IN", "IN->SaCmd", "SaCmd->Up", "Up->MuxCmd", "MuxCmd->Muxed"}));
     }
+}
+
+// An answered inspection goes to a loudspeaker of the position, never into the operator's headset.
+void TestManagerSessions::inspectionHeardOnSpeakerOnly_data()
+{
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<bool>("mixed");
+    QTest::newRow("speaker") << QByteArray("Speaker_#2") << true;
+    QTest::newRow("sound-card speaker") << QByteArray("alsa~audio-speaker~hw:1") << true;
+    QTest::newRow("headset only") << QByteArray("Headset_#1") << false;
+}
+
+void TestManagerSessions::inspectionHeardOnSpeakerOnly()
+{
+    QFETCH(QByteArray, device);
+    QFETCH(bool, mixed);
+    makePeerKnown();
+    TerminalChannel* d = this->device(77, device, 877);
+    if (device.contains("~audio-"))
+        d->kind = CT_AUDIO;
+    inject(recordFrame(0, incoming(5001, 301, peerPosition, "sip:2001@10.0.0.2", 7)));
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    P1StatusChannel up = incoming(5001, 301, peerPosition, "sip:2001@10.0.0.2", 7);
+    up.sigStatus = CS_UP;
+    up.mediaStatus = CS_UP;
+    inject(recordFrame(sa.first().head.cid, up));
+    TerminalChannel* call = m_manager->channelBySession(0, 5001);
+    QVERIFY(call && call->inspection);
+    QTRY_COMPARE(call->logicState(), ZURV::LogicS);
+    bool heard = false;
+    for (const P1MuxChannel& mux : decoded<P1MuxChannel>(flush()))
+        for (const P1MuxEntry& e : mux.entries)
+            heard = heard || (mux.session == 5001 && e.session == 877);
+    QCOMPARE(heard, mixed);
 }
 
 void TestManagerSessions::connectedCallDialer_data()

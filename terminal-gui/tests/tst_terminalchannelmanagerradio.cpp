@@ -200,6 +200,7 @@ private slots:
     void deviceReassignment();
     void inspectionModeText();
     void operatorStatusReceivingRadios();
+    void radioCountsTakeEachRadioOnce();
 
 private:
     void inject(const P1InfoChannel& rec);
@@ -1801,6 +1802,23 @@ void TestManagerRadio::inspectionModeText()
     msg.msg = "IM|1";
     inject(msg);
     QCOMPARE(terminalSettings.InspectionMode, 0);
+}
+
+// A radio is registered under each of its channel ids; the counts still take it once.
+void TestManagerRadio::radioCountsTakeEachRadioOnce()
+{
+    createAll();
+    TerminalChannel* radio = radioInSession();
+    QVERIFY(m_manager->channels.values().count(radio) > 1);
+    QCOMPARE(m_manager->receivingRadioCount(false), 0);
+    find<ZURVRadioStation>("radio")->rxButton()->setMediaOn(true, false);
+    radio->setLogicStatePtt(ZURV::LogicM);
+    QVERIFY(radio->rxMediaOn(false));
+    QCOMPARE(m_manager->receivingRadioCount(false), 1);
+    QCOMPARE(m_manager->receivingRadioCount(true), 1);
+    QCOMPARE(m_manager->transmittingRadioCount(false), 1);
+    find<ZURVRadioStation>("radio")->rxButton()->setMediaOn(false, false);
+    QCOMPARE(m_manager->receivingRadioCount(false), 0);
 }
 
 void TestManagerRadio::operatorStatusReceivingRadios()
