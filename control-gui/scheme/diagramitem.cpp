@@ -51,6 +51,8 @@ QString sipAddressText(const QString& text)
     return text;
 }
 
+// Names and addresses come from the database and the devices: shown as plain text, never as
+// markup, in the tooltip and the details alike.
 QString esc(const QString& text)
 {
     return text.toHtmlEscaped();

@@ -2824,10 +2824,21 @@ private slots:
         auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n[Debug]\nIgnoreLostMonitoring=true\n");
         window->addEventLogLine("warn", 3);
         QCOMPARE(window->form()->btEventCountWarning->text(), QStringLiteral("1"));
-        // A keep-alive time-out replaces the client: the counters of the old one go.
+        const QStringList statistics{"btEventCountEmergency_Statistics", "btEventCountError_Statistics",
+                                     "btEventCountAlarm_Statistics", "btEventCountWarning_Statistics",
+                                     "btEventCountInfo_Statistics"};
+        for (const QString& name : statistics) {
+            auto* counter = window->findChild<QToolButton*>(name);
+            QVERIFY2(counter, qPrintable(name));
+            counter->setText("7");
+        }
+        // A keep-alive time-out replaces the client: the counters of the old one go, those of the
+        // failure statistics page too.
         window->onP3ConnectionLost(true);
         QVERIFY(window->monitoringClient());
         QCOMPARE(window->form()->btEventCountWarning->text(), QStringLiteral("0"));
+        for (const QString& name : statistics)
+            QCOMPARE(window->findChild<QToolButton*>(name)->text(), QStringLiteral("0"));
         window->setCloseWithoutConfirmation(true);
     }
 

@@ -768,6 +768,11 @@ void MainWindow::startMonitoring()
     if (auto* tools = qobject_cast<dbtoolsremote*>(m_dbTools))
         tools->setMonitoringClient(m_p3Client);
     m_eventLog->resetCounters();
+    for (const char* name : {"btEventCountEmergency_Statistics", "btEventCountError_Statistics",
+                             "btEventCountAlarm_Statistics", "btEventCountWarning_Statistics",
+                             "btEventCountInfo_Statistics"})
+        if (auto* counter = findChild<QToolButton*>(QLatin1String(name)))
+            counter->setText(QStringLiteral("0"));
     if (m_monitoringTiming[0] > 0)
         m_p3Client->setTiming(m_monitoringTiming[0], m_monitoringTiming[1], m_monitoringTiming[2]);
     connect(m_p3Client, &CP3MonitoringClient::LogMsg, this, &MainWindow::monLogMsg);

@@ -13,6 +13,7 @@ void MainWindow::acMediaBroadcasterTriggered()
             if (w->isHidden())
                 w->show();
             w->activateWindow();
+            w->raise();
             return;
         }
     }
