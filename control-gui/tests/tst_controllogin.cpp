@@ -1340,6 +1340,18 @@ private slots:
         QVERIFY(!ToolWindowFactory::find("ControlEditorNoWeb", host, &window));
         QVERIFY(events->item(events->count() - 1)->text().endsWith("Объект уже конфигурируется другим пользователем"));
         window.database()->dbUnlockEditor(host, error);
+        // An editor's change report stores the item only when its name or address changed: a
+        // stored name with a double blank equals the title as it is, blanks and all.
+        const int spaced = window.database()->dbAddSystemElement(2, "10.77.0.4", "АРМ  4", error);
+        QVERIFY2(spaced > 0, qPrintable(error));
+        DiagramItem* spacedItem = window.scene()->createDiagramItem(2, "АРМ  4", spaced, "10.77.0.4");
+        QCOMPARE(spacedItem->itemId, 0);
+        window.editorConfigChanged(spaced, 2);
+        QCOMPARE(spacedItem->itemId, 0);
+        spacedItem->setTitle("АРМ 4");
+        window.editorConfigChanged(spaced, 2);
+        QCOMPARE(spacedItem->title(), QStringLiteral("АРМ  4"));
+        QVERIFY(spacedItem->itemId > 0);
         // Every editor class an element type maps to has its window (the web ones too).
         for (int type : {2, 3, 4, 23, 36, 101, 111, 126, 7})
             QVERIFY2(ToolWindowFactory::instance().isRegistered(MainWindow::editorClassForType(type)),

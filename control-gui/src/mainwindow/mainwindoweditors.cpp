@@ -243,7 +243,7 @@ void MainWindow::editorConfigChanged(int hostId, quint8 op)
         const QString desc = m_db->dbGetElementDesc(hostId, error);
         if (error.isEmpty()) {
             if (!changed)
-                changed = desc != item->title().simplified();
+                changed = desc != item->title();
             item->setTitle(desc);
         }
         checkOwnPosition(item);
