@@ -1,6 +1,7 @@
 #include "channelmanager/channelmanager.h"
 
 #include "log/onepassargs.h"
+#include "log/shortestfloat.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -923,7 +924,7 @@ QString CChannelManager::FormatMixerList(const QVector<MuxMixerEntry>& entries)
 {
     QString text;
     for (const MuxMixerEntry& e : entries)
-        text += QStringLiteral("%1[%2] ").arg(e.id).arg(QString::number(double(e.gain), 'g', QLocale::FloatingPointShortest));
+        text += QStringLiteral("%1[%2] ").arg(e.id).arg(ShortestFloatText(e.gain));
     return QLatin1Char('{') + text.trimmed() + QLatin1Char('}');
 }
 

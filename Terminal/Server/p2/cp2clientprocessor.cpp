@@ -1,8 +1,7 @@
 #include "p2/cp2clientprocessor.h"
 
 #include "log/onepassargs.h"
-
-#include <charconv>
+#include "log/shortestfloat.h"
 
 #include <QTimerEvent>
 
@@ -24,14 +23,6 @@ quint16 PortOf(const QString& text)
     bool ok = false;
     const ushort port = text.toUShort(&ok);
     return ok ? port : 0;
-}
-
-// The shortest text that reads back as the same float, in general notation.
-QString ShortestFloatText(float value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
 } // namespace

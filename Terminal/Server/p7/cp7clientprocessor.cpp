@@ -216,7 +216,9 @@ void CP7ClientProcessor::OnCnChangeConfigStatus(uchar oldStatus)
         m_connector->StartDownload();
         break;
     case P7Protocol::P7_CONF_SYNCHRONIZED:
-        if (!m_rebooting) {
+        // Every answer repeats the collector's address until the change is done: one change
+        // (and its reboot) at a time, however long the changer takes.
+        if (!m_rebooting && m_pendingSetIP.isEmpty()) {
             QHostAddress address;
             if (m_connector->CheckHostIPChanged(address))
                 TakeAddress(address, true);

@@ -715,6 +715,8 @@ void TestChannelManager::mixerListEditing()
     QFETCH(QString, expected);
     QVector<MuxMixerEntry> requested{{3, 0.0f}, {7, -6.5f}};
     QCOMPARE(MixerText(requested), QStringLiteral("{3[0] 7[-6.5]}"));
+    // The gain as the float it is: -6.1 dB, not its double's -6.099999904632568.
+    QCOMPARE(MixerText({{4, -6.1f}, {5, 0.25f}}), QStringLiteral("{4[-6.1] 5[0.25]}"));
     CChannelManager::UpdateMixerList(Entries({{7, -3.0f}, {9, 0.0f}}), requested, quint8(mode));
     QCOMPARE(MixerText(requested), expected);
 }

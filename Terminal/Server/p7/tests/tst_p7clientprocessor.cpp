@@ -57,6 +57,7 @@ private slots:
     void hostName();
     void collectorConfigurationIsDownloadedAppliedAndRebooted();
     void localConfigurationIsUploaded();
+    void collectorAddressIsTakenOnceWhileTheChangerWorks();
     void disabledOrUnreadIdentityDoesNotStart();
 
 private:
@@ -294,6 +295,38 @@ void TestP7ClientProcessor::localConfigurationIsUploaded()
     QCOMPARE(processor.Connector()->Status(), CP7Connector::csServerSelected);
     QCOMPARE(exitSpy.count(), 0);
     QVERIFY(!QFile::exists(Path("poweroff.calls")));
+}
+
+void TestP7ClientProcessor::collectorAddressIsTakenOnceWhileTheChangerWorks()
+{
+    WriteConfiguration();
+    FakeCollector collector;
+    P7_ANONCE_ANS_PACKET_CL answer;
+    answer.confStatus = P7_CONF_SYNCHRONIZED;
+    answer.seID = 3;
+    answer.seIP = QHostAddress(QStringLiteral("10.1.2.4")).toIPv4Address();
+    collector.SetAutoAnswer(true, answer);
+
+    CP7ClientOptions options = Options(&collector);
+    options.connector.selectedPeriodMs = 100;
+    CP7ClientProcessor processor(nullptr, options);
+    QSignalSpy exitSpy(&processor, &CP7ClientProcessor::normalExit);
+    // The changer takes its time: every answer meanwhile names the same new address.
+    QList<quint64> requests;
+    connect(&processor, &CP7ClientProcessor::DoSetIP, &processor,
+            [&requests](quint64 request, QString, QHostAddress) { requests << request; });
+    processor.Start(15);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_ANONCE) >= 4, TestSupport::ScaledMs(5000));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(exitSpy.count(), 0);
+
+    // A change that failed: logged, the host name stays, the reboot follows, and no second try.
+    processor.OnSetIPFinished(requests.first(), false);
+    QCOMPARE(exitSpy.count(), 1);
+    QCOMPARE(ReadFile(Path("hostname")), QByteArray("old-name\n"));
+    const int announces = collector.Count(P7_ANONCE);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_ANONCE) >= announces + 2, TestSupport::ScaledMs(5000));
+    QCOMPARE(requests.size(), 1);
 }
 
 void TestP7ClientProcessor::disabledOrUnreadIdentityDoesNotStart()
