@@ -174,6 +174,7 @@ void ConferenceRoom::setPhonebook()
                 groupName = group->data(Qt::UserRole + 2).toString();
                 break;
             }
+        // Only a phone book group: a panel page of the same title keeps its buttons apart.
         QListWidget* page = nullptr;
         for (int i = 0; i < listGroups->count() && !page; ++i)
             if (listGroups->item(i)->data(RoleKind).toInt() == SourcePhonebook && listGroups->item(i)->text() == groupName)
