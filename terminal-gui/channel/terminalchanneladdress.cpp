@@ -416,8 +416,10 @@ bool TerminalChannel::advanceToNextCalledListIndex(bool ic, bool rx)
                 b->update();
                 result = n > 1 && b->calledIndex != d;
             } else {
-                for (int step = 1; step < n; ++step) {
-                    const int i = (d + step) % n;
+                // An index left beyond a shortened list has no place to start after: try all.
+                const bool inList = d >= 0 && d < n;
+                for (int step = inList ? 1 : 0; step < n; ++step) {
+                    const int i = inList ? (d + step) % n : step;
                     const int code = b->releaseCode(uint(i + 1), 1000);
                     if ((code == 0 || code == 16) && freeStatus(b->calledStatus(uint(i + 1)))) {
                         b->calledIndex = i;
@@ -435,8 +437,10 @@ bool TerminalChannel::advanceToNextCalledListIndex(bool ic, bool rx)
             ownCalledListIndex = d + 1 < n ? d + 1 : 0;
             result = n > 1 && ownCalledListIndex != d;
         } else {
-            for (int step = 1; step < n; ++step) {
-                const int i = ((d < 0 ? -1 : d) + step + n) % n;
+            // Without a chosen entry (or with one beyond the list) every entry is a candidate.
+            const bool inList = d >= 0 && d < n;
+            for (int step = inList ? 1 : 0; step < n; ++step) {
+                const int i = inList ? (d + step) % n : step;
                 if (freeStatus(eavesdropTarget->calledStatus(P1CID(i + 1)))) {
                     ownCalledListIndex = i;
                     result = n > 1 && i != d;
@@ -503,8 +507,9 @@ int TerminalChannel::calledIndexOf(const QString& address, bool resolve) const
         const int at = entries.indexOf(address);
         if (at >= 0)
             return at + 1;
-        const QStringList ids = b->calledResources().split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (!ids.isEmpty() && resourceDirectory) {
+        // One resource id per called entry: an empty one keeps its place.
+        const QStringList ids = b->calledResources().split(QLatin1Char(','));
+        if (!b->calledResources().isEmpty() && resourceDirectory) {
             const int id = resourceDirectory->idOf(address);
             const int idAt = ids.indexOf(QString::number(id));
             if (idAt >= 0)

@@ -128,9 +128,10 @@ void ConferenceRoom::setButtonSources(const QList<QWidget*>& widgets)
         if (!channel)
             continue;
         const QString group = widget->property("tabTitle").toString().simplified();
+        // Only a button group: a phone book group of the same name keeps its own page.
         QListWidget* page = nullptr;
         for (int i = 0; i < listGroups->count() && !page; ++i)
-            if (listGroups->item(i)->text() == group)
+            if (listGroups->item(i)->data(RoleKind).toInt() == SourceButtons && listGroups->item(i)->text() == group)
                 page = qobject_cast<QListWidget*>(listGroups->item(i)->data(RolePage).value<QWidget*>());
         if (!page) {
             page = createSourcePage(group);
@@ -173,6 +174,7 @@ void ConferenceRoom::setPhonebook()
                 groupName = group->data(Qt::UserRole + 2).toString();
                 break;
             }
+        // Only a phone book group: a panel page of the same title keeps its buttons apart.
         QListWidget* page = nullptr;
         for (int i = 0; i < listGroups->count() && !page; ++i)
             if (listGroups->item(i)->data(RoleKind).toInt() == SourcePhonebook && listGroups->item(i)->text() == groupName)

@@ -133,6 +133,7 @@ private slots:
     void roomMarksSourcesByStableKey();
     void roomHistoryShowsNames();
     void roomPhonebookAndNetworkPages();
+    void roomKeepsSourceKindsApart();
     void roomMemberRemoveEndsCall();
     void operatorOutKeepsOwnMixes();
     void roomScreenshots();
@@ -627,6 +628,40 @@ void TestConference::roomPhonebookAndNetworkPages()
     QCOMPARE(room->indCnt()->property("hasText").toString(), QStringLiteral("0"));
     delete resourceDirectory;
     resourceDirectory = nullptr;
+    tearDownRoom(room);
+}
+
+// A phone book group named like a panel page keeps its own page: each build finds only the
+// groups of its own kind, in either order and on every rebuild.
+void TestConference::roomKeepsSourceKindsApart()
+{
+    ConferenceRoom* room = setUpRoom();
+    Dialer::fillPhonebookGroups(QStringLiteral("5|Main page|x"));
+    Dialer::loadPhonebook(QStringLiteral("5|2|Bravo|sip:2@h"));
+    const auto pageTexts = [room](int kind) {
+        QStringList texts;
+        for (int i = 0; i < room->listGroups->count(); ++i) {
+            QListWidgetItem* group = room->listGroups->item(i);
+            if (group->data(ConferenceRoom::RoleKind).toInt() != kind || group->text() != QLatin1String("Main page"))
+                continue;
+            auto* page = qobject_cast<QListWidget*>(group->data(ConferenceRoom::RolePage).value<QWidget*>());
+            for (int r = 0; page && r < page->count(); ++r)
+                texts << page->item(r)->text();
+            return texts;
+        }
+        return QStringList({"<none>"});
+    };
+    room->setPhonebook();
+    for (int round = 0; round < 2; ++round) {
+        room->setButtonSources({find<ZURVButton>("tel"), find<ZURVButton>("tel2")});
+        QCOMPARE(pageTexts(ConferenceRoom::SourceButtons).size(), 2);
+        QCOMPARE(pageTexts(ConferenceRoom::SourcePhonebook), QStringList({"Bravo"}));
+        room->setPhonebook();
+        QCOMPARE(pageTexts(ConferenceRoom::SourceButtons).size(), 2);
+        QCOMPARE(pageTexts(ConferenceRoom::SourcePhonebook), QStringList({"Bravo"}));
+    }
+    Dialer::fillPhonebookGroups(QString());
+    Dialer::loadPhonebook(QString());
     tearDownRoom(room);
 }
 

@@ -9,6 +9,7 @@
 
 #include "channel/terminalchannel.h"
 #include "core/generalsettings.h"
+#include "core/resourcedirectory.h"
 #include "zurvbutton.h"
 #include "zurvradiobuttonbss.h"
 #include "zurvradiostation.h"
@@ -175,6 +176,7 @@ private slots:
     void bssSwitchShowsItsSelection();
     void texts();
     void addresses();
+    void calledListWithGaps();
     void referStatus_data();
     void referStatus();
     void sirenDurationTimer();
@@ -837,6 +839,44 @@ void TestTerminalChannel::addresses()
     QVERIFY(!running.isEmpty());
     QCOMPARE(radio->channelIDs(0, 0), running);
     station->setDesignerMode(false);
+}
+
+// Positions in a called list count every entry: an entry without a resource id still takes
+// its place, and an eavesdropper that has not chosen an entry yet may take the last one.
+void TestTerminalChannel::calledListWithGaps()
+{
+    auto* button = find<ZURVButton>("tel");
+    button->setCalled(QStringLiteral("sip:1@h,sip:2@h"));
+    button->setCalledResources(QStringLiteral(",2"));
+    button->setCalledStatus(AS_UNAVAILABLE, 1);
+    button->setCalledStatus(AS_READY, 2);
+    resourceDirectory = new ResourceDirectory;
+    // name|hostid|hostip|type|desc|sipname|shortnum|id
+    QCOMPARE(resourceDirectory->load(QStringLiteral("Plain|1|10.0.0.9|1|x||46|2")), 1);
+    auto* target = new TerminalChannel(button, 11, CT_SIP, &m_owner, 0);
+    QCOMPARE(target->calledIndexOf(QStringLiteral("Plain"), false), 2);
+    QCOMPARE(target->calledIndexOf(QStringLiteral("sip:1@h"), false), 1);
+    QCOMPARE(target->calledIndexOf(QStringLiteral("Other"), false), 0);
+
+    auto* listener = new TerminalChannel(nullptr, 0x7FFFFFFF, CT_SIP, &m_owner, 0);
+    listener->setEavesdropper(true);
+    listener->eavesdropTarget = target;
+    QCOMPARE(listener->ownCalledListIndex, -1);
+    QVERIFY(listener->advanceToNextCalledListIndex(false, false)); // entry 1 is unavailable
+    QCOMPARE(listener->ownCalledListIndex, 1);
+    QVERIFY(!listener->advanceToNextCalledListIndex(false, false)); // only itself is free
+    QCOMPARE(listener->ownCalledListIndex, 1);
+    // The same on the button itself, its index left beyond the list.
+    button->calledIndex = 5;
+    QVERIFY(target->advanceToNextCalledListIndex(false, false));
+    QCOMPARE(target->calledListIndex(), 1);
+    button->setCalledStatus(AS_READY, 1);
+    QVERIFY(listener->advanceToNextCalledListIndex(false, false));
+    QCOMPARE(listener->ownCalledListIndex, 0);
+
+    delete resourceDirectory;
+    resourceDirectory = nullptr;
+    button->setCalledResources(QString());
 }
 
 void TestTerminalChannel::referStatus_data()
