@@ -208,7 +208,8 @@ bool TerminalChannelManager::eavesdropTargetBusy(const P1StatusChannel& rec) con
         for (TerminalChannel* linked : c->linkedRx) {
             if (!linked || (linked->logicState() != ZURV::LogicWSA && linked->logicState() != ZURV::LogicS))
                 continue;
-            if (compareSipAddresses(linked->calledAddress(false, -1, true), source, true, false) == 2)
+            // User and host: the same party behind another port is still the busy target.
+            if (compareSipAddresses(linked->calledAddress(false, -1, true), source, false, false) == 2)
                 return true;
         }
     }

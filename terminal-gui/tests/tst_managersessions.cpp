@@ -412,6 +412,14 @@ void TestManagerSessions::admission_data()
     QTest::newRow("passive") << plain << 0 << "passive" << -1 << 27 << false;
     QTest::newRow("eavesdropper not allowed") << QByteArray("sip:EAVESDROP_100@10.0.0.1") << 0 << "noeavesdrop" << -1
                                               << 21 << false;
+    QTest::newRow("eavesdropper allowed") << QByteArray("sip:EAVESDROP_100@10.0.0.1") << 0 << "" << 0 << -1 << false;
+    // A call of ours to the eavesdropper itself is busy; the port is no part of the match.
+    QTest::newRow("eavesdropper's target busy") << QByteArray("sip:EAVESDROP_100@10.0.0.1") << 0 << "targetbusy" << -1
+                                                << 21 << false;
+    QTest::newRow("eavesdropper's target busy, other port") << QByteArray("sip:EAVESDROP_100@10.0.0.1") << 0
+                                                            << "targetbusyport" << -1 << 21 << false;
+    QTest::newRow("call to another user, eavesdropper allowed") << QByteArray("sip:EAVESDROP_100@10.0.0.1") << 0
+                                                                << "targetother" << 0 << -1 << false;
     QTest::newRow("call limit") << plain << 0 << "limit" << -1 << 41 << false;
     QTest::newRow("limit passes a priority") << plain << 8 << "limit" << 1 << -1 << false;
     QTest::newRow("refer set") << plain << 0 << "refer" << -1 << -1 << true;
@@ -439,6 +447,16 @@ void TestManagerSessions::admission()
         m_p1->passiveStatus = 1;
     if (setup == "noeavesdrop")
         generalSettings.EavesdroppingAllowed = false;
+    if (setup.startsWith("target")) {
+        const QByteArray called = setup == "targetbusy"       ? "sip:100@10.0.0.1"
+                                  : setup == "targetbusyport" ? "sip:100@10.0.0.1:5070"
+                                                              : "sip:101@10.0.0.1";
+        const P1StatusChannel rec = statusRecord(7700, 0, CS_UP, "sip:2001@10.0.0.2", called);
+        TerminalChannel* call = m_manager->createIncomingChannel(rec);
+        call->lastStatus = rec;
+        call->setLogicState(ZURV::LogicS);
+        m_tel->linkedRx << call;
+    }
     if (setup == "limit")
         generalSettings.MaxCalls = 0;
     if (setup == "refer")
