@@ -727,6 +727,12 @@ void TestProcedures::rights()
     QCOMPARE(rows("select res, act_level from sys_user_action_check(1, ?)", {actId}), (QList<Row>{Row{1, 0}}));
     QCOMPARE(value("select check_key from sa_user_role(1) where role_id = ?", {roleId}).toInt(), 1);
     QCOMPARE(value("select check_key from sa_role_system_action(?, ?) where act_id = ?", {roleId, group[0][0], actId}).toInt(), 1);
+    // A section marks that the role holds some function of it: 1, not the number of them.
+    const QVariant actId2 = value("select out_act_id from sa_action_edt(null, ?, 'Print', 'acPrint', 'd')", {group[0][0]});
+    QCOMPARE(value("select result from sa_system_right_edt(?, ?, 1)", {roleId, actId2}).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(value("select act_id from sa_role_system_group(?) where group_id = ?", {roleId, group[0][0]}).toInt(), 1);
+    QCOMPARE(value("select act_id from sa_role_system_group(1) where group_id = ?", {group[0][0]}).toInt(), 0);
+    QCOMPARE(value("select result from sa_act_del(?)", {actId2}).toString(), QStringLiteral("SUCCESS"));
     QCOMPARE(value("select result from sa_act_group_del(?)", {group[0][0]}).toString(), QStringLiteral("FAIL"));
 
     QCOMPARE(value("select result from sa_user_right_edt(1, ?, 0)", {roleId}).toString(), QStringLiteral("SUCCESS"));
@@ -980,11 +986,18 @@ void TestProcedures::modelEditor()
     QCOMPARE(value("select list(param_type_id) from (select param_type_id from tb_snmp_indicator_params where ind_type_id = ? order by 1)", {ind}).toString(),
              QStringLiteral("%1,%2").arg(t1).arg(t2));
     QCOMPARE(value("select param_type_id from tb_snmp_indicator_params where ind_type_id = ?", {other}).toInt(), t3);
+    // A blank field is skipped, not the end of the list: the ids after it stay bound.
+    QVERIFY(run("execute procedure me_snmp_indicator_params_modify(?, ?)", {other, QStringLiteral(",%1,,%2").arg(t1).arg(t3)}));
+    QCOMPARE(value("select list(param_type_id) from (select param_type_id from tb_snmp_indicator_params where ind_type_id = ? order by 1)", {other}).toString(),
+             QStringLiteral("%1,%2").arg(t1).arg(t3));
+    QVERIFY(run("execute procedure me_snmp_indicator_params_modify(?, ?)", {other, QString::number(t3)}));
 
     // The copy keeps the set value of its template.
     QVERIFY(run("execute procedure me_removable_element_param_copy(900, 1, 902, ?)", {nextPart}));
     QCOMPARE(value("select count(*) from tb_snmp_params where se_type_id = 900 and re_type_id = 1 and method_param = 'INTEGER 5'").toInt(), 3);
 
+    QVERIFY(run("execute procedure me_snmp_params_clear(902, ?, ?)", {nextPart, QStringLiteral(",%1,, %2,").arg(t1).arg(t3)}));
+    QCOMPARE(value("select count(*) from tb_snmp_params where se_type_id = 902").toInt(), 2);
     QVERIFY(run("execute procedure me_snmp_params_clear(902, ?, ?)", {nextPart, QStringLiteral("%1,").arg(t1)}));
     QCOMPARE(value("select count(*) from tb_snmp_params where se_type_id = 902").toInt(), 1);
     QCOMPARE(value("select count(*) from tb_snmp_indicator_params where param_type_id in (?, ?)", {t2, t3}).toInt(), 0);
@@ -1356,6 +1369,12 @@ void TestProcedures::panelVersions()
              QStringLiteral("%1 5").arg(v1.toInt()));
     QCOMPARE(text("select host_desc, host_ip, ui_conf_version, ui_conf_name, user_name from get_terminal_ui_versions where host_id = ?",
                   {host}), QStringLiteral("Desk 10.1.1.21 %1 A root").arg(v1.toInt()));
+    // The second name is the comment alone, in the terminals' list and in a terminal's history.
+    runAll({QStringLiteral("update tb_ui_conf set add_info = 'Night shift' where ui_conf_version = %1").arg(v1.toInt())});
+    QCOMPARE(value("select ui_conf_name_ex from get_terminal_ui_versions where host_id = ?", {host}).toString(),
+             QStringLiteral("Night shift"));
+    QCOMPARE(value("select ui_conf_name_ex from get_terminal_ui_history(?)", {host}).toString(), QStringLiteral("Night shift"));
+    runAll({QStringLiteral("update tb_ui_conf set add_info = null where ui_conf_version = %1").arg(v1.toInt())});
 
     // The new version keeps the listed channels and gains every local device of the terminal.
     const QList<Row> v2 = rows("select new_ui_conf_version, result from int_trigger_ui_conf(?, null)", {host});
@@ -1612,6 +1631,11 @@ void TestProcedures::modelEditorTypes()
 
     const QVariant part = value("select re_type_id_new from me_removable_element_type_add(?, null, 'Card', 'CARD_#', 2, 0)", {type});
     QVERIFY(part.toInt() > 20);
+    // 0 asks for a new module type like null, also when a module type 0 was made by hand.
+    runAll({"insert into tb_removable_element_types (re_type_id, re_type_desc) values (0, 'Zero')"});
+    QCOMPARE(value("select re_type_id_new from me_removable_element_type_add(?, 0, 'Card 2', 'C2_#', 1, 0)", {type}).toInt(),
+             part.toInt() + 1);
+    QCOMPARE(value("select count(*) from tb_sys_element_complect where se_type_id = ? and re_type_id = 0", {type}).toInt(), 0);
     const QString ethernet = value("select re_type_desc from tb_removable_element_types where re_type_id = 10").toString();
     QCOMPARE(value("select re_type_id_new from me_removable_element_type_add(?, 10, 'ignored', 'x', 1, 3)", {type}).toInt(), 10);
     QCOMPARE(value("select re_type_desc from tb_removable_element_types where re_type_id = 10").toString(), ethernet);
