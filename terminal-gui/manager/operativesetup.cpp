@@ -49,7 +49,9 @@ QString COperativeSetup::value(const QString& group, const QString& key, bool* f
         text = v.toString();
     } else if (m_settings->contains(path)) {
         has = true;
-        text = m_settings->value(path).toString();
+        // An unquoted "7,99,9" (a file edited by hand) reads as a list, which toString() drops.
+        const QVariant stored = m_settings->value(path);
+        text = stored.type() == QVariant::StringList ? stored.toStringList().join(QLatin1Char(',')) : stored.toString();
     }
     if (found)
         *found = has;

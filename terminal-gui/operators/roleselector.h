@@ -15,13 +15,13 @@ class roleSelector : public QDialog
 public:
     roleSelector(QString* currentRole, QStringList* roleNames, QWidget* parent = nullptr);
 
-public slots:
+    // A plain method: the slots of the meta-object are the two private ones only.
     void setRoles(const QString& current, const QStringList& roles);
 
 signals:
     void windowMoved();
     void logMsg(QString msg);
-    void roleSelected(QString role, bool force = false);
+    void roleSelected(QString roleName, bool skipComfirmation = false);
 
 private slots:
     void on_listButtonClicked();

@@ -254,6 +254,17 @@ private slots:
         QSettings check(name, QSettings::IniFormat);
         QCOMPARE(check.value(QStringLiteral("{CONFERENCE}/talk-value")).toString(), QStringLiteral("9"));
         QCOMPARE(check.value(QStringLiteral("misc/dispbr")).toString(), QStringLiteral("100"));
+
+        // A list written without quotes still reads as its text.
+        const QString edited = dir.filePath(QStringLiteral("edited.conf"));
+        {
+            QFile file(edited);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[tel1]\nptt-device-list=7,99,9\nptt-button-list=\"7:3,1\"\n");
+        }
+        COperativeSetup reread(edited);
+        QCOMPARE(reread.value(QStringLiteral("tel1"), QStringLiteral("ptt-device-list")), QStringLiteral("7,99,9"));
+        QCOMPARE(reread.value(QStringLiteral("tel1"), QStringLiteral("ptt-button-list")), QStringLiteral("7:3,1"));
         COperativeSetup::directoryOverride.clear();
     }
 
@@ -285,6 +296,37 @@ private slots:
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().at(0).toString(), QStringLiteral("Dir"));
         QCOMPARE(chosen.first().at(1).toBool(), false);
+
+        // More roles than the view holds: after showing only the down button can scroll.
+        QStringList many;
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("Роль %1").arg(i);
+        selector.setRoles(QStringLiteral("Ctl"), many);
+        auto* up = selector.findChild<QPushButton*>(QStringLiteral("btHistoryUp"));
+        auto* down = selector.findChild<QPushButton*>(QStringLiteral("btHistoryDn"));
+        QVERIFY(up && down);
+        selector.show();
+        QVERIFY(!up->isEnabled());
+        QVERIFY(down->isEnabled());
+        QTest::mouseClick(down, Qt::LeftButton);
+        QVERIFY(up->isEnabled());
+        selector.hide();
+        selector.setRoles(QStringLiteral("Ctl"), QStringList{QStringLiteral("Dir")});
+        selector.show();
+        QVERIFY(!up->isEnabled());
+        QVERIFY(!down->isEnabled());
+
+        // Slots and signals as string-based connections and the editor's property sheets see them.
+        const QMetaObject* meta = selector.metaObject();
+        QStringList own;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            own << QString::fromLatin1(meta->method(i).methodSignature());
+        QCOMPARE(own, (QStringList{QStringLiteral("windowMoved()"), QStringLiteral("logMsg(QString)"),
+                                   QStringLiteral("roleSelected(QString,bool)"), QStringLiteral("roleSelected(QString)"),
+                                   QStringLiteral("on_listButtonClicked()"),
+                                   QStringLiteral("rolelist_itemClicked(QListWidgetItem*)")}));
+        const QMetaMethod chosenSignal = meta->method(meta->indexOfSignal("roleSelected(QString,bool)"));
+        QCOMPARE(chosenSignal.parameterNames(), (QList<QByteArray>{"roleName", "skipComfirmation"}));
     }
 
     void loginKeys()
