@@ -70,6 +70,8 @@ ConferMain::ConferMain(QWidget* parent)
         }
     }
     channelManager()->keepConferencesOnCreateOff = true;
+    // The toolbar settings leave the about key alone here: it stays as the wiring hid it.
+    m_form->btAbout->setProperty("toolbarFixed", true);
     // The address strips of btRefer, btReferGroup and btRadioTransfer reach 2 px past the
     // button's bottom edge here (the button clips them); their top left stays where it was.
     for (auto strip : {std::make_pair(m_form->btRefer, "indReferAddr"),

@@ -383,6 +383,10 @@ void TestConferenceGui::toolButtonLabelsPlaced()
         QCOMPARE(label->property("poszero").toPoint(), label->pos());
     }
     QCOMPARE(ui->btRefer->size(), QSize(80, 68));
+    // The first toolbar settings, before any configuration came, leave the about key hidden too.
+    QTRY_VERIFY(m_log.contains(QStringLiteral("8:CONFIG: Reloading toolbar settings...")));
+    QVERIFY(ui->btAbout->isHidden());
+    QVERIFY(!ui->btAbout->property("tbvis").toBool());
 }
 
 void TestConferenceGui::formOnBareWindow()

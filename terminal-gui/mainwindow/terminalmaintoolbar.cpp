@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 const QString defaultToolbar0 =
@@ -125,6 +127,11 @@ void TerminalMain::reloadToolbarSettings()
     QList<QPushButton*> buttons = toolbarContainerButtons();
     for (QPushButton* governed : {ui->btAlarmIn, ui->btGlobalHangupAlarm, ui->btAlarmInLarge, ui->btConfigUpdate})
         buttons.removeAll(governed);
+    // A window may keep further keys out of the settings ("toolbarFixed"): they keep the
+    // visibility the window gives them, from the first settings on.
+    buttons.erase(std::remove_if(buttons.begin(), buttons.end(),
+                                 [](const QPushButton* b) { return b->property("toolbarFixed").toBool(); }),
+                  buttons.end());
     for (QPushButton* hidden : {ui->btSelectRole, ui->btReserveRole, ui->btLogin, ui->btVexasReset})
         hidden->hide();
 
