@@ -688,9 +688,10 @@ void CP7Connector::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
         // fails the transfer instead of filling the disk.
         const bool tooLarge = chunk.szAll > MaxDownloadBytes || qint64(m_received) + chunk.data.size() > MaxDownloadBytes;
         const qint64 written = m_downFile.isOpen() && !tooLarge ? m_downFile.write(chunk.data) : -1;
-        if (written > 0) {
+        if (written > 0)
             m_received += quint32(written);
-        } else {
+        // A chunk without bytes writes nothing and fails nothing; a short write is a failed one.
+        if (written != chunk.data.size()) {
             if (tooLarge && m_downFile.isOpen()) {
                 Log(0,
                     OnePass(QStringLiteral("ERROR: download from %1 refused: larger than %2 bytes"), from,
