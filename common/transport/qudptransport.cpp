@@ -45,7 +45,7 @@ void QUDPTransport::Log(int level, const QString& line)
 
 QString QUDPTransport::Endpoint() const
 {
-    return QStringLiteral("%1:%2").arg(m_address.toString()).arg(m_port);
+    return OnePass(QStringLiteral("%1:%2"), m_address.toString(), m_port);
 }
 
 bool QUDPTransport::Bind(const QHostAddress& address, quint16 port)
@@ -77,8 +77,8 @@ bool QUDPTransport::SetActive(bool open)
             result = true;
         }
     } else {
-        qDebug().noquote() << QStringLiteral("TRY JOIN MULTICAST [%3+%4] -> [%1:%2]")
-                                  .arg(m_address.toString()).arg(m_port).arg(open ? 1 : 0).arg(m_multicast ? 1 : 0);
+        qDebug().noquote() << OnePass(QStringLiteral("TRY JOIN MULTICAST [%3+%4] -> [%1:%2]"), m_address.toString(),
+                                      m_port, open ? 1 : 0, m_multicast ? 1 : 0);
         result = open ? OpenMulticast() : CloseMulticast();
     }
     if (open && m_port == 0)
@@ -89,7 +89,7 @@ bool QUDPTransport::SetActive(bool open)
 bool QUDPTransport::OpenMulticast()
 {
     if (s_leftGroup.exchange(false)) {
-        qDebug().noquote() << QStringLiteral("DISCONNECT FROM HOST [%1:%2]").arg(m_address.toString()).arg(m_port);
+        qDebug().noquote() << OnePass(QStringLiteral("DISCONNECT FROM HOST [%1:%2]"), m_address.toString(), m_port);
         disconnectFromHost();
     }
     if (!bind(QHostAddress(QHostAddress::AnyIPv4), m_port, ShareAddress | ReuseAddressHint))
@@ -103,8 +103,8 @@ bool QUDPTransport::OpenMulticast()
 bool QUDPTransport::CloseMulticast()
 {
     s_leftGroup = true;
-    qDebug().noquote() << QStringLiteral("LEAVE MULTICAST GROUP & DISCONNECT FROM HOST [%1:%2]")
-                              .arg(m_address.toString()).arg(m_port);
+    qDebug().noquote() << OnePass(QStringLiteral("LEAVE MULTICAST GROUP & DISCONNECT FROM HOST [%1:%2]"),
+                                  m_address.toString(), m_port);
     const bool left = leaveMulticastGroup(m_address);
     if (!left)
         qWarning().noquote() << QStringLiteral("LEAVE MULTICAST GROUP %1 [%2]").arg(QStringLiteral("FAIL"), errorString());
@@ -176,7 +176,7 @@ void QUDPTransport::timerEvent(QTimerEvent* event)
             m_bindPending = false;
             if (m_port == 0)
                 m_port = localPort();
-            Log(0, QStringLiteral("%1 bound to %2").arg(m_name, Endpoint()));
+            Log(0, OnePass(QStringLiteral("%1 bound to %2"), m_name, Endpoint()));
             emit BindResumed();
         }
         return;
@@ -184,8 +184,9 @@ void QUDPTransport::timerEvent(QTimerEvent* event)
     if (m_port == 0)
         return;
     if (state() == UnconnectedState) {
-        qWarning().noquote() << QStringLiteral("UDPWD mport %1 maddr %2 laddr %3 lport %4")
-                                    .arg(m_port).arg(m_address.toString(), localAddress().toString()).arg(localPort());
+        // An IPv6 address may carry a numeric scope ("fe80::1%1"): filled in one pass.
+        qWarning().noquote() << OnePass(QStringLiteral("UDPWD mport %1 maddr %2 laddr %3 lport %4"), m_port,
+                                        m_address.toString(), localAddress().toString(), localPort());
     }
     UDPDataReceived();
 }

@@ -240,7 +240,7 @@ void CP7Connector::SendAnonce()
 void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
 {
     LogFromPeer(ZEDI_LOG_SITE, 6,
-                QStringLiteral("UDP receive sz=%1 (from=%2:%3)").arg(data.size()).arg(Addr.toString()).arg(Port));
+                OnePass(QStringLiteral("UDP receive sz=%1 (from=%2:%3)"), data.size(), Addr.toString(), Port));
     QByteArray payload;
     if (!SplitDatagram(data, payload))
         return;
@@ -248,8 +248,8 @@ void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
     case P7_ANONCE_ANSWER: {
         P7_ANONCE_ANS_PACKET_CL answer;
         if (!P7_ANONCE_ANS_PACKET_CL::Read(payload, answer)) {
-            LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("FAIL while unpack Anonce Answer packet sz=%1 (from=%2:%3)")
-                                     .arg(payload.size()).arg(Addr.toString()).arg(Port));
+            LogFromPeer(ZEDI_LOG_SITE, 0, OnePass(QStringLiteral("FAIL while unpack Anonce Answer packet sz=%1 (from=%2:%3)"),
+                                                          payload.size(), Addr.toString(), Port));
             return;
         }
         HandleAnswer(answer, Addr, Port);
@@ -258,8 +258,8 @@ void CP7Connector::DataReceived(QByteArray data, QHostAddress Addr, ushort Port)
     case P7_APPLY_ANSWER: {
         P7_APPLY_ANS_PACKET apply;
         if (!P7_APPLY_ANS_PACKET::Read(payload, apply)) {
-            LogFromPeer(ZEDI_LOG_SITE, 0, QStringLiteral("FAIL while unpack Apply Answer packet sz=%1 (from=%2:%3)")
-                                     .arg(payload.size()).arg(Addr.toString()).arg(Port));
+            LogFromPeer(ZEDI_LOG_SITE, 0, OnePass(QStringLiteral("FAIL while unpack Apply Answer packet sz=%1 (from=%2:%3)"),
+                                                          payload.size(), Addr.toString(), Port));
             return;
         }
         HandleApply(apply, Addr, Port);
@@ -688,9 +688,10 @@ void CP7Connector::onTCPClientDataReceived(QTcpSocket* client, QByteArray data)
         // fails the transfer instead of filling the disk.
         const bool tooLarge = chunk.szAll > MaxDownloadBytes || qint64(m_received) + chunk.data.size() > MaxDownloadBytes;
         const qint64 written = m_downFile.isOpen() && !tooLarge ? m_downFile.write(chunk.data) : -1;
-        if (written > 0) {
+        if (written > 0)
             m_received += quint32(written);
-        } else {
+        // A chunk without bytes writes nothing and fails nothing; a short write is a failed one.
+        if (written != chunk.data.size()) {
             if (tooLarge && m_downFile.isOpen()) {
                 Log(0,
                     OnePass(QStringLiteral("ERROR: download from %1 refused: larger than %2 bytes"), from,

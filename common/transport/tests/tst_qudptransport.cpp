@@ -219,6 +219,16 @@ void TestQUDPTransport::watchdog()
     QTRY_VERIFY_WITH_TIMEOUT(capture.Lines(QtWarningMsg).count(warning) >= 2, TestSupport::ScaledMs(3500));
     QCOMPARE(released.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(capture.LinesStartingWith(QStringLiteral("UDPWD")).filter(QString::number(deaf.localPort())).size(), 0);
+
+    // An address whose text holds a numeric scope keeps it in the warning.
+    QUDPTransport scoped;
+    scoped.Bind(QHostAddress(QStringLiteral("fe80::1%1")), 5000);
+    scoped.Close();
+    QCOMPARE(scoped.state(), QAbstractSocket::UnconnectedState);
+    const QString scopedWarning = QStringLiteral("UDPWD mport 5000 maddr %1 laddr %2 lport %3")
+                                      .arg(QHostAddress(QStringLiteral("fe80::1%1")).toString(),
+                                           scoped.localAddress().toString(), QString::number(scoped.localPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(capture.Lines(QtWarningMsg).contains(scopedWarning), TestSupport::ScaledMs(2500));
 }
 
 void TestQUDPTransport::bindIsTriedAgainUntilThePortIsFree()

@@ -304,11 +304,13 @@ void TestP7Connector::download_data()
     QTest::addColumn<int>("dropPacket"); // index into the packets, -1 none
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<int>("finalStatus");
+    QTest::addColumn<bool>("emptyChunk"); // a DATA without bytes before the end
 
-    QTest::newRow("three chunks") << 2049 << -1 << false << 3;
-    QTest::newRow("empty file") << 0 << -1 << false << 3;
-    QTest::newRow("chunk missing") << 2049 << 2 << false << 4;
-    QTest::newRow("canceled") << 1500 << -1 << true << 2;
+    QTest::newRow("three chunks") << 2049 << -1 << false << 3 << false;
+    QTest::newRow("empty file") << 0 << -1 << false << 3 << false;
+    QTest::newRow("chunk missing") << 2049 << 2 << false << 4 << false;
+    QTest::newRow("canceled") << 1500 << -1 << true << 2 << false;
+    QTest::newRow("empty chunk writes nothing, fails nothing") << 1500 << -1 << false << 3 << true;
 }
 
 void TestP7Connector::download()
@@ -317,6 +319,7 @@ void TestP7Connector::download()
     QFETCH(int, dropPacket);
     QFETCH(bool, cancel);
     QFETCH(int, finalStatus);
+    QFETCH(bool, emptyChunk);
 
     FakeCollector collector;
     CP7Connector connector(Settings(collector));
@@ -350,6 +353,17 @@ void TestP7Connector::download()
     QList<QByteArray> packets = FakeCollector::FilePackets(ready.reqID, ready.seID, file);
     if (dropPacket >= 0)
         packets.removeAt(dropPacket);
+    if (emptyChunk) {
+        P7_TR_DATA_PACKET nothing;
+        nothing.reqID = ready.reqID;
+        nothing.seID = ready.seID;
+        nothing.no = 2;
+        nothing.noAll = 2;
+        nothing.szAll = quint32(fileSize);
+        QByteArray packet;
+        nothing.Write(packet);
+        packets.insert(packets.size() - 1, packet);
+    }
     if (cancel) {
         P7_TR_OPERATION_PACKET op;
         op.operation = P7_OP_CANCEL;
