@@ -358,6 +358,12 @@ void DBManager::runTask(DBTask* task)
                                       Q_ARG(bool, false), Q_ARG(QString, task->context.value(QStringLiteral("client")).toString()));
         return;
     case DBTaskRestore:
+        // A client names a listed backup: a path would skip the checks and the safety backup
+        // that the collector's own full-path restores do without.
+        if (task->parameter.contains(QLatin1Char('/'))) {
+            emit restoreProcessStatus(QString(), P3Protocol::dbStStartFailed);
+            return;
+        }
         if (m_worker)
             QMetaObject::invokeMethod(m_worker, "StartRestoreRequest", Qt::QueuedConnection,
                                       Q_ARG(QString, task->parameter),

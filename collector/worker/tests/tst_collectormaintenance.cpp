@@ -554,10 +554,12 @@ void TestMaintenance::restoreLimits()
     QVERIFY(m->postRestore(QStringLiteral("reze20000101000000"), QStringLiteral("10.1.2.3")));
     QVERIFY(m->postRestore(QStringLiteral("reze20000101000001"), QStringLiteral("10.1.2.3")));
     QVERIFY(m->postRestore(QStringLiteral("REZE"), QStringLiteral("10.1.2.3")));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 3, TestSupport::EventWaitMs);
+    // A path, even to a real backup of the directory, is no listed name.
+    QVERIFY(m->postRestore(m_backupDir + QLatin1Char('/') + regular, QStringLiteral("10.1.2.3")));
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 4, TestSupport::EventWaitMs);
     QStringList refused = r.restore;
     refused.sort();
-    QCOMPARE(refused, (QStringList{"1 REZE.fbk", "1 reze20000101000000.fbk", "1 reze20000101000001.fbk"}));
+    QCOMPARE(refused, (QStringList{"1 ", "1 REZE.fbk", "1 reze20000101000000.fbk", "1 reze20000101000001.fbk"}));
     QVERIFY(r.logHas(QStringLiteral("reze20000101000000.fbk] refused: no such backup")));
     QVERIFY(r.logHas(QStringLiteral("reze20000101000001.fbk] refused: not a database backup")));
     QVERIFY(r.logHas(QStringLiteral("REZE.fbk] refused: not a backup name of this database")));
@@ -565,11 +567,11 @@ void TestMaintenance::restoreLimits()
 
     // Another client's real restore goes through at once (the default interval of a minute).
     QVERIFY(m->postRestore(regular.left(18), QStringLiteral("10.1.2.4")));
-    WAIT_FOR_TOOL_REPORTS(r.restore, 5);
+    WAIT_FOR_TOOL_REPORTS(r.restore, 6);
     QCOMPARE(r.restore.last(), "2 " + regular);
     // Within the minute: a restore or regeneration of anyone is refused.
     QVERIFY(m->postRestore(regular.left(18), QStringLiteral("10.1.2.5")));
-    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 6, TestSupport::EventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(r.restore.size(), 7, TestSupport::EventWaitMs);
     QCOMPARE(r.restore.last(), "1 " + regular);
     const int backups = r.backup.size();
     QVERIFY(m->postBackup(2, QStringLiteral("10.1.2.5")));
