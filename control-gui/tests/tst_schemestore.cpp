@@ -725,20 +725,28 @@ void TestSchemeStore::missingElements()
     runAll({"insert into tb_ip_address (host_id, host_ip) values (501, '10.0.0.1')",
             "insert into tb_ip_address (host_id, host_ip) values (502, '10.0.0.2')",
             "insert into tb_ip_address (host_id, host_ip) values (503, '10.0.0.3')",
-            "update tb_sys_elements set se_desc = '  Gateway   1 ' where host_id = 503"});
+            "update tb_sys_elements set se_desc = '  Gateway   1 ' where host_id = 503",
+            // Added in the element list's order (type, name, address), not by host id; a host with
+            // two addresses gets its item once, with the first of them.
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (505, 1, 'Desk 3')",
+            "insert into tb_ip_address (host_id, host_ip) values (505, '10.0.0.5')",
+            "insert into tb_ip_address (host_id, host_ip) values (502, '10.0.0.12')"});
     m_scene->setSceneRect(0, 0, 5000, 5000);
     auto* desk = new DiagramItem(1);
     desk->hostId = 501;
     m_scene->addSchemeItem(desk);
     // 504 has no address: not listed.
-    QCOMPARE(m_store->addMissingElements(m_scene->sceneRect()), 2);
-    QCOMPARE(m_events, (QStringList{"1 На схеме не обнаружен объект 'Control 1' (идентификатор 502, адрес '10.0.0.2')! Добавлен.",
+    QCOMPARE(m_store->addMissingElements(m_scene->sceneRect()), 3);
+    QCOMPARE(m_events, (QStringList{"1 На схеме не обнаружен объект 'Desk 3' (идентификатор 505, адрес '10.0.0.5')! Добавлен.",
+                                    "1 На схеме не обнаружен объект 'Control 1' (идентификатор 502, адрес '10.0.0.12')! Добавлен.",
                                     "1 На схеме не обнаружен объект 'Gateway 1' (идентификатор 503, адрес '10.0.0.3')! Добавлен."}));
-    QCOMPARE(m_store->findDiagramItem(502)->pos(), QPointF(48, 24));
-    QCOMPARE(m_store->findDiagramItem(503)->pos(), QPointF(144, 24));
+    QCOMPARE(m_store->findDiagramItem(505)->pos(), QPointF(48, 24));
+    QCOMPARE(m_store->findDiagramItem(502)->pos(), QPointF(144, 24));
+    QCOMPARE(m_store->findDiagramItem(502)->address(), QStringLiteral("10.0.0.12"));
+    QCOMPARE(m_store->findDiagramItem(503)->pos(), QPointF(240, 24));
     QCOMPARE(m_store->findDiagramItem(503)->title(), QStringLiteral("Gateway 1"));
-    // Both stored by their move.
-    QCOMPARE(count("where host_id in (502, 503) and item_x is not null"), 2);
+    // All stored by their move.
+    QCOMPARE(count("where host_id in (502, 503, 505) and item_x is not null"), 3);
     QCOMPARE(m_store->addMissingElements(m_scene->sceneRect()), 0);
 }
 

@@ -927,14 +927,17 @@ int SchemeStore::addMissingElements(const QRectF& sceneRect)
         QString address;
     };
     QList<Row> rows;
+    // The element list's order: the event lines and free places follow the list, and a host with
+    // two addresses gets its item with the first of them.
     QSqlQuery* query = m_db->dbExec(QStringLiteral("select se.host_id, se.se_type_id, se.se_desc, ip.host_ip from "
                                                    "tb_sys_elements se join tb_ip_address ip on ip.host_id = se.host_id "
-                                                   "order by se.host_id"));
+                                                   "order by se.se_type_id, se.se_desc, ip.host_ip"));
     if (!query)
         return 0;
     while (query->next())
-        rows.append({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toString(),
-                     query->value(3).toString()});
+        if (!query->value(0).isNull())
+            rows.append({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toString(),
+                        query->value(3).toString()});
     query->finish();
     delete query;
     int added = 0;
