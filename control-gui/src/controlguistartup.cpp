@@ -7,6 +7,7 @@
 #include "database/fbsignals.h"
 #include "gui/idledetector.h"
 #include "gui/singleinstance.h"
+#include "settings/settingstext.h"
 #include "logindialog.h"
 #include "mainwindow.h"
 #include "stopsignals.h"
@@ -87,7 +88,7 @@ void readStartupProfile(QSettings& main, QSettings& db, const QString& argument,
     currentDbProfile.host = db.value(QStringLiteral("host"), currentDbProfile.host).toString();
     currentDbProfile.file = db.value(QStringLiteral("file"), currentDbProfile.file).toString();
     currentDbProfile.user = db.value(QStringLiteral("user"), currentDbProfile.user).toString();
-    currentDbProfile.password = db.value(QStringLiteral("pwd"), currentDbProfile.password).toString();
+    currentDbProfile.password = settingsText(db.value(QStringLiteral("pwd"), currentDbProfile.password));
     db.endGroup();
     currentDbProfile.p3Host = currentDbProfile.host;
 }

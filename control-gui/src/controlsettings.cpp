@@ -1,6 +1,7 @@
 #include "controlsettings.h"
 
 #include "appstate.h"
+#include "settings/settingstext.h"
 #include "snmpcommunities.h"
 
 #include <QCoreApplication>
@@ -77,11 +78,11 @@ DbProfile loadDbProfile(quint16 index, bool* found)
         return profile;
     }
     db.beginGroup(group);
-    profile.title = db.value(QStringLiteral("title")).toString();
+    profile.title = settingsText(db.value(QStringLiteral("title")));
     profile.host = db.value(QStringLiteral("host")).toString();
     profile.file = db.value(QStringLiteral("file")).toString();
     profile.user = db.value(QStringLiteral("user")).toString();
-    profile.password = db.value(QStringLiteral("pwd")).toString();
+    profile.password = settingsText(db.value(QStringLiteral("pwd")));
     db.endGroup();
     profile.index = index;
     profile.p3Host = profile.host;
@@ -344,7 +345,7 @@ QString makeWritableTempFile(const QString& nameTemplate, QString& errorText)
 QString mainSettingText(const QString& key, const QString& defaultValue)
 {
     IniFile settings(mainConfigFile);
-    const QString value = settings.value(key).toString();
+    const QString value = settingsText(settings.value(key));
     return value.isEmpty() ? defaultValue : value;
 }
 

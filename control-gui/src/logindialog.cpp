@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "controlsettings.h"
 #include "p3serverchecker.h"
+#include "settings/settingstext.h"
 #include "ui_logindialog.h"
 
 #include <QDateTime>
@@ -53,7 +54,7 @@ LoginDialog::LoginDialog(QWidget* parent, bool databaseOnly)
         if (!db.contains(group + QStringLiteral("/host")))
             break;
         const QString host = db.value(group + QStringLiteral("/host")).toString();
-        QString title = db.value(group + QStringLiteral("/title")).toString();
+        QString title = settingsText(db.value(group + QStringLiteral("/title")));
         if (title.isEmpty())
             title = host + QLatin1Char(':') + db.value(group + QStringLiteral("/file")).toString();
         auto* item = new QListWidgetItem(QIcon(QStringLiteral(":/images/database.png")), title);

@@ -30,6 +30,7 @@
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
 #include "operators/operatorlogindialog.h"
+#include "settings/settingstext.h"
 #include "operators/operatormanager.h"
 #include "operators/reservemanager.h"
 #include "operators/roleselector.h"
@@ -584,7 +585,7 @@ void TerminalMain::restoreMainWindowState()
     settings->beginGroup(QStringLiteral("Misc"));
     if (m_logWindow) {
         m_logWindow->setPaused(settings->value(QStringLiteral("LogPaused"), false).toBool());
-        m_logWindow->setFilterText(settings->value(QStringLiteral("LogFilter")).toString());
+        m_logWindow->setFilterText(settingsText(settings->value(QStringLiteral("LogFilter"))));
     }
     ui->btLog->setChecked(settings->value(QStringLiteral("LogOn"), false).toBool());
     if (m_newReserveManager)

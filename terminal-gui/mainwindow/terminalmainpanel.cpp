@@ -13,6 +13,7 @@
 #include "dialer/dialer.h"
 #include "dialer/pttpanel.h"
 #include "mainwindow/terminalmainform.h"
+#include "settings/settingstext.h"
 #include "manager/terminalchannelmanager.h"
 #include "saoalarmlist.h"
 #include "zurvbutton.h"
@@ -46,7 +47,7 @@ QString settingsValue(const QString& key)
 {
     QSettings settings(settingsFilePath, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
-    return settings.value(key).toString();
+    return settingsText(settings.value(key));
 }
 
 struct Binding

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "core/terminalshared.h"
+#include "settings/settingstext.h"
 
 COperativeSetup::COperativeSetup(const QString& fileName, QObject* parent)
     : QObject(parent)
@@ -49,9 +50,7 @@ QString COperativeSetup::value(const QString& group, const QString& key, bool* f
         text = v.toString();
     } else if (m_settings->contains(path)) {
         has = true;
-        // An unquoted "7,99,9" (a file edited by hand) reads as a list, which toString() drops.
-        const QVariant stored = m_settings->value(path);
-        text = stored.type() == QVariant::StringList ? stored.toStringList().join(QLatin1Char(',')) : stored.toString();
+        text = settingsText(m_settings->value(path));
     }
     if (found)
         *found = has;

@@ -6,6 +6,7 @@
 #include "clocktoolbar.h"
 #include "diagramscene.h"
 #include "mainwindowform.h"
+#include "settings/settingstext.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -209,15 +210,15 @@ void MainWindow::setupExternalToolsMenu()
         if (!tools.contains(group + QStringLiteral("/title")))
             break;
         tools.beginGroup(group);
-        const QString title = tools.value(QStringLiteral("title")).toString();
+        const QString title = settingsText(tools.value(QStringLiteral("title")));
         if (title.isEmpty()) {
             m_externalToolsMenu->addSeparator();
         } else {
-            const QString command = tools.value(QStringLiteral("cmd")).toString();
-            const QString dir = tools.value(QStringLiteral("dir")).toString();
+            const QString command = settingsText(tools.value(QStringLiteral("cmd")));
+            const QString dir = settingsText(tools.value(QStringLiteral("dir")));
             QStringList arguments;
             for (int k = 1; tools.contains(QStringLiteral("arg%1").arg(k)); ++k)
-                arguments << tools.value(QStringLiteral("arg%1").arg(k)).toString();
+                arguments << settingsText(tools.value(QStringLiteral("arg%1").arg(k)));
             QAction* entry = m_externalToolsMenu->addAction(title);
             entry->setEnabled(!command.isEmpty());
             connect(entry, &QAction::triggered, this, [this, title, command, arguments, dir] {

@@ -5,6 +5,7 @@
 #include "appstate.h"
 #include "controlsettings.h"
 #include "setuphelpers.h"
+#include "settings/settingstext.h"
 #include "systemsetupform.h"
 
 #include <QApplication>
@@ -115,9 +116,9 @@ void SystemSetupDialog::loadDbProfileList()
         file.beginGroup(dbProfileGroup(quint16(dbProfileCount)));
         const bool present = file.contains(QStringLiteral("host"));
         if (present)
-            addDbProfileRow(file.value(QStringLiteral("title")).toString(), file.value(QStringLiteral("host")).toString(),
+            addDbProfileRow(settingsText(file.value(QStringLiteral("title"))), file.value(QStringLiteral("host")).toString(),
                             file.value(QStringLiteral("file")).toString(), file.value(QStringLiteral("user")).toString(),
-                            file.value(QStringLiteral("pwd")).toString());
+                            settingsText(file.value(QStringLiteral("pwd"))));
         file.endGroup();
         if (!present)
             break;
