@@ -422,8 +422,9 @@ private slots:
         QVERIFY(!entries.last()->isEnabled());
         QCOMPARE(entries.first()->data().toInt(), made.at(39));
         QCOMPARE(entries.first()->toolTip(), QString::number(made.at(39)));
-        QVERIFY2(entries.first()->text().endsWith(QStringLiteral("   V40 / V40")), qPrintable(entries.first()->text()));
-        QVERIFY2(entries.at(1)->text().endsWith(QStringLiteral("   V39 / V39 - c39")), qPrintable(entries.at(1)->text()));
+        // The second name is the version's comment alone: none for V40, "c39" for V39.
+        QVERIFY2(entries.first()->text().endsWith(QStringLiteral("   V40 / ")), qPrintable(entries.first()->text()));
+        QVERIFY2(entries.at(1)->text().endsWith(QStringLiteral("   V39 / c39")), qPrintable(entries.at(1)->text()));
         emit editor->ui->btEditorLoadUiVersionRight->menu()->aboutToShow();
         QCOMPARE(editor->ui->btEditorLoadUiVersionRight->menu()->actions().size(), 0);
 
