@@ -342,16 +342,12 @@ void TestP5Producer::keepAliveBounds()
     QVERIFY2(log.contains("P5: KeepAliveInterval 0 ms is out of [100, 600000]: 100 ms used"), qPrintable(log.join('\n')));
     QVERIFY(log.contains("P5: KeepAliveTimeOut 0 ms is out of [100, 600000]: 100 ms used"));
     QTRY_COMPARE(peer.p5Status(), quint8(cp5producer::psMAIN));
+    // A second of the event loop; the hellos wait in the socket meanwhile.
+    QTest::qWait(1000);
     int hellos = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 1000) {
-        QCoreApplication::processEvents();
-        while (point.hasPendingDatagrams()) {
-            point.receiveDatagram();
-            ++hellos;
-        }
-        QThread::msleep(5);
+    while (point.hasPendingDatagrams()) {
+        point.receiveDatagram();
+        ++hellos;
     }
     // Every 100 ms, with a notice beside each answer at most; a loaded machine may send fewer, never a flood.
     QVERIFY2(hellos >= 1 && hellos <= 15, qPrintable(QString::number(hellos)));
