@@ -289,8 +289,16 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                 log(QStringLiteral("OUTALARM_PHASE_3: outgoing alarm call answered, start siren"));
                 sendSaoCallState(channel->ownAlarmId, channel->alarmPaths, channel->calledAddress(false, -1, true),
                                  QStringLiteral("SAOCALLANSWERED"));
-                if (TerminalChannel* siren = channel->alarmHelpers.value(1, nullptr))
-                    muxChannelToChannel(siren, channel, 1, false, false, -127.0f, 0);
+                if (TerminalChannel* siren = channel->alarmHelpers.value(1, nullptr)) {
+                    // A position that answers at once can be quicker than the siren's player: a mux
+                    // sent before the player is up names no session, and the siren never plays.
+                    if (siren->lastStatus.sigStatus == CS_UP) {
+                        muxChannelToChannel(siren, channel, 1, false, false, -127.0f, 0);
+                    } else {
+                        log(QStringLiteral("OUTALARM_PHASE_3: siren player not up yet, it joins the call when it is"));
+                        siren->setProperty("alarmJoinPending", true);
+                    }
+                }
                 return true;
             }
             if (channel->conferenceId() > 0) {

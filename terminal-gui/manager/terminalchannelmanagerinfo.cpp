@@ -76,8 +76,15 @@ void TerminalChannelManager::P1SessionInfo(uint cmdID, P1InfoChannel rec)
             log(QStringLiteral("OUTALARM_PHASE_3.3: outgoing alarm siren finished, connect message player to alarm call"));
             channel->alarmSirenTimerStarted = false;
             if (TerminalChannel* call = alarmHelperOwner(channel))
-                if (TerminalChannel* player = call->alarmHelpers.value(0, nullptr))
-                    muxChannelToChannel(player, call, 0, false, false, -127.0f, 0);
+                if (TerminalChannel* player = call->alarmHelpers.value(0, nullptr)) {
+                    // The message player joins when it is up, as the siren does.
+                    if (player->lastStatus.sigStatus == CS_UP) {
+                        muxChannelToChannel(player, call, 0, false, false, -127.0f, 0);
+                    } else {
+                        log(QStringLiteral("OUTALARM_PHASE_3.3: message player not up yet, it joins the call when it is"));
+                        player->setProperty("alarmJoinPending", true);
+                    }
+                }
         }
         break;
     }

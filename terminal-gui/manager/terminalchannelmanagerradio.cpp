@@ -1057,9 +1057,17 @@ bool TerminalChannelManager::intP1SessionStatus_File(TerminalChannel* channel, u
         if (isAlarmRecorder(channel)) {
             log(QStringLiteral("OUTALARM_PHASE_2(mic): recorder created"));
             emit outgoingAlarmRecorderReady(channel);
-        } else if (name == QLatin1String("alarmplayer")) {
+        } else if (name == QLatin1String("alarmplayer") || name == QLatin1String("alarm_out_siren")) {
             TerminalChannel* call = owningCall();
-            if (call && call->alarmHelpers.value(0) == channel && channel->property("alarmPlaybacks").toInt() >= 1) {
+            const bool siren = name == QLatin1String("alarm_out_siren");
+            if (call && channel->property("alarmJoinPending").toBool()) {
+                // The alarm call was answered, or the siren ended, before this player was up.
+                channel->setProperty("alarmJoinPending", QVariant());
+                log(siren ? QStringLiteral("OUTALARM_PHASE_3: siren player up, mux it to the answered alarm call")
+                          : QStringLiteral("OUTALARM_PHASE_3.3: message player up, mux it to the alarm call"));
+                muxChannelToChannel(channel, call, siren ? 1 : 0, false, false, -127.0f, 0);
+            } else if (!siren && call && call->alarmHelpers.value(0) == channel &&
+                       channel->property("alarmPlaybacks").toInt() >= 1) {
                 log(QStringLiteral("OUTALARM_PHASE_X: outgoing alarm player call started repeated playback, remux player to alarm call"));
                 muxChannelToChannel(call->alarmHelpers.first(), call, 0, false, false, -127.0f, 0);
             }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
@@ -355,7 +356,12 @@ TestPositionPair::AlarmRun TestPositionPair::RunAlarm(double tone)
     }
     const int from1 = p1.Lines();
     const int from2 = p2.Lines();
+    // The alarm's own steps at both positions, then the tail of the one that stopped.
     const auto fail = [&](const QString& what, const PairPosition& p) {
+        const QRegularExpression steps(QStringLiteral("ALARM|siren|P1Error|P1SessionInfo|no channels"));
+        // A failure's message is cut short by the test library: the steps go to the output whole.
+        qWarning().noquote() << what << "\n-- position 1:\n" << p1.guiLog.Lines().mid(from1).filter(steps).join(QLatin1Char('\n'))
+                             << "\n-- position 2:\n" << p2.guiLog.Lines().mid(from2).filter(steps).join(QLatin1Char('\n'));
         run.failure = what + QLatin1Char('\n') + p.guiLog.Tail();
         return run;
     };

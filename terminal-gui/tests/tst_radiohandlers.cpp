@@ -178,6 +178,7 @@ private slots:
     void alarmOffAfterCallsEnded();
     void alarmButtonFollowsAlarm();
     void alarmAfterFailedRecording();
+    void alarmMessageFollowsSiren_data();
     void alarmMessageFollowsSiren();
     void calledPositionHangsUpAfterAlarmMessage_data();
     void calledPositionHangsUpAfterAlarmMessage();
@@ -888,8 +889,20 @@ void TestRadioHandlers::outgoingAlarmCancelled()
 
 // The server's answers to an alarm call and its players, as a called position takes the call: the
 // siren first, then the recorded message in the call, and the hang-up allowed after one playback.
+// A position that answers at once is quicker than the players: each joins the call when it is up.
+void TestRadioHandlers::alarmMessageFollowsSiren_data()
+{
+    QTest::addColumn<bool>("answerFirst");
+    QTest::addColumn<bool>("messageLast");
+    QTest::newRow("players up before the answer") << false << false;
+    QTest::newRow("answer before the players") << true << false;
+    QTest::newRow("message player up after the siren") << true << true;
+}
+
 void TestRadioHandlers::alarmMessageFollowsSiren()
 {
+    QFETCH(bool, answerFirst);
+    QFETCH(bool, messageLast);
     QVERIFY(Start(alarmPanel));
     AddAlarm();
     const int from = Received();
@@ -929,11 +942,33 @@ void TestRadioHandlers::alarmMessageFollowsSiren()
         info.Write(packet);
         QVERIFY(m_peer->Inject(packet));
     };
-    inject(siren, 961, {});
-    inject(player, 962, {});
+    const auto sirenMuxed = [&](int since) {
+        for (const P1MuxChannel& mux : Decoded<P1MuxChannel>(ReceivedSince(since, P1_MUX)))
+            if ((mux.session == 960 && std::any_of(mux.entries.cbegin(), mux.entries.cend(),
+                                                   [](const P1MuxEntry& e) { return e.session == 961; })) ||
+                (mux.session == 961 && (mux.listen.contains(960) || mux.talk.contains(960) ||
+                                        std::any_of(mux.entries.cbegin(), mux.entries.cend(),
+                                                    [](const P1MuxEntry& e) { return e.session == 960; }))))
+                return true;
+        return false;
+    };
+    const int beforeAnswer = Received();
+    if (!answerFirst) {
+        inject(siren, 961, {});
+        inject(player, 962, {});
+    }
     inject(call, 960, {});
     QVERIFY(QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("OUTALARM_PHASE_3: outgoing alarm call answered, start siren")); },
                             TestSupport::EventWaitMs));
+    if (answerFirst) {
+        QVERIFY(Settle());
+        QVERIFY(!sirenMuxed(beforeAnswer));
+        inject(siren, 961, {});
+        if (!messageLast)
+            inject(player, 962, {});
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return sirenMuxed(beforeAnswer); }, TestSupport::EventWaitMs),
+             qPrintable(m_log.filter("ALARM").join('\n')));
     // The answer is reported for the run the alarm's calls were created in.
     QVERIFY(Settle());
     QString runId;
@@ -952,6 +987,10 @@ void TestRadioHandlers::alarmMessageFollowsSiren()
     QVERIFY(Settle());
     const int sirenDone = Received();
     playerInfo(961, 0x02);
+    if (messageLast) {
+        QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("OUTALARM_PHASE_3.3")).size() == 2; }, TestSupport::EventWaitMs));
+        inject(player, 962, {});
+    }
     const auto messageMuxed = [&] {
         for (const P1MuxChannel& mux : Decoded<P1MuxChannel>(ReceivedSince(sirenDone, P1_MUX))) {
             const bool playerToCall = mux.session == 960 && std::any_of(mux.entries.cbegin(), mux.entries.cend(),
@@ -967,9 +1006,10 @@ void TestRadioHandlers::alarmMessageFollowsSiren()
     QVERIFY2(QTest::qWaitFor(messageMuxed, TestSupport::EventWaitMs), qPrintable(m_log.filter("MUX").join('\n')));
     QVERIFY(m_log.contains(QStringLiteral("OUTALARM_PHASE_3.3: outgoing alarm siren finished, connect message player to alarm call")));
     // One stop of the siren connects the message once.
+    const int phaseLines = m_log.filter(QStringLiteral("OUTALARM_PHASE_3.3")).size();
     playerInfo(961, 0x02);
     QVERIFY(Settle());
-    QCOMPARE(m_log.filter(QStringLiteral("OUTALARM_PHASE_3.3")).size(), 1);
+    QCOMPARE(m_log.filter(QStringLiteral("OUTALARM_PHASE_3.3")).size(), phaseLines);
     // After the message's first playback the called position may hang up.
     const int played = Received();
     playerInfo(962, 0x02);
