@@ -32,8 +32,10 @@
 #include <QTest>
 #include "testsupport/testmain.h"
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <memory>
+#include <numeric>
 
 Q_DECLARE_METATYPE(QGraphicsItem::GraphicsItemChange)
 
@@ -210,6 +212,8 @@ private slots:
     void terminalLinkGuiStatus_data();
     void terminalLinkGuiStatus();
     void contextPositionAndGrid();
+    void gridSnapOnlyWithLeftButton_data();
+    void gridSnapOnlyWithLeftButton();
 
     void dragMovesLinksTitleAndChildren();
     void dropIntoAreaAndOut();
@@ -1216,6 +1220,62 @@ void TestScheme::contextPositionAndGrid()
     QCOMPARE(image.pixelColor(120, 96), QColor(Qt::lightGray));
     QCOMPARE(image.pixelColor(130, 96), QColor(Qt::white));
     QCOMPARE(image.pixelColor(48, 120), QColor(Qt::white));
+}
+
+void TestScheme::gridSnapOnlyWithLeftButton_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("buttons");
+    QTest::addColumn<QPointF>("proposed");
+    QTest::addColumn<QPointF>("placed");
+    const QList<int> left{Qt::LeftButton};
+    QTest::newRow("element, left") << "element" << left << QPointF(35, -13) << QPointF(24, -24);
+    QTest::newRow("element, left, halves up") << "element" << left << QPointF(-12, 12) << QPointF(0, 24);
+    QTest::newRow("element, left, 1.5 steps") << "element" << left << QPointF(36, -36) << QPointF(48, -24);
+    QTest::newRow("area, left") << "area" << left << QPointF(23, 47) << QPointF(24, 48);
+    QTest::newRow("text, left, half step") << "text" << left << QPointF(5, -7) << QPointF(0, -12);
+    QTest::newRow("text, left, halves up") << "text" << left << QPointF(6, -6) << QPointF(12, 0);
+    QTest::newRow("element, no button") << "element" << QList<int>() << QPointF(35, -13) << QPointF(35, -13);
+    QTest::newRow("element, right") << "element" << QList<int>{Qt::RightButton} << QPointF(35, -13)
+                                    << QPointF(35, -13);
+    QTest::newRow("area, left and right") << "area" << QList<int>{Qt::LeftButton, Qt::RightButton}
+                                          << QPointF(23, 47) << QPointF(23, 47);
+}
+
+void TestScheme::gridSnapOnlyWithLeftButton()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, buttons);
+    QFETCH(QPointF, proposed);
+    QFETCH(QPointF, placed);
+    // The snap follows the buttons the application sees held, so they are pressed on a real window.
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DiagramScene scene(nullptr, nullptr, nullptr, nullptr, nullptr);
+    QGraphicsItem* item;
+    if (kind == QLatin1String("element"))
+        item = scene.createDiagramItem(2, QStringLiteral("e"), 1, QString());
+    else if (kind == QLatin1String("area")) {
+        item = new GeoItem(nullptr, 400, 200);
+        scene.addSchemeItem(item);
+    } else {
+        item = new DiagramTextItem();
+        scene.addSchemeItem(item);
+    }
+    for (int button : buttons)
+        QTest::mousePress(&window, Qt::MouseButton(button), {}, QPoint(50, 50));
+    QCOMPARE(int(QGuiApplication::mouseButtons()), std::accumulate(buttons.begin(), buttons.end(), 0,
+                                                                    [](int a, int b) { return a | b; }));
+    item->setPos(proposed);
+    const QPointF pos = item->pos();
+    for (int button : buttons)
+        QTest::mouseRelease(&window, Qt::MouseButton(button), {}, QPoint(50, 50));
+    QCOMPARE(pos, placed);
+    // With the buttons up again the same move by program keeps the point as given.
+    item->setPos(proposed + QPointF(1, 1));
+    QCOMPARE(item->pos(), proposed + QPointF(1, 1));
 }
 
 void TestScheme::dragMovesLinksTitleAndChildren()
