@@ -198,6 +198,8 @@ private slots:
     void storedIconAndGrey();
     void paintingByStatus_data();
     void paintingByStatus();
+    void badgesAndCross_data();
+    void badgesAndCross();
     void colouringOfTrouble();
     void tooltipByKind_data();
     void tooltipByKind();
@@ -653,6 +655,83 @@ void TestScheme::paintingByStatus()
     };
     expectAt(1, statusPicture);
     expectAt(16, indicatorPicture);
+}
+
+void TestScheme::badgesAndCross_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("techStatus");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("badge");
+    QTest::addColumn<QPoint>("at");
+    const QString scheme = QStringLiteral(":/images/scheme/");
+    QTest::newRow("update needed") << 3 << 0 << "flash" << ":/images/info_new.png" << QPoint(9, -25);
+    QTest::newRow("referral") << 3 << 0 << "referral" << scheme + "misc_refer.png" << QPoint(-8, -29);
+    QTest::newRow("referral, tech status 2") << 3 << 2 << "referral" << scheme + "misc_refer.png" << QPoint(-8, -29);
+    QTest::newRow("referral under maintenance") << 3 << 1 << "referral" << QString() << QPoint();
+    QTest::newRow("last on frequency") << 3 << 0 << "lastradio" << scheme + "misc_lastradio.png" << QPoint(-25, -24);
+    QTest::newRow("being edited") << 3 << 0 << "editor" << scheme + "misc_gear.png" << QPoint(-7, -24);
+    QTest::newRow("being edited under maintenance") << 3 << 1 << "editor" << scheme + "misc_gear.png"
+                                                    << QPoint(-7, -24);
+    QTest::newRow("complex panel, terminal's version") << 1 << 0 << "panel 5" << scheme + "letter_k_blue.png"
+                                                       << QPoint(9, -25);
+    QTest::newRow("autonomous panel, database's version") << 16 << 0 << "panel db 7" << scheme + "letter_a_blue.png"
+                                                          << QPoint(9, -25);
+    QTest::newRow("panel name not cached") << 1 << 0 << "panel 9" << QString() << QPoint();
+    QTest::newRow("panel of a terminal offline") << 1 << 0 << "panel offline 5" << QString() << QPoint();
+    QTest::newRow("missing from the database") << 3 << 0 << "cross" << QString() << QPoint();
+    QTest::newRow("missing, under maintenance") << 3 << 1 << "cross" << QString() << QPoint();
+}
+
+void TestScheme::badgesAndCross()
+{
+    QFETCH(int, type);
+    QFETCH(int, techStatus);
+    QFETCH(QString, mark);
+    QFETCH(QString, badge);
+    QFETCH(QPoint, at);
+    DiagramItem::uiConfigName = [](uint version, QString* name, QString*) {
+        if (version == 5)
+            *name = QStringLiteral("Комплексная");
+        else if (version == 7)
+            *name = QStringLiteral("АВТОНОМНАЯ");
+        return version == 5 || version == 7;
+    };
+    DiagramItem item(type);
+    item.techStatus = techStatus;
+    item.updaterConnected = !mark.contains(QLatin1String("offline"));
+    // The item without the mark, then the mark alone drawn over it where and as the item should.
+    QImage expected = paintItem(&item);
+    if (mark == QLatin1String("flash"))
+        item.flash();
+    else if (mark == QLatin1String("referral"))
+        item.referralText = QStringLiteral("sip:101");
+    else if (mark == QLatin1String("lastradio"))
+        item.lastOnFrequencyText = QStringLiteral("101");
+    else if (mark == QLatin1String("editor"))
+        item.setEditorInfo(QStringLiteral("Иванов"));
+    else if (mark == QLatin1String("cross"))
+        item.notInDatabase = true;
+    else if (mark.contains(QLatin1String("db")))
+        item.databaseVersions[1] = mark.section(QLatin1Char(' '), -1).toUInt();
+    else
+        item.terminalVersions[1] = mark.section(QLatin1Char(' '), -1).toUInt();
+    QPainter painter(&expected);
+    painter.translate(25, 25);
+    if (techStatus == 1)
+        painter.setOpacity(0.3);
+    if (!badge.isEmpty())
+        painter.drawImage(at, picture(badge));
+    if (mark == QLatin1String("cross")) {
+        painter.setPen(QPen(Qt::red, 1, Qt::SolidLine));
+        painter.drawLine(QPointF(-25, -25), QPointF(25, 25));
+        painter.drawLine(QPointF(-25, 25), QPointF(25, -25));
+    }
+    painter.end();
+    const QImage painted = paintItem(&item);
+    QVERIFY(near(painted, expected));
+    if (mark == QLatin1String("cross"))
+        QVERIFY(painted.pixelColor(40, 40).red() > painted.pixelColor(40, 40).green() + 40);
 }
 
 void TestScheme::colouringOfTrouble()
