@@ -989,6 +989,11 @@ void TestScheme::terminalTooltip()
     QVERIFY2(tip.contains(QStringLiteral("Конфигурация: <b>Комплекс &lt;1&gt; / доп</b>")), qPrintable(tip));
     QVERIFY(tip.contains(QStringLiteral("Переадресация ГГС на <b>101</b><br>")));
     QVERIFY(!tip.contains(QStringLiteral("(101)")));
+    // A bar in the first place does not split: the text shows whole.
+    item.referralText = QStringLiteral("|102");
+    item.updateToolTip(false);
+    QVERIFY2(item.toolTip().contains(QStringLiteral("Переадресация ГГС на <b>|102</b><br>")), qPrintable(item.toolTip()));
+    item.referralText = QStringLiteral("sip:101|sip:101");
     // The panel configuration badge at (9, -25): "К" for a "компл" configuration, "А" for "автоном".
     const QImage complex = cut(paintItem(&item), 34, 0, 16, 16);
     names[7].first = QStringLiteral("Автономная");
