@@ -192,6 +192,7 @@ private slots:
     void badStreams_data();
     void badStreams();
     void unknownRecordStopsReading();
+    void negativeGeoParentOnRead();
 
     void elementIcons_data();
     void elementIcons();
@@ -519,6 +520,33 @@ void TestScheme::unknownRecordStopsReading()
     old.readSchemeItems(read);
     QVERIFY(read.isEmpty());
     QVERIFY(!old.isValidScheme());
+}
+
+void TestScheme::negativeGeoParentOnRead()
+{
+    // Elements and texts take a negative geo parent id as top-level; an area keeps it as stored.
+    DiagramItem element(3);
+    element.geoParentId = -1;
+    DiagramTextItem text;
+    text.setPlainText(QStringLiteral("t"));
+    text.geoParentId = -2;
+    GeoItem area(nullptr, 100, 50);
+    area.setItemId(4);
+    area.parentId = -3;
+    QByteArray bytes;
+    {
+        SchemeDataStream out(&bytes, QIODevice::WriteOnly);
+        out.writeSchemeItems({&element, &text, &area});
+    }
+    SchemeDataStream in(&bytes, QIODevice::ReadOnly);
+    QList<QGraphicsItem*> read;
+    in.readSchemeItems(read);
+    QVERIFY(in.isValidScheme());
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(qgraphicsitem_cast<DiagramItem*>(read.at(0))->geoParentId, 0);
+    QCOMPARE(qgraphicsitem_cast<DiagramTextItem*>(read.at(1))->geoParentId, 0);
+    QCOMPARE(qgraphicsitem_cast<GeoItem*>(read.at(2))->parentId, -3);
+    qDeleteAll(read);
 }
 
 void TestScheme::elementIcons_data()
