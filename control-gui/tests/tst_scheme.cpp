@@ -221,6 +221,8 @@ private slots:
     void dragMovesLinksTitleAndChildren();
     void dropIntoAreaAndOut();
     void linkModeCreatesOnlyBetweenElements();
+    void dragMovesOnlyInPointerModeWhenMovable_data();
+    void dragMovesOnlyInPointerModeWhenMovable();
     void arrowGeometryAndColour();
     void textEditInPlaceAndFontSizes();
     void textAlignmentAndEmptyRemoval();
@@ -1508,6 +1510,46 @@ void TestScheme::linkModeCreatesOnlyBetweenElements()
         if (item->type() == QGraphicsLineItem::Type)
             ++lines;
     QCOMPARE(lines, 0);
+}
+
+void TestScheme::dragMovesOnlyInPointerModeWhenMovable_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("movable");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("pointer, movable") << int(DiagramScene::PointerMode) << true << true;
+    QTest::newRow("pointer, not movable") << int(DiagramScene::PointerMode) << false << false;
+    QTest::newRow("text mode") << int(DiagramScene::TextMode) << true << false;
+    QTest::newRow("geo area mode") << int(DiagramScene::GeoAreaMode) << true << false;
+}
+
+void TestScheme::dragMovesOnlyInPointerModeWhenMovable()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, movable);
+    QFETCH(bool, moves);
+    DiagramScene scene(nullptr, nullptr, nullptr, nullptr, nullptr);
+    scene.setItemsMovable(movable);
+    DiagramItem* element = scene.createDiagramItem(2, QStringLiteral("A"), 1, QString());
+    element->setPos(0, 0);
+    auto* text = new DiagramTextItem();
+    text->setPlainText(QStringLiteral("t"));
+    scene.addSchemeItem(text);
+    text->setPos(300, 0);
+    QCOMPARE(text->flags().testFlag(QGraphicsItem::ItemIsMovable), movable);
+    scene.setMode(DiagramScene::Mode(mode));
+    QSignalSpy inserted(&scene, &DiagramScene::itemInserted);
+    drag(&scene, QPointF(0, 0), QPointF(100, 100));
+    QCOMPARE(element->pos(), moves ? QPointF(100, 100) : QPointF(0, 0));
+    const QPointF grab = text->mapToScene(text->boundingRect().center());
+    drag(&scene, grab, grab + QPointF(100, 100));
+    QCOMPARE(text->pos(), moves ? QPointF(400, 100) : QPointF(300, 0));
+    // What the press inserted lies under the pointer and takes the drag: it stays where it was put.
+    QCOMPARE(inserted.count(), mode == DiagramScene::PointerMode ? 0 : 2);
+    if (!inserted.isEmpty()) {
+        QCOMPARE(inserted.at(0).at(0).value<QGraphicsItem*>()->pos(), QPointF(0, 0));
+        QCOMPARE(inserted.at(1).at(0).value<QGraphicsItem*>()->pos(), grab);
+    }
 }
 
 void TestScheme::arrowGeometryAndColour()
