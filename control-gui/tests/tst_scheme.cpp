@@ -32,8 +32,10 @@
 #include <QTest>
 #include "testsupport/testmain.h"
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <memory>
+#include <numeric>
 
 Q_DECLARE_METATYPE(QGraphicsItem::GraphicsItemChange)
 
@@ -190,12 +192,15 @@ private slots:
     void badStreams_data();
     void badStreams();
     void unknownRecordStopsReading();
+    void negativeGeoParentOnRead();
 
     void elementIcons_data();
     void elementIcons();
     void storedIconAndGrey();
     void paintingByStatus_data();
     void paintingByStatus();
+    void badgesAndCross_data();
+    void badgesAndCross();
     void colouringOfTrouble();
     void tooltipByKind_data();
     void tooltipByKind();
@@ -210,10 +215,14 @@ private slots:
     void terminalLinkGuiStatus_data();
     void terminalLinkGuiStatus();
     void contextPositionAndGrid();
+    void gridSnapOnlyWithLeftButton_data();
+    void gridSnapOnlyWithLeftButton();
 
     void dragMovesLinksTitleAndChildren();
     void dropIntoAreaAndOut();
     void linkModeCreatesOnlyBetweenElements();
+    void dragMovesOnlyInPointerModeWhenMovable_data();
+    void dragMovesOnlyInPointerModeWhenMovable();
     void arrowGeometryAndColour();
     void textEditInPlaceAndFontSizes();
     void textAlignmentAndEmptyRemoval();
@@ -515,6 +524,33 @@ void TestScheme::unknownRecordStopsReading()
     QVERIFY(!old.isValidScheme());
 }
 
+void TestScheme::negativeGeoParentOnRead()
+{
+    // Elements and texts take a negative geo parent id as top-level; an area keeps it as stored.
+    DiagramItem element(3);
+    element.geoParentId = -1;
+    DiagramTextItem text;
+    text.setPlainText(QStringLiteral("t"));
+    text.geoParentId = -2;
+    GeoItem area(nullptr, 100, 50);
+    area.setItemId(4);
+    area.parentId = -3;
+    QByteArray bytes;
+    {
+        SchemeDataStream out(&bytes, QIODevice::WriteOnly);
+        out.writeSchemeItems({&element, &text, &area});
+    }
+    SchemeDataStream in(&bytes, QIODevice::ReadOnly);
+    QList<QGraphicsItem*> read;
+    in.readSchemeItems(read);
+    QVERIFY(in.isValidScheme());
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(qgraphicsitem_cast<DiagramItem*>(read.at(0))->geoParentId, 0);
+    QCOMPARE(qgraphicsitem_cast<DiagramTextItem*>(read.at(1))->geoParentId, 0);
+    QCOMPARE(qgraphicsitem_cast<GeoItem*>(read.at(2))->parentId, -3);
+    qDeleteAll(read);
+}
+
 void TestScheme::elementIcons_data()
 {
     QTest::addColumn<int>("type");
@@ -649,6 +685,83 @@ void TestScheme::paintingByStatus()
     };
     expectAt(1, statusPicture);
     expectAt(16, indicatorPicture);
+}
+
+void TestScheme::badgesAndCross_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("techStatus");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("badge");
+    QTest::addColumn<QPoint>("at");
+    const QString scheme = QStringLiteral(":/images/scheme/");
+    QTest::newRow("update needed") << 3 << 0 << "flash" << ":/images/info_new.png" << QPoint(9, -25);
+    QTest::newRow("referral") << 3 << 0 << "referral" << scheme + "misc_refer.png" << QPoint(-8, -29);
+    QTest::newRow("referral, tech status 2") << 3 << 2 << "referral" << scheme + "misc_refer.png" << QPoint(-8, -29);
+    QTest::newRow("referral under maintenance") << 3 << 1 << "referral" << QString() << QPoint();
+    QTest::newRow("last on frequency") << 3 << 0 << "lastradio" << scheme + "misc_lastradio.png" << QPoint(-25, -24);
+    QTest::newRow("being edited") << 3 << 0 << "editor" << scheme + "misc_gear.png" << QPoint(-7, -24);
+    QTest::newRow("being edited under maintenance") << 3 << 1 << "editor" << scheme + "misc_gear.png"
+                                                    << QPoint(-7, -24);
+    QTest::newRow("complex panel, terminal's version") << 1 << 0 << "panel 5" << scheme + "letter_k_blue.png"
+                                                       << QPoint(9, -25);
+    QTest::newRow("autonomous panel, database's version") << 16 << 0 << "panel db 7" << scheme + "letter_a_blue.png"
+                                                          << QPoint(9, -25);
+    QTest::newRow("panel name not cached") << 1 << 0 << "panel 9" << QString() << QPoint();
+    QTest::newRow("panel of a terminal offline") << 1 << 0 << "panel offline 5" << QString() << QPoint();
+    QTest::newRow("missing from the database") << 3 << 0 << "cross" << QString() << QPoint();
+    QTest::newRow("missing, under maintenance") << 3 << 1 << "cross" << QString() << QPoint();
+}
+
+void TestScheme::badgesAndCross()
+{
+    QFETCH(int, type);
+    QFETCH(int, techStatus);
+    QFETCH(QString, mark);
+    QFETCH(QString, badge);
+    QFETCH(QPoint, at);
+    DiagramItem::uiConfigName = [](uint version, QString* name, QString*) {
+        if (version == 5)
+            *name = QStringLiteral("Комплексная");
+        else if (version == 7)
+            *name = QStringLiteral("АВТОНОМНАЯ");
+        return version == 5 || version == 7;
+    };
+    DiagramItem item(type);
+    item.techStatus = techStatus;
+    item.updaterConnected = !mark.contains(QLatin1String("offline"));
+    // The item without the mark, then the mark alone drawn over it where and as the item should.
+    QImage expected = paintItem(&item);
+    if (mark == QLatin1String("flash"))
+        item.flash();
+    else if (mark == QLatin1String("referral"))
+        item.referralText = QStringLiteral("sip:101");
+    else if (mark == QLatin1String("lastradio"))
+        item.lastOnFrequencyText = QStringLiteral("101");
+    else if (mark == QLatin1String("editor"))
+        item.setEditorInfo(QStringLiteral("Иванов"));
+    else if (mark == QLatin1String("cross"))
+        item.notInDatabase = true;
+    else if (mark.contains(QLatin1String("db")))
+        item.databaseVersions[1] = mark.section(QLatin1Char(' '), -1).toUInt();
+    else
+        item.terminalVersions[1] = mark.section(QLatin1Char(' '), -1).toUInt();
+    QPainter painter(&expected);
+    painter.translate(25, 25);
+    if (techStatus == 1)
+        painter.setOpacity(0.3);
+    if (!badge.isEmpty())
+        painter.drawImage(at, picture(badge));
+    if (mark == QLatin1String("cross")) {
+        painter.setPen(QPen(Qt::red, 1, Qt::SolidLine));
+        painter.drawLine(QPointF(-25, -25), QPointF(25, 25));
+        painter.drawLine(QPointF(-25, 25), QPointF(25, -25));
+    }
+    painter.end();
+    const QImage painted = paintItem(&item);
+    QVERIFY(near(painted, expected));
+    if (mark == QLatin1String("cross"))
+        QVERIFY(painted.pixelColor(40, 40).red() > painted.pixelColor(40, 40).green() + 40);
 }
 
 void TestScheme::colouringOfTrouble()
@@ -906,6 +1019,11 @@ void TestScheme::terminalTooltip()
     QVERIFY2(tip.contains(QStringLiteral("Конфигурация: <b>Комплекс &lt;1&gt; / доп</b>")), qPrintable(tip));
     QVERIFY(tip.contains(QStringLiteral("Переадресация ГГС на <b>101</b><br>")));
     QVERIFY(!tip.contains(QStringLiteral("(101)")));
+    // A bar in the first place does not split: the text shows whole.
+    item.referralText = QStringLiteral("|102");
+    item.updateToolTip(false);
+    QVERIFY2(item.toolTip().contains(QStringLiteral("Переадресация ГГС на <b>|102</b><br>")), qPrintable(item.toolTip()));
+    item.referralText = QStringLiteral("sip:101|sip:101");
     // The panel configuration badge at (9, -25): "К" for a "компл" configuration, "А" for "автоном".
     const QImage complex = cut(paintItem(&item), 34, 0, 16, 16);
     names[7].first = QStringLiteral("Автономная");
@@ -1218,6 +1336,62 @@ void TestScheme::contextPositionAndGrid()
     QCOMPARE(image.pixelColor(48, 120), QColor(Qt::white));
 }
 
+void TestScheme::gridSnapOnlyWithLeftButton_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("buttons");
+    QTest::addColumn<QPointF>("proposed");
+    QTest::addColumn<QPointF>("placed");
+    const QList<int> left{Qt::LeftButton};
+    QTest::newRow("element, left") << "element" << left << QPointF(35, -13) << QPointF(24, -24);
+    QTest::newRow("element, left, halves up") << "element" << left << QPointF(-12, 12) << QPointF(0, 24);
+    QTest::newRow("element, left, 1.5 steps") << "element" << left << QPointF(36, -36) << QPointF(48, -24);
+    QTest::newRow("area, left") << "area" << left << QPointF(23, 47) << QPointF(24, 48);
+    QTest::newRow("text, left, half step") << "text" << left << QPointF(5, -7) << QPointF(0, -12);
+    QTest::newRow("text, left, halves up") << "text" << left << QPointF(6, -6) << QPointF(12, 0);
+    QTest::newRow("element, no button") << "element" << QList<int>() << QPointF(35, -13) << QPointF(35, -13);
+    QTest::newRow("element, right") << "element" << QList<int>{Qt::RightButton} << QPointF(35, -13)
+                                    << QPointF(35, -13);
+    QTest::newRow("area, left and right") << "area" << QList<int>{Qt::LeftButton, Qt::RightButton}
+                                          << QPointF(23, 47) << QPointF(23, 47);
+}
+
+void TestScheme::gridSnapOnlyWithLeftButton()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, buttons);
+    QFETCH(QPointF, proposed);
+    QFETCH(QPointF, placed);
+    // The snap follows the buttons the application sees held, so they are pressed on a real window.
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DiagramScene scene(nullptr, nullptr, nullptr, nullptr, nullptr);
+    QGraphicsItem* item;
+    if (kind == QLatin1String("element"))
+        item = scene.createDiagramItem(2, QStringLiteral("e"), 1, QString());
+    else if (kind == QLatin1String("area")) {
+        item = new GeoItem(nullptr, 400, 200);
+        scene.addSchemeItem(item);
+    } else {
+        item = new DiagramTextItem();
+        scene.addSchemeItem(item);
+    }
+    for (int button : buttons)
+        QTest::mousePress(&window, Qt::MouseButton(button), {}, QPoint(50, 50));
+    QCOMPARE(int(QGuiApplication::mouseButtons()), std::accumulate(buttons.begin(), buttons.end(), 0,
+                                                                    [](int a, int b) { return a | b; }));
+    item->setPos(proposed);
+    const QPointF pos = item->pos();
+    for (int button : buttons)
+        QTest::mouseRelease(&window, Qt::MouseButton(button), {}, QPoint(50, 50));
+    QCOMPARE(pos, placed);
+    // With the buttons up again the same move by program keeps the point as given.
+    item->setPos(proposed + QPointF(1, 1));
+    QCOMPARE(item->pos(), proposed + QPointF(1, 1));
+}
+
 void TestScheme::dragMovesLinksTitleAndChildren()
 {
     DiagramScene scene(nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -1336,6 +1510,46 @@ void TestScheme::linkModeCreatesOnlyBetweenElements()
         if (item->type() == QGraphicsLineItem::Type)
             ++lines;
     QCOMPARE(lines, 0);
+}
+
+void TestScheme::dragMovesOnlyInPointerModeWhenMovable_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("movable");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("pointer, movable") << int(DiagramScene::PointerMode) << true << true;
+    QTest::newRow("pointer, not movable") << int(DiagramScene::PointerMode) << false << false;
+    QTest::newRow("text mode") << int(DiagramScene::TextMode) << true << false;
+    QTest::newRow("geo area mode") << int(DiagramScene::GeoAreaMode) << true << false;
+}
+
+void TestScheme::dragMovesOnlyInPointerModeWhenMovable()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, movable);
+    QFETCH(bool, moves);
+    DiagramScene scene(nullptr, nullptr, nullptr, nullptr, nullptr);
+    scene.setItemsMovable(movable);
+    DiagramItem* element = scene.createDiagramItem(2, QStringLiteral("A"), 1, QString());
+    element->setPos(0, 0);
+    auto* text = new DiagramTextItem();
+    text->setPlainText(QStringLiteral("t"));
+    scene.addSchemeItem(text);
+    text->setPos(300, 0);
+    QCOMPARE(text->flags().testFlag(QGraphicsItem::ItemIsMovable), movable);
+    scene.setMode(DiagramScene::Mode(mode));
+    QSignalSpy inserted(&scene, &DiagramScene::itemInserted);
+    drag(&scene, QPointF(0, 0), QPointF(100, 100));
+    QCOMPARE(element->pos(), moves ? QPointF(100, 100) : QPointF(0, 0));
+    const QPointF grab = text->mapToScene(text->boundingRect().center());
+    drag(&scene, grab, grab + QPointF(100, 100));
+    QCOMPARE(text->pos(), moves ? QPointF(400, 100) : QPointF(300, 0));
+    // What the press inserted lies under the pointer and takes the drag: it stays where it was put.
+    QCOMPARE(inserted.count(), mode == DiagramScene::PointerMode ? 0 : 2);
+    if (!inserted.isEmpty()) {
+        QCOMPARE(inserted.at(0).at(0).value<QGraphicsItem*>()->pos(), QPointF(0, 0));
+        QCOMPARE(inserted.at(1).at(0).value<QGraphicsItem*>()->pos(), grab);
+    }
 }
 
 void TestScheme::arrowGeometryAndColour()

@@ -121,6 +121,8 @@ QString journalHtml(const JournalView& journal, bool selectedOnly, int* count, c
             for (int column : columns)
                 cells << cellText(journal, row, column);
         }
+        // Escaped: a "<" or "&" in an element name or event text is printed as written, never
+        // read as markup.
         for (QString& cell : cells)
             cell = cell.toHtmlEscaped();
         rows += htmlTableRow(cells, 0, false, 2);

@@ -43,6 +43,8 @@ void ScriptRunner::start()
 {
     if (!m_workingDirectory.isEmpty())
         process.setWorkingDirectory(m_workingDirectory);
+    // No write channel: the child reads an empty standard input, so one that asks a question (a
+    // sudo wanting its password) is told nothing and fails instead of waiting unseen.
     process.start(m_program, m_arguments, QIODevice::ReadOnly);
     process.waitForStarted(m_startTimeout);
 }
