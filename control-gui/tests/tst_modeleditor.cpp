@@ -1878,7 +1878,7 @@ private slots:
         QTest::mouseClick(ui->pushButton_10, Qt::LeftButton);
         QCOMPARE(m_boxTexts.value(0), QStringLiteral("Загрузка завершена с ошибками: 2"));
         QCOMPARE(count("select count(*) from tb_sys_element_types"), types);
-        // Nothing to load: the Part's message.
+        // Nothing to load: the plain message.
         ui->textEdit_2->setPlainText(QStringLiteral("<system_elements/>"));
         QTest::mouseClick(ui->pushButton_9, Qt::LeftButton);
         m_boxTexts.clear();
