@@ -1878,7 +1878,7 @@ private slots:
         QTest::mouseClick(ui->pushButton_10, Qt::LeftButton);
         QCOMPARE(m_boxTexts.value(0), QStringLiteral("Загрузка завершена с ошибками: 2"));
         QCOMPARE(count("select count(*) from tb_sys_element_types"), types);
-        // Nothing to load: the Part's message.
+        // Nothing to load: the plain message.
         ui->textEdit_2->setPlainText(QStringLiteral("<system_elements/>"));
         QTest::mouseClick(ui->pushButton_9, Qt::LeftButton);
         m_boxTexts.clear();
@@ -2276,6 +2276,16 @@ private slots:
         QCOMPARE(cell(t, 0, "Последний опрос"), QString());
         QCOMPARE(cell(t, 1, "Переменная"), QStringLiteral("Router fan"));  // by the place suffix
         QCOMPARE(cell(t, 1, "Последний опрос"), QStringLiteral("04.03.2026 05:06:07"));
+        // A refresh keeps the user's sort, also on the id column that only the wider layouts have.
+        for (const QModelIndex& index : {module, element}) {
+            ui->treeView_3->setCurrentIndex(index);
+            const int idColumn = t->columnCount() - 1;
+            t->sortByColumn(idColumn, Qt::DescendingOrder);
+            QCOMPARE(cell(t, 0, "Код параметра"), QStringLiteral("96002"));
+            editor->refresh_Monitoring_SysObject();
+            QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), idColumn);
+            QCOMPARE(cell(t, 0, "Код параметра"), QStringLiteral("96002"));
+        }
         ui->treeView_3->setCurrentIndex(element);
         QCOMPARE(t->columnCount(), 12);
         QCOMPARE(headers(t).mid(0, 3), (QStringList{"Элемент", "Переменная", "OID"}));

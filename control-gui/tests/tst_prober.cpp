@@ -59,6 +59,7 @@
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/programplacement.h"
+#include "testsupport/timeoutscale.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/messagetail.h"
 #include "levelmeter.h"
@@ -976,6 +977,17 @@ void TestProber::monitorVoice()
     monitor.P1SessionInfo(0, pcm);
     QCOMPARE(lines.filter("Wave: release"), QStringList {"Wave: release: 160320"});
     QCOMPARE(monitor.waveData().size(), 501 * 320);
+
+    // A block of odd length from the server: the level window then starts on an odd byte and is
+    // still measured (the refresh tick runs every 80 ms once the wave has data).
+    monitor.btWave->setChecked(false);
+    monitor.btWave->setChecked(true);
+    P1InfoChannel odd = info(700, 22);
+    odd.voice = squareWave(1601, 8000);
+    monitor.P1SessionInfo(0, odd);
+    auto* meter = monitor.findChild<LevelMeter*>();
+    QVERIFY(meter);
+    QTRY_VERIFY_WITH_TIMEOUT(meter->lastRmsLevel() > 0.0, TestSupport::ScaledMs(3000));
 
     // Both switches off: PCM no longer wanted, the buffers go.
     monitor.btWave->setChecked(false);

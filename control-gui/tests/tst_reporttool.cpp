@@ -98,6 +98,7 @@ private slots:
     void csvExportRefusesPaths_data();
     void csvExportRefusesPaths();
     void csvNothingToExport();
+    void csvCopyFailureNamesCause();
     void rawPrintFallback();
 
 private:
@@ -305,6 +306,20 @@ void TestReportTool::csvExportRefusesPaths()
     QCOMPARE(file.readAll(), QByteArray("keep"));
     QVERIFY(QDir(tmpDir).entryList(QDir::Files).isEmpty());
     QFile::remove(outside);
+}
+
+void TestReportTool::csvCopyFailureNamesCause()
+{
+    // The medium went away between the menu and the name: the message says why nothing was copied.
+    m_action->setData(m_dir.filePath(QStringLiteral("media/GONE")));
+    ReportTool tool(m_db.get());
+    ModalDriver driver;
+    driver.answers << typeName(QStringLiteral("report"));
+    tool.exportCsv(m_action.get());
+    QCOMPARE(driver.seen.size(), 2);
+    const QString head = QStringLiteral("Экспорт: Ошибка при копировании временного файла на сменный носитель. ");
+    QVERIFY2(driver.seen.at(1).startsWith(head) && driver.seen.at(1).size() > head.size(), qPrintable(driver.seen.at(1)));
+    QVERIFY(QDir(tmpDir).entryList(QDir::Files).isEmpty());
 }
 
 void TestReportTool::csvNothingToExport()

@@ -8,6 +8,7 @@
 #include "simplechecklistselectdialog.h"
 #include "sipentrydialogs.h"
 #include "specialspinbox.h"
+#include "terminalselectordialog.h"
 #include "uiconfselectordialog.h"
 #include "zurvcontrolconfig.h"
 
@@ -285,6 +286,28 @@ private slots:
         QVERIFY(!okOf(&empty)->isEnabled());
         QVERIFY(!empty.findChild<QToolButton*>("btCheckAll")->isEnabled());
         QVERIFY(!empty.findChild<QToolButton*>("btCheckNone")->isEnabled());
+
+        // The tick buttons are the dialog's own texts: a translation of its context applies.
+        struct DialogTranslation : QTranslator
+        {
+            bool isEmpty() const override { return false; }
+            QString translate(const char* context, const char* source, const char*, int) const override
+            {
+                const QByteArray c(context);
+                if (c != "SimpleCheckListSelectDialog" && c != "TerminalSelectorDialog")
+                    return QString();
+                return QString::fromUtf8(source) == QStringLiteral("Отметить все") ? c + QStringLiteral(": all")
+                                                                                   : QString();
+            }
+        } translation;
+        QCoreApplication::installTranslator(&translation);
+        SimpleCheckListSelectDialog translatedList("Роли", "Нет ролей", {"x"}, true, nullptr);
+        TerminalSelectorDialog translatedTerminals(nullptr, 1, -1, nullptr);
+        QCoreApplication::removeTranslator(&translation);
+        QCOMPARE(translatedList.findChild<QToolButton*>("btCheckAll")->text(),
+                 QStringLiteral("SimpleCheckListSelectDialog: all"));
+        QCOMPARE(translatedTerminals.findChild<QToolButton*>("btCheckAll")->text(),
+                 QStringLiteral("TerminalSelectorDialog: all"));
     }
 
     void paramsDialog()

@@ -1,10 +1,11 @@
 #include "reporttool.h"
 
+#include "journaloutput.h"
+
 #include "appstate.h"
 #include "checkcombobox.h"
 #include "controlsettings.h"
 #include "directorytableaddressitem.h"
-#include "flashdrives.h"
 #include "rawprinter.h"
 #include "textformat.h"
 #include "zurvdatabase.h"
@@ -509,26 +510,15 @@ void ReportTool::exportCsv(QAction* action)
     }
     if (!input.textValue().isEmpty())
         name = input.textValue();
-    // The typed name must stay a file name on the medium: no path of its own.
-    if (!isPlainFileName(name)) {
-        message(this, QMessageBox::Warning, tr("Недопустимое имя файла: %1").arg(name));
-        QFile::remove(tempName);
-        return;
-    }
-
-    QString dir = action->data().toString();
-    if (dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    const QString target = dir + QLatin1Char('/') + name + QStringLiteral(".csv");
-    if (QFile::exists(target))
-        QFile::remove(target);
-    if (QFile::copy(tempName, target)) {
-        const QString shown =
-            QDir::toNativeSeparators(FlashDrives::shownPath(target, dir, action->property("devlabel").toString()));
-        message(this, QMessageBox::Information, tr("Файл создан успешно.\n%1").arg(shown));
-    } else {
-        message(this, QMessageBox::Critical, tr("Ошибка при копировании временного файла на сменный носитель. %1")
-                                                 .arg(QString()));
-    }
+    // The journals' copy onto the medium: the typed name stays a plain file name, and a failed
+    // copy names its cause rather than ending the message with nothing.
+    QString shown;
+    const QVariant label = action->property("devlabel");
+    const QString failure = JournalOutput::copyToDrive(tempName, action->data().toString(), name, &shown,
+                                                       label.isValid() ? label.toString() : QStringLiteral("<DUMMY>"));
     QFile::remove(tempName);
+    if (failure.isEmpty())
+        message(this, QMessageBox::Information, tr("Файл создан успешно.\n%1").arg(shown));
+    else
+        message(this, QMessageBox::Critical, failure);
 }

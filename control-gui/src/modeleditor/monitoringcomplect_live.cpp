@@ -174,15 +174,22 @@ void MonitoringComplect::populate_treeView_4()
 }
 
 namespace {
-// Steps shared by both live tables: no rows, no connections, plain layout, sorting off.
+// Steps shared by both live tables: no rows, no connections, plain layout, sorting off. The sort
+// column the user chose is kept: a header left out of a narrower layout would otherwise drop it,
+// and the next refresh would show the rows unsorted.
 void resetLiveTable(QTableWidget* t, const QStringList& headers)
 {
+    QHeaderView* header = t->horizontalHeader();
+    const int sortColumn = header->sortIndicatorSection();
+    const Qt::SortOrder sortOrder = header->sortIndicatorOrder();
     t->clearSelection();
     t->disconnect();
     t->clear();
     t->setRowCount(0);
     t->setSortingEnabled(false);
     MonitoringComplect::setupTable(t, headers);
+    if (sortColumn >= 0 && sortColumn < headers.size())
+        header->setSortIndicator(sortColumn, sortOrder);
 }
 
 void appendTextRow(QTableWidget* t, const QVariantList& values)
@@ -207,9 +214,14 @@ void MonitoringComplect::populate_tableWidget_7(QModelIndex idx)
     const int kind = sibling(idx, 5).toInt();
     const int id = sibling(idx, 1).toInt();
     QTableWidget* t = ui->tableWidget_7;
-    resetLiveTable(t, tenHeaders());
-    if (kind == 2) {
+    // One reset with the layout of the row's kind, so that a sort on the last columns survives.
+    if (kind == 2)
         resetLiveTable(t, QStringList{tr("Переменная")} + tenHeaders());
+    else if (kind == 1)
+        resetLiveTable(t, QStringList{tr("Элемент"), tr("Переменная")} + tenHeaders());
+    else
+        resetLiveTable(t, tenHeaders());
+    if (kind == 2) {
         const auto rows = takeQueryRows(database->dbQuery(
             QStringLiteral("select v1.oid,v1.oid_value,v1.scan_step,v1.last_scan_moment,v1.is_trap_oid,v1.method,"
                            "v1.timeout,v1.retry_count,v1.method_param,v1.param_id,v5.description from "
@@ -222,7 +234,6 @@ void MonitoringComplect::populate_tableWidget_7(QModelIndex idx)
         for (const QVariantList& r : rows)
             appendTextRow(t, QVariantList{r.value(10)} + r.mid(0, 10));
     } else if (kind == 1) {
-        resetLiveTable(t, QStringList{tr("Элемент"), tr("Переменная")} + tenHeaders());
         const auto rows = takeQueryRows(database->dbQuery(
             QStringLiteral("select v3.re_type_desc|| (case when coalesce(v2.re_desc,'')='' then '' else ' / "
                            "'||v2.re_desc end) as re_desc, v1.oid,v1.oid_value,v1.scan_step,v1.last_scan_moment,"

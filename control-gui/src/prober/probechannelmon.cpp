@@ -689,12 +689,15 @@ void ProbeChannelMon::measureLevel(qint64 offset, qint64 length)
         levelMeter->reset();
         return;
     }
-    const auto* samples = reinterpret_cast<const qint16*>(waveBuffer.constData() + offset);
+    // Byte by byte, as the host probe reads them: after a voice block of odd length the window
+    // starts on an odd byte, where a 16-bit read would be misaligned.
+    const char* data = waveBuffer.constData() + offset;
     const int numSamples = int(length / 2);
     double peak = 0.0;
     double sum = 0.0;
     for (int i = 0; i < numSamples; ++i) {
-        const double value = sampleToFraction(qFromLittleEndian(samples[i]));
+        const qint16 sample = qint16(quint8(data[2 * i]) | (quint8(data[2 * i + 1]) << 8));
+        const double value = sampleToFraction(sample);
         peak = qMax(peak, value);
         sum += value * value;
     }

@@ -1,6 +1,5 @@
 #include "pickerwidgets.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -31,7 +30,8 @@ void setupPickerTree(QTreeWidget* tree)
     tree->setWordWrap(false);
 }
 
-QWidget* makeCheckButtonStrip(QWidget* parent, QToolButton** checkAll, QToolButton** checkNone)
+QWidget* makeCheckButtonStrip(QWidget* parent, QToolButton** checkAll, const QString& checkAllText,
+                              QToolButton** checkNone, const QString& checkNoneText)
 {
     auto* strip = new QWidget(parent);
     strip->setObjectName(QStringLiteral("widgetButtons0"));
@@ -42,10 +42,8 @@ QWidget* makeCheckButtonStrip(QWidget* parent, QToolButton** checkAll, QToolButt
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    *checkAll = tickButton(strip, "btCheckAll", QCoreApplication::translate("SelectionDialogs", "Отметить все"),
-                           ":/images/check_all.png");
-    *checkNone = tickButton(strip, "btCheckNone", QCoreApplication::translate("SelectionDialogs", "Снять все отметки"),
-                            ":/images/check_none.png");
+    *checkAll = tickButton(strip, "btCheckAll", checkAllText, ":/images/check_all.png");
+    *checkNone = tickButton(strip, "btCheckNone", checkNoneText, ":/images/check_none.png");
     grid->addWidget(*checkAll, 0, 0);
     grid->addWidget(*checkNone, 0, 1);
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);

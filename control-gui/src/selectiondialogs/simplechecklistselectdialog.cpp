@@ -23,7 +23,7 @@ SimpleCheckListSelectDialog::SimpleCheckListSelectDialog(const QString& title, c
     resize(471, 447);
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
-    QWidget* strip = makeCheckButtonStrip(this, &btCheckAll, &btCheckNone);
+    QWidget* strip = makeCheckButtonStrip(this, &btCheckAll, tr("Отметить все"), &btCheckNone, tr("Снять все отметки"));
     layout->addWidget(strip);
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("list"));

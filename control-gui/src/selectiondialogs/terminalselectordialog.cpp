@@ -33,7 +33,7 @@ TerminalSelectorDialog::TerminalSelectorDialog(ZURVDatabase* database, int kind,
     setObjectName(QStringLiteral("TerminalSelectorDialog"));
     resize(596, 394);
     auto* layout = new QVBoxLayout(this);
-    QWidget* strip = makeCheckButtonStrip(this, &btCheckAll, &btCheckNone);
+    QWidget* strip = makeCheckButtonStrip(this, &btCheckAll, tr("Отметить все"), &btCheckNone, tr("Снять все отметки"));
     layout->addWidget(strip);
     treeTerminals = new QTreeWidget(this);
     treeTerminals->setObjectName(QStringLiteral("treeTerminals"));
