@@ -311,6 +311,20 @@ void TestSipEngine::numberedEntriesSkipEmptyOnes()
     QVERIFY(point);
     QCOMPARE(point->registrations, QStringList{bob});
     QCOMPARE(point->subscribers, QStringList({watch, watch2}));
+
+    // A count far past the entries given reads those entries at once, in the order of their numbers.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(FreeUdpPort()),
+                                        "UACRegisterCount=2147483647", "UACRegister7=" + bob, "UACRegister07=x:y:60@h",
+                                        "UACRegister3=carol:pw:60@127.0.0.1:5997", "UACSubscriberCount=999999999",
+                                        "UACSubscriber2=" + watch, "UACSubscriber2=" + watch2},
+                                       "SIP.counts"));
+    QVERIFY(clock.elapsed() < 5000);
+    point = wrapper.FindTransportByName("SIP.counts");
+    QVERIFY(point);
+    QCOMPARE(point->registrations, QStringList({"carol:pw:60@127.0.0.1:5997", bob}));
+    QCOMPARE(point->subscribers, QStringList{watch});
     wrapper.Shutdown();
 }
 
