@@ -174,6 +174,7 @@ private slots:
     void answerOnRxVoice();
     void deviceSets();
     void bssSwitchShowsItsSelection();
+    void bssMemberStation();
     void texts();
     void addresses();
     void calledListWithGaps();
@@ -713,6 +714,60 @@ void TestTerminalChannel::bssSwitchShowsItsSelection()
         QCOMPARE(priority.count(), round);
         QCOMPARE(priority.last().first().toBool(), false);
     }
+}
+
+// A station of a best-signal group without the group's switch: switching on leaves the
+// follow mode first, only a station with BSS on can be the selected receiver, and the
+// group's switch station never is. There and back, twice.
+void TestTerminalChannel::bssMemberStation()
+{
+    auto* station = find<ZURVRadioStation>("radio");
+    auto* channel = new TerminalChannel(station, 101, CT_RADIO, &m_owner, 0);
+    auto* group = new TerminalChannel(find<ZURVRadioStation>("bssgroup"), 300, CT_RADIO, &m_owner, 0);
+    QVERIFY(!group->radioBssActive());
+    QCOMPARE(group->bssMode(), 1);
+    QStringList events;
+    connect(channel, &TerminalChannel::radioBssModeChanged, this,
+            [&events](BSSMode mode, BSSMode previous) { events << QStringLiteral("mode %1<-%2").arg(mode).arg(previous); });
+    connect(channel, &TerminalChannel::radioBssSwitched, this,
+            [&events](bool on) { events << QStringLiteral("bss %1").arg(on); });
+
+    for (int round = 1; round <= 2; ++round) {
+        events.clear();
+        channel->setBssMode(2);
+        QVERIFY(!channel->setRadioBssActive(true)); // BSS off: not marked
+        QVERIFY(!channel->radioBssActive());
+        channel->setBssOn(true);
+        QCOMPARE(events, (QStringList{"mode 2<-0", "mode 0<-2", "bss 1"}));
+        QVERIFY(channel->isBssOn());
+        QVERIFY(!station->property("radioBssActive").toBool());
+        QVERIFY(channel->setRadioBssActive(true));
+        QVERIFY(channel->radioBssActive());
+        QVERIFY(!channel->setRadioBssActive(true));
+        QVERIFY(channel->setRadioBssActive(false));
+        QVERIFY(channel->setRadioBssActive(true));
+        channel->setBssOn(false);
+        QVERIFY(!channel->isBssOn());
+        QVERIFY(!channel->radioBssActive());
+
+        // Following the group's choice: the receiver is the chosen one, the transmitter only in mode 2.
+        channel->setBssActiveSubchannelId(777);
+        channel->setBssMode(1);
+        QVERIFY(channel->followsBssSubchannel());
+        QCOMPARE(channel->activeSubchannelIdRx(true, true), 777u);
+        QCOMPARE(channel->activeSubchannelId(true), 101u);
+        channel->setBssMode(2);
+        QCOMPARE(channel->activeSubchannelId(true), 777u);
+        channel->setBssMode(0);
+        QCOMPARE(channel->activeSubchannelIdRx(true, true), 101u);
+    }
+
+    QSignalSpy power(channel, &TerminalChannel::radioPowerStatusChanged);
+    const bool on = channel->isPowerOn(101);
+    channel->setPowerStatus(on, 101);
+    QCOMPARE(power.count(), 1); // reported also when nothing changed
+    QCOMPARE(power.at(0).at(0).toBool(), on);
+    QCOMPARE(power.at(0).at(1).toBool(), on);
 }
 
 void TestTerminalChannel::deviceSets()

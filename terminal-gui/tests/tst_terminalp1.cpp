@@ -691,10 +691,11 @@ void TestTerminalP1::sendOperations_data()
         << Frame(P1_SA, 2, "02 09000000 07000000 0100 61 0100 62 05 0000 04 31323334353637 0000 0000 0000 0102"
                            "ffffffffffffffff 00000000")
         << "CMD: SA c=2 s=9, ch=7, clr=a, cld=b, mode=5, ised=0, rst=4, frq=1234567, p=1,2";
+    // The log shows the block that went out, not the refused text.
     QTest::newRow("SA frq of 6 bytes")
         << Operation([](P& p) { p.sendActivateChannel(3, 0, 7, "", "", 0, false, 0, "123456", {}); })
         << Frame(P1_SA, 3, "02 00000000 07000000 0000 0000 00 0000 00 00000000000000 0000 0000 0000" + ff10 + "00000000")
-        << "CMD: SA c=3 s=0, ch=7, clr=, cld=, mode=0, ised=0, rst=0, frq=123456, p=";
+        << "CMD: SA c=3 s=0, ch=7, clr=, cld=, mode=0, ised=0, rst=0, frq=, p=";
     QTest::newRow("SD with cause") << Operation([](P& p) { p.sendDeactivateChannel(1, 5, 16); })
                                    << Frame(P1_SD, 1, "01 05000000 10") << "CMD: SD c=1 s=5, releaseCause=16";
     QTest::newRow("SD without cause") << Operation([](P& p) { p.sendDeactivateChannel(1, 5, 0); })

@@ -189,6 +189,7 @@ int pttDeviceIdFromList(const QStringList &list)
         return MultiplePttDevicesId;
     bool ok = false;
     const int id = list.first().trimmed().toInt(&ok, 10);
+    // An entry that is no number names no device, rather than device 0.
     return ok ? id : -1;
 }
 

@@ -547,6 +547,8 @@ uint ZURVRadioStation::computeActiveSubchannel(bool tx) const
 
 uint ZURVRadioStation::activeSubchannelId(bool exact)
 {
+    // Only the exact answer is cached: caching the fallback of a non-exact question made the
+    // station's own (exact) marks depend on which question the GUI happened to ask first.
     if (activeTxDirty) {
         m_activeTxCache = computeActiveSubchannel(true);
         activeTxDirty = false;

@@ -201,6 +201,8 @@ void ZURVTabWidget::assignControlEvents()
 
 // The marks are kept per page, not per tab position: hiding a page shifts the positions of
 // the tabs behind it, which would otherwise show its marks on a neighbour.
+// A page is found in the page list, not among the tabs now shown: with a page hidden, a tab
+// position names another page than the alert record and flash timer of that position.
 int ZURVTabWidget::senderPageIndex(QObject *sender) const
 {
     if (!sender || !sender->isWidgetType() || !isPanelWidget(sender))

@@ -193,6 +193,9 @@ P1OutgoingCommand StatisticCommand(const QString& name, quint32 cid, quint8 flag
 P1OutgoingCommand DevCtlChangeCommand(quint32 cid, const QByteArray& device, quint8 event, quint8 first,
                                       quint8 second, quint8 third, quint8 fourth)
 {
+    // Event 0 carries an encoder's number, minimum, maximum and value and events 1 and 2 a colour
+    // and position, as the server reads them; the count ahead of the four bytes is 4, the number
+    // that follows, like every other value count of this protocol.
     P1CMDDevCtlChange rec;
     rec.head.cid = cid;
     rec.device = device;

@@ -577,7 +577,7 @@ void TerminalP1Processor::sendActivateChannel(uint cid, uint session, uint chann
         10,
         OnePass(QStringLiteral("CMD: SA c=%1 s=%2, ch=%3, clr=%4, cld=%5, mode=%6, ised=%7, rst=%8, frq=%9, p=%10"),
                 cid, session, channel, caller.simplified(), called.simplified(), mode, ised ? 1 : 0, rst,
-                textFromZeroPadded(frq), pText.join(',')));
+                textFromZeroPadded(rec.frequency), pText.join(',')));
     transmit(recordBytes(rec));
 }
 

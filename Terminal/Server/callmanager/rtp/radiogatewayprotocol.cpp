@@ -152,12 +152,12 @@ int ApplyReport(const QByteArray& r, RTPRadioState& s, quint32 ownSsrc,
         return 3;
     }
     case 0x85: {
-        // A text that runs past the report makes it too short: its body is dropped whole.
-        if (n < 16 || at(12) >= n - 12)
+        if (n < 16)
             return -1;
         s.own = BigEndian32(r, 8) == ownSsrc ? 1 : 0;
+        // A text length that runs past the report gives an empty text, never bytes from beyond it.
         const int length = at(12);
-        s.text = QString::fromLatin1(ByteReader::upToFirstZero(r.mid(13, length)));
+        s.text = length < n - 12 ? QString::fromLatin1(ByteReader::upToFirstZero(r.mid(13, length))) : QString();
         return 4;
     }
     case 0x86:

@@ -42,7 +42,7 @@ QByteArray TextMessage(const QString& text);
 
 // Applies a report (extension 0x1337, at least 4 bytes) to the state: the head flags always
 // (they are whole in any report of 4 bytes, and they are the gateway's only word on the radio),
-// the body only when the report is long enough for its code and, for a text report, its text.
+// the body only when the report is long enough for its code.
 // Returns the report kind (0 to 6), or -1 when the body was too short: none of it was taken
 // and nothing is to be reported.
 int ApplyReport(const QByteArray& report, RTPRadioState& state, quint32 ownSsrc,

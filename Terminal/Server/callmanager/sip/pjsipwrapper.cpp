@@ -14,6 +14,7 @@
 #include "settings/serversettings.h"
 
 #include <QAbstractEventDispatcher>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -334,11 +335,25 @@ bool CPJSIPWrapper::AddSignallingPoint(const QStringList& parameters, const QStr
     }
     const QString type = ValueOf(parameters, QStringLiteral("Type"), QStringLiteral("udp"));
 
+    // Entries are taken from the parameters given, in the order of their numbers below the count,
+    // not looked up number by number up to the count: a mistyped count of billions held the start
+    // for hours.
     auto readEntries = [&parameters](const QString& countKey, const QString& entryKey) {
-        QStringList entries;
         const int count = ValueOf(parameters, countKey, QStringLiteral("0")).toInt();
-        for (int i = 0; i < count; ++i) {
-            const QString value = ValueOf(parameters, entryKey + QString::number(i), QString());
+        QMap<int, QString> numbered;
+        for (const QString& text : parameters) {
+            const int equals = text.indexOf(QLatin1Char('='));
+            if (equals <= entryKey.size() || !text.startsWith(entryKey, Qt::CaseInsensitive))
+                continue;
+            const QString digits = text.mid(entryKey.size(), equals - entryKey.size());
+            bool ok = false;
+            const int number = digits.toInt(&ok, 10);
+            // The first text of a key wins, as the key's lookup takes it.
+            if (ok && number >= 0 && number < count && digits == QString::number(number) && !numbered.contains(number))
+                numbered.insert(number, text.mid(equals + 1).trimmed());
+        }
+        QStringList entries;
+        for (const QString& value : qAsConst(numbered)) {
             if (!value.isEmpty())
                 entries << value;
         }

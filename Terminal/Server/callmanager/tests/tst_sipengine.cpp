@@ -18,6 +18,7 @@
 #include "testsupport/freeports.h"
 
 #include <cstring>
+#include <memory>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -135,6 +136,7 @@ private slots:
     void engineTurnsStackReportsIntoMessages();
 
     void optionsOnAnyAddressAndShutdownWithoutStop();
+    void pointOnATakenPortAttachesOnceFree();
     void registerWithDigestThenPublishAndLogOff();
     void repeatedChallengeFailsAndForbiddenRetriesAfterOneMinute();
     void longStackLinesReachTheLogWhole();
@@ -309,6 +311,20 @@ void TestSipEngine::numberedEntriesSkipEmptyOnes()
     QVERIFY(point);
     QCOMPARE(point->registrations, QStringList{bob});
     QCOMPARE(point->subscribers, QStringList({watch, watch2}));
+
+    // A count far past the entries given reads those entries at once, in the order of their numbers.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(wrapper.AddSignallingPoint({QStringLiteral("ReceiverAddress=127.0.0.1:%1").arg(FreeUdpPort()),
+                                        "UACRegisterCount=2147483647", "UACRegister7=" + bob, "UACRegister07=x:y:60@h",
+                                        "UACRegister3=carol:pw:60@127.0.0.1:5997", "UACSubscriberCount=999999999",
+                                        "UACSubscriber2=" + watch, "UACSubscriber2=" + watch2},
+                                       "SIP.counts"));
+    QVERIFY(clock.elapsed() < 5000);
+    point = wrapper.FindTransportByName("SIP.counts");
+    QVERIFY(point);
+    QCOMPARE(point->registrations, QStringList({"carol:pw:60@127.0.0.1:5997", bob}));
+    QCOMPARE(point->subscribers, QStringList{watch});
     wrapper.Shutdown();
 }
 
@@ -784,7 +800,8 @@ void TestSipEngine::optionsOnAnyAddressAndShutdownWithoutStop()
     QCOMPARE(answer.Status(), 200);
     QCOMPARE(answer.Headers("WG67-Version"), QStringList{"radio.01,phone.01"});
     QCOMPARE(answer.Headers("User-Agent"), QStringList{"KOVRA ZEDI ver. 3.1"});
-    QCOMPARE(answer.Headers("Allow").size(), 1);
+    for (const char* name : {"Allow", "Accept", "Supported", "Allow-Events"})
+        QVERIFY2(!answer.Header(name).isEmpty(), name);
 
     // Torn down without the orderly stop: the stack still ends before it is destroyed.
     QElapsedTimer clock;
@@ -796,6 +813,36 @@ void TestSipEngine::optionsOnAnyAddressAndShutdownWithoutStop()
     // The port is free again.
     QUdpSocket again;
     QVERIFY(again.bind(QHostAddress(QHostAddress::LocalHost), port));
+}
+
+// A point whose port another socket holds keeps retrying and is served once the port is free.
+void TestSipEngine::pointOnATakenPortAttachesOnceFree()
+{
+    const quint16 port = FreeUdpPort();
+    auto holder = std::make_unique<QUdpSocket>();
+    QVERIFY(holder->bind(QHostAddress(QHostAddress::LocalHost), port, QAbstractSocket::DontShareAddress));
+    RecordingCommunicator communicator;
+    CPJSIPWrapper wrapper(&communicator, 5);
+    QVERIFY(!wrapper.AddSignallingPoint(PointParameters(port, {}), "SIP.late"));
+    const QString listen = QStringLiteral("UDP LISTEN [ip=127.0.0.1, port=%1] - ").arg(port);
+    QVERIFY(communicator.Logged(listen + "FAIL [RECONNECT STARTED]"));
+    // Its media range is kept for the time it binds.
+    QCOMPARE(communicator.ranges, QStringList{"127.0.0.1 9000-9098"});
+    wrapper.StartAccounts();
+    QTRY_VERIFY_WITH_TIMEOUT(communicator.Logged(listen + "FAIL [RECONNECT CONTINUE]"), TestSupport::ScaledMs(6000));
+    QVERIFY(!communicator.Logged(listen + "SUCCESS"));
+
+    holder.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(communicator.Logged(listen + "SUCCESS [RECONNECT STOPED]"), TestSupport::ScaledMs(6000));
+    QVERIFY(communicator.Logged(QStringLiteral("endpt transport <UDP> [127.0.0.1:%1]: attached").arg(port)));
+    SipPeer probe;
+    probe.SendOptions(port, "late-1");
+    QTRY_COMPARE_WITH_TIMEOUT(probe.Responses().size(), 1, TestSupport::ScaledMs(5000));
+    QCOMPARE(probe.Responses().at(0).Status(), 200);
+    // Named again, the point is the one transport that now listens.
+    QVERIFY(wrapper.AddSignallingPoint(PointParameters(port, {}), "SIP.late"));
+    QCOMPARE(wrapper.TransportManager()->Transports().size(), 1);
+    wrapper.Shutdown();
 }
 
 void TestSipEngine::registerWithDigestThenPublishAndLogOff()

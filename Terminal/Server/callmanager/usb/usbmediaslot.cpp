@@ -150,10 +150,13 @@ void CUSBMediaSlot::deviceStateChanged(unsigned int state)
         break;
     case CUSBVexaDevice::Up:
         // Keep-alives also after a reactivation, whose Start found the device not yet Up; the
-        // period counts from this first step.
-        EnsureKeepAliver();
-        m_keepAliver->restart();
-        KeepAliveStep();
+        // period counts from this first step, which a keep-aliver made now runs itself.
+        if (m_keepAliver) {
+            m_keepAliver->restart();
+            KeepAliveStep();
+        } else {
+            EnsureKeepAliver();
+        }
         SetState(2, 0, 0);
         break;
     case CUSBVexaDevice::Started:

@@ -401,10 +401,13 @@ private slots:
                                       << "text=AB own=1 P=1";
         QTest::newRow("0x85 text up to the end") << Hex("85 04 00 00 00 00 00 00 00 00 00 2a 03 41 42 43") << 4
                                                  << "text=ABC own=1";
-        // A text length one past the report drops the body (the other SSRC leaves own alone);
-        // the head flags stay taken, as in every report too short for its code.
-        QTest::newRow("0x85 text one past the end") << Hex("85 f4 00 00 00 00 00 00 00 00 00 2b 04 41 42 43") << -1
+        // A text length one past the report still reports, with an empty text and own from the SSRC.
+        QTest::newRow("0x85 text one past the end") << Hex("85 f4 00 00 00 00 00 00 00 00 00 2a 04 41 42 43") << 4
                                                     << "text= own=1 P=1 prio=15";
+        QTest::newRow("0x85 text far past the end") << Hex("85 04 00 00 00 00 00 00 00 00 00 2b ff 41 42 43") << 4
+                                                    << "text= own=0";
+        QTest::newRow("0x85 too short") << Hex("85 04 00 00 00 00 00 00 00 00 00 2b 00 41 42") << -1
+                                        << "text= own=1";
         QTest::newRow("0x85 other SSRC") << Hex("85 04 00 00 00 00 00 00 00 00 00 2b 00 00 00 00") << 4 << "own=0";
         QTest::newRow("0x83 quality") << Hex("83 00 00 00 00 00 01 02") << 2 << "value=258";
         QTest::newRow("0x86 reserve") << Hex("86 00 00 00 04 05 00 00") << 5 << "extra1=1284";

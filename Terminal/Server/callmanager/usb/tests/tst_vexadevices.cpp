@@ -182,6 +182,7 @@ private slots:
     }
 
     void controlDeviceIsFoundByAddressAndKeptAlive();
+    void reactivatedControlDeviceIsKeptAliveOnceASecond();
     void reportsBecomeMessagesOncePerChange();
     void settingsCommandsReachTheDevice_data();
     void settingsCommandsReachTheDevice();
@@ -225,6 +226,38 @@ void TestVexaDevices::controlDeviceIsFoundByAddressAndKeptAlive()
     // The sibling at the other address got nothing.
     one.pump();
     QVERIFY(one.raw().isEmpty());
+}
+
+// Deactivated and activated again, the device is opened anew: 0x1005 again, then one 0x1004 a second.
+void TestVexaDevices::reactivatedControlDeviceIsKeptAliveOnceASecond()
+{
+    VexaSimulator device(m_root->path(), "8020", "Aux_Control_C");
+    CUSBMediaSlot* slot = Bring("Aux_Control_C");
+    QVERIFY(slot);
+    QTRY_COMPARE_WITH_TIMEOUT(device.count(0x1005), 1, TestSupport::EventWaitMs);
+    for (int round = 2; round <= 3; ++round) {
+        m_recorder->clear();
+        QCOMPARE(int(Activate(slot, false)), int(MediaPending));
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->states().contains(1), TestSupport::EventWaitMs);
+        QCOMPARE(int(Activate(slot, true, "Aux_Control_C")), int(MediaPending));
+        QTRY_VERIFY_WITH_TIMEOUT(slot->IsUp(), TestSupport::EventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device.count(0x1005), round, TestSupport::EventWaitMs);
+        const auto keptAlive = [&device, round] {
+            QList<VexaSimulator::Frame> after;
+            int opened = 0;
+            for (const VexaSimulator::Frame& f : device.frames()) {
+                opened += f.type == 0x1005 ? 1 : 0;
+                if (opened == round && f.type == 0x1004)
+                    after.append(f);
+            }
+            return after;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((device.pump(), keptAlive().size() >= 2), TestSupport::EventWaitMs);
+        const auto alive = keptAlive();
+        // The second was not there yet when the first had been read: they were not sent together.
+        const qint64 shortest = alive.at(1).notBeforeMs - alive.at(0).atMs;
+        QVERIFY2(shortest > 0, qPrintable(QStringLiteral("round %1: %2 ms").arg(round).arg(shortest)));
+    }
 }
 
 void TestVexaDevices::reportsBecomeMessagesOncePerChange()
