@@ -61,7 +61,8 @@ extern int ownHostId;
 
 // The control GUI's single main window: built once before any login, filled by loginAndLoad for
 // the logged-in user, shows what the user's role allows, keeps its view settings and ends the
-// program in order (appexit).
+// program in order (appexit). Slots that would do nothing (item voice and channel updates,
+// database query start and stop, a scene saver timer's timeout) are not built.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT

@@ -19,7 +19,8 @@
 
 namespace {
 
-// Table columns listed on the table pages (or nowhere) rather than in the tree.
+// Table columns listed on the table pages (or nowhere) rather than in the tree. No group defines
+// inverse detection or frequency block range columns, so none of those is listed.
 const QStringList columnsWithoutRows = {
     QStringLiteral("evSequenceNumber"), QStringLiteral("evEventDetail"), QStringLiteral("scSessIndex"),
     QStringLiteral("scSessRecord"), QStringLiteral("rcPrstPgIndex"), QStringLiteral("rcPrstPgRecord"),

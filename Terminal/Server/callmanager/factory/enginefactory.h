@@ -76,7 +76,8 @@ public:
     // thread's events keep being served.
     void Shutdown();
 
-    // 0 USB; 1 and 7 RTP; 3 SIP; 4 and 6 voice file; 5 sound card; other kinds none.
+    // 0 USB; 1 and 7 RTP; 3 SIP; 4 and 6 voice file; 5 sound card; other kinds none. No recorder
+    // engine is made (recordings run in the RTP engine's RTSP sessions), so none is built.
     EngineNamespace::CCustomMediaEngine* EngineForKind(quint8 engineKind) const;
 
     // Which engine owns a slot; written by the channel manager when a slot is confirmed.

@@ -68,6 +68,7 @@ void CIncomingSubscription::Log(int level, const QString& text) const
         m_owner->Wrapper()->StackLog(level, WrapperSender, text);
 }
 
+// The stack reports no transaction states of a subscription: its own state changes are logged.
 void CIncomingSubscription::LogState(const char* name)
 {
     if (m_stateName == name)
