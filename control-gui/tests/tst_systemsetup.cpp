@@ -1379,6 +1379,8 @@ private slots:
         QVERIFY(!ui->cbHighDpi->isChecked());
         QVERIFY(!ui->edScreensaverTo->isEnabled());
         QCOMPARE(ui->edScreensaverTo->value(), 10);
+        const int loadedZone = ui->edTimezoneDiff->value();
+        const QString loadedPrinter = ui->edPrinter->text();
         ui->edTimezoneDiff->setValue(ui->edTimezoneDiff->value() == 5 ? 6 : 5);
         const int zone = ui->edTimezoneDiff->value();
         ui->cbScreensaver->setChecked(true);
@@ -1402,6 +1404,13 @@ private slots:
         QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=101").toByteArray(),
                  QByteArray("2"));
         QVERIFY(eventPrintingEnabled);
+        // Back to the loaded zone and printer, saved again: both reach the database.
+        ui->edTimezoneDiff->setValue(loadedZone);
+        ui->edPrinter->setText(loadedPrinter);
+        ui->btSaveControlMisc->click();
+        QCOMPARE(m_db->dbGetIntOption("TIMEZONE_DIFF", e), loadedZone);
+        QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=100").toByteArray(),
+                 loadedPrinter.toUtf8());
         delete d;
         QCOMPARE(highDpi, QVariant(true));
         RawPrinter::setPrintDevice(QString());
@@ -1437,20 +1446,27 @@ private slots:
         QCOMPARE(ui->edSNMP_RECEIVER_ADDRESS->text(), QStringLiteral("10.0.0.1"));
         QCOMPARE(ui->edLOG_LEVEL->value(), 3);
         QVERIFY(ui->cbLOG_LEVEL->isChecked());
+        const int loadedGuiLevel = ui->edLOG_LEVEL_GUI->value();
+        const bool loadedGuiFile = ui->cbLOG_LEVEL_GUI->isChecked();
         ui->edSNMP_RECEIVER_ADDRESS->setText("10.0.0.1,10.0.0.2");
-        ui->edLOG_LEVEL_GUI->setValue((ui->edLOG_LEVEL_GUI->value() + 1) % 8);
-        ui->cbLOG_LEVEL_GUI->setChecked(true);
+        ui->edLOG_LEVEL_GUI->setValue((loadedGuiLevel + 1) % 8);
+        ui->cbLOG_LEVEL_GUI->setChecked(!loadedGuiFile);
         ui->btSaveMonitoring->click();
         QCOMPARE(m_db->dbGetStrOption("SNMP_RECEIVER_ADDRESS", e), QStringLiteral("\"10.0.0.1,10.0.0.2\""));
-        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL_GUI", e), 8 + ui->edLOG_LEVEL_GUI->value());
+        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL_GUI", e), (loadedGuiFile ? 0 : 8) + ui->edLOG_LEVEL_GUI->value());
         QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL", e), 11);
+        // Back to the loaded values and saved again: the database follows, it does not keep the first save.
+        ui->edSNMP_RECEIVER_ADDRESS->setText("10.0.0.1");
+        ui->edLOG_LEVEL_GUI->setValue(loadedGuiLevel);
+        ui->cbLOG_LEVEL_GUI->setChecked(loadedGuiFile);
+        ui->btSaveMonitoring->click();
+        QCOMPARE(m_db->dbGetStrOption("SNMP_RECEIVER_ADDRESS", e), QStringLiteral("\"10.0.0.1\""));
+        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL_GUI", e), (loadedGuiFile ? 8 : 0) + loadedGuiLevel);
         ui->btApplyLogging->click();
         delete d;
-        // Every terminal's GUI level changed; the second terminal also lost its own server level.
-        hosts.sort();
-        QStringList all{QString::number(m_term[0]), QString::number(m_term[1]), QString::number(m_term[2])};
-        all.sort();
-        QCOMPARE(hosts, all);
+        // The GUI level is back where it was: only the second terminal, which lost its own server
+        // level, is reported.
+        QCOMPARE(hosts, QStringList{QString::number(m_term[1])});
         QVERIFY(value("select log_level from tb_se_settings where host_id=?", {m_term[1]}).isNull());
     }
 
