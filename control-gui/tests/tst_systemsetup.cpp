@@ -961,15 +961,16 @@ private slots:
             return QPointer<SystemSetupDialog>();
         };
 
-        // A priority change inside the reserve group reports that terminal only.
+        // A priority change inside the reserve group renews both members: each carries the group.
         QPointer<SystemSetupDialog> d = openSetup();
         QVERIFY(d);
         QVERIFY(run("update tb_terminal_reserves set prio = 8 where host_id=?", {m_term[1]}));
         d->close();
         QTRY_VERIFY(d.isNull());
-        QTRY_COMPARE(marks(), QStringLiteral("010"));
+        QTRY_COMPARE(marks(), QStringLiteral("110"));
 
         // A new outer gateway renews every terminal in service, none under maintenance.
+        items[0]->setConfigUpdateNeeded(false);
         items[1]->setConfigUpdateNeeded(false);
         const int before = value("select max(ui_conf_version) from tb_ui_conf").toInt();
         d = openSetup();
@@ -1915,26 +1916,57 @@ private slots:
         QVERIFY(!vertrig);
     }
 
-    // Closing without changes reports nothing; a priority change alone reports the terminal.
+    // Closing without changes reports nothing; any change of a group's members reports every
+    // terminal of the group before and after, since each member's configuration carries the whole
+    // group, also when the group keeps its size.
+    void changeReport_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QList<int>>("reported");
+        QTest::newRow("nothing") << QStringList{} << QList<int>{};
+        QTest::newRow("a priority, and a row without a terminal")
+            << QStringList{"update tb_terminal_reserves set prio = 8 where host_id = :1",
+                           "update tb_terminal_reserves set prio = 9 where host_id is null"}
+            << QList<int>{0, 1};
+        QTest::newRow("a member replaced, same size")
+            << QStringList{"update tb_terminal_reserves set host_id = :2 where host_id = :0"} << QList<int>{0, 1, 2};
+        QTest::newRow("a member moved to another group of the same size")
+            << QStringList{"update tb_terminal_reserves set group_id = 2, prio = 20 where host_id = :1",
+                           "update tb_terminal_reserves set group_id = 1, prio = 21 where host_id = :2"}
+            << QList<int>{0, 1, 2};
+    }
     void changeReport()
     {
+        QFETCH(QStringList, statements);
+        QFETCH(QList<int>, reported);
         featureSettings.insert("ShowReserves", true);
         QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (1, 'Г')"));
+        QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (2, 'Д')"));
         QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[0]}));
         QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[1]}));
+        QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (2, ?)", {m_term[2]}));
         // A row without a terminal is no terminal to report, whatever happens to it.
         QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, null)"));
         QVariant hosts = QStringLiteral("unset");
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
+        for (QString sql : statements) {
+            for (int i = 0; i < 3; ++i)
+                sql.replace(QStringLiteral(":%1").arg(i), QString::number(m_term[i]));
+            QVERIFY2(run(sql), qPrintable(sql));
+        }
         delete d;
-        QVERIFY(!hosts.isValid());
-        d = new SystemSetupDialog(m_db.get());
-        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
-        QVERIFY(run("update tb_terminal_reserves set prio = 8 where host_id=?", {m_term[1]}));
-        QVERIFY(run("update tb_terminal_reserves set prio = 9 where host_id is null"));
-        delete d;
-        QCOMPARE(hosts.toStringList(), QStringList{QString::number(m_term[1])});
+        if (reported.isEmpty()) {
+            QVERIFY(!hosts.isValid());
+            return;
+        }
+        QStringList expected;
+        for (int i : reported)
+            expected << QString::number(m_term[i]);
+        QStringList got = hosts.toStringList();
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
     }
 
     // The profile list: delete, swap, add, save; the file stays 0600; a failed write is shown and
