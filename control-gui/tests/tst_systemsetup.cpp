@@ -961,16 +961,15 @@ private slots:
             return QPointer<SystemSetupDialog>();
         };
 
-        // A priority change inside the reserve group renews both members: each carries the group.
+        // A priority change inside the reserve group reports that terminal only.
         QPointer<SystemSetupDialog> d = openSetup();
         QVERIFY(d);
         QVERIFY(run("update tb_terminal_reserves set prio = 8 where host_id=?", {m_term[1]}));
         d->close();
         QTRY_VERIFY(d.isNull());
-        QTRY_COMPARE(marks(), QStringLiteral("110"));
+        QTRY_COMPARE(marks(), QStringLiteral("010"));
 
         // A new outer gateway renews every terminal in service, none under maintenance.
-        items[0]->setConfigUpdateNeeded(false);
         items[1]->setConfigUpdateNeeded(false);
         const int before = value("select max(ui_conf_version) from tb_ui_conf").toInt();
         d = openSetup();
@@ -1916,9 +1915,9 @@ private slots:
         QVERIFY(!vertrig);
     }
 
-    // Closing without changes reports nothing; any change of a group's members reports every
-    // terminal of the group before and after, since each member's configuration carries the whole
-    // group, also when the group keeps its size.
+    // Closing without changes reports nothing; a priority change reports that terminal; a terminal
+    // that joins, leaves or changes group reports every member of its groups before and after,
+    // since each member's configuration carries the member list, also when a group keeps its size.
     void changeReport_data()
     {
         QTest::addColumn<QStringList>("statements");
@@ -1927,9 +1926,11 @@ private slots:
         QTest::newRow("a priority, and a row without a terminal")
             << QStringList{"update tb_terminal_reserves set prio = 8 where host_id = :1",
                            "update tb_terminal_reserves set prio = 9 where host_id is null"}
-            << QList<int>{0, 1};
+            << QList<int>{1};
         QTest::newRow("a member replaced, same size")
-            << QStringList{"update tb_terminal_reserves set host_id = :2 where host_id = :0"} << QList<int>{0, 1, 2};
+            << QStringList{"delete from tb_terminal_reserves where host_id = :2",
+                           "update tb_terminal_reserves set host_id = :2 where host_id = :0"}
+            << QList<int>{0, 1, 2};
         QTest::newRow("a member moved to another group of the same size")
             << QStringList{"update tb_terminal_reserves set group_id = 2, prio = 20 where host_id = :1",
                            "update tb_terminal_reserves set group_id = 1, prio = 21 where host_id = :2"}

@@ -198,20 +198,23 @@ SystemSetupDialog::~SystemSetupDialog()
         }
     }
     if (feature("ShowReserves")) {
-        // Every member of a group gets the whole group, in order, with its configuration: a
-        // terminal that joins, leaves or moves changes the configuration of the other members of
-        // its old and new group too, even when the group keeps its size.
+        // Every member of a group gets the group's member list with its configuration: a
+        // terminal that joins, leaves or changes group changes the list of the other members of
+        // its old and new group too, even when a group keeps its size (one member replaced by
+        // another). A priority alone is the terminal's own.
         const auto now = reserveAssignments();
         QSet<int> groups;
         for (auto it = reserveSnapshot.begin(); it != reserveSnapshot.end(); ++it)
             if (!now.contains(it.key()) || now.value(it.key()) != it.value()) {
                 hosts << QString::number(it.key());
-                groups << it.value().first;
+                if (now.value(it.key(), qMakePair(-1, 0)).first != it.value().first)
+                    groups << it.value().first;
             }
         for (auto it = now.begin(); it != now.end(); ++it)
             if (!reserveSnapshot.contains(it.key()) || reserveSnapshot.value(it.key()) != it.value()) {
                 hosts << QString::number(it.key());
-                groups << it.value().first;
+                if (reserveSnapshot.value(it.key(), qMakePair(-1, 0)).first != it.value().first)
+                    groups << it.value().first;
             }
         const auto sizes = reserveGroupSizes();
         for (auto it = groupSizeSnapshot.begin(); it != groupSizeSnapshot.end(); ++it)
