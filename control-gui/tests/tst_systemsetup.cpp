@@ -1897,10 +1897,17 @@ private slots:
             QCOMPARE(value("select group_name from tb_terminal_reservegroups where group_id=?", {group}).toString(),
                      QStringLiteral("Shift"));
 
-            // The first group shows its member with its role; delete it: its terminal is free again.
+            // The first group shows its member with its role; a rewrite of the group keeps the role.
             ui->listReserveGroups->setCurrentRow(0);
             QCOMPARE(ui->listReserveGroupContent->count(), 1);
             QCOMPARE(ui->listReserveGroupContent->item(0)->text(), QStringLiteral("Пульт Б / старший"));
+            ui->listReserveGroupContent->item(0)->setSelected(true);
+            ui->btReserveMoveToFree->click();
+            ui->listReserveGroupAvailable->item(0)->setSelected(true);
+            ui->btReserveMoveToGroup->click();
+            QCOMPARE(column("select role_name from tb_terminal_reserves where group_id=5"),
+                     QStringList{QStringLiteral("старший")});
+            // Delete it: its terminal is free again.
             ui->btReserveGroupDel->click();
             QCOMPARE(ui->listReserveGroups->count(), 1);
             QCOMPARE(ui->listReserveGroupAvailable->count(), 1);
