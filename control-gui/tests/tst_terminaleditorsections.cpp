@@ -1139,10 +1139,18 @@ private slots:
         QCOMPARE(buttons.size(), 2);
         buttons.at(0)->setText(QStringLiteral("Вышка|1"));
         buttons.at(0)->setCalled(QStringLiteral("sip:1@a,sip:2@b"));
+        buttons.at(0)->setChannelID(7);
         buttons.at(1)->setIsAlarmButton(true);
         auto* radio = panel->findChild<ZURVRadioStation*>();
         radio->setProperty("radioTitle", QStringLiteral(" РСТ,  Север "));
         radio->setRxChannelsStr({QStringLiteral("5")});
+        // A call button without channel carries the red mark and is left out.
+        panel->on_newButtonButtonClicked();
+        e->markInvalidHardware({});
+        QCOMPARE(panel->findChildren<ZURVButton*>().size(), 3);
+        QVERIFY(panel->findChildren<ZURVButton*>().at(2)->invalid());
+        QVERIFY(!buttons.at(0)->invalid());
+        QVERIFY(!radio->invalid());
         e->ui->btConfImport->click();
         const QList<ConferenceSourceGroup*>& groups = e->conferenceConfig->groups;
         QCOMPARE(groups.size(), 2);
