@@ -777,9 +777,13 @@ private slots:
         a->ui->edDocRadioRTP2->setText(QStringLiteral("10.0.0.6:554"));
         // A device is written as minus its id.
         a->ui->cbDocGgsType->setCurrentIndex(4);
-        // A stream without main address falls back to the default line; the reserve address is lost.
+        // A stream without main address keeps its reserve one as the address; without any address
+        // it falls back to the default line.
         a->ui->cbDocRoomType->setCurrentIndex(2);
         a->ui->edDocRoomRTP2->setText(QStringLiteral("10.0.0.7:5004"));
+        QVERIFY(a->generalSectionText().contains(QLatin1String("|GDocRo=rtp:10.0.0.7:5004|")));
+        QCOMPARE(a->ui->cbDocRoomType->currentIndex(), 2);
+        a->ui->edDocRoomRTP2->clear();
 
         const QString text = a->generalSectionText();
         QVERIFY(text.contains(QLatin1String(
