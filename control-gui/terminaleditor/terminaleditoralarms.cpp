@@ -34,7 +34,10 @@ void TerminalEditor::loadAlarmSchemes()
 
 void TerminalEditor::alarm_currentIndexChanged(int index)
 {
-    if (!ui->pAlarm->isVisible())
+    // The alarm row is shown for an alarm button even while another page of the tool box is
+    // open: the list must follow the scheme then too, or a save would take the exclusions of the
+    // button selected before.
+    if (ui->pAlarm->isHidden())
         return;
     QListWidget* list = ui->listAlarmPathsExclusions;
     const bool blocked = list->blockSignals(true);

@@ -164,7 +164,9 @@ void TerminalEditor::tableAONs_del()
         table->removeRow(row);
         emit table->currentItemChanged(table->currentItem(), nullptr);
     }
-    if (aonIdsInUse().contains(id) && !changedAonsInUse.contains(id)) {
+    // The buttons lose their references to a deleted identity also when a value change was
+    // recorded for it before: otherwise they would keep naming an identity that is gone.
+    if (aonIdsInUse().contains(id)) {
         const QString text = QString::number(id);
         for (ZURVButton* button : ui->guiContainer->findChildren<ZURVButton*>()) {
             QStringList callers = button->caller().split(QLatin1Char(','));

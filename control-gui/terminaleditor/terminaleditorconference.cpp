@@ -520,16 +520,17 @@ void TerminalEditor::on_btConfImport_clicked()
         return;
     QList<QWidget*> phones;
     QList<QWidget*> radios;
-    auto usable = [](QWidget* w) { return w->isEnabled() && !w->property("invalid").toBool(); };
+    // The red mark of the validation is the widget's own flag, not a dynamic property.
     for (QWidget* w : page->findChildren<QWidget*>()) {
         if (auto* button = qobject_cast<ZURVButton*>(w)) {
-            if (usable(w) && !button->isAlarmButton() && button->circularList().isEmpty())
+            if (w->isEnabled() && !button->invalid() && !button->isAlarmButton() && button->circularList().isEmpty())
                 phones << w;
         } else if (auto* radio = qobject_cast<ZURVRadioStation*>(w)) {
-            if (usable(w) && !radio->powerSwitch() && !radio->bssSwitch() && !radio->pttSwitch())
+            if (w->isEnabled() && !radio->invalid() && !radio->powerSwitch() && !radio->bssSwitch()
+                && !radio->pttSwitch())
                 radios << w;
-        } else if (qobject_cast<ZURVRadioStationEd137*>(w)) {
-            if (usable(w))
+        } else if (auto* ed = qobject_cast<ZURVRadioStationEd137*>(w)) {
+            if (w->isEnabled() && !ed->invalid())
                 radios << w;
         }
     }

@@ -132,9 +132,13 @@ QString TerminalEditor::docChannelValue(QComboBox* type, QWidget* panel) const
     if (number)
         return QString::number(line);
     auto* main = panel->findChild<QLineEdit*>(QStringLiteral("edDoc%1RTP1").arg(panel->accessibleName()));
-    if (main && !main->text().isEmpty())
+    if (main && !main->text().simplified().isEmpty())
         return data.toString() + docAddressListText(panel, data.toString());
-    // A stream without a main address cannot be recorded: back to the default recorder line.
+    // Without a main address a typed reserve one takes its place rather than being dropped.
+    const QString list = docAddressListText(panel, data.toString());
+    if (list.size() > 1 && list.startsWith(QLatin1Char(',')))
+        return data.toString() + list.mid(1);
+    // A stream without any address cannot be recorded: back to the default recorder line.
     type->setCurrentIndex(defaultDocIndex(type));
     return QString::number(type->currentData(Qt::UserRole).toInt());
 }

@@ -995,6 +995,7 @@ void TestGatewaySnmp::uriModelAndDelegate()
     QWidget parent;
     QStyleOptionViewItem option;
     QVERIFY(!delegate.createEditor(&parent, option, first));
+    QVERIFY(!delegate.createEditor(&parent, option, top)); // nor on a line interface row
     auto* combo = qobject_cast<QComboBox*>(delegate.createEditor(&parent, option, model.index(1, 1, top)));
     QVERIFY(combo);
     QCOMPARE(combo->count(), 2);

@@ -1379,6 +1379,8 @@ private slots:
         QVERIFY(!ui->cbHighDpi->isChecked());
         QVERIFY(!ui->edScreensaverTo->isEnabled());
         QCOMPARE(ui->edScreensaverTo->value(), 10);
+        const int loadedZone = ui->edTimezoneDiff->value();
+        const QString loadedPrinter = ui->edPrinter->text();
         ui->edTimezoneDiff->setValue(ui->edTimezoneDiff->value() == 5 ? 6 : 5);
         const int zone = ui->edTimezoneDiff->value();
         ui->cbScreensaver->setChecked(true);
@@ -1402,6 +1404,13 @@ private slots:
         QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=101").toByteArray(),
                  QByteArray("2"));
         QVERIFY(eventPrintingEnabled);
+        // Back to the loaded zone and printer, saved again: both reach the database.
+        ui->edTimezoneDiff->setValue(loadedZone);
+        ui->edPrinter->setText(loadedPrinter);
+        ui->btSaveControlMisc->click();
+        QCOMPARE(m_db->dbGetIntOption("TIMEZONE_DIFF", e), loadedZone);
+        QCOMPARE(value("select settings_data from tb_stm_settings where stm_settings_id=100").toByteArray(),
+                 loadedPrinter.toUtf8());
         delete d;
         QCOMPARE(highDpi, QVariant(true));
         RawPrinter::setPrintDevice(QString());
@@ -1437,20 +1446,27 @@ private slots:
         QCOMPARE(ui->edSNMP_RECEIVER_ADDRESS->text(), QStringLiteral("10.0.0.1"));
         QCOMPARE(ui->edLOG_LEVEL->value(), 3);
         QVERIFY(ui->cbLOG_LEVEL->isChecked());
+        const int loadedGuiLevel = ui->edLOG_LEVEL_GUI->value();
+        const bool loadedGuiFile = ui->cbLOG_LEVEL_GUI->isChecked();
         ui->edSNMP_RECEIVER_ADDRESS->setText("10.0.0.1,10.0.0.2");
-        ui->edLOG_LEVEL_GUI->setValue((ui->edLOG_LEVEL_GUI->value() + 1) % 8);
-        ui->cbLOG_LEVEL_GUI->setChecked(true);
+        ui->edLOG_LEVEL_GUI->setValue((loadedGuiLevel + 1) % 8);
+        ui->cbLOG_LEVEL_GUI->setChecked(!loadedGuiFile);
         ui->btSaveMonitoring->click();
         QCOMPARE(m_db->dbGetStrOption("SNMP_RECEIVER_ADDRESS", e), QStringLiteral("\"10.0.0.1,10.0.0.2\""));
-        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL_GUI", e), 8 + ui->edLOG_LEVEL_GUI->value());
+        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL_GUI", e), (loadedGuiFile ? 0 : 8) + ui->edLOG_LEVEL_GUI->value());
         QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL", e), 11);
+        // Back to the loaded values and saved again: the database follows, it does not keep the first save.
+        ui->edSNMP_RECEIVER_ADDRESS->setText("10.0.0.1");
+        ui->edLOG_LEVEL_GUI->setValue(loadedGuiLevel);
+        ui->cbLOG_LEVEL_GUI->setChecked(loadedGuiFile);
+        ui->btSaveMonitoring->click();
+        QCOMPARE(m_db->dbGetStrOption("SNMP_RECEIVER_ADDRESS", e), QStringLiteral("\"10.0.0.1\""));
+        QCOMPARE(m_db->dbGetIntOption("LOG_LEVEL_GUI", e), (loadedGuiFile ? 8 : 0) + loadedGuiLevel);
         ui->btApplyLogging->click();
         delete d;
-        // Every terminal's GUI level changed; the second terminal also lost its own server level.
-        hosts.sort();
-        QStringList all{QString::number(m_term[0]), QString::number(m_term[1]), QString::number(m_term[2])};
-        all.sort();
-        QCOMPARE(hosts, all);
+        // The GUI level is back where it was: only the second terminal, which lost its own server
+        // level, is reported.
+        QCOMPARE(hosts, QStringList{QString::number(m_term[1])});
         QVERIFY(value("select log_level from tb_se_settings where host_id=?", {m_term[1]}).isNull());
     }
 
@@ -1881,10 +1897,17 @@ private slots:
             QCOMPARE(value("select group_name from tb_terminal_reservegroups where group_id=?", {group}).toString(),
                      QStringLiteral("Shift"));
 
-            // The first group shows its member with its role; delete it: its terminal is free again.
+            // The first group shows its member with its role; a rewrite of the group keeps the role.
             ui->listReserveGroups->setCurrentRow(0);
             QCOMPARE(ui->listReserveGroupContent->count(), 1);
             QCOMPARE(ui->listReserveGroupContent->item(0)->text(), QStringLiteral("Пульт Б / старший"));
+            ui->listReserveGroupContent->item(0)->setSelected(true);
+            ui->btReserveMoveToFree->click();
+            ui->listReserveGroupAvailable->item(0)->setSelected(true);
+            ui->btReserveMoveToGroup->click();
+            QCOMPARE(column("select role_name from tb_terminal_reserves where group_id=5"),
+                     QStringList{QStringLiteral("старший")});
+            // Delete it: its terminal is free again.
             ui->btReserveGroupDel->click();
             QCOMPARE(ui->listReserveGroups->count(), 1);
             QCOMPARE(ui->listReserveGroupAvailable->count(), 1);
@@ -1899,26 +1922,59 @@ private slots:
         QVERIFY(!vertrig);
     }
 
-    // Closing without changes reports nothing; a priority change alone reports the terminal.
+    // Closing without changes reports nothing; a priority change reports that terminal; a terminal
+    // that joins, leaves or changes group reports every member of its groups before and after,
+    // since each member's configuration carries the member list, also when a group keeps its size.
+    void changeReport_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QList<int>>("reported");
+        QTest::newRow("nothing") << QStringList{} << QList<int>{};
+        QTest::newRow("a priority, and a row without a terminal")
+            << QStringList{"update tb_terminal_reserves set prio = 8 where host_id = :1",
+                           "update tb_terminal_reserves set prio = 9 where host_id is null"}
+            << QList<int>{1};
+        QTest::newRow("a member replaced, same size")
+            << QStringList{"delete from tb_terminal_reserves where host_id = :2",
+                           "update tb_terminal_reserves set host_id = :2 where host_id = :0"}
+            << QList<int>{0, 1, 2};
+        QTest::newRow("a member moved to another group of the same size")
+            << QStringList{"update tb_terminal_reserves set group_id = 2, prio = 20 where host_id = :1",
+                           "update tb_terminal_reserves set group_id = 1, prio = 21 where host_id = :2"}
+            << QList<int>{0, 1, 2};
+    }
     void changeReport()
     {
+        QFETCH(QStringList, statements);
+        QFETCH(QList<int>, reported);
         featureSettings.insert("ShowReserves", true);
         QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (1, 'Г')"));
+        QVERIFY(run("insert into tb_terminal_reservegroups (group_id, group_name) values (2, 'Д')"));
         QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[0]}));
         QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, ?)", {m_term[1]}));
+        QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (2, ?)", {m_term[2]}));
         // A row without a terminal is no terminal to report, whatever happens to it.
         QVERIFY(run("insert into tb_terminal_reserves (group_id, host_id) values (1, null)"));
         QVariant hosts = QStringLiteral("unset");
         auto* d = new SystemSetupDialog(m_db.get());
         connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
+        for (QString sql : statements) {
+            for (int i = 0; i < 3; ++i)
+                sql.replace(QStringLiteral(":%1").arg(i), QString::number(m_term[i]));
+            QVERIFY2(run(sql), qPrintable(sql));
+        }
         delete d;
-        QVERIFY(!hosts.isValid());
-        d = new SystemSetupDialog(m_db.get());
-        connect(d, &QObject::destroyed, this, [&](QObject* o) { hosts = o->property("hostschanged"); });
-        QVERIFY(run("update tb_terminal_reserves set prio = 8 where host_id=?", {m_term[1]}));
-        QVERIFY(run("update tb_terminal_reserves set prio = 9 where host_id is null"));
-        delete d;
-        QCOMPARE(hosts.toStringList(), QStringList{QString::number(m_term[1])});
+        if (reported.isEmpty()) {
+            QVERIFY(!hosts.isValid());
+            return;
+        }
+        QStringList expected;
+        for (int i : reported)
+            expected << QString::number(m_term[i]);
+        QStringList got = hosts.toStringList();
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
     }
 
     // The profile list: delete, swap, add, save; the file stays 0600; a failed write is shown and

@@ -911,6 +911,31 @@ private slots:
         // The next scheme has no paths.
         QTest::keyClick(alarms, Qt::Key_Down);
         QCOMPARE(paths->count(), 0);
+
+        // A second button of the same scheme, selected while the panel page is open, shows its own
+        // exclusions (none), not those the first button left in the list, and saves none.
+        alarm->setAlarmId(9);
+        alarm->setAlarmPathsExclusions({QStringLiteral("3")});
+        emit alarm->selected();
+        QCOMPARE(paths->findItems(QStringLiteral("Chief of shift"), Qt::MatchExactly).value(0)->checkState(),
+                 Qt::Unchecked);
+        QVERIFY(QMetaObject::invokeMethod(panel, "on_newAlarmButtonButtonClicked"));
+        ZURVButton* second = nullptr;
+        for (ZURVButton* b : panel->findChildren<ZURVButton*>())
+            if (b->isAlarmButton() && b != alarm)
+                second = b;
+        QVERIFY(second);
+        second->setAlarmId(9);
+        second->setAlarmMode(ZURVButton::AlarmModeFp);
+        editor->ui->toolBoxPropEdit->setCurrentIndex(0);
+        emit second->selected();
+        QCOMPARE(editor->ui->toolBoxPropEdit->currentIndex(), 0);
+        QCOMPARE(alarms->currentData().toInt(), 9);
+        QCOMPARE(paths->count(), 2);
+        for (int i = 0; i < paths->count(); ++i)
+            QCOMPARE(paths->item(i)->checkState(), Qt::Checked);
+        editor->ui->btSaveProps->click();
+        QVERIFY(second->alarmPathsExclusions().isEmpty());
     }
 
     // Opening the editor and clicking alarm keys, again and again, leaves no query open: the

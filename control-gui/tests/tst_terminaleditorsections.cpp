@@ -777,9 +777,13 @@ private slots:
         a->ui->edDocRadioRTP2->setText(QStringLiteral("10.0.0.6:554"));
         // A device is written as minus its id.
         a->ui->cbDocGgsType->setCurrentIndex(4);
-        // A stream without main address falls back to the default line; the reserve address is lost.
+        // A stream without main address keeps its reserve one as the address; without any address
+        // it falls back to the default line.
         a->ui->cbDocRoomType->setCurrentIndex(2);
         a->ui->edDocRoomRTP2->setText(QStringLiteral("10.0.0.7:5004"));
+        QVERIFY(a->generalSectionText().contains(QLatin1String("|GDocRo=rtp:10.0.0.7:5004|")));
+        QCOMPARE(a->ui->cbDocRoomType->currentIndex(), 2);
+        a->ui->edDocRoomRTP2->clear();
 
         const QString text = a->generalSectionText();
         QVERIFY(text.contains(QLatin1String(
@@ -1139,10 +1143,18 @@ private slots:
         QCOMPARE(buttons.size(), 2);
         buttons.at(0)->setText(QStringLiteral("Вышка|1"));
         buttons.at(0)->setCalled(QStringLiteral("sip:1@a,sip:2@b"));
+        buttons.at(0)->setChannelID(7);
         buttons.at(1)->setIsAlarmButton(true);
         auto* radio = panel->findChild<ZURVRadioStation*>();
         radio->setProperty("radioTitle", QStringLiteral(" РСТ,  Север "));
         radio->setRxChannelsStr({QStringLiteral("5")});
+        // A call button without channel carries the red mark and is left out.
+        panel->on_newButtonButtonClicked();
+        e->markInvalidHardware({});
+        QCOMPARE(panel->findChildren<ZURVButton*>().size(), 3);
+        QVERIFY(panel->findChildren<ZURVButton*>().at(2)->invalid());
+        QVERIFY(!buttons.at(0)->invalid());
+        QVERIFY(!radio->invalid());
         e->ui->btConfImport->click();
         const QList<ConferenceSourceGroup*>& groups = e->conferenceConfig->groups;
         QCOMPARE(groups.size(), 2);

@@ -878,6 +878,12 @@ private slots:
         QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Новый"));
         const int rowHeight = table->rowHeight(0) + 2;
         QCOMPARE(editor->ui->pAONs->height(), std::max(3 * rowHeight + table->horizontalHeader()->height(), 64));
+        // An identity whose value change was recorded loses its button references when deleted too.
+        table->setCurrentCell(0, 0);
+        QCOMPARE(table->item(0, 0)->data(Qt::UserRole + 4).toInt(), ids.at(0));
+        editor->tableAONs_del();
+        QCOMPARE(buttons.at(0)->caller(), QStringLiteral(",%1,,").arg(ids.at(1)));
+        QCOMPARE(editor->changedAonsInUse, (QSet<int>{ids.at(0), ids.at(2)}));
 
         // Saving the main settings delivers the changed identities in use with a new form version.
         const int versions = CguiDbTest::value(db, QStringLiteral("select count(*) from tb_ui_conf")).toInt();

@@ -44,8 +44,8 @@ struct SnmpRecordColumn
     const char* name;
 };
 
-// When a property of a spec table exists: always, or only with a feature setting (Part of the
-// main configuration: "NORGGW" ShowMinor/ShowGgs/ShowPatternLIv1, "DIRU" ShowMinor).
+// When a property of a group table exists: always, or only with a feature setting of the
+// main configuration ("NORGGW" ShowMinor/ShowGgs/ShowPatternLIv1, "DIRU" ShowMinor).
 enum GwCondition { GwAlways, GwMinor, GwGgs, GwGgsV1, GwPatternLI, GwDiruMinor };
 
 // One property of a group: the number filled into the group's identifier template, type code,

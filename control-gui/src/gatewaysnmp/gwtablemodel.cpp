@@ -221,6 +221,9 @@ QSize GwTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 QWidget* GwTableDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const
 {
+    // A column without an editor has none in any row, a line interface row included.
+    if (index.column() >= 0 && index.column() < m_count && m_columns[index.column()].edit == GwEdit::None)
+        return nullptr;
     const GwColumn* c = column(index);
     if (!c)
         return QStyledItemDelegate::createEditor(parent, option, index);

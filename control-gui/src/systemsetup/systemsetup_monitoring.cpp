@@ -116,16 +116,29 @@ bool SystemSetupDialog::saveMonitoringSettings()
                  {ui->edSNMP_RECEIVER_ADDRESS, "SNMP_RECEIVER_ADDRESS", true},
                  {ui->edSYSLOG_ADDRESS, "SYSLOG_ADDRESS", false},
                  {ui->edTERMINAL_IFACES, "TERMINAL_IFACES", false}};
+    // A written value becomes the widget's reference: a later return to the loaded value is a
+    // change again and is written, not left behind in the database.
     for (const auto& t : texts)
-        if (ok && isValueChanged(t.edit))
+        if (ok && isValueChanged(t.edit)) {
             ok = db->dbSetStrOption(QLatin1String(t.option),
                                     t.quoted ? QStringLiteral("\"%1\"").arg(t.edit->text()) : t.edit->text(), error);
-    if (ok && (isValueChanged(ui->edLOG_LEVEL) || isValueChanged(ui->cbLOG_LEVEL)))
-        ok = db->dbSetIntOption(QStringLiteral("LOG_LEVEL"), ui->edLOG_LEVEL->value() + (ui->cbLOG_LEVEL->isChecked() ? 8 : 0),
-                                error);
-    if (ok && (isValueChanged(ui->edLOG_LEVEL_GUI) || isValueChanged(ui->cbLOG_LEVEL_GUI)))
-        ok = db->dbSetIntOption(QStringLiteral("LOG_LEVEL_GUI"),
-                                ui->edLOG_LEVEL_GUI->value() + (ui->cbLOG_LEVEL_GUI->isChecked() ? 8 : 0), error);
+            if (ok)
+                storeOriginalValue(t.edit);
+        }
+    const struct
+    {
+        QSpinBox* level;
+        QCheckBox* file;
+        const char* option;
+    } levels[] = {{ui->edLOG_LEVEL, ui->cbLOG_LEVEL, "LOG_LEVEL"}, {ui->edLOG_LEVEL_GUI, ui->cbLOG_LEVEL_GUI, "LOG_LEVEL_GUI"}};
+    for (const auto& l : levels)
+        if (ok && (isValueChanged(l.level) || isValueChanged(l.file))) {
+            ok = db->dbSetIntOption(QLatin1String(l.option), l.level->value() + (l.file->isChecked() ? 8 : 0), error);
+            if (ok) {
+                storeOriginalValue(l.level);
+                storeOriginalValue(l.file);
+            }
+        }
     if (!ok) {
         showCritical(this, error);
         return false;

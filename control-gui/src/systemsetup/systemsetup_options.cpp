@@ -154,6 +154,8 @@ bool SystemSetupDialog::saveProgramOptions()
             showCritical(this, error);
             return false;
         }
+        // Written: a return to the loaded value later is a change to write.
+        storeOriginalValue(o.control);
         if (o.control == ui->edTimezoneDiff)
             timeZoneDiffHours = value;
         else if (o.control == ui->cbTrainerModeEnabled)
@@ -173,8 +175,10 @@ bool SystemSetupDialog::saveProgramOptions()
         showCritical(this, tr("Ошибка записи файла %1").arg(QDir::toNativeSeparators(mainConfigFile)));
         return false;
     }
-    if (highDpiChanged)
+    if (highDpiChanged) {
         setProperty("highdpichanged", true);
+        storeOriginalValue(ui->cbHighDpi);
+    }
     return true;
 }
 
@@ -211,6 +215,8 @@ bool SystemSetupDialog::savePrinters()
             return false;
         }
         eventPrinterName = printer;
+        storeOriginalValue(ui->cbPrinters);
+        storeOriginalValue(ui->edPrinter);
         RawPrinter::setPrintDevice(printer);  // a running printer takes it with its next batch
     }
     const int printing = ui->cbPrinters->currentIndex() == 0 ? int(ui->cbPrintEvents->checkState()) : 0;

@@ -55,6 +55,8 @@ QListWidgetItem* terminalItem(int hostId, const QString& desc, int typeId, const
                   .arg(typeId == 16 ? QStringLiteral("zurvterminal_tipro2") : QStringLiteral("zurvterminal"))),
         text);
     item->setData(Qt::UserRole + 1, hostId);
+    // Kept so that rewriting the group after a move stores the member's role text again.
+    item->setData(Qt::UserRole + 2, roleName);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return item;
 }
@@ -294,9 +296,12 @@ bool SystemSetupDialog::saveReserveGroupMembers()
     for (int i = 0; ok && i < ui->listReserveGroupContent->count(); ++i) {
         bool isInt = false;
         const int host = ui->listReserveGroupContent->item(i)->data(Qt::UserRole + 1).toInt(&isInt);
+        // The role text goes back with its member: a reorder must not wipe what is stored.
+        const QString role = ui->listReserveGroupContent->item(i)->data(Qt::UserRole + 2).toString();
         if (isInt)
-            ok = db->dbExecute(QStringLiteral("insert into tb_terminal_reserves (group_id, host_id) values (?, ?)"),
-                               QVariantList{group, host});
+            ok = db->dbExecute(
+                QStringLiteral("insert into tb_terminal_reserves (group_id, host_id, role_name) values (?, ?, ?)"),
+                QVariantList{group, host, role.isEmpty() ? QVariant(QVariant::String) : QVariant(role)});
     }
     if (ok && db->dbCommit())
         return true;

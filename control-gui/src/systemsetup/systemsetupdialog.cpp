@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
@@ -197,18 +198,25 @@ SystemSetupDialog::~SystemSetupDialog()
         }
     }
     if (feature("ShowReserves")) {
+        // Every member of a group gets the group's member list with its configuration: a
+        // terminal that joins, leaves or changes group changes the list of the other members of
+        // its old and new group too, even when a group keeps its size (one member replaced by
+        // another). A priority alone is the terminal's own.
         const auto now = reserveAssignments();
+        QSet<int> groups;
         for (auto it = reserveSnapshot.begin(); it != reserveSnapshot.end(); ++it)
-            if (!now.contains(it.key()))
+            if (!now.contains(it.key()) || now.value(it.key()) != it.value()) {
                 hosts << QString::number(it.key());
+                if (now.value(it.key(), qMakePair(-1, 0)).first != it.value().first)
+                    groups << it.value().first;
+            }
         for (auto it = now.begin(); it != now.end(); ++it)
-            if (!reserveSnapshot.contains(it.key()))
+            if (!reserveSnapshot.contains(it.key()) || reserveSnapshot.value(it.key()) != it.value()) {
                 hosts << QString::number(it.key());
-        for (auto it = now.begin(); it != now.end(); ++it)
-            if (reserveSnapshot.contains(it.key()) && reserveSnapshot.value(it.key()) != it.value())
-                hosts << QString::number(it.key());
+                if (reserveSnapshot.value(it.key(), qMakePair(-1, 0)).first != it.value().first)
+                    groups << it.value().first;
+            }
         const auto sizes = reserveGroupSizes();
-        QList<int> groups;
         for (auto it = groupSizeSnapshot.begin(); it != groupSizeSnapshot.end(); ++it)
             if (sizes.value(it.key(), -1) != it.value())
                 groups << it.key();
@@ -216,7 +224,9 @@ SystemSetupDialog::~SystemSetupDialog()
             if (!groupSizeSnapshot.contains(it.key()))
                 groups << it.key();
         for (int g : groups)
-            hosts << reserveGroupHosts(g);
+            for (const QString& host : reserveGroupHosts(g))
+                if (host.toInt() > 0)
+                    hosts << host;
     }
     hosts = uniqueList(hosts);
     if (!hosts.isEmpty())
