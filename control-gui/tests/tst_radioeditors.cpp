@@ -1089,6 +1089,14 @@ void TestRadioEditors::rsEditorTreeSessionAndTables()
     QCOMPARE(events->rowCount(), 57);
     QCOMPARE(events->item(56, 0)->text(), QStringLiteral("57"));
     QVERIFY(events->item(56, 1)->text().contains(QStringLiteral("Event 57")));
+    // "Обновить" pressed while the page fills (it lets events through after each row): the
+    // newer fill gives the table, the older one stops instead of adding its rows to it.
+    auto* refresh = editor.findChild<QPushButton*>(QStringLiteral("pushButton"));
+    QTimer::singleShot(0, refresh, [refresh] { QTest::mouseClick(refresh, Qt::LeftButton); });
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(events->rowCount(), 57);
+    for (int row : {0, 1, 56})
+        QCOMPARE(events->item(row, 0)->text(), QString::number(row + 1));
     tabs->setCurrentIndex(3);
     auto* sessions = editor.findChild<QTableWidget*>(QStringLiteral("tableWidget_3"));
     QCOMPARE(sessions->rowCount(), 2);
