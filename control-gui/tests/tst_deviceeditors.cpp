@@ -295,6 +295,21 @@ private slots:
             QCOMPARE(applied.at(0).at(0).toInt(), 700);
         }
         qDeleteAll(findChildren<QTimer*>());
+        if (refuse)
+            return;
+
+        // A second connection started from the events that the first lets through: the tree is
+        // built once, by the newer attempt.
+        QPushButton* connectButton = editor.form()->btIPAddressCheck;
+        QTimer::singleShot(0, connectButton, [connectButton] { connectButton->click(); });
+        connectButton->click();
+        QVERIFY(editor.form()->treeView->isEnabled());
+        root = editor.configModel()->item(0);
+        QStringList groups;
+        for (int r = 0; r < root->rowCount(); ++r)
+            groups << root->child(r)->text();
+        QCOMPARE(groups, (QStringList{"Состояние ВМ", "Состояние сетевых интерфейсов", "Основные параметры",
+                                      "Интерфейсы"}));
     }
 
     // The VoIP peer page of a version 2 gateway: read when first shown, one set per edited cell,
@@ -794,6 +809,32 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->item(0)->text(), QStringLiteral("Линейный интерфейс 1"));
         QVERIFY(!model->item(0)->child(1, 1)->isEditable());
+
+        // A reconnection from the events that the loaders let through: the line interfaces stop
+        // loading (their groups went with the old tree) and a connection attempt that a newer one
+        // overtook builds nothing more; the page loads afresh when it is shown next.
+        QPushButton* connectButton = editor.form()->btIPAddressCheck;
+        for (int round = 0; round < 2; ++round) {
+            editor.form()->tabs->setCurrentIndex(0);
+            connectButton->click();
+            QVERIFY(!tree->isEnabled());
+            QTimer::singleShot(0, connectButton, [connectButton] { connectButton->click(); });
+            if (round == 0)
+                editor.form()->tabs->setCurrentIndex(1);
+            else
+                connectButton->click();
+            QVERIFY(editor.form()->treeView->isEnabled());
+            QStandardItem* root = qobject_cast<QStandardItemModel*>(editor.form()->treeView->model())->item(0);
+            QStringList groups;
+            for (int r = 0; r < root->rowCount(); ++r)
+                groups << root->child(r)->text();
+            QCOMPARE(groups, (QStringList{"Состояние", "Основные параметры"}));
+            QVERIFY(!tree->isEnabled());
+            editor.form()->tabs->setCurrentIndex(0);
+            editor.form()->tabs->setCurrentIndex(1);
+            QCOMPARE(model->rowCount(), 1);
+            QCOMPARE(model->item(0)->text(), QStringLiteral("Линейный интерфейс 1"));
+        }
     }
 
     // Registering a channel from its menu creates the resource (and the radio channels the

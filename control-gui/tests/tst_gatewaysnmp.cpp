@@ -110,6 +110,8 @@ private slots:
     void peerFilesPatternModels();
     void standbyAndHspNames();
     void hspTables();
+    void checkColumnInView_data();
+    void checkColumnInView();
     void lineTableModels();
     void lineTableContexts();
     void parameterTableWritesThroughGroup();
@@ -1191,6 +1193,82 @@ void TestGatewaySnmp::hspTables()
     QCOMPARE(status.index(1, 2).data().toString(), QStringLiteral("3"));
     QCOMPARE(status.headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Динамический приоритет"));
     QCOMPARE(HSPStatusTableItemDelegate().sizeHint(option, status.index(0, 3)).width(), 120);
+}
+
+// The box of a check column shows the cell's value: a click on the box or Space in a view whose
+// delegate is not editable (the current-state view) changes nothing and reports no change, which
+// the editors would write to the gateway; while editable, a click toggles the value once.
+void TestGatewaySnmp::checkColumnInView_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("column");
+    QTest::newRow("hsp mode") << "hsp" << 0;
+    QTest::newRow("button enable") << "btn" << 2;
+    QTest::newRow("pib enable") << "pib" << 1;
+}
+
+void TestGatewaySnmp::checkColumnInView()
+{
+    QFETCH(QString, table);
+    QFETCH(int, column);
+    std::unique_ptr<GwTableModel> model;
+    std::unique_ptr<GwTableDelegate> delegate;
+    if (table == QLatin1String("hsp")) {
+        model = std::make_unique<ECHSPTableModel>();
+        delegate = std::make_unique<HSPTableItemDelegate>();
+    } else if (table == QLatin1String("btn")) {
+        model = std::make_unique<ECBtnTableModel>();
+        delegate = std::make_unique<BtnTableItemDelegate>();
+    } else {
+        model = std::make_unique<ECPIBTableModel>();
+        delegate = std::make_unique<PIBTableItemDelegate>();
+    }
+    QList<QStandardItem*> row;
+    for (int c = 0; c < 9; ++c) {
+        // As the editor fills the view in the current-state mode: checkable, not editable; the
+        // box is off, so the item's own (unchecked) state would change.
+        auto* cell = new QStandardItem(c == column ? QStringLiteral("0") : QStringLiteral("1"));
+        cell->setEditable(false);
+        if (c == column) {
+            cell->setCheckable(true);
+            cell->setCheckState(Qt::Unchecked);
+        }
+        row << cell;
+    }
+    model->appendRow(row);
+    int changed = 0;
+    connect(model.get(), &QStandardItemModel::itemChanged, this, [&changed] { ++changed; });
+    QTableView view;
+    view.setModel(model.get());
+    view.setItemDelegate(delegate.get());
+    view.resize(900, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QModelIndex box = model->index(0, column);
+    view.setCurrentIndex(box);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = view.visualRect(box);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    option.state |= QStyle::State_Enabled;
+    const QRect indicator = view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view);
+    QVERIFY(!indicator.isEmpty());
+
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, indicator.center());
+        QTest::keyClick(&view, Qt::Key_Space);
+        QCOMPARE(changed, 0);
+        QCOMPARE(box.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(box.data(Qt::EditRole).toString(), QStringLiteral("0"));
+    }
+    delegate->setProperty("editable", true);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, indicator.center());
+    QCOMPARE(changed, 1);
+    QCOMPARE(box.data(Qt::EditRole), QVariant(1));
+    QCOMPARE(box.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, indicator.center());
+    QCOMPARE(changed, 2);
+    QCOMPARE(box.data(Qt::EditRole), QVariant(0));
 }
 
 void TestGatewaySnmp::lineTableModels()

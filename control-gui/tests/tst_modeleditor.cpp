@@ -513,14 +513,17 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("noAccessFlag");
         QTest::newRow("device of the type") << 901 << "Да"
                                             << "Комплекс содержит системные объекты данного типа.\n Удаление невозможно!"
-                                            << false;
+                                            << false << false;
         QTest::newRow("fixed set") << 903 << "Да"
                                    << "Тип системного объекта входит в фиксированный набор.\n Удаление невозможно!"
-                                   << false;
-        QTest::newRow("free type") << 902 << "Да" << QString() << true;
-        QTest::newRow("answered no") << 902 << "Нет" << QString() << false;
+                                   << false << false;
+        QTest::newRow("free type") << 902 << "Да" << QString() << true << false;
+        // A type without any deletion flag is not one of the fixed set.
+        QTest::newRow("no deletion flag") << 902 << "Да" << QString() << true << true;
+        QTest::newRow("answered no") << 902 << "Нет" << QString() << false << false;
     }
 
     void deleteType()
@@ -529,6 +532,9 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, message);
         QFETCH(bool, deleted);
+        QFETCH(bool, noAccessFlag);
+        if (noAccessFlag)
+            QVERIFY(run("update tb_sys_element_types set se_type_access = null where se_type_id = ?", {typeId}));
         auto editor = openEditor();
         Ui_MonitoringComplect* ui = editor->form();
         ui->tabWidget_1->setCurrentIndex(1);

@@ -1014,6 +1014,15 @@ void TestRadioEditors::hyteraEditorTreeAndLog()
     QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("pushButton_2")), Qt::LeftButton);
     QCOMPARE(table->rowCount(), 100);
     QCOMPARE(rowTexts(99), (QStringList{"100", "1", "0", "6000"}));
+    // "Обновить" pressed while a fill runs (it lets events through after each row): the newer
+    // fill gives the table, the older one stops instead of adding its rows to it.
+    auto* refresh = editor->findChild<QPushButton*>(QStringLiteral("pushButton_2"));
+    QTimer::singleShot(0, refresh, [refresh] { QTest::mouseClick(refresh, Qt::LeftButton); });
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(table->rowCount(), 100);
+    for (int row : {0, 1, 99})
+        QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+    QCOMPARE(rowTexts(99), (QStringList{"100", "1", "0", "6000"}));
 
     delete editor;
     QCOMPARE(changed.count(), 1);
@@ -1080,6 +1089,14 @@ void TestRadioEditors::rsEditorTreeSessionAndTables()
     QCOMPARE(events->rowCount(), 57);
     QCOMPARE(events->item(56, 0)->text(), QStringLiteral("57"));
     QVERIFY(events->item(56, 1)->text().contains(QStringLiteral("Event 57")));
+    // "Обновить" pressed while the page fills (it lets events through after each row): the
+    // newer fill gives the table, the older one stops instead of adding its rows to it.
+    auto* refresh = editor.findChild<QPushButton*>(QStringLiteral("pushButton"));
+    QTimer::singleShot(0, refresh, [refresh] { QTest::mouseClick(refresh, Qt::LeftButton); });
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(events->rowCount(), 57);
+    for (int row : {0, 1, 56})
+        QCOMPARE(events->item(row, 0)->text(), QString::number(row + 1));
     tabs->setCurrentIndex(3);
     auto* sessions = editor.findChild<QTableWidget*>(QStringLiteral("tableWidget_3"));
     QCOMPARE(sessions->rowCount(), 2);

@@ -113,6 +113,7 @@ void DiRuEditor::setupMode_toggled(bool checked)
 
 void DiRuEditor::connectToGateway()
 {
+    const int attempt = ++connection;
     ui->treeView->setEnabled(false);
     ui->btApplyConfig->setEnabled(false);
     ui->btReboot->setEnabled(false);
@@ -126,6 +127,9 @@ void DiRuEditor::connectToGateway()
     delete setuper;
     setuper = nullptr;
     QCoreApplication::processEvents();
+    // A newer attempt ran meanwhile and built its own tree.
+    if (attempt != connection)
+        return;
     if (!ui->cbRO->isChecked() && !ui->cbRW->isChecked())
         return;
     setuper = new ECSetuper(ui->edIPAddress->text(), 0, this);
@@ -280,6 +284,7 @@ void DiRuEditor::loadLineInterfaces()
     handleChanges = true;
     treeLI->setEnabled(true);
     const bool current = ui->cbRO->isChecked();
+    const int attempt = connection;
     ECLineInterface* const* lines = setuper->lineInterfaces->interfaces;
     // The three deciding values of all slots in one get.
     QList<CNORGGWProperty*> list;
@@ -294,6 +299,9 @@ void DiRuEditor::loadLineInterfaces()
     if (!list.isEmpty())
         setuper->network->readList(list, current);
     QCoreApplication::processEvents();
+    // A reconnection from those events took the groups away: the page loads when shown again.
+    if (attempt != connection)
+        return;
 
     for (int slot = 0; slot < 8; ++slot) {
         showProgress(slot, 8);
@@ -325,6 +333,10 @@ void DiRuEditor::loadLineInterfaces()
         }
         handleChanges = false;
         QCoreApplication::processEvents();
+        handleChanges = true;
+        if (attempt != connection)
+            return;
+        handleChanges = false;
         treeLI->expand(node->index());
         handleChanges = true;
     }

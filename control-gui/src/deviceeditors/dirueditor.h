@@ -83,6 +83,9 @@ private:
     QStandardItem* rootItem = nullptr;
     NorgGwConfigModel* treeModel;
     ECSetuper* setuper = nullptr;
+    // Counts the connection attempts: the events let through while connecting or loading may start
+    // a newer one, which replaces the tree; the older one then stops.
+    int connection = 0;
     bool handleChanges = true;
     QWidget* tabLI = nullptr;
     QTreeView* treeLI = nullptr;

@@ -171,6 +171,7 @@ void NorgGwEditor::setupVersion_toggled(bool checked)
 
 void NorgGwEditor::connectToGateway()
 {
+    const int attempt = ++connection;
     ui->treeView->setEnabled(false);
     ui->btApplyConfig->setEnabled(false);
     for (NorgGwTablePage* page : {peersPage, filesPage, patternsPage, standbyPage})
@@ -186,6 +187,9 @@ void NorgGwEditor::connectToGateway()
     delete setuper;
     setuper = nullptr;
     QCoreApplication::processEvents();
+    // A newer attempt ran meanwhile and built its own tree.
+    if (attempt != connection)
+        return;
     if (!ui->cbRO->isChecked() && !ui->cbRW->isChecked())
         return;
     loadChannelResources();

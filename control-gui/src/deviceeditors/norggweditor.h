@@ -119,6 +119,9 @@ private:
     QStandardItem* rootItem = nullptr;
     NorgGwConfigModel* treeModel;
     CNorgGWSetuper* setuper = nullptr;
+    // Counts the connection attempts: one started from the events let through while connecting
+    // replaces the tree; the older one then stops.
+    int connection = 0;
     bool handleChanges = true;
     QWidget* tabVoipPeers = nullptr;
     QWidget* tabFiles = nullptr;

@@ -191,6 +191,34 @@ QVariant GwTableModel::data(const QModelIndex& index, int role) const
     return plain();
 }
 
+// The box of such a column is the value itself; the item's own check state is never shown. A
+// view's default toggle (a click on the box, Space) would still change that hidden state and
+// report the item as changed, and the editors write a changed cell to the gateway: in the
+// current-state view that copied the state value into the configuration. Only the delegate's
+// toggle, through the value, changes the box.
+bool GwTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role == Qt::CheckStateRole && index.isValid()) {
+        const GwColumn* c = column(index.column());
+        if (c && !(c->childRowsOnly && !index.parent().isValid())) {
+            switch (c->show) {
+            case GwShow::Check:
+            case GwShow::CheckNoText:
+            case GwShow::CheckNumber:
+            case GwShow::CheckNumberOwnTip:
+            case GwShow::CheckInverted:
+            case GwShow::PanelState:
+            case GwShow::PanelMic:
+            case GwShow::PanelPower:
+                return false;
+            default:
+                break;
+            }
+        }
+    }
+    return QStandardItemModel::setData(index, value, role);
+}
+
 GwTableDelegate::GwTableDelegate(const GwColumn* columns, int count, int defaultWidth, bool clickToggle,
                                  QObject* parent)
     : QStyledItemDelegate(parent), m_columns(columns), m_count(count), m_defaultWidth(defaultWidth),

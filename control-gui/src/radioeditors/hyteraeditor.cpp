@@ -135,6 +135,7 @@ void HyteraEditor::on_tabs_currentChanged(int index)
 
 void HyteraEditor::fillLog()
 {
+    const int fill = ++m_logFill;
     tableWidget_2->clearSelection();
     tableWidget_2->clearContents();
     tableWidget_2->setRowCount(0);
@@ -162,7 +163,7 @@ void HyteraEditor::fillLog()
         for (int column = 0; column < 4; ++column)
             tableWidget_2->setItem(i, column, new QTableWidgetItem(texts.at(column)));
         QApplication::processEvents();
-        if (!self || m_closing || m_setuper == nullptr || m_setuper->log != log)
+        if (!self || m_closing || fill != m_logFill || m_setuper == nullptr || m_setuper->log != log)
             return;
     }
 }

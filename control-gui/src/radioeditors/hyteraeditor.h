@@ -41,4 +41,7 @@ private:
     QPushButton* pushButton_2 = nullptr;
     QTimer* m_sessionTimer = nullptr;
     bool m_closing = false;
+    // Counts the log fills: one that a newer fill (started from the events it lets through)
+    // replaced stops.
+    int m_logFill = 0;
 };

@@ -171,6 +171,7 @@ void RSStationEditor::on_tabs_currentChanged(int index)
 void RSStationEditor::fillTable(int page)
 {
     QTableWidget* table = m_tables[page];
+    const int fill = ++m_pageFills[page];
     table->clearSelection();
     table->clearContents();
     table->setRowCount(0);
@@ -211,8 +212,9 @@ void RSStationEditor::fillTable(int page)
         table->setItem(row, 0, new QTableWidgetItem(QString::number(n)));
         table->setItem(row, 1, new QTableWidgetItem(record.value()));
         QApplication::processEvents();
-        // A new connection or the end of the editor took the groups away.
-        if (!self || generation != m_generation)
+        // A new connection or the end of the editor took the groups away, or a newer fill owns
+        // the table.
+        if (!self || generation != m_generation || fill != m_pageFills[page])
             return;
     }
 }

@@ -42,4 +42,7 @@ private:
     QTimer* m_sessionTimer = nullptr;
     // Bumped whenever the groups go, so that a table fill letting events through stops.
     int m_generation = 0;
+    // Counts the fills of each page: one that a newer fill of its page (started from the events
+    // it lets through) replaced stops.
+    int m_pageFills[6] = {};
 };
