@@ -33,12 +33,16 @@ void TerminalEditor::loadIndirectChannel(const QByteArray& config)
 
 void TerminalEditor::loadDefaultVexaChannels(const QByteArray& config)
 {
+    // Positional: an empty entry is "no device" in its place, not skipped, or every selector
+    // after it would show its neighbour's device.
     QList<int> ids;
-    for (const QString& part :
-         readConfigSection(config, QStringLiteral("defvexachannels")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.toInt(&ok, 10);
-        ids << (ok ? id : -1);
+    const QString text = readConfigSection(config, QStringLiteral("defvexachannels")).trimmed();
+    if (!text.isEmpty()) {
+        for (const QString& part : text.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int id = part.trimmed().toInt(&ok, 10);
+            ids << (ok ? id : -1);
+        }
     }
     // Older forms stored only the general pair, or the general and conference pairs.
     if (ids.isEmpty())

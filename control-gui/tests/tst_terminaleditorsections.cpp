@@ -1211,6 +1211,10 @@ private slots:
         QTest::newRow("twelve, one gone") << "11,12,13,13,11,12,11,12,11,12,11,99"
                                           << QList<int>{11, 12, 13, 13, 11, 12, 11, 12, 11, 12, 11, -1}
                                           << QList<int>{1, 2, 3, 3, 1, 2, 1, 2, 1, 2, 1, -1};
+        // An empty entry keeps its place: the selectors after it keep their own devices.
+        QTest::newRow("twelve, one empty") << "11,12,13,13,,12,11,12,11,12,11,12"
+                                           << QList<int>{11, 12, 13, 13, -1, 12, 11, 12, 11, 12, 11, 12}
+                                           << QList<int>{1, 2, 3, 3, 0, 2, 1, 2, 1, 2, 1, 2};
     }
     void defaultAndIndirectChannels()
     {

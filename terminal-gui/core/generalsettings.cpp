@@ -212,11 +212,16 @@ QVector<int> defaultTalkDeviceIds = QVector<int>(32, -1);
 
 void loadDefaultVexaChannels(const QString& sectionText)
 {
+    // The entries are positional pairs: an empty one stands for "none" in its place, so that
+    // the devices after it stay in their own pairs.
     QVector<int> entries;
-    for (const QString& part : sectionText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        entries << (ok ? id : -1);
+    const QString text = sectionText.trimmed();
+    if (!text.isEmpty()) {
+        for (const QString& part : text.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int id = part.trimmed().toInt(&ok);
+            entries << (ok ? id : -1);
+        }
     }
     entries += QVector<int>(64, -1);
     defaultPlayDeviceIds.clear();

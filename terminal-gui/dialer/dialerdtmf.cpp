@@ -61,6 +61,10 @@ void DialerDTMF::setChannel(TerminalChannel* channel)
     m_edDialed->clear();
     if (channel == m_channel)
         return;
+    // The pad follows the bound call only: a call it served before would otherwise still close
+    // it when that call changes state.
+    if (m_channel)
+        disconnect(m_channel, nullptr, this, nullptr);
     m_channel = channel;
     if (channel) {
         disconnect(channel, nullptr, this, nullptr);

@@ -662,6 +662,22 @@ void TestDialer::dtmfPad()
     QVERIFY(pad.field()->text().isEmpty());
     call->setLogicState(ZURV::LogicNone);
     QVERIFY(!pad.isVisible());
+
+    // Bound to another call, the pad follows that one only: the first call's changes leave it open.
+    TerminalChannel* other = m_manager->createIndirectChannel(63);
+    pad.setChannel(other);
+    pad.show();
+    call->setLogicState(ZURV::LogicWSA);
+    QVERIFY(pad.isVisible());
+    other->setLogicState(ZURV::LogicWSA);
+    QVERIFY(!pad.isVisible());
+    // Back on the first call, which counts again, and the other no more.
+    pad.setChannel(call);
+    pad.show();
+    other->setLogicState(ZURV::LogicNone);
+    QVERIFY(pad.isVisible());
+    call->setLogicState(ZURV::LogicNone);
+    QVERIFY(!pad.isVisible());
 }
 
 // Another radio entering session while a panel PTT is held must not release the held one.

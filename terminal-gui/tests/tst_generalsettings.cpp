@@ -23,6 +23,8 @@ private slots:
     void values();
     void documentationTargets_data();
     void documentationTargets();
+    void defaultDevicePairs_data();
+    void defaultDevicePairs();
     void resourceLookups();
     void agentLookups();
     void directoryEdgeCases();
@@ -47,6 +49,38 @@ void TestGeneralSettings::emptySectionGivesDefaults()
     QVERIFY(!s.SGOG && !s.NAC && !s.NACR);
     QCOMPARE(int(s.VADE), -25);
     QCOMPARE(int(s.VADS), 700);
+}
+
+void TestGeneralSettings::defaultDevicePairs_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QVector<int>>("play");
+    QTest::addColumn<QVector<int>>("talk");
+    // Each entry keeps its place: an empty or unreadable one is -1, not skipped, or every pair
+    // after it would take its neighbour's device.
+    QTest::newRow("pairs") << "3,4,5,6,7,8" << QVector<int>{3, 5, 7} << QVector<int>{4, 6, 8};
+    QTest::newRow("empty entry") << "3,,5,6,7,8" << QVector<int>{3, 5, 7} << QVector<int>{-1, 6, 8};
+    QTest::newRow("unreadable entry") << "3,x,5,6,7,8" << QVector<int>{3, 5, 7} << QVector<int>{-1, 6, 8};
+    QTest::newRow("blanks") << " 3 , 4 " << QVector<int>{3, -1, -1} << QVector<int>{4, -1, -1};
+    QTest::newRow("empty section") << "" << QVector<int>{-1, -1, -1} << QVector<int>{-1, -1, -1};
+}
+
+void TestGeneralSettings::defaultDevicePairs()
+{
+    QFETCH(QString, section);
+    QFETCH(QVector<int>, play);
+    QFETCH(QVector<int>, talk);
+    const QVector<int> savedPlay = defaultPlayDeviceIds;
+    const QVector<int> savedTalk = defaultTalkDeviceIds;
+    loadDefaultVexaChannels(section);
+    const QVector<int> gotPlay = defaultPlayDeviceIds.mid(0, 3);
+    const QVector<int> gotTalk = defaultTalkDeviceIds.mid(0, 3);
+    const int pairs = defaultPlayDeviceIds.size();
+    defaultPlayDeviceIds = savedPlay;
+    defaultTalkDeviceIds = savedTalk;
+    QCOMPARE(gotPlay, play);
+    QCOMPARE(gotTalk, talk);
+    QVERIFY(pairs >= 32);
 }
 
 void TestGeneralSettings::values_data()

@@ -12,6 +12,7 @@
 #include "core/terminalshared.h"
 #include "core/widgetgeometry.h"
 #include "mainwindow/addresshelpers.h"
+#include "mainwindow/radiotransferinfo.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -222,6 +223,9 @@ void TestHelpers::channelsInfo_data()
                            << "stbsw";
     QTest::newRow("one id") << "25" << QVector<uint>{25} << QVector<uint>{25} << QStringList{"TwentyFive"} << ""
                             << "";
+    QTest::newRow("empty part keeps its place") << "11++13+12" << QVector<uint>{11, 13, 0, 0}
+                                                << QVector<uint>{0, 12, 0, 0} << QStringList{"Eleven", "Thirteen", "Twelve"}
+                                                << "" << "";
     QTest::newRow("empty") << "" << QVector<uint>{0} << QVector<uint>{0} << QStringList{} << "" << "";
     QTest::newRow("empty ids") << "~" + r1 << QVector<uint>{0} << QVector<uint>{0} << QStringList{} << "R1" << "";
     QTest::newRow("unknown id, zero in title")
@@ -246,6 +250,14 @@ void TestHelpers::channelsInfo()
     QTEST(names, "names");
     QTEST(title, "title");
     QTEST(flags, "flags");
+
+    // The main window reads an offered radio transfer the same way.
+    const RadioTransferInfo offered = parseRadioTransferInfo(text, &radios);
+    QTEST(offered.rxIds, "rx");
+    QTEST(offered.txIds, "tx");
+    QTEST(offered.names, "names");
+    QTEST(offered.title, "title");
+    QTEST(offered.options, "flags");
 }
 
 void TestHelpers::radioList()

@@ -34,7 +34,8 @@ QString FromEnvironment(const char* name, const QString& fallback)
     return value.isEmpty() ? fallback : value;
 }
 
-// An unsigned decimal that fits the key's width, else the fallback.
+// An unsigned decimal that fits the key's width, else the fallback: a wider number takes the
+// default rather than its low bits (a port of 70000 would otherwise listen on 4464).
 quint32 ReadUnsigned(const QIniFile& ini, const QString& key, quint32 max, quint32 fallback)
 {
     bool ok = false;
