@@ -19,6 +19,9 @@ bool present(const QSqlQuery* query, const char* name, QVariant* value)
 }
 
 // Addresses that can never be a device's own: unspecified, loopback and anything not unicast.
+// This is wider than a list of the few special addresses: 0.0.0.0, the rest of 127/8 and
+// multicast groups are refused here too, rather than handed to the database to create an
+// element no poll or configuration push could reach.
 bool isUsableDeviceAddress(const QHostAddress& address)
 {
     if (address.isNull() || address.isLoopback() || address.isMulticast() || address.isBroadcast())

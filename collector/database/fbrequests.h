@@ -73,6 +73,8 @@ class QFBStatRequestExt : public QFBCustomRequestExt
 public:
     using QFBCustomRequestExt::QFBCustomRequestExt;
     QStringList buildArguments() override { return {serverAddress(), QStringLiteral("-h")}; }
+    // The distribution installs the server's statistics tool as "fbstat" ("gstat" names another
+    // package's program there); "MAIN/StatProgram" names it otherwise.
     QString programName() override { return toolProgram(QStringLiteral("StatProgram"), QStringLiteral("fbstat")); }
     QString operationName() override { return QStringLiteral("statistics"); }
     void parseResult() override;

@@ -357,6 +357,20 @@ void TestProcedures::resetMakesVariablesWait()
             "update tb_removable_elements set re_hidden = 0 where re_id = 502"});
     QCOMPARE(value("select count(*) from tb_snmp_param_statuses where oid_value is null").toInt(), 2);
     QCOMPARE(value("select status_desc from tb_sys_elements where host_id = 500").toString(), QStringLiteral("?"));
+
+    // Hiding a part that was never hidden: one in normal status touches nothing else, one that
+    // failed resets the element's other, visible parts.
+    runAll({"update tb_removable_elements set re_hidden = null, status = 0 where re_id = 502",
+            "update tb_snmp_param_statuses set oid_value = 'z'",
+            "update tb_sys_elements set status_desc = 'kept' where host_id = 500",
+            "update tb_removable_elements set re_hidden = 1 where re_id = 502"});
+    QCOMPARE(value("select count(*) from tb_snmp_param_statuses where oid_value = 'z'").toInt(), 3);
+    QCOMPARE(value("select status_desc from tb_sys_elements where host_id = 500").toString(), QStringLiteral("kept"));
+    runAll({"update tb_removable_elements set re_hidden = null, status = 3 where re_id = 502",
+            "update tb_removable_elements set re_hidden = 1 where re_id = 502"});
+    QVERIFY(value("select oid_value from tb_snmp_param_statuses where param_id = 601").isNull());
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 602").toString(), QStringLiteral("z"));
+    QCOMPARE(value("select status_desc from tb_sys_elements where host_id = 500").toString(), QStringLiteral("?"));
 }
 
 void TestProcedures::removableStatus_data()

@@ -34,6 +34,7 @@
 #include "zurvradiobuttonbss.h"
 #include "zurvradiobuttonmain.h"
 #include "zurvradiobuttonrx.h"
+#include "zurvradiobuttontx.h"
 #include "zurvradiostation.h"
 #include "zurvradioed137buttonrx.h"
 #include "zurvradiostationed137.h"
@@ -132,6 +133,7 @@ private slots:
     void radioStatesRestoredAndKept();
     void restoreClicksAnUnavailableRadio();
     void selcalOfAnUnavailableRadio();
+    void transmitClickOfAnUnavailableRadio();
     void generatorStatesNotKept();
     void ownBssGroupsFollowTheLargest();
     void headsetModesGiveBackRadiosOfALaterBssGroup_data();
@@ -823,6 +825,37 @@ void TestConferenceRadio::selcalOfAnUnavailableRadio()
     QCOMPARE(selcaller->channel(), radio);
     QVERIFY(QMetaObject::invokeMethod(station, "radioSelcalClicked"));
     QVERIFY(!selcaller->isVisible());
+    QVERIFY(m_signals.isEmpty());
+}
+
+// An unreachable radio's transmit click still cancels the activation under way; only switching
+// its transmitter on is refused, and an idle one stays idle.
+void TestConferenceRadio::transmitClickOfAnUnavailableRadio()
+{
+    QVERIFY(Start(stationsForm));
+    auto* widget = Widget<ZURVRadioStation>("r1");
+    TerminalChannel* channel = Channel("r1");
+    QVERIFY(widget && channel);
+    const int from = Received();
+    QTest::mouseClick(widget->rxButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !Since(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(AnswerUp(Decoded<P1ActivateChannel>(Since(from, P1_SA)).first(), 903));
+    QVERIFY(QTest::qWaitFor([&] { return channel->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+
+    // In session the transmitter is not switched on.
+    channel->setCalledStatus(AS_UNAVAILABLE, 0);
+    channel->setLogicStateTx(ZURV::LogicNone);
+    m_signals.clear();
+    QTest::mouseClick(widget->txButton(), Qt::LeftButton);
+    QCOMPARE(m_signals, QList<int>{4});
+    QCOMPARE(channel->logicStateTx(), ZURV::LogicNone);
+
+    // A request under way is still cancelled by the click.
+    channel->setLogicState(ZURV::LogicWSA);
+    m_signals.clear();
+    const int logFrom = m_log.size();
+    QTest::mouseClick(widget->txButton(), Qt::LeftButton);
+    QVERIFY(m_log.mid(logFrom).contains(QStringLiteral("radio 'TWR' is processing SessionActivate command")));
     QVERIFY(m_signals.isEmpty());
 }
 

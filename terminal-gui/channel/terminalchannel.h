@@ -294,6 +294,9 @@ public:
     // The PTT needs no confirmation round from the server: the channel holds its own session in
     // media mode 5 (a radio-access call; low three bits of the session mode), or, for an ED-137
     // radio, its parent is such a session or it holds receive or transmit subchannel sessions.
+    // This is also the conference GUI's radio-access-call check. Unlike a check on the incoming
+    // session flag alone, a panel channel that is setting up or holding its own session in media
+    // mode 5 counts too: its PTT and intercom key must then act at once like a session channel's.
     bool pttTakesEffectAtOnce() const;
     bool isPriority() const;
     bool isIntrusion() const;

@@ -1169,6 +1169,8 @@ void Dialer::appendToNumber(const QString& text)
     m_edDialed->setText(m_edDialed->text() + text);
 }
 
+// Clears without a press of btClear: binding a channel, ending a code entry or switching a code
+// key on is no key press of the operator's, so no 162 is journaled for it.
 void Dialer::clearDialed()
 {
     clearResolvedEntry();

@@ -153,7 +153,7 @@ void interceptList::refresh()
             positionName = withoutSipScheme(positionName);
         }
         for (const QString& entry : it.value()) {
-            const QStringList parts = entry.split(QLatin1Char('+'));
+            const QStringList parts = TerminalChannelManager::queueEntryParts(entry);
             const QString id = parts.value(0);
             const QString address = parts.value(1);
             QString name = parts.value(2);

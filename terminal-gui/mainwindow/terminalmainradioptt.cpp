@@ -181,6 +181,8 @@ void TerminalMain::ui_pressedRadioMain()
     const QString title = channel->title(true, true);
     writeLog(QStringLiteral("GUI: pressed RADIO %1").arg(title), 8);
     sendOperatorAction(160, title);
+    // An unreachable radio refuses its PTT in both programs, the conference console too: the
+    // operator hears at once that nothing goes out, and such a radio joins no conference.
     if (channel->calledStatus(0) == addressUnavailable) {
         refuseAction();
         return;

@@ -33,7 +33,10 @@ void TerminalMain::ui_clickedRadioTx()
     const QString title = channel->title(true, true);
     writeLog(QStringLiteral("GUI: clicked RADIO TX %1").arg(title), 8);
     sendOperatorAction(162, title, tr("ПРД"));
-    if (channel->calledStatus(0) == addressUnavailable) {
+    // The conference console refuses an unreachable radio only where the click would open its
+    // transmitter: its mode actions and the cancelling of an open request still work.
+    const bool unreachable = channel->calledStatus(0) == addressUnavailable;
+    if (refusedAsUnavailable(channel)) {
         refuseAction();
         return;
     }
@@ -43,7 +46,7 @@ void TerminalMain::ui_clickedRadioTx()
     switch (channel->logicState()) {
     case ZURV::LogicNone:
     case ZURV::LogicErr:
-        if (!m_chanManager->pttDeviceUsable(channel)) {
+        if (unreachable || !m_chanManager->pttDeviceUsable(channel)) {
             refuseAction();
             return;
         }
@@ -64,7 +67,9 @@ void TerminalMain::ui_clickedRadioTx()
         break;
     }
     case ZURV::LogicS:
-        if (channel->logicStateTx() == ZURV::LogicM) {
+        if (unreachable) {
+            refuseAction();
+        } else if (channel->logicStateTx() == ZURV::LogicM) {
             if (!radioTxReleaseAllowed(channel)) {
                 refuseAction();
                 return;

@@ -352,6 +352,8 @@ public:
     void fileSeek(TerminalChannel* channel, uint position);
     void sendVadRequest(TerminalChannel* channel, SessionRxTxMode mode);
     void sendQueueInfo();
+    // One "QUEIN" entry as id, caller address and name; the address may hold "+" itself.
+    static QStringList queueEntryParts(const QString& entry);
 
     // ---- devices ------------------------------------------------------------------------------
     // fallback: 0 none, 1 the listener fallback, 2 the talker fallback.

@@ -613,6 +613,19 @@ quint64 TerminalChannelManager::queueEntryId(TerminalChannel* channel)
     return it.value();
 }
 
+QStringList TerminalChannelManager::queueEntryParts(const QString& entry)
+{
+    // The sender keeps "+" out of the id and the name only: a caller such as "+74951234567@gw"
+    // keeps its own, so the address is whatever lies between the first and the last one.
+    const int first = entry.indexOf(QLatin1Char('+'));
+    if (first < 0)
+        return {entry, QString(), QString()};
+    const int last = entry.lastIndexOf(QLatin1Char('+'));
+    if (last == first)
+        return {entry.left(first), entry.mid(first + 1), QString()};
+    return {entry.left(first), entry.mid(first + 1, last - first - 1), entry.mid(last + 1)};
+}
+
 void TerminalChannelManager::sendQueueInfo()
 {
     if (!p1)

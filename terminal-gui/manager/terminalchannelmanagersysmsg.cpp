@@ -90,7 +90,7 @@ bool TerminalChannelManager::handleSystemMessage(const P1StatusAddress& rec)
         if (!own) {
             QStringList items;
             for (const QString& item : text.section(QLatin1Char('|'), 1, 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                const QString caller = item.section(QLatin1Char('+'), 1, 1);
+                const QString caller = queueEntryParts(item).at(1);
                 bool fromOwnHost = false;
                 for (const QString& mine : qAsConst(ownAddressList))
                     fromOwnHost = fromOwnHost || compareSipAddresses(caller, mine, false, false) != 0;

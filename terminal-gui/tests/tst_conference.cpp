@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 
@@ -136,6 +137,7 @@ private slots:
     void roomKeepsSourceKindsApart();
     void roomMemberRemoveEndsCall();
     void operatorOutKeepsOwnMixes();
+    void roomShellScrollsAndCloses();
     void roomScreenshots();
 
     void shortdocRecordAndReplay();
@@ -749,6 +751,61 @@ void TestConference::operatorOutKeepsOwnMixes()
     conferences->destroyConference(id);
     flush();
     tearDownRig();
+}
+
+// The room keeps its size; its scroll keys follow the member table's bar; the close key
+// journals one click and hides the room, and every show stamps it and says so.
+void TestConference::roomShellScrollsAndCloses()
+{
+    ConferenceRoom* room = setUpRoom();
+    QCOMPARE(room->size(), QSize(420, 506));
+    QCOMPARE(room->minimumSize(), room->maximumSize());
+    QSignalSpy visibility(room, &ConferenceRoom::visibilityChanged);
+    room->show();
+    QVERIFY(QTest::qWaitForWindowExposed(room));
+    QCOMPARE(visibility.count(), 1);
+    QVERIFY(room->property("lastactiontime").toLongLong() > 0);
+
+    // Members whose calls failed: taking them in places no call.
+    QList<TerminalChannel*> members = makeChannels(20);
+    for (TerminalChannel* c : members)
+        c->setLogicState(ZURV::LogicErr);
+    ConferenceManager* conferences = ConferenceManager::instance();
+    conferences->createConference(5, members.mid(0, 1));
+    conferences->setActiveConference(5);
+    QCOMPARE(room->tableConfContents->rowCount(), 1);
+    QVERIFY(!room->btConfContUp->isEnabled());
+    QVERIFY(!room->btConfContDn->isEnabled());
+    conferences->setConferenceChannels(5, members, ConferenceManager::AddChannels);
+    QCOMPARE(room->tableConfContents->rowCount(), 20);
+    QScrollBar* bar = room->tableConfContents->verticalScrollBar();
+    QVERIFY(bar->maximum() > bar->minimum());
+    QCOMPARE(bar->value(), bar->minimum());
+    QVERIFY(!room->btConfContUp->isEnabled());
+    QVERIFY(room->btConfContDn->isEnabled());
+    room->btConfContDn->click();
+    QCOMPARE(bar->value(), bar->minimum() + bar->singleStep());
+    QVERIFY(room->btConfContUp->isEnabled());
+    room->btConfContUp->click();
+    QCOMPARE(bar->value(), bar->minimum());
+    QVERIFY(!room->btConfContUp->isEnabled());
+    QVERIFY(decoded<P1DeactivateChannel>(flush()).isEmpty());
+
+    room->btClose->click();
+    QVERIFY(room->isHidden());
+    QCOMPARE(visibility.count(), 2);
+    const QList<P1StatisticFix> oa = decoded<P1StatisticFix>(flush());
+    QCOMPARE(oa.size(), 1);
+    QCOMPARE(int(oa.first().flags), 162);
+    QCOMPARE(QString::fromUtf8(oa.first().button), QStringLiteral("Конференц-связь"));
+    QCOMPARE(QString::fromUtf8(oa.first().called), QStringLiteral("Закрыть окно"));
+    room->setProperty("lastactiontime", 0);
+    room->show();
+    QVERIFY(QTest::qWaitForWindowExposed(room));
+    QCOMPARE(visibility.count(), 3);
+    QVERIFY(room->property("lastactiontime").toLongLong() > 0);
+    tearDownRoom(room);
+    qDeleteAll(members);
 }
 
 void TestConference::roomScreenshots()

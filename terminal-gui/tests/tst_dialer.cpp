@@ -761,13 +761,19 @@ void TestDialer::interceptFromQueinText()
     P1StatusAddress text;
     text.address = "sip:pos7@10.0.0.7";
     text.status = AS_INCOMING_MSG;
-    text.texts[0] = "QUEIN|00000000000000ab+sip:555@10.0.0.5+Tower,00000000000000ac+SIP:556@10.0.0.5+";
+    // A caller in international form keeps its "+" inside the entry's "+"-separated fields.
+    text.texts[0] = QStringLiteral("QUEIN|00000000000000ab+sip:555@10.0.0.5+Tower,00000000000000ac+SIP:556@10.0.0.5+,"
+                                   "00000000000000ad+sip:+74951234567@10.0.0.5+Городская,"
+                                   "00000000000000ae+sip:+74951234568@10.0.0.5+")
+                        .toUtf8();
     m_manager->P1AddressStatus(0, text);
     QCOMPARE(m_manager->remoteQueues.size(), 1);
     list.show();
-    QCOMPARE(list.tree()->topLevelItemCount(), 2);
+    QCOMPARE(list.tree()->topLevelItemCount(), 4);
     QCOMPARE(list.tree()->topLevelItem(0)->text(0), QStringLiteral("pos7@10.0.0.7 < Tower"));
     QCOMPARE(list.tree()->topLevelItem(1)->text(0), QStringLiteral("pos7@10.0.0.7 < 556@10.0.0.5"));
+    QCOMPARE(list.tree()->topLevelItem(2)->text(0), QStringLiteral("pos7@10.0.0.7 < Городская"));
+    QCOMPARE(list.tree()->topLevelItem(3)->text(0), QStringLiteral("pos7@10.0.0.7 < +74951234568@10.0.0.5"));
     QVERIFY(!list.findChild<QPushButton*>(QStringLiteral("btHistoryUp"))->isVisible());
     flush();
     list.tree()->setCurrentItem(list.tree()->topLevelItem(0));

@@ -196,6 +196,26 @@ private slots:
         }
     }
 
+    // The tools under SNMPv1: the agent's error names the failed object on standard error; that
+    // variable takes the reason, the tool asks again for the others, which keep their values.
+    void toolNamesTheFailedObject()
+    {
+        QSnmpRequestController ctl;
+        ctl.setUseTools(true);
+        QSnmpCustomRequest* r = ctl.createRequest(m_daemon.peer(), "get_1", "tuxedo", "", "");
+        r->addOid(1, 1, SysName, 1, 0, "");
+        r->addOid(2, 1, Unknown, 1, 0, "");
+        int result = -1;
+        QList<QSnmpRequestVariable> vars;
+        QVERIFY(run(ctl, r, &result, &vars));
+        QCOMPARE(result, 0);
+        QCOMPARE(vars[0].value, QString("\"zedi-ws1\""));
+        QCOMPARE(vars[0].state, 0);
+        QVERIFY2(vars[1].value.contains("noSuchName"), qPrintable(vars[1].value));
+        QVERIFY(!vars[1].value.startsWith("Reason"));
+        QCOMPARE(vars[1].state, 1);
+    }
+
     void setThroughPrivate_data()
     {
         QTest::addColumn<bool>("tools");
