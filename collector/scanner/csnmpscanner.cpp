@@ -1215,14 +1215,16 @@ void CSNMPScanner::onDbStatusChanged(SDatabaseStatus dbstatus)
         m_tickCounter = 0;
 }
 
+P3Protocol::DbOperationType CSNMPScanner::RefusedBackupOperation(uchar op)
+{
+    return op == 3 ? P3Protocol::dbOpBackupOnly : P3Protocol::dbOpBackup;
+}
+
 void CSNMPScanner::onDBBackupRequested(uchar op, QString client)
 {
     const bool known = op == 0 || op == 2 || op == 3;
-    // Told as the database tells its backups: 3 stays 3, every other kind (an unknown one too)
-    // is a backup, never the kind asked for (1 would read as a failed restore).
-    const P3Protocol::DbOperationType told = op == 3 ? P3Protocol::dbOpBackupOnly : P3Protocol::dbOpBackup;
     if (!m_dbManager || !known || !m_dbManager->postBackup(op, client))
-        emit DbBackupProcessStatus(QString(), told, P3Protocol::dbStStartFailed);
+        emit DbBackupProcessStatus(QString(), RefusedBackupOperation(op), P3Protocol::dbStStartFailed);
 }
 
 void CSNMPScanner::onDBRestoreRequested(QString filename, QString client)

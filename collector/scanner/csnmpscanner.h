@@ -95,6 +95,10 @@ public:
     // use (ReadCommunities), on the scanner's own connection: the own trap receiver takes them.
     void setReportsReadCommunities(bool on) { m_reportsReadCommunities = on; }
 
+    // The operation a refused backup request is told under: 3 stays 3, every other kind (an
+    // unknown one too) is a backup, never the kind asked for (1 would read as a failed restore).
+    static P3Protocol::DbOperationType RefusedBackupOperation(uchar op);
+
     // Writes kept for want of room in the worker's queue.
     const DBHandOver& handOver() const { return m_handOver; }
     // Stretches of the poll periods (more was due than the worker stored) since construction, and

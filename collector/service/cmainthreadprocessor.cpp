@@ -427,7 +427,7 @@ void CMainThreadProcessor::StartScanner()
     });
     connect(m_p3, &cp3server::DBBackupRequested, this, [this](uchar op, QString client) {
         if (!HandToScanner(QStringLiteral("backup request"), [op, client](CSNMPScanner* s) { s->onDBBackupRequested(op, client); }))
-            m_p3->onDbBackupProcessStatus(QString(), P3Protocol::DbOperationType(op), P3Protocol::dbStStartFailed);
+            m_p3->onDbBackupProcessStatus(QString(), CSNMPScanner::RefusedBackupOperation(op), P3Protocol::dbStStartFailed);
     });
     connect(m_p3, &cp3server::DBRestoreRequested, this, [this](QString file, QString client) {
         if (!HandToScanner(QStringLiteral("restore request"),

@@ -58,6 +58,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QUdpSocket>
 #include <QValidator>
 #include <QAudio>
 #include <QApplication>
@@ -130,6 +131,14 @@ QStringList entries(const QWidget* widget)
 }
 
 } // namespace
+
+// A sender whose class name has no capitals, as some of the program's tool classes.
+class lowercasesender : public QObject
+{
+    Q_OBJECT
+signals:
+    void line(const QString& text);
+};
 
 // The trainer tool as the main window sees it: signals and slots by name.
 class FakeTrainerUpdater : public QWidget
@@ -2735,6 +2744,40 @@ private slots:
         currentUserName = MainWindow::technicianUser();
         window->applyUserRole(true);
         QVERIFY(window->userLabel()->text().endsWith("<b>ПО УМОЛЧАНИЮ</b>"));
+    }
+
+    // A line logged for another object names it by the capitals of its class (the first two
+    // letters when it has none); the window's own lines are bare. Read from the log's UDP copy.
+    void logLineNamesItsSender()
+    {
+        QUdpSocket copy;
+        QVERIFY(copy.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, QStringLiteral("[MAIN]\nLogLevel=0\nLogAddress=127.0.0.1:%1\n")
+                                              .arg(copy.localPort())
+                                              .toUtf8());
+        QLineEdit edit;
+        lowercasesender plain;
+        connect(&edit, &QLineEdit::textChanged, window.get(), &MainWindow::logMessage);
+        connect(&plain, &lowercasesender::line, window.get(), &MainWindow::logMessage);
+        edit.setText("first marked line");
+        emit plain.line("second marked line");
+        window->logMessage("third marked line");
+        QStringList lines;
+        const auto arrived = [&] {
+            while (copy.hasPendingDatagrams()) {
+                QByteArray datagram(int(copy.pendingDatagramSize()), '\0');
+                copy.readDatagram(datagram.data(), datagram.size());
+                lines << QString::fromUtf8(datagram);
+            }
+            return lines.filter("marked line").size() >= 3;
+        };
+        QVERIFY2(QTest::qWaitFor(arrived, TestSupport::ScaledMs(5000)), qPrintable(lines.join('\n')));
+        const QStringList marked = lines.filter("marked line");
+        QCOMPARE(marked.size(), 3);
+        QVERIFY2(marked.at(0).endsWith("] QLE::first marked line"), qPrintable(marked.at(0)));
+        QVERIFY2(marked.at(1).endsWith("] lo::second marked line"), qPrintable(marked.at(1)));
+        QVERIFY2(marked.at(2).endsWith("] third marked line"), qPrintable(marked.at(2)));
     }
 
     void closingByRoleAndCloseAll()

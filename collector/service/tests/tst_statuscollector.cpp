@@ -385,6 +385,7 @@ private slots:
     void peerFloodsFoldTheLog();
     void heldDatabaseLinksLeavePollingAndP3();
     void everyDatabaseLinkHeldLeavesP3Answering();
+    void busyMonitoringRefusesBackupsAsBackups();
     void lockedOptionRowLeavesP3Answering();
     void killedInsideTheRestoreSwapKeepsItsData();
 
@@ -1632,6 +1633,40 @@ void TestStatusCollector::everyDatabaseLinkHeldLeavesP3Answering()
               heldMs, int(keepAlives.delays.size()), longestHeld, keepAlives.longest());
         QVERIFY2(keepAlives.longest() <= TestSupport::ScaledMs(1000), qPrintable(QString::number(keepAlives.longest())));
     }
+    QVERIFY2(c.run.interrupt(60000) == 0, qPrintable(c.run.tail()));
+}
+
+// The scanner's thread waits on a held database while a control program asks for more backups
+// than may wait for it: the ones past the bound are refused at once, and each refusal is told as
+// a backup, whatever kind was asked; a kind 1 told back as operation 1 would read as a failed
+// restore.
+void TestStatusCollector::busyMonitoringRefusesBackupsAsBackups()
+{
+    RelayedCollector c;
+    START_RELAYED_COLLECTOR(c, 0);
+    P3Client a(c.run.p3Port());
+    a.keepAlive(3000);
+    P3DBStatus st;
+    QVERIFY2(QTest::qWaitFor([&] { return LastDbStatus(a, &st) && st.state == dbsConnected; }, TestSupport::ScaledMs(60000)),
+             qPrintable(c.run.tail()));
+    const int from = c.run.lines().size();
+    a.packets.clear();
+    c.relay.Hold(true);
+    // Element 500 rebuilt: the scanner's thread waits in its statement for the answer bound.
+    a.send(Request(P3_REQ_REBUILD_SE, QByteArray::fromHex("f4010000")));
+    for (int i = 0; i < CMainThreadProcessor::MonitoringWaitLimit + 50; ++i)
+        a.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(i % 2 ? dbOpRestore : dbOpSweep))));
+    const auto refused = [&] {
+        return LineIndex(c.run.lines().mid(from), QStringLiteral("MONITORING BUSY: backup request refused")) >= 0;
+    };
+    QVERIFY2(QTest::qWaitFor(refused, TestSupport::ScaledMs(20000)), qPrintable(c.run.tail()));
+    QVERIFY2(QTest::qWaitFor([&] { return !OperationStatuses(a).isEmpty(); }, TestSupport::ScaledMs(20000)), qPrintable(c.run.tail()));
+    QVERIFY(a.sync());
+    for (const P3DBOperationStatus& told : OperationStatuses(a)) {
+        QCOMPARE(told.status, quint8(dbStStartFailed));
+        QCOMPARE(told.operation, quint8(dbOpBackup));
+    }
+    c.relay.Hold(false);
     QVERIFY2(c.run.interrupt(60000) == 0, qPrintable(c.run.tail()));
 }
 
