@@ -205,7 +205,9 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                     shownOn->simulateAlerting();
             }
             removePendingCommand(cmdID);
-            indirectCalls.removeAll(channel);
+            // The call stays queued until its session ends: answered, it drops out of the queue
+            // announcement, but a call of higher priority may still release it and the global
+            // hang-up names it.
             sendQueueInfo();
             // The alarm marks come first: the admission took such a call as an alarm even when its
             // caller also names a listening-in kind, and its dialog waits for the alarm speaker.
