@@ -383,8 +383,10 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
 TerminalChannel* TerminalChannelManager::eventPlayerChannel(int eventId) const
 {
     const QString name = QStringLiteral("event%1").arg(eventId);
+    // A call's hold music plays the file of signal 10 under the same name: it is the call's, and
+    // silencing the signal must not take the music off the held party.
     for (TerminalChannel* c : channels.values(dynamicChannelId))
-        if (c->calledAddress(false, -1, true) == name && c->fileName == name)
+        if (c->calledAddress(false, -1, true) == name && c->fileName == name && !c->property("holdPlayerFlag").toBool())
             return c;
     return nullptr;
 }

@@ -195,6 +195,7 @@ private slots:
     void talkerReachesTheTransmitSessionOnly();
     void documentationAndConference();
     void holdMusicAndGenerator();
+    void holdMusicIsNoSignalPlayer();
     void shortDocumentationRecorder();
     void shortDocumentationHearsCallsAndRadios();
     void deviceReassignment();
@@ -1691,6 +1692,33 @@ void TestManagerRadio::holdMusicAndGenerator()
     const QList<P1ActivateChannel> genSa = decoded<P1ActivateChannel>(flush());
     injectStatus(genSa.at(0).head.cid, status(1700, 2147483647, CS_UP, "gen"));
     QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+void TestManagerRadio::holdMusicIsNoSignalPlayer()
+{
+    createAll();
+    // The call-held signal's own player, up before any call is held.
+    TerminalChannel* signal = m_manager->createFileChannel("event10", false, false, -1, 0, 0);
+    m_manager->activateChannel(signal, 0, QString());
+    injectStatus(decoded<P1ActivateChannel>(flush()).at(0).head.cid, status(1500, 2147483647, CS_UP, "event10"));
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    find<ZURVButton>("tel")->setProperty("playMoh", true);
+    flush();
+    P1InfoChannel hold = info(600, INFO_HOLD);
+    hold.hold = 0x05;
+    inject(hold);
+    QVERIFY(tel->mohPlayer && tel->mohPlayer != signal);
+    injectStatus(decoded<P1ActivateChannel>(flush()).at(0).head.cid, status(1600, 2147483647, CS_UP, "event10"));
+    QCOMPARE(muxOf(flush(), 1600), QStringList{"1:600"});
+
+    // Held here, no peer holds a call: the signal goes silent, the held party keeps the music.
+    QCOMPARE(m_manager->eventPlayerChannel(10), signal);
+    m_manager->updateVoiceEventPlayers();
+    const QList<QByteArray> frames = flush();
+    QVERIFY(muxOf(frames, 1600).isEmpty());
+    QCOMPARE(muxOf(frames, 1500), QStringList{"0:"});
 }
 
 // The hold tone plays while a peer holds a call and stops when the last peer takes its call back.
