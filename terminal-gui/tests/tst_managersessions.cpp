@@ -1511,6 +1511,7 @@ void TestManagerSessions::alarmPlayerRepeats()
     QVERIFY(m_log.contains("OUTALARM_PHASE_X: outgoing alarm player played once, starting remaining 1 repeats playback"));
     sa = playerSa();
     QVERIFY(sa.head.cid != 0);
+    QCOMPARE(int(sa.mode), 1); // the one play left, not endless
     inject(recordFrame(0, statusRecord(7901, sa.channel, CS_DESTROYED)));
     inject(recordFrame(sa.head.cid, statusRecord(7902, sa.channel, CS_UP)));
     QVERIFY(m_log.contains(remix));
