@@ -194,6 +194,7 @@ private slots:
     void deviceDownUpAndHeadsets();
     void talkerReachesTheTransmitSessionOnly();
     void documentationAndConference();
+    void networkDocumentationHearsCalls();
     void holdMusicAndGenerator();
     void holdMusicIsNoSignalPlayer();
     void shortDocumentationRecorder();
@@ -1659,6 +1660,23 @@ void TestManagerRadio::documentationAndConference()
     flush();
     m_manager->updateConferenceOfChannel(radio, false);
     QVERIFY(muxOf(flush(), 901).contains("0:"));
+}
+
+void TestManagerRadio::networkDocumentationHearsCalls()
+{
+    createAll();
+    // The telephony documentation goes to a recorder on the network instead of a line interface.
+    generalSettings.GDocO = QStringLiteral("rtp:10.0.0.9:5004");
+    TerminalChannel* recorder = m_manager->createDocChannel(generalSettings.GDocO);
+    m_manager->addSession(770, recorder, m_manager->dynamicChannelId, QString());
+    recorder->lastStatus.sigStatus = CS_UP;
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    flush();
+    m_manager->updateEavesdroppersAndDocumentors();
+    QCOMPARE(muxOf(flush(), 600), QStringList{"1:770"});
+    QVERIFY(m_log.contains("DBG: updateEavesdrop: ods=770, std=600"));
 }
 
 void TestManagerRadio::holdMusicAndGenerator()
