@@ -98,8 +98,11 @@ void TerminalMain::stopP1Processor(int farewell)
         return;
     writeLog(QStringLiteral("Stopping P1 processor"), 8);
     if (farewell) {
-        // The server is to see the position without an operator before the link goes.
+        // The server is to see the position without an operator before the link goes, and no
+        // longer forwarding: no program is left here to refer its calls.
         m_p1->operatorStatusText.clear();
+        m_p1->referText.clear();
+        m_p1->referAddress.clear();
         m_p1->sendPing(QStringLiteral("-"));
         if (m_p1->transport)
             m_p1->transport->flush();
