@@ -551,6 +551,13 @@ void TestTerminalMain::networkIndicators()
     QVERIFY(QTest::qWaitFor([&] { return button->actions().isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(indicators().isEmpty());
     QVERIFY(m_window->networkList().isEmpty());
+    // So does one whose texts are only their terminating zeros.
+    QVERIFY(m_peer->Inject(Network(QByteArray("eth0\0", 5), QByteArray("aa:bb\0", 6), 3)));
+    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList{"on"}; }, TestSupport::EventWaitMs));
+    QVERIFY(m_peer->Inject(Network(QByteArray(1, '\0'), QByteArray(1, '\0'), 0)));
+    QVERIFY(QTest::qWaitFor([&] { return button->actions().isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(indicators().isEmpty());
+    QVERIFY(m_window->networkList().isEmpty());
 }
 
 void TestTerminalMain::auxPower_data()
