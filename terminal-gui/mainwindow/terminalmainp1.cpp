@@ -98,8 +98,11 @@ void TerminalMain::stopP1Processor(int farewell)
         return;
     writeLog(QStringLiteral("Stopping P1 processor"), 8);
     if (farewell) {
-        // The server is to see the position without an operator before the link goes.
+        // The server is to see the position without an operator before the link goes, and no
+        // longer forwarding: no program is left here to refer its calls.
         m_p1->operatorStatusText.clear();
+        m_p1->referText.clear();
+        m_p1->referAddress.clear();
         m_p1->sendPing(QStringLiteral("-"));
         if (m_p1->transport)
             m_p1->transport->flush();
@@ -318,14 +321,16 @@ void TerminalMain::P1NetworkStatus(uint cmdID, P1Protocol::P1MSGNetworkStatus re
 void TerminalMain::applyNetworkStatus(const P1Protocol::P1MSGNetworkStatus& rec)
 {
     writeLog(QStringLiteral("CONFIG: network status changed..."), 8);
-    if (rec.flags == 0 && rec.hwAddress.isEmpty() && rec.name.isEmpty()) {
+    // The texts end at their first zero byte: a server that sends them zero-terminated clears
+    // the indication with a record of two bare zeros.
+    const QString name = utf8TextFromZeroPadded(rec.name);
+    const QString mac = utf8TextFromZeroPadded(rec.hwAddress);
+    if (rec.flags == 0 && mac.isEmpty() && name.isEmpty()) {
         clearNetworkStatus(true);
         writeLog(QStringLiteral("CONFIG: network status cleared"), 8);
         return;
     }
     clearNetworkStatus(false);
-    const QString name = utf8TextFromZeroPadded(rec.name);
-    const QString mac = utf8TextFromZeroPadded(rec.hwAddress);
     bool changed = false;
     int index = -1;
     for (int i = 0; i < m_networks.size(); ++i)

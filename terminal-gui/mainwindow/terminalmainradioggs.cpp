@@ -149,7 +149,8 @@ void TerminalMain::ggsSideClicked(bool rx)
     const ZURV::ButtonLogicState state = channel->logicState();
     if (state == ZURV::LogicWSA || state == ZURV::LogicWSD) {
         logGgsSessionCommand(channel);
-        // A pending deactivation is sent again.
+        // A pending activation is cancelled; a deactivation that still waits for its answer is
+        // forced: the session is dropped here, as on a call button.
         m_chanManager->deactivateChannel(channel, 16, state == ZURV::LogicWSD, 0);
         return;
     }

@@ -378,6 +378,9 @@ int TerminalChannelManager::removeSession(uint session)
             if (!channel->heldForCall.isEmpty())
                 holdOffAfterCallEnded(channel);
             TerminalChannel* shownOn = channel->parentChannel;
+            // Decided by what the call is shown on, not by the call's own mode byte: a call on an
+            // ED-137 or TETRA radio only leaves the radio's sides, a call on a button always ends
+            // there, so no button keeps showing a call whose session is gone.
             const bool radioSide = shownOn && (shownOn->kind == CT_ED137 || shownOn->tetraMode());
             if (radioSide)
                 shownOn->unlinkIncomingChannel(channel, 0);

@@ -104,8 +104,9 @@ void TerminalChannelManager::watchAlarmPlayer(TerminalChannel* call, TerminalCha
                         deactivateChannel(guardedPlayer, 16, false, 0);
                         deactivateChannel(guardedPlayer, 16, true, 0);
                         // The old session is gone here already: the next Up starts the repeats.
+                        // The activation's mode is the play count, 0 for endless.
                         guardedPlayer->lastStatus.sigStatus = CS_DESTROYED;
-                        activateChannel(guardedPlayer, 0, QString());
+                        activateChannel(guardedPlayer, uchar(*repeats), QString());
                         return;
                     }
                 } else if (c == 0) {

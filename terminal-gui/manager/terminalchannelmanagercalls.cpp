@@ -205,7 +205,9 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                     shownOn->simulateAlerting();
             }
             removePendingCommand(cmdID);
-            indirectCalls.removeAll(channel);
+            // The call stays queued until its session ends: answered, it drops out of the queue
+            // announcement, but a call of higher priority may still release it and the global
+            // hang-up names it.
             sendQueueInfo();
             // The alarm marks come first: the admission took such a call as an alarm even when its
             // caller also names a listening-in kind, and its dialog waits for the alarm speaker.
@@ -389,8 +391,10 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
 TerminalChannel* TerminalChannelManager::eventPlayerChannel(int eventId) const
 {
     const QString name = QStringLiteral("event%1").arg(eventId);
+    // A call's hold music plays the file of signal 10 under the same name: it is the call's, and
+    // silencing the signal must not take the music off the held party.
     for (TerminalChannel* c : channels.values(dynamicChannelId))
-        if (c->calledAddress(false, -1, true) == name && c->fileName == name)
+        if (c->calledAddress(false, -1, true) == name && c->fileName == name && !c->property("holdPlayerFlag").toBool())
             return c;
     return nullptr;
 }

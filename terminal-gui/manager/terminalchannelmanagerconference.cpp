@@ -109,8 +109,10 @@ void TerminalChannelManager::updateEavesdroppersAndDocumentors()
 {
     if (mixUpdatesSuspended || !p1)
         return;
-    TerminalChannel* docO = deviceChannelByName(generalSettings.GDocO, false, QString());
-    TerminalChannel* docR = deviceChannelByName(generalSettings.GDocR, false, QString());
+    // A documentor reached over the network ("rtp:", "rtsp:") is a file channel of that name:
+    // it documents the calls as a line interface does.
+    TerminalChannel* docO = deviceChannelByName(generalSettings.GDocO, true, QString());
+    TerminalChannel* docR = deviceChannelByName(generalSettings.GDocR, true, QString());
     QList<TerminalChannel*> listeners = documentorChannels();
     listeners << docO << docR << docChannel1 << docChannel2;
     listeners.removeAll(nullptr);
@@ -118,7 +120,7 @@ void TerminalChannelManager::updateEavesdroppersAndDocumentors()
     for (int i = listeners.size() - 1; i >= 0; --i)
         if (!isUpStatus(listeners.at(i)))
             listeners.removeAt(i);
-    TerminalChannel* roomDoc = deviceChannelByName(generalSettings.GDocRo, false, QString());
+    TerminalChannel* roomDoc = deviceChannelByName(generalSettings.GDocRo, true, QString());
 
     for (TerminalChannel* es : listeners) {
         const uint esSession = channelSessionId(es, false, false);

@@ -158,7 +158,8 @@ QList<TerminalChannel*> TerminalChannelManager::radioListenerList(TerminalChanne
     if (muting || !(splitMode && radio->splitAllowed()))
         list += extraListeners(list);
     list += documentorChannels();
-    TerminalChannel* doc = deviceChannelByName(generalSettings.GDocR, false, QString());
+    // The radio documentor, a line interface or a recorder on the network alike.
+    TerminalChannel* doc = deviceChannelByName(generalSettings.GDocR, true, QString());
     if (isUpChannel(doc))
         list << doc;
     return uniqueChannelList(list);

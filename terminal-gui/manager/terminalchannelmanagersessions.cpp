@@ -347,8 +347,9 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
         const quint64 id = m.hasMatch() ? m.captured(1).toULongLong(&ok, 16) : 0;
         TerminalChannel* target = nullptr;
         if (trusted && ok && id != 0)
+            // An answered call is the operator's: a late intercept does not take it away.
             for (TerminalChannel* queued : qAsConst(indirectCalls))
-                if (queueEntryIds.value(queued) == id)
+                if (queueEntryIds.value(queued) == id && !queued->answered)
                     target = findIncomingIndirectCall(false, queued);
         if (!trusted || !ok || id == 0) {
             log(QStringLiteral("INCOMING CALL: INTERCEPTOR -> NO UNANSWERED INCOMING CALLS!"));

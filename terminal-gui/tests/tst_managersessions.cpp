@@ -145,6 +145,7 @@ private slots:
     void connectedCallDialer();
     void interception_data();
     void interception();
+    void answeredCallStaysQueuedUntilItEnds();
     void outgoingCall();
     void ringBackOnLiftedHandset();
     void endCauses_data();
@@ -663,6 +664,48 @@ void TestManagerSessions::interception()
         QCOMPARE(int(sd.first().releaseCause), 21);
         QVERIFY(m_manager->indirectCalls.contains(queued));
     }
+}
+
+void TestManagerSessions::answeredCallStaysQueuedUntilItEnds()
+{
+    makePeerKnown();
+    P1StatusChannel rec = incoming(7401, 303, "sip:100@10.0.0.1", "sip:2001@10.0.0.2");
+    inject(recordFrame(0, rec));
+    TerminalChannel* call = m_manager->channelBySession(0, 7401);
+    QVERIFY(call && m_manager->indirectCalls.contains(call));
+    const quint64 id = m_manager->queueEntryId(call);
+    flush();
+    m_manager->activateChannel(call, 0, QString());
+    const quint32 cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+    rec.sigStatus = CS_UP;
+    rec.mediaStatus = CS_UP;
+    inject(recordFrame(cid, rec));
+    QTRY_COMPARE(call->logicState(), ZURV::LogicS);
+    QVERIFY(call->answered);
+
+    // Answered, it is no longer announced, yet still a queued call: a higher call may release it.
+    QVERIFY(messageTexts(flush()).contains(QStringLiteral(">QUEIN|")));
+    QVERIFY(m_manager->indirectCalls.contains(call));
+    QCOMPARE(int(m_manager->preemptIndirectCall(1, 1, true)), 1);
+
+    // A late intercept of the answered call finds nothing to take.
+    inject(recordFrame(0, incoming(7402, 302, "sip:INTERCEPT" + QByteArray::number(id, 16) + "_op@10.0.0.7",
+                                   "sip:2001@10.0.0.2")));
+    const QList<QByteArray> frames = flush();
+    for (const P1ControlChannel& c : decoded<P1ControlChannel>(frames))
+        QVERIFY(c.param != SP_REFER);
+    const QList<P1DeactivateChannel> refused = decoded<P1DeactivateChannel>(frames);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().session, 7402u);
+    QCOMPARE(int(refused.first().releaseCause), 21);
+
+    // Its session end takes it out of the queue.
+    rec.sigStatus = CS_DESTROYED;
+    rec.mediaStatus = CS_DESTROYED;
+    rec.cause = 16;
+    inject(recordFrame(cid, rec));
+    QTRY_VERIFY(!m_manager->indirectCalls.contains(call));
+    QCOMPARE(int(m_manager->preemptIndirectCall(1, 1, true)), 0);
 }
 
 void TestManagerSessions::outgoingCall()
@@ -1468,6 +1511,7 @@ void TestManagerSessions::alarmPlayerRepeats()
     QVERIFY(m_log.contains("OUTALARM_PHASE_X: outgoing alarm player played once, starting remaining 1 repeats playback"));
     sa = playerSa();
     QVERIFY(sa.head.cid != 0);
+    QCOMPARE(int(sa.mode), 1); // the one play left, not endless
     inject(recordFrame(0, statusRecord(7901, sa.channel, CS_DESTROYED)));
     inject(recordFrame(sa.head.cid, statusRecord(7902, sa.channel, CS_UP)));
     QVERIFY(m_log.contains(remix));
@@ -1771,7 +1815,7 @@ void TestManagerSessions::eavesdroppersFollowTheirSessions()
     QVERIFY(mixedInto(frames, 7001, 5001));
     for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
         QVERIFY2(mux.session != 801, "the other call's ring was taken off");
-    QVERIFY(!m_manager->indirectCalls.contains(listener));
+    QVERIFY(!m_manager->queuedIndirectCalls(true).contains(listener)); // a listener is no queued call
 
     // It hangs up: its session is gone and it is out of the picture.
     P1StatusChannel gone = up;

@@ -186,6 +186,9 @@ private slots:
     void modePredicates_data();
     void modePredicates();
     void usability();
+    void maxCallSilence_data();
+    void maxCallSilence();
+    void settingsWithoutWidget();
 
 private:
     template <class T>
@@ -1100,6 +1103,53 @@ void TestTerminalChannel::usability()
     QCOMPARE(channel->missedCallsCount(), 3);
     session->ownVexaPttButtonList = QStringLiteral("3:7,2:1,3:2");
     QCOMPARE(session->vexaPttButtonList(3, true), (QVector<uchar>{2, 7}));
+}
+
+void TestTerminalChannel::maxCallSilence_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("seconds") << 30 << 30000;
+    QTest::newRow("one second") << 1 << 1000;
+    QTest::newRow("last seconds value") << 999 << 999000;
+    QTest::newRow("first milliseconds value") << 1000 << 1000;
+    QTest::newRow("milliseconds") << 1500 << 1500;
+    QTest::newRow("off") << 0 << 0;
+    QTest::newRow("unset") << -1 << -1;
+}
+
+void TestTerminalChannel::maxCallSilence()
+{
+    QFETCH(int, value);
+    QFETCH(int, ms);
+    auto* channel = new TerminalChannel(find<ZURVButton>("silent1"), 12, CT_SIP, &m_owner, 0);
+    channel->setMaxCallSilence(value);
+    QCOMPARE(channel->maxCallSilenceMs(), ms);
+}
+
+void TestTerminalChannel::settingsWithoutWidget()
+{
+    auto* button = find<ZURVButton>("tel");
+    button->setPlayMoh(true);
+    auto* channel = new TerminalChannel(button, 11, CT_SIP, &m_owner, 0);
+    auto* session = new TerminalChannel(nullptr, 0x7FFFFFFF, CT_SIP, &m_owner, 7001);
+    session->isSessionChannel = true;
+    QVERIFY(!session->playMoh());
+    session->parentChannel = channel;
+    QVERIFY(session->playMoh()); // the panel button of the session decides
+    QCOMPARE(session->maxCallSilenceMs(), -1);
+    QCOMPARE(channel->radioFrequencyText(), QStringLiteral("0.0"));
+
+    session->autoRedialMs = 5000;
+    session->setAutoRedial(false);
+    QCOMPARE(session->autoRedialMs, qint64(0));
+
+    // The designer mark lives on the widget: a channel without one reads false.
+    channel->setSelectedInDesigner(true);
+    QVERIFY(channel->selectedInDesigner());
+    QVERIFY(!session->selectedInDesigner());
+    channel->setSelectedInDesigner(false);
+    QVERIFY(!channel->selectedInDesigner());
 }
 
 int runTerminalChannelTests(int argc, char** argv)

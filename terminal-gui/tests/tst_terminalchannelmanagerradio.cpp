@@ -194,7 +194,9 @@ private slots:
     void deviceDownUpAndHeadsets();
     void talkerReachesTheTransmitSessionOnly();
     void documentationAndConference();
+    void networkDocumentationHearsCalls();
     void holdMusicAndGenerator();
+    void holdMusicIsNoSignalPlayer();
     void shortDocumentationRecorder();
     void shortDocumentationHearsCallsAndRadios();
     void deviceReassignment();
@@ -1660,6 +1662,23 @@ void TestManagerRadio::documentationAndConference()
     QVERIFY(muxOf(flush(), 901).contains("0:"));
 }
 
+void TestManagerRadio::networkDocumentationHearsCalls()
+{
+    createAll();
+    // The telephony documentation goes to a recorder on the network instead of a line interface.
+    generalSettings.GDocO = QStringLiteral("rtp:10.0.0.9:5004");
+    TerminalChannel* recorder = m_manager->createDocChannel(generalSettings.GDocO);
+    m_manager->addSession(770, recorder, m_manager->dynamicChannelId, QString());
+    recorder->lastStatus.sigStatus = CS_UP;
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    flush();
+    m_manager->updateEavesdroppersAndDocumentors();
+    QCOMPARE(muxOf(flush(), 600), QStringList{"1:770"});
+    QVERIFY(m_log.contains("DBG: updateEavesdrop: ods=770, std=600"));
+}
+
 void TestManagerRadio::holdMusicAndGenerator()
 {
     createAll();
@@ -1691,6 +1710,33 @@ void TestManagerRadio::holdMusicAndGenerator()
     const QList<P1ActivateChannel> genSa = decoded<P1ActivateChannel>(flush());
     injectStatus(genSa.at(0).head.cid, status(1700, 2147483647, CS_UP, "gen"));
     QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+}
+
+void TestManagerRadio::holdMusicIsNoSignalPlayer()
+{
+    createAll();
+    // The call-held signal's own player, up before any call is held.
+    TerminalChannel* signal = m_manager->createFileChannel("event10", false, false, -1, 0, 0);
+    m_manager->activateChannel(signal, 0, QString());
+    injectStatus(decoded<P1ActivateChannel>(flush()).at(0).head.cid, status(1500, 2147483647, CS_UP, "event10"));
+    TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
+    m_manager->addSession(600, tel, 11, "t1");
+    tel->setLogicState(ZURV::LogicS);
+    find<ZURVButton>("tel")->setProperty("playMoh", true);
+    flush();
+    P1InfoChannel hold = info(600, INFO_HOLD);
+    hold.hold = 0x05;
+    inject(hold);
+    QVERIFY(tel->mohPlayer && tel->mohPlayer != signal);
+    injectStatus(decoded<P1ActivateChannel>(flush()).at(0).head.cid, status(1600, 2147483647, CS_UP, "event10"));
+    QCOMPARE(muxOf(flush(), 1600), QStringList{"1:600"});
+
+    // Held here, no peer holds a call: the signal goes silent, the held party keeps the music.
+    QCOMPARE(m_manager->eventPlayerChannel(10), signal);
+    m_manager->updateVoiceEventPlayers();
+    const QList<QByteArray> frames = flush();
+    QVERIFY(muxOf(frames, 1600).isEmpty());
+    QCOMPARE(muxOf(frames, 1500), QStringList{"0:"});
 }
 
 // The hold tone plays while a peer holds a call and stops when the last peer takes its call back.

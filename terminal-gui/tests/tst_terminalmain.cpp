@@ -551,6 +551,13 @@ void TestTerminalMain::networkIndicators()
     QVERIFY(QTest::qWaitFor([&] { return button->actions().isEmpty(); }, TestSupport::EventWaitMs));
     QVERIFY(indicators().isEmpty());
     QVERIFY(m_window->networkList().isEmpty());
+    // So does one whose texts are only their terminating zeros.
+    QVERIFY(m_peer->Inject(Network(QByteArray("eth0\0", 5), QByteArray("aa:bb\0", 6), 3)));
+    QVERIFY(QTest::qWaitFor([&] { return indicators() == QStringList{"on"}; }, TestSupport::EventWaitMs));
+    QVERIFY(m_peer->Inject(Network(QByteArray(1, '\0'), QByteArray(1, '\0'), 0)));
+    QVERIFY(QTest::qWaitFor([&] { return button->actions().isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(indicators().isEmpty());
+    QVERIFY(m_window->networkList().isEmpty());
 }
 
 void TestTerminalMain::auxPower_data()
@@ -4017,6 +4024,9 @@ void TestTerminalMain::closingTellsServerOperatorLeft()
     QVERIFY(p1);
     const QByteArray name = QStringLiteral("Петров").toUtf8();
     int from = m_peer->ReceivedWithCode(P1_PING).size();
+    // Forwarding to the tower: gone with the program that referred the calls.
+    p1->referText = QStringLiteral("Tower");
+    p1->referAddress = QStringLiteral("sip:100@10.0.0.1");
     QVERIFY(p1->sendPing(QString::fromUtf8(name)));
     QVERIFY(QTest::qWaitFor([&] { return PingAfter(from).contains(name); }, TestSupport::EventWaitMs));
     from = m_peer->ReceivedWithCode(P1_PING).size();
@@ -4026,7 +4036,7 @@ void TestTerminalMain::closingTellsServerOperatorLeft()
     QVERIFY(QTest::qWaitFor([&] {
         P1Ping last;
         return m_peer->ReceivedWithCode(P1_PING).size() > from && P1Ping::Read(m_peer->ReceivedWithCode(P1_PING).last(), last) &&
-               last.oper.isEmpty();
+               last.oper.isEmpty() && last.roles.isEmpty() && !(last.flags & 0x08);
     }, TestSupport::EventWaitMs));
     QVERIFY(m_log.contains(QStringLiteral("8:Stopping P1 processor")));
     QCOMPARE(m_log.last(), QStringLiteral("0:LOGGING STOPPED"));

@@ -353,6 +353,14 @@ void TestWidgets::aboutDialogBrandingOn()
     Ui::AboutDialog* ui = dialog.form();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("О программе"));
     QCOMPARE(ui->tabsInfo->count(), 2);
+    QCOMPARE(ui->tabsInfo->currentIndex(), 0);
+    QCOMPARE(ui->tabsInfo->tabText(0), QStringLiteral("Продукт"));
+    QCOMPARE(ui->tabsInfo->tabText(1), QStringLiteral("Модули"));
+    QStringList headers;
+    for (int c = 0; c < ui->tableModules->columnCount(); ++c)
+        headers << ui->tableModules->horizontalHeaderItem(c)->text();
+    QCOMPARE(headers, (QStringList{QStringLiteral("Модуль"), QStringLiteral("Производитель"),
+                                   QStringLiteral("Интеллектуальное право"), QStringLiteral("Лицензия")}));
     // The gap between the product names and the tabs is a fixed 10 pixels.
     QCOMPARE(ui->verticalSpacer->sizeHint(), QSize(20, 10));
     QCOMPARE(ui->verticalSpacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
