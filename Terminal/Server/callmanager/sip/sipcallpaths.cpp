@@ -1018,6 +1018,8 @@ bool CPJSIPWrapper::SetMediaDirection(CPJSIPSession* session, int direction)
 
 void CPJSIPWrapper::OnMediaUpdate(CPJSIPSession* session)
 {
+    // A call being ended starts no media; its CANCEL or BYE is already on its way, and the downing
+    // timer sends the BYE again once a late answer has made the call one that can take it.
     if (session->state == CPJSIPSession::Downing || !session->hasLocalSdp || !session->hasRemoteSdp)
         return;
     QString localAddress;
@@ -1106,7 +1108,8 @@ void CPJSIPWrapper::ParseDtmfInfo(const QString& text, CPJSIPSession* session)
 
 void CPJSIPWrapper::OnInfoRequest(CPJSIPSession* session, nua_s* nua, const sip_s* sip)
 {
-    // Every INFO within a call is answered; only the two known bodies are read.
+    // Every INFO within a call is answered 200, also one of another body: left unanswered, the
+    // peer's transaction would only run to its timeout. Only the two known bodies are read.
     const QByteArray wg67 = Wg67Line();
     nua_respond(session->invite, SIP_200_OK, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
     if (!sip || !sip->sip_payload || sip->sip_payload->pl_len == 0 || !sip->sip_content_type
