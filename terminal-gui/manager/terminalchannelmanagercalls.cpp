@@ -294,7 +294,7 @@ bool TerminalChannelManager::intP1SessionStatus_Sip(TerminalChannel* channel, ui
                 if (TerminalChannel* siren = channel->alarmHelpers.value(1, nullptr)) {
                     // A position that answers at once can be quicker than the siren's player: a mux
                     // sent before the player is up names no session, and the siren never plays.
-                    if (siren->lastStatus.sigStatus == CS_UP) {
+                    if (channelSessionId(siren, true, false) != 0) {
                         muxChannelToChannel(siren, channel, 1, false, false, -127.0f, 0);
                     } else {
                         log(QStringLiteral("OUTALARM_PHASE_3: siren player not up yet, it joins the call when it is"));

@@ -78,7 +78,7 @@ void TerminalChannelManager::P1SessionInfo(uint cmdID, P1InfoChannel rec)
             if (TerminalChannel* call = alarmHelperOwner(channel))
                 if (TerminalChannel* player = call->alarmHelpers.value(0, nullptr)) {
                     // The message player joins when it is up, as the siren does.
-                    if (player->lastStatus.sigStatus == CS_UP) {
+                    if (channelSessionId(player, true, false) != 0) {
                         muxChannelToChannel(player, call, 0, false, false, -127.0f, 0);
                     } else {
                         log(QStringLiteral("OUTALARM_PHASE_3.3: message player not up yet, it joins the call when it is"));
