@@ -83,9 +83,6 @@ CChannelSession::CChannelSession(quint32 channelId, int channelKind, const QStri
     m_info.head.code = P1_SESSION_INFO;
     m_info.form = 2;
     m_info.session = m_status.session;
-    // The record's own default second flags byte is what a reader puts in for a short radio
-    // record; a new session knows no flags yet, so its first power mark alone is a change.
-    m_info.radioFlags2 = 0;
 }
 
 CChannelSession::~CChannelSession()

@@ -570,15 +570,15 @@ void TestChannelSession::radioValuesReportedOnlyWhenChanged()
     QCOMPARE(int(last.radioFlags2), 127);
 }
 
-// A new session's record holds no radio flags: the first state is told when any flag is set,
-// a power mark alone included.
+// A new session's record takes the radio as powered, as the GUIs do: the first state is told
+// when it differs from the power mark alone, a radio without power included.
 void TestChannelSession::firstRadioStateAgainstFreshRecord_data()
 {
     QTest::addColumn<int>("Pw");
     QTest::addColumn<int>("S");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("nothing set") << 0 << 0 << false;
-    QTest::newRow("power mark alone") << 1 << 0 << true;
+    QTest::newRow("no power") << 0 << 0 << true;
+    QTest::newRow("power mark alone") << 1 << 0 << false;
     QTest::newRow("power and squelch marks") << 1 << 1 << true;
 }
 
@@ -589,7 +589,6 @@ void TestChannelSession::firstRadioStateAgainstFreshRecord()
     QFETCH(bool, reported);
 
     QVERIFY(BringUp(1, "RADIO-PORT-5004@127.0.0.1"));
-    QCOMPARE(int(m_session->InfoRecord().radioFlags2), 0);
     WatchInfo();
     auto msg = Radio(0);
     msg->Pw = quint8(Pw);
