@@ -120,6 +120,9 @@ struct P1InfoChannel
     quint8 dtmfMode = 0;
     quint16 dtmfDur = 0;
     quint8 radioFlags = 0;         // 1
+    // 1 (the power mark) rather than 0, in a session's record as in a GUI's: both sides take a
+    // radio as powered until told, so a first report without the power mark is a change and
+    // reaches the GUIs (from 0 it would be lost, and the radio shown powered).
     quint8 radioFlags2 = 1;
     P1ParamCode li = 0;
     P1RadioChanID ch = 0xFFFFFFFF; // 2

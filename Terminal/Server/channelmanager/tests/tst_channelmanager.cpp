@@ -138,6 +138,8 @@ private slots:
     void muxListenTalkTellsPeersOnce();
     void muxCommandsThatCannotRun();
     void radioHeardOnHeadsetMakesPositionRadio();
+    void radioStateLine_data();
+    void radioStateLine();
     void mixerOverloadRefusesNewSessionsUntilItIsOver();
     void mixerTakenDownEndsItsAlarm();
 
@@ -906,6 +908,54 @@ void TestChannelManager::radioHeardOnHeadsetMakesPositionRadio()
     StandIn::Rtp(m_manager->EngineFactory())->PostSlotMessage(again);
     QTRY_COMPARE(m_manager->PositionStatus(), QStringLiteral("RADIO"));
     QCOMPARE(Sip()->PresencePublications().last(), qMakePair(QStringLiteral("RADIO"), QStringLiteral("1:3")));
+}
+
+// The line of a radio's state names its flags in a fixed order and its frequency with four
+// decimals; a report of radio values (kind 2 and above) writes none.
+void TestChannelManager::radioStateLine_data()
+{
+    QTest::addColumn<quint32>("infoKind");
+    QTest::addColumn<bool>("allFlags");
+    QTest::addColumn<QString>("expected"); // %1 the session id; empty: no line
+
+    QTest::newRow("receive flag alone")
+        << 0u << false << "INFO: RTP SLOT INFO [ssn=%1,flags=[R],liStatus=0,chan=0,freq=0.0000,prio=0,own=0]";
+    QTest::newRow("every flag, in order")
+        << 1u << true
+        << "INFO: RTP SLOT INFO [ssn=%1,flags=[P][R][S][T][B][Rv][Sh][Rs][Pw],liStatus=3,chan=2,freq=118.1250,prio=4,own=1]";
+    QTest::newRow("radio values") << 2u << true << "";
+    QTest::newRow("standby values") << 6u << false << "";
+}
+
+void TestChannelManager::radioStateLine()
+{
+    QFETCH(quint32, infoKind);
+    QFETCH(bool, allFlags);
+    QFETCH(QString, expected);
+
+    StartManager(MuxSettings);
+    m_manager->OnGUIConnected(0);
+    CChannelSession* radio = UpCall(1);
+    QVERIFY(radio);
+    auto* msg = new SlotRtpMSG(radio->SignallingSlot()->SlotId());
+    msg->infoKind = infoKind;
+    msg->R = 1; // the session takes every report: receiving shows it arrived
+    if (allFlags) {
+        msg->P = msg->S = msg->T = msg->B = msg->Rv = msg->Sh = msg->Rs = msg->Pw = 1;
+        msg->liStatus = 3;
+        msg->radioChannel = 2;
+        msg->frequency = 118.125f;
+        msg->priority = 4;
+        msg->own = 1;
+    }
+    m_log.clear();
+    StandIn::Rtp(m_manager->EngineFactory())->PostSlotMessage(msg);
+    QTRY_VERIFY(radio->Receive());
+    const QStringList lines = m_log.filter(QStringLiteral("RTP SLOT INFO"));
+    if (expected.isEmpty())
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    else
+        QCOMPARE(lines, QStringList{expected.arg(radio->SessionId())});
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestChannelManager)

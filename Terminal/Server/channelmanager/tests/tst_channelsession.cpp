@@ -70,6 +70,8 @@ private slots:
     void radioFlagBits_data();
     void radioFlagBits();
     void radioValuesReportedOnlyWhenChanged();
+    void firstRadioStateAgainstFreshRecord_data();
+    void firstRadioStateAgainstFreshRecord();
     void controlDeviceKinds_data();
     void controlDeviceKinds();
     void controlDeviceValues();
@@ -566,6 +568,37 @@ void TestChannelSession::radioValuesReportedOnlyWhenChanged()
     QCOMPARE(int(last.sql), 0);
     QCOMPARE(last.q, 0.5001f);
     QCOMPARE(int(last.radioFlags2), 127);
+}
+
+// A new session's record takes the radio as powered, as the GUIs do: the first state is told
+// when it differs from the power mark alone, a radio without power included.
+void TestChannelSession::firstRadioStateAgainstFreshRecord_data()
+{
+    QTest::addColumn<int>("Pw");
+    QTest::addColumn<int>("S");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("no power") << 0 << 0 << true;
+    QTest::newRow("power mark alone") << 1 << 0 << false;
+    QTest::newRow("power and squelch marks") << 1 << 1 << true;
+}
+
+void TestChannelSession::firstRadioStateAgainstFreshRecord()
+{
+    QFETCH(int, Pw);
+    QFETCH(int, S);
+    QFETCH(bool, reported);
+
+    QVERIFY(BringUp(1, "RADIO-PORT-5004@127.0.0.1"));
+    WatchInfo();
+    auto msg = Radio(0);
+    msg->Pw = quint8(Pw);
+    msg->S = quint8(S);
+    m_session->OnRadioState(*msg);
+    QCOMPARE(m_info.size(), reported ? 1 : 0);
+    if (reported) {
+        QCOMPARE(m_info.first().kind, quint16(INFO_RADIO_FLAGS));
+        QCOMPARE(int(m_info.first().radioFlags2), Pw + 64 * S);
+    }
 }
 
 void TestChannelSession::controlDeviceKinds_data()
