@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -44,17 +46,17 @@ QStringList Entries(int fd)
     return names;
 }
 
-// Some process names the folder on its command line: an evaluator (or its setpriv) still runs
-// from it.
-bool NamedByAProcess(const QByteArray& path)
+// The command lines of the running processes.
+QList<QByteArray> CommandLines()
 {
+    QList<QByteArray> lines;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
     for (const QString& pid : pids) {
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(path))
-            return true;
+        if (cmdline.open(QIODevice::ReadOnly))
+            lines << cmdline.readAll();
     }
-    return false;
+    return lines;
 }
 
 } // namespace
@@ -141,6 +143,17 @@ QStringList EvaluatorFolder::removeStale(const QString& parent, uid_t uid)
     const int parentFd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0)
         return removed;
+    // Read once, when the first folder gets that far: an evaluator (or its setpriv) still running
+    // from a folder names it there.
+    QList<QByteArray> commandLines;
+    bool commandLinesRead = false;
+    const auto namedByAProcess = [&](const QByteArray& path) {
+        if (!commandLinesRead) {
+            commandLines = CommandLines();
+            commandLinesRead = true;
+        }
+        return std::any_of(commandLines.cbegin(), commandLines.cend(), [&](const QByteArray& line) { return line.contains(path); });
+    };
     const QRegularExpression ours(QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QLatin1String(Prefix)));
     for (const QString& name : Entries(parentFd)) {
         if (!ours.match(name).hasMatch())
@@ -158,7 +171,7 @@ QStringList EvaluatorFolder::removeStale(const QString& parent, uid_t uid)
             && Entries(fd) == QStringList{QLatin1String(ScriptName)}
             && ::fstatat(fd, ScriptName, &script, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(script.st_mode)
             && script.st_uid == uid && script.st_nlink == 1
-            && !NamedByAProcess(QFile::encodeName(parent + QLatin1Char('/') + name));
+            && !namedByAProcess(QFile::encodeName(parent + QLatin1Char('/') + name));
         if (stale && ::unlinkat(fd, ScriptName, 0) == 0 && ::unlinkat(parentFd, entry.constData(), AT_REMOVEDIR) == 0)
             removed << name;
         ::close(fd);
