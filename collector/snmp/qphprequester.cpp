@@ -1,5 +1,6 @@
 #include "qphprequester.h"
 
+#include "evaluatorfolder.h"
 #include "snmptrapreceivers.h"
 
 #include <QDir>
@@ -7,9 +8,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QResource>
-#include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -39,6 +40,8 @@ QPhpRequester::QPhpRequester(QObject* parent) : QObject(parent)
     InitEvalShellResource();
     // The evaluator reads each element's code on its standard input.
     m_process.setInputFromOwner(true);
+    // Busy in a block that never ends, a child whose collector was killed would run for ever.
+    m_process.setParentDeathSignal(SIGKILL);
     m_restartTimer = new QTimer(this);
     m_restartTimer->setSingleShot(true);
     connect(m_restartTimer, &QTimer::timeout, this, &QPhpRequester::launch);
@@ -52,6 +55,7 @@ QPhpRequester::~QPhpRequester()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    m_folder.reset();
 }
 
 void QPhpRequester::log(int level, const QString& text)
@@ -111,7 +115,7 @@ QByteArray QPhpRequester::buildIndicatorInput(int indicatorId, const QList<QSnmp
 
 QStringList QPhpRequester::command() const
 {
-    const QString basedir = m_runtimeDir ? m_runtimeDir->path() : QString();
+    const QString basedir = m_folder ? m_folder->path() : QString();
     QStringList php{m_program,
                     QStringLiteral("-n"),
                     QStringLiteral("-d"), QStringLiteral("display_errors=stderr"),
@@ -124,7 +128,9 @@ QStringList QPhpRequester::command() const
         // Logic texts come from the database: never run them as root.
         return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(m_user),
                            QStringLiteral("--regid=%1").arg(m_user == QLatin1String("nobody") ? QStringLiteral("nogroup") : m_user),
-                           QStringLiteral("--clear-groups"), QStringLiteral("--")}
+                           QStringLiteral("--clear-groups"),
+                           // The change of account clears the parent death signal: set again.
+                           QStringLiteral("--pdeathsig=KILL"), QStringLiteral("--")}
             + php;
     }
     return php;
@@ -146,44 +152,54 @@ static QString RuntimeParent(bool otherAccount)
 
 void QPhpRequester::startProcessor()
 {
-    // A private folder of its own rather than the program's folder.
-    m_runtimeDir = std::make_unique<QTemporaryDir>(RuntimeParent(geteuid() == 0 && !m_user.isEmpty())
-                                                   + QStringLiteral("/zedi-php-XXXXXX"));
-    if (!m_runtimeDir->isValid()) {
-        log(0, QStringLiteral("Error creating file [file=%1, error=<%2>]").arg(m_runtimeDir->path(), m_runtimeDir->errorString()));
+    // A second start while the evaluator runs keeps it and the folder it runs from.
+    if (m_process.state() != QProcess::NotRunning)
+        return;
+    const bool otherAccount = geteuid() == 0 && !m_user.isEmpty();
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (otherAccount) {
+        const passwd* pw = getpwnam(m_user.toLocal8Bit().constData());
+        if (!pw) {
+            log(0, QStringLiteral("Error creating file [file=%1, error=<no user %2>]").arg(QLatin1String(EvaluatorFolder::ScriptName), m_user));
+            return;
+        }
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+    }
+    const QString parent = RuntimeParent(otherAccount);
+    // A collector stopped normally takes its folder with it; one killed (or past its stop's bound)
+    // leaves it. Only such folders go, of the account its evaluator runs as, at this start: the
+    // folder of a collector still running is locked, and one an evaluator still runs from named
+    // by that process.
+    for (const QString& name : EvaluatorFolder::removeStale(parent, uid))
+        log(1, QStringLiteral("Removed the folder %1/%2 of an evaluator whose collector did not stop").arg(parent, name));
+
+    // A private folder of its own rather than the program's folder; the one before goes.
+    m_folder = std::make_unique<EvaluatorFolder>();
+    QString error;
+    if (!m_folder->create(parent, &error)) {
+        log(0, QStringLiteral("Error creating file [file=%1/%2XXXXXX, error=<%3>]").arg(parent, QLatin1String(EvaluatorFolder::Prefix), error));
+        m_folder.reset();
+        m_scriptPath.clear();
         return;
     }
-    m_scriptPath = m_runtimeDir->filePath(QStringLiteral("eval-shell.php"));
-    if (QFile::exists(m_scriptPath))
-        QFile::remove(m_scriptPath);
+    m_scriptPath = m_folder->scriptPath();
 
     QResource resource(QStringLiteral(":/version/eval-shell.php"));
     if (!resource.isValid()) {
         log(0, QStringLiteral("Error extracting resource!"));
         return;
     }
-    QFile file(m_scriptPath);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        log(0, QStringLiteral("Error creating file [file=%1, error=<%2>]").arg(m_scriptPath, file.errorString()));
-        return;
-    }
     QFile source(resource.absoluteFilePath());
     const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-    if (bytes.isEmpty() || file.write(bytes) != bytes.size()) {
-        log(0, QStringLiteral("Error filling file [file=%1, error=<%2>]").arg(m_scriptPath, file.errorString()));
-        file.close();
+    if (bytes.isEmpty()) {
+        log(0, QStringLiteral("Error filling file [file=%1, error=<empty resource>]").arg(m_scriptPath));
         return;
     }
-    file.close();
-    if (geteuid() == 0 && !m_user.isEmpty()) {
-        if (const passwd* pw = getpwnam(m_user.toLocal8Bit().constData())) {
-            if (::chown(QFile::encodeName(m_runtimeDir->path()).constData(), pw->pw_uid, pw->pw_gid) != 0
-                || ::chown(QFile::encodeName(m_scriptPath).constData(), pw->pw_uid, pw->pw_gid) != 0)
-                log(0, QStringLiteral("Error creating file [file=%1, error=<cannot hand it to %2>]").arg(m_scriptPath, m_user));
-        } else {
-            log(0, QStringLiteral("Error creating file [file=%1, error=<no user %2>]").arg(m_scriptPath, m_user));
-            return;
-        }
+    if (!m_folder->writeScript(bytes, otherAccount ? uid : uid_t(-1), gid, &error)) {
+        log(0, QStringLiteral("Error creating file [file=%1, error=<%2>]").arg(m_scriptPath, error));
+        return;
     }
     log(3, QStringLiteral("PHP processor code successfully extracted"));
 
@@ -351,4 +367,6 @@ void QPhpRequester::stopProcessor()
             m_process.waitForFinished(5000);
         }
     }
+    // A stopped evaluator needs no folder.
+    m_folder.reset();
 }

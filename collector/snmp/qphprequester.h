@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class QTemporaryDir;
+class EvaluatorFolder;
 class QTimer;
 class QSnmpTrapVariable;
 
@@ -70,7 +70,7 @@ private:
     QString m_scriptPath;
     QString m_program = QStringLiteral("php");
     QString m_user = QStringLiteral("nobody");
-    std::unique_ptr<QTemporaryDir> m_runtimeDir;
+    std::unique_ptr<EvaluatorFolder> m_folder;
     QTimer* m_restartTimer = nullptr;
     QElapsedTimer m_runTime;
     int m_backoffMs = 0;

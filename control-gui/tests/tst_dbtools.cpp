@@ -33,6 +33,7 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 #include "testsupport/freeports.h"
+#include "testsupport/evaluatorfolders.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -244,8 +245,11 @@ struct CollectorRun
             return;
         ::kill(pid_t(process.processId()), SIGINT);
         if (!process.waitForFinished(20000)) {
+            // What its own stop would have removed: its evaluator's folder.
+            const QStringList folders = TestSupport::EvaluatorFoldersOf(process.processId());
             process.kill();
             process.waitForFinished(TestSupport::ScaledMs(5000));
+            TestSupport::RemoveFolders(folders);
         }
     }
 };

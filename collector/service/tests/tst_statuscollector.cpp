@@ -6,6 +6,7 @@
 #include "testsupport/peerflood.h"
 #include "testsupport/testmain.h"
 #include "testsupport/messagetail.h"
+#include "testsupport/evaluatorfolders.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -59,10 +60,18 @@ public:
             if (dump.open(QIODevice::WriteOnly))
                 dump.write(m_output);
         }
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(TestSupport::ScaledMs(5000));
-        }
+        kill();
+    }
+
+    // SIGKILL, and what its stop would have removed: its evaluator's folder.
+    void kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        const QStringList folders = TestSupport::EvaluatorFoldersOf(m_process.processId());
+        m_process.kill();
+        m_process.waitForFinished(TestSupport::ScaledMs(5000));
+        TestSupport::RemoveFolders(folders);
     }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -95,12 +104,12 @@ public:
             const QString line = waitForLine(QStringLiteral("P3 SERVER ON PORT <%1> - ").arg(m_p3Port));
             if (!line.contains(QStringLiteral("FAILED TO OPEN PORT")))
                 return !line.isEmpty();
-            m_process.kill();
-            m_process.waitForFinished(TestSupport::ScaledMs(5000));
+            kill();
         }
         return false;
     }
     quint16 p3Port() const { return m_p3Port; }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     bool launch(const QByteArray& conf)
@@ -388,6 +397,7 @@ private slots:
     void busyMonitoringRefusesBackupsAsBackups();
     void lockedOptionRowLeavesP3Answering();
     void killedInsideTheRestoreSwapKeepsItsData();
+    void killedCollectorsEvaluatorFolderGoes();
 
 private:
     QString m_fbSkip;
@@ -1849,4 +1859,50 @@ void TestStatusCollector::killedInsideTheRestoreSwapKeepsItsData()
     }
     QVERIFY2(run.interrupt(60000) == 0, qPrintable(run.tail()));
     QCOMPARE(LineIndex(run.lines(), QStringLiteral("ALARM: checkdb: ")), -1);
+}
+
+// A collector killed (SIGKILL) leaves its evaluator's folder behind; its next start removes it,
+// after a second kill too, and a stop by SIGTERM leaves none.
+void TestStatusCollector::killedCollectorsEvaluatorFolderGoes()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
+        QSKIP("php-cli is not installed");
+    // The program's temporary folder: one of this test's that the evaluator's account may pass.
+    QTemporaryDir temp;
+    QVERIFY(QFile::setPermissions(temp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const auto folders = [&] { return QDir(temp.path()).entryList({QStringLiteral("zedi-php-*")}, QDir::AllEntries | QDir::System); };
+    CollectorRun run;
+    QDir().mkpath(run.path(QStringLiteral("db")));
+    const QByteArray conf = QStringLiteral("[MAIN]\nLogLevel=9\nTrapACLs=\n[DB]\nServer=127.0.0.1\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                           "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n")
+                                .arg(run.path(QStringLiteral("db/REZE.FDB")))
+                                .arg(FreeUdpPort())
+                                .toUtf8();
+    QStringList left;
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const bool started = run.start(conf);
+        oldTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemp);
+        QVERIFY2(started, qPrintable(run.tail()));
+        // Its own folder, with the evaluator running from it; the one a kill left is gone.
+        QStringList own;
+        QVERIFY2(QTest::qWaitFor([&] { return !(own = TestSupport::EvaluatorFoldersOf(run.processId())).isEmpty(); },
+                                 TestSupport::ScaledMs(30000)),
+                 qPrintable(run.tail()));
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(QFileInfo(own.first()).absolutePath(), temp.path());
+        QCOMPARE(folders(), QStringList{QFileInfo(own.first()).fileName()});
+        if (!left.isEmpty())
+            QVERIFY2(run.output().contains(QStringLiteral("Removed the folder %1").arg(left.first())), qPrintable(run.tail()));
+        if (round < 2) {
+            QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGKILL), -1);
+            left = QStringList{own.first()};
+            QCOMPARE(folders(), QStringList{QFileInfo(own.first()).fileName()});
+        } else {
+            QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGTERM), 0);
+            QCOMPARE(folders(), QStringList());
+        }
+    }
 }

@@ -9,7 +9,49 @@
 #include <QtTest>
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The evaluator folders in a temporary folder.
+QStringList EvaluatorFolders(const QString& parent)
+{
+    return QDir(parent).entryList({QStringLiteral("zedi-php-*")}, QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+// The account the evaluator runs as: nobody when the test runs as root.
+uid_t EvaluatorUid(gid_t* gid)
+{
+    if (geteuid() == 0)
+        if (const passwd* pw = getpwnam("nobody")) {
+            *gid = pw->pw_gid;
+            return pw->pw_uid;
+        }
+    *gid = getegid();
+    return geteuid();
+}
+
+// TMPDIR pointed at a scratch folder the evaluator's account may pass, for a test's life.
+class PrivateTemp
+{
+public:
+    PrivateTemp() : m_old(qgetenv("TMPDIR"))
+    {
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+    }
+    ~PrivateTemp() { m_old.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", m_old); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+} // namespace
 
 class TestPhpRequester : public QObject
 {
@@ -229,6 +271,149 @@ private slots:
         QCOMPARE(php.processId(), qint64(0));
         QTest::qWait(200);
         QCOMPARE(count("do restart"), 1);
+    }
+
+    // The folder lives as long as the requester runs its evaluator: two restarts of a killed
+    // child and a second start keep the one folder the child runs from; the stop, or the end of a
+    // requester never stopped, takes it.
+    void folderLivesWithTheEvaluator()
+    {
+        PrivateTemp temp;
+        for (const bool stop : {true, false}) {
+            {
+                QPhpRequester php;
+                watch(&php);
+                php.setPhpProgram(m_php);
+                QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
+                php.startProcessor();
+                QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
+                const QFileInfo folder(QFileInfo(php.scriptPath()).absolutePath());
+                QCOMPARE(folder.absolutePath(), temp.path());
+                QCOMPARE(EvaluatorFolders(temp.path()), QStringList{folder.fileName()});
+                for (int restart = 1; restart <= 2; ++restart) {
+                    ::kill(pid_t(php.processId()), SIGKILL);
+                    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1 + restart, TestSupport::ScaledMs(15000));
+                    QCOMPARE(EvaluatorFolders(temp.path()), QStringList{folder.fileName()});
+                }
+                const qint64 child = php.processId();
+                php.startProcessor();
+                QCOMPARE(php.processId(), child);
+                QCOMPARE(QFileInfo(php.scriptPath()).absolutePath(), folder.absoluteFilePath());
+                QCOMPARE(EvaluatorFolders(temp.path()), QStringList{folder.fileName()});
+                if (stop) {
+                    php.stopProcessor();
+                    QCOMPARE(EvaluatorFolders(temp.path()), QStringList());
+                }
+            }
+            QCOMPARE(EvaluatorFolders(temp.path()), QStringList());
+        }
+    }
+
+    // At its start the requester removes the folders owners that ended without their stop left
+    // (two of them here), and nothing that might be another's or still in use.
+    void removesOnlyStaleFolders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("left by killed owners") << "stale" << true;
+        QTest::newRow("holds another file") << "extra file" << false;
+        QTest::newRow("script is a link") << "script link" << false;
+        QTest::newRow("open to others") << "mode 0755" << false;
+        QTest::newRow("of another account") << "other owner" << false;
+        QTest::newRow("a link named as ours") << "folder link" << false;
+        QTest::newRow("named otherwise") << "other name" << false;
+        QTest::newRow("an evaluator still runs from it") << "named by a process" << false;
+        QTest::newRow("its requester still runs") << "locked" << false;
+    }
+    void removesOnlyStaleFolders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        gid_t gid = 0;
+        const uid_t uid = EvaluatorUid(&gid);
+        if (kind == "other owner" && geteuid() != 0)
+            QSKIP("needs root: only root makes a folder of another account");
+        PrivateTemp temp;
+        QStringList names{QStringLiteral("zedi-php-Ab12Cd")};
+        if (kind == "stale")
+            names << QStringLiteral("zedi-php-Zz9Yy8");
+        if (kind == "other name")
+            names = QStringList{QStringLiteral("zedi-php-Ab12C"), QStringLiteral("zedi-phpx-Ab12Cd")};
+        // A folder as a killed owner's evaluator left it, then changed as the row says.
+        const auto make = [&](const QString& path) {
+            QDir().mkpath(path);
+            QFile script(path + "/eval-shell.php");
+            script.open(QIODevice::WriteOnly);
+            script.write("<?php\n");
+            script.close();
+            ::chmod(QFile::encodeName(path).constData(), 0700);
+            ::chmod(QFile::encodeName(script.fileName()).constData(), 0600);
+            const uid_t owner = kind == "other owner" ? 0 : uid;
+            return ::chown(QFile::encodeName(path).constData(), owner, gid) == 0
+                && ::chown(QFile::encodeName(script.fileName()).constData(), owner, gid) == 0;
+        };
+        std::unique_ptr<QPhpRequester> holder;
+        QProcess namer;
+        const auto endNamer = qScopeGuard([&] { namer.kill(); namer.waitForFinished(); });
+        if (kind == "locked") {
+            // A requester whose evaluator is not running (here it cannot start): only its lock
+            // tells that its folder is in use.
+            holder = std::make_unique<QPhpRequester>();
+            holder->setPhpProgram(m_bin.filePath("no-such-php"));
+            holder->startProcessor();
+            QVERIFY(QFile::exists(holder->scriptPath()));
+            names = QStringList{QFileInfo(QFileInfo(holder->scriptPath()).absolutePath()).fileName()};
+        }
+        for (const QString& name : names) {
+            const QString path = temp.path() + "/" + name;
+            if (kind == "locked")
+                break;
+            if (kind == "folder link") {
+                QTemporaryDir target;
+                target.setAutoRemove(false);
+                QVERIFY(make(target.path()));
+                QVERIFY(QFile::link(target.path(), path));
+                continue;
+            }
+            QVERIFY(make(path));
+            if (kind == "extra file") {
+                QFile other(path + "/other");
+                QVERIFY(other.open(QIODevice::WriteOnly));
+            } else if (kind == "script link") {
+                // Of the evaluator's account, pointing at a file elsewhere.
+                const QString real = temp.path() + "/real-" + name;
+                QVERIFY(QFile::rename(path + "/eval-shell.php", real));
+                QVERIFY(QFile::link(real, path + "/eval-shell.php"));
+                QCOMPARE(::lchown(QFile::encodeName(path + "/eval-shell.php").constData(), uid, gid), 0);
+            } else if (kind == "mode 0755") {
+                QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+            } else if (kind == "named by a process") {
+                namer.start("sh", {"-c", "sleep 120", "open_basedir=" + path});
+                QVERIFY(namer.waitForStarted());
+            }
+        }
+        const QStringList before = EvaluatorFolders(temp.path());
+
+        QPhpRequester php;
+        watch(&php);
+        php.setPhpProgram(m_php);
+        QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
+        php.startProcessor();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
+        const QString own = QFileInfo(QFileInfo(php.scriptPath()).absolutePath()).fileName();
+        QStringList expected = before;
+        if (removed)
+            for (const QString& name : names)
+                expected.removeAll(name);
+        expected << own;
+        expected.sort();
+        QCOMPARE(EvaluatorFolders(temp.path()), expected);
+        QCOMPARE(count("Removed the folder"), removed ? names.size() : 0);
+        php.stopProcessor();
+        // A folder kept is kept whole.
+        const QDir kept(temp.path() + "/" + names[0]);
+        if (!removed && kept.exists() && !QFileInfo(kept.path()).isSymLink())
+            QVERIFY(kept.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).contains("eval-shell.php"));
     }
 
     void phpMissing()

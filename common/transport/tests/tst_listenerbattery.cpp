@@ -5,6 +5,7 @@
 // makes it select one and ask for a download, and the attackers are everyone else.
 
 #include <QDir>
+#include "testsupport/evaluatorfolders.h"
 #include "testsupport/timeoutscale.h"
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -325,8 +326,11 @@ public:
     ~ServiceRun() override
     {
         if (m_process.state() != QProcess::NotRunning) {
+            // A collector's stop would have removed its evaluator's folder.
+            const QStringList folders = TestSupport::EvaluatorFoldersOf(m_process.processId());
             m_process.kill();
             m_process.waitForFinished(TestSupport::ScaledMs(5000));
+            TestSupport::RemoveFolders(folders);
         }
     }
     bool Start() override

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QStringList>
+
+namespace TestSupport {
+
+// The private folders ("open_basedir=.../zedi-php-XXXXXX") of the status evaluators a collector
+// process runs as its children. A test that kills the collector removes them afterwards, as the
+// collector's own stop would have.
+inline QStringList EvaluatorFoldersOf(qint64 pid)
+{
+    QStringList folders;
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
+            if (child.trimmed().isEmpty() || !cmdline.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& arg : cmdline.readAll().split('\0')) {
+                const QString folder = QFile::decodeName(arg.mid(int(qstrlen("open_basedir="))));
+                if (arg.startsWith("open_basedir=") && QFileInfo(folder).fileName().startsWith(QLatin1String("zedi-php-")))
+                    folders << folder;
+            }
+        }
+    }
+    return folders;
+}
+
+inline void RemoveFolders(const QStringList& folders)
+{
+    for (const QString& folder : folders)
+        QDir(folder).removeRecursively();
+}
+
+} // namespace TestSupport
