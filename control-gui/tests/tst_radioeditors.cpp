@@ -811,6 +811,16 @@ void TestRadioEditors::editorShowsGroups()
     QCOMPARE(common->child(7, 1)->text(), QStringLiteral("ED-137B"));
     QVERIFY(device.setLog().isEmpty());
 
+    // A second connection started from the events that the first lets through: the groups are
+    // built once, by the newer attempt, and not again by the older one under the newer root.
+    auto* connectButton = editor.findChild<QPushButton*>(QStringLiteral("btIPAddressCheck"));
+    QTimer::singleShot(0, connectButton, [connectButton] { connectButton->click(); });
+    connectButton->click();
+    QCOMPARE(editor.rootItem()->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(childTexts(editor.rootItem()), groups);
+    QVERIFY(tree->isEnabled());
+    QCOMPARE(groupRow(editor, groups.first())->rowCount(), 8);
+
     if (type == 112)
         return;
     // One edit of a receiver value: one set with exactly that value.
