@@ -30,6 +30,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/timeoutscale.h"
 
 #include <vector>
@@ -1034,6 +1035,18 @@ void TestRadioEditors::hyteraEditorTreeAndLog()
         QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
     QCOMPARE(rowTexts(99), (QStringList{"100", "1", "0", "6000"}));
 
+    // A reconnection from the events that a fill lets through: the old fill stops (its log went
+    // with the old connection) and the table shows the new connection's whole log.
+    auto* connectButton = editor->findChild<QPushButton*>(QStringLiteral("btIPAddressCheck"));
+    QTimer::singleShot(0, connectButton, [connectButton] { connectButton->click(); });
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(tabs->isEnabled());
+    QCOMPARE(childTexts(editor->rootItem()), (QStringList{"rptControl", "rptConfiguration"}));
+    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 100, TestSupport::EventWaitMs);
+    for (int row : {0, 1, 99})
+        QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+    QCOMPARE(rowTexts(99), (QStringList{"100", "1", "0", "6000"}));
+
     delete editor;
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toInt(), 12);
@@ -1105,6 +1118,15 @@ void TestRadioEditors::rsEditorTreeSessionAndTables()
     QTimer::singleShot(0, refresh, [refresh] { QTest::mouseClick(refresh, Qt::LeftButton); });
     QTest::mouseClick(refresh, Qt::LeftButton);
     QCOMPARE(events->rowCount(), 57);
+    for (int row : {0, 1, 56})
+        QCOMPARE(events->item(row, 0)->text(), QString::number(row + 1));
+    // A reconnection from the events that the fill lets through: the old fill stops (its groups
+    // went with the old connection) and the page shows the new connection's whole table.
+    auto* connectButton = editor.findChild<QPushButton*>(QStringLiteral("btIPAddressCheck"));
+    QTimer::singleShot(0, connectButton, [connectButton] { connectButton->click(); });
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(childTexts(editor.rootItem()).size(), 16);
+    QTRY_COMPARE_WITH_TIMEOUT(events->rowCount(), 57, TestSupport::EventWaitMs);
     for (int row : {0, 1, 56})
         QCOMPARE(events->item(row, 0)->text(), QString::number(row + 1));
     tabs->setCurrentIndex(3);
