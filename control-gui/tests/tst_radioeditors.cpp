@@ -30,6 +30,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/eventwait.h"
 #include "testsupport/timeoutscale.h"
 
 #include <vector>
@@ -811,6 +812,16 @@ void TestRadioEditors::editorShowsGroups()
     QCOMPARE(common->child(7, 1)->text(), QStringLiteral("ED-137B"));
     QVERIFY(device.setLog().isEmpty());
 
+    // A second connection started from the events that the first lets through: the groups are
+    // built once, by the newer attempt, and not again by the older one under the newer root.
+    auto* connectButton = editor.findChild<QPushButton*>(QStringLiteral("btIPAddressCheck"));
+    QTimer::singleShot(0, connectButton, [connectButton] { connectButton->click(); });
+    connectButton->click();
+    QCOMPARE(editor.rootItem()->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(childTexts(editor.rootItem()), groups);
+    QVERIFY(tree->isEnabled());
+    QCOMPARE(groupRow(editor, groups.first())->rowCount(), 8);
+
     if (type == 112)
         return;
     // One edit of a receiver value: one set with exactly that value.
@@ -1024,6 +1035,18 @@ void TestRadioEditors::hyteraEditorTreeAndLog()
         QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
     QCOMPARE(rowTexts(99), (QStringList{"100", "1", "0", "6000"}));
 
+    // A reconnection from the events that a fill lets through: the old fill stops (its log went
+    // with the old connection) and the table shows the new connection's whole log.
+    auto* connectButton = editor->findChild<QPushButton*>(QStringLiteral("btIPAddressCheck"));
+    QTimer::singleShot(0, connectButton, [connectButton] { connectButton->click(); });
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(tabs->isEnabled());
+    QCOMPARE(childTexts(editor->rootItem()), (QStringList{"rptControl", "rptConfiguration"}));
+    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 100, TestSupport::EventWaitMs);
+    for (int row : {0, 1, 99})
+        QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+    QCOMPARE(rowTexts(99), (QStringList{"100", "1", "0", "6000"}));
+
     delete editor;
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toInt(), 12);
@@ -1095,6 +1118,15 @@ void TestRadioEditors::rsEditorTreeSessionAndTables()
     QTimer::singleShot(0, refresh, [refresh] { QTest::mouseClick(refresh, Qt::LeftButton); });
     QTest::mouseClick(refresh, Qt::LeftButton);
     QCOMPARE(events->rowCount(), 57);
+    for (int row : {0, 1, 56})
+        QCOMPARE(events->item(row, 0)->text(), QString::number(row + 1));
+    // A reconnection from the events that the fill lets through: the old fill stops (its groups
+    // went with the old connection) and the page shows the new connection's whole table.
+    auto* connectButton = editor.findChild<QPushButton*>(QStringLiteral("btIPAddressCheck"));
+    QTimer::singleShot(0, connectButton, [connectButton] { connectButton->click(); });
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(childTexts(editor.rootItem()).size(), 16);
+    QTRY_COMPARE_WITH_TIMEOUT(events->rowCount(), 57, TestSupport::EventWaitMs);
     for (int row : {0, 1, 56})
         QCOMPARE(events->item(row, 0)->text(), QString::number(row + 1));
     tabs->setCurrentIndex(3);

@@ -78,6 +78,9 @@ HyteraEditor::~HyteraEditor()
 
 void HyteraEditor::destroySetuper()
 {
+    // The log shown and a fill still running belong to the connection that goes.
+    ++m_logFill;
+    tableWidget_2->setRowCount(0);
     delete m_setuper;
     m_setuper = nullptr;
 }
@@ -114,6 +117,10 @@ RadioProperties* HyteraEditor::groupOfLabel(const QString& text) const
 void HyteraEditor::connectionChanged(bool connected)
 {
     tabWidget()->setEnabled(connected);
+    // A log page shown while reconnecting shows the new connection's log; queued, so that the
+    // fill, which lets events through, runs after the connection has built its tree.
+    if (connected && tabWidget()->currentIndex() == 1)
+        QTimer::singleShot(0, this, &HyteraEditor::fillLog);
 }
 
 void HyteraEditor::beforeWrite(RadioProperties* group, RadioProperty*, const QString& text)

@@ -256,6 +256,7 @@ QString RadioEditor::agentAddress(const QString& ip, const QString& port)
 
 void RadioEditor::connectAndRead()
 {
+    const int attempt = ++m_connection;
     treeView->setEnabled(false);
     connectionChanged(false);
     btApplyConfig->setEnabled(treeView->isEnabled() && cbRW->isChecked());
@@ -271,6 +272,9 @@ void RadioEditor::connectAndRead()
 
     destroySetuper();
     QApplication::processEvents();
+    // A newer attempt ran meanwhile and built its own tree.
+    if (attempt != m_connection)
+        return;
 
     if (!cbRO->isChecked() && !cbRW->isChecked())
         return;

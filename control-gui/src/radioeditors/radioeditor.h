@@ -107,6 +107,9 @@ private:
     QStandardItem* m_root = nullptr;
     NorgGwConfigModel* m_model = nullptr;
     bool m_change = false;
+    // Counts the connection attempts: one started from the events let through while connecting
+    // replaces the tree; the older one then stops.
+    int m_connection = 0;
 
     QLineEdit* edIPAddress = nullptr;
     QLineEdit* edPort = nullptr;

@@ -104,8 +104,19 @@ void RSStationEditor::setSession()
 void RSStationEditor::destroySetuper()
 {
     ++m_generation;
+    // The tables shown belong to the connection that goes.
+    for (int page = 1; page < 6; ++page)
+        m_tables[page]->setRowCount(0);
     delete m_setuper;
     m_setuper = nullptr;
+}
+
+void RSStationEditor::connectionChanged(bool connected)
+{
+    // A table page shown while reconnecting shows the new connection's table; queued, so that the
+    // fill, which lets events through, runs after the connection has built its tree.
+    if (connected)
+        QTimer::singleShot(0, this, [this] { on_tabs_currentChanged(tabWidget()->currentIndex()); });
 }
 
 bool RSStationEditor::createSetuperAndCheck(const QString& address)

@@ -31,6 +31,7 @@ protected:
     bool createSetuperAndCheck(const QString& address) override;
     void buildGroups() override;
     RadioProperties* groupOfLabel(const QString& text) const override;
+    void connectionChanged(bool connected) override;
     void beforeWrite(RadioProperties* group, RadioProperty* property, const QString& text) override;
 
 private:
