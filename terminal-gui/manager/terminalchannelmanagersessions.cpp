@@ -639,6 +639,11 @@ void TerminalChannelManager::sendQueueInfo()
         QString caller = call->callerAddress(false, -1, false);
         if (caller.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive))
             caller.remove(0, 4);
+        // The address is the peer's: a "," (legal in a SIP user part) or a "|" would split the
+        // entry for every receiver. Escaped as SIP escapes them, the address keeps its meaning.
+        caller.replace(QLatin1Char('%'), QLatin1String("%25"))
+            .replace(QLatin1Char(','), QLatin1String("%2C"))
+            .replace(QLatin1Char('|'), QLatin1String("%7C"));
         // The receivers split on ",", "+" and "|": a name must not hold them.
         QString name = callDisplayName(caller, true);
         for (const QChar c : {QLatin1Char(','), QLatin1Char('+'), QLatin1Char('|')})

@@ -145,6 +145,7 @@ private slots:
     void connectedCallDialer();
     void interception_data();
     void interception();
+    void queueEntryOfAForgedCaller();
     void answeredCallStaysQueuedUntilItEnds();
     void outgoingCall();
     void ringBackOnLiftedHandset();
@@ -609,6 +610,24 @@ void TestManagerSessions::interception_data()
     QTest::addColumn<bool>("taken");
     QTest::newRow("from a known position") << QByteArray("10.0.0.7") << true;
     QTest::newRow("from a stranger") << QByteArray("10.0.0.66") << false;
+}
+
+// A peer's caller address with the list's separators stays one entry of the announced queue.
+void TestManagerSessions::queueEntryOfAForgedCaller()
+{
+    connect(m_manager, &TerminalChannelManager::incomingCall, this,
+            [this](TerminalChannel* call) { m_manager->activateChannel(call, 1, QString()); });
+    inject(recordFrame(0, incoming(6011, 0x1a, "sip:5,5|00000000000000ff+x%41@10.0.0.5", "sip:999@10.0.0.2")));
+    TerminalChannel* queued = m_manager->channelBySession(0, 6011);
+    QVERIFY(queued && m_manager->indirectCalls.contains(queued));
+    flush();
+    m_manager->sendQueueInfo();
+    const QStringList announced = messageTexts(flush());
+    QCOMPARE(announced.size(), 1);
+    const QString list = announced.first().mid(QStringLiteral(">QUEIN|").size());
+    QCOMPARE(list.count(QLatin1Char(',')), 0);
+    QCOMPARE(list.count(QLatin1Char('|')), 0);
+    QVERIFY2(list.contains(QStringLiteral("+5%2C5%7C00000000000000ff+x%2541@10.0.0.5+")), qPrintable(list));
 }
 
 void TestManagerSessions::interception()
