@@ -1211,6 +1211,11 @@ void TestProber::elementTreeFromDatabase()
 void TestProber::settingsKeptAcrossOpenings()
 {
     QTemporaryDir dir;
+    const auto restore = qScopeGuard([main = mainConfigFile, geo = geoConfigFile, features = featureSettings] {
+        mainConfigFile = main;
+        geoConfigFile = geo;
+        featureSettings = features;
+    });
     mainConfigFile = dir.filePath("control-gui.conf");
     geoConfigFile = dir.filePath("control-gui_geo.conf");
     {
