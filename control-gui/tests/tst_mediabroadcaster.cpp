@@ -49,6 +49,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTableWidget>
@@ -198,6 +200,8 @@ private slots:
     void logPrefilterAndLimit_data();
     void logPrefilterAndLimit();
     void dropZone();
+    void dropZoneDragStaysOnScreen();
+    void loaderMakesClickableLabels();
     void previewOnNullSink();
     void previewWithoutDevice();
     void realServerLog();
@@ -1168,6 +1172,50 @@ void TestMediaBroadcaster::dropZone()
     // Escape never closes the window.
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
+}
+
+// Dragged beyond any edge the window stays on the available area, one pixel short of the right
+// and bottom edges; a drag without the left button held moves nothing.
+void TestMediaBroadcaster::dropZoneDragStaysOnScreen()
+{
+    DropZone zone(nullptr);
+    zone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&zone));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    zone.move(area.left() + 100, area.top() + 100);
+    QTRY_COMPARE(zone.pos(), QPoint(area.left() + 100, area.top() + 100));
+    const QPoint grip(10, 20);
+    const auto send = [&zone](QEvent::Type type, const QPoint& global, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, zone.mapFromGlobal(global), global, button, held, Qt::NoModifier);
+        QApplication::sendEvent(&zone, &e);
+    };
+    QSignalSpy moved(&zone, &DropZone::windowMoved);
+    const QPoint start = zone.mapToGlobal(grip);
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, area.bottomRight() + QPoint(500, 500), Qt::NoButton, Qt::LeftButton);
+    QTRY_COMPARE(zone.pos(), QPoint(area.right() - zone.width(), area.bottom() - zone.height()));
+    send(QEvent::MouseMove, area.topLeft() - QPoint(500, 500), Qt::NoButton, Qt::LeftButton);
+    QTRY_COMPARE(zone.pos(), area.topLeft());
+    send(QEvent::MouseButtonRelease, area.topLeft(), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(moved.size(), 1);
+    // The drag has ended: a move with the button held but no press before leaves it.
+    send(QEvent::MouseMove, area.center(), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(zone.pos(), area.topLeft());
+}
+
+// Only the exact class name makes a clickable label; another spelling is the base loader's.
+void TestMediaBroadcaster::loaderMakesClickableLabels()
+{
+    BLoader loader;
+    QWidget parent;
+    QWidget* made = loader.createWidget(QStringLiteral("ClickableLabel"), &parent, QStringLiteral("lTile"));
+    QVERIFY(qobject_cast<ClickableLabel*>(made));
+    QCOMPARE(made->objectName(), QStringLiteral("lTile"));
+    QCOMPARE(made->parentWidget(), &parent);
+    QWidget* other = loader.createWidget(QStringLiteral("clickablelabel"), &parent, QStringLiteral("lOther"));
+    QVERIFY(!qobject_cast<ClickableLabel*>(other));
+    QWidget* label = loader.createWidget(QStringLiteral("QLabel"), &parent, QStringLiteral("lPlain"));
+    QVERIFY(qobject_cast<QLabel*>(label) && !qobject_cast<ClickableLabel*>(label));
 }
 
 // 2 s of tone previewed through a private PulseAudio null sink, in a child process (Qt's

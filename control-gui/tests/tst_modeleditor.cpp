@@ -596,10 +596,16 @@ private slots:
         Ui_MonitoringComplect* ui = editor->form();
         ui->tabWidget_1->setCurrentIndex(2);
         focusTable(ui->tableWidget_4, rowOfId(ui->tableWidget_4, indicatorId));
+        const int row = ui->tableWidget_4->currentRow();
+        const int rows = ui->tableWidget_4->rowCount();
         answerNextBox(QStringLiteral("Да"));
         if (!message.isEmpty())
             answerNextBox(QStringLiteral("OK"));
         QTest::mouseClick(ui->pushButton_6, Qt::LeftButton);
+        // The refilled table selects the same row index, the row before it when the last was taken.
+        const int selected = message.isEmpty() && row == rows - 1 ? rows - 2 : row;
+        if (selected < ui->tableWidget_4->rowCount())
+            QCOMPARE(ui->tableWidget_4->currentRow(), selected);
         QVERIFY(m_boxTexts.value(0).startsWith(QStringLiteral("Удалить индикатор \"%1-").arg(indicatorId)));
         QCOMPARE(m_boxTexts.value(1), message);
         QCOMPARE(count("select count(*) from tb_snmp_indicator_list where ind_type_id = ?", {indicatorId}),

@@ -244,7 +244,10 @@ private slots:
     void consoleWithRealServer();
     void hostPlaysToNullSink();
     void elementTreeFromDatabase();
+    void settingsKeptAcrossOpenings();
     void monitorVoice();
+    void monitorFormTexts_data();
+    void monitorFormTexts();
     void deviceNamesOffered_data();
     void deviceNamesOffered();
     void gatewayToolsAndMonitor();
@@ -948,6 +951,77 @@ void TestProber::consoleWithRealServer()
     runInside("real", 200000);
 }
 
+// The monitor's fixed texts, and where the radio flag boxes sit in their grid (cell row, column
+// and row span; -1 where the text is all that matters).
+void TestProber::monitorFormTexts_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("rowSpan");
+    const auto add = [](const char* object, const char* property, const QString& text, int row = -1, int column = -1,
+                        int rowSpan = 1) {
+        QTest::newRow(object) << QString::fromLatin1(object) << QString::fromLatin1(property) << text << row << column
+                              << rowSpan;
+    };
+    add("pTools", "title", "Управление");
+    add("btAdd", "text", "Подключиться");
+    add("btDel", "text", "");
+    add("btPCM", "text", "Прослушивание");
+    add("lGeneratorHead", "text", "Генератор", 0, 0);
+    add("label_2", "text", "Частота, Гц", 1, 0);
+    add("label_3", "text", "Уровень, дБ", 2, 0);
+    add("btGenerator", "text", "Активировать", 3, 0);
+    add("lRadioFHead", "text", "Состояние радиоканала", 0, 0);
+    add("cbRadioFlag0", "text", "Тангента", 1, 0);
+    add("cbRadioFlag1", "text", "Голос на ПРМ", 2, 0);
+    add("cbRadioFlag2", "text", "Голос на ПРД", 3, 0, 2);
+    add("cbRadioFlag3", "text", "Владение тангентой", 5, 0);
+    add("lRadioFlag47", "text", "      Приоритет: ?", 6, 0);
+    add("lRadioFlagExLi", "text", "ЛИ: ?", 8, 0);
+    add("cbRadioFlagEx0", "text", "Питание", 1, 1);
+    add("cbRadioFlagEx1", "text", "Самопрослушивание", 2, 1);
+    add("cbRadioFlagEx2", "text", "Работа на резервной РСТ", 3, 1);
+    add("cbRadioFlagEx3", "text", "Активность приёмника", 4, 1, 2);
+    add("cbRadioFlagEx6", "text", "Сработал SQL на приёме", 6, 1);
+    add("cbRadioFlagEx4", "text", "SELCAL активен", 7, 1);
+    add("cbRadioFlagEx5", "text", "SELCAL завершен", 8, 1);
+    add("btPtt", "text", "ТАНГЕНТА");
+    add("btMic", "text", "МИКРОФОН");
+    add("btLogPause", "text", "Пауза");
+    add("btLogPrefilter", "toolTip", "Не выводить некоторые массовые сообщения");
+    add("btLogClear", "toolTip", "Очистить");
+    add("btClose", "text", "Закрыть");
+}
+
+void TestProber::monitorFormTexts()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, property);
+    QFETCH(QString, text);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, rowSpan);
+    ProbeHost host(14, nullptr, nullptr);
+    P1Channel channel(P1Channel::Radio, 14, nullptr);
+    ProbeChannelMon monitor(&host, &channel, nullptr);
+    QCOMPARE(monitor.objectName(), QStringLiteral("ProbeChannelMon"));
+    QWidget* w = monitor.findChild<QWidget*>(object);
+    QVERIFY2(w, qPrintable(object));
+    QCOMPARE(w->property(property.toLatin1().constData()).toString(), text);
+    if (row < 0)
+        return;
+    auto* grid = qobject_cast<QGridLayout*>(w->parentWidget()->layout());
+    QVERIFY(grid);
+    int r = -1, c = -1, rs = 0, cs = 0;
+    grid->getItemPosition(grid->indexOf(w), &r, &c, &rs, &cs);
+    QCOMPARE(r, row);
+    QCOMPARE(c, column);
+    QCOMPARE(rs, rowSpan);
+}
+
 void TestProber::monitorVoice()
 {
     ProbeHost host(14, nullptr, nullptr);
@@ -1129,6 +1203,81 @@ void TestProber::elementTreeFromDatabase()
     console.hide();
     QSettings settings(mainConfigFile, QSettings::IniFormat);
     QCOMPARE(settings.value("Prober/OpenTypes").toList(), QVariantList({1, 16}));
+}
+
+// A first opening has the defaults; a hide stores the switches and the tab, the next opening
+// restores them; the radio addresses are read anew at each construction; a maximised close keeps
+// the stored position and size.
+void TestProber::settingsKeptAcrossOpenings()
+{
+    QTemporaryDir dir;
+    const auto restore = qScopeGuard([main = mainConfigFile, geo = geoConfigFile, features = featureSettings] {
+        mainConfigFile = main;
+        geoConfigFile = geo;
+        featureSettings = features;
+    });
+    mainConfigFile = dir.filePath("control-gui.conf");
+    geoConfigFile = dir.filePath("control-gui_geo.conf");
+    {
+        QSettings settings(mainConfigFile, QSettings::IniFormat);
+        settings.setValue("Prober/radiorx", "10.0.0.1:5000");
+    }
+    {
+        Prober console(nullptr, nullptr, nullptr);
+        ProberForm* ui = console.form();
+        QVERIFY(!ui->btLog->isChecked());
+        QVERIFY(ui->btLogPrefilter->isChecked());
+        QVERIFY(!ui->btLogPause->isChecked());
+        QCOMPARE(ui->tabsACP->currentIndex(), 0);
+        QCOMPARE(featureSettings.value("radiorx").toString(), QStringLiteral("10.0.0.1:5000"));
+        QCOMPARE(featureSettings.value("radiotx").toString(), QString());
+        console.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        QVERIFY(!ui->edLog->isVisible());
+        ui->btLog->setChecked(true);
+        ui->btLogPause->setChecked(true);
+        ui->btLogPrefilter->setChecked(false);
+        ui->tabsACP->setCurrentIndex(ui->tabsACP->count() - 1);
+        console.hide();
+    }
+    {
+        QSettings settings(mainConfigFile, QSettings::IniFormat);
+        QCOMPARE(settings.value("Prober/LogEnabled").toBool(), true);
+        QCOMPARE(settings.value("Prober/LogPaused").toBool(), true);
+        QCOMPARE(settings.value("Prober/LogPrefilter").toBool(), false);
+        QVERIFY(settings.value("Prober/TabACP").toInt() > 0);
+        QVERIFY(!settings.contains("Prober/radiorx") || settings.value("Prober/radiorx").toString() == "10.0.0.1:5000");
+        QVERIFY(!settings.contains("Prober/Contact"));
+        settings.setValue("Prober/radiorx", "10.0.0.2:5000");
+    }
+    QPoint storedPos;
+    QSize storedSize;
+    {
+        QSettings geo(geoConfigFile, QSettings::IniFormat);
+        QVERIFY(geo.contains("Geometry/Prober_S"));
+        QVERIFY(geo.contains("Geometry/Prober_P"));
+        QVERIFY(!geo.contains("Geometry/Prober_M"));
+        storedPos = geo.value("Geometry/Prober_P").toPoint();
+        storedSize = geo.value("Geometry/Prober_S").toSize();
+        QVERIFY(geo.contains("Controls/tableSessions"));
+    }
+    {
+        Prober console(nullptr, nullptr, nullptr);
+        ProberForm* ui = console.form();
+        QVERIFY(ui->btLog->isChecked());
+        QVERIFY(ui->btLogPause->isChecked());
+        QVERIFY(!ui->btLogPrefilter->isChecked());
+        QCOMPARE(ui->tabsACP->currentIndex(), ui->tabsACP->count() - 1);
+        QCOMPARE(featureSettings.value("radiorx").toString(), QStringLiteral("10.0.0.2:5000"));
+        console.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        QTRY_VERIFY(console.isMaximized());
+        console.hide();
+    }
+    QSettings geo(geoConfigFile, QSettings::IniFormat);
+    QCOMPARE(geo.value("Geometry/Prober_M").toBool(), true);
+    QCOMPARE(geo.value("Geometry/Prober_P").toPoint(), storedPos);
+    QCOMPARE(geo.value("Geometry/Prober_S").toSize(), storedSize);
 }
 
 void TestProber::hostPlaysToNullSink()
