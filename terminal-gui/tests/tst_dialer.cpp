@@ -90,6 +90,7 @@ private slots:
     void shortNumberResolution();
     void phonebookRecordsAndFilter();
     void pagesAndEmbeddedSettings();
+    void formKeysAndLayouts();
 
     void dialCallDtmfAndHistory();
     void addToConferenceMode();
@@ -422,6 +423,26 @@ void TestDialer::pagesAndEmbeddedSettings()
     }
     s.sync();
     QVERIFY(s.childGroups().contains(QStringLiteral("Dialer_emb")));
+}
+
+// No key of the form takes the keyboard focus; only the back-space beside the number and the phone
+// book keys are auto-default; the phone book and page-key layouts leave their widgets' sizes free.
+void TestDialer::formKeysAndLayouts()
+{
+    Dialer dialer(m_manager);
+    QCOMPARE(dialer.size(), QSize(404, 547));
+    QStringList autoDefault;
+    for (QPushButton* b : dialer.findChildren<QPushButton*>()) {
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        if (b->autoDefault() && b->window() == &dialer) // the on-screen keyboard is a window of its own
+            autoDefault << b->objectName();
+    }
+    autoDefault.sort();
+    QCOMPARE(autoDefault, (QStringList{"btBkSp2", "btPbGroups", "btPbListDn", "btPbListUp", "btPbSearchDel",
+                                       "btPbSearchKbd"}));
+    for (const char* page : {"pagePhonebook", "pPageButtons"})
+        QCOMPARE(dialer.findChild<QWidget*>(page)->layout()->sizeConstraint(), QLayout::SetNoConstraint);
+    QCOMPARE(dialer.findChild<QWidget*>("pageDialer")->layout()->sizeConstraint(), QLayout::SetDefaultConstraint);
 }
 
 // In add-to-conference mode the dial key hands its channel over: after dialling, and in session
