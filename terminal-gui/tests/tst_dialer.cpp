@@ -673,14 +673,20 @@ void TestDialer::dtmfPad()
         key(&pad, k)->click();
     const QList<P1ControlChannel> sent = controls(flush(), SP_DTMF_TRANSLATE);
     QCOMPARE(sent.size(), 3);
-    QCOMPARE(int(sent.at(1).dtmfCode), 14);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(int(sent.at(i).dtmfCode), QList<int>({5, 14, 15}).at(i));
+        QCOMPARE(int(sent.at(i).dtmfMode), 2);
+        QCOMPARE(int(sent.at(i).dtmfDuration), 0);
+    }
     QCOMPARE(pad.field()->text(), QStringLiteral("5*#"));
 
     emit m_manager->incomingCallEnded(m_manager->createIndirectChannel(62)); // another call
     QTest::qWait(20);
     QVERIFY(pad.isVisible());
+    pad.setProperty("lastactiontime", 1);
     pad.setChannel(call); // same channel: only the field empties
     QVERIFY(pad.field()->text().isEmpty());
+    QCOMPARE(pad.property("lastactiontime").toLongLong(), 1);
     call->setLogicState(ZURV::LogicNone);
     QVERIFY(!pad.isVisible());
 
