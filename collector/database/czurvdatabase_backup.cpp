@@ -265,7 +265,8 @@ void CZURVDatabase::BKFinished()
             emit serviceRequired_FixServiceMoment(QStringLiteral("DB_BACKUP_PERIOD"));
         trimOldFiles(backupDirectory(), QStringLiteral("reze*.fbk"), m_backupCount, "Old file cleanup [%1] - %2");
         if (request->op == P3Protocol::dbOpBackup) {
-            m_pendingPacks << file; // at once, or when the running archive job ends
+            // A busy packer does not skip it: packed at once, or when the running archive job ends.
+            m_pendingPacks << file;
             startPendingPack();
         } else if (request->op == P3Protocol::dbOpRegeneration) {
             StartRestoreRequest(file);

@@ -1018,8 +1018,8 @@ void TestConferenceModes::roleSwitchRebuildsPanel()
     m_window->roleSelected(QStringLiteral("B"));
     QMessageBox* box = question();
     QVERIFY(box);
-    QVERIFY(box->text().contains(QStringLiteral("Выбрана роль <b>B</b>.")));
-    QVERIFY(box->text().contains(QStringLiteral("Интерфейс будет перезапущен.")));
+    // Two lines: in the marked-up text the line feed is a break.
+    QVERIFY(box->text().contains(QStringLiteral("Выбрана роль <b>B</b>.<br>Интерфейс будет перезапущен.")));
     QCOMPARE(box->informativeText(), QStringLiteral("Продолжить?"));
     box->button(QMessageBox::Cancel)->click();
     QVERIFY(ChannelOf(cm, QStringLiteral("a1")));

@@ -211,6 +211,7 @@ void Dialer::buildForm()
     bkSp2->setAutoRepeat(true);
     bkSp2->setAutoRepeatInterval(200);
     bkSp2->setFlat(true);
+    bkSp2->setAutoDefault(true);
     bkSp2->setAccessibleName(tr("Удаление последней цифры"));
     g2->addWidget(bkSp2, 0, 1);
     gd->addWidget(dialed, 0, 0, 1, 3);
@@ -253,6 +254,7 @@ void Dialer::buildForm()
     auto* pagePhonebook = new QWidget;
     pagePhonebook->setObjectName(QStringLiteral("pagePhonebook"));
     auto* g6 = grid(pagePhonebook, "gridLayout_6", 2);
+    g6->setSizeConstraint(QLayout::SetNoConstraint);
     m_btPbGroups = makeButton(pagePhonebook, "btPbGroups", tr("< ВСЕ >"), ":/images/volume_switch2.png");
     m_btPbGroups->setIconSize(QSize(22, 10));
     g6->addWidget(m_btPbGroups, 0, 0, 1, 3);
@@ -283,6 +285,9 @@ void Dialer::buildForm()
     kbd->setAccessibleName(tr("Клавиатура"));
     h->addWidget(kbd);
     g6->addWidget(m_pbSearch, 3, 0, 1, 3);
+    // Unlike the other keys, the phone book keys keep the dialog default of auto-default.
+    for (QPushButton* b : pagePhonebook->findChildren<QPushButton*>())
+        b->setAutoDefault(true);
     m_stack->addWidget(pagePhonebook);
 
     // History page.
@@ -303,6 +308,7 @@ void Dialer::buildForm()
     m_pageButtons = new QWidget(this);
     m_pageButtons->setObjectName(QStringLiteral("pPageButtons"));
     auto* g4 = grid(m_pageButtons, "gridLayout_4", 2);
+    g4->setSizeConstraint(QLayout::SetNoConstraint);
     static const char* const pageNames[] = {"btOpenQueue", "btOpenDialer", "btOpenPhonebook", "btOpenHistory"};
     static const char* const pageIcons[] = {":/images/call_incoming_grey2.png", ":/images/dialer/keypad.png",
                                             ":/images/dialer/phonebook2.png", ":/images/dialer/history2.png"};

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace {
 
@@ -21,7 +22,8 @@ QMessageBox* makeBox(QWidget* parent, QMessageBox::Icon icon, const QString& tex
     box->setWindowModality(Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(icon);
-    box->setText(text);
+    // A marked-up text shows a line feed as a blank: its line breaks are kept as breaks.
+    box->setText(Qt::mightBeRichText(text) ? QString(text).replace(QLatin1Char('\n'), QStringLiteral("<br>")) : text);
     box->setInformativeText(informative);
     return box;
 }

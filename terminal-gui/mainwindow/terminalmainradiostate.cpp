@@ -135,7 +135,9 @@ void TerminalMain::loadRadioButtonStates()
 
 void TerminalMain::saveRadioButtonStates()
 {
-    if (!radioStatesRestored || m_radioRestoreRunning || !m_chanManager || !m_chanManager->guiReady)
+    // Radios switched off all at once keep their stored states for the next restore.
+    if (!radioStatesRestored || m_radioRestoreRunning || skipRxTxStateSaving || !m_chanManager ||
+        !m_chanManager->guiReady)
         return;
     if (m_p1 && m_p1->passiveStatus == reservePassive)
         return;

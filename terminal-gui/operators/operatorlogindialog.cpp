@@ -57,7 +57,7 @@ OperatorLoginDialog::OperatorLoginDialog(TerminalChannelManager* manager, QWidge
     buildKeyboard();
     reset();
     fixedSize = size();
-    setMinimumSize(fixedSize);
+    setFixedSize(fixedSize); // the main window lifts the maximum where it embeds the page
     setProperty("lastactiontime", 0);
 }
 

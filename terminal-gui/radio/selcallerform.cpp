@@ -169,6 +169,7 @@ void SelcallerForm::setupUi(QDialog* dialog)
         b->setIconSize(QSize(48, 48));
         b->setAutoRepeat(true);
         b->setAutoRepeatDelay(200);
+        b->setAutoDefault(true); // the scroll keys alone keep the dialog default
         return b;
     };
     btHistoryUp = scroller("btHistoryUp", ":/images/dialer/arrow-up-dis.png");

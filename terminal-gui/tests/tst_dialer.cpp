@@ -90,6 +90,7 @@ private slots:
     void shortNumberResolution();
     void phonebookRecordsAndFilter();
     void pagesAndEmbeddedSettings();
+    void formKeysAndLayouts();
 
     void dialCallDtmfAndHistory();
     void addToConferenceMode();
@@ -424,6 +425,26 @@ void TestDialer::pagesAndEmbeddedSettings()
     QVERIFY(s.childGroups().contains(QStringLiteral("Dialer_emb")));
 }
 
+// No key of the form takes the keyboard focus; only the back-space beside the number and the phone
+// book keys are auto-default; the phone book and page-key layouts leave their widgets' sizes free.
+void TestDialer::formKeysAndLayouts()
+{
+    Dialer dialer(m_manager);
+    QCOMPARE(dialer.size(), QSize(404, 547));
+    QStringList autoDefault;
+    for (QPushButton* b : dialer.findChildren<QPushButton*>()) {
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        if (b->autoDefault() && b->window() == &dialer) // the on-screen keyboard is a window of its own
+            autoDefault << b->objectName();
+    }
+    autoDefault.sort();
+    QCOMPARE(autoDefault, (QStringList{"btBkSp2", "btPbGroups", "btPbListDn", "btPbListUp", "btPbSearchDel",
+                                       "btPbSearchKbd"}));
+    for (const char* page : {"pagePhonebook", "pPageButtons"})
+        QCOMPARE(dialer.findChild<QWidget*>(page)->layout()->sizeConstraint(), QLayout::SetNoConstraint);
+    QCOMPARE(dialer.findChild<QWidget*>("pageDialer")->layout()->sizeConstraint(), QLayout::SetDefaultConstraint);
+}
+
 // In add-to-conference mode the dial key hands its channel over: after dialling, and in session
 // instead of hanging up; a renewed key works on a fresh indirect channel.
 void TestDialer::addToConferenceMode()
@@ -652,14 +673,20 @@ void TestDialer::dtmfPad()
         key(&pad, k)->click();
     const QList<P1ControlChannel> sent = controls(flush(), SP_DTMF_TRANSLATE);
     QCOMPARE(sent.size(), 3);
-    QCOMPARE(int(sent.at(1).dtmfCode), 14);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(int(sent.at(i).dtmfCode), QList<int>({5, 14, 15}).at(i));
+        QCOMPARE(int(sent.at(i).dtmfMode), 2);
+        QCOMPARE(int(sent.at(i).dtmfDuration), 0);
+    }
     QCOMPARE(pad.field()->text(), QStringLiteral("5*#"));
 
     emit m_manager->incomingCallEnded(m_manager->createIndirectChannel(62)); // another call
     QTest::qWait(20);
     QVERIFY(pad.isVisible());
+    pad.setProperty("lastactiontime", 1);
     pad.setChannel(call); // same channel: only the field empties
     QVERIFY(pad.field()->text().isEmpty());
+    QCOMPARE(pad.property("lastactiontime").toLongLong(), 1);
     call->setLogicState(ZURV::LogicNone);
     QVERIFY(!pad.isVisible());
 

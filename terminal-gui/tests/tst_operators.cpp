@@ -335,6 +335,8 @@ private slots:
                                           .arg(OperatorManager::passwordDigest(QStringLiteral("Ab&1")),
                                                OperatorManager::passwordDigest(QStringLiteral("x"))));
         OperatorLoginDialog dialog(nullptr);
+        QCOMPARE(dialog.maximumSize(), dialog.minimumSize()); // fixed to the form's size
+        QCOMPARE(dialog.minimumSize(), dialog.size());
         QSignalSpy success(&dialog, &OperatorLoginDialog::authSuccess);
         dialog.showLogin(false);
         auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lwLogins"));

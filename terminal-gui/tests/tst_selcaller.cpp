@@ -1,6 +1,7 @@
 // The SELCAL keypad rules: pairs of two characters, the second ordering after the first;
 // a refused key is accepted when held for four seconds. Screenshot for review.
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -46,6 +47,28 @@ class TestSelcaller : public QObject
     }
 
 private slots:
+    // The keypad reads row by row; only the delete key takes the focus, only the scroll keys are auto-default.
+    void formKeysFocusAndDefaults()
+    {
+        Selcaller dialog(nullptr);
+        auto* grid = qobject_cast<QGridLayout*>(dialog.form()->pButtons->layout());
+        QString rows;
+        for (int r = 1; r <= 8; ++r)
+            for (int c = 0; c < 4; ++c)
+                rows += qobject_cast<QPushButton*>(grid->itemAtPosition(r, c)->widget())->text();
+        QCOMPARE(rows, QStringLiteral("ABCDEFGHJKLMPQRSTUVWXYZ123456789"));
+        QStringList focus, autoDefault;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+            if (b->focusPolicy() != Qt::NoFocus)
+                focus << b->objectName();
+            if (b->autoDefault())
+                autoDefault << b->objectName();
+        }
+        autoDefault.sort();
+        QCOMPARE(focus, QStringList{"btHistoryDel"});
+        QCOMPARE(autoDefault, (QStringList{"btHistoryDn", "btHistoryUp"}));
+    }
+
     void initTestCase() { selcalHistoryFilePath = m_dir.filePath("selcalhistory.conf"); }
 
     void keyRules_data()

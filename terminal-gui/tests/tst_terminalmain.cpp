@@ -3329,6 +3329,12 @@ void TestTerminalMain::passivePositionSkipsRadioRestore()
     r1->setLogicStateRx(ZURV::LogicM);
     m_window->saveRadioButtonStates();
     QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
+    // All radios switched off at once (role switch, login): the file keeps the states for the restore.
+    m_window->skipRxTxStateSaving = true;
+    r1->setLogicStateRx(ZURV::LogicNone);
+    m_window->saveRadioButtonStates();
+    m_window->skipRxTxStateSaving = false;
+    QVERIFY(QSettings(radioStateFilePath, QSettings::IniFormat).value(QStringLiteral("r1/Rx")).toBool());
     // Leaving the passive state starts the restore again.
     QTRY_VERIFY_WITH_TIMEOUT(m_log.contains(QStringLiteral("8:CONFIG: Restoring active Radios BSS...skipping, no vexas!")),
                              TestSupport::ScaledMs(3000));
