@@ -1,5 +1,6 @@
 #include "terminaleditor.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "payloadtypes.h"
 #include "terminaleditorfields.h"
@@ -184,6 +185,10 @@ bool TerminalEditor::settingStepFailed(bool ok, const QString& error)
 void TerminalEditor::on_btSaveMainSettings_clicked()
 {
     if (!db)
+        return;
+    // The name goes into action records, whose fields "|" separates: refused before anything is saved.
+    const QString refused = ActionRecord::typedTextError(ui->edDescription->toPlainText());
+    if (isFieldChanged(ui->edDescription) && !refused.isEmpty() && settingStepFailed(false, refused))
         return;
     QString error;
     const bool ipChanged = isFieldChanged(ui->edIPAddress);

@@ -172,6 +172,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("incomplete address") << "10.1" << "Шлюз" << "IP адрес указан не полностью: 10.1";
         QTest::newRow("blank description") << "10.0.0.9" << "  \n " << "Название не должно быть пустым!";
+        // A "|" would move the fields of the element's action records.
+        QTest::newRow("bar in the description") << "10.0.0.9" << "Шлюз|2" << "Название не может содержать символ \"|\".";
     }
 
     void refusedInput()

@@ -1,5 +1,6 @@
 #include "elementeditorframe.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "zurvdatabase.h"
@@ -127,6 +128,12 @@ bool ElementEditorFrame::writeChanges(bool requireDescription)
 {
     if (requireDescription && m_w.description->toPlainText().trimmed().isEmpty()) {
         showError(tr("Название не должно быть пустым!"));
+        return false;
+    }
+    // The name goes into action records, whose fields "|" separates.
+    const QString refused = ActionRecord::typedTextError(m_w.description->toPlainText());
+    if (!refused.isEmpty()) {
+        showError(refused);
         return false;
     }
     const QString address = m_w.ipAddress->text();

@@ -1,5 +1,6 @@
 #include "radioeditor.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "csnmpvalue.h"
@@ -443,6 +444,12 @@ bool RadioEditor::storeField(QWidget* field, const QString& text,
 
 void RadioEditor::intAccept()
 {
+    // The name goes into action records, whose fields "|" separates: refused before anything is stored.
+    const QString refused = ActionRecord::typedTextError(edDescription->toPlainText());
+    if (!refused.isEmpty() && edDescription->toPlainText() != edDescription->property(originalValue).toString()) {
+        QMessageBox::critical(this, windowTitle(), refused, QMessageBox::Ok);
+        return;
+    }
     if (!storeField(edIPAddress, edIPAddress->text(), &RadioEditor::storeHostIp))
         return;
     if (!storeField(edPort, edPort->text(), &RadioEditor::storePort))

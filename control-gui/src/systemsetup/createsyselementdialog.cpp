@@ -1,5 +1,6 @@
 #include "createsyselementdialog.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "setuphelpers.h"
 #include "zurvdatabase.h"
@@ -67,6 +68,13 @@ QString CreateSysElementDialog::description() const
 
 void CreateSysElementDialog::intAccept()
 {
+    // The name goes into action records, whose fields "|" separates.
+    const QString refused = ActionRecord::typedTextError(edDesc->text());
+    if (!refused.isEmpty()) {
+        showCritical(this, refused);
+        edDesc->setFocus();
+        return;
+    }
     QString error;
     const QString owner = m_db->dbCheckIfSystemElementExist(edIPAddress->text(), -1, error);
     if (!owner.isEmpty()) {
