@@ -1988,8 +1988,10 @@ private slots:
         char name[] = "control-gui";
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
+        // A database of its own: the user made here would reach the positions' files of later tests.
+        QTemporaryDir dir;
         CguiTest::ScratchProgram program;
-        useTestDatabase(program, "[MAIN]\nLogLevel=0\nLang=ru\n");
+        QCOMPARE(useOwnDatabase(program, dir.filePath("BARS.FDB"), {"Local"}), QString());
         QVERIFY(useTestProfile());
         MainWindow window;
         QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
