@@ -1,11 +1,11 @@
 #include "terminaleditor.h"
 
-#include "actionrecord.h"
 #include "appstate.h"
 #include "payloadtypes.h"
 #include "terminaleditorfields.h"
 #include "terminaleditorform.h"
 #include "zurvdatabase.h"
+#include "systemsetup/setuphelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,8 +186,9 @@ void TerminalEditor::on_btSaveMainSettings_clicked()
 {
     if (!db)
         return;
-    // The name goes into action records, whose fields "|" separates: refused before anything is saved.
-    const QString refused = ActionRecord::typedTextError(ui->edDescription->toPlainText());
+    // The name goes into action records and, as its resource's name, into the positions' lists:
+    // refused before anything is saved.
+    const QString refused = exportedNameError(ui->edDescription->toPlainText());
     if (isFieldChanged(ui->edDescription) && !refused.isEmpty() && settingStepFailed(false, refused))
         return;
     QString error;

@@ -963,7 +963,7 @@ void TestRadioEditors::editorAcceptStoresChangedFields()
         ED137RadioEditor editor(radio, &db, 111);
         editor.findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(QStringLiteral("4161"));
         editor.findChild<QPlainTextEdit*>(QStringLiteral("edDescription"))->setPlainText(QStringLiteral("Radio|B"));
-        QCOMPARE(acceptShowingBox(editor), QStringLiteral("Название не может содержать символ \"|\"."));
+        QCOMPARE(acceptShowingBox(editor), QStringLiteral("Название не может содержать символы \"|\", \",\" и \"-->\"."));
         QVERIFY(editor.isVisible());
         QCOMPARE(value(db, stored, {radio}).toString(), QStringLiteral("2161 secret user privpw"));
         QCOMPARE(value(db, "select se_desc from tb_sys_elements where host_id=?", {radio}).toString(), QStringLiteral("Radio A"));

@@ -2117,13 +2117,14 @@ private slots:
         QCOMPARE(d.result(), 0);
         QCOMPARE(d.hostId(), -1);
         ip->setText("10.1.1.30");
-        // A "|" in the name would move the fields of the element's action records.
+        // A "|" in the name would move the fields of the element's action records and of its
+        // resource in the positions' lists.
         auto* name = d.findChild<QLineEdit*>("edDesc");
         QVERIFY(name);
         name->setText("Новый|пульт");
         onModal(closeBox);
         d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        QCOMPARE(m_seen.value(1), QStringLiteral("Название не может содержать символ \"|\"."));
+        QCOMPARE(m_seen.value(1), QStringLiteral("Название не может содержать символы \"|\", \",\" и \"-->\"."));
         QCOMPARE(d.result(), 0);
         QCOMPARE(value("select count(*) from tb_ip_address where host_ip = '10.1.1.30'").toInt(), 0);
         name->setText("Новый пульт");

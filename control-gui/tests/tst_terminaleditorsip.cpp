@@ -1071,7 +1071,7 @@ private slots:
         {
             BoxRecorder boxes;
             editor->on_btSaveMainSettings_clicked();
-            QCOMPARE(boxes.texts, QStringList{QStringLiteral("Название не может содержать символ \"|\".")});
+            QCOMPARE(boxes.texts, QStringList{QStringLiteral("Название не может содержать символы \"|\", \",\" и \"-->\".")});
         }
         QCOMPARE(db.dbGetHostIp(host, error), QStringLiteral("10.1.1.77"));
         QCOMPARE(CguiDbTest::value(db, QStringLiteral("select se_desc from tb_sys_elements where host_id = ?"), {host}).toString(),

@@ -15,8 +15,8 @@ QString field(QString text);
 // Code and fields joined into a record.
 QString make(const QString& code, const QStringList& fields);
 
-// For editors where a user types a name that goes into records: empty when the text is usable,
-// else the message that refuses it.
+// For editors where a user types a name that goes into records and nowhere else (user names):
+// empty when the text is usable, else the message that refuses it.
 QString typedTextError(const QString& text);
 
 } // namespace ActionRecord

@@ -1,9 +1,9 @@
 #include "elementeditorframe.h"
 
-#include "actionrecord.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "zurvdatabase.h"
+#include "systemsetup/setuphelpers.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -130,8 +130,11 @@ bool ElementEditorFrame::writeChanges(bool requireDescription)
         showError(tr("Название не должно быть пустым!"));
         return false;
     }
-    // The name goes into action records, whose fields "|" separates.
-    const QString refused = ActionRecord::typedTextError(m_w.description->toPlainText());
+    // The name goes into action records and, as its resource's name, into the positions' lists;
+    // a stored name that is not edited is kept.
+    const QString refused = m_w.description->toPlainText() != m_w.description->property("OValue").toString()
+                                ? exportedNameError(m_w.description->toPlainText())
+                                : QString();
     if (!refused.isEmpty()) {
         showError(refused);
         return false;

@@ -1,12 +1,12 @@
 #include "radioeditor.h"
 
-#include "actionrecord.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "csnmpvalue.h"
 #include "norggwconfigmodel.h"
 #include "radioproperties.h"
 #include "zurvdatabase.h"
+#include "systemsetup/setuphelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -444,8 +444,9 @@ bool RadioEditor::storeField(QWidget* field, const QString& text,
 
 void RadioEditor::intAccept()
 {
-    // The name goes into action records, whose fields "|" separates: refused before anything is stored.
-    const QString refused = ActionRecord::typedTextError(edDescription->toPlainText());
+    // The name goes into action records and, as its resource's name, into the positions' lists:
+    // refused before anything is stored.
+    const QString refused = exportedNameError(edDescription->toPlainText());
     if (!refused.isEmpty() && edDescription->toPlainText() != edDescription->property(originalValue).toString()) {
         QMessageBox::critical(this, windowTitle(), refused, QMessageBox::Ok);
         return;

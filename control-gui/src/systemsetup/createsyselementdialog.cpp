@@ -1,6 +1,5 @@
 #include "createsyselementdialog.h"
 
-#include "actionrecord.h"
 #include "appstate.h"
 #include "setuphelpers.h"
 #include "zurvdatabase.h"
@@ -68,8 +67,8 @@ QString CreateSysElementDialog::description() const
 
 void CreateSysElementDialog::intAccept()
 {
-    // The name goes into action records, whose fields "|" separates.
-    const QString refused = ActionRecord::typedTextError(edDesc->text());
+    // The name goes into action records and, as its resource's name, into the positions' lists.
+    const QString refused = exportedNameError(edDesc->text());
     if (!refused.isEmpty()) {
         showCritical(this, refused);
         edDesc->setFocus();
