@@ -22,7 +22,8 @@ QString typedTextError(const QString& text)
 {
     if (!text.contains(QLatin1Char('|')))
         return QString();
-    return QCoreApplication::translate("ActionRecord", "Название не может содержать символ \"|\".");
+    return QCoreApplication::translate("ActionRecord",
+                                       "Название не может содержать символ \"|\".");
 }
 
 } // namespace ActionRecord

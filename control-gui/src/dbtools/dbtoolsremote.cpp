@@ -448,7 +448,8 @@ void dbtoolsremote::on_btBackupStart_clicked()
     widgetBackupToolbar->setEnabled(false);
     pbProgress->show();
     edBackupLog->setTextInteractionFlags(Qt::NoTextInteraction);
-    emit monitoringMessage(ActionRecord::make(QStringLiteral("333"), {currentUserName, QString::number(currentUserId)}));
+    emit monitoringMessage(
+        ActionRecord::make(QStringLiteral("333"), {currentUserName, QString::number(currentUserId)}));
     m_client->sendBackupStart(uchar(cbBackupOp->currentData().toInt()));
 }
 

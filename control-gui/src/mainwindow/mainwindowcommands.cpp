@@ -188,7 +188,7 @@ void MainWindow::rebootItem()
         }
         item->requestAddressChange(address);
         logAction(item->hostId, ActionRecord::make(QStringLiteral("302"), {title, item->address(), address, currentUserName,
-                                                                          QString::number(currentUserId)}));
+                                                                           QString::number(currentUserId)}));
         if (m_p3Client)
             m_p3Client->sendElementOperation(item->hostId, 5);
         dialog->deleteLater();
@@ -283,8 +283,9 @@ bool MainWindow::wakeItem(DiagramItem* item)
     }
     if (sent.isEmpty())
         return false;
-    logAction(item->hostId, ActionRecord::make(QStringLiteral("329"), {item->title().simplified(), item->address(), sent.join(QLatin1Char(' ')),
-                                                                      currentUserName, QString::number(currentUserId)}));
+    logAction(item->hostId, ActionRecord::make(QStringLiteral("329"), {item->title().simplified(), item->address(),
+                                                                       sent.join(QLatin1Char(' ')), currentUserName,
+                                                                       QString::number(currentUserId)}));
     return true;
 }
 
@@ -309,8 +310,9 @@ void MainWindow::poweronTerminalsGlobal()
                 wakeItem(item);
         } else if (item->updaterConnected) {
             item->sendRebootRequest(quint8(m_shutdownComputeAction->data().toUInt()), QString());
-            logAction(item->hostId, ActionRecord::make(QStringLiteral("316"), {item->title().simplified(), item->address(),
-                                                                              currentUserName, QString::number(currentUserId)}));
+            logAction(item->hostId, ActionRecord::make(QStringLiteral("316"), {item->title().simplified(),
+                                                                               item->address(), currentUserName,
+                                                                               QString::number(currentUserId)}));
         }
     }
 }

@@ -270,8 +270,9 @@ QString MainWindow::editorRecord(const char* code, int hostId) const
     DiagramItem* item = findDiagramItem(hostId);
     if (!item)
         return QString();
-    return ActionRecord::make(QLatin1String(code), {elementTypes.value(item->elementType).desc, item->title().simplified(),
-                                                    item->address(), currentUserName, QString::number(currentUserId)});
+    return ActionRecord::make(QLatin1String(code), {elementTypes.value(item->elementType).desc,
+                                                    item->title().simplified(), item->address(), currentUserName,
+                                                    QString::number(currentUserId)});
 }
 
 void MainWindow::editorMonitoringConfigApply(int hostId)

@@ -127,8 +127,9 @@ void MainWindow::setTerminalRole()
     if (!item || !action)
         return;
     item->sendRebootRequest(2, action->data().toString());
-    logAction(item->hostId, ActionRecord::make(QStringLiteral("324"), {action->text().simplified().toLower(), item->title().simplified(),
-                                                                      item->address(), currentUserName, QString::number(currentUserId)}));
+    logAction(item->hostId, ActionRecord::make(QStringLiteral("324"), {action->text().simplified().toLower(),
+                                                                       item->title().simplified(), item->address(),
+                                                                       currentUserName, QString::number(currentUserId)}));
 }
 
 void MainWindow::reserveMenuAboutToShow()
@@ -247,8 +248,9 @@ void MainWindow::setTerminalRefer()
         const int bar = shown.indexOf(QLatin1Char('|'));
         if (bar >= 0)
             shown = QStringLiteral("%1 (%2)").arg(shown.left(bar), shown.mid(bar + 1));
-        logAction(item->hostId, ActionRecord::make(QStringLiteral("338"), {item->title().simplified(), item->address(), shown,
-                                                                          currentUserName, QString::number(currentUserId)}));
+        logAction(item->hostId, ActionRecord::make(QStringLiteral("338"), {item->title().simplified(),
+                                                                           item->address(), shown, currentUserName,
+                                                                           QString::number(currentUserId)}));
     };
     if (target != QLatin1String("sip:")) {
         sendAndLog(target, target.isEmpty() || target == QLatin1String("-") ? action->text().simplified().toLower() : target);

@@ -165,7 +165,7 @@ void MainWindow::onMonitoring_AlarmSnoozed(uint se_id, uint, bool, QString re_na
     if (!item)
         return;
     logAction(host, ActionRecord::make(QStringLiteral("320"), {item->title().simplified(), re_name, re_statusdesc,
-                                                         currentUserName, QString::number(currentUserId)}));
+                                                               currentUserName, QString::number(currentUserId)}));
     QTimer* timer = m_alarmSnoozeTimers.value(host);
     if (!timer) {
         timer = new QTimer(this);
