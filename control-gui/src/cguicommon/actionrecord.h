@@ -4,9 +4,9 @@
 #include <QStringList>
 
 // Operator action records: a three-digit code followed by its fields, each preceded by "|". The
-// journals, the event list and the collector's database read them by splitting at "|", so a
-// "|" inside a field would shift every later field: every writer builds its record here, where
-// such a "|" becomes a blank. Stored records keep their form.
+// journals and the event list read them by splitting at "|", so a "|" inside a field would shift
+// every later field: every writer builds its record here, where such a "|" becomes a blank (the
+// database's own records do the same). Stored records keep their form.
 namespace ActionRecord {
 
 // The field as it may stand in a record: each "|" replaced by a blank.
