@@ -74,6 +74,7 @@ private slots:
     void hardwareLookup_data();
     void hardwareLookup();
     void gatewayArchive();
+    void actionRecordFields();
     void macAddress();
     void login();
     void userMaintenance_data();
@@ -609,6 +610,36 @@ void TestProcedures::gatewayArchive()
     runAll({"update db_options set int_value = 0 where option_name = 'DB_CONF_GW_LIMIT'",
             "execute procedure srv_conf_gw_limit(500)"});
     QCOMPARE(value("select count(*) from tb_gw_configs_prot").toInt(), 3);
+}
+
+// The journal reads an action record's fields by splitting it at "|": a "|" in a user, element
+// or element type name is a blank in the record, so no later field moves; the names stay stored.
+void TestProcedures::actionRecordFields()
+{
+    runAll({"update tb_users set user_name = 'ro|ot' where user_id = 0",
+            "update tb_sys_element_types set se_type_desc = 'Шлюз|ТЧ' where se_type_id = 3",
+            "update db_options set int_value = 0 where option_name = 'HARDCONFIG_IP_IGNORE'",
+            "delete from tb_se_type_ip_range where se_type_id = 3",
+            "insert into tb_se_type_ip_range (se_type_id, min_ip, max_ip) values (3, '10.3.0.101', '10.3.0.130')",
+            "insert into tb_sys_elements (host_id, se_type_id, se_desc) values (530, 3, 'Old')",
+            "insert into tb_ip_address (host_id, host_ip) values (530, '10.3.0.60')",
+            "insert into tb_gw_configs (host_id, cross_id, conf_version) values (500, 3, 0)"});
+    QCOMPARE(value("select conf_version from save_gw_configs(500, null, 'cfg', 0)").toInt(), 1);
+    QCOMPARE(value("select count(*) from tb_snmp_event_log where description = '315|ro ot|0'").toInt(), 1);
+    const auto record = [this](const char* code) {
+        return value("select list(description) from tb_snmp_event_log where description starting with ?",
+                     {QString::fromLatin1(code)}).toString();
+    };
+    const QList<Row> created = rows("select host_id, result, host_ip_out from add_sys_element_autoconf(null, 3, 'GW|7', 5)");
+    QCOMPARE(created.value(0).value(1).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(record("306|"), QStringLiteral("306|%1|5|Шлюз ТЧ|GW 7|%2").arg(created[0][0].toString(), created[0][2].toString()));
+    QCOMPARE(value("select se_desc from tb_sys_elements where host_id = ?", {created[0][0]}).toString(), QStringLiteral("GW|7"));
+    QCOMPARE(rows("select result from add_sys_element_autoconf('10.3.0.60', 3, 'GW|8', 6)").value(0).value(0).toString(),
+             QStringLiteral("ATTACHED"));
+    QCOMPARE(record("309|"), QStringLiteral("309|530|6|Шлюз ТЧ|GW 8|10.3.0.60"));
+    runAll({"delete from tb_se_type_ip_range where se_type_id = 3"});
+    QCOMPARE(rows("select host_id from add_sys_element_autoconf(null, 3, 'GW|9', 7)").value(0).value(0).toInt(), -2);
+    QCOMPARE(record("308|"), QStringLiteral("308|7|Шлюз ТЧ"));
 }
 
 void TestProcedures::macAddress()

@@ -39,12 +39,12 @@ QString EventLanguageDictionary::translate(const QString& text) const
     if (isNumber)
         return m_texts.value(id, text);
 
-    if (text.contains(QLatin1Char('|'))) {
-        const QStringList fields = text.split(QLatin1Char('|'));
-        const int event = fields.first().toInt(&isNumber, 10);
-        const auto found = m_texts.constFind(event);
-        if (!isNumber || found == m_texts.constEnd())
-            return text;
+    // An action record: a known code and its fields. Writers put no "|" inside a field (it
+    // becomes a blank there), so field n is the n-th piece. A text with "|" that is no record,
+    // such as a collector notice naming a file with a "|", takes the token form below.
+    const QStringList fields = text.contains(QLatin1Char('|')) ? text.split(QLatin1Char('|')) : QStringList();
+    const auto found = fields.isEmpty() ? m_texts.constEnd() : m_texts.constFind(fields.first().toInt(&isNumber, 10));
+    if (!fields.isEmpty() && isNumber && found != m_texts.constEnd()) {
         // One pass over the event text: a field is never read again, so a "%2" that a peer sent
         // in field 1 stays as sent. A placeholder is "%" and one digit, as the replacement of
         // %1, %2, ... in turn finds them (%10 reads field 1 and then 0).

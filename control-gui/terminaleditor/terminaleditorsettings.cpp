@@ -5,6 +5,7 @@
 #include "terminaleditorfields.h"
 #include "terminaleditorform.h"
 #include "zurvdatabase.h"
+#include "systemsetup/setuphelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -184,6 +185,11 @@ bool TerminalEditor::settingStepFailed(bool ok, const QString& error)
 void TerminalEditor::on_btSaveMainSettings_clicked()
 {
     if (!db)
+        return;
+    // The name goes into action records and, as its resource's name, into the positions' lists:
+    // refused before anything is saved.
+    const QString refused = exportedNameError(ui->edDescription->toPlainText());
+    if (isFieldChanged(ui->edDescription) && !refused.isEmpty() && settingStepFailed(false, refused))
         return;
     QString error;
     const bool ipChanged = isFieldChanged(ui->edIPAddress);

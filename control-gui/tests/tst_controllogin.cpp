@@ -49,6 +49,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QStandardItemModel>
+#include "eventlogsqlquerymodel.h"
 #include "journalpages.h"
 #include "mainwindowjournals.h"
 #include "fakep3collector.h"
@@ -1975,6 +1976,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(peer.ReceivedFromCode(0x8003).size(), 2, TestSupport::EventWaitMs);
         QVERIFY(peer.ReceivedFromCode(0x8003).last().endsWith("0"));
         QCOMPARE(recordCount("332|РМ 1|"), 1);
+        window.setCloseWithoutConfirmation(true);
+    }
+
+    // A user and an element whose stored names hold "|" (made before the editors refused it): the
+    // action record carries a blank there, so the journal and the event list show every field in
+    // its place, not the user's second half as the next field.
+    void actionRecordFieldsWithBars()
+    {
+        int argc = 1;
+        char name[] = "control-gui";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        // A database of its own: the user made here would reach the positions' files of later tests.
+        QTemporaryDir dir;
+        CguiTest::ScratchProgram program;
+        QCOMPARE(useOwnDatabase(program, dir.filePath("BARS.FDB"), {"Local"}), QString());
+        QVERIFY(useTestProfile());
+        MainWindow window;
+        QCOMPARE(window.loginAndLoad("vivu_derudar", "vivu_derudar"), QString());
+        QVERIFY(window.database()->dbExecute("update db_options set str_value = 'ru' where option_name = 'LANGUAGE'"));
+        QString error;
+        const int user = window.database()->dbAddUser(-1, "Иван|Петров", "Secret-1|", 1, 0, 0, false, error);
+        QVERIFY2(user > 0, qPrintable(error));
+        QCOMPARE(window.loginAndLoad("Иван|Петров", "Secret-1|"), QString());
+        const QString address = "10.77.1.5";
+        const int host = window.database()->dbAddSystemElement(1, address, "РМ|10.0.0.9", error);
+        QVERIFY2(host > 0, qPrintable(error));
+        window.scene()->createDiagramItem(1, "РМ|10.0.0.9", host, address);
+        window.setMaintenanceFromProber(host, true);
+        const QString record = QStringLiteral("331|РМ 10.0.0.9|%1|Иван Петров|%2").arg(address).arg(user);
+        QCOMPARE(CguiDbTest::column(*window.database(), "select description from tb_snmp_event_log where se_id = ?", {host}),
+                 QStringList{record});
+        const QString shown = QStringLiteral("РМ 10.0.0.9 (%1) поставлен на техобслуживание, пользователь Иван Петров (%2)")
+                                  .arg(address).arg(user);
+        QListWidget* events = window.form()->messageLog;
+        QVERIFY2(events->item(events->count() - 1)->text().endsWith(shown), qPrintable(events->item(events->count() - 1)->text()));
+
+        // The journal page, refreshed as its user does.
+        window.resize(1280, 1024);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::EventWaitMs));
+        window.form()->mainTabs->setCurrentWidget(window.form()->tbLog);
+        JournalPages* pages = window.journals()->pages();
+        QVERIFY(pages->eventLogModel);
+        QTest::mouseClick(pages->form()->log.refresh, Qt::LeftButton);
+        QAbstractItemModel* table = pages->form()->log.table->model();
+        const auto row = [&] {
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (table->index(r, 7).data().toString() == shown)
+                    return r;
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!pages->eventLogModel->isLoading() && row() >= 0, TestSupport::EventWaitMs);
+        QCOMPARE(table->index(row(), 4).data().toString(), QStringLiteral("РМ|10.0.0.9"));
         window.setCloseWithoutConfirmation(true);
     }
 

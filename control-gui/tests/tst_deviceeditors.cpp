@@ -172,6 +172,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("incomplete address") << "10.1" << "Шлюз" << "IP адрес указан не полностью: 10.1";
         QTest::newRow("blank description") << "10.0.0.9" << "  \n " << "Название не должно быть пустым!";
+        // The name goes into action records and, as its resource's name, into the positions'
+        // lists: their separators are refused.
+        QTest::newRow("bar in the description") << "10.0.0.9" << "Шлюз|2" << "Название не может содержать символы \"|\", \",\" и \"-->\".";
+        QTest::newRow("comma in the description") << "10.0.0.9" << "Шлюз, РЦ" << "Название не может содержать символы \"|\", \",\" и \"-->\".";
+        QTest::newRow("arrow in the description") << "10.0.0.9" << "Шлюз-->2" << "Название не может содержать символы \"|\", \",\" и \"-->\".";
     }
 
     void refusedInput()

@@ -152,6 +152,8 @@ private slots:
         // What a peer sends in a field is never read as a placeholder again.
         QTest::newRow("piped, placeholder in a field") << "701|%2|5" << "Канал %2 из 5";
         QTest::newRow("piped unknown") << "999|a" << "999|a";
+        // A "|" in a text that is no record (a notice naming a file): its tokens still read.
+        QTest::newRow("tokens, text with a bar") << "%700%: a|b" << "Норма: a|b";
         QTest::newRow("tokens") << "A %700% B %700%" << "A Норма B Норма";
         // Each token in turn on the text built so far: a later token in an event text is expanded
         // too, an earlier one stays.

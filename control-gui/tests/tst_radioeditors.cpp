@@ -969,6 +969,16 @@ void TestRadioEditors::editorAcceptStoresChangedFields()
         QCOMPARE(value(db, "select host_ip from tb_ip_address where host_id=?", {radio}).toString(),
                  QStringLiteral("127.0.0.1"));
     }
+    {
+        // A "|" in the name would move the fields of the radio's action records: refused, nothing stored.
+        ED137RadioEditor editor(radio, &db, 111);
+        editor.findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(QStringLiteral("4161"));
+        editor.findChild<QPlainTextEdit*>(QStringLiteral("edDescription"))->setPlainText(QStringLiteral("Radio|B"));
+        QCOMPARE(acceptShowingBox(editor), QStringLiteral("Название не может содержать символы \"|\", \",\" и \"-->\"."));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(value(db, stored, {radio}).toString(), QStringLiteral("2161 secret user privpw"));
+        QCOMPARE(value(db, "select se_desc from tb_sys_elements where host_id=?", {radio}).toString(), QStringLiteral("Radio A"));
+    }
     // A commit the database refuses (its commit trigger raises for one address): the box shows
     // the connection's error, which the wrapper's empty error text leaves to it, and the dialog stays.
     QVERIFY2(db.dbExecuteInTransaction("create exception e_no_commit 'commit refused for 10.9.9.9'", {}, dbError),

@@ -345,14 +345,28 @@ private slots:
             if (a->data().toInt() == 3)
                 technician = a;
         QVERIFY(technician);
-        onModal([](QWidget* w) {
+        // A "|" in the name is refused (it would move the fields of action records), the form
+        // comes back and takes the name without it.
+        onModal([this](QWidget* w) {
             auto* form = qobject_cast<GetParamsDialog*>(w);
             QVERIFY(form);
-            form->edit(0)->setText("tech2");
+            form->edit(0)->setText("tech|2");
             form->edit(1)->setText("secret-1");
+            onModal([this](QWidget* box) {
+                closeBox(box);
+                onModal([](QWidget* again) {
+                    auto* form = qobject_cast<GetParamsDialog*>(again);
+                    QVERIFY(form);
+                    form->edit(0)->setText("tech2");
+                    form->accept();
+                });
+            });
             form->accept();
         });
         technician->trigger();
+        QCOMPARE(m_seen, QStringList{"Название не может содержать символ \"|\"."});
+        QCOMPARE(value("select count(*) from tb_users where user_name containing '|'").toInt(), 0);
+        m_seen.clear();
         QTreeWidgetItem* tech = userItem(d, "tech2");
         QVERIFY(tech);
         QVERIFY(tech->isSelected());
@@ -389,6 +403,16 @@ private slots:
         ui->btUserSave->click();
         QCOMPARE(tech->text(0), QStringLiteral("tech2x"));
         QCOMPARE(m_db->userLogin("tech2x", "new-pw", "test", 1, e).userId, tech->data(0, Qt::UserRole).toInt());
+
+        // A "|" typed into the name is refused; the stored name stays.
+        ui->edUserName->end(false);
+        QTest::keyClicks(ui->edUserName, "|");
+        onModal(closeBox);
+        ui->btUserSave->click();
+        QCOMPARE(m_seen.last(), QStringLiteral("Название не может содержать символ \"|\"."));
+        QCOMPARE(value("select count(*) from tb_users where user_name containing '|'").toInt(), 0);
+        QCOMPARE(tech->text(0), QStringLiteral("tech2x"));
+        QTest::keyClick(ui->edUserName, Qt::Key_Backspace);
 
         // Mismatching confirmation is refused.
         QTest::keyClicks(ui->edUserPwd, "a");
@@ -2093,6 +2117,17 @@ private slots:
         QCOMPARE(d.result(), 0);
         QCOMPARE(d.hostId(), -1);
         ip->setText("10.1.1.30");
+        // A "|" in the name would move the fields of the element's action records and of its
+        // resource in the positions' lists.
+        auto* name = d.findChild<QLineEdit*>("edDesc");
+        QVERIFY(name);
+        name->setText("Новый|пульт");
+        onModal(closeBox);
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(m_seen.value(1), QStringLiteral("Название не может содержать символы \"|\", \",\" и \"-->\"."));
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(value("select count(*) from tb_ip_address where host_ip = '10.1.1.30'").toInt(), 0);
+        name->setText("Новый пульт");
         d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QVERIFY(d.hostId() > 0);

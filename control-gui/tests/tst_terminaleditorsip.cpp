@@ -1063,6 +1063,22 @@ private slots:
         QCOMPARE(db.dbGetHostIp(host, error), QStringLiteral("10.1.1.77"));
         QCOMPARE(CguiDbTest::value(db, QStringLiteral("select count(*) from tb_ui_conf")).toInt(), versions);
 
+        // A "|" in the name would move the fields of the position's action records: refused
+        // before anything is stored, the address typed with it too.
+        const QString storedName = CguiDbTest::value(db, QStringLiteral("select se_desc from tb_sys_elements where host_id = ?"), {host}).toString();
+        ui->edDescription->setPlainText(QStringLiteral("Пульт|2"));
+        ui->edIPAddress->setText(QStringLiteral("10.1.1.78"));
+        {
+            BoxRecorder boxes;
+            editor->on_btSaveMainSettings_clicked();
+            QCOMPARE(boxes.texts, QStringList{QStringLiteral("Название не может содержать символы \"|\", \",\" и \"-->\".")});
+        }
+        QCOMPARE(db.dbGetHostIp(host, error), QStringLiteral("10.1.1.77"));
+        QCOMPARE(CguiDbTest::value(db, QStringLiteral("select se_desc from tb_sys_elements where host_id = ?"), {host}).toString(),
+                 storedName);
+        ui->edDescription->setPlainText(storedName);
+        ui->edIPAddress->setText(QStringLiteral("10.1.1.77"));
+
         // Level 3 without the flag, codecs back to the system's list: stored, then the form is saved.
         ui->edLOG_LEVEL->setValue(3);
         ui->cbLOG_LEVEL->setChecked(false);

@@ -1,5 +1,6 @@
 #include "dbtoolsremote.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "dbtoolsform.h"
@@ -447,7 +448,8 @@ void dbtoolsremote::on_btBackupStart_clicked()
     widgetBackupToolbar->setEnabled(false);
     pbProgress->show();
     edBackupLog->setTextInteractionFlags(Qt::NoTextInteraction);
-    emit monitoringMessage(QStringLiteral("333|%1|%2").arg(currentUserName, QString::number(currentUserId)));
+    emit monitoringMessage(
+        ActionRecord::make(QStringLiteral("333"), {currentUserName, QString::number(currentUserId)}));
     m_client->sendBackupStart(uchar(cbBackupOp->currentData().toInt()));
 }
 
@@ -576,7 +578,8 @@ void dbtoolsremote::on_btRestoreStart_clicked()
     widgetRestoreToolbar->setEnabled(false);
     pbProgress->show();
     edBackupLog->setTextInteractionFlags(Qt::NoTextInteraction);
-    emit monitoringMessage(QStringLiteral("334|%1|%2|%3").arg(fileName, currentUserName, QString::number(currentUserId)));
+    emit monitoringMessage(
+        ActionRecord::make(QStringLiteral("334"), {fileName, currentUserName, QString::number(currentUserId)}));
     m_client->sendRestoreStart(fileName);
 }
 
@@ -766,9 +769,9 @@ void dbtoolsremote::scriptFinished(int exitCode, QProcess::ExitStatus exitStatus
                         : tr("Ошибка отключения накопителя, код %1, статус %2"))
                      .arg(exitCode)
                      .arg(int(exitStatus));
-    emit monitoringMessage(QStringLiteral("%1|%2|%3|%4|%5")
-                               .arg(mount ? QStringLiteral("325") : QStringLiteral("326"), arguments.value(1),
-                                    result.toLower(), currentUserName, QString::number(currentUserId)));
+    emit monitoringMessage(ActionRecord::make(mount ? QStringLiteral("325") : QStringLiteral("326"),
+                                              {arguments.value(1), result.toLower(), currentUserName,
+                                               QString::number(currentUserId)}));
     // Not from within the finished runner's own signal: the listing deletes that runner.
     QTimer::singleShot(100, this, [this] { runFlashMounter(QStringLiteral("list"), QString()); });
 }

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "controlsettings.h"
 #include "zurvdatabase.h"
+#include "systemsetup/setuphelpers.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -127,6 +128,15 @@ bool ElementEditorFrame::writeChanges(bool requireDescription)
 {
     if (requireDescription && m_w.description->toPlainText().trimmed().isEmpty()) {
         showError(tr("Название не должно быть пустым!"));
+        return false;
+    }
+    // The name goes into action records and, as its resource's name, into the positions' lists;
+    // a stored name that is not edited is kept.
+    const QString refused = m_w.description->toPlainText() != m_w.description->property("OValue").toString()
+                                ? exportedNameError(m_w.description->toPlainText())
+                                : QString();
+    if (!refused.isEmpty()) {
+        showError(refused);
         return false;
     }
     const QString address = m_w.ipAddress->text();

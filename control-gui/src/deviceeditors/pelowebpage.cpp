@@ -1,5 +1,6 @@
 #include "pelowebpage.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 
 #include <QPointer>
@@ -26,9 +27,8 @@ QString PeloWebPage::applyCode(const QString& url)
 
 QString PeloWebPage::applyMessage(const QString& code) const
 {
-    return code
-           + QStringLiteral("|%1|%2|%3|%4|%5")
-                 .arg(elementTypeDesc, description.simplified(), ipAddress, currentUserName, QString::number(static_cast<quint32>(currentUserId)));
+    return ActionRecord::make(code, {elementTypeDesc, description.simplified(), ipAddress, currentUserName,
+                                     QString::number(static_cast<quint32>(currentUserId))});
 }
 
 void PeloWebPage::readField(const QString& name)

@@ -1,5 +1,6 @@
 #include "flashdrives.h"
 
+#include "actionrecord.h"
 #include "controlsettings.h"
 #include "journaloutputbuttons.h"
 #include "mainwindowtr.h"
@@ -127,8 +128,8 @@ void FlashDrives::flashmounter_scriptFinished(int exitCode, QProcess::ExitStatus
     } else {
         return;
     }
-    emit actionRecord(code + QStringLiteral("|%1|%2|%3|%4").arg(args.value(1), text.toLower(), m_userName,
-                                                                QString::number(m_userId)));
+    emit actionRecord(
+        ActionRecord::make(code, {args.value(1), text.toLower(), m_userName, QString::number(m_userId)}));
     if (text.contains(QLatin1Char(',')))
         QMessageBox::critical(m_window, title, text, QMessageBox::Ok);
     else

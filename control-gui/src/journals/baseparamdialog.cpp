@@ -2,6 +2,7 @@
 
 #include "log/onepassargs.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "dboptionstableitemdelegate.h"
@@ -355,11 +356,11 @@ void BaseParamDialog::intAccept()
         if (name == QLatin1String("LANGUAGE"))
             setProperty("langchanged", m_model->index(row, 3).data(Qt::DisplayRole).toString());
         emit dbOptionChanged(name, current, m_model->index(row, 4).data(Qt::EditRole).toString());
-        emit monitoringMessage(QStringLiteral("336|%1|%2|%3|%4|%5")
-                                   .arg(m_model->index(row, 2).data(Qt::DisplayRole).toString(),
-                                        m_model->index(row, 5).data(Qt::DisplayRole).toString(),
-                                        m_model->index(row, 3).data(Qt::DisplayRole).toString(), currentUserName,
-                                        QString::number(currentUserId)));
+        emit monitoringMessage(ActionRecord::make(QStringLiteral("336"),
+                                                  {m_model->index(row, 2).data(Qt::DisplayRole).toString(),
+                                                   m_model->index(row, 5).data(Qt::DisplayRole).toString(),
+                                                   m_model->index(row, 3).data(Qt::DisplayRole).toString(),
+                                                   currentUserName, QString::number(currentUserId)}));
     }
     accept();
 }

@@ -5,6 +5,7 @@
 
 #include "log/onepassargs.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "cp3monitoringclient.h"
@@ -143,12 +144,12 @@ void MainWindow::rebootItem()
             return;
         item->sendRebootRequest(quint8(action->data().toUInt()), QString());
         if (action == m_shutdownComputeAction)
-            logAction(item->hostId, QStringLiteral("316|%1|%2|%3|%4")
-                                        .arg(title, item->address(), currentUserName, QString::number(currentUserId)));
+            logAction(item->hostId, ActionRecord::make(QStringLiteral("316"),
+                                                       {title, item->address(), currentUserName, QString::number(currentUserId)}));
         else
-            logAction(item->hostId, QStringLiteral("301|%1|%2|%3|%4|%5")
-                                        .arg(action->text().simplified().toLower(), title, item->address(),
-                                             currentUserName, QString::number(currentUserId)));
+            logAction(item->hostId, ActionRecord::make(QStringLiteral("301"),
+                                                       {action->text().simplified().toLower(), title, item->address(),
+                                                        currentUserName, QString::number(currentUserId)}));
         return;
     }
 
@@ -186,8 +187,8 @@ void MainWindow::rebootItem()
             continue;
         }
         item->requestAddressChange(address);
-        logAction(item->hostId, QStringLiteral("302|%1|%2|%3|%4|%5")
-                                    .arg(title, item->address(), address, currentUserName, QString::number(currentUserId)));
+        logAction(item->hostId, ActionRecord::make(QStringLiteral("302"), {title, item->address(), address, currentUserName,
+                                                                           QString::number(currentUserId)}));
         if (m_p3Client)
             m_p3Client->sendElementOperation(item->hostId, 5);
         dialog->deleteLater();
@@ -282,9 +283,9 @@ bool MainWindow::wakeItem(DiagramItem* item)
     }
     if (sent.isEmpty())
         return false;
-    logAction(item->hostId, QStringLiteral("329|%1|%2|%3|%4|%5")
-                                .arg(item->title().simplified(), item->address(), sent.join(QLatin1Char(' ')),
-                                     currentUserName, QString::number(currentUserId)));
+    logAction(item->hostId, ActionRecord::make(QStringLiteral("329"), {item->title().simplified(), item->address(),
+                                                                       sent.join(QLatin1Char(' ')), currentUserName,
+                                                                       QString::number(currentUserId)}));
     return true;
 }
 
@@ -309,8 +310,9 @@ void MainWindow::poweronTerminalsGlobal()
                 wakeItem(item);
         } else if (item->updaterConnected) {
             item->sendRebootRequest(quint8(m_shutdownComputeAction->data().toUInt()), QString());
-            logAction(item->hostId, QStringLiteral("316|%1|%2|%3|%4")
-                                        .arg(item->title().simplified(), item->address(), currentUserName, QString::number(currentUserId)));
+            logAction(item->hostId, ActionRecord::make(QStringLiteral("316"), {item->title().simplified(),
+                                                                               item->address(), currentUserName,
+                                                                               QString::number(currentUserId)}));
         }
     }
 }
@@ -329,9 +331,9 @@ void MainWindow::setMaintenanceFromProber(int hostId, bool is_on)
 
 void MainWindow::applyMaintenance(DiagramItem* item, int state)
 {
-    logAction(item->hostId, QStringLiteral("%1|%2|%3|%4|%5")
-                                .arg(state == 1 ? QStringLiteral("331") : QStringLiteral("332"),
-                                     item->title().simplified(), item->address(), currentUserName, QString::number(currentUserId)));
+    logAction(item->hostId, ActionRecord::make(state == 1 ? QStringLiteral("331") : QStringLiteral("332"),
+                                               {item->title().simplified(), item->address(), currentUserName,
+                                                QString::number(currentUserId)}));
     item->setTechStatus(state);
     item->sendRebootRequest(7, state == 1 ? QStringLiteral("1") : QStringLiteral("0"));
     if (state == 0)

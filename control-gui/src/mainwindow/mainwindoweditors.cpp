@@ -2,6 +2,7 @@
 // the editors' reports.
 #include "mainwindow.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "controleditor.h"
 #include "controleditornoweb.h"
@@ -269,9 +270,9 @@ QString MainWindow::editorRecord(const char* code, int hostId) const
     DiagramItem* item = findDiagramItem(hostId);
     if (!item)
         return QString();
-    return QStringLiteral("%1|%2|%3|%4|%5|%6")
-        .arg(QLatin1String(code), elementTypes.value(item->elementType).desc, item->title().simplified(),
-             item->address(), currentUserName, QString::number(currentUserId));
+    return ActionRecord::make(QLatin1String(code), {elementTypes.value(item->elementType).desc,
+                                                    item->title().simplified(), item->address(), currentUserName,
+                                                    QString::number(currentUserId)});
 }
 
 void MainWindow::editorMonitoringConfigApply(int hostId)
@@ -308,6 +309,6 @@ void MainWindow::on_acMonitoringSync_triggered()
 {
     if (!m_p3Client)
         return;
-    logAction(ownHostId, QStringLiteral("337|%1|%2").arg(currentUserName, QString::number(currentUserId)));
+    logAction(ownHostId, ActionRecord::make(QStringLiteral("337"), {currentUserName, QString::number(currentUserId)}));
     m_p3Client->sendResync();
 }

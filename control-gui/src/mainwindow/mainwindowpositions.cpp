@@ -1,6 +1,7 @@
 // Role, reserve and intercom referral commands sent to a connected operator position.
 #include "mainwindow.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "diagramitem.h"
 #include "diagramscene.h"
@@ -126,9 +127,9 @@ void MainWindow::setTerminalRole()
     if (!item || !action)
         return;
     item->sendRebootRequest(2, action->data().toString());
-    logAction(item->hostId, QStringLiteral("324|%1|%2|%3|%4|%5")
-                                .arg(action->text().simplified().toLower(), item->title().simplified(), item->address(),
-                                     currentUserName, QString::number(currentUserId)));
+    logAction(item->hostId, ActionRecord::make(QStringLiteral("324"), {action->text().simplified().toLower(),
+                                                                       item->title().simplified(), item->address(),
+                                                                       currentUserName, QString::number(currentUserId)}));
 }
 
 void MainWindow::reserveMenuAboutToShow()
@@ -153,9 +154,9 @@ void MainWindow::setTerminalReserve()
         return;
     const bool on = action->data().toBool();
     item->sendRebootRequest(5, on ? QStringLiteral("1") : QStringLiteral("0"));
-    logAction(item->hostId, QStringLiteral("%1|%2|%3|%4|%5")
-                                .arg(on ? QStringLiteral("327") : QStringLiteral("328"), item->title().simplified(),
-                                     item->address(), currentUserName, QString::number(currentUserId)));
+    logAction(item->hostId, ActionRecord::make(on ? QStringLiteral("327") : QStringLiteral("328"),
+                                               {item->title().simplified(), item->address(), currentUserName,
+                                                QString::number(currentUserId)}));
     // A position whose panel has no reserve key ignores the order without an answer: the status
     // it reports is all there is to go by, and a technician must not take silence for success.
     const QPointer<DiagramItem> watched(item);
@@ -247,10 +248,9 @@ void MainWindow::setTerminalRefer()
         const int bar = shown.indexOf(QLatin1Char('|'));
         if (bar >= 0)
             shown = QStringLiteral("%1 (%2)").arg(shown.left(bar), shown.mid(bar + 1));
-        shown.replace(QLatin1Char('|'), QLatin1Char(' '));
-        logAction(item->hostId, QStringLiteral("338|%1|%2|%3|%4|%5")
-                                    .arg(item->title().simplified(), item->address(), shown, currentUserName,
-                                         QString::number(currentUserId)));
+        logAction(item->hostId, ActionRecord::make(QStringLiteral("338"), {item->title().simplified(),
+                                                                           item->address(), shown, currentUserName,
+                                                                           QString::number(currentUserId)}));
     };
     if (target != QLatin1String("sip:")) {
         sendAndLog(target, target.isEmpty() || target == QLatin1String("-") ? action->text().simplified().toLower() : target);

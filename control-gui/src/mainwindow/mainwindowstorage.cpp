@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "mainwindowform.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "arrow.h"
 #include "cp3monitoringclient.h"
@@ -163,8 +164,8 @@ void MainWindow::onMonitoring_AlarmSnoozed(uint se_id, uint, bool, QString re_na
     DiagramItem* item = m_schemeStore->findDiagramItem(host);
     if (!item)
         return;
-    logAction(host, QStringLiteral("320|%1|%2|%3|%4|%5")
-                        .arg(item->title().simplified(), re_name, re_statusdesc, currentUserName, QString::number(currentUserId)));
+    logAction(host, ActionRecord::make(QStringLiteral("320"), {item->title().simplified(), re_name, re_statusdesc,
+                                                               currentUserName, QString::number(currentUserId)}));
     QTimer* timer = m_alarmSnoozeTimers.value(host);
     if (!timer) {
         timer = new QTimer(this);

@@ -2,6 +2,7 @@
 // voice files, the start of the upload through the scheme item and what the upload reports.
 #include "mainwindow.h"
 
+#include "actionrecord.h"
 #include "log/onepassargs.h"
 
 #include "appstate.h"
@@ -263,8 +264,9 @@ void MainWindow::updateTerminalConfiguration(DiagramItem* item, bool withoutConf
         return;
     if (withoutConfirmation) {
         item->setRebootAfterUpdate(true);
-        logAction(item->hostId, QStringLiteral("322|%1|%2|%3|%4|%5")
-                                    .arg(QString(), item->title().simplified(), item->address(), currentUserName, QString::number(currentUserId)));
+        logAction(item->hostId, ActionRecord::make(QStringLiteral("322"), {QString(), item->title().simplified(),
+                                                                           item->address(), currentUserName,
+                                                                           QString::number(currentUserId)}));
     }
     startTerminalConfigUpload(item, withoutConfirmation);
 }
@@ -339,8 +341,9 @@ void MainWindow::startTerminalConfigUpload(DiagramItem* item, bool withoutConfir
     for (auto it = alarms.cbegin(); it != alarms.cend(); ++it)
         voices.insertMulti(it.key(), it.value());
     if (!withoutConfirmation) {
-        logAction(host, QStringLiteral("323|%1|%2|%3|%4|%5")
-                            .arg(elementTypes.value(item->elementType).desc, title, item->address(), currentUserName, QString::number(currentUserId)));
+        logAction(host, ActionRecord::make(QStringLiteral("323"), {elementTypes.value(item->elementType).desc, title,
+                                                                   item->address(), currentUserName,
+                                                                   QString::number(currentUserId)}));
     }
     startItemUpdate(item, files.uiversion, files.uifilename, files.sysversion, files.sysfilename, files.voiceversion,
                     voices);

@@ -6,6 +6,7 @@
 #include "norggwconfigmodel.h"
 #include "radioproperties.h"
 #include "zurvdatabase.h"
+#include "systemsetup/setuphelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -447,6 +448,13 @@ bool RadioEditor::storeField(QWidget* field, const QString& text,
 
 void RadioEditor::intAccept()
 {
+    // The name goes into action records and, as its resource's name, into the positions' lists:
+    // refused before anything is stored.
+    const QString refused = exportedNameError(edDescription->toPlainText());
+    if (!refused.isEmpty() && edDescription->toPlainText() != edDescription->property(originalValue).toString()) {
+        QMessageBox::critical(this, windowTitle(), refused, QMessageBox::Ok);
+        return;
+    }
     if (!storeField(edIPAddress, edIPAddress->text(), &RadioEditor::storeHostIp))
         return;
     if (!storeField(edPort, edPort->text(), &RadioEditor::storePort))

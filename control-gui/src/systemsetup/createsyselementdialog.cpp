@@ -67,6 +67,13 @@ QString CreateSysElementDialog::description() const
 
 void CreateSysElementDialog::intAccept()
 {
+    // The name goes into action records and, as its resource's name, into the positions' lists.
+    const QString refused = exportedNameError(edDesc->text());
+    if (!refused.isEmpty()) {
+        showCritical(this, refused);
+        edDesc->setFocus();
+        return;
+    }
     QString error;
     const QString owner = m_db->dbCheckIfSystemElementExist(edIPAddress->text(), -1, error);
     if (!owner.isEmpty()) {

@@ -1,6 +1,7 @@
 // The users page: accounts of the control GUI grouped by role.
 #include "systemsetupdialog.h"
 
+#include "actionrecord.h"
 #include "appstate.h"
 #include "controlsettings.h"
 #include "getparamsdialog.h"
@@ -188,6 +189,12 @@ void SystemSetupDialog::on_acAddUser()
             QMessageBox::warning(this, windowTitle(), tr("Имя пользователя не может быть пустым!"));
             continue;
         }
+        // The name goes into action records, whose fields "|" separates.
+        const QString refused = ActionRecord::typedTextError(name);
+        if (!refused.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(), refused);
+            continue;
+        }
         QString error;
         // The wrapper digests the password together with the name, as the login does.
         const int id = db->dbAddUser(-1, name, nonNullText(form.value(1)), role, int(currentUserId), 0, false, error);
@@ -258,6 +265,12 @@ void SystemSetupDialog::on_btUserSave_clicked()
     }
     if (ui->edUserName->text().trimmed().isEmpty()) {
         showCritical(this, tr("Имя пользователя не может быть пустым!"));
+        return;
+    }
+    // A stored name from before this rule may be kept; a typed one may not hold "|".
+    const QString refused = ui->edUserName->isModified() ? ActionRecord::typedTextError(ui->edUserName->text()) : QString();
+    if (!refused.isEmpty()) {
+        showCritical(this, refused);
         return;
     }
     const QString storedName = item->text(0);
