@@ -62,6 +62,8 @@ private slots:
         DbProfile p = loadDbProfile(0, &found);
         QVERIFY(found);
         QCOMPARE(p.host, QStringLiteral("10.0.0.5"));
+        QCOMPARE(p.file, QStringLiteral("/var/zedi/base/REZE.FDB"));
+        QCOMPARE(p.user, QStringLiteral("SYSDBA"));
         QCOMPARE(p.p3Host, p.host);
         QCOMPARE(p.password, QStringLiteral("secret"));
         QCOMPARE(int(p.p3Port), 0);

@@ -2729,6 +2729,8 @@ private slots:
         QCOMPARE(ui->acResources->isVisible(), adminItems);
         QVERIFY(!ui->miSystemAccessControl->isVisible());   // also needs "ShowAccessControl"
         QCOMPARE(ui->acProber->isVisible(), engineerItems);
+        QCOMPARE(window->toolsMenu()->menuAction()->isVisible(), engineerItems);
+        QCOMPARE(window->elementMenu()->menuAction()->isVisible(), engineerItems);
         QCOMPARE(ui->acExitToTech->isVisible(), engineerItems);
         QCOMPARE(ui->miOptions->menuAction()->isVisible(), engineerItems);
         QCOMPARE(ui->acTrainerUpdater->isVisible(), trainer && engineerItems);

@@ -865,6 +865,7 @@ void TestTerminalChannel::addresses()
     aonsTable.insert(12, QStringLiteral("Tower"));
     auto* channel = new TerminalChannel(button, 11, CT_SIP, &m_owner, 0);
     QCOMPARE(channel->callerAddress(false, 0, false), QStringLiteral("Tower"));
+    QCOMPARE(channel->callerAddress(false, 1, false), QStringLiteral("13")); // the key's second identity
     QCOMPARE(channel->callerAddress(true, 0, false), QStringLiteral("12,13"));
     aonsTable.clear();
     QCOMPARE(channel->calledAddress(false, 1, false), QStringLiteral("sip:2@h"));
