@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -136,7 +135,7 @@ bool EvaluatorFolder::create(const QString& parent, QString* error)
         return false;
     }
     m_path = QFile::decodeName(name);
-    m_name = QFile::encodeName(QFileInfo(m_path).fileName());
+    m_name = name.mid(name.lastIndexOf('/') + 1);
     // The folder is removed at the end through the one it was made in.
     m_parentFd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_parentFd >= 0)
@@ -153,6 +152,7 @@ bool EvaluatorFolder::create(const QString& parent, QString* error)
             ::close(m_parentFd);
         m_parentFd = -1;
         m_path.clear();
+        m_name.clear();
         return false;
     }
     return true;
