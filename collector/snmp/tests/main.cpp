@@ -7,6 +7,7 @@
 QObject* NewTestSnmpRequests();
 QObject* NewTestSnmpTraps();
 QObject* NewTestPhpRequester();
+QObject* NewTestEvaluatorFolder();
 int RunTrap162Child();
 
 namespace {
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
         return RunTrap162Child();
     const QStringList names = NamedFunctions(argc, argv);
     int status = 0;
-    for (auto make : {NewTestSnmpRequests, NewTestSnmpTraps, NewTestPhpRequester}) {
+    for (auto make : {NewTestSnmpRequests, NewTestSnmpTraps, NewTestPhpRequester, NewTestEvaluatorFolder}) {
         std::unique_ptr<QObject> test(make());
         if (!names.isEmpty() && !HasAny(test.get(), names))
             continue;
