@@ -67,7 +67,8 @@ ZURVButton* PTTPanel::createButton(TerminalChannel* channel)
     b->setObjectName(id);
     b->setButtonID(id);
     b->setButtonKind(ZURVButton::ZURVButtonKind(channel->buttonKind()));
-    b->setConferenceMode(false);
+    // No idle device icons in the corner: the strip shows the radio, not its devices.
+    b->setDeviceIndicatorVisible(false);
     if (auto* own = qobject_cast<QWidget*>(channel->widget)) {
         b->setFont(own->font());
     } else {

@@ -121,6 +121,7 @@ void RadioFreqForm::setupUi(QDialog* dialog)
     auto* horizontalLayout_3 = new QHBoxLayout(pEmptyNotice);
     horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
     horizontalLayout_3->setSpacing(2);
+    horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(pEmptyNotice);
     icon->setObjectName(QStringLiteral("label"));
     icon->setPixmap(QPixmap(QStringLiteral(":/images/dialog-close.png")));

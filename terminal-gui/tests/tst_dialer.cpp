@@ -721,6 +721,7 @@ void TestDialer::pttPanelHoldSurvivesRebuild()
     QVERIFY(held);
     QCOMPARE(held->objectName(), QStringLiteral("PTTButton_radio1"));
     QCOMPARE(held->property("rdchan").value<TerminalChannel*>(), r1);
+    QVERIFY(!held->displayVexasAtIdle()); // no idle device icons in its corner
     QSignalSpy released(held, &ZURVButton::buttonReleased);
     QSignalSpy rebuilt(&panel, &PTTPanel::buttonsNeedEvents);
     QTest::mousePress(held, Qt::LeftButton);

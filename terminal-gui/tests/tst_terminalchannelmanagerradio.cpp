@@ -172,6 +172,7 @@ private slots:
     void radioParameters();
     void radioFrequencySet();
     void radioSquelchSlider();
+    void radioEmptyList();
     void rxCallEndOnlyWhenStarted();
     void deviceKeys_data();
     void deviceKeys();
@@ -2197,6 +2198,30 @@ void TestManagerRadio::radioSquelchSlider()
     ui->sliderSQLValue->setValue(47); // the radio still reports 50
     QVERIFY(settle());
     QVERIFY(modes().isEmpty());
+
+    // A radio without squelch control lights neither key, also after one whose squelch was on.
+    radio->setSquelchState(2);
+    dialog.setChannels({radio});
+    QVERIFY(ui->btSQLOn->isChecked());
+    radio->setSquelchState(0);
+    dialog.setChannels({radio});
+    QVERIFY(!ui->pParamSQL->isEnabled());
+    QVERIFY(!ui->btSQLOn->isChecked());
+    QVERIFY(!ui->btSQLOff->isChecked());
+}
+
+// No radio to set: the notice in place of the list, the controls off, the plain title; the notice's
+// picture and text sit flush in its frame.
+void TestManagerRadio::radioEmptyList()
+{
+    radioFreq dialog(m_manager);
+    dialog.setChannels({});
+    RadioFreqForm* ui = dialog.form();
+    QVERIFY(ui->pEmptyNotice->isVisibleTo(&dialog));
+    QVERIFY(!ui->pRadioControls->isEnabled());
+    QCOMPARE(ui->lwRadios->maximumHeight(), 0);
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Параметры Радио"));
+    QCOMPARE(ui->pEmptyNotice->layout()->contentsMargins(), QMargins());
 }
 
 int runManagerRadioTests(int argc, char** argv)
