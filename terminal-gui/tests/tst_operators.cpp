@@ -230,6 +230,10 @@ private slots:
         QVERIFY(!m.hasOperator(2));
         QCOMPARE(m.operatorByName(QStringLiteral("Zero")).login, QStringLiteral("zero"));
         QCOMPARE(m.operatorByName(QStringLiteral("none")).id, -1);
+        // A record with the id of nobody does not name the position's operator before a login.
+        OperatorManager forged;
+        QCOMPARE(forged.setOperators(QStringLiteral("-1|Никто|nobody|%1|1").arg(empty)), 1);
+        QVERIFY(forged.currentOperatorName().isEmpty());
     }
 
     void operativeFile()
