@@ -2609,6 +2609,9 @@ void TestMainHandlers::deviceSelectorIncomingSignal()
     QTest::mouseClick(ui->btMuteIncoming, Qt::LeftButton);
     voiceeventSelector* events = selector->eventSelector();
     QVERIFY(events->isVisible());
+    // Its keys take no focus but keep the dialog's auto-default.
+    for (QPushButton* key : events->findChildren<QPushButton*>())
+        QVERIFY2(key->autoDefault() && key->focusPolicy() == Qt::NoFocus, qPrintable(key->objectName()));
     QCOMPARE(events->currentEventId(), 12);
     QCOMPARE(events->list()->item(0)->text(), QStringLiteral("ОТКЛЮЧИТЬ СИГНАЛ"));
     QCOMPARE(events->list()->item(1)->text(), QStringLiteral("СИГНАЛ ПО УМОЛЧАНИЮ"));
@@ -2844,6 +2847,14 @@ void TestMainHandlers::alarmLogPlaceholders()
     QCOMPARE(names, rows);
     // Placeholders are disabled rows.
     QCOMPARE(log.list()->item(0)->flags() == Qt::NoItemFlags, rows.first() == QStringLiteral("СПИСОК ПУСТ"));
+    // Only the paging keys are no auto-default; no key takes the focus.
+    QStringList autoDefault;
+    for (QPushButton* key : log.findChildren<QPushButton*>()) {
+        QCOMPARE(key->focusPolicy(), Qt::NoFocus);
+        if (key->autoDefault())
+            autoDefault << key->objectName();
+    }
+    QCOMPARE(autoDefault, QStringList{"btClose"});
     log.setChannel(nullptr);
     // The time line: no seconds when answered at creation, whole seconds otherwise.
     QVERIFY(!AlarmCallItemDelegate::timeText(5000, 5000).contains(QLatin1Char('(')));
