@@ -183,6 +183,9 @@ void ConferenceRoom::buildForm()
     btConfContUp = toolButton(scroll2, "btConfContUp", ":/images/dialer/arrow-up-dis.png");
     btConfContDn = toolButton(scroll2, "btConfContDn", ":/images/dialer/arrow-down-dis.png");
     for (QPushButton* b : {btConfContUp, btConfContDn}) {
+        // Unlike the tool bar, the scroll keys keep the dialog's focus and default behaviour.
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setAutoDefault(true);
         b->setMinimumWidth(80);
         b->setAutoRepeat(true);
         b->setAutoRepeatDelay(200);
@@ -211,6 +214,7 @@ void ConferenceRoom::buildForm()
     lSourceGroupName->setTextFormat(Qt::PlainText); // a stored group name
     btSourcesCancel = toolButton(switcher, "btSourcesCancel", ":/images/dialer/redial.png", 48);
     btSourcesCancel->setFixedWidth(80);
+    btSourcesCancel->setAutoDefault(true);
     switcherLayout->addWidget(lSourceGroupName);
     switcherLayout->addWidget(btSourcesCancel);
     srcGrid->addWidget(switcher, 0, 0);
@@ -246,6 +250,7 @@ void ConferenceRoom::buildForm()
     btSourcesUp = toolButton(scroll3, "btSourcesUp", ":/images/dialer/arrow-up-dis.png");
     btSourcesDn = toolButton(scroll3, "btSourcesDn", ":/images/dialer/arrow-down-dis.png");
     for (QPushButton* b : {btSourcesUp, btSourcesDn}) {
+        b->setAutoDefault(true);
         b->setMinimumWidth(80);
         b->setAutoRepeat(true);
         b->setAutoRepeatDelay(200);
@@ -253,6 +258,10 @@ void ConferenceRoom::buildForm()
     }
     btSourcesAddToConf = toolButton(scroll3, "btSourcesAddToConf", ":/images/dialog-apply.png");
     btSourcesAddToConf->setFixedWidth(80);
+    for (QPushButton* b : {btSourcesGroupHome, btSourcesAddToConf}) {
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setAutoDefault(true);
+    }
     scroll3Grid->addWidget(btSourcesGroupHome, 1, 0);
     scroll3Grid->addWidget(btSourcesUp, 1, 1);
     scroll3Grid->addWidget(btSourcesDn, 1, 2);

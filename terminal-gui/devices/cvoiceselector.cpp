@@ -127,6 +127,7 @@ cvoiceselector::cvoiceselector(QObject* manager, QWidget* parent)
                           QString(), QString(), false);
     // Kept hidden in this dialog; a held key steps the level on.
     for (QToolButton* step : {up, dn}) {
+        step->setMinimumSize(0, 0); // at most 48 x 48, not fixed like the keys below
         step->setAutoRepeat(true);
         step->setAutoRepeatDelay(100);
         step->setAutoRepeatInterval(80);
@@ -145,10 +146,8 @@ cvoiceselector::cvoiceselector(QObject* manager, QWidget* parent)
     auto* muteRadio =
         toolButton(m_volume, "btMuteRadio", QStringLiteral(":/images/audio_mute_grey2.png"), 20, QStringLiteral("Радио"),
                    QStringLiteral("Отключение акустического сигнала для Радио"), true);
-    for (QToolButton* b : {muteGgs, muteRadio}) {
+    for (QToolButton* b : {muteGgs, muteRadio})
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setFont(small);
-    }
     auto* close = toolButton(m_volume, "btClose", QStringLiteral(":/images/dialog-close2.png"), 24, QString(),
                              QStringLiteral("Закрыть окно"), false);
     for (QWidget* w : QList<QWidget*>{up, progress, m_level, m_slider, dn, preferred, mute, muteGgs, muteRadio, close})

@@ -134,9 +134,10 @@ DeviceTester::DeviceTester(TerminalChannelManager* manager, QWidget* parent)
         b->setObjectName(QLatin1String(page.first));
         b->setCheckable(true);
         b->setAutoExclusive(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setIconSize(QSize(48, 48));
-        b->setChecked(pageRow == 0);
+        if (pageRow == 0) {
+            b->setIconSize(QSize(48, 48));
+            b->setChecked(true);
+        }
         pageGrid->addWidget(b, pageRow++, 0);
     }
     toolGrid->addWidget(m_close, 0, 0);
@@ -249,7 +250,7 @@ QWidget* DeviceTester::deviceColumn(QWidget* parent, TerminalChannel* channel, b
     button->setAutoRaise(true);
     const QString name = channel->deviceName();
     button->setText(deviceButtonText(name));
-    const QString tip = OnePass(tr("%1 (канал %2)"), channel->deviceDisplayName(), channel->channelId);
+    const QString tip = plainToolTip(OnePass(tr("%1 (канал %2)"), channel->deviceDisplayName(), channel->channelId));
     button->setToolTip(tip);
     slider->setToolTip(tip);
     const int status = channel->lastStatus.sigStatus;

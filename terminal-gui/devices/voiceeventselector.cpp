@@ -31,8 +31,10 @@ voiceeventSelector::voiceeventSelector(QObject* manager, QWidget* parent)
     m_list->setItemDelegate(new QStyledItemDelegate(m_list));
     m_up = listArrowButton(this, QStringLiteral("btListUp"), true);
     m_down = listArrowButton(this, QStringLiteral("btListDn"), false);
-    for (QPushButton* b : {m_up, m_down})
+    for (QPushButton* b : {m_up, m_down}) {
         b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+        b->setAutoDefault(true); // this form keeps the dialog default on its paging keys
+    }
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("btClose"));
     m_close->setFocusPolicy(Qt::NoFocus);

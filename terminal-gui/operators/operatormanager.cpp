@@ -47,6 +47,9 @@ OperatorInfo OperatorManager::authenticate(const QString& login, const QString& 
 
 QString OperatorManager::currentOperatorName() const
 {
+    // -1 is nobody, even where a record of the list carries that id.
+    if (currentId == -1)
+        return QString();
     for (const OperatorInfo& info : m_operators)
         if (info.id == currentId)
             return info.name;

@@ -134,6 +134,7 @@ int ReserveManager::electActive()
         emit managerLogMsg(OnePass(
             QStringLiteral("%1 %2(%3) %4(%5)%6"), record.address, record.status, paddedName(record.status),
             record.moment,
+            // The moment holds the local offset already: shown as is, not shifted again.
             QDateTime::fromMSecsSinceEpoch(record.moment, Qt::UTC).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz")),
             record.isSelf ? QStringLiteral("*") : QString()));
         if (record.status != Active)
@@ -169,7 +170,8 @@ int ReserveManager::electActive()
             result = highest ? Passive : Active;
         else
             result = highest ? Active : Passive;
-    } else if (isConfigured()) {
+    } else if (members.size() == 2 || isConfigured()) {
+        // A pair not fully heard is ActiveNone even without a group number.
         result = ActiveNone;
     } else {
         result = statuses.isEmpty() ? int(ActiveNone) : statuses.first().status;

@@ -760,6 +760,20 @@ void TestConference::roomShellScrollsAndCloses()
     ConferenceRoom* room = setUpRoom();
     QCOMPARE(room->size(), QSize(420, 506));
     QCOMPARE(room->minimumSize(), room->maximumSize());
+    // The tool bar keys take no focus and are no default; the scroll and source keys keep the dialog's defaults.
+    const QStringList formKeys{"btConfAdd", "btConfOper", "btConfTerminate", "btClose", "btConfContUp", "btConfContDn",
+                               "btSourcesCancel", "btSourcesGroupHome", "btSourcesUp", "btSourcesDn", "btSourcesAddToConf"};
+    QStringList focus, autoDefault;
+    for (const QString& name : formKeys) {
+        auto* key = room->findChild<QPushButton*>(name);
+        QVERIFY2(key, qPrintable(name));
+        if (key->focusPolicy() != Qt::NoFocus)
+            focus << name;
+        if (key->autoDefault())
+            autoDefault << name;
+    }
+    QCOMPARE(focus, (QStringList{"btConfContUp", "btConfContDn", "btSourcesGroupHome", "btSourcesAddToConf"}));
+    QCOMPARE(autoDefault, formKeys.mid(4));
     QSignalSpy visibility(room, &ConferenceRoom::visibilityChanged);
     room->show();
     QVERIFY(QTest::qWaitForWindowExposed(room));

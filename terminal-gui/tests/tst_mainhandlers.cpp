@@ -2609,6 +2609,9 @@ void TestMainHandlers::deviceSelectorIncomingSignal()
     QTest::mouseClick(ui->btMuteIncoming, Qt::LeftButton);
     voiceeventSelector* events = selector->eventSelector();
     QVERIFY(events->isVisible());
+    // Its keys take no focus but keep the dialog's auto-default.
+    for (QPushButton* key : events->findChildren<QPushButton*>())
+        QVERIFY2(key->autoDefault() && key->focusPolicy() == Qt::NoFocus, qPrintable(key->objectName()));
     QCOMPARE(events->currentEventId(), 12);
     QCOMPARE(events->list()->item(0)->text(), QStringLiteral("ОТКЛЮЧИТЬ СИГНАЛ"));
     QCOMPARE(events->list()->item(1)->text(), QStringLiteral("СИГНАЛ ПО УМОЛЧАНИЮ"));
@@ -2844,6 +2847,14 @@ void TestMainHandlers::alarmLogPlaceholders()
     QCOMPARE(names, rows);
     // Placeholders are disabled rows.
     QCOMPARE(log.list()->item(0)->flags() == Qt::NoItemFlags, rows.first() == QStringLiteral("СПИСОК ПУСТ"));
+    // Only the paging keys are no auto-default; no key takes the focus.
+    QStringList autoDefault;
+    for (QPushButton* key : log.findChildren<QPushButton*>()) {
+        QCOMPARE(key->focusPolicy(), Qt::NoFocus);
+        if (key->autoDefault())
+            autoDefault << key->objectName();
+    }
+    QCOMPARE(autoDefault, QStringList{"btClose"});
     log.setChannel(nullptr);
     // The time line: no seconds when answered at creation, whole seconds otherwise.
     QVERIFY(!AlarmCallItemDelegate::timeText(5000, 5000).contains(QLatin1Char('(')));
@@ -3054,6 +3065,10 @@ void TestMainHandlers::positionSetupTestsAndBrightness()
     cm->sessionChannels.insert(7008, Device(8, "Speaker_#2"));
     DeviceTester* tester = OpenPositionSetup();
     QVERIFY(tester);
+    // The page keys of the form keep the dialog's focus; only the first has the large icon.
+    auto* freqKey = tester->findChild<QPushButton*>(QStringLiteral("btOpenFreq"));
+    QVERIFY(freqKey && freqKey->focusPolicy() != Qt::NoFocus && freqKey->iconSize() != QSize(48, 48));
+    QCOMPARE(tester->findChild<QPushButton*>(QStringLiteral("btOpenParams"))->iconSize(), QSize(48, 48));
     // No brightness device yet: no brightness page.
     QVERIFY(!tester->brightnessPage()->isVisible());
     QToolButton* rxTest = DeviceButton(tester->receivePage(), 7);
@@ -3274,6 +3289,14 @@ void TestMainHandlers::acousticSignalSelector()
                       Voice(6, QStringLiteral("Вызов 1"), 0, true, 7), Voice(12, QStringLiteral("Вызов 2"), -1, false, 7)});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Only the confirmation mute key has its own small font; the level steps are at most 48 x 48.
+    QCOMPARE(dialog.button("btMute")->font().pointSize(), 11);
+    QVERIFY(!dialog.button("btMuteGgs")->testAttribute(Qt::WA_SetFont));
+    QVERIFY(!dialog.button("btMuteRadio")->testAttribute(Qt::WA_SetFont));
+    for (const char* step : {"btPbListReceiveUp", "btPbListReceiveDn"}) {
+        QCOMPARE(dialog.button(step)->maximumSize(), QSize(48, 48));
+        QCOMPARE(dialog.button(step)->minimumSize(), QSize(0, 0));
+    }
     // The press confirmation has three mute buttons; the others one.
     QCOMPARE(dialog.list()->currentRow(), 0);
     QVERIFY(dialog.button("btMuteGgs")->isVisible() && dialog.button("btMuteRadio")->isVisible());

@@ -85,38 +85,43 @@ private slots:
         QTest::addColumn<int>("memberCount");
         QTest::addColumn<QList<ReserveRecord>>("records");
         QTest::addColumn<bool>("networkUp");
+        QTest::addColumn<int>("group");
         QTest::addColumn<int>("expected");
 
         using L = QList<ReserveRecord>;
         const QString me = QStringLiteral("2001@10.0.0.2:5060");
         QTest::newRow("both passive, own later stays passive")
-            << 2 << L{record(me, Passive, 200, true), record(partner, Passive, 100, false)} << true << int(Passive);
+            << 2 << L{record(me, Passive, 200, true), record(partner, Passive, 100, false)} << true << 5 << int(Passive);
         QTest::newRow("both passive, own earlier becomes active")
-            << 2 << L{record(me, Passive, 100, true), record(partner, Passive, 200, false)} << true << int(Active);
+            << 2 << L{record(me, Passive, 100, true), record(partner, Passive, 200, false)} << true << 5 << int(Active);
         QTest::newRow("both passive, higher prio stays passive")
-            << 2 << L{record(partner, Passive, 200, false, 1), record(me, Passive, 100, true, 3)} << true << int(Passive);
+            << 2 << L{record(partner, Passive, 200, false, 1), record(me, Passive, 100, true, 3)} << true << 5 << int(Passive);
         QTest::newRow("own ActiveNone outweighs partner Passive")
-            << 2 << L{record(me, ActiveNone, 1, true), record(partner, Passive, 100, false)} << true << int(Active);
+            << 2 << L{record(me, ActiveNone, 1, true), record(partner, Passive, 100, false)} << true << 5 << int(Active);
         QTest::newRow("partner active")
-            << 2 << L{record(me, Active, 100, true), record(partner, Active, 200, false)} << true << int(Passive);
+            << 2 << L{record(me, Active, 100, true), record(partner, Active, 200, false)} << true << 5 << int(Passive);
         QTest::newRow("own active, partner heard")
-            << 2 << L{record(me, Active, 100, true), record(partner, Passive, 200, false)} << true << int(Active);
+            << 2 << L{record(me, Active, 100, true), record(partner, Passive, 200, false)} << true << 5 << int(Active);
         QTest::newRow("own active, partner unheard")
-            << 2 << L{record(me, Active, 100, true)} << true << int(ActiveNone);
+            << 2 << L{record(me, Active, 100, true)} << true << 5 << int(ActiveNone);
         QTest::newRow("no active, partner unheard")
-            << 2 << L{record(me, Passive, 100, true)} << true << int(ActiveNone);
+            << 2 << L{record(me, Passive, 100, true)} << true << 5 << int(ActiveNone);
         QTest::newRow("different groups, equal status")
-            << 2 << L{record(me, Passive, 200, true), record(partner, Passive, 100, false, -1, 6)} << true << int(Active);
+            << 2 << L{record(me, Passive, 200, true), record(partner, Passive, 100, false, -1, 6)} << true << 5 << int(Active);
         QTest::newRow("three: later of two active partners wins")
             << 3 << L{record(me, Passive, 900, true), record(partner, Active, 100, false), record(third, Active, 200, false)}
-            << true << int(Passive);
+            << true << 5 << int(Passive);
         QTest::newRow("three: own active is the later one")
             << 3 << L{record(partner, Active, 100, false), record(me, Active, 300, true), record(third, Passive, 200, false)}
-            << true << int(Active);
+            << true << 5 << int(Active);
         QTest::newRow("three: nobody active")
-            << 3 << L{record(me, Passive, 100, true), record(partner, Passive, 200, false)} << true << int(ActiveNone);
+            << 3 << L{record(me, Passive, 100, true), record(partner, Passive, 200, false)} << true << 5 << int(ActiveNone);
         QTest::newRow("no network whatever the records say")
-            << 2 << L{record(me, Active, 100, true), record(partner, Passive, 200, false)} << false << int(ActiveNone);
+            << 2 << L{record(me, Active, 100, true), record(partner, Passive, 200, false)} << false << 5 << int(ActiveNone);
+        QTest::newRow("no group number, pair not fully heard")
+            << 2 << L{record(me, Passive, 100, true, -1, -1)} << true << -1 << int(ActiveNone);
+        QTest::newRow("no group number, one member: the status last set")
+            << 1 << L{record(me, Passive, 100, true, -1, -1)} << true << -1 << int(Passive);
     }
 
     void election()
@@ -124,10 +129,11 @@ private slots:
         QFETCH(int, memberCount);
         QFETCH(QList<ReserveRecord>, records);
         QFETCH(bool, networkUp);
+        QFETCH(int, group);
         ReserveManager m;
         QStringList members{QStringLiteral("1|h|2001@10.0.0.2"), QStringLiteral("1|h|2002@10.0.0.3"),
                             QStringLiteral("1|h|2003@10.0.0.4")};
-        m.setReserveInfo(5, members.mid(0, memberCount).join(QLatin1Char(',')));
+        m.setReserveInfo(group, members.mid(0, memberCount).join(QLatin1Char(',')));
         m.statuses = records;
         m.networkUp = networkUp;
         QSignalSpy log(&m, &ReserveManager::managerLogMsg);
@@ -224,6 +230,10 @@ private slots:
         QVERIFY(!m.hasOperator(2));
         QCOMPARE(m.operatorByName(QStringLiteral("Zero")).login, QStringLiteral("zero"));
         QCOMPARE(m.operatorByName(QStringLiteral("none")).id, -1);
+        // A record with the id of nobody does not name the position's operator before a login.
+        OperatorManager forged;
+        QCOMPARE(forged.setOperators(QStringLiteral("-1|Никто|nobody|%1|1").arg(empty)), 1);
+        QVERIFY(forged.currentOperatorName().isEmpty());
     }
 
     void operativeFile()
