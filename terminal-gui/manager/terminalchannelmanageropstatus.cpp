@@ -3,9 +3,30 @@
 #include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 #include "operators/operatormanager.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
+#include "zurvradiobuttonrx.h"
+#include "zurvradioed137buttonrx.h"
 
 using namespace P1Protocol;
 using namespace SessionTexts;
+
+namespace {
+
+// The station shows its receive sub-button: judged within the station, so that a radio on a
+// panel page not in front is reported as well.
+bool receiveSubButtonShown(const TerminalChannel* channel)
+{
+    QWidget* station = qobject_cast<QWidget*>(channel->widget);
+    QWidget* rx = nullptr;
+    if (auto* radio = qobject_cast<ZURVRadioStation*>(station))
+        rx = radio->rxButton();
+    else if (auto* ed137 = qobject_cast<ZURVRadioStationEd137*>(station))
+        rx = ed137->rxButton();
+    return rx && rx->isVisibleTo(station);
+}
+
+} // namespace
 
 QString currentRoleName;
 
@@ -74,7 +95,7 @@ QString TerminalChannelManager::operatorStatusText() const
         QStringList receiving;
         for (TerminalChannel* channel : channelList()) {
             if ((channel->kind != CT_RADIO && channel->kind != CT_ED137) || !channel->rxPreventOff() ||
-                channel->logicStateRx() != ZURV::LogicM || !channel->rxButtonProperty("visible").toBool())
+                channel->logicStateRx() != ZURV::LogicM || !receiveSubButtonShown(channel))
                 continue;
             const QString title = channel->title(true, true);
             if (!receiving.contains(title))

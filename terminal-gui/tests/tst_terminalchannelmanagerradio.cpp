@@ -1892,6 +1892,14 @@ void TestManagerRadio::operatorStatusReceivingRadios()
     // R3 hears the radio but does not let the others know; R1 (three channel ids) is listed once.
     QVERIFY(r1->title(true, true).contains("R1"));
     QCOMPARE(receiving(), QStringList({r1->title(true, true), r2->title(true, true)}));
+    // A page not in front (here the whole panel hidden) still reports its radios; a station
+    // that hides its receive sub-button does not.
+    m_panel->hide();
+    QCOMPARE(receiving(), QStringList({r1->title(true, true), r2->title(true, true)}));
+    find<ZURVRadioStation>("radio2")->rxButton()->hide();
+    QCOMPARE(receiving(), QStringList{r1->title(true, true)});
+    find<ZURVRadioStation>("radio2")->rxButton()->show();
+    m_panel->show();
     r1->setLogicStateRx(ZURV::LogicNone);
     QCOMPARE(receiving(), QStringList{r2->title(true, true)});
     r2->setLogicStateRx(ZURV::LogicNone);
