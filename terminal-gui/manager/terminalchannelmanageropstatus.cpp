@@ -13,8 +13,13 @@ using namespace SessionTexts;
 
 namespace {
 
-// The station shows its receive sub-button: judged within the station, so that a radio on a
-// panel page not in front is reported as well.
+// Hidden on purpose, not only for want of a shown parent (a page never shown yet).
+bool hiddenOnPurpose(const QWidget* widget)
+{
+    return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+// The station shows its receive sub-button, whichever panel page is in front.
 bool receiveSubButtonShown(const TerminalChannel* channel)
 {
     QWidget* station = qobject_cast<QWidget*>(channel->widget);
@@ -23,7 +28,7 @@ bool receiveSubButtonShown(const TerminalChannel* channel)
         rx = radio->rxButton();
     else if (auto* ed137 = qobject_cast<ZURVRadioStationEd137*>(station))
         rx = ed137->rxButton();
-    return rx && rx->isVisibleTo(station);
+    return rx && !hiddenOnPurpose(station) && !hiddenOnPurpose(rx);
 }
 
 } // namespace
