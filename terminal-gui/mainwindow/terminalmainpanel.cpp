@@ -451,15 +451,18 @@ void TerminalMain::reloadConferenceRoomSources()
     QList<ZURVButton*> buttons;
     QList<QWidget*> radios;
     QList<QWidget*> ed137;
-    for (QWidget* widget : ui->guiContainer->findChildren<QWidget*>()) {
+    // A widget's own state counts, not the panel area's: a locked terminal disables the whole
+    // area, and a role switched meanwhile must still offer its keys.
+    QWidget* area = ui->guiContainer;
+    for (QWidget* widget : area->findChildren<QWidget*>()) {
         if (auto* b = qobject_cast<ZURVButton*>(widget)) {
-            if (b->isEnabled() && !b->invalid() && !b->isAlarmButton() && b->circularList().join(QString()).isEmpty())
+            if (b->isEnabledTo(area) && !b->invalid() && !b->isAlarmButton() && b->circularList().join(QString()).isEmpty())
                 buttons << b;
         } else if (auto* r = qobject_cast<ZURVRadioStation*>(widget)) {
-            if (r->isEnabled() && !r->invalid() && !r->powerSwitch() && !r->bssSwitch() && !r->pttSwitch())
+            if (r->isEnabledTo(area) && !r->invalid() && !r->powerSwitch() && !r->bssSwitch() && !r->pttSwitch())
                 radios << r;
         } else if (auto* e = qobject_cast<ZURVRadioStationEd137*>(widget)) {
-            if (e->isEnabled() && !e->invalid())
+            if (e->isEnabledTo(area) && !e->invalid())
                 ed137 << e;
         }
     }

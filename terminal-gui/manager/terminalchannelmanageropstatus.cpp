@@ -3,9 +3,35 @@
 #include "manager/sessiontexts.h"
 #include "manager/terminalchannelmanager.h"
 #include "operators/operatormanager.h"
+#include "zurvradiostation.h"
+#include "zurvradiostationed137.h"
+#include "zurvradiobuttonrx.h"
+#include "zurvradioed137buttonrx.h"
 
 using namespace P1Protocol;
 using namespace SessionTexts;
+
+namespace {
+
+// Hidden on purpose, not only for want of a shown parent (a page never shown yet).
+bool hiddenOnPurpose(const QWidget* widget)
+{
+    return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+// The station shows its receive sub-button, whichever panel page is in front.
+bool receiveSubButtonShown(const TerminalChannel* channel)
+{
+    QWidget* station = qobject_cast<QWidget*>(channel->widget);
+    QWidget* rx = nullptr;
+    if (auto* radio = qobject_cast<ZURVRadioStation*>(station))
+        rx = radio->rxButton();
+    else if (auto* ed137 = qobject_cast<ZURVRadioStationEd137*>(station))
+        rx = ed137->rxButton();
+    return rx && !hiddenOnPurpose(station) && !hiddenOnPurpose(rx);
+}
+
+} // namespace
 
 QString currentRoleName;
 
@@ -74,7 +100,7 @@ QString TerminalChannelManager::operatorStatusText() const
         QStringList receiving;
         for (TerminalChannel* channel : channelList()) {
             if ((channel->kind != CT_RADIO && channel->kind != CT_ED137) || !channel->rxPreventOff() ||
-                channel->logicStateRx() != ZURV::LogicM || !channel->rxButtonProperty("visible").toBool())
+                channel->logicStateRx() != ZURV::LogicM || !receiveSubButtonShown(channel))
                 continue;
             const QString title = channel->title(true, true);
             if (!receiving.contains(title))

@@ -1893,6 +1893,23 @@ void TestManagerRadio::operatorStatusReceivingRadios()
     // R3 hears the radio but does not let the others know; R1 (three channel ids) is listed once.
     QVERIFY(r1->title(true, true).contains("R1"));
     QCOMPARE(receiving(), QStringList({r1->title(true, true), r2->title(true, true)}));
+    // A page not in front (here the whole panel hidden) or never shown yet still reports its
+    // radios; a station that hides its receive sub-button, or is hidden itself, does not.
+    m_panel->hide();
+    QCOMPARE(receiving(), QStringList({r1->title(true, true), r2->title(true, true)}));
+    ZURVRadioStation* station2 = find<ZURVRadioStation>("radio2");
+    auto* unseenPage = new QWidget(m_panel);
+    unseenPage->hide();
+    station2->setParent(unseenPage);
+    QCOMPARE(receiving(), QStringList({r1->title(true, true), r2->title(true, true)}));
+    station2->rxButton()->hide();
+    QCOMPARE(receiving(), QStringList{r1->title(true, true)});
+    station2->rxButton()->show();
+    station2->hide();
+    QCOMPARE(receiving(), QStringList{r1->title(true, true)});
+    station2->setParent(m_panel);
+    station2->show();
+    m_panel->show();
     r1->setLogicStateRx(ZURV::LogicNone);
     QCOMPARE(receiving(), QStringList{r2->title(true, true)});
     r2->setLogicStateRx(ZURV::LogicNone);

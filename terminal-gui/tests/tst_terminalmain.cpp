@@ -2863,6 +2863,11 @@ void TestTerminalMain::roleSwitchKeepsSavedRadioStates()
     m_window->reloadConferenceRoomSources();
     QVERIFY2(!sourceTexts().contains(QStringLiteral("Call B2")), qPrintable(sourceTexts()));
     QVERIFY(sourceTexts().contains(QStringLiteral("Call B1")));
+    // A locked terminal (the whole panel area disabled) still offers its keys.
+    m_window->setTerminalLock(true);
+    m_window->reloadConferenceRoomSources();
+    QVERIFY2(sourceTexts().contains(QStringLiteral("Call B1")), qPrintable(sourceTexts()));
+    m_window->setTerminalLock(false);
 }
 
 void TestTerminalMain::panelSwitchEndsSessions_data()
