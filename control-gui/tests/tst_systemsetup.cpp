@@ -1800,6 +1800,10 @@ private slots:
         SystemSetupDialog d(m_db.get());
         Ui_SystemSetupDialog* ui = d.form();
         QCOMPARE(ui->tableOperators->rowCount(), 0); // filled on the first showing
+        const QList<QLabel*> optionLabels = ui->pOperOptions->findChildren<QLabel*>();
+        QCOMPARE(optionLabels.size(), 1);
+        QCOMPARE(optionLabels.first()->text(), QStringLiteral("Дополнительные права"));
+        QVERIFY(optionLabels.first()->font().bold());
         ui->tabsMain->setCurrentWidget(ui->tabOperators);
         QCOMPARE(ui->tableOperators->rowCount(), 2);
         ui->btOperAdd->click();
