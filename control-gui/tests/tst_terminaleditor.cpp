@@ -529,8 +529,8 @@ private slots:
         emit radio->selected();
         QVERIFY(e->ui->pPropEditor->isEnabled());
         QCOMPARE(enabledPages(), (QList<int>{0, 2, 5, 7}));
-        QCOMPARE(box->currentIndex(), 0);
-        box->setCurrentIndex(2);
+        // The button page shown before is disabled: the station's own page comes up.
+        QCOMPARE(box->currentIndex(), 2);
         QVERIFY(radio->property("selectedInDesigner").toBool());
         QVERIFY(e->ui->wRadioRxDelayMux->isVisibleTo(e->ui->propVexa));
         emit call->selected();
@@ -558,6 +558,14 @@ private slots:
         emit ggs->selected();
         QCOMPARE(ggs->channelID(), 0u);
         QCOMPARE(e->ui->btSelectChannel_RadioGgs->property("chanid").toUInt(), 0u);
+        // A shown page that the new selection disables gives way to the class page, not to the
+        // enabled page next to it.
+        box->setCurrentIndex(7);
+        emit call->selected();
+        QCOMPARE(box->currentIndex(), 1);
+        box->setCurrentIndex(6);
+        emit ggs->selected();
+        QCOMPARE(box->currentIndex(), 3);
         // An alarm button hides the call rows and keeps only its own page.
         QVERIFY(QMetaObject::invokeMethod(page->parentWidget()->parentWidget(), "on_newAlarmButtonButtonClicked"));
         ZURVButton* alarm = nullptr;
