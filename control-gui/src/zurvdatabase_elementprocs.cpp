@@ -119,9 +119,12 @@ int ZURVDatabase::dbAddOuterGateway(int gwId, const QString& gwName, const QStri
                                     const QString& gwDesc, const QString& gwCode, const QString& gwCallerId,
                                     bool editing, QString& errorText)
 {
-    return zurvIdCall(*this, QStringLiteral("execute procedure add_outer_gw(?,?,?,?,?,?)"),
+    // The exit code goes as text for the server to convert: bound straight to the integer parameter,
+    // the driver would turn "12a" and "" into 0 unseen. An empty code is no code.
+    const QString code = gwCode.trimmed();
+    return zurvIdCall(*this, QStringLiteral("execute procedure add_outer_gw(?,?,?,?,cast(? as varchar(32)),?)"),
                   QVariantList{editing ? QVariant(gwId) : ZurvProcedureCall::nullInt(), gwName, gwDialstring, gwDesc,
-                               gwCode, gwCallerId},
+                               code.isEmpty() ? ZurvProcedureCall::nullText() : QVariant(code), gwCallerId},
                   "out_gw_id", 1, errorText);
 }
 

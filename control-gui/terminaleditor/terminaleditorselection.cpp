@@ -139,9 +139,11 @@ void TerminalEditor::beginSelection(QWidget* widget, int page)
     // Page 0 (panel) always; the class page; talk devices; circular list or dependent radios.
     QToolBox* box = ui->toolBoxPropEdit;
     const QSet<int> enabled = {0, page, 5, page == 1 ? 6 : 7};
+    // The tool box itself moves off a page being disabled, to a neighbour: judge by the page shown before.
+    const int shown = box->currentIndex();
     for (int i = 1; i < box->count(); ++i)
         box->setItemEnabled(i, enabled.contains(i));
-    if (!box->isItemEnabled(box->currentIndex()))
+    if (!enabled.contains(shown))
         box->setCurrentIndex(page);
 
     ui->wRadioPttList->show();

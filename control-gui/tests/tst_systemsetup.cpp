@@ -540,6 +540,7 @@ private slots:
         Ui_SystemSetupDialog* ui = d->form();
         QTreeWidget* t = ui->treeGws;
         QCOMPARE(t->topLevelItemCount(), 1);
+        QCOMPARE(t->topLevelItem(0)->text(3), QString());
         QVERIFY(!ui->btOuterGwDel->isEnabled());
         QVERIFY(t->header()->highlightSections());
         QVERIFY(!t->header()->isSortIndicatorShown());
@@ -563,6 +564,16 @@ private slots:
         city->setText(3, "7");
         QCOMPARE(city->text(3), QStringLiteral("007"));
         QCOMPARE(value("select gw_code from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 7);
+        // A code that is no number is the database's to refuse, not stored as 0; an empty code is none.
+        onModal(closeBox);
+        city->setText(3, "12a");
+        QVERIFY(m_seen.value(0).startsWith("Ошибка при сохранении изменений в БД!\n\n"));
+        QCOMPARE(city->text(3), QStringLiteral("007"));
+        QCOMPARE(value("select gw_code from tb_outer_gw where outer_gw_id=?", {id}).toInt(), 7);
+        city->setText(3, "");
+        QVERIFY(value("select gw_code from tb_outer_gw where outer_gw_id=?", {id}).isNull());
+        m_seen.clear();
+        city->setText(3, "7");
         // Refused name and failing statement: message, stored row back.
         onModal(closeBox);
         city->setText(0, "a|b");
@@ -1789,6 +1800,10 @@ private slots:
         SystemSetupDialog d(m_db.get());
         Ui_SystemSetupDialog* ui = d.form();
         QCOMPARE(ui->tableOperators->rowCount(), 0); // filled on the first showing
+        const QList<QLabel*> optionLabels = ui->pOperOptions->findChildren<QLabel*>();
+        QCOMPARE(optionLabels.size(), 1);
+        QCOMPARE(optionLabels.first()->text(), QStringLiteral("Дополнительные права"));
+        QVERIFY(optionLabels.first()->font().bold());
         ui->tabsMain->setCurrentWidget(ui->tabOperators);
         QCOMPARE(ui->tableOperators->rowCount(), 2);
         ui->btOperAdd->click();

@@ -529,8 +529,8 @@ private slots:
         emit radio->selected();
         QVERIFY(e->ui->pPropEditor->isEnabled());
         QCOMPARE(enabledPages(), (QList<int>{0, 2, 5, 7}));
-        QCOMPARE(box->currentIndex(), 0);
-        box->setCurrentIndex(2);
+        // The button page shown before is disabled: the station's own page comes up.
+        QCOMPARE(box->currentIndex(), 2);
         QVERIFY(radio->property("selectedInDesigner").toBool());
         QVERIFY(e->ui->wRadioRxDelayMux->isVisibleTo(e->ui->propVexa));
         emit call->selected();
@@ -558,6 +558,14 @@ private slots:
         emit ggs->selected();
         QCOMPARE(ggs->channelID(), 0u);
         QCOMPARE(e->ui->btSelectChannel_RadioGgs->property("chanid").toUInt(), 0u);
+        // A shown page that the new selection disables gives way to the class page, not to the
+        // enabled page next to it.
+        box->setCurrentIndex(7);
+        emit call->selected();
+        QCOMPARE(box->currentIndex(), 1);
+        box->setCurrentIndex(6);
+        emit ggs->selected();
+        QCOMPARE(box->currentIndex(), 3);
         // An alarm button hides the call rows and keeps only its own page.
         QVERIFY(QMetaObject::invokeMethod(page->parentWidget()->parentWidget(), "on_newAlarmButtonButtonClicked"));
         ZURVButton* alarm = nullptr;
@@ -1478,6 +1486,36 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             out.write(clean->exportFormText());
         }
+    }
+
+    // A form the database does not hand out: its error is shown and the rest of the first load
+    // still runs, on an empty canvas.
+    void storedFormLoadError()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird");
+        const QString file = m_dir.filePath(QStringLiteral("te-%1.fdb").arg(++m_copy));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QString e;
+        const TerminalEditorFixture::Position pos = TerminalEditorFixture::create(db, &e);
+        QVERIFY2(pos.hostId > 0, qPrintable(e));
+        QVERIFY(db.dbExecute(QStringLiteral(
+            "create or alter procedure load_terminal_conf (host_id integer, ui_conf_version integer, conf_type integer) "
+            "returns (voice_version integer, system_conf_version integer, terminal_conf_cfg blob sub_type 1, "
+            "result varchar(64)) as begin result = 'FAIL'; suspend; end")));
+
+        auto editor = makeEditor(&db, pos.hostId);
+        QCOMPARE(editor->ui->lLoadError->text(),
+                 QStringLiteral("Ошибка при загрузке конфигурации: dbGetUIConfig. Внутренняя ошибка БД. FAIL"));
+        QCOMPARE(editor->configVersions.value(1), pos.version);
+        QVERIFY(stack(*editor));
+        QCOMPARE(editor->ui->layUI->count(), 1);
+        // Later steps: the version's title, the radio station boxes with their empty first entry.
+        QCOMPARE(editor->ui->lUiConfigName->text(), QStringLiteral("Fixture "));
+        QCOMPARE(editor->ui->cbChannel_Radio_Rx1->count(), 1);
+        QCOMPARE(editor->ui->cbChannel_Radio_Rx1->itemData(0).toUInt(), 0u);
     }
 
     // A stored form loads and exports byte for byte; closing delivers database changes once.

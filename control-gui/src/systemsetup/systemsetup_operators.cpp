@@ -81,7 +81,11 @@ void SystemSetupDialog::buildOperatorsPage()
     ui->pOperOptions = new QWidget(ui->gbOperatorEdit);
     ui->pOperOptions->setObjectName(QStringLiteral("pOperOptions"));
     auto* options = new QVBoxLayout(ui->pOperOptions);
-    options->addWidget(new QLabel(tr("Дополнительные права"), ui->pOperOptions));
+    auto* optionsTitle = new QLabel(tr("Дополнительные права"), ui->pOperOptions);
+    QFont titleFont = optionsTitle->font();
+    titleFont.setBold(true);
+    optionsTitle->setFont(titleFont);
+    options->addWidget(optionsTitle);
     ui->cbAllowTerminalReboot_2 = new QCheckBox(tr("Разрешена перезагрузка терминала"), ui->pOperOptions);
     ui->cbAllowTerminalReboot_2->setObjectName(QStringLiteral("cbAllowTerminalReboot_2"));
     options->addWidget(ui->cbAllowTerminalReboot_2);
