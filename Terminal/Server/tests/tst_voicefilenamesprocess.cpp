@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <cerrno>
@@ -69,35 +70,42 @@ class TestVoiceFileNamesProcess : public QObject
 private slots:
     void cyrillicNamesArePlayed_data();
     void cyrillicNamesArePlayed();
+    void cyrillicSoundCardIsOpened();
     void namesPastTheLimitAreRefusedAndLogged();
 };
 
 void TestVoiceFileNamesProcess::cyrillicNamesArePlayed_data()
 {
-    QTest::addColumn<QByteArray>("fileName"); // as the settings name it
-    QTest::addColumn<bool>("absolute");
+    QTest::addColumn<QByteArray>("configured"); // the point's "FileName"
+    QTest::addColumn<QByteArray>("sent");       // the called address of the GUI's order
+    QTest::addColumn<bool>("longest");          // configured: the longest path the system opens
 
-    QTest::newRow("name in voices") << QStringLiteral("Тревога вышка.wav").toUtf8() << false;
-    // The longest path the system opens.
-    QTest::newRow("longest path") << QByteArray() << true;
+    const QByteArray name = QStringLiteral("Тревога вышка.wav").toUtf8();
+    QTest::newRow("configured name in voices") << name << QByteArray() << false;
+    QTest::newRow("name the GUI sends") << QByteArray() << name << false;
+    QTest::newRow("longest configured path") << QByteArray() << QByteArray() << true;
 }
 
 // Played (the slot is up), and played again after it was ended; the status carries the name as
-// the settings give it.
+// it was given.
 void TestVoiceFileNamesProcess::cyrillicNamesArePlayed()
 {
-    QFETCH(QByteArray, fileName);
-    QFETCH(bool, absolute);
+    QFETCH(QByteArray, configured);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, longest);
 
     TerminalServerRun run(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
-    if (absolute)
-        fileName = LongCyrillicVoicePath(run.Folder(), PATH_MAX - 1);
-    QCOMPARE(fileName.size(), absolute ? PATH_MAX - 1 : fileName.size());
-    const QByteArray onDisk = absolute ? fileName : run.Path(QStringLiteral("voices/")).toUtf8() + fileName;
+    if (longest) {
+        configured = LongCyrillicVoicePath(run.Folder(), PATH_MAX - 1);
+        QCOMPARE(configured.size(), PATH_MAX - 1);
+    }
+    const QByteArray fileName = configured.isEmpty() ? sent : configured;
+    const QByteArray onDisk = longest ? fileName : run.Path(QStringLiteral("voices/")).toUtf8() + fileName;
     QVERIFY2(MakeVoiceFileAt(onDisk, TerminalServerRun::SignalTone()), qPrintable(QString::fromUtf8(onDisk)));
+    // The program's own codec, not the caller's.
     run.SetEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     run.SetEnvironment(QStringLiteral("LANG"), QStringLiteral("C"));
-    QVERIFY2(run.Start("[FILE.1]\nFileName=" + fileName + "\n[CHANNEL.1]\nConnection=FILE.1\n"), qPrintable(run.Error()));
+    QVERIFY2(run.Start("[FILE.1]\nFileName=" + configured + "\n[CHANNEL.1]\nConnection=FILE.1\n"), qPrintable(run.Error()));
     Gui gui;
     CHECKED(gui.Open(run.P1Port()));
 
@@ -105,7 +113,7 @@ void TestVoiceFileNamesProcess::cyrillicNamesArePlayed()
         QByteArray called;
         quint8 status = CS_NONE;
         quint32 session = 0;
-        CHECKED(gui.Send(Activate(1)));
+        CHECKED(gui.Send(Activate(1, QByteArray(), sent)));
         QVERIFY(gui.WaitFor([&](const QByteArray& p) {
             P1StatusChannel s;
             if (readUInt16LE(p, 0) != P1_SESSION_STATUS || !P1StatusChannel::Read(p, s) || s.channel != 1
@@ -120,6 +128,32 @@ void TestVoiceFileNamesProcess::cyrillicNamesArePlayed()
         QCOMPARE(called, fileName);
         CHECKED(gui.Send(Deactivate(session, 0x400 + round)));
         QVERIFY(gui.WaitForStatus(1, CS_DOWN, nullptr, TestSupport::ScaledMs(GuiTimeoutMs)));
+    }
+    CHECKED(QVERIFY2(run.Stop(), qPrintable(run.Error())));
+}
+
+// A sound-card output whose ALSA name is Cyrillic is found and opened under that name, again
+// after the channel was ended.
+void TestVoiceFileNamesProcess::cyrillicSoundCardIsOpened()
+{
+    TerminalServerRun run(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
+    const QString device = QStringLiteral("Наушники_вышки");
+    const QString played = run.AddAlsaFileOutput(device);
+    run.SetEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    QVERIFY2(run.Start(QStringLiteral("[AUDIO.1]\nOutDevice=~audio-head~%1_#1\n[CHANNEL.1]\nConnection=AUDIO.1\n")
+                           .arg(device)
+                           .toUtf8()),
+             qPrintable(run.Error()));
+    Gui gui;
+    CHECKED(gui.Open(run.P1Port()));
+    for (int round = 0; round < 2; ++round) {
+        quint32 session = 0;
+        CHECKED(gui.Send(Activate(1)));
+        QVERIFY2(gui.WaitForStatus(1, CS_UP, &session, TestSupport::ScaledMs(GuiTimeoutMs)), round ? "again" : "first");
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(played); }, TestSupport::ScaledMs(GuiTimeoutMs)));
+        CHECKED(gui.Send(Deactivate(session, 0x400 + round)));
+        QVERIFY(gui.WaitForStatus(1, CS_DOWN, nullptr, TestSupport::ScaledMs(GuiTimeoutMs)));
+        QVERIFY(QFile::remove(played));
     }
     CHECKED(QVERIFY2(run.Stop(), qPrintable(run.Error())));
 }
