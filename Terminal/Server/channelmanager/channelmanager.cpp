@@ -450,6 +450,7 @@ void CChannelManager::OnMixerOverload(const void* mixer, bool overloaded, const 
     emit MixerAlarm(overloaded ? line.mid(line.indexOf(QLatin1String(": ")) + 2) : QString());
 }
 
+// Written as UTF-8, the encoding in which the session reads its addresses back for the engines.
 void CChannelManager::FillAddressesFromConnection(P1ActivateChannel& rec, const CChannelConfig* channel) const
 {
     const CSignallingPointConfig* point = channel ? channel->SignallingPoint() : nullptr;
