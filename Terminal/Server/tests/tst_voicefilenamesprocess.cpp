@@ -159,16 +159,20 @@ void TestVoiceFileNamesProcess::cyrillicSoundCardIsOpened()
 }
 
 // One byte past the longest path: refused before a session is made (the channel stays free: the
-// second order is refused the same way), with a line that says why.
+// second order is refused the same way), with a line that says why. A file name one byte longer
+// than a name may be: the player fails and says why.
 void TestVoiceFileNamesProcess::namesPastTheLimitAreRefusedAndLogged()
 {
     TerminalServerRun run(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
     const QByteArray tooLong = LongCyrillicVoicePath(run.Folder(), PATH_MAX);
     QCOMPARE(tooLong.size(), PATH_MAX);
+    const QByteArray longName = QStringLiteral("Ж").repeated(NAME_MAX / 2 - 2).toUtf8() + "ab.wav";
+    QCOMPARE(longName.size(), NAME_MAX + 1);
     const QString output = run.Path(QStringLiteral("output.txt"));
     run.SetOutputFile(output);
     run.SetLogLevel(8);
-    QVERIFY2(run.Start("[FILE.1]\nFileName=" + tooLong + "\n[CHANNEL.1]\nConnection=FILE.1\n"),
+    QVERIFY2(run.Start("[FILE.1]\nFileName=" + tooLong + "\n[CHANNEL.1]\nConnection=FILE.1\n[FILE.2]\nFileName="
+                       + longName + "\n[CHANNEL.2]\nConnection=FILE.2\n"),
              qPrintable(run.Error()));
     Gui gui;
     CHECKED(gui.Open(run.P1Port()));
@@ -185,14 +189,22 @@ void TestVoiceFileNamesProcess::namesPastTheLimitAreRefusedAndLogged()
             return true;
         }, TestSupport::ScaledMs(GuiTimeoutMs)));
         QCOMPARE(error, quint32(P1R_BAD_PARAMS));
+
+        CHECKED(gui.Send(Activate(2)));
+        QVERIFY(gui.WaitForStatus(2, CS_ERROR, nullptr, TestSupport::ScaledMs(GuiTimeoutMs)));
+        QVERIFY(gui.WaitForStatus(2, CS_DOWN, nullptr, TestSupport::ScaledMs(GuiTimeoutMs)));
     }
-    const QByteArray expected = QStringLiteral("Activate Call (chan=1)- FAIL (address of %1 bytes, more than %2)")
-                                    .arg(PATH_MAX)
-                                    .arg(PATH_MAX - 1)
-                                    .toUtf8();
+    const QByteArray refused = QStringLiteral("Activate Call (chan=1)- FAIL (address of %1 bytes, more than %2)")
+                                   .arg(PATH_MAX)
+                                   .arg(PATH_MAX - 1)
+                                   .toUtf8();
+    const QByteArray unopened = "/voices/" + longName + "] cannot be opened: ";
     QVERIFY(QTest::qWaitFor([&] {
         QFile log(output);
-        return log.open(QIODevice::ReadOnly) && log.readAll().count(expected) == 2;
+        if (!log.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = log.readAll();
+        return text.count(refused) == 2 && text.count(unopened) == 2;
     }, TestSupport::ScaledMs(GuiTimeoutMs)));
     CHECKED(QVERIFY2(run.Stop(), qPrintable(run.Error())));
 }
