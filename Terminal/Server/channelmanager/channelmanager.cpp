@@ -4,6 +4,7 @@
 #include "log/shortestfloat.h"
 
 #include <QCoreApplication>
+#include <climits>
 #include <memory>
 #include <QRegularExpression>
 #include <QThread>
@@ -27,6 +28,15 @@
 
 using namespace EngineNamespace;
 using namespace P1Protocol;
+
+namespace {
+
+// The longest address a session takes (UTF-8 bytes): the longest path the system opens. A longer
+// one, a voice file's name from the settings above all, is refused whole: cut, it would name
+// another file (or end inside a character).
+constexpr int MaxAddressBytes = PATH_MAX - 1;
+
+} // namespace
 
 CChannelManager::CChannelManager(CServerSettings* settings, uint hardwareId, QObject* parent)
     : QObject(parent), m_settings(settings), m_positionStatus(QStringLiteral("FREE"))
@@ -385,6 +395,17 @@ void CChannelManager::ProcessOnActivateChannel(const P1ActivateChannel& cmdRec, 
         error_code = P1R_NO_MORE_CHANNELS;
         return;
     }
+    P1ActivateChannel copy = cmdRec;
+    FillAddressesFromConnection(copy, record->channel);
+    const int longest = qMax(copy.called.size(), copy.caller.size());
+    if (longest > MaxAddressBytes) {
+        Log(0, QStringLiteral("ERROR: Activate Call (chan=%1)- FAIL (address of %2 bytes, more than %3)")
+                   .arg(cmdRec.channel)
+                   .arg(longest)
+                   .arg(MaxAddressBytes));
+        error_code = P1R_BAD_PARAMS;
+        return;
+    }
     ++record->used;
     const CSignallingPointConfig* point = record->channel->SignallingPoint();
     auto* cs = new CChannelSession(record->channel->ChannelId(), point ? point->Kind() : 99,
@@ -397,9 +418,6 @@ void CChannelManager::ProcessOnActivateChannel(const P1ActivateChannel& cmdRec, 
                .arg(record->channel->ConnectionName()));
     ConnectSession(cs);
     m_sessions.insert(cs->SessionId(), cs);
-
-    P1ActivateChannel copy = cmdRec;
-    FillAddressesFromConnection(copy, record->channel);
     cs->ProcessOnActivateChannel(copy, error_code);
 }
 
@@ -432,6 +450,7 @@ void CChannelManager::OnMixerOverload(const void* mixer, bool overloaded, const 
     emit MixerAlarm(overloaded ? line.mid(line.indexOf(QLatin1String(": ")) + 2) : QString());
 }
 
+// Written as UTF-8, the encoding in which the session reads its addresses back for the engines.
 void CChannelManager::FillAddressesFromConnection(P1ActivateChannel& rec, const CChannelConfig* channel) const
 {
     const CSignallingPointConfig* point = channel ? channel->SignallingPoint() : nullptr;
@@ -538,13 +557,14 @@ void CChannelManager::ProcessOnModifyActiveChannel(const P1ControlChannel& cmdRe
         cs->ProcessOnModifyActiveChannel(cmdRec, error_code);
         return;
     }
-    if (cmdRec.param == SP_FILE_OPERATION && !textFromZeroPadded(cmdRec.fileName).isEmpty())
+    if (cmdRec.param == SP_FILE_OPERATION && !utf8TextFromZeroPadded(cmdRec.fileName).isEmpty())
         DeleteVoiceFile(cmdRec.fileName, error_code);
 }
 
 void CChannelManager::DeleteVoiceFile(const QByteArray& fileName, uint& error_code)
 {
-    const QString name = textFromZeroPadded(fileName);
+    // UTF-8 as the GUIs send it (the sessions read voice file names so too).
+    const QString name = utf8TextFromZeroPadded(fileName);
     // The name comes from a client: only a plain file of the voices folder, or a map file
     // this server reported, may be deleted.
     if (!VoiceFilePaths::IsAcceptedName(name)) {

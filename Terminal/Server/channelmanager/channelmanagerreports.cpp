@@ -25,7 +25,7 @@ const char* const RadioPortTag = "RADIO-PORT-";
 
 bool IsAuxControlName(const QByteArray& called)
 {
-    const QString device = textFromZeroPadded(called);
+    const QString device = utf8TextFromZeroPadded(called);
     return device == QLatin1String("Aux_Control_B") || device == QLatin1String("Aux_Control_C")
         || device == QLatin1String("MHub_Control_3");
 }
@@ -539,8 +539,8 @@ void CChannelManager::UpdatePositionStatus()
             }
         } else if ((kind == CT_H323 || kind == CT_SIP) && cs->StatusRecord().sigStatus == CS_UP) {
             const P1StatusChannel& rec = cs->StatusRecord();
-            const QString a = textFromZeroPadded(rec.caller);
-            const QString b = textFromZeroPadded(rec.called);
+            const QString a = utf8TextFromZeroPadded(rec.caller);
+            const QString b = utf8TextFromZeroPadded(rec.called);
             const bool skippedMode
                 = rec.hasMode && (((rec.mode & 2) && !(rec.mode & 4)) || (rec.mode & 7) == 4);
             if (!a.contains(QLatin1String("EAVESDROP")) && !skippedMode) {

@@ -31,7 +31,7 @@ const int KeepAlivePeriodMs = 1000;
 
 bool IsAuxControlDevice(const QByteArray& called)
 {
-    const QString device = textFromZeroPadded(called);
+    const QString device = utf8TextFromZeroPadded(called);
     return device == QLatin1String("Aux_Control_B") || device == QLatin1String("Aux_Control_C")
         || device == QLatin1String("MHub_Control_3");
 }
@@ -182,10 +182,14 @@ MediaEngineError CChannelSession::CreateMediaSlot()
     return SendCommand(new SlotCMDCreate(SessionCommandCounter(), 1));
 }
 
+// The caller and called addresses are UTF-8 both ways: the manager writes the configured ones
+// (voice file names, sound-card devices) so, the GUIs send and read theirs so, and incoming
+// calls' addresses are kept so. Read one byte per character, a Cyrillic voice file name would
+// reach the file engine garbled and not be found.
 MediaEngineError CChannelSession::ActivateSignallingSlot(CCustomMediaSlot* slot)
 {
     return SendCommand(new SlotCMDActivate(SessionCommandCounter(), slot->SlotId(), m_connectionName, true,
-                                           textFromZeroPadded(m_status.caller), textFromZeroPadded(m_status.called),
+                                           utf8TextFromZeroPadded(m_status.caller), utf8TextFromZeroPadded(m_status.called),
                                            m_activationMode, &m_radioParams, &m_tolvan, m_status.session,
                                            m_status.channel));
 }
@@ -371,7 +375,7 @@ MediaEngineError CChannelSession::ControlCommand(const P1ControlChannel& rec, bo
         break;
     case SP_REFER:
         if (m_channelKind == CT_SIP)
-            cmd = new SlotCMDRefer(counter, sig, textFromZeroPadded(rec.forwardAddr));
+            cmd = new SlotCMDRefer(counter, sig, utf8TextFromZeroPadded(rec.forwardAddr));
         break;
     case SP_RADIO_POWER:
     case SP_RADIO_QUALITY:
@@ -413,7 +417,8 @@ MediaEngineError CChannelSession::ControlCommand(const P1ControlChannel& rec, bo
         break;
     case SP_FILE_OPERATION:
         if (m_channelKind == CT_FILE) {
-            const QString fileName = textFromZeroPadded(rec.fileName);
+            // UTF-8 as the GUIs send it, like the channel's addresses.
+            const QString fileName = utf8TextFromZeroPadded(rec.fileName);
             // An empty name asks a streamer to save its ring.
             if (!fileName.isEmpty() && !VoiceFilePaths::IsAcceptedName(fileName)) {
                 badParams = true;
@@ -532,8 +537,8 @@ void CChannelSession::OnMediaMustBeUp(const SlotRTPMustBeUpMSG& msg)
 
 void CChannelSession::OnIncomingCall(const SlotIncomingMSG& msg)
 {
-    m_status.called = msg.calledAddress.toLatin1();
-    m_status.caller = msg.callerAddress.toLatin1();
+    m_status.called = msg.calledAddress.toUtf8();
+    m_status.caller = msg.callerAddress.toUtf8();
     m_status.hasMode = msg.modePresent != 0;
     m_status.mode = msg.mode;
     m_signallingSlot = msg.newSlot;
@@ -764,7 +769,7 @@ void CChannelSession::RemoveRequestedMixer(quint32 id)
 // channel, or a voice-file recorder) keeps going whoever is connected to it.
 bool CChannelSession::PlaysVoiceFile() const
 {
-    return m_channelKind == CT_FILE && EngineKind() == 4 && textFromZeroPadded(m_status.caller) != QLatin1String("recorder")
+    return m_channelKind == CT_FILE && EngineKind() == 4 && utf8TextFromZeroPadded(m_status.caller) != QLatin1String("recorder")
         && m_mediaSlot && m_status.mediaStatus == CS_UP;
 }
 
@@ -923,7 +928,8 @@ void CChannelSession::OnRecorderMessage(const SlotRecorderMSG& msg)
     m_info.kind = INFO_FILE;
     m_info.fileOperation = msg.fileOperation;
     m_info.fileSize = msg.fileSizeMs;
-    m_info.fileName = msg.fileName.toLatin1();
+    // Read back by the GUI as UTF-8 and sent again as a player's address.
+    m_info.fileName = msg.fileName.toUtf8();
     EmitInfo();
 }
 
@@ -1034,7 +1040,7 @@ void CChannelSession::OnAddressUnavailable(const QString& contact)
     QString address = contact;
     if (address.startsWith(QLatin1String("sip:")))
         address = address.mid(4);
-    QString called = textFromZeroPadded(m_status.called);
+    QString called = utf8TextFromZeroPadded(m_status.called);
     if (!address.contains(QLatin1Char('@')) && !address.contains(QLatin1Char(':')) && called.contains(QLatin1Char('@')))
         called = called.mid(called.indexOf(QLatin1Char('@')) + 1);
     if (address != called || !m_transmit)

@@ -889,7 +889,7 @@ void CP1ServerProcessor::LogSessionModify(const P1ControlChannel& rec)
         break;
     case SP_REFER:
         LogFromPeer(ZEDI_LOG_SITE, 5,
-                    QStringLiteral("P1 CMD SSN MODIFY [CMD=REFER,ADDR=%1]").arg(textFromZeroPadded(rec.forwardAddr)));
+                    QStringLiteral("P1 CMD SSN MODIFY [CMD=REFER,ADDR=%1]").arg(utf8TextFromZeroPadded(rec.forwardAddr)));
         break;
     case SP_RADIO_SELCAL:
         LogFromPeer(ZEDI_LOG_SITE, 5, QStringLiteral("P1 CMD SSN MODIFY [CMD=SELCAL,ON=%1,PRIO=%2,ADDR=%3]")

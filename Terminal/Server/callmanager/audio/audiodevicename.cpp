@@ -18,6 +18,8 @@ int TwoDigits(const QString& name, int at, int fallback)
 
 } // namespace
 
+QString TextOfQtAudioDeviceName(const QString& qtName) { return QString::fromUtf8(qtName.toLatin1()); }
+
 QString NormalizeAudioDeviceName(const QString& name)
 {
     QString result = name;

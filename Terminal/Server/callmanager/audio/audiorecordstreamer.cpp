@@ -182,9 +182,10 @@ bool CAudioRecordStreamer::FindDevice()
     QList<QAudioDeviceInfo> kept;
     QStringList names;
     for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(QAudio::AudioInput)) {
-        if (d.deviceName().contains(m_normalised)) {
+        const QString name = TextOfQtAudioDeviceName(d.deviceName());
+        if (name.contains(m_normalised)) {
             kept.append(d);
-            names.append(d.deviceName());
+            names.append(name);
         }
     }
     qDebug().noquote() << "Device" << m_name << " -> GET ALL DEVS STOP";

@@ -84,7 +84,8 @@ QString COSPlaybackDevice::ChooseDevice(const QList<QByteArray>& names, const QS
     QString chosen;
     int candidates = 0;
     for (const QByteArray& n : names) {
-        const QString name = QString::fromLatin1(n);
+        // ALSA's names are the bytes of its UTF-8 configuration, as the channel configuration's are.
+        const QString name = QString::fromUtf8(n);
         if (!name.contains(wanted))
             continue;
         ++candidates;
@@ -115,7 +116,7 @@ bool COSPlaybackDevice::OpenByName(const QString& wanted)
     if (m_open)
         Close();
     snd_pcm_t* pcm = nullptr;
-    const int err = snd_pcm_open(&pcm, chosen.toLatin1().constData(), SND_PCM_STREAM_PLAYBACK, 0);
+    const int err = snd_pcm_open(&pcm, chosen.toUtf8().constData(), SND_PCM_STREAM_PLAYBACK, 0);
     m_name = chosen;
     if (err < 0) {
         m_lastError = QStringLiteral("cannot open audio device <%1> [%2] for play").arg(chosen, AlsaError(err));
@@ -308,7 +309,7 @@ QList<QByteArray> COSPlaybackDevice::ListDevices(bool input, const QString& filt
     for (const Hint& h : hints) {
         if (!h.hasDesc || (h.hasIoid && h.ioid != direction))
             continue;
-        if (QString::fromLatin1(h.name).contains(filter))
+        if (QString::fromUtf8(h.name).contains(filter))
             names.append(h.name);
     }
     return names;

@@ -162,6 +162,9 @@ bool CFileProcessorTask::Open()
         } else if (m_file.setFileName(path), m_file.open(QIODevice::ReadOnly)) {
             SetState(2);
             return true;
+        } else {
+            // A name too long for the file system is refused here, whole: say so.
+            qInfo().noquote() << QStringLiteral("Voice file [%1] cannot be opened: %2").arg(path, m_file.errorString());
         }
     }
     SetState(4);

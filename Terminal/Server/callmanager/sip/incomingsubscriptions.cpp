@@ -288,7 +288,7 @@ bool CIncomingSubscription::AcceptRefer(nua_s* nua, const sip_s* sip, void* tags
     }
     char buffer[512];
     const issize_t n = url_e(buffer, sizeof buffer, sip->sip_refer_to->r_url);
-    m_referTo = n > 0 && n < issize_t(sizeof buffer) ? QString::fromLatin1(buffer, int(n)) : QString();
+    m_referTo = n > 0 && n < issize_t(sizeof buffer) ? QString::fromUtf8(buffer, int(n)) : QString();
     if (!sip->sip_referred_by)
         Log(2, QStringLiteral("WARNING: Received REFER without Referred-By header!"));
     for (const sip_unknown_t* u = sip->sip_unknown; u; u = u->un_next) {
@@ -317,11 +317,11 @@ bool CIncomingSubscription::NotifyRefer(int state, int code, const char* reason)
         return false;
     const bool terminated = state == 5;
     const QByteArray body = QStringLiteral("SIP/2.0 %1 %2\r\n")
-                                .arg(code).arg(QString::fromLatin1(reason ? reason : sip_status_phrase(code)))
-                                .toLatin1();
+                                .arg(code).arg(QString::fromUtf8(reason ? reason : sip_status_phrase(code)))
+                                .toUtf8();
     const QString substate = terminated ? QStringLiteral("terminated;reason=noresource") : QStringLiteral("active");
     const QString text = QStringLiteral("Content-Type: message/sipfrag;version=2.0\r\nSubscription-State: %1\r\n%2")
-                             .arg(substate, QString::fromLatin1(body));
+                             .arg(substate, QString::fromUtf8(body));
     CPJSIPWrapper* wrapper = m_owner->Wrapper();
     if (wrapper && m_session)
         wrapper->ReportRefer(terminated ? 2 : 0, false, m_referTo, text, m_session);

@@ -380,7 +380,7 @@ bool COutgoingSubscription::SendRefer()
         return false;
     m_handle = m_session->invite;
     const QByteArray referredBy = (m_session->incoming ? m_session->calledText : m_session->callerText)
-                                      .section(QLatin1Char('|'), -1).toLatin1();
+                                      .section(QLatin1Char('|'), -1).toUtf8();
     const QByteArray wg67 = QByteArrayLiteral("WG67-Version: ") + CPJSIPWrapper::Wg67Version;
     nua_refer(m_handle, SIPTAG_REFER_TO_STR(target.constData()),
               TAG_IF(!referredBy.isEmpty(), SIPTAG_REFERRED_BY_STR(referredBy.constData())),
@@ -405,7 +405,7 @@ void COutgoingSubscription::OnReferAnswer(int status, const char* phrase)
     if (!wrapper)
         return;
     wrapper->ReportRefer(3, false, m_remoteUri,
-                         QStringLiteral("SIP/2.0 %1 %2").arg(status).arg(QString::fromLatin1(phrase ? phrase : "")),
+                         QStringLiteral("SIP/2.0 %1 %2").arg(status).arg(QString::fromUtf8(phrase ? phrase : "")),
                          m_session);
     wrapper->ReturnSessionUp(m_session);
 }

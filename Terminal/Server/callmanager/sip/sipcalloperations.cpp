@@ -298,11 +298,12 @@ QByteArray CPJSIPWrapper::BuildSipUri(const QString& scheme, const QString& user
     // "user@" names no host (a keyword put before an empty address): the host given here fills it.
     if (user.endsWith(QLatin1Char('@')) && !user.startsWith(scheme + QLatin1Char(':')) && user.count(QLatin1Char('@')) == 1)
         return BuildSipUri(scheme, user.left(user.size() - 1), host, port);
+    // UTF-8 as the session holds its addresses (and the URI texts below are read back so).
     if (user.contains(QLatin1Char('@')) || user.startsWith(scheme + QLatin1Char(':')))
-        return user.toLatin1();
+        return user.toUtf8();
     if (port != 0)
-        return QStringLiteral("%1:%2@%3:%4").arg(scheme, user, host, QString::number(port)).toLatin1();
-    return QStringLiteral("%1:%2@%3").arg(scheme, user, host).toLatin1();
+        return QStringLiteral("%1:%2@%3:%4").arg(scheme, user, host, QString::number(port)).toUtf8();
+    return QStringLiteral("%1:%2@%3").arg(scheme, user, host).toUtf8();
 }
 
 void CPJSIPWrapper::CopyToFixedBuffer(int n, char* buffer, const QByteArray& bytes)
@@ -349,15 +350,15 @@ QString CPJSIPWrapper::UriText(const url_t* url)
         || scheme.compare(QLatin1String("sips"), Qt::CaseInsensitive) == 0) {
         QString text = QStringLiteral("sip:");
         if (url->url_user && *url->url_user)
-            text += QString::fromLatin1(url->url_user) + QLatin1Char('@');
-        text += QString::fromLatin1(url->url_host ? url->url_host : "");
+            text += QString::fromUtf8(url->url_user) + QLatin1Char('@');
+        text += QString::fromUtf8(url->url_host ? url->url_host : "");
         if (url->url_port && *url->url_port && QByteArray(url->url_port).toInt() != 0)
             text += QLatin1Char(':') + QString::fromLatin1(url->url_port);
         return text;
     }
     // The stack keeps a tel URI's number in its user part; it is what callers compare.
     if (scheme.compare(QLatin1String("tel"), Qt::CaseInsensitive) == 0)
-        return QString::fromLatin1(url->url_user ? url->url_user : "");
+        return QString::fromUtf8(url->url_user ? url->url_user : "");
     return QString();
 }
 
@@ -366,7 +367,7 @@ QString CPJSIPWrapper::HeaderUriText(const sip_addr_s* address)
     if (!address)
         return QString();
     const QString text = UriText(address->a_url);
-    return text.isEmpty() && address->a_display ? QString::fromLatin1(address->a_display) : text;
+    return text.isEmpty() && address->a_display ? QString::fromUtf8(address->a_display) : text;
 }
 
 bool CPJSIPWrapper::NotifyContentText(const sip_s* sip, QString& out)

@@ -58,7 +58,7 @@ QString AddressWithParams(const sip_addr_s* address)
     if (!address)
         return text;
     for (const msg_param_t* p = address->a_params; p && *p; ++p) {
-        const QString param = QString::fromLatin1(*p);
+        const QString param = QString::fromUtf8(*p);
         if (param.startsWith(QLatin1String("tag="), Qt::CaseInsensitive))
             continue;
         qInfo().noquote() << QStringLiteral("DEBUG[parse called] - detected add param in <To> header <%1>").arg(param);
@@ -178,7 +178,7 @@ void CPJSIPWrapper::SendInitialInvite(cpjsiptransport* point, nua_handle_s* nh, 
     if (callType != 255)
         CallTypeHeaders(callType, subject, priority);
     const QByteArray sdp = offer.Print();
-    const QByteArray contactBytes = contact.toLatin1();
+    const QByteArray contactBytes = contact.toUtf8();
     const QByteArray subjectBytes = subject.toLatin1();
     const QByteArray priorityBytes = priority.toLatin1();
     const QByteArray wg67 = Wg67Line();
@@ -212,8 +212,8 @@ CPJSIPSession* CPJSIPWrapper::InitiateSession(const QString& caller, const QStri
     auto* session = new CPJSIPSession(this, nh, false);
     m_liveSessions.append(session);
     session->SetSlot(slot);
-    session->calledText = QString::fromLatin1(remoteUri);
-    session->callerText = QString::fromLatin1(localUri);
+    session->calledText = QString::fromUtf8(remoteUri);
+    session->callerText = QString::fromUtf8(localUri);
     session->mediaPort = port;
     session->mediaAddress = QHostAddress(mediaAddress);
     session->pointName = pointName;
@@ -331,7 +331,7 @@ void CPJSIPWrapper::OnIncomingInvite(cpjsiptransport* transport, nua_handle_s* n
     if (!fromRegistrar && sip->sip_request) {
         char buffer[257] = {0};
         const issize_t n = url_e(buffer, 256, sip->sip_request->rq_url);
-        const QString requestUri = n > 0 && n < 256 ? QString::fromLatin1(buffer, int(n)) : QString();
+        const QString requestUri = n > 0 && n < 256 ? QString::fromUtf8(buffer, int(n)) : QString();
         const QString toText = HeaderUriText(sip->sip_to);
         if (!requestUri.isEmpty() && !requestUri.startsWith(toText))
             called = requestUri + QLatin1Char('|') + called;
@@ -537,14 +537,14 @@ void CPJSIPWrapper::OnRedirected(CPJSIPSession* session, const url_t* target)
 {
     char buffer[256];
     const issize_t n = target ? url_e(buffer, sizeof buffer, target) : -1;
-    const QString printed = n > 0 && n < issize_t(sizeof buffer) ? QString::fromLatin1(buffer, int(n))
+    const QString printed = n > 0 && n < issize_t(sizeof buffer) ? QString::fromUtf8(buffer, int(n))
                                                                   : QStringLiteral("--URI too long--");
     StackLog(3, WrapperSender, QStringLiteral("Incoming call from slot %1 is redirecting to %2. ").arg(Ref(session), printed));
     QString text = printed;
     if (target && target->url_scheme
         && (qstricmp(target->url_scheme, "sip") == 0 || qstricmp(target->url_scheme, "sips") == 0)) {
-        const QString user = QString::fromLatin1(target->url_user ? target->url_user : "");
-        const QString host = QString::fromLatin1(target->url_host ? target->url_host : "");
+        const QString user = QString::fromUtf8(target->url_user ? target->url_user : "");
+        const QString host = QString::fromUtf8(target->url_host ? target->url_host : "");
         text = target->url_port && *target->url_port
                    ? QStringLiteral("sip:%1@%2:%3").arg(user, host, QString::fromLatin1(target->url_port))
                    : QStringLiteral("sip:%1@%2").arg(user, host);

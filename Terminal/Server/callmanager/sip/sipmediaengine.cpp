@@ -218,7 +218,7 @@ void CSIPMediaEngine::Log(int level, const QString& text)
 void CSIPMediaEngine::OnRefer(CPJSIPSession* session, int kind, const QString& target, const QString& info)
 {
     if (CCustomMediaSlot* slot = SlotOf(session))
-        PostSlotMessage(new SlotReferMSG(slot->SlotId(), quint8(kind), target.toLatin1(), info.toLatin1()));
+        PostSlotMessage(new SlotReferMSG(slot->SlotId(), quint8(kind), target.toUtf8(), info.toUtf8()));
 }
 
 void CSIPMediaEngine::OnTolvanConfirm(CPJSIPSession* session)

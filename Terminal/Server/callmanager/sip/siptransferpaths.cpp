@@ -96,7 +96,7 @@ bool CPJSIPWrapper::ForwardSession(CPJSIPSession* session, const QString& target
         || (session->invState != InvIncoming && session->invState != InvEarly))
         return false;
     su_home_t home[1] = {SU_HOME_INIT(home)};
-    const QByteArray contact = target.toLatin1();
+    const QByteArray contact = target.toUtf8();
     const bool parsed = sip_contact_make(home, contact.constData()) != nullptr;
     su_home_deinit(home);
     if (!parsed)
@@ -131,7 +131,7 @@ void CPJSIPWrapper::OnReferRequest(CPJSIPSession* session, nua_s* nua, const sip
     if (sip && sip->sip_refer_to) {
         char buffer[512];
         const issize_t n = url_e(buffer, sizeof buffer, sip->sip_refer_to->r_url);
-        const QString target = n > 0 && n < issize_t(sizeof buffer) ? QString::fromLatin1(buffer, int(n)) : QString();
+        const QString target = n > 0 && n < issize_t(sizeof buffer) ? QString::fromUtf8(buffer, int(n)) : QString();
         // The transfer call carries this position's identity and credentials: only to known hosts.
         if (!IsKnownTransferHost(target)) {
             StackLog(2, WrapperSender, QStringLiteral("Received REFER to unknown target %1 - REFUSED").arg(target));
@@ -189,8 +189,8 @@ bool CPJSIPWrapper::StartTransferCall(CPJSIPSession* session, const QString& tar
                                       "refer dial", localUri, remoteUri, offer, mediaAddress);
     if (port == 0)
         return false;
-    session->secondaryCalled = QString::fromLatin1(remoteUri);
-    session->secondaryCaller = QString::fromLatin1(localUri);
+    session->secondaryCalled = QString::fromUtf8(remoteUri);
+    session->secondaryCaller = QString::fromUtf8(localUri);
     session->secondaryMediaPort = port;
     session->secondaryInvite = nh;
     session->secondaryInvState = InvCalling;

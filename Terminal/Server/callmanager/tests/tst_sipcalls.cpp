@@ -76,6 +76,7 @@ private slots:
     void accountCallUris_data();
     void accountCallUris();
     void callBetweenTwoPoints();
+    void cyrillicPartiesArriveAsTheyWereCalled();
     void pointWithInvertedMediaRangeGetsMediaPorts();
     void earlyAnswerAndRingingModes_data();
     void earlyAnswerAndRingingModes();
@@ -507,6 +508,9 @@ void TestSipCalls::outgoingUris_data()
                                                 << "sip:alice@127.0.0.1:%1";
     QTest::newRow("bare number") << "100" << "sip:100@127.0.0.1:%1" << "sip:100@127.0.0.1:%1";
     QTest::newRow("SIP URI without user") << "sip:10.9.9.9" << "sip:10.9.9.9" << "sip:127.0.0.1:%1";
+    // The session's addresses are UTF-8 text: they go out as their UTF-8 bytes.
+    QTest::newRow("Cyrillic user") << QStringLiteral("диспетчер") << QStringLiteral("sip:диспетчер@127.0.0.1:%1")
+                                   << QStringLiteral("sip:диспетчер@127.0.0.1:%1");
 }
 
 void TestSipCalls::outgoingUris()
@@ -637,6 +641,16 @@ void TestSipCalls::pointWithInvertedMediaRangeGetsMediaPorts()
 // Point A calls point B of the same engine: B rings and answers, both bring media up on
 // ports of their own ranges, hold goes as one re-INVITE, DTMF arrives as its message, and
 // A's hang-up ends both sides.
+// The called point reports both parties as the text the caller's session gave them.
+void TestSipCalls::cyrillicPartiesArriveAsTheyWereCalled()
+{
+    QVERIFY(Call("SIP.A", QStringLiteral("диспетчер"), QStringLiteral("sip:вышка@127.0.0.1:%1").arg(m_portB)));
+    QTRY_COMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1);
+    const SlotIncomingMSG* incoming = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first();
+    QCOMPARE(incoming->callerAddress, QStringLiteral("sip:диспетчер@127.0.0.1:%1").arg(m_portA));
+    QCOMPARE(incoming->calledAddress, QStringLiteral("sip:вышка@127.0.0.1:%1").arg(m_portB));
+}
+
 void TestSipCalls::callBetweenTwoPoints()
 {
     CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:200@127.0.0.1:%1").arg(m_portB));

@@ -123,6 +123,7 @@ private slots:
     void deactivationBeforeSlotArrives();
     void incomingCallAdmission_data();
     void incomingCallAdmission();
+    void addressesAreUtf8BothWays();
     void restartEndsSessionsAndComesBack();
     void restartRequestedInsideRestartWaitsForIt();
     void restartEndsSessionsThatDoNotEnd();
@@ -418,6 +419,34 @@ void TestChannelManager::incomingCallAdmission()
     }
 }
 
+// A GUI's called address reaches the engine as the text it sent, an incoming caller's reaches the
+// GUI as its UTF-8 bytes.
+void TestChannelManager::addressesAreUtf8BothWays()
+{
+    StartManager();
+    m_manager->OnGUIConnected(0);
+    const QString called = QStringLiteral("sip:диспетчер@10.0.0.2");
+    P1ActivateChannel rec = Activation(1);
+    rec.called = called.toUtf8();
+    uint error = 5;
+    m_manager->ProcessOnActivateChannel(rec, error);
+    QCOMPARE(error, 0u);
+    QCOMPARE(m_manager->SessionCount(), 1);
+    CChannelSession* out = m_manager->Sessions().first();
+    QTRY_VERIFY(out->SignallingSlot() && out->StatusRecord().sigStatus == CS_UP);
+    const auto* slot = dynamic_cast<const CPlaceholderSipSlot*>(out->SignallingSlot());
+    QVERIFY(slot);
+    QCOMPARE(slot->LastActivation().calledAddress, called);
+    QCOMPARE(out->StatusRecord().called, called.toUtf8());
+    m_manager->ProcessOnDeactivateChannel(Deactivation(out->SessionId()), error);
+    QTRY_COMPARE(m_manager->SessionCount(), 0);
+
+    const QString caller = QStringLiteral("sip:вышка@10.0.0.9");
+    const quint64 incoming = Sip()->SimulateIncomingCall("SIP.1", caller, "sip:200@10.0.0.1")->SlotId();
+    QTRY_VERIFY(m_manager->SessionOfSlot(incoming));
+    QCOMPARE(m_manager->SessionOfSlot(incoming)->StatusRecord().caller, caller.toUtf8());
+}
+
 void TestChannelManager::restartEndsSessionsAndComesBack()
 {
     StartManager();
@@ -541,6 +570,8 @@ void TestChannelManager::voiceFileDeletionNames_data()
     QTest::addColumn<QString>("deleted"); // the name handed to the file engine, empty for none
 
     QTest::newRow("plain name") << QByteArray("alarm.wav\0\0", 11) << 0u << QString("alarm.wav");
+    // As the GUI sends it.
+    QTest::newRow("Cyrillic name") << QStringLiteral("Тревога вышка.wav").toUtf8() << 0u << QStringLiteral("Тревога вышка.wav");
     // The terminal GUI replays and then deletes the map files this server reported.
     const QString map = VoiceFilePaths::MapFileName(3);
     QTest::newRow("reported map file") << map.toLatin1() << 0u << map;

@@ -700,11 +700,12 @@ void TestChannelSession::playerRecorderAndCallInformation()
     // Playback over: the slot leaves the mixer.
     QCOMPARE(m_sink->drops, 1);
 
-    m_session->OnRecorderMessage(SlotRecorderMSG(0, 3, 4500, QStringLiteral("rec\u00e9.wav")));
+    // As UTF-8, the form in which the GUI reads it and sends it back to play.
+    m_session->OnRecorderMessage(SlotRecorderMSG(0, 3, 4500, QStringLiteral("запись.wav")));
     QCOMPARE(m_info.last().kind, quint16(INFO_FILE));
     QCOMPARE(int(m_info.last().fileOperation), 3);
     QCOMPARE(m_info.last().fileSize, 4500u);
-    QCOMPARE(m_info.last().fileName, QByteArray("rec\xe9.wav"));
+    QCOMPARE(m_info.last().fileName, QStringLiteral("запись.wav").toUtf8());
 
     m_session->OnVadMessage(SlotVadMSG(0, 0x103));
     QCOMPARE(m_info.last().kind, quint16(INFO_VAD));
