@@ -223,6 +223,8 @@ private slots:
     void flashDrives();
 
     void eventFilters();
+    void eventDetails_data();
+    void eventDetails();
     void refreshKeepsRowAndCounts();
     void reset();
     void callTotals();
@@ -524,6 +526,50 @@ void TestJournalPages::eventFilters()
     pages->on_btEventLogRefresh_clicked();
     QVERIFY(pagesLoaded());
     QCOMPARE(pages->eventLogModel->rowCount(), 1000);
+}
+
+void TestJournalPages::eventDetails_data()
+{
+    QTest::addColumn<bool>("statistics");
+    QTest::addColumn<QString>("objectType");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("object named after its type") << false << "Плата" << "Плата 3" << "Плата 3\nОтказ";
+    QTest::newRow("type line first") << false << "Плата" << "Модуль 3" << "Плата\nМодуль 3\nОтказ";
+    QTest::newRow("prefix compared with case") << false << "плата" << "Плата 3" << "плата\nПлата 3\nОтказ";
+    QTest::newRow("no type") << false << "" << "Модуль 3" << "Модуль 3\nОтказ";
+    // The statistics rows hold the object in column 5 and its type in column 6.
+    QTest::newRow("statistics") << true << "Модуль 3" << "Плата" << "Плата\nОтказ";
+}
+
+// The details follow the current row: the source simplified, the description built from the
+// object's texts.
+void TestJournalPages::eventDetails()
+{
+    QFETCH(bool, statistics);
+    QFETCH(QString, objectType);
+    QFETCH(QString, object);
+    QFETCH(QString, expected);
+    JournalPages* pages = m_journals->pages();
+    JournalPagesForm* f = pages->form();
+    QStandardItemModel rows(1, 9);
+    const QStringList texts{"1", "", "01.01.2027 10:00:00", "ВЕЛК", "  T1 \n пульт ", objectType, object, "Отказ", "500"};
+    for (int c = 0; c < texts.size(); ++c)
+        rows.setData(rows.index(0, c), texts[c]);
+    rows.setData(rows.index(0, 1), QStringLiteral("<b>Авария</b>"), Qt::UserRole + 1);
+    if (statistics)
+        pages->tableEventLog_Statistics_currentRowChanged(rows.index(0, 2), QModelIndex());
+    else
+        pages->tableEventLog_currentRowChanged(rows.index(0, 2), QModelIndex());
+    QCOMPARE((statistics ? f->edEventDesc_2 : f->edEventDesc)->toPlainText(), expected);
+    QCOMPARE((statistics ? f->lEventSource_2 : f->lEventSource)->text(), QStringLiteral("T1 пульт"));
+    QCOMPARE((statistics ? f->lEventSeverity_2 : f->lEventSeverity)->text(), QStringLiteral("<b>Авария</b>"));
+    QCOMPARE((statistics ? f->lEventTime_2 : f->lEventTime)->text(), QStringLiteral("01.01.2027 10:00:00"));
+
+    // An invalid index leaves the details as they are.
+    pages->tableEventLog_currentRowChanged(QModelIndex(), QModelIndex());
+    pages->tableEventLog_Statistics_currentRowChanged(QModelIndex(), QModelIndex());
+    QCOMPARE((statistics ? f->edEventDesc_2 : f->edEventDesc)->toPlainText(), expected);
 }
 
 void TestJournalPages::refreshKeepsRowAndCounts()

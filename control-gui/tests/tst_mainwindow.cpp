@@ -18,6 +18,7 @@
 #include "eventlogpanel.h"
 #include "mainwindow.h"
 #include "journalpages.h"
+#include "checkcombobox.h"
 #include "dropzone.h"
 #include "mediabroadcaster.h"
 #include "mediabroadcasterform.h"
@@ -62,6 +63,9 @@
 #include <QValidator>
 #include <QAudio>
 #include <QApplication>
+#include <QSpinBox>
+#include <QDateEdit>
+#include <QGroupBox>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -428,6 +432,83 @@ private slots:
             QVERIFY2(item && item->spacerItem(), grid);
             QCOMPARE(item->sizeHint(), QSize(40, 20));
         }
+    }
+
+    // The journal pages' widget settings that the operator sees: export and print buttons found by
+    // name (the message buttons are not), fixed filter groups, the alarm table's fixed width, the
+    // date and time formats with their calendars, the totals trees as Qt draws a tree by default.
+    void journalPageWidgetSettings()
+    {
+        FormHost host;
+        host.ui.setupUi(&host);
+        JournalPagesForm pages;
+        pages.setupUi(&host.ui);
+        const QRegularExpression exportName(QStringLiteral("^bt(EventLog|Report)Export.*"));
+        const QRegularExpression printName(QStringLiteral("^bt(EventLog|Report)Print.*"));
+        QStringList exports, prints;
+        for (QToolButton* b : host.findChildren<QToolButton*>()) {
+            if (exportName.match(b->objectName()).hasMatch()) {
+                exports << b->objectName();
+                QCOMPARE(b->popupMode(), QToolButton::InstantPopup);
+            }
+            if (printName.match(b->objectName()).hasMatch())
+                prints << b->objectName();
+        }
+        exports.sort();
+        prints.sort();
+        QCOMPARE(exports, (QStringList{"btEventLogExport", "btEventLogExport_Actions", "btEventLogExport_Logins",
+                                       "btEventLogExport_Stat", "btEventLogExport_Statistics"}));
+        QCOMPARE(prints, (QStringList{"btEventLogPrint", "btEventLogPrint_Actions", "btEventLogPrint_Logins",
+                                      "btEventLogPrint_Stat", "btEventLogPrint_Statistics"}));
+        for (const char* message : {"btEventLogExp", "btEventLogPri", "btEventLogExp_2", "btEventLogPri_2"})
+            QVERIFY2(host.findChild<QToolButton*>(message), message);
+
+        for (const char* box : {"gbEventFilter", "gbEventFilter_Stat", "gbEventFilter_Logins", "gbEventFilter_Actions",
+                                "gbEventFilter_Sao", "gbEventFilter_2"}) {
+            auto* group = host.findChild<QGroupBox*>(box);
+            QVERIFY2(group, box);
+            QCOMPARE(group->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(group->minimumWidth(), 400);
+        }
+        QTableView* alarms = pages.sao.table;
+        QCOMPARE(alarms->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(alarms->minimumWidth(), 400);
+        QCOMPARE(alarms->maximumWidth(), 400);
+        QCOMPARE(alarms->selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(alarms->horizontalHeader()->stretchLastSection());
+        QVERIFY(!pages.tableEventLog_AlarmPaths->horizontalHeader()->stretchLastSection());
+        QCOMPARE(pages.tableEventLog_AlarmPaths->horizontalHeader()->defaultSectionSize(), 180);
+
+        const QList<QDateTimeEdit*> edits = host.findChildren<QDateTimeEdit*>();
+        QCOMPARE(edits.size(), 24);
+        for (QDateTimeEdit* edit : edits) {
+            const bool time = qobject_cast<QTimeEdit*>(edit);
+            QCOMPARE(edit->displayFormat(), time ? QStringLiteral("HH:mm:ss") : QStringLiteral("dd.MM.yyyy"));
+            QVERIFY2(edit->calendarPopup(), qPrintable(edit->objectName()));
+        }
+        QCOMPARE(pages.cbEventFilterSeType->maxVisibleItems(), 24);
+
+        for (QTreeWidget* tree : {pages.tableStatsByChannel, pages.tableStatsByChannel_2}) {
+            QVERIFY2(tree->rootIsDecorated(), qPrintable(tree->objectName()));
+            QCOMPARE(tree->frameShape(), QFrame::NoFrame);
+            QCOMPARE(tree->header()->minimumSectionSize(), 50);
+        }
+        QCOMPARE(pages.tableStatsByChannel_2->sizePolicy().verticalPolicy(), QSizePolicy::Ignored);
+
+        for (auto [bar, spacing] : std::initializer_list<std::pair<const char*, int>>{
+                 {"horizontalLayout_4", 6}, {"horizontalLayout_14", 20}, {"horizontalLayout_25", 20},
+                 {"horizontalLayout_23", 20}, {"horizontalLayout_35", 6}})
+            QCOMPARE(host.findChild<QHBoxLayout*>(bar)->spacing(), spacing);
+        for (QToolButton* counter : pages.statisticsCounters) {
+            QCOMPARE(counter->minimumWidth(), 82);
+            QCOMPARE(counter->focusPolicy(), Qt::NoFocus);
+        }
+        QCOMPARE(pages.statisticsCounters[0]->baseSize(), QSize(82, 0));
+        QCOMPARE(pages.edEventFilterRowCount_Statistics->maximum(), 10000);
+        QCOMPARE(pages.edEventFilterRowCount_Statistics->singleStep(), 100);
+        QCOMPARE(host.findChild<QTabWidget*>("tabsSchemeTrees_2")->currentIndex(), 1);
+        QVERIFY(!pages.splitterEventLog_Stat->childrenCollapsible());
+        QVERIFY(host.findChild<QSplitter*>("splitter_2")->childrenCollapsible());
     }
 
     void slotsBoundByName()

@@ -455,7 +455,6 @@ QTreeWidget* totalsTree(QGroupBox* group, const char* groupLayoutName, const QSt
     auto* tree = named<QTreeWidget>(wrapper, objectName);
     tree->setColumnCount(headers.size());
     tree->setHeaderLabels(headers);
-    tree->setRootIsDecorated(false);
     tree->setFrameShape(QFrame::NoFrame);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -816,6 +815,8 @@ void JournalPagesForm::setupUi(Ui_MainWindow* form)
                                                   QStringLiteral(":/images/log/%1.png").arg(QLatin1String(StatusIcons[i])),
                                                   QStringLiteral("9999"));
             statisticsCounters[i]->setMinimumWidth(82);
+            if (i == 0)
+                statisticsCounters[i]->setBaseSize(82, 0);
             bar->addWidget(statisticsCounters[i]);
         }
         closeCounterBar(bar, w.counterBar, QStringLiteral("frameLine2_6"));
