@@ -136,6 +136,8 @@ ZURVRadioStationEd137::ZURVRadioStationEd137(QWidget *parent)
 
     m_configButton = new ZURVRadioEd137ButtonBase(this);
     m_configButton->setIcon(QIcon(QStringLiteral(":/icons/config24.png")));
+    // At the picture's own size, as the headset beside it in conference mode.
+    m_configButton->setIconSize(QSize(24, 24));
     m_configButton->setProperty("radioConfig", true);
     m_layout->addWidget(m_configButton, 0, 7, 2, 1);
     connect(m_configButton, &QAbstractButton::clicked, this, &ZURVRadioStationEd137::clickedRadioConfig);
