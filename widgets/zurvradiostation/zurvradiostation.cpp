@@ -64,32 +64,6 @@ const ZURVRadioStationCore::ModeExclusions modeExclusions = {
     {ZURVRadioStationCore::StandbySwitchMode, ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::BssSwitchMode},
 };
 
-QString fixedWidthSheet(int width)
-{
-    return QStringLiteral("min-width:%1px;max-width:%1px;").arg(width);
-}
-
-// A fixed width given twice: as the widget's own limits and as its style sheet, which wins
-// when the panel's style sheet polishes the widget (it then adds the style's frame). Applied
-// only when the width changes, so that repeated layout updates leave the polished result.
-void setFixedSubButtonWidth(QWidget *widget, int width)
-{
-    const QString sheet = fixedWidthSheet(width);
-    if (widget->styleSheet() == sheet)
-        return;
-    widget->setFixedWidth(width);
-    widget->setStyleSheet(sheet);
-}
-
-// The largest widget size as fixed width: the grid gives the widget whatever width it leaves.
-void clearFixedSubButtonWidth(QWidget *widget)
-{
-    if (widget->styleSheet().isEmpty() && widget->maximumWidth() == QWIDGETSIZE_MAX)
-        return;
-    widget->setFixedWidth(QWIDGETSIZE_MAX);
-    widget->setStyleSheet(QString());
-}
-
 // The station font made 4 smaller (pixels or points), never below 1.
 QFont selcalFont(const QFont &base)
 {
@@ -387,10 +361,10 @@ void ZURVRadioStation::updateButtons()
         m_standbyButtons.at(i)->setEnabled(isChannelAvailable(i));
 
     if (radioPttWidth() >= 1 && !T) {
-        setFixedSubButtonWidth(m_mainButton, radioPttWidth());
+        ZURV::setFixedSubButtonWidth(m_mainButton, radioPttWidth());
         m_grid->setSizeConstraint(QLayout::SetMinimumSize);
     } else {
-        clearFixedSubButtonWidth(m_mainButton);
+        ZURV::clearFixedSubButtonWidth(m_mainButton);
         m_grid->setSizeConstraint(QLayout::SetDefaultConstraint);
     }
 
@@ -405,7 +379,7 @@ void ZURVRadioStation::updateChannelSwitchWidths()
     const int width = QFontMetrics(m_reserveMainButton->font()).boundingRect(tr("ОСН")).width() + 12;
     for (ZURVRadioButtonBase *button : subButtons()) {
         if (button->property("radioChanSwitch").toBool())
-            setFixedSubButtonWidth(button, width);
+            ZURV::setFixedSubButtonWidth(button, width);
     }
 }
 

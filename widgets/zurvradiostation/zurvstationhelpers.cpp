@@ -1,5 +1,7 @@
 #include "zurvstationhelpers.h"
 
+#include <QWidget>
+
 #include <cmath>
 
 namespace ZURV {
@@ -16,6 +18,23 @@ QString radioFrequencyText(float frequency, bool trimmed)
             text.append(QLatin1Char('0'));
     }
     return trimmed ? text : QLatin1Char('\n') + text;
+}
+
+void setFixedSubButtonWidth(QWidget *widget, int width)
+{
+    const QString sheet = QStringLiteral("min-width:%1px;max-width:%1px;").arg(width);
+    if (widget->styleSheet() == sheet)
+        return;
+    widget->setFixedWidth(width);
+    widget->setStyleSheet(sheet);
+}
+
+void clearFixedSubButtonWidth(QWidget *widget)
+{
+    if (widget->styleSheet().isEmpty() && widget->maximumWidth() == QWIDGETSIZE_MAX)
+        return;
+    widget->setFixedWidth(QWIDGETSIZE_MAX);
+    widget->setStyleSheet(QString());
 }
 
 } // namespace ZURV

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int SubchannelCount = 4;
 constexpr uint StationSubchannel = uint(-1);
-constexpr int LargestWidgetSize = 16777215; // QWIDGETSIZE_MAX
 
 // Address, frequency and multicast lists always have an entry per subchannel.
 QStringList paddedToFour(QStringList list)
@@ -61,11 +60,6 @@ const ZURVRadioStationCore::ModeExclusions ed137ModeExclusions = {
      ZURVRadioStationCore::BssSwitchMode | ZURVRadioStationCore::ListenOnlyMode | ZURVRadioStationCore::PowerSwitchMode},
     {ZURVRadioStationCore::StandbySwitchMode, ZURVRadioStationCore::PowerSwitchMode | ZURVRadioStationCore::BssSwitchMode},
 };
-
-QString fixedWidthStyle(int width)
-{
-    return QStringLiteral("min-width:%1px;max-width:%1px;").arg(width);
-}
 
 } // namespace
 
@@ -136,6 +130,8 @@ ZURVRadioStationEd137::ZURVRadioStationEd137(QWidget *parent)
 
     m_configButton = new ZURVRadioEd137ButtonBase(this);
     m_configButton->setIcon(QIcon(QStringLiteral(":/icons/config24.png")));
+    // At the picture's own size, as the headset beside it in conference mode.
+    m_configButton->setIconSize(QSize(24, 24));
     m_configButton->setProperty("radioConfig", true);
     m_layout->addWidget(m_configButton, 0, 7, 2, 1);
     connect(m_configButton, &QAbstractButton::clicked, this, &ZURVRadioStationEd137::clickedRadioConfig);
@@ -241,15 +237,10 @@ void ZURVRadioStationEd137::updateButtons()
     }
 
     if (radioPttWidth() > 0) {
-        m_mainButton->setFixedWidth(radioPttWidth());
-        m_mainButton->setStyleSheet(fixedWidthStyle(radioPttWidth()));
+        ZURV::setFixedSubButtonWidth(m_mainButton, radioPttWidth());
         m_layout->setSizeConstraint(QLayout::SetMinimumSize);
     } else {
-        // A free width: the main sub-button takes what the grid leaves. (A fixed width of the
-        // largest widget size would also make that its minimum and push the grid apart.)
-        m_mainButton->setMinimumWidth(0);
-        m_mainButton->setMaximumWidth(LargestWidgetSize);
-        m_mainButton->setStyleSheet(QString());
+        ZURV::clearFixedSubButtonWidth(m_mainButton);
         m_layout->setSizeConstraint(QLayout::SetDefaultConstraint);
     }
 
@@ -258,8 +249,7 @@ void ZURVRadioStationEd137::updateButtons()
         for (ZURVRadioEd137ButtonBase *button : findChildren<ZURVRadioEd137ButtonBase *>()) {
             if (!button->property("radioChanSwitch").toBool())
                 continue;
-            button->setFixedWidth(width);
-            button->setStyleSheet(fixedWidthStyle(width));
+            ZURV::setFixedSubButtonWidth(button, width);
         }
     }
     updateEnabledState();

@@ -25,22 +25,6 @@
 
 namespace {
 
-// Largest widget size: as a fixed width it leaves the main sub-button free (Qt takes it as no
-// minimum and no maximum), so it takes the width the grid leaves.
-constexpr int largestWidgetSize = 16777215;
-
-QString fixedWidthStyleSheet(int width)
-{
-    return QStringLiteral("min-width:%1px;max-width:%1px;").arg(width);
-}
-
-// A new style sheet polishes the widget again; an unchanged one need not.
-void setStyleSheetIfChanged(QWidget *widget, const QString &sheet)
-{
-    if (widget->styleSheet() != sheet)
-        widget->setStyleSheet(sheet);
-}
-
 // Switching a layout mode on clears the modes named here.
 const ZURVRadioStationCore::ModeExclusions ggsModeExclusions = {
     {ZURVRadioStationCore::ListenOnlyMode,
@@ -305,12 +289,10 @@ void ZURVRadioStationGgs::updateButtons()
     }
 
     if (radioPttWidth() > 0) {
-        m_mainButton->setFixedWidth(radioPttWidth());
-        setStyleSheetIfChanged(m_mainButton, fixedWidthStyleSheet(radioPttWidth()));
+        ZURV::setFixedSubButtonWidth(m_mainButton, radioPttWidth());
         m_layout->setSizeConstraint(QLayout::SetMinimumSize);
     } else {
-        m_mainButton->setFixedWidth(largestWidgetSize);
-        setStyleSheetIfChanged(m_mainButton, QString());
+        ZURV::clearFixedSubButtonWidth(m_mainButton);
         m_layout->setSizeConstraint(QLayout::SetDefaultConstraint);
     }
 
@@ -321,8 +303,7 @@ void ZURVRadioStationGgs::updateButtons()
         for (ZURVSubButtonBase *button : allSubButtons()) {
             if (!button->property("radioChanSwitch").toBool())
                 continue;
-            button->setFixedWidth(width);
-            setStyleSheetIfChanged(button, fixedWidthStyleSheet(width));
+            ZURV::setFixedSubButtonWidth(button, width);
         }
     }
     updateEnabledState();

@@ -419,6 +419,10 @@ void TestZurvRadioStationEd137::conferenceModeKeepsConfiguredKind()
     QVERIFY(!station->mainButton()->displayVexasAtIdle);
     QCOMPARE(station->rxButton()->text(), QString());
     QVERIFY(!station->rxButton()->icon().isNull()); // the headset
+    // The conference keys show their pictures at the pictures' own 24 px, as on a standard radio.
+    QVERIFY(station->configButton()->isVisible());
+    QCOMPARE(station->rxButton()->iconSize(), QSize(24, 24));
+    QCOMPARE(station->configButton()->iconSize(), QSize(24, 24));
     MainSignals seen(station.get());
     QTest::mousePress(station->mainButton(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
     QCOMPARE(seen.seen, QStringList{"pressed"}); // the main sub-button stays pressable

@@ -96,6 +96,7 @@ private slots:
     void pttWidth_data();
     void pttWidth();
     void reserveWidth();
+    void widthsSurviveLayoutUpdates();
     void valuesKeptInRange();
     void pttDevice_data();
     void pttDevice();
@@ -581,6 +582,42 @@ void TestZurvRadioStationGgs::reserveWidth()
         QCOMPARE(reserve->minimumWidth(), reserve->maximumWidth());
         QVERIFY(reserve->minimumWidth() >= expected && reserve->minimumWidth() <= expected + 4);
     }
+}
+
+void TestZurvRadioStationGgs::widthsSurviveLayoutUpdates()
+{
+    // Under the panel's style sheet a fixed width gains the sub-button's frame; later layout
+    // updates (the one after construction, a new channel, a new font) keep it as it is.
+    QWidget panel;
+    panel.setStyleSheet(panelStyle);
+    auto *s = new ZURVRadioStationGgs(&panel);
+    s->setChannelID(17);
+    s->setCalled("7001");
+    s->setGeometry(0, 0, 300, 64);
+    panel.resize(300, 64);
+    panel.show();
+    s->setReserveSwitch(true);
+    s->setRadioPttWidth(60);
+    ZURVRadioGgsButtonMain *main = s->mainButton();
+    ZURVRadioGgsButtonBase *reserve = s->reserveButton(false);
+    const int mainWidth = main->minimumWidth();
+    const int reserveWidth = reserve->minimumWidth();
+    QVERIFY2(mainWidth > 60, qPrintable(QString::number(mainWidth))); // the style's border
+    for (int round = 0; round < 2; ++round) {
+        s->setChannelID(18 + round);
+        QCOMPARE(main->minimumWidth(), mainWidth);
+        QCOMPARE(main->maximumWidth(), mainWidth);
+        QCOMPARE(reserve->minimumWidth(), reserveWidth);
+    }
+
+    // A freed width stays free: no minimum, no maximum, however often the layout is updated.
+    s->setRadioPttWidth(0);
+    for (int round = 0; round < 2; ++round) {
+        s->setChannelID(20 + round);
+        QCOMPARE(main->minimumWidth(), 0);
+        QCOMPARE(main->maximumWidth(), QWIDGETSIZE_MAX);
+    }
+    QTRY_VERIFY(main->width() > s->rxButton()->width());
 }
 
 void TestZurvRadioStationGgs::valuesKeptInRange()
