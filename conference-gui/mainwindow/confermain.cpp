@@ -124,9 +124,6 @@ ConferMain::ConferMain(QWidget* parent)
     for (QPushButton* b : {m_form->btConfContUp, m_form->btConfContDn})
         b->setProperty("sb", QVariant::fromValue<QObject*>(m_form->tableConfContents->verticalScrollBar()));
     updateScrollButtons();
-    // The groups are paged through the overview page and the home key; the step keys stay hidden.
-    m_form->btSourcesGroupUp->hide();
-    m_form->btSourcesGroupDn->hide();
     // No panel yet: nothing for the home key to go back to.
     m_form->btSourcesGroupHome->setEnabled(false);
     connect(m_form->btSourcesGroupHome, &QPushButton::clicked, this, [this] {
