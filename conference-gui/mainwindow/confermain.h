@@ -36,6 +36,7 @@ public:
     // The toolbar's "CONF" mode: create mode or the toolbar's add-to-conference mode.
     bool saverCountsAudibleRingsOnly() const override { return true; }
     bool logsConfigReadStart() const override { return true; }
+    bool deviceSelectorActionNamesChannel() const override { return true; }
     bool bssOffConfirmationForced() const override { return true; }
     bool incomingMuteSilencesRingsOnly() const override { return true; }
     bool callStepRereadsMode() const override { return true; }

@@ -223,7 +223,7 @@ void ConferMain::showDeviceSelector(TerminalChannel* channel)
         selector->hide();
         selector->setChannel(nullptr);
         setDeviceSelectorActive(false);
-        sendOperatorAction(177, form()->btVexas->accessibleName(), channel->title(true, true));
+        sendDeviceSelectorAction(177, channel);
         return;
     }
     TerminalMain::showDeviceSelector(channel);

@@ -120,6 +120,7 @@ private slots:
     void temporaryChannelOutlivesSelectorNotice();
     void conferenceDevicesMarkedOnChoice();
     void auxDevicesOffered();
+    void deviceSelectorReportsChannel();
     void stereoHeadsetOffersSplit();
     void languageSwitchAsks();
     void acousticSignalChanges();
@@ -839,6 +840,28 @@ void TestConferenceModes::auxDevicesOffered()
     QCOMPARE(tester->deviceList(), (QList<TerminalChannel*>{headset, aux}));
     tester->hide();
     selector->hide();
+}
+
+// The device selector's opening and its closing by a second ask are journaled with the channel
+// as the button and the device key as the address.
+void TestConferenceModes::deviceSelectorReportsChannel()
+{
+    QVERIFY(StartWithForm(plainForm(panelBody, {{"toolbar", toolbar}, {"toolbar0", "btPassiveTerminal,btConf"}, {"vexachannels", "3"}})));
+    TerminalChannel* call = ChannelOf(m_window->channelManager(), QStringLiteral("t1"));
+    QVERIFY(call);
+    auto* selector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(selector);
+    const QByteArray title = call->title(true, true).toUtf8();
+    const QByteArray key = m_window->conferForm()->btVexas->accessibleName().toUtf8();
+    QVERIFY(!title.isEmpty() && !key.isEmpty());
+    for (const int code : {176, 177}) {
+        const int from = Received();
+        m_window->showDeviceSelector(call);
+        QCOMPARE(selector->isVisible(), code == 176);
+        QTRY_COMPARE_WITH_TIMEOUT(Actions(from, code).size(), 1, TestSupport::ScaledMs(3000));
+        QCOMPARE(Actions(from, code).first().button, title);
+        QCOMPARE(Actions(from, code).first().called, key);
+    }
 }
 
 // A stereo headset coming up offers split mode (only with split configured and btSplit in use);

@@ -390,6 +390,9 @@ public:
     virtual bool radioSubButtonsRefuseUnavailable() const { return true; }
     // The margins of the device button's content: the pressed look moves it while held.
     virtual QMargins vexaButtonMargins(bool down, bool checked) const;
+    // Whether the device selector's operator actions (176, 177) name the channel as the button and
+    // btVexas as the address (conference console); the terminal window names btVexas the button.
+    virtual bool deviceSelectorActionNamesChannel() const { return false; }
     // Whether a configuration section read is logged when it starts as well as with its result
     // (the conference console writes both lines, the terminal window the result line only).
     virtual bool logsConfigReadStart() const { return false; }
@@ -423,6 +426,8 @@ public:
     void selectRadioToTelSingleChannel(TerminalChannel* channel);
     // STATS OA with the current time, duration and channel 0; dropped while the link is down.
     void sendOperatorAction(uchar code, const QString& button, const QString& address = QString());
+    // 176 or 177 of the device selector asked for the channel (fields as the window names them).
+    void sendDeviceSelectorAction(uchar code, const TerminalChannel* channel);
     // A window with its own rule for asking twice (the conference GUI) takes this over.
     virtual void showDeviceSelector(TerminalChannel* channel);
     cdeviceselector* deviceSelector() const { return m_deviceSelector; }

@@ -56,7 +56,17 @@ void TerminalMain::showDeviceSelector(TerminalChannel* channel)
     if (m_deviceSelector->pos() == QPoint(0, 0))
         m_deviceSelector->move(ui->btVexas->mapToGlobal(QPoint(0, ui->btVexas->height() + 4)));
     m_deviceSelector->show();
-    sendOperatorAction(176, ui->btVexas->accessibleName(), channel->title(true, true));
+    sendDeviceSelectorAction(176, channel);
+}
+
+void TerminalMain::sendDeviceSelectorAction(uchar code, const TerminalChannel* channel)
+{
+    const QString selector = ui->btVexas->accessibleName();
+    const QString title = channel->title(true, true);
+    if (deviceSelectorActionNamesChannel())
+        sendOperatorAction(code, title, selector);
+    else
+        sendOperatorAction(code, selector, title);
 }
 
 void TerminalMain::setDeviceSelectorActive(bool on)
