@@ -354,6 +354,8 @@ public:
     void sendQueueInfo();
     // One "QUEIN" entry as id, caller address and name; the address may hold "+" itself.
     static QStringList queueEntryParts(const QString& entry);
+    static QString queueAddressEscaped(QString address);
+    static QString queueAddressUnescaped(const QString& address);
 
     // ---- devices ------------------------------------------------------------------------------
     // fallback: 0 none, 1 the listener fallback, 2 the talker fallback.

@@ -623,8 +623,40 @@ QStringList TerminalChannelManager::queueEntryParts(const QString& entry)
         return {entry, QString(), QString()};
     const int last = entry.lastIndexOf(QLatin1Char('+'));
     if (last == first)
-        return {entry.left(first), entry.mid(first + 1), QString()};
-    return {entry.left(first), entry.mid(first + 1, last - first - 1), entry.mid(last + 1)};
+        return {entry.left(first), queueAddressUnescaped(entry.mid(first + 1)), QString()};
+    return {entry.left(first), queueAddressUnescaped(entry.mid(first + 1, last - first - 1)), entry.mid(last + 1)};
+}
+
+QString TerminalChannelManager::queueAddressEscaped(QString address)
+{
+    // The address is the peer's: a "," (legal in a SIP user part) or a "|" would split the
+    // entry for every receiver. Escaped as SIP escapes them, the address keeps its meaning.
+    return address.replace(QLatin1Char('%'), QLatin1String("%25"))
+        .replace(QLatin1Char(','), QLatin1String("%2C"))
+        .replace(QLatin1Char('|'), QLatin1String("%7C"));
+}
+
+QString TerminalChannelManager::queueAddressUnescaped(const QString& address)
+{
+    // Only the three escapes the sender writes: the receivers call back and match the caller by
+    // its own address, and any other "%" sequence is the caller's own.
+    QString plain;
+    plain.reserve(address.size());
+    for (int i = 0; i < address.size(); ++i) {
+        const QStringRef code = address.midRef(i, 3);
+        if (code.compare(QLatin1String("%25"), Qt::CaseInsensitive) == 0)
+            plain += QLatin1Char('%');
+        else if (code.compare(QLatin1String("%2C"), Qt::CaseInsensitive) == 0)
+            plain += QLatin1Char(',');
+        else if (code.compare(QLatin1String("%7C"), Qt::CaseInsensitive) == 0)
+            plain += QLatin1Char('|');
+        else {
+            plain += address.at(i);
+            continue;
+        }
+        i += 2;
+    }
+    return plain;
 }
 
 void TerminalChannelManager::sendQueueInfo()
@@ -639,18 +671,14 @@ void TerminalChannelManager::sendQueueInfo()
         QString caller = call->callerAddress(false, -1, false);
         if (caller.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive))
             caller.remove(0, 4);
-        // The address is the peer's: a "," (legal in a SIP user part) or a "|" would split the
-        // entry for every receiver. Escaped as SIP escapes them, the address keeps its meaning.
-        caller.replace(QLatin1Char('%'), QLatin1String("%25"))
-            .replace(QLatin1Char(','), QLatin1String("%2C"))
-            .replace(QLatin1Char('|'), QLatin1String("%7C"));
-        // The receivers split on ",", "+" and "|": a name must not hold them.
+        // The receivers split on ",", "+" and "|": a name must not hold them. The name is looked
+        // up by the address as it is, before its escape.
         QString name = callDisplayName(caller, true);
         for (const QChar c : {QLatin1Char(','), QLatin1Char('+'), QLatin1Char('|')})
             name.replace(c, QLatin1Char(' '));
         list += QStringLiteral("%1+%2+%3,")
                     .arg(queueEntryId(call), 16, 16, QLatin1Char('0'))
-                    .arg(caller, name);
+                    .arg(queueAddressEscaped(caller), name);
     }
     list.chop(list.endsWith(QLatin1Char(',')) ? 1 : 0);
     p1->sendMessage(p1->nextCommandId(), QByteArray(),

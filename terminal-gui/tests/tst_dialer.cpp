@@ -792,16 +792,19 @@ void TestDialer::interceptFromQueinText()
     // A caller in international form keeps its "+" inside the entry's "+"-separated fields.
     text.texts[0] = QStringLiteral("QUEIN|00000000000000ab+sip:555@10.0.0.5+Tower,00000000000000ac+SIP:556@10.0.0.5+,"
                                    "00000000000000ad+sip:+74951234567@10.0.0.5+Городская,"
-                                   "00000000000000ae+sip:+74951234568@10.0.0.5+")
+                                   "00000000000000ae+sip:+74951234568@10.0.0.5+,"
+                                   "00000000000000af+sip:Дежурный%2C1%7C2%2541@10.0.0.5+")
                         .toUtf8();
     m_manager->P1AddressStatus(0, text);
     QCOMPARE(m_manager->remoteQueues.size(), 1);
     list.show();
-    QCOMPARE(list.tree()->topLevelItemCount(), 4);
+    QCOMPARE(list.tree()->topLevelItemCount(), 5);
     QCOMPARE(list.tree()->topLevelItem(0)->text(0), QStringLiteral("pos7@10.0.0.7 < Tower"));
     QCOMPARE(list.tree()->topLevelItem(1)->text(0), QStringLiteral("pos7@10.0.0.7 < 556@10.0.0.5"));
     QCOMPARE(list.tree()->topLevelItem(2)->text(0), QStringLiteral("pos7@10.0.0.7 < Городская"));
     QCOMPARE(list.tree()->topLevelItem(3)->text(0), QStringLiteral("pos7@10.0.0.7 < +74951234568@10.0.0.5"));
+    // An escaped address shows as the caller's own.
+    QCOMPARE(list.tree()->topLevelItem(4)->text(0), QStringLiteral("pos7@10.0.0.7 < Дежурный,1|2%41@10.0.0.5"));
     QVERIFY(!list.findChild<QPushButton*>(QStringLiteral("btHistoryUp"))->isVisible());
     flush();
     list.tree()->setCurrentItem(list.tree()->topLevelItem(0));

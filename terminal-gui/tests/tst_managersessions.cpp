@@ -628,6 +628,9 @@ void TestManagerSessions::queueEntryOfAForgedCaller()
     QCOMPARE(list.count(QLatin1Char(',')), 0);
     QCOMPARE(list.count(QLatin1Char('|')), 0);
     QVERIFY2(list.contains(QStringLiteral("+5%2C5%7C00000000000000ff+x%2541@10.0.0.5+")), qPrintable(list));
+    // The receiver gets the caller's own address back, to call and match it.
+    QCOMPARE(TerminalChannelManager::queueEntryParts(list).at(1),
+             QStringLiteral("5,5|00000000000000ff+x%41@10.0.0.5"));
 }
 
 void TestManagerSessions::interception()
