@@ -548,7 +548,8 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     }
     linkBoth();
     destination->setConfOn(conference);
-    channel->playVolume = destination->playVolume;
+    // The call is heard as its key: with the key's self-listening volume while that is on.
+    channel->playVolume = destination->heardPlayVolume();
     channel->talkVolume = destination->talkVolume;
     const bool silent = !intrusion && ((generalSettings.SGORPtt && transmittingRadioCount(true) > 0) ||
                                        (generalSettings.SGORRx && receivingRadioCount(true) > 0) ||

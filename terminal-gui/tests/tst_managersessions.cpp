@@ -1793,6 +1793,8 @@ void TestManagerSessions::incomingRadioCall()
     QFETCH(bool, dualHeadset);
     m_manager->setGuiReady(ready);
     TerminalChannel* radio = m_manager->createEd137Channel(m_panel->findChild<ZURVRadioStationEd137*>("ed137"));
+    radio->playVolume = 2.0f;
+    radio->talkVolume = -1.0f;
     TerminalChannel* speakerDevice = speaker(800);
     radio->setVexaListener(int(speakerDevice->channelId));
     if (dualHeadset) {
@@ -1815,6 +1817,9 @@ void TestManagerSessions::incomingRadioCall()
     QCOMPARE(int(sa.first().mode), 0);
     TerminalChannel* call = m_manager->channelBySession(0, 5201);
     QVERIFY(call && radio->linkedRx.contains(call));
+    // Heard and talking as the radio is.
+    QCOMPARE(call->playVolume, 2.0f);
+    QCOMPARE(call->talkVolume, -1.0f);
     P1StatusChannel up = incoming(5201, 501, caller, "sip:gui@10.0.0.5", quint8(mode));
     up.sigStatus = CS_UP;
     up.mediaStatus = CS_UP;
