@@ -1,0 +1,114 @@
+#include "zurvradioed137buttonbss.h"
+#include "zurvradioed137buttonmain.h"
+#include "zurvradioed137buttonpower.h"
+#include "zurvradioed137buttonrx.h"
+#include "zurvradioed137buttonselcal.h"
+#include "zurvradioed137buttontx.h"
+#include "zurvradiostationed137.h"
+
+#include <QProgressBar>
+#include <QTimer>
+#include <QtTest>
+#include "testsupport/formtable.h"
+#include "testsupport/testmain.h"
+
+// The ED-137 radio station and its sub-buttons against their tables (forms/widgets/*.tsv), and
+// what a table cannot name: the unnamed hold bars and timers of the sub-buttons.
+class TestFormsWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_forms.clear(); }
+    void properties_data();
+    void properties() { FORM_TABLE_CHECK(m_forms); }
+    void holdBars_data();
+    void holdBars();
+    void voiceStopTimer();
+
+private:
+    FormTable::Forms m_forms;
+};
+
+namespace {
+
+template <class Button>
+void addStationButtonForm(FormTable::Forms &forms)
+{
+    forms.add(Button::staticMetaObject.className(), [] { return new Button(nullptr); });
+}
+
+} // namespace
+
+void TestFormsWidgets::initTestCase()
+{
+    m_forms.add("ZURVRadioStationEd137", [] {
+        auto *station = new ZURVRadioStationEd137(nullptr);
+        // The sub-buttons carry no object names of their own.
+        station->bssButton()->setObjectName("bssButton");
+        station->powerButton()->setObjectName("powerButton");
+        station->mainButton()->setObjectName("mainButton");
+        station->selcalButton()->setObjectName("selcalButton");
+        station->rxButton()->setObjectName("rxButton");
+        station->txButton()->setObjectName("txButton");
+        for (int i = 0; i < station->standbyButtons().size(); ++i)
+            station->standbyButtons().at(i)->setObjectName(QStringLiteral("standby%1").arg(i + 1));
+        station->configButton()->setObjectName("configButton");
+        return station;
+    });
+    addStationButtonForm<ZURVRadioEd137ButtonBase>(m_forms);
+    addStationButtonForm<ZURVRadioEd137ButtonMain>(m_forms);
+    addStationButtonForm<ZURVRadioEd137ButtonRx>(m_forms);
+    addStationButtonForm<ZURVRadioEd137ButtonTx>(m_forms);
+    addStationButtonForm<ZURVRadioEd137ButtonPower>(m_forms);
+    addStationButtonForm<ZURVRadioEd137ButtonBss>(m_forms);
+    addStationButtonForm<ZURVRadioEd137ButtonSelcal>(m_forms);
+}
+
+void TestFormsWidgets::properties_data()
+{
+    FormTable::addColumn();
+    FormTable::addRows(FormTable::readFolder(QStringLiteral(ZEDI_FORMS_WIDGETS_DIR)));
+}
+
+void TestFormsWidgets::holdBars_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("transmit") << "ZURVRadioEd137ButtonTx" << 50;
+    QTest::newRow("power") << "ZURVRadioEd137ButtonPower" << 20;
+    QTest::newRow("best signal") << "ZURVRadioEd137ButtonBss" << 15;
+}
+
+// The hold bar: hidden, without text, from 0 to the step count, transparent for the pointer.
+void TestFormsWidgets::holdBars()
+{
+    QFETCH(QString, form);
+    QFETCH(int, steps);
+    const QList<QProgressBar *> bars = m_forms.get(form)->findChildren<QProgressBar *>();
+    QCOMPARE(bars.size(), 1);
+    QProgressBar *bar = bars.first();
+    QVERIFY(bar->isHidden());
+    QVERIFY(!bar->isTextVisible());
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), steps);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// The voice indication's stop timer: one single-shot child of 3000 ms.
+void TestFormsWidgets::voiceStopTimer()
+{
+    QWidget *button = m_forms.get("ZURVRadioEd137ButtonBase");
+    QList<QTimer *> stop;
+    for (QTimer *timer : button->findChildren<QTimer *>())
+        if (timer->interval() == 3000)
+            stop << timer;
+    QCOMPARE(stop.size(), 1);
+    QVERIFY(stop.first()->isSingleShot());
+    QVERIFY(!stop.first()->isActive());
+}
+
+ZEDI_TEST_MAIN(TestFormsWidgets)
+#include "tst_formswidgets.moc"

@@ -1,0 +1,80 @@
+#include "zurvradioggsbuttonbase.h"
+#include "zurvradioggsbuttonmain.h"
+#include "zurvradioggsbuttonrx.h"
+#include "zurvradioggsbuttontx.h"
+#include "zurvradiostationggs.h"
+
+#include <QTimer>
+#include <QtTest>
+#include "testsupport/formtable.h"
+#include "testsupport/testmain.h"
+
+// The training-intercom radio station and its sub-buttons against their tables
+// (forms/widgets/*.tsv), and the sub-buttons' unnamed voice stop timer.
+class TestFormsWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_forms.clear(); }
+    void properties_data();
+    void properties() { FORM_TABLE_CHECK(m_forms); }
+    void voiceStopTimer();
+
+private:
+    FormTable::Forms m_forms;
+};
+
+namespace {
+
+template <class Button>
+void addGgsButtonForm(FormTable::Forms &forms)
+{
+    forms.add(Button::staticMetaObject.className(), [] { return new Button(nullptr); });
+}
+
+} // namespace
+
+void TestFormsWidgets::initTestCase()
+{
+    m_forms.add("ZURVRadioStationGgs", [] {
+        auto *station = new ZURVRadioStationGgs(nullptr);
+        // The sub-buttons carry no object names of their own.
+        station->bssButton()->setObjectName("bssButton");
+        station->powerButton()->setObjectName("powerButton");
+        station->mainButton()->setObjectName("mainButton");
+        station->selcalButton()->setObjectName("selcalButton");
+        station->rxButton()->setObjectName("rxButton");
+        station->txButton()->setObjectName("txButton");
+        station->reserveButton(false)->setObjectName("reserveMainButton");
+        station->reserveButton(true)->setObjectName("reserveResButton");
+        return station;
+    });
+    addGgsButtonForm<ZURVRadioGgsButtonBase>(m_forms);
+    addGgsButtonForm<ZURVRadioGgsButtonMain>(m_forms);
+    addGgsButtonForm<ZURVRadioGgsButtonRx>(m_forms);
+    addGgsButtonForm<ZURVRadioGgsButtonTx>(m_forms);
+}
+
+void TestFormsWidgets::properties_data()
+{
+    FormTable::addColumn();
+    FormTable::addRows(FormTable::readFolder(QStringLiteral(ZEDI_FORMS_WIDGETS_DIR)));
+}
+
+// The flash stopper: one single-shot child of 3000 ms, idle.
+void TestFormsWidgets::voiceStopTimer()
+{
+    QWidget *button = m_forms.get("ZURVRadioGgsButtonBase");
+    QList<QTimer *> stop;
+    for (QTimer *timer : button->findChildren<QTimer *>())
+        if (timer->interval() == 3000)
+            stop << timer;
+    QCOMPARE(stop.size(), 1);
+    QVERIFY(stop.first()->isSingleShot());
+    QVERIFY(!stop.first()->isActive());
+}
+
+ZEDI_TEST_MAIN(TestFormsWidgets)
+#include "tst_formswidgets.moc"
