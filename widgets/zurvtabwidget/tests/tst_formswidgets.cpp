@@ -1,0 +1,131 @@
+#include "tabparamsdialog.h"
+#include "zurvtabbar.h"
+#include "zurvtabwidget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QtTest>
+#include "testsupport/formtable.h"
+#include "testsupport/testmain.h"
+
+// The page container in designer mode, its tab bar and the page parameters dialog against their
+// tables (forms/widgets/*.tsv), and what a table cannot name: the editor menus' actions, the
+// corner places and cursors of the tool buttons, the dialog's window flags and button texts.
+class TestFormsWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_forms.clear(); }
+    void properties_data();
+    void properties() { FORM_TABLE_CHECK(m_forms); }
+    void editorMenus();
+    void editorCorners();
+    void pageDialogWindow();
+
+private:
+    FormTable::Forms m_forms;
+};
+
+void TestFormsWidgets::initTestCase()
+{
+    m_forms.add("ZURVTabWidget", [] {
+        auto *tabs = new ZURVTabWidget(nullptr);
+        tabs->addTab(new QWidget, QStringLiteral("# 1"));
+        tabs->setDesignerMode(true);
+        return tabs;
+    });
+    m_forms.add("ZURVTabBar", [] { return new ZURVTabBar(nullptr); });
+    m_forms.add("TabParamsDialog", [] { return new TabParamsDialog(nullptr); });
+}
+
+void TestFormsWidgets::properties_data()
+{
+    FormTable::addColumn();
+    FormTable::addRows(FormTable::readFolder(QStringLiteral(ZEDI_FORMS_WIDGETS_DIR)));
+}
+
+namespace {
+
+// The texts of a menu's entries ("-" for a separator) and the icon resource of each action.
+QStringList menuEntries(const QMenu *menu, QStringList *icons)
+{
+    QStringList entries;
+    for (const QAction *action : menu->actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->isSeparator())
+            continue;
+        for (const char *path : {":/zurvtabwidget/icons/tab_new.png", ":/zurvtabwidget/icons/tab_control_del.png",
+                                 ":/zurvtabwidget/icons/button_new.png"}) {
+            const QImage want = QIcon(QString::fromLatin1(path)).pixmap(16, 16).toImage();
+            if (!action->icon().isNull() && action->icon().pixmap(16, 16).toImage() == want) {
+                *icons << QString::fromLatin1(path).section('/', -1);
+                break;
+            }
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+void TestFormsWidgets::editorMenus()
+{
+    QWidget *tabs = m_forms.get("ZURVTabWidget");
+    auto *pages = tabs->findChild<QToolButton *>("newTabButton");
+    auto *widgets = tabs->findChild<QToolButton *>("newButtonButton");
+    QVERIFY(pages && widgets && pages->menu() && widgets->menu());
+
+    QStringList icons;
+    QCOMPARE(menuEntries(pages->menu(), &icons),
+             (QStringList{"Добавить новую страницу", "Добавить копию активной страницы", "-", "Удалить эту панель"}));
+    QCOMPARE(icons, (QStringList{"tab_new.png", "tab_new.png", "tab_control_del.png"}));
+    QCOMPARE(pages->defaultAction(), pages->menu()->actions().first());
+
+    icons.clear();
+    QCOMPARE(menuEntries(widgets->menu(), &icons),
+             (QStringList{"Добавить кнопку ГГС", "-", "Добавить кнопку радиостанции",
+                          "Добавить кнопку радиостанции (ZUD)", "Добавить кнопку радиостанции (ED-137)", "-",
+                          "Добавить кнопку Аварийного Оповещения"}));
+    QCOMPARE(icons, (QStringList{"button_new.png", "button_new.png", "button_new.png", "button_new.png", "button_new.png"}));
+    QCOMPARE(widgets->defaultAction(), widgets->menu()->actions().first());
+}
+
+void TestFormsWidgets::editorCorners()
+{
+    auto *tabs = static_cast<ZURVTabWidget *>(m_forms.get("ZURVTabWidget"));
+    auto *pages = tabs->findChild<QToolButton *>("newTabButton");
+    auto *widgets = tabs->findChild<QToolButton *>("newButtonButton");
+    QCOMPARE(tabs->cornerWidget(Qt::TopLeftCorner), pages);
+    QCOMPARE(tabs->cornerWidget(Qt::TopRightCorner), widgets);
+    QCOMPARE(pages->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(widgets->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestFormsWidgets::pageDialogWindow()
+{
+    QWidget *dialog = m_forms.get("TabParamsDialog");
+    QCOMPARE(dialog->windowFlags(), Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    auto *box = dialog->findChild<QDialogButtonBox *>("buttonBox");
+    QVERIFY(box);
+    QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QString("OK"));
+    QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QString("Отмена"));
+    auto *combo = dialog->findChild<QComboBox *>("cbTabPosition");
+    QVERIFY(combo && qobject_cast<QStyledItemDelegate *>(combo->itemDelegate()));
+    QCOMPARE(combo->itemDelegate()->parent(), dialog);
+    auto *spacer = static_cast<QFormLayout *>(dialog->layout())->itemAt(2, QFormLayout::LabelRole);
+    QVERIFY(spacer && spacer->spacerItem());
+    QCOMPARE(spacer->sizeHint(), QSize(20, 8));
+    QCOMPARE(spacer->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+    QCOMPARE(spacer->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+}
+
+ZEDI_TEST_MAIN(TestFormsWidgets)
+#include "tst_formswidgets.moc"
