@@ -26,6 +26,7 @@ private slots:
     void holdBars_data();
     void holdBars();
     void voiceStopTimer();
+    void propertySet();
 
 private:
     FormTable::Forms m_forms;
@@ -108,6 +109,15 @@ void TestFormsWidgets::voiceStopTimer()
     QCOMPARE(stop.size(), 1);
     QVERIFY(stop.first()->isSingleShot());
     QVERIFY(!stop.first()->isActive());
+}
+
+// The station's own properties: as many as its table has, none of those it leaves out.
+void TestFormsWidgets::propertySet()
+{
+    const QMetaObject &meta = ZURVRadioStationEd137::staticMetaObject;
+    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 45);
+    for (const char *name : std::initializer_list<const char *>{"channelID2", "channelID3", "channelID4", "rxChannelsStr", "txChannelsStr", "bssHoldToActivate", "rxActivateWithTx", "excludeFromGlobalHeadset", "pttSwitch", "carrierSpacing", "pttOnAllChannels", "reserveSwitch", "rxDelayedMuxValuesStr"})
+        QVERIFY2(meta.indexOfProperty(name) < 0, name);
 }
 
 ZEDI_TEST_MAIN(TestFormsWidgets)

@@ -21,6 +21,7 @@ private slots:
     void properties_data();
     void properties() { FORM_TABLE_CHECK(m_forms); }
     void voiceStopTimer();
+    void propertySet();
 
 private:
     FormTable::Forms m_forms;
@@ -74,6 +75,15 @@ void TestFormsWidgets::voiceStopTimer()
     QCOMPARE(stop.size(), 1);
     QVERIFY(stop.first()->isSingleShot());
     QVERIFY(!stop.first()->isActive());
+}
+
+// The station's own properties: as many as its table has, none of those it leaves out.
+void TestFormsWidgets::propertySet()
+{
+    const QMetaObject &meta = ZURVRadioStationGgs::staticMetaObject;
+    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 36);
+    for (const char *name : std::initializer_list<const char *>{"channelID2", "channelID3", "channelID4", "rxChannelsStr", "txChannelsStr", "rxPreventOffLocal", "txHoldToActivate", "bssHoldToActivate", "rxActivateWithTx", "showSessionlessVad", "excludeFromGlobalHeadset", "pttSwitch", "bssAllowPreferredTxSelection", "carrierSpacing", "pttOnAllChannels", "standbySwitch", "rxDelayedMuxValuesStr"})
+        QVERIFY2(meta.indexOfProperty(name) < 0, name);
 }
 
 ZEDI_TEST_MAIN(TestFormsWidgets)
