@@ -8,6 +8,7 @@
 
 #include <QProgressBar>
 #include <QTimer>
+#include <QFile>
 #include <QtTest>
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
@@ -23,6 +24,7 @@ private slots:
     void cleanupTestCase() { m_forms.clear(); }
     void properties_data();
     void properties() { FORM_TABLE_CHECK(m_forms); }
+    void builtInImages();
     void holdBars_data();
     void holdBars();
     void voiceStopTimer();
@@ -118,6 +120,33 @@ void TestFormsWidgets::propertySet()
     QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 51);
     for (const char *name : std::initializer_list<const char *>{})
         QVERIFY2(meta.indexOfProperty(name) < 0, name);
+}
+
+// The images the library carries for its widgets to draw.
+void TestFormsWidgets::builtInImages()
+{
+    const char *const images[] = {
+        "/icons/vexa/headset.png",
+        "/icons/vexa/multiptt.png",
+        "/icons/vexa/multiptt-white.png",
+        "/icons/generator.png",
+        "/icons/generator-white.png",
+        "/icons/radiotel.png",
+        "/icons/radiotel-white.png",
+        "/icons/retranslate.png",
+        "/icons/retranslate-white.png",
+        "/icons/config24.png",
+        "/icons/headset24.png",
+        "/icons/power_on.png",
+        "/icons/power_off.png",
+        "/icons/edit_copy.png",
+        "/icons/edit_cut.png",
+        "/icons/edit_paste.png",
+        "/icons/delete.png",
+        "/icons/resize_corner.png",
+    };
+    for (const char *image : images)
+        QVERIFY2(QFile::exists(QLatin1Char(':') + QLatin1String(image)), image);
 }
 
 ZEDI_TEST_MAIN(TestFormsWidgets)

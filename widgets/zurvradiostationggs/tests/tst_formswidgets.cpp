@@ -5,6 +5,7 @@
 #include "zurvradiostationggs.h"
 
 #include <QTimer>
+#include <QFile>
 #include <QtTest>
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
@@ -20,6 +21,7 @@ private slots:
     void cleanupTestCase() { m_forms.clear(); }
     void properties_data();
     void properties() { FORM_TABLE_CHECK(m_forms); }
+    void builtInImages();
     void voiceStopTimer();
     void propertySet();
 
@@ -84,6 +86,31 @@ void TestFormsWidgets::propertySet()
     QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 36);
     for (const char *name : std::initializer_list<const char *>{"channelID2", "channelID3", "channelID4", "rxChannelsStr", "txChannelsStr", "rxPreventOffLocal", "txHoldToActivate", "bssHoldToActivate", "rxActivateWithTx", "showSessionlessVad", "excludeFromGlobalHeadset", "pttSwitch", "bssAllowPreferredTxSelection", "carrierSpacing", "pttOnAllChannels", "standbySwitch", "rxDelayedMuxValuesStr"})
         QVERIFY2(meta.indexOfProperty(name) < 0, name);
+}
+
+// The images the library carries for its widgets to draw.
+void TestFormsWidgets::builtInImages()
+{
+    const char *const images[] = {
+        "/icons/vexa/multiptt-white.png",
+        "/icons/vexa/headset.png",
+        "/icons/vexa/multiptt.png",
+        "/icons/generator.png",
+        "/icons/generator-white.png",
+        "/icons/radiotel.png",
+        "/icons/radiotel-white.png",
+        "/icons/retranslate.png",
+        "/icons/retranslate-white.png",
+        "/icons/power_on.png",
+        "/icons/power_off.png",
+        "/icons/edit_copy.png",
+        "/icons/edit_cut.png",
+        "/icons/edit_paste.png",
+        "/icons/delete.png",
+        "/icons/resize_corner.png",
+    };
+    for (const char *image : images)
+        QVERIFY2(QFile::exists(QLatin1Char(':') + QLatin1String(image)), image);
 }
 
 ZEDI_TEST_MAIN(TestFormsWidgets)

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QFile>
 #include <QtTest>
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
@@ -26,8 +27,10 @@ private slots:
     void cleanupTestCase() { m_forms.clear(); }
     void properties_data();
     void properties() { FORM_TABLE_CHECK(m_forms); }
+    void builtInImages();
     void editorMenus();
     void editorCorners();
+    void editorObjectsOnlyInDesignerMode();
     void pageDialogWindow();
 
 private:
@@ -125,6 +128,39 @@ void TestFormsWidgets::pageDialogWindow()
     QCOMPARE(spacer->sizeHint(), QSize(20, 8));
     QCOMPARE(spacer->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
     QCOMPARE(spacer->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+}
+
+// The editor's tool buttons exist only in designer mode, and come back alike.
+void TestFormsWidgets::editorObjectsOnlyInDesignerMode()
+{
+    ZURVTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("# 1"));
+    for (int round = 0; round < 2; ++round) {
+        tabs.setDesignerMode(true);
+        auto *widgets = tabs.findChild<QToolButton *>("newButtonButton");
+        QVERIFY(widgets && tabs.findChild<QToolButton *>("newTabButton"));
+        QCOMPARE(widgets->toolTip(), QString("Добавить новую кнопку на активную страницу"));
+        QCOMPARE(tabs.contextMenuPolicy(), Qt::CustomContextMenu);
+        tabs.setDesignerMode(false);
+        QVERIFY(!tabs.findChild<QToolButton *>("newButtonButton"));
+        QVERIFY(!tabs.findChild<QToolButton *>("newTabButton"));
+        QCOMPARE(tabs.contextMenuPolicy(), Qt::DefaultContextMenu);
+    }
+}
+
+// The images the library carries for its widgets to draw.
+void TestFormsWidgets::builtInImages()
+{
+    const char *const images[] = {
+        "/zurvtabwidget/icons/tab_new.png",
+        "/zurvtabwidget/icons/tab_control_del.png",
+        "/zurvtabwidget/icons/button_new.png",
+        "/zurvtabwidget/icons/resize.png",
+        "/zurvtabwidget/icons/edit_paste.png",
+        "/zurvtabwidget/icons/resize_corner.png",
+    };
+    for (const char *image : images)
+        QVERIFY2(QFile::exists(QLatin1Char(':') + QLatin1String(image)), image);
 }
 
 ZEDI_TEST_MAIN(TestFormsWidgets)
