@@ -8,8 +8,13 @@
 #include "gui/flowlayout.h"
 #include "gui/screensaverex.h"
 #include "widgets/styletester.h"
+#include "ui_aboutdialog.h"
+#include "ui_logwindow.h"
+#include "ui_styletester.h"
 
+#include <QDialog>
 #include <QGraphicsView>
+#include <QMainWindow>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -47,6 +52,28 @@ void TestFormsWidgets::initTestCase()
     m_forms.add("LogWindow", [] { return new LogWindow(nullptr); });
     m_forms.add("AboutDialog", [] { return new AboutDialog(nullptr); });
     m_forms.add("ScreensaverEx", [] { return new ScreensaverEx(QLocale::c(), nullptr); });
+    // The forms alone, set up on plain windows as the classes' constructors begin.
+    m_forms.add("Ui_AboutDialog", [] {
+        auto* dialog = new QDialog;
+        auto* form = new Ui::AboutDialog;
+        form->setupUi(dialog);
+        QObject::connect(dialog, &QObject::destroyed, [form] { delete form; });
+        return dialog;
+    });
+    m_forms.add("Ui_LogWindow", [] {
+        auto* window = new QMainWindow;
+        auto* form = new Ui::LogWindow;
+        form->setupUi(window);
+        QObject::connect(window, &QObject::destroyed, [form] { delete form; });
+        return window;
+    });
+    m_forms.add("Ui_StyleTester", [] {
+        auto* dialog = new QDialog;
+        auto* form = new Ui::StyleTester;
+        form->setupUi(dialog);
+        QObject::connect(dialog, &QObject::destroyed, [form] { delete form; });
+        return dialog;
+    });
     m_forms.add("FlowLayout", [] {
         auto* holder = new QWidget;
         auto* layout = new FlowLayout(holder, 7, 3, 5);

@@ -1,9 +1,11 @@
 #include "tabparamsdialog.h"
 #include "zurvtabbar.h"
 #include "zurvtabwidget.h"
+#include "ui_tabparamsdialog.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QMenu>
@@ -47,6 +49,14 @@ void TestFormsWidgets::initTestCase()
     });
     m_forms.add("ZURVTabBar", [] { return new ZURVTabBar(nullptr); });
     m_forms.add("TabParamsDialog", [] { return new TabParamsDialog(nullptr); });
+    // The form alone, set up on a plain dialog as the dialog's constructor begins.
+    m_forms.add("Ui_TabParamsDialog", [] {
+        auto *dialog = new QDialog;
+        auto *form = new Ui_TabParamsDialog;
+        form->setupUi(dialog);
+        QObject::connect(dialog, &QObject::destroyed, [form] { delete form; });
+        return dialog;
+    });
 }
 
 void TestFormsWidgets::properties_data()
