@@ -1,5 +1,7 @@
+#include "modalanswer.h"
 #include "tabparamsdialog.h"
 #include "zurvtabbar.h"
+#include "zurvbutton.h"
 #include "zurvtabwidget.h"
 #include "ui_tabparamsdialog.h"
 
@@ -32,6 +34,7 @@ private slots:
     void builtInImages();
     void editorMenus();
     void editorCorners();
+    void contextMenuIcons();
     void editorObjectsOnlyInDesignerMode();
     void pageDialogWindow();
 
@@ -138,6 +141,42 @@ void TestFormsWidgets::pageDialogWindow()
     QCOMPARE(spacer->sizeHint(), QSize(20, 8));
     QCOMPARE(spacer->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
     QCOMPARE(spacer->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+}
+
+// The context menu's own two entries: the checkable resize entry and, with a clipboard widget,
+// paste, each with its image.
+void TestFormsWidgets::contextMenuIcons()
+{
+    ZURVTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("# 1"));
+    tabs.setDesignerMode(true);
+    tabs.setClipboardControl(new ZURVButton(tabs.widget(0)), false);
+    QList<QAction *> actions;
+    bool resizeCheckable = false;
+    bool resizeChecked = true;
+    QImage resizeIcon, pasteIcon;
+    {
+        ModalAnswer take([&](QWidget *popup) {
+            actions = popup->actions();
+            for (QAction *a : qAsConst(actions)) {
+                if (a->text() == QStringLiteral("&Изменить размеры и расположение")) {
+                    resizeCheckable = a->isCheckable();
+                    resizeChecked = a->isChecked();
+                    resizeIcon = a->icon().pixmap(16, 16).toImage();
+                } else if (a->text() == QStringLiteral("&Вставить")) {
+                    pasteIcon = a->icon().pixmap(16, 16).toImage();
+                }
+            }
+            popup->close();
+        });
+        tabs.setInChangeGeometryMode(false);
+        tabs.ShowContextMenu(QPoint(50, 50));
+        QVERIFY(take.answered());
+    }
+    QVERIFY(resizeCheckable);
+    QVERIFY(!resizeChecked);
+    QCOMPARE(resizeIcon, QIcon(":/zurvtabwidget/icons/resize.png").pixmap(16, 16).toImage());
+    QCOMPARE(pasteIcon, QIcon(":/zurvtabwidget/icons/edit_paste.png").pixmap(16, 16).toImage());
 }
 
 // The editor's tool buttons exist only in designer mode, and come back alike.
