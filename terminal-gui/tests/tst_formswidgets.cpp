@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QtTest>
 
 // The shared terminal GUI forms against their tables (forms/widgets/*.tsv), and what a table
@@ -36,6 +37,8 @@ private slots:
     void properties();
     void spacers();
     void screensaverWindow();
+    void screensaverTextItem();
+    void alignedTextItem();
     void logWindowSizeAndFont();
     void flowLayoutSpacings();
     void aboutDialogHeader();
@@ -164,6 +167,32 @@ void TestFormsWidgets::screensaverWindow()
     QVERIFY(view->testAttribute(Qt::WA_TransparentForMouseEvents));
     QCOMPARE(view->viewport()->cursor().shape(), Qt::BlankCursor);
     QCOMPARE(saver->cursor().shape(), Qt::BlankCursor);
+}
+
+// The saver's text block: in the view's scene, transparent until started, in its own colour.
+void TestFormsWidgets::screensaverTextItem()
+{
+    auto* saver = static_cast<ScreensaverEx*>(m_forms.get("ScreensaverEx"));
+    DiagramAlignableTextItem* item = saver->item();
+    QVERIFY(item);
+    auto* view = saver->findChild<QGraphicsView*>("view");
+    QCOMPARE(item->scene(), view->scene());
+    QVERIFY(item->flags() & QGraphicsItem::ItemIgnoresParentOpacity);
+    QCOMPARE(item->defaultTextColor(), QColor(57, 109, 148));
+    QCOMPARE(item->opacity(), 0.0);
+    QCOMPARE(item->getAlignment(), Qt::AlignCenter);
+    QVERIFY(item->toPlainText().isEmpty());
+}
+
+// A new aligned text item: its own item type, centred, not editable, device cached.
+void TestFormsWidgets::alignedTextItem()
+{
+    DiagramAlignableTextItem item(QStringLiteral("Позиция"));
+    QCOMPARE(item.type(), 65537);
+    QCOMPARE(item.getAlignment(), Qt::Alignment(0x84));
+    QVERIFY(!item.editable);
+    QCOMPARE(item.cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+    QCOMPARE(item.textInteractionFlags(), Qt::NoTextInteraction);
 }
 
 void TestFormsWidgets::logWindowSizeAndFont()
