@@ -22,6 +22,10 @@
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 // The shared terminal GUI forms against their tables (forms/widgets/*.tsv), and what a table
@@ -167,6 +171,11 @@ void TestFormsWidgets::screensaverWindow()
     QVERIFY(view->testAttribute(Qt::WA_TransparentForMouseEvents));
     QCOMPARE(view->viewport()->cursor().shape(), Qt::BlankCursor);
     QCOMPARE(saver->cursor().shape(), Qt::BlankCursor);
+    // All mouse input reaches the saver itself, and none is replayed or passed on.
+    QVERIFY(saver->testAttribute(Qt::WA_NoMouseReplay));
+    QVERIFY(saver->testAttribute(Qt::WA_NoMousePropagation));
+    for (QWidget* child : saver->findChildren<QWidget*>())
+        QVERIFY2(child->testAttribute(Qt::WA_TransparentForMouseEvents), qPrintable(child->objectName()));
 }
 
 // The saver's text block: in the view's scene, transparent until started, in its own colour.
@@ -201,6 +210,15 @@ void TestFormsWidgets::logWindowSizeAndFont()
     QVERIFY(log);
     QVERIFY(log->font().styleStrategy() & QFont::NoAntialias);
     QWidget* window = m_forms.get("LogWindow");
+    // The status bar's label starts empty; the filter's list items take the style sheet.
+    auto* bar = window->findChild<QStatusBar*>("statusBar");
+    QVERIFY(bar);
+    const QList<QLabel*> labels = bar->findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 1);
+    QVERIFY(labels.first()->text().isEmpty());
+    auto* filter = window->findChild<QComboBox*>("edFilter");
+    QVERIFY(filter && qobject_cast<QStyledItemDelegate*>(filter->itemDelegate()));
+    QCOMPARE(filter->itemDelegate()->parent(), window);
     QCOMPARE(window->height(), 294);
     QVERIFY(window->width() >= 901);
     QVERIFY(window->width() >= window->sizeHint().width());

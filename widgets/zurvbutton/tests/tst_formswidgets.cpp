@@ -1,5 +1,6 @@
 #include "zurvbutton.h"
 
+#include <QApplication>
 #include <QProgressBar>
 #include <QTimer>
 #include <QFile>
@@ -23,6 +24,7 @@ private slots:
     void builtInImages();
     void timers();
     void alarmButtonRepeatsAndBar();
+    void defaultFont();
 
 private:
     FormTable::Forms m_forms;
@@ -84,6 +86,21 @@ void TestFormsWidgets::alarmButtonRepeatsAndBar()
     button.setAlarmMode(ZURVButton::AlarmModeTdo);
     QVERIFY(button.autoRepeat());
     QCOMPARE(button.findChildren<QProgressBar *>().size(), 1);
+}
+
+// The editor's font of a new button: 18 points, weight 75, whatever the application's font.
+void TestFormsWidgets::defaultFont()
+{
+    const QFont before = QApplication::font();
+    for (int size : {9, 30}) {
+        QFont font = before;
+        font.setPointSize(size);
+        QApplication::setFont(font);
+        const QFont editorFont = ZURVButton::fontDefault();
+        QCOMPARE(editorFont.pointSize(), 18);
+        QCOMPARE(editorFont.weight(), 75);
+    }
+    QApplication::setFont(before);
 }
 
 // The images the library carries for its widgets to draw.

@@ -1,6 +1,9 @@
 #include "zurvradioggsbuttonbase.h"
+#include "zurvradioggsbuttonbss.h"
 #include "zurvradioggsbuttonmain.h"
+#include "zurvradioggsbuttonpower.h"
 #include "zurvradioggsbuttonrx.h"
+#include "zurvradioggsbuttonselcal.h"
 #include "zurvradioggsbuttontx.h"
 #include "zurvradiostationggs.h"
 
@@ -58,6 +61,9 @@ void TestFormsWidgets::initTestCase()
     addGgsButtonForm<ZURVRadioGgsButtonMain>(m_forms);
     addGgsButtonForm<ZURVRadioGgsButtonRx>(m_forms);
     addGgsButtonForm<ZURVRadioGgsButtonTx>(m_forms);
+    addGgsButtonForm<ZURVRadioGgsButtonPower>(m_forms);
+    addGgsButtonForm<ZURVRadioGgsButtonBss>(m_forms);
+    addGgsButtonForm<ZURVRadioGgsButtonSelcal>(m_forms);
 }
 
 void TestFormsWidgets::properties_data()
