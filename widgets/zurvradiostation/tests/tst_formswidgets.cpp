@@ -29,6 +29,7 @@ private slots:
     void holdBars();
     void voiceStopTimer();
     void propertySet();
+    void subButtonFonts();
 
 private:
     FormTable::Forms m_forms;
@@ -120,6 +121,26 @@ void TestFormsWidgets::propertySet()
     QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 51);
     for (const char *name : std::initializer_list<const char *>{})
         QVERIFY2(meta.indexOfProperty(name) < 0, name);
+}
+
+// A font given to the station goes to its sub-buttons, to the SELCAL one 4 units smaller, in
+// pixels or points as the font is given; and back.
+void TestFormsWidgets::subButtonFonts()
+{
+    ZURVRadioStation station;
+    for (int round = 0; round < 2; ++round) {
+        QFont pixels = station.font();
+        pixels.setPixelSize(20 + round);
+        station.setFont(pixels);
+        QCOMPARE(station.mainButton()->font().pixelSize(), 20 + round);
+        QCOMPARE(station.rxButton()->font().pixelSize(), 20 + round);
+        QCOMPARE(station.selcalButton()->font().pixelSize(), 16 + round);
+        QFont points = station.font();
+        points.setPointSize(14 + round);
+        station.setFont(points);
+        QCOMPARE(station.txButton()->font().pointSize(), 14 + round);
+        QCOMPARE(station.selcalButton()->font().pointSize(), 10 + round);
+    }
 }
 
 // The images the library carries for its widgets to draw.

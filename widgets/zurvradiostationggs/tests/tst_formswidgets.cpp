@@ -27,6 +27,7 @@ private slots:
     void builtInImages();
     void voiceStopTimer();
     void propertySet();
+    void subButtonFonts();
 
 private:
     FormTable::Forms m_forms;
@@ -92,6 +93,26 @@ void TestFormsWidgets::propertySet()
     QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 36);
     for (const char *name : std::initializer_list<const char *>{"channelID2", "channelID3", "channelID4", "rxChannelsStr", "txChannelsStr", "rxPreventOffLocal", "txHoldToActivate", "bssHoldToActivate", "rxActivateWithTx", "showSessionlessVad", "excludeFromGlobalHeadset", "pttSwitch", "bssAllowPreferredTxSelection", "carrierSpacing", "pttOnAllChannels", "standbySwitch", "rxDelayedMuxValuesStr"})
         QVERIFY2(meta.indexOfProperty(name) < 0, name);
+}
+
+// A font given to the station goes to its sub-buttons, to the SELCAL one 4 units smaller, in
+// pixels or points as the font is given; and back.
+void TestFormsWidgets::subButtonFonts()
+{
+    ZURVRadioStationGgs station;
+    for (int round = 0; round < 2; ++round) {
+        QFont pixels = station.font();
+        pixels.setPixelSize(20 + round);
+        station.setFont(pixels);
+        QCOMPARE(station.mainButton()->font().pixelSize(), 20 + round);
+        QCOMPARE(station.rxButton()->font().pixelSize(), 20 + round);
+        QCOMPARE(station.selcalButton()->font().pixelSize(), 16 + round);
+        QFont points = station.font();
+        points.setPointSize(14 + round);
+        station.setFont(points);
+        QCOMPARE(station.txButton()->font().pointSize(), 14 + round);
+        QCOMPARE(station.selcalButton()->font().pointSize(), 10 + round);
+    }
 }
 
 // The images the library carries for its widgets to draw.
