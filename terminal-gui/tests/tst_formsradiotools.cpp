@@ -1,0 +1,163 @@
+// The radio tool, operator and conference room forms, checked against their tables: each form
+// built by its class's constructor over the scripted P1 peer and the channel manager.
+#include <QGridLayout>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include "testsupport/formtable.h"
+#include "testsupport/testmain.h"
+
+#include "managertestbase.h"
+#include "conference/conferencemanager.h"
+#include "conference/conferenceroom.h"
+#include "core/terminalshared.h"
+#include "devices/cvoiceselector.h"
+#include "devices/devicetester.h"
+#include "devices/voiceeventselector.h"
+#include "dialer/dialer.h"
+#include "dialer/screenkeyboard.h"
+#include "operators/operatorlogindialog.h"
+#include "operators/roleselector.h"
+#include "radio/radiofreq.h"
+#include "radio/selcaller.h"
+#include "radio/shortdoc.h"
+#include "widgets/textslider.h"
+
+namespace {
+
+const char* const emptyPanel = R"(<ui version="4.0">
+ <class>Panel</class>
+ <widget class="QWidget" name="Panel"/>
+</ui>)";
+
+} // namespace
+
+class TestFormsRadiotools : public ManagerTestBase
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void properties_data();
+    void properties();
+    void slidersHaveNoText();
+    void conferenceSourcePages();
+
+private:
+    FormTable::Forms m_forms;
+    QString m_currentRole;
+    QStringList m_roleNames;
+};
+
+void TestFormsRadiotools::initTestCase()
+{
+    setUpConfigDirectory();
+    // No stored settings or history: every form shows its defaults.
+    settingsFilePath = m_dir.filePath("config/terminal-gui.conf");
+    selcalHistoryFilePath = m_dir.filePath("config/selcalhistory.conf");
+    dialHistoryFilePath = m_dir.filePath("config/dialhistory.conf");
+    setUpRig(emptyPanel);
+    m_manager->indirectChannelId = 60;
+    ConferenceManager::instance()->reset();
+    m_forms.add("radioFreq", [this] { return new radioFreq(m_manager); });
+    m_forms.add("shortDoc", [this] { return new shortDoc(m_manager); });
+    m_forms.add("Selcaller", [this] { return new Selcaller(m_manager); });
+    m_forms.add("OperatorLoginDialog", [this] { return new OperatorLoginDialog(m_manager); });
+    m_forms.add("DeviceTester", [this] { return new DeviceTester(m_manager); });
+    m_forms.add("ScreenKeyboard", [] { return new ScreenKeyboard; });
+    m_forms.add("roleSelector", [this] { return new roleSelector(&m_currentRole, &m_roleNames); });
+    m_forms.add("cvoiceselector", [this] { return new cvoiceselector(m_manager); });
+    m_forms.add("voiceeventSelector", [this] { return new voiceeventSelector(m_manager); });
+    m_forms.add("ConferenceRoom", [this] { return new ConferenceRoom(m_manager); });
+}
+
+void TestFormsRadiotools::cleanupTestCase()
+{
+    m_forms.clear();
+    ConferenceManager::instance()->reset();
+    tearDownRig();
+}
+
+void TestFormsRadiotools::properties_data()
+{
+    FormTable::addColumn();
+    FormTable::addRows(FormTable::readFolder(QStringLiteral(ZEDI_FORMS_RADIOTOOLS_DIR)));
+}
+
+void TestFormsRadiotools::properties()
+{
+    FORM_TABLE_CHECK(m_forms);
+}
+
+// TextSlider's text is no Qt property: the table cannot read it.
+void TestFormsRadiotools::slidersHaveNoText()
+{
+    const struct {
+        const char* form;
+        const char* slider;
+    } sliders[] = {{"radioFreq", "sliderSQLValue"}, {"radioFreq", "sliderSelflistenVolume"}};
+    for (const auto& s : sliders) {
+        QWidget* form = m_forms.get(QLatin1String(s.form));
+        QVERIFY(form);
+        auto* slider = form->findChild<TextSlider*>(QLatin1String(s.slider));
+        QVERIFY2(slider, s.slider);
+        QCOMPARE(slider->text(), QString());
+    }
+}
+
+// The dialer and call history pages have no object names: found by their titles.
+void TestFormsRadiotools::conferenceSourcePages()
+{
+    QWidget* room = m_forms.get(QStringLiteral("ConferenceRoom"));
+    QVERIFY(room);
+    auto* stack = room->findChild<QStackedWidget*>(QStringLiteral("stackSources"));
+    QVERIFY(stack);
+    QWidget* dialerPage = nullptr;
+    QListWidget* historyPage = nullptr;
+    for (int i = 1; i < stack->count(); ++i) {
+        const QString title = stack->widget(i)->property("tabTitle").toString();
+        if (title == QStringLiteral("Номеронабиратель"))
+            dialerPage = stack->widget(i);
+        else if (title == QStringLiteral("История вызовов"))
+            historyPage = qobject_cast<QListWidget*>(stack->widget(i));
+    }
+    QVERIFY(dialerPage);
+    QCOMPARE(dialerPage->focusPolicy(), Qt::NoFocus);
+    auto* grid = qobject_cast<QGridLayout*>(dialerPage->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->spacing(), 0);
+    QCOMPARE(grid->contentsMargins(), QMargins());
+    QVERIFY(grid->itemAtPosition(0, 0) && qobject_cast<Dialer*>(grid->itemAtPosition(0, 0)->widget()));
+
+    QVERIFY(historyPage);
+    QCOMPARE(historyPage->parentWidget(), stack); // parented to the room, then taken into the stack
+    QCOMPARE(historyPage->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(historyPage->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(historyPage->selectionMode(), QAbstractItemView::MultiSelection);
+    QCOMPARE(historyPage->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(historyPage->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(historyPage->property("thinscrollbar").toBool(), true);
+    QVERIFY(qobject_cast<CallHistoryItemDelegate*>(historyPage->itemDelegate()));
+
+    auto* groups = stack->widget(0)->findChild<QListWidget*>(QStringLiteral("listGroups"));
+    QVERIFY(groups);
+    const struct {
+        int kind;
+        const char* icon;
+        QWidget* page;
+    } entries[] = {{4, ":/images/dialer/keypad.png", dialerPage}, {5, ":/images/dialer/history2.png", historyPage}};
+    QCOMPARE(groups->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QListWidgetItem* item = groups->item(i);
+        QCOMPARE(item->data(358).toInt(), entries[i].kind);
+        QCOMPARE(item->data(357).value<QWidget*>(), entries[i].page);
+        QCOMPARE(int(item->flags()), int(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+        const QSize size(32, 32);
+        QCOMPARE(item->icon().pixmap(size).toImage(), QIcon(QLatin1String(entries[i].icon)).pixmap(size).toImage());
+    }
+}
+
+ZEDI_TEST_MAIN(TestFormsRadiotools)
+#include "tst_formsradiotools.moc"
