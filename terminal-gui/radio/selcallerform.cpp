@@ -131,7 +131,6 @@ void SelcallerForm::setupUi(QDialog* dialog)
         QPushButton* b = button(pButtons, key.name, QString(QLatin1Char(key.text)));
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setMinimumSize(52, 52);
-        // Once polished, the style sheet's 50 px keys (plus their border) bound this to 52 x 52.
         b->setMaximumSize(402, 52);
         gridLayout_3->addWidget(b, 1 + index / 4, index % 4);
         keys << b;

@@ -174,7 +174,6 @@ void shortDoc::buildForm()
     column->setContentsMargins(0, 0, 0, 0);
     lwRecords = new QListWidget(widget);
     lwRecords->setObjectName(QStringLiteral("lwRecords"));
-    // Once polished, the style sheet's "min-height: 300px" with the frame makes the height 302.
     lwRecords->setMinimumSize(330, 304);
     lwRecords->setFocusPolicy(Qt::NoFocus);
     lwRecords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

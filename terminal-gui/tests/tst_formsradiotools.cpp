@@ -1,5 +1,6 @@
 // The radio tool, operator and conference room forms, checked against their tables: each form
-// built by its class's constructor over the scripted P1 peer and the channel manager.
+// built by its class's constructor over the scripted P1 peer and the channel manager, under the
+// program's base theme.
 #include <QGridLayout>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -12,6 +13,7 @@
 #include "conference/conferencemanager.h"
 #include "conference/conferenceroom.h"
 #include "core/terminalshared.h"
+#include "core/terminalstartup.h"
 #include "devices/cvoiceselector.h"
 #include "devices/devicetester.h"
 #include "devices/voiceeventselector.h"
@@ -59,6 +61,8 @@ void TestFormsRadiotools::initTestCase()
     selcalHistoryFilePath = m_dir.filePath("config/selcalhistory.conf");
     dialHistoryFilePath = m_dir.filePath("config/dialhistory.conf");
     setUpRig(emptyPanel);
+    // The program's base theme: several forms take their fonts and sizes from it.
+    qApp->setStyleSheet(themeStyleSheet(QString()));
     m_manager->indirectChannelId = 60;
     ConferenceManager::instance()->reset();
     m_forms.add("radioFreq", [this] { return new radioFreq(m_manager); });
@@ -76,6 +80,7 @@ void TestFormsRadiotools::initTestCase()
 void TestFormsRadiotools::cleanupTestCase()
 {
     m_forms.clear();
+    qApp->setStyleSheet(QString());
     ConferenceManager::instance()->reset();
     tearDownRig();
 }
