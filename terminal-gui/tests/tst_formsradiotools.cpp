@@ -2,14 +2,20 @@
 // built by its class's constructor over the scripted P1 peer and the channel manager, under the
 // program's base theme.
 #include <QGridLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QtTest>
+
+#include <typeindex>
+#include <typeinfo>
 
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
 
 #include "managertestbase.h"
+#include "gui/flowlayout.h"
 #include "conference/conferencemanager.h"
 #include "conference/conferenceroom.h"
 #include "core/terminalshared.h"
@@ -22,8 +28,10 @@
 #include "operators/operatorlogindialog.h"
 #include "operators/roleselector.h"
 #include "radio/radiofreq.h"
+#include "radio/radiolistitemdelegate.h"
 #include "radio/selcaller.h"
 #include "radio/shortdoc.h"
+#include "radio/shortdocitemdelegate.h"
 #include "widgets/textslider.h"
 
 namespace {
@@ -45,6 +53,13 @@ private slots:
     void properties_data();
     void properties();
     void slidersHaveNoText();
+    void fixedAtBuiltSize_data();
+    void fixedAtBuiltSize();
+    void itemDelegates_data();
+    void itemDelegates();
+    void selcallerFrequencyLabel();
+    void loginKeys();
+    void screenKeyboardWindow();
     void conferenceSourcePages();
 
 private:
@@ -110,6 +125,119 @@ void TestFormsRadiotools::slidersHaveNoText()
         QVERIFY2(slider, s.slider);
         QCOMPARE(slider->text(), QString());
     }
+}
+
+// Dialogs that fix themselves at the size their contents give them.
+void TestFormsRadiotools::fixedAtBuiltSize_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char* form : {"shortDoc", "Selcaller", "OperatorLoginDialog", "roleSelector", "voiceeventSelector"})
+        QTest::newRow(form) << QString::fromLatin1(form);
+}
+
+void TestFormsRadiotools::fixedAtBuiltSize()
+{
+    QFETCH(QString, form);
+    QWidget* w = m_forms.get(form);
+    QVERIFY(w);
+    QCOMPARE(w->minimumSize(), w->size());
+    QCOMPARE(w->maximumSize(), w->size());
+}
+
+// The row painters of the lists: the exact class, a plain one where the style sheet paints.
+void TestFormsRadiotools::itemDelegates_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("delegate");
+    QTest::newRow("radio list") << "radioFreq" << "lwRadios" << "RadioListItemDelegate";
+    QTest::newRow("conversations") << "shortDoc" << "lwRecords" << "ShortdocItemDelegate";
+    QTest::newRow("roles") << "roleSelector" << "listRoles" << "QStyledItemDelegate";
+    QTest::newRow("incoming-call signals") << "voiceeventSelector" << "lwData" << "QStyledItemDelegate";
+}
+
+void TestFormsRadiotools::itemDelegates()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, list);
+    QFETCH(QString, delegate);
+    // The painters declare no meta-object of their own: the C++ type tells them apart.
+    const QMap<QString, std::type_index> types{
+        {QStringLiteral("RadioListItemDelegate"), typeid(RadioListItemDelegate)},
+        {QStringLiteral("ShortdocItemDelegate"), typeid(ShortdocItemDelegate)},
+        {QStringLiteral("QStyledItemDelegate"), typeid(QStyledItemDelegate)}};
+    QWidget* w = m_forms.get(form);
+    QVERIFY(w);
+    auto* view = w->findChild<QAbstractItemView*>(list);
+    QVERIFY(view);
+    QAbstractItemDelegate* painter = view->itemDelegate();
+    QVERIFY(painter);
+    QVERIFY2(std::type_index(typeid(*painter)) == types.value(delegate, typeid(void)), typeid(*painter).name());
+}
+
+// The frequency label inside the call button, holding the two indicators; none takes a touch.
+void TestFormsRadiotools::selcallerFrequencyLabel()
+{
+    QWidget* dialog = m_forms.get(QStringLiteral("Selcaller"));
+    QVERIFY(dialog);
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("btFreq"));
+    QVERIFY(label);
+    // Its size is bounded by the style sheet's rule for "btFreq" (at least 122 px wide, 26 px high).
+    QCOMPARE(label->pos(), QPoint(10, 8));
+    auto* rx = dialog->findChild<QPushButton*>(QStringLiteral("btRx"));
+    auto* tx = dialog->findChild<QPushButton*>(QStringLiteral("btTx"));
+    QVERIFY(rx && tx);
+    QCOMPARE(rx->pos(), QPoint(1, 1));
+    QCOMPARE(tx->pos(), QPoint(1, 15));
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(rx), static_cast<QWidget*>(tx)})
+        QVERIFY2(w->testAttribute(Qt::WA_TransparentForMouseEvents), qPrintable(w->objectName()));
+}
+
+// The login form's on-screen keys, which have no object names.
+void TestFormsRadiotools::loginKeys()
+{
+    QWidget* dialog = m_forms.get(QStringLiteral("OperatorLoginDialog"));
+    QVERIFY(dialog);
+    auto* keyboard = dialog->findChild<QWidget*>(QStringLiteral("pKeyboard"));
+    QVERIFY(keyboard);
+    const QList<QPushButton*> keys = keyboard->findChildren<QPushButton*>();
+    QVERIFY(!keys.isEmpty());
+    int toggles = 0;
+    for (QPushButton* key : keys) {
+        const int code = key->property("kbkey").toInt();
+        QVERIFY2(code != 0, qPrintable(key->text()));
+        QCOMPARE(key->iconSize(), QSize(48, 48));
+        QVERIFY(key->minimumWidth() >= 60 && key->minimumHeight() >= 60);
+        QCOMPARE(key->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(key->autoDefault(), false);
+        const bool toggle = code == Qt::Key_Shift || code == 164;
+        QCOMPARE(key->isCheckable(), toggle);
+        toggles += toggle;
+    }
+    QCOMPARE(toggles, 2);
+}
+
+// The keyboard's window and its flow of keys without gaps.
+void TestFormsRadiotools::screenKeyboardWindow()
+{
+    QWidget* keyboard = m_forms.get(QStringLiteral("ScreenKeyboard"));
+    QVERIFY(keyboard);
+    const Qt::WindowFlags flags = keyboard->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    auto* flow = dynamic_cast<FlowLayout*>(keyboard->layout());
+    QVERIFY(flow);
+    QCOMPARE(flow->contentsMargins(), QMargins());
+    QCOMPARE(flow->horizontalSpacing(), 0);
+    QCOMPARE(flow->verticalSpacing(), 0);
+    const QList<QPushButton*> keys = keyboard->findChildren<QPushButton*>();
+    QCOMPARE(flow->count(), keys.size());
+    for (QPushButton* key : keys)
+        QCOMPARE(key->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(keys.at(keys.size() - 11)->text(), QStringLiteral("_"));
+    QCOMPARE(keys.at(keys.size() - 11)->property("letter").toString(), QStringLiteral("( )"));
+    QCOMPARE(keys.last()->text(), QStringLiteral("9"));
 }
 
 // The dialer and call history pages have no object names: found by their titles.
