@@ -2,6 +2,8 @@
 // built by its class's constructor over the scripted P1 peer and the channel manager, under the
 // program's base theme.
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -15,6 +17,7 @@
 #include "testsupport/testmain.h"
 
 #include "managertestbase.h"
+#include "gui/clickablelabel.h"
 #include "gui/flowlayout.h"
 #include "conference/conferencemanager.h"
 #include "conference/conferenceroom.h"
@@ -60,6 +63,7 @@ private slots:
     void selcallerFrequencyLabel();
     void loginKeys();
     void screenKeyboardWindow();
+    void deviceTesterColumns();
     void conferenceSourcePages();
 
 private:
@@ -238,6 +242,66 @@ void TestFormsRadiotools::screenKeyboardWindow()
     QCOMPARE(keys.at(keys.size() - 11)->text(), QStringLiteral("_"));
     QCOMPARE(keys.at(keys.size() - 11)->property("letter").toString(), QStringLiteral("( )"));
     QCOMPARE(keys.last()->text(), QStringLiteral("9"));
+}
+
+// The set-up dialog's device columns and placeholders, built for the devices it is given.
+void TestFormsRadiotools::deviceTesterColumns()
+{
+    DeviceTester tester(m_manager);
+    TerminalChannel* headset = device(7, "Headset_#1", 707);
+    QVERIFY(headset->isListenerDevice() && headset->isTalkerDevice());
+    const auto column = [&tester](const char* page) -> QWidget* {
+        auto* box = tester.findChild<QGroupBox*>(QLatin1String(page));
+        if (!box || !box->layout() || box->layout()->count() != 1)
+            return nullptr;
+        return box->layout()->itemAt(0)->widget();
+    };
+    tester.setDeviceChannels({headset});
+    for (const char* page : {"gbRx", "gbTx"}) {
+        QWidget* c = column(page);
+        QVERIFY2(c, page);
+        QCOMPARE(c->minimumSize(), QSize(58, 300));
+        QCOMPARE(c->maximumSize(), QSize(58, 300));
+        auto* grid = qobject_cast<QGridLayout*>(c->layout());
+        QVERIFY(grid);
+        QCOMPARE(grid->spacing(), 4);
+        QCOMPARE(grid->contentsMargins(), QMargins());
+        QCOMPARE(grid->count(), 3);
+        auto* label = qobject_cast<ClickableLabel*>(grid->itemAtPosition(0, 0)->widget());
+        auto* slider = qobject_cast<TextSlider*>(grid->itemAtPosition(1, 0)->widget());
+        auto* button = qobject_cast<QToolButton*>(grid->itemAtPosition(2, 0)->widget());
+        QVERIFY(label && slider && button);
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+        QCOMPARE(label->textInteractionFlags(), Qt::NoTextInteraction);
+        QCOMPARE(label->text(), QStringLiteral("+0.0"));
+        QCOMPARE(slider->orientation(), Qt::Vertical);
+        QCOMPARE(slider->minimumSize(), QSize(58, 194));
+        QCOMPARE(slider->maximumWidth(), 58);
+        QCOMPARE(slider->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(slider->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(slider->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(slider->pageStep(), 1);
+        QCOMPARE(slider->minimum(), -40);
+        QCOMPARE(slider->maximum(), 20);
+        QCOMPARE(slider->toolTip(), button->toolTip());
+        QCOMPARE(button->minimumSize(), QSize(58, 58));
+        QCOMPARE(button->maximumSize(), QSize(58, 58));
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QVERIFY(button->isCheckable());
+        QVERIFY(button->autoRaise());
+        QCOMPARE(button->property("vexa_indicator").toBool(), true);
+        QCOMPARE(button->property("player").toBool(), QByteArray(page) == "gbRx");
+        QVERIFY(c->isEnabled());
+    }
+    // No device: one placeholder on each page.
+    tester.setDeviceChannels({});
+    for (const char* page : {"gbRx", "gbTx"}) {
+        QWidget* c = column(page);
+        QVERIFY2(c, page);
+        QCOMPARE(c->property("nodevice").toBool(), true);
+        QCOMPARE(c->minimumSize(), QSize(58, 300));
+        QCOMPARE(c->maximumSize(), QSize(58, 300));
+    }
 }
 
 // The dialer and call history pages have no object names: found by their titles.
