@@ -1,6 +1,7 @@
 // The radio tool, operator and conference room forms, checked against their tables: each form
 // built by its class's constructor over the scripted P1 peer and the channel manager, under the
 // program's base theme.
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QToolButton>
@@ -64,6 +65,8 @@ private slots:
     void loginKeys();
     void screenKeyboardWindow();
     void deviceTesterColumns();
+    void stretchesAndSpacers_data();
+    void stretchesAndSpacers();
     void conferenceSourcePages();
 
 private:
@@ -242,6 +245,66 @@ void TestFormsRadiotools::screenKeyboardWindow()
     QCOMPARE(keys.at(keys.size() - 11)->text(), QStringLiteral("_"));
     QCOMPARE(keys.at(keys.size() - 11)->property("letter").toString(), QStringLiteral("( )"));
     QCOMPARE(keys.last()->text(), QStringLiteral("9"));
+}
+
+// Stretch factors and spacers, which the table has no property for. "at" is the index in a box
+// layout or the row (with "column") in a grid; a spacer's value is the direction it grows in.
+void TestFormsRadiotools::stretchesAndSpacers_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QSize>("size"); // a spacer's size where given
+    const int v = int(Qt::Vertical), h = int(Qt::Horizontal);
+    QTest::newRow("radioFreq notice text") << "radioFreq" << "horizontalLayout_3" << "stretch" << 1 << 0 << 1 << QSize();
+    QTest::newRow("radioFreq controls column") << "radioFreq" << "gridLayout_8" << "columnStretch" << 0 << 0 << 1 << QSize();
+    QTest::newRow("radioFreq panels spacer") << "radioFreq" << "verticalLayout" << "spacer" << 6 << 0 << v << QSize();
+    QTest::newRow("shortDoc parameter spacer") << "shortDoc" << "gridLayout_5" << "spacer" << 1 << 0 << v << QSize(20, 40);
+    QTest::newRow("login top row") << "OperatorLoginDialog" << "gridLayout" << "rowStretch" << 0 << 0 << 1 << QSize();
+    QTest::newRow("login bottom row") << "OperatorLoginDialog" << "gridLayout" << "rowStretch" << 4 << 0 << 1 << QSize();
+    QTest::newRow("login left spacer") << "OperatorLoginDialog" << "gridLayout" << "spacer" << 1 << 0 << h << QSize();
+    QTest::newRow("login right spacer") << "OperatorLoginDialog" << "gridLayout" << "spacer" << 1 << 3 << h << QSize();
+    QTest::newRow("login spacer under the list") << "OperatorLoginDialog" << "gridLayout_2" << "spacer" << 3 << 0 << v << QSize();
+    QTest::newRow("login spacer over the buttons") << "OperatorLoginDialog" << "gridLayout_2" << "spacer" << 6 << 0 << v << QSize();
+    QTest::newRow("signals spacer") << "cvoiceselector" << "horizontalLayout_2" << "spacer" << 2 << 0 << h << QSize();
+}
+
+void TestFormsRadiotools::stretchesAndSpacers()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, layout);
+    QFETCH(QString, what);
+    QFETCH(int, at);
+    QFETCH(int, column);
+    QFETCH(int, expected);
+    QFETCH(QSize, size);
+    QWidget* w = m_forms.get(form);
+    QVERIFY(w);
+    auto* l = w->findChild<QLayout*>(layout);
+    QVERIFY2(l, qPrintable(layout));
+    auto* grid = qobject_cast<QGridLayout*>(l);
+    auto* box = qobject_cast<QBoxLayout*>(l);
+    if (what == QLatin1String("stretch")) {
+        QVERIFY(box);
+        QCOMPARE(box->stretch(at), expected);
+    } else if (what == QLatin1String("rowStretch")) {
+        QVERIFY(grid);
+        QCOMPARE(grid->rowStretch(at), expected);
+    } else if (what == QLatin1String("columnStretch")) {
+        QVERIFY(grid);
+        QCOMPARE(grid->columnStretch(at), expected);
+    } else {
+        QLayoutItem* item = grid ? grid->itemAtPosition(at, column) : l->itemAt(at);
+        QVERIFY(item);
+        QSpacerItem* spacer = item->spacerItem();
+        QVERIFY2(spacer, "no spacer there");
+        QCOMPARE(int(spacer->expandingDirections()), expected);
+        if (size.isValid())
+            QCOMPARE(spacer->sizeHint(), size);
+    }
 }
 
 // The set-up dialog's device columns and placeholders, built for the devices it is given.
