@@ -152,6 +152,9 @@ void CDeviceSelectorForm::setupUi(QDialog* dialog)
     line_2 = makeLine(wdMisc, "line_2");
     btMuteIncoming = makeToolButton(wdMisc, "btMuteIncoming", QStringLiteral(":/images/incoming_call_mute_off.png"),
                                     40, QStringLiteral("Отключение сигнала Входящий Вызов"));
+    QIcon mute = btMuteIncoming->icon();
+    mute.addFile(QStringLiteral(":/images/incoming_call_mute_on.png"), QSize(), QIcon::Normal, QIcon::On);
+    btMuteIncoming->setIcon(mute);
     miscRow->addWidget(line_2);
     miscRow->addWidget(btMuteIncoming);
     misc->addWidget(wdMisc, 0, 1);
