@@ -2,6 +2,7 @@
 // window's own constructor; what a table cannot say is checked here.
 #include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,6 +34,7 @@ private slots:
     void properties();
     void stretchesAndSpacers();
     void iconsAndFonts();
+    void infoWidgetLayout();
 
 private:
     ConferMain* window();
@@ -72,6 +74,8 @@ void TestFormsConference::initTestCase()
         m_bareUi->setupUi(bare);
         return bare;
     });
+    // A conference id that no conference has: the row as built, before any status.
+    m_forms.add(QStringLiteral("ConferenceInfoWidget"), [] { return new ConferenceInfoWidget(9999); });
 }
 
 void TestFormsConference::cleanupTestCase()
@@ -183,6 +187,34 @@ void TestFormsConference::iconsAndFonts()
     cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     QCOMPARE(cursor.charFormat().fontPointSize(), 10.0);
     QCOMPARE(cursor.charFormat().fontWeight(), 75); // Qt reads the weight 600 of the text as 75
+}
+
+// The info row's line, its cell alignments, the stretched last row and the children that let
+// every press through to the button.
+void TestFormsConference::infoWidgetLayout()
+{
+    auto* info = qobject_cast<ConferenceInfoWidget*>(m_forms.get(QStringLiteral("ConferenceInfoWidget")));
+    QVERIFY(info);
+    auto* grid = qobject_cast<QGridLayout*>(info->layout());
+    QVERIFY(grid);
+    auto* time = info->findChild<QLabel*>(QStringLiteral("timeLabel"));
+    auto* counter = info->findChild<QLabel*>(QStringLiteral("counterLabel"));
+    QCOMPARE(grid->itemAt(grid->indexOf(time))->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(grid->itemAt(grid->indexOf(counter))->alignment(), Qt::AlignRight | Qt::AlignTop);
+    auto* line = qobject_cast<QFrame*>(grid->itemAtPosition(1, 0) ? grid->itemAtPosition(1, 0)->widget() : nullptr);
+    QVERIFY(line);
+    int row, column, rows, columns;
+    grid->getItemPosition(grid->indexOf(line), &row, &column, &rows, &columns);
+    QCOMPARE(columns, 2);
+    QCOMPARE(line->frameShape(), QFrame::HLine);
+    QCOMPARE(line->frameShadow(), QFrame::Plain);
+    QCOMPARE(line->minimumHeight(), 2);
+    QCOMPARE(line->maximumHeight(), 2);
+    QCOMPARE(line->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(line->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    QCOMPARE(grid->rowStretch(grid->rowCount() - 1), 1);
+    for (QWidget* child : info->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        QVERIFY2(child->testAttribute(Qt::WA_TransparentForMouseEvents), qPrintable(child->objectName()));
 }
 
 ZEDI_TEST_MAIN(TestFormsConference)
