@@ -13,15 +13,18 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
 #include "conference/conferenceinfowidget.h"
 #include "conferencefixture.h"
+#include "dialer/dialer.h"
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
+#include "zurvbutton.h"
 
 class TestFormsConference : public QObject, private ConferenceFixture
 {
@@ -35,6 +38,9 @@ private slots:
     void stretchesAndSpacers();
     void iconsAndFonts();
     void infoWidgetLayout();
+    void sourcesPages_data();
+    void sourcesPages();
+    void sourceWidgetPlacing();
 
 private:
     ConferMain* window();
@@ -215,6 +221,103 @@ void TestFormsConference::infoWidgetLayout()
     QCOMPARE(grid->rowStretch(grid->rowCount() - 1), 1);
     for (QWidget* child : info->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         QVERIFY2(child->testAttribute(Qt::WA_TransparentForMouseEvents), qPrintable(child->objectName()));
+}
+
+// The pages of conference sources by kind (0 telephones, 1 radios, 2 others, 3 the dialer):
+// margins, the table's columns and header settings.
+void TestFormsConference::sourcesPages_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QList<int>>("modes"); // QHeaderView::ResizeMode per section
+    const int stretch = QHeaderView::Stretch, fit = QHeaderView::ResizeToContents;
+    QTest::newRow("telephones") << 0 << 4 << QList<int>{stretch, fit, stretch, fit};
+    QTest::newRow("radios") << 1 << 2 << QList<int>{stretch, stretch};
+    QTest::newRow("others") << 2 << 1 << QList<int>{stretch};
+    QTest::newRow("dialer") << 3 << 0 << QList<int>{};
+}
+
+void TestFormsConference::sourcesPages()
+{
+    QFETCH(int, type);
+    QFETCH(int, columns);
+    QFETCH(QList<int>, modes);
+    ConferMain* w = window();
+    QVERIFY(w);
+    // The dialer page takes the window's dialer: it goes back before the page does, as on a reload.
+    Dialer* dialer = w->findChild<Dialer*>();
+    QVERIFY(dialer);
+    QWidget* dialerParent = dialer->parentWidget();
+    const Qt::WindowFlags dialerFlags = dialer->windowFlags();
+    std::unique_ptr<QWidget> page(w->createSourcesPage(type, QStringLiteral("Телефоны диспетчерского пункта")));
+    QVERIFY(page);
+    auto giveBack = qScopeGuard([&] {
+        dialer->hide();
+        dialer->setParent(dialerParent, dialerFlags);
+    });
+    QCOMPARE(dialer->parentWidget() == page.get(), type == 3);
+    QCOMPARE(page->property("tabname").toString(), QStringLiteral("Телефоны диспетчерского пункта"));
+    auto* grid = qobject_cast<QGridLayout*>(page->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->spacing(), 0);
+    const int margin = type == 3 ? 0 : 2;
+    QCOMPARE(grid->contentsMargins(), QMargins(margin, margin, margin, margin));
+    auto* table = page->findChild<QTableWidget*>();
+    QCOMPARE(table != nullptr, columns > 0);
+    if (!table)
+        return;
+    QCOMPARE(grid->itemAtPosition(0, 0)->widget(), table);
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(table->columnCount(), columns);
+    QCOMPARE(table->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(table->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(table->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(table->frameShape(), QFrame::NoFrame);
+    QVERIFY(!table->showGrid());
+    QCOMPARE(table->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QCOMPARE(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QHeaderView* h = table->horizontalHeader();
+    QVERIFY(h->isHidden());
+    QCOMPARE(h->minimumSectionSize(), 20);
+    QCOMPARE(h->defaultSectionSize(), 150);
+    QCOMPARE(h->stretchLastSection(), type != 0);
+    for (int i = 0; i < modes.size(); ++i)
+        QCOMPARE(int(h->sectionResizeMode(i)), modes.at(i));
+    QHeaderView* v = table->verticalHeader();
+    QVERIFY(v->isHidden());
+    QCOMPARE(v->minimumSectionSize(), 16);
+    QCOMPARE(v->defaultSectionSize(), 16);
+}
+
+// A call button on a telephone page: 200 wide at least, 80 high, its configuration key beside
+// it; in the last column it goes without one.
+void TestFormsConference::sourceWidgetPlacing()
+{
+    ConferMain* w = window();
+    QVERIFY(w);
+    std::unique_ptr<QWidget> page(w->createSourcesPage(1, QStringLiteral("РАДИО")));
+    auto* table = page->findChild<QTableWidget*>();
+    QVERIFY(table);
+    auto* first = new ZURVButton;
+    auto* second = new ZURVButton;
+    w->addSourceWidget(table, first);
+    QCOMPARE(first->minimumWidth(), 200);
+    QCOMPARE(first->minimumHeight(), 80);
+    QCOMPARE(first->maximumHeight(), 80);
+    QCOMPARE(table->cellWidget(0, 0), first);
+    auto* config = qobject_cast<QPushButton*>(table->cellWidget(0, 1));
+    QVERIFY(config);
+    QCOMPARE(config->property("btnConfig").toBool(), true);
+    QCOMPARE(config->property("zurvbtn").value<QWidget*>(), first);
+    const QSize size = config->iconSize();
+    QCOMPARE(formsconference::picture(config->icon(), QIcon::Normal, QIcon::Off, size),
+             formsconference::picture(QIcon(QStringLiteral(":/images/config24.png")), QIcon::Normal, QIcon::Off, size));
+    // The row is full: the next button opens a row of its own.
+    w->addSourceWidget(table, second);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->cellWidget(1, 0), second);
 }
 
 ZEDI_TEST_MAIN(TestFormsConference)
