@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,6 +24,7 @@
 #include "dialer/dialer.h"
 #include "mainwindow/confermain.h"
 #include "mainwindow/confermainform.h"
+#include "panelforms.h"
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
 #include "zurvbutton.h"
@@ -41,6 +44,8 @@ private slots:
     void sourcesPages_data();
     void sourcesPages();
     void sourceWidgetPlacing();
+    // Last: it replaces the constructed window by one that has loaded a panel.
+    void loadedSourcesPanel();
 
 private:
     ConferMain* window();
@@ -318,6 +323,51 @@ void TestFormsConference::sourceWidgetPlacing()
     w->addSourceWidget(table, second);
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->cellWidget(1, 0), second);
+}
+
+// The sources stack that a configuration builds and the overview page's buttons, one per page.
+void TestFormsConference::loadedSourcesPanel()
+{
+    m_forms.clear(); // one window at a time talks to the peer
+    using namespace PanelForms;
+    const QByteArray body = radio("rA", "Подход", 11, 10, 10) + callButton("t1", "Диспетчер", 10, 200);
+    QVERIFY(StartWithForm(plainForm(body)));
+    Ui_ConferMain* ui = m_window->conferForm();
+    auto* stack = ui->pSources->findChild<QStackedWidget*>(QStringLiteral("sourcesStack"));
+    QVERIFY(stack);
+    QCOMPARE(ui->guiLayout->indexOf(stack) >= 0, true);
+    QCOMPARE(stack->frameStyle(), 0);
+    QCOMPARE(stack->lineWidth(), 1);
+    QVERIFY(!stack->isHidden());
+    QCOMPARE(stack->currentIndex(), 0);
+    // Overview, radios, telephones, dialer.
+    QCOMPARE(stack->count(), 4);
+    auto* overview = stack->widget(0)->findChild<QTableWidget*>();
+    QVERIFY(overview);
+    QCOMPARE(overview->rowCount(), stack->count() - 1);
+    for (int i = 1; i < stack->count(); ++i) {
+        auto* b = qobject_cast<QToolButton*>(overview->cellWidget(i - 1, 0));
+        QVERIFY(b);
+        QCOMPARE(b->text(), stack->widget(i)->property("tabname").toString());
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        QVERIFY(b->autoRaise());
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(b->minimumWidth(), 200);
+        QCOMPARE(b->minimumHeight(), 70);
+        QCOMPARE(b->maximumHeight(), 70);
+        QCOMPARE(b->property("tabidx").toInt(), i);
+        const QSize size = b->iconSize();
+        QCOMPARE(formsconference::picture(b->icon(), QIcon::Normal, QIcon::Off, size),
+                 formsconference::picture(QIcon(QStringLiteral(":/images/conf_grey.png")), QIcon::Normal, QIcon::Off, size));
+    }
+    QCOMPARE(stack->widget(1)->property("tabname").toString(), QStringLiteral("РАДИО"));
+    QCOMPARE(stack->widget(2)->property("tabname").toString(), QStringLiteral("ТЕЛ"));
+    for (QTableWidget* table : m_window->findChildren<QTableWidget*>())
+        QVERIFY(table->property("thinscrollbar").toBool());
+    // The frame the configuration leaves: no top strip, no right column, no group arrows.
+    for (QWidget* w : {ui->widgetToolbarTop, ui->widgetToolbarRight, static_cast<QWidget*>(ui->btSourcesGroupUp),
+                       static_cast<QWidget*>(ui->btSourcesGroupDn)})
+        QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
 }
 
 ZEDI_TEST_MAIN(TestFormsConference)
