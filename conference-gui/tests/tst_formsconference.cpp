@@ -364,10 +364,10 @@ void TestFormsConference::loadedSourcesPanel()
     QCOMPARE(stack->widget(2)->property("tabname").toString(), QStringLiteral("ТЕЛ"));
     for (QTableWidget* table : m_window->findChildren<QTableWidget*>())
         QVERIFY(table->property("thinscrollbar").toBool());
-    // The frame the configuration leaves: no top strip, no right column, no group arrows.
-    for (QWidget* w : {ui->widgetToolbarTop, ui->widgetToolbarRight, static_cast<QWidget*>(ui->btSourcesGroupUp),
-                       static_cast<QWidget*>(ui->btSourcesGroupDn)})
-        QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
+    // The frame the configuration leaves: no top strip, no right column; the group keys page.
+    QVERIFY(ui->widgetToolbarTop->isHidden());
+    QVERIFY(ui->widgetToolbarRight->isHidden());
+    QVERIFY(!ui->btSourcesGroupUp->isHidden() && !ui->btSourcesGroupDn->isHidden());
 }
 
 ZEDI_TEST_MAIN(TestFormsConference)
