@@ -36,6 +36,7 @@ private slots:
     void roomSpacersAndStretches();
     void selectorStretchesAndIcons();
     void emergencyPageLayout();
+    void selectorDeviceButtons();
 
 private:
     template <typename T>
@@ -223,6 +224,65 @@ void TestFormsConference::emergencyPageLayout()
     // The text fitting keeps the size in pixels; a short text keeps it whole.
     QCOMPARE(button->font().pixelSize(), larger.pixelSize() > 0 ? larger.pixelSize() : QFontInfo(larger).pixelSize());
     QCOMPARE(button->font().weight(), 75);
+}
+
+// The device keys the selector makes for a telephone channel: a headset in both grids, a PTT
+// device in its holder, and the spacer that keeps a short grid four keys high.
+void TestFormsConference::selectorDeviceButtons()
+{
+    TerminalChannel* headset = device(7, "Headset_#1", 707);
+    TerminalChannel* pedal = device(9, "Tangenta_x4", 709);
+    auto* tel = m_panel->findChild<ZURVButton*>(QStringLiteral("tel"));
+    TerminalChannel* call = m_manager->channelForButton(tel);
+    QVERIFY(call);
+    cdeviceselector selector(m_manager);
+    selector.setChannel(call);
+    selector.setVexaChannels({headset, pedal});
+    auto* receive = selector.findChild<QWidget*>(QStringLiteral("wdReceiveDevices"));
+    QVERIFY(receive);
+    const QList<QToolButton*> keys = receive->findChildren<QToolButton*>();
+    QCOMPARE(keys.size(), 1);
+    QToolButton* key = keys.first();
+    QCOMPARE(key->minimumSize(), QSize(58, 58));
+    QCOMPARE(key->maximumSize(), QSize(58, 58));
+    QCOMPARE(key->focusPolicy(), Qt::NoFocus);
+    QVERIFY(key->isCheckable());
+    QVERIFY(key->autoRaise());
+    QCOMPARE(key->toolTip(), QStringLiteral("%1 (канал 7)").arg(headset->deviceDisplayName()));
+    QCOMPARE(key->property("channelid").toUInt(), 7u);
+    QVERIFY(key->property("vexa_indicator").toBool());
+    // One key in column 0; the spacer below it fills the other three rows.
+    auto* grid = qobject_cast<QGridLayout*>(receive->layout());
+    QVERIFY(grid);
+    QSpacerItem* spacer = nullptr;
+    for (int i = 0; i < grid->count() && !spacer; ++i)
+        if ((spacer = grid->itemAt(i)->spacerItem())) {
+            int row, column, rows, columns;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            QCOMPARE(column, 0);
+            QCOMPARE(rows, 3);
+            QCOMPARE(spacer->sizeHint(), QSize(58, 58));
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+            QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        }
+    QVERIFY(spacer);
+
+    auto* ptt = selector.findChild<QWidget*>(QStringLiteral("wdPtt"));
+    QVERIFY(ptt);
+    // The headset keys its calls too: each PTT device has a holder; the pedal's is looked at.
+    QWidget* holder = nullptr;
+    for (QWidget* h : ptt->findChildren<QWidget*>(QStringLiteral("underlay")))
+        if (auto* k = h->findChild<QToolButton*>(); k && k->property("channelid").toUInt() == 9u)
+            holder = h;
+    QVERIFY(holder);
+    QCOMPARE(holder->minimumSize(), QSize(74, 66));
+    QCOMPARE(holder->maximumSize(), QSize(74, 66));
+    auto* row = qobject_cast<QHBoxLayout*>(holder->layout());
+    QVERIFY(row);
+    QCOMPARE(row->spacing(), 0);
+    QCOMPARE(row->contentsMargins(), QMargins(2, 0, 2, 0));
+    QCOMPARE(row->indexOf(holder->findChild<QToolButton*>()), 0);
+    selector.setChannel(nullptr);
 }
 
 ZEDI_TEST_MAIN(TestFormsConference)
