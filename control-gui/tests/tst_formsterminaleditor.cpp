@@ -1,0 +1,138 @@
+// The terminal editor's forms against their tables: each row is a property a widget, a layout or
+// the form itself must have as the class's constructor builds it.
+#include "appstate.h"
+#include "cguitestsupport.h"
+#include "terminaleditor.h"
+#include "terminaleditorform.h"
+#include "toolbareditor.h"
+#include "testsupport/formtable.h"
+#include "testsupport/testmain.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QToolBox>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+bool samePicture(const QIcon& icon, const QString& path)
+{
+    const QSize size(16, 16);
+    return !icon.isNull() && icon.pixmap(size).toImage() == QIcon(path).pixmap(size).toImage();
+}
+
+QStringList actionTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class TestFormsTerminalEditor : public QObject
+{
+    Q_OBJECT
+
+    CguiTest::ScratchProgram m_program;
+    FormTable::Forms m_forms;
+    // The generated form's record; the objects it points to belong to the dialog.
+    Ui_TerminalEditor m_ui;
+
+private slots:
+    void initTestCase()
+    {
+        // The desk font the form's fixed sizes suit; the test platform's default is larger.
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+        QVERIFY(m_program.isValid());
+        m_program.useSettingsPaths();
+        applicationTitle = QStringLiteral("ЗУРВ");
+        featureSettings.insert(QStringLiteral("ShowRoleFeatures"), true);
+        featureSettings.insert(QStringLiteral("ShowResources"), true);
+        featureSettings.insert(QStringLiteral("TerminalConferenceMode"), 1);
+        TerminalEditor::addWidgetPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        // The generated form on a bare dialog, as the editor's constructor starts from it.
+        initTerminalEditorResources();
+        m_forms.add(QStringLiteral("Ui_TerminalEditor"), [this] {
+            auto* dialog = new QDialog;
+            setupTerminalEditorForm(m_ui, dialog);
+            return dialog;
+        });
+        // The editor without a database: the form as its constructor leaves it.
+        m_forms.add(QStringLiteral("TerminalEditor"), [] { return new TerminalEditor(1, nullptr); });
+        m_forms.add(QStringLiteral("ToolbarEditor"), [] { return new ToolbarEditor; });
+    }
+    void cleanupTestCase() { m_forms.clear(); }
+
+    void properties_data()
+    {
+        FormTable::addColumn();
+        FormTable::addRows(FormTable::readFolder(QStringLiteral(ZEDI_FORM_TABLES)));
+    }
+    void properties() { FORM_TABLE_CHECK(m_forms); }
+
+    // What the table cannot name: tool box page icons, grid stretches and column counts, header
+    // flags without a property, vertical header texts, menus and background roles.
+    void generatedForm()
+    {
+        auto* dialog = m_forms.get(QStringLiteral("Ui_TerminalEditor"));
+        QVERIFY(dialog);
+        for (int i = 0; i < m_ui.toolBoxPropEdit->count(); ++i)
+            QVERIFY2(samePicture(m_ui.toolBoxPropEdit->itemIcon(i), QStringLiteral(":/images/arrow.png")),
+                     qPrintable(QString::number(i)));
+        QCOMPARE(m_ui.gridLayout_20->columnStretch(3), 1);
+        QCOMPARE(m_ui.gridLayout_8->columnCount(), 16);
+        QCOMPARE(m_ui.gridLayout_8->rowCount(), 1);
+        QVERIFY(!m_ui.tableVoices->horizontalHeader()->isSortIndicatorShown());
+        const QStringList events{"КПВ", "Занятость терминала", "Подтверждение нажатия", "Ошибочное действие",
+                                 "Тангента заблокирована", "Вызов", "Перегрузка направления", "Необслуживание",
+                                 "Экстренный вызов", "Удержание", "Зуммер"};
+        QStringList rows;
+        for (int i = 0; i < m_ui.tableVoices->rowCount(); ++i)
+            rows << (m_ui.tableVoices->verticalHeaderItem(i) ? m_ui.tableVoices->verticalHeaderItem(i)->text() : QString());
+        QCOMPARE(rows, events);
+    }
+
+    void constructedEditor()
+    {
+        auto* editor = m_forms.get(QStringLiteral("TerminalEditor"));
+        QVERIFY(editor);
+        Ui::TerminalEditor* ui = static_cast<TerminalEditor*>(editor)->form();
+        QCOMPARE(ui->scrollMiscGgs->backgroundRole(), QPalette::Window);
+        QCOMPARE(ui->scrollMiscRadio->backgroundRole(), QPalette::Window);
+        QCOMPARE(ui->btEditorFileSave->defaultAction(), ui->acEditorFileSave);
+        QCOMPARE(ui->btEditorButtonsAlign->defaultAction(), ui->acEditorButtonsAlign);
+        QCOMPARE(ui->btEditorTabWidgetAdd->defaultAction(), ui->acEditorTabWidgetAdd);
+        QCOMPARE(ui->btEditorLockControls->defaultAction(), ui->acEditorLockControls);
+        // One shared size menu and one shared font menu.
+        const QStringList sizes{"120 x 100", "120 x 110", "120 x 120", "-", "140 x 90", "140 x 100", "140 x 120", "-",
+                                "150 x 70", "150 x 80", "150 x 90", "-", "170 x 70", "170 x 80", "170 x 90"};
+        QMenu* sizeMenu = ui->btSelectSize->menu();
+        QVERIFY(sizeMenu);
+        QCOMPARE(actionTexts(sizeMenu), sizes);
+        QMenu* fontMenu = ui->btSelectFont->menu();
+        QVERIFY(fontMenu);
+        QCOMPARE(actionTexts(fontMenu), QStringList{"&Сбросить настройки шрифта на значения по умолчанию"});
+        QVERIFY(samePicture(fontMenu->actions().value(0)->icon(), QStringLiteral(":/images/checkbox_checked.png")));
+        for (QToolButton* b : {ui->btSelectSize_Radio, ui->btSelectSize_RadioGgs, ui->btSelectSize_RadioEd137})
+            QCOMPARE(b->menu(), sizeMenu);
+        for (QToolButton* b : {ui->btSelectFont_Radio, ui->btSelectFont_RadioGgs, ui->btSelectFont_RadioEd137})
+            QCOMPARE(b->menu(), fontMenu);
+        QVERIFY(ui->btEditorFileSave->menu());
+        QCOMPARE(ui->btEditorFileSave->menu()->actions(), QList<QAction*>{ui->acEditorFileSaveAs});
+        QVERIFY(ui->btEditorLoadUiVersion->menu());
+        QCOMPARE(ui->btEditorLoadUiVersion->menu()->actions(),
+                 (QList<QAction*>{ui->acEditorFileLoadFromHistory, ui->acEditorFileLoadFromOther}));
+        QVERIFY(ui->btUpdateConfig->menu());
+        QCOMPARE(actionTexts(ui->btUpdateConfig->menu()), QStringList{"Без подтверждения"});
+        QVERIFY(samePicture(ui->btUpdateConfig->menu()->actions().value(0)->icon(), QStringLiteral(":/images/upload_red.png")));
+    }
+};
+
+ZEDI_TEST_MAIN(TestFormsTerminalEditor)
+#include "tst_formsterminaleditor.moc"
