@@ -5,9 +5,13 @@
 #include "terminaleditor.h"
 #include "terminaleditorform.h"
 #include "toolbareditor.h"
+#include "toolbareditorbutton.h"
+#include "toolbareditorbuttonrepo.h"
+#include "gui/flowlayout.h"
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
 
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -66,6 +70,15 @@ private slots:
         // The editor without a database: the form as its constructor leaves it.
         m_forms.add(QStringLiteral("TerminalEditor"), [] { return new TerminalEditor(1, nullptr); });
         m_forms.add(QStringLiteral("ToolbarEditor"), [] { return new ToolbarEditor; });
+        m_forms.add(QStringLiteral("ToolbarEditorButtonRepo"), [] {
+            auto* repo = new ToolbarEditorButtonRepo;
+            repo->addButton(QStringLiteral("btHold"), QStringLiteral("Удержание"));
+            repo->addButton(QStringLiteral("btDialer"), QStringLiteral("Номеронабиратель"));
+            return repo;
+        });
+        m_forms.add(QStringLiteral("ToolbarEditorButton"), [] {
+            return new ToolbarEditorButton(QStringLiteral("btHold"), QStringLiteral("Удержание\nвызова"));
+        });
     }
     void cleanupTestCase() { m_forms.clear(); }
 
@@ -96,6 +109,34 @@ private slots:
         for (int i = 0; i < m_ui.tableVoices->rowCount(); ++i)
             rows << (m_ui.tableVoices->verticalHeaderItem(i) ? m_ui.tableVoices->verticalHeaderItem(i)->text() : QString());
         QCOMPARE(rows, events);
+        // The mode boxes of each radio station page exclude one another; TETRA stands apart.
+        const QList<QList<QAbstractButton*>> modes{
+            {m_ui.cbRadioTypeNormal, m_ui.cbListenOnly_Radio, m_ui.cbRadioPowerSwitch, m_ui.cbRadioBSSSwitch, m_ui.cbRadioPttSwitch},
+            {m_ui.cbRadioTypeNormalGgs, m_ui.cbListenOnly_RadioGgs, m_ui.cbRadioPowerSwitchGgs, m_ui.cbRadioBSSSwitchGgs},
+            {m_ui.cbRadioTypeNormalEd137, m_ui.cbListenOnly_RadioEd137, m_ui.cbRadioPowerSwitchEd137, m_ui.cbRadioBSSSwitchEd137}};
+        for (const QList<QAbstractButton*>& page : modes) {
+            QButtonGroup* group = page.first()->group();
+            QVERIFY2(group && group->exclusive(), qPrintable(page.first()->objectName()));
+            QCOMPARE(group->buttons().size(), page.size());
+            for (QAbstractButton* box : page)
+                QCOMPARE(box->group(), group);
+        }
+        QVERIFY(!m_ui.cbRadioTetraModeEd137->group());
+    }
+
+    // The repository's flow layout: no margins, no spacing, no stretch, height for width.
+    void toolbarRepository()
+    {
+        auto* repo = m_forms.get(QStringLiteral("ToolbarEditorButtonRepo"));
+        QVERIFY(repo);
+        auto* flow = qobject_cast<FlowLayout*>(repo->layout());
+        QVERIFY(flow);
+        QCOMPARE(flow->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(flow->horizontalSpacing(), 0);
+        QCOMPARE(flow->verticalSpacing(), 0);
+        QCOMPARE(flow->expandingDirections(), Qt::Orientations());
+        QVERIFY(flow->hasHeightForWidth());
+        QCOMPARE(flow->count(), 2);
     }
 
     void constructedEditor()
