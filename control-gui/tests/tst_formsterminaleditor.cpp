@@ -12,8 +12,10 @@
 #include "testsupport/testmain.h"
 
 #include <QButtonGroup>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -122,6 +124,9 @@ private slots:
                 QCOMPARE(box->group(), group);
         }
         QVERIFY(!m_ui.cbRadioTetraModeEd137->group());
+        // Three-state boxes: off, and fully on.
+        QCOMPARE(m_ui.cbEchoCanceller->checkState(), Qt::Unchecked);
+        QCOMPARE(m_ui.cbMuteRxOnRadioPtt->checkState(), Qt::Checked);
     }
 
     // The repository's flow layout: no margins, no spacing, no stretch, height for width.
@@ -137,6 +142,124 @@ private slots:
         QCOMPARE(flow->expandingDirections(), Qt::Orientations());
         QVERIFY(flow->hasHeightForWidth());
         QCOMPARE(flow->count(), 2);
+    }
+
+    // The labels in front of the fields of the settings tabs' form layouts: the table names
+    // objects, and most of these labels have no name of their own in the text.
+    void formRowLabels_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        auto row = [](const char* field, const char* kind, const char* text) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(field), QLatin1String(kind))))
+                << QString::fromLatin1(field) << QString::fromLatin1(kind) << QString::fromUtf8(text);
+        };
+        row("cbVexaListenerDefault", "label", "Динамик");
+        row("cbVexaTalkerDefault", "label", "Микрофон");
+        row("widget_4", "heading", "Общие");
+        row("cbVexaListenerDefaultConf", "label", "Динамик");
+        row("cbVexaTalkerDefaultConf", "label", "Микрофон");
+        row("widget_10", "heading", "Конференц-связь");
+        row("cbVexaListenerDefaultSao", "label", "Динамик");
+        row("cbVexaTalkerDefaultSao", "label", "Микрофон");
+        row("widget_20", "heading", "Аварийное Оповещение");
+        row("cbVexaListenerSplitRadio", "label", "Динамик");
+        row("cbVexaTalkerSplitRadio", "label", "Микрофон");
+        row("widget_22", "heading", "Радиосвязь");
+        row("cbVexaListenerSplitGgs", "label", "Динамик");
+        row("cbVexaTalkerSplitGgs", "label", "Микрофон");
+        row("widget_21", "heading", "ГГС (симплекс, полудуплекс)");
+        row("cbVexaListenerSplitTlf", "label", "Динамик");
+        row("cbVexaTalkerSplitTlf", "label", "Микрофон");
+        row("widget_23", "heading", "Телефонная связь (дуплекс)");
+        row("cbGgsPrioDefault", "label", "Приоритет ВЕЛК для ГГС");
+        row("edDefaultAON", "label", "АОН по умолчанию");
+        row("pAONs", "label", "АОНы дополнительные");
+        row("cbIndirectChannelID", "label", "SIP-подключение для исходящих косвенных вызовов");
+        row("edAnswerTimeout", "label", "Время ожидания ответа на исходящий вызов, в секундах");
+        row("edMaxCalls", "label", "Максимальное количество одновременных входящих вызовов");
+        row("edMaxCallDuration", "label", "Максимальная продолжительность разговора, в секундах");
+        row("edMaxCallSilence", "label", "Контроль непроизводительного занятия канала, в секундах");
+        row("cbPrioCallAnswer", "label", "Ответ на приоритетный входящий вызов при наличии активных соединений");
+        row("edHandsetStillOnBaseTimeout", "label", "Время ожидания снятия Трубки с подставки после установления соединения, в секундах");
+        row("edAnswerTimeoutRedial", "label", "Время ожидания ответа на исходящий вызов, в секундах");
+        row("edBusyPause", "label", "Пауза между попытками повторного вызова, в секундах");
+        row("edAutoReferNoAnswerTimeout", "label", "Время ожидания ответа на входящий вызов, в секундах");
+        row("cbAutoReferNoAnswerAddress", "label", "Адрес для переадресации вызовов при отсутствии ответа");
+        row("edAutoReferNoAnswerAddress", "label", "");
+        row("edAutoReferNoAnswerAddress", "below", "cbAutoReferNoAnswerAddress");
+        row("cbAutoReferBusyAddress", "label", "Адрес для переадресации вызовов при занятости");
+        row("edAutoReferBusyAddress", "label", "");
+        row("edAutoReferBusyAddress", "below", "cbAutoReferBusyAddress");
+        row("edMissedIndicationTimeout", "label", "Время индикации пропущенного вызова, в секундах");
+        row("edRejectedIndicationTimeout", "label", "Время индикации отклоненного вызова, в секундах");
+        row("cbRadioPrioDefault", "label", "Приоритет ВЕЛК для радиосвязи");
+        row("edDefaultBearingAddress", "label", "Адрес пеленга по умолчанию");
+        row("edRadioDetectAlert", "label", "Время индикации сигнала обнаружения несущей, в секундах");
+        row("edRadioRxCallEndDelay", "label", "Задержка на сигнал о завершении сообщения на ПРМ (для ШЕЛВ), в мс");
+        row("edRadioRxPriorityVolume", "label", "Приоритет приема: изменение громкости неприоритетных РСТ, в децибелах");
+        row("edRadioPttStuckTime", "label", "Индикация длительного удержания тангенты (залипание), в секундах");
+        row("edRadioPttStuckReleaseTime", "label", "Автоматическое освобождение тангенты при длительном удержании (залипании), в секундах");
+        row("edRadioRxPriorityVolumeBss", "label", "Приоритет группы BSS: изменение громкости неприоритетных групп, в децибелах");
+        row("edBSSSessionStartThreshold", "label", "Время накопления оценки при открытии сессии, мс");
+        row("edBSSSessionStartThreshold", "labeltip", "Session Start Threshold, ms");
+        row("edBSSSilenceThreshold", "label", "Длительность паузы для перехода в сессии, мс");
+        row("edBSSSilenceThreshold", "labeltip", "Silence Threshold, ms");
+        row("edBSSSessionEndThreshold", "label", "Длительность паузы для закрытия сессии, мс");
+        row("edBSSSessionEndThreshold", "labeltip", "Session End Threshold, ms");
+        row("edBSSPttReleaseDelay", "label", "Длительность блокирования оценки после освобождения тангенты, мс");
+        row("edBSSPttReleaseDelay", "labeltip", "PTT Release Delay, ms");
+        row("edBSSVoicedThreshold", "label", "Минимальный процент вокализированной речи, %");
+        row("edBSSVoicedThreshold", "labeltip", "Voiced Threshold, %");
+        row("edBSSSessionRecalcHyst", "label", "Превышение текущей оценки над предыдущей для перехода в сессии, %");
+        row("edBSSSessionRecalcHyst", "labeltip", "Session Recalc Hysteresis, %");
+        row("edBSSActivityLostHyst", "label", "Превышение текущей оценки над оценкой в активном канале для перехода в сессии, %");
+        row("edBSSActivityLostHyst", "labeltip", "Activity Lost Hysteresis, %");
+    }
+    void formRowLabels()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        auto* dialog = m_forms.get(QStringLiteral("Ui_TerminalEditor"));
+        QVERIFY(dialog);
+        auto* widget = dialog->findChild<QWidget*>(field);
+        QVERIFY2(widget, qPrintable(field));
+        if (kind == QLatin1String("heading")) {
+            // The small form's first row: a bold heading across the row.
+            auto* own = qobject_cast<QFormLayout*>(widget->layout());
+            QVERIFY2(own, qPrintable(field));
+            QLayoutItem* first = own->itemAt(0, QFormLayout::SpanningRole);
+            auto* heading = first ? qobject_cast<QLabel*>(first->widget()) : nullptr;
+            QVERIFY2(heading, qPrintable(field));
+            QCOMPARE(heading->text(), text);
+            QVERIFY(heading->font().bold());
+            return;
+        }
+        QFormLayout* form = nullptr;
+        int index = -1;
+        for (QFormLayout* f : dialog->findChildren<QFormLayout*>())
+            if ((index = f->indexOf(widget)) >= 0) {
+                form = f;
+                break;
+            }
+        QVERIFY2(form, qPrintable(field + QStringLiteral(" is in no form layout")));
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getItemPosition(index, &row, &role);
+        QCOMPARE(int(role), int(QFormLayout::FieldRole));
+        auto* label = qobject_cast<QLabel*>(form->labelForField(widget));
+        if (kind == QLatin1String("label")) {
+            QCOMPARE(label ? label->text() : QString(), text);
+        } else if (kind == QLatin1String("labeltip")) {
+            QVERIFY(label);
+            QCOMPARE(label->toolTip(), text);
+        } else if (kind == QLatin1String("below")) {
+            QLayoutItem* above = form->itemAt(row - 1, QFormLayout::FieldRole);
+            QVERIFY(above && above->widget());
+            QCOMPARE(above->widget()->objectName(), text);
+        }
     }
 
     void constructedEditor()
