@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolBox>
 #include <QToolButton>
@@ -295,6 +296,61 @@ private slots:
         QVERIFY(ui->btUpdateConfig->menu());
         QCOMPARE(actionTexts(ui->btUpdateConfig->menu()), QStringList{"Без подтверждения"});
         QVERIFY(samePicture(ui->btUpdateConfig->menu()->actions().value(0)->icon(), QStringLiteral(":/images/upload_red.png")));
+        // The sound table's button columns are 29 px wide and fixed; the event column fits its texts.
+        QHeaderView* header = ui->tableVoices->horizontalHeader();
+        QCOMPARE(header->sectionResizeMode(0), QHeaderView::ResizeToContents);
+        for (int column = 1; column <= 4; ++column) {
+            QCOMPARE(header->sectionResizeMode(column), QHeaderView::Fixed);
+            QCOMPARE(ui->tableVoices->columnWidth(column), 29);
+        }
+        QCOMPARE(ui->tableVoices->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        QVERIFY(samePicture(ui->edConfSourceFreePttEvent->itemIcon(0), QStringLiteral(":/images/audio-volume-muted.png")));
+        QCOMPARE(ui->edConfSourceFreePttEvent->itemData(0).toInt(), 0);
+    }
+
+    // The role selector's buttons, one per role, made when a form with roles is loaded and after
+    // each role change: there and back, a role added and the selector rebuilt with one reserve.
+    void roleSelector()
+    {
+        TerminalEditor editor(1, nullptr);
+        Ui::TerminalEditor* ui = editor.form();
+        QVERIFY(editor.loadConfiguration(-1));
+        QStackedWidget* stack = editor.findRoleStack();
+        QVERIFY(stack);
+        editor.on_btRoleAdd_clicked();
+        stack->setAccessibleName(QStringLiteral("Роль 2"));
+        editor.updateRoleSelector();
+        const QList<QToolButton*> buttons = ui->widgetRoles->findChildren<QToolButton*>();
+        QCOMPARE(buttons.size(), 2);
+        for (int i = 0; i < buttons.size(); ++i) {
+            QToolButton* b = buttons.at(i);
+            QCOMPARE(ui->widgetRoles->layout()->indexOf(b), i);
+            QCOMPARE(b->property("roleindex").toInt(), i);
+            QCOMPARE(b->text(), QStringLiteral("Роль %1").arg(i + 1));
+            QCOMPARE(b->toolTip(), b->text());
+            QVERIFY(samePicture(b->icon(), i == 1 ? QStringLiteral(":/images/user-orange.png")
+                                                  : QStringLiteral(":/images/role2.png")));
+            QCOMPARE(b->minimumHeight(), 30);
+            QCOMPARE(b->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+            QCOMPARE(b->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QVERIFY(b->isCheckable());
+            QVERIFY(b->autoRaise());
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+            QCOMPARE(b->popupMode(), QToolButton::MenuButtonPopup);
+            QVERIFY(b->menu());
+            QCOMPARE(b->isChecked(), i == stack->currentIndex());
+        }
+        QVERIFY(!ui->btRoleClone->isHidden());
+        QVERIFY(ui->btRoleMoveUp->isEnabled());
+        QVERIFY(!ui->btRoleMoveDn->isEnabled());
+        // Back to one role: one button again, and the move buttons both off.
+        stack->removeWidget(stack->widget(1));
+        stack->setAccessibleDescription(QStringLiteral("Роль 1"));
+        stack->setCurrentIndex(0);
+        editor.updateRoleSelector();
+        QCOMPARE(ui->widgetRoles->findChildren<QToolButton*>().size(), 1);
+        QVERIFY(!ui->btRoleMoveUp->isEnabled());
+        QVERIFY(!ui->btRoleMoveDn->isEnabled());
     }
 };
 
