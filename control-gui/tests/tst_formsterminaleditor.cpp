@@ -2,6 +2,9 @@
 // the form itself must have as the class's constructor builds it.
 #include "appstate.h"
 #include "cguitestsupport.h"
+#include "fbtestsupport.h"
+#include "terminaleditorfixture.h"
+#include "zurvdatabase.h"
 #include "terminaleditor.h"
 #include "terminaleditorform.h"
 #include "toolbareditor.h"
@@ -9,6 +12,7 @@
 #include "toolbareditorbuttonrepo.h"
 #include "gui/flowlayout.h"
 #include "testsupport/formtable.h"
+#include "testsupport/timeoutscale.h"
 #include "testsupport/testmain.h"
 
 #include <QButtonGroup>
@@ -17,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -47,6 +52,8 @@ class TestFormsTerminalEditor : public QObject
     Q_OBJECT
 
     CguiTest::ScratchProgram m_program;
+    QTemporaryDir m_dir;
+    bool m_haveDb = false;
     FormTable::Forms m_forms;
     // The generated form's record; the objects it points to belong to the dialog.
     Ui_TerminalEditor m_ui;
@@ -63,6 +70,10 @@ private slots:
         featureSettings.insert(QStringLiteral("ShowResources"), true);
         featureSettings.insert(QStringLiteral("TerminalConferenceMode"), 1);
         TerminalEditor::addWidgetPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+        QString reason;
+        m_haveDb = m_dir.isValid() && FbTest::prepareEmbedded(&reason);
+        if (!m_haveDb)
+            qWarning("the sound event rows skip: %s", qPrintable(reason));
         // The generated form on a bare dialog, as the editor's constructor starts from it.
         initTerminalEditorResources();
         m_forms.add(QStringLiteral("Ui_TerminalEditor"), [this] {
@@ -306,6 +317,71 @@ private slots:
         QCOMPARE(ui->tableVoices->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
         QVERIFY(samePicture(ui->edConfSourceFreePttEvent->itemIcon(0), QStringLiteral(":/images/audio-volume-muted.png")));
         QCOMPARE(ui->edConfSourceFreePttEvent->itemData(0).toInt(), 0);
+    }
+
+    // The four buttons of each sound event row, made when the position's voice configuration is
+    // loaded: a position with two events, the first with a file.
+    void soundEventButtons()
+    {
+        if (!m_haveDb)
+            QSKIP("no embedded Firebird here");
+        const QString file = m_dir.filePath(QStringLiteral("voices.fdb"));
+        const QString error = FbTest::makePatchedDatabase(file);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        ZURVDatabase db(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        QString text;
+        const TerminalEditorFixture::Position pos =
+            TerminalEditorFixture::create(db, &text, QStringLiteral("10.1.1.21"), QByteArray());
+        QVERIFY2(pos.hostId > 0, qPrintable(text));
+        const QString sound = m_dir.filePath(QStringLiteral("tone.alaw"));
+        QFile tone(sound);
+        QVERIFY(tone.open(QIODevice::WriteOnly));
+        tone.write(QByteArray(800, char(0xd5)));
+        tone.close();
+        const int fileId = db.dbAddVoiceFile(sound, QStringLiteral("tone"), text);
+        QVERIFY2(fileId > 0, qPrintable(text));
+        for (int event : {7001, 7002})
+            QVERIFY(db.dbExecute(QStringLiteral("insert into tb_voice_events (vc_event_id, vc_event_name) values (?, ?)"),
+                                 QVariantList{event, event == 7001 ? QStringLiteral("Вызов") : QStringLiteral("Отбой")}));
+        const int voices = db.dbSaveVoiceConf(-1, QStringLiteral("7001=%1,7002=").arg(fileId), QStringLiteral("Звуки"), text);
+        QVERIFY2(voices > 0, qPrintable(text));
+        // The fixture's panel form, delivered with that voice configuration.
+        const int form = db.dbCreateUIConfVersion(TerminalEditorFixture::formText(), QStringLiteral("Fixture"), QString(),
+                                                  QString(), uint(voices), 0, text);
+        QVERIFY2(form > 0, qPrintable(text));
+        QVERIFY2(db.dbSetTerminalConfVersions(pos.hostId, uint(form), 1, -1, text), qPrintable(text));
+        QVERIFY2(db.dbApplyUploadedTerminalConfigs(pos.hostId, text), qPrintable(text));
+
+        // The sound events load when the user opens their tab.
+        TerminalEditor editor(pos.hostId, &db);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.form()->mainTabs->setCurrentWidget(editor.form()->tabVoices);
+        QTableWidget* table = editor.form()->tableVoices;
+        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 2, TestSupport::ScaledMs(5000));
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Событие"));
+        QCOMPARE(table->horizontalHeaderItem(5)->text(), QStringLiteral("Звуковой файл"));
+        const char* const kinds[] = {"play", "stop", "clear", "select"};
+        const char* const icons[] = {":/images/voice_play.png", ":/images/voice_stop.png", ":/images/delete_red.png", nullptr};
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const int event = table->item(row, 0)->data(Qt::UserRole).toInt();
+            for (int k = 0; k < 4; ++k) {
+                auto* button = qobject_cast<QPushButton*>(table->cellWidget(row, k + 1));
+                QVERIFY2(button, qPrintable(QStringLiteral("%1, %2").arg(row).arg(k + 1)));
+                QCOMPARE(button->objectName(), QStringLiteral("%1_%2").arg(QLatin1String(kinds[k])).arg(event));
+                QCOMPARE(button->property("eventId").toInt(), event);
+                QVERIFY(button->isFlat());
+                if (icons[k]) {
+                    QVERIFY(samePicture(button->icon(), QLatin1String(icons[k])));
+                    QVERIFY(button->text().isEmpty());
+                } else {
+                    QCOMPARE(button->text(), QStringLiteral("..."));
+                }
+            }
+        }
+        for (int column = 1; column <= 4; ++column)
+            QCOMPARE(table->columnWidth(column), 29);
+        QVERIFY(editor.form()->edConfSourceFreePttEvent->findData(7002) > 0);
     }
 
     // The role selector's buttons, one per role, made when a form with roles is loaded and after
