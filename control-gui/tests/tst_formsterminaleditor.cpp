@@ -3,18 +3,19 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
-#include "terminaleditorfixture.h"
-#include "zurvdatabase.h"
+#include "gui/flowlayout.h"
 #include "terminaleditor.h"
+#include "terminaleditorfixture.h"
 #include "terminaleditorform.h"
 #include "toolbareditor.h"
 #include "toolbareditorbutton.h"
 #include "toolbareditorbuttonrepo.h"
-#include "gui/flowlayout.h"
+#include "zurvdatabase.h"
 #include "testsupport/formtable.h"
 #include "testsupport/timeoutscale.h"
 #include "testsupport/testmain.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -154,6 +155,103 @@ private slots:
         QCOMPARE(flow->expandingDirections(), Qt::Orientations());
         QVERIFY(flow->hasHeightForWidth());
         QCOMPARE(flow->count(), 2);
+    }
+
+    // Spacers, stretches and the focus order, which have no object of their own.
+    void layoutsAndFocus()
+    {
+        auto* dialog = m_forms.get(QStringLiteral("Ui_TerminalEditor"));
+        QVERIFY(dialog);
+        auto spacerAt = [](QGridLayout* grid, int row, int column) {
+            QLayoutItem* item = grid->itemAtPosition(row, column);
+            return item && item->spacerItem();
+        };
+        auto* identity = qobject_cast<QGridLayout*>(m_ui.groupBox_2->layout());
+        QVERIFY(identity);
+        for (int column : {2, 5, 8})
+            QVERIFY2(spacerAt(identity, 0, column), qPrintable(QString::number(column)));
+        QVERIFY(spacerAt(identity, 2, 0));
+        for (QWidget* field : {static_cast<QWidget*>(m_ui.edDescription), static_cast<QWidget*>(m_ui.edDescription2)}) {
+            int row, column, rows, columns;
+            identity->getItemPosition(identity->indexOf(field), &row, &column, &rows, &columns);
+            QLayoutItem* label = identity->itemAtPosition(0, column - 1);
+            QVERIFY(label && qobject_cast<QLabel*>(label->widget()));
+            QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        }
+        QCOMPARE(m_ui.verticalLayout->stretch(2), 1);
+        QCOMPARE(m_ui.verticalLayout->indexOf(m_ui.groupBox_3), 2);
+        // Panel editor: the spacers beside and under the canvas, the empty tool row cells.
+        QVERIFY(spacerAt(m_ui.gridLayout_20, 0, 4));
+        QLayoutItem* under = m_ui.gridLayout_20->itemAtPosition(1, 0);
+        QVERIFY(under && under->spacerItem());
+        int row, column, rows, columns;
+        m_ui.gridLayout_20->getItemPosition(m_ui.gridLayout_20->indexOf(under), &row, &column, &rows, &columns);
+        QCOMPARE(QList<int>({row, column, rows, columns}), QList<int>({1, 0, 1, 3}));
+        for (int empty : {10, 12, 13, 14})
+            QVERIFY2(!m_ui.gridLayout_8->itemAtPosition(0, empty), qPrintable(QString::number(empty)));
+        QVERIFY(spacerAt(m_ui.gridLayout_8, 0, 15));
+        // Property pages 0 to 5 end with a vertical spacer; section labels are bold at weight 75.
+        for (int page = 0; page <= 5; ++page) {
+            QLayout* layout = m_ui.toolBoxPropEdit->widget(page)->layout();
+            QVERIFY2(layout && layout->count() > 0, qPrintable(QString::number(page)));
+            QSpacerItem* last = layout->itemAt(layout->count() - 1)->spacerItem();
+            QVERIFY2(last && (last->expandingDirections() & Qt::Vertical), qPrintable(QString::number(page)));
+        }
+        for (int page = 0; page < m_ui.toolBoxPropEdit->count(); ++page)
+            for (QLabel* label : m_ui.toolBoxPropEdit->widget(page)->findChildren<QLabel*>())
+                if (label->font().bold())
+                    QVERIFY2(label->font().weight() == 75 || label->objectName().startsWith(QLatin1String("edRadioEd137_RxCap")),
+                             qPrintable(label->objectName()));
+        // The address tool bar: spacers in columns 4 and, on the second row, between the buttons.
+        QVERIFY(spacerAt(m_ui.gridLayout_45, 0, 4));
+        // Functions tab: a spacer between the second and the third group box.
+        QLayout* column12 = m_ui.widget_12->layout();
+        QVERIFY(column12 && column12->itemAt(2) && column12->itemAt(2)->spacerItem());
+
+        // The focus order of the functions, notebook and sound event tabs.
+        const QList<QList<QWidget*>> chains{
+            {m_ui.btSaveToolbarSettings, m_ui.treeToolbarFunctions, m_ui.scToolbarMain, m_ui.scToolbarSecondary, m_ui.scToolbarRepo},
+            {m_ui.btNBGAdd, m_ui.btNBGDel, m_ui.tableNBG, m_ui.btNBAdd, m_ui.btNBDel, m_ui.tableNB, m_ui.btNBImport},
+            {m_ui.cbVoiceVersion, m_ui.btVoiceVersionSave},
+            {m_ui.btVoiceVersionLoad, m_ui.btVoiceVersionCreate}};
+        for (const QList<QWidget*>& chain : chains)
+            for (int i = 0; i + 1 < chain.size(); ++i) {
+                QWidget* next = chain.at(i)->nextInFocusChain();
+                while (next != chain.at(i) && (chain.at(i)->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)))
+                    next = next->nextInFocusChain();
+                QVERIFY2(next == chain.at(i + 1), qPrintable(chain.at(i)->objectName() + QStringLiteral(" -> ")
+                                                             + next->objectName()));
+            }
+    }
+
+    // What takes the extra room when the window grows: the header bar's error label, the third
+    // part of the functions tab and its repository group box, the conference source editor not.
+    void growth()
+    {
+        QDialog dialog;
+        Ui_TerminalEditor ui;
+        setupTerminalEditorForm(ui, &dialog);
+        dialog.resize(1356, 1032);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        ui.mainTabs->setCurrentWidget(ui.tabFunctions);
+        QCoreApplication::processEvents();
+        const int error = ui.lLoadError->width(), title = ui.lTerminalTitle->width();
+        const int repoHeight = ui.groupBox->height(), mainHeight = ui.gbToolbarMain->height();
+        const int third = ui.widget_12->width(), functions = ui.groupBox_11->width();
+        dialog.resize(1556, 1132);
+        QTRY_COMPARE(ui.lLoadError->width(), error + 200);
+        QCOMPARE(ui.lTerminalTitle->width(), title);
+        QTRY_COMPARE(ui.widget_12->width(), third + 200);
+        QCOMPARE(ui.groupBox_11->width(), functions);
+        QTRY_COMPARE(ui.groupBox->height(), repoHeight + 100);
+        QCOMPARE(ui.gbToolbarMain->height(), mainHeight);
+        ui.mainTabs->setCurrentWidget(ui.tabConf);
+        QTRY_COMPARE(ui.pConfSourceEdit->width(), 370);
+        // And back.
+        dialog.resize(1356, 1032);
+        QTRY_COMPARE(ui.lLoadError->width(), error);
+        QCOMPARE(ui.pConfSourceEdit->width(), 370);
     }
 
     // The labels in front of the fields of the settings tabs' form layouts: the table names
