@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -204,6 +205,32 @@ private slots:
                              qPrintable(label->objectName()));
         // The address tool bar: spacers in columns 4 and, on the second row, between the buttons.
         QVERIFY(spacerAt(m_ui.gridLayout_45, 0, 4));
+        // The frequency rows of the radio station page stand in one column.
+        QCOMPARE(m_ui.gridLayout->columnCount(), 1);
+        // The settings tabs: one form each; the device group boxes hold three small forms and a spacer,
+        // and the headings of the intercom and radio forms span their rows.
+        for (QWidget* w : {m_ui.tabMiscVexas, m_ui.scrollMiscGgsContents, m_ui.scrollMiscRadioContents})
+            QVERIFY2(qobject_cast<QFormLayout*>(w->layout()), qPrintable(w->objectName()));
+        const QList<QPair<QGroupBox*, QList<QWidget*>>> deviceForms{
+            {m_ui.gbVexas, {m_ui.widget_4, m_ui.widget_10, m_ui.widget_20}},
+            {m_ui.gbVexasSplit, {m_ui.widget_22, m_ui.widget_21, m_ui.widget_23}}};
+        for (const auto& box : deviceForms) {
+            QLayout* row = box.first->layout();
+            QVERIFY(row && row->count() == 4);
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(row->itemAt(i)->widget(), box.second.at(i));
+                QVERIFY(qobject_cast<QFormLayout*>(box.second.at(i)->layout()));
+            }
+            QVERIFY(row->itemAt(3)->spacerItem());
+        }
+        for (QLabel* heading : {m_ui.label_166, m_ui.label_142, m_ui.label_44, m_ui.label_119}) {
+            auto* form = qobject_cast<QFormLayout*>(heading->parentWidget()->layout());
+            QVERIFY2(form, qPrintable(heading->objectName()));
+            int row;
+            QFormLayout::ItemRole role;
+            form->getItemPosition(form->indexOf(heading), &row, &role);
+            QCOMPARE(int(role), int(QFormLayout::SpanningRole));
+        }
         // Functions tab: a spacer between the second and the third group box.
         QLayout* column12 = m_ui.widget_12->layout();
         QVERIFY(column12 && column12->itemAt(2) && column12->itemAt(2)->spacerItem());
@@ -213,7 +240,11 @@ private slots:
             {m_ui.btSaveToolbarSettings, m_ui.treeToolbarFunctions, m_ui.scToolbarMain, m_ui.scToolbarSecondary, m_ui.scToolbarRepo},
             {m_ui.btNBGAdd, m_ui.btNBGDel, m_ui.tableNBG, m_ui.btNBAdd, m_ui.btNBDel, m_ui.tableNB, m_ui.btNBImport},
             {m_ui.cbVoiceVersion, m_ui.btVoiceVersionSave},
-            {m_ui.btVoiceVersionLoad, m_ui.btVoiceVersionCreate}};
+            {m_ui.btVoiceVersionLoad, m_ui.btVoiceVersionCreate},
+            {m_ui.edRadioEd137_RxAddr1, m_ui.edRadioEd137_TxAddr1, m_ui.edRadioEd137_RxAddr2, m_ui.edRadioEd137_TxAddr2,
+             m_ui.edRadioEd137_RxAddr3, m_ui.edRadioEd137_TxAddr3, m_ui.edRadioEd137_RxAddr4, m_ui.edRadioEd137_TxAddr4,
+             m_ui.edRadioEd137_RxFreq1, m_ui.edRadioEd137_TxFreq1, m_ui.edRadioEd137_RxFreq2, m_ui.edRadioEd137_TxFreq2,
+             m_ui.edRadioEd137_RxFreq3, m_ui.edRadioEd137_TxFreq3, m_ui.edRadioEd137_RxFreq4, m_ui.edRadioEd137_TxFreq4}};
         for (const QList<QWidget*>& chain : chains)
             for (int i = 0; i + 1 < chain.size(); ++i) {
                 QWidget* next = chain.at(i)->nextInFocusChain();
@@ -239,7 +270,10 @@ private slots:
         const int error = ui.lLoadError->width(), title = ui.lTerminalTitle->width();
         const int repoHeight = ui.groupBox->height(), mainHeight = ui.gbToolbarMain->height();
         const int third = ui.widget_12->width(), functions = ui.groupBox_11->width();
+        const int tabs = ui.mainTabs->height(), bar = ui.pToolbar->height();
         dialog.resize(1556, 1132);
+        QTRY_COMPARE(ui.mainTabs->height(), tabs + 100);
+        QCOMPARE(ui.pToolbar->height(), bar);
         QTRY_COMPARE(ui.lLoadError->width(), error + 200);
         QCOMPARE(ui.lTerminalTitle->width(), title);
         QTRY_COMPARE(ui.widget_12->width(), third + 200);
@@ -252,6 +286,124 @@ private slots:
         dialog.resize(1356, 1032);
         QTRY_COMPARE(ui.lLoadError->width(), error);
         QCOMPARE(ui.pConfSourceEdit->width(), 370);
+    }
+
+    // Rows top to bottom: each object's place from the page's layout down through the nested
+    // layouts and containers (a grid by row and column, a form by row), in strictly rising order.
+    void rowOrder_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("names");
+        const QStringList radioRows{"label_9", "widget_8", "label_17", "pSizeRadio", "wRadioPttWidth", "widgetRadioChannels",
+            "btSelectChannel_Radio", "lSelectChannel2_Radio", "btSelectChannel2_Radio", "btSelectChannel3_Radio",
+            "btSelectChannel4_Radio", "lRadioFrequency", "edRadioFrequency", "cbRadioFreqInit", "cbRadioFreqChangeAllowed",
+            "edRadioGroupID", "line", "label_34", "cbRadioTypeNormal", "cbListenOnly_Radio", "cbRadioPowerSwitch",
+            "cbRadioBSSSwitch", "cbRadioPttSwitch", "lRadioParamsExTitle", "cbNoFixation_Radio", "cbRadioTxHoldToActivate",
+            "cbRadioBssHoldToActivate", "cbRadioShowSessionlessVad", "cbRadioSelcal", "pRadioRTEMode", "cbRadioStandby",
+            "cbRadioReserve", "cbRadioPreventRxOff", "cbRadioPreventRxOffLocal", "cbRadioRxPrio", "cbRadioRxActivateWithTx",
+            "cbRadioExcludeFromShortdoc", "cbRadioDisableVolumeChange", "cbRadioExcludeFromVolume", "cbRadioExcludeFromSplit",
+            "cbRadioExcludeFromGlobalHeadset", "cbRadioBssAllowPreferredTxSelection", "cbRadioCarrierSpacing",
+            "cbRadioPttOnAllChannels", "cbRadioSendBearing", "edRadioBearingAddress"};
+        QTest::newRow("panel") << "propPage" << QStringList{"label_2", "edTabTitle", "label_5", "pSizePanel", "label_132", "cbTabPosition"};
+        QTest::newRow("call button") << "propButton" << QStringList{"label_3", "widget_3", "label_11", "pSizeButton", "lChannelID",
+            "btSelectChannel", "lOutParamAON", "wOutParamAON", "lInParamAON", "edInParamAON", "pAddresses", "lDTMF", "edDTMF",
+            "cbDTMFNeedDialer", "lineBtnParams", "lBtnParams", "cbSimplex", "cbHalfduplex", "cbNoFixation",
+            "cbSimultaneousActivate", "cbAutoAnswer", "cbConfCircular", "cbEmergency", "cbDisableVolumeChange",
+            "cbIncomingCallMute", "cbPlayMoh", "cbParallelChannel", "pMaxCallSilence", "pAlarm"};
+        QTest::newRow("address list") << "pAddresses" << QStringList{"label_167", "pAddrToolbar", "tableAddresses"};
+        QTest::newRow("devices") << "propVexa" << QStringList{"label", "cbVexaListener", "widget_5", "wRadioRxDelayMux", "label_7",
+            "cbVexaTalker", "widget_6", "lVexaPtt", "cbVexaPtt", "label_8", "listRadioPtt", "lRadioPttPrio", "cbRadioPttPrio"};
+        QTest::newRow("circular list") << "propCircular" << QStringList{"label_10", "treeCircular"};
+        QTest::newRow("coupled radio stations") << "propRadioDeps" << QStringList{"lRadiosDep", "treeRadiosDep"};
+        QTest::newRow("radio station") << "propRadio" << radioRows;
+        QTest::newRow("training-intercom radio station") << "propRadioGgs"
+            << QStringList{"label_67", "widget_11", "label_73", "pSizeRadioGgs", "widget_13", "lChannelID_RadioGgs",
+            "btSelectChannel_RadioGgs", "label_64", "edOutParamAONRadioGgs", "label_74", "edInParamAONRadioGgs",
+            "lRadioFrequencyGgs", "edRadioFrequencyGgs", "cbRadioFreqInitGgs", "cbRadioFreqChangeAllowedGgs",
+            "edRadioGroupIDGgs", "line_12", "lRadioTypeGgs", "cbRadioTypeNormalGgs", "cbListenOnly_RadioGgs",
+            "cbRadioPowerSwitchGgs", "cbRadioBSSSwitchGgs", "label_66", "cbNoFixation_RadioGgs", "cbRadioSelcalGgs",
+            "pRadioRTEModeGgs", "cbRadioReserveGgs", "cbRadioPreventRxOffGgs", "cbRadioPreventRxOffLocalGgs",
+            "cbRadioRxPrioGgs", "cbRadioExcludeFromShortdocGgs", "cbRadioDisableVolumeChangeGgs",
+            "cbRadioExcludeFromVolumeGgs", "cbRadioExcludeFromSplitGgs", "cbRadioSendBearingGgs", "edRadioBearingAddressGgs"};
+        QTest::newRow("ED-137 radio station") << "propRadioEd137"
+            << QStringList{"label_91Ed137", "widget_81Ed137", "label_171Ed137", "pSizeRadioEd137", "wRadioPttWidthEd137",
+            "lChannelID_RadioEd137", "btSelectChannel_RadioEd137", "label_181Ed137", "edInParamAONRadioEd137",
+            "pRadioEd137AddrCap", "widgetRadioEd137Addr", "lRadioFrequencyEd137", "edRadioFrequencyEd137",
+            "cbRadioFreqInitEd137", "cbRadioFreqChangeAllowedEd137", "edRadioGroupIDEd137", "lineEd137", "label_34Ed137",
+            "cbRadioTypeNormalEd137", "cbListenOnly_RadioEd137", "cbRadioPowerSwitchEd137", "cbRadioBSSSwitchEd137",
+            "cbRadioTetraModeEd137", "label_21Ed137", "cbNoFixation_RadioEd137", "cbRadioTxHoldToActivateEd137",
+            "cbRadioSelcalEd137", "pRadioRTEModeEd137", "cbRadioStandbyEd137", "cbRadioReserveEd137",
+            "cbRadioPreventRxOffEd137", "cbRadioPreventRxOffLocalEd137", "cbRadioRxPrioEd137",
+            "cbRadioExcludeFromShortdocEd137", "cbRadioDisableVolumeChangeEd137", "cbRadioExcludeFromVolumeEd137",
+            "cbRadioExcludeFromSplitEd137", "cbRadioBssAllowPreferredTxSelectionEd137", "cbRadioSendBearingEd137",
+            "edRadioBearingAddressEd137"};
+        QTest::newRow("intercom and telephone") << "scrollMiscGgsContents" << QStringList{"cbBusyOnGgs", "cbMuteGGSOnGgs",
+            "cbDropActiveGGSOnNewGgs", "cbDropActiveGGSOnNewGgsOut", "cbSilentGgsOnGgs", "cbGgsPrioDefault", "edDefaultAON",
+            "pAONs", "cbIndirectChannelID", "edAnswerTimeout", "edMaxCalls", "edMaxCallDuration", "edMaxCallSilence",
+            "cbPrioCallAnswer", "label_166", "edHandsetStillOnBaseTimeout", "cbHandsetUpAssign", "cbHandsetUpAutoanswer",
+            "cbHandsetPttGlobaHangup", "label_142", "edAnswerTimeoutRedial", "edBusyPause", "label_44",
+            "edAutoReferNoAnswerTimeout", "cbAutoReferNoAnswerAddress", "edAutoReferNoAnswerAddress", "cbAutoReferBusyAddress",
+            "edAutoReferBusyAddress", "cbMissedDuplexIndication", "cbMissedSimplexIndication", "edMissedIndicationTimeout",
+            "cbRejectedIndication", "edRejectedIndicationTimeout", "cbCircularIntrusion", "cbNeedClickAccept"};
+        QTest::newRow("radio") << "scrollMiscRadioContents" << QStringList{"cbBusyOnRadioRx", "cbBusyOnRadioTx",
+            "cbMuteGGSOnRadioRx", "cbMuteGGSOnRadioPtt", "cbMuteRxOnRadioPtt", "cbSilentGgsOnRadioRx", "cbSilentGgsOnRadioPtt",
+            "cbRadioPrioDefault", "edDefaultBearingAddress", "edRadioDetectAlert", "edRadioRxCallEndDelay",
+            "edRadioRxPriorityVolume", "cbRadioMuxPttTalker", "cbNeedClickAcceptRadio", "cbPttPanel", "edRadioPttStuckTime",
+            "edRadioPttStuckReleaseTime", "label_119", "cbBSSSupportPriority", "edRadioRxPriorityVolumeBss",
+            "edBSSSessionStartThreshold", "edBSSSilenceThreshold", "edBSSSessionEndThreshold", "edBSSPttReleaseDelay",
+            "edBSSVoicedThreshold", "edBSSSessionRecalcHyst", "edBSSActivityLostHyst"};
+        QTest::newRow("talking devices") << "tabMiscVexas" << QStringList{"gbVexas", "gbVexasSplit", "line_2", "cbVexaRemapAllowed",
+            "cbIncomingCallMuteAllowed", "cbMainVolumeControlEnabled", "cbEchoCanceller"};
+    }
+    void rowOrder()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, names);
+        auto* dialog = m_forms.get(QStringLiteral("Ui_TerminalEditor"));
+        QVERIFY(dialog);
+        auto* top = dialog->findChild<QWidget*>(page);
+        QVERIFY2(top && top->layout(), qPrintable(page));
+        // A place in a layout, by position rather than by insertion for grids and forms.
+        auto placeIn = [](QLayout* layout, int index) {
+            if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+                int row, column, rows, columns;
+                grid->getItemPosition(index, &row, &column, &rows, &columns);
+                return row * 100 + column;
+            }
+            if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+                int row;
+                QFormLayout::ItemRole role;
+                form->getItemPosition(index, &row, &role);
+                return row * 100 + (role == QFormLayout::FieldRole ? 1 : 0);
+            }
+            return index;
+        };
+        std::function<bool(QLayout*, QWidget*, QList<int>&)> find = [&](QLayout* layout, QWidget* target, QList<int>& path) {
+            for (int i = 0; i < layout->count(); ++i) {
+                QLayoutItem* item = layout->itemAt(i);
+                QList<int> below;
+                if (item->widget() == target
+                    || (item->layout() && find(item->layout(), target, below))
+                    || (item->widget() && item->widget()->layout() && item->widget()->isAncestorOf(target)
+                        && find(item->widget()->layout(), target, below))) {
+                    path = QList<int>{placeIn(layout, i)} + below;
+                    return true;
+                }
+            }
+            return false;
+        };
+        QList<int> previous;
+        QString previousName;
+        for (const QString& name : names) {
+            auto* widget = top->findChild<QWidget*>(name);
+            QVERIFY2(widget, qPrintable(name));
+            QList<int> path;
+            QVERIFY2(find(top->layout(), widget, path), qPrintable(name + QStringLiteral(" is not laid out in ") + page));
+            QVERIFY2(previous.isEmpty() || std::lexicographical_compare(previous.begin(), previous.end(), path.begin(), path.end()),
+                     qPrintable(name + QStringLiteral(" is not below ") + previousName));
+            previous = path;
+            previousName = name;
+        }
     }
 
     // The labels in front of the fields of the settings tabs' form layouts: the table names
