@@ -17,6 +17,8 @@
 
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -253,6 +255,25 @@ private slots:
                 QVERIFY2(next == chain.at(i + 1), qPrintable(chain.at(i)->objectName() + QStringLiteral(" -> ")
                                                              + next->objectName()));
             }
+    }
+
+    // As built, the check boxes of these tabs are off and their combo boxes empty, but for the
+    // ones whose rows say otherwise.
+    void initialStates()
+    {
+        auto* dialog = m_forms.get(QStringLiteral("Ui_TerminalEditor"));
+        QVERIFY(dialog);
+        const QStringList on{"cbBusyOnRadioTx", "cbMuteGGSOnRadioPtt", "cbMuteRxOnRadioPtt", "cbRadioTypeNormal",
+                             "cbRadioTypeNormalGgs", "cbRadioTypeNormalEd137", "cbRadioSelcal", "cbRadioSelcalGgs",
+                             "cbRadioSelcalEd137", "cbRadioSendBearing", "cbRadioSendBearingGgs", "cbRadioSendBearingEd137"};
+        const QMap<QString, int> filled{{"cbTabPosition", 2}, {"cbVexaPtt", 1}, {"edConfSourceFreePttEvent", 1}};
+        for (QWidget* tab : {m_ui.tabMiscVexas, m_ui.tabMiscGgs, m_ui.tabMiscRadio, m_ui.tabEditor, m_ui.tabFunctions,
+                             m_ui.tabVoices, m_ui.tabNotebook, m_ui.tabConf}) {
+            for (QCheckBox* box : tab->findChildren<QCheckBox*>())
+                QVERIFY2(box->isChecked() == on.contains(box->objectName()), qPrintable(box->objectName()));
+            for (QComboBox* combo : tab->findChildren<QComboBox*>())
+                QVERIFY2(combo->count() == filled.value(combo->objectName()), qPrintable(combo->objectName()));
+        }
     }
 
     // What takes the extra room when the window grows: the header bar's error label, the third
