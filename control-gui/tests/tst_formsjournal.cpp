@@ -1,12 +1,22 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
+#include "dbtools.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QIntValidator>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyledItemDelegate>
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QGridLayout>
@@ -33,7 +43,10 @@ private slots:
     void properties();
     void stretchesAndPages();
     void iconsWhenOnAndMenuEntries();
-    void filterEditsShowTheirWholeText();
+    void widenedToTheirText_data();
+    void widenedToTheirText();
+    void dbtoolsButtons();
+    void drawingTools();
     void containerStyleSheets_data();
     void containerStyleSheets();
 
@@ -58,15 +71,16 @@ void TestFormsJournal::initTestCase()
 {
     initControlGuiResources();
     QVERIFY(m_program.isValid());
+    m_program.writeConfig(QStringLiteral("control-gui.conf"), "[MAIN]\nLogLevel=0\n");
+    m_program.useSettingsPaths();
     m_forms.add(QStringLiteral("MainWindow"), [this]() -> QWidget* {
-        m_program.writeConfig(QStringLiteral("control-gui.conf"), "[MAIN]\nLogLevel=0\n");
-        m_program.useSettingsPaths();
         resetCurrentUser();
         currentDbProfile = defaultDbProfile();
         trainerEnabled = false;
         return new MainWindow;
     });
     m_forms.add(QStringLiteral("Ui_MainWindow"), [] { return new FormsJournal::MainFormHost; });
+    m_forms.add(QStringLiteral("dbtools"), [] { return new dbtools(nullptr); });
 }
 
 void TestFormsJournal::cleanupTestCase()
@@ -203,18 +217,154 @@ void TestFormsJournal::iconsWhenOnAndMenuEntries()
     QCOMPARE(FormsJournal::boxStretch(form, "horizontalLayout_3", 10), 1);
 }
 
-// The filter's date and time edits keep at least their stated widths and never cut their text.
-void TestFormsJournal::filterEditsShowTheirWholeText()
+// Widgets that grow past their stated minimum width so as never to cut their text: at least
+// the stated width, at least their size hint.
+void TestFormsJournal::widenedToTheirText_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("objects");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("stated");
+    QTest::newRow("date edits") << "MainWindow" << "^edEventFilter(Start|End)Date" << 12 << 110;
+    QTest::newRow("time edits") << "MainWindow" << "^edEventFilter(Start|End)Time" << 12 << 90;
+    QTest::newRow("dbtools start") << "dbtools" << "^btBackupStart$" << 1 << 90;
+    QTest::newRow("dbtools cancel") << "dbtools" << "^bt(Backup|Restore)Terminate$" << 2 << 90;
+    QTest::newRow("dbtools restore") << "dbtools" << "^btRestoreStart$" << 1 << 120;
+}
+
+void TestFormsJournal::widenedToTheirText()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, objects);
+    QFETCH(int, count);
+    QFETCH(int, stated);
+    QWidget* built = m_forms.get(form);
+    QVERIFY(built);
+    const QList<QWidget*> widgets = built->findChildren<QWidget*>(QRegularExpression(objects));
+    QCOMPARE(widgets.size(), count);
+    for (QWidget* widget : widgets) {
+        QVERIFY2(widget->minimumWidth() >= stated, qPrintable(widget->objectName()));
+        QVERIFY2(widget->minimumWidth() >= widget->sizeHint().width(), qPrintable(widget->objectName()));
+    }
+}
+
+// The local database tools' dialog buttons: "Закрыть" closes, the hidden "Отмена" rejects.
+void TestFormsJournal::dbtoolsButtons()
+{
+    QWidget* form = m_forms.get(QStringLiteral("dbtools"));
+    QVERIFY(form);
+    auto* box = form->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(box);
+    QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Закрыть"));
+    QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QVERIFY(box->button(QDialogButtonBox::Cancel)->isHidden());
+    QVERIFY(!box->button(QDialogButtonBox::Ok)->isHidden());
+}
+
+// The scheme editor's font, colour and pointer controls: items, values, colours and modes.
+void TestFormsJournal::drawingTools()
 {
     QWidget* main = m_forms.get(QStringLiteral("MainWindow"));
     QVERIFY(main);
-    const QList<QDateTimeEdit*> edits = main->findChildren<QDateTimeEdit*>(QRegularExpression(QStringLiteral("^edEventFilter")));
-    QCOMPARE(edits.size(), 24);
-    for (QDateTimeEdit* edit : edits) {
-        const int stated = qobject_cast<QTimeEdit*>(edit) ? 90 : 110;
-        QVERIFY2(edit->minimumWidth() >= stated, qPrintable(edit->objectName()));
-        QVERIFY2(edit->minimumWidth() >= edit->sizeHint().width(), qPrintable(edit->objectName()));
+    auto* text = main->findChild<QToolBar*>(QStringLiteral("textToolBar"));
+    auto* colour = main->findChild<QToolBar*>(QStringLiteral("colorToolBar"));
+    auto* pointer = main->findChild<QToolBar*>(QStringLiteral("pointerToolBar"));
+    QVERIFY(text && colour && pointer);
+    auto widgetsOf = [](QToolBar* bar) {
+        QList<QWidget*> widgets;
+        for (QAction* a : bar->actions())
+            widgets << bar->widgetForAction(a);
+        return widgets;
+    };
+    const QList<QWidget*> textWidgets = widgetsOf(text);
+    QCOMPARE(textWidgets.size(), 5);
+    auto* family = qobject_cast<QFontComboBox*>(textWidgets.at(0));
+    QVERIFY(family);
+    QCOMPARE(family->maxVisibleItems(), 16);
+    auto* size = qobject_cast<QComboBox*>(textWidgets.at(1));
+    QVERIFY(size && !qobject_cast<QFontComboBox*>(size));
+    QVERIFY(size->isEditable());
+    QVERIFY(qobject_cast<QStyledItemDelegate*>(size->itemDelegate()));
+    QCOMPARE(size->count(), 47);
+    QCOMPARE(size->itemText(0), QStringLiteral("8"));
+    QCOMPARE(size->itemText(46), QStringLiteral("100"));
+    QCOMPARE(size->currentIndex(), 3);
+    QCOMPARE(size->currentText(), QStringLiteral("14"));
+    auto* sizes = qobject_cast<const QIntValidator*>(size->validator());
+    QVERIFY(sizes);
+    QCOMPARE(sizes->bottom(), 6);
+    QCOMPARE(sizes->top(), 120);
+    const QStringList fontTexts = {"Bold", "Italic", "Underline"};
+    const char* fontIcons[] = {":/images/format-text-bold.png", ":/images/format-text-italic.png",
+                               ":/images/format-text-underline.png"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = text->actions().at(2 + i);
+        QCOMPARE(a->text(), fontTexts.at(i));
+        QVERIFY(a->isCheckable());
+        QVERIFY(FormsJournal::iconPicture(a->icon(), QIcon::Off) == FormsJournal::iconPicture(QIcon(QLatin1String(fontIcons[i])), QIcon::Off));
     }
+
+    const QList<QWidget*> colourWidgets = widgetsOf(colour);
+    QCOMPARE(colourWidgets.size(), 3);
+    const QStringList tips = {"Цвет текста", "Цвет заливки", "Цвет линий"};
+    const QStringList names = {"Черный", "Серый", "Красный", "Зеленый", "Синий", "Желтый", "Красный темный",
+                               "Зеленый темный", "Синий темный", "Желтый темный"};
+    const QStringList rgb = {"#000000", "#808080", "#ff0000", "#00ff00", "#0000ff", "#ffff00", "#800000",
+                             "#008000", "#000080", "#808000"};
+    const char* defaults[] = {"#000000", nullptr, "#000000"};
+    for (int b = 0; b < 3; ++b) {
+        auto* button = qobject_cast<QToolButton*>(colourWidgets.at(b));
+        QVERIFY(button);
+        QCOMPARE(button->toolTip(), tips.at(b));
+        QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+        QCOMPARE(button->autoFillBackground(), b == 0);
+        QVERIFY(button->menu());
+        const QList<QAction*> entries = button->menu()->actions();
+        QCOMPARE(entries.size(), 10);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(entries.at(i)->text(), names.at(i));
+            QCOMPARE(entries.at(i)->data().value<QColor>().name(), rgb.at(i));
+        }
+        QAction* byDefault = button->menu()->defaultAction();
+        QCOMPARE(byDefault ? byDefault->data().value<QColor>().name() : QString(), QString::fromLatin1(defaults[b]));
+    }
+
+    const QList<QWidget*> pointerWidgets = widgetsOf(pointer);
+    QCOMPARE(pointerWidgets.size(), 6);
+    auto* group = main->findChild<QButtonGroup*>();
+    QVERIFY(group);
+    QVERIFY(group->exclusive());
+    const QStringList modeTips = {"Выделение объектов", "Добавление прямоугольных границ", "Добавление текста",
+                                  "Соединение объектов"};
+    const char* modeIcons[] = {":/images/pointer.png", ":/images/geoitem.png", ":/images/textpointer.png",
+                               ":/images/linepointer.png"};
+    for (int id = 0; id < 4; ++id) {
+        auto* button = qobject_cast<QToolButton*>(pointerWidgets.at(id));
+        QVERIFY(button);
+        QCOMPARE(group->id(button), id);
+        QCOMPARE(button->toolTip(), modeTips.at(id));
+        QVERIFY(button->isCheckable());
+        QCOMPARE(button->isChecked(), id == 0);
+        QVERIFY(FormsJournal::iconPicture(button->icon(), QIcon::Off) == FormsJournal::iconPicture(QIcon(QLatin1String(modeIcons[id])), QIcon::Off));
+    }
+    auto* scale = qobject_cast<QComboBox*>(pointerWidgets.at(4));
+    QVERIFY(scale);
+    QVERIFY(qobject_cast<QStyledItemDelegate*>(scale->itemDelegate()));
+    QCOMPARE(scale->count(), 14);
+    QCOMPARE(scale->itemText(0), QStringLiteral("20%"));
+    QCOMPARE(scale->itemText(13), QStringLiteral("150%"));
+    QCOMPARE(scale->currentText(), QStringLiteral("100%"));
+    auto* slider = qobject_cast<QSlider*>(pointerWidgets.at(5));
+    QVERIFY(slider);
+    QCOMPARE(slider->orientation(), Qt::Horizontal);
+    QCOMPARE(slider->minimum(), 20);
+    QCOMPARE(slider->maximum(), 150);
+    QCOMPARE(slider->value(), 100);
+    QCOMPARE(slider->tickInterval(), 10);
+    QCOMPARE(slider->singleStep(), 10);
+    QCOMPARE(slider->pageStep(), 10);
+    QCOMPARE(slider->tickPosition(), QSlider::TicksBelow);
+    QCOMPARE(slider->minimumWidth(), 150);
 }
 
 // Each journal table container's sheet names its own container, table and counter bar.
