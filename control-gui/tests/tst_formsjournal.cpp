@@ -2,6 +2,7 @@
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "dbtools.h"
+#include "logindialog.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "testsupport/formtable.h"
@@ -47,6 +48,7 @@ private slots:
     void widenedToTheirText();
     void dbtoolsButtons();
     void drawingTools();
+    void loginButtonsAndTabOrder();
     void containerStyleSheets_data();
     void containerStyleSheets();
 
@@ -81,6 +83,7 @@ void TestFormsJournal::initTestCase()
     });
     m_forms.add(QStringLiteral("Ui_MainWindow"), [] { return new FormsJournal::MainFormHost; });
     m_forms.add(QStringLiteral("dbtools"), [] { return new dbtools(nullptr); });
+    m_forms.add(QStringLiteral("LoginDialog"), [] { return new LoginDialog(nullptr, false); });
 }
 
 void TestFormsJournal::cleanupTestCase()
@@ -259,6 +262,29 @@ void TestFormsJournal::dbtoolsButtons()
     QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
     QVERIFY(box->button(QDialogButtonBox::Cancel)->isHidden());
     QVERIFY(!box->button(QDialogButtonBox::Ok)->isHidden());
+}
+
+// The login dialog's button texts and the tab order of its fields.
+void TestFormsJournal::loginButtonsAndTabOrder()
+{
+    QWidget* form = m_forms.get(QStringLiteral("LoginDialog"));
+    QVERIFY(form);
+    auto* box = form->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(box);
+    QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+    QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    auto* user = form->findChild<QWidget*>(QStringLiteral("userEdit"));
+    auto* password = form->findChild<QWidget*>(QStringLiteral("passwordEdit"));
+    auto* list = form->findChild<QWidget*>(QStringLiteral("cbDatabase"));
+    QVERIFY(user && password && list);
+    auto nextTabStop = [](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    QCOMPARE(nextTabStop(user), password);
+    QCOMPARE(nextTabStop(password), list);
 }
 
 // The scheme editor's font, colour and pointer controls: items, values, colours and modes.
