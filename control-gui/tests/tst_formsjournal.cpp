@@ -2,13 +2,18 @@
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "dbtools.h"
+#include "fbtestsupport.h"
 #include "logindialog.h"
+#include "systemsetupdialog.h"
+#include "zurvdatabase.h"
 #include "mainwindow.h"
 #include "mainwindowform.h"
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
 
 #include <QBoxLayout>
+#include <QDir>
+#include <QFile>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -54,6 +59,10 @@ private slots:
 
 private:
     CguiTest::ScratchProgram m_program;
+    // The system setup dialog loads its pages from a database: embedded Firebird.
+    QString m_noDatabase;
+    QString m_databaseFile;
+    std::unique_ptr<ZURVDatabase> m_db;
     FormTable::Forms m_forms;
 };
 
@@ -84,11 +93,32 @@ void TestFormsJournal::initTestCase()
     m_forms.add(QStringLiteral("Ui_MainWindow"), [] { return new FormsJournal::MainFormHost; });
     m_forms.add(QStringLiteral("dbtools"), [] { return new dbtools(nullptr); });
     m_forms.add(QStringLiteral("LoginDialog"), [] { return new LoginDialog(nullptr, false); });
+    if (FbTest::prepareEmbedded(&m_noDatabase)) {
+        m_databaseFile = QDir(m_program.dir()).filePath(QStringLiteral("forms.fdb"));
+        m_noDatabase = FbTest::makePatchedDatabase(m_databaseFile);
+    }
+    if (m_noDatabase.isEmpty())
+        m_db = std::make_unique<ZURVDatabase>(QString(), m_databaseFile, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    // An administrator with every page of the dialog allowed.
+    m_forms.add(QStringLiteral("SystemSetupDialog"), [this]() -> QWidget* {
+        if (!m_db)
+            return nullptr;
+        currentUserId = 0;
+        currentUserRole = 1;
+        currentUserName = QStringLiteral("root");
+        for (const char* flag : {"ShowSao", "ShowReserves", "ShowOperatorFeatures", "ShowDBList", "ShowZURVControlConfig",
+                                 "ShowBranding", "ShowResources"})
+            featureSettings.insert(QLatin1String(flag), true);
+        auto* dialog = new SystemSetupDialog(m_db.get());
+        QCoreApplication::processEvents(); // the queued first page change
+        return dialog;
+    });
 }
 
 void TestFormsJournal::cleanupTestCase()
 {
     m_forms.clear();
+    m_db.reset();
 }
 
 void TestFormsJournal::properties_data()
@@ -99,6 +129,9 @@ void TestFormsJournal::properties_data()
 
 void TestFormsJournal::properties()
 {
+    QFETCH(FormTable::Row, row);
+    if (row.form == QLatin1String("SystemSetupDialog") && !m_db)
+        QSKIP(qPrintable(QStringLiteral("no database for the system setup dialog: ") + m_noDatabase));
     FORM_TABLE_CHECK(m_forms);
 }
 
@@ -173,6 +206,7 @@ void TestFormsJournal::stretchesAndPages()
 
 namespace FormsJournal {
 
+// The picture an icon draws; a picture the program does not have draws none.
 QImage iconPicture(const QIcon& icon, QIcon::State state)
 {
     return icon.pixmap(QSize(16, 16), QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -203,6 +237,7 @@ void TestFormsJournal::iconsWhenOnAndMenuEntries()
     for (const auto& on : onIcons) {
         auto* button = form->findChild<QToolButton*>(QLatin1String(on.first));
         QVERIFY2(button, on.first);
+        QVERIFY2(QFile::exists(QLatin1String(on.second)), on.second);
         QVERIFY2(FormsJournal::iconPicture(button->icon(), QIcon::On) == FormsJournal::iconPicture(QIcon(QLatin1String(on.second)), QIcon::Off), on.first);
     }
     auto menu = [form](const char* name) { return form->findChild<QWidget*>(QLatin1String(name)); };
@@ -327,6 +362,7 @@ void TestFormsJournal::drawingTools()
         QAction* a = text->actions().at(2 + i);
         QCOMPARE(a->text(), fontTexts.at(i));
         QVERIFY(a->isCheckable());
+        QVERIFY(QFile::exists(QLatin1String(fontIcons[i])));
         QVERIFY(FormsJournal::iconPicture(a->icon(), QIcon::Off) == FormsJournal::iconPicture(QIcon(QLatin1String(fontIcons[i])), QIcon::Off));
     }
 
@@ -371,6 +407,7 @@ void TestFormsJournal::drawingTools()
         QCOMPARE(button->toolTip(), modeTips.at(id));
         QVERIFY(button->isCheckable());
         QCOMPARE(button->isChecked(), id == 0);
+        QVERIFY(QFile::exists(QLatin1String(modeIcons[id])));
         QVERIFY(FormsJournal::iconPicture(button->icon(), QIcon::Off) == FormsJournal::iconPicture(QIcon(QLatin1String(modeIcons[id])), QIcon::Off));
     }
     auto* scale = qobject_cast<QComboBox*>(pointerWidgets.at(4));

@@ -253,7 +253,8 @@ void SystemSetupDialog::buildForm()
     ui->listTabs->setIconSize(QSize(28, 28));
     ui->listTabs->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui->listTabs->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Long page titles wrap rather than being cut at the list's fixed width.
+    // Long page titles wrap rather than being cut at the list's fixed width; so the rows are not
+    // of uniform size, which would give a wrapped title the one-line height of the first row.
     ui->listTabs->setWordWrap(true);
     // Every page fits; a reserved scroll bar made titles measure two lines and paint one.
     ui->listTabs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
