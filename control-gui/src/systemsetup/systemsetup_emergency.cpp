@@ -120,6 +120,8 @@ void buildTwinLists(QGroupBox* box, const TwinLists& t)
                                 QStyle::SP_ArrowUp);
     *t.down = makeSetupToolButton(box, t.names[2], QString(), ":/images/arrowshapes.down-arrow.png", 30, 30,
                                   QStyle::SP_ArrowDown);
+    (*t.up)->setFixedSize(30, 30);
+    (*t.down)->setFixedSize(30, 30);
     (*t.up)->setAutoRepeat(true);
     (*t.down)->setAutoRepeat(true);
     *t.count = new QLabel(box);
@@ -138,6 +140,8 @@ void buildTwinLists(QGroupBox* box, const TwinLists& t)
     *t.add = makeSetupToolButton(movesRow, t.names[4], QString(), ":/images/media-eject.png", 30, 30, QStyle::SP_ArrowUp);
     *t.remove =
         makeSetupToolButton(movesRow, t.names[5], QString(), ":/images/media-mount.png", 30, 30, QStyle::SP_ArrowDown);
+    (*t.add)->setFixedSize(30, 30);
+    (*t.remove)->setFixedSize(30, 30);
     (*t.add)->setToolTip(QCoreApplication::translate("SystemSetupDialog", "Добавить терминал в группу"));
     (*t.remove)->setToolTip(QCoreApplication::translate("SystemSetupDialog", "Удалить терминал из группы"));
     moves->addStretch();

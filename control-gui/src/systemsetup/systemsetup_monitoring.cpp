@@ -26,8 +26,8 @@ void SystemSetupDialog::buildMonitoringPage()
     ui->btSaveMonitoring = makeSetupToolButton(toolbar, "btSaveMonitoring", tr("Сохранить изменения"),
                                                ":/images/database_save.png", 90, 28, QStyle::SP_DialogSaveButton);
     ui->btSaveMonitoring->setAutoRaise(true);
-    toolbar->layout()->addWidget(ui->btSaveMonitoring);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarButton(toolbar, ui->btSaveMonitoring);
+    closeSetupToolbar(toolbar);
     addSetupToolbarLine(ui->tabSNMP, "line_4");
     auto* snmp = new QGroupBox(QStringLiteral("SNMP"), ui->tabSNMP);
     snmp->setObjectName(QStringLiteral("gbSNMP"));

@@ -38,19 +38,15 @@ void SystemSetupDialog::buildOuterGatewaysPage()
     ui->tabOuterGw->setObjectName(QStringLiteral("tabOuterGw"));
     auto* grid = new QGridLayout(ui->tabOuterGw);
     grid->setObjectName(QStringLiteral("gridLayout_2"));
-    auto* toolbar = new QWidget(ui->tabOuterGw);
-    toolbar->setObjectName(QStringLiteral("frameButtons2"));
-    toolbar->setMinimumHeight(30);
-    auto* row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(0, 0, 0, 0);
+    QWidget* toolbar = makeSetupToolbar(ui->tabOuterGw, "frameButtons2");
     grid->addWidget(toolbar, 0, 0);
     ui->btOuterGwAdd = makeSetupToolButton(toolbar, "btOuterGwAdd", tr("Добавить"), ":/images/row_add.png", 90);
     ui->btOuterGwDel = makeSetupToolButton(toolbar, "btOuterGwDel", tr("Удалить"), ":/images/row_del.png", 90);
     for (QToolButton* b : {ui->btOuterGwAdd, ui->btOuterGwDel}) {
         b->setAutoRaise(true);
-        toolbar->layout()->addWidget(b);
+        addSetupToolbarButton(toolbar, b);
     }
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    closeSetupToolbar(toolbar);
     QTreeWidget* t = new QTreeWidget(ui->tabOuterGw);
     ui->treeGws = t;
     t->setObjectName(QStringLiteral("treeGws"));
