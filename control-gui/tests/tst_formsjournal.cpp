@@ -12,6 +12,13 @@
 #include "testsupport/testmain.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
 #include <QButtonGroup>
@@ -54,6 +61,8 @@ private slots:
     void dbtoolsButtons();
     void drawingTools();
     void loginButtonsAndTabOrder();
+    void systemSetupFrame();
+    void scenarioTextToolbar();
     void containerStyleSheets_data();
     void containerStyleSheets();
 
@@ -320,6 +329,106 @@ void TestFormsJournal::loginButtonsAndTabOrder()
     };
     QCOMPARE(nextTabStop(user), password);
     QCOMPARE(nextTabStop(password), list);
+}
+
+// The system setup dialog's frame and pages where a row cannot say it: the close button, the
+// stretching column, the gateway columns' widths, the emergency sub-pages' icons.
+void TestFormsJournal::systemSetupFrame()
+{
+    if (!m_db)
+        QSKIP(qPrintable(QStringLiteral("no database for the system setup dialog: ") + m_noDatabase));
+    QWidget* dialog = m_forms.get(QStringLiteral("SystemSetupDialog"));
+    QVERIFY(dialog);
+    auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(box);
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Закрыть"));
+    QVERIFY(box->button(QDialogButtonBox::Cancel)->minimumHeight() >= 28);
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->columnStretch(0), 0);
+    QCOMPARE(grid->columnStretch(1), 1);
+    auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabsMain"));
+    QVERIFY(tabs && tabs->tabBar()->isHidden());
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listTabs"));
+    QVERIFY(list && list->count() > 0);
+    const QImage empty = FormsJournal::iconPicture(QIcon(QStringLiteral(":/images/empty_24x1.png")), QIcon::Off);
+    QVERIFY(QFile::exists(QStringLiteral(":/images/empty_24x1.png")));
+    for (int i = 0; i < list->count(); ++i)
+        QVERIFY(FormsJournal::iconPicture(list->item(i)->icon(), QIcon::Off) == empty);
+
+    auto* gateways = dialog->findChild<QTreeWidget*>(QStringLiteral("treeGws"));
+    QVERIFY(gateways);
+    // The header's minimum section size, 130, holds the narrower columns at 130.
+    const int widths[] = {150, 100, 230, 80, 150};
+    for (int c = 0; c < 5; ++c)
+        QCOMPARE(gateways->columnWidth(c), qMax(widths[c], gateways->header()->minimumSectionSize()));
+    QVERIFY(!gateways->header()->isSortIndicatorShown());
+
+    auto* emergency = dialog->findChild<QTabWidget*>(QStringLiteral("tabsEmergencyMenu"));
+    QVERIFY(emergency);
+    const char* tabIcons[] = {":/images/user.png", ":/images/accept_list.png", ":/images/tab_control.png"};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(QFile::exists(QLatin1String(tabIcons[i])));
+        QVERIFY(FormsJournal::iconPicture(emergency->tabIcon(i), QIcon::Off)
+                == FormsJournal::iconPicture(QIcon(QLatin1String(tabIcons[i])), QIcon::Off));
+    }
+    const QList<QPair<const char*, int>> stretches = {{"gridLayout_15", 2}, {"gridLayout_16", 1}, {"gridLayout_21", 2}};
+    for (const auto& stretch : stretches) {
+        auto* page = dialog->findChild<QGridLayout*>(QLatin1String(stretch.first));
+        QVERIFY2(page, stretch.first);
+        QCOMPARE(page->columnStretch(stretch.second), 1);
+    }
+    // The alarm editor keeps its width of at least 500 px.
+    auto* alarmEdit = dialog->findChild<QWidget*>(QStringLiteral("gbAlarmEdit"));
+    QVERIFY(alarmEdit);
+    QVERIFY2(alarmEdit->minimumSizeHint().width() >= 500, qPrintable(QString::number(alarmEdit->minimumSizeHint().width())));
+}
+
+// The scenario text tool bar as the first visit of the emergency page sets it up: the style and
+// size entries, the colour swatch and the document's indent.
+void TestFormsJournal::scenarioTextToolbar()
+{
+    if (!m_db)
+        QSKIP(qPrintable(QStringLiteral("no database for the system setup dialog: ") + m_noDatabase));
+    QWidget* dialog = m_forms.get(QStringLiteral("SystemSetupDialog"));
+    QVERIFY(dialog);
+    auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabsMain"));
+    QWidget* page = dialog->findChild<QWidget*>(QStringLiteral("tabEmergencyMenu"));
+    QVERIFY(tabs && page);
+    tabs->setCurrentWidget(page);
+    auto* style = dialog->findChild<QComboBox*>(QStringLiteral("cbEMScnText_Style"));
+    auto* size = dialog->findChild<QComboBox*>(QStringLiteral("cbEMScnText_Size"));
+    QVERIFY(style && size);
+    QTRY_COMPARE(style->count(), 3);
+    QCOMPARE(style->itemText(0), QStringLiteral("Обычный"));
+    QCOMPARE(style->itemText(1), QStringLiteral("Список *"));
+    QCOMPARE(style->itemText(2), QStringLiteral("Список 1"));
+    QVERIFY(!style->itemData(0).isValid());
+    QVERIFY(qobject_cast<QStyledItemDelegate*>(style->itemDelegate()));
+    QVERIFY(style->minimumWidth() >= 106);
+    const QList<int> sizes = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+    QCOMPARE(size->count(), sizes.size());
+    for (int i = 0; i < sizes.size(); ++i) {
+        QCOMPARE(size->itemText(i), QString::number(sizes.at(i)));
+        QCOMPARE(size->itemData(i).toInt(), sizes.at(i));
+    }
+    QVERIFY(qobject_cast<QStyledItemDelegate*>(size->itemDelegate()));
+    QCOMPARE(size->minimumWidth(), 48);
+    QCOMPARE(size->maximumWidth(), 48);
+    auto* colour = dialog->findChild<QToolButton*>(QStringLiteral("btEMScnText_Color"));
+    QVERIFY(colour);
+    const QList<QLabel*> swatches = colour->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(swatches.size(), 1);
+    QLabel* swatch = swatches.first();
+    QVERIFY(swatch->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(swatch->geometry(), QRect(2, 2, 26, 26));
+    QCOMPARE(swatch->alignment(), Qt::AlignCenter);
+    QVERIFY(!swatch->isHidden());
+    auto* text = dialog->findChild<QTextEdit*>(QStringLiteral("edEMScnText"));
+    QVERIFY(text);
+    QCOMPARE(text->document()->indentWidth(), 30.0);
+    tabs->setCurrentIndex(0);
 }
 
 // The scheme editor's font, colour and pointer controls: items, values, colours and modes.
