@@ -2,6 +2,7 @@
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "dbtools.h"
+#include "dbtoolsremote.h"
 #include "fbtestsupport.h"
 #include "logindialog.h"
 #include "systemsetupdialog.h"
@@ -12,6 +13,7 @@
 #include "testsupport/testmain.h"
 
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -102,6 +104,7 @@ void TestFormsJournal::initTestCase()
     m_forms.add(QStringLiteral("Ui_MainWindow"), [] { return new FormsJournal::MainFormHost; });
     m_forms.add(QStringLiteral("dbtools"), [] { return new dbtools(nullptr); });
     m_forms.add(QStringLiteral("LoginDialog"), [] { return new LoginDialog(nullptr, false); });
+    m_forms.add(QStringLiteral("dbtoolsremote"), [] { return new dbtoolsremote(nullptr); });
     if (FbTest::prepareEmbedded(&m_noDatabase)) {
         m_databaseFile = QDir(m_program.dir()).filePath(QStringLiteral("forms.fdb"));
         m_noDatabase = FbTest::makePatchedDatabase(m_databaseFile);
@@ -277,6 +280,9 @@ void TestFormsJournal::widenedToTheirText_data()
     QTest::newRow("dbtools start") << "dbtools" << "^btBackupStart$" << 1 << 90;
     QTest::newRow("dbtools cancel") << "dbtools" << "^bt(Backup|Restore)Terminate$" << 2 << 90;
     QTest::newRow("dbtools restore") << "dbtools" << "^btRestoreStart$" << 1 << 120;
+    QTest::newRow("remote start") << "dbtoolsremote" << "^btBackupStart$" << 1 << 90;
+    QTest::newRow("remote cancel") << "dbtoolsremote" << "^bt(Backup|Restore)Terminate$" << 2 << 90;
+    QTest::newRow("remote restore") << "dbtoolsremote" << "^btRestoreStart$" << 1 << 120;
 }
 
 void TestFormsJournal::widenedToTheirText()
@@ -306,6 +312,38 @@ void TestFormsJournal::dbtoolsButtons()
     QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
     QVERIFY(box->button(QDialogButtonBox::Cancel)->isHidden());
     QVERIFY(!box->button(QDialogButtonBox::Ok)->isHidden());
+    // The remote tools: the same buttons, the backup operations' values, the trees' sections.
+    QWidget* remote = m_forms.get(QStringLiteral("dbtoolsremote"));
+    QVERIFY(remote);
+    box = remote->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(box);
+    QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Закрыть"));
+    QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QVERIFY(box->button(QDialogButtonBox::Cancel)->isHidden());
+    QVERIFY(remote->minimumWidth() >= 745);
+    QCOMPARE(remote->width(), remote->minimumWidth());
+    QCOMPARE(remote->maximumWidth(), 4 * remote->minimumWidth());
+    auto* operation = remote->findChild<QComboBox*>(QStringLiteral("cbBackupOp"));
+    QVERIFY(operation);
+    QCOMPARE(operation->count(), 3);
+    QCOMPARE(operation->itemData(0).toInt(), 3);
+    QCOMPARE(operation->itemData(1).toInt(), 0);
+    QCOMPARE(operation->itemData(2).toInt(), 2);
+    QVERIFY(qobject_cast<QStyledItemDelegate*>(operation->itemDelegate()));
+    auto* row = remote->findChild<QWidget*>(QStringLiteral("widget"));
+    QVERIFY(row && qobject_cast<QHBoxLayout*>(row->layout()));
+    QCOMPARE(static_cast<QHBoxLayout*>(row->layout())->stretch(0), 1);
+    for (const char* name : {"treeBackups", "treeBackups2"}) {
+        auto* tree = remote->findChild<QTreeWidget*>(QLatin1String(name));
+        QVERIFY2(tree, name);
+        QCOMPARE(tree->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+        QVERIFY(qobject_cast<QStyledItemDelegate*>(tree->itemDelegate()));
+    }
+    auto* restorePage = remote->findChild<QWidget*>(QStringLiteral("tabRestore"));
+    auto* restoreBox = restorePage ? qobject_cast<QBoxLayout*>(restorePage->layout()) : nullptr;
+    QVERIFY(restoreBox);
+    QCOMPARE(restoreBox->stretch(0), 2);
+    QCOMPARE(restoreBox->stretch(2), 1);
 }
 
 // The login dialog's button texts and the tab order of its fields.
