@@ -13,6 +13,9 @@
 #include "testsupport/testmain.h"
 
 #include <QBoxLayout>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -62,6 +65,10 @@ private slots:
     void widenedToTheirText();
     void dbtoolsButtons();
     void drawingTools();
+    void windowConstruction();
+    void elementActions_data();
+    void elementActions();
+    void windowMenus();
     void loginButtonsAndTabOrder();
     void systemSetupFrame();
     void scenarioTextToolbar();
@@ -467,6 +474,231 @@ void TestFormsJournal::scenarioTextToolbar()
     QVERIFY(text);
     QCOMPARE(text->document()->indentWidth(), 30.0);
     tabs->setCurrentIndex(0);
+}
+
+// What the window construction adds around the form: the information tool window, the status
+// bar labels, the trainer preset button, the clock and monitoring tool bars.
+void TestFormsJournal::windowConstruction()
+{
+    auto* main = qobject_cast<QMainWindow*>(m_forms.get(QStringLiteral("MainWindow")));
+    QVERIFY(main);
+    QVERIFY(!main->findChild<QWidget*>(QStringLiteral("pScenePlaceholder")));
+    auto* props = main->findChild<QWidget*>(QStringLiteral("pSystemElementProps"));
+    QVERIFY(props && props->isWindow());
+    QCOMPARE(props->windowType(), Qt::Tool);
+    QVERIFY(props->windowFlags() & Qt::WindowTitleHint);
+    QVERIFY(props->windowFlags() & Qt::CustomizeWindowHint);
+    QVERIFY(props->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // Status bar: the user and the database, each an icon and a text.
+    QStatusBar* bar = main->statusBar();
+    QVERIFY(bar);
+    QList<QLabel*> pictures;
+    QStringList texts;
+    for (QWidget* part : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QList<QLabel*> labels = part->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        if (labels.size() != 2 || !qobject_cast<QHBoxLayout*>(part->layout()))
+            continue;
+        QCOMPARE(part->layout()->spacing(), 4);
+        QCOMPARE(part->layout()->contentsMargins(), QMargins(0, 0, 10, 0));
+        pictures << labels.at(0);
+        texts << labels.at(1)->text();
+    }
+    QCOMPARE(pictures.size(), 2);
+    const QImage user = QPixmap(QStringLiteral(":/images/user.png")).toImage();
+    const QImage database = QPixmap(QStringLiteral(":/images/database-go.png")).toImage();
+    QVERIFY(!user.isNull() && !database.isNull());
+    QVERIFY(pictures.at(0)->pixmap() && pictures.at(0)->pixmap()->toImage() == user);
+    QVERIFY(pictures.at(1)->pixmap() && pictures.at(1)->pixmap()->toImage() == database);
+    QCOMPARE(texts.at(0), QStringLiteral("?"));
+
+    // The trainer preset button of the main tool bar.
+    auto* mainBar = main->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
+    QVERIFY(mainBar);
+    QToolButton* preset = nullptr;
+    for (QAction* a : mainBar->actions())
+        if (auto* b = qobject_cast<QToolButton*>(mainBar->widgetForAction(a)); b && b->text() == QStringLiteral("Загрузка конфигураций"))
+            preset = b;
+    QVERIFY(preset);
+    QCOMPARE(preset->toolTip(), QStringLiteral("Загрузка готовых наборов конфигураций"));
+    QCOMPARE(preset->popupMode(), QToolButton::InstantPopup);
+    QCOMPARE(preset->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    // The button's menu, its own or that of the action it shows.
+    QMenu* presetMenu = preset->menu() ? preset->menu() : preset->defaultAction() ? preset->defaultAction()->menu() : nullptr;
+    QVERIFY(presetMenu);
+    QCOMPARE(main->findChild<QAction*>(QStringLiteral("acTrainerUpdaterPresetMenu"))->menu(), presetMenu);
+    QVERIFY(!mainBar->toggleViewAction()->isEnabled());
+
+    // Clock and monitoring tool bars.
+    auto* clock = main->findChild<QToolBar*>(QStringLiteral("clockToolBar"));
+    auto* monitoring = main->findChild<QToolBar*>(QStringLiteral("monToolBar"));
+    QVERIFY(clock && monitoring);
+    QVERIFY(!clock->toggleViewAction()->isEnabled());
+    QVERIFY(!monitoring->toggleViewAction()->isEnabled());
+    const QList<QAction*> clockEntries = clock->actions();
+    QCOMPARE(clockEntries.size(), 5);
+    QVERIFY(qobject_cast<QLabel*>(clock->widgetForAction(clockEntries.at(0))));
+    QVERIFY(clockEntries.at(1)->isSeparator());
+    QVERIFY(qobject_cast<QLabel*>(clock->widgetForAction(clockEntries.at(2))));
+    auto* utc = qobject_cast<QToolButton*>(clock->widgetForAction(clockEntries.at(3)));
+    auto* setClock = qobject_cast<QToolButton*>(clock->widgetForAction(clockEntries.at(4)));
+    QVERIFY(utc && setClock);
+    QVERIFY(utc->isCheckable() && utc->autoRaise() && !utc->isChecked());
+    QCOMPARE(utc->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QVERIFY(utc->toolTip().contains(QStringLiteral("локальное время")) && utc->toolTip().contains(QStringLiteral("время UTC")));
+    QVERIFY(setClock->autoRaise());
+    QCOMPARE(setClock->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QCOMPARE(setClock->toolTip(), QStringLiteral("Изменить системное время"));
+    QVERIFY(QFile::exists(QStringLiteral(":/images/config.png")));
+    QVERIFY(FormsJournal::iconPicture(setClock->icon(), QIcon::Off)
+            == FormsJournal::iconPicture(QIcon(QStringLiteral(":/images/config.png")), QIcon::Off));
+    auto* status = qobject_cast<QLabel*>(monitoring->widgetForAction(monitoring->actions().value(0)));
+    QVERIFY(status);
+    QCOMPARE(status->text(), QStringLiteral("МОНИТОРИНГ\n..."));
+    QCOMPARE(status->alignment(), Qt::AlignCenter);
+    QCOMPARE(monitoring->actions().value(1), main->findChild<QAction*>(QStringLiteral("acMonitoringSync")));
+}
+
+// The window's own actions, found by text and status tip: icon, shortcut and data.
+void TestFormsJournal::elementActions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QVariant>("data");
+    const QVariant none;
+    QTest::newRow("delete") << "&Удалить объект" << "Удалить объект из системы" << ":/images/delete_red.png" << "" << none;
+    QTest::newRow("update") << "&Обновить конфигурацию" << "Обновить конфигурацию объекта" << ":/images/upload.png" << "Ctrl+U" << none;
+    QTest::newRow("update, no question") << "Обновить конфигурацию (без подтверждения)"
+                                         << "Обновить конфигурацию объекта (без подтверждения)" << ":/images/upload_red.png" << ""
+                                         << QVariant(4);
+    QTest::newRow("update trainer") << "Обновить конфигурацию (&Тренажер)" << "Обновить конфигурацию (Тренажер)"
+                                    << ":/images/upload.png" << "" << none;
+    QTest::newRow("acknowledge") << "Подтвердить наличие неисправности"
+                                 << "Подтвердить наличие неисправности и отключить звуковое оповещение"
+                                 << ":/images/accept_list.png" << "" << none;
+    QTest::newRow("maintenance on") << "&Поставить на техобслуживание" << "Поставить объект на техобслуживание"
+                                    << ":/images/maintenance.png" << "" << QVariant(1);
+    QTest::newRow("maintenance off") << "&Вернуть в работу после техобслуживания"
+                                     << "Вернуть объект в работу после техобслуживания" << ":/images/start.png" << ""
+                                     << QVariant(0);
+    QTest::newRow("detail") << "&Состав объекта" << "Открыть окно редактирования состава объекта" << ":/images/details.png"
+                            << "Ctrl+M" << none;
+    QTest::newRow("monitoring") << "&Параметры мониторинга" << "Открыть окно редактирования параметров мониторинга объекта"
+                                << ":/images/database-gear.png" << "" << none;
+    QTest::newRow("configure") << "&Конфигурация объекта" << "Открыть окно конфигурации объекта" << ":/images/config.png"
+                               << QKeySequence(QStringLiteral("DlbClick")).toString() << none;
+    QTest::newRow("refresh") << "Обновить информацию Системы Мониторинга" << "Обновить информацию Системы Мониторинга"
+                             << ":/images/refresh.png" << "" << none;
+    QTest::newRow("reboot compute") << "Вычислительный модуль" << "Выполнить перезагрузку вычислительного модуля" << ""
+                                    << "" << QVariant(0);
+    QTest::newRow("reboot service") << "Системная служба" << "Выполнить перезагрузку системной службы" << "" << ""
+                                    << QVariant(1);
+    QTest::newRow("reboot gui") << "Графический интерфейс" << "Выполнить перезагрузку графического интерфейса" << "" << ""
+                                << QVariant(2);
+    QTest::newRow("manual address") << "Задать адрес вручную..." << "Задать адрес вручную" << "" << "" << QVariant(1);
+    QTest::newRow("shutdown") << "Завершение работы вычислительного модуля" << "Выполнить завершение работы вычислительного модуля"
+                              << ":/images/power/shutdown.png" << "" << QVariant(3);
+    QTest::newRow("power on") << "Включить вычислительный модуль" << "Выполнить включение вычислительного модуля"
+                              << ":/images/power/poweron.png" << "" << none;
+    QTest::newRow("power on all") << "Включить все терминалы" << "Выполнить включение всех терминалов системы"
+                                  << ":/images/power/poweron.png" << "" << none;
+    QTest::newRow("power off all") << "Выключить все терминалы" << "Выполнить выключение всех терминалов системы"
+                                   << ":/images/power/shutdown.png" << "" << none;
+    QTest::newRow("about") << "&О программе..." << "" << "" << "" << none;
+    QTest::newRow("delete link") << "&Удалить линию коммутации" << "Удалить линию коммутации" << ":/images/delete_red.png" << ""
+                                 << none;
+    QTest::newRow("contents") << "Состав комплекса" << "" << ":/images/info3.png" << "Ctrl+F" << none;
+}
+
+void TestFormsJournal::elementActions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    QFETCH(QString, icon);
+    QFETCH(QString, shortcut);
+    QFETCH(QVariant, data);
+    QWidget* main = m_forms.get(QStringLiteral("MainWindow"));
+    QVERIFY(main);
+    QAction* found = nullptr;
+    for (QAction* a : main->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        if (a->text() == text && a->statusTip() == tip)
+            found = a;
+    QVERIFY2(found, qPrintable(text));
+    if (icon.isEmpty()) {
+        QVERIFY(found->icon().isNull());
+    } else {
+        QVERIFY2(QFile::exists(icon), qPrintable(icon));
+        QVERIFY(FormsJournal::iconPicture(found->icon(), QIcon::Off) == FormsJournal::iconPicture(QIcon(icon), QIcon::Off));
+    }
+    QCOMPARE(found->shortcut().toString(), shortcut);
+    QCOMPARE(found->data(), data);
+    if (text == QLatin1String("Подтвердить наличие неисправности"))
+        QCOMPARE(found->font().weight(), 75);
+}
+
+// The menus the window adds to the form's menu bar and their entries.
+void TestFormsJournal::windowMenus()
+{
+    auto* main = qobject_cast<QMainWindow*>(m_forms.get(QStringLiteral("MainWindow")));
+    QVERIFY(main);
+    QStringList titles;
+    QList<QMenu*> menus;
+    for (QAction* a : main->menuBar()->actions())
+        if (a->menu()) {
+            titles << a->menu()->title();
+            menus << a->menu();
+        }
+    QCOMPARE(titles, QStringList({"Файл", "Настройки системы", "&Инструменты", "&Объект", "&Справка"}));
+    auto texts = [](QMenu* menu) {
+        QStringList entries;
+        for (QAction* a : menu->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return entries;
+    };
+    QMenu* tools = menus.at(2);
+    QStringList toolEntries = texts(tools);
+    QCOMPARE(toolEntries.mid(0, 2), QStringList({"&Создать системный объект", "Управление питанием"}));
+    QVERIFY(toolEntries.contains(QStringLiteral("Состав комплекса")));
+    QMenu* element = menus.at(3);
+    QVERIFY(!element->isEnabled());
+    QVERIFY(!element->menuAction()->isEnabled());
+    QCOMPARE(texts(element), QStringList({"Подтвердить наличие неисправности", "-", "&Обновить конфигурацию",
+                                          "Обновить конфигурацию (без подтверждения)", "Обновить конфигурацию (&Тренажер)", "-",
+                                          "Сменить роль", "Резервный режим", "Включить переадресацию ГГС",
+                                          "&Поставить на техобслуживание", "&Вернуть в работу после техобслуживания",
+                                          "Управление", "-", "&Удалить объект", "-", "&Состав объекта",
+                                          "&Параметры мониторинга", "&Конфигурация объекта", "-",
+                                          "Обновить информацию Системы Мониторинга"}));
+    QMenu* control = nullptr;
+    for (QAction* a : element->actions())
+        if (a->menu() && a->text() == QStringLiteral("Управление"))
+            control = a->menu();
+    QVERIFY(control);
+    QCOMPARE(texts(control), QStringList({"Выполнить &перезагрузку", "-", "Завершение работы вычислительного модуля",
+                                          "Включить вычислительный модуль"}));
+    QMenu* reboot = control->actions().at(0)->menu();
+    QVERIFY(reboot);
+    QCOMPARE(texts(reboot), QStringList({"Графический интерфейс", "Системная служба", "Вычислительный модуль", "-",
+                                         "Со сменой IP адреса"}));
+    QCOMPARE(reboot->actions().at(4)->menu()->menuAction()->statusTip(), QStringLiteral("Выполнить перезагрузку со сменой IP адреса"));
+    QCOMPARE(texts(menus.at(4)), QStringList({"&О программе..."}));
+    const QList<QPair<const char*, const char*>> menuIcons = {
+        {"&Создать системный объект", ":/images/adddevice.png"}, {"Управление питанием", ":/images/power/standby.png"},
+        {"Сменить роль", ":/images/role2.png"},                   {"Резервный режим", ":/images/reserve.png"},
+        {"Включить переадресацию ГГС", ":/images/refer.png"},      {"Управление", ":/images/power/standby.png"},
+        {"Выполнить &перезагрузку", ":/images/power/restart.png"}};
+    for (const auto& entry : menuIcons) {
+        QMenu* menu = nullptr;
+        for (QMenu* m : main->findChildren<QMenu*>())
+            if (m->title() == QString::fromUtf8(entry.first))
+                menu = m;
+        QVERIFY2(menu, entry.first);
+        QVERIFY2(QFile::exists(QLatin1String(entry.second)), entry.second);
+        QVERIFY2(FormsJournal::iconPicture(menu->icon(), QIcon::Off) == FormsJournal::iconPicture(QIcon(QLatin1String(entry.second)), QIcon::Off),
+                 entry.first);
+    }
 }
 
 // The scheme editor's font, colour and pointer controls: items, values, colours and modes.
