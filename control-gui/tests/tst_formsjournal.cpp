@@ -424,6 +424,19 @@ void TestFormsJournal::systemSetupFrame()
         QVERIFY2(page, stretch.first);
         QCOMPARE(page->columnStretch(stretch.second), 1);
     }
+    // Pictures of the pages whose layout the form gives, where screenshots are asked for.
+    if (!qEnvironmentVariableIsEmpty("ZEDI_SCREENSHOT_DIR")) {
+        dialog->show();
+        for (const char* name : {"tabSNMP", "tabOuterGw", "tabAlarms", "tabReserves", "tabUsers", "tabEmergencyMenu"}) {
+            tabs->setCurrentWidget(dialog->findChild<QWidget*>(QLatin1String(name)));
+            if (qstrcmp(name, "tabEmergencyMenu") == 0)
+                emergency->setCurrentIndex(1);
+            CguiTest::writeScreenshot(dialog, QStringLiteral("forms-setup-%1.png").arg(QLatin1String(name)));
+        }
+        emergency->setCurrentIndex(0);
+        tabs->setCurrentIndex(0);
+        dialog->hide();
+    }
     // The alarm editor keeps its width of at least 500 px.
     auto* alarmEdit = dialog->findChild<QWidget*>(QStringLiteral("gbAlarmEdit"));
     QVERIFY(alarmEdit);
@@ -483,6 +496,8 @@ void TestFormsJournal::windowConstruction()
     auto* main = qobject_cast<QMainWindow*>(m_forms.get(QStringLiteral("MainWindow")));
     QVERIFY(main);
     QVERIFY(!main->findChild<QWidget*>(QStringLiteral("pScenePlaceholder")));
+    // The link display mode starts at 0: no links shown.
+    QCOMPARE(main->findChild<QAction*>(QStringLiteral("acSchemeArrowView"))->data(), QVariant(0));
     auto* props = main->findChild<QWidget*>(QStringLiteral("pSystemElementProps"));
     QVERIFY(props && props->isWindow());
     QCOMPARE(props->windowType(), Qt::Tool);
