@@ -74,6 +74,7 @@ private slots:
     void scenarioTextToolbar();
     void containerStyleSheets_data();
     void containerStyleSheets();
+    void outputButtonNames();
 
 private:
     CguiTest::ScratchProgram m_program;
@@ -827,25 +828,32 @@ void TestFormsJournal::drawingTools()
 // Each journal table container's sheet names its own container, table and counter bar.
 void TestFormsJournal::containerStyleSheets_data()
 {
+    QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("container");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("counters");
     QTest::addColumn<QString>("minWidth");
-    QTest::newRow("tbLog") << "pEventLogContainer" << "tableEventLog" << "pEventLogCounters" << "80px";
-    QTest::newRow("tbStats") << "pEventLogContainer_Stat" << "tableEventLog_Stat" << "pEventLogCounters_Stat" << "50px";
-    QTest::newRow("tbLogins") << "pEventLogContainer_Logins" << "tableEventLog_Logins" << "pEventLogCounters_Logins" << "50px";
-    QTest::newRow("tbOperatorActions") << "pEventLogContainer_Actions" << "tableEventLog_Actions" << "pEventLogCounters_Actions"
-                                       << "50px";
-    QTest::newRow("tbSao") << "pEventLogContainer_Sao" << QString() << "pEventLogCounters_Sao" << "50px";
+    const QString main = QStringLiteral("MainWindow");
+    QTest::newRow("tbLog") << main << "pEventLogContainer" << "QTableView#tableEventLog" << "pEventLogCounters" << "80px";
+    QTest::newRow("tbStats") << main << "pEventLogContainer_Stat" << "QTableView#tableEventLog_Stat" << "pEventLogCounters_Stat"
+                             << "50px";
+    QTest::newRow("tbLogins") << main << "pEventLogContainer_Logins" << "QTableView#tableEventLog_Logins"
+                              << "pEventLogCounters_Logins" << "50px";
+    QTest::newRow("tbOperatorActions") << main << "pEventLogContainer_Actions" << "QTableView#tableEventLog_Actions"
+                                       << "pEventLogCounters_Actions" << "50px";
+    QTest::newRow("tbSao") << main << "pEventLogContainer_Sao" << QString() << "pEventLogCounters_Sao" << "50px";
+    QTest::newRow("message log") << "Ui_MainWindow" << "pMessageLogContainer" << "QListWidget#messageLog"
+                                 << "pMessageLogCounters" << "80px";
 }
 
 void TestFormsJournal::containerStyleSheets()
 {
+    QFETCH(QString, form);
     QFETCH(QString, container);
     QFETCH(QString, table);
     QFETCH(QString, counters);
     QFETCH(QString, minWidth);
-    QWidget* main = m_forms.get(QStringLiteral("MainWindow"));
+    QWidget* main = m_forms.get(form);
     QVERIFY(main);
     auto* widget = main->findChild<QWidget*>(container);
     QVERIFY(widget);
@@ -858,9 +866,40 @@ void TestFormsJournal::containerStyleSheets()
     const QString own = rule(QStringLiteral("QWidget#") + container);
     QVERIFY2(own.contains(QStringLiteral("border:1pxsolidgray")) && own.contains(QStringLiteral("rgb(255,255,255)")), qPrintable(sheet));
     if (!table.isEmpty())
-        QVERIFY2(rule(QStringLiteral("QTableView#") + table).contains(QStringLiteral("border:1pxsolidgray")), qPrintable(sheet));
+        QVERIFY2(rule(table).contains(QStringLiteral("border:1pxsolidgray")), qPrintable(sheet));
     QVERIFY2(rule(QLatin1Char('#') + counters + QStringLiteral(" QToolButton")).contains(QStringLiteral("min-width:") + minWidth),
              qPrintable(sheet));
+    if (container == QLatin1String("pMessageLogContainer"))
+        QVERIFY2(rule(QStringLiteral("#pMessageLogCounters #btAlarmSound")).contains(QStringLiteral("min-width:30px")), qPrintable(sheet));
+}
+
+// Export and print buttons keep names the window's output code finds them by; the message
+// buttons' names stay outside those patterns.
+void TestFormsJournal::outputButtonNames()
+{
+    QWidget* main = m_forms.get(QStringLiteral("MainWindow"));
+    QVERIFY(main);
+    const QRegularExpression exportName(QStringLiteral("^bt(EventLog|Report)Export.*"));
+    const QRegularExpression printName(QStringLiteral("^bt(EventLog|Report)Print.*"));
+    int exports = 0, prints = 0;
+    for (QToolButton* b : main->findChildren<QToolButton*>()) {
+        // The button rows at the top of the pages.
+        const bool rowButton = b->parentWidget() && b->parentWidget()->objectName().startsWith(QLatin1String("widgetButtons1"));
+        if (b->text() == QStringLiteral("Экспорт") && rowButton) {
+            QVERIFY2(exportName.match(b->objectName()).hasMatch(), qPrintable(b->objectName()));
+            ++exports;
+        }
+        if (b->text() == QStringLiteral("Печать") && rowButton) {
+            QVERIFY2(printName.match(b->objectName()).hasMatch(), qPrintable(b->objectName()));
+            ++prints;
+        }
+    }
+    QCOMPARE(exports, 5);
+    QCOMPARE(prints, 5);
+    for (const char* name : {"btEventLogExp", "btEventLogPri", "btEventLogExp_2", "btEventLogPri_2"}) {
+        QVERIFY2(main->findChild<QToolButton*>(QLatin1String(name)), name);
+        QVERIFY(!exportName.match(QLatin1String(name)).hasMatch() && !printName.match(QLatin1String(name)).hasMatch());
+    }
 }
 
 ZEDI_TEST_MAIN(TestFormsJournal)
