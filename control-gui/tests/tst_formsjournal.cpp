@@ -13,6 +13,7 @@
 #include "testsupport/testmain.h"
 
 #include <QBoxLayout>
+#include <QTextBlock>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -72,6 +73,8 @@ private slots:
     void loginButtonsAndTabOrder();
     void systemSetupFrame();
     void scenarioTextToolbar();
+    void richToolTips_data();
+    void richToolTips();
     void containerStyleSheets_data();
     void containerStyleSheets();
     void outputButtonNames();
@@ -715,6 +718,55 @@ void TestFormsJournal::windowMenus()
         QVERIFY2(FormsJournal::iconPicture(menu->icon(), QIcon::Off) == FormsJournal::iconPicture(QIcon(QLatin1String(entry.second)), QIcon::Off),
                  entry.first);
     }
+}
+
+// Rich-text tool tips: the text they read and the part they set in bold.
+void TestFormsJournal::richToolTips_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("starts");
+    QTest::addColumn<QString>("bold");
+    QTest::newRow("agent") << "edSNMP_AGENT_ADDRESS" << "Строка вида 127.0.0.1:37001" << "127.0.0.1:37001";
+    QTest::newRow("receivers") << "edSNMP_RECEIVER_ADDRESS" << "Строка вида 192.168.12.1,192.168.12.2,..."
+                               << "192.168.12.1,192.168.12.2,...";
+    QTest::newRow("signal duration") << "edAlarmSignalDur"
+                                     << "Длительность воспроизведения сигнала оповещения перед запуском голосового сообщения"
+                                     << "Длительность воспроизведения сигнала оповещения перед запуском голосового сообщения";
+    QTest::newRow("signal duration picture") << "label_38"
+                                             << "Длительность воспроизведения сигнала оповещения перед запуском голосового сообщения"
+                                             << "Длительность воспроизведения сигнала оповещения перед запуском голосового сообщения";
+    QTest::newRow("confirmation") << "edAlarmPathConfirmTimeout"
+                                  << "Таймаут на подтверждение приёма вызова Аварийного Оповещения абонентом"
+                                  << "Таймаут на подтверждение приёма вызова Аварийного Оповещения абонентом";
+    QTest::newRow("caller") << "edAlarmExternalCaller" << "" << "АОН по умолчанию";
+}
+
+void TestFormsJournal::richToolTips()
+{
+    if (!m_db)
+        QSKIP(qPrintable(QStringLiteral("no database for the system setup dialog: ") + m_noDatabase));
+    QFETCH(QString, object);
+    QFETCH(QString, starts);
+    QFETCH(QString, bold);
+    QWidget* dialog = m_forms.get(QStringLiteral("SystemSetupDialog"));
+    QVERIFY(dialog);
+    auto* widget = dialog->findChild<QWidget*>(object);
+    QVERIFY(widget);
+    QTextDocument tip;
+    tip.setHtml(widget->toolTip());
+    const QString plain = tip.toPlainText();
+    QVERIFY2(plain.startsWith(starts), qPrintable(plain));
+    // The bold part is one run of text in a bold font.
+    bool found = false;
+    for (QTextBlock block = tip.begin(); block.isValid() && !found; block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(bold) && it.fragment().charFormat().fontWeight() > QFont::Normal)
+                found = true;
+    QVERIFY2(found, qPrintable(widget->toolTip()));
+    if (object == QLatin1String("edAlarmPathConfirmTimeout"))
+        QVERIFY(plain.contains(QStringLiteral("Если за указанное время абонент не ответил на вызов или не подтвердил приём вызова "
+                                              "и прослушивание сообщения, то вызывающая сторона отменяет вызов с соответствующей "
+                                              "записью в журнале.")));
 }
 
 // The scheme editor's font, colour and pointer controls: items, values, colours and modes.
