@@ -323,6 +323,7 @@ void TestFormsJournal::dbtoolsButtons()
     QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
     QVERIFY(box->button(QDialogButtonBox::Cancel)->isHidden());
     QVERIFY(!box->button(QDialogButtonBox::Ok)->isHidden());
+    QCOMPARE(form->windowTitle(), applicationTitle + QStringLiteral(" - управление БД"));
     // The remote tools: the same buttons, the backup operations' values, the trees' sections.
     QWidget* remote = m_forms.get(QStringLiteral("dbtoolsremote"));
     QVERIFY(remote);
@@ -331,6 +332,7 @@ void TestFormsJournal::dbtoolsButtons()
     QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Закрыть"));
     QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
     QVERIFY(box->button(QDialogButtonBox::Cancel)->isHidden());
+    QCOMPARE(remote->windowTitle(), applicationTitle + QStringLiteral(" - управление БД"));
     QVERIFY(remote->minimumWidth() >= 745);
     QCOMPARE(remote->width(), remote->minimumWidth());
     QCOMPARE(remote->maximumWidth(), 4 * remote->minimumWidth());
@@ -366,6 +368,7 @@ void TestFormsJournal::loginButtonsAndTabOrder()
     QVERIFY(box);
     QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
     QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QCOMPARE(form->windowTitle(), applicationTitle + QStringLiteral(" - Авторизация"));
     auto* user = form->findChild<QWidget*>(QStringLiteral("userEdit"));
     auto* password = form->findChild<QWidget*>(QStringLiteral("passwordEdit"));
     auto* list = form->findChild<QWidget*>(QStringLiteral("cbDatabase"));
@@ -391,6 +394,7 @@ void TestFormsJournal::systemSetupFrame()
     auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QVERIFY(box);
     QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(dialog->windowTitle(), applicationTitle + QStringLiteral(" - основные системные настройки"));
     QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Закрыть"));
     QVERIFY(box->button(QDialogButtonBox::Cancel)->minimumHeight() >= 28);
     auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
