@@ -22,6 +22,9 @@
 #include "gui/clickablelabel.h"
 #include "prober.h"
 #include "proberform.h"
+#include "probechannelmon.h"
+#include "probehost.h"
+#include "p1channel.h"
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
 
@@ -36,10 +39,13 @@ private slots:
     void properties();
     void proberBeyondTheTable();
     void mediaBroadcasterBeyondTheTable();
+    void channelMonitorBeyondTheTable();
 
 private:
     CguiTest::ScratchProgram m_program;
     P1Manager* m_manager = nullptr;
+    ProbeHost* m_host = nullptr;
+    P1Channel* m_channel = nullptr;
     FormTable::Forms m_forms;
 };
 
@@ -54,6 +60,9 @@ void TestFormsTools::initTestCase()
     m_program.writeConfig("control-gui.conf", "[Prober]\nLogEnabled=true\nLogPrefilter=false\n");
     m_manager = new P1Manager(nullptr, m_program.dir());
     m_forms.add("Prober", [] { return new Prober(nullptr, nullptr, nullptr); });
+    m_host = new ProbeHost(14, nullptr, nullptr);
+    m_channel = new P1Channel(P1Channel::Radio, 14, nullptr);
+    m_forms.add("ProbeChannelMon", [this] { return new ProbeChannelMon(m_host, m_channel, nullptr); });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -62,6 +71,8 @@ void TestFormsTools::cleanupTestCase()
     m_forms.clear();
     delete m_manager;
     m_manager = nullptr;
+    delete m_channel;
+    delete m_host;
 }
 
 void TestFormsTools::properties_data()
@@ -122,6 +133,24 @@ void TestFormsTools::mediaBroadcasterBeyondTheTable()
         QCOMPARE(b->icon().cacheKey(), ui->btAdd->icon().cacheKey());
     for (QToolButton* b : {ui->btBroadcastDel, ui->btPlaylistDelete, ui->btFileDel, ui->btFilesDel})
         QCOMPARE(b->icon().cacheKey(), ui->btDel->icon().cacheKey());
+}
+
+// The graph takes the extra height; a spacer row closes the radio flags.
+void TestFormsTools::channelMonitorBeyondTheTable()
+{
+    QWidget* monitor = m_forms.get("ProbeChannelMon");
+    QVERIFY(monitor);
+    auto* channel = monitor->findChild<QBoxLayout*>("verticalLayout");
+    QVERIFY(channel);
+    QCOMPARE(channel->stretch(2), 1);
+    auto* flags = monitor->findChild<QGridLayout*>("gridLayout");
+    QVERIFY(flags);
+    QCOMPARE(flags->rowStretch(9), 1);
+    auto* margins = monitor->findChild<QBoxLayout*>("verticalLayout_2");
+    QVERIFY(margins);
+    QCOMPARE(margins->contentsMargins().left(), 8);
+    QCOMPARE(margins->contentsMargins().top(), 8);
+    QCOMPARE(margins->contentsMargins().right(), 8);
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
