@@ -1,6 +1,8 @@
 // The control GUI's tool windows as their classes build them, checked row by row against the
 // form tables in tests/forms/tools; what a table cannot say is checked here.
 #include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QTableWidget>
 #include <QDir>
 #include <QGridLayout>
 #include <QScrollArea>
@@ -19,6 +21,7 @@
 #include "mediabroadcasterform.h"
 #include "mediabroadcaster.h"
 #include "terminallink/p1manager.h"
+#include "zurvcontrolconfig.h"
 #include "gui/clickablelabel.h"
 #include "prober.h"
 #include "proberform.h"
@@ -40,10 +43,12 @@ private slots:
     void proberBeyondTheTable();
     void mediaBroadcasterBeyondTheTable();
     void channelMonitorBeyondTheTable();
+    void controlConfigBeyondTheTable();
 
 private:
     CguiTest::ScratchProgram m_program;
     P1Manager* m_manager = nullptr;
+    QSettings* m_settings = nullptr;
     ProbeHost* m_host = nullptr;
     P1Channel* m_channel = nullptr;
     FormTable::Forms m_forms;
@@ -58,11 +63,15 @@ void TestFormsTools::initTestCase()
     tmpDir = m_program.dir() + "/tmp";
     QVERIFY(QDir().mkpath(tmpDir));
     m_program.writeConfig("control-gui.conf", "[Prober]\nLogEnabled=true\nLogPrefilter=false\n");
+    applicationTitle = QStringLiteral("RAVA");
+    m_settings = new QSettings(m_program.configPath("control-gui.conf"), QSettings::IniFormat);
     m_manager = new P1Manager(nullptr, m_program.dir());
     m_forms.add("Prober", [] { return new Prober(nullptr, nullptr, nullptr); });
     m_host = new ProbeHost(14, nullptr, nullptr);
     m_channel = new P1Channel(P1Channel::Radio, 14, nullptr);
     m_forms.add("ProbeChannelMon", [this] { return new ProbeChannelMon(m_host, m_channel, nullptr); });
+    m_forms.add("ZURVControlConfig", [] { return new ZURVControlConfig(nullptr); });
+    m_forms.add("ZURVControlConfigEdt", [this] { return new ZURVControlConfigEdt(1, m_settings, QString(), nullptr); });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -72,6 +81,7 @@ void TestFormsTools::cleanupTestCase()
     delete m_manager;
     m_manager = nullptr;
     delete m_channel;
+    delete m_settings;
     delete m_host;
 }
 
@@ -151,6 +161,29 @@ void TestFormsTools::channelMonitorBeyondTheTable()
     QCOMPARE(margins->contentsMargins().left(), 8);
     QCOMPARE(margins->contentsMargins().top(), 8);
     QCOMPARE(margins->contentsMargins().right(), 8);
+}
+
+// The editor's grid stretches, the hidden path column and the button box's texts.
+void TestFormsTools::controlConfigBeyondTheTable()
+{
+    QWidget* editor = m_forms.get("ZURVControlConfig");
+    QVERIFY(editor);
+    auto* grid = editor->findChild<QGridLayout*>("gridLayout");
+    QVERIFY(grid);
+    const QList<int> rows{1, 10, 1, 5};
+    for (int row = 0; row < rows.size(); ++row)
+        QCOMPARE(grid->rowStretch(row), rows.at(row));
+    QCOMPARE(grid->columnStretch(0), 7);
+    QCOMPARE(grid->columnStretch(1), 10);
+    QVERIFY(editor->findChild<QTableWidget*>("tableWidget_2")->isColumnHidden(1));
+    for (QWidget* form : {editor, m_forms.get("ZURVControlConfigEdt")}) {
+        auto* box = form->findChild<QDialogButtonBox*>("buttonBox");
+        QVERIFY(box);
+        QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+        QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    }
+    ZURVControlConfigEdt key(2, m_settings, QStringLiteral("Prober"), nullptr);
+    QCOMPARE(key.windowTitle(), QStringLiteral("Добавление параметра"));
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
