@@ -1,6 +1,10 @@
 // The control GUI's tool windows as their classes build them, checked row by row against the
 // form tables in tests/forms/tools; what a table cannot say is checked here.
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QSet>
+#include <QTableView>
+#include <memory>
 #include <QDialogButtonBox>
 #include <QTableWidget>
 #include <QDir>
@@ -15,7 +19,11 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "accesscontrol/systemaccesscontrol.h"
 #include "appstate.h"
+#include "fbtestsupport.h"
+#include "resources/resourceseditor.h"
+#include "zurvdatabase.h"
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "mediabroadcasterform.h"
@@ -31,6 +39,20 @@
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
 
+namespace {
+
+// The widget Tab moves to from this one: the next in the focus chain, past the widget's own
+// parts, that takes the focus by Tab.
+QWidget* nextTabStop(QWidget* from)
+{
+    QWidget* next = from->nextInFocusChain();
+    while (next && next != from && (from->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+} // namespace
+
 class TestFormsTools : public QObject
 {
     Q_OBJECT
@@ -44,11 +66,20 @@ private slots:
     void mediaBroadcasterBeyondTheTable();
     void channelMonitorBeyondTheTable();
     void controlConfigBeyondTheTable();
+    void accessControlBeyondTheTable();
+    void resourcesEditorBeyondTheTable();
+    void resourceSelectorModes_data();
+    void resourceSelectorModes();
 
 private:
     CguiTest::ScratchProgram m_program;
     P1Manager* m_manager = nullptr;
     QSettings* m_settings = nullptr;
+    // The forms that read the central database, built only when embedded Firebird runs here.
+    QString m_noDatabase;
+    std::unique_ptr<ZURVDatabase> m_db;
+    QWidget m_mainWindow;
+    const QSet<QString> m_databaseForms{"SystemAccessControl", "ResourcesEditor"};
     ProbeHost* m_host = nullptr;
     P1Channel* m_channel = nullptr;
     FormTable::Forms m_forms;
@@ -72,6 +103,16 @@ void TestFormsTools::initTestCase()
     m_forms.add("ProbeChannelMon", [this] { return new ProbeChannelMon(m_host, m_channel, nullptr); });
     m_forms.add("ZURVControlConfig", [] { return new ZURVControlConfig(nullptr); });
     m_forms.add("ZURVControlConfigEdt", [this] { return new ZURVControlConfigEdt(1, m_settings, QString(), nullptr); });
+    if (FbTest::prepareEmbedded(&m_noDatabase)) {
+        const QString file = m_program.dir() + "/forms.fdb";
+        m_noDatabase = FbTest::makePatchedDatabase(file);
+        if (m_noDatabase.isEmpty())
+            m_db = std::make_unique<ZURVDatabase>(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    }
+    // The main window opens the access control window over itself, at its size.
+    m_mainWindow.resize(1000, 700);
+    m_forms.add("SystemAccessControl", [this] { return new SystemAccessControl(m_db.get(), nullptr, &m_mainWindow); });
+    m_forms.add("ResourcesEditor", [this] { return new ResourcesEditor(0, m_db.get(), {}, -1, nullptr); });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -82,6 +123,7 @@ void TestFormsTools::cleanupTestCase()
     m_manager = nullptr;
     delete m_channel;
     delete m_settings;
+    m_db.reset();
     delete m_host;
 }
 
@@ -93,6 +135,9 @@ void TestFormsTools::properties_data()
 
 void TestFormsTools::properties()
 {
+    QFETCH(FormTable::Row, row);
+    if (!m_db && m_databaseForms.contains(row.form))
+        QSKIP(qPrintable("no embedded Firebird: " + m_noDatabase));
     FORM_TABLE_CHECK(m_forms);
 }
 
@@ -108,11 +153,7 @@ void TestFormsTools::proberBeyondTheTable()
     auto* work = prober->findChild<QBoxLayout*>("verticalLayout");
     QVERIFY(work);
     QCOMPARE(work->stretch(2), 1);
-    // Past the tree's own parts the focus chain goes on to the close button.
-    QWidget* next = ui->treeSE->nextInFocusChain();
-    while (next && ui->treeSE->isAncestorOf(next))
-        next = next->nextInFocusChain();
-    QCOMPARE(next, static_cast<QWidget*>(ui->btClose));
+    QCOMPARE(nextTabStop(ui->treeSE), static_cast<QWidget*>(ui->btClose));
     QCOMPARE(ui->edLog->font().styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
     for (QWidget* w : {static_cast<QWidget*>(ui->lAudioSpeaker), static_cast<QWidget*>(ui->lAudioMicrophone),
                        static_cast<QWidget*>(ui->lAudioVolume)})
@@ -184,6 +225,108 @@ void TestFormsTools::controlConfigBeyondTheTable()
     }
     ZURVControlConfigEdt key(2, m_settings, QStringLiteral("Prober"), nullptr);
     QCOMPARE(key.windowTitle(), QStringLiteral("Добавление параметра"));
+}
+
+// Place, the close button's text, the stretches of the tab rows and panes, column widths and
+// hidden columns.
+void TestFormsTools::accessControlBeyondTheTable()
+{
+    if (!m_db)
+        QSKIP(qPrintable("no embedded Firebird: " + m_noDatabase));
+    QWidget* w = m_forms.get("SystemAccessControl");
+    QVERIFY(w);
+    QCOMPARE(w->pos(), QPoint(-8, -4));
+    QCOMPARE(w->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Close)->text(),
+             QStringLiteral("Закрыть"));
+    for (const char* name : {"splitter", "splitter_2", "splitter_3"}) {
+        auto* splitter = w->findChild<QWidget*>(name);
+        QVERIFY(splitter);
+        auto* tab = qobject_cast<QBoxLayout*>(splitter->parentWidget()->layout());
+        QVERIFY(tab);
+        QVERIFY2(tab->stretch(0) == 1 || tab->stretch(0) == 2, name);
+        QCOMPARE(tab->stretch(1), 50);
+    }
+    for (int n : {2, 3}) {
+        auto* table = w->findChild<QTableWidget*>(QStringLiteral("tableWidget_%1").arg(n));
+        auto* pane = qobject_cast<QBoxLayout*>(table->parentWidget()->layout());
+        QVERIFY(pane);
+        QCOMPARE(pane->stretch(1), 10);
+        QCOMPARE(pane->stretch(2), 4);
+    }
+    const QMap<int, QMap<int, int>> widths{{1, {{0, 20}}},
+                                           {2, {{0, 20}, {1, 300}, {2, 20}}},
+                                           {3, {{0, 20}, {1, 300}, {2, 20}}},
+                                           {4, {{0, 40}}},
+                                           {5, {{0, 20}, {1, 320}, {2, 20}}},
+                                           {6, {{0, 20}, {1, 200}, {2, 120}, {5, 20}}},
+                                           {7, {{0, 40}}},
+                                           {8, {{0, 20}, {1, 300}, {2, 20}}},
+                                           {9, {{0, 20}, {1, 300}, {2, 20}}}};
+    for (auto t = widths.cbegin(); t != widths.cend(); ++t) {
+        auto* table = w->findChild<QTableWidget*>(QStringLiteral("tableWidget_%1").arg(t.key()));
+        QVERIFY(table);
+        for (auto c = t.value().cbegin(); c != t.value().cend(); ++c)
+            QVERIFY2(table->columnWidth(c.key()) == c.value(),
+                     qPrintable(QStringLiteral("%1 column %2: %3").arg(table->objectName()).arg(c.key()).arg(table->columnWidth(c.key()))));
+    }
+    auto* functions = w->findChild<QTableWidget*>("tableWidget_6");
+    for (int c = 0; c < functions->columnCount(); ++c)
+        QCOMPARE(functions->isColumnHidden(c), c == 3 || c == 4 || c == 6 || c == 7);
+    auto* elements = w->findChild<QTableWidget*>("tableWidget_9");
+    for (int c = 0; c < elements->columnCount(); ++c)
+        QCOMPARE(elements->isColumnHidden(c), c == 3);
+}
+
+// The hidden model columns, the sort indicator, the table's stretch and the tab order.
+void TestFormsTools::resourcesEditorBeyondTheTable()
+{
+    if (!m_db)
+        QSKIP(qPrintable("no embedded Firebird: " + m_noDatabase));
+    QWidget* w = m_forms.get("ResourcesEditor");
+    QVERIFY(w);
+    auto* table = w->findChild<QTableView*>("tableRes");
+    QVERIFY(table);
+    for (int c : {7, 8, 9})
+        QVERIFY(table->isColumnHidden(c));
+    QVERIFY(table->horizontalHeader()->isSortIndicatorShown());
+    auto* pane = qobject_cast<QBoxLayout*>(table->parentWidget()->layout());
+    QVERIFY(pane);
+    QCOMPARE(pane->stretch(pane->indexOf(table)), 1);
+    const QStringList order{"treeSE", "tableRes", "edResName", "edResSipname", "btResAdd",
+                            "btResDel", "btResSave", "btResCancel", "btClose"};
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        QWidget* next = nextTabStop(w->findChild<QWidget*>(order.at(i)));
+        QVERIFY2(next && next->objectName() == order.at(i + 1), qPrintable(order.at(i) + " -> " + (next ? next->objectName() + next->metaObject()->className() : QString())));
+    }
+}
+
+void TestFormsTools::resourceSelectorModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("subscriptions");
+    QTest::newRow("several, with subscriptions") << 1 << true;
+    QTest::newRow("several") << 2 << false;
+    QTest::newRow("one") << 3 << true;
+}
+
+// The selector's own shape: the list group instead of the editing panel, OK and "Отмена", the
+// subscription box ticked where it shows, a read-only table.
+void TestFormsTools::resourceSelectorModes()
+{
+    if (!m_db)
+        QSKIP(qPrintable("no embedded Firebird: " + m_noDatabase));
+    QFETCH(int, mode);
+    QFETCH(bool, subscriptions);
+    ResourcesEditor selector(mode, m_db.get(), {}, -1, nullptr);
+    QCOMPARE(selector.property("hostid").toInt(), -mode);
+    QVERIFY(!selector.findChild<QWidget*>("pSelect")->isHidden());
+    QVERIFY(selector.findChild<QWidget*>("pEdit")->isHidden());
+    QVERIFY(!selector.findChild<QWidget*>("btSelect")->isHidden());
+    QCOMPARE(selector.findChild<QPushButton*>("btClose")->text(), QStringLiteral("Отмена"));
+    auto* subs = selector.findChild<QCheckBox*>("cbCreateSubs");
+    QCOMPARE(!subs->isHidden(), subscriptions);
+    QCOMPARE(subs->isChecked(), subscriptions);
+    QCOMPARE(selector.findChild<QTableView*>("tableRes")->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
