@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "accesscontrol/systemaccesscontrol.h"
+#include "agents/agentseditor.h"
 #include "appstate.h"
 #include "fbtestsupport.h"
 #include "resources/resourceseditor.h"
@@ -68,6 +69,7 @@ private slots:
     void controlConfigBeyondTheTable();
     void accessControlBeyondTheTable();
     void resourcesEditorBeyondTheTable();
+    void agentsEditorBeyondTheTable();
     void resourceSelectorModes_data();
     void resourceSelectorModes();
 
@@ -79,7 +81,7 @@ private:
     QString m_noDatabase;
     std::unique_ptr<ZURVDatabase> m_db;
     QWidget m_mainWindow;
-    const QSet<QString> m_databaseForms{"SystemAccessControl", "ResourcesEditor"};
+    const QSet<QString> m_databaseForms{"SystemAccessControl", "ResourcesEditor", "AgentsEditor"};
     ProbeHost* m_host = nullptr;
     P1Channel* m_channel = nullptr;
     FormTable::Forms m_forms;
@@ -113,6 +115,7 @@ void TestFormsTools::initTestCase()
     m_mainWindow.resize(1000, 700);
     m_forms.add("SystemAccessControl", [this] { return new SystemAccessControl(m_db.get(), nullptr, &m_mainWindow); });
     m_forms.add("ResourcesEditor", [this] { return new ResourcesEditor(0, m_db.get(), {}, -1, nullptr); });
+    m_forms.add("AgentsEditor", [this] { return new AgentsEditor(0, m_db.get(), -1, nullptr); });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -327,6 +330,24 @@ void TestFormsTools::resourceSelectorModes()
     QCOMPARE(!subs->isHidden(), subscriptions);
     QCOMPARE(subs->isChecked(), subscriptions);
     QCOMPARE(selector.findChild<QTableView*>("tableRes")->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// The splitter's stretch, the agent list's sort indicator, the size and the resources' share.
+void TestFormsTools::agentsEditorBeyondTheTable()
+{
+    if (!m_db)
+        QSKIP(qPrintable("no embedded Firebird: " + m_noDatabase));
+    QWidget* w = m_forms.get("AgentsEditor");
+    QVERIFY(w);
+    QCOMPARE(w->size(), QSize(1074, 695));
+    auto* outer = qobject_cast<QBoxLayout*>(w->layout());
+    QVERIFY(outer);
+    QCOMPARE(outer->stretch(0), 1);
+    QVERIFY(w->findChild<QTableWidget*>("tableAgents")->horizontalHeader()->isSortIndicatorShown());
+    QWidget* resources = w->findChild<QWidget*>("pResources");
+    auto* edit = qobject_cast<QBoxLayout*>(resources->parentWidget()->layout());
+    QVERIFY(edit);
+    QVERIFY(edit->stretch(edit->indexOf(resources)) > 0);
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
