@@ -31,6 +31,7 @@
 #include "mediabroadcaster.h"
 #include "terminallink/p1manager.h"
 #include "zurvcontrolconfig.h"
+#include "selectiondialogs/ceditsedetail.h"
 #include "gui/clickablelabel.h"
 #include "prober.h"
 #include "proberform.h"
@@ -70,6 +71,7 @@ private slots:
     void accessControlBeyondTheTable();
     void resourcesEditorBeyondTheTable();
     void agentsEditorBeyondTheTable();
+    void compositionEditorBeyondTheTable();
     void resourceSelectorModes_data();
     void resourceSelectorModes();
 
@@ -81,7 +83,7 @@ private:
     QString m_noDatabase;
     std::unique_ptr<ZURVDatabase> m_db;
     QWidget m_mainWindow;
-    const QSet<QString> m_databaseForms{"SystemAccessControl", "ResourcesEditor", "AgentsEditor"};
+    const QSet<QString> m_databaseForms{"SystemAccessControl", "ResourcesEditor", "AgentsEditor", "ceditsedetail"};
     ProbeHost* m_host = nullptr;
     P1Channel* m_channel = nullptr;
     FormTable::Forms m_forms;
@@ -116,6 +118,7 @@ void TestFormsTools::initTestCase()
     m_forms.add("SystemAccessControl", [this] { return new SystemAccessControl(m_db.get(), nullptr, &m_mainWindow); });
     m_forms.add("ResourcesEditor", [this] { return new ResourcesEditor(0, m_db.get(), {}, -1, nullptr); });
     m_forms.add("AgentsEditor", [this] { return new AgentsEditor(0, m_db.get(), -1, nullptr); });
+    m_forms.add("ceditsedetail", [this] { return new ceditsedetail(999999, m_db.get(), nullptr, nullptr); });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -348,6 +351,25 @@ void TestFormsTools::agentsEditorBeyondTheTable()
     auto* edit = qobject_cast<QBoxLayout*>(resources->parentWidget()->layout());
     QVERIFY(edit);
     QVERIFY(edit->stretch(edit->indexOf(resources)) > 0);
+}
+
+// The tree's column widths and stretch, and the bottom bar's spacer before the close button.
+void TestFormsTools::compositionEditorBeyondTheTable()
+{
+    if (!m_db)
+        QSKIP(qPrintable("no embedded Firebird: " + m_noDatabase));
+    QWidget* w = m_forms.get("ceditsedetail");
+    QVERIFY(w);
+    auto* tree = w->findChild<QTreeWidget*>("treeRE");
+    QVERIFY(tree);
+    QCOMPARE(tree->columnWidth(0), 220);
+    QCOMPARE(tree->columnWidth(1), 300);
+    QVERIFY(tree->columnWidth(2) >= 100);
+    QCOMPARE(tree->columnWidth(3), 200);
+    auto* outer = w->findChild<QBoxLayout*>("verticalLayout");
+    QCOMPARE(outer->stretch(1), 1);
+    auto* bottom = w->findChild<QBoxLayout*>("horizontalLayout");
+    QVERIFY(bottom->itemAt(0)->spacerItem());
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
