@@ -1,6 +1,8 @@
 // The control GUI's tool windows as their classes build them, checked row by row against the
 // form tables in tests/forms/tools; what a table cannot say is checked here.
 #include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QCheckBox>
 #include <QSet>
 #include <QTableView>
@@ -27,6 +29,7 @@
 #include "zurvdatabase.h"
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
+#include "broadcastpanel.h"
 #include "mediabroadcasterform.h"
 #include "mediabroadcaster.h"
 #include "terminallink/p1manager.h"
@@ -72,6 +75,7 @@ private slots:
     void resourcesEditorBeyondTheTable();
     void agentsEditorBeyondTheTable();
     void compositionEditorBeyondTheTable();
+    void broadcastPanelBeyondTheTable();
     void resourceSelectorModes_data();
     void resourceSelectorModes();
 
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<ZURVDatabase> m_db;
     QWidget m_mainWindow;
     const QSet<QString> m_databaseForms{"SystemAccessControl", "ResourcesEditor", "AgentsEditor", "ceditsedetail"};
+    MediaBroadcaster* m_broadcaster = nullptr; // holds the panels
     ProbeHost* m_host = nullptr;
     P1Channel* m_channel = nullptr;
     FormTable::Forms m_forms;
@@ -119,12 +124,18 @@ void TestFormsTools::initTestCase()
     m_forms.add("ResourcesEditor", [this] { return new ResourcesEditor(0, m_db.get(), {}, -1, nullptr); });
     m_forms.add("AgentsEditor", [this] { return new AgentsEditor(0, m_db.get(), -1, nullptr); });
     m_forms.add("ceditsedetail", [this] { return new ceditsedetail(999999, m_db.get(), nullptr, nullptr); });
+    m_forms.add("broadcastPanel", [this] {
+        m_broadcaster = new MediaBroadcaster(m_manager, nullptr, nullptr);
+        m_broadcaster->form()->btBroadcastAdd->click(); // a new broadcast, as the user adds one
+        return m_broadcaster->broadcastPanels().value(0);
+    });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
 void TestFormsTools::cleanupTestCase()
 {
     m_forms.clear();
+    delete m_broadcaster;
     delete m_manager;
     m_manager = nullptr;
     delete m_channel;
@@ -370,6 +381,22 @@ void TestFormsTools::compositionEditorBeyondTheTable()
     QCOMPARE(outer->stretch(1), 1);
     auto* bottom = w->findChild<QBoxLayout*>("horizontalLayout");
     QVERIFY(bottom->itemAt(0)->spacerItem());
+}
+
+// The panel's timers kept in its properties: an invalid elapsed timer and a stopped 700 ms progress
+// timer with nothing accumulated.
+void TestFormsTools::broadcastPanelBeyondTheTable()
+{
+    QWidget* panel = m_forms.get("broadcastPanel");
+    QVERIFY(panel);
+    auto* progress = panel->property("ptimer").value<QTimer*>();
+    QVERIFY(progress);
+    QCOMPARE(progress->parent(), panel);
+    QCOMPARE(progress->interval(), 700);
+    QVERIFY(!progress->isActive());
+    QCOMPARE(progress->property("etimerz").toLongLong(), 0LL);
+    auto* elapsed = panel->property("etimer").value<QElapsedTimer*>();
+    QVERIFY(elapsed && !elapsed->isValid());
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
