@@ -1,6 +1,9 @@
 // The control GUI's tool windows as their classes build them, checked row by row against the
 // form tables in tests/forms/tools; what a table cannot say is checked here.
 #include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QFormLayout>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QCheckBox>
@@ -34,6 +37,8 @@
 #include "mediabroadcaster.h"
 #include "terminallink/p1manager.h"
 #include "zurvcontrolconfig.h"
+#include "mainwindow/datetimedialog.h"
+#include "selectiondialogs/getparamsdialog.h"
 #include "selectiondialogs/ceditsedetail.h"
 #include "gui/clickablelabel.h"
 #include "prober.h"
@@ -76,6 +81,7 @@ private slots:
     void agentsEditorBeyondTheTable();
     void compositionEditorBeyondTheTable();
     void broadcastPanelBeyondTheTable();
+    void smallDialogsBeyondTheTable();
     void resourceSelectorModes_data();
     void resourceSelectorModes();
 
@@ -129,6 +135,12 @@ void TestFormsTools::initTestCase()
         m_broadcaster->form()->btBroadcastAdd->click(); // a new broadcast, as the user adds one
         return m_broadcaster->broadcastPanels().value(0);
     });
+    m_forms.add("GetParamsDialog", [] {
+        return new GetParamsDialog(QStringLiteral("Новый шлюз"), QStringLiteral("Адрес шлюза"),
+                                   {QStringLiteral("Название"), QStringLiteral("Адрес")},
+                                   {QStringLiteral("Шлюз 1"), QStringLiteral("sip:gw@10.0.0.1")}, nullptr);
+    });
+    m_forms.add("DateTimeDialog", [] { return new DateTimeDialog(nullptr); });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -397,6 +409,37 @@ void TestFormsTools::broadcastPanelBeyondTheTable()
     QCOMPARE(progress->property("etimerz").toLongLong(), 0LL);
     auto* elapsed = panel->property("etimer").value<QElapsedTimer*>();
     QVERIFY(elapsed && !elapsed->isValid());
+}
+
+// The parameter dialog's information row, size range and focus; the clock dialog's buttons and
+// its calendar and time on now.
+void TestFormsTools::smallDialogsBeyondTheTable()
+{
+    QWidget* params = m_forms.get("GetParamsDialog");
+    QVERIFY(params);
+    auto* form = qobject_cast<QFormLayout*>(params->layout());
+    QVERIFY(form);
+    QLayoutItem* info = form->itemAt(0, QFormLayout::SpanningRole);
+    QVERIFY(info && qobject_cast<QLabel*>(info->widget()));
+    const QString infoText = static_cast<QLabel*>(info->widget())->text();
+    QVERIFY(infoText.contains("<img src=':/images/info4.png'>"));
+    QVERIFY(infoText.contains("<b>Адрес шлюза</b>"));
+    QCOMPARE(params->maximumWidth(), 2 * params->minimumWidth());
+    QCOMPARE(params->maximumHeight(), params->minimumHeight());
+    QCOMPARE(params->focusWidget(), params->findChild<QWidget*>("edit_0"));
+    auto* paramsBox = params->findChild<QDialogButtonBox*>("buttonBox");
+    QCOMPARE(paramsBox->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+    QCOMPARE(paramsBox->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+    QWidget* clock = m_forms.get("DateTimeDialog");
+    QVERIFY(clock);
+    auto* clockBox = clock->findChild<QDialogButtonBox*>("buttonBox");
+    QCOMPARE(clockBox->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Установить"));
+    QCOMPARE(clockBox->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QCOMPARE(clock->findChild<QCalendarWidget*>("edDate")->selectedDate(), QDate::currentDate());
+    auto* spacer = clock->findChild<QGridLayout*>("gridLayout")->itemAtPosition(2, 1);
+    QVERIFY(spacer && spacer->spacerItem());
+    QCOMPARE(spacer->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
