@@ -34,6 +34,7 @@
 #include "controlguistartup.h"
 #include "broadcastpanel.h"
 #include "mediabroadcasterform.h"
+#include "dropzone.h"
 #include "mediabroadcaster.h"
 #include "terminallink/p1manager.h"
 #include "zurvcontrolconfig.h"
@@ -82,6 +83,7 @@ private slots:
     void compositionEditorBeyondTheTable();
     void broadcastPanelBeyondTheTable();
     void smallDialogsBeyondTheTable();
+    void dropZoneBeyondTheTable();
     void resourceSelectorModes_data();
     void resourceSelectorModes();
 
@@ -141,6 +143,7 @@ void TestFormsTools::initTestCase()
                                    {QStringLiteral("Шлюз 1"), QStringLiteral("sip:gw@10.0.0.1")}, nullptr);
     });
     m_forms.add("DateTimeDialog", [] { return new DateTimeDialog(nullptr); });
+    m_forms.add("DropZone", [] { return new DropZone(nullptr); });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -440,6 +443,21 @@ void TestFormsTools::smallDialogsBeyondTheTable()
     auto* spacer = clock->findChild<QGridLayout*>("gridLayout")->itemAtPosition(2, 1);
     QVERIFY(spacer && spacer->spacerItem());
     QCOMPARE(spacer->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+}
+
+// The drop zone's window flags, attributes, cursor and style rule.
+void TestFormsTools::dropZoneBeyondTheTable()
+{
+    QWidget* zone = m_forms.get("DropZone");
+    QVERIFY(zone);
+    const Qt::WindowFlags flags = zone->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(flags.testFlag(Qt::X11BypassWindowManagerHint));
+    QVERIFY(zone->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(zone->findChild<QLabel*>("lImage")->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(zone->cursor().shape(), Qt::SizeAllCursor);
+    QVERIFY(zone->styleSheet().contains("#DropZone {\n background-color: transparent;\n}"));
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
