@@ -40,6 +40,7 @@
 #include "zurvcontrolconfig.h"
 #include "mainwindow/datetimedialog.h"
 #include "selectiondialogs/getparamsdialog.h"
+#include "selectiondialogs/sipentrydialogs.h"
 #include "selectiondialogs/ceditsedetail.h"
 #include "gui/clickablelabel.h"
 #include "prober.h"
@@ -84,6 +85,7 @@ private slots:
     void broadcastPanelBeyondTheTable();
     void smallDialogsBeyondTheTable();
     void dropZoneBeyondTheTable();
+    void sipDialogsBeyondTheTable();
     void resourceSelectorModes_data();
     void resourceSelectorModes();
 
@@ -144,6 +146,9 @@ void TestFormsTools::initTestCase()
     });
     m_forms.add("DateTimeDialog", [] { return new DateTimeDialog(nullptr); });
     m_forms.add("DropZone", [] { return new DropZone(nullptr); });
+    m_forms.add("createsipreg", [] { return new createsipreg(true, {QStringLiteral("reg1")}, nullptr); });
+    m_forms.add("createsipsub", [] { return new createsipsub(nullptr); });
+    m_forms.add("cmakerouteavalible", [] { return new cmakerouteavalible(nullptr); });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -458,6 +463,27 @@ void TestFormsTools::dropZoneBeyondTheTable()
     QVERIFY(zone->findChild<QLabel*>("lImage")->testAttribute(Qt::WA_TransparentForMouseEvents));
     QCOMPARE(zone->cursor().shape(), Qt::SizeAllCursor);
     QVERIFY(zone->styleSheet().contains("#DropZone {\n background-color: transparent;\n}"));
+}
+
+// The three SIP dialogs: their button texts, their size range and the registration's tab order.
+void TestFormsTools::sipDialogsBeyondTheTable()
+{
+    for (const char* name : {"createsipreg", "createsipsub", "cmakerouteavalible"}) {
+        QWidget* dialog = m_forms.get(name);
+        QVERIFY(dialog);
+        auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        QVERIFY2(box, name);
+        QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Сохранить"));
+        QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+        QCOMPARE(dialog->maximumWidth(), 2 * dialog->minimumWidth());
+        QCOMPARE(dialog->maximumHeight(), dialog->minimumHeight());
+    }
+    QWidget* reg = m_forms.get("createsipreg");
+    const QStringList order{"edRegDesc", "edRegAddress", "edLogin", "edPasswd", "sbInterval", "cbRegPublish"};
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        QWidget* next = nextTabStop(reg->findChild<QWidget*>(order.at(i)));
+        QVERIFY2(next && next->objectName() == order.at(i + 1), qPrintable(order.at(i)));
+    }
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
