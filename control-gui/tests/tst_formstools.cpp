@@ -1,6 +1,7 @@
 // The control GUI's tool windows as their classes build them, checked row by row against the
 // form tables in tests/forms/tools; what a table cannot say is checked here.
 #include <QBoxLayout>
+#include <QListWidget>
 #include <QCalendarWidget>
 #include <QFormLayout>
 #include <QLabel>
@@ -41,6 +42,7 @@
 #include "mainwindow/datetimedialog.h"
 #include "selectiondialogs/getparamsdialog.h"
 #include "selectiondialogs/sipentrydialogs.h"
+#include "selectiondialogs/voiceselectdialog.h"
 #include "selectiondialogs/ceditsedetail.h"
 #include "gui/clickablelabel.h"
 #include "prober.h"
@@ -86,6 +88,7 @@ private slots:
     void smallDialogsBeyondTheTable();
     void dropZoneBeyondTheTable();
     void sipDialogsBeyondTheTable();
+    void voiceDialogBeyondTheTable();
     void resourceSelectorModes_data();
     void resourceSelectorModes();
 
@@ -97,7 +100,7 @@ private:
     QString m_noDatabase;
     std::unique_ptr<ZURVDatabase> m_db;
     QWidget m_mainWindow;
-    const QSet<QString> m_databaseForms{"SystemAccessControl", "ResourcesEditor", "AgentsEditor", "ceditsedetail"};
+    const QSet<QString> m_databaseForms{"SystemAccessControl", "ResourcesEditor", "AgentsEditor", "ceditsedetail", "VoiceSelectDialog"};
     MediaBroadcaster* m_broadcaster = nullptr; // holds the panels
     ProbeHost* m_host = nullptr;
     P1Channel* m_channel = nullptr;
@@ -149,6 +152,7 @@ void TestFormsTools::initTestCase()
     m_forms.add("createsipreg", [] { return new createsipreg(true, {QStringLiteral("reg1")}, nullptr); });
     m_forms.add("createsipsub", [] { return new createsipsub(nullptr); });
     m_forms.add("cmakerouteavalible", [] { return new cmakerouteavalible(nullptr); });
+    m_forms.add("VoiceSelectDialog", [this] { return new VoiceSelectDialog(m_db.get(), true, nullptr); });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -484,6 +488,29 @@ void TestFormsTools::sipDialogsBeyondTheTable()
         QWidget* next = nextTabStop(reg->findChild<QWidget*>(order.at(i)));
         QVERIFY2(next && next->objectName() == order.at(i + 1), qPrintable(order.at(i)));
     }
+}
+
+// The voice dialog's buttons, the placeholder that cannot be chosen and the strip's spacers.
+void TestFormsTools::voiceDialogBeyondTheTable()
+{
+    if (!m_db)
+        QSKIP(qPrintable("no embedded Firebird: " + m_noDatabase));
+    QWidget* w = m_forms.get("VoiceSelectDialog");
+    QVERIFY(w);
+    auto* box = w->findChild<QDialogButtonBox*>("buttonBox");
+    QCOMPARE(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+    QVERIFY(!box->button(QDialogButtonBox::Ok)->isEnabled());
+    QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    auto* list = w->findChild<QListWidget*>("lwFiles");
+    QCOMPARE(list->item(0)->flags(), Qt::NoItemFlags);
+    QCOMPARE(list->item(0)->data(Qt::UserRole).toInt(), -1);
+    auto* strip = w->findChild<QGridLayout*>("gridLayout_3");
+    QVERIFY(strip);
+    QSpacerItem* fixed = strip->itemAtPosition(2, 0) ? strip->itemAtPosition(2, 0)->spacerItem() : nullptr;
+    QSpacerItem* stretch = strip->itemAtPosition(5, 0) ? strip->itemAtPosition(5, 0)->spacerItem() : nullptr;
+    QVERIFY(fixed && stretch);
+    QCOMPARE(fixed->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    QCOMPARE(stretch->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
 }
 
 ZEDI_TEST_MAIN(TestFormsTools)
