@@ -102,6 +102,7 @@ private:
     QWidget m_mainWindow;
     const QSet<QString> m_databaseForms{"SystemAccessControl", "ResourcesEditor", "AgentsEditor", "ceditsedetail", "VoiceSelectDialog"};
     MediaBroadcaster* m_broadcaster = nullptr; // holds the panels
+    Prober* m_panelHost = nullptr; // holds a host's header panel
     ProbeHost* m_host = nullptr;
     P1Channel* m_channel = nullptr;
     FormTable::Forms m_forms;
@@ -153,6 +154,10 @@ void TestFormsTools::initTestCase()
     m_forms.add("createsipsub", [] { return new createsipsub(nullptr); });
     m_forms.add("cmakerouteavalible", [] { return new cmakerouteavalible(nullptr); });
     m_forms.add("VoiceSelectDialog", [this] { return new VoiceSelectDialog(m_db.get(), true, nullptr); });
+    m_forms.add("proberPanel", [this] {
+        m_panelHost = new Prober(nullptr, nullptr, nullptr);
+        return m_panelHost->buildHostPanel(QStringLiteral("Пульт 1"), QPixmap());
+    });
     m_forms.add("MediaBroadcaster", [this] { return new MediaBroadcaster(m_manager, nullptr, nullptr); });
 }
 
@@ -160,6 +165,7 @@ void TestFormsTools::cleanupTestCase()
 {
     m_forms.clear();
     delete m_broadcaster;
+    delete m_panelHost;
     delete m_manager;
     m_manager = nullptr;
     delete m_channel;
