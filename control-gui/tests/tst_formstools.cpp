@@ -283,6 +283,7 @@ void TestFormsTools::accessControlBeyondTheTable()
     QWidget* w = m_forms.get("SystemAccessControl");
     QVERIFY(w);
     QCOMPARE(w->pos(), QPoint(-8, -4));
+    CguiTest::writeScreenshot(w, "formstools-accesscontrol.png");
     QCOMPARE(w->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Close)->text(),
              QStringLiteral("Закрыть"));
     for (const char* name : {"splitter", "splitter_2", "splitter_3"}) {
@@ -312,8 +313,10 @@ void TestFormsTools::accessControlBeyondTheTable()
     for (auto t = widths.cbegin(); t != widths.cend(); ++t) {
         auto* table = w->findChild<QTableWidget*>(QStringLiteral("tableWidget_%1").arg(t.key()));
         QVERIFY(table);
+        // Departs: narrow columns keep the header's font-bound minimum, which shows "ID" and two digits.
+        const int least = table->horizontalHeader()->minimumSectionSize();
         for (auto c = t.value().cbegin(); c != t.value().cend(); ++c)
-            QVERIFY2(table->columnWidth(c.key()) == c.value(),
+            QVERIFY2(table->columnWidth(c.key()) == qMax(c.value(), least),
                      qPrintable(QStringLiteral("%1 column %2: %3").arg(table->objectName()).arg(c.key()).arg(table->columnWidth(c.key()))));
     }
     auto* functions = w->findChild<QTableWidget*>("tableWidget_6");
@@ -333,6 +336,7 @@ void TestFormsTools::resourcesEditorBeyondTheTable()
     QVERIFY(w);
     auto* table = w->findChild<QTableView*>("tableRes");
     QVERIFY(table);
+    CguiTest::writeScreenshot(w, "formstools-resources.png");
     for (int c : {7, 8, 9})
         QVERIFY(table->isColumnHidden(c));
     QVERIFY(table->horizontalHeader()->isSortIndicatorShown());
@@ -384,6 +388,7 @@ void TestFormsTools::agentsEditorBeyondTheTable()
     QWidget* w = m_forms.get("AgentsEditor");
     QVERIFY(w);
     QCOMPARE(w->size(), QSize(1074, 695));
+    CguiTest::writeScreenshot(w, "formstools-agents.png");
     auto* outer = qobject_cast<QBoxLayout*>(w->layout());
     QVERIFY(outer);
     QCOMPARE(outer->stretch(0), 1);
