@@ -57,7 +57,7 @@ namespace {
 
 // The widget Tab moves to from this one: the next in the focus chain, past the widget's own
 // parts, that takes the focus by Tab.
-QWidget* nextTabStop(QWidget* from)
+QWidget* toolFormsNextTabStop(QWidget* from)
 {
     QWidget* next = from->nextInFocusChain();
     while (next && next != from && (from->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)))
@@ -200,7 +200,7 @@ void TestFormsTools::proberBeyondTheTable()
     auto* work = prober->findChild<QBoxLayout*>("verticalLayout");
     QVERIFY(work);
     QCOMPARE(work->stretch(2), 1);
-    QCOMPARE(nextTabStop(ui->treeSE), static_cast<QWidget*>(ui->btClose));
+    QCOMPARE(toolFormsNextTabStop(ui->treeSE), static_cast<QWidget*>(ui->btClose));
     QCOMPARE(ui->edLog->font().styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
     for (QWidget* w : {static_cast<QWidget*>(ui->lAudioSpeaker), static_cast<QWidget*>(ui->lAudioMicrophone),
                        static_cast<QWidget*>(ui->lAudioVolume)})
@@ -346,7 +346,7 @@ void TestFormsTools::resourcesEditorBeyondTheTable()
     const QStringList order{"treeSE", "tableRes", "edResName", "edResSipname", "btResAdd",
                             "btResDel", "btResSave", "btResCancel", "btClose"};
     for (int i = 0; i + 1 < order.size(); ++i) {
-        QWidget* next = nextTabStop(w->findChild<QWidget*>(order.at(i)));
+        QWidget* next = toolFormsNextTabStop(w->findChild<QWidget*>(order.at(i)));
         QVERIFY2(next && next->objectName() == order.at(i + 1), qPrintable(order.at(i) + " -> " + (next ? next->objectName() + next->metaObject()->className() : QString())));
     }
 }
@@ -496,7 +496,7 @@ void TestFormsTools::sipDialogsBeyondTheTable()
     QWidget* reg = m_forms.get("createsipreg");
     const QStringList order{"edRegDesc", "edRegAddress", "edLogin", "edPasswd", "sbInterval", "cbRegPublish"};
     for (int i = 0; i + 1 < order.size(); ++i) {
-        QWidget* next = nextTabStop(reg->findChild<QWidget*>(order.at(i)));
+        QWidget* next = toolFormsNextTabStop(reg->findChild<QWidget*>(order.at(i)));
         QVERIFY2(next && next->objectName() == order.at(i + 1), qPrintable(order.at(i)));
     }
 }
