@@ -264,6 +264,7 @@ void TestFormsTools::controlConfigBeyondTheTable()
     QCOMPARE(grid->columnStretch(0), 7);
     QCOMPARE(grid->columnStretch(1), 10);
     QVERIFY(editor->findChild<QTableWidget*>("tableWidget_2")->isColumnHidden(1));
+    QCOMPARE(editor->focusWidget(), editor->findChild<QWidget*>("tableWidget_1"));
     for (QWidget* form : {editor, m_forms.get("ZURVControlConfigEdt")}) {
         auto* box = form->findChild<QDialogButtonBox*>("buttonBox");
         QVERIFY(box);
