@@ -11,10 +11,15 @@
 #include "mainwindow/terminalmainform.h"
 #include "managertestbase.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
 #include <QSettings>
 
 namespace formsmainwindow {
@@ -44,6 +49,8 @@ private slots:
     void properties_data();
     void properties();
     void dialerBeyondTable();
+    void mainFormBeyondTable();
+    void interceptListBeyondTable();
 
 private:
     FormTable::Forms m_forms;
@@ -99,6 +106,60 @@ void TestFormsMainwindow::dialerBeyondTable()
     for (QMenu* menu : dialer->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
         menus << menu->title();
     QVERIFY2(menus.contains(QStringLiteral("Выбор выхода")), qPrintable(menus.join('|')));
+}
+
+namespace formsmainwindow {
+
+// Why the layout item is not a spacer of that size and those policies, or an empty text.
+QString spacerMismatch(QLayoutItem* item, QSize size, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
+{
+    QSpacerItem* spacer = item ? item->spacerItem() : nullptr;
+    if (!spacer)
+        return QStringLiteral("no spacer");
+    const QSizePolicy p = spacer->sizePolicy();
+    if (spacer->sizeHint() != size || p.horizontalPolicy() != horizontal || p.verticalPolicy() != vertical)
+        return QStringLiteral("spacer %1 x %2, policies %3, %4")
+            .arg(spacer->sizeHint().width())
+            .arg(spacer->sizeHint().height())
+            .arg(int(p.horizontalPolicy()))
+            .arg(int(p.verticalPolicy()));
+    return QString();
+}
+
+} // namespace formsmainwindow
+
+// The spacers of the toolbar, the stretches and the toolbar switch's picture when on.
+void TestFormsMainwindow::mainFormBeyondTable()
+{
+    using formsmainwindow::spacerMismatch;
+    QWidget* window = m_forms.get(QStringLiteral("Ui_TerminalMain"));
+    auto* ui = &static_cast<formsmainwindow::FormWindow*>(window)->ui;
+    for (QBoxLayout* toolbar : {static_cast<QBoxLayout*>(ui->horizontalLayout_2), static_cast<QBoxLayout*>(ui->horizontalLayout_3)}) {
+        const QString why = spacerMismatch(toolbar->itemAt(toolbar->count() - 1), QSize(40, 20), QSizePolicy::Expanding,
+                                           QSizePolicy::Minimum);
+        QVERIFY2(why.isEmpty(), qPrintable(toolbar->objectName() + ": " + why));
+    }
+    const QString gap = spacerMismatch(ui->layoutToolbar->itemAt(1), QSize(1, 1), QSizePolicy::Expanding, QSizePolicy::Minimum);
+    QVERIFY2(gap.isEmpty(), qPrintable(gap));
+    QCOMPARE(ui->layoutMain->stretch(0), 1);
+    QCOMPARE(ui->gridLayout_2->rowStretch(1), 1);
+    const QSize size = ui->btToolbarSwitcher->iconSize();
+    const QImage on = ui->btToolbarSwitcher->icon().pixmap(size, QIcon::Active, QIcon::On).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage wanted = QIcon(QStringLiteral(":/images/toolbar_switch_on.png")).pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!wanted.isNull());
+    QCOMPARE(on, wanted);
+}
+
+// The list takes the room the empty notice leaves, the notice's text the room beside its icon.
+void TestFormsMainwindow::interceptListBeyondTable()
+{
+    QWidget* list = m_forms.get(QStringLiteral("interceptList"));
+    auto* vertical = list->findChild<QVBoxLayout*>(QStringLiteral("verticalLayout"));
+    auto* notice = list->findChild<QHBoxLayout*>(QStringLiteral("horizontalLayout_3"));
+    QVERIFY(vertical && notice);
+    QCOMPARE(vertical->stretch(1), 1);
+    QCOMPARE(notice->indexOf(list->findChild<QWidget*>(QStringLiteral("label_2"))), 1);
+    QCOMPARE(notice->stretch(1), 1);
 }
 
 ZEDI_TEST_MAIN(TestFormsMainwindow)
