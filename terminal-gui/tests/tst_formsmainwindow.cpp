@@ -9,13 +9,20 @@
 #include "dialer/interceptlist.h"
 #include "dialer/pttpanel.h"
 #include "mainwindow/terminalmainform.h"
+#include "mainwindow/terminalmain.h"
 #include "managertestbase.h"
+#include "panelforms.h"
+#include "testsupport/eventwait.h"
+#include "widgets/textslider.h"
+#include "windowtestfolder.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -51,10 +58,36 @@ private slots:
     void dialerBeyondTable();
     void mainFormBeyondTable();
     void interceptListBeyondTable();
+    void mainWindowBeyondTable();
 
 private:
+    // The main window's own scratch folder and server; the window is built as the program builds it.
+    QWidget* startWindow();
+    std::unique_ptr<QTemporaryDir> m_windowDir;
+    std::unique_ptr<P1ScriptedPeer> m_windowPeer;
     FormTable::Forms m_forms;
 };
+
+QWidget* TestFormsMainwindow::startWindow()
+{
+    if (!PrepareWindowTest(m_windowDir, m_windowPeer))
+        qFatal("no scratch folder or server for the main window");
+    m_windowPeer->SetForm(PanelForms::plainForm(PanelForms::callButton("c1", "Director", 10, 10)));
+    auto* window = new TerminalMain;
+    window->formLoader()->addPluginPath(QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR));
+    // The panel is in once the configuration is applied: the toolbar settings are final then.
+    const bool loaded = QTest::qWaitFor(
+        [window] {
+            for (QObject* b : window->form()->guiContainer->findChildren<QPushButton*>())
+                if (b->objectName() == QLatin1String("c1"))
+                    return true;
+            return false;
+        },
+        TestSupport::ProgramStartMs);
+    if (!loaded)
+        qWarning("the panel did not arrive: the rows of the main window are checked on the bare window");
+    return window;
+}
 
 void TestFormsMainwindow::initTestCase()
 {
@@ -67,11 +100,15 @@ void TestFormsMainwindow::initTestCase()
     m_forms.add("PTTPanel", [this] { return new PTTPanel(m_manager); });
     m_forms.add("interceptList", [this] { return new interceptList(m_manager); });
     m_forms.add("Ui_TerminalMain", [] { return new formsmainwindow::FormWindow; });
+    m_forms.add("TerminalMain", [this] { return startWindow(); });
 }
 
 void TestFormsMainwindow::cleanupTestCase()
 {
+    // The window goes first, then its server and folder, then the dialogs' rig.
     m_forms.clear();
+    m_windowPeer.reset();
+    m_windowDir.reset();
     tearDownRig();
     qDeleteAll(Dialer::phonebookItems);
     Dialer::phonebookItems.clear();
@@ -160,6 +197,40 @@ void TestFormsMainwindow::interceptListBeyondTable()
     QCOMPARE(vertical->stretch(1), 1);
     QCOMPARE(notice->indexOf(list->findChild<QWidget*>(QStringLiteral("label_2"))), 1);
     QCOMPARE(notice->stretch(1), 1);
+}
+
+// Window flags and opacities of the tool windows, the marks' mouse transparency and the slider's text.
+void TestFormsMainwindow::mainWindowBeyondTable()
+{
+    QWidget* window = m_forms.get(QStringLiteral("TerminalMain"));
+    const Qt::WindowFlags toolFlags = Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+    const Qt::WindowFlags all = Qt::WindowType_Mask | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                                | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint
+                                | Qt::WindowCloseButtonHint;
+    const QList<std::pair<const char*, Qt::WindowFlags>> windows{
+        {"Dialer", toolFlags},
+        {"DialerDTMF", Qt::Tool | Qt::FramelessWindowHint},
+        {"PTTPanel", Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint},
+        {"interceptList", toolFlags},
+        {"widgetTools", toolFlags},
+    };
+    for (const auto& [name, flags] : windows) {
+        auto* w = window->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(w, name);
+        QVERIFY2(w->isWindow(), name);
+        QCOMPARE(int(w->windowFlags() & all), int(flags));
+    }
+    for (const char* name : {"DialerDTMF", "PTTPanel"}) {
+        const qreal opacity = window->findChild<QWidget*>(QLatin1String(name))->windowOpacity();
+        QVERIFY2(qAbs(opacity - 0.9) < 0.01, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(opacity)));
+    }
+    for (const char* path : {"btRefer", "btReferGroup", "btRadioTransfer", "btIndirect"})
+        for (QLabel* label : window->findChild<QWidget*>(QLatin1String(path))->findChildren<QLabel*>(
+                 QRegularExpression(QStringLiteral("^ind"))))
+            QVERIFY2(label->testAttribute(Qt::WA_TransparentForMouseEvents), qPrintable(label->objectName()));
+    auto* slider = window->findChild<TextSlider*>(QStringLiteral("sliderVolume"));
+    QVERIFY(slider);
+    QCOMPARE(slider->text(), QStringLiteral("РАДИО"));
 }
 
 ZEDI_TEST_MAIN(TestFormsMainwindow)
