@@ -15,6 +15,7 @@
 #include "testsupport/eventwait.h"
 #include "widgets/textslider.h"
 #include "windowtestfolder.h"
+#include "zurvbutton.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -33,7 +34,16 @@ namespace formsmainwindow {
 
 const char* const panel = R"(<ui version="4.0">
  <class>Panel</class>
- <widget class="QWidget" name="Panel"/>
+ <widget class="QWidget" name="Panel">
+  <widget class="ZURVButton" name="radio1">
+   <property name="buttonID"><string>radio1</string></property>
+   <property name="text"><string>R1</string></property>
+   <property name="font"><font><pointsize>15</pointsize><italic>true</italic></font></property>
+  </widget>
+ </widget>
+ <customwidgets>
+  <customwidget><class>ZURVButton</class><extends>QPushButton</extends><header>zurvbutton.h</header></customwidget>
+ </customwidgets>
 </ui>)";
 
 // The main window's form on a plain window, kept with it.
@@ -59,6 +69,7 @@ private slots:
     void mainFormBeyondTable();
     void interceptListBeyondTable();
     void mainWindowBeyondTable();
+    void pttButtonForm();
 
 private:
     // The main window's own scratch folder and server; the window is built as the program builds it.
@@ -231,6 +242,35 @@ void TestFormsMainwindow::mainWindowBeyondTable()
     auto* slider = window->findChild<TextSlider*>(QStringLiteral("sliderVolume"));
     QVERIFY(slider);
     QCOMPARE(slider->text(), QStringLiteral("РАДИО"));
+}
+
+// A radio's PTT key as the panel makes it: named after the radio, pressed like it, in its font and
+// title, filling its cell.
+void TestFormsMainwindow::pttButtonForm()
+{
+    PTTPanel panel(m_manager);
+    auto* own = m_panel->findChild<ZURVButton*>(QStringLiteral("radio1"));
+    QVERIFY(own);
+    TerminalChannel* radio = m_manager->createButtonChannel(own);
+    radio->setLogicState(ZURV::LogicS);
+    panel.updateChannel(radio);
+    ZURVButton* key = panel.buttonOf(radio);
+    QVERIFY(key);
+    QCOMPARE(key->objectName(), QStringLiteral("PTTButton_radio1"));
+    QCOMPARE(key->buttonID(), QStringLiteral("PTTButton_radio1"));
+    QCOMPARE(int(key->buttonKind()), int(radio->buttonKind()));
+    QCOMPARE(key->font(), own->font());
+    QCOMPARE(key->text(), radio->title(false, true));
+    QCOMPARE(key->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(key->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    auto* grid = panel.findChild<QGridLayout*>(QStringLiteral("pttLayout"));
+    QCOMPARE(grid->itemAtPosition(0, 0)->widget(), key);
+    const QString gap = formsmainwindow::spacerMismatch(grid->itemAtPosition(0, 1), QSize(1, 1), QSizePolicy::Expanding,
+                                                        QSizePolicy::Minimum);
+    QVERIFY2(gap.isEmpty(), qPrintable(gap));
+    radio->setLogicState(ZURV::LogicNone);
+    panel.updateChannel(radio);
+    QVERIFY(key->isHidden());
 }
 
 ZEDI_TEST_MAIN(TestFormsMainwindow)
