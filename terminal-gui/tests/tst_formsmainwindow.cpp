@@ -196,6 +196,9 @@ void TestFormsMainwindow::mainFormBeyondTable()
     const QImage wanted = QIcon(QStringLiteral(":/images/toolbar_switch_on.png")).pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!wanted.isNull());
     QCOMPARE(on, wanted);
+    auto* slider = static_cast<TextSlider*>(ui->sliderVolume);
+    QCOMPARE(slider->text(), QString());
+    QCOMPARE(slider->handleThickness(), 40);
 }
 
 // The list takes the room the empty notice leaves, the notice's text the room beside its icon.
