@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QSettings>
 
@@ -154,6 +156,20 @@ void TestFormsMainwindow::dialerBeyondTable()
     for (QMenu* menu : dialer->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
         menus << menu->title();
     QVERIFY2(menus.contains(QStringLiteral("Выбор выхода")), qPrintable(menus.join('|')));
+
+    // The queue's notice: three empty paragraphs, then three lines in 10-point bold.
+    auto* notice = dialer->findChild<QLabel*>(QStringLiteral("lQueueEmpty"));
+    QVERIFY(notice);
+    QTextDocument document;
+    document.setHtml(notice->text());
+    QCOMPARE(document.blockCount(), 4);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(document.findBlockByNumber(i).text().isEmpty());
+    const QTextBlock last = document.findBlockByNumber(3);
+    QCOMPARE(last.text(), QStringLiteral("В данный момент\u2028входящие вызовы\u2028отсутствуют"));
+    const QTextCharFormat format = last.begin().fragment().charFormat();
+    QCOMPARE(format.fontPointSize(), 10.0);
+    QVERIFY(format.fontWeight() >= QFont::DemiBold);
 }
 
 namespace formsmainwindow {
