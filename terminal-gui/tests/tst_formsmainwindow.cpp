@@ -13,7 +13,10 @@
 #include "managertestbase.h"
 #include "panelforms.h"
 #include "testsupport/eventwait.h"
+#include "dialogs/logwindow.h"
+#include "widgets/loadingoverlay.h"
 #include "widgets/textslider.h"
+#include "widgets/unattendedoverlay.h"
 #include "windowtestfolder.h"
 #include "zurvbutton.h"
 
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -205,6 +209,8 @@ void TestFormsMainwindow::mainFormBeyondTable()
     }
     const QString gap = spacerMismatch(ui->layoutToolbar->itemAt(1), QSize(1, 1), QSizePolicy::Expanding, QSizePolicy::Minimum);
     QVERIFY2(gap.isEmpty(), qPrintable(gap));
+    QCOMPARE(static_cast<QMainWindow*>(window)->centralWidget(), ui->centralWidget);
+    QCOMPARE(ui->layFnButton->count(), 0);
     QCOMPARE(ui->layoutMain->stretch(0), 1);
     QCOMPARE(ui->gridLayout_2->rowStretch(1), 1);
     const QSize size = ui->btToolbarSwitcher->iconSize();
@@ -261,6 +267,31 @@ void TestFormsMainwindow::mainWindowBeyondTable()
     auto* slider = window->findChild<TextSlider*>(QStringLiteral("sliderVolume"));
     QVERIFY(slider);
     QCOMPARE(slider->text(), QStringLiteral("РАДИО"));
+    QVERIFY(window->findChild<QWidget*>(QStringLiteral("widgetTools"))->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // The two overlays: see-through, never taking input (a child widget has no window opacity of its own).
+    auto* unattended = window->findChild<UnattendedOverlay*>();
+    auto* loading = window->findChild<LoadingOverlay*>();
+    QVERIFY(unattended && loading);
+    QCOMPARE(unattended->text, QStringLiteral("РАБОЧЕЕ\n\nМЕСТО\n\nОСТАВЛЕНО"));
+    QCOMPARE(unattended->color, QColor(Qt::red));
+    QCOMPARE(loading->text, QString());
+    QCOMPARE(loading->color, QColor(Qt::green));
+    for (QWidget* overlay : {static_cast<QWidget*>(unattended), static_cast<QWidget*>(loading)}) {
+        QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(overlay->windowFlags() & Qt::WindowTransparentForInput);
+        QCOMPARE(overlay->palette().color(QPalette::Window), QColor(Qt::transparent));
+    }
+
+    // The log window: a tool window with a close button along the bottom of its screen, 90 pixels
+    // short of the right edge, 250 high.
+    auto* log = window->findChild<LogWindow*>();
+    QVERIFY(log);
+    QCOMPARE(int(log->windowFlags() & all), int(toolFlags | Qt::WindowCloseButtonHint));
+    QVERIFY(log->testAttribute(Qt::WA_ShowWithoutActivating));
+    const QRect screen = log->screen()->geometry();
+    QCOMPARE(log->geometry(), QRect(QPoint(0, screen.bottom() - 250), QPoint(screen.width() - 91, screen.bottom() - 1)));
+    QCOMPARE(log->maximumHeight(), screen.height() - 100);
 }
 
 // A radio's PTT key as the panel makes it: named after the radio, pressed like it, in its font and
