@@ -25,6 +25,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScreen>
@@ -72,6 +74,7 @@ private slots:
     void properties_data();
     void properties();
     void dialerBeyondTable();
+    void dialerShownAndEmbedded();
     void mainFormBeyondTable();
     void interceptListBeyondTable();
     void mainWindowBeyondTable();
@@ -195,6 +198,38 @@ QString spacerMismatch(QLayoutItem* item, QSize size, QSizePolicy::Policy horizo
 }
 
 } // namespace formsmainwindow
+
+// Shown, the dialog and its pages keep their size; embedded, it loses its page keys, code keys and
+// close key, takes the gateway key into the dial row and may take any size.
+void TestFormsMainwindow::dialerShownAndEmbedded()
+{
+    {
+        Dialer dialer(m_manager);
+        dialer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialer));
+        auto* stack = dialer.findChild<QWidget*>(QStringLiteral("stackPages"));
+        QCOMPARE(dialer.minimumSize(), dialer.size());
+        QCOMPARE(dialer.maximumSize(), dialer.size());
+        QCOMPARE(stack->minimumSize(), stack->size());
+        QCOMPARE(stack->maximumSize(), stack->size());
+        QVERIFY(qobject_cast<CallHistoryItemDelegate*>(
+            dialer.findChild<QListWidget*>(QStringLiteral("listHistory"))->itemDelegate()));
+    }
+    Dialer dialer(m_manager);
+    dialer.setEmbedded(true);
+    auto hidden = [&dialer](const char* name) { return dialer.findChild<QWidget*>(QLatin1String(name))->isHidden(); };
+    QVERIFY(hidden("pPageButtons"));
+    QVERIFY(hidden("pDialerFuncEx"));
+    QVERIFY(hidden("btClose"));
+    auto* row = dialer.findChild<QGridLayout*>(QStringLiteral("layDialButtons"));
+    QVERIFY(row->itemAtPosition(0, 1));
+    QCOMPARE(row->itemAtPosition(0, 1)->widget(), dialer.findChild<QWidget*>(QStringLiteral("btGw")));
+    QCOMPARE(dialer.findChild<QStackedWidget*>(QStringLiteral("stackPages"))->currentIndex(), int(Dialer::PageDialer));
+    for (QWidget* w : {static_cast<QWidget*>(&dialer), dialer.findChild<QWidget*>(QStringLiteral("stackPages"))}) {
+        QCOMPARE(w->minimumSize(), QSize(0, 0));
+        QCOMPARE(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    }
+}
 
 // The spacers of the toolbar, the stretches and the toolbar switch's picture when on.
 void TestFormsMainwindow::mainFormBeyondTable()
