@@ -268,6 +268,13 @@ void TestFormsMainwindow::interceptListBeyondTable()
     QCOMPARE(vertical->stretch(1), 1);
     QCOMPARE(notice->indexOf(list->findChild<QWidget*>(QStringLiteral("label_2"))), 1);
     QCOMPARE(notice->stretch(1), 1);
+    // The notice's text: 12 points, black.
+    QTextDocument document;
+    document.setHtml(list->findChild<QLabel*>(QStringLiteral("label_2"))->text());
+    QCOMPARE(document.toPlainText(), QStringLiteral("Нет вызовов для перехвата"));
+    const QTextCharFormat format = document.begin().begin().fragment().charFormat();
+    QCOMPARE(format.fontPointSize(), 12.0);
+    QCOMPARE(format.foreground().color(), QColor(Qt::black));
 }
 
 // Window flags and opacities of the tool windows, the marks' mouse transparency and the slider's text.
