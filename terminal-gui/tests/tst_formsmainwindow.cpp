@@ -64,6 +64,26 @@ public:
 
 } // namespace formsmainwindow
 
+namespace formsmainwindow {
+
+// Why the layout item is not a spacer of that size and those policies, or an empty text.
+QString spacerMismatch(QLayoutItem* item, QSize size, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
+{
+    QSpacerItem* spacer = item ? item->spacerItem() : nullptr;
+    if (!spacer)
+        return QStringLiteral("no spacer");
+    const QSizePolicy p = spacer->sizePolicy();
+    if (spacer->sizeHint() != size || p.horizontalPolicy() != horizontal || p.verticalPolicy() != vertical)
+        return QStringLiteral("spacer %1 x %2, policies %3, %4")
+            .arg(spacer->sizeHint().width())
+            .arg(spacer->sizeHint().height())
+            .arg(int(p.horizontalPolicy()))
+            .arg(int(p.verticalPolicy()));
+    return QString();
+}
+
+} // namespace formsmainwindow
+
 class TestFormsMainwindow : public ManagerTestBase
 {
     Q_OBJECT
@@ -179,25 +199,6 @@ void TestFormsMainwindow::dialerBeyondTable()
     QVERIFY(format.fontWeight() >= QFont::DemiBold);
 }
 
-namespace formsmainwindow {
-
-// Why the layout item is not a spacer of that size and those policies, or an empty text.
-QString spacerMismatch(QLayoutItem* item, QSize size, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
-{
-    QSpacerItem* spacer = item ? item->spacerItem() : nullptr;
-    if (!spacer)
-        return QStringLiteral("no spacer");
-    const QSizePolicy p = spacer->sizePolicy();
-    if (spacer->sizeHint() != size || p.horizontalPolicy() != horizontal || p.verticalPolicy() != vertical)
-        return QStringLiteral("spacer %1 x %2, policies %3, %4")
-            .arg(spacer->sizeHint().width())
-            .arg(spacer->sizeHint().height())
-            .arg(int(p.horizontalPolicy()))
-            .arg(int(p.verticalPolicy()));
-    return QString();
-}
-
-} // namespace formsmainwindow
 
 // Shown, the dialog and its pages keep their size; embedded, it loses its page keys, code keys and
 // close key, takes the gateway key into the dial row and may take any size.
@@ -310,6 +311,17 @@ void TestFormsMainwindow::mainWindowBeyondTable()
     QVERIFY(slider);
     QCOMPARE(slider->text(), QStringLiteral("РАДИО"));
     QVERIFY(window->findChild<QWidget*>(QStringLiteral("widgetTools"))->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // The toolbar pages end with an expanding spacer once the page lists are applied; the marks
+    // remember where they rest.
+    auto* ui = static_cast<TerminalMain*>(window)->form();
+    for (QBoxLayout* page : {static_cast<QBoxLayout*>(ui->horizontalLayout_2), static_cast<QBoxLayout*>(ui->horizontalLayout_3)}) {
+        const QString why = formsmainwindow::spacerMismatch(page->itemAt(page->count() - 1), QSize(1, 1),
+                                                            QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QVERIFY2(why.isEmpty(), qPrintable(page->objectName() + ": " + why));
+    }
+    auto* mark = ui->btRefer->findChild<QLabel*>(QStringLiteral("indReferAddr"));
+    QCOMPARE(mark->property("poszero").toPoint(), QPoint(2, 51));
 
     // The two overlays: see-through, never taking input (a child widget has no window opacity of its own).
     auto* unattended = window->findChild<UnattendedOverlay*>();
