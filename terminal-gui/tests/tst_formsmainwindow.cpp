@@ -99,6 +99,8 @@ private slots:
     void interceptListBeyondTable();
     void mainWindowBeyondTable();
     void pttButtonForm();
+    void noKeyboardFocus_data();
+    void noKeyboardFocus();
 
 private:
     // The main window's own scratch folder and server; the window is built as the program builds it.
@@ -375,6 +377,28 @@ void TestFormsMainwindow::pttButtonForm()
     radio->setLogicState(ZURV::LogicNone);
     panel.updateChannel(radio);
     QVERIFY(key->isHidden());
+}
+
+// The forms take no keyboard focus anywhere: a physical keyboard types nothing into them.
+void TestFormsMainwindow::noKeyboardFocus_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char* form : {"Dialer", "DialerDTMF", "interceptList", "Ui_TerminalMain"})
+        QTest::newRow(form) << QString::fromLatin1(form);
+}
+
+void TestFormsMainwindow::noKeyboardFocus()
+{
+    QFETCH(QString, form);
+    QWidget* top = m_forms.get(form);
+    QStringList focusable;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (w->window() != top || !w->isVisibleTo(top))
+            continue; // a window of its own (the on-screen keyboard) or hidden
+        if (w->focusPolicy() != Qt::NoFocus)
+            focusable << QStringLiteral("%1 (%2)").arg(w->objectName(), QLatin1String(w->metaObject()->className()));
+    }
+    QVERIFY2(focusable.isEmpty(), qPrintable(focusable.join(QStringLiteral(", "))));
 }
 
 ZEDI_TEST_MAIN(TestFormsMainwindow)
