@@ -98,6 +98,8 @@ private slots:
     void mainFormBeyondTable();
     void interceptListBeyondTable();
     void mainWindowBeyondTable();
+    void toolDialogs_data();
+    void toolDialogs();
     void pttButtonForm();
     void noKeyboardFocus_data();
     void noKeyboardFocus();
@@ -348,6 +350,52 @@ void TestFormsMainwindow::mainWindowBeyondTable()
     const QRect screen = log->screen()->geometry();
     QCOMPARE(log->geometry(), QRect(QPoint(0, screen.bottom() - 250), QPoint(screen.width() - 91, screen.bottom() - 1)));
     QCOMPARE(log->maximumHeight(), screen.height() - 100);
+}
+
+// Every tool dialog of the main window: its window flags, whether its size is fixed, hidden.
+void TestFormsMainwindow::toolDialogs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("fixed");
+    const int tool = int(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    auto add = [](const char* name, int flags, bool fixed) { QTest::newRow(name) << QString::fromLatin1(name) << flags << fixed; };
+    add("AboutDialog", tool, false);
+    add("ConferenceRoom", tool, false);
+    add("Dialer", tool, false);
+    add("DialerDTMF", int(Qt::Tool | Qt::FramelessWindowHint), true);
+    add("alarmerIncoming", tool, true);
+    add("emergencyMenu", tool, true);
+    add("cdeviceselector", tool, false);
+    add("DeviceTester", tool, false);
+    add("cvoiceselector", tool, true);
+    add("radioFreq", tool, true);
+    add("interceptList", tool, true);
+    add("Selcaller", tool | int(Qt::WindowCloseButtonHint), false);
+    add("shortDoc", tool, false);
+    add("roleSelector", tool, true);
+}
+
+void TestFormsMainwindow::toolDialogs()
+{
+    QFETCH(QString, name);
+    QFETCH(int, flags);
+    QFETCH(bool, fixed);
+    QWidget* window = m_forms.get(QStringLiteral("TerminalMain"));
+    QWidget* dialog = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly))
+        if (w->isWindow())
+            dialog = w;
+    QVERIFY2(dialog, "no tool window of that name");
+    const Qt::WindowFlags all = Qt::WindowType_Mask | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                                | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint
+                                | Qt::WindowCloseButtonHint;
+    QCOMPARE(int(dialog->windowFlags() & all), flags);
+    QVERIFY(dialog->isHidden());
+    if (fixed) {
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->maximumSize(), dialog->size());
+    }
 }
 
 // A radio's PTT key as the panel makes it: named after the radio, pressed like it, in its font and
