@@ -181,7 +181,8 @@ void Dialer::buildForm()
     m_queueLayout = new QVBoxLayout(contents);
     m_queueLayout->setObjectName(QStringLiteral("verticalLayout"));
     m_queueLayout->setSpacing(2);
-    m_queueLayout->setContentsMargins(4, m_queueLayout->contentsMargins().top(), 4, 4);
+    // -1: the style's own top margin where the layout lies, not the one of the still parentless page.
+    m_queueLayout->setContentsMargins(4, -1, 4, 4);
     m_queueEmpty = new QLabel(contents);
     m_queueEmpty->setObjectName(QStringLiteral("lQueueEmpty"));
     m_queueEmpty->setAlignment(Qt::AlignCenter);

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -180,6 +181,12 @@ void TestFormsMainwindow::dialerBeyondTable()
     for (int row : {0, 1, 2, 7})
         for (int column = 0; column < grid->columnCount(); ++column)
             QVERIFY2(!grid->itemAtPosition(row, column), qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+    // The queue layout's top margin is the style's own.
+    auto* queue = dialer->findChild<QVBoxLayout*>(QStringLiteral("verticalLayout"));
+    QVERIFY(queue);
+    const int top = queue->parentWidget()->style()->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, queue->parentWidget());
+    const QMargins margins = queue->contentsMargins();
+    QVERIFY2(margins == QMargins(4, top, 4, 4), qPrintable(QStringLiteral("%1, %2, %3, %4 (style: %5)").arg(margins.left()).arg(margins.top()).arg(margins.right()).arg(margins.bottom()).arg(top)));
     auto* history = dialer->findChild<QGridLayout*>(QStringLiteral("gridLayout_7"));
     QVERIFY(history);
     QCOMPARE(history->columnStretch(0), 1);
@@ -219,6 +226,14 @@ void TestFormsMainwindow::dialerShownAndEmbedded()
         QCOMPARE(stack->maximumSize(), stack->size());
         QVERIFY(qobject_cast<CallHistoryItemDelegate*>(
             dialer.findChild<QListWidget*>(QStringLiteral("listHistory"))->itemDelegate()));
+        // The queue count, counted on show: one digit's room in the key's lower-left corner.
+        auto* queueKey = dialer.findChild<QWidget*>(QStringLiteral("btOpenQueue"));
+        auto* count = queueKey->findChild<QLabel*>(QStringLiteral("indCnt"));
+        const int h = queueKey->height();
+        QCOMPARE(count->geometry(), QRect(QPoint(2, h - 19), QPoint(14, h - 4)));
+        QCOMPARE(count->text(), QString());
+        QCOMPARE(count->property("hasText").toString(), QStringLiteral("0"));
+        QVERIFY(dialer.findChild<QLabel*>(QStringLiteral("lQueueEmpty"))->isVisibleTo(&dialer));
     }
     Dialer dialer(m_manager);
     dialer.setEmbedded(true);
