@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
@@ -338,6 +339,18 @@ void TestFormsMainwindow::mainWindowBeyondTable()
         const QString why = formsmainwindow::spacerMismatch(page->itemAt(page->count() - 1), QSize(1, 1),
                                                             QSizePolicy::Expanding, QSizePolicy::Fixed);
         QVERIFY2(why.isEmpty(), qPrintable(page->objectName() + ": " + why));
+    }
+    for (QWidget* key : {ui->btAcoustics, ui->btShortDoc, ui->btEavesdrop})
+        QVERIFY2(!key->findChild<QLabel*>(QStringLiteral("t")) && !key->findChild<QLabel*>(QStringLiteral("tp")),
+                 qPrintable(key->objectName()));
+    // One hidden progress bar from 0 to 10 on each press-and-hold key.
+    for (QWidget* key : {ui->btAlarmIn, ui->btLockTerminal, ui->btConf, ui->btReferGroup, ui->btRadioToTel, ui->btRetrans,
+                         ui->btShortDoc, ui->btDualHeadset, ui->btPassiveTerminal, ui->btVexas}) {
+        const QList<QProgressBar*> bars = key->findChildren<QProgressBar*>();
+        QVERIFY2(bars.size() == 1, qPrintable(key->objectName()));
+        QCOMPARE(bars.first()->minimum(), 0);
+        QCOMPARE(bars.first()->maximum(), 10);
+        QVERIFY(bars.first()->isHidden());
     }
     auto* mark = ui->btRefer->findChild<QLabel*>(QStringLiteral("indReferAddr"));
     QCOMPARE(mark->property("poszero").toPoint(), QPoint(2, 51));
