@@ -8,12 +8,12 @@
 #include "dialer/dialerdtmf.h"
 #include "dialer/interceptlist.h"
 #include "dialer/pttpanel.h"
-#include "mainwindow/terminalmainform.h"
+#include "dialogs/logwindow.h"
 #include "mainwindow/terminalmain.h"
+#include "mainwindow/terminalmainform.h"
 #include "managertestbase.h"
 #include "panelforms.h"
 #include "testsupport/eventwait.h"
-#include "dialogs/logwindow.h"
 #include "widgets/loadingoverlay.h"
 #include "widgets/textslider.h"
 #include "widgets/unattendedoverlay.h"
@@ -26,19 +26,18 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
-#include <QStackedWidget>
 #include <QMainWindow>
-#include <QRegularExpression>
-#include <QScreen>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <QSettings>
 
 namespace formsmainwindow {
 
@@ -63,10 +62,6 @@ public:
     FormWindow() { ui.setupUi(this); }
     Ui_TerminalMain ui;
 };
-
-} // namespace formsmainwindow
-
-namespace formsmainwindow {
 
 // Why the layout item is not a spacer of that size and those policies, or an empty text.
 QString spacerMismatch(QLayoutItem* item, QSize size, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
