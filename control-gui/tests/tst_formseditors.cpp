@@ -1,0 +1,71 @@
+#include "appstate.h"
+#include "fbtestsupport.h"
+#include "monitoringcomplect.h"
+#include "zurvdatabase.h"
+#include "testsupport/formtable.h"
+#include "testsupport/testmain.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The control GUI's editor windows and their dialogs, each built by its own constructor on a
+// patched database restored from the built-in backup, checked against the rows of their tables.
+class TestFormsEditors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void properties_data();
+    void properties();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ZURVDatabase> m_db;
+    std::unique_ptr<QWidget> m_main;
+    FormTable::Forms m_forms;
+};
+
+void TestFormsEditors::initTestCase()
+{
+    QString reason;
+    if (!FbTest::prepareEmbedded(&reason))
+        QSKIP(qPrintable(reason));
+    QVERIFY(m_dir.isValid());
+    applicationTitle = QStringLiteral("ЗУРВ Test");
+    geoConfigFile = m_dir.filePath(QStringLiteral("geometry.conf"));
+    const QString file = m_dir.filePath(QStringLiteral("forms.fdb"));
+    const QString error = FbTest::makePatchedDatabase(file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_db = std::make_unique<ZURVDatabase>(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    m_main = std::make_unique<QWidget>();
+    m_main->resize(1000, 700);
+
+    m_forms.add(QStringLiteral("MonitoringComplect"),
+                [this] { return new MonitoringComplect(m_db.get(), nullptr, m_main.get()); });
+}
+
+void TestFormsEditors::cleanupTestCase()
+{
+    m_forms.clear();
+    m_main.reset();
+    m_db.reset();
+}
+
+void TestFormsEditors::properties_data()
+{
+    FormTable::addColumn();
+    FormTable::addRows(FormTable::readFolder(QStringLiteral(ZEDI_FORMS_EDITORS_DIR)));
+}
+
+void TestFormsEditors::properties()
+{
+    FORM_TABLE_CHECK(m_forms);
+}
+
+ZEDI_TEST_MAIN(TestFormsEditors)
+#include "tst_formseditors.moc"
