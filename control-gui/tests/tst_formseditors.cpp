@@ -1,11 +1,14 @@
 #include "appstate.h"
+#include "cguitestsupport.h"
 #include "fbtestsupport.h"
 #include "monitoringcomplect.h"
+#include "trainerupdater.h"
 #include "zurvdatabase.h"
 #include "testsupport/formtable.h"
 #include "testsupport/testmain.h"
 
 #include <QDir>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +27,7 @@ private slots:
     void properties();
 
 private:
+    CguiTest::ScratchProgram m_program;
     QTemporaryDir m_dir;
     std::unique_ptr<ZURVDatabase> m_db;
     std::unique_ptr<QWidget> m_main;
@@ -36,6 +40,8 @@ void TestFormsEditors::initTestCase()
     if (!FbTest::prepareEmbedded(&reason))
         QSKIP(qPrintable(reason));
     QVERIFY(m_dir.isValid());
+    QVERIFY(m_program.isValid());
+    m_program.useSettingsPaths();
     applicationTitle = QStringLiteral("ЗУРВ Test");
     geoConfigFile = m_dir.filePath(QStringLiteral("geometry.conf"));
     const QString file = m_dir.filePath(QStringLiteral("forms.fdb"));
@@ -47,6 +53,13 @@ void TestFormsEditors::initTestCase()
 
     m_forms.add(QStringLiteral("MonitoringComplect"),
                 [this] { return new MonitoringComplect(m_db.get(), nullptr, m_main.get()); });
+    m_forms.add(QStringLiteral("TrainerUpdater"), [this] { return new TrainerUpdater(m_db.get()); });
+    // The pair panels come with the count the user sets; rows name the first as "complexPanel".
+    m_forms.add(QStringLiteral("complexPanel"), [this] {
+        auto* dialog = new TrainerUpdater(m_db.get());
+        dialog->findChild<QSpinBox*>(QStringLiteral("edAutonomCfgCount"))->setValue(2);
+        return dialog;
+    });
 }
 
 void TestFormsEditors::cleanupTestCase()
