@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QLayout>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +28,7 @@ private slots:
     void cleanupTestCase();
     void properties_data();
     void properties();
+    void modelEditorColumns();
 
 private:
     CguiTest::ScratchProgram m_program;
@@ -78,6 +82,33 @@ void TestFormsEditors::properties_data()
 void TestFormsEditors::properties()
 {
     FORM_TABLE_CHECK(m_forms);
+}
+
+// Column widths and hidden columns, which the table rows do not reach.
+void TestFormsEditors::modelEditorColumns()
+{
+    auto* editor = m_forms.get(QStringLiteral("MonitoringComplect"));
+    QVERIFY(editor);
+    auto table = [editor](const char* name) { return editor->findChild<QTableWidget*>(QLatin1String(name)); };
+    QTableWidget* types = table("tableWidget_1");
+    QTableWidget* modules = table("tableWidget_2");
+    QTableWidget* variables = table("tableWidget_3");
+    QVERIFY(types->rowCount() > 0 && modules->rowCount() > 0);
+    QCOMPARE(types->columnWidth(0), 40);
+    // The id column is asked for 20 px and keeps the header's minimum section size.
+    const QList<int> moduleWidths{qMax(20, modules->horizontalHeader()->minimumSectionSize()), 200, 130};
+    for (int c = 0; c < moduleWidths.size(); ++c)
+        QCOMPARE(modules->columnWidth(c), moduleWidths.at(c));
+    QVERIFY(modules->isColumnHidden(3));
+    QCOMPARE(modules->columnWidth(4), 50);
+    QCOMPARE(variables->columnWidth(0), 40);
+    QCOMPARE(variables->columnWidth(1), 200);
+    for (int c = 0; c < 9; ++c)
+        QCOMPARE(variables->isColumnHidden(c), c >= 3);
+    // The dictionary page's two panes lie in grids without margins.
+    for (const char* name : {"label_13", "label_14"})
+        QCOMPARE(editor->findChild<QWidget*>(QLatin1String(name))->parentWidget()->layout()->contentsMargins(),
+                 QMargins(0, 0, 0, 0));
 }
 
 ZEDI_TEST_MAIN(TestFormsEditors)
