@@ -2,6 +2,7 @@
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
 #include "monitoringcomplect.h"
+#include "norggweditor.h"
 #include "trainerupdater.h"
 #include "zurvdatabase.h"
 #include "testsupport/formtable.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QSpinBox>
+#include <QGroupBox>
 #include <QTableWidget>
 #include <QLayout>
 #include <QHeaderView>
@@ -29,6 +31,8 @@ private slots:
     void properties_data();
     void properties();
     void modelEditorColumns();
+    void gatewayEditorGroups_data();
+    void gatewayEditorGroups();
 
 private:
     CguiTest::ScratchProgram m_program;
@@ -52,12 +56,22 @@ void TestFormsEditors::initTestCase()
     const QString error = FbTest::makePatchedDatabase(file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_db = std::make_unique<ZURVDatabase>(QString(), file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    // One element of each kind the device editors open, on unreachable addresses.
+    const QStringList fixture{
+        "insert into tb_sys_element_types (se_type_id, se_type_desc) values (950, 'Шлюз тест')",
+        "insert into tb_sys_elements (host_id, se_type_id, se_desc, se_desc2, tech_status, tech_status_bak)"
+        " values (700, 950, 'Шлюз 1', '', 0, 0)",
+        "insert into tb_ip_address (host_id, host_ip) values (700, '10.0.0.7')",
+    };
+    for (const QString& sql : fixture)
+        QVERIFY2(m_db->dbExecute(sql), qPrintable(sql));
     m_main = std::make_unique<QWidget>();
     m_main->resize(1000, 700);
 
     m_forms.add(QStringLiteral("MonitoringComplect"),
                 [this] { return new MonitoringComplect(m_db.get(), nullptr, m_main.get()); });
     m_forms.add(QStringLiteral("TrainerUpdater"), [this] { return new TrainerUpdater(m_db.get()); });
+    m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     // The pair panels come with the count the user sets; rows name the first as "complexPanel".
     m_forms.add(QStringLiteral("complexPanel"), [this] {
         auto* dialog = new TrainerUpdater(m_db.get());
@@ -109,6 +123,35 @@ void TestFormsEditors::modelEditorColumns()
     for (const char* name : {"label_13", "label_14"})
         QCOMPARE(editor->findChild<QWidget*>(QLatin1String(name))->parentWidget()->layout()->contentsMargins(),
                  QMargins(0, 0, 0, 0));
+}
+
+// The unnamed flat group boxes around the gateway editor's views.
+void TestFormsEditors::gatewayEditorGroups_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("minimumHeight");
+    QTest::newRow("receive routes") << "treeRoutesR" << "Прием" << 0;
+    QTest::newRow("transmit routes") << "treeRoutesT" << "Передача" << 0;
+    QTest::newRow("standby state") << "tableStandbyStatus" << "Состояние" << 100;
+    QTest::newRow("standby setting") << "tableStandby" << "Настройка" << 100;
+}
+
+void TestFormsEditors::gatewayEditorGroups()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, title);
+    QFETCH(int, minimumHeight);
+    QWidget* editor = m_forms.get(QStringLiteral("NorgGwEditor"));
+    QVERIFY(editor);
+    auto* widget = editor->findChild<QWidget*>(view);
+    QVERIFY(widget);
+    auto* box = qobject_cast<QGroupBox*>(widget->parentWidget());
+    QVERIFY(box);
+    QCOMPARE(box->title(), title);
+    QVERIFY(box->isFlat());
+    if (minimumHeight > 0)
+        QCOMPARE(box->minimumHeight(), minimumHeight);
 }
 
 ZEDI_TEST_MAIN(TestFormsEditors)
