@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
+#include "controleditornoweb.h"
 #include "monitoringcomplect.h"
 #include "norggweditor.h"
 #include "trainerupdater.h"
@@ -71,6 +72,8 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("MonitoringComplect"),
                 [this] { return new MonitoringComplect(m_db.get(), nullptr, m_main.get()); });
     m_forms.add(QStringLiteral("TrainerUpdater"), [this] { return new TrainerUpdater(m_db.get()); });
+    m_forms.add(QStringLiteral("ControlEditorNoWeb"),
+                [this] { return new ControlEditorNoWeb(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     // The pair panels come with the count the user sets; rows name the first as "complexPanel".
     m_forms.add(QStringLiteral("complexPanel"), [this] {
