@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
+#include "controleditor.h"
 #include "controleditornoweb.h"
 #include "monitoringcomplect.h"
 #include "norggweditor.h"
@@ -25,6 +26,10 @@
 class TestFormsEditors : public QObject
 {
     Q_OBJECT
+
+public:
+    // The web views of the device editors need contexts shared before the application exists.
+    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 private slots:
     void initTestCase();
@@ -72,6 +77,7 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("MonitoringComplect"),
                 [this] { return new MonitoringComplect(m_db.get(), nullptr, m_main.get()); });
     m_forms.add(QStringLiteral("TrainerUpdater"), [this] { return new TrainerUpdater(m_db.get()); });
+    m_forms.add(QStringLiteral("ControlEditor"), [this] { return new ControlEditor(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("ControlEditorNoWeb"),
                 [this] { return new ControlEditorNoWeb(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
