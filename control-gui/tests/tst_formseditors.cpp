@@ -5,6 +5,7 @@
 #include "controleditornoweb.h"
 #include "monitoringcomplect.h"
 #include "norggweditor.h"
+#include "reporttool.h"
 #include "trainerupdater.h"
 #include "zurvdatabase.h"
 #include "testsupport/formtable.h"
@@ -38,6 +39,8 @@ private slots:
     void properties();
     void modelEditorColumns();
     void gatewayEditorGroups_data();
+    void focusChains_data();
+    void focusChains();
     void gatewayEditorGroups();
 
 private:
@@ -81,6 +84,7 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("ControlEditorNoWeb"),
                 [this] { return new ControlEditorNoWeb(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
+    m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
     // The pair panels come with the count the user sets; rows name the first as "complexPanel".
     m_forms.add(QStringLiteral("complexPanel"), [this] {
         auto* dialog = new TrainerUpdater(m_db.get());
@@ -161,6 +165,34 @@ void TestFormsEditors::gatewayEditorGroups()
     QVERIFY(box->isFlat());
     if (minimumHeight > 0)
         QCOMPARE(box->minimumHeight(), minimumHeight);
+}
+
+// Focus chains, which rows of single objects do not show: from the first name, Tab reaches the
+// others in this order.
+void TestFormsEditors::focusChains_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("reports") << "ReportTool"
+                             << QStringList{"tabs", "btReportExport_Dir", "btReportPrint_Dir", "cbDirFilterHostType",
+                                            "edDirFilterText", "tableDir", "btClose"};
+}
+
+void TestFormsEditors::focusChains()
+{
+    QFETCH(QString, form);
+    QFETCH(QStringList, names);
+    QWidget* window = m_forms.get(form);
+    QVERIFY(window);
+    QStringList seen, chain;
+    QWidget* at = window->findChild<QWidget*>(names.first());
+    QVERIFY(at);
+    for (int i = 0; i < 400 && seen.size() < names.size(); ++i, at = at->nextInFocusChain()) {
+        chain << at->objectName();
+        if (names.contains(at->objectName()) && !seen.contains(at->objectName()))
+            seen << at->objectName();
+    }
+    QVERIFY2(seen == names, qPrintable(chain.join(QLatin1Char(' '))));
 }
 
 ZEDI_TEST_MAIN(TestFormsEditors)
