@@ -3,6 +3,7 @@
 #include "fbtestsupport.h"
 #include "controleditor.h"
 #include "controleditornoweb.h"
+#include "dirueditor.h"
 #include "monitoringcomplect.h"
 #include "norggweditor.h"
 #include "reporttool.h"
@@ -39,6 +40,8 @@ private slots:
     void properties();
     void modelEditorColumns();
     void gatewayEditorGroups_data();
+    void styledSizes_data();
+    void styledSizes();
     void focusChains_data();
     void focusChains();
     void gatewayEditorGroups();
@@ -83,6 +86,7 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("ControlEditor"), [this] { return new ControlEditor(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("ControlEditorNoWeb"),
                 [this] { return new ControlEditorNoWeb(700, m_db.get(), nullptr); });
+    m_forms.add(QStringLiteral("DiRuEditor"), [this] { return new DiRuEditor(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
     // The pair panels come with the count the user sets; rows name the first as "complexPanel".
@@ -165,6 +169,32 @@ void TestFormsEditors::gatewayEditorGroups()
     QVERIFY(box->isFlat());
     if (minimumHeight > 0)
         QCOMPARE(box->minimumHeight(), minimumHeight);
+}
+
+// Least sizes that style sheets give, which the widgets' own minimum sizes do not show.
+void TestFormsEditors::styledSizes_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QSize>("least");
+    QTest::newRow("EC apply") << "DiRuEditor" << "btApplyConfig" << QSize(130, 40);
+    QTest::newRow("EC reboot") << "DiRuEditor" << "btReboot" << QSize(130, 40);
+    QTest::newRow("gateway apply") << "NorgGwEditor" << "btApplyConfig" << QSize(130, 40);
+}
+
+void TestFormsEditors::styledSizes()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, object);
+    QFETCH(QSize, least);
+    QWidget* window = m_forms.get(form);
+    QVERIFY(window);
+    auto* widget = window->findChild<QWidget*>(object);
+    QVERIFY(widget);
+    widget->ensurePolished();
+    const QSize hint = widget->sizeHint().expandedTo(widget->minimumSize());
+    QVERIFY2(hint.width() >= least.width() && hint.height() >= least.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(hint.width()).arg(hint.height())));
 }
 
 // Focus chains, which rows of single objects do not show: from the first name, Tab reaches the
