@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QSpinBox>
+#include <QMenu>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QTableWidget>
 #include <QLayout>
@@ -40,6 +42,7 @@ private slots:
     void properties();
     void modelEditorColumns();
     void gatewayEditorGroups_data();
+    void trainerUpdaterMenus();
     void styledSizes_data();
     void styledSizes();
     void focusChains_data();
@@ -169,6 +172,24 @@ void TestFormsEditors::gatewayEditorGroups()
     QVERIFY(box->isFlat());
     if (minimumHeight > 0)
         QCOMPARE(box->minimumHeight(), minimumHeight);
+}
+
+// The preset menus of the trainer updater's buttons and the placeholders its constructor removes.
+void TestFormsEditors::trainerUpdaterMenus()
+{
+    QWidget* dialog = m_forms.get(QStringLiteral("TrainerUpdater"));
+    QVERIFY(dialog);
+    auto* load = dialog->findChild<QPushButton*>(QStringLiteral("btConfigLoad"));
+    auto* save = dialog->findChild<QPushButton*>(QStringLiteral("btConfigSave"));
+    QVERIFY(load && load->menu() && save && save->menu());
+    QCOMPARE(load->menu()->title(), QStringLiteral("Открыть набор конфигураций"));
+    QCOMPARE(save->menu()->title(), QStringLiteral("Сохранить набор конфигураций"));
+    const QList<QAction*> actions = save->menu()->actions();
+    QVERIFY(actions.size() >= 2);
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("Сохранить как..."));
+    QVERIFY(actions.at(1)->isSeparator());
+    QVERIFY(!dialog->findChild<QObject*>(QStringLiteral("btDummy")));
+    QVERIFY(!dialog->findChild<QObject*>(QStringLiteral("btDummy2")));
 }
 
 // Least sizes that style sheets give, which the widgets' own minimum sizes do not show.
