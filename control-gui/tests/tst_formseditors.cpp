@@ -77,6 +77,7 @@ void TestFormsEditors::initTestCase()
         "insert into tb_sys_elements (host_id, se_type_id, se_desc, se_desc2, tech_status, tech_status_bak)"
         " values (700, 950, 'Шлюз 1', '', 0, 0)",
         "insert into tb_ip_address (host_id, host_ip) values (700, '10.0.0.7')",
+        "insert into tb_snmp_indicator_list (ind_type_id, name, logic) values (602, 'Пустой', '')",
     };
     for (const QString& sql : fixture)
         QVERIFY2(m_db->dbExecute(sql), qPrintable(sql));
@@ -139,6 +140,15 @@ void TestFormsEditors::modelEditorColumns()
     QCOMPARE(variables->columnWidth(1), 200);
     for (int c = 0; c < 9; ++c)
         QCOMPARE(variables->isColumnHidden(c), c >= 3);
+    QTableWidget* indicators = table("tableWidget_4");
+    QTableWidget* indicatorVariables = table("tableWidget_5");
+    QCOMPARE(indicators->columnWidth(0), 60);
+    QCOMPARE(indicators->columnWidth(1), 250);
+    QVERIFY(indicators->isColumnHidden(3));
+    QVERIFY(indicators->rowCount() > 0);
+    QCOMPARE(indicatorVariables->columnWidth(0), 60);
+    QCOMPARE(indicatorVariables->columnWidth(1), 300);
+    QVERIFY(indicatorVariables->isColumnHidden(3) && indicatorVariables->isColumnHidden(4));
     // The dictionary page's two panes lie in grids without margins.
     for (const char* name : {"label_13", "label_14"})
         QCOMPARE(editor->findChild<QWidget*>(QLatin1String(name))->parentWidget()->layout()->contentsMargins(),
