@@ -149,6 +149,8 @@ void TestFormsEditors::modelEditorColumns()
     QCOMPARE(indicatorVariables->columnWidth(0), 60);
     QCOMPARE(indicatorVariables->columnWidth(1), 300);
     QVERIFY(indicatorVariables->isColumnHidden(3) && indicatorVariables->isColumnHidden(4));
+    QCOMPARE(table("tableWidget_6")->columnWidth(0), 40);
+    QCOMPARE(table("tableWidget_11")->columnWidth(0), 40);
     // The dictionary page's two panes lie in grids without margins.
     for (const char* name : {"label_13", "label_14"})
         QCOMPARE(editor->findChild<QWidget*>(QLatin1String(name))->parentWidget()->layout()->contentsMargins(),
