@@ -2,6 +2,7 @@
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
 #include "controleditor.h"
+#include "mccomplect.h"
 #include "controleditornoweb.h"
 #include "dirueditor.h"
 #include "monitoringcomplect.h"
@@ -43,6 +44,7 @@ private slots:
     void modelEditorColumns();
     void gatewayEditorGroups_data();
     void trainerUpdaterMenus();
+    void cursors();
     void styledSizes_data();
     void styledSizes();
     void focusChains_data();
@@ -91,6 +93,7 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("ControlEditorNoWeb"),
                 [this] { return new ControlEditorNoWeb(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("DiRuEditor"), [this] { return new DiRuEditor(700, m_db.get(), nullptr); });
+    m_forms.add(QStringLiteral("MCcomplect"), [this] { return new MCcomplect(m_db.get(), nullptr, -1); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
     // The pair panels come with the count the user sets; rows name the first as "complexPanel".
@@ -204,6 +207,14 @@ void TestFormsEditors::trainerUpdaterMenus()
     QVERIFY(!dialog->findChild<QObject*>(QStringLiteral("btDummy2")));
 }
 
+// Cursors, which the table rows do not compare.
+void TestFormsEditors::cursors()
+{
+    QWidget* dialog = m_forms.get(QStringLiteral("MCcomplect"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QWidget*>(QStringLiteral("pushButton"))->cursor().shape(), Qt::PointingHandCursor);
+}
+
 // Least sizes that style sheets give, which the widgets' own minimum sizes do not show.
 void TestFormsEditors::styledSizes_data()
 {
@@ -236,6 +247,7 @@ void TestFormsEditors::focusChains_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QStringList>("names");
+    QTest::newRow("element type") << "MCcomplect" << QStringList{"buttonBox", "checkBox"};
     QTest::newRow("reports") << "ReportTool"
                              << QStringList{"tabs", "btReportExport_Dir", "btReportPrint_Dir", "cbDirFilterHostType",
                                             "edDirFilterText", "tableDir", "btClose"};
