@@ -5,6 +5,7 @@
 #include "mccomplect.h"
 #include "controleditornoweb.h"
 #include "dirueditor.h"
+#include "ed137radioeditor.h"
 #include "monitoringcomplect.h"
 #include "norggweditor.h"
 #include "reporttool.h"
@@ -93,6 +94,8 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("ControlEditorNoWeb"),
                 [this] { return new ControlEditorNoWeb(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("DiRuEditor"), [this] { return new DiRuEditor(700, m_db.get(), nullptr); });
+    m_forms.add(QStringLiteral("ED137RadioEditor"),
+                [this] { return new ED137RadioEditor(700, m_db.get(), 113, nullptr); });
     m_forms.add(QStringLiteral("MCcomplect"), [this] { return new MCcomplect(m_db.get(), nullptr, -1); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
