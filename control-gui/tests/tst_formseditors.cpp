@@ -6,6 +6,7 @@
 #include "controleditornoweb.h"
 #include "dirueditor.h"
 #include "ed137radioeditor.h"
+#include "hyteraeditor.h"
 #include "monitoringcomplect.h"
 #include "norggweditor.h"
 #include "reporttool.h"
@@ -96,6 +97,7 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("DiRuEditor"), [this] { return new DiRuEditor(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("ED137RadioEditor"),
                 [this] { return new ED137RadioEditor(700, m_db.get(), 113, nullptr); });
+    m_forms.add(QStringLiteral("HyteraEditor"), [this] { return new HyteraEditor(700, m_db.get(), 126, nullptr); });
     m_forms.add(QStringLiteral("MCcomplect"), [this] { return new MCcomplect(m_db.get(), nullptr, -1); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
