@@ -10,6 +10,7 @@
 #include "monitoringcomplect.h"
 #include "norggweditor.h"
 #include "reporttool.h"
+#include "rsstationeditor.h"
 #include "trainerupdater.h"
 #include "zurvdatabase.h"
 #include "testsupport/formtable.h"
@@ -101,6 +102,8 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("MCcomplect"), [this] { return new MCcomplect(m_db.get(), nullptr, -1); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
+    m_forms.add(QStringLiteral("RSStationEditor"),
+                [this] { return new RSStationEditor(700, m_db.get(), 101, nullptr); });
     // The pair panels come with the count the user sets; rows name the first as "complexPanel".
     m_forms.add(QStringLiteral("complexPanel"), [this] {
         auto* dialog = new TrainerUpdater(m_db.get());
