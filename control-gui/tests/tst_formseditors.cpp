@@ -9,6 +9,7 @@
 #include "hyteraeditor.h"
 #include "monitoringcomplect.h"
 #include "norggweditor.h"
+#include "pelogweditor.h"
 #include "reporttool.h"
 #include "rsstationeditor.h"
 #include "trainerupdater.h"
@@ -101,6 +102,7 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("HyteraEditor"), [this] { return new HyteraEditor(700, m_db.get(), 126, nullptr); });
     m_forms.add(QStringLiteral("MCcomplect"), [this] { return new MCcomplect(m_db.get(), nullptr, -1); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
+    m_forms.add(QStringLiteral("PeloGwEditor"), [this] { return new PeloGwEditor(700, m_db.get(), 36, nullptr); });
     m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
     m_forms.add(QStringLiteral("RSStationEditor"),
                 [this] { return new RSStationEditor(700, m_db.get(), 101, nullptr); });
