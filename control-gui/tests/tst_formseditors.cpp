@@ -3,6 +3,7 @@
 #include "fbtestsupport.h"
 #include "controleditor.h"
 #include "mccomplect.h"
+#include "mcreitem.h"
 #include "controleditornoweb.h"
 #include "dirueditor.h"
 #include "ed137radioeditor.h"
@@ -101,6 +102,9 @@ void TestFormsEditors::initTestCase()
                 [this] { return new ED137RadioEditor(700, m_db.get(), 113, nullptr); });
     m_forms.add(QStringLiteral("HyteraEditor"), [this] { return new HyteraEditor(700, m_db.get(), 126, nullptr); });
     m_forms.add(QStringLiteral("MCcomplect"), [this] { return new MCcomplect(m_db.get(), nullptr, -1); });
+    m_forms.add(QStringLiteral("MCREitem"), [this] {
+        return new MCREitem(m_db.get(), nullptr, 0, 950, QStringLiteral("Шлюз тест"), 0, QString(), QString(), 0, 0);
+    });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     m_forms.add(QStringLiteral("PeloGwEditor"), [this] { return new PeloGwEditor(700, m_db.get(), 36, nullptr); });
     m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
