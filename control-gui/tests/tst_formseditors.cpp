@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QLayout>
 #include <QHeaderView>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -168,6 +169,16 @@ void TestFormsEditors::modelEditorColumns()
     QVERIFY(indicatorVariables->isColumnHidden(3) && indicatorVariables->isColumnHidden(4));
     QCOMPARE(table("tableWidget_6")->columnWidth(0), 40);
     QCOMPARE(table("tableWidget_11")->columnWidth(0), 40);
+    auto tree = [editor](const char* name) { return editor->findChild<QTreeView*>(QLatin1String(name)); };
+    QTreeView* objects = tree("treeView_3");
+    QTreeView* indicatorTree = tree("treeView_4");
+    for (int c = 1; c <= 3; ++c)
+        QCOMPARE(objects->columnWidth(c), 40);
+    QVERIFY(objects->isColumnHidden(5) && !objects->isColumnHidden(4));
+    // Set to 40 px; as the last shown column it takes the rest of the width, as a tree's header does.
+    QVERIFY(indicatorTree->header()->stretchLastSection() ? indicatorTree->columnWidth(1) >= 40
+                                                          : indicatorTree->columnWidth(1) == 40);
+    QVERIFY(indicatorTree->isColumnHidden(2) && indicatorTree->isColumnHidden(3));
     // The dictionary page's two panes lie in grids without margins.
     for (const char* name : {"label_13", "label_14"})
         QCOMPARE(editor->findChild<QWidget*>(QLatin1String(name))->parentWidget()->layout()->contentsMargins(),
