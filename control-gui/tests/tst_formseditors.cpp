@@ -4,6 +4,7 @@
 #include "controleditor.h"
 #include "mccomplect.h"
 #include "mcreitem.h"
+#include "monitoringalerter.h"
 #include "controleditornoweb.h"
 #include "dirueditor.h"
 #include "ed137radioeditor.h"
@@ -51,6 +52,7 @@ private slots:
     void gatewayEditorGroups_data();
     void trainerUpdaterMenus();
     void cursors();
+    void alerterFlags();
     void styledSizes_data();
     void styledSizes();
     void focusChains_data();
@@ -106,6 +108,7 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("MCREitem"), [this] {
         return new MCREitem(m_db.get(), nullptr, 0, 950, QStringLiteral("Шлюз тест"), 0, QString(), QString(), 0, 0);
     });
+    m_forms.add(QStringLiteral("MonitoringAlerter"), [] { return new MonitoringAlerter; });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     m_forms.add(QStringLiteral("PeloGwEditor"), [this] { return new PeloGwEditor(700, m_db.get(), 36, nullptr); });
     m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
@@ -238,6 +241,16 @@ void TestFormsEditors::cursors()
     QWidget* dialog = m_forms.get(QStringLiteral("MCcomplect"));
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QWidget*>(QStringLiteral("pushButton"))->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// Window flags, which are no property of the table's kind.
+void TestFormsEditors::alerterFlags()
+{
+    QWidget* alerter = m_forms.get(QStringLiteral("MonitoringAlerter"));
+    QVERIFY(alerter);
+    const Qt::WindowFlags flags = alerter->windowFlags();
+    for (Qt::WindowType flag : {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::CustomizeWindowHint})
+        QVERIFY(flags.testFlag(flag));
 }
 
 // Least sizes that style sheets give, which the widgets' own minimum sizes do not show.
