@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "cguitestsupport.h"
 #include "fbtestsupport.h"
+#include "baseparamdialog.h"
 #include "controleditor.h"
 #include "mccomplect.h"
 #include "mcreitem.h"
@@ -53,6 +54,7 @@ private slots:
     void trainerUpdaterMenus();
     void cursors();
     void alerterFlags();
+    void optionPageMargins();
     void styledSizes_data();
     void styledSizes();
     void focusChains_data();
@@ -97,6 +99,7 @@ void TestFormsEditors::initTestCase()
     m_forms.add(QStringLiteral("MonitoringComplect"),
                 [this] { return new MonitoringComplect(m_db.get(), nullptr, m_main.get()); });
     m_forms.add(QStringLiteral("TrainerUpdater"), [this] { return new TrainerUpdater(m_db.get()); });
+    m_forms.add(QStringLiteral("BaseParamDialog"), [this] { return new BaseParamDialog(m_db.get()); });
     m_forms.add(QStringLiteral("ControlEditor"), [this] { return new ControlEditor(700, m_db.get(), nullptr); });
     m_forms.add(QStringLiteral("ControlEditorNoWeb"),
                 [this] { return new ControlEditorNoWeb(700, m_db.get(), nullptr); });
@@ -241,6 +244,22 @@ void TestFormsEditors::cursors()
     QWidget* dialog = m_forms.get(QStringLiteral("MCcomplect"));
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QWidget*>(QStringLiteral("pushButton"))->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// Top margins of the option editor's pages, which the table rows give only as all four.
+void TestFormsEditors::optionPageMargins()
+{
+    QWidget* dialog = m_forms.get(QStringLiteral("BaseParamDialog"));
+    QVERIFY(dialog);
+    for (const char* page : {"page0", "page1", "page2", "page3", "page4"}) {
+        auto* widget = dialog->findChild<QWidget*>(QLatin1String(page));
+        QVERIFY2(widget && widget->layout(), page);
+        QCOMPARE(widget->layout()->contentsMargins().top(), 18);
+    }
+    auto* weekDays = dialog->findChild<QWidget*>(QStringLiteral("pWeekDays"));
+    QVERIFY(weekDays && weekDays->layout());
+    const QMargins m = weekDays->layout()->contentsMargins();
+    QCOMPARE(QList<int>({m.left(), m.top(), m.right()}), QList<int>({0, 4, 0}));
 }
 
 // Window flags, which are no property of the table's kind.
