@@ -11,6 +11,7 @@
 #include "ed137radioeditor.h"
 #include "hyteraeditor.h"
 #include "monitoringcomplect.h"
+#include "monitoringeditor.h"
 #include "norggweditor.h"
 #include "pelogweditor.h"
 #include "reporttool.h"
@@ -112,6 +113,8 @@ void TestFormsEditors::initTestCase()
         return new MCREitem(m_db.get(), nullptr, 0, 950, QStringLiteral("Шлюз тест"), 0, QString(), QString(), 0, 0);
     });
     m_forms.add(QStringLiteral("MonitoringAlerter"), [] { return new MonitoringAlerter; });
+    m_forms.add(QStringLiteral("MonitoringEditor"),
+                [this] { return new MonitoringEditor(700, m_db.get(), nullptr, nullptr); });
     m_forms.add(QStringLiteral("NorgGwEditor"), [this] { return new NorgGwEditor(700, m_db.get(), 12, nullptr); });
     m_forms.add(QStringLiteral("PeloGwEditor"), [this] { return new PeloGwEditor(700, m_db.get(), 36, nullptr); });
     m_forms.add(QStringLiteral("ReportTool"), [this] { return new ReportTool(m_db.get()); });
