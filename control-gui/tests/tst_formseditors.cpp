@@ -4,6 +4,7 @@
 #include "baseparamdialog.h"
 #include "controleditor.h"
 #include "mccomplect.h"
+#include "mcindicator.h"
 #include "mcreitem.h"
 #include "monitoringalerter.h"
 #include "controleditornoweb.h"
@@ -109,6 +110,9 @@ void TestFormsEditors::initTestCase()
                 [this] { return new ED137RadioEditor(700, m_db.get(), 113, nullptr); });
     m_forms.add(QStringLiteral("HyteraEditor"), [this] { return new HyteraEditor(700, m_db.get(), 126, nullptr); });
     m_forms.add(QStringLiteral("MCcomplect"), [this] { return new MCcomplect(m_db.get(), nullptr, -1); });
+    // A dialog whose focus chain is set the way the reports window's was.
+    m_forms.add(QStringLiteral("MCIndicator"),
+                [this] { return new MCIndicator(m_db.get(), nullptr, nullptr, -1, QString(), -1); });
     m_forms.add(QStringLiteral("MCREitem"), [this] {
         return new MCREitem(m_db.get(), nullptr, 0, 950, QStringLiteral("Шлюз тест"), 0, QString(), QString(), 0, 0);
     });
@@ -308,6 +312,8 @@ void TestFormsEditors::focusChains_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QStringList>("names");
     QTest::newRow("element type") << "MCcomplect" << QStringList{"buttonBox", "checkBox"};
+    QTest::newRow("indicator") << "MCIndicator"
+                               << QStringList{"lineEdit", "comboBox_1", "comboBox_2", "tableWidget", "textEdit", "buttonBox"};
     QTest::newRow("reports") << "ReportTool"
                              << QStringList{"tabs", "btReportExport_Dir", "btReportPrint_Dir", "cbDirFilterHostType",
                                             "edDirFilterText", "tableDir", "btClose"};
