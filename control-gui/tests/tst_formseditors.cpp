@@ -24,6 +24,9 @@
 
 #include <QDir>
 #include <QSpinBox>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QSplitter>
 #include <QMenu>
 #include <QPushButton>
 #include <QGroupBox>
@@ -55,6 +58,10 @@ private slots:
     void gatewayEditorGroups_data();
     void trainerUpdaterMenus();
     void cursors();
+    void validators_data();
+    void validators();
+    void splitterStretches_data();
+    void splitterStretches();
     void alerterFlags();
     void optionPageMargins();
     void styledSizes_data();
@@ -267,6 +274,60 @@ void TestFormsEditors::optionPageMargins()
     QVERIFY(weekDays && weekDays->layout());
     const QMargins m = weekDays->layout()->contentsMargins();
     QCOMPARE(QList<int>({m.left(), m.top(), m.right()}), QList<int>({0, 4, 0}));
+}
+
+// The patterns of the address and port fields.
+void TestFormsEditors::validators_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("pattern");
+    const QString address = QStringLiteral("(([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])\\.){3}"
+                                           "([0-9]|[1-9][0-9]|1[0-9]{2}|2[0-4][0-9]|25[0-5])");
+    for (const char* form : {"ControlEditorNoWeb", "ControlEditor", "NorgGwEditor", "DiRuEditor", "PeloGwEditor",
+                             "ED137RadioEditor", "HyteraEditor", "RSStationEditor"})
+        QTest::newRow(form) << form << "edIPAddress" << address;
+    for (const char* form : {"ED137RadioEditor", "HyteraEditor", "RSStationEditor"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 port").arg(QLatin1String(form)))) << form << "edPort" << "^[0-9]*$";
+}
+
+void TestFormsEditors::validators()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, object);
+    QFETCH(QString, pattern);
+    QWidget* window = m_forms.get(form);
+    QVERIFY(window);
+    auto* edit = window->findChild<QLineEdit*>(object);
+    QVERIFY(edit);
+    const auto* validator = qobject_cast<const QRegularExpressionValidator*>(edit->validator());
+    QVERIFY(validator);
+    QCOMPARE(validator->regularExpression().pattern(), pattern);
+}
+
+// Stretch factors of the splitters' panes, which are unnamed.
+void TestFormsEditors::splitterStretches_data()
+{
+    QTest::addColumn<QString>("splitter");
+    QTest::addColumn<QList<int>>("stretches");
+    QTest::newRow("types") << "splitter" << QList<int>{18, 22, 20};
+    QTest::newRow("objects") << "splitter_2" << QList<int>{10, 20};
+    QTest::newRow("indicators") << "splitter_3" << QList<int>{9, 20};
+    QTest::newRow("dictionary") << "splitter_5" << QList<int>{2, 1};
+}
+
+void TestFormsEditors::splitterStretches()
+{
+    QFETCH(QString, splitter);
+    QFETCH(QList<int>, stretches);
+    QWidget* editor = m_forms.get(QStringLiteral("MonitoringComplect"));
+    QVERIFY(editor);
+    auto* s = editor->findChild<QSplitter*>(splitter);
+    QVERIFY(s);
+    QList<int> have;
+    for (int i = 0; i < s->count(); ++i)
+        have << s->widget(i)->sizePolicy().horizontalStretch();
+    QCOMPARE(have, stretches);
 }
 
 // Window flags, which are no property of the table's kind.
