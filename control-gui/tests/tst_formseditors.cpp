@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSplitter>
+#include <QTableView>
 #include <QMenu>
 #include <QPushButton>
 #include <QGroupBox>
@@ -64,6 +65,7 @@ private slots:
     void splitterStretches();
     void alerterFlags();
     void optionPageMargins();
+    void optionColumns();
     void styledSizes_data();
     void styledSizes();
     void focusChains_data();
@@ -328,6 +330,20 @@ void TestFormsEditors::splitterStretches()
     for (int i = 0; i < s->count(); ++i)
         have << s->widget(i)->sizePolicy().horizontalStretch();
     QCOMPARE(have, stretches);
+}
+
+// The option table shows only the display name and the value.
+void TestFormsEditors::optionColumns()
+{
+    QWidget* dialog = m_forms.get(QStringLiteral("BaseParamDialog"));
+    QVERIFY(dialog);
+    auto* table = dialog->findChild<QTableView*>(QStringLiteral("tableDBOptions"));
+    QVERIFY(table && table->model());
+    QList<int> shown;
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        if (!table->isColumnHidden(c))
+            shown << c;
+    QCOMPARE(shown, QList<int>({2, 3}));
 }
 
 // Window flags, which are no property of the table's kind.
