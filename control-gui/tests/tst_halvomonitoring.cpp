@@ -81,6 +81,7 @@ private slots:
     void folding_data();
     void folding();
     void expiry();
+    void serverTableIsBounded();
     void enabledSetting();
 
 private:
@@ -202,6 +203,51 @@ void TestHalvoInside::expiry()
     QCOMPARE(link.status(), 2);
     QCOMPARE(link.peerStates(), QString("???"));
     QCOMPARE(link.peerComments(), QString("???"));
+}
+
+// Senders from more addresses than a site has servers fill no table: past the bound new ones
+// are dropped and logged, the known ones go on being heard, and once they go silent new
+// senders are taken again.
+void TestHalvoInside::serverTableIsBounded()
+{
+    auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    const int senders = CHalvoMonitoring::MaxPeers + 8;
+    const auto address = [](int i) { return QStringLiteral("10.77.0.%1").arg(100 + i); };
+    for (int i = 0; i < senders; ++i)
+        QVERIFY(run({"addr", "add", address(i) + "/24", "dev", "zh0"}));
+    CHalvoMonitoring link(nullptr);
+    QStringList warnings;
+    static QStringList* seen = nullptr;
+    seen = &warnings;
+    const QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (seen)
+            *seen << m;
+    });
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < senders; ++i)
+            sendFrom(address(i), message(i == 0 ? Healthy : QStringLiteral("Сервер %1").arg(i), "c"));
+        QTest::qWait(200);
+        link.on_timer();
+        QCOMPARE(link.peerStates().split('|').size(), CHalvoMonitoring::MaxPeers);
+        QVERIFY2(warnings.contains(QStringLiteral("HALVO: 8 datagrams of new senders dropped, %1 servers already known")
+                                       .arg(CHalvoMonitoring::MaxPeers)),
+                 qPrintable(warnings.join('\n')));
+        warnings.clear();
+        // A known server is still heard.
+        sendFrom(address(1), message(QStringLiteral("Авария"), "c"));
+        QTest::qWait(100);
+        link.on_timer();
+        QVERIFY(link.peerStates().split('|').contains(QStringLiteral("Авария")));
+        QVERIFY(warnings.isEmpty());
+        if (round == 0) {
+            // All silent: the table empties and takes new senders again.
+            QTRY_COMPARE_WITH_TIMEOUT(link.status(), 2, TestSupport::ScaledMs(9000));
+        }
+    }
+    qInstallMessageHandler(old);
+    seen = nullptr;
+    for (int i = 0; i < senders; ++i)
+        run({"addr", "del", address(i) + "/24", "dev", "zh0"});
 }
 
 void TestHalvoInside::enabledSetting()

@@ -402,6 +402,9 @@ public:
     void setSelcalOn(bool on);
     bool selfListening() const;
     void setSelfListening(bool on);
+    // What the channel is heard at: its play volume, raised by the self-listening volume while
+    // self-listening is on.
+    float heardPlayVolume() const { return playVolume + (selfListening() ? acousticVolume : 0.0f); }
     uchar retranslateMode() const;
     void toggleRetranslateMode(bool full);
     bool radioToTel() const;

@@ -164,7 +164,7 @@ void TerminalChannelManager::updateEavesdroppersAndDocumentors()
     }
 
     auto levelOf = [](const TerminalChannel* c) {
-        return c->playVolume + (c->selfListening() ? c->acousticVolume : 0.0f);
+        return c->heardPlayVolume();
     };
     const QList<uint> ste = getSesToDoc(0);
     for (TerminalChannel* es : documentorChannels()) {

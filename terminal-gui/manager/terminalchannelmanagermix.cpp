@@ -30,7 +30,7 @@ bool noLevel(float level)
 
 float playLevel(const TerminalChannel* c)
 {
-    return c->playVolume + (c->selfListening() ? c->acousticVolume : 0.0f);
+    return c->heardPlayVolume();
 }
 
 const TerminalChannel* bssOf(const TerminalChannel* c)

@@ -986,7 +986,7 @@ void TerminalChannelManager::toggleEavesdropSimp(TerminalChannel* source, bool o
     QStringList docs;
     for (TerminalChannel* m : uniqueChannelList(members)) {
         const uint s = channelSessionId(m, false, false);
-        entries << P1MuxEntry{s, m->playVolume + (m->selfListening() ? m->acousticVolume : 0.0f)};
+        entries << P1MuxEntry{s, m->heardPlayVolume()};
         docs << QString::number(s);
     }
     const uint session = channelSessionId(source, false, false);

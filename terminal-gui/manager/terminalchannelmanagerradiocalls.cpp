@@ -32,7 +32,8 @@ bool TerminalChannelManager::intP1SessionStatus_IncomingRadioCall(const P1Status
     log(QStringLiteral("INCOMING CALL RADIO: found destination %1").arg(radio->title(true, true)));
     channel->parentChannel = radio;
     radio->linkChannel(channel, side);
-    channel->playVolume = radio->playVolume;
+    // Heard as the radio: with its self-listening volume while that is on.
+    channel->playVolume = radio->heardPlayVolume();
     channel->talkVolume = radio->talkVolume;
     if (generalSettings.SSVROG)
         emit cancelScreensaver();

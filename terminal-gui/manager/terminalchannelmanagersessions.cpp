@@ -548,7 +548,8 @@ void TerminalChannelManager::intP1SessionStatus_NoChannel(uint cmdID, P1StatusCh
     }
     linkBoth();
     destination->setConfOn(conference);
-    channel->playVolume = destination->playVolume;
+    // The call is heard as its key: with the key's self-listening volume while that is on.
+    channel->playVolume = destination->heardPlayVolume();
     channel->talkVolume = destination->talkVolume;
     const bool silent = !intrusion && ((generalSettings.SGORPtt && transmittingRadioCount(true) > 0) ||
                                        (generalSettings.SGORRx && receivingRadioCount(true) > 0) ||
@@ -663,7 +664,12 @@ void TerminalChannelManager::sendQueueInfo()
 {
     if (!p1)
         return;
+    // The list goes in one message that replaces the receivers' list: whole entries only, in
+    // queue order, as many as a message to other positions carries; the rest are logged.
+    const QString head = QStringLiteral("QUEIN|");
     QString list;
+    int bytes = P1Protocol::PeerMessageBytes(head);
+    int leftOut = 0;
     for (TerminalChannel* call : qAsConst(indirectCalls)) {
         if (!call->isSessionChannel || call->answered || call->isEavesdrop() || call->isIntercept() ||
             isEd137SessionChannel(call) || call->logicState() == ZURV::LogicNone)
@@ -676,11 +682,21 @@ void TerminalChannelManager::sendQueueInfo()
         QString name = callDisplayName(caller, true);
         for (const QChar c : {QLatin1Char(','), QLatin1Char('+'), QLatin1Char('|')})
             name.replace(c, QLatin1Char(' '));
-        list += QStringLiteral("%1+%2+%3,")
-                    .arg(queueEntryId(call), 16, 16, QLatin1Char('0'))
-                    .arg(queueAddressEscaped(caller), name);
+        const QString entry = QStringLiteral("%1+%2+%3")
+                                  .arg(queueEntryId(call), 16, 16, QLatin1Char('0'))
+                                  .arg(queueAddressEscaped(caller), name);
+        const int entryBytes = P1Protocol::PeerMessageBytes(entry) + (list.isEmpty() ? 0 : 1);
+        if (bytes + entryBytes > P1Protocol::PeerMessageRoom) {
+            ++leftOut;
+            continue;
+        }
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        list += entry;
+        bytes += entryBytes;
     }
-    list.chop(list.endsWith(QLatin1Char(',')) ? 1 : 0);
-    p1->sendMessage(p1->nextCommandId(), QByteArray(),
-                             TerminalP1Processor::utf8Cut(QStringLiteral("QUEIN|") + list));
+    if (leftOut > 0)
+        log(QStringLiteral("ERROR: QUEIN: %1 queued calls left out of the list, it would not fit a message to other "
+                           "positions").arg(leftOut));
+    p1->sendMessage(p1->nextCommandId(), QByteArray(), (head + list).toUtf8());
 }

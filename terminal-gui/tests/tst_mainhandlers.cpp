@@ -138,6 +138,7 @@ private slots:
     void callButtonClicks();
     void pressAndHoldButton();
     void halfDuplexKeepsEarlyRelease();
+    void halfDuplexIncomingCallTalksOnPress();
     void unavailableCallsNextAddress();
     void circularButton_data();
     void circularButton();
@@ -561,6 +562,66 @@ void TestMainHandlers::halfDuplexKeepsEarlyRelease()
     QTest::qWait(100);
     QVERIFY(ReceivedSince(from, P1_SD).isEmpty());
     QCOMPARE(channel->logicState(), ZURV::LogicWSA);
+}
+
+// An incoming call answered on a half-duplex key is talked on as the key's own calls are: a press
+// puts the key's microphone into the call and takes the call off its listener, the release gives
+// it back.
+void TestMainHandlers::halfDuplexIncomingCallTalksOnPress()
+{
+    const QByteArray half = "<widget class=\"ZURVButton\" name=\"h2\">" + geometry(10, 10, 150, 70) +
+                            prop("buttonID", "string", "h2") + prop("text", "string", "Half") +
+                            prop("called", "string", "sip:h2@10.0.0.1") +
+                            prop("buttonKind", "enum", "ZURVButton::NoFixationKind") +
+                            prop("halfduplex", "bool", "true") + prop("vexaListener", "number", "8") +
+                            prop("vexaTalker", "number", "7") + "</widget>\n";
+    QVERIFY(Start(plainForm(half, {{"general", "DefaultAON=sip:9000@10.0.0.2"}})));
+    TerminalChannelManager* cm = m_window->channelManager();
+    cm->sessionChannels.insert(7007, Device(7, "Headset_#1"));
+    cm->sessionChannels.insert(7008, Device(8, "Speaker_#2"));
+    ZURVButton* button = Button(QStringLiteral("h2"));
+    TerminalChannel* key = ChannelOf(QStringLiteral("h2"));
+    QVERIFY(key->halfduplex());
+    int from = Received();
+    QVERIFY(m_peer->Inject(Frame(0, incomingCall(4501, "sip:h2@10.0.0.1", "sip:9000@10.0.0.2"))));
+    QVERIFY(QTest::qWaitFor([&] { return !ReceivedSince(from, P1_SA).isEmpty(); }, TestSupport::EventWaitMs));
+    QVERIFY(AnswerUp(4501, from));
+    QVERIFY(QTest::qWaitFor([&] { return key->logicState() == ZURV::LogicS; }, TestSupport::EventWaitMs));
+    // Each mix of the call with a device, as (session, entry, operation).
+    const auto text = [](const QList<QList<quint32>>& list) {
+        QStringList out;
+        for (const QList<quint32>& m : list)
+            out << QStringLiteral("%1>%2 op %3").arg(m.value(0)).arg(m.value(1)).arg(m.value(2));
+        return out.join(QStringLiteral(", "));
+    };
+    const auto mixes = [&](int since) {
+        QList<QList<quint32>> found;
+        for (const P1MuxChannel& m : Decoded<P1MuxChannel>(ReceivedSince(since, P1_MUX)))
+            for (const P1MuxEntry& e : m.entries)
+                if ((m.session == 4501u) != (e.session == 4501u))
+                    found << QList<quint32>{m.session, e.session, m.operation};
+        return found;
+    };
+    // The answer's own mix first: the listener hears the call, the key talks only when pressed.
+    QVERIFY(QTest::qWaitFor([&] { return mixes(from).contains(QList<quint32>({4501, 7008, 0})); },
+                            TestSupport::EventWaitMs));
+    QVERIFY2(!text(mixes(from)).contains(QStringLiteral("7007>")), qPrintable(text(mixes(from))));
+    QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
+    const auto waitFor = [&](int since, const QList<quint32>& a, const QList<quint32>& b) {
+        return QTest::qWaitFor([&] { return mixes(since).contains(a) && mixes(since).contains(b); },
+                               TestSupport::EventWaitMs);
+    };
+    for (int round = 0; round < 2; ++round) {
+        from = Received();
+        QTest::mousePress(button, Qt::LeftButton);
+        QVERIFY2(waitFor(from, {7007, 4501, 1}, {4501, 7008, 2}), qPrintable(text(mixes(from))));
+        from = Received();
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QVERIFY2(waitFor(from, {4501, 7008, 1}, {7007, 4501, 2}), qPrintable(text(mixes(from))));
+        // Talking ends with the release; the call goes on.
+        QVERIFY(ReceivedSince(from, P1_SD).isEmpty());
+        QCOMPARE(key->logicState(), ZURV::LogicS);
+    }
 }
 
 void TestMainHandlers::unavailableCallsNextAddress()
@@ -3398,6 +3459,8 @@ void TestMainHandlers::deviceSelectorTextsTranslated()
     QCOMPARE(ui->gbMisc->title(), QStringLiteral("<Разное>"));
     QCOMPARE(ui->lPlayVolume->text(), QStringLiteral("<0.0 дБ>"));
     QCOMPARE(ui->lTalkVolume->text(), QStringLiteral("<0.0 дБ>"));
+    QCOMPARE(ui->btMuteIncoming->accessibleName(), QStringLiteral("<Отключение сигнала Входящий Вызов>"));
+    QCOMPARE(ui->btClose->accessibleName(), QStringLiteral("<Закрыть окно>"));
 }
 
 void TestMainHandlers::deviceSelectorPttInputs()

@@ -146,6 +146,7 @@ private slots:
     void interception_data();
     void interception();
     void queueEntryOfAForgedCaller();
+    void queueListFitsAMessage();
     void answeredCallStaysQueuedUntilItEnds();
     void outgoingCall();
     void ringBackOnLiftedHandset();
@@ -631,6 +632,54 @@ void TestManagerSessions::queueEntryOfAForgedCaller()
     // The receiver gets the caller's own address back, to call and match it.
     QCOMPARE(TerminalChannelManager::queueEntryParts(list).at(1),
              QStringLiteral("5,5|00000000000000ff+x%41@10.0.0.5"));
+}
+
+// A queue longer than a message to other positions carries goes with whole entries, in queue
+// order, up to the message's room, and the calls left out are logged; it used to be cut in the
+// middle of an entry, or not sent at all past the packet's size.
+void TestManagerSessions::queueListFitsAMessage()
+{
+    connect(m_manager, &TerminalChannelManager::incomingCall, this,
+            [this](TerminalChannel* call) { m_manager->activateChannel(call, 1, QString()); });
+    const QString user = QString(120, QLatin1Char('7'));
+    const QString name = QStringLiteral("Диспетчер подхода & руление, сектор восток — резервный пункт %1");
+    constexpr int calls = 120;
+    for (int i = 0; i < calls; ++i)
+        phoneBook << PhoneBookEntry{name.arg(i), QStringLiteral("%1%2@10.0.0.5").arg(user).arg(i)};
+    for (int i = 0; i < calls; ++i)
+        inject(recordFrame(0, incoming(7000 + i, 0x1a, QStringLiteral("sip:%1%2@10.0.0.5").arg(user).arg(i).toUtf8(),
+                                       "sip:999@10.0.0.2")));
+    QCOMPARE(m_manager->indirectCalls.size(), calls);
+    flush();
+    m_log.clear();
+    m_manager->sendQueueInfo();
+    const QList<P1MSGAddress> sent = decoded<P1MSGAddress>(flush());
+    QCOMPARE(sent.size(), 1);
+    const QString text = QString::fromUtf8(sent.first().text);
+    QVERIFY(text.startsWith(QStringLiteral("QUEIN|")));
+    QVERIFY2(P1Protocol::PeerMessageBytes(text) <= P1Protocol::PeerMessageRoom, qPrintable(QString::number(text.size())));
+    const QStringList entries = text.mid(6).split(QLatin1Char(','));
+    QVERIFY(entries.size() > 10 && entries.size() < calls);
+    for (int i = 0; i < entries.size(); ++i) {
+        const QStringList parts = TerminalChannelManager::queueEntryParts(entries.at(i));
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts.at(1), QStringLiteral("%1%2@10.0.0.5").arg(user).arg(i));
+        QCOMPARE(parts.at(2), name.arg(i).replace(QLatin1Char(','), QLatin1Char(' ')));
+    }
+    QVERIFY2(m_log.contains(QStringLiteral("ERROR: QUEIN: %1 queued calls left out of the list, it would not fit a "
+                                           "message to other positions").arg(calls - entries.size())),
+             qPrintable(m_log.join('\n').right(400)));
+    // The calls left out end: all the others go, nothing is logged.
+    for (int i = entries.size(); i < calls; ++i)
+        m_manager->channelBySession(0, 7000 + i)->setLogicState(ZURV::LogicNone);
+    m_log.clear();
+    m_manager->sendQueueInfo();
+    const QList<P1MSGAddress> again = decoded<P1MSGAddress>(flush());
+    QCOMPARE(again.size(), 1);
+    const QStringList second = QString::fromUtf8(again.first().text).mid(6).split(QLatin1Char(','));
+    QCOMPARE(second, entries);
+    QVERIFY(!m_log.join('\n').contains(QStringLiteral("left out")));
+    phoneBook.clear();
 }
 
 void TestManagerSessions::interception()
@@ -1744,6 +1793,8 @@ void TestManagerSessions::incomingRadioCall()
     QFETCH(bool, dualHeadset);
     m_manager->setGuiReady(ready);
     TerminalChannel* radio = m_manager->createEd137Channel(m_panel->findChild<ZURVRadioStationEd137*>("ed137"));
+    radio->playVolume = 2.0f;
+    radio->talkVolume = -1.0f;
     TerminalChannel* speakerDevice = speaker(800);
     radio->setVexaListener(int(speakerDevice->channelId));
     if (dualHeadset) {
@@ -1766,6 +1817,9 @@ void TestManagerSessions::incomingRadioCall()
     QCOMPARE(int(sa.first().mode), 0);
     TerminalChannel* call = m_manager->channelBySession(0, 5201);
     QVERIFY(call && radio->linkedRx.contains(call));
+    // Heard and talking as the radio is.
+    QCOMPARE(call->playVolume, 2.0f);
+    QCOMPARE(call->talkVolume, -1.0f);
     P1StatusChannel up = incoming(5201, 501, caller, "sip:gui@10.0.0.5", quint8(mode));
     up.sigStatus = CS_UP;
     up.mediaStatus = CS_UP;

@@ -58,6 +58,22 @@ QString hexByte(quint8 value)
 
 } // namespace
 
+int PeerMessageBytes(const QString& text)
+{
+    int bytes = text.toUtf8().size();
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            bytes += 4; // &amp;
+        else if (c == QLatin1Char('<') || c == QLatin1Char('>'))
+            bytes += 3; // &lt; &gt;
+        else if (c == QLatin1Char('"'))
+            bytes += 5; // &quot;, should an escaper write it
+        else if (c == QLatin1Char('\r'))
+            bytes += 4; // &#xd;
+    }
+    return bytes;
+}
+
 QByteArray Utf8Cut(const QString& text, int maxBytes)
 {
     QByteArray bytes = text.toUtf8();

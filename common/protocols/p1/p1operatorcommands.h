@@ -12,6 +12,12 @@ namespace P1Protocol {
 // The UTF-8 of a text as a P1 text carries it: at most maxBytes, no character split.
 QByteArray Utf8Cut(const QString& text, int maxBytes = 65535);
 
+// A message to other positions reaches them in a presence document that each reads up to
+// 32 KiB, its text escaped for XML and the envelope (a few hundred bytes and the server's
+// contact) included: the longest text that gets there, and a text's size counted so.
+constexpr int PeerMessageRoom = 30 * 1024;
+int PeerMessageBytes(const QString& text);
+
 struct P1OutgoingCommand
 {
     QString line;

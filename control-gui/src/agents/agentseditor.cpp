@@ -91,6 +91,8 @@ void rowTable(QTableWidget* t, int rowHeight)
     t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->horizontalHeader()->setHighlightSections(false);
     t->verticalHeader()->hide();
+    // The default row height is bounded below by the header's minimum, which follows the font.
+    t->verticalHeader()->setMinimumSectionSize(qMin(t->verticalHeader()->minimumSectionSize(), rowHeight));
     t->verticalHeader()->setDefaultSectionSize(rowHeight);
 }
 } // namespace
@@ -263,7 +265,6 @@ void AgentsEditor::buildForm()
     tableAgents->horizontalHeader()->setDefaultSectionSize(200);
     tableAgents->horizontalHeader()->setSortIndicatorShown(true);
     tableAgents->horizontalHeader()->setStretchLastSection(true);
-    tableAgents->verticalHeader()->setMinimumSectionSize(20);
 
     gbAgentEdit = new QGroupBox(tr("Параметры абонента"), splitterAgent);
     gbAgentEdit->setObjectName(QStringLiteral("gbAgentEdit"));
@@ -338,6 +339,8 @@ void AgentsEditor::buildForm()
                             ":/images/add.png", QStyle::SP_FileIcon);
     btSelectAgentDel = tool(pSelect, "btSelectAgentDel", tr("Удалить"), QString(), ":/images/delete_red.png",
                             QStyle::SP_TrashIcon);
+    for (QToolButton* b : {btSelectAgentAdd, btSelectAgentDel})
+        b->setMinimumSize(28, 28);
     btSelectAgentUp = tool(pSelect, "btSelectAgentUp", tr("Переместить выше"), tr("Переместить выше по списку"),
                            ":/images/arrowshapes.up-arrow.png", QStyle::SP_ArrowUp, true);
     btSelectAgentDn = tool(pSelect, "btSelectAgentDn", tr("Переместить ниже"), tr("Переместить ниже по списку"),

@@ -95,6 +95,10 @@ void CHalvoMonitoring::record(const QByteArray& data, const QString& sender)
     QXmlStreamReader xml(QString::fromUtf8(bytes));
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("state_mgs"))
         return;
+    if (!m_peers.contains(sender) && m_peers.size() >= MaxPeers) {
+        ++m_refused;
+        return;
+    }
     Peer peer {Unknown, Unknown, QDateTime()};
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("state"))
@@ -110,6 +114,12 @@ void CHalvoMonitoring::record(const QByteArray& data, const QString& sender)
 
 void CHalvoMonitoring::fold()
 {
+    if (m_refused > 0) {
+        qWarning().noquote() << QStringLiteral("HALVO: %1 datagrams of new senders dropped, %2 servers already known")
+                                    .arg(m_refused)
+                                    .arg(m_peers.size());
+        m_refused = 0;
+    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (auto it = m_peers.begin(); it != m_peers.end();) {
         // Unsigned: an entry from the future (clock set back) goes as well.

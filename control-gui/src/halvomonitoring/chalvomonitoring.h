@@ -17,6 +17,11 @@ class CHalvoMonitoring : public QObject
 public:
     explicit CHalvoMonitoring(QObject* parent);
 
+    // Servers kept at once: a site has a handful; datagrams of further senders (anyone on the
+    // network can send from many addresses) are dropped until a known server goes silent,
+    // counted and logged once a tick.
+    static constexpr int MaxPeers = 32;
+
     // The link exists only where automation servers do: it is created when the setting
     // "CHalvoMonitoring/Enabled" of the main settings file is true (default false).
     static bool enabledInSettings();
@@ -59,6 +64,7 @@ private:
     quint16 m_localPort = 53700;
     quint16 m_peerPort = 53800;
     QMap<QString, Peer> m_peers;
+    int m_refused = 0;
     int m_status = 2;
     QString m_peerStates = QStringLiteral("???");
     QString m_peerComments = QStringLiteral("???");

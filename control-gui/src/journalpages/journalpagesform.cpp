@@ -155,6 +155,7 @@ QTimeEdit* timeEdit(QWidget* parent, const QString& objectName)
     e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    // Never narrower than the whole time with its drop-down button: 90 cuts the seconds.
     e->setMinimumWidth(qMax(90, e->sizeHint().width()));
     return e;
 }

@@ -183,6 +183,8 @@ void ResourcesEditor::buildForm()
     tableRes->horizontalHeader()->setHighlightSections(false);
     tableRes->horizontalHeader()->setSortIndicatorShown(true);
     tableRes->verticalHeader()->hide();
+    // The default row height is bounded below by the header's minimum, which follows the font.
+    tableRes->verticalHeader()->setMinimumSectionSize(22);
     tableRes->verticalHeader()->setDefaultSectionSize(22);
     tableLayout->addWidget(tableRes, 1);
 
@@ -202,8 +204,10 @@ void ResourcesEditor::buildForm()
     for (QToolButton* b : {btSelectResUp, btSelectResDown}) {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setAutoRepeat(true);
-        b->setMinimumSize(28, 28);
     }
+    // The selection list's buttons are smaller than the editing tool bar's.
+    for (QToolButton* b : {btSelectResAdd, btSelectResDel, btSelectResUp, btSelectResDown})
+        b->setMinimumSize(28, 28);
     auto* line = new QFrame(pSelect);
     line->setFrameShape(QFrame::VLine);
     selectRow->addWidget(btSelectResAdd);
@@ -225,6 +229,7 @@ void ResourcesEditor::buildForm()
     tableResSelected->horizontalHeader()->setMinimumSectionSize(100);
     tableResSelected->horizontalHeader()->setHighlightSections(false);
     tableResSelected->verticalHeader()->hide();
+    tableResSelected->verticalHeader()->setMinimumSectionSize(20);
     tableResSelected->verticalHeader()->setDefaultSectionSize(20);
     selectLayout->addWidget(tableResSelected);
     tableLayout->addWidget(pSelect);

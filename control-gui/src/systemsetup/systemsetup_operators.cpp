@@ -31,8 +31,8 @@ void SystemSetupDialog::buildOperatorsPage()
     ui->btOperDel = makeSetupToolButton(toolbar, "btOperDel", tr("Удалить"), ":/images/user-delete-3.png", 90);
     ui->btOperEdit = makeSetupToolButton(toolbar, "btOperEdit", tr("Изменить"), ":/images/details.png", 90);
     for (QWidget* w : {ui->btOperAdd, ui->btOperDel, ui->btOperEdit})
-        toolbar->layout()->addWidget(w);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+        addSetupToolbarButton(toolbar, w);
+    closeSetupToolbar(toolbar);
 
     auto* panel = new QWidget(ui->tabOperators);
     panel->setObjectName(QStringLiteral("pOperatorList"));

@@ -1,6 +1,7 @@
 #include "incomingsubscriptions.h"
 
 #include "log/onepassargs.h"
+#include "outgoingsubscriptions.h"
 
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
@@ -193,6 +194,15 @@ bool CIncomingSubscription::SendPresence(const QString& text)
     if (!wrapper || !wrapper->DecoratePresence(body, text, false)) {
         // Nothing goes out; the caller hears of it.
         Log(1, QStringLiteral("%1 notify msg FAIL[BAD tdata]").arg(Where()));
+        return false;
+    }
+    // Every position reads a presence document up to this size and drops a larger one: refused
+    // here, where the sender hears of it, rather than lost at each watcher.
+    if (body.size() > COutgoingSubscription::MaxPidfBytes) {
+        Log(1, QStringLiteral("%1 notify msg FAIL[body of %2 bytes, more than %3]")
+                   .arg(Where())
+                   .arg(body.size())
+                   .arg(COutgoingSubscription::MaxPidfBytes));
         return false;
     }
     const QByteArray wg67 = Wg67Line();

@@ -112,6 +112,7 @@ private slots:
     void notifyBodiesTheReaderStopsOnAreRefused();
 
     void watcherGetsRateLimitedNotifies();
+    void messageFitsTheWatchersReader();
     void watcherExpiryAndRefresh();
     void subscriptionAndKeepAliveToPeer();
     void keepAliveTakesAnyAnswerAsLife();
@@ -522,6 +523,51 @@ void TestSipServices::watcherGetsRateLimitedNotifies()
     m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "w4", 1, {"Event: dialog", "Expires: 60"}), m_portB);
     QTRY_VERIFY(!ResponsesTo(*m_peer, "SUBSCRIBE").isEmpty() && ResponsesTo(*m_peer, "SUBSCRIBE").last().Header("Call-ID") == "w4");
     QCOMPARE(ResponsesTo(*m_peer, "SUBSCRIBE").last().Status(), 489);
+}
+
+// A text message goes whole up to the size of presence document every watcher reads, and one
+// byte past it is refused at the sender, where it used to go out to be dropped by each watcher.
+void TestSipServices::messageFitsTheWatchersReader()
+{
+    Start();
+    m_peer->autoAnswer << "NOTIFY";
+    CPJSIPWrapper* wrapper = m_engine->Wrapper();
+    m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "w1", 1, {"Event: presence", "Expires: 60"}), m_portB);
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 1);
+    const QString to = QStringLiteral("sip:x@127.0.0.1:%1").arg(m_peer->Port());
+
+    // Cyrillic names and an escaped character: the document grows by the text's UTF-8 bytes and
+    // its escapes, the envelope stays.
+    const QString probe = QStringLiteral("QUEIN|00000000000000ab+101@10.0.0.5+Диспетчер & Co");
+    QVERIFY(wrapper->SendTextToSubscribers(to, probe));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 2);
+    const QByteArray probeBody = Notifies(*m_peer, "w1").last().body;
+    QVERIFY(probeBody.contains(QStringLiteral("Диспетчер &amp; Co").toUtf8()));
+    const int envelope = probeBody.size() - probe.toUtf8().size() - 4; // "&" became "&amp;"
+    const int room = COutgoingSubscription::MaxPidfBytes - envelope;
+
+    // "Д" is two bytes: a filler of the room's size, made of both kinds of character.
+    auto textOf = [](int bytes) {
+        QString text = QStringLiteral("QUEIN|");
+        while (text.toUtf8().size() + 2 <= bytes)
+            text += QStringLiteral("Д");
+        while (text.toUtf8().size() < bytes)
+            text += QLatin1Char('x');
+        return text;
+    };
+    const QString fits = textOf(room);
+    QVERIFY(wrapper->SendTextToSubscribers(to, fits));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 3);
+    const QByteArray whole = Notifies(*m_peer, "w1").last().body;
+    QCOMPARE(whole.size(), COutgoingSubscription::MaxPidfBytes);
+    QVERIFY(whole.contains(fits.toUtf8()));
+
+    QVERIFY(!wrapper->SendTextToSubscribers(to, textOf(room + 1)));
+    QVERIFY(!wrapper->SendTextToSubscribers(to, textOf(60000)));
+    // Not sent, and the watcher is served as before.
+    QVERIFY(wrapper->SendTextToSubscribers(to, "hello"));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 4);
+    QVERIFY(Notifies(*m_peer, "w1").last().body.contains(">hello<"));
 }
 
 void TestSipServices::watcherExpiryAndRefresh()
