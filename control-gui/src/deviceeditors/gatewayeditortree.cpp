@@ -160,6 +160,8 @@ void setUpTableView(QTableView* view, bool stateTable)
     view->horizontalHeader()->setDefaultSectionSize(160);
     view->horizontalHeader()->setHighlightSections(false);
     view->verticalHeader()->hide();
+    // Rows 21 px high: the header's own minimum, taken from the font, would hold them at more.
+    view->verticalHeader()->setMinimumSectionSize(21);
     view->verticalHeader()->setDefaultSectionSize(21);
     view->setEditTriggers(stateTable ? QAbstractItemView::NoEditTriggers
                                      : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
