@@ -1,4 +1,5 @@
 #include "agentseditor.h"
+#include "tablerowheight.h"
 
 #include "agentstableaddressitem.h"
 #include "appstate.h"
@@ -91,9 +92,7 @@ void rowTable(QTableWidget* t, int rowHeight)
     t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->horizontalHeader()->setHighlightSections(false);
     t->verticalHeader()->hide();
-    // The default row height is bounded below by the header's minimum, which follows the font.
-    t->verticalHeader()->setMinimumSectionSize(qMin(t->verticalHeader()->minimumSectionSize(), rowHeight));
-    t->verticalHeader()->setDefaultSectionSize(rowHeight);
+    setTableRowHeight(t, rowHeight);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "gatewayeditortree.h"
+#include "tablerowheight.h"
 
 #include "appstate.h"
 #include "cnorggwproperties.h"
@@ -160,9 +161,7 @@ void setUpTableView(QTableView* view, bool stateTable)
     view->horizontalHeader()->setDefaultSectionSize(160);
     view->horizontalHeader()->setHighlightSections(false);
     view->verticalHeader()->hide();
-    // Rows 21 px high: the header's own minimum, taken from the font, would hold them at more.
-    view->verticalHeader()->setMinimumSectionSize(21);
-    view->verticalHeader()->setDefaultSectionSize(21);
+    setTableRowHeight(view, 21);
     view->setEditTriggers(stateTable ? QAbstractItemView::NoEditTriggers
                                      : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                            | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);

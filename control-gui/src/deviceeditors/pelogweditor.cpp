@@ -1,4 +1,5 @@
 #include "pelogweditor.h"
+#include "tablerowheight.h"
 #include "ui_devicewebarea.h"
 
 #include "appstate.h"
@@ -169,8 +170,7 @@ void PeloGwEditor::buildForm()
     ui.tbMACs->setCornerButtonEnabled(false);
     ui.tbMACs->horizontalHeader()->setMinimumSectionSize(130);
     ui.tbMACs->horizontalHeader()->setDefaultSectionSize(200);
-    ui.tbMACs->verticalHeader()->setMinimumSectionSize(21); // else the font-derived minimum wins
-    ui.tbMACs->verticalHeader()->setDefaultSectionSize(21);
+    setTableRowHeight(ui.tbMACs, 21);
     ui.tbMACs->verticalHeader()->hide();
     grid->addWidget(ui.tbMACs, 0, 5, 3, 1);
     ui.btIPAddressCheck = new QPushButton(QIcon(QStringLiteral(":/images/config.png")), tr("Подключиться"));
@@ -234,8 +234,7 @@ void PeloGwEditor::buildForm()
     ui.tableRadios->setCornerButtonEnabled(false);
     ui.tableRadios->horizontalHeader()->setMinimumSectionSize(24);
     ui.tableRadios->horizontalHeader()->setDefaultSectionSize(160);
-    ui.tableRadios->verticalHeader()->setMinimumSectionSize(21); // else the font-derived minimum wins
-    ui.tableRadios->verticalHeader()->setDefaultSectionSize(21);
+    setTableRowHeight(ui.tableRadios, 21);
     ui.tableRadios->verticalHeader()->hide();
     radioLayout->addWidget(ui.tableRadios, 1);
     ui.tabs->addTab(ui.tabRadios, tr("Радиостанции"));

@@ -1,4 +1,5 @@
 #include "journalpagesform.h"
+#include "tablerowheight.h"
 
 #include "log/onepassargs.h"
 
@@ -263,8 +264,7 @@ QTableView* journalTable(QTableView* t, const QString& objectName)
     t->horizontalHeader()->setHighlightSections(false);
     t->horizontalHeader()->setStretchLastSection(true);
     t->verticalHeader()->setVisible(false);
-    t->verticalHeader()->setMinimumSectionSize(24);
-    t->verticalHeader()->setDefaultSectionSize(24);
+    setTableRowHeight(t, 24);
     t->verticalHeader()->setHighlightSections(false);
     return t;
 }

@@ -1,4 +1,5 @@
 #include "reporttool.h"
+#include "tablerowheight.h"
 
 #include "journaloutput.h"
 
@@ -206,8 +207,7 @@ void ReportTool::buildForm()
     tableDir->horizontalHeader()->setDefaultSectionSize(300);
     tableDir->horizontalHeader()->setHighlightSections(false);
     tableDir->verticalHeader()->hide();
-    tableDir->verticalHeader()->setMinimumSectionSize(20);
-    tableDir->verticalHeader()->setDefaultSectionSize(20);
+    setTableRowHeight(tableDir, 20);
     tableDir->verticalHeader()->setHighlightSections(false);
     verticalLayout2->addWidget(tableDir);
     tabs->addTab(tabDirectory, tr("Состав комплекса"));

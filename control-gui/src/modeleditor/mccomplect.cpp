@@ -1,4 +1,5 @@
 #include "mccomplect.h"
+#include "tablerowheight.h"
 
 #include "ipdelegates.h"
 #include "monitoringcomplect.h"
@@ -78,9 +79,7 @@ MCcomplect::MCcomplect(ZURVDatabase* db, QWidget* parent, int se_type_id) : QDia
     tableWidget_1->setMaximumHeight(100);
     tableWidget_1->horizontalHeader()->setMinimumSectionSize(50);
     tableWidget_1->horizontalHeader()->setHighlightSections(false);
-    // Rows 24 px high: the header's own minimum, taken from the font, would hold them at more.
-    tableWidget_1->verticalHeader()->setMinimumSectionSize(24);
-    tableWidget_1->verticalHeader()->setDefaultSectionSize(24);
+    setTableRowHeight(tableWidget_1, 24);
     tableWidget_1->verticalHeader()->setHighlightSections(false);
     tabWidget = new QTabWidget;
     tabWidget->setObjectName(QStringLiteral("tabWidget"));

@@ -1,4 +1,5 @@
 #include "resourceseditor.h"
+#include "tablerowheight.h"
 
 #include "appstate.h"
 #include "controlsettings.h"
@@ -183,9 +184,7 @@ void ResourcesEditor::buildForm()
     tableRes->horizontalHeader()->setHighlightSections(false);
     tableRes->horizontalHeader()->setSortIndicatorShown(true);
     tableRes->verticalHeader()->hide();
-    // The default row height is bounded below by the header's minimum, which follows the font.
-    tableRes->verticalHeader()->setMinimumSectionSize(22);
-    tableRes->verticalHeader()->setDefaultSectionSize(22);
+    setTableRowHeight(tableRes, 22);
     tableLayout->addWidget(tableRes, 1);
 
     pSelect = new QGroupBox(tr("Список выбранных ресурсов"), pTable);
@@ -229,8 +228,7 @@ void ResourcesEditor::buildForm()
     tableResSelected->horizontalHeader()->setMinimumSectionSize(100);
     tableResSelected->horizontalHeader()->setHighlightSections(false);
     tableResSelected->verticalHeader()->hide();
-    tableResSelected->verticalHeader()->setMinimumSectionSize(20);
-    tableResSelected->verticalHeader()->setDefaultSectionSize(20);
+    setTableRowHeight(tableResSelected, 20);
     selectLayout->addWidget(tableResSelected);
     tableLayout->addWidget(pSelect);
 

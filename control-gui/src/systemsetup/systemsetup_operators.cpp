@@ -1,5 +1,6 @@
 // The terminal operators page: who may log in at the operator positions.
 #include "systemsetupdialog.h"
+#include "tablerowheight.h"
 
 #include "appstate.h"
 #include "setuphelpers.h"
@@ -47,7 +48,7 @@ void SystemSetupDialog::buildOperatorsPage()
     t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->verticalHeader()->hide();
-    t->verticalHeader()->setDefaultSectionSize(24);
+    setTableRowHeight(t, 24);
     t->horizontalHeader()->setMinimumSectionSize(60);
     t->horizontalHeader()->setDefaultSectionSize(120);
     t->horizontalHeader()->setHighlightSections(false);
