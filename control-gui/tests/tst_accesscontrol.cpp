@@ -354,6 +354,31 @@ private slots:
         QCOMPARE(w.treeWidget_2->topLevelItem(0)->text(0), QStringLiteral("Журналы"));
         QCOMPARE(w.treeWidget_2->topLevelItem(0)->childCount(), 1);
         QCOMPARE(w.treeWidget_2->topLevelItem(0)->child(0)->text(0), QStringLiteral("Отчёт"));
+
+        // Another user refills both check tables; the role tree keeps the role it shows until a
+        // row of the role table is chosen.
+        const int bobRow = rowOf(w.table[1], QString::number(bob));
+        const int otherRow = bobRow == 0 ? 1 : 0;
+        QVERIFY(otherRow < w.table[1]->rowCount());
+        w.table[1]->selectRow(otherRow);
+        QCOMPARE(w.userId, w.table[1]->item(otherRow, 0)->text());
+        QCOMPARE(w.table[2]->item(roleRow, 2)->checkState(), Qt::Unchecked);
+        QCOMPARE(w.treeWidget_2->headerItem()->text(0), QStringLiteral("Системные функции (Диспетчер)"));
+        QCOMPARE(w.treeWidget_2->topLevelItemCount(), 1);
+
+        // "Удалить" after the focus was in the user's role table asks nothing and deletes nothing.
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const int users = w.table[1]->rowCount();
+        m_seen.clear();
+        onModal([](QWidget* box) { answer(box, "Да"); });
+        focusAndClick(&w, w.table[2], w.button[3]);
+        QTest::qWait(50);
+        qDeleteAll(findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly));
+        QVERIFY2(m_seen.isEmpty(), qPrintable(m_seen.join('\n')));
+        QCOMPARE(w.table[1]->rowCount(), users);
+        QCOMPARE(value("select count(*) from tb_users where user_id=?", {bob}).toInt(), 1);
     }
 
     // An edited record that could not be read is not written over with empty fields.

@@ -317,6 +317,79 @@ private slots:
                                       "Интерфейсы"}));
     }
 
+    void norgUnreachable_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("ggs");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("pages");
+        const QString main = QStringLiteral("Основные параметры"), signalling = QStringLiteral("Параметры сигнализаций");
+        const QStringList version2{main, "VoIP пиры", "Паттерны", "Файлы", signalling};
+        QTest::newRow("version 1") << 3 << true << "Параметры ЖУЗ-А"
+                                   << QStringList{main, "Внутренние таблицы маршрутизации", signalling, "Резервирование"};
+        QTest::newRow("version 1 without routing") << 3 << false << "Параметры ЖУЗ-А"
+                                                   << QStringList{main, "Резервирование"};
+        QTest::newRow("version 2") << 12 << true << "Параметры ЖУЗ-А ZUD" << version2;
+        QTest::newRow("any other type") << 7 << false << "Параметры ЖУЗ-А" << version2;
+    }
+
+    // A gateway that does not answer: the version's pages are there but stay disabled, as do the
+    // tree and "Применить конфигурацию"; each change of the mode connects once more; "OK" writes the
+    // element's fields all the same, an empty description too.
+    void norgUnreachable()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, ggs);
+        QFETCH(QString, title);
+        QFETCH(QStringList, pages);
+        const bool savedGgs = norgGwShowGgs;
+        auto restore = qScopeGuard([&] { norgGwShowGgs = savedGgs; });
+        norgGwShowGgs = ggs;
+
+        auto* editor = new NorgGwEditor(700, m_db.get(), qint16(type));
+        Ui::NorgGwEditor* ui = editor->form();
+        QCOMPARE(editor->windowTitle(), QStringLiteral("ЗУРВ - %1: Шлюз 1").arg(title));
+        QCOMPARE(ui->cbV1->isChecked(), type == 3);
+        QCOMPARE(ui->cbV2->isChecked(), type != 3);
+        QSignalSpy connections(editor->configModel(), &QStandardItemModel::rowsInserted);
+        editor->show();
+        const QString unreachable = QStringLiteral("Шлюз по адресу 10.0.0.7 недоступен!");
+        QTRY_COMPARE_WITH_TIMEOUT(editor->configModel()->item(0)->text(), unreachable, TestSupport::ScaledMs(15000));
+        QCOMPARE(connections.count(), 1);
+        QVERIFY(ui->cbRW->isChecked());
+        const auto closed = [&] {
+            QStringList titles;
+            for (int i = 0; i < ui->tabs->count(); ++i) {
+                titles << ui->tabs->tabText(i);
+                if (i > 0 && ui->tabs->widget(i)->isEnabled())
+                    return QStringList{QStringLiteral("page %1 enabled").arg(i)};
+            }
+            if (ui->treeView->isEnabled() || ui->btApplyConfig->isEnabled())
+                return QStringList{QStringLiteral("tree or apply enabled")};
+            return titles;
+        };
+        QCOMPARE(closed(), pages);
+
+        // "Текущая" and back to "Новая": one connection each, the same closed state.
+        for (QCheckBox* mode : {ui->cbRO, ui->cbRW}) {
+            const int before = connections.count();
+            mode->click();
+            QTRY_COMPARE_WITH_TIMEOUT(editor->configModel()->item(0)->text(), unreachable, TestSupport::ScaledMs(15000));
+            QCOMPARE(connections.count(), before + 1);
+            QCOMPARE(closed(), pages);
+        }
+
+        ui->edDescription->setPlainText(QString());
+        ui->btOK->click();
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(value("select se_desc from tb_sys_elements where host_id = 700").toString(), QString());
+        QSignalSpy finished(editor, &NorgGwEditor::configChanged);
+        delete editor;
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(1).toInt(), 2);
+    }
+
     // The VoIP peer page of a version 2 gateway: read when first shown, one set per edited cell,
     // a refused set shown and the device's value read back.
     void norgPeerTable()

@@ -25,7 +25,9 @@
 #include "core/generalsettings.h"
 #include "core/terminalshared.h"
 #include "core/terminalstartup.h"
+#include "devices/cdeviceselector.h"
 #include "devices/cvoiceselector.h"
+#include "devices/voiceeventselector.h"
 #include "mainwindow/terminalmain.h"
 #include "mainwindow/terminalmainform.h"
 #include "manager/terminalchannelmanager.h"
@@ -66,6 +68,8 @@ private slots:
     void init();
     void cleanup();
     void dialogPlaysAndStopsOnTheHeadset();
+    void incomingSignalChoices_data();
+    void incomingSignalChoices();
     void signalsEndOrLoopOnTheRealHeadset();
 
 private:
@@ -331,6 +335,96 @@ void TestAcousticSignals::dialogPlaysAndStopsOnTheHeadset()
         QCOMPARE(bar->value(), before + (key == up ? 1 : -1));
         QCOMPARE(level(), float(bar->value()) / 10.0f);
     }
+}
+
+void TestAcousticSignals::incomingSignalChoices_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("players without a session") << false;
+    QTest::newRow("players in session") << true;
+}
+
+// The incoming-call signal choice of a channel offers, after "off" and "default", only the
+// incoming-call signals whose player has a session, opens on the channel's choice and answers a
+// touch on any row, the chosen one too.
+void TestAcousticSignals::incomingSignalChoices()
+{
+    QFETCH(bool, answered);
+    m_peer->SetAnswerActivations(answered);
+    QVERIFY(Start(SignalsPanel()));
+    TerminalChannelManager* cm = m_window->channelManager();
+    const QList<int> incoming{6, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+    const auto inSession = [cm](int id) {
+        TerminalChannel* player = cm->eventPlayerChannel(id);
+        return player && cm->channelSessionId(player, false, false) != 0;
+    };
+    QVERIFY(QTest::qWaitFor([&] {
+        for (int id : incoming)
+            if (!cm->eventPlayerChannel(id) || (answered && !inSession(id)))
+                return false;
+        return true;
+    }, TestSupport::EventWaitMs));
+    if (!answered)
+        QVERIFY(!inSession(6));
+    auto* deviceSelector = m_window->findChild<cdeviceselector*>();
+    QVERIFY(deviceSelector);
+    voiceeventSelector* dialog = deviceSelector->eventSelector();
+    QListWidget* list = dialog->list();
+    auto* up = dialog->findChild<QPushButton*>(QStringLiteral("btListUp"));
+    auto* down = dialog->findChild<QPushButton*>(QStringLiteral("btListDn"));
+    QVERIFY(up && down);
+    const auto ids = [list] {
+        QList<int> out;
+        for (int row = 0; row < list->count(); ++row)
+            out << list->item(row)->data(Qt::UserRole).toInt();
+        return out;
+    };
+    const auto chosen = [list] {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        return selected.size() == 1 && list->currentItem() == selected.first()
+                   ? selected.first()->data(Qt::UserRole).toInt()
+                   : -100;
+    };
+
+    dialog->showForEvent(13);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("ОТКЛЮЧИТЬ СИГНАЛ"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("СИГНАЛ ПО УМОЛЧАНИЮ"));
+    if (!answered) {
+        // Nothing the position could play: the two fixed choices, no selection, nothing to page.
+        QCOMPARE(ids(), (QList<int>{-1, 0}));
+        QVERIFY(list->selectedItems().isEmpty() && !list->currentItem());
+        QVERIFY(!up->isEnabled() && !down->isEnabled());
+        return;
+    }
+    QCOMPARE(ids(), QList<int>({-1, 0}) + incoming);
+    for (int row = 2; row < list->count(); ++row)
+        QVERIFY2(!list->item(row)->text().contains(QLatin1Char('\n')), qPrintable(list->item(row)->text()));
+    QCOMPARE(chosen(), 13);
+    // Opened at the top of a list longer than one page.
+    QVERIFY(!up->isEnabled() && down->isEnabled());
+    QTest::mouseClick(down, Qt::LeftButton);
+    QVERIFY(up->isEnabled());
+
+    // A touch on the row already chosen still answers.
+    QSignalSpy answers(dialog, &voiceeventSelector::eventSelected);
+    QListWidgetItem* current = list->currentItem();
+    list->scrollToItem(current);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(current).center());
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().first().toInt(), 13);
+
+    // Muted and default open on their fixed rows; a signal no longer offered opens on none.
+    dialog->showForEvent(-1);
+    QCOMPARE(chosen(), -1);
+    dialog->hide();
+    dialog->showForEvent(0);
+    QCOMPARE(chosen(), 0);
+    dialog->hide();
+    dialog->showForEvent(11);
+    QVERIFY(list->selectedItems().isEmpty() && !list->currentItem());
+    dialog->hide();
 }
 
 // Every signal of the table played through the real terminal server to the headset, a null sink

@@ -143,6 +143,7 @@ private slots:
     void shortdocRecordAndReplay();
     void shortdocRecordRefusedWithLongDoc();
     void shortdocSayAgain();
+    void shortdocRowChanges();
     void shortdocPlayersEndWithTheManager();
     void shortdocListFilters();
     void shortdocSayAgainTime_data();
@@ -1060,6 +1061,84 @@ void TestConference::shortdocSayAgain()
     QCOMPARE(decoded<P1MuxChannel>(frames).size(), 2);
     QCOMPARE(refused.count(), 1);
     delete dialog;
+    shortdocStartTime = 0;
+    tearDownRig();
+}
+
+// A row of the other player stops the progress at once and plays the new row 300 ms later from
+// its start offset; a row of the same player while it plays stops it and starts the row again
+// once the server reports the stop.
+void TestConference::shortdocRowChanges()
+{
+    shortDoc* dialog = documentationRig();
+    ShortdocRecord radio;
+    radio.key = QStringLiteral("r");
+    radio.flags = ShortdocRecord::RadioRx;
+    radio.startTime = shortdocStartTime + 2000;
+    radio.endTime = shortdocStartTime + 9000;
+    ShortdocRecord call;
+    call.key = QStringLiteral("t");
+    call.startTime = shortdocStartTime + 10000;
+    call.endTime = shortdocStartTime + 15000;
+    m_manager->shortdocLogger->records << radio << call;
+    dialog->show();
+    answerFilesAndPlayers(20000);
+    QCOMPARE(dialog->lwRecords->count(), 2);
+    QListWidgetItem* callRow = dialog->lwRecords->item(0); // newest first
+    QListWidgetItem* radioRow = dialog->lwRecords->item(1);
+    QCOMPARE(callRow->data(Qt::UserRole).toString(), QStringLiteral("t"));
+    const auto click = [dialog](QListWidgetItem* row) {
+        dialog->lwRecords->setCurrentItem(row);
+        emit dialog->lwRecords->itemClicked(row);
+    };
+    const auto seeks = [this] {
+        QList<QPair<quint32, quint32>> out;
+        for (const P1ControlChannel& c : controls(flush(), SP_FILE_SEEK))
+            out << qMakePair(c.session, c.filePos);
+        return out;
+    };
+    const auto report = [this](quint32 session, bool runs, int cid) {
+        P1InfoChannel info;
+        info.session = session;
+        info.kind = 4;
+        info.playerFlags = runs ? 1 : 0;
+        injectAndWait(recordFrame(cid, info), true);
+    };
+
+    click(radioRow);
+    QTRY_VERIFY_WITH_TIMEOUT(!controls(m_peer->Received(), SP_FILE_SEEK).isEmpty(), TestSupport::ScaledMs(3000));
+    QCoreApplication::processEvents();
+    QCOMPARE(seeks(), (QList<QPair<quint32, quint32>>{{801u, 2000u}}));
+    report(801, true, 120);
+    QVERIFY(dialog->isPlaying());
+
+    // The telephone row: the radio progress stops at once, the telephone player plays later.
+    QSignalSpy stopped(dialog, &shortDoc::playerStopped);
+    click(callRow);
+    QVERIFY(!dialog->isPlaying());
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(dialog->currentPlayerChannel(), dialog->playerChannels().value("shortdoc_player_tel"));
+    QVERIFY(seeks().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!controls(m_peer->Received(), SP_FILE_SEEK).isEmpty(), TestSupport::ScaledMs(3000));
+    QCoreApplication::processEvents();
+    QCOMPARE(seeks(), (QList<QPair<quint32, quint32>>{{800u, 10000u}}));
+    report(800, true, 121);
+    QVERIFY(dialog->isPlaying());
+
+    // The same row again: stopped after the delay, started again on the stop report.
+    click(callRow);
+    QVERIFY(dialog->isPlaying());
+    QTest::qWait(TestSupport::ScaledMs(600));
+    QVERIFY(seeks().isEmpty());
+    QVERIFY(dialog->isPlaying()); // until the server says the player stopped
+    report(800, false, 122);
+    QVERIFY(!dialog->isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!controls(m_peer->Received(), SP_FILE_SEEK).isEmpty(), TestSupport::ScaledMs(3000));
+    QCoreApplication::processEvents();
+    QCOMPARE(seeks(), (QList<QPair<quint32, quint32>>{{800u, 10000u}}));
+
+    delete dialog;
+    m_manager->shortdocLogger->records.clear();
     shortdocStartTime = 0;
     tearDownRig();
 }

@@ -93,6 +93,8 @@ private slots:
     void formKeysAndLayouts();
 
     void dialCallDtmfAndHistory();
+    void dialKeyByCallState_data();
+    void dialKeyByCallState();
     void addToConferenceMode();
     void codeEntry();
     void queueAndBinding();
@@ -552,6 +554,70 @@ void TestDialer::dialCallDtmfAndHistory()
     QVERIFY(dialer.showHistoryPage());
     QCOMPARE(dialer.findChild<QListWidget*>(QStringLiteral("listHistory"))->count(), 1);
     QCOMPARE(dialer.history()->lastIndirectOutgoing().called, QStringLiteral("9123"));
+}
+
+void TestDialer::dialKeyByCallState_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("in session") << "session";
+    QTest::newRow("held") << "held";
+    QTest::newRow("waiting for its release") << "releasing";
+}
+
+// The dial key during a call: hangs up a call in session, resumes a held one without a journal
+// line, and ends at once a call whose release is already under way.
+void TestDialer::dialKeyByCallState()
+{
+    QFETCH(QString, state);
+    parseOuterGateways(outerGateways, QStringLiteral("1|ГТС|9%num%|5551234|123|1"));
+    Dialer dialer(m_manager);
+    dialer.updateGatewayMenu(0);
+    TerminalChannel* indirect = m_manager->createIndirectChannel(66);
+    dialer.setChannel(indirect);
+    flush();
+    key(&dialer, "btOpenDialer")->click();
+    for (const char* k : {"bt4", "bt5", "bt6"})
+        key(&dialer, k)->click();
+    flush();
+    dialer.dialButton()->click();
+    const QList<P1ActivateChannel> sa = decoded<P1ActivateChannel>(flush());
+    QCOMPARE(sa.size(), 1);
+    inject(statusFrame(sa.first().head.cid, statusRecord(8006, 66, CS_UP, "5551234", "9456")));
+    QTRY_COMPARE(indirect->logicState(), ZURV::LogicS);
+    QCOMPARE(m_manager->channelSessionId(indirect, false, false), 8006u);
+    if (state == QLatin1String("held")) {
+        dialer.dialButton()->setOnHold(true);
+        QVERIFY(indirect->isOnHold());
+    } else if (state == QLatin1String("releasing")) {
+        indirect->setLogicState(ZURV::LogicWSD);
+    }
+    flush();
+
+    dialer.dialButton()->click();
+    const QList<QByteArray> sent = flush();
+    QStringList journal;
+    for (const P1StatisticFix& fix : decoded<P1StatisticFix>(sent))
+        if (fix.flags == 176)
+            journal << QString::fromUtf8(fix.button);
+    const QList<P1DeactivateChannel> released = decoded<P1DeactivateChannel>(sent);
+    const QList<P1ControlChannel> resumed = controls(sent, SP_MEDIA_MODIFY);
+    if (state == QLatin1String("session")) {
+        QCOMPARE(released.size(), 1);
+        QCOMPARE(released.first().session, 8006u);
+        QCOMPARE(int(released.first().releaseCause), 16);
+        QVERIFY(resumed.isEmpty());
+        QCOMPARE(journal, QStringList{QStringLiteral("Отбой")});
+    } else if (state == QLatin1String("held")) {
+        QVERIFY(released.isEmpty());
+        QCOMPARE(resumed.size(), 1);
+        QCOMPARE(int(resumed.first().mediaFlags), 3);
+        QVERIFY(journal.isEmpty());
+    } else {
+        // Forced: the session is given up here, no second release goes out.
+        QVERIFY(released.isEmpty());
+        QCOMPARE(m_manager->channelSessionId(indirect, false, false), 0u);
+        QCOMPARE(journal, QStringList{QStringLiteral("Отбой")});
+    }
 }
 
 void TestDialer::codeEntry()
