@@ -11,7 +11,8 @@ class QWidget;
 namespace FocusRing {
 
 // The controls Tab has to reach: visible, enabled, taking the focus by Tab and not standing
-// behind a focus proxy (the proxy is the stop), in the window's own windows only.
+// behind a focus proxy (the proxy is the stop), inside the window itself (no popups or tool
+// windows), in the order of its focus chain.
 QList<QWidget*> tabStops(QWidget* window);
 
 // The controls the focus visits, the start first, pressing Tab (Shift+Tab when backward) until it

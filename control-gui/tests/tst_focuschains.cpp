@@ -83,6 +83,13 @@ void TestFocusChains::initTestCase()
         dialog->findChild<QCheckBox*>(QStringLiteral("checkBox"))->setChecked(true);
         return dialog;
     });
+    withDb("MCSnmpComunity v3 and back", [](ZURVDatabase* d) {
+        auto* dialog = new MCSnmpComunity(d, nullptr, nullptr, -1, 1);
+        auto* version3 = dialog->findChild<QCheckBox*>(QStringLiteral("checkBox"));
+        version3->setChecked(true);
+        version3->setChecked(false);
+        return dialog;
+    });
     withDb("ResourcesEditor", [](ZURVDatabase* d) { return new ResourcesEditor(0, d, {}, -1, nullptr); });
     // A new resource being entered: its fields and the save and cancel buttons take part.
     withDb("ResourcesEditor adding", [](ZURVDatabase* d) {
@@ -93,6 +100,7 @@ void TestFocusChains::initTestCase()
     m_windows.insert("Prober", [] { return new Prober(nullptr, nullptr, nullptr); });
     m_windows.insert("createsipreg", [] { return new createsipreg(true, {QStringLiteral("reg1")}, nullptr); });
     m_windows.insert("LoginDialog", [] { return new LoginDialog(nullptr, false); });
+    m_windows.insert("LoginDialog database", [] { return new LoginDialog(nullptr, true); });
     m_windows.insert("TerminalEditor", [] { return new TerminalEditor(1, nullptr); });
 }
 
@@ -126,6 +134,7 @@ void TestFocusChains::rings_data()
                                  << QString();
     QTest::newRow("snmp access") << "MCSnmpComunity" << snmp << QString();
     QTest::newRow("snmp access, version 3") << "MCSnmpComunity v3" << snmp << QString();
+    QTest::newRow("snmp access, version 3 and back") << "MCSnmpComunity v3 and back" << snmp << QString();
     QTest::newRow("resources") << "ResourcesEditor" << resources << QString();
     QTest::newRow("resources, adding") << "ResourcesEditor adding" << resources << QString();
     QTest::newRow("prober") << "Prober" << QStringList{"treeSE", "btClose"} << QString();
@@ -134,6 +143,8 @@ void TestFocusChains::rings_data()
                                                      "cbRegPublish"}
                                       << QString();
     QTest::newRow("login") << "LoginDialog" << QStringList{"userEdit", "passwordEdit", "cbDatabase"} << QString();
+    QTest::newRow("login, database only") << "LoginDialog database"
+                                          << QStringList{"userEdit", "passwordEdit", "cbDatabase"} << QString();
     QTest::newRow("terminal editor") << "TerminalEditor" << QStringList() << "mainTabs";
 }
 
