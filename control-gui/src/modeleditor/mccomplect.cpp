@@ -93,6 +93,9 @@ MCcomplect::MCcomplect(ZURVDatabase* db, QWidget* parent, int se_type_id) : QDia
     font.setPointSize(10);
     textEdit->setFont(font);
     textEdit->setAcceptRichText(false);
+    // Tab moves on, as the focus order asks: a Tab typed as text held the keyboard in the editor,
+    // and neither Tab nor Ctrl+Tab reached the buttons after it.
+    textEdit->setTabChangesFocus(true);
     textEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     gridLayout_3->addWidget(textEdit, 0, 0);
     tabWidget->addTab(tab, tr("Обработка событий"));

@@ -46,6 +46,9 @@ MCIndicator::MCIndicator(ZURVDatabase* db, EventLanguageDictionary* dictionary, 
     font.setPointSize(10);
     textEdit->setFont(font);
     textEdit->setAcceptRichText(false);
+    // Tab moves on, as the focus order asks: a Tab typed as text held the keyboard in the editor,
+    // and neither Tab nor Ctrl+Tab reached the buttons after it.
+    textEdit->setTabChangesFocus(true);
     grid->addWidget(namedLabel(tr("Индикатор"), "label"), 0, 0);
     grid->addWidget(lineEdit, 0, 1);
     grid->addWidget(namedLabel(tr("Скрипт"), "label_4"), 0, 2);
