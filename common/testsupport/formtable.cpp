@@ -18,6 +18,7 @@
 #include <QMetaProperty>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSpacerItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -577,6 +578,17 @@ QString mismatch(QObject* form, const Row& row)
         .arg(row.file)
         .arg(row.line)
         .arg(row.object, row.property, escaped(have), escaped(row.expected));
+}
+
+QSpacerItem* spacerAt(QLayout* layout, int index)
+{
+    QLayoutItem* item = layout ? layout->itemAt(index) : nullptr;
+    return item ? item->spacerItem() : nullptr;
+}
+
+QImage iconPicture(const QIcon& icon, QIcon::Mode mode, QIcon::State state, const QSize& size)
+{
+    return icon.pixmap(size, mode, state).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 Forms::~Forms()

@@ -30,7 +30,12 @@
 #include <functional>
 #include <memory>
 
+#include <QIcon>
+#include <QImage>
+
+class QLayout;
 class QObject;
+class QSpacerItem;
 class QWidget;
 
 namespace FormTable {
@@ -59,6 +64,11 @@ void addRows(const QList<Row>& rows);
 QString mismatch(QObject* form, const Row& row);
 // What the form has for the row's object and property, as the table would write it.
 QString actual(QObject* form, const Row& row, QString* error = nullptr);
+
+// Helpers for what a row cannot name: the spacer item at a layout's index (null when none), and
+// an icon's picture in one mode and state, comparable with another's.
+QSpacerItem* spacerAt(QLayout* layout, int index);
+QImage iconPicture(const QIcon& icon, QIcon::Mode mode, QIcon::State state, const QSize& size);
 
 // The forms a test builds by name, each once, the first time a row names it, with its class's
 // real constructor; clear() deletes them before the test's fixtures go.

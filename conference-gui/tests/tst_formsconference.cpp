@@ -55,22 +55,6 @@ private:
     FormTable::Forms m_forms;
 };
 
-namespace formsconference {
-
-// The spacer at a layout's index, or none.
-QSpacerItem* spacerAt(QLayout* layout, int index)
-{
-    QLayoutItem* item = layout ? layout->itemAt(index) : nullptr;
-    return item ? item->spacerItem() : nullptr;
-}
-
-QImage picture(const QIcon& icon, QIcon::Mode mode, QIcon::State state, const QSize& size)
-{
-    return icon.pixmap(size, mode, state).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-} // namespace formsconference
-
 void TestFormsConference::initTestCase()
 {
     QVERIFY(SetUp());
@@ -155,7 +139,7 @@ void TestFormsConference::stretchesAndSpacers()
         {ui->horizontalLayout_5, 3, QSize(0, 0), QSizePolicy::Expanding, QSizePolicy::Minimum},
     };
     for (const Spacer& s : spacers) {
-        QSpacerItem* item = formsconference::spacerAt(s.layout, s.index);
+        QSpacerItem* item = FormTable::spacerAt(s.layout, s.index);
         QVERIFY2(item, qPrintable(s.layout->objectName()));
         QCOMPARE(item->sizeHint(), s.hint);
         QCOMPARE(item->sizePolicy().horizontalPolicy(), s.h);
@@ -180,8 +164,8 @@ void TestFormsConference::iconsAndFonts()
     const QSize size = ui->btToolbarSwitcher->iconSize();
     const QIcon on(QStringLiteral(":/images/toolbar_switch_on.png"));
     const QIcon off(QStringLiteral(":/images/toolbar_switch_off.png"));
-    QCOMPARE(formsconference::picture(ui->btToolbarSwitcher->icon(), QIcon::Active, QIcon::On, size), formsconference::picture(on, QIcon::Normal, QIcon::Off, size));
-    QCOMPARE(formsconference::picture(ui->btToolbarSwitcher->icon(), QIcon::Normal, QIcon::Off, size), formsconference::picture(off, QIcon::Normal, QIcon::Off, size));
+    QCOMPARE(FormTable::iconPicture(ui->btToolbarSwitcher->icon(), QIcon::Active, QIcon::On, size), FormTable::iconPicture(on, QIcon::Normal, QIcon::Off, size));
+    QCOMPARE(FormTable::iconPicture(ui->btToolbarSwitcher->icon(), QIcon::Normal, QIcon::Off, size), FormTable::iconPicture(off, QIcon::Normal, QIcon::Off, size));
 
     QCOMPARE(ui->btIndirect->font().weight(), 75);
     QCOMPARE(ui->label->font().weight(), 50);
@@ -317,8 +301,8 @@ void TestFormsConference::sourceWidgetPlacing()
     QCOMPARE(config->property("btnConfig").toBool(), true);
     QCOMPARE(config->property("zurvbtn").value<QWidget*>(), first);
     const QSize size = config->iconSize();
-    QCOMPARE(formsconference::picture(config->icon(), QIcon::Normal, QIcon::Off, size),
-             formsconference::picture(QIcon(QStringLiteral(":/images/config24.png")), QIcon::Normal, QIcon::Off, size));
+    QCOMPARE(FormTable::iconPicture(config->icon(), QIcon::Normal, QIcon::Off, size),
+             FormTable::iconPicture(QIcon(QStringLiteral(":/images/config24.png")), QIcon::Normal, QIcon::Off, size));
     // The row is full: the next button opens a row of its own.
     w->addSourceWidget(table, second);
     QCOMPARE(table->rowCount(), 2);
@@ -357,8 +341,8 @@ void TestFormsConference::loadedSourcesPanel()
         QCOMPARE(b->maximumHeight(), 70);
         QCOMPARE(b->property("tabidx").toInt(), i);
         const QSize size = b->iconSize();
-        QCOMPARE(formsconference::picture(b->icon(), QIcon::Normal, QIcon::Off, size),
-                 formsconference::picture(QIcon(QStringLiteral(":/images/conf_grey.png")), QIcon::Normal, QIcon::Off, size));
+        QCOMPARE(FormTable::iconPicture(b->icon(), QIcon::Normal, QIcon::Off, size),
+                 FormTable::iconPicture(QIcon(QStringLiteral(":/images/conf_grey.png")), QIcon::Normal, QIcon::Off, size));
     }
     QCOMPARE(stack->widget(1)->property("tabname").toString(), QStringLiteral("РАДИО"));
     QCOMPARE(stack->widget(2)->property("tabname").toString(), QStringLiteral("ТЕЛ"));

@@ -69,17 +69,6 @@ QString base64(const QString& text)
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
-// The spacer at a layout's index, or none.
-QSpacerItem* spacerAt(QLayout* layout, int index)
-{
-    QLayoutItem* item = layout ? layout->itemAt(index) : nullptr;
-    return item ? item->spacerItem() : nullptr;
-}
-
-QImage picture(const QIcon& icon, QIcon::Mode mode, QIcon::State state, const QSize& size)
-{
-    return icon.pixmap(size, mode, state).toImage().convertToFormat(QImage::Format_ARGB32);
-}
 
 } // namespace formsconference
 
@@ -143,7 +132,7 @@ void TestFormsConference::roomSpacersAndStretches()
     QVERIFY(bar);
     auto* tools = qobject_cast<QVBoxLayout*>(bar->layout());
     QVERIFY(tools);
-    QSpacerItem* spacer = formsconference::spacerAt(tools, 3);
+    QSpacerItem* spacer = FormTable::spacerAt(tools, 3);
     QVERIFY(spacer);
     QCOMPARE(spacer->sizeHint(), QSize(20, 40));
     QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
@@ -158,10 +147,10 @@ void TestFormsConference::selectorStretchesAndIcons()
     auto* receive = selector->findChild<QHBoxLayout*>(QStringLiteral("horizontalLayout_2"));
     auto* send = selector->findChild<QHBoxLayout*>(QStringLiteral("horizontalLayout_3"));
     QVERIFY(receive && send);
-    QSpacerItem* after = formsconference::spacerAt(receive, 2);
+    QSpacerItem* after = FormTable::spacerAt(receive, 2);
     QVERIFY(after);
     QCOMPARE(after->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    QVERIFY(formsconference::spacerAt(send, 0));
+    QVERIFY(FormTable::spacerAt(send, 0));
     auto* row2 = selector->findChild<QHBoxLayout*>(QStringLiteral("horizontalLayout_5"));
     QVERIFY(row2);
     QCOMPARE(row2->stretch(0), 1);
@@ -172,8 +161,8 @@ void TestFormsConference::selectorStretchesAndIcons()
     auto* mute = selector->findChild<QToolButton*>(QStringLiteral("btMuteIncoming"));
     QVERIFY(mute);
     const QSize size = mute->iconSize();
-    QCOMPARE(formsconference::picture(mute->icon(), QIcon::Normal, QIcon::On, size),
-             formsconference::picture(QIcon(QStringLiteral(":/images/incoming_call_mute_on.png")), QIcon::Normal,
+    QCOMPARE(FormTable::iconPicture(mute->icon(), QIcon::Normal, QIcon::On, size),
+             FormTable::iconPicture(QIcon(QStringLiteral(":/images/incoming_call_mute_on.png")), QIcon::Normal,
                                       QIcon::Off, size));
     auto* number = mute->findChild<QLabel*>(QStringLiteral("lIncomingVoiceNum"));
     QVERIFY(number);
@@ -199,11 +188,11 @@ void TestFormsConference::emergencyPageLayout()
     auto* left = page->findChild<QVBoxLayout*>(QStringLiteral("verticalLayout_ButtonsLeft"));
     auto* bottom = page->findChild<QHBoxLayout*>(QStringLiteral("horizontalLayout_ButtonsBottom"));
     QVERIFY(left && bottom);
-    QSpacerItem* top = formsconference::spacerAt(left, 0);
+    QSpacerItem* top = FormTable::spacerAt(left, 0);
     QVERIFY(top);
     QCOMPARE(top->sizeHint(), QSize(10, 10));
     QCOMPARE(top->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
-    QSpacerItem* gap = formsconference::spacerAt(bottom, 6);
+    QSpacerItem* gap = FormTable::spacerAt(bottom, 6);
     QVERIFY(gap);
     QCOMPARE(gap->sizeHint(), QSize(10, 10));
     QCOMPARE(gap->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);

@@ -6,11 +6,10 @@
 #include "zurvradiobuttontx.h"
 #include "zurvradiostation.h"
 
-#include <QProgressBar>
-#include <QTimer>
 #include <QFile>
 #include <QtTest>
 #include "testsupport/formtable.h"
+#include "../../testsupport/stationformchecks.h"
 #include "testsupport/testmain.h"
 
 // The standard radio station and its sub-buttons against their tables (forms/widgets/*.tsv), and
@@ -35,16 +34,6 @@ private:
     FormTable::Forms m_forms;
 };
 
-namespace {
-
-template <class Button>
-void addStationButtonForm(FormTable::Forms &forms)
-{
-    forms.add(Button::staticMetaObject.className(), [] { return new Button(nullptr); });
-}
-
-} // namespace
-
 void TestFormsWidgets::initTestCase()
 {
     m_forms.add("ZURVRadioStation", [] {
@@ -61,13 +50,13 @@ void TestFormsWidgets::initTestCase()
         station->configButton()->setObjectName("configButton");
         return station;
     });
-    addStationButtonForm<ZURVRadioButtonBase>(m_forms);
-    addStationButtonForm<ZURVRadioButtonMain>(m_forms);
-    addStationButtonForm<ZURVRadioButtonRx>(m_forms);
-    addStationButtonForm<ZURVRadioButtonTx>(m_forms);
-    addStationButtonForm<ZURVRadioButtonPower>(m_forms);
-    addStationButtonForm<ZURVRadioButtonBss>(m_forms);
-    addStationButtonForm<ZURVRadioButtonSelcal>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioButtonBase>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioButtonMain>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioButtonRx>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioButtonTx>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioButtonPower>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioButtonBss>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioButtonSelcal>(m_forms);
 }
 
 void TestFormsWidgets::properties_data()
@@ -90,57 +79,26 @@ void TestFormsWidgets::holdBars()
 {
     QFETCH(QString, form);
     QFETCH(int, steps);
-    const QList<QProgressBar *> bars = m_forms.get(form)->findChildren<QProgressBar *>();
-    QCOMPARE(bars.size(), 1);
-    QProgressBar *bar = bars.first();
-    QVERIFY(bar->isHidden());
-    QVERIFY(!bar->isTextVisible());
-    QCOMPARE(bar->minimum(), 0);
-    QCOMPARE(bar->maximum(), steps);
-    QCOMPARE(bar->value(), 0);
-    QVERIFY(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+    StationFormChecks::checkHoldBar(m_forms.get(form), steps);
 }
 
 // The voice indication's stop timer: one single-shot child of 3000 ms.
 void TestFormsWidgets::voiceStopTimer()
 {
-    QWidget *button = m_forms.get("ZURVRadioButtonBase");
-    QList<QTimer *> stop;
-    for (QTimer *timer : button->findChildren<QTimer *>())
-        if (timer->interval() == 3000)
-            stop << timer;
-    QCOMPARE(stop.size(), 1);
-    QVERIFY(stop.first()->isSingleShot());
-    QVERIFY(!stop.first()->isActive());
+    StationFormChecks::checkVoiceStopTimer(m_forms.get("ZURVRadioButtonBase"));
 }
 
 // The station's own properties: as many as its table has, none of those it leaves out.
 void TestFormsWidgets::propertySet()
 {
-    const QMetaObject &meta = ZURVRadioStation::staticMetaObject;
-    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 51);
-    for (const char *name : std::initializer_list<const char *>{})
-        QVERIFY2(meta.indexOfProperty(name) < 0, name);
+    StationFormChecks::checkOwnProperties(ZURVRadioStation::staticMetaObject, 51, {});
 }
 
 // A font given to the station goes to its sub-buttons, to the SELCAL one 4 units smaller, in
 // pixels or points as the font is given; and back.
 void TestFormsWidgets::subButtonFonts()
 {
-    ZURVRadioStation station;
-    for (int round = 0; round < 2; ++round) {
-        QFont pixels = station.font();
-        pixels.setPixelSize(20 + round);
-        station.setFont(pixels);
-        QCOMPARE(station.mainButton()->font().pixelSize(), 20 + round);
-        QCOMPARE(station.rxButton()->font().pixelSize(), 20 + round);
-        QCOMPARE(station.selcalButton()->font().pixelSize(), 16 + round);
-        QFont points = station.font();
-        points.setPointSize(14 + round);
-        station.setFont(points);
-        QCOMPARE(station.txButton()->font().pointSize(), 14 + round);
-        QCOMPARE(station.selcalButton()->font().pointSize(), 10 + round);
-    }
+    StationFormChecks::checkSubButtonFonts<ZURVRadioStation>();
 }
 
 // The images the library carries for its widgets to draw.

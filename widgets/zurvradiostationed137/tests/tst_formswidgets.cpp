@@ -6,11 +6,10 @@
 #include "zurvradioed137buttontx.h"
 #include "zurvradiostationed137.h"
 
-#include <QProgressBar>
-#include <QTimer>
 #include <QFile>
 #include <QtTest>
 #include "testsupport/formtable.h"
+#include "../../testsupport/stationformchecks.h"
 #include "testsupport/testmain.h"
 
 // The ED-137 radio station and its sub-buttons against their tables (forms/widgets/*.tsv), and
@@ -35,16 +34,6 @@ private:
     FormTable::Forms m_forms;
 };
 
-namespace {
-
-template <class Button>
-void addStationButtonForm(FormTable::Forms &forms)
-{
-    forms.add(Button::staticMetaObject.className(), [] { return new Button(nullptr); });
-}
-
-} // namespace
-
 void TestFormsWidgets::initTestCase()
 {
     m_forms.add("ZURVRadioStationEd137", [] {
@@ -61,13 +50,13 @@ void TestFormsWidgets::initTestCase()
         station->configButton()->setObjectName("configButton");
         return station;
     });
-    addStationButtonForm<ZURVRadioEd137ButtonBase>(m_forms);
-    addStationButtonForm<ZURVRadioEd137ButtonMain>(m_forms);
-    addStationButtonForm<ZURVRadioEd137ButtonRx>(m_forms);
-    addStationButtonForm<ZURVRadioEd137ButtonTx>(m_forms);
-    addStationButtonForm<ZURVRadioEd137ButtonPower>(m_forms);
-    addStationButtonForm<ZURVRadioEd137ButtonBss>(m_forms);
-    addStationButtonForm<ZURVRadioEd137ButtonSelcal>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioEd137ButtonBase>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioEd137ButtonMain>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioEd137ButtonRx>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioEd137ButtonTx>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioEd137ButtonPower>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioEd137ButtonBss>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioEd137ButtonSelcal>(m_forms);
 }
 
 void TestFormsWidgets::properties_data()
@@ -90,57 +79,26 @@ void TestFormsWidgets::holdBars()
 {
     QFETCH(QString, form);
     QFETCH(int, steps);
-    const QList<QProgressBar *> bars = m_forms.get(form)->findChildren<QProgressBar *>();
-    QCOMPARE(bars.size(), 1);
-    QProgressBar *bar = bars.first();
-    QVERIFY(bar->isHidden());
-    QVERIFY(!bar->isTextVisible());
-    QCOMPARE(bar->minimum(), 0);
-    QCOMPARE(bar->maximum(), steps);
-    QCOMPARE(bar->value(), 0);
-    QVERIFY(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+    StationFormChecks::checkHoldBar(m_forms.get(form), steps);
 }
 
 // The voice indication's stop timer: one single-shot child of 3000 ms.
 void TestFormsWidgets::voiceStopTimer()
 {
-    QWidget *button = m_forms.get("ZURVRadioEd137ButtonBase");
-    QList<QTimer *> stop;
-    for (QTimer *timer : button->findChildren<QTimer *>())
-        if (timer->interval() == 3000)
-            stop << timer;
-    QCOMPARE(stop.size(), 1);
-    QVERIFY(stop.first()->isSingleShot());
-    QVERIFY(!stop.first()->isActive());
+    StationFormChecks::checkVoiceStopTimer(m_forms.get("ZURVRadioEd137ButtonBase"));
 }
 
 // The station's own properties: as many as its table has, none of those it leaves out.
 void TestFormsWidgets::propertySet()
 {
-    const QMetaObject &meta = ZURVRadioStationEd137::staticMetaObject;
-    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 45);
-    for (const char *name : std::initializer_list<const char *>{"channelID2", "channelID3", "channelID4", "rxChannelsStr", "txChannelsStr", "bssHoldToActivate", "rxActivateWithTx", "excludeFromGlobalHeadset", "pttSwitch", "carrierSpacing", "pttOnAllChannels", "reserveSwitch", "rxDelayedMuxValuesStr"})
-        QVERIFY2(meta.indexOfProperty(name) < 0, name);
+    StationFormChecks::checkOwnProperties(ZURVRadioStationEd137::staticMetaObject, 45, {"channelID2", "channelID3", "channelID4", "rxChannelsStr", "txChannelsStr", "bssHoldToActivate", "rxActivateWithTx", "excludeFromGlobalHeadset", "pttSwitch", "carrierSpacing", "pttOnAllChannels", "reserveSwitch", "rxDelayedMuxValuesStr"});
 }
 
 // A font given to the station goes to its sub-buttons, to the SELCAL one 4 units smaller, in
 // pixels or points as the font is given; and back.
 void TestFormsWidgets::subButtonFonts()
 {
-    ZURVRadioStationEd137 station;
-    for (int round = 0; round < 2; ++round) {
-        QFont pixels = station.font();
-        pixels.setPixelSize(20 + round);
-        station.setFont(pixels);
-        QCOMPARE(station.mainButton()->font().pixelSize(), 20 + round);
-        QCOMPARE(station.rxButton()->font().pixelSize(), 20 + round);
-        QCOMPARE(station.selcalButton()->font().pixelSize(), 16 + round);
-        QFont points = station.font();
-        points.setPointSize(14 + round);
-        station.setFont(points);
-        QCOMPARE(station.txButton()->font().pointSize(), 14 + round);
-        QCOMPARE(station.selcalButton()->font().pointSize(), 10 + round);
-    }
+    StationFormChecks::checkSubButtonFonts<ZURVRadioStationEd137>();
 }
 
 // The images the library carries for its widgets to draw.

@@ -7,10 +7,10 @@
 #include "zurvradioggsbuttontx.h"
 #include "zurvradiostationggs.h"
 
-#include <QTimer>
 #include <QFile>
 #include <QtTest>
 #include "testsupport/formtable.h"
+#include "../../testsupport/stationformchecks.h"
 #include "testsupport/testmain.h"
 
 // The training-intercom radio station and its sub-buttons against their tables
@@ -33,16 +33,6 @@ private:
     FormTable::Forms m_forms;
 };
 
-namespace {
-
-template <class Button>
-void addGgsButtonForm(FormTable::Forms &forms)
-{
-    forms.add(Button::staticMetaObject.className(), [] { return new Button(nullptr); });
-}
-
-} // namespace
-
 void TestFormsWidgets::initTestCase()
 {
     m_forms.add("ZURVRadioStationGgs", [] {
@@ -58,13 +48,13 @@ void TestFormsWidgets::initTestCase()
         station->reserveButton(true)->setObjectName("reserveResButton");
         return station;
     });
-    addGgsButtonForm<ZURVRadioGgsButtonBase>(m_forms);
-    addGgsButtonForm<ZURVRadioGgsButtonMain>(m_forms);
-    addGgsButtonForm<ZURVRadioGgsButtonRx>(m_forms);
-    addGgsButtonForm<ZURVRadioGgsButtonTx>(m_forms);
-    addGgsButtonForm<ZURVRadioGgsButtonPower>(m_forms);
-    addGgsButtonForm<ZURVRadioGgsButtonBss>(m_forms);
-    addGgsButtonForm<ZURVRadioGgsButtonSelcal>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioGgsButtonBase>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioGgsButtonMain>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioGgsButtonRx>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioGgsButtonTx>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioGgsButtonPower>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioGgsButtonBss>(m_forms);
+    StationFormChecks::addButtonForm<ZURVRadioGgsButtonSelcal>(m_forms);
 }
 
 void TestFormsWidgets::properties_data()
@@ -76,43 +66,20 @@ void TestFormsWidgets::properties_data()
 // The flash stopper: one single-shot child of 3000 ms, idle.
 void TestFormsWidgets::voiceStopTimer()
 {
-    QWidget *button = m_forms.get("ZURVRadioGgsButtonBase");
-    QList<QTimer *> stop;
-    for (QTimer *timer : button->findChildren<QTimer *>())
-        if (timer->interval() == 3000)
-            stop << timer;
-    QCOMPARE(stop.size(), 1);
-    QVERIFY(stop.first()->isSingleShot());
-    QVERIFY(!stop.first()->isActive());
+    StationFormChecks::checkVoiceStopTimer(m_forms.get("ZURVRadioGgsButtonBase"));
 }
 
 // The station's own properties: as many as its table has, none of those it leaves out.
 void TestFormsWidgets::propertySet()
 {
-    const QMetaObject &meta = ZURVRadioStationGgs::staticMetaObject;
-    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 36);
-    for (const char *name : std::initializer_list<const char *>{"channelID2", "channelID3", "channelID4", "rxChannelsStr", "txChannelsStr", "rxPreventOffLocal", "txHoldToActivate", "bssHoldToActivate", "rxActivateWithTx", "showSessionlessVad", "excludeFromGlobalHeadset", "pttSwitch", "bssAllowPreferredTxSelection", "carrierSpacing", "pttOnAllChannels", "standbySwitch", "rxDelayedMuxValuesStr"})
-        QVERIFY2(meta.indexOfProperty(name) < 0, name);
+    StationFormChecks::checkOwnProperties(ZURVRadioStationGgs::staticMetaObject, 36, {"channelID2", "channelID3", "channelID4", "rxChannelsStr", "txChannelsStr", "rxPreventOffLocal", "txHoldToActivate", "bssHoldToActivate", "rxActivateWithTx", "showSessionlessVad", "excludeFromGlobalHeadset", "pttSwitch", "bssAllowPreferredTxSelection", "carrierSpacing", "pttOnAllChannels", "standbySwitch", "rxDelayedMuxValuesStr"});
 }
 
 // A font given to the station goes to its sub-buttons, to the SELCAL one 4 units smaller, in
 // pixels or points as the font is given; and back.
 void TestFormsWidgets::subButtonFonts()
 {
-    ZURVRadioStationGgs station;
-    for (int round = 0; round < 2; ++round) {
-        QFont pixels = station.font();
-        pixels.setPixelSize(20 + round);
-        station.setFont(pixels);
-        QCOMPARE(station.mainButton()->font().pixelSize(), 20 + round);
-        QCOMPARE(station.rxButton()->font().pixelSize(), 20 + round);
-        QCOMPARE(station.selcalButton()->font().pixelSize(), 16 + round);
-        QFont points = station.font();
-        points.setPointSize(14 + round);
-        station.setFont(points);
-        QCOMPARE(station.txButton()->font().pointSize(), 14 + round);
-        QCOMPARE(station.selcalButton()->font().pointSize(), 10 + round);
-    }
+    StationFormChecks::checkSubButtonFonts<ZURVRadioStationGgs>();
 }
 
 // The images the library carries for its widgets to draw.
