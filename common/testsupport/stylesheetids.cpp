@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QObject>
+#include <QWidget>
 #include <QRegularExpression>
 
 namespace TestSupport {
@@ -38,6 +40,9 @@ QStringList StyleSheetIds(const QString& sheet)
             selectors += c;
         }
     }
+    // A sheet of declarations alone ("color: #aaa;") styles its widget and has no selector.
+    if (!sheet.contains(QLatin1Char('{')))
+        return {};
     QStringList ids;
     static const QRegularExpression id(QStringLiteral("#([A-Za-z_][A-Za-z0-9_-]*)"));
     QRegularExpressionMatchIterator it = id.globalMatch(selectors);
@@ -83,6 +88,16 @@ QStringList UnknownStyleSheetIds(const QStringList& folders, const QSet<QString>
                     unknown << dir.filePath(file) + QStringLiteral(": #") + id;
         }
     }
+    return unknown;
+}
+
+QStringList UnknownOwnSheetIds(const QSet<QString>& names, const QSet<QString>& allowed)
+{
+    QStringList unknown;
+    for (QWidget* w : QApplication::allWidgets())
+        for (const QString& id : StyleSheetIds(w->styleSheet()))
+            if (!names.contains(id) && !allowed.contains(id))
+                unknown << QStringLiteral("the own sheet of %1: #%2").arg(w->objectName(), id);
     return unknown;
 }
 

@@ -23,4 +23,8 @@ QSet<QString> ObjectNamesOf(const QList<QObject*>& roots);
 QStringList UnknownStyleSheetIds(const QStringList& folders, const QSet<QString>& names,
                                  const QSet<QString>& allowed, const QStringList& skippedFiles = {});
 
+// The same for the sheets the programs set on their own widgets: every widget of the
+// application that has one, as "the own sheet of <object name>: #id" lines.
+QStringList UnknownOwnSheetIds(const QSet<QString>& names, const QSet<QString>& allowed);
+
 } // namespace TestSupport

@@ -37,7 +37,10 @@ void TestConferenceSheets::idSelectorsNameBuiltObjects()
         if (file != QLatin1String("25_conference.css"))
             others << file;
     QCOMPARE(others.size(), 26);
-    const QStringList unknown = TestSupport::UnknownStyleSheetIds(folders, names, {}, others);
+    QStringList unknown = TestSupport::UnknownStyleSheetIds(folders, names, {}, others);
+    // The sheets the forms set on their own widgets select by object name the same way. Not an
+    // object: the dialer's own sheet keeps a rule for a hang-up key its form does not have.
+    unknown << TestSupport::UnknownOwnSheetIds(names, {QStringLiteral("btHangup")});
     for (const QString& line : unknown)
         qWarning("no object is named by %s", qPrintable(line));
     QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("%1 id selectors name no object").arg(unknown.size())));

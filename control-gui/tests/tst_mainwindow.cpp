@@ -1366,7 +1366,9 @@ private slots:
         // Named only while the program runs: the header panel of each host in the console's
         // session table and each broadcast's panel.
         const QSet<QString> allowed = {QStringLiteral("proberPanel"), QStringLiteral("broadcastPanel")};
-        const QStringList unknown = TestSupport::UnknownStyleSheetIds({QStringLiteral(":/styles/")}, names, allowed);
+        QStringList unknown = TestSupport::UnknownStyleSheetIds({QStringLiteral(":/styles/")}, names, allowed);
+        // The sheets the forms set on their own widgets select by object name the same way.
+        unknown << TestSupport::UnknownOwnSheetIds(names, allowed);
         for (const QString& line : unknown)
             qWarning("no object is named by %s", qPrintable(line));
         QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("%1 id selectors name no object").arg(unknown.size())));

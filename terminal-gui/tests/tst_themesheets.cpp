@@ -76,8 +76,10 @@ void TestThemeSheets::idSelectorsNameBuiltObjects()
         folders << QStringLiteral(":/styles/%1/").arg(theme);
     QCOMPARE(folders.size(), 3);
     // The conference window's sheet is the conference GUI's; that program's test checks it.
-    const QStringList unknown =
+    QStringList unknown =
         TestSupport::UnknownStyleSheetIds(folders, names, allowed, {QStringLiteral("25_conference.css")});
+    // The sheets the forms set on their own widgets select by object name the same way.
+    unknown << TestSupport::UnknownOwnSheetIds(names, allowed);
     for (const QString& line : unknown)
         qWarning("no object is named by %s", qPrintable(line));
     QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("%1 id selectors name no object").arg(unknown.size())));
