@@ -93,6 +93,12 @@ ConferMain::ConferMain(QWidget* parent)
     connect(conferences, &ConferenceManager::conferenceChanged, this, &ConferMain::onConferenceChanged);
     connect(conferences, &ConferenceManager::conferenceDestroyed, this, &ConferMain::onConferenceDestroyed);
     connect(conferences, &ConferenceManager::activeConferenceChanged, this, &ConferMain::onActiveConferenceChanged);
+    // The conference position works without the top strip and the right column from the start,
+    // not only after the first configuration.
+    m_form->widgetToolbarTop->hide();
+    m_form->widgetToolbarRight->hide();
+    // The group switcher's back and forward keys stay shown (rather than hidden): they page the
+    // source groups beside the overview page and the home key.
     m_form->btConfLeave->setEnabled(false);
     m_form->btConfTerminate->setEnabled(false);
     for (QTableWidget* table : findChildren<QTableWidget*>())

@@ -1659,6 +1659,10 @@ void TestConferenceGui::indirectCallPresented()
     QVERIFY(button->conferenceMode());
     QCOMPARE(button->height(), 46);
     QCOMPARE(button->width(), ui->queueScrollArea->width() - 5);
+    QCOMPARE(button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    QCOMPARE(button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    QCOMPARE(button->buttonID(), QStringLiteral("{INDIRECT_CALL_BUTTON}"));
+    QCOMPARE(button->font().weight(), 75);
     if (!busy && alerting)
         Shot(QStringLiteral("conference-queue.png"));
 }

@@ -211,7 +211,8 @@ void TerminalEditor::adjustEditorControls()
 
 void TerminalEditor::updatePropEditorVisibility()
 {
-    if (detachedProps())
+    // A hidden editor's layouts have not set their widths yet: the show handler measures.
+    if (detachedProps() || !isVisible())
         return;
     QWidget* parent = ui->guiContainer->parentWidget();
     const int free = (parent ? parent->width() : 0) - ui->guiContainer->frameGeometry().width();

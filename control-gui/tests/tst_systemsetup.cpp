@@ -1806,6 +1806,8 @@ private slots:
         QVERIFY(optionLabels.first()->font().bold());
         ui->tabsMain->setCurrentWidget(ui->tabOperators);
         QCOMPARE(ui->tableOperators->rowCount(), 2);
+        // 24 px rows whatever the font: the header's own minimum would hold them higher.
+        QCOMPARE(ui->tableOperators->rowHeight(0), 24);
         ui->btOperAdd->click();
         QCOMPARE(ui->tableOperators->rowCount(), 3);
         QTRY_COMPARE(ui->edOperName->text(), QStringLiteral("Оператор 4"));
@@ -2044,6 +2046,7 @@ private slots:
         ui->tabsMain->setCurrentWidget(ui->tabDB);
         QTRY_VERIFY(view(0)->isVisible());
         QCOMPARE(view(0)->model()->index(4, 1).data().toString(), QStringLiteral("pw0"));
+        QCOMPARE(view(0)->rowHeight(0), 18);
         // The password is edited masked.
         view(0)->edit(view(0)->model()->index(4, 1));
         auto* editor = view(0)->findChild<QLineEdit*>();

@@ -604,7 +604,8 @@ private slots:
         QCOMPARE(value("select count(*) from tb_trainer_presets").toInt(), 2);
 
         // Loading the big autonomous preset from the main window's menu switches the page first.
-        d->selectPreset(big);
+        // The main window reaches the dialog by name, as here.
+        QVERIFY(QMetaObject::invokeMethod(d.get(), "selectPreset", Q_ARG(int, big)));
         QVERIFY(d->findChild<QPushButton*>("btTrainerModeAutonom")->isChecked());
         QCOMPARE(d->findChild<QSpinBox*>("edAutonomCfgCount")->value(), 9);
         const QList<QWidget*> nine = panels(d.get(), false);

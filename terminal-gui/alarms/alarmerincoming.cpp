@@ -145,7 +145,7 @@ alarmerIncoming::alarmerIncoming(TerminalChannelManager* manager, SaoAlarmList* 
     m_close->setFocusPolicy(Qt::NoFocus);
     m_close->setIcon(QIcon(QStringLiteral(":/images/dialog-close2.png")));
     m_close->setIconSize(QSize(24, 24));
-    m_close->setAccessibleName(QStringLiteral("Закрыть окно"));
+    m_close->setAccessibleName(tr("Закрыть окно"));
     grid->addWidget(m_list, 0, 0, 3, 1);
     grid->addWidget(m_up, 0, 1);
     grid->addWidget(m_down, 1, 1);

@@ -57,7 +57,7 @@ emergencyMenu::emergencyMenu(TerminalChannelManager* manager, QWidget* parent)
     m_close->setAutoDefault(false);
     m_close->setIcon(QIcon(QStringLiteral(":/images/dialog-close2.png")));
     m_close->setIconSize(QSize(24, 24));
-    m_close->setAccessibleName(QStringLiteral("Закрыть окно"));
+    m_close->setAccessibleName(tr("Закрыть окно"));
     setProperty("wt", tr("Аварийное Меню"));
     setWindowTitle(property("wt").toString());
     connect(m_close, &QPushButton::clicked, this, [this] {

@@ -151,7 +151,10 @@ void CDeviceSelectorForm::setupUi(QDialog* dialog)
     auto* miscRow = makeLayout<QHBoxLayout>(wdMisc, "horizontalLayout_6", 2, 2, 2, 2, 2);
     line_2 = makeLine(wdMisc, "line_2");
     btMuteIncoming = makeToolButton(wdMisc, "btMuteIncoming", QStringLiteral(":/images/incoming_call_mute_off.png"),
-                                    40, QStringLiteral("Отключение сигнала Входящий Вызов"));
+                                    40, tr("Отключение сигнала Входящий Вызов"));
+    QIcon mute = btMuteIncoming->icon();
+    mute.addFile(QStringLiteral(":/images/incoming_call_mute_on.png"), QSize(), QIcon::Normal, QIcon::On);
+    btMuteIncoming->setIcon(mute);
     miscRow->addWidget(line_2);
     miscRow->addWidget(btMuteIncoming);
     misc->addWidget(wdMisc, 0, 1);
@@ -159,7 +162,7 @@ void CDeviceSelectorForm::setupUi(QDialog* dialog)
     gbClose->setMaximumWidth(60);
     auto* close = makeLayout<QGridLayout>(gbClose, "gridLayout_3", 4, 4, 16, 2, 4);
     btClose = makeToolButton(gbClose, "btClose", QStringLiteral(":/images/dialog-close2.png"), 24,
-                             QStringLiteral("Закрыть окно"));
+                             tr("Закрыть окно"));
     close->addWidget(btClose, 0, 0);
     row2->addWidget(gbPtt, 1);
     row2->addWidget(gbMisc);

@@ -51,6 +51,7 @@ const char* const dialerSheet =
     "#Dialer QPushButton#btAsterisk { font-size: 48px; padding-top: 10px; padding-bottom: -10px; }\n"
     "#Dialer QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e5f4fc,"
     " stop:1 #6db6dd); border-color: #2c628b; }\n"
+    // Dark digits on the light keys: the dark themes' light text colour would vanish on them.
     "#Dialer QPushButton[digit=\"true\"] { color: #1e1e1e; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f6f7fa,"
     " stop:1 #dadbde); }\n"
     "#Dialer QPushButton[digit=\"true\"]:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
@@ -68,11 +69,13 @@ const char* const dialerSheet =
     "#Dialer #pDialed { border: 1px solid grey; border-radius: 2px; background: white; }\n"
     "#Dialer #DialButton { image: url(:/images/dialer/phone_dial.png); max-width: 2000px; min-height: 50px;"
     " font: bold 30px Arial; color: black; }\n"
+    // A disabled call key shows a grey receiver: the green one would invite a call that cannot go.
     "#Dialer #DialButton:disabled { image: url(:/images/dialer/phone_dial-dis.png); color: #8a8a8a; }\n"
     "#Dialer QPushButton#btDial { image: url(:/images/dialer/phone_dial.png); max-width: 10px; }\n"
     "#Dialer QPushButton#btHangup { image: url(:/images/dialer/phone_hangup.png); max-width: 10px; }\n"
     "#Dialer QPushButton#btGw { font-size: 12px; max-width: 60px; }\n"
     "#Dialer QPushButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: bottom center; }\n"
+    // The queue lies on the dialog's own background, so its notice keeps the theme's contrast.
     "#Dialer #queueScrollArea, #Dialer #queueScrollArea > QWidget#qt_scrollarea_viewport,"
     " #Dialer #pageQueue #scrollAreaWidgetContents { background: transparent; }\n"
     "#Dialer #pageQueue QPushButton { min-width: 60px; min-height: 60px; max-width: 500px; max-height: 60px;"
@@ -178,12 +181,15 @@ void Dialer::buildForm()
     m_queueLayout = new QVBoxLayout(contents);
     m_queueLayout->setObjectName(QStringLiteral("verticalLayout"));
     m_queueLayout->setSpacing(2);
-    m_queueLayout->setContentsMargins(4, m_queueLayout->contentsMargins().top(), 4, 4);
+    // -1: the style's own top margin where the layout lies, not the one of the still parentless page.
+    m_queueLayout->setContentsMargins(4, -1, 4, 4);
     m_queueEmpty = new QLabel(contents);
     m_queueEmpty->setObjectName(QStringLiteral("lQueueEmpty"));
     m_queueEmpty->setAlignment(Qt::AlignCenter);
-    m_queueEmpty->setText(QStringLiteral("<p></p><p></p><p></p><p style=\"font-size:10pt; font-weight:600;\">%1<br/>%2"
-                                         "<br/>%3</p>")
+    // Rich text drops a bare "<p></p>": the empty lines above the notice are paragraphs marked empty.
+    const QString emptyLine = QStringLiteral("<p style=\"-qt-paragraph-type:empty;\"><br/></p>");
+    m_queueEmpty->setText(emptyLine + emptyLine + emptyLine
+                          + QStringLiteral("<p style=\"font-size:10pt; font-weight:600;\">%1<br/>%2<br/>%3</p>")
                               .arg(tr("В данный момент"), tr("входящие вызовы"), tr("отсутствуют")));
     m_queueLayout->addWidget(m_queueEmpty);
     scroll->setWidget(contents);

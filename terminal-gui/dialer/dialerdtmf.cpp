@@ -14,6 +14,7 @@ DialerDTMF::DialerDTMF(TerminalChannelManager* manager, QWidget* parent) : QDial
         setObjectName(QStringLiteral("DialerDTMF"));
     resize(188, 355);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    // The field's text is dark on its light background in every theme (the dark themes' text is light).
     setStyleSheet(QStringLiteral(
         "#DialerDTMF QPushButton {\n font: bold 32px \"Courier New\";\n min-width: 60px; max-width: 60px;\n"
         " min-height: 60px; max-height: 60px;\n}\n#DialerDTMF #btClose {\n max-width: 400px;\n}\n"

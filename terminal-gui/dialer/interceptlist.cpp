@@ -67,6 +67,7 @@ interceptList::interceptList(TerminalChannelManager* manager, QWidget* parent) :
     m_emptyNotice->setStyleSheet(QStringLiteral(
         "#pEmptyNotice { background: rgba(255, 0, 0, 6); border: 1px solid red; border-radius: 1px; }"));
     auto* noticeLayout = new QHBoxLayout(m_emptyNotice);
+    noticeLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
     noticeLayout->setSpacing(2);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(m_emptyNotice);

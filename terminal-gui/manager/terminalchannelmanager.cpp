@@ -413,7 +413,8 @@ bool TerminalChannelManager::deleteChannel(TerminalChannel* channel)
         return false;
     }
     forgetChannel(channel);
-    // The deletion may run inside one of the channel's own signals: let it return first.
+    // The deletion may run inside one of the channel's own signals: let it return first. An
+    // eavesdropper child only borrows its target's button: the button stays on the panel.
     if (channel->widget && !channel->eavesdropTarget)
         channel->widget->deleteLater();
     channel->widget = nullptr;

@@ -316,6 +316,13 @@ void TerminalChannelManager::deferPendingActivations(TerminalChannel* channel)
 
 // ---- PTT, hold and parameters ---------------------------------------------------------------
 
+namespace {
+// A TETRA radio is keyed and unkeyed by these DTMF codes whatever the telephone-keying codes of the
+// position's settings are: the radio side does not follow them.
+constexpr uchar TetraDtmfPttOn = 14;
+constexpr uchar TetraDtmfPttOff = 15;
+} // namespace
+
 int TerminalChannelManager::pttPriorityOf(TerminalChannel* channel) const
 {
     const int priority = channel->pttPriority();
@@ -370,7 +377,7 @@ void TerminalChannelManager::pttOn(TerminalChannel* channel, uint session)
             } else {
                 channel->setLogicStatePtt(ZURV::LogicWM);
                 if (channel->logicState() == ZURV::LogicS) {
-                    sendDtmf(channel, quint8(terminalSettings.DtmfPttOn), 2, 0);
+                    sendDtmf(channel, TetraDtmfPttOn, 2, 0);
                     TerminalChannel* holder = linked && !channel->linkedTx.isEmpty() ? channel->linkedTx.first() : channel;
                     const quint8 m = holder->infoOf(INFO_HOLD).hold;
                     log(QStringLiteral("PTTON: tetra early hold=%1").arg(m));
@@ -403,7 +410,7 @@ void TerminalChannelManager::pttOff(TerminalChannel* channel, uint session)
     if (channel->kind == CT_ED137 && linked && !channel->tetraMode())
         setRadioSquelch(channel, 1);
     else if (channel->kind == CT_ED137 && channel->tetraMode())
-        sendDtmf(channel, quint8(terminalSettings.DtmfPttOff), 2, 0);
+        sendDtmf(channel, TetraDtmfPttOff, 2, 0);
     else
         for (uint s : pttSessionsOfChannel(channel))
             sendControl(s, SP_TANGENTA, value);

@@ -96,6 +96,8 @@ void ReserveManager::parseReserves(const QString& reserves)
         ReserveRecord record;
         record.address = fields.value(2);
         record.prio = memberPrio;
+        // The position's one own-address test, without case as everywhere else (a host name
+        // written in capitals in "reserves" is still this position).
         record.isSelf = isOwnAddress(record.address);
         members.append(record);
     }

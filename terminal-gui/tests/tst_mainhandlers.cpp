@@ -3459,6 +3459,8 @@ void TestMainHandlers::deviceSelectorTextsTranslated()
     QCOMPARE(ui->gbMisc->title(), QStringLiteral("<Разное>"));
     QCOMPARE(ui->lPlayVolume->text(), QStringLiteral("<0.0 дБ>"));
     QCOMPARE(ui->lTalkVolume->text(), QStringLiteral("<0.0 дБ>"));
+    QCOMPARE(ui->btMuteIncoming->accessibleName(), QStringLiteral("<Отключение сигнала Входящий Вызов>"));
+    QCOMPARE(ui->btClose->accessibleName(), QStringLiteral("<Закрыть окно>"));
 }
 
 void TestMainHandlers::deviceSelectorPttInputs()

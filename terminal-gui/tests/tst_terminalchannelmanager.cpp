@@ -851,6 +851,9 @@ void TestTerminalChannelManager::ed137PttVariants()
     quality.kind = INFO_RADIO_QUALITY;
     quality.q = 0.9f;
     tetra->setSessionInfo(quality, false, 0);
+    // The codes that let a telephone key a radio are the position's own: TETRA keeps 14 and 15.
+    terminalSettings.DtmfPttOn = 7;
+    terminalSettings.DtmfPttOff = 8;
     m_manager->pttOn(tetra, 0);
     QCOMPARE(tetra->logicStatePtt(), ZURV::LogicM);
     m_manager->pttOff(tetra, 0);

@@ -165,6 +165,8 @@ void SystemAccessControl::setColumns(QTableWidget* t, const QList<Column>& colum
     for (const Column& c : columns)
         headers << c.header;
     t->setHorizontalHeaderLabels(headers);
+    // The 20 px id and check columns stay at the header's font-bound minimum instead: 20 px cuts
+    // the header "ID" and every id of two digits.
     for (int i = 0; i < columns.size(); ++i) {
         t->setColumnHidden(i, columns.at(i).width < 0);
         if (columns.at(i).width > 0)

@@ -1,4 +1,5 @@
 #include "agentseditor.h"
+#include "tablerowheight.h"
 
 #include "agentstableaddressitem.h"
 #include "appstate.h"
@@ -91,7 +92,7 @@ void rowTable(QTableWidget* t, int rowHeight)
     t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->horizontalHeader()->setHighlightSections(false);
     t->verticalHeader()->hide();
-    t->verticalHeader()->setDefaultSectionSize(rowHeight);
+    setTableRowHeight(t, rowHeight);
 }
 } // namespace
 
@@ -263,7 +264,6 @@ void AgentsEditor::buildForm()
     tableAgents->horizontalHeader()->setDefaultSectionSize(200);
     tableAgents->horizontalHeader()->setSortIndicatorShown(true);
     tableAgents->horizontalHeader()->setStretchLastSection(true);
-    tableAgents->verticalHeader()->setMinimumSectionSize(20);
 
     gbAgentEdit = new QGroupBox(tr("Параметры абонента"), splitterAgent);
     gbAgentEdit->setObjectName(QStringLiteral("gbAgentEdit"));
@@ -338,6 +338,8 @@ void AgentsEditor::buildForm()
                             ":/images/add.png", QStyle::SP_FileIcon);
     btSelectAgentDel = tool(pSelect, "btSelectAgentDel", tr("Удалить"), QString(), ":/images/delete_red.png",
                             QStyle::SP_TrashIcon);
+    for (QToolButton* b : {btSelectAgentAdd, btSelectAgentDel})
+        b->setMinimumSize(28, 28);
     btSelectAgentUp = tool(pSelect, "btSelectAgentUp", tr("Переместить выше"), tr("Переместить выше по списку"),
                            ":/images/arrowshapes.up-arrow.png", QStyle::SP_ArrowUp, true);
     btSelectAgentDn = tool(pSelect, "btSelectAgentDn", tr("Переместить ниже"), tr("Переместить ниже по списку"),

@@ -1,4 +1,5 @@
 #include "controleditor.h"
+#include "tablerowheight.h"
 #include "ui_controleditor.h"
 #include "ui_devicewebarea.h"
 
@@ -26,6 +27,7 @@ ControlEditor::ControlEditor(int hostID, ZURVDatabase* db, QWidget* parent)
     ui->btIPAddressCheck->setIcon(QIcon(QStringLiteral(":/images/config.png")));
     ui->verticalLayout_2->setStretchFactor(ui->widgetWeb, 1);
     frame->setUpFields();
+    setTableRowHeight(ui->tbMACs, 21);
     page = new ControlWebPage(this);
     ui->widgetWeb->setUp(page, ui->edIPAddress, ui->edDescription, QStringLiteral("ControlEditor"), true,
                          [this] { return QStringLiteral("http://") + ui->edIPAddress->text(); });

@@ -1,4 +1,5 @@
 #include "controleditornoweb.h"
+#include "tablerowheight.h"
 #include "ui_controleditornoweb.h"
 
 #include "elementeditorframe.h"
@@ -19,6 +20,7 @@ ControlEditorNoWeb::ControlEditorNoWeb(int hostID, ZURVDatabase* db, QWidget* pa
     frame->updateTitle(titleText, false);
     ui->btIPAddressCheck->hide();
     frame->setUpFields();
+    setTableRowHeight(ui->tbMACs, 21);
     frame->restoreGeometry();
     frame->load();
     frame->updateTitle(titleText, true);

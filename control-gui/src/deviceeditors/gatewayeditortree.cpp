@@ -1,4 +1,5 @@
 #include "gatewayeditortree.h"
+#include "tablerowheight.h"
 
 #include "appstate.h"
 #include "cnorggwproperties.h"
@@ -160,7 +161,7 @@ void setUpTableView(QTableView* view, bool stateTable)
     view->horizontalHeader()->setDefaultSectionSize(160);
     view->horizontalHeader()->setHighlightSections(false);
     view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(21);
+    setTableRowHeight(view, 21);
     view->setEditTriggers(stateTable ? QAbstractItemView::NoEditTriggers
                                      : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                            | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);

@@ -1,4 +1,5 @@
 #include "pelogweditor.h"
+#include "tablerowheight.h"
 #include "ui_devicewebarea.h"
 
 #include "appstate.h"
@@ -89,7 +90,7 @@ PeloGwEditor::PeloGwEditor(int hostID, ZURVDatabase* db, quint16 elementType, QW
     titleText = elementType == 36 ? tr("Параметры ЖУЗ-А") + QStringLiteral(" 2") : tr("Параметры ЖУЗ-Ц");
     frame = new ElementEditorFrame(this, hostID, db, {nullptr, ui.edHostID, ui.edIPAddress, ui.edDescription, ui.tbMACs});
     frame->updateTitle(titleText, false);
-    if (!featureSettings.value(QStringLiteral("ShowGwConfigRestore"), false).toBool())
+    if (!featureSettings.value(QStringLiteral("ShowGwConfigRestore"), true).toBool())
         ui.tabs->removeTab(ui.tabs->indexOf(ui.tabConf));
     ui.edConfig->hide();
     frame->setUpFields();
@@ -169,7 +170,7 @@ void PeloGwEditor::buildForm()
     ui.tbMACs->setCornerButtonEnabled(false);
     ui.tbMACs->horizontalHeader()->setMinimumSectionSize(130);
     ui.tbMACs->horizontalHeader()->setDefaultSectionSize(200);
-    ui.tbMACs->verticalHeader()->setDefaultSectionSize(21);
+    setTableRowHeight(ui.tbMACs, 21);
     ui.tbMACs->verticalHeader()->hide();
     grid->addWidget(ui.tbMACs, 0, 5, 3, 1);
     ui.btIPAddressCheck = new QPushButton(QIcon(QStringLiteral(":/images/config.png")), tr("Подключиться"));
@@ -233,7 +234,7 @@ void PeloGwEditor::buildForm()
     ui.tableRadios->setCornerButtonEnabled(false);
     ui.tableRadios->horizontalHeader()->setMinimumSectionSize(24);
     ui.tableRadios->horizontalHeader()->setDefaultSectionSize(160);
-    ui.tableRadios->verticalHeader()->setDefaultSectionSize(21);
+    setTableRowHeight(ui.tableRadios, 21);
     ui.tableRadios->verticalHeader()->hide();
     radioLayout->addWidget(ui.tableRadios, 1);
     ui.tabs->addTab(ui.tabRadios, tr("Радиостанции"));
@@ -307,6 +308,10 @@ void PeloGwEditor::buildForm()
     ui.btCfgDel = toolButton(QStringLiteral("btCfgDel"), tr("Удалить"), QStringLiteral(":/images/delete_red.png"));
     for (QToolButton* b : {ui.btCfgEdit, ui.btCfgToSys, ui.btCfgActivate, ui.btCfgDel})
         listButtons->addWidget(b);
+    // The configuration tab's tool buttons are 28 px high, not merely at least 28.
+    for (QToolButton* b : {ui.btCfgActiveEdit, ui.btCfgActiveToSys, ui.btCfgFilter, ui.btCfgEdit, ui.btCfgToSys,
+                           ui.btCfgActivate, ui.btCfgDel})
+        b->setFixedHeight(28);
     listButtons->addStretch();
     listLayout->addLayout(listButtons);
     confLayout->addWidget(ui.groupBox_3, 1, 0, 1, 3);

@@ -1,4 +1,5 @@
 #include "journalpagesform.h"
+#include "tablerowheight.h"
 
 #include "log/onepassargs.h"
 
@@ -155,6 +156,7 @@ QTimeEdit* timeEdit(QWidget* parent, const QString& objectName)
     e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    // Never narrower than the whole time with its drop-down button: 90 cuts the seconds.
     e->setMinimumWidth(qMax(90, e->sizeHint().width()));
     return e;
 }
@@ -262,8 +264,7 @@ QTableView* journalTable(QTableView* t, const QString& objectName)
     t->horizontalHeader()->setHighlightSections(false);
     t->horizontalHeader()->setStretchLastSection(true);
     t->verticalHeader()->setVisible(false);
-    t->verticalHeader()->setMinimumSectionSize(24);
-    t->verticalHeader()->setDefaultSectionSize(24);
+    setTableRowHeight(t, 24);
     t->verticalHeader()->setHighlightSections(false);
     return t;
 }

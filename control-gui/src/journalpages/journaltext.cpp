@@ -134,6 +134,8 @@ QString journalHtml(const JournalView& journal, bool selectedOnly, int* count, c
         + rows + QStringLiteral("</tbody></table>");
 }
 
+// Quoted as CSV readers expect: besides a comma, a quote or a line break also puts the text in
+// quotes, with its quotes doubled. Quoting on a comma alone broke the row of a text holding both.
 QString csvCell(const QString& text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))

@@ -50,8 +50,8 @@ QFormLayout* pageLayout(QWidget* page)
     auto* form = new QFormLayout(page);
     // The panel is 200 pixels wide: labels go above their editors so neither is squeezed out.
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    form->setContentsMargins(form->contentsMargins().left(), 18, form->contentsMargins().right(),
-                             form->contentsMargins().bottom());
+    // -1: the style's own margins where the page lies, not those of the still parentless page.
+    form->setContentsMargins(-1, 18, -1, -1);
     return form;
 }
 
@@ -116,7 +116,7 @@ void BaseParamDialog::buildForm()
     gbOptionEdit = new QGroupBox(tr("Редактирование параметра"), pEdit);
     gbOptionEdit->setObjectName(QStringLiteral("gbOptionEdit"));
     gbOptionEdit->setFlat(true);
-    // 200 pixels, unless the title needs more in the font at hand.
+    // 200 pixels, unless the title needs more in the font at hand (see docs/operations.md).
     gbOptionEdit->setFixedWidth(
         std::max(200, gbOptionEdit->fontMetrics().horizontalAdvance(gbOptionEdit->title()) + 32));
     gbOptionEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

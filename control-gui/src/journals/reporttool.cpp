@@ -1,4 +1,5 @@
 #include "reporttool.h"
+#include "tablerowheight.h"
 
 #include "journaloutput.h"
 
@@ -125,17 +126,20 @@ void ReportTool::buildForm()
     setWindowTitle(tr("Отчеты"));
     resize(1253, 614);
     auto* verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
     verticalLayout->addWidget(tabs);
     tabDirectory = new QWidget;
     tabDirectory->setObjectName(QStringLiteral("tabDirectory"));
     auto* verticalLayout2 = new QVBoxLayout(tabDirectory);
+    verticalLayout2->setObjectName(QStringLiteral("verticalLayout_2"));
     verticalLayout2->setContentsMargins(4, 4, 4, 4);
 
     auto* toolbarDir = new QWidget(tabDirectory);
     toolbarDir->setObjectName(QStringLiteral("toolbarDir"));
     auto* bar = new QHBoxLayout(toolbarDir);
+    bar->setObjectName(QStringLiteral("horizontalLayout_2"));
     bar->setContentsMargins(2, 0, 2, 0);
     auto toolButton = [toolbarDir](const QString& name, const QString& text, const QString& icon) {
         auto* button = new QToolButton(toolbarDir);
@@ -159,14 +163,18 @@ void ReportTool::buildForm()
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
     bar->addWidget(line);
-    bar->addWidget(new QLabel(tr("Типы объектов"), toolbarDir));
+    auto* label = new QLabel(tr("Типы объектов"), toolbarDir);
+    label->setObjectName(QStringLiteral("label"));
+    bar->addWidget(label);
     cbDirFilterHostType = new CheckComboBox(toolbarDir);
     cbDirFilterHostType->setObjectName(QStringLiteral("cbDirFilterHostType"));
     cbDirFilterHostType->setMinimumWidth(200);
     cbDirFilterHostType->setMaxVisibleItems(24);
     bar->addWidget(cbDirFilterHostType);
     bar->addSpacing(20);
-    bar->addWidget(new QLabel(tr("Текстовый фильтр"), toolbarDir));
+    auto* label2 = new QLabel(tr("Текстовый фильтр"), toolbarDir);
+    label2->setObjectName(QStringLiteral("label_2"));
+    bar->addWidget(label2);
     edDirFilterText = new QLineEdit(toolbarDir);
     edDirFilterText->setObjectName(QStringLiteral("edDirFilterText"));
     // Keeps the filter usable when a narrow window squeezes the bar.
@@ -199,8 +207,7 @@ void ReportTool::buildForm()
     tableDir->horizontalHeader()->setDefaultSectionSize(300);
     tableDir->horizontalHeader()->setHighlightSections(false);
     tableDir->verticalHeader()->hide();
-    tableDir->verticalHeader()->setMinimumSectionSize(20);
-    tableDir->verticalHeader()->setDefaultSectionSize(20);
+    setTableRowHeight(tableDir, 20);
     tableDir->verticalHeader()->setHighlightSections(false);
     verticalLayout2->addWidget(tableDir);
     tabs->addTab(tabDirectory, tr("Состав комплекса"));
@@ -209,6 +216,7 @@ void ReportTool::buildForm()
     widget->setObjectName(QStringLiteral("widget"));
     widget->setStyleSheet(QStringLiteral("QPushButton {\n  min-height: 26px;\n}"));
     auto* bottom = new QHBoxLayout(widget);
+    bottom->setObjectName(QStringLiteral("horizontalLayout"));
     bottom->setSpacing(4);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();
@@ -220,12 +228,9 @@ void ReportTool::buildForm()
     bottom->addWidget(btClose);
     verticalLayout->addWidget(widget);
 
-    setTabOrder(tabs, btReportExport_Dir);
-    setTabOrder(btReportExport_Dir, btReportPrint_Dir);
-    setTabOrder(btReportPrint_Dir, cbDirFilterHostType);
-    setTabOrder(cbDirFilterHostType, edDirFilterText);
-    setTabOrder(edDirFilterText, tableDir);
-    setTabOrder(tableDir, btClose);
+    // The focus chain is the creation order: tabs, the tool bar's controls, the table, "Закрыть".
+    // Reordering it with setTabOrder split the ring at the table (its scroll bars and header take
+    // part in the chain): Tab then circled within the tab page and never reached "Закрыть".
     QMetaObject::connectSlotsByName(this);
 }
 

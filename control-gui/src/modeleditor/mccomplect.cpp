@@ -1,4 +1,5 @@
 #include "mccomplect.h"
+#include "tablerowheight.h"
 
 #include "ipdelegates.h"
 #include "monitoringcomplect.h"
@@ -48,18 +49,23 @@ MCcomplect::MCcomplect(ZURVDatabase* db, QWidget* parent, int se_type_id) : QDia
     setWindowTitle(tr("Комплект"));
 
     auto* gridLayout = new QGridLayout(this);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
     auto* gridLayout_2 = new QGridLayout;
+    gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
     auto* label = new QLabel(tr("Тип объекта"));
+    label->setObjectName(QStringLiteral("label"));
     lineEdit = new QLineEdit;
     lineEdit->setObjectName(QStringLiteral("lineEdit"));
     // se_type_desc holds 128 characters: a longer name would make the save fail unseen.
     lineEdit->setMaxLength(128);
     auto* label_5 = new QLabel(tr("ID"));
+    label_5->setObjectName(QStringLiteral("label_5"));
     lineEdit_4 = new QLineEdit;
     lineEdit_4->setObjectName(QStringLiteral("lineEdit_4"));
     lineEdit_4->setEnabled(false);
     lineEdit_4->setFixedSize(60, 20);
     auto* label_2 = new QLabel(tr("Изображение"));
+    label_2->setObjectName(QStringLiteral("label_2"));
     pushButton = new QPushButton;
     pushButton->setObjectName(QStringLiteral("pushButton"));
     pushButton->setFixedSize(60, 60);
@@ -73,13 +79,14 @@ MCcomplect::MCcomplect(ZURVDatabase* db, QWidget* parent, int se_type_id) : QDia
     tableWidget_1->setMaximumHeight(100);
     tableWidget_1->horizontalHeader()->setMinimumSectionSize(50);
     tableWidget_1->horizontalHeader()->setHighlightSections(false);
-    tableWidget_1->verticalHeader()->setDefaultSectionSize(24);
+    setTableRowHeight(tableWidget_1, 24);
     tableWidget_1->verticalHeader()->setHighlightSections(false);
     tabWidget = new QTabWidget;
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("tab"));
     auto* gridLayout_3 = new QGridLayout(tab);
+    gridLayout_3->setObjectName(QStringLiteral("gridLayout_3"));
     textEdit = new QTextEdit;
     textEdit->setObjectName(QStringLiteral("textEdit"));
     QFont font(QStringLiteral("Courier New"));
@@ -100,6 +107,7 @@ MCcomplect::MCcomplect(ZURVDatabase* db, QWidget* parent, int se_type_id) : QDia
     gridLayout_2->addWidget(tabWidget, 3, 0, 1, 4);
     gridLayout_2->setRowStretch(3, 1);
     auto* horizontalLayout_6 = new QHBoxLayout;
+    horizontalLayout_6->setObjectName(QStringLiteral("horizontalLayout_6"));
     checkBox = new QCheckBox(tr("статус доступа"));
     checkBox->setObjectName(QStringLiteral("checkBox"));
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal);

@@ -19,6 +19,14 @@
 #include <QVBoxLayout>
 
 namespace {
+// The form's objects carry their names, by which the editor's other parts and its tests find them.
+template <class T>
+T* withName(T* object, const char* name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
 QFrame* boxFrame(const char* name)
 {
     auto* f = new QFrame;
@@ -50,10 +58,10 @@ MCREitem::MCREitem(ZURVDatabase* db, QWidget* parent, int mode, int se_type_id, 
 {
     setObjectName(QStringLiteral("MCREitem"));
     resize(800, 600);
-    auto* gridLayout_5 = new QGridLayout(this);
-    auto* gridLayout_1 = new QGridLayout;
+    auto* gridLayout_5 = withName(new QGridLayout(this), "gridLayout_5");
+    auto* gridLayout_1 = withName(new QGridLayout, "gridLayout_1");
     frame = boxFrame("frame");
-    auto* verticalLayout = new QVBoxLayout(frame);
+    auto* verticalLayout = withName(new QVBoxLayout(frame), "verticalLayout");
     radioButton1 = new QRadioButton(tr("Создать новый элемент"));
     radioButton1->setObjectName(QStringLiteral("radioButton1"));
     radioButton1->setChecked(true);
@@ -65,27 +73,27 @@ MCREitem::MCREitem(ZURVDatabase* db, QWidget* parent, int mode, int se_type_id, 
     verticalLayout->addWidget(radioButton2);
     verticalLayout->addWidget(radioButton3);
     auto* frame_2 = boxFrame("frame_2");
-    auto* grid = new QGridLayout(frame_2);
-    lineEdit = new QLineEdit;
-    lineEdit_2 = new QLineEdit;
-    lineEdit_3 = new QLineEdit;
-    lineEdit_4 = new QLineEdit;
+    auto* grid = withName(new QGridLayout(frame_2), "gridLayout");
+    lineEdit = withName(new QLineEdit, "lineEdit");
+    lineEdit_2 = withName(new QLineEdit, "lineEdit_2");
+    lineEdit_3 = withName(new QLineEdit, "lineEdit_3");
+    lineEdit_4 = withName(new QLineEdit, "lineEdit_4");
     // As long as the module type's columns: a longer text would make the save fail unseen.
     lineEdit->setMaxLength(128);
     lineEdit_2->setMaxLength(32);
-    grid->addWidget(new QLabel(tr("Название")), 0, 0);
+    grid->addWidget(withName(new QLabel(tr("Название")), "label"), 0, 0);
     grid->addWidget(lineEdit, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(tr("Сигнатура")), 1, 0);
+    grid->addWidget(withName(new QLabel(tr("Сигнатура")), "label_2"), 1, 0);
     grid->addWidget(lineEdit_2, 1, 1, 1, 3);
-    grid->addWidget(new QLabel(tr("Количество")), 2, 0);
+    grid->addWidget(withName(new QLabel(tr("Количество")), "label_3"), 2, 0);
     grid->addWidget(lineEdit_3, 2, 1);
-    grid->addWidget(new QLabel(tr("Расположение")), 2, 2);
+    grid->addWidget(withName(new QLabel(tr("Расположение")), "label_4"), 2, 2);
     grid->addWidget(lineEdit_4, 2, 3);
     gridLayout_1->addWidget(frame, 0, 0);
     gridLayout_1->addWidget(frame_2, 0, 1);
     gridLayout_5->addLayout(gridLayout_1, 0, 0);
     frame_3 = boxFrame("frame_3");
-    auto* gridLayout_4 = new QGridLayout(frame_3);
+    auto* gridLayout_4 = withName(new QGridLayout(frame_3), "gridLayout_4");
     TreeViewRE = new QTreeView;
     TreeViewRE->setObjectName(QStringLiteral("TreeViewRE"));
     TreeViewRE->header()->hide();
@@ -93,15 +101,15 @@ MCREitem::MCREitem(ZURVDatabase* db, QWidget* parent, int mode, int se_type_id, 
     tableWidget = new QTableWidget;
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridLayout_4->addWidget(new QLabel(tr("Элемент замены")), 0, 0);
+    gridLayout_4->addWidget(withName(new QLabel(tr("Элемент замены")), "label_5"), 0, 0);
     gridLayout_4->addWidget(TreeViewRE, 1, 0);
-    gridLayout_4->addWidget(new QLabel(tr("Переменные мониторинга")), 0, 1);
+    gridLayout_4->addWidget(withName(new QLabel(tr("Переменные мониторинга")), "label_6"), 0, 1);
     gridLayout_4->addWidget(tableWidget, 1, 1);
-    auto* gridLayout_2 = new QGridLayout;
+    auto* gridLayout_2 = withName(new QGridLayout, "gridLayout_2");
     gridLayout_2->addWidget(frame_3, 1, 0);
     gridLayout_5->addLayout(gridLayout_2, 1, 0);
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    auto* gridLayout_3 = new QGridLayout;
+    buttonBox = withName(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttonBox");
+    auto* gridLayout_3 = withName(new QGridLayout, "gridLayout_3");
     gridLayout_3->addWidget(buttonBox, 0, 0);
     gridLayout_5->addLayout(gridLayout_3, 2, 0);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -329,6 +329,8 @@ void MonitoringComplect::populateRemElementType(int)
     QTableWidget* t = ui->tableWidget_2;
     connect(t, &QTableWidget::currentCellChanged, this, &MonitoringComplect::populateParamType);
     setupTable(t, {tr("ID"), tr("Элемент"), tr("Сигнатура"), QStringLiteral("se_id"), tr("Кол-во"), tr("Расп.")});
+    // Asked for 20 px; the header keeps its minimum section size, so "ID" and the sort
+    // indicator stay readable (see docs/operations.md).
     t->setColumnWidth(0, 20);
     t->setColumnWidth(1, 200);
     t->setColumnWidth(2, 130);

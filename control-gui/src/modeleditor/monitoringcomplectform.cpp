@@ -32,7 +32,8 @@ QPushButton* button(const char* name, const QString& text, const char* icon, int
 {
     auto* b = named(new QPushButton(text), name);
     b->setIcon(QIcon(QString::fromLatin1(icon)));
-    // Never narrower than the caption needs with the running font.
+    // Laid out at 120 or 140 px, yet never narrower than the caption needs with the running
+    // font (see docs/operations.md).
     b->setFixedSize(qMax(width, b->sizeHint().width()), height);
     return b;
 }

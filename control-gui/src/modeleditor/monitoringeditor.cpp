@@ -106,6 +106,7 @@ void MonitoringEditor::buildForm()
     wIndToolbar->setObjectName(QStringLiteral("wIndToolbar"));
     wIndToolbar->setMinimumHeight(30);
     auto* horizontalLayout = new QHBoxLayout(wIndToolbar);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(2);
     horizontalLayout->setContentsMargins(0, 0, 0, 0);
     const struct {
@@ -145,6 +146,7 @@ void MonitoringEditor::buildForm()
     widget->setObjectName(QStringLiteral("widget"));
     widget->setStyleSheet(QStringLiteral("QPushButton {\n  min-height: 26px;\n}\n#btSave {\n  min-width: 160px;\n}\n"));
     auto* horizontalLayout_2 = new QHBoxLayout(widget);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout_2->setSpacing(4);
     horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
     horizontalLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));

@@ -215,11 +215,13 @@ void ProbeChannelMon::buildForm()
         setObjectName(QStringLiteral("ProbeChannelMon"));
     resize(982, 737);
     auto* verticalLayout_2 = new QVBoxLayout(this);
+    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
     verticalLayout_2->setContentsMargins(8, 8, 8, verticalLayout_2->contentsMargins().bottom());
 
     auto* pChannel = new QWidget(this);
     pChannel->setObjectName(QStringLiteral("pChannel"));
     auto* verticalLayout = new QVBoxLayout(pChannel);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     verticalLayout->setSpacing(4);
     verticalLayout->setContentsMargins(0, 0, 0, 0);
     lChannelName = new QLabel(QStringLiteral("..."), pChannel);
@@ -235,6 +237,7 @@ void ProbeChannelMon::buildForm()
     auto* widget_4 = new QWidget(pChannel);
     widget_4->setObjectName(QStringLiteral("widget_4"));
     auto* horizontalLayout_3 = new QHBoxLayout(widget_4);
+    horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
     horizontalLayout_3->setContentsMargins(4, 2, 4, 2);
     btWave = toolButton("btWave", ":/images/terminal/btGenerator.png", widget_4);
     btAudio = toolButton("btAudio", ":/images/speaker_off.png", widget_4);
@@ -287,11 +290,13 @@ void ProbeChannelMon::buildForm()
     pTools->setObjectName(QStringLiteral("pTools"));
     pTools->setFlat(true);
     auto* verticalLayout_5 = new QVBoxLayout(pTools);
+    verticalLayout_5->setObjectName(QStringLiteral("verticalLayout_5"));
     verticalLayout_5->setSpacing(2);
     verticalLayout_5->setContentsMargins(0, 2, 0, 0);
     pToolsToolbar = new QWidget(pTools);
     pToolsToolbar->setObjectName(QStringLiteral("pToolsToolbar"));
     auto* horizontalLayout_2 = new QHBoxLayout(pToolsToolbar);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout_2->setSpacing(10);
     QToolButton* btAdd = toolButton("btAdd", ":/images/add.png", pToolsToolbar);
     btAdd->setText(tr("Подключиться"));
@@ -314,12 +319,14 @@ void ProbeChannelMon::buildForm()
     auto* widget_2 = new QWidget(pTools);
     widget_2->setObjectName(QStringLiteral("widget_2"));
     auto* horizontalLayout_5 = new QHBoxLayout(widget_2);
+    horizontalLayout_5->setObjectName(QStringLiteral("horizontalLayout_5"));
     horizontalLayout_5->setSpacing(2);
     horizontalLayout_5->setContentsMargins(2, 2, 2, 2);
     auto* pGenerator = new QWidget(widget_2);
     pGenerator->setObjectName(QStringLiteral("pGenerator"));
     pGenerator->setStyleSheet(QStringLiteral("#pGenerator { border: 1px solid #ccc; }"));
     auto* gridLayout_2 = new QGridLayout(pGenerator);
+    gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
     auto* lGeneratorHead = new QLabel(tr("Генератор"), pGenerator);
     lGeneratorHead->setObjectName(QStringLiteral("lGeneratorHead"));
     QFont bold = lGeneratorHead->font();
@@ -349,6 +356,7 @@ void ProbeChannelMon::buildForm()
     pRadioFlags->setObjectName(QStringLiteral("pRadioFlags"));
     pRadioFlags->setStyleSheet(QStringLiteral("#pRadioFlags { border: 1px solid #ccc; }\nQWidget:disabled { color: black; }"));
     auto* gridLayout = new QGridLayout(pRadioFlags);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
     gridLayout->setHorizontalSpacing(4);
     gridLayout->setVerticalSpacing(0);
     auto* head = new QLabel(tr("Состояние радиоканала"), pRadioFlags);
@@ -386,6 +394,7 @@ void ProbeChannelMon::buildForm()
     pRadioPtt->setObjectName(QStringLiteral("pRadioPtt"));
     pRadioPtt->setMinimumWidth(120);
     auto* verticalLayout_3 = new QVBoxLayout(pRadioPtt);
+    verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
     btPtt = bigButton("btPtt", tr("ТАНГЕНТА"), pRadioPtt);
     btPtt->setMinimumHeight(0); // only its style's 48 px, unlike the microphone and generator keys
     btMic = bigButton("btMic", tr("МИКРОФОН"), pRadioPtt);
@@ -400,6 +409,7 @@ void ProbeChannelMon::buildForm()
     pLog = new QWidget(pChannel);
     pLog->setObjectName(QStringLiteral("pLog"));
     auto* horizontalLayout_4 = new QHBoxLayout(pLog);
+    horizontalLayout_4->setObjectName(QStringLiteral("horizontalLayout_4"));
     horizontalLayout_4->setContentsMargins(0, 0, 0, 0);
     QToolButton* btLogPause = toolButton("btLogPause", ":/images/reserve_on.png", pLog);
     btLogPause->setText(tr("Пауза"));
@@ -434,6 +444,7 @@ void ProbeChannelMon::buildForm()
     pToolbarBottom->setObjectName(QStringLiteral("pToolbarBottom"));
     pToolbarBottom->setStyleSheet(QStringLiteral("QPushButton {\n  min-height: 26px;\n}"));
     auto* horizontalLayout = new QHBoxLayout(pToolbarBottom);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(4);
     horizontalLayout->setContentsMargins(0, 0, 0, 0);
     lServerInfo = new QLabel(pToolbarBottom);

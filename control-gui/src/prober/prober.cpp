@@ -996,6 +996,98 @@ void Prober::P1NetDisconnected()
 
 // ---- host view ----
 
+QWidget* Prober::buildHostPanel(const QString& name, const QPixmap& icon)
+{
+    // The header panel: title bar (icon, name, busy indicator, disconnect), then the
+    // protocol, user and status with their captions beside the wave, audio and volume.
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("proberPanel"));
+    panel->setMinimumWidth(360);
+    panel->setMaximumWidth(360);
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(16, 10, 16, 10);
+    grid->setHorizontalSpacing(2); // the captions, values and three controls fill the 360 px
+    auto* titleBar = new QWidget(panel);
+    titleBar->setObjectName(QStringLiteral("widget"));
+    auto* titleGrid = new QGridLayout(titleBar);
+    titleGrid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(titleBar, 0, 0, 1, 5);
+    auto label = [](QWidget* parent, const char* name, const QString& text, bool bold) {
+        auto* l = new QLabel(text, parent);
+        l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText); // names and protocol texts come from outside
+        l->setTextInteractionFlags(Qt::NoTextInteraction);
+        if (bold) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        return l;
+    };
+    QLabel* iconLabel = label(titleBar, "lIcon", QStringLiteral("?"), false);
+    iconLabel->setMaximumWidth(32);
+    iconLabel->setMargin(4);
+    iconLabel->setAlignment(Qt::AlignCenter);
+    iconLabel->setPixmap(icon);
+    titleGrid->addWidget(iconLabel, 0, 0);
+    QLabel* title = label(titleBar, "lTitle", name, true);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(12);
+    title->setFont(titleFont);
+    titleGrid->addWidget(title, 0, 1);
+    auto* busy = new QProgressBar(titleBar);
+    busy->setObjectName(QStringLiteral("pbConnecting"));
+    busy->setFixedWidth(32);
+    busy->setRange(0, 0);
+    busy->setValue(-1);
+    busy->setAlignment(Qt::AlignCenter);
+    titleGrid->addWidget(busy, 0, 2);
+    auto* disconnectButton = new QToolButton(titleBar);
+    disconnectButton->setObjectName(QStringLiteral("btDisconnect"));
+    disconnectButton->setMinimumSize(32, 32);
+    disconnectButton->setIcon(QIcon(QStringLiteral(":/images/delete_red.png")));
+    disconnectButton->setIconSize(QSize(24, 24));
+    disconnectButton->setAutoRaise(true);
+    titleGrid->addWidget(disconnectButton, 0, 3);
+    auto* separator = new QFrame(titleBar);
+    separator->setObjectName(QStringLiteral("line"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    titleGrid->addWidget(separator, 1, 0, 1, 4);
+    grid->addWidget(label(panel, "label", tr("Протокол"), false), 1, 0);
+    grid->addWidget(label(panel, "lProtocol", QStringLiteral("P1/ACP:37000"), true), 1, 1);
+    grid->addWidget(label(panel, "label_2", tr("Пользователь"), false), 2, 0);
+    grid->addWidget(label(panel, "lUser", QStringLiteral("1"), true), 2, 1);
+    grid->addWidget(label(panel, "label_3", tr("Статус"), false), 3, 0);
+    grid->addWidget(label(panel, "lStatus", QStringLiteral("?"), true), 3, 1);
+    auto bigToolButton = [panel](const char* name, const char* iconFile) {
+        auto* b = new QToolButton(panel);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumSize(32, 32);
+        b->setIcon(QIcon(QLatin1String(iconFile)));
+        b->setIconSize(QSize(32, 32));
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        return b;
+    };
+    QToolButton* waveButton = bigToolButton("btWave", ":/images/terminal/btGenerator.png");
+    waveButton->setToolTip(tr("Волна"));
+    grid->addWidget(waveButton, 1, 2, 3, 1);
+    QToolButton* audioButton = bigToolButton("btAudio", ":/images/speaker_off.png");
+    audioButton->setToolTip(tr("Звук"));
+    grid->addWidget(audioButton, 1, 3, 3, 1);
+    auto* slider = new QSlider(Qt::Vertical, panel);
+    slider->setObjectName(QStringLiteral("sliderVol"));
+    slider->setRange(0, 100);
+    slider->setSingleStep(10);
+    slider->setValue(100);
+    slider->setTickPosition(QSlider::TicksBothSides);
+    slider->setTickInterval(10);
+    slider->setFocusPolicy(Qt::NoFocus);
+    grid->addWidget(slider, 1, 4, 3, 1);
+    return panel;
+}
+
 void Prober::refreshHostTable()
 {
     QTableWidget* t = ui->tableSessions;
@@ -1025,93 +1117,11 @@ void Prober::refreshHostTable()
                 empty->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
                 t->setItem(row, c, empty);
             }
-            // The header panel: title bar (icon, name, busy indicator, disconnect), then the
-            // protocol, user and status with their captions beside the wave, audio and volume.
-            auto* panel = new QWidget(this);
-            panel->setObjectName(QStringLiteral("proberPanel"));
-            panel->setMinimumWidth(360);
-            panel->setMaximumWidth(360);
-            auto* grid = new QGridLayout(panel);
-            grid->setContentsMargins(16, 10, 16, 10);
-            grid->setHorizontalSpacing(2); // the captions, values and three controls fill the 360 px
-            auto* titleBar = new QWidget(panel);
-            titleBar->setObjectName(QStringLiteral("widget"));
-            auto* titleGrid = new QGridLayout(titleBar);
-            titleGrid->setContentsMargins(0, 0, 0, 0);
-            grid->addWidget(titleBar, 0, 0, 1, 5);
-            auto label = [](QWidget* parent, const char* name, const QString& text, bool bold) {
-                auto* l = new QLabel(text, parent);
-                l->setObjectName(QLatin1String(name));
-                l->setTextFormat(Qt::PlainText); // names and protocol texts come from outside
-                l->setTextInteractionFlags(Qt::NoTextInteraction);
-                if (bold) {
-                    QFont f = l->font();
-                    f.setBold(true);
-                    l->setFont(f);
-                }
-                return l;
-            };
-            QLabel* icon = label(titleBar, "lIcon", QStringLiteral("?"), false);
-            icon->setMaximumWidth(32);
-            icon->setMargin(4);
-            icon->setAlignment(Qt::AlignCenter);
-            icon->setPixmap(typeIcon(probe->elementType));
-            titleGrid->addWidget(icon, 0, 0);
-            QLabel* title = label(titleBar, "lTitle", probe->name, true);
-            QFont titleFont = title->font();
-            titleFont.setPointSize(12);
-            title->setFont(titleFont);
-            titleGrid->addWidget(title, 0, 1);
-            auto* busy = new QProgressBar(titleBar);
-            busy->setObjectName(QStringLiteral("pbConnecting"));
-            busy->setFixedWidth(32);
-            busy->setRange(0, 0);
-            busy->setValue(-1);
-            busy->setAlignment(Qt::AlignCenter);
-            titleGrid->addWidget(busy, 0, 2);
-            auto* disconnectButton = new QToolButton(titleBar);
-            disconnectButton->setObjectName(QStringLiteral("btDisconnect"));
-            disconnectButton->setMinimumSize(32, 32);
-            disconnectButton->setIcon(QIcon(QStringLiteral(":/images/delete_red.png")));
-            disconnectButton->setIconSize(QSize(24, 24));
-            disconnectButton->setAutoRaise(true);
-            titleGrid->addWidget(disconnectButton, 0, 3);
-            auto* separator = new QFrame(titleBar);
-            separator->setObjectName(QStringLiteral("line"));
-            separator->setFrameShape(QFrame::HLine);
-            separator->setFrameShadow(QFrame::Sunken);
-            titleGrid->addWidget(separator, 1, 0, 1, 4);
-            grid->addWidget(label(panel, "label", tr("Протокол"), false), 1, 0);
-            grid->addWidget(label(panel, "lProtocol", QStringLiteral("P1/ACP:37000"), true), 1, 1);
-            grid->addWidget(label(panel, "label_2", tr("Пользователь"), false), 2, 0);
-            grid->addWidget(label(panel, "lUser", QStringLiteral("1"), true), 2, 1);
-            grid->addWidget(label(panel, "label_3", tr("Статус"), false), 3, 0);
-            grid->addWidget(label(panel, "lStatus", QStringLiteral("?"), true), 3, 1);
-            auto bigToolButton = [panel](const char* name, const char* iconFile) {
-                auto* b = new QToolButton(panel);
-                b->setObjectName(QLatin1String(name));
-                b->setMinimumSize(32, 32);
-                b->setIcon(QIcon(QLatin1String(iconFile)));
-                b->setIconSize(QSize(32, 32));
-                b->setCheckable(true);
-                b->setAutoRaise(true);
-                return b;
-            };
-            QToolButton* waveButton = bigToolButton("btWave", ":/images/terminal/btGenerator.png");
-            waveButton->setToolTip(tr("Волна"));
-            grid->addWidget(waveButton, 1, 2, 3, 1);
-            QToolButton* audioButton = bigToolButton("btAudio", ":/images/speaker_off.png");
-            audioButton->setToolTip(tr("Звук"));
-            grid->addWidget(audioButton, 1, 3, 3, 1);
-            auto* slider = new QSlider(Qt::Vertical, panel);
-            slider->setObjectName(QStringLiteral("sliderVol"));
-            slider->setRange(0, 100);
-            slider->setSingleStep(10);
-            slider->setValue(100);
-            slider->setTickPosition(QSlider::TicksBothSides);
-            slider->setTickInterval(10);
-            slider->setFocusPolicy(Qt::NoFocus);
-            grid->addWidget(slider, 1, 4, 3, 1);
+            QWidget* panel = buildHostPanel(probe->name, typeIcon(probe->elementType));
+            auto* disconnectButton = panel->findChild<QToolButton*>(QStringLiteral("btDisconnect"));
+            auto* waveButton = panel->findChild<QToolButton*>(QStringLiteral("btWave"));
+            auto* audioButton = panel->findChild<QToolButton*>(QStringLiteral("btAudio"));
+            auto* slider = panel->findChild<QSlider*>(QStringLiteral("sliderVol"));
             connect(disconnectButton, &QToolButton::clicked, this, [this, hostId] { closeHost(hostId); });
             connect(waveButton, &QToolButton::toggled, this, [this, hostId](bool on) { setHostWave(hostId, on); });
             connect(audioButton, &QToolButton::toggled, this, [this, hostId, audioButton](bool on) {

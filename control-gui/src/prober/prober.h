@@ -60,6 +60,9 @@ public:
     void createAudioChannels();
     void writeLog(const QString& text);
     void refreshHostTable();
+    // A host's header panel in the session table: title bar, protocol, user, status, wave, audio
+    // and volume; the caller wires its controls to the host.
+    QWidget* buildHostPanel(const QString& name, const QPixmap& icon);
     void refreshHostControl();
     void setHostWaveChecked(int hostId, bool checked);
     void setHostWave(int hostId, bool on);

@@ -62,11 +62,12 @@ QSpacerItem* spacer(int width, int height)
 constexpr int styleSpacing = -1;
 
 // A row of widgets; a spacer of the given size hint follows them unless it is empty.
-QWidget* row(QWidget* parent, const char* name, const QList<QWidget*>& widgets, int spacing, const QMargins& margins,
-             const QSize& spacerHint = QSize())
+QWidget* row(QWidget* parent, const char* name, const char* layoutName, const QList<QWidget*>& widgets, int spacing,
+             const QMargins& margins, const QSize& spacerHint = QSize())
 {
     auto* w = named<QWidget>(parent, name);
     auto* l = new QHBoxLayout(w);
+    l->setObjectName(QLatin1String(layoutName));
     l->setContentsMargins(margins);
     if (spacing != styleSpacing)
         l->setSpacing(spacing);
@@ -80,10 +81,12 @@ QWidget* row(QWidget* parent, const char* name, const QList<QWidget*>& widgets, 
 }
 
 // A page holding one widget in a vertical layout.
-QWidget* holder(QWidget* parent, const char* name, QWidget* child, int spacing, const QMargins& margins)
+QWidget* holder(QWidget* parent, const char* name, const char* layoutName, QWidget* child, int spacing,
+                const QMargins& margins)
 {
     auto* w = named<QWidget>(parent, name);
     auto* l = new QVBoxLayout(w);
+    l->setObjectName(QLatin1String(layoutName));
     l->setSpacing(spacing);
     l->setContentsMargins(margins);
     child->setParent(w);
@@ -187,6 +190,7 @@ void ProberForm::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("Prober"));
     dialog->resize(1153, 702);
     auto* main = new QVBoxLayout(dialog);
+    main->setObjectName(QStringLiteral("verticalLayout_2"));
 
     splitterMain = named<QSplitter>(dialog, "splitterMain");
     splitterMain->setOrientation(Qt::Horizontal);
@@ -196,6 +200,7 @@ void ProberForm::setupUi(QDialog* dialog)
     pTree = named<QWidget>(splitterMain, "pTree");
     pTree->setMaximumWidth(400);
     auto* treeLayout = new QVBoxLayout(pTree);
+    treeLayout->setObjectName(QStringLiteral("verticalLayout_3"));
     treeLayout->setSpacing(0);
     treeLayout->setContentsMargins(2, 1, 2, 2);
     btExpandAll = toolButton(pTree, "btExpandAll", proberText("+"), ":/images/arrow.png", Qt::ToolButtonIconOnly);
@@ -204,7 +209,7 @@ void ProberForm::setupUi(QDialog* dialog)
     btExpandNone = toolButton(pTree, "btExpandNone", proberText("-"), ":/images/arrowdown.png", Qt::ToolButtonIconOnly);
     btExpandNone->setToolTip(proberText("Свернуть все"));
     btExpandNone->setMinimumSize(28, 28);
-    treeLayout->addWidget(row(pTree, "widget_3", {btExpandAll, btExpandNone}, styleSpacing, {0, 1, 1, 2}, {40, 20}));
+    treeLayout->addWidget(row(pTree, "widget_3", "horizontalLayout_3", {btExpandAll, btExpandNone}, styleSpacing, {0, 1, 1, 2}, {40, 20}));
     treeSE = named<QTreeWidget>(pTree, "treeSE");
     treeSE->setColumnCount(1);
     treeSE->setHeaderLabels({QStringLiteral("1")});
@@ -220,6 +225,7 @@ void ProberForm::setupUi(QDialog* dialog)
     // Work area.
     pTable = named<QWidget>(splitterMain, "pTable");
     auto* tableLayout = new QVBoxLayout(pTable);
+    tableLayout->setObjectName(QStringLiteral("verticalLayout"));
     tableLayout->setSpacing(4);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     lSeName = named<QLabel>(pTable, "lSeName");
@@ -235,6 +241,7 @@ void ProberForm::setupUi(QDialog* dialog)
     pSelect->setTitle(proberText("Управление"));
     pSelect->setFlat(true);
     auto* selectLayout = new QVBoxLayout(pSelect);
+    selectLayout->setObjectName(QStringLiteral("verticalLayout_5"));
     selectLayout->setContentsMargins(0, 2, 0, 0);
     btAdd = toolButton(pSelect, "btAdd", proberText("Подключиться"), ":/images/add.png");
     btDel = toolButton(pSelect, "btDel", QString(), ":/images/delete_red.png", Qt::ToolButtonIconOnly);
@@ -248,7 +255,7 @@ void ProberForm::setupUi(QDialog* dialog)
     auto* line3 = named<QFrame>(pSelect, "line_3");
     line3->setFrameShape(QFrame::VLine);
     line3->setFrameShadow(QFrame::Sunken);
-    selectLayout->addWidget(row(pSelect, "widget_15", {btAdd, btDel, line3, btPCM, btPlay}, 10, {0, 2, 0, 0}, {40, 20}));
+    selectLayout->addWidget(row(pSelect, "widget_15", "horizontalLayout_2", {btAdd, btDel, line3, btPCM, btPlay}, 10, {0, 2, 0, 0}, {40, 20}));
     tableLayout->addWidget(pSelect);
 
     tableSessions = table(pTable, "tableSessions");
@@ -277,6 +284,7 @@ void ProberForm::setupUi(QDialog* dialog)
 
     pageHostEmpty = named<QWidget>(nullptr, "pageHostEmpty");
     auto* emptyLayout = new QGridLayout(pageHostEmpty);
+    emptyLayout->setObjectName(QStringLiteral("gridLayout"));
     auto* emptyLabel = named<QLabel>(pageHostEmpty, "label");
     emptyLabel->setText(proberText("<html><head/><body><p>ВЕЧНАЯ</p><p>ПУСТОТА</p></body></html>"));
     QFont bigFont = emptyLabel->font();
@@ -290,6 +298,7 @@ void ProberForm::setupUi(QDialog* dialog)
     // Terminal host page.
     pageHostP1 = named<QWidget>(nullptr, "pageHostP1");
     auto* p1Layout = new QHBoxLayout(pageHostP1);
+    p1Layout->setObjectName(QStringLiteral("horizontalLayout_9"));
     p1Layout->setSpacing(2);
     p1Layout->setContentsMargins(4, 4, 4, 4);
     gbP1InspectionMode = named<QGroupBox>(pageHostP1, "gbP1InspectionMode");
@@ -297,7 +306,9 @@ void ProberForm::setupUi(QDialog* dialog)
     gbP1InspectionMode->setFlat(true);
     // Wide enough for its title and the two-line button texts in the default font.
     gbP1InspectionMode->setFixedWidth(240);
+    gbP1InspectionMode->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* modeLayout = new QGridLayout(gbP1InspectionMode);
+    modeLayout->setObjectName(QStringLiteral("gridLayout_6"));
     modeLayout->setSpacing(2);
     modeLayout->setContentsMargins(4, 4, 4, 4);
     btP1InspectionMode0 = toolButton(gbP1InspectionMode, "btP1InspectionMode0",
@@ -319,7 +330,9 @@ void ProberForm::setupUi(QDialog* dialog)
     gbP1Audio->setTitle(proberText("РП"));
     gbP1Audio->setFlat(true);
     gbP1Audio->setFixedWidth(150);
+    gbP1Audio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* audioLayout = new QVBoxLayout(gbP1Audio);
+    audioLayout->setObjectName(QStringLiteral("verticalLayout_9"));
     audioLayout->setSpacing(2);
     audioLayout->setContentsMargins(4, 4, 4, 4);
     btMicrophoneP1 = named<QPushButton>(gbP1Audio, "btMicrophoneP1");
@@ -331,12 +344,14 @@ void ProberForm::setupUi(QDialog* dialog)
     btP1TestL0->setText(proberText("Level 0"));
     btP1TestL0->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btP1TestL0->setIconSize(QSize(24, 24));
+    btP1TestL0->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     audioLayout->addWidget(btMicrophoneP1);
     audioLayout->addWidget(btP1TestL0);
     p1Layout->addWidget(gbP1Audio);
     pP1Sessions = named<QWidget>(pageHostP1, "pP1Sessions");
     pP1Sessions->setMinimumWidth(306);
     auto* sessionsLayout = new QGridLayout(pP1Sessions);
+    sessionsLayout->setObjectName(QStringLiteral("gridLayout_7"));
     btP1GetSessions = named<QToolButton>(pP1Sessions, "btP1GetSessions");
     btP1GetSessions->setText(proberText("Сессии"));
     btP1GetSessions->setMinimumSize(150, 40);
@@ -352,6 +367,7 @@ void ProberForm::setupUi(QDialog* dialog)
     // Gateway host page.
     pageHostACP = named<QWidget>(nullptr, "pageHostACP");
     auto* acpLayout = new QHBoxLayout(pageHostACP);
+    acpLayout->setObjectName(QStringLiteral("horizontalLayout_6"));
     acpLayout->setSpacing(4);
     acpLayout->setContentsMargins(0, 0, 0, 0);
     tabsACP = named<QTabWidget>(pageHostACP, "tabsACP");
@@ -359,10 +375,12 @@ void ProberForm::setupUi(QDialog* dialog)
 
     auto* tabRadio = named<QWidget>(nullptr, "tabRadio");
     auto* radioTabLayout = new QGridLayout(tabRadio);
+    radioTabLayout->setObjectName(QStringLiteral("gridLayout_3"));
     radioTabLayout->setSpacing(4);
     radioTabLayout->setContentsMargins(0, 2, 0, 0);
     auto* pRadios = named<QWidget>(tabRadio, "pRadios");
     auto* radioLayout = new QVBoxLayout(pRadios);
+    radioLayout->setObjectName(QStringLiteral("verticalLayout_7"));
     radioLayout->setSpacing(0);
     radioLayout->setContentsMargins(4, 4, 4, 4);
     btBlockFC = toolButton(pRadios, "btBlockFC", proberText("Поставить на ТО"), ":/images/lock_on.png");
@@ -370,7 +388,7 @@ void ProberForm::setupUi(QDialog* dialog)
     btListenFC = toolButton(pRadios, "btListenFC", proberText("Подключиться"), ":/images/speaker_on.png");
     btControlFC = toolButton(pRadios, "btControlFC", proberText("Контроль"), ":/images/headset24.png");
     shapeGatewayTools(btBlockFC, btUnblockFC, btListenFC, btControlFC);
-    radioLayout->addWidget(row(pRadios, "widget_7",
+    radioLayout->addWidget(row(pRadios, "widget_7", "horizontalLayout_5",
                                {btBlockFC, btUnblockFC, separatorLine(pRadios, "line_2"), btListenFC, btControlFC}, 4,
                                {0, 0, 0, 1}, {1, 20}));
     lwACPRadios = table(pRadios, "lwACPRadios");
@@ -385,12 +403,14 @@ void ProberForm::setupUi(QDialog* dialog)
 
     auto* tabAK = named<QWidget>(nullptr, "tabAK");
     auto* akLayout = new QGridLayout(tabAK);
+    akLayout->setObjectName(QStringLiteral("gridLayout_4"));
     akLayout->setSpacing(4);
     akLayout->setContentsMargins(0, 2, 0, 0);
     auto* pGgs = named<QWidget>(tabAK, "pGgs");
     pGgs->setMinimumWidth(560);
     pGgs->setMaximumWidth(600);
     auto* ggsLayout = new QVBoxLayout(pGgs);
+    ggsLayout->setObjectName(QStringLiteral("verticalLayout_8"));
     ggsLayout->setSpacing(0);
     ggsLayout->setContentsMargins(4, 4, 4, 0);
     btBlockAK = toolButton(pGgs, "btBlockAK", proberText("Поставить на ТО"), ":/images/lock_on.png");
@@ -400,7 +420,7 @@ void ProberForm::setupUi(QDialog* dialog)
     btIncomingDisconnect = toolButton(pGgs, "btIncomingDisconnect", proberText("Сбросить"), ":/images/delete_red.png");
     shapeGatewayTools(btBlockAK, btUnblockAK, btListenAK, btControlAK);
     btIncomingDisconnect->setMinimumSize(0, 28);
-    QWidget* akTools = row(pGgs, "widget_8", {btBlockAK, btUnblockAK, separatorLine(pGgs, "line_4"), btListenAK, btControlAK}, 4,
+    QWidget* akTools = row(pGgs, "widget_8", "horizontalLayout_7", {btBlockAK, btUnblockAK, separatorLine(pGgs, "line_4"), btListenAK, btControlAK}, 4,
                            {0, 0, 0, 1}, {1, 1});
     // "Сбросить" stands apart at the right end of the row.
     auto* akToolsLayout = static_cast<QHBoxLayout*>(akTools->layout());
@@ -415,6 +435,7 @@ void ProberForm::setupUi(QDialog* dialog)
     ggsLayout->addWidget(lwACPGgs);
     auto* ggsFooter = named<QWidget>(pGgs, "widget_2");
     auto* ggsFooterLayout = new QHBoxLayout(ggsFooter);
+    ggsFooterLayout->setObjectName(QStringLiteral("horizontalLayout_8"));
     ggsFooterLayout->setSpacing(4);
     ggsFooterLayout->setContentsMargins(2, 2, 2, 2);
     ggsLayout->addWidget(ggsFooter);
@@ -442,6 +463,7 @@ void ProberForm::setupUi(QDialog* dialog)
 
     auto* tabTrunks = named<QWidget>(nullptr, "tabTrunks");
     auto* trunksLayout = new QHBoxLayout(tabTrunks);
+    trunksLayout->setObjectName(QStringLiteral("horizontalLayout_11"));
     trunksLayout->setSpacing(4);
     trunksLayout->setContentsMargins(0, 0, 0, 0);
     lwACPTrunks = table(tabTrunks, "lwACPTrunks");
@@ -451,7 +473,7 @@ void ProberForm::setupUi(QDialog* dialog)
     // "Состояние" needs more than 90 px: the last column takes the rest of the fixed pane.
     lwACPTrunks->horizontalHeader()->setStretchLastSection(true);
     sectionSizes(lwACPTrunks->verticalHeader(), 20, 22);
-    auto* pTrunks = holder(tabTrunks, "pTrunks", lwACPTrunks, 0, {4, 4, 4, 4});
+    auto* pTrunks = holder(tabTrunks, "pTrunks", "verticalLayout_10", lwACPTrunks, 0, {4, 4, 4, 4});
     pTrunks->setFixedWidth(300);
     pTrunks->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     trunksLayout->addWidget(pTrunks);
@@ -460,6 +482,7 @@ void ProberForm::setupUi(QDialog* dialog)
     timeslotBox->setFlat(true);
     timeslotBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* timeslotLayout = new QGridLayout(timeslotBox);
+    timeslotLayout->setObjectName(QStringLiteral("gridLayout_8"));
     timeslotLayout->setSpacing(2);
     timeslotLayout->setContentsMargins(4, 4, 4, 4);
     lwACPTimeslots = named<QListWidget>(timeslotBox, "lwACPTimeslots");
@@ -467,6 +490,7 @@ void ProberForm::setupUi(QDialog* dialog)
     timeslotLayout->addWidget(lwACPTimeslots, 0, 0);
     pACPTimeslotFuncs = named<QWidget>(timeslotBox, "pACPTimeslotFuncs");
     auto* funcsLayout = new QVBoxLayout(pACPTimeslotFuncs);
+    funcsLayout->setObjectName(QStringLiteral("verticalLayout_11"));
     funcsLayout->setSpacing(2);
     funcsLayout->setContentsMargins(2, 2, 2, 2);
     btBlockTS = toolButton(pACPTimeslotFuncs, "btBlockTS", proberText("Поставить на ТО"), ":/images/lock_on.png",
@@ -508,6 +532,7 @@ void ProberForm::setupUi(QDialog* dialog)
     pTrunks0->setMaximumWidth(100);
     pTrunks0->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* trunks0Layout = new QVBoxLayout(pTrunks0);
+    trunks0Layout->setObjectName(QStringLiteral("verticalLayout_6"));
     trunks0Layout->setSpacing(4);
     trunks0Layout->setContentsMargins(4, 4, 4, 4);
     lwACPTrunks0 = named<QListWidget>(pTrunks0, "lwACPTrunks0");
@@ -519,11 +544,12 @@ void ProberForm::setupUi(QDialog* dialog)
 
     auto* tabInfo = named<QWidget>(nullptr, "tabInfo");
     auto* infoLayout = new QGridLayout(tabInfo);
+    infoLayout->setObjectName(QStringLiteral("gridLayout_5"));
     infoLayout->setSpacing(4);
     infoLayout->setContentsMargins(0, 2, 0, 0);
     lwACPBoards = named<QListWidget>(tabInfo, "lwACPBoards");
     plainList(lwACPBoards);
-    auto* pBoards = holder(tabInfo, "pBoards", lwACPBoards, 4, {4, 4, 4, 4});
+    auto* pBoards = holder(tabInfo, "pBoards", "verticalLayout_4", lwACPBoards, 4, {4, 4, 4, 4});
     pBoards->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     infoLayout->addWidget(pBoards, 0, 0);
     pTestTerm = named<QWidget>(tabInfo, "pTestTerm");
@@ -582,7 +608,7 @@ void ProberForm::setupUi(QDialog* dialog)
         b->setMinimumSize(32, 32);
     btLog = toolButton(pTable, "btLog", QString(), ":/images/search.png", Qt::ToolButtonIconOnly, true);
     btLog->setIconSize(QSize(24, 24));
-    QWidget* logBar = row(pTable, "widget", {btLogPause, btLogPrefilter, btLogClear}, styleSpacing, {0, 0, 0, 0}, {40, 20});
+    QWidget* logBar = row(pTable, "widget", "horizontalLayout_4", {btLogPause, btLogPrefilter, btLogClear}, styleSpacing, {0, 0, 0, 0}, {40, 20});
     logBar->layout()->addWidget(btLog);
     btLog->setParent(logBar);
     tableLayout->addWidget(logBar);
@@ -603,6 +629,7 @@ void ProberForm::setupUi(QDialog* dialog)
     pToolbarBottom = named<QWidget>(dialog, "pToolbarBottom");
     pToolbarBottom->setStyleSheet(QStringLiteral("QPushButton {\n  min-height: 26px;\n}"));
     auto* bottom = new QHBoxLayout(pToolbarBottom);
+    bottom->setObjectName(QStringLiteral("horizontalLayout"));
     bottom->setSpacing(4);
     bottom->setContentsMargins(0, 0, 0, 0);
     lServerInfo = named<QLabel>(pToolbarBottom, "lServerInfo");
@@ -626,6 +653,7 @@ void ProberForm::setupUi(QDialog* dialog)
         l->setCursor(Qt::PointingHandCursor);
     progressBar = named<QProgressBar>(pToolbarBottom, "progressBar");
     progressBar->setRange(0, 0);
+    progressBar->setValue(0); // the range alone leaves the value at -1
     progressBar->setTextVisible(false);
     progressBar->setMaximumWidth(100);
     progressBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

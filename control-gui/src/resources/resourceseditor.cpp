@@ -1,4 +1,5 @@
 #include "resourceseditor.h"
+#include "tablerowheight.h"
 
 #include "appstate.h"
 #include "controlsettings.h"
@@ -183,7 +184,7 @@ void ResourcesEditor::buildForm()
     tableRes->horizontalHeader()->setHighlightSections(false);
     tableRes->horizontalHeader()->setSortIndicatorShown(true);
     tableRes->verticalHeader()->hide();
-    tableRes->verticalHeader()->setDefaultSectionSize(22);
+    setTableRowHeight(tableRes, 22);
     tableLayout->addWidget(tableRes, 1);
 
     pSelect = new QGroupBox(tr("Список выбранных ресурсов"), pTable);
@@ -202,8 +203,10 @@ void ResourcesEditor::buildForm()
     for (QToolButton* b : {btSelectResUp, btSelectResDown}) {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setAutoRepeat(true);
-        b->setMinimumSize(28, 28);
     }
+    // The selection list's buttons are smaller than the editing tool bar's.
+    for (QToolButton* b : {btSelectResAdd, btSelectResDel, btSelectResUp, btSelectResDown})
+        b->setMinimumSize(28, 28);
     auto* line = new QFrame(pSelect);
     line->setFrameShape(QFrame::VLine);
     selectRow->addWidget(btSelectResAdd);
@@ -225,7 +228,7 @@ void ResourcesEditor::buildForm()
     tableResSelected->horizontalHeader()->setMinimumSectionSize(100);
     tableResSelected->horizontalHeader()->setHighlightSections(false);
     tableResSelected->verticalHeader()->hide();
-    tableResSelected->verticalHeader()->setDefaultSectionSize(20);
+    setTableRowHeight(tableResSelected, 20);
     selectLayout->addWidget(tableResSelected);
     tableLayout->addWidget(pSelect);
 

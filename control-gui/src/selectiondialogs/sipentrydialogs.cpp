@@ -109,7 +109,7 @@ createsipreg::createsipreg(bool adding, const QStringList& usedNames, QWidget* p
     sbInterval = addInterval(gbEndpName, form, 60);
     cbRegPublish = new QCheckBox(tr("Опубликовывать состояние"), gbEndpName);
     cbRegPublish->setObjectName(QStringLiteral("cbRegPublish"));
-    form->addRow(cbRegPublish);
+    form->setWidget(form->rowCount(), QFormLayout::FieldRole, cbRegPublish); // under the fields, no label
     setTabOrder(edRegDesc, edRegAddress);
     setTabOrder(edRegAddress, edLogin);
     setTabOrder(edLogin, edPasswd);
@@ -245,7 +245,7 @@ cmakerouteavalible::cmakerouteavalible(QWidget* parent)
     edAON->setPlaceholderText(tr("Пример:   sip:123@192.168.12.123"));
     cbEnabledRoute = new QCheckBox(tr("Доступность"), gbRouteName);
     cbEnabledRoute->setObjectName(QStringLiteral("cbEnabledRoute"));
-    form->addRow(cbEnabledRoute);
+    form->setWidget(form->rowCount(), QFormLayout::FieldRole, cbEnabledRoute); // under the field, no label
     // The flag is found from the right, so ":" in the number is harmless.
     refuseCharacters(edAON, QStringLiteral(","));
     finishFrame(this, m_title, buttonBox);

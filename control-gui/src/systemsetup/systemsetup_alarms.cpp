@@ -162,8 +162,8 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->btAlarmClone = makeSetupToolButton(toolbar, "btAlarmClone", tr("Дублировать"), ":/images/adddevice.png");
     ui->btAlarmDel = makeSetupToolButton(toolbar, "btAlarmDel", tr("Удалить"), ":/images/delete_red.png");
     for (QWidget* w : {ui->btAlarmAdd, ui->btAlarmClone, ui->btAlarmDel})
-        toolbar->layout()->addWidget(w);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+        addSetupToolbarButton(toolbar, w);
+    closeSetupToolbar(toolbar);
 
     auto* panel = new QWidget(ui->tabAlarms);
     panel->setObjectName(QStringLiteral("pAlarmList"));
@@ -173,9 +173,11 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->listAlarms->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->listAlarms->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->listAlarms->setIconSize(QSize(24, 24));
+    ui->listAlarms->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->listAlarms->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A third of the page beside the editor: 170 pixels cut the names to "Тревога: позиция 1".
-    // Where the window is narrow a long name takes a second line rather than being cut.
+    // Where the window is narrow a long name takes a second line rather than being cut, so the
+    // items are not of uniform size.
     ui->listAlarms->setWordWrap(true);
     ui->listAlarms->setResizeMode(QListView::Adjust);
     ui->listAlarms->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -298,24 +300,29 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->listAlarmPaths->setWrapping(true);
     ui->listAlarmPaths->setResizeMode(QListView::Adjust);
     grid->addWidget(ui->listAlarmPaths, 1, 0);
-    auto* buttons = new QVBoxLayout;
+    // The button column, 32 px wide beside the list.
+    auto* column = new QWidget(paths);
+    column->setObjectName(QStringLiteral("widget_15"));
+    column->setFixedWidth(32);
+    auto* buttons = new QVBoxLayout(column);
+    buttons->setContentsMargins(0, 0, 0, 0);
     ui->btAlarmListCheckAll =
-        makeSetupToolButton(paths, "btAlarmListCheckAll", QString(), ":/images/check_all.png", 0, 28, QStyle::SP_DialogApplyButton);
+        makeSetupToolButton(column, "btAlarmListCheckAll", QString(), ":/images/check_all.png", 0, 28, QStyle::SP_DialogApplyButton);
     ui->btAlarmListCheckAll->setToolTip(tr("Отметить всех"));
     ui->btAlarmListCheckNone =
-        makeSetupToolButton(paths, "btAlarmListCheckNone", QString(), ":/images/check_none.png", 0, 28, QStyle::SP_DialogResetButton);
+        makeSetupToolButton(column, "btAlarmListCheckNone", QString(), ":/images/check_none.png", 0, 28, QStyle::SP_DialogResetButton);
     ui->btAlarmListCheckNone->setToolTip(tr("Снять все отметки"));
     ui->btAlarmExternalAdd =
-        makeSetupToolButton(paths, "btAlarmExternalAdd", QString(), ":/images/add.png", 0, 28, QStyle::SP_FileDialogNewFolder);
+        makeSetupToolButton(column, "btAlarmExternalAdd", QString(), ":/images/add.png", 0, 28, QStyle::SP_FileDialogNewFolder);
     ui->btAlarmExternalAdd->setToolTip(tr("Добавить внешнего абонента"));
     ui->btAlarmExternalDel =
-        makeSetupToolButton(paths, "btAlarmExternalDel", QString(), ":/images/delete_red.png", 0, 28, QStyle::SP_TrashIcon);
+        makeSetupToolButton(column, "btAlarmExternalDel", QString(), ":/images/delete_red.png", 0, 28, QStyle::SP_TrashIcon);
     ui->btAlarmExternalDel->setToolTip(tr("Удалить внешнего абонента"));
-    ui->btAlarmExternalAddResource = makeSetupToolButton(paths, "btAlarmExternalAddResource", QString(),
+    ui->btAlarmExternalAddResource = makeSetupToolButton(column, "btAlarmExternalAddResource", QString(),
                                                          ":/images/details.png", 0, 28, QStyle::SP_FileDialogDetailedView);
     ui->btAlarmExternalAddResource->setToolTip(tr("Добавить внешнего абонента из Ресурсов Сети"));
     ui->btAlarmExternalAddResource->setVisible(featureSettings.value(QStringLiteral("ShowResources")).toBool());
-    ui->btAlarmExternalAddSe = makeSetupToolButton(paths, "btAlarmExternalAddSe", QString(), ":/images/adddevice.png", 0,
+    ui->btAlarmExternalAddSe = makeSetupToolButton(column, "btAlarmExternalAddSe", QString(), ":/images/adddevice.png", 0,
                                                    28, QStyle::SP_ComputerIcon);
     ui->btAlarmExternalAddSe->setToolTip(tr("Добавить внешнего абонента на базе данных системного объекта"));
     // Icon only in the narrow column; the text names the button to a screen reader.
@@ -326,7 +333,7 @@ void SystemSetupDialog::buildAlarmsPage()
                        ui->btAlarmExternalAddResource, ui->btAlarmExternalAddSe, ui->btAlarmExternalDel})
         buttons->addWidget(w);
     buttons->addStretch();
-    grid->addLayout(buttons, 1, 1);
+    grid->addWidget(column, 1, 1);
     grid->setRowStretch(1, 1);
 
     ui->pAlarmExternal = new QWidget(paths);

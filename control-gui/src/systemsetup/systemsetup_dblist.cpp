@@ -1,6 +1,7 @@
 // The database profile list: the "_db.conf" groups "DB", "DB1", ... edited in memory, written
 // on save.
 #include "systemsetupdialog.h"
+#include "tablerowheight.h"
 
 #include "appstate.h"
 #include "controlsettings.h"
@@ -134,7 +135,7 @@ QTableView* SystemSetupDialog::addDbProfileRow(const QString& title, const QStri
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(18);
+    setTableRowHeight(view, 18);
     view->verticalHeader()->hide();
     view->horizontalHeader()->hide();
     view->setItemDelegate(new DbProfileDelegate(view));

@@ -102,6 +102,8 @@ struct TwinLists
     QListWidget** available;
     const char* names[7];
     QString availableTitle;
+    const char* movesName;
+    const char* availableLabelName;
 };
 
 void buildTwinLists(QGroupBox* box, const TwinLists& t)
@@ -118,6 +120,8 @@ void buildTwinLists(QGroupBox* box, const TwinLists& t)
                                 QStyle::SP_ArrowUp);
     *t.down = makeSetupToolButton(box, t.names[2], QString(), ":/images/arrowshapes.down-arrow.png", 30, 30,
                                   QStyle::SP_ArrowDown);
+    (*t.up)->setFixedSize(30, 30);
+    (*t.down)->setFixedSize(30, 30);
     (*t.up)->setAutoRepeat(true);
     (*t.down)->setAutoRepeat(true);
     *t.count = new QLabel(box);
@@ -129,18 +133,25 @@ void buildTwinLists(QGroupBox* box, const TwinLists& t)
     column->addStretch();
     column->addWidget(*t.count);
     grid->addLayout(column, 0, 1);
-    auto* moves = new QHBoxLayout;
-    *t.add = makeSetupToolButton(box, t.names[4], QString(), ":/images/media-eject.png", 30, 30, QStyle::SP_ArrowUp);
+    auto* movesRow = new QWidget(box);
+    movesRow->setObjectName(QLatin1String(t.movesName));
+    auto* moves = new QHBoxLayout(movesRow);
+    moves->setContentsMargins(0, 0, 0, 0);
+    *t.add = makeSetupToolButton(movesRow, t.names[4], QString(), ":/images/media-eject.png", 30, 30, QStyle::SP_ArrowUp);
     *t.remove =
-        makeSetupToolButton(box, t.names[5], QString(), ":/images/media-mount.png", 30, 30, QStyle::SP_ArrowDown);
+        makeSetupToolButton(movesRow, t.names[5], QString(), ":/images/media-mount.png", 30, 30, QStyle::SP_ArrowDown);
+    (*t.add)->setFixedSize(30, 30);
+    (*t.remove)->setFixedSize(30, 30);
     (*t.add)->setToolTip(QCoreApplication::translate("SystemSetupDialog", "Добавить терминал в группу"));
     (*t.remove)->setToolTip(QCoreApplication::translate("SystemSetupDialog", "Удалить терминал из группы"));
     moves->addStretch();
     moves->addWidget(*t.add);
     moves->addWidget(*t.remove);
     moves->addStretch();
-    grid->addLayout(moves, 1, 0, 1, 2);
-    grid->addWidget(new QLabel(t.availableTitle, box), 2, 0, 1, 2);
+    grid->addWidget(movesRow, 1, 0, 1, 2);
+    auto* availableLabel = new QLabel(t.availableTitle, box);
+    availableLabel->setObjectName(QLatin1String(t.availableLabelName));
+    grid->addWidget(availableLabel, 2, 0, 1, 2);
     *t.available = new QListWidget(box);
     (*t.available)->setObjectName(QLatin1String(t.names[6]));
     (*t.available)->setMinimumHeight(100);
@@ -156,6 +167,7 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     ui->tabEmergencyMenu = new QWidget;
     ui->tabEmergencyMenu->setObjectName(QStringLiteral("tabEmergencyMenu"));
     auto* pageLayout = new QGridLayout(ui->tabEmergencyMenu);
+    pageLayout->setObjectName(QStringLiteral("gridLayout_14"));
     pageLayout->setContentsMargins(2, 2, 2, 2);
     ui->tabsEmergencyMenu = new QTabWidget(ui->tabEmergencyMenu);
     ui->tabsEmergencyMenu->setObjectName(QStringLiteral("tabsEmergencyMenu"));
@@ -165,6 +177,7 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     auto* buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("tabEMButtons"));
     auto* grid = new QGridLayout(buttons);
+    grid->setObjectName(QStringLiteral("gridLayout_15"));
     grid->addWidget(toolRow(buttons, "toolbarReserves_2", &ui->btEMButtonAdd, &ui->btEMButtonDel, "btEMButtonAdd",
                             "btEMButtonDel"),
                     0, 0, 1, 3);
@@ -174,13 +187,15 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     ui->gbEMButtonParams = new QGroupBox(tr("Параметры"), buttons);
     ui->gbEMButtonParams->setObjectName(QStringLiteral("gbEMButtonParams"));
     ui->gbEMButtonParams->setFlat(true);
+    // Usable only while an addressee is selected; none is when the page opens.
+    ui->gbEMButtonParams->setEnabled(false);
     // A grid, not a form layout: the form gave the address row's label only the first label's width.
     auto* form = new QGridLayout(ui->gbEMButtonParams);
     ui->edEMBtnName = new QPlainTextEdit(ui->gbEMButtonParams);
     ui->edEMBtnName->setObjectName(QStringLiteral("edEMBtnName"));
     ui->edEMBtnName->setFixedHeight(65);
     ui->edEMBtnName->setMaximumWidth(200);
-    form->addWidget(new QLabel(tr("Текст на кнопке вызова"), ui->gbEMButtonParams), 0, 0);
+    form->addWidget(namedLabel(tr("Текст на кнопке вызова"), "label_20", ui->gbEMButtonParams), 0, 0);
     form->addWidget(ui->edEMBtnName, 0, 1, Qt::AlignLeft);
     ui->edEMBtnAddr = new QLineEdit(ui->gbEMButtonParams);
     ui->edEMBtnAddr->setObjectName(QStringLiteral("edEMBtnAddr"));
@@ -196,7 +211,7 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     ui->btEMBtnAddr->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addressRow->addWidget(ui->btEMBtnAddr);
     addressRow->addStretch();
-    form->addWidget(new QLabel(tr("Адрес для исходящего вызова"), ui->gbEMButtonParams), 1, 0);
+    form->addWidget(namedLabel(tr("Адрес для исходящего вызова"), "label_21", ui->gbEMButtonParams), 1, 0);
     form->addLayout(addressRow, 1, 1);
     form->setColumnStretch(1, 1);
     grid->addWidget(ui->gbEMButtonParams, 1, 1, 1, 2);
@@ -207,6 +222,7 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     auto* scenarios = new QWidget;
     scenarios->setObjectName(QStringLiteral("tabEMScenarios"));
     grid = new QGridLayout(scenarios);
+    grid->setObjectName(QStringLiteral("gridLayout_16"));
     grid->addWidget(toolRow(scenarios, "toolbarReserves_3", &ui->btEMScenarioAdd, &ui->btEMScenarioDel,
                             "btEMScenarioAdd", "btEMScenarioDel"),
                     0, 0, 1, 3);
@@ -215,13 +231,16 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     ui->gbEMScenarioParams = new QGroupBox(tr("Параметры"), scenarios);
     ui->gbEMScenarioParams->setObjectName(QStringLiteral("gbEMScenarioParams"));
     ui->gbEMScenarioParams->setFlat(true);
+    ui->gbEMScenarioParams->setEnabled(false);
     auto* params = new QVBoxLayout(ui->gbEMScenarioParams);
-    params->addWidget(new QLabel(tr("Название сценария"), ui->gbEMScenarioParams));
+    QLabel* nameLabel = namedLabel(tr("Название сценария"), "label_22", ui->gbEMScenarioParams);
+    nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    params->addWidget(nameLabel);
     ui->edEMScnName = new QPlainTextEdit(ui->gbEMScenarioParams);
     ui->edEMScnName->setObjectName(QStringLiteral("edEMScnName"));
     ui->edEMScnName->setFixedHeight(65);
     params->addWidget(ui->edEMScnName);
-    params->addWidget(new QLabel(tr("Текст"), ui->gbEMScenarioParams));
+    params->addWidget(namedLabel(tr("Текст"), "label_23", ui->gbEMScenarioParams));
     params->addWidget(buildScenarioTextToolbar(ui->gbEMScenarioParams));
     ui->edEMScnText = new QTextEdit(ui->gbEMScenarioParams);
     ui->edEMScnText->setObjectName(QStringLiteral("edEMScnText"));
@@ -234,13 +253,14 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     ui->gbEMScenarioButtons->setObjectName(QStringLiteral("gbEMScenarioButtons"));
     ui->gbEMScenarioButtons->setFlat(true);
     ui->gbEMScenarioButtons->setMaximumWidth(220);
+    ui->gbEMScenarioButtons->setEnabled(false);
     buildTwinLists(ui->gbEMScenarioButtons,
                    {&ui->listEMScenarioButtons, &ui->btEMScenarioButtonUp, &ui->btEMScenarioButtonDn,
                     &ui->lEMScenarioButtonsCount, &ui->btEMScenarioButtonAdd, &ui->btEMScenarioButtonDel,
                     &ui->listEMScenarioButtonsAvail,
                     {"listEMScenarioButtons", "btEMScenarioButtonUp", "btEMScenarioButtonDn", "lEMScenarioButtonsCount",
                      "btEMScenarioButtonAdd", "btEMScenarioButtonDel", "listEMScenarioButtonsAvail"},
-                    tr("Доступные адресаты")});
+                    tr("Доступные адресаты"), "widget_4", "label_25"});
     ui->listEMScenarioButtonsAvail->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->addWidget(ui->gbEMScenarioButtons, 1, 2);
     grid->setColumnStretch(1, 1);
@@ -250,6 +270,7 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     auto* menus = new QWidget;
     menus->setObjectName(QStringLiteral("tabEMMenus"));
     grid = new QGridLayout(menus);
+    grid->setObjectName(QStringLiteral("gridLayout_21"));
     grid->addWidget(toolRow(menus, "toolbarReserves_4", &ui->btEMMenuAdd, &ui->btEMMenuDel, "btEMMenuAdd",
                             "btEMMenuDel"),
                     0, 0, 1, 3);
@@ -258,14 +279,15 @@ void SystemSetupDialog::buildEmergencyMenuPage()
     ui->gbEMMenuParams = new QGroupBox(tr("Параметры"), menus);
     ui->gbEMMenuParams->setObjectName(QStringLiteral("gbEMMenuParams"));
     ui->gbEMMenuParams->setFlat(true);
+    ui->gbEMMenuParams->setEnabled(false);
     auto* menuLayout = new QVBoxLayout(ui->gbEMMenuParams);
     auto* nameRow = new QFormLayout;
     ui->edEMMenuName = new QLineEdit(ui->gbEMMenuParams);
     ui->edEMMenuName->setObjectName(QStringLiteral("edEMMenuName"));
     ui->edEMMenuName->setMaximumWidth(200);
-    nameRow->addRow(tr("Название меню"), ui->edEMMenuName);
+    nameRow->addRow(namedLabel(tr("Название меню"), "label_24", ui->gbEMMenuParams), ui->edEMMenuName);
     menuLayout->addLayout(nameRow);
-    menuLayout->addWidget(new QLabel(tr("Сценарии"), ui->gbEMMenuParams));
+    menuLayout->addWidget(namedLabel(tr("Сценарии"), "label_27", ui->gbEMMenuParams));
     auto* twin = new QGroupBox(ui->gbEMMenuParams);
     twin->setFlat(true);
     buildTwinLists(twin, {&ui->listEMMenuScenarios, &ui->btEMMenuScenarioUp, &ui->btEMMenuScenarioDn,
@@ -273,7 +295,7 @@ void SystemSetupDialog::buildEmergencyMenuPage()
                           &ui->listEMMenuScenariosAvail,
                           {"listEMMenuScenarios", "btEMMenuScenarioUp", "btEMMenuScenarioDn", "lEMMenuScenariosCount",
                            "btEMMenuScenarioAdd", "btEMMenuScenarioDel", "listEMMenuScenariosAvail"},
-                          tr("Доступные сценарии")});
+                          tr("Доступные сценарии"), "widget_5", "label_26"});
     menuLayout->addWidget(twin, 1);
     grid->addWidget(ui->gbEMMenuParams, 1, 1, 1, 2);
     grid->setColumnStretch(2, 1);

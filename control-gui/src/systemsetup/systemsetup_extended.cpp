@@ -84,8 +84,8 @@ void SystemSetupDialog::buildExtendedPage()
     QFont bold = ui->btSaveExtended->font();
     bold.setBold(true);
     ui->btSaveExtended->setFont(bold);
-    toolbar->layout()->addWidget(ui->btSaveExtended);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarButton(toolbar, ui->btSaveExtended);
+    closeSetupToolbar(toolbar);
     addSetupToolbarLine(ui->tabExtended, "lineExtended");
     // One flat box for each settings group, titled by what the flags switch, not by the group key.
     struct BoxTitle

@@ -29,8 +29,8 @@ void SystemSetupDialog::buildMiscPage()
     QFont bold = ui->btSaveMisc->font();
     bold.setBold(true);
     ui->btSaveMisc->setFont(bold);
-    toolbar->layout()->addWidget(ui->btSaveMisc);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarButton(toolbar, ui->btSaveMisc);
+    closeSetupToolbar(toolbar);
     addSetupToolbarLine(ui->tabMisc, "lineMisc");
     auto* box = new QGroupBox(tr("Терминалы"), ui->tabMisc);
     box->setObjectName(QStringLiteral("gbMiscTerminals"));

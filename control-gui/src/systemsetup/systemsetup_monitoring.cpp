@@ -3,6 +3,7 @@
 
 #include "setuphelpers.h"
 #include "systemsetupform.h"
+#include "textformat.h"
 #include "zurvdatabase.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
@@ -19,17 +21,21 @@
 void SystemSetupDialog::buildMonitoringPage()
 {
     QWidget* toolbar = nullptr;
-    ui->tabSNMP = makeSetupPage("tabSNMP", "toolbarMonitoring", &toolbar);
+    ui->tabSNMP = makeSetupPage("tabSNMP", "widget_8", &toolbar);
+    ui->tabSNMP->layout()->setObjectName(QStringLiteral("verticalLayout_6"));
     ui->btSaveMonitoring = makeSetupToolButton(toolbar, "btSaveMonitoring", tr("Сохранить изменения"),
                                                ":/images/database_save.png", 90, 28, QStyle::SP_DialogSaveButton);
     ui->btSaveMonitoring->setAutoRaise(true);
-    toolbar->layout()->addWidget(ui->btSaveMonitoring);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarButton(toolbar, ui->btSaveMonitoring);
+    closeSetupToolbar(toolbar);
     addSetupToolbarLine(ui->tabSNMP, "line_4");
     auto* snmp = new QGroupBox(QStringLiteral("SNMP"), ui->tabSNMP);
     snmp->setObjectName(QStringLiteral("gbSNMP"));
     snmp->setFlat(true);
+    // Form layouts, not grids, in both groups: a label too long for its row goes above its field
+    // instead of being cut.
     auto* form = new QFormLayout(snmp);
+    auto label = [](QWidget* parent, const char* name, const QString& text) { return namedLabel(text, name, parent); };
     auto edit = [](QWidget* parent, const char* name, const QString& placeholder, const QString& tip) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(QLatin1String(name));
@@ -42,8 +48,8 @@ void SystemSetupDialog::buildMonitoringPage()
     ui->edSNMP_RECEIVER_ADDRESS =
         edit(snmp, "edSNMP_RECEIVER_ADDRESS", QString(),
              tr("<p>Строка вида <span style=\"font-weight:600;\">192.168.12.1,192.168.12.2,...</span></p>"));
-    form->addRow(tr("Адрес SNMP агента"), ui->edSNMP_AGENT_ADDRESS);
-    form->addRow(tr("Адреса приёмников событий SNMP"), ui->edSNMP_RECEIVER_ADDRESS);
+    form->addRow(label(snmp, "label", tr("Адрес SNMP агента")), ui->edSNMP_AGENT_ADDRESS);
+    form->addRow(label(snmp, "label_2", tr("Адреса приёмников событий SNMP")), ui->edSNMP_RECEIVER_ADDRESS);
     auto* logging = new QGroupBox(tr("Протоколирование терминалов"), ui->tabSNMP);
     logging->setObjectName(QStringLiteral("gbLogging"));
     logging->setFlat(true);
@@ -54,8 +60,8 @@ void SystemSetupDialog::buildMonitoringPage()
     ui->edTERMINAL_IFACES = edit(logging, "edTERMINAL_IFACES", QStringLiteral("enp2s0,enp3s0"), QString());
     // The level rows come first, then the two addresses, in one form: a nested form cut the
     // longer level label.
-    auto level = [logging, logForm](QSpinBox*& spin, QCheckBox*& file, const char* spinName, const char* boxName,
-                                    const QString& label) {
+    auto level = [logging, logForm, label](QSpinBox*& spin, QCheckBox*& file, const char* spinName, const char* boxName,
+                                           const char* labelName, const QString& text) {
         auto* row = new QHBoxLayout;
         spin = new QSpinBox(logging);
         spin->setObjectName(QLatin1String(spinName));
@@ -67,13 +73,13 @@ void SystemSetupDialog::buildMonitoringPage()
         row->addWidget(spin);
         row->addWidget(file);
         row->addStretch();
-        logForm->addRow(label, row);
+        logForm->addRow(label(logging, labelName, text), row);
     };
-    level(ui->edLOG_LEVEL, ui->cbLOG_LEVEL, "edLOG_LEVEL", "cbLOG_LEVEL", tr("Уровень по умолчанию, сервер"));
-    level(ui->edLOG_LEVEL_GUI, ui->cbLOG_LEVEL_GUI, "edLOG_LEVEL_GUI", "cbLOG_LEVEL_GUI",
+    level(ui->edLOG_LEVEL, ui->cbLOG_LEVEL, "edLOG_LEVEL", "cbLOG_LEVEL", "label_14", tr("Уровень по умолчанию, сервер"));
+    level(ui->edLOG_LEVEL_GUI, ui->cbLOG_LEVEL_GUI, "edLOG_LEVEL_GUI", "cbLOG_LEVEL_GUI", "label_16",
           tr("Уровень по умолчанию, графический интерфейс"));
-    logForm->addRow(tr("Адрес syslog"), ui->edSYSLOG_ADDRESS);
-    logForm->addRow(tr("Сетевые интерфейсы"), ui->edTERMINAL_IFACES);
+    logForm->addRow(label(logging, "label_5", tr("Адрес syslog")), ui->edSYSLOG_ADDRESS);
+    logForm->addRow(label(logging, "label_15", tr("Сетевые интерфейсы")), ui->edTERMINAL_IFACES);
     ui->btApplyLogging = makeSetupToolButton(logging, "btApplyLogging", tr("Применить настройки ко всем терминалам"),
                                              ":/images/accept_list.png");
     ui->btApplyLogging->setAutoRaise(true);

@@ -1,5 +1,6 @@
 // The terminal operators page: who may log in at the operator positions.
 #include "systemsetupdialog.h"
+#include "tablerowheight.h"
 
 #include "appstate.h"
 #include "setuphelpers.h"
@@ -31,8 +32,8 @@ void SystemSetupDialog::buildOperatorsPage()
     ui->btOperDel = makeSetupToolButton(toolbar, "btOperDel", tr("Удалить"), ":/images/user-delete-3.png", 90);
     ui->btOperEdit = makeSetupToolButton(toolbar, "btOperEdit", tr("Изменить"), ":/images/details.png", 90);
     for (QWidget* w : {ui->btOperAdd, ui->btOperDel, ui->btOperEdit})
-        toolbar->layout()->addWidget(w);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+        addSetupToolbarButton(toolbar, w);
+    closeSetupToolbar(toolbar);
 
     auto* panel = new QWidget(ui->tabOperators);
     panel->setObjectName(QStringLiteral("pOperatorList"));
@@ -47,7 +48,7 @@ void SystemSetupDialog::buildOperatorsPage()
     t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->verticalHeader()->hide();
-    t->verticalHeader()->setDefaultSectionSize(24);
+    setTableRowHeight(t, 24);
     t->horizontalHeader()->setMinimumSectionSize(60);
     t->horizontalHeader()->setDefaultSectionSize(120);
     t->horizontalHeader()->setHighlightSections(false);

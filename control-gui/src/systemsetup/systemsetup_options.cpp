@@ -35,8 +35,8 @@ void SystemSetupDialog::buildProgramOptionsPage()
     QFont bold = ui->btSaveControlMisc->font();
     bold.setBold(true);
     ui->btSaveControlMisc->setFont(bold);
-    toolbar->layout()->addWidget(ui->btSaveControlMisc);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarButton(toolbar, ui->btSaveControlMisc);
+    closeSetupToolbar(toolbar);
     addSetupToolbarLine(ui->tabControlMisc, "lineControlMisc");
 
     auto* misc = new QGroupBox(tr("Разное"), ui->tabControlMisc);

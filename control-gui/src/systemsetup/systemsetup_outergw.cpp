@@ -33,15 +33,20 @@ QString exitCodeText(const QString& text)
 
 void SystemSetupDialog::buildOuterGatewaysPage()
 {
-    QWidget* toolbar = nullptr;
-    ui->tabOuterGw = makeSetupPage("tabOuterGw", "frameButtons2", &toolbar);
+    // A grid: the tool row in row 0, the gateways below it.
+    ui->tabOuterGw = new QWidget;
+    ui->tabOuterGw->setObjectName(QStringLiteral("tabOuterGw"));
+    auto* grid = new QGridLayout(ui->tabOuterGw);
+    grid->setObjectName(QStringLiteral("gridLayout_2"));
+    QWidget* toolbar = makeSetupToolbar(ui->tabOuterGw, "frameButtons2");
+    grid->addWidget(toolbar, 0, 0);
     ui->btOuterGwAdd = makeSetupToolButton(toolbar, "btOuterGwAdd", tr("Добавить"), ":/images/row_add.png", 90);
     ui->btOuterGwDel = makeSetupToolButton(toolbar, "btOuterGwDel", tr("Удалить"), ":/images/row_del.png", 90);
     for (QToolButton* b : {ui->btOuterGwAdd, ui->btOuterGwDel}) {
         b->setAutoRaise(true);
-        toolbar->layout()->addWidget(b);
+        addSetupToolbarButton(toolbar, b);
     }
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    closeSetupToolbar(toolbar);
     QTreeWidget* t = new QTreeWidget(ui->tabOuterGw);
     ui->treeGws = t;
     t->setObjectName(QStringLiteral("treeGws"));
@@ -67,7 +72,7 @@ void SystemSetupDialog::buildOuterGatewaysPage()
     const int widths[] = {150, 100, 230, 80, 150};
     for (int c = 0; c < 5; ++c)
         t->setColumnWidth(c, widths[c]);
-    ui->tabOuterGw->layout()->addWidget(t);
+    grid->addWidget(t, 1, 0);
 }
 
 void SystemSetupDialog::loadOuterGateways(int selectId)

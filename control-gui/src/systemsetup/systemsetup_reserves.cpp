@@ -72,9 +72,9 @@ void SystemSetupDialog::buildReservesPage()
     ui->btReserveGroupAdd->setAutoRaise(true);
     ui->btReserveGroupDel =
         makeSetupToolButton(toolbar, "btReserveGroupDel", tr("Удалить группу"), ":/images/delete_red.png");
-    toolbar->layout()->addWidget(ui->btReserveGroupAdd);
-    toolbar->layout()->addWidget(ui->btReserveGroupDel);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+    addSetupToolbarButton(toolbar, ui->btReserveGroupAdd);
+    addSetupToolbarButton(toolbar, ui->btReserveGroupDel);
+    closeSetupToolbar(toolbar);
 
     auto* panel = new QWidget(ui->tabReserves);
     panel->setObjectName(QStringLiteral("pReserves"));
@@ -117,6 +117,8 @@ void SystemSetupDialog::buildReservesPage()
     ui->btReserveDn =
         makeSetupToolButton(ctrls, "btReserveDn", QString(), ":/images/arrowshapes.down-arrow.png", 30, 30,
                             QStyle::SP_ArrowDown);
+    ui->btReserveUp->setFixedSize(30, 30);
+    ui->btReserveDn->setFixedSize(30, 30);
     ctrlColumn->addWidget(ui->btReserveUp);
     ctrlColumn->addWidget(ui->btReserveDn);
     ctrlColumn->addStretch();

@@ -56,9 +56,11 @@ QWidget* SystemSetupDialog::buildScenarioTextToolbar(QWidget* parent)
     ui->cbEMScnText_Style->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ui->cbEMScnText_Style->setToolTip(tr("Стиль"));
     ui->cbEMScnText_Style->setMaxVisibleItems(16);
+    ui->cbEMScnText_Style->setMinimumWidth(106);
     ui->cbEMScnText_Size = new QComboBox(rowWidget);
     ui->cbEMScnText_Size->setObjectName(QStringLiteral("cbEMScnText_Size"));
     ui->cbEMScnText_Size->setMaxVisibleItems(24);
+    ui->cbEMScnText_Size->setFixedWidth(48);
     row->addWidget(ui->cbEMScnText_Style);
     row->addWidget(ui->cbEMScnText_Size);
     auto button = [&](QToolButton*& b, const char* name, const QString& text, const char* icon) {
@@ -67,18 +69,9 @@ QWidget* SystemSetupDialog::buildScenarioTextToolbar(QWidget* parent)
         b->setCheckable(true);
         row->addWidget(b);
     };
-    // Letters in their own style: the picture set has no formatting icons of its own.
-    const auto letter = [](QToolButton* b, void (QFont::*set)(bool)) {
-        QFont font = b->font();
-        (font.*set)(true);
-        b->setFont(font);
-    };
-    button(ui->btEMScnText_Bold, "btEMScnText_Bold", tr("Ж"), nullptr);
-    button(ui->btEMScnText_Italic, "btEMScnText_Italic", tr("К"), nullptr);
-    button(ui->btEMScnText_Underline, "btEMScnText_Underline", tr("Ч"), nullptr);
-    letter(ui->btEMScnText_Bold, &QFont::setBold);
-    letter(ui->btEMScnText_Italic, &QFont::setItalic);
-    letter(ui->btEMScnText_Underline, &QFont::setUnderline);
+    button(ui->btEMScnText_Bold, "btEMScnText_Bold", tr("Ж"), ":/images/format-text-bold.png");
+    button(ui->btEMScnText_Italic, "btEMScnText_Italic", tr("К"), ":/images/format-text-italic.png");
+    button(ui->btEMScnText_Underline, "btEMScnText_Underline", tr("Ч"), ":/images/format-text-underline.png");
     ui->btEMScnText_Bold->setToolTip(tr("Полужирный"));
     ui->btEMScnText_Italic->setToolTip(tr("Курсив"));
     ui->btEMScnText_Underline->setToolTip(tr("Подчёркнутый"));
@@ -87,6 +80,7 @@ QWidget* SystemSetupDialog::buildScenarioTextToolbar(QWidget* parent)
     ui->btEMScnText_Color->setToolTip(tr("Цвет текста"));
     row->addWidget(ui->btEMScnText_Color);
     newRow("pEMScenarioEditorToolbar22");
+    // Arrows and bars for the alignments: the picture set has no alignment pictures.
     button(ui->btEMScnText_AlignLeft, "btEMScnText_AlignLeft", QStringLiteral("≡←"), nullptr);
     button(ui->btEMScnText_AlignCenter, "btEMScnText_AlignCenter", QStringLiteral("≡"), nullptr);
     button(ui->btEMScnText_AlignRight, "btEMScnText_AlignRight", QStringLiteral("→≡"), nullptr);

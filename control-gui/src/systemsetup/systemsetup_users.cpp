@@ -42,8 +42,8 @@ void SystemSetupDialog::buildUsersPage()
     ui->btUserDel = makeSetupToolButton(toolbar, "btUserDel", tr("Удалить"), ":/images/user-delete-3.png", 90);
     ui->btUserEdit = makeSetupToolButton(toolbar, "btUserEdit", tr("Изменить"), ":/images/details.png", 90);
     for (QWidget* w : {ui->btUserAdd, ui->btUserDel, ui->btUserEdit})
-        toolbar->layout()->addWidget(w);
-    static_cast<QHBoxLayout*>(toolbar->layout())->addStretch();
+        addSetupToolbarButton(toolbar, w);
+    closeSetupToolbar(toolbar);
 
     auto* panel = new QWidget(ui->tabUsers);
     panel->setObjectName(QStringLiteral("pUserList"));

@@ -55,14 +55,32 @@ QWidget* makeSetupPage(const char* objectName, const char* toolbarName, QWidget*
     page->setObjectName(QLatin1String(objectName));
     auto* layout = new QVBoxLayout(page);
     if (toolbar) {
-        *toolbar = new QWidget(page);
-        (*toolbar)->setObjectName(QLatin1String(toolbarName));
-        (*toolbar)->setMinimumHeight(30);
-        auto* row = new QHBoxLayout(*toolbar);
-        row->setContentsMargins(0, 0, 0, 0);
+        *toolbar = makeSetupToolbar(page, toolbarName);
         layout->addWidget(*toolbar);
     }
     return page;
+}
+
+QWidget* makeSetupToolbar(QWidget* page, const char* objectName)
+{
+    auto* toolbar = new QWidget(page);
+    toolbar->setObjectName(QLatin1String(objectName));
+    toolbar->setMinimumHeight(30);
+    auto* row = new QGridLayout(toolbar);
+    row->setContentsMargins(0, 0, 0, 0);
+    return toolbar;
+}
+
+void addSetupToolbarButton(QWidget* toolbar, QWidget* button)
+{
+    auto* row = static_cast<QGridLayout*>(toolbar->layout());
+    row->addWidget(button, 0, row->count());
+}
+
+void closeSetupToolbar(QWidget* toolbar)
+{
+    auto* row = static_cast<QGridLayout*>(toolbar->layout());
+    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, row->count());
 }
 
 void addSetupToolbarLine(QWidget* page, const char* objectName)
@@ -253,7 +271,8 @@ void SystemSetupDialog::buildForm()
     ui->listTabs->setIconSize(QSize(28, 28));
     ui->listTabs->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     ui->listTabs->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Long page titles wrap rather than being cut at the list's fixed width.
+    // Long page titles wrap rather than being cut at the list's fixed width; so the rows are not
+    // of uniform size, which would give a wrapped title the one-line height of the first row.
     ui->listTabs->setWordWrap(true);
     // Every page fits; a reserved scroll bar made titles measure two lines and paint one.
     ui->listTabs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -220,5 +220,9 @@ QToolButton* makeSetupToolButton(QWidget* parent, const char* objectName, const 
                                  int minWidth = 0, int minHeight = 28, int fallbackIcon = -1);
 // A page with a tool bar row (returned through toolbar) above a panel that takes the height.
 QWidget* makeSetupPage(const char* objectName, const char* toolbarName, QWidget** toolbar);
+// A page's tool row: its buttons side by side in one grid row, then a spacer.
+QWidget* makeSetupToolbar(QWidget* page, const char* objectName);
+void addSetupToolbarButton(QWidget* toolbar, QWidget* button);
+void closeSetupToolbar(QWidget* toolbar);
 // The sunken horizontal line under a page's tool bar row.
 void addSetupToolbarLine(QWidget* page, const char* objectName);

@@ -22,7 +22,9 @@ public:
     TrainerUpdater(ZURVDatabase* database, QWidget* parent = nullptr);
     ~TrainerUpdater() override;
 
-    void selectPreset(int presetId);
+    // Invokable: the main window opens this dialog through the tool window factory and chooses a
+    // preset by name.
+    Q_INVOKABLE void selectPreset(int presetId);
 
     // Appends a line to the current mode's log list and passes it on.
     void addLogMessage(const QString& text);

@@ -119,6 +119,7 @@ private slots:
 
     void printsAndRegistersConfiguration();
     void outgoingCallLifecycle();
+    void addressesFromSignallingPoint();
     void refusedSlotCreationGivesChannelBack();
     void deactivationBeforeSlotArrives();
     void incomingCallAdmission_data();
@@ -284,6 +285,42 @@ void TestChannelManager::printsAndRegistersConfiguration()
     for (auto it = capacities.begin(); it != capacities.end(); ++it) {
         QVERIFY2(m_manager->ChannelRecord(it.key()), qPrintable(QString::number(it.key())));
         QCOMPARE(int(m_manager->ChannelRecord(it.key())->capacity), it.value());
+    }
+}
+
+// The point's own addresses replace whatever the GUI sent: the radio's far end as
+// "RADIO-PORT-<port>@<host>" and its own address, the sound card's output and input devices.
+void TestChannelManager::addressesFromSignallingPoint()
+{
+    StartManager("[MAIN]\nLogLevel=6\n\n"
+                 "[RADIO-VEXA.1]\nRemoteAddress=192.168.1.10:5004\nLocalAddress=0.0.0.0:%RADIOPORT%\n\n"
+                 "[RADIO-VEXA.2]\nRemoteAddress=192.168.1.11\nLocalAddress=0.0.0.0:%RADIOPORT%\n\n"
+                 "[AUDIO.1]\nInDevice=~audio-mic~zedi_in\nOutDevice=~audio-speaker~zedi_out\n\n"
+                 "[Channel.4]\nConnection=RADIO-VEXA.1\n\n"
+                 "[Channel.5]\nConnection=RADIO-VEXA.2\n\n"
+                 "[Channel.6]\nConnection=AUDIO.1\n");
+    const QString local = m_settings->SignallingPointAt(0)->Value(QStringLiteral("LocalAddress"));
+    struct Case
+    {
+        quint32 channel;
+        QByteArray called;
+        QByteArray caller;
+    };
+    for (const Case& c : {Case{4, "RADIO-PORT-5004@192.168.1.10", local.toUtf8()},
+                          Case{5, QByteArray(), local.toUtf8()},
+                          Case{6, "~audio-speaker~zedi_out", "~audio-mic~zedi_in"}}) {
+        P1ActivateChannel rec = Activation(c.channel);
+        rec.caller = "sip:100@10.0.0.1";
+        uint error = 5;
+        m_manager->ProcessOnActivateChannel(rec, error);
+        QCOMPARE(error, 0u);
+        CChannelSession* cs = nullptr;
+        for (CChannelSession* s : m_manager->Sessions())
+            if (s->ChannelId() == c.channel)
+                cs = s;
+        QVERIFY2(cs, qPrintable(QString::number(c.channel)));
+        QCOMPARE(cs->StatusRecord().called, c.called);
+        QCOMPARE(cs->StatusRecord().caller, c.caller);
     }
 }
 
