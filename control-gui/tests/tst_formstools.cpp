@@ -478,7 +478,8 @@ void TestFormsTools::dropZoneBeyondTheTable()
     QVERIFY(zone->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(zone->findChild<QLabel*>("lImage")->testAttribute(Qt::WA_TransparentForMouseEvents));
     QCOMPARE(zone->cursor().shape(), Qt::SizeAllCursor);
-    QVERIFY(zone->styleSheet().contains("#DropZone {\n background-color: transparent;\n}"));
+    // By class: the broadcaster renames its drop zone, and a rule under the name would miss it.
+    QCOMPARE(zone->styleSheet(), QStringLiteral("DropZone {\n background-color: transparent;\n}"));
 }
 
 // The three SIP dialogs: their button texts, their size range and the registration's tab order.

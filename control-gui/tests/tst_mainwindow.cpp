@@ -56,6 +56,8 @@
 #include "dbtoolsremote.h"
 #include <QMediaPlayer>
 #include "monitoringalerter.h"
+#include "terminaleditor.h"
+#include "testsupport/stylesheetids.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
@@ -1343,6 +1345,34 @@ private slots:
         QCOMPARE(broadcasters().size(), 1);
         window.reset();
         QCOMPARE(broadcasters().size(), 0);
+    }
+
+    // Every id selector of the program's style sheets names an object of its windows: the main
+    // window, the technical control console, the media broadcaster, the monitoring alerter and
+    // the terminal editor. A rule under a name no window carries applies to nothing.
+    void styleSheetIdsNameBuiltObjects()
+    {
+        CguiTest::ScratchProgram program;
+        auto window = makeWindow(program, "[MAIN]\nLogLevel=0\n");
+        auto* prober = new Prober(window->p1Manager(), nullptr, window.get());
+        window->form()->acMediaBroadcaster->trigger();
+        MonitoringAlerter alerter;
+        TerminalEditor editor(1, nullptr);
+        QList<QObject*> roots = {&alerter, &editor};
+        for (QWidget* top : QApplication::topLevelWidgets())
+            roots << top;
+        const QSet<QString> names = TestSupport::ObjectNamesOf(roots);
+        QVERIFY(names.contains(QStringLiteral("Prober")) && names.contains(QStringLiteral("MediaBroadcaster")));
+        // Named only while the program runs: the header panel of each host in the console's
+        // session table and each broadcast's panel.
+        const QSet<QString> allowed = {QStringLiteral("proberPanel"), QStringLiteral("broadcastPanel")};
+        QStringList unknown = TestSupport::UnknownStyleSheetIds({QStringLiteral(":/styles/")}, names, allowed);
+        // The sheets the forms set on their own widgets select by object name the same way.
+        unknown << TestSupport::UnknownOwnSheetIds(names, allowed);
+        for (const QString& line : unknown)
+            qWarning("no object is named by %s", qPrintable(line));
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("%1 id selectors name no object").arg(unknown.size())));
+        delete prober;
     }
 
     // The technical control console still open when the window ends: the window ends the P1

@@ -18,7 +18,9 @@ DropZone::DropZone(QWidget* parent)
         setObjectName(QStringLiteral("DropZone"));
     resize(64, 64);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("#DropZone {\n background-color: transparent;\n}"));
+    // Selected by class, not by the name "DropZone": the broadcaster renames its drop zone
+    // "MiniFace", and a rule under the default name would reach nothing there.
+    setStyleSheet(QStringLiteral("DropZone {\n background-color: transparent;\n}"));
     auto* grid = new QGridLayout(this);
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setSpacing(0);
