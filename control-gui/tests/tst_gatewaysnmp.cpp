@@ -4,6 +4,7 @@
 #include "cnorggwsetuper.h"
 #include "csnmpvalue.h"
 #include "ecsetuper.h"
+#include "ectables.h"
 #include "echsptablemodels.h"
 #include "ecpanelmodels.h"
 #include "fakesnmpdevice.h"
@@ -88,6 +89,8 @@ private slots:
     void groupShapes_data();
     void groupShapes();
     void channelOrderAndChoices();
+    void ecTableColumns_data();
+    void ecTableColumns();
     void tableBoundsAndOwnership();
     void groupOperationsRules();
 
@@ -425,6 +428,56 @@ void TestGatewaySnmp::groupShapes()
     QCOMPARE(property->primary() == property->alternative(), primary == alternative);
     QVERIFY(!properties->property(-1));
     QVERIFY(!properties->property(count));
+}
+
+// The column order and value types of the EC redundancy and button tables are the gateway's
+// wire contract: each property as "name:column:type" on its primary identifier.
+void TestGatewaySnmp::ecTableColumns_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("hsp") << "hsp" << ".1.3.6.1.4.1.48468.100.200.1"
+                         << QStringList{"Mode:5:0",     "ServiceID:2:1", "HostID:3:1",   "Group:4:1",    "PrioMode:6:0",
+                                        "Priority:7:0", "HelloTime:8:1", "HoldTime:9:1", "Transport:10:2"};
+    QTest::newRow("hsp status") << "hspstatus" << ".1.3.6.1.4.1.48468.100.100.100"
+                                << QStringList{"ServiceID:2:0", "HostID:3:0", "State:4:0", "DynamicPriority:5:0"};
+    QTest::newRow("button") << "btn" << ".1.3.6.1.4.1.48468.100.3.1"
+                            << QStringList{"PIBCratePos:2:1", "PIBPortNum:3:1", "Enable:4:0", "PatternSize:5:1",
+                                           "Pattern:6:4"};
+    QTest::newRow("button status")
+        << "btnstatus" << ".1.3.6.1.4.1.48468.100.100.21.1"
+        << QStringList{"PIBCratePos:2:1",   "PIBPortNum:3:0", "SoftVerFPGA:4:2", "SoftVerMainAtm:5:2",
+                       "SoftVerPnlAtm:6:2", "State:7:0",      "MicState:8:0",    "PwrSupply1:9:0",
+                       "PwrSupply2:10:0"};
+}
+
+void TestGatewaySnmp::ecTableColumns()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, branch);
+    QFETCH(QStringList, columns);
+    QObject parent;
+    ECHSPTable hsp(QStringLiteral("127.0.0.1"), &parent);
+    ECHSPStatusTable hspStatus(QStringLiteral("127.0.0.1"), &parent);
+    ECBtnTable btn(QStringLiteral("127.0.0.1"), &parent);
+    ECBtnStatusTable btnStatus(QStringLiteral("127.0.0.1"), &parent);
+    const QHash<QString, CNORGGWProperties*> records{{QStringLiteral("hsp"), hsp.records.at(5)},
+                                                     {QStringLiteral("hspstatus"), hspStatus.records.at(5)},
+                                                     {QStringLiteral("btn"), btn.records.at(5)},
+                                                     {QStringLiteral("btnstatus"), btnStatus.records.at(5)}};
+    CNORGGWProperties* record = records.value(table);
+    QVERIFY(record);
+    QStringList seen;
+    for (int i = 0; i < record->count(); ++i) {
+        const CNORGGWProperty* property = record->property(i);
+        const QString oid = property->primary()->oid();
+        QVERIFY2(oid.startsWith(branch + ".1.") && oid.endsWith(QStringLiteral(".5")), qPrintable(oid));
+        const QString column = oid.mid(branch.size() + 3).section(QLatin1Char('.'), 0, 0);
+        seen << QStringLiteral("%1:%2:%3").arg(property->name(), column).arg(property->primary()->type());
+        QCOMPARE(property->alternative()->type(), property->primary()->type());
+    }
+    QCOMPARE(seen, columns);
 }
 
 void TestGatewaySnmp::channelOrderAndChoices()

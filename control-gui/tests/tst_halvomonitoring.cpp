@@ -82,6 +82,9 @@ private slots:
     void folding();
     void expiry();
     void serverTableIsBounded();
+    void senderIsItsAddress();
+    void hostileDatagrams_data();
+    void hostileDatagrams();
     void enabledSetting();
 
 private:
@@ -248,6 +251,99 @@ void TestHalvoInside::serverTableIsBounded()
     seen = nullptr;
     for (int i = 0; i < senders; ++i)
         run({"addr", "del", address(i) + "/24", "dev", "zh0"});
+}
+
+// One server is one address, whatever its source port; an IPv4 server keeps its usual text
+// form beside an IPv6 one, so that "10.77.0.1" comes before "2001:db8::5" and the IPv6 server
+// decides.
+void TestHalvoInside::senderIsItsAddress()
+{
+    auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
+    CHalvoMonitoring link(nullptr);
+    sendFrom(First, message(QStringLiteral("A"), "a"));
+    sendFrom(First, message(QStringLiteral("Авария"), "b"));
+    QTest::qWait(100);
+    link.on_timer();
+    QCOMPARE(link.peerStates(), QStringLiteral("Авария"));
+    QCOMPARE(link.peerComments(), QStringLiteral("b"));
+
+    const QString v6 = QStringLiteral("2001:db8::5");
+    if (!run({"-6", "addr", "add", v6 + "/64", "dev", "zh0", "nodad"}))
+        QSKIP("no IPv6 in this namespace");
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress(v6), 0));
+    const QByteArray data = message(Healthy, "v6");
+    QCOMPARE(socket.writeDatagram(data, QHostAddress(v6), 53700), qint64(data.size()));
+    QTest::qWait(100);
+    link.on_timer();
+    QCOMPARE(link.peerStates(), QStringLiteral("Авария|") + Healthy);
+    QCOMPARE(link.status(), 0);
+    run({"-6", "addr", "del", v6 + "/64", "dev", "zh0"});
+}
+
+// Datagrams built to cost the reader: attributes and nesting cost more than their size, so
+// past the longest datagram read they are dropped unread, counted and logged; up to it each is
+// read and the next server is still heard.
+void TestHalvoInside::hostileDatagrams_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("comments");
+    QTest::addColumn<QString>("warning");
+    const auto fill = [](QByteArray head, const QByteArray& step, const QByteArray& tail, int size) {
+        while (!step.isEmpty() && head.size() + step.size() + tail.size() <= size)
+            head += step;
+        return head + QByteArray(size - head.size() - tail.size(), ' ') + tail;
+    };
+    const int most = CHalvoMonitoring::MaxDatagramBytes;
+    const QString dropped = QStringLiteral("HALVO: 1 datagrams over %1 bytes dropped").arg(most);
+    // Distinct names: the reader compares each attribute with all before it.
+    const auto attributes = [&fill](int size) {
+        QByteArray names;
+        for (int i = 0; names.size() < size; ++i)
+            names += " a" + QByteArray::number(i) + "=''";
+        return fill("<state_mgs" + names.left(names.lastIndexOf(' ', size - 12)), "", ">", size);
+    };
+    QTest::newRow("attributes at the bound") << attributes(most) << "???|ok" << QString();
+    QTest::newRow("attributes, largest datagram") << attributes(65000) << "ok" << dropped;
+    QTest::newRow("nesting at the bound") << fill("<state_mgs><state>", "<a>", "", most) << "???|ok" << QString();
+    QTest::newRow("nesting one past the bound") << fill("<state_mgs><state>", "<a>", "", most + 1) << "ok" << dropped;
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY e0 \"" + QByteArray(64, 'a') + "\">";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY e" + QByteArray::number(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            laughs += "&e" + QByteArray::number(i - 1) + ';';
+        laughs += "\">";
+    }
+    laughs += "]><state_mgs><state>&e9;</state></state_mgs>";
+    QTest::newRow("nested entities") << laughs << "???|ok" << QString();
+    // The longest state that fits, in Cyrillic (two bytes a letter).
+    const int letters = (most - message(QString(), "c").size()) / 2;
+    QTest::newRow("longest state") << message(QString(letters, QChar(0x416)), "c")
+                                   << "c|ok" << QString();
+    QTest::newRow("state one byte too long") << message(QString(letters, QChar(0x416)) + "x", "c") << "ok" << dropped;
+}
+
+void TestHalvoInside::hostileDatagrams()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, warning);
+    CHalvoMonitoring link(nullptr);
+    QStringList warnings;
+    static QStringList* seen = nullptr;
+    seen = &warnings;
+    const QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (seen)
+            *seen << m;
+    });
+    sendFrom(First, data);
+    sendFrom(Second, message(Healthy, "ok"));
+    QTest::qWait(200);
+    link.on_timer();
+    qInstallMessageHandler(old);
+    seen = nullptr;
+    QTEST(link.peerComments(), "comments");
+    QCOMPARE(link.status(), 0);
+    QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList {warning});
 }
 
 void TestHalvoInside::enabledSetting()

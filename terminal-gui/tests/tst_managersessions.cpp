@@ -150,6 +150,7 @@ private slots:
     void answeredCallStaysQueuedUntilItEnds();
     void outgoingCall();
     void ringBackOnLiftedHandset();
+    void deviceReassignmentMovesTheMix();
     void endCauses_data();
     void endCauses();
     void addressStatusQueue();
@@ -849,6 +850,48 @@ void TestManagerSessions::ringBackOnLiftedHandset()
             for (const P1MuxEntry& e : mux.entries)
                 heard << e.session;
     QCOMPARE(heard, QSet<quint32>{830});
+}
+
+// A call follows its devices only while it is in session: a new talker is mixed into it and the
+// old one taken out, a new listener hears it and the old one no longer; before the session a
+// reassignment mixes nothing.
+void TestManagerSessions::deviceReassignmentMovesTheMix()
+{
+    m_manager->setGuiReady(true);
+    TerminalChannel* speakerDevice = speaker(800);
+    TerminalChannel* headset = device(31, "Headset_#2", 831);
+    const auto mixes = [](const QList<QByteArray>& frames, quint32 source, quint32 listener, int operation) {
+        for (const P1MuxChannel& mux : decoded<P1MuxChannel>(frames))
+            if (mux.session == source && mux.operation == operation)
+                for (const P1MuxEntry& e : mux.entries)
+                    if (e.session == listener)
+                        return true;
+        return false;
+    };
+    m_tel->setVexaListener(int(headset->channelId));
+    m_tel->setVexaTalker(int(headset->channelId));
+    flush();
+    m_tel->setVexaListener(int(speakerDevice->channelId));
+    m_tel->setVexaTalker(int(speakerDevice->channelId));
+    QVERIFY(decoded<P1MuxChannel>(flush()).isEmpty());
+
+    m_manager->activateChannel(m_tel, 0, QString());
+    const quint32 cid = decoded<P1ActivateChannel>(flush()).first().head.cid;
+    P1StatusChannel rec = statusRecord(7021, 11, CS_UP);
+    rec.mediaStatus = CS_UP;
+    inject(recordFrame(cid, rec));
+    QTRY_COMPARE(m_tel->logicState(), ZURV::LogicS);
+    QVERIFY(mixedInto(flush(), 7021, 800));
+
+    m_tel->setVexaTalker(int(headset->channelId));
+    QList<QByteArray> frames = flush();
+    QVERIFY(mixes(frames, 800, 7021, 2));
+    QVERIFY(mixes(frames, 831, 7021, 1));
+
+    m_tel->setVexaListener(int(headset->channelId));
+    frames = flush();
+    QVERIFY(mixedInto(frames, 7021, 831));
+    QVERIFY(!mixedInto(frames, 7021, 800));
 }
 
 void TestManagerSessions::endCauses_data()

@@ -32,7 +32,7 @@ CHalvoMonitoring::CHalvoMonitoring(QObject* parent)
     // A failed bind (the port held by another program) is tried again every second; until then
     // the link only broadcasts.
     connect(m_socket, &QUDPTransport::DataReceived, this,
-            [this](const QByteArray& data, const QHostAddress& sender, ushort) { record(data, sender.toString()); });
+            [this](const QByteArray& data, const QHostAddress& sender, ushort) { record(data, senderText(sender)); });
     m_socket->Bind(QHostAddress(QHostAddress::Any), m_localPort);
 }
 
@@ -83,8 +83,23 @@ void CHalvoMonitoring::socket_ready_read()
     m_socket->UDPDataReceived();
 }
 
+QString CHalvoMonitoring::senderText(const QHostAddress& sender)
+{
+    // The dual-stack socket reports an IPv4 server as "::ffff:a.b.c.d"; its usual form keeps
+    // the address order (which decides the status) the same beside IPv6 servers.
+    bool v4 = false;
+    const quint32 ipv4 = sender.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ipv4).toString() : sender.toString();
+}
+
 void CHalvoMonitoring::record(const QByteArray& data, const QString& sender)
 {
+    // The XML reader's cost grows faster than the size (attributes, nesting): a 64 KiB datagram
+    // can hold the GUI thread for a tenth of a second, a one-line state needs a fraction of this.
+    if (data.size() > MaxDatagramBytes) {
+        ++m_oversized;
+        return;
+    }
     QByteArray bytes = data;
     bytes.replace('\r', QByteArray()).replace('\n', QByteArray());
     const int zero = bytes.indexOf('\0');
@@ -119,6 +134,10 @@ void CHalvoMonitoring::fold()
                                     .arg(m_refused)
                                     .arg(m_peers.size());
         m_refused = 0;
+    }
+    if (m_oversized > 0) {
+        qWarning().noquote() << QStringLiteral("HALVO: %1 datagrams over %2 bytes dropped").arg(m_oversized).arg(MaxDatagramBytes);
+        m_oversized = 0;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (auto it = m_peers.begin(); it != m_peers.end();) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class QHostAddress;
 class QTimer;
 class QUDPTransport;
 
@@ -21,6 +22,8 @@ public:
     // network can send from many addresses) are dropped until a known server goes silent,
     // counted and logged once a tick.
     static constexpr int MaxPeers = 32;
+    // Longest datagram read; longer ones are dropped, counted and logged once a tick.
+    static constexpr int MaxDatagramBytes = 4096;
 
     // The link exists only where automation servers do: it is created when the setting
     // "CHalvoMonitoring/Enabled" of the main settings file is true (default false).
@@ -58,6 +61,7 @@ private:
     void broadcast();
     void fold();
     void record(const QByteArray& data, const QString& sender);
+    static QString senderText(const QHostAddress& sender);
 
     QTimer* m_timer;
     QUDPTransport* m_socket;
@@ -65,6 +69,7 @@ private:
     quint16 m_peerPort = 53800;
     QMap<QString, Peer> m_peers;
     int m_refused = 0;
+    int m_oversized = 0;
     int m_status = 2;
     QString m_peerStates = QStringLiteral("???");
     QString m_peerComments = QStringLiteral("???");
