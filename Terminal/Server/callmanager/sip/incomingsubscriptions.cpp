@@ -83,8 +83,7 @@ void CIncomingSubscription::LogState(const char* name)
 
 void CIncomingSubscription::SetContact(const QString& text)
 {
-    QByteArray bytes = text.toUtf8();
-    m_contact = bytes.left(512);
+    m_contact = CPJSIPWrapper::PidfContact(text);
 }
 
 bool CIncomingSubscription::OnSubscribe(nua_s* nua, nua_handle_s* nh, const sip_s* sip, const QString& event,
@@ -114,7 +113,7 @@ bool CIncomingSubscription::AcceptPresence(nua_s* nua, const sip_s* sip)
         const url_t* to = sip->sip_to->a_url;
         const QString host = QString::fromLatin1(to->url_host ? to->url_host : "");
         if (to->url_user && *to->url_user)
-            SetContact(QStringLiteral("sip:%1@%2:%3").arg(QString::fromLatin1(to->url_user), host, QString::number(localPort)));
+            SetContact(QStringLiteral("sip:%1@%2:%3").arg(QString::fromUtf8(to->url_user), host, QString::number(localPort)));
         else
             SetContact(OnePass(QStringLiteral("sip:%1:%2"), host, localPort));
     }
