@@ -19,6 +19,7 @@
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/timeoutscale.h"
 #include "transport/qtpktclienttransport.h"
+#include "transport/tpktframe.h"
 #include "vexasimulator.h"
 
 using namespace P1Protocol;
@@ -197,6 +198,8 @@ private slots:
     void nothingSentWhileLinkIsDown();
     void textsCutAtCharacterBoundary();
     void tooLongFrameIsRefused();
+    void pingGoesWhateverItsTexts_data();
+    void pingGoesWhateverItsTexts();
     void realTerminalServerDeliversForm();
     void realTerminalServerEchoesIndicatorFlags();
     void realTerminalServersCarryTextMessages();
@@ -902,6 +905,52 @@ void TestTerminalP1::tooLongFrameIsRefused()
     for (const auto& line : rig.log)
         if (line.second.startsWith("ERROR: P1 packet too long"))
             QCOMPARE(line.first, 0);
+}
+
+void TestTerminalP1::pingGoesWhateverItsTexts_data()
+{
+    QTest::addColumn<int>("statusChars");
+    QTest::addColumn<int>("referChars");
+    QTest::addColumn<bool>("cut");
+    // "ж" is two bytes. The packet holds 65531 bytes: its head, time-out and flags take 13, each
+    // text's count 2.
+    QTest::newRow("status that fits the packet") << (65531 - 15) / 2 << 0 << false;
+    QTest::newRow("status one character past it") << (65531 - 15) / 2 + 1 << 0 << true;
+    QTest::newRow("status and refer text each near the packet") << 40000 << 40000 << true;
+}
+
+// The PING is the position's sign of life: one whose operator status or refer text had grown
+// past the packet was refused as too long, with every PING after it, and the server timed the
+// position out. The texts are cut to the packet instead (at a whole character, logged).
+void TestTerminalP1::pingGoesWhateverItsTexts()
+{
+    QFETCH(int, statusChars);
+    QFETCH(int, referChars);
+    QFETCH(bool, cut);
+    Rig rig;
+    QVERIFY(rig.Open(false));
+    rig.Flush();
+    const QString status(statusChars, QChar(0x0436));
+    rig.p1->referText = QStringLiteral("Ж");
+    rig.p1->referAddress = referChars > 0 ? QString(referChars, QChar(0x0436)) : QString();
+    for (int round = 0; round < 2; ++round) {
+        rig.log.clear();
+        QVERIFY(rig.p1->sendPing(round == 0 ? status : QStringLiteral("-")));
+        const QList<QByteArray> frames = rig.Flush();
+        QCOMPARE(frames.size(), 1);
+        P1Ping ping;
+        QVERIFY(P1Ping::Read(frames.first(), ping));
+        QCOMPARE(ping.head.code, quint16(P1_PING));
+        QVERIFY(frames.first().size() <= TPKTFrame::MaxPayloadSize);
+        const QString oper = QString::fromUtf8(ping.oper);
+        QVERIFY(status.startsWith(oper));
+        QVERIFY(QString(rig.p1->referText + QLatin1Char('|') + rig.p1->referAddress)
+                    .startsWith(QString::fromUtf8(ping.roles)));
+        QCOMPARE(oper == status, !cut);
+        QCOMPARE(rig.Lines(QStringLiteral("ERROR: P1 packet too long")), 0);
+        // Logged once, not with every PING.
+        QCOMPARE(rig.Lines(QStringLiteral("ERROR: PING: texts of ")), cut && round == 0 ? 1 : 0);
+    }
 }
 
 void TestTerminalP1::realTerminalServerDeliversForm()
