@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/p1/terminalp1processor.h"
+#include "protocols/p1/p1operatorcommands.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
@@ -1112,6 +1113,17 @@ void TestTerminalP1::realTerminalServersCarryTextMessages()
         QCOMPARE(back.texts[0], "RE:" + text);
         QVERIFY2(back.address.contains(of(1)), back.address.constData());
     }
+    // The longest text the positions count as fitting, of Cyrillic names and XML escapes, reaches
+    // the other position whole; a character XML cannot carry arrives as "?", where the receiving
+    // server dropped the whole document.
+    QString longest = QStringLiteral("QUEIN|");
+    const QString entry = QStringLiteral("00000000000000ab+101@10.0.0.5+Диспетчер <сектор> & \"восток\"\r,");
+    while (P1Protocol::PeerMessageBytes(longest + entry) <= P1Protocol::PeerMessageRoom)
+        longest += entry;
+    while (P1Protocol::PeerMessageBytes(longest) < P1Protocol::PeerMessageRoom)
+        longest += QLatin1Char('x');
+    QCOMPARE(QString::fromUtf8(send(0, "sip:102@" + of(1), longest.toUtf8()).texts[0]), longest);
+    QCOMPARE(send(0, "sip:102@" + of(1), QByteArray("RETRST|7\x01\x1b" "8")).texts[0], QByteArray("RETRST|7??8"));
     // To every watcher.
     QCOMPARE(send(0, QByteArray(), "RETRST|7").texts[0], QByteArray("RETRST|7"));
     // Nobody watches from there: refused, nothing reaches the other position.
