@@ -590,6 +590,9 @@ void TestSipServices::presenceTextsStayReadable_data()
                                                  << name + QStringLiteral("?x");
     QTest::newRow("non-BMP and tab kept") << QStringLiteral("a\tb ") + QString::fromUcs4(U"\U0001F600") << false
                                           << QStringLiteral("a\tb ") + QString::fromUcs4(U"\U0001F600");
+    // Counted exactly as written: a count that missed one of them fails here.
+    QTest::newRow("escapes") << QStringLiteral("&<\r").repeated(3) << false << QStringLiteral("&<\r").repeated(3);
+    QTest::newRow("escapes counted higher") << QStringLiteral("]]>\"'>") << false << QStringLiteral("]]>\"'>");
     QTest::newRow("control character in the status") << QStringLiteral("<opt>") + name + QChar(0x1B)
                                                             + QStringLiteral("</opt>")
                                                      << true << QStringLiteral("<opt>") + name + QStringLiteral("?</opt>");
@@ -608,13 +611,20 @@ void TestSipServices::presenceTextsStayReadable()
     CPJSIPWrapper* wrapper = m_engine->Wrapper();
     m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "w1", 1, {"Event: presence", "Expires: 60"}), m_portB);
     QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 1);
+    const QString to = QStringLiteral("sip:x@127.0.0.1:%1").arg(m_peer->Port());
+    QVERIFY(wrapper->SendTextToSubscribers(to, QStringLiteral("x")));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 2);
+    const int envelope = Notifies(*m_peer, "w1").last().body.size() - 1;
     m_logLines.clear();
     if (asStatus)
         QVERIFY(wrapper->SetOwnStatus("BUSY", text));
     else
-        QVERIFY(wrapper->SendTextToSubscribers(QStringLiteral("sip:x@127.0.0.1:%1").arg(m_peer->Port()), text));
-    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 2);
+        QVERIFY(wrapper->SendTextToSubscribers(to, text));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 3);
     const QByteArray body = Notifies(*m_peer, "w1").last().body;
+    // Never larger than the positions count it.
+    if (!asStatus)
+        QVERIFY2(body.size() - envelope <= P1Protocol::PeerMessageBytes(text), qPrintable(QString::fromUtf8(body)));
     QString refusal;
     const QList<PresenceTuple> tuples = COutgoingSubscription::ReducePidf(body, &refusal);
     QVERIFY2(refusal.isEmpty(), qPrintable(refusal + QLatin1Char('\n') + QString::fromUtf8(body)));
