@@ -189,7 +189,7 @@ bool CIncomingSubscription::SendPresence(const QString& text)
     if (!m_handle || !m_active)
         return false;
     CPJSIPWrapper* wrapper = m_owner->Wrapper();
-    QByteArray body = CPJSIPWrapper::CreatePidf(m_contact);
+    QByteArray body = CPJSIPWrapper::CreatePidf(QString::fromUtf8(m_contact));
     if (!wrapper || !wrapper->DecoratePresence(body, text, false)) {
         // Nothing goes out; the caller hears of it.
         Log(1, QStringLiteral("%1 notify msg FAIL[BAD tdata]").arg(Where()));

@@ -208,7 +208,7 @@ public:
     static bool SessionPointName(const CPJSIPSession* session, QString& out);
     // The presence document of an address of record (one open tuple) and its decoration with the
     // terminal's own status elements.
-    static QByteArray CreatePidf(const QByteArray& addressOfRecord);
+    static QByteArray CreatePidf(const QString& addressOfRecord);
     // A contact as a presence document may carry it (UTF-8): written twice, escaped, it must
     // leave the messages to other positions their room below what each reader takes, so it is
     // cut at a whole character to this size as written.

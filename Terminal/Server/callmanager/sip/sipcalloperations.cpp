@@ -294,11 +294,11 @@ QByteArray CPJSIPWrapper::PidfContact(const QString& contact)
     return cut.toUtf8();
 }
 
-QByteArray CPJSIPWrapper::CreatePidf(const QByteArray& addressOfRecord)
+QByteArray CPJSIPWrapper::CreatePidf(const QString& addressOfRecord)
 {
-    // UTF-8, as every address is held; the caller has cut it to the contact's size.
+    // The caller has cut it to the contact's size.
     int replaced = 0;
-    const QString aor = XmlCarried(QString::fromUtf8(addressOfRecord), replaced);
+    const QString aor = XmlCarried(addressOfRecord, replaced);
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
