@@ -2,9 +2,9 @@
 #include "pjsipwrapper.h"
 
 #include "pjsipsession.h"
+#include "protocols/p1/p1operatorcommands.h"
 
 #include <QDomDocument>
-#include "protocols/p1/p1operatorcommands.h"
 #include <QRegularExpression>
 
 #include <sofia-sip/nua.h>
@@ -251,21 +251,14 @@ QString XmlCarried(const QString& text, int& replaced)
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            const uint code = QChar::surrogateToUcs4(c, text.at(i + 1));
-            if ((code & 0xFFFE) != 0xFFFE) {
-                out += c;
-                out += text.at(++i);
-                continue;
-            }
-            ++i;
-        } else {
-            const ushort u = c.unicode();
-            const bool carried = u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u < 0xD800)
-                                 || (u >= 0xE000 && u < 0xFFFE);
-            if (carried) {
-                out += c;
-                continue;
-            }
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        const ushort u = c.unicode();
+        if (u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u < 0xFFFE)) {
+            out += c;
+            continue;
         }
         out += QLatin1Char('?');
         ++replaced;
