@@ -934,23 +934,29 @@ void TestTerminalP1::pingGoesWhateverItsTexts()
     const QString status(statusChars, QChar(0x0436));
     rig.p1->referText = QStringLiteral("Ж");
     rig.p1->referAddress = referChars > 0 ? QString(referChars, QChar(0x0436)) : QString();
-    for (int round = 0; round < 2; ++round) {
+    // The long text, again with the next PING, a short one, and the long one once more.
+    const QString shortStatus = QStringLiteral("<opt>Дежурный</opt>");
+    const QStringList sequence{status, QStringLiteral("-"), shortStatus, status};
+    for (int round = 0; round < sequence.size(); ++round) {
         rig.log.clear();
-        QVERIFY(rig.p1->sendPing(round == 0 ? status : QStringLiteral("-")));
+        QVERIFY(rig.p1->sendPing(sequence.at(round)));
         const QList<QByteArray> frames = rig.Flush();
         QCOMPARE(frames.size(), 1);
         P1Ping ping;
         QVERIFY(P1Ping::Read(frames.first(), ping));
         QCOMPARE(ping.head.code, quint16(P1_PING));
         QVERIFY(frames.first().size() <= TPKTFrame::MaxPayloadSize);
+        const QString expected = round == 2 ? shortStatus : status;
         const QString oper = QString::fromUtf8(ping.oper);
-        QVERIFY(status.startsWith(oper));
+        QVERIFY(expected.startsWith(oper));
         QVERIFY(QString(rig.p1->referText + QLatin1Char('|') + rig.p1->referAddress)
                     .startsWith(QString::fromUtf8(ping.roles)));
-        QCOMPARE(oper == status, !cut);
+        // A refer text near the packet leaves even the short status no room.
+        const bool cutNow = cut && (round != 2 || referChars > 0);
+        QCOMPARE(oper == expected, !cutNow);
         QCOMPARE(rig.Lines(QStringLiteral("ERROR: P1 packet too long")), 0);
-        // Logged once, not with every PING.
-        QCOMPARE(rig.Lines(QStringLiteral("ERROR: PING: texts of ")), cut && round == 0 ? 1 : 0);
+        // Logged once for each text, not with every PING.
+        QCOMPARE(rig.Lines(QStringLiteral("ERROR: PING: texts of ")), cutNow && round != 1 ? 1 : 0);
     }
 }
 

@@ -495,13 +495,12 @@ bool TerminalP1Processor::sendPing(const QString& statusText)
     rec.oper = utf8Cut(operatorStatusText, room);
     const int whole = operatorStatusText.toUtf8().size() + (refer.isEmpty() ? 0 : 2 + refer.toUtf8().size());
     const int sent = rec.oper.size() + (refer.isEmpty() ? 0 : 2 + rec.roles.size());
-    const QString texts = operatorStatusText + QChar(0) + refer;
-    if (sent < whole && texts != lastCutPingTexts) {
-        // Once for each text, not with every PING.
-        lastCutPingTexts = texts;
+    // Once for each time the texts are cut, not with every PING.
+    const QString texts = sent < whole ? operatorStatusText + QChar(0) + refer : QString();
+    if (!texts.isEmpty() && texts != lastCutPingTexts)
         emit logMsg(0, OnePass(QStringLiteral("ERROR: PING: texts of %1 bytes cut to %2 to fit the packet"), whole,
                                sent));
-    }
+    lastCutPingTexts = texts;
     emit logMsg(10, QStringLiteral("CMD: PING c=%1 s=%2, n=%3, r=%4, i=%5")
                         .arg(rec.head.cid)
                         .arg(rec.flags)
