@@ -147,6 +147,7 @@ private slots:
     void interception();
     void queueEntryOfAForgedCaller();
     void queueListFitsAMessage();
+    void queueEntryPastTheRoomLeavesTheOthers();
     void answeredCallStaysQueuedUntilItEnds();
     void outgoingCall();
     void ringBackOnLiftedHandset();
@@ -681,6 +682,33 @@ void TestManagerSessions::queueListFitsAMessage()
     QCOMPARE(second, entries);
     QVERIFY(!m_log.join('\n').contains(QStringLiteral("left out")));
     phoneBook.clear();
+}
+
+// A queued call whose entry alone is larger than a message carries is left out and logged each
+// time the list goes; the calls behind it are still announced, in order.
+void TestManagerSessions::queueEntryPastTheRoomLeavesTheOthers()
+{
+    connect(m_manager, &TerminalChannelManager::incomingCall, this,
+            [this](TerminalChannel* call) { m_manager->activateChannel(call, 1, QString()); });
+    const QByteArray huge = "sip:" + QByteArray(P1Protocol::PeerMessageRoom, '7') + "@10.0.0.5";
+    inject(recordFrame(0, incoming(7100, 0x1a, huge, "sip:999@10.0.0.2")));
+    inject(recordFrame(0, incoming(7101, 0x1a, "sip:101@10.0.0.5", "sip:999@10.0.0.2")));
+    inject(recordFrame(0, incoming(7102, 0x1a, "sip:102@10.0.0.5", "sip:999@10.0.0.2")));
+    QCOMPARE(m_manager->indirectCalls.size(), 3);
+    for (int round = 0; round < 2; ++round) {
+        flush();
+        m_log.clear();
+        m_manager->sendQueueInfo();
+        const QList<P1MSGAddress> sent = decoded<P1MSGAddress>(flush());
+        QCOMPARE(sent.size(), 1);
+        const QStringList entries = QString::fromUtf8(sent.first().text).mid(6).split(QLatin1Char(','));
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(TerminalChannelManager::queueEntryParts(entries.at(0)).at(1), QStringLiteral("101@10.0.0.5"));
+        QCOMPARE(TerminalChannelManager::queueEntryParts(entries.at(1)).at(1), QStringLiteral("102@10.0.0.5"));
+        QVERIFY2(m_log.contains(QStringLiteral("ERROR: QUEIN: 1 queued calls left out of the list, it would not fit "
+                                               "a message to other positions")),
+                 qPrintable(m_log.join('\n').right(400)));
+    }
 }
 
 void TestManagerSessions::interception()

@@ -13,12 +13,14 @@
 #include <memory>
 
 #include "core/p1/terminalp1processor.h"
+#include "protocols/p1/p1operatorcommands.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/timeoutscale.h"
 #include "transport/qtpktclienttransport.h"
+#include "transport/tpktframe.h"
 #include "vexasimulator.h"
 
 using namespace P1Protocol;
@@ -197,6 +199,8 @@ private slots:
     void nothingSentWhileLinkIsDown();
     void textsCutAtCharacterBoundary();
     void tooLongFrameIsRefused();
+    void pingGoesWhateverItsTexts_data();
+    void pingGoesWhateverItsTexts();
     void realTerminalServerDeliversForm();
     void realTerminalServerEchoesIndicatorFlags();
     void realTerminalServersCarryTextMessages();
@@ -904,6 +908,58 @@ void TestTerminalP1::tooLongFrameIsRefused()
             QCOMPARE(line.first, 0);
 }
 
+void TestTerminalP1::pingGoesWhateverItsTexts_data()
+{
+    QTest::addColumn<int>("statusChars");
+    QTest::addColumn<int>("referChars");
+    QTest::addColumn<bool>("cut");
+    // "ж" is two bytes. The packet holds 65531 bytes: its head, time-out and flags take 13, each
+    // text's count 2.
+    QTest::newRow("status that fits the packet") << (65531 - 15) / 2 << 0 << false;
+    QTest::newRow("status one character past it") << (65531 - 15) / 2 + 1 << 0 << true;
+    QTest::newRow("status and refer text each near the packet") << 40000 << 40000 << true;
+}
+
+// The PING is the position's sign of life: one whose operator status or refer text had grown
+// past the packet was refused as too long, with every PING after it, and the server timed the
+// position out. The texts are cut to the packet instead (at a whole character, logged).
+void TestTerminalP1::pingGoesWhateverItsTexts()
+{
+    QFETCH(int, statusChars);
+    QFETCH(int, referChars);
+    QFETCH(bool, cut);
+    Rig rig;
+    QVERIFY(rig.Open(false));
+    rig.Flush();
+    const QString status(statusChars, QChar(0x0436));
+    rig.p1->referText = QStringLiteral("Ж");
+    rig.p1->referAddress = referChars > 0 ? QString(referChars, QChar(0x0436)) : QString();
+    // The long text, again with the next PING, a short one, and the long one once more.
+    const QString shortStatus = QStringLiteral("<opt>Дежурный</opt>");
+    const QStringList sequence{status, QStringLiteral("-"), shortStatus, status};
+    for (int round = 0; round < sequence.size(); ++round) {
+        rig.log.clear();
+        QVERIFY(rig.p1->sendPing(sequence.at(round)));
+        const QList<QByteArray> frames = rig.Flush();
+        QCOMPARE(frames.size(), 1);
+        P1Ping ping;
+        QVERIFY(P1Ping::Read(frames.first(), ping));
+        QCOMPARE(ping.head.code, quint16(P1_PING));
+        QVERIFY(frames.first().size() <= TPKTFrame::MaxPayloadSize);
+        const QString expected = round == 2 ? shortStatus : status;
+        const QString oper = QString::fromUtf8(ping.oper);
+        QVERIFY(expected.startsWith(oper));
+        QVERIFY(QString(rig.p1->referText + QLatin1Char('|') + rig.p1->referAddress)
+                    .startsWith(QString::fromUtf8(ping.roles)));
+        // A refer text near the packet leaves even the short status no room.
+        const bool cutNow = cut && (round != 2 || referChars > 0);
+        QCOMPARE(oper == expected, !cutNow);
+        QCOMPARE(rig.Lines(QStringLiteral("ERROR: P1 packet too long")), 0);
+        // Logged once for each text, not with every PING.
+        QCOMPARE(rig.Lines(QStringLiteral("ERROR: PING: texts of ")), cutNow && round != 1 ? 1 : 0);
+    }
+}
+
 void TestTerminalP1::realTerminalServerDeliversForm()
 {
 #ifndef ZQV_TERMINAL_SERVER_BINARY
@@ -1063,6 +1119,17 @@ void TestTerminalP1::realTerminalServersCarryTextMessages()
         QCOMPARE(back.texts[0], "RE:" + text);
         QVERIFY2(back.address.contains(of(1)), back.address.constData());
     }
+    // The longest text the positions count as fitting, of Cyrillic names and XML escapes, reaches
+    // the other position whole; a character XML cannot carry arrives as "?", where the receiving
+    // server dropped the whole document.
+    QString longest = QStringLiteral("QUEIN|");
+    const QString entry = QStringLiteral("00000000000000ab+101@10.0.0.5+Диспетчер <сектор> & \"восток\"\r,");
+    while (P1Protocol::PeerMessageBytes(longest + entry) <= P1Protocol::PeerMessageRoom)
+        longest += entry;
+    while (P1Protocol::PeerMessageBytes(longest) < P1Protocol::PeerMessageRoom)
+        longest += QLatin1Char('x');
+    QCOMPARE(QString::fromUtf8(send(0, "sip:102@" + of(1), longest.toUtf8()).texts[0]), longest);
+    QCOMPARE(send(0, "sip:102@" + of(1), QByteArray("RETRST|7\x01\x1b" "8")).texts[0], QByteArray("RETRST|7??8"));
     // To every watcher.
     QCOMPARE(send(0, QByteArray(), "RETRST|7").texts[0], QByteArray("RETRST|7"));
     // Nobody watches from there: refused, nothing reaches the other position.

@@ -13,8 +13,9 @@ namespace P1Protocol {
 QByteArray Utf8Cut(const QString& text, int maxBytes = 65535);
 
 // A message to other positions reaches them in a presence document that each reads up to
-// 32 KiB, its text escaped for XML and the envelope (a few hundred bytes and the server's
-// contact) included: the longest text that gets there, and a text's size counted so.
+// 32 KiB, its text escaped for XML and the envelope (a few hundred bytes and twice the contact
+// the watcher addressed, which the server cuts to 512 bytes as written) included: the longest
+// text that gets there, and a text's size counted so.
 constexpr int PeerMessageRoom = 30 * 1024;
 int PeerMessageBytes(const QString& text);
 

@@ -481,13 +481,26 @@ bool TerminalP1Processor::sendPing(const QString& statusText)
     if (passiveStatus == 1)
         rec.flags |= 0x20;
     rec.timeout = terminalLocked ? 65535 : quint16(pingTimeoutMs);
-    rec.oper = utf8Cut(operatorStatusText);
     QString refer;
+    // The PING is the sign of life and must always go: a packet past the frame would be refused,
+    // and with it every later PING. Its head, time-out, flags and the operator text's count take
+    // 15 bytes; the refer text (its count 2 more) goes first, the status text gets the rest.
+    int room = TPKTFrame::MaxPayloadSize - P1HeaderSize - 5;
     if (!referAddress.isEmpty()) {
         // The server passes the text on up to its first zero byte: none may be inside.
         refer = QString(referText + QLatin1Char('|') + referAddress).remove(QChar(0));
-        rec.roles = utf8Cut(refer);
+        rec.roles = utf8Cut(refer, room - 2);
+        room -= 2 + rec.roles.size();
     }
+    rec.oper = utf8Cut(operatorStatusText, room);
+    const int whole = operatorStatusText.toUtf8().size() + (refer.isEmpty() ? 0 : 2 + refer.toUtf8().size());
+    const int sent = rec.oper.size() + (refer.isEmpty() ? 0 : 2 + rec.roles.size());
+    // Once for each time the texts are cut, not with every PING.
+    const QString texts = sent < whole ? operatorStatusText + QChar(0) + refer : QString();
+    if (!texts.isEmpty() && texts != lastCutPingTexts)
+        emit logMsg(0, OnePass(QStringLiteral("ERROR: PING: texts of %1 bytes cut to %2 to fit the packet"), whole,
+                               sent));
+    lastCutPingTexts = texts;
     emit logMsg(10, QStringLiteral("CMD: PING c=%1 s=%2, n=%3, r=%4, i=%5")
                         .arg(rec.head.cid)
                         .arg(rec.flags)

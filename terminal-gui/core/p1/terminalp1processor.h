@@ -131,6 +131,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The PING texts last logged as cut to the packet.
+    QString lastCutPingTexts;
     bool linkUp() const;
     void startTimerOf(int interval);
     void killTimerIfRunning();

@@ -83,8 +83,7 @@ void CIncomingSubscription::LogState(const char* name)
 
 void CIncomingSubscription::SetContact(const QString& text)
 {
-    QByteArray bytes = text.toUtf8();
-    m_contact = bytes.left(512);
+    m_contact = CPJSIPWrapper::PidfContact(text);
 }
 
 bool CIncomingSubscription::OnSubscribe(nua_s* nua, nua_handle_s* nh, const sip_s* sip, const QString& event,
@@ -114,7 +113,7 @@ bool CIncomingSubscription::AcceptPresence(nua_s* nua, const sip_s* sip)
         const url_t* to = sip->sip_to->a_url;
         const QString host = QString::fromLatin1(to->url_host ? to->url_host : "");
         if (to->url_user && *to->url_user)
-            SetContact(QStringLiteral("sip:%1@%2:%3").arg(QString::fromLatin1(to->url_user), host, QString::number(localPort)));
+            SetContact(QStringLiteral("sip:%1@%2:%3").arg(QString::fromUtf8(to->url_user), host, QString::number(localPort)));
         else
             SetContact(OnePass(QStringLiteral("sip:%1:%2"), host, localPort));
     }
@@ -190,7 +189,7 @@ bool CIncomingSubscription::SendPresence(const QString& text)
     if (!m_handle || !m_active)
         return false;
     CPJSIPWrapper* wrapper = m_owner->Wrapper();
-    QByteArray body = CPJSIPWrapper::CreatePidf(m_contact);
+    QByteArray body = CPJSIPWrapper::CreatePidf(QString::fromUtf8(m_contact));
     if (!wrapper || !wrapper->DecoratePresence(body, text, false)) {
         // Nothing goes out; the caller hears of it.
         Log(1, QStringLiteral("%1 notify msg FAIL[BAD tdata]").arg(Where()));

@@ -214,7 +214,7 @@ void COutgoingRegistration::SendPublication(bool active, bool started)
         nua_unpublish(m_pubClient, SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
         return;
     }
-    QByteArray body = CPJSIPWrapper::CreatePidf(m_addressOfRecord);
+    QByteArray body = CPJSIPWrapper::CreatePidf(QString::fromLatin1(m_addressOfRecord));
     CPJSIPWrapper* wrapper = m_owner->Wrapper();
     if (wrapper)
         wrapper->DecoratePresence(body, QString(), started);

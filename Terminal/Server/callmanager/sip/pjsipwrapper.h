@@ -208,7 +208,12 @@ public:
     static bool SessionPointName(const CPJSIPSession* session, QString& out);
     // The presence document of an address of record (one open tuple) and its decoration with the
     // terminal's own status elements.
-    static QByteArray CreatePidf(const QByteArray& addressOfRecord);
+    static QByteArray CreatePidf(const QString& addressOfRecord);
+    // A contact as a presence document may carry it (UTF-8): written twice, escaped, it must
+    // leave the messages to other positions their room below what each reader takes, so it is
+    // cut at a whole character to this size as written.
+    static constexpr int MaxPidfContactBytes = 512;
+    static QByteArray PidfContact(const QString& contact);
     bool DecoratePresence(QByteArray& body, const QString& message, bool started) const;
     static QByteArray BuildSipUri(const QString& scheme, const QString& user, const QString& host, quint16 port);
     static void CopyToFixedBuffer(int n, char* buffer, const QByteArray& bytes);

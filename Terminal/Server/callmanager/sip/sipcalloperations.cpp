@@ -2,6 +2,7 @@
 #include "pjsipwrapper.h"
 
 #include "pjsipsession.h"
+#include "protocols/p1/p1operatorcommands.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>
@@ -238,9 +239,59 @@ bool CPJSIPWrapper::SessionPointName(const CPJSIPSession* session, QString& out)
     return !out.isEmpty();
 }
 
-QByteArray CPJSIPWrapper::CreatePidf(const QByteArray& addressOfRecord)
+namespace {
+
+// XML 1.0 cannot carry these at all, not even as references: written as they are, each watcher's
+// reader drops the whole document as not well-formed (and a zero byte cuts the body). They go as
+// "?", one byte, so that a text never grows past the size its sender counted.
+QString XmlCarried(const QString& text, int& replaced)
 {
-    const QString aor = QString::fromLatin1(addressOfRecord);
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        const ushort u = c.unicode();
+        if (u == 0x09 || u == 0x0A || u == 0x0D || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u < 0xFFFE)) {
+            out += c;
+            continue;
+        }
+        out += QLatin1Char('?');
+        ++replaced;
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray CPJSIPWrapper::PidfContact(const QString& contact)
+{
+    int replaced = 0;
+    const QString carried = XmlCarried(contact, replaced);
+    // Counted as a message's text is: the escapes of both the attribute and the element.
+    QString cut;
+    int bytes = 0;
+    for (int i = 0; i < carried.size(); ++i) {
+        const int n = carried.at(i).isHighSurrogate() && i + 1 < carried.size() ? 2 : 1;
+        const QString c = carried.mid(i, n);
+        bytes += P1Protocol::PeerMessageBytes(c);
+        if (bytes > MaxPidfContactBytes)
+            break;
+        cut += c;
+        i += n - 1;
+    }
+    return cut.toUtf8();
+}
+
+QByteArray CPJSIPWrapper::CreatePidf(const QString& addressOfRecord)
+{
+    // The caller has cut it to the contact's size.
+    int replaced = 0;
+    const QString aor = XmlCarried(addressOfRecord, replaced);
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
@@ -283,12 +334,20 @@ bool CPJSIPWrapper::DecoratePresence(QByteArray& body, const QString& message, b
         note.appendChild(doc.createTextNode(QStringLiteral("operator:started")));
         tuple.appendChild(note);
     }
+    int replaced = 0;
     QDomElement own = doc.createElement(QStringLiteral("zurv:terminal:status"));
-    own.appendChild(doc.createTextNode(message.isEmpty() ? QString::fromUtf8(m_status) : QStringLiteral("MSG")));
+    own.appendChild(doc.createTextNode(message.isEmpty() ? XmlCarried(QString::fromUtf8(m_status), replaced)
+                                                         : QStringLiteral("MSG")));
     status.appendChild(own);
     QDomElement statistic = doc.createElement(QStringLiteral("zurv:terminal:statistic"));
-    statistic.appendChild(doc.createTextNode(message.isEmpty() ? QString::fromUtf8(m_statistic) : message));
+    statistic.appendChild(doc.createTextNode(XmlCarried(message.isEmpty() ? QString::fromUtf8(m_statistic) : message,
+                                                        replaced)));
     status.appendChild(statistic);
+    if (replaced > 0)
+        StackLog(1, WrapperSender,
+                 QStringLiteral("presence %1: %2 characters XML cannot carry sent as \"?\"")
+                     .arg(message.isEmpty() ? QStringLiteral("status") : QStringLiteral("message"))
+                     .arg(replaced));
     body = doc.toByteArray(1);
     return true;
 }

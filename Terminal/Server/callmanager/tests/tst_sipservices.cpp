@@ -13,6 +13,7 @@
 #include "callmanager/sip/pjsipwrapper.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "callmanager/sip/sipmediaslot.h"
+#include "protocols/p1/p1operatorcommands.h"
 
 #include <QtTest>
 #include "testsupport/testmain.h"
@@ -113,6 +114,10 @@ private slots:
 
     void watcherGetsRateLimitedNotifies();
     void messageFitsTheWatchersReader();
+    void presenceTextsStayReadable_data();
+    void presenceTextsStayReadable();
+    void longestContactLeavesTheMessageRoom_data();
+    void longestContactLeavesTheMessageRoom();
     void watcherExpiryAndRefresh();
     void subscriptionAndKeepAliveToPeer();
     void keepAliveTakesAnyAnswerAsLife();
@@ -568,6 +573,106 @@ void TestSipServices::messageFitsTheWatchersReader()
     QVERIFY(wrapper->SendTextToSubscribers(to, "hello"));
     QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 4);
     QVERIFY(Notifies(*m_peer, "w1").last().body.contains(">hello<"));
+}
+
+void TestSipServices::presenceTextsStayReadable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asStatus");
+    QTest::addColumn<QString>("read");
+    const QString name = QStringLiteral("Диспетчер");
+    QTest::newRow("control character in a message") << name + QChar(0x01) + QStringLiteral("x") << false
+                                                    << name + QStringLiteral("?x");
+    QTest::newRow("zero in a message") << QStringLiteral("QUEIN|a") + QChar(0) + QStringLiteral("b") << false
+                                       << QStringLiteral("QUEIN|a?b");
+    QTest::newRow("non-character in a message") << name + QChar(0xFFFE) << false << name + QStringLiteral("?");
+    QTest::newRow("lone surrogate in a message") << name + QChar(0xD83D) + QStringLiteral("x") << false
+                                                 << name + QStringLiteral("?x");
+    QTest::newRow("non-BMP and tab kept") << QStringLiteral("a\tb ") + QString::fromUcs4(U"\U0001F600") << false
+                                          << QStringLiteral("a\tb ") + QString::fromUcs4(U"\U0001F600");
+    // Counted exactly as written: a count that missed one of them fails here.
+    QTest::newRow("escapes") << QStringLiteral("&<\r").repeated(3) << false << QStringLiteral("&<\r").repeated(3);
+    QTest::newRow("escapes counted higher") << QStringLiteral("]]>\"'>") << false << QStringLiteral("]]>\"'>");
+    QTest::newRow("control character in the status") << QStringLiteral("<opt>") + name + QChar(0x1B)
+                                                            + QStringLiteral("</opt>")
+                                                     << true << QStringLiteral("<opt>") + name + QStringLiteral("?</opt>");
+}
+
+// Characters XML cannot carry at all were written as they were: each watcher's reader then
+// dropped the whole document (a status, a queue list) as not well-formed, and a zero byte cut
+// the body. They go as "?", logged, and the rest of the text arrives.
+void TestSipServices::presenceTextsStayReadable()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, asStatus);
+    QFETCH(QString, read);
+    Start();
+    m_peer->autoAnswer << "NOTIFY";
+    CPJSIPWrapper* wrapper = m_engine->Wrapper();
+    m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "w1", 1, {"Event: presence", "Expires: 60"}), m_portB);
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 1);
+    const QString to = QStringLiteral("sip:x@127.0.0.1:%1").arg(m_peer->Port());
+    QVERIFY(wrapper->SendTextToSubscribers(to, QStringLiteral("x")));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 2);
+    const int envelope = Notifies(*m_peer, "w1").last().body.size() - 1;
+    m_logLines.clear();
+    if (asStatus)
+        QVERIFY(wrapper->SetOwnStatus("BUSY", text));
+    else
+        QVERIFY(wrapper->SendTextToSubscribers(to, text));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 3);
+    const QByteArray body = Notifies(*m_peer, "w1").last().body;
+    // Never larger than the positions count it.
+    if (!asStatus)
+        QVERIFY2(body.size() - envelope <= P1Protocol::PeerMessageBytes(text), qPrintable(QString::fromUtf8(body)));
+    QString refusal;
+    const QList<PresenceTuple> tuples = COutgoingSubscription::ReducePidf(body, &refusal);
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal + QLatin1Char('\n') + QString::fromUtf8(body)));
+    QCOMPARE(tuples.size(), 1);
+    QCOMPARE(tuples.first().statistic, read);
+    if (read != text)
+        QVERIFY2(!m_logLines.filter(QStringLiteral("characters XML cannot carry")).isEmpty(),
+                 qPrintable(m_logLines.join('\n')));
+}
+
+void TestSipServices::longestContactLeavesTheMessageRoom_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    // "&" is five bytes in the document, in both places the contact is written.
+    QTest::newRow("escaped characters") << QByteArray(600, '&');
+    QTest::newRow("Cyrillic") << QStringLiteral("Диспетчер").repeated(40).toUtf8();
+}
+
+// The contact a watcher addressed is written twice into every document it gets: however long
+// and however escaped, a message the positions count as fitting still goes, where it used to
+// be refused for that watcher.
+void TestSipServices::longestContactLeavesTheMessageRoom()
+{
+    QFETCH(QByteArray, user);
+    Start();
+    m_peer->autoAnswer << "NOTIFY";
+    CPJSIPWrapper* wrapper = m_engine->Wrapper();
+    const QString to = QStringLiteral("<sip:%1@127.0.0.1:%2>").arg(QString::fromUtf8(user)).arg(m_portB);
+    m_peer->Send(Request("SUBSCRIBE", m_portB, m_peer->Port(), "w1", 1, {"Event: presence", "Expires: 60"},
+                         QByteArray(), to),
+                 m_portB);
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 1);
+    QString text = QStringLiteral("QUEIN|");
+    while (P1Protocol::PeerMessageBytes(text) + 2 <= P1Protocol::PeerMessageRoom)
+        text += QStringLiteral("Д");
+    while (P1Protocol::PeerMessageBytes(text) < P1Protocol::PeerMessageRoom)
+        text += QLatin1Char('x');
+    QVERIFY(wrapper->SendTextToSubscribers(QStringLiteral("sip:x@127.0.0.1:%1").arg(m_peer->Port()), text));
+    QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 2);
+    const QByteArray body = Notifies(*m_peer, "w1").last().body;
+    QString refusal;
+    const QList<PresenceTuple> tuples = COutgoingSubscription::ReducePidf(body, &refusal);
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    QCOMPARE(tuples.size(), 1);
+    QCOMPARE(tuples.first().statistic, text);
+    // The contact is the user's own text, cut at a whole character where it must be.
+    QVERIFY2(QString::fromUtf8(user).startsWith(CPJSIPWrapper::UriUserPart(tuples.first().contact)),
+             qPrintable(tuples.first().contact.left(80)));
 }
 
 void TestSipServices::watcherExpiryAndRefresh()
