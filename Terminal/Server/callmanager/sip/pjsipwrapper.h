@@ -146,11 +146,6 @@ public:
     void DeleteSubscriptions();
     void CreateIncomingSubscriptions();
     void EndIncomingSubscriptions();
-    // Hosts of the channel configuration's SIP addresses, accepted as transfer targets.
-    void SetConfiguredSipHosts(const QStringList& hosts) { m_configuredHosts = hosts; }
-    // A received REFER may name only a host this position knows: a registrar of its accounts,
-    // a target of its points' subscriber entries or a configured SIP address.
-    bool IsKnownTransferHost(const QString& uri) const;
     CPJWrapperCommunicator* Communicator() const { return m_communicator; }
     su_root_s* Root() const { return m_root; }
     int LogLevel() const { return m_logLevel; }
@@ -281,6 +276,9 @@ private:
     void OnMediaUpdate(CPJSIPSession* session);
     void OnReferRequest(CPJSIPSession* session, nua_s* nua, const sip_s* sip, void* tags);
     void OnTransferCallEvent(CPJSIPSession* session, nua_s* nua, int event, int status, const sip_s* sip, void* tags);
+    // The transfer call is up (InvConfirmed) or gone: the transferor's final NOTIFY, then it
+    // replaces the call or leaves it as it was.
+    void FinishTransferCall(CPJSIPSession* session, int inv, int status);
     void PromoteSecondaryInvite(CPJSIPSession* session);
     void DropSecondaryInvite(CPJSIPSession* session, bool endInvite);
     void EndReceivedTransfer(CPJSIPSession* session, int code);
@@ -332,7 +330,6 @@ private:
     COutgoingSubscriptions* m_subscriptions = nullptr;
     COutgoingOptions* m_options = nullptr;
     CIncomingSubscriptions* m_incoming = nullptr;
-    QStringList m_configuredHosts;
     // Handles of calls replaced by their transfer call: they end with BYE, then go.
     QList<nua_handle_s*> m_retired;
     su_root_s* m_root = nullptr;

@@ -564,10 +564,11 @@ bool CPJSIPWrapper::AnswerCallChallenge(CPJSIPSession* session, nua_handle_s* nh
                                         const QString& called, const QString& local, const char* method,
                                         const sip_s* sip)
 {
-    // The call's own identity names the account; an incoming call carries the far end's.
+    // The call's own identity names the account; an incoming call carries the far end's. A
+    // transfer call is placed by this position also when the call it replaces came in.
+    const bool placedHere = !session->incoming || (nh && nh == session->secondaryInvite);
     int count = 0;
-    COutgoingRegistration* account = m_registrations && !session->incoming ? m_registrations->FindByUri(local, count)
-                                                                            : nullptr;
+    COutgoingRegistration* account = m_registrations && placedHere ? m_registrations->FindByUri(local, count) : nullptr;
     // The first INVITE goes where it was sent (or redirected); later requests within the dialog.
     const QString destination = auth.established ? auth.NextHop()
                                                  : (session->redirectTarget.isEmpty() ? called : session->redirectTarget);

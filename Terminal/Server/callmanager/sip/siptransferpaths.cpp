@@ -31,38 +31,7 @@ QByteArray Wg67Line()
     return QByteArrayLiteral("WG67-Version: ") + CPJSIPWrapper::Wg67Version;
 }
 
-// The host of a URI or of an entry text, without user, scheme and port.
-QString HostOf(const QString& uri)
-{
-    const QString hostPort = CPJSIPWrapper::NormalisedHostPort(uri, true);
-    return hostPort.left(hostPort.lastIndexOf(QLatin1Char(':')));
-}
-
-
 } // namespace
-
-bool CPJSIPWrapper::IsKnownTransferHost(const QString& uri) const
-{
-    const QString host = HostOf(uri);
-    if (host.isEmpty())
-        return false;
-    QStringList known = m_configuredHosts;
-    if (m_registrations) {
-        for (COutgoingRegistration* r : m_registrations->Registrations())
-            known << HostOf(QString::fromLatin1(r->RegistrarUri()));
-    }
-    if (m_transports) {
-        for (cpjsiptransport* tr : m_transports->Transports()) {
-            for (const QString& entry : qAsConst(tr->subscribers))
-                known << HostOf(entry.section(QLatin1Char(':'), 2));
-        }
-    }
-    for (const QString& k : qAsConst(known)) {
-        if (!k.isEmpty() && k.compare(host, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
 
 bool CPJSIPWrapper::ForwardSession(CPJSIPSession* session, const QString& target)
 {
@@ -128,18 +97,9 @@ void CPJSIPWrapper::OnReferRequest(CPJSIPSession* session, nua_s* nua, const sip
                     TAG_END());
         return;
     }
-    if (sip && sip->sip_refer_to) {
-        char buffer[512];
-        const issize_t n = url_e(buffer, sizeof buffer, sip->sip_refer_to->r_url);
-        const QString target = n > 0 && n < issize_t(sizeof buffer) ? QString::fromUtf8(buffer, int(n)) : QString();
-        // The transfer call carries this position's identity and credentials: only to known hosts.
-        if (!IsKnownTransferHost(target)) {
-            StackLog(2, WrapperSender, QStringLiteral("Received REFER to unknown target %1 - REFUSED").arg(target));
-            nua_respond(session->invite, SIP_403_FORBIDDEN, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR(wg67.constData()),
-                        TAG_END());
-            return;
-        }
-    }
+    // The transfer call may go to any host the transferor names, as a call redirected by 302 does:
+    // it carries the identity every call carries, and the account's credential answers the
+    // challenges of its own registrar only.
     auto* subscription = new CIncomingSubscription(m_incoming, QString(), QHostAddress(), 0);
     subscription->SetSession(session);
     m_incoming->Attach(subscription);
@@ -215,10 +175,17 @@ void CPJSIPWrapper::OnTransferCallEvent(CPJSIPSession* session, nua_s*, int even
         }
         // The transfer call carries the position's identity: its account answers where the
         // call went to its registrar.
-        if ((status == 401 || status == 407)
-            && AnswerCallChallenge(session, session->secondaryInvite, session->secondaryAuth, session->secondaryCalled,
-                                   session->secondaryCaller, "INVITE", sip))
+        if (status == 401 || status == 407) {
+            if (!AnswerCallChallenge(session, session->secondaryInvite, session->secondaryAuth, session->secondaryCalled,
+                                     session->secondaryCaller, "INVITE", sip)
+                && !session->secondaryAuth.established) {
+                // Unanswered, the stack would hold the INVITE for a credential for good: the
+                // transfer call ends here and the transferor hears the challenge.
+                session->lastStatus = status;
+                FinishTransferCall(session, InvDisconnected, status);
+            }
             return;
+        }
         if (status >= 200)
             session->secondaryAuth.answered = false;
         if (status == 302
@@ -252,30 +219,35 @@ void CPJSIPWrapper::OnTransferCallEvent(CPJSIPSession* session, nua_s*, int even
     if (inv < 0)
         return;
     session->secondaryInvState = inv;
-    CIncomingSubscription* refer = session->receivedTransfer;
-    int substate = -1;
     switch (inv) {
     case InvEarly:
     case InvConnecting:
         // Not yet final: the transferor keeps its subscription until the call is up or gone.
-        substate = 4;
-        break;
+        if (status > 0 && session->receivedTransfer) {
+            qInfo().noquote() << QStringLiteral("Debug: refer process [code=%1,ev_status=%2,inv_state%3]")
+                                     .arg(status).arg(4).arg(inv);
+            session->receivedTransfer->NotifyRefer(4, status);
+        }
+        return;
     case InvConfirmed:
     case InvDisconnected:
-        substate = 5;
-        break;
+        FinishTransferCall(session, inv, status);
+        return;
     default:
         return;
     }
+}
+
+void CPJSIPWrapper::FinishTransferCall(CPJSIPSession* session, int inv, int status)
+{
+    CIncomingSubscription* refer = session->receivedTransfer;
     if (inv == InvDisconnected && status < 300)
         status = session->lastStatus >= 300 ? session->lastStatus : 500;
     if (status > 0 && refer) {
         qInfo().noquote() << QStringLiteral("Debug: refer process [code=%1,ev_status=%2,inv_state%3]")
-                                 .arg(status).arg(substate).arg(inv);
-        refer->NotifyRefer(substate, status);
+                                 .arg(status).arg(5).arg(inv);
+        refer->NotifyRefer(5, status);
     }
-    if (substate == 4)
-        return;
     if (inv == InvConfirmed) {
         PromoteSecondaryInvite(session);
         qInfo().noquote() << QStringLiteral("Debug: refer complete successfully");
@@ -287,7 +259,8 @@ void CPJSIPWrapper::OnTransferCallEvent(CPJSIPSession* session, nua_s*, int even
         session->receivedTransfer = nullptr;
         m_incoming->Remove(refer);
     }
-    session->incoming = 0;
+    // The incoming flag is cleared with the promoted call only: after a failed transfer the call
+    // is still the one that came in, and a next transfer takes its local party from its To.
 }
 
 void CPJSIPWrapper::RetireHandle(nua_handle_s* nh)

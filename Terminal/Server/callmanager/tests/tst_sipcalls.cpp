@@ -96,6 +96,8 @@ private slots:
     void redirectAfterAnAnsweredChallengeCarriesNoCredential();
     void dialogChallengeAnsweredOnlyToTheRegistrar_data();
     void dialogChallengeAnsweredOnlyToTheRegistrar();
+    void transferCallAnswersOnlyTheRegistrarsChallenge_data();
+    void transferCallAnswersOnlyTheRegistrarsChallenge();
     void answerCrossingCancelIsEndedWithBye();
     void unansweredCallIsForcedDownAfterTheWait();
     void infoWithinAndOutsideCalls();
@@ -1292,6 +1294,139 @@ void TestSipCalls::dialogChallengeAnsweredOnlyToTheRegistrar()
     QVERIFY2(!m_logLines.filter(QStringLiteral("Challenge to the %1 of the call to sip:300@127.0.0.1:%2 not answered")
                                     .arg(request).arg(farEnd.Port())).isEmpty(),
              qPrintable(m_logLines.join('\n').right(2000)));
+}
+
+void TestSipCalls::transferCallAnswersOnlyTheRegistrarsChallenge_data()
+{
+    QTest::addColumn<bool>("placed");   // the first call was placed by the account, else it came in
+    QTest::addColumn<bool>("elsewhere"); // the transfer goes to a host no configuration names
+    QTest::newRow("placed call, to a host no configuration names") << true << true;
+    QTest::newRow("received call, to a host no configuration names") << false << true;
+    QTest::newRow("placed call, to the registrar") << true << false;
+    QTest::newRow("received call, to the registrar") << false << false;
+}
+
+// The registrar transfers a call of the account with REFER. To a host that neither the accounts
+// nor the presence entries name the transfer is taken and placed; that host's challenge, in the
+// registrar's own realm, gets no digest, the transferor hears the refusal and the first call
+// stays up. To the registrar, its challenge to the transfer call is answered, also where the
+// first call came in.
+void TestSipCalls::transferCallAnswersOnlyTheRegistrarsChallenge()
+{
+    QFETCH(bool, placed);
+    QFETCH(bool, elsewhere);
+    SipPeer other(QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY2(other.Port() != 0, "no socket on 127.0.0.2");
+    const QString server = RegisterAccount();
+    QVERIFY(!server.isEmpty());
+    m_peer->autoAnswer << "NOTIFY";
+    const quint16 portC = m_peer->Requests("REGISTER").first().fromPort;
+    const QString peerAt = QStringLiteral("127.0.0.1:%1").arg(m_peer->Port());
+
+    // The first call, up; the far end's dialog headers for its REFER.
+    CSIPMediaSlot* a = nullptr;
+    QString callId;
+    QString farFrom;
+    QString farTo;
+    QString requestUri;
+    if (placed) {
+        a = Call("SIP.C", "alice@" + server, QStringLiteral("sip:300@%1").arg(server));
+        QVERIFY(a);
+        QTRY_COMPARE(m_peer->Requests("INVITE").size(), 1);
+        const SipMessage invite = m_peer->Requests("INVITE").first();
+        m_peer->Respond(invite, 200, "OK", {"Contact: <sip:300@" + peerAt + ">", "Content-Type: application/sdp"},
+                        AudioOffer(42000));
+        QTRY_COMPARE(m_peer->Requests("ACK").size(), 1);
+        callId = invite.Header("Call-ID");
+        farFrom = m_peer->Requests("ACK").first().Header("To");
+        farTo = invite.Header("From");
+        requestUri = invite.Header("Contact").section('<', 1).section('>', 0, 0);
+    } else {
+        callId = "tr-in";
+        const QByteArray sdp = AudioOffer(42000);
+        const QString invite = QStringLiteral("INVITE sip:alice@127.0.0.1:%1 SIP/2.0\r\n"
+                                              "Via: SIP/2.0/UDP %2;branch=z9hG4bK-tr-in\r\nMax-Forwards: 70\r\n"
+                                              "From: <sip:100@%2>;tag=f-tr\r\nTo: <sip:alice@%2>\r\n"
+                                              "Call-ID: %3\r\nCSeq: 1 INVITE\r\nContact: <sip:100@%2>\r\n"
+                                              "Content-Type: application/sdp\r\nContent-Length: %4\r\n\r\n")
+                                   .arg(portC).arg(peerAt, callId).arg(sdp.size());
+        m_peer->Send(invite.toUtf8() + sdp, portC);
+        QTRY_COMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), 1);
+        a = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).first()->newSlot);
+        SlotCMDActivate answer(m_counter, a->SlotId(), "SIP.C", true, "", "", 0, nullptr, nullptr, 1, 2);
+        QCOMPARE(m_engine->MakeSlotCMD(&answer), MediaPending);
+        QTRY_VERIFY(m_peer->HasResponse(callId, 200));
+        const SipMessage ok = m_peer->FinalAnswers(callId).first();
+        farFrom = QStringLiteral("<sip:100@%1>;tag=f-tr").arg(peerAt);
+        farTo = ok.Header("To");
+        requestUri = ok.Header("Contact").section('<', 1).section('>', 0, 0);
+        m_peer->Send(QStringLiteral("ACK %1 SIP/2.0\r\nVia: SIP/2.0/UDP %2;branch=z9hG4bK-tr-ack\r\nMax-Forwards: 70\r\n"
+                                    "From: %3\r\nTo: %4\r\nCall-ID: %5\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n")
+                         .arg(requestUri, peerAt, farFrom, farTo, callId).toUtf8(),
+                     portC);
+    }
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+
+    // The far end's REFER to the target; the transfer call's INVITE there, challenged in the
+    // registrar's realm.
+    const auto transferInvites = [&](const SipPeer& at) {
+        QList<SipMessage> found;
+        for (const SipMessage& m : at.Requests("INVITE"))
+            if (m.Header("Call-ID") != callId)
+                found << m;
+        return found;
+    };
+    int cseq = 7;
+    const auto transferChallenged = [&](SipPeer& at, const QString& target) {
+        const int before = transferInvites(at).size();
+        m_peer->Send(QStringLiteral("REFER %1 SIP/2.0\r\nVia: SIP/2.0/UDP %2;branch=z9hG4bK-tr-refer%7\r\n"
+                                    "Max-Forwards: 70\r\nFrom: %3\r\nTo: %4\r\nCall-ID: %5\r\nCSeq: %7 REFER\r\n"
+                                    "Contact: <sip:300@%2>\r\nRefer-To: <%6>\r\nContent-Length: 0\r\n\r\n")
+                         .arg(requestUri, peerAt, farFrom, farTo, callId, target).arg(cseq).toUtf8(),
+                     portC);
+        ++cseq;
+        QTRY_VERIFY(transferInvites(at).size() == before + 1 || m_peer->HasResponse(callId, 403));
+        QVERIFY(!m_peer->HasResponse(callId, 403));
+        QCOMPARE(transferInvites(at).last().RequestUri(), target);
+        QVERIFY(!transferInvites(at).last().Has("Proxy-Authorization"));
+        at.Respond(transferInvites(at).last(), 407, "Proxy Authentication Required",
+                   {QStringLiteral("Proxy-Authenticate: Digest realm=\"zedi-test\", nonce=\"t%1\"").arg(cseq)});
+    };
+    const auto answeredAtRegistrar = [&] {
+        const int before = transferInvites(*m_peer).size();
+        QTRY_COMPARE(transferInvites(*m_peer).size(), before + 1);
+        const QMap<QString, QString> digest = DigestParams(transferInvites(*m_peer).last().Header("Proxy-Authorization"));
+        QCOMPARE(digest.value("nonce"), QStringLiteral("t%1").arg(cseq));
+        QCOMPARE(digest.value("response").toLatin1(), ExpectedDigest(digest, "INVITE", "s3cr3t"));
+    };
+    const QString home = QStringLiteral("sip:500@%1").arg(server);
+    if (!elsewhere) {
+        transferChallenged(*m_peer, home);
+        answeredAtRegistrar();
+        return;
+    }
+    transferChallenged(other, QStringLiteral("sip:500@127.0.0.2:%1").arg(other.Port()));
+    // The transferor hears the refusal; the first call goes on.
+    const auto finalNotifies = [&] {
+        int n = 0;
+        for (const SipMessage& m : m_peer->Requests("NOTIFY"))
+            n += m.Header("Call-ID") == callId && m.Header("Subscription-State").startsWith("terminated")
+                         && m.body.startsWith("SIP/2.0 407")
+                     ? 1
+                     : 0;
+        return n;
+    };
+    QTRY_COMPARE(finalNotifies(), 1);
+    QTRY_COMPARE(m_queue->LastStatus(a->SlotId())->state, quint32(2));
+    QTest::qWait(200);
+    QCOMPARE(transferInvites(other).size(), 1);
+    for (const SipMessage& m : other.received)
+        QVERIFY2(!m.IsRequest() || (!m.Has("Proxy-Authorization") && !m.Has("Authorization")), qPrintable(m.startLine));
+    QVERIFY2(!m_logLines.filter(QStringLiteral("the account answers sip:%1 only").arg(server)).isEmpty(),
+             qPrintable(m_logLines.join('\n').right(2000)));
+    // The call can be transferred again, to the registrar, whose challenge is answered.
+    transferChallenged(*m_peer, home);
+    answeredAtRegistrar();
 }
 
 // The peer answers 200 just as the call is being ended: the answer is acknowledged and the

@@ -833,7 +833,6 @@ void TestSipServices::transferBetweenPoints()
 {
     QFETCH(bool, answered);
     Start();
-    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
     CSIPMediaSlot* a = Call("SIP.A", "100", QStringLiteral("sip:200@127.0.0.1:%1").arg(m_portB));
     QVERIFY(a);
     CSIPMediaSlot* b = AnswerIncoming(0);
@@ -923,20 +922,8 @@ void TestSipServices::transferRefusals()
     QCOMPARE(m_engine->MakeSlotCMD(&broken), MediaFailed);
     QCOMPARE(m_queue->States(b->SlotId()).size(), statesB);
 
-    // A's point knows no such host: 403, and B hears of it and is up again.
-    SlotCMDRefer unknown(m_counter, b->SlotId(), "sip:300@10.9.8.7:5060");
-    QCOMPARE(m_engine->MakeSlotCMD(&unknown), MediaDone);
-    QTRY_VERIFY(!m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).isEmpty());
-    const SlotReferMSG* refused = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).last();
-    QCOMPARE(refused->state, quint8(3));
-    QVERIFY2(refused->description.contains("403"), refused->description);
-    QCOMPARE(m_queue->LastStatus(b->SlotId())->state, quint32(2));
-    QVERIFY(!m_queue->States(a->SlotId()).contains(12));
-    QCOMPARE(m_engine->Wrapper()->CallCount(), 2);
-
-    // A known target, but A has no media port left for the transfer call: the transferor
-    // hears of the failure and A's call is up again.
-    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
+    // A has no media port left for the transfer call: the transferor hears of the failure and
+    // A's call is up again.
     QString address = "127.0.0.1";
     while (CCustomMediaEngine::ReserveMediaPortInRange(address, m_media->First(), m_media->First() + 9) != 0) {
     }
@@ -956,9 +943,12 @@ void TestSipServices::referFromPeer_data()
 {
     QTest::addColumn<QStringList>("headers");
     QTest::addColumn<int>("status");
-    QTest::newRow("no Refer-To") << QStringList{"Referred-By: <sip:100@127.0.0.1>"} << 400;
-    QTest::newRow("Refer-Sub false") << QStringList{"Refer-To: <sip:500@127.0.0.1:5999>", "Refer-Sub: false"} << 202;
-    QTest::newRow("unknown host") << QStringList{"Refer-To: <sip:500@192.0.2.7>"} << 403;
+    QTest::addColumn<QByteArray>("target"); // where the transfer call goes
+    QTest::newRow("no Refer-To") << QStringList{"Referred-By: <sip:100@127.0.0.1>"} << 400 << QByteArray();
+    QTest::newRow("Refer-Sub false") << QStringList{"Refer-To: <sip:500@127.0.0.1:5999>", "Refer-Sub: false"} << 202
+                                     << QByteArray("sip:500@127.0.0.1:5999");
+    QTest::newRow("host no configuration names") << QStringList{"Refer-To: <sip:500@127.0.0.2:5999>"} << 202
+                                                 << QByteArray("sip:500@127.0.0.2:5999");
 }
 
 // A peer's REFER within an answered call.
@@ -966,8 +956,8 @@ void TestSipServices::referFromPeer()
 {
     QFETCH(QStringList, headers);
     QFETCH(int, status);
+    QFETCH(QByteArray, target);
     Start();
-    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
     m_peer->autoAnswer << "NOTIFY";
     SipMessage ok;
     CSIPMediaSlot* b = AnsweredCallFromPeer("rf1", ok);
@@ -994,7 +984,7 @@ void TestSipServices::referFromPeer()
     // The transfer call goes out from B's point to the target.
     QTRY_VERIFY(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size() >= 1);
     QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->state, quint8(0));
-    QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->address, QByteArray("sip:500@127.0.0.1:5999"));
+    QCOMPARE(m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).first()->address, target);
 }
 
 // A peer's transfer whose target forwards with 302: the transfer call follows it, and the
@@ -1002,7 +992,6 @@ void TestSipServices::referFromPeer()
 void TestSipServices::redirectedTransferCallIsReported()
 {
     Start();
-    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
     m_peer->autoAnswer << "NOTIFY";
     SipMessage ok;
     CSIPMediaSlot* b = AnsweredCallFromPeer("rd1", ok);
@@ -1040,7 +1029,6 @@ void TestSipServices::redirectedTransferCallIsReported()
 void TestSipServices::transferCallOutlivingItsCallGivesItsPortBack()
 {
     Start();
-    m_engine->Wrapper()->SetConfiguredSipHosts({"127.0.0.1"});
     m_peer->autoAnswer << "NOTIFY";
     const auto freePortsOfB = [&] {
         QString address = "127.0.0.1";
