@@ -462,6 +462,24 @@ void TestProcedures::indicator()
     QCOMPARE(value("select description from tb_snmp_event_log where log_id = ?", {r[0][1]}).toString(),
              QStringLiteral("Indicator(Load)-change value[5]->[9] for status [0]->[2]"));
     QCOMPARE(value("select count(*) from tb_sys_monitoring_log where ind_id = 700 and status = 2").toInt(), 1);
+
+    // A variable that feeds many indicators still stores its value and names every one of them.
+    QStringList links;
+    QStringList expected{QStringLiteral("700")};
+    for (int id = 1000001; id <= 1000040; ++id) {
+        links << QStringLiteral("insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id) values (%1, 1, 500)").arg(id)
+              << QStringLiteral("insert into tb_snmp_indicators (indicator_id, param_id) values (%1, 601)").arg(id);
+        expected << QString::number(id);
+    }
+    runAll(links);
+    const QList<Row> many = rows("select var_changed, indicator_id from snmp_set_var(601, null, null, '2')");
+    QCOMPARE(many.size(), 1);
+    QCOMPARE(many[0][0].toInt(), 1);
+    QStringList named = many[0][1].toString().split(QLatin1Char(','));
+    named.sort();
+    expected.sort();
+    QCOMPARE(named, expected);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QStringLiteral("2"));
 }
 
 void TestProcedures::delLog_data()
