@@ -1859,6 +1859,16 @@ void TestProcedures::emergencyMenusAndReserves()
     QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {own}).toInt(), 0);
     QCOMPARE(text("select scenario_name, scenario_text, scenario_buttons, result from emerg_get_menu_contents(500)"),
              QStringLiteral("B text b %1,%2 OK|A text a  OK").arg(b2.toInt()).arg(b1.toInt()));
+    // A scenario of many buttons is still read, with all of them.
+    QStringList buttons;
+    for (int id = 1000001; id <= 1000150; ++id)
+        buttons << QStringLiteral("insert into tb_emerg_buttons (btn_id, btn_name, btn_address) values (%1, 'B', 'sip:b')").arg(id)
+                << QStringLiteral("insert into tb_emerg_scnbuttons (scenario_id, button_id, prio) values (%1, %2, 3)")
+                       .arg(a.toInt()).arg(id);
+    runAll(buttons);
+    const QList<Row> menu = rows("select scenario_id, scenario_buttons from emerg_get_menu_contents(500)");
+    QCOMPARE(menu.size(), 2);
+    QCOMPARE(menu[1][1].toString().split(QLatin1Char(',')).size(), 150);
 
     const int host = makeTerminal("10.1.1.21");
     runAll({"insert into tb_terminal_reservegroups (group_id, group_name) values (3, 'R')",
@@ -1885,6 +1895,14 @@ void TestProcedures::agentsAndThemes()
             QStringLiteral("insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (%1, 902, 1)").arg(agent.toInt())});
     QCOMPARE(text("select agent_id, group_id, agent_name, agent_resourcelist from get_agents"),
              QStringLiteral("%1 %2 Anne 902,901").arg(agent.toInt()).arg(group[0][0].toInt()));
+    // An agent of many resources is still listed, with all of them.
+    QStringList more;
+    for (int id = 1000001; id <= 1000150; ++id)
+        more << QStringLiteral("insert into tb_resources (res_name, res_id, res_hostid) values ('M%1', %1, 500)").arg(id)
+             << QStringLiteral("insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (%1, %2, 3)")
+                    .arg(agent.toInt()).arg(id);
+    runAll(more);
+    QCOMPARE(value("select agent_resourcelist from get_agents").toString().split(QLatin1Char(',')).size(), 152);
 
     runAll({"update db_options set str_value = 'Light' where option_name = 'COLORTHEME_DEFAULT'"});
     QCOMPARE(text("select theme_name, is_system_default from get_colortheme(500)"), QStringLiteral("Light 1"));
