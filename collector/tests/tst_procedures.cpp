@@ -1501,9 +1501,14 @@ void TestProcedures::panelArchive()
     QCOMPARE(value("select count(*) from tb_ui_conf_prot").toInt(), 21);
     QCOMPARE(value("select count(*) from tb_terminal_loading where conf_version in (1002, 5000)").toInt(), 0);
     QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version in (1002, 5000)").toInt(), 0);
+    // A version old for one terminal but among the newest of another that received it stays.
+    const int other = makeTerminal("10.1.1.22");
+    QVERIFY(other > 0);
+    runAll({QStringLiteral("insert into tb_terminal_loading (host_id, conf_version, conf_type) values (%1, 1005, 1)").arg(other)});
     QVERIFY(run("execute procedure srv_ui_conf_cleanup(2)"));
     QCOMPARE(value("select list(ui_conf_version) from (select ui_conf_version from tb_ui_conf_prot order by 1)").toString(),
-             QStringLiteral("1001,1021,1022"));
+             QStringLiteral("1001,1005,1021,1022"));
+    QCOMPARE(value("select count(*) from tb_terminal_loading where conf_version = 1005").toInt(), 2);
 }
 
 // A changed or deleted outer gateway renews the loaded panels that grant it, channel list included.
