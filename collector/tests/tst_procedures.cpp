@@ -462,6 +462,24 @@ void TestProcedures::indicator()
     QCOMPARE(value("select description from tb_snmp_event_log where log_id = ?", {r[0][1]}).toString(),
              QStringLiteral("Indicator(Load)-change value[5]->[9] for status [0]->[2]"));
     QCOMPARE(value("select count(*) from tb_sys_monitoring_log where ind_id = 700 and status = 2").toInt(), 1);
+
+    // A variable that feeds many indicators still stores its value and names every one of them.
+    QStringList links;
+    QStringList expected{QStringLiteral("700")};
+    for (int id = 1000001; id <= 1000040; ++id) {
+        links << QStringLiteral("insert into tb_snmp_indicators_value (ind_id, ind_type_id, se_id) values (%1, 1, 500)").arg(id)
+              << QStringLiteral("insert into tb_snmp_indicators (indicator_id, param_id) values (%1, 601)").arg(id);
+        expected << QString::number(id);
+    }
+    runAll(links);
+    const QList<Row> many = rows("select var_changed, indicator_id from snmp_set_var(601, null, null, '2')");
+    QCOMPARE(many.size(), 1);
+    QCOMPARE(many[0][0].toInt(), 1);
+    QStringList named = many[0][1].toString().split(QLatin1Char(','));
+    named.sort();
+    expected.sort();
+    QCOMPARE(named, expected);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QStringLiteral("2"));
 }
 
 void TestProcedures::delLog_data()
@@ -1483,9 +1501,14 @@ void TestProcedures::panelArchive()
     QCOMPARE(value("select count(*) from tb_ui_conf_prot").toInt(), 21);
     QCOMPARE(value("select count(*) from tb_terminal_loading where conf_version in (1002, 5000)").toInt(), 0);
     QCOMPARE(value("select count(*) from tb_ui_channels where ui_conf_version in (1002, 5000)").toInt(), 0);
+    // A version old for one terminal but among the newest of another that received it stays.
+    const int other = makeTerminal("10.1.1.22");
+    QVERIFY(other > 0);
+    runAll({QStringLiteral("insert into tb_terminal_loading (host_id, conf_version, conf_type) values (%1, 1005, 1)").arg(other)});
     QVERIFY(run("execute procedure srv_ui_conf_cleanup(2)"));
     QCOMPARE(value("select list(ui_conf_version) from (select ui_conf_version from tb_ui_conf_prot order by 1)").toString(),
-             QStringLiteral("1001,1021,1022"));
+             QStringLiteral("1001,1005,1021,1022"));
+    QCOMPARE(value("select count(*) from tb_terminal_loading where conf_version = 1005").toInt(), 2);
 }
 
 // A changed or deleted outer gateway renews the loaded panels that grant it, channel list included.
@@ -1841,6 +1864,16 @@ void TestProcedures::emergencyMenusAndReserves()
     QCOMPARE(value("select result from emerg_set_terminal_menu(500, ?)", {own}).toInt(), 0);
     QCOMPARE(text("select scenario_name, scenario_text, scenario_buttons, result from emerg_get_menu_contents(500)"),
              QStringLiteral("B text b %1,%2 OK|A text a  OK").arg(b2.toInt()).arg(b1.toInt()));
+    // A scenario of many buttons is still read, with all of them.
+    QStringList buttons;
+    for (int id = 1000001; id <= 1000150; ++id)
+        buttons << QStringLiteral("insert into tb_emerg_buttons (btn_id, btn_name, btn_address) values (%1, 'B', 'sip:b')").arg(id)
+                << QStringLiteral("insert into tb_emerg_scnbuttons (scenario_id, button_id, prio) values (%1, %2, 3)")
+                       .arg(a.toInt()).arg(id);
+    runAll(buttons);
+    const QList<Row> menu = rows("select scenario_id, scenario_buttons from emerg_get_menu_contents(500)");
+    QCOMPARE(menu.size(), 2);
+    QCOMPARE(menu[1][1].toString().split(QLatin1Char(',')).size(), 150);
 
     const int host = makeTerminal("10.1.1.21");
     runAll({"insert into tb_terminal_reservegroups (group_id, group_name) values (3, 'R')",
@@ -1867,6 +1900,14 @@ void TestProcedures::agentsAndThemes()
             QStringLiteral("insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (%1, 902, 1)").arg(agent.toInt())});
     QCOMPARE(text("select agent_id, group_id, agent_name, agent_resourcelist from get_agents"),
              QStringLiteral("%1 %2 Anne 902,901").arg(agent.toInt()).arg(group[0][0].toInt()));
+    // An agent of many resources is still listed, with all of them.
+    QStringList more;
+    for (int id = 1000001; id <= 1000150; ++id)
+        more << QStringLiteral("insert into tb_resources (res_name, res_id, res_hostid) values ('M%1', %1, 500)").arg(id)
+             << QStringLiteral("insert into tb_agents_resources (agent_id, resource_id, resource_prio) values (%1, %2, 3)")
+                    .arg(agent.toInt()).arg(id);
+    runAll(more);
+    QCOMPARE(value("select agent_resourcelist from get_agents").toString().split(QLatin1Char(',')).size(), 152);
 
     runAll({"update db_options set str_value = 'Light' where option_name = 'COLORTHEME_DEFAULT'"});
     QCOMPARE(text("select theme_name, is_system_default from get_colortheme(500)"), QStringLiteral("Light 1"));
