@@ -2700,8 +2700,13 @@ void TestConferenceGui::ringingKeyOnHiddenPageIsMarked()
                             QStringLiteral("xcb"), xvfb.Display(), {}, bus.Environment()));
     bus.Follow(gui.processId());
     // The overview first; the group switcher's forward key (the right one of its row, named by
-    // no text) shows the radio group.
+    // no text) shows the radio group. Looked for once the panel is built (the position reports
+    // itself ready): the tool bars come with the configuration and move the keys.
     QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
+    QVERIFY(QTest::qWaitFor([&] {
+        const QList<QByteArray> pings = m_peer->ReceivedWithCode(P1_PING);
+        return !pings.isEmpty() && !(PingFlags(pings.last()) & 0x04);
+    }, TestSupport::ProgramStartMs));
     QRect forward;
     QVERIFY2(QTest::qWaitFor([&] {
         const QRect tools = bus.Find(QStringLiteral("push button"), QStringLiteral("Инструменты"));
