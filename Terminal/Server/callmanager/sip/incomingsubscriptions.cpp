@@ -84,6 +84,13 @@ void CIncomingSubscription::LogState(const char* name)
 void CIncomingSubscription::SetContact(const QString& text)
 {
     m_contact = CPJSIPWrapper::PidfContact(text);
+    // The watcher reads another contact than it addressed: said once, for this subscription.
+    const QByteArray whole = text.toUtf8();
+    if (m_contact != whole)
+        Log(1, OnePass(QStringLiteral("Presence contact of %1 bytes written as %2 bytes \"%3\": cut to %4 bytes as "
+                                      "written, characters XML cannot carry sent as \"?\""),
+                       whole.size(), m_contact.size(), QString::fromUtf8(m_contact).left(80),
+                       CPJSIPWrapper::MaxPidfContactBytes));
 }
 
 bool CIncomingSubscription::OnSubscribe(nua_s* nua, nua_handle_s* nh, const sip_s* sip, const QString& event,

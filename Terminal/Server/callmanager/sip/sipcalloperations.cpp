@@ -272,13 +272,16 @@ QByteArray CPJSIPWrapper::PidfContact(const QString& contact)
 {
     int replaced = 0;
     const QString carried = XmlCarried(contact, replaced);
-    // Counted as a message's text is: the escapes of both the attribute and the element.
+    // Counted as a message's text is: the escapes of both the attribute and the element. The
+    // attribute also writes a tab and a line feed as references, five bytes each.
     QString cut;
     int bytes = 0;
     for (int i = 0; i < carried.size(); ++i) {
         const int n = carried.at(i).isHighSurrogate() && i + 1 < carried.size() ? 2 : 1;
         const QString c = carried.mid(i, n);
         bytes += P1Protocol::PeerMessageBytes(c);
+        if (c == QLatin1String("\t") || c == QLatin1String("\n"))
+            bytes += 4;
         if (bytes > MaxPidfContactBytes)
             break;
         cut += c;

@@ -15,6 +15,7 @@
 #include "callmanager/sip/sipmediaslot.h"
 #include "protocols/p1/p1operatorcommands.h"
 
+#include <QDomDocument>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -118,6 +119,8 @@ private slots:
     void presenceTextsStayReadable();
     void longestContactLeavesTheMessageRoom_data();
     void longestContactLeavesTheMessageRoom();
+    void contactIsWrittenWholeAndReadable_data();
+    void contactIsWrittenWholeAndReadable();
     void watcherExpiryAndRefresh();
     void subscriptionAndKeepAliveToPeer();
     void keepAliveTakesAnyAnswerAsLife();
@@ -638,9 +641,13 @@ void TestSipServices::presenceTextsStayReadable()
 void TestSipServices::longestContactLeavesTheMessageRoom_data()
 {
     QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<bool>("cut");
     // "&" is five bytes in the document, in both places the contact is written.
-    QTest::newRow("escaped characters") << QByteArray(600, '&');
-    QTest::newRow("Cyrillic") << QStringLiteral("Диспетчер").repeated(40).toUtf8();
+    QTest::newRow("escaped characters") << QByteArray(600, '&') << true;
+    QTest::newRow("Cyrillic") << QStringLiteral("Диспетчер").repeated(40).toUtf8() << true;
+    // "sip:" takes four bytes: the character after the 506th of the user ends past the bound.
+    QTest::newRow("escape across the bound") << QByteArray(506, 'x') + "&tail" << true;
+    QTest::newRow("four-byte character across the bound") << QByteArray(507, 'x') + "\xF0\x9D\x84\x9Etail" << true;
 }
 
 // The contact a watcher addressed is written twice into every document it gets: however long
@@ -649,6 +656,7 @@ void TestSipServices::longestContactLeavesTheMessageRoom_data()
 void TestSipServices::longestContactLeavesTheMessageRoom()
 {
     QFETCH(QByteArray, user);
+    QFETCH(bool, cut);
     Start();
     m_peer->autoAnswer << "NOTIFY";
     CPJSIPWrapper* wrapper = m_engine->Wrapper();
@@ -673,6 +681,56 @@ void TestSipServices::longestContactLeavesTheMessageRoom()
     // The contact is the user's own text, cut at a whole character where it must be.
     QVERIFY2(QString::fromUtf8(user).startsWith(CPJSIPWrapper::UriUserPart(tuples.first().contact)),
              qPrintable(tuples.first().contact.left(80)));
+    // Both places, as written, within the bound.
+    const int entity = body.indexOf("entity=\"") + 8;
+    QVERIFY(body.indexOf('"', entity) - entity <= CPJSIPWrapper::MaxPidfContactBytes);
+    const int element = body.indexOf("<contact>") + 9;
+    QVERIFY(body.indexOf("</contact>", element) - element <= CPJSIPWrapper::MaxPidfContactBytes);
+    // A watcher shown another contact than it addressed is said, once.
+    QCOMPARE(m_logLines.filter(QStringLiteral("Presence contact of ")).size(), cut ? 1 : 0);
+}
+
+void TestSipServices::contactIsWrittenWholeAndReadable_data()
+{
+    QTest::addColumn<QString>("contact");
+    QTest::addColumn<QString>("written");
+    const QString x510(510, QLatin1Char('x'));
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("nothing XML can carry")
+        << QString(QChar(0x01)) + QChar(0x1F) + QChar(0xFFFF) + QChar(0xDC00) << QStringLiteral("????");
+    QTest::newRow("lone low surrogate at the end") << QStringLiteral("ab") + QChar(0xDC00) << QStringLiteral("ab?");
+    QTest::newRow("lone high surrogate at the end") << QStringLiteral("ab") + QChar(0xD834) << QStringLiteral("ab?");
+    QTest::newRow("pair reversed") << QString(QChar(0xDD1E)) + QChar(0xD834) << QStringLiteral("??");
+    QTest::newRow("U+FFFE refused, byte order mark kept")
+        << QString(QChar(0xFFFE)) + QChar(0xFEFF) << QStringLiteral("?") + QChar(0xFEFF);
+    QTest::newRow("tab, line feed, carriage return kept") << QStringLiteral("a\t\n\rb") << QStringLiteral("a\t\n\rb");
+    // The attribute writes each as a five-byte reference.
+    QTest::newRow("tabs as written") << QStringLiteral("x\t").repeated(100) << QStringLiteral("x\t").repeated(85) + 'x';
+    QTest::newRow("escape across the bound") << x510 + QStringLiteral("&") << x510;
+    QTest::newRow("four-byte character across the bound") << x510 + QString::fromUtf8("\xF0\x9D\x84\x9E") << x510;
+    QTest::newRow("four-byte character at the bound")
+        << x510.left(508) + QString::fromUtf8("\xF0\x9D\x84\x9Ey") << x510.left(508) + QString::fromUtf8("\xF0\x9D\x84\x9E");
+}
+
+// The contact is written twice into every presence document: whatever it holds, the document
+// stays readable, each place within the bound as written, cut only between whole characters.
+void TestSipServices::contactIsWrittenWholeAndReadable()
+{
+    QFETCH(QString, contact);
+    QFETCH(QString, written);
+    const QByteArray carried = CPJSIPWrapper::PidfContact(contact);
+    QCOMPARE(QString::fromUtf8(carried), written);
+    const QByteArray body = CPJSIPWrapper::CreatePidf(QString::fromUtf8(carried));
+    QDomDocument doc;
+    QVERIFY2(doc.setContent(body, false), body.constData());
+    const QDomElement presence = doc.documentElement();
+    QCOMPARE(presence.attribute(QStringLiteral("entity")), written);
+    QCOMPARE(presence.firstChildElement(QStringLiteral("tuple")).firstChildElement(QStringLiteral("contact")).text(),
+             written);
+    const int entity = body.indexOf("entity=\"") + 8;
+    QVERIFY2(body.indexOf('"', entity) - entity <= CPJSIPWrapper::MaxPidfContactBytes, body.constData());
+    const int element = body.indexOf("<contact>") + 9;
+    QVERIFY(body.indexOf("</contact>", element) - element <= CPJSIPWrapper::MaxPidfContactBytes);
 }
 
 void TestSipServices::watcherExpiryAndRefresh()
