@@ -6,6 +6,8 @@
 #include "cguitestsupport.h"
 #include "chalvomonitoring.h"
 #include "namespacerun.h"
+#include "testsupport/eventwait.h"
+#include "transport/qudptransport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -25,6 +27,23 @@ QByteArray message(const QString& state, const QString& comment)
 {
     return CHalvoMonitoring::datagram(state, comment);
 }
+
+// The datagrams the link's socket has taken: on a loaded machine they arrive when they do.
+class Arrivals
+{
+public:
+    explicit Arrivals(CHalvoMonitoring& link) : m_spy(link.findChild<QUDPTransport*>(), &QUDPTransport::DataReceived) {}
+    // True once the socket has taken n more datagrams than at the last call.
+    bool took(int n)
+    {
+        m_expected += n;
+        return QTest::qWaitFor([this] { return m_spy.size() >= m_expected; }, TestSupport::EventWaitMs);
+    }
+
+private:
+    QSignalSpy m_spy;
+    int m_expected = 0;
+};
 
 // The own datagrams the link broadcasts, with their arrival times.
 class BroadcastListener : public QObject
@@ -172,12 +191,13 @@ void TestHalvoInside::folding()
     QFETCH(QByteArray, fromSecond);
     CHalvoMonitoring link(nullptr);
     QSignalSpy changed(&link, &CHalvoMonitoring::on_halvoStatusChanged);
+    Arrivals arrivals(link);
     QCOMPARE(link.status(), 2);
     QCOMPARE(link.peerStates(), QString("???"));
     sendFrom(First, fromFirst);
     if (!fromSecond.isEmpty())
         sendFrom(Second, fromSecond);
-    QTest::qWait(100);
+    QVERIFY(arrivals.took(fromSecond.isEmpty() ? 1 : 2));
     link.on_timer();
     QTEST(link.status(), "status");
     QTEST(link.peerStates(), "states");
@@ -195,8 +215,9 @@ void TestHalvoInside::expiry()
     QSignalSpy changed(&link, &CHalvoMonitoring::on_halvoStatusChanged);
     QElapsedTimer clock;
     clock.start();
+    Arrivals arrivals(link);
     sendFrom(Second, message(Healthy, "ok"));
-    QTest::qWait(100);
+    QVERIFY(arrivals.took(1));
     link.on_timer();
     QCOMPARE(link.status(), 0);
     QCOMPARE(changed.size(), 1);
@@ -219,6 +240,7 @@ void TestHalvoInside::serverTableIsBounded()
     for (int i = 0; i < senders; ++i)
         QVERIFY(run({"addr", "add", address(i) + "/24", "dev", "zh0"}));
     CHalvoMonitoring link(nullptr);
+    Arrivals arrivals(link);
     QStringList warnings;
     static QStringList* seen = nullptr;
     seen = &warnings;
@@ -229,7 +251,7 @@ void TestHalvoInside::serverTableIsBounded()
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < senders; ++i)
             sendFrom(address(i), message(i == 0 ? Healthy : QStringLiteral("Сервер %1").arg(i), "c"));
-        QTest::qWait(200);
+        QVERIFY(arrivals.took(senders));
         link.on_timer();
         QCOMPARE(link.peerStates().split('|').size(), CHalvoMonitoring::MaxPeers);
         QVERIFY2(warnings.contains(QStringLiteral("HALVO: 8 datagrams of new senders dropped, %1 servers already known")
@@ -238,7 +260,7 @@ void TestHalvoInside::serverTableIsBounded()
         warnings.clear();
         // A known server is still heard.
         sendFrom(address(1), message(QStringLiteral("Авария"), "c"));
-        QTest::qWait(100);
+        QVERIFY(arrivals.took(1));
         link.on_timer();
         QVERIFY(link.peerStates().split('|').contains(QStringLiteral("Авария")));
         QVERIFY(warnings.isEmpty());
@@ -260,9 +282,10 @@ void TestHalvoInside::senderIsItsAddress()
 {
     auto run = [](const QStringList& args) { return QProcess::execute("ip", args) == 0; };
     CHalvoMonitoring link(nullptr);
+    Arrivals arrivals(link);
     sendFrom(First, message(QStringLiteral("A"), "a"));
     sendFrom(First, message(QStringLiteral("Авария"), "b"));
-    QTest::qWait(100);
+    QVERIFY(arrivals.took(2));
     link.on_timer();
     QCOMPARE(link.peerStates(), QStringLiteral("Авария"));
     QCOMPARE(link.peerComments(), QStringLiteral("b"));
@@ -274,7 +297,7 @@ void TestHalvoInside::senderIsItsAddress()
     QVERIFY(socket.bind(QHostAddress(v6), 0));
     const QByteArray data = message(Healthy, "v6");
     QCOMPARE(socket.writeDatagram(data, QHostAddress(v6), 53700), qint64(data.size()));
-    QTest::qWait(100);
+    QVERIFY(arrivals.took(1));
     link.on_timer();
     QCOMPARE(link.peerStates(), QStringLiteral("Авария|") + Healthy);
     QCOMPARE(link.status(), 0);
@@ -335,9 +358,10 @@ void TestHalvoInside::hostileDatagrams()
         if (seen)
             *seen << m;
     });
+    Arrivals arrivals(link);
     sendFrom(First, data);
     sendFrom(Second, message(Healthy, "ok"));
-    QTest::qWait(200);
+    QVERIFY(arrivals.took(2));
     link.on_timer();
     qInstallMessageHandler(old);
     seen = nullptr;
