@@ -2731,9 +2731,9 @@ private slots:
             return w;
         };
         QVERIFY(!ui->acDBFileman->isVisible());
-        for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions"})
+        for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions", "pEventLogCounters_Actions"})
             QVERIFY2(widget(name) && widget(name)->isHidden(), name);
-        for (const char* name : {"pEventInfoTools", "pEventInfoTools_Statistics", "pEventLogCounters_Actions"})
+        for (const char* name : {"pEventInfoTools", "pEventInfoTools_Statistics"})
             QVERIFY2(widget(name) && !widget(name)->isHidden(), name);
         QCOMPARE(widget("btEventLogPri")->parentWidget(), widget("pEventInfoTools"));
         QCOMPARE(widget("btEventLogExp")->parentWidget(), widget("pEventInfoTools"));
@@ -2766,7 +2766,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         ui->mainTabs->setCurrentWidget(ui->tbOperatorActions);
-        QVERIFY(widget("pEventLogCounters_Actions")->isVisible());
+        QVERIFY(!widget("pEventLogCounters_Actions")->isVisible());
         CguiTest::writeScreenshot(window.get(), "mainwindow-operator-actions.png");
         window->setCloseWithoutConfirmation(true);
     }

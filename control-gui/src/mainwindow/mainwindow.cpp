@@ -263,12 +263,10 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_journals, &MainWindowJournals::actionRecord, this,
             [this](const QString& record) { logAction(ownHostId, record); });
     connect(m_journals, &MainWindowJournals::printLine, this, &MainWindow::printRawLine);
-    // The operator action page's cleanup button has nothing to clean and its totals group is
-    // never filled: both are hidden. The message groups' print and export panels
-    // ("pEventInfoTools", "pEventInfoTools_Statistics") and that page's counter bar
-    // ("pEventLogCounters_Actions") stay shown, unlike the cleanup button: the panels print and
-    // export the selected message, and the bar holds the page's total and its call counters.
-    for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions"})
+    // The operator action page's cleanup button, totals group and counter bar are hidden. The
+    // message groups' print and export panels ("pEventInfoTools", "pEventInfoTools_Statistics")
+    // stay shown: they hold the only keys that print and export the selected message.
+    for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions", "pEventLogCounters_Actions"})
         if (auto* widget = findChild<QWidget*>(QLatin1String(name)))
             widget->hide();
     // The journal pages' filter labels exist only from here on.
