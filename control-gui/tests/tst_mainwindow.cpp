@@ -2768,6 +2768,16 @@ private slots:
         ui->mainTabs->setCurrentWidget(ui->tbOperatorActions);
         QVERIFY(!widget("pEventLogCounters_Actions")->isVisible());
         CguiTest::writeScreenshot(window.get(), "mainwindow-operator-actions.png");
+        // The scheme page's view actions reach the window's own slots by name, there and back.
+        const QList<QPair<QAction*, QWidget*>> views{{ui->acShowShemeTree, ui->treeSE}, {ui->acShowProtocol, ui->messageLog}};
+        for (const auto& view : views) {
+            const QByteArray slot = "on_" + view.first->objectName().toLatin1() + "_toggled(bool)";
+            QVERIFY2(window->metaObject()->indexOfSlot(slot.constData()) >= 0, slot.constData());
+            for (bool shown : {!view.first->isChecked(), view.first->isChecked(), !view.first->isChecked()}) {
+                view.first->setChecked(shown);
+                QCOMPARE(view.second->isHidden(), !shown);
+            }
+        }
         window->setCloseWithoutConfirmation(true);
     }
 

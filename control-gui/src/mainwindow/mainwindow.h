@@ -232,6 +232,9 @@ public slots:
     void on_acSchemeItemsMovable_toggled(bool on);
     void on_LockScheme(bool checked);
     void on_acSchemeArrowView_toggled(bool checked);
+    // The scheme page's two view actions: the object tree and the message log.
+    void on_acShowShemeTree_toggled(bool checked);
+    void on_acShowProtocol_toggled(bool checked);
     void geoitemMenuAboutToShow();
     void textitemMenuAboutToShow();
     void arrowitemMenuAboutToShow();
