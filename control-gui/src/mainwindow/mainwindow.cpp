@@ -794,6 +794,7 @@ void MainWindow::startMonitoring()
     connect(m_p3Client, &CP3MonitoringClient::INDICATOR_StatusChanged, this, &MainWindow::onINDICATOR_StatusChanged);
     connect(m_p3Client, &CP3MonitoringClient::DB_StatusChanged, this, &MainWindow::onDB_StatusChanged);
     connect(m_p3Client, &CP3MonitoringClient::DB_BackupOperationStatus, this, &MainWindow::onDB_BackupOperationStatus);
+    connect(m_p3Client, &CP3MonitoringClient::DB_BackupList, this, &MainWindow::onDB_BackupList);
     connect(m_p3Client, &CP3MonitoringClient::DB_ResyncStatus, this, &MainWindow::onDB_ResyncStatus, Qt::UniqueConnection);
     connect(m_p3Client, &CP3MonitoringClient::DB_OptionsChanged, this, &MainWindow::onDB_OptionsChanged,
             Qt::UniqueConnection);

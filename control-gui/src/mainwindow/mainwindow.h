@@ -265,6 +265,13 @@ public slots:
     void onDB_BackupOperationStatus(QString filename, P3Protocol::DbOperationType op,
                                     P3Protocol::DbOperationStatus status);
     void onDbReconnectPending();
+    // Kept empty: the database tools answer the backup list, the items read voices and channels
+    // themselves, and nothing marks a database query's start or end on the window.
+    void onDB_BackupList(QString filelist);
+    void updateItemVoices();
+    void updateItemChannels();
+    void dbQueryStart();
+    void dbQueryStop();
     void on_acDBBackup_triggered();
     void on_acDBRestore_triggered();
     void on_acDBFileman_triggered();
