@@ -274,6 +274,9 @@ public:
     static QString languagePatchResourceName(const QString& code);
     // Patch numbers after which a complete run re-applies the language patch.
     static QVector<int> languageSensitivePatches();
+    // The level of the built-in database: the oldest schema the carried patches raise. The
+    // patches below it are not carried (their numbers hold empty placeholders).
+    static constexpr int BaselinePatchLevel = 253;
     // The settings file of the program: "<program>.conf" beside the executable.
     static QString programSettingsPath();
 

@@ -56,7 +56,13 @@ void CZURVDatabase::checkPatches()
     const int last = patches.size() + 1;
     const int level = getPatchRelease();
 
-    if (level < last && level > 1) {
+    if (level > 1 && level < BaselinePatchLevel && last > BaselinePatchLevel) {
+        // The placeholders below the baseline would record the level without its changes: a
+        // schema older than the built-in database is left as it is, not marked as raised.
+        doLogMsg(0, QStringLiteral("Info: database patch is older than the oldest this collector raises "
+                                   "[%1, required %2 to %3]: not patched")
+                        .arg(level).arg(BaselinePatchLevel).arg(last));
+    } else if (level < last && level > 1) {
         doLogMsg(0, QStringLiteral("Info: trying to patch database from %1 to %2").arg(level).arg(last));
         applyPatches(patches, level - 1, false, false);
         const int reached = getPatchRelease();

@@ -506,6 +506,8 @@ void TestBuiltInDatabase::incorrectLevels_data()
     const int last = FbTest::highestCarriedPatch();
     QTest::newRow("above the last patch") << QStringLiteral("update db_options set int_value = %1 where option_name = 'DB_PATCH_RELEASE'").arg(last + 1) << last + 1;
     QTest::newRow("below 2") << QStringLiteral("update db_options set int_value = 1 where option_name = 'DB_PATCH_RELEASE'") << 1;
+    QTest::newRow("below the built-in database") << QStringLiteral("update db_options set int_value = 252 where option_name = 'DB_PATCH_RELEASE'") << 252;
+    QTest::newRow("far below it") << QStringLiteral("update db_options set int_value = 2 where option_name = 'DB_PATCH_RELEASE'") << 2;
     QTest::newRow("null level") << QStringLiteral("update db_options set int_value = null where option_name = 'DB_PATCH_RELEASE'") << -1;
     QTest::newRow("no row") << QStringLiteral("delete from db_options where option_name = 'DB_PATCH_RELEASE'") << -1;
 }
@@ -523,9 +525,17 @@ void TestBuiltInDatabase::incorrectLevels()
     QVERIFY(exec(db, statement));
     log.clear();
     db.checkPatches();
-    QCOMPARE(log.lines, QStringList{QStringLiteral("DB: Info: database patch is incorrect [%1, required %2]")
-                                        .arg(level).arg(FbTest::highestCarriedPatch())});
+    const int last = FbTest::highestCarriedPatch();
+    const QString expected = level > 1 && level < CZURVDatabase::BaselinePatchLevel
+        ? QStringLiteral("DB: Info: database patch is older than the oldest this collector raises [%1, required %2 to %3]: not patched")
+              .arg(level).arg(CZURVDatabase::BaselinePatchLevel).arg(last)
+        : QStringLiteral("DB: Info: database patch is incorrect [%1, required %2]").arg(level).arg(last);
+    QCOMPARE(log.lines, QStringList{expected});
     QCOMPARE(db.getPatchRelease(), level);
+    // Nothing ran: a second look finds the database as it was.
+    log.clear();
+    db.checkPatches();
+    QCOMPARE(log.lines, QStringList{expected});
 }
 
 void TestBuiltInDatabase::languageSwitch()

@@ -2731,9 +2731,9 @@ private slots:
             return w;
         };
         QVERIFY(!ui->acDBFileman->isVisible());
-        for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions"})
+        for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions", "pEventLogCounters_Actions"})
             QVERIFY2(widget(name) && widget(name)->isHidden(), name);
-        for (const char* name : {"pEventInfoTools", "pEventInfoTools_Statistics", "pEventLogCounters_Actions"})
+        for (const char* name : {"pEventInfoTools", "pEventInfoTools_Statistics"})
             QVERIFY2(widget(name) && !widget(name)->isHidden(), name);
         QCOMPARE(widget("btEventLogPri")->parentWidget(), widget("pEventInfoTools"));
         QCOMPARE(widget("btEventLogExp")->parentWidget(), widget("pEventInfoTools"));
@@ -2766,8 +2766,18 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         ui->mainTabs->setCurrentWidget(ui->tbOperatorActions);
-        QVERIFY(widget("pEventLogCounters_Actions")->isVisible());
+        QVERIFY(!widget("pEventLogCounters_Actions")->isVisible());
         CguiTest::writeScreenshot(window.get(), "mainwindow-operator-actions.png");
+        // The scheme page's view actions reach the window's own slots by name, there and back.
+        const QList<QPair<QAction*, QWidget*>> views{{ui->acShowShemeTree, ui->treeSE}, {ui->acShowProtocol, ui->messageLog}};
+        for (const auto& view : views) {
+            const QByteArray slot = "on_" + view.first->objectName().toLatin1() + "_toggled(bool)";
+            QVERIFY2(window->metaObject()->indexOfSlot(slot.constData()) >= 0, slot.constData());
+            for (bool shown : {!view.first->isChecked(), view.first->isChecked(), !view.first->isChecked()}) {
+                view.first->setChecked(shown);
+                QCOMPARE(view.second->isHidden(), !shown);
+            }
+        }
         window->setCloseWithoutConfirmation(true);
     }
 

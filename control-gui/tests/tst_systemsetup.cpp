@@ -655,6 +655,20 @@ private slots:
         QTest::keyClicks(ui->edAlarmName, " 1");
         QCOMPARE(value("select alarm_name from tb_alarms where alarm_id=?", {alarm}).toString(),
                  QStringLiteral("Оповещение 1"));
+        // A double click on the alarm gives its name the focus, the whole name selected.
+        ui->tabsMain->setCurrentWidget(ui->tabAlarms);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        ui->listAlarms->setFocus();
+        QListWidget* alarmList = ui->listAlarms;
+        // The page lays out on the next turn of the event loop.
+        QTRY_VERIFY(alarmList->viewport()->rect().contains(alarmList->visualItemRect(alarmList->item(0)).center()));
+        // Through the window, a double click is a click and the second half of one.
+        const QPoint onAlarm = alarmList->visualItemRect(alarmList->item(0)).center();
+        QTest::mouseClick(alarmList->viewport(), Qt::LeftButton, {}, onAlarm);
+        QTest::mouseDClick(alarmList->viewport(), Qt::LeftButton, {}, onAlarm);
+        QTRY_VERIFY(ui->edAlarmName->hasFocus());
+        QCOMPARE(ui->edAlarmName->selectedText(), QStringLiteral("Оповещение 1"));
 
         // Tick the type-16 position: a path with endless repeats; untick removes it.
         QListWidgetItem* position = listItem(ui->listAlarmPaths, "Пульт А");

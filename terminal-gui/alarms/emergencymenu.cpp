@@ -202,7 +202,7 @@ ZURVButton* emergencyMenu::createScenarioButton(int scenarioId, int buttonKey, c
     const QString id = QStringLiteral("EMenuButton") + QStringLiteral("_%1_%2").arg(scenarioId).arg(buttonKey);
     button->setObjectName(id);
     button->setButtonID(id);
-    button->setButtonKind(ZURVButton::FixationKind);
+    button->setEffectiveButtonKind(ZURVButton::FixationKind);
     // A scenario key calls over the position's devices; device icons on it would only crowd the text.
     button->setDeviceIndicatorVisible(false);
     enlargeRuntimeButtonFont(button);

@@ -3028,6 +3028,8 @@ void TestMainHandlers::emergencyMenuMarksAndCalls()
     ZURVButton* other = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_3_11"));
     ZURVButton* sameKey = menu->findChild<ZURVButton*>(QStringLiteral("EMenuButton_4_12"));
     QVERIFY(button && other && sameKey);
+    // A scenario key works by clicks, not by press and hold.
+    QCOMPARE(button->effectiveButtonKind(), ZURVButton::FixationKind);
     TerminalChannel* channel = cm->channelForButton(button);
     QVERIFY(channel);
     QCOMPARE(cm->emergencyScenarioChannels(3, 0).size(), 2);

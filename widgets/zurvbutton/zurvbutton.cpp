@@ -217,6 +217,11 @@ void ZURVButton::setButtonKind(ZURVButtonKind kind)
         m_effectiveButtonKind = kind;
 }
 
+void ZURVButton::setEffectiveButtonKind(ZURVButtonKind kind)
+{
+    m_effectiveButtonKind = kind;
+}
+
 void ZURVButton::setMuteIncomingCall(bool on)
 {
     m_muteIncomingCall = on;

@@ -204,6 +204,8 @@ public:
     void setAlerting(bool on);
     ZURVButtonKind buttonKind() const { return m_buttonKind; }
     void setButtonKind(ZURVButtonKind kind);
+    // The kind in force from now on, whatever it was; the configured kind stays.
+    void setEffectiveButtonKind(ZURVButtonKind kind);
     ZURVButtonAlarmMode alarmMode() const { return m_alarmMode; }
     void setAlarmMode(ZURVButtonAlarmMode mode);
     int alarmId() const { return m_alarmId; }

@@ -33,9 +33,6 @@ MainWindowJournals::MainWindowJournals(Ui_MainWindow* form, QWidget* window)
     connect(m_drives, &FlashDrives::devicesListed, form->acDBFileman,
             [this](const QStringList& entries) { m_form->acDBFileman->setVisible(!entries.isEmpty()); });
     connect(m_output, &JournalOutput::printLine, this, &MainWindowJournals::printLine);
-    // The two view actions of the scheme page.
-    connect(form->acShowShemeTree, &QAction::toggled, form->treeSE, &QWidget::setVisible);
-    connect(form->acShowProtocol, &QAction::toggled, form->messageLog, &QWidget::setVisible);
     // A journal page loads the first time it is shown without rows.
     connect(form->mainTabs, &QTabWidget::currentChanged, this, [this](int) {
         JournalPagesForm* f = m_pages->form();

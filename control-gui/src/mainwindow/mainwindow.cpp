@@ -263,12 +263,10 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_journals, &MainWindowJournals::actionRecord, this,
             [this](const QString& record) { logAction(ownHostId, record); });
     connect(m_journals, &MainWindowJournals::printLine, this, &MainWindow::printRawLine);
-    // The operator action page's cleanup button has nothing to clean and its totals group is
-    // never filled: both are hidden. The message groups' print and export panels
-    // ("pEventInfoTools", "pEventInfoTools_Statistics") and that page's counter bar
-    // ("pEventLogCounters_Actions") stay shown, unlike the cleanup button: the panels print and
-    // export the selected message, and the bar holds the page's total and its call counters.
-    for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions"})
+    // The operator action page's cleanup button, totals group and counter bar are hidden. The
+    // message groups' print and export panels ("pEventInfoTools", "pEventInfoTools_Statistics")
+    // stay shown: they hold the only keys that print and export the selected message.
+    for (const char* name : {"btEventLogCleanup_Actions", "gbEventInfo_Actions", "pEventLogCounters_Actions"})
         if (auto* widget = findChild<QWidget*>(QLatin1String(name)))
             widget->hide();
     // The journal pages' filter labels exist only from here on.
@@ -796,6 +794,7 @@ void MainWindow::startMonitoring()
     connect(m_p3Client, &CP3MonitoringClient::INDICATOR_StatusChanged, this, &MainWindow::onINDICATOR_StatusChanged);
     connect(m_p3Client, &CP3MonitoringClient::DB_StatusChanged, this, &MainWindow::onDB_StatusChanged);
     connect(m_p3Client, &CP3MonitoringClient::DB_BackupOperationStatus, this, &MainWindow::onDB_BackupOperationStatus);
+    connect(m_p3Client, &CP3MonitoringClient::DB_BackupList, this, &MainWindow::onDB_BackupList);
     connect(m_p3Client, &CP3MonitoringClient::DB_ResyncStatus, this, &MainWindow::onDB_ResyncStatus, Qt::UniqueConnection);
     connect(m_p3Client, &CP3MonitoringClient::DB_OptionsChanged, this, &MainWindow::onDB_OptionsChanged,
             Qt::UniqueConnection);

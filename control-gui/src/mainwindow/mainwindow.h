@@ -232,6 +232,9 @@ public slots:
     void on_acSchemeItemsMovable_toggled(bool on);
     void on_LockScheme(bool checked);
     void on_acSchemeArrowView_toggled(bool checked);
+    // The scheme page's two view actions: the object tree and the message log.
+    void on_acShowShemeTree_toggled(bool checked);
+    void on_acShowProtocol_toggled(bool checked);
     void geoitemMenuAboutToShow();
     void textitemMenuAboutToShow();
     void arrowitemMenuAboutToShow();
@@ -262,6 +265,13 @@ public slots:
     void onDB_BackupOperationStatus(QString filename, P3Protocol::DbOperationType op,
                                     P3Protocol::DbOperationStatus status);
     void onDbReconnectPending();
+    // Kept empty: the database tools answer the backup list, the items read voices and channels
+    // themselves, and nothing marks a database query's start or end on the window.
+    void onDB_BackupList(QString filelist);
+    void updateItemVoices();
+    void updateItemChannels();
+    void dbQueryStart();
+    void dbQueryStop();
     void on_acDBBackup_triggered();
     void on_acDBRestore_triggered();
     void on_acDBFileman_triggered();

@@ -215,6 +215,12 @@ void MainWindow::onDB_StatusChanged(P3Protocol::P3DBStatus record)
     }
 }
 
+void MainWindow::onDB_BackupList(QString) {}
+void MainWindow::updateItemVoices() {}
+void MainWindow::updateItemChannels() {}
+void MainWindow::dbQueryStart() {}
+void MainWindow::dbQueryStop() {}
+
 void MainWindow::onDB_BackupOperationStatus(QString filename, P3Protocol::DbOperationType op,
                                             P3Protocol::DbOperationStatus status)
 {

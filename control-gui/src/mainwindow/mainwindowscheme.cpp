@@ -22,12 +22,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFontComboBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QSlider>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -297,6 +299,16 @@ void MainWindow::on_LockScheme(bool checked)
             pointer->setChecked(true);
         m_scene->setMode(DiagramScene::Mode(m_modeButtonGroup->checkedId()));
     }
+}
+
+void MainWindow::on_acShowShemeTree_toggled(bool checked)
+{
+    ui->treeSE->setVisible(checked);
+}
+
+void MainWindow::on_acShowProtocol_toggled(bool checked)
+{
+    ui->messageLog->setVisible(checked);
 }
 
 void MainWindow::on_acSchemeArrowView_toggled(bool checked)

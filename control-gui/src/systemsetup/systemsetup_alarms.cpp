@@ -413,10 +413,7 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->tabAlarms->layout()->addWidget(panel);
 
     connect(ui->listAlarms, &QListWidget::itemSelectionChanged, this, &SystemSetupDialog::alarmList_itemSelectionChanged);
-    connect(ui->listAlarms, &QListWidget::itemDoubleClicked, this, [this] {
-        ui->edAlarmName->setFocus();
-        ui->edAlarmName->selectAll();
-    });
+    connect(ui->listAlarms, &QListWidget::itemDoubleClicked, this, &SystemSetupDialog::onAlarmDoubleClicked);
     connect(ui->listAlarmPaths, &QListWidget::itemSelectionChanged, this,
             &SystemSetupDialog::alarmPathsList_itemSelectionChanged);
     connect(ui->listAlarmPaths, &QListWidget::itemClicked, this, &SystemSetupDialog::alarmPathsList_itemClicked);
@@ -578,6 +575,12 @@ void SystemSetupDialog::styleAlarmColourButtons(bool enabled)
     ui->btAlarmButtonColor->setStyleSheet(
         buttonGradientStyle(enabled ? background.lighter(160) : background, background, text));
     ui->btAlarmButtonTextColor->setStyleSheet(buttonGradientStyle(text, text, text));
+}
+
+void SystemSetupDialog::onAlarmDoubleClicked()
+{
+    ui->edAlarmName->setFocus();
+    ui->edAlarmName->selectAll();
 }
 
 void SystemSetupDialog::alarmList_itemSelectionChanged()

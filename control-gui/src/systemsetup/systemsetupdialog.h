@@ -127,6 +127,8 @@ private:
     void loadAlarmVoiceLists();
     void loadAlarms(int selectId);
     int selectedAlarmId() const;
+    // A double-clicked alarm: its name takes the focus, all of it selected.
+    void onAlarmDoubleClicked();
     void styleAlarmColourButtons(bool enabled);
     void pickAlarmButtonColor();
     void buildAlarmElementMenu();

@@ -208,6 +208,16 @@ void TestZurvButton::firstKindWins()
     QCOMPARE(button.effectiveButtonKind(), ZURVButton::NoFixationKind);
     button.setIntrusionOn(false);
     QCOMPARE(button.effectiveButtonKind(), ZURVButton::NoFixationKind);
+
+    // The kind in force set outright, whatever it was; the configured kind stays and a later
+    // configured kind no longer changes the one in force.
+    button.setEffectiveButtonKind(ZURVButton::FixationKind);
+    QCOMPARE(button.effectiveButtonKind(), ZURVButton::FixationKind);
+    QCOMPARE(button.buttonKind(), ZURVButton::NoFixationKind);
+    button.setButtonKind(ZURVButton::NoFixationKind);
+    QCOMPARE(button.effectiveButtonKind(), ZURVButton::FixationKind);
+    button.setEffectiveButtonKind(ZURVButton::NoFixationKind);
+    QCOMPARE(button.effectiveButtonKind(), ZURVButton::NoFixationKind);
 }
 
 void TestZurvButton::conferenceModeKeepsConfiguredKind()
