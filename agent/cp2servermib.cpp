@@ -2,6 +2,7 @@
 
 #include "log/onepassargs.h"
 
+#include "pass/daemonline.h"
 #include "protocols/bytereader.h"
 #include "protocols/p1/p1codec.h"
 #include "transport/qudptransport.h"
@@ -287,7 +288,32 @@ bool cp2server::getNextValue(QString& oid, QString& type, QString& value) const
     return true;
 }
 
-QByteArray cp2server::bridgeAnswer(const QByteArray& request, QString* method, QString* oidOut) const
+QByteArray cp2server::servedText(const QString& what, const QByteArray& utf8)
+{
+    const QByteArray text = ByteReader::upToFirstZero(utf8);
+    const int fit = int(DaemonLine::FitText(text.constData(), size_t(text.size())));
+    if (fit == text.size())
+        return text;
+    // snmpd reads its pass-through program's answers line by line into a buffer of fixed size: a
+    // longer value would leave its rest in the pipe for the next answer. So the bridge's answer
+    // holds the value cut, not whole; cut where the agent takes it, a trap of the same value
+    // carries what a poll reads.
+    ++m_textsCut;
+    peerLog(ZEDI_LOG_SITE, 0,
+            OnePass(QStringLiteral("SNMP text %1 cut from %2 to %3 bytes: snmpd takes at most %4 bytes of a text, %5 of "
+                                   "one with a line end (%6 texts cut so far)"),
+                    what, text.size(), fit, DaemonLine::TextBytes, DaemonLine::OctetValueBytes, m_textsCut));
+    return text.left(fit);
+}
+
+QString cp2server::servedText(const QString& what, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const QByteArray served = servedText(what, bytes);
+    return served.size() == bytes.size() ? text : QString::fromUtf8(served);
+}
+
+QByteArray cp2server::bridgeAnswer(const QByteArray& request, QString* method, QString* oidOut)
 {
     const QStringList parts = QString::fromUtf8(ByteReader::upToFirstZero(request)).split(QLatin1Char('|'));
     const QString oid = parts.value(0);
@@ -305,8 +331,9 @@ QByteArray cp2server::bridgeAnswer(const QByteArray& request, QString* method, Q
         ok = getNextValue(answerOid, type, value);
     if (!ok)
         return QByteArrayLiteral("NONE||");
-    // UTF-8: operator and device names are often Cyrillic.
-    return QStringLiteral("%1|%2|%3").arg(answerOid, type, value).toUtf8();
+    // UTF-8: operator and device names are often Cyrillic. The texts the agent stores are within
+    // the daemon's line already; what it makes when asked (the device lists) is cut here.
+    return answerOid.toUtf8() + '|' + type.toUtf8() + '|' + servedText(answerOid, value.toUtf8());
 }
 
 void cp2server::onSNMPDDataReceived(QByteArray data, QHostAddress Addr, ushort Port)
