@@ -103,6 +103,9 @@ public:
     static QString deviceTableOid(int deviceType);
     static QString deviceTrapOid(int deviceType, int row);
     static QString channelText(const P2Protocol::P2ChannelStatus& rec);
+    // A session's id list as the view serves it: the ids joined by ",", as many whole ones as a
+    // text value takes; bytes gets the length of the whole list.
+    static QString idListText(const QVector<quint32>& ids, int* bytes = nullptr);
     int channelCount() const { return m_channels.size(); }
     QVector<int> deviceList(int deviceType) const;
     quint8 controlDeviceState() const { return m_controlState; }
@@ -165,6 +168,7 @@ private:
     // counted and logged, naming what.
     QByteArray servedText(const QString& what, const QByteArray& utf8);
     QString servedText(const QString& what, const QString& text);
+    void noteTextCut(const QString& what, int from, int to);
 
     QTPKTServerTransport* m_tcp = nullptr;
     // The one P2 client: the terminal server. Other connections are closed when they come.

@@ -137,6 +137,14 @@ void cp2server::processChannelStatus(const P2ChannelStatus& received)
     rec.caller_id = servedText(QStringLiteral("caller of session ") + session, rec.caller_id);
     rec.called_id = servedText(QStringLiteral("called of session ") + session, rec.called_id);
     rec.flags_data = servedText(QStringLiteral("flags data of session ") + session, rec.flags_data);
+    // The lists stay whole (the operator state reads them); the view serves the ids that fit.
+    const QPair<const char*, const QVector<quint32>*> lists[] = {{"listen list", &rec.l_list}, {"talk list", &rec.t_list}};
+    for (const auto& list : lists) {
+        int bytes = 0;
+        const int served = idListText(*list.second, &bytes).size();
+        if (served < bytes)
+            noteTextCut(QLatin1String(list.first) + QStringLiteral(" of session ") + session, bytes, served);
+    }
 
     int position = m_sessionIndex.value(rec.sid, -1);
     P2ChannelStatus work = rec;

@@ -815,12 +815,24 @@ void TestAgentStore::textsServedWithinTheDaemonLine()
     QTRY_COMPARE(Logged().filter(line.arg(2)).size(), 1);
     QCOMPARE(AskBridge(m_server->bridgePort(), p + ".2.1.1.12.0|get"), served);
     QCOMPARE(m_server->textsCut(), quint64(2));
+    // A session that listens to 300 others: the ids that fit, each whole.
+    QVector<quint32> many;
+    QStringList ids;
+    for (int i = 0; i < 300; ++i) {
+        many << 4294967295u - quint32(i);
+        ids << QString::number(many.last());
+    }
+    m_client->session(72, 0, 2, "Headset_#1", 0, QString(), many);
+    QTRY_COMPARE(m_server->channelCount(), 2);
+    QCOMPARE(AskBridge(m_server->bridgePort(), p + ".2.1.1.8.1|get"), p + ".2.1.1.8.1|string|" + ids.mid(0, 186).join(',').toLatin1());
+    QCOMPARE(Logged().filter(QStringLiteral("SNMP text listen list of session 72 cut from 3299 to 2045 bytes")).size(), 1);
+    QCOMPARE(m_server->textsCut(), quint64(3));
 
     P2Protocol::P2FixStatistic stat;
     stat.button = QString(512, QChar(0x0416)).toUtf8();
     stat.called = QString(512, QChar(0x0416)).toUtf8();
     m_client->sendRecord(stat);
-    QTRY_COMPARE(m_server->textsCut(), quint64(3));
+    QTRY_COMPARE(m_server->textsCut(), quint64(4));
     const QByteArray hex = AskBridge(m_server->bridgePort(), p + ".1.11.0|get");
     QCOMPARE(hex.size(), p.size() + 15 + int(DaemonLine::TextBytes));
     if (!m_traps)
