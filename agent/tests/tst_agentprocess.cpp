@@ -233,6 +233,20 @@ struct AgentWithSnmpd
     }
 };
 
+// Starts the three in a test: false with the test skipped where net-snmp's programs are
+// missing, or failed where one did not start.
+bool StartedOrSkipped(AgentWithSnmpd& side)
+{
+    if (!SnmpTestSupport::MissingPrograms().isEmpty()) {
+        QTest::qSkip(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()), __FILE__, __LINE__);
+        return false;
+    }
+    const QString error = side.start();
+    if (!error.isEmpty())
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    return error.isEmpty();
+}
+
 // The terminal server with P1 on p1Port, reporting to the agent, which sends to the receivers.
 void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers,
                  const QString& moreSettings = QString(), int logLevel = 0)
@@ -518,11 +532,9 @@ void TestAgentProcess::takenPortIsReportedAndBridgeStillAnswers()
 
 void TestAgentProcess::terminalServerTrapsAndSnmpd()
 {
-    if (!SnmpTestSupport::MissingPrograms().isEmpty())
-        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
     AgentWithSnmpd side;
-    const QString error = side.start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (!StartedOrSkipped(side))
+        return;
     auto& traps = side.traps;
     auto& agent = side.agent;
     auto& snmpd = side.snmpd;
@@ -677,11 +689,9 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
 void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
 {
     using namespace GatewayRadioTest;
-    if (!SnmpTestSupport::MissingPrograms().isEmpty())
-        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
     AgentWithSnmpd side;
-    const QString error = side.start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (!StartedOrSkipped(side))
+        return;
 
     // A radio of a gateway on 127.0.0.1 as channel 3 (nobody answers there: the session is up
     // once opened).
@@ -1161,11 +1171,9 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, caller);
     using namespace GatewayRadioTest;
-    if (!SnmpTestSupport::MissingPrograms().isEmpty())
-        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
     AgentWithSnmpd side;
-    const QString error = side.start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (!StartedOrSkipped(side))
+        return;
     MediaPortBlock media(50);
     QVERIFY2(media.IsValid(), "no free block of media ports");
     const quint16 p1Port = FreeTcpPort();
