@@ -88,8 +88,11 @@ public:
     int operatorState() const;
     bool getValue(const QString& oid, QString& type, QString& value) const;
     bool getNextValue(QString& oid, QString& type, QString& value) const;
-    // One bridge request in, its answer out; method gets "get" or "getnext".
-    QByteArray bridgeAnswer(const QByteArray& request, QString* method = nullptr, QString* oid = nullptr) const;
+    // One bridge request in, its answer out; method gets "get" or "getnext". A value longer than
+    // the SNMP daemon's line takes is cut (servedText).
+    QByteArray bridgeAnswer(const QByteArray& request, QString* method = nullptr, QString* oid = nullptr);
+    // Text values cut to what the agent serves and sends (DaemonLine::FitText) since the start.
+    quint64 textsCut() const { return m_textsCut; }
 
     static QString versionText(const AgentVersion& version);
     AgentVersion agentVersion() const { return m_agentVersion; }
@@ -100,6 +103,9 @@ public:
     static QString deviceTableOid(int deviceType);
     static QString deviceTrapOid(int deviceType, int row);
     static QString channelText(const P2Protocol::P2ChannelStatus& rec);
+    // A session's id list as the view serves it: the ids joined by ",", as many whole ones as a
+    // text value takes; bytes gets the length of the whole list.
+    static QString idListText(const QVector<quint32>& ids, int* bytes = nullptr);
     int channelCount() const { return m_channels.size(); }
     QVector<int> deviceList(int deviceType) const;
     quint8 controlDeviceState() const { return m_controlState; }
@@ -110,7 +116,7 @@ public:
     bool dynamicValue(const QString& oid, QString& type, QString& value) const;
     QList<SNMPTrap> dynamicTraps() const { return m_dynTraps.values(); }
 
-    void processChannelStatus(const P2Protocol::P2ChannelStatus& rec);
+    void processChannelStatus(const P2Protocol::P2ChannelStatus& received);
     void processDynVar(const P2Protocol::P2DynVar& request);
     void removeChannel(quint32 sid);
     void clearChannels();
@@ -157,6 +163,12 @@ private:
     // The walk of every cell in OID order; false after the last one.
     bool nextCell(const QString& oid, QString& next) const;
     void removeFromTrap(const QString& trapOid, const QString& oid);
+    // A text value (UTF-8 up to its first zero byte) as the agent serves and sends it: within
+    // what snmpd's pass-through line carries, so that a poll and a trap read it alike; a cut is
+    // counted and logged, naming what.
+    QByteArray servedText(const QString& what, const QByteArray& utf8);
+    QString servedText(const QString& what, const QString& text);
+    void noteTextCut(const QString& what, int from, int to);
 
     QTPKTServerTransport* m_tcp = nullptr;
     // The one P2 client: the terminal server. Other connections are closed when they come.
@@ -176,6 +188,7 @@ private:
     QUDPTransport* m_udp = nullptr;
     QHostAddress m_serverAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 m_bridgePort = DefaultBridgePort;
+    quint64 m_textsCut = 0;
     bool m_snmpInitialised = false;
 
     P2Protocol::P2TerminalStatus m_termStatus;

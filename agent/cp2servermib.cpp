@@ -2,6 +2,7 @@
 
 #include "log/onepassargs.h"
 
+#include "pass/daemonline.h"
 #include "protocols/bytereader.h"
 #include "protocols/p1/p1codec.h"
 #include "transport/qudptransport.h"
@@ -42,15 +43,6 @@ void CellReference(const QString& text, int& column, int& row)
     }
     column = text.left(dot).toInt();
     row = text.mid(dot + 1).toInt();
-}
-
-QString Joined(const QVector<quint32>& ids)
-{
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (quint32 id : ids)
-        parts << QString::number(id);
-    return parts.join(QLatin1Char(','));
 }
 
 using Arcs = QVector<quint64>;
@@ -210,8 +202,8 @@ bool cp2server::getValue(const QString& oid, QString& type, QString& value) cons
         case 5: return answer(Integer, QString::number(rec.dir));
         case 6: return answer(Integer, QString::number(rec.s_status));
         case 7: return answer(Integer, QString::number(rec.m_status));
-        case 8: return answer(String, Joined(rec.l_list));
-        case 9: return answer(String, Joined(rec.t_list));
+        case 8: return answer(String, idListText(rec.l_list));
+        case 9: return answer(String, idListText(rec.t_list));
         case 10: return answer(Integer, QString::number(rec.flags));
         case 11: return answer(String, rec.flags_data);
         case 12: return answer(String, utf8TextFromZeroPadded(rec.caller_id));
@@ -287,7 +279,56 @@ bool cp2server::getNextValue(QString& oid, QString& type, QString& value) const
     return true;
 }
 
-QByteArray cp2server::bridgeAnswer(const QByteArray& request, QString* method, QString* oidOut) const
+QString cp2server::idListText(const QVector<quint32>& ids, int* bytes)
+{
+    // Whole numbers only: a number cut would name another session.
+    QString text;
+    int full = -1;
+    for (quint32 id : ids) {
+        const QString part = (text.isEmpty() && full < 0 ? QString() : QStringLiteral(",")) + QString::number(id);
+        if (full < 0 && size_t(text.size() + part.size()) > DaemonLine::TextBytes)
+            full = text.size();
+        if (full < 0)
+            text += part;
+        else
+            full += part.size();
+    }
+    if (bytes)
+        *bytes = full < 0 ? text.size() : full;
+    return text;
+}
+
+void cp2server::noteTextCut(const QString& what, int from, int to)
+{
+    // snmpd reads its pass-through program's answers line by line into a buffer of fixed size: a
+    // longer value would leave its rest in the pipe for the next answer. So the bridge's answer
+    // holds the value cut, not whole; cut where the agent takes it, a trap of the same value
+    // carries what a poll reads.
+    ++m_textsCut;
+    peerLog(ZEDI_LOG_SITE, 0,
+            OnePass(QStringLiteral("SNMP text %1 cut from %2 to %3 bytes: snmpd takes at most %4 bytes of a text, %5 of "
+                                   "one with a line end (%6 texts cut so far)"),
+                    what, from, to, DaemonLine::TextBytes, DaemonLine::OctetValueBytes, m_textsCut));
+}
+
+QByteArray cp2server::servedText(const QString& what, const QByteArray& utf8)
+{
+    const QByteArray text = ByteReader::upToFirstZero(utf8);
+    const int fit = int(DaemonLine::FitText(text.constData(), size_t(text.size())));
+    if (fit == text.size())
+        return text;
+    noteTextCut(what, text.size(), fit);
+    return text.left(fit);
+}
+
+QString cp2server::servedText(const QString& what, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const QByteArray served = servedText(what, bytes);
+    return served.size() == bytes.size() ? text : QString::fromUtf8(served);
+}
+
+QByteArray cp2server::bridgeAnswer(const QByteArray& request, QString* method, QString* oidOut)
 {
     const QStringList parts = QString::fromUtf8(ByteReader::upToFirstZero(request)).split(QLatin1Char('|'));
     const QString oid = parts.value(0);
@@ -305,8 +346,9 @@ QByteArray cp2server::bridgeAnswer(const QByteArray& request, QString* method, Q
         ok = getNextValue(answerOid, type, value);
     if (!ok)
         return QByteArrayLiteral("NONE||");
-    // UTF-8: operator and device names are often Cyrillic.
-    return QStringLiteral("%1|%2|%3").arg(answerOid, type, value).toUtf8();
+    // UTF-8: operator and device names are often Cyrillic. The texts the agent serves are within
+    // the daemon's line already; this holds for any answer.
+    return answerOid.toUtf8() + '|' + type.toUtf8() + '|' + servedText(answerOid, value.toUtf8());
 }
 
 void cp2server::onSNMPDDataReceived(QByteArray data, QHostAddress Addr, ushort Port)

@@ -129,8 +129,23 @@ QString cp2server::channelText(const P2ChannelStatus& rec)
         + QStringLiteral(",called_id=<%1>").arg(Text(rec.called_id));
 }
 
-void cp2server::processChannelStatus(const P2ChannelStatus& rec)
+void cp2server::processChannelStatus(const P2ChannelStatus& received)
 {
+    // The texts as the view serves them: the one cut, if any, is logged once per record.
+    P2ChannelStatus rec = received;
+    const QString session = QString::number(rec.sid);
+    rec.caller_id = servedText(QStringLiteral("caller of session ") + session, rec.caller_id);
+    rec.called_id = servedText(QStringLiteral("called of session ") + session, rec.called_id);
+    rec.flags_data = servedText(QStringLiteral("flags data of session ") + session, rec.flags_data);
+    // The lists stay whole (the operator state reads them); the view serves the ids that fit.
+    const QPair<const char*, const QVector<quint32>*> lists[] = {{"listen list", &rec.l_list}, {"talk list", &rec.t_list}};
+    for (const auto& list : lists) {
+        int bytes = 0;
+        const int served = idListText(*list.second, &bytes).size();
+        if (served < bytes)
+            noteTextCut(QLatin1String(list.first) + QStringLiteral(" of session ") + session, bytes, served);
+    }
+
     int position = m_sessionIndex.value(rec.sid, -1);
     P2ChannelStatus work = rec;
     const QPair<int, int> device = usableDeviceOf(rec, true);
@@ -396,7 +411,8 @@ void cp2server::processDynVar(const P2DynVar& request)
     SNMPVariable& var = m_dynVars[oid];
     var.oid = oid;
     var.type = QString(QChar(ushort(request.oid_type)));
-    var.value = value;
+    // Its trap and a poll through snmpd carry the same text.
+    var.value = servedText(oid, value);
 
     const QString current = m_varTrap.value(oid);
     QString next = trapOid;

@@ -67,7 +67,9 @@ void cp2server::sendLocalDeviceStatus(int deviceType, const P2Protocol::P2Channe
 
 void cp2server::sendStatistic(const QString& text)
 {
-    m_lastStatistic = text;
+    // The trap carries the record whole (the collector reads it from there); the variable serves
+    // what snmpd's line takes.
+    m_lastStatistic = servedText(P(".1.11.0"), text);
     SNMPTrap trap;
     trap.oid = P(".10.4");
     trap.vars << Var(P(".1.11.0"), "s", text);

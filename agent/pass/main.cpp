@@ -1,5 +1,5 @@
 // The SNMP daemon's pass-through for the agent's subtree: relays GET and GETNEXT to the
-// agent's text bridge on 127.0.0.1 and prints the daemon's three answer lines.
+// agent's text bridge on 127.0.0.1 and prints the daemon's three answer lines (daemonline.h).
 //
 //   pass_persist .1.3.6.1.4.1.120312.3 /usr/local/bin/status-agent-pass        (persistent)
 //   pass         .1.3.6.1.4.1.120312.3 /usr/local/bin/status-agent-pass        (one call each)
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+
+#include "daemonline.h"
 
 namespace {
 
@@ -71,7 +73,11 @@ private:
     int m_fd = -1;
 };
 
-// Answer lines for the daemon: "NONE", or OID, type and value on three lines.
+unsigned long valuesCut = 0;
+
+// Answer lines for the daemon: "NONE", or OID, type and value on three lines, none longer than
+// the daemon takes whole (DaemonLine). A text with a line end goes as "octet": the line end then
+// reaches the reader as itself, where a line of its own would end the value.
 std::string Lines(const std::string& answer)
 {
     const size_t bar1 = answer.find('|');
@@ -80,15 +86,25 @@ std::string Lines(const std::string& answer)
         return "NONE\n";
     const std::string oid = answer.substr(0, bar1);
     const std::string type = answer.substr(bar1 + 1, bar2 - bar1 - 1);
-    std::string value = answer.substr(bar2 + 1);
+    const std::string value = answer.substr(bar2 + 1);
     if (oid.empty() || oid == "NONE" || type.empty())
         return "NONE\n";
-    // One line per field: the daemon reads line by line.
-    for (char& c : value) {
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    }
-    return oid + "\n" + type + "\n" + value + "\n";
+    if (oid.size() > DaemonLine::LineBytes || DaemonLine::HasLineEnd(oid.data(), oid.size())
+        || type.size() > DaemonLine::LineBytes || DaemonLine::HasLineEnd(type.data(), type.size()))
+        return "NONE\n";
+    // The agent serves its texts within the line already; this holds for any answer.
+    const size_t text = DaemonLine::Fit(value.data(), value.size(), std::string::npos);
+    const size_t fit = DaemonLine::Fit(value.data(), text,
+                                       DaemonLine::HasLineEnd(value.data(), text) ? DaemonLine::OctetValueBytes
+                                                                                   : DaemonLine::LineBytes);
+    if (fit < text)
+        std::fprintf(stderr, "status-agent-pass: a value cut from %zu to %zu bytes (%lu values cut so far)\n", text, fit,
+                     ++valuesCut);
+    bool octet = false;
+    const std::string line = DaemonLine::ValueLine(value.substr(0, fit), &octet);
+    if (octet && type != "string")
+        return "NONE\n";
+    return oid + "\n" + (octet ? std::string("octet") : type) + "\n" + line + "\n";
 }
 
 std::string Relay(Bridge& bridge, const std::string& oid, bool get)

@@ -25,7 +25,13 @@
 #include <vector>
 
 #include "agenttestsupport.h"
+#include "sip/sippartytext.h"
+#include "tests/sippeer.h"
 #include "cp2server.h"
+#include "pass/daemonline.h"
+#include "qsnmprequest.h"
+#include "snmptrapreceivers.h"
+#include "testsupport/mediaports.h"
 #include "protocols/p1/p1clientcommands.h"
 #include "testsupport/snmpfixtures.h"
 #include "testsupport/freeports.h"
@@ -195,10 +201,12 @@ bool StartAgent(ProgramRun& agent, quint16 port, quint16 bridge, const QString& 
     return !QTest::currentTestFailed() && agent.waitForLine(QStringLiteral("P2 server [port=%1] - STARTED").arg(port));
 }
 
-// The host's snmpd with the pass-through program that asks the agent's bridge.
+// The host's snmpd with the pass-through program that asks the agent's bridge, set up as
+// agent/demo/snmpd-status-agent.conf has it.
 bool StartSnmpdOn(SnmpTestSupport::SnmpDaemon& snmpd, quint16 bridge, QString* error)
 {
     snmpd.addConfigLine(QStringLiteral("pass_persist %1 %2 -p %3").arg(P, QStringLiteral(STATUS_AGENT_PASS_BINARY)).arg(bridge));
+    snmpd.addConfigLine(QStringLiteral("[snmp] sendMessageMaxSize 65507"));
     return snmpd.start(error);
 }
 
@@ -225,15 +233,31 @@ struct AgentWithSnmpd
     }
 };
 
+// Starts the three in a test: false with the test skipped where net-snmp's programs are
+// missing, or failed where one did not start.
+bool StartedOrSkipped(AgentWithSnmpd& side)
+{
+    if (!SnmpTestSupport::MissingPrograms().isEmpty()) {
+        QTest::qSkip(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()), __FILE__, __LINE__);
+        return false;
+    }
+    const QString error = side.start();
+    if (!error.isEmpty())
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    return error.isEmpty();
+}
+
 // The terminal server with P1 on p1Port, reporting to the agent, which sends to the receivers.
 void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers,
-                 const QString& moreSettings = QString())
+                 const QString& moreSettings = QString(), int logLevel = 0)
 {
-    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=0\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
+    server.writeConf(QStringLiteral("[MAIN]\nLogLevel=%4\nLogAddress=%5\nMainInPort=%1\nNetworkIFs=zedi-absent0,zedi-absent1\n"
                                     "[SNMP]\nAgentAddress=127.0.0.1:%2\nReceiverAddresses=%3\n")
                          .arg(p1Port)
                          .arg(agentPort)
                          .arg(receivers)
+                         .arg(logLevel)
+                         .arg(server.logAddress())
                      + moreSettings);
     server.start();
 }
@@ -248,6 +272,116 @@ QByteArray SnmpValue(const SnmpTestSupport::SnmpDaemon& snmpd, const QString& oi
     if (!SnmpTestSupport::ParseTrapLine("TRAP .1.3.6.1.6.3.1.1.4.1.0 = OID: .1\t" + result.out.trimmed(), shown))
         return QByteArray();
     return shown.value(oid);
+}
+
+// The variables as the collector's poll reads them through snmpd, in one request.
+struct CollectorPoll
+{
+    bool finished = false;
+    int result = -1; // 0 answered, 1 timed out, 2 failed
+    QList<QSnmpRequestVariable> vars;
+    QStringList values() const
+    {
+        QStringList texts;
+        for (const QSnmpRequestVariable& v : vars)
+            texts << v.value;
+        return texts;
+    }
+};
+
+CollectorPoll PollThroughSnmpd(const SnmpTestSupport::SnmpDaemon& snmpd, const QStringList& oids, int timeoutSeconds = 3)
+{
+    QSnmpRequestController controller;
+    QSnmpCustomRequest* request = controller.createRequest(snmpd.peer(), "get_2c", "tuxedo", "", "");
+    for (int i = 0; i < oids.size(); ++i)
+        request->addOid(i + 1, 1, oids.at(i), timeoutSeconds, 0, "");
+    CollectorPoll poll;
+    QObject::connect(&controller, &QSnmpRequestController::RequestFinished, [&](QSnmpCustomRequest* r) {
+        if (r != request)
+            return;
+        poll.finished = true;
+        poll.result = r->result;
+        for (const QSnmpRequestVariable* v : r->variables)
+            poll.vars << *v;
+    });
+    if (controller.startRequest(request))
+        QTest::qWaitFor([&] { return poll.finished; }, TestSupport::ScaledMs(5000 + 2000 * timeoutSeconds));
+    return poll;
+}
+
+// The collector's two trap readers, as a site has one or the other: its own receiver, and the
+// receiver of what the host's snmptrapd forwards as text (the demo's set-up). Each keeps the
+// value of every variable of every trap it took, by trap OID.
+struct CollectorTrapReaders
+{
+    csnmptrapd own;
+    CSNMPTrapper forwarded;
+    SnmpTestSupport::TrapReceiver daemon{QStringLiteral("fixture-only")};
+    const quint16 ownPort = SnmpTestSupport::FreeUdpPort();
+    QHash<QString, QHash<QString, QString>> ownTraps, forwardedTraps;
+
+    QString start()
+    {
+        QObject::connect(&own, &csnmptrapd::TrapReceived, [this](QSnmpTrapVariableContainer* t) { keep(ownTraps, t); });
+        QObject::connect(&forwarded, &CSNMPTrapper::TrapReceived,
+                         [this](QSnmpTrapVariableContainer* t) { keep(forwardedTraps, t); });
+        const quint16 forwardPort = SnmpTestSupport::FreeUdpPort();
+        if (!own.open(ownPort, QHostAddress(QHostAddress::LocalHost)) || !forwarded.open(forwardPort))
+            return QStringLiteral("no trap port");
+        // As the collector's sample snmptrapd.conf has it.
+        daemon.addConfigLine("authCommunity log,execute,net tuxedo");
+        daemon.addConfigLine(QStringLiteral("traphandle default /bin/bash -c 'cat >/dev/udp/127.0.0.1/%1'").arg(forwardPort));
+        QString error;
+        return daemon.start(&error) ? QString() : error;
+    }
+    // The agent's trap receiver text.
+    QString receivers() const { return QStringLiteral("127.0.0.1:%1,%2").arg(ownPort).arg(daemon.address()); }
+    static void keep(QHash<QString, QHash<QString, QString>>& traps, const QSnmpTrapVariableContainer* t)
+    {
+        for (const QSnmpTrapVariable* v : t->variables)
+            traps[t->trapOid].insert(v->oid, v->value);
+    }
+};
+
+// An agent behind snmpd with the collector's readers: every reading of one text.
+struct AgentWithCollector
+{
+    AgentWithSnmpd side;
+    CollectorTrapReaders readers;
+    P2Client terminal;
+
+    QString start()
+    {
+        QString error = side.start();
+        if (error.isEmpty())
+            error = readers.start();
+        if (!error.isEmpty())
+            return error;
+        if (!terminal.connectTo(side.agentPort))
+            return QStringLiteral("no P2 connection");
+        terminal.receivers(readers.receivers());
+        return QTest::qWaitFor([&] { return side.agent.lines().filter("Register trap receiver").size() == 2; },
+                               TestSupport::ScaledMs(StartTimeoutMs))
+            ? QString()
+            : QStringLiteral("the agent did not take the receivers");
+    }
+};
+
+QStringList Repeated(const QString& text, int times)
+{
+    QStringList list;
+    for (int i = 0; i < times; ++i)
+        list << text;
+    return list;
+}
+
+// An INVITE of the caller to the point, with the From header given.
+QByteArray InviteFrom(const SipPeer& caller, quint16 point, const QString& callId, const QByteArray& from)
+{
+    QByteArray invite = caller.OutOfDialog("INVITE", QHostAddress::LocalHost, point, callId, 1, {}, caller.AudioOffer(40000));
+    const int at = invite.indexOf("From: ");
+    invite.replace(at, invite.indexOf("\r\n", at) - at, "From: " + from + ";tag=f-" + callId.toLatin1());
+    return invite;
 }
 
 // What a local process of another user does to the P2 port: from each of `addresses` loopback
@@ -332,6 +466,18 @@ private slots:
     void trapsLeaveFromTheSourceAddress();
     void bridgeFloodOfAnotherUserFoldsTheLog();
     void bridgeTextCannotForgeALogLine();
+    void longCallerThroughTheServerAndSnmpd_data();
+    void longCallerThroughTheServerAndSnmpd();
+    void pollAndTrapReadOneText_data();
+    void pollAndTrapReadOneText();
+    void longestTextsFillOneAnswer();
+    void cleanupTestCase();
+
+private:
+    // Shared by the cases of one text read every way; started by the first (nullptr, the test
+    // failed or skipped, when it does not start).
+    AgentWithCollector* readings();
+    std::unique_ptr<AgentWithCollector> m_readings;
 };
 
 void TestAgentProcess::writesDefaultConfigurationAndListens()
@@ -386,11 +532,9 @@ void TestAgentProcess::takenPortIsReportedAndBridgeStillAnswers()
 
 void TestAgentProcess::terminalServerTrapsAndSnmpd()
 {
-    if (!SnmpTestSupport::MissingPrograms().isEmpty())
-        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
     AgentWithSnmpd side;
-    const QString error = side.start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (!StartedOrSkipped(side))
+        return;
     auto& traps = side.traps;
     auto& agent = side.agent;
     auto& snmpd = side.snmpd;
@@ -545,11 +689,9 @@ void TestAgentProcess::terminalServerTrapsAndSnmpd()
 void TestAgentProcess::terminalServerSessionsAndVariablesReachSnmpd()
 {
     using namespace GatewayRadioTest;
-    if (!SnmpTestSupport::MissingPrograms().isEmpty())
-        QSKIP(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()));
     AgentWithSnmpd side;
-    const QString error = side.start();
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (!StartedOrSkipped(side))
+        return;
 
     // A radio of a gateway on 127.0.0.1 as channel 3 (nobody answers there: the session is up
     // once opened).
@@ -1003,6 +1145,206 @@ void TestAgentProcess::bridgeTextCannotForgeALogLine()
     for (const QString& line : agent.lines())
         QVERIFY2(!line.startsWith(QLatin1String("17:40:00.000")) && !line.contains(QChar(0x1b)), qPrintable(line));
     agent.stop();
+}
+
+void TestAgentProcess::longCallerThroughTheServerAndSnmpd_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("caller");
+    const QByteArray uri = "sip:2002@127.0.1.2";
+    const int room = SipPartyText::MaxBytes - uri.size() - 3; // ";x="
+    // A parameter that would take the caller past its bound is left out whole.
+    QTest::newRow("a parameter of 5,000 bytes") << "<" + uri + ">;x=" + QByteArray(5000, 'a') << uri;
+    QTest::newRow("the longest caller the server takes")
+        << "<" + uri + ">;x=" + QByteArray(room, 'a') + ";y=b" << uri + ";x=" + QByteArray(room, 'a');
+    QTest::newRow("one byte past") << "<" + uri + ">;x=" + QByteArray(room + 1, 'a') << uri;
+    // An address alone past the bound is cut.
+    QTest::newRow("a user part of 5,000 digits")
+        << "<sip:" + QByteArray(5000, '7') + "@127.0.1.2>" << "sip:" + QByteArray(SipPartyText::MaxBytes - 4, '7');
+}
+
+// A LAN caller's INVITE with a long From through the real terminal server: snmpd shows the
+// caller as the server takes it (at most its bound), the variable behind it, three in one request
+// and the agent's whole tree, every variable answered.
+void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, caller);
+    using namespace GatewayRadioTest;
+    AgentWithSnmpd side;
+    if (!StartedOrSkipped(side))
+        return;
+    MediaPortBlock media(50);
+    QVERIFY2(media.IsValid(), "no free block of media ports");
+    const quint16 p1Port = FreeTcpPort();
+    const quint16 point = FreeUdpPort();
+    ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
+    StartServer(server, p1Port, side.agentPort, side.traps.address(),
+                QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
+                               "[CHANNEL.1]\nConnection=SIP.1\n")
+                    .arg(point)
+                    .arg(media.Range(0, 50)),
+                1);
+    SipPeer probe;
+    QVERIFY(QTest::qWaitFor([&] {
+        probe.SendOptions(point, QStringLiteral("ready"));
+        return QTest::qWaitFor([&] { return probe.HasResponse(QStringLiteral("ready"), 200); }, 200);
+    }, TestSupport::ScaledMs(StartTimeoutMs)));
+    Gui gui;
+    gui.Open(p1Port);
+    if (QTest::currentTestFailed())
+        return;
+
+    SipPeer lan(QHostAddress(QStringLiteral("127.0.1.2")));
+    const QByteArray invite = InviteFrom(lan, point, QStringLiteral("long-caller"), from);
+    QVERIFY2(invite.size() > from.size(), invite.left(200).constData());
+    lan.Send(invite, point);
+    QVERIFY(gui.WaitForStatus(1, CS_INCOMING, nullptr, TestSupport::ScaledMs(StartTimeoutMs)));
+    QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(side.snmpd, P + ".2.1.1.4.0"), QByteArray("3"), TestSupport::ScaledMs(StartTimeoutMs));
+
+    const QString callerOid = P + ".2.1.1.12.0";
+    const QString calledOid = P + ".2.1.1.13.0";
+    QCOMPARE(SnmpValue(side.snmpd, callerOid), caller);
+    const QByteArray called = SnmpValue(side.snmpd, calledOid);
+    QVERIFY2(called.contains("sip:200@127.0.0.1"), called.constData());
+    // Three in one request, the caller in the middle.
+    auto result = side.snmpd.run("snmpget", {P + ".2.1.1.2.0", callerOid, calledOid});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(!result.out.contains("No Such"), qPrintable(result.out.right(300)));
+    SnmpTestSupport::ReceivedTrap shown;
+    QVERIFY(SnmpTestSupport::ParseTrapLine("TRAP .1.3.6.1.6.3.1.1.4.1.0 = OID: .1\t" + result.out.trimmed().replace('\n', '\t'),
+                                           shown));
+    QCOMPARE(shown.oids(), (QStringList{P + ".2.1.1.2.0", callerOid, calledOid}));
+    QCOMPARE(shown.value(callerOid), caller);
+    QCOMPARE(shown.value(calledOid), called);
+
+    // The whole tree: 14 scalars and the sessions' 13 columns, in order, none missing.
+    result = side.snmpd.run("snmpwalk", {P});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(!result.out.contains("No Such") && !result.err.contains("Error"), qPrintable(result.err));
+    const QStringList walked = WalkedOids(result.out);
+    const int sessions = SnmpValue(side.snmpd, P + ".2.2.0").toInt();
+    QVERIFY(sessions >= 1);
+    QCOMPARE(walked.size(), 14 + 13 * sessions);
+    QVERIFY(walked.contains(callerOid));
+    QCOMPARE(walked.last(), P + ".2.2.0");
+    // The session answers again after the walk.
+    QCOMPARE(SnmpValue(side.snmpd, callerOid), caller);
+    if (caller.size() < from.size() - 1)
+        QTRY_VERIFY(!server.lines().filter(QRegularExpression("SIP caller text.* (left out|cut from)")).isEmpty());
+    QVERIFY(side.agent.lines().filter("SNMP text").isEmpty());
+    server.stop();
+    side.agent.stop();
+}
+
+AgentWithCollector* TestAgentProcess::readings()
+{
+    if (!SnmpTestSupport::MissingPrograms().isEmpty()) {
+        QTest::qSkip(qPrintable("net-snmp programs missing: " + SnmpTestSupport::MissingPrograms()), __FILE__, __LINE__);
+        return nullptr;
+    }
+    if (!m_readings) {
+        auto rig = std::make_unique<AgentWithCollector>();
+        const QString error = rig->start();
+        if (!error.isEmpty()) {
+            QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+            return nullptr;
+        }
+        m_readings = std::move(rig);
+    }
+    return m_readings.get();
+}
+
+void TestAgentProcess::cleanupTestCase()
+{
+    m_readings.reset();
+}
+
+void TestAgentProcess::pollAndTrapReadOneText_data()
+{
+    QTest::addColumn<QByteArray>("sent");   // the text as the terminal server passes it on
+    QTest::addColumn<QString>("stored");    // what the collector keeps, however it reads it
+    QTest::addColumn<int>("cutFrom");       // bytes of the text the agent cuts, 0 when none
+    const QString zhe(1, QChar(0x0416));
+    QTest::newRow("blanks around") << QStringLiteral("  Иванов  ").toUtf8() << QStringLiteral("Иванов") << 0;
+    QTest::newRow("a trailing blank") << QStringLiteral("Иванов ").toUtf8() << QStringLiteral("Иванов") << 0;
+    QTest::newRow("tabs around") << QByteArray("\t x y \t") << QStringLiteral("x y") << 0;
+    QTest::newRow("a line end inside") << QByteArray("a\nb") << QStringLiteral("a\nb") << 0;
+    QTest::newRow("line ends inside and at the end") << QStringLiteral("Смена 1\r\nСмена 2\r\n").toUtf8()
+                                                    << QStringLiteral("Смена 1\r\nСмена 2") << 0;
+    QTest::newRow("a zero byte") << QByteArray("ab\0cd", 5) << QStringLiteral("ab") << 0;
+    QTest::newRow("quotes and backslashes") << QByteArray("C:\\ops \"desk\" \\\\x") << QStringLiteral("C:\\ops \"desk\" \\\\x")
+                                            << 0;
+    QTest::newRow("the longest text") << zhe.repeated(1024).toUtf8() << zhe.repeated(1024) << 0;
+    QTest::newRow("one character past") << zhe.repeated(1025).toUtf8() << zhe.repeated(1024) << 2050;
+    const QByteArray withLineEnd = "a\n" + QByteArray(int(DaemonLine::OctetValueBytes) - 2, 'x');
+    QTest::newRow("the longest text with a line end") << withLineEnd << QString::fromLatin1(withLineEnd) << 0;
+    QTest::newRow("one byte past with a line end")
+        << withLineEnd + 'y' << QString::fromLatin1(withLineEnd) << int(DaemonLine::OctetValueBytes) + 1;
+}
+
+// One text of the agent (a variable the terminal server passes on, with its trap) as the
+// collector reads it by poll through snmpd and the pass-through program, by its own trap
+// receiver and by the receiver of the host's snmptrapd: one value.
+void TestAgentProcess::pollAndTrapReadOneText()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, stored);
+    QFETCH(int, cutFrom);
+    AgentWithCollector* readingsRig = readings();
+    if (!readingsRig)
+        return;
+    AgentWithCollector& rig = *readingsRig;
+    static int number = 0;
+    ++number;
+    // In the agent's subtree: snmpd asks the agent for that one only.
+    const QString oid = P + QStringLiteral(".8.%1.0").arg(number);
+    const QString trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.%1").arg(number);
+    rig.terminal.dynVar(1, oid.toLatin1(), 's', sent, trapOid.toLatin1());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.readers.ownTraps.value(trapOid).contains(oid), TestSupport::ScaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.readers.forwardedTraps.value(trapOid).contains(oid), TestSupport::ScaledMs(10000));
+    const CollectorPoll poll = PollThroughSnmpd(rig.side.snmpd, {oid});
+    QCOMPARE(poll.result, 0);
+    QCOMPARE(poll.vars.size(), 1);
+    QCOMPARE(poll.vars.at(0).state, 0);
+    QCOMPARE(poll.vars.at(0).value, stored);
+    QCOMPARE(rig.readers.ownTraps.value(trapOid).value(oid), stored);
+    QCOMPARE(rig.readers.forwardedTraps.value(trapOid).value(oid), stored);
+    const QString cutLine = QStringLiteral("SNMP text %1 cut from %2 to ").arg(oid).arg(cutFrom);
+    if (cutFrom > 0)
+        QVERIFY2(rig.side.agent.waitForLine(cutLine), qPrintable(rig.side.agent.lines().filter("SNMP text").join('\n')));
+    else
+        QVERIFY(rig.side.agent.lines().filter(oid + QLatin1Char(' ')).filter("SNMP text").isEmpty());
+}
+
+// Twenty texts of the longest the daemon's line takes, asked in one request (the collector's
+// default): all of them come, cut to the agent's bound; forty in one request are refused as too
+// big, at once, where snmpd would drop an answer no datagram carries and leave the collector to
+// time out.
+void TestAgentProcess::longestTextsFillOneAnswer()
+{
+    AgentWithCollector* readingsRig = readings();
+    if (!readingsRig)
+        return;
+    AgentWithCollector& rig = *readingsRig;
+    QStringList oids;
+    for (int i = 1; i <= 40; ++i) {
+        oids << P + QStringLiteral(".9.%1.0").arg(i);
+        rig.terminal.dynVar(1, oids.last().toLatin1(), 's', QByteArray(int(DaemonLine::LineBytes), 'x'), QByteArray());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(AskBridge(rig.side.bridge, (oids.last() + "|get").toLatin1()).size(),
+                              oids.last().size() + 8 + int(DaemonLine::TextBytes), TestSupport::ScaledMs(10000));
+    for (int round = 1; round <= 2; ++round) {
+        const CollectorPoll twenty = PollThroughSnmpd(rig.side.snmpd, oids.mid(0, 20));
+        QCOMPARE(twenty.result, 0);
+        QCOMPARE(twenty.values(), Repeated(QString(int(DaemonLine::TextBytes), QLatin1Char('x')), 20));
+        QElapsedTimer clock;
+        clock.start();
+        const CollectorPoll forty = PollThroughSnmpd(rig.side.snmpd, oids, 10);
+        QCOMPARE(forty.result, 0);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(forty.values(), Repeated(QString::fromUtf8("Ошибка в данных [1]"), 40));
+    }
 }
 
 QObject* NewTestAgentProcess() { return new TestAgentProcess; }

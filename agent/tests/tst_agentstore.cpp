@@ -1,3 +1,4 @@
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -6,6 +7,7 @@
 
 #include "agenttestsupport.h"
 #include "cp2server.h"
+#include "pass/daemonline.h"
 #include "testsupport/snmpfixtures.h"
 
 using namespace AgentTest;
@@ -73,6 +75,9 @@ private slots:
     void bridge();
     void bridgeAndTrapsCarryUtf8();
     void passThroughProgram();
+    void passThroughKeepsWithinTheLine_data();
+    void passThroughKeepsWithinTheLine();
+    void textsServedWithinTheDaemonLine();
     void localDeviceTraps();
     void statistic();
     void dynamicVariables();
@@ -724,9 +729,10 @@ void TestAgentStore::passThroughProgram()
                          .toLatin1());
     QTRY_COMPARE(persistent.state(), QProcess::NotRunning);
     QCOMPARE(persistent.exitCode(), 0);
+    // A text with a line end goes as octets, the line end kept.
     QCOMPARE(QString::fromUtf8(persistent.readAllStandardOutput()),
-             QStringLiteral("PONG\n%1.1.21.0\nstring\n%2\n%1.2.1.1.11.0\nstring\nline 1 line 2\n"
-                            "%1.2.1.1.11.0\nstring\nline 1 line 2\nNONE\nnot-writable\nNONE\n")
+             QStringLiteral("PONG\n%1.1.21.0\nstring\n%2\n%1.2.1.1.11.0\noctet\n6c 69 6e 65 20 31 0a 6c 69 6e 65 20 32\n"
+                            "%1.2.1.1.11.0\noctet\n6c 69 6e 65 20 31 0a 6c 69 6e 65 20 32\nNONE\nnot-writable\nNONE\n")
                  .arg(P, EXPECTED_AGENT_VERSION));
 
     QProcess once;
@@ -736,6 +742,105 @@ void TestAgentStore::passThroughProgram()
     once.start(STATUS_AGENT_PASS_BINARY, {"-p", port, "-g", P + ".9.9"});
     QTRY_COMPARE(once.state(), QProcess::NotRunning);
     QCOMPARE(once.readAllStandardOutput(), QByteArray());
+}
+
+void TestAgentStore::passThroughKeepsWithinTheLine_data()
+{
+    QTest::addColumn<QByteArray>("value"); // the value of a bridge's answer
+    QTest::addColumn<QByteArray>("line");  // the value line the program writes
+    QTest::addColumn<bool>("cut");         // told on its standard error
+    const QByteArray zhe = QStringLiteral("Ж").toUtf8();
+    const int line = int(DaemonLine::LineBytes);
+    QTest::newRow("the longest line") << QByteArray(line, 'a') << QByteArray(line, 'a') << false;
+    QTest::newRow("one byte past") << QByteArray(line + 1, 'a') << QByteArray(line, 'a') << true;
+    QTest::newRow("5,000 bytes") << QByteArray(5000, 'a') << QByteArray(line, 'a') << true;
+    // Not inside a character: the line ends before the letter it would split.
+    QTest::newRow("a letter across the end") << "a" + zhe.repeated(2100) << "a" + zhe.repeated(2046) << true;
+    QTest::newRow("a zero byte") << QByteArray("ab\0cd", 5) << QByteArray("ab") << false;
+    const int octets = int(DaemonLine::OctetValueBytes);
+    const QByteArray lineEnd = "\n" + QByteArray(octets - 1, 'a');
+    const QByteArray hex = QByteArray("0a") + QByteArray(" 61").repeated(octets - 1);
+    QTest::newRow("a line end, the longest") << lineEnd << hex << false;
+    QTest::newRow("a line end, one past") << lineEnd + 'b' << hex << true;
+}
+
+// The program snmpd runs never writes a line longer than the daemon reads, whatever the bridge
+// answers (here a bridge of the test's own).
+void TestAgentStore::passThroughKeepsWithinTheLine()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, cut);
+    QUdpSocket bridge;
+    QVERIFY(bridge.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QByteArray oid = (P + ".1.10.0").toLatin1();
+    QObject::connect(&bridge, &QUdpSocket::readyRead, [&] {
+        while (bridge.hasPendingDatagrams()) {
+            const QNetworkDatagram request = bridge.receiveDatagram();
+            bridge.writeDatagram(oid + "|string|" + value, request.senderAddress(), quint16(request.senderPort()));
+        }
+    });
+    QProcess program;
+    program.start(STATUS_AGENT_PASS_BINARY, {"-p", QString::number(bridge.localPort())});
+    QVERIFY(program.waitForStarted());
+    program.write("get\n" + oid + "\nPING\n\n");
+    QTRY_COMPARE(program.state(), QProcess::NotRunning);
+    const QList<QByteArray> lines = program.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(0), oid);
+    QCOMPARE(lines.at(1), QByteArray(line.startsWith("0a") ? "octet" : "string"));
+    QCOMPARE(lines.at(2), line);
+    QVERIFY(size_t(lines.at(2).size()) <= DaemonLine::LineBytes);
+    QCOMPARE(lines.at(3), QByteArray("PONG"));
+    QCOMPARE(program.readAllStandardError().contains("cut from"), cut);
+}
+
+// A session's caller as a terminal server without its bound passes it on (4,993 bytes), and the
+// longest call record: served cut to the agent's bound, each cut counted in the log; the record's
+// trap carries it whole.
+void TestAgentStore::textsServedWithinTheDaemonLine()
+{
+    const QByteArray p = P.toLatin1();
+    const QByteArray caller = "sip:2002@10.77.0.5;x=" + QByteArray(4993 - 21, 'a');
+    m_client->session(71, 3, 5, "2001", 0, QString(), {}, 0, caller);
+    QTRY_COMPARE(m_server->channelCount(), 1);
+    const QByteArray served = p + ".2.1.1.12.0|string|" + caller.left(int(DaemonLine::TextBytes));
+    QCOMPARE(AskBridge(m_server->bridgePort(), p + ".2.1.1.12.0|get"), served);
+    QCOMPARE(AskBridge(m_server->bridgePort(), p + ".2.1.1.13.0|get"), p + ".2.1.1.13.0|string|2001");
+    const QString line = QStringLiteral("SNMP text caller of session 71 cut from 4993 to 2048 bytes: snmpd takes at most "
+                                        "2048 bytes of a text, 1365 of one with a line end (%1 texts cut so far)");
+    QCOMPARE(Logged().filter(line.arg(1)).size(), 1);
+    // The session's next record is cut again, and counted.
+    m_client->session(71, 3, 2, "2001", 0, QString(), {}, 0, caller);
+    QTRY_COMPARE(Logged().filter(line.arg(2)).size(), 1);
+    QCOMPARE(AskBridge(m_server->bridgePort(), p + ".2.1.1.12.0|get"), served);
+    QCOMPARE(m_server->textsCut(), quint64(2));
+    // A session that listens to 300 others: the ids that fit, each whole.
+    QVector<quint32> many;
+    QStringList ids;
+    for (int i = 0; i < 300; ++i) {
+        many << 4294967295u - quint32(i);
+        ids << QString::number(many.last());
+    }
+    m_client->session(72, 0, 2, "Headset_#1", 0, QString(), many);
+    QTRY_COMPARE(m_server->channelCount(), 2);
+    QCOMPARE(AskBridge(m_server->bridgePort(), p + ".2.1.1.8.1|get"), p + ".2.1.1.8.1|string|" + ids.mid(0, 186).join(',').toLatin1());
+    QCOMPARE(Logged().filter(QStringLiteral("SNMP text listen list of session 72 cut from 3299 to 2045 bytes")).size(), 1);
+    QCOMPARE(m_server->textsCut(), quint64(3));
+
+    P2Protocol::P2FixStatistic stat;
+    stat.button = QString(512, QChar(0x0416)).toUtf8();
+    stat.called = QString(512, QChar(0x0416)).toUtf8();
+    m_client->sendRecord(stat);
+    QTRY_COMPARE(m_server->textsCut(), quint64(4));
+    const QByteArray hex = AskBridge(m_server->bridgePort(), p + ".1.11.0|get");
+    QCOMPARE(hex.size(), p.size() + 15 + int(DaemonLine::TextBytes));
+    if (!m_traps)
+        return;
+    ReceivedTrap trap;
+    QVERIFY(WaitTrap([](const ReceivedTrap& t) { return t.trapOid == P + ".10.4"; }, &trap));
+    QVERIFY(trap.value(P + ".1.11.0").size() > 4096);
+    QVERIFY(trap.value(P + ".1.11.0").startsWith(hex.mid(p.size() + 15)));
 }
 
 void TestAgentStore::localDeviceTraps()

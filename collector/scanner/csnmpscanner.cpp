@@ -1122,6 +1122,12 @@ bool CSNMPScanner::orderTrapVar(int paramId, const QString& oid, const QString& 
 
 QString CSNMPScanner::decodeTalkStatistic(const QString& hexValue)
 {
+    // A record sent as its own bytes (type "x") arrives as its text, however the trap was read;
+    // the agent's hexadecimal text never starts so.
+    if (hexValue.startsWith(QLatin1String("op=0,"))) {
+        const int zero = hexValue.indexOf(QChar(0));
+        return zero >= 0 ? hexValue.left(zero) : hexValue;
+    }
     QString digits;
     for (const QChar c : hexValue)
         if (c.isLetterOrNumber())

@@ -1,5 +1,6 @@
 #include "qsnmprequest.h"
 #include "snmplibrarylock.h"
+#include "snmpvaluetext.h"
 
 #include "log/onepassargs.h"
 
@@ -370,76 +371,12 @@ void QSnmpRequestInt::applyVariable(netsnmp_variable_list* var)
 
 void QSnmpRequestInt::applyValue(QSnmpRequestVariable* target, netsnmp_variable_list* var)
 {
-    QString value;
-    bool received = true;
-    switch (var->type) {
-    case ASN_INTEGER:
-        value = QString::number(qlonglong(*var->val.integer));
-        break;
-    case ASN_OCTET_STR:
-    case ASN_IPADDRESS:
-    case ASN_OPAQUE: {
-        u_char* buf = nullptr;
-        size_t bufLen = 0, outLen = 0;
-        if (sprint_realloc_by_type(&buf, &bufLen, &outLen, 1, var, nullptr, nullptr, nullptr)) {
-            // A quoted print is text; inside it the library escapes quotes and backslashes, so
-            // the text is taken from the value's own bytes.
-            if (var->type == ASN_OCTET_STR && outLen > 1 && buf[0] == '"' && buf[outLen - 1] == '"')
-                value = QString::fromUtf8(reinterpret_cast<const char*>(var->val.string), int(var->val_len)).trimmed();
-            else
-                value = QString::fromUtf8(reinterpret_cast<const char*>(buf), int(outLen));
-        } else {
-            if (logs(5))
-                log(5, QStringLiteral("-dbg- var parse failed for OID (%1)").arg(target->oid));
-            value = QString::fromLatin1(reinterpret_cast<const char*>(var->val.string), int(var->val_len));
-        }
-        free(buf);
-        break;
-    }
-    case ASN_NULL:
-        value = QStringLiteral("NULL");
-        break;
-    case ASN_COUNTER:
-    case ASN_GAUGE:
-    case ASN_TIMETICKS:
-    case ASN_UINTEGER:
-        value = QString::number(quint32(*var->val.integer & 0xFFFFFFFFul));
-        break;
-    case ASN_COUNTER64: {
-        const qint64 v = qint64((quint64(var->val.counter64->high) << 32) | quint64(var->val.counter64->low & 0xFFFFFFFFul));
-        value = QString::number(v);
-        break;
-    }
-    case ASN_OBJECT_ID: {
-        // Rendered in the same numeric dotted form as the polled OIDs.
-        QString text;
-        const size_t count = var->val_len / sizeof(oid);
-        for (size_t i = 0; i < count; ++i)
-            text += QLatin1Char('.') + QString::number(qulonglong(var->val.objid[i]));
-        value = text;
-        break;
-    }
-    case SNMP_NOSUCHOBJECT:
-        value = tr("Неизвестный объект");
-        received = false;
-        break;
-    case SNMP_NOSUCHINSTANCE:
-        value = tr("Неизвестный параметр");
-        received = false;
-        break;
-    case SNMP_ENDOFMIBVIEW:
-        value = tr("Неизвестный параметр (достигнут конец списка)");
-        received = false;
-        break;
-    case 0xC2:
-    case 0xC3:
-        value = tr("Получен неизвестный тип параметра [%1]").arg(int(var->type));
-        break;
-    default:
-        value = tr("Получен неизвестный тип параметра [%1]").arg(int(var->type));
-        received = false;
-        break;
-    }
+    // The trap receivers read a value the same way: one text, however it comes.
+    const SnmpValueText::Value read = SnmpValueText::FromBinding(var);
+    if (read.printFailed && logs(5))
+        log(5, QStringLiteral("-dbg- var parse failed for OID (%1)").arg(target->oid));
+    const QString& value = read.text;
+    const bool received = read.received;
 
     target->value = value;
     target->state = received ? 0 : 1;

@@ -1,7 +1,6 @@
 #include "snmptrapreceivers.h"
 #include "snmplibrarylock.h"
-
-#include <QRegularExpression>
+#include "snmpvaluetext.h"
 
 #include "log/logrepeatlimiter.h"
 #include "transport/qudptransport.h"
@@ -51,19 +50,19 @@ QString PrintName(netsnmp_variable_list* var)
     return text;
 }
 
-// The trap daemon prints a text value between quotes with backslashes before quotes and
-// backslashes: the value without them.
-QString Unescape(const QString& quoted)
+// Whether a line of a quoted text ends with its closing quote (one no backslash escapes), white
+// space after it aside; `from` is where the closing quote may stand (1 past an opening quote).
+bool ClosesQuote(const QString& text, int from)
 {
-    QString text;
-    text.reserve(quoted.size());
-    for (int i = 0; i < quoted.size(); ++i) {
-        if (quoted.at(i) == QLatin1Char('\\') && i + 1 < quoted.size()
-            && (quoted.at(i + 1) == QLatin1Char('\\') || quoted.at(i + 1) == QLatin1Char('"')))
-            ++i;
-        text += quoted.at(i);
-    }
-    return text;
+    int end = text.size();
+    while (end > from && text.at(end - 1).isSpace())
+        --end;
+    if (end <= from || text.at(end - 1) != QLatin1Char('"'))
+        return false;
+    int backslashes = 0;
+    for (int i = end - 2; i >= from && text.at(i) == QLatin1Char('\\'); --i)
+        ++backslashes;
+    return backslashes % 2 == 0;
 }
 
 bool SameOid(const netsnmp_variable_list* var, const oid* name, size_t length)
@@ -131,27 +130,37 @@ QSnmpTrapVariableContainer* CSNMPTrapper::parseForwardedTrap(const QByteArray& d
     trap->source = source;
     trap->moment = moment;
     trap->trapOid = trapOid;
+    bool unclosedToEnd = false;
     for (int i = 4; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
-        // The daemon breaks long hexadecimal values after 16 bytes: such lines continue the value.
-        static const QRegularExpression openHex(QStringLiteral("^\"([0-9A-F]{2} )+([0-9A-F]{2})?$"));
-        static const QRegularExpression moreHex(QStringLiteral("^([0-9A-F]{2} ?)+\"?$"));
-        if (!trap->variables.isEmpty() && openHex.match(trap->variables.last()->value).hasMatch()
-            && moreHex.match(line).hasMatch()) {
-            trap->variables.last()->value += QLatin1Char(' ') + line;
-            continue;
-        }
         const int space = line.indexOf(QLatin1Char(' '));
         if (space < 0)
             continue;
         auto* var = new QSnmpTrapVariable;
         var->oid = line.left(space);
-        var->value = line.mid(space + 1);
+        var->value = line.mid(space + 1).trimmed();
         trap->variables.append(var);
+        // A text printed between quotes goes on over further lines where it holds a line end
+        // (and a hexadecimal print after every 16 bytes): up to the line that closes the quote,
+        // those lines are its own, untrimmed. A quote that no line closes stands alone; once
+        // none closes up to the end, none later does either (each line is read once).
+        if (unclosedToEnd || !var->value.startsWith(QLatin1Char('"')) || ClosesQuote(var->value, 1))
+            continue;
+        const QString& first = lines.at(i);
+        QString value = first.mid(first.indexOf(QLatin1Char('"')));
+        unclosedToEnd = true;
+        for (int j = i + 1; j < lines.size(); ++j) {
+            value += QLatin1Char('\n') + lines.at(j);
+            if (ClosesQuote(lines.at(j), 0)) {
+                var->value = value.trimmed();
+                i = j;
+                unclosedToEnd = false;
+                break;
+            }
+        }
     }
     for (QSnmpTrapVariable* var : qAsConst(trap->variables))
-        if (var->value.startsWith(QLatin1Char('"')) && var->value.endsWith(QLatin1Char('"')))
-            var->value = var->value.size() > 1 ? Unescape(var->value.mid(1, var->value.size() - 2)) : QString();
+        var->value = SnmpValueText::FromPrinted(var->value.trimmed());
     return trap;
 }
 
@@ -310,12 +319,8 @@ QSnmpTrapVariableContainer* csnmptrapd::wrap_snmp_parse(const QByteArray& payloa
             continue;
         auto* var = new QSnmpTrapVariable;
         var->oid = PrintName(vb);
-        bool ok = false;
-        var->value = PrintValue(vb, &ok);
-        // A quoted print is text with the library's escapes inside: take the value's own bytes.
-        if (vb->type == ASN_OCTET_STR && var->value.size() > 1 && var->value.startsWith(QLatin1Char('"'))
-            && var->value.endsWith(QLatin1Char('"')))
-            var->value = QString::fromUtf8(reinterpret_cast<const char*>(vb->val.string), int(vb->val_len));
+        // As a poll reads the same variable.
+        var->value = SnmpValueText::FromBinding(vb).text;
         trap->variables.append(var);
     }
     snmp_free_pdu(pdu);

@@ -45,11 +45,15 @@ bool isQueryType(DBTaskType type)
     return type != DBTaskResetSEVars && type != DBTaskCleanup && type != DBTaskSaveOption && !isFrontType(type);
 }
 
-// Cuts a value before its first NUL character and to the width of the procedure's parameter.
+// Cuts a value before its first NUL character and to the width of the procedure's parameter,
+// never inside a character.
 QString cutText(const QString& text, int width)
 {
     const int nul = text.indexOf(QChar(0));
-    return (nul >= 0 ? text.left(nul) : text).left(width);
+    const QString head = nul >= 0 ? text.left(nul) : text;
+    if (head.size() <= width)
+        return head;
+    return head.left(head.at(width - 1).isHighSurrogate() ? width - 1 : width);
 }
 
 } // namespace
@@ -802,8 +806,12 @@ bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oi
     if (logs(4))
         doLogMsg(4, QStringLiteral("ASYNC start set VAR [param_id=%1, ip_addr=%2, oid=%3, oid_value=%4]")
                         .arg(paramId).arg(ipAddr, oid, oidValue));
+    const QString stored = cutText(oidValue, OidValueChars);
+    const int nul = oidValue.indexOf(QChar(0));
+    if (!isSetNull && stored.size() < (nul >= 0 ? nul : oidValue.size()))
+        noteValueCut(paramId, oidValue, stored.size());
     const QVector<QVariant> binds{paramId == -1 ? QVariant(QVariant::Int) : QVariant(paramId), ipAddr, oid,
-                                  isSetNull ? QVariant(QVariant::String) : QVariant(cutText(oidValue, 128)),
+                                  isSetNull ? QVariant(QVariant::String) : QVariant(stored),
                                   scanMoment.isValid() ? QVariant(scanMoment) : QVariant(QVariant::DateTime)};
     QHash<QString, QVariant> context;
     context.insert(QStringLiteral("PARAM_ID"), paramId);
@@ -813,6 +821,25 @@ bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oi
     context.insert(QStringLiteral("isSET_NULL"), isSetNull);
     context.insert(QStringLiteral("fromTrap"), fromTrap);
     return postTask(this, SetVarSql, binds, DBTaskSetVar, context);
+}
+
+void DBManager::noteValueCut(int paramId, const QString& value, int kept)
+{
+    const qint64 count = ++m_valuesCut;
+    {
+        QMutexLocker lock(&m_cutMutex);
+        const uint seen = qHash(value);
+        const auto it = m_cutValues.constFind(paramId);
+        if (it != m_cutValues.constEnd() && *it == seen)
+            return;
+        m_cutValues.insert(paramId, seen);
+    }
+    doLogMsg(1, QStringLiteral("SAVE VAR [id=%1] - a value of %2 characters is stored as its first %3, the width of its "
+                               "column (%4 values cut so far)")
+                    .arg(paramId)
+                    .arg(value.size())
+                    .arg(kept)
+                    .arg(count));
 }
 
 bool DBManager::setREStatusAsync(int reId, int reStatus, QString reStatusDesc)

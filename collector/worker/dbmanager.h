@@ -83,8 +83,13 @@ public:
     // Queued status writes and talk statistics.
     // scanMoment: the poll tick's moment from the poll list, written as the variable's last scan
     // moment; invalid for values not polled by a tick (traps, single re-polls).
+    // A value is stored up to its first NUL and as its first OidValueChars characters (the
+    // width of the variable's column); a longer value is counted and logged once for each
+    // variable and value.
+    enum { OidValueChars = 128 };
     bool setVarAsync(int paramId, QString ipAddr, QString oid, QString oidValue, bool isSetNull, bool fromTrap,
                      QDateTime scanMoment = QDateTime());
+    qint64 valuesCut() const { return m_valuesCut.load(); }
     bool setREStatusAsync(int reId, int reStatus, QString reStatusDesc);
     bool setIndicatorAsync(int indId, int indStatus, QString indValue);
     bool SaveTerminalStat(int seId, QString text);
@@ -173,6 +178,7 @@ private:
     void deliverResults(DBTaskResults* collected);
     bool logs(int level) const { return level <= m_logLevel; }
     void reportLostWrites();
+    void noteValueCut(int paramId, const QString& value, int kept);
     // A write that failed because the worker's connection was down (cut, closed, or a restore
     // running): one lost write of its kind.
     void countLostTask(DBTaskType type);
@@ -229,5 +235,9 @@ private:
     std::atomic<qint64> m_refusedTotal{0};
     std::atomic<qint64> m_refusedValues{0};
     std::atomic<bool> m_roomWanted{false};
+    std::atomic<qint64> m_valuesCut{0};
+    // The last value cut of each variable, so that a value polled again is not logged again.
+    QMutex m_cutMutex;
+    QHash<int, uint> m_cutValues;
     void announceRoom();
 };

@@ -122,14 +122,28 @@ private slots:
                           ".1.3.6.1.4.1.99.2 \"\n  novalue  \n.1.3.6.1.4.1.99.3 42\n")
             << "10.1.2.3" << ".1.3.6.1.4.1.99.0.1"
             << QStringList{".1.3.6.1.4.1.99.1=hello world", ".1.3.6.1.4.1.99.2=", ".1.3.6.1.4.1.99.3=42"};
+        // The daemon prints a text of bytes past ASCII in hexadecimal, 16 bytes a line: the text
+        // is stored as the own receiver and a poll store it.
         QTest::newRow("wrapped hex string")
             << QByteArray("localhost\nUDP: [10.1.2.3]:4000->[127.0.0.1]:162\n.1.3.6.1.2.1.1.3.0 0:0:01:00.00\n"
                           ".1.3.6.1.6.3.1.1.4.1.0 .1.3.6.1.4.1.99.0.1\n"
-                          ".1.3.6.1.4.1.99.1 \"6F 70 3D 30 2C 63 68 61 6E 5F 69 64 3D 33 2C 66 \n"
-                          "6C 61 67 73 00 \"\n.1.3.6.1.4.1.99.3 42\n")
+                          ".1.3.6.1.4.1.99.1 \"20 D0 94 D0 B8 D1 81 D0 BF D0 B5 D1 82 D1 87 D0 \n"
+                          "B5 D1 80 D1 81 D0 BA D0 B0 D1 8F 0D 0A 31 20 \"\n.1.3.6.1.4.1.99.3 42\n")
             << "10.1.2.3" << ".1.3.6.1.4.1.99.0.1"
-            << QStringList{".1.3.6.1.4.1.99.1=6F 70 3D 30 2C 63 68 61 6E 5F 69 64 3D 33 2C 66 6C 61 67 73 00 ",
-                           ".1.3.6.1.4.1.99.3=42"};
+            << QStringList{QStringLiteral(".1.3.6.1.4.1.99.1=Диспетчерская\r\n1"), ".1.3.6.1.4.1.99.3=42"};
+        // Printable bytes print as the text itself, also where it looks like hexadecimal.
+        QTest::newRow("text of hex digits")
+            << QByteArray("localhost\nUDP: [10.1.2.3]:4000->[127.0.0.1]:162\n.1.3.6.1.2.1.1.3.0 0:0:01:00.00\n"
+                          ".1.3.6.1.6.3.1.1.4.1.0 .1.3.6.1.4.1.99.0.1\n.1.3.6.1.4.1.99.1 \"41 42 \"\n")
+            << "10.1.2.3" << ".1.3.6.1.4.1.99.0.1" << QStringList{".1.3.6.1.4.1.99.1=41 42"};
+        // A text's line ends go on over the lines of the print; blanks around it are not stored,
+        // and a time is stored in hundredths, as a poll stores them.
+        QTest::newRow("text over lines")
+            << QByteArray("localhost\nUDP: [10.1.2.3]:4000->[127.0.0.1]:162\n.1.3.6.1.2.1.1.3.0 0:0:01:00.00\n"
+                          ".1.3.6.1.6.3.1.1.4.1.0 .1.3.6.1.4.1.99.0.1\n.1.3.6.1.4.1.99.1 \" a \\\"b\\\"\r\n"
+                          ".1.3.6.1.4.1.99.9 x\n\"\n.1.3.6.1.4.1.99.2 1:2:03:04.05\n")
+            << "10.1.2.3" << ".1.3.6.1.4.1.99.0.1"
+            << QStringList{".1.3.6.1.4.1.99.1=a \"b\"\r\n.1.3.6.1.4.1.99.9 x", ".1.3.6.1.4.1.99.2=9378405"};
         QTest::newRow("no brackets") << QByteArray("x\n  agent-7  \nup 5\ntrap .1.2\0ignored", 28) << "agent-7" << ".1.2"
                                      << QStringList{};
         QTest::newRow("two lines") << QByteArray("x\n[1.2.3.4]") << "" << "" << QStringList{};

@@ -416,6 +416,7 @@ void TestWorker::stopLeavesTheQueue()
 // Values are cut to the procedures' widths, so a long value is stored, not refused.
 void TestWorker::statusWritesCutValues()
 {
+    runAll({"insert into tb_snmp_param_statuses (param_id, re_id, oid, scan_step, is_trap_oid) values (603, 502, '1.3.6.1.4.1.3', 0, 0)"});
     auto m = startManager(m_file);
     Recorder rec(m.get());
     m->startThread();
@@ -427,9 +428,21 @@ void TestWorker::statusWritesCutValues()
     QCOMPARE(rec.done, (QStringList{"ok t1", "ok t1", "ok t2", "ok t3"}));
     QCOMPARE(rec.contexts[2].value("RE_STATUS_DESC").toString().size(), 200);
     QCOMPARE(rec.contexts[3].value("IND_VALUE").toString().size(), 3000);
+    // A value past the column is cut, counted and said once for the variable and value (a poll
+    // brings it again and again); the cut never splits a character.
+    const QString cutLine = QStringLiteral("DBM: SAVE VAR [id=602] - a value of 200 characters is stored as its first 128");
+    QCOMPARE(rec.log.filter(cutLine).size(), 1);
+    QVERIFY(m->setVarAsync(602, QString(), QString(), QString(200, 'v'), false, false));
+    QVERIFY(m->setVarAsync(603, QString(), QString(), QString(127, 'w') + QString::fromUtf8("\U0001F600"), false, false));
+    QTRY_COMPARE(rec.done.size(), 6);
+    QCOMPARE(rec.log.filter(cutLine).size(), 1);
+    QCOMPARE(rec.log.filter(QStringLiteral("DBM: SAVE VAR [id=603] - a value of 129 characters is stored as its first "
+                                           "127, the width of its column (3 values cut so far)")).size(), 1);
+    QCOMPARE(m->valuesCut(), 3);
     m->stopThread();
     QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QStringLiteral("ab"));
     QCOMPARE(value("select char_length(oid_value) from tb_snmp_param_statuses where param_id = 602").toInt(), 128);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 603").toString(), QString(127, 'w'));
     QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), 2);
     QCOMPARE(value("select char_length(ind_value) from tb_snmp_indicators_value where ind_id = 700").toInt(), 2048);
 }

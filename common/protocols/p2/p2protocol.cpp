@@ -9,7 +9,8 @@ namespace P2Protocol {
 
 namespace {
 
-void WriteText(ByteWriter& w, const QString& text) { w.writeCounted(text.toLatin1()); }
+// Written as the readers take it, UTF-8 (once Latin-1, which turned every letter past it into "?").
+void WriteText(ByteWriter& w, const QString& text) { w.writeCounted(text.toUtf8()); }
 
 bool ReadText(ByteReader& r, QString& text)
 {

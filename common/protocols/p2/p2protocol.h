@@ -10,7 +10,7 @@
 
 // P2: the terminal server's state towards the SNMP agent. Every message is one TPKT payload
 // whose first byte is the code; integers are little-endian. A blob is a u16 count and the
-// bytes, a text a blob of Latin-1 (readers take UTF-8 up to the first zero byte), an id list
+// bytes, a text a blob of UTF-8 (readers take it up to the first zero byte), an id list
 // a u16 count and u32 values. Readers take the whole payload, code included. A counted field
 // whose count runs past the payload's end fails the read: a cut text or list is never taken
 // for the whole (older agents kept the bytes that remained).

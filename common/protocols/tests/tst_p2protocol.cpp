@@ -18,6 +18,8 @@ private slots:
     void channelStatusReadingRules();
     void longBlobsAreCut();
     void trapReceivers();
+    void textsWrittenAsRead_data();
+    void textsWrittenAsRead();
     void statisticWireOrder();
     void versionsLength();
     void dynamicVariable_data();
@@ -170,6 +172,36 @@ void TestP2Protocol::trapReceivers()
     QVERIFY(P2TrapReceiverList::Read(packet, back));
     QCOMPARE(back.text, list.text);
     QVERIFY(!P2TrapReceiverList::Read(QByteArray(1, '\x02'), back));
+}
+
+// The two texts of P2 (a trap receiver list, a session's flags data) go as UTF-8, as they are read.
+void TestP2Protocol::textsWrittenAsRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("receiver host in Cyrillic") << QStringLiteral("мониторинг.local:162");
+    QTest::newRow("two receivers") << QStringLiteral("192.0.2.10:162,сбор-данных.local:1162");
+    QTest::newRow("ASCII") << QStringLiteral("192.0.2.10:162");
+}
+
+void TestP2Protocol::textsWrittenAsRead()
+{
+    QFETCH(QString, text);
+    P2TrapReceiverList list;
+    list.text = text;
+    QByteArray packet;
+    list.Write(packet);
+    QCOMPARE(packet, Wire().u8(2).str(text.toUtf8()).bytes());
+    P2TrapReceiverList back;
+    QVERIFY(P2TrapReceiverList::Read(packet, back));
+    QCOMPARE(back.text, text);
+
+    P2ChannelStatus rec;
+    rec.flags_data = text;
+    packet.clear();
+    rec.Write(packet);
+    P2ChannelStatus session;
+    QVERIFY(P2ChannelStatus::Read(packet, session));
+    QCOMPARE(session.flags_data, text);
 }
 
 void TestP2Protocol::statisticWireOrder()

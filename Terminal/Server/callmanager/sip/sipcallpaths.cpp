@@ -10,6 +10,7 @@
 #include "pjsipsession.h"
 #include "pjsiptransport.h"
 #include "sipmediaslot.h"
+#include "sippartytext.h"
 #include "sipsdp.h"
 #include "tolvanregistry.h"
 
@@ -51,8 +52,9 @@ QString HeaderValue(const void* header)
     return n > 0 ? QString::fromLatin1(value, int(qMin<issize_t>(n, sizeof value - 1))) : QString();
 }
 
-// "text;name=value..." of a From or To header: its address and every parameter but the tag.
-QString AddressWithParams(const sip_addr_s* address)
+// "text;name=value..." of a From or To header: its address and every parameter but the tag, as
+// many as the caller or called text takes.
+QString AddressWithParams(const sip_addr_s* address, const char* what)
 {
     QString text = CPJSIPWrapper::HeaderUriText(address);
     if (!address)
@@ -62,7 +64,7 @@ QString AddressWithParams(const sip_addr_s* address)
         if (param.startsWith(QLatin1String("tag="), Qt::CaseInsensitive))
             continue;
         qInfo().noquote() << QStringLiteral("DEBUG[parse called] - detected add param in <To> header <%1>").arg(param);
-        text += QLatin1Char(';') + param;
+        SipPartyText::AppendParam(text, param, what);
     }
     return text;
 }
@@ -317,7 +319,7 @@ void CPJSIPWrapper::OnIncomingInvite(cpjsiptransport* transport, nua_handle_s* n
         return;
     }
 
-    QString caller = AddressWithParams(sip->sip_from);
+    QString caller = SipPartyText::Bounded(AddressWithParams(sip->sip_from, "caller"), "caller");
     bool fromRegistrar = false;
     const QString fromText = HeaderUriText(sip->sip_from);
     const int at = fromText.indexOf(QLatin1Char('@'));
@@ -327,7 +329,7 @@ void CPJSIPWrapper::OnIncomingInvite(cpjsiptransport* transport, nua_handle_s* n
             server += QStringLiteral(":5060");
         fromRegistrar = m_registrations->FindByServer(server) != nullptr;
     }
-    QString called = AddressWithParams(sip->sip_to);
+    QString called = AddressWithParams(sip->sip_to, "called");
     if (!fromRegistrar && sip->sip_request) {
         char buffer[257] = {0};
         const issize_t n = url_e(buffer, 256, sip->sip_request->rq_url);
@@ -336,6 +338,7 @@ void CPJSIPWrapper::OnIncomingInvite(cpjsiptransport* transport, nua_handle_s* n
         if (!requestUri.isEmpty() && !requestUri.startsWith(toText))
             called = requestUri + QLatin1Char('|') + called;
     }
+    called = SipPartyText::Bounded(called, "called");
     qInfo().noquote() << QStringLiteral("DEBUG[invite]: Incoming call {called=%1,caller=%2} - receive").arg(called, caller);
 
     RadioSessionParams radio;
