@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <zip.h>
 
@@ -40,6 +41,22 @@ QString OpenErrorText(int code)
 const qint64 MinimumArchiveSize = 22;
 
 } // namespace
+
+bool EntryNameIsSafe(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
 
 QFileDevice::Permissions PermissionsFromMode(quint32 mode)
 {
@@ -262,6 +279,7 @@ bool CZipArchiveWriter::Open(const QString& path)
         zip_discard(m_zip);
     m_zip = nullptr;
     m_error.clear();
+    m_bytes = 0;
     int code = 0;
     // libzip writes a temporary file beside the target and renames it at close.
     m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -274,6 +292,11 @@ bool CZipArchiveWriter::Open(const QString& path)
 
 namespace {
 
+// The end record, and what one entry's two headers hold besides its name twice (libzip's extra
+// fields included, with room to spare).
+const qint64 EndRecordBytes = 22;
+const qint64 HeaderBytes = 256;
+
 bool SetAttributes(zip_t* zip, zip_int64_t index, quint32 type, QFileDevice::Permissions permissions, qint64 mtime)
 {
     const quint32 mode = type | ModeFromPermissions(permissions);
@@ -284,6 +307,35 @@ bool SetAttributes(zip_t* zip, zip_int64_t index, quint32 type, QFileDevice::Per
 
 } // namespace
 
+qint64 CZipArchiveWriter::Cost(const QString& name, qint64 size)
+{
+    return size + HeaderBytes + 2 * qint64(name.toUtf8().size());
+}
+
+QString CZipArchiveWriter::Refusal(const QString& name, qint64 size) const
+{
+    QString bare = name;
+    while (bare.endsWith(QLatin1Char('/')))
+        bare.chop(1);
+    if (!EntryNameIsSafe(bare))
+        return QStringLiteral("a name an archive cannot carry");
+    if (size > m_limits.maxEntrySize)
+        return QStringLiteral("%1 bytes, more than an entry may hold (%2)").arg(size).arg(m_limits.maxEntrySize);
+    if (m_count + 1 > m_limits.maxEntries)
+        return QStringLiteral("the archive holds its %1 entries already").arg(m_limits.maxEntries);
+    // Both what the reader counts (the entries' sizes) and the file stay within the archive's bound.
+    if (EndRecordBytes + m_bytes + Cost(name, size) > m_limits.maxArchiveSize)
+        return QStringLiteral("the archive would come to more than %1 bytes").arg(m_limits.maxArchiveSize);
+    return QString();
+}
+
+bool CZipArchiveWriter::Drop(qint64 index)
+{
+    const QString text = QString::fromUtf8(zip_strerror(m_zip));
+    zip_delete(m_zip, zip_uint64_t(index));
+    return Fail(text);
+}
+
 bool CZipArchiveWriter::AddDirectory(const QString& name, QFileDevice::Permissions permissions, qint64 mtime)
 {
     if (!m_zip)
@@ -292,10 +344,16 @@ bool CZipArchiveWriter::AddDirectory(const QString& name, QFileDevice::Permissio
     while (dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
     dir += QLatin1Char('/');
+    const QString refusal = Refusal(dir, 0);
+    if (!refusal.isEmpty())
+        return Fail(refusal);
     const zip_int64_t index = zip_dir_add(m_zip, dir.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
-    if (index < 0 || !SetAttributes(m_zip, index, S_IFDIR, permissions, mtime))
+    if (index < 0)
         return Fail(QString::fromUtf8(zip_strerror(m_zip)));
+    if (!SetAttributes(m_zip, index, S_IFDIR, permissions, mtime))
+        return Drop(index);
     ++m_count;
+    m_bytes += Cost(dir, 0);
     return true;
 }
 
@@ -304,6 +362,9 @@ bool CZipArchiveWriter::AddFile(const QString& name, const QByteArray& data, QFi
 {
     if (!m_zip)
         return Fail(QStringLiteral("not open"));
+    const QString refusal = Refusal(name, data.size());
+    if (!refusal.isEmpty())
+        return Fail(refusal);
     // The source owns a copy: libzip reads it only at close.
     void* copy = nullptr;
     if (!data.isEmpty()) {
@@ -326,8 +387,9 @@ bool CZipArchiveWriter::AddFile(const QString& name, const QByteArray& data, QFi
     const zip_int32_t method = data.isEmpty() || !compress ? ZIP_CM_STORE : ZIP_CM_DEFAULT;
     if (zip_set_file_compression(m_zip, zip_uint64_t(index), method, 0) != 0
         || !SetAttributes(m_zip, index, S_IFREG, permissions, mtime))
-        return Fail(QString::fromUtf8(zip_strerror(m_zip)));
+        return Drop(index);
     ++m_count;
+    m_bytes += Cost(name, data.size());
     return true;
 }
 

@@ -32,6 +32,13 @@ struct Entry
     qint64 compressedSize = 0;
 };
 
+// The rule every writer and reader of archives here shares for an entry's name (a directory's
+// without its trailing "/"): relative, its parts split by "/" alone and none of them empty, "."
+// or ".."; no backslash (a separator to other readers, so that "..\" climbs there) and no control
+// character (libzip stores none but tab, CR and LF, and a file name holding those breaks the
+// lines that name voice files). A writer leaves out what fails it, a reader refuses it.
+bool EntryNameIsSafe(const QString& name);
+
 // Unix mode bits <-> Qt permissions (owner and user are the same thing here).
 QFileDevice::Permissions PermissionsFromMode(quint32 mode);
 quint32 ModeFromPermissions(QFileDevice::Permissions permissions);
@@ -68,18 +75,24 @@ private:
     QString m_error;
 };
 
+// Writes what CZipArchiveReader with the same limits takes back: an entry it would refuse (a
+// name EntryNameIsSafe refuses, an entry or an archive past the limits) is refused here, and the
+// archive stays as it was, so that one entry that cannot be carried never costs the others.
 class CZipArchiveWriter
 {
 public:
-    CZipArchiveWriter() = default;
+    explicit CZipArchiveWriter(const Limits& limits = Limits()) : m_limits(limits) {}
     ~CZipArchiveWriter();
     CZipArchiveWriter(const CZipArchiveWriter&) = delete;
     CZipArchiveWriter& operator=(const CZipArchiveWriter&) = delete;
 
     // Starts a new archive at path; the file appears (replacing any old one) at Close.
     bool Open(const QString& path);
+    // Why an entry of that name (a directory's with its trailing "/") and size would be refused;
+    // empty when it may be added. Callers may ask before they read a file.
+    QString Refusal(const QString& name, qint64 size) const;
     // name without or with its trailing "/". Entry times are given so that unchanged input
-    // rebuilds into the same bytes.
+    // rebuilds into the same bytes. False, with the archive unchanged, for an entry refused.
     bool AddDirectory(const QString& name, QFileDevice::Permissions permissions, qint64 mtime = 0);
     // Compressed when that makes the entry smaller, unless compress is false.
     bool AddFile(const QString& name, const QByteArray& data, QFileDevice::Permissions permissions, qint64 mtime = 0,
@@ -89,10 +102,16 @@ public:
 
 private:
     bool Fail(const QString& text);
+    // Takes back an entry added whose settings failed.
+    bool Drop(qint64 index);
+    static qint64 Cost(const QString& name, qint64 size);
 
+    Limits m_limits;
     zip_t* m_zip = nullptr;
     QString m_path;
     int m_count = 0;
+    // What the archive's file may come to (entries, their headers and the end record), at most.
+    qint64 m_bytes = 0;
     QString m_error;
 };
 

@@ -29,12 +29,19 @@ void CFGArchiver::addDirectory(const QString& path)
     QString dir = path;
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
+    // A link is listed as it is and never walked (write leaves it out): one to a folder above
+    // put that folder's files in again at every level, and one to a file elsewhere carried a
+    // file from outside the configuration.
+    if (QFileInfo(path).isSymLink()) {
+        addFile(path);
+        return;
+    }
     bool empty = true;
     QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         const QString entry = it.next();
         empty = false;
-        if (it.fileInfo().isDir())
+        if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
             addDirectory(entry);
         else
             addFile(entry);
@@ -45,6 +52,7 @@ void CFGArchiver::addDirectory(const QString& path)
 
 bool CFGArchiver::write(const QString& archivePath)
 {
+    m_leftOut.clear();
     CZipArchiveWriter writer;
     if (!writer.Open(archivePath))
         return false;
@@ -57,47 +65,53 @@ bool CFGArchiver::write(const QString& archivePath)
     // Entry times are the files' own, so an unchanged configuration rebuilds into the same bytes.
     auto seconds = [](const QFileInfo& info) { return info.lastModified().toSecsSinceEpoch(); };
 
+    // What the reader would refuse, or cannot be read, is left out and told: one file never
+    // costs the whole archive.
+    const auto leaveOut = [this](const QString& path, const QString& why) { m_leftOut.append(qMakePair(path, why)); };
     QStringList dirEntries;
-    bool ok = true;
     auto addDirEntry = [&](const QString& absoluteDir, const QFileInfo& info) {
         const QString name = relative(absoluteDir);
         if (name.isEmpty() || name == QLatin1String("/") || dirEntries.contains(name))
             return;
-        dirEntries.append(name);
-        ok = writer.AddDirectory(name, info.permissions(), seconds(info)) && ok;
+        if (writer.AddDirectory(name, info.permissions(), seconds(info)))
+            dirEntries.append(name);
+        else
+            leaveOut(absoluteDir, writer.ErrorString());
     };
 
     for (const QString& item : m_items) {
         const QFileInfo info(item);
+        if (info.isSymLink()) {
+            leaveOut(item, QStringLiteral("a link, not followed"));
+            continue;
+        }
         if (info.isDir()) {
             addDirEntry(info.absoluteFilePath() + QLatin1Char('/'), info);
             continue;
         }
-        QFile file(item);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
+        if (!info.exists())
+            continue; // a missing file is simply not part of the configuration
         const QString dir = info.absolutePath() + QLatin1Char('/');
+        const QString name = relative(dir) + info.fileName();
+        const QString refusal = writer.Refusal(name, info.size());
+        if (!refusal.isEmpty()) {
+            leaveOut(item, refusal);
+            continue;
+        }
+        QFile file(item);
+        if (!file.open(QIODevice::ReadOnly)) {
+            leaveOut(item, file.errorString());
+            continue;
+        }
         if (dir != base)
             addDirEntry(dir, QFileInfo(info.absolutePath()));
-        ok = writer.AddFile(relative(dir) + info.fileName(), file.readAll(), info.permissions(), seconds(info)) && ok;
+        if (!writer.AddFile(name, file.readAll(), info.permissions(), seconds(info)))
+            leaveOut(item, writer.ErrorString());
     }
-    return writer.Close() && ok;
+    return writer.Close();
 }
 
 namespace {
-
-bool EntryPathIsSafe(const QString& path)
-{
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))
-        || path.contains(QChar(0)))
-        return false;
-    const QStringList parts = path.split(QLatin1Char('/'));
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
-}
 
 QString WithoutTrailingSlash(QString path)
 {
@@ -173,7 +187,7 @@ bool extractArchive(const QString& archivePath, const QString& destination, cons
         // The configuration never holds links: an earlier link would change what a later
         // path means on disk.
         const QString path = WithoutTrailingSlash(entry.name);
-        bool entryOk = !entry.isSymLink && EntryPathIsSafe(path) && !root.isEmpty()
+        bool entryOk = !entry.isSymLink && ZipArchive::EntryNameIsSafe(path) && !root.isEmpty()
             && ResolvesInside(root, path, entry.isDir);
         if (entryOk && accept)
             entryOk = accept(path, entry.isDir);

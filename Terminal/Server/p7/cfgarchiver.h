@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,8 @@
 
 // Builds a zip archive of a list of files and directories. Entry names are relative to the
 // archive's own directory; every directory on the way gets one directory entry, an empty
-// directory is stored as a directory entry of its own.
+// directory is stored as a directory entry of its own. Links are not followed, and what
+// extractArchive would refuse is left out (see leftOut).
 class CFGArchiver : public QObject
 {
     Q_OBJECT
@@ -19,19 +22,24 @@ public:
     void addFile(const QString& path);
     // Everything below the directory; the directory itself when it holds nothing.
     void addDirectory(const QString& path);
+    // False only when the archive itself cannot be written.
     bool write(const QString& archivePath);
 
     const QStringList& items() const { return m_items; }
+    // What the last write left out, each path with the reason: a link, a name or a size the
+    // archive cannot carry, a file that cannot be read.
+    const QList<QPair<QString, QString>>& leftOut() const { return m_leftOut; }
 
 private:
     QStringList m_items;
+    QList<QPair<QString, QString>> m_leftOut;
 };
 
 // Decides whether an entry (its path inside the archive, without a trailing "/") may be unpacked.
 using ArchiveEntryFilter = std::function<bool(const QString& entryPath, bool isDirectory)>;
 
 // Unpacks the archive into the destination directory, overwriting files of the same names.
-// Nothing is written when any entry is refused (an absolute path, a "." or ".." component, a
+// Nothing is written when any entry is refused (a name ZipArchive::EntryNameIsSafe refuses, a
 // link entry of any kind, a path that leads outside the destination on disk, an entry the
 // filter rejects) or does not read back whole, or when the archive is corrupt or larger than
 // the limits of ZipArchive::Limits.

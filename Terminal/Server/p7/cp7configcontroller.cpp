@@ -169,6 +169,12 @@ bool CP7ConfigController::Rebuild()
     const bool ok = archiver.write(m_currentArchivePath);
     if (!ok)
         QFile::remove(m_currentArchivePath);
+    // Told once while it stays so: the archive is rebuilt at every start and configuration.
+    if (ok && archiver.leftOut() != m_leftOut) {
+        m_leftOut = archiver.leftOut();
+        for (const auto& left : qAsConst(m_leftOut))
+            Log(QStringLiteral("Config item <%1> left out of the archive [%2]").arg(left.first, left.second));
+    }
     Log(QStringLiteral("Rebuild current config <%1> - %2").arg(m_currentArchivePath, ok ? "OK" : "FAIL"));
     return ok;
 }

@@ -60,6 +60,8 @@ private:
     QString m_autoconfigArchivePath;
     // (is directory, full path)
     QList<QPair<bool, QString>> m_items;
+    // What the last rebuild left out of the current archive, told when it changes.
+    QList<QPair<QString, QString>> m_leftOut;
     QString m_programDir;
 };
 

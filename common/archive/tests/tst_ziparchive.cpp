@@ -45,6 +45,10 @@ private slots:
     void lyingArchivesAreRefusedQuickly();
     void limits_data();
     void limits();
+    void writerAndReaderAgreeOnNames_data();
+    void writerAndReaderAgreeOnNames();
+    void writerKeepsWithinTheReadersLimits_data();
+    void writerKeepsWithinTheReadersLimits();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -198,6 +202,100 @@ void TestZipArchive::limits()
     QCOMPARE(ReadAll(path, &error, limits), readable);
     if (!readable)
         QVERIFY2(error.contains("larger") || error.contains("more than"), qPrintable(error));
+}
+
+// One rule for names: what the writer refuses the reader refuses, and a name refused leaves the
+// archive as it was.
+void TestZipArchive::writerAndReaderAgreeOnNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("safe");
+
+    QTest::newRow("plain") << "voices/tone.wav" << true;
+    QTest::newRow("Cyrillic, blanks and punctuation") << QStringLiteral("voices/Тревога: полоса 2, борт ЁЖ-1234.wav") << true;
+    QTest::newRow("backslash") << "voices/..\\..\\x.wav" << false;
+    QTest::newRow("tab") << "voices/a\tb.wav" << false;
+    QTest::newRow("line feed") << "voices/a\nb.wav" << false;
+    QTest::newRow("control character") << "voices/a\x01" "b.wav" << false;
+    QTest::newRow("delete") << "voices/a\x7f" "b.wav" << false;
+    QTest::newRow("absolute") << "/etc/x" << false;
+    QTest::newRow("parent") << "voices/../../x" << false;
+    QTest::newRow("dot") << "voices/./x" << false;
+    QTest::newRow("empty part") << "voices//x" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestZipArchive::writerAndReaderAgreeOnNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, safe);
+    QCOMPARE(EntryNameIsSafe(name), safe);
+
+    const QString path = m_dir->filePath("a.zip");
+    const QFileDevice::Permissions rw = QFile::ReadOwner | QFile::WriteOwner;
+    CZipArchiveWriter writer;
+    QVERIFY(writer.Open(path));
+    QVERIFY(writer.AddFile("kept", "kept", rw));
+    QCOMPARE(writer.AddFile(name, "row", rw), safe);
+    QCOMPARE(writer.ErrorString().isEmpty(), safe);
+    QCOMPARE(writer.AddDirectory(name + "/", rw), safe);
+    QVERIFY(writer.AddFile("after", "after", rw));
+    QVERIFY(writer.Close());
+
+    CZipArchiveReader reader;
+    QVERIFY2(reader.Open(path), qPrintable(reader.ErrorString()));
+    QStringList names;
+    for (const Entry& entry : reader.Entries())
+        names << entry.name;
+    QCOMPARE(names, safe ? QStringList({"kept", name, name + "/", "after"}) : QStringList({"kept", "after"}));
+}
+
+// An entry the reader would refuse for its size, the archive's or the count is refused by the
+// writer; what it took reads back whole with the same limits.
+void TestZipArchive::writerKeepsWithinTheReadersLimits_data()
+{
+    QTest::addColumn<qint64>("maxEntry");
+    QTest::addColumn<qint64>("maxArchive");
+    QTest::addColumn<qint64>("maxEntries");
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<QList<bool>>("added");
+
+    QTest::newRow("an entry at its bound and one a byte past")
+        << qint64(600) << qint64(100000) << qint64(10) << QList<int>{600, 601, 1} << QList<bool>{true, false, true};
+    QTest::newRow("one entry past the count")
+        << qint64(600) << qint64(100000) << qint64(2) << QList<int>{1, 1, 1} << QList<bool>{true, true, false};
+    QTest::newRow("entries past the archive's bound")
+        << qint64(600) << qint64(2100) << qint64(10) << QList<int>{600, 600, 600, 1} << QList<bool>{true, true, false, true};
+}
+
+void TestZipArchive::writerKeepsWithinTheReadersLimits()
+{
+    QFETCH(qint64, maxEntry);
+    QFETCH(qint64, maxArchive);
+    QFETCH(qint64, maxEntries);
+    QFETCH(QList<int>, sizes);
+    QFETCH(QList<bool>, added);
+    Limits limits;
+    limits.maxEntrySize = maxEntry;
+    limits.maxArchiveSize = maxArchive;
+    limits.maxEntries = maxEntries;
+
+    const QString path = m_dir->filePath("a.zip");
+    CZipArchiveWriter writer(limits);
+    QVERIFY(writer.Open(path));
+    QList<bool> taken;
+    for (int i = 0; i < sizes.size(); ++i) {
+        // Stored, so that the file is as large as its entries.
+        taken << writer.AddFile(QStringLiteral("e%1").arg(i), QByteArray(sizes.at(i), char('a' + i)),
+                                QFile::ReadOwner | QFile::WriteOwner, 0, false);
+        if (!taken.last())
+            QVERIFY2(writer.ErrorString().contains("more than") || writer.ErrorString().contains("entries already"),
+                     qPrintable(writer.ErrorString()));
+    }
+    QCOMPARE(taken, added);
+    QVERIFY(writer.Close());
+    QString error;
+    QVERIFY2(ReadAll(path, &error, limits), qPrintable(error));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestZipArchive)

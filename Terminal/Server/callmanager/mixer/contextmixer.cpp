@@ -198,6 +198,9 @@ bool CContextMixer::TakeAdmission(int sessions) const
 void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
 {
     const int load = int(qMin<qint64>(999, m_windowBusyNs * 100 / qMax<qint64>(1, elapsedNs)));
+    // The cost per session is judged by the busy time itself: a whole percent reads 0 for the
+    // light work of many idle slots, and a cost judged by it never fell after a costly spell.
+    const double exactLoad = double(m_windowBusyNs) * 100.0 / double(qMax<qint64>(1, elapsedNs));
     // Audio the admitted calls lost in the window besides the steps given up.
     const qint64 trimmed = m_core.TrimmedBytes();
     m_refusedAudio += m_queue.TakeRefusedAudio();
@@ -280,13 +283,14 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
                    std::memory_order_relaxed);
     const int fed = m_core.FedSlotCount();
     double sessionCost = m_sessionCost.load(std::memory_order_relaxed);
-    if (fed >= CostSlots && load > 0) {
-        const double cost = double(load) / fed;
+    if (fed >= CostSlots) {
+        const double cost = qMin(999.0, exactLoad) / fed;
         sessionCost = cost > sessionCost ? cost : sessionCost + (cost - sessionCost) * CostDecayPercent / 100.0;
-    } else if (fed < CostSlots) {
+    } else {
         sessionCost = 0;
     }
     m_sessionCost.store(sessionCost, std::memory_order_relaxed);
+    m_windowsClosed.fetch_add(1, std::memory_order_release);
     m_windowBusyNs = 0;
     m_windowSkipped = 0;
     m_windowSteps = 0;

@@ -65,8 +65,9 @@ public:
     // will cost once it carries audio stays under AdmitPercent with the new one too. A session's
     // cost is the work of a window per slot the mixer feeds (a call carrying audio is one),
     // taken at once when a window costs more and let go slowly (CostDecayPercent a window)
-    // when less: sessions still being set up or not yet mixed cost nothing yet, and the load
-    // rises after they are admitted. On two cores SIP calls mixed in pairs kept their audio
+    // when less, however little the mixer works (its busy time counts, not a whole percent):
+    // sessions still being set up or not yet mixed cost nothing yet, and the load rises after
+    // they are admitted. On two cores SIP calls mixed in pairs kept their audio
     // whole at a mean load of 44 % (peaks 62 %) and lost it at 71 % (peaks 96 %); the load of
     // the set-up comes on top of the calls' while calls are admitted.
     static constexpr int AdmitPercent = 50;
@@ -127,6 +128,8 @@ public:
     int OverloadAlarms() const { return m_alarms.load(std::memory_order_relaxed); }
     // Windows that lost audio since the last ClearWindows that lost none.
     int LossWindows() const { return m_lossWindows.load(std::memory_order_relaxed); }
+    // Load windows closed so far, each judged as above (any thread).
+    int WindowsClosed() const { return m_windowsClosed.load(std::memory_order_acquire); }
 
 protected:
     void run() override;
@@ -158,6 +161,7 @@ private:
     // The work per session admission judges by; 0 while unknown.
     std::atomic<double> m_sessionCost{0};
     std::atomic<int> m_alarms{0};
+    std::atomic<int> m_windowsClosed{0};
     // Mixer thread only: the open window and the judgement so far.
     qint64 m_windowBusyNs = 0;
     qint64 m_windowSkipped = 0;

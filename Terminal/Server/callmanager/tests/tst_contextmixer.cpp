@@ -13,6 +13,7 @@
 #include "testsupport/testmain.h"
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <sys/resource.h>
 
 #include "testsupport/cpuhog.h"
@@ -199,6 +200,14 @@ private:
         return slot;
     }
 
+    // Waits until the mixer has closed the given number of load windows more: its own time,
+    // however long a loaded host takes for them.
+    static bool WaitWindows(const CContextMixer& mixer, int windows)
+    {
+        const int until = mixer.WindowsClosed() + windows;
+        return QTest::qWaitFor([&] { return mixer.WindowsClosed() >= until; }, TestSupport::ScaledMs(windows * 1000));
+    }
+
 private slots:
     void init() { m_receiver.records.clear(); }
 
@@ -325,7 +334,7 @@ private slots:
         output->delayMs = 40;
         output->slowFrames = 1;
         QTRY_COMPARE(output->slowFrames.load(), 0);
-        QTest::qWait(8 * 100);
+        QVERIFY(WaitWindows(mixer, 8));
         QCOMPARE(mixer.OverloadAlarms(), 0);
         QVERIFY(mixer.AdmitsSessions());
 
@@ -368,18 +377,31 @@ private slots:
         auto* b = NewSlot(engine);
         auto* c = NewSlot(engine);
         auto* d = NewSlot(engine);
+        auto* hold = new GateSlot(&engine);
+        engine.AddSlot(hold);
         QVERIFY(Apply(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
         QVERIFY(Apply(mixer, MixConnect, c, 0, {{c, d, 0.0f}}));
+        QVERIFY(Apply(mixer, MixAddRtlSlot, hold, 2));
         QTRY_VERIFY(b->FrameCount() > 0);
         QVERIFY(mixer.TakeAdmission(0));
 
-        // More than a connection holds, in one go: what does not fit is cut.
-        const QByteArray burst(2 * CMixerCore::BufferLimit, char(0x55));
+        // More than a connection holds, even beside the steps a held-up mixer makes up, in one
+        // go: what does not fit is cut. A held-up host's receiving threads, which run above the
+        // mixer, hand the audio of every stream before the mixer takes any; this thread runs
+        // below it, where the mixer takes each burst as it comes and a window may close between
+        // two of them (on one core it nearly always did). So the mixer is held in a step while
+        // the bursts are handed, and takes them in one round, in one window.
+        const QByteArray burst(2 * CMixerCore::BufferLimit + (CContextMixer::MaxCatchUpTicks + 1) * CMixerCore::FrameSize,
+                               char(0x55));
         const auto cutOnce = [&](const QList<CCustomMediaSlot*>& sources) {
             const qint64 cutBefore = mixer.TrimmedBytes();
+            hold->block = true;
+            const bool held = hold->entered.tryAcquire(1, TestSupport::ScaledMs(5000));
             for (CCustomMediaSlot* source : sources)
                 source->HandAudioToMixer(new QByteArray(burst));
-            return QTest::qWaitFor([&] { return mixer.TrimmedBytes() > cutBefore; }, TestSupport::ScaledMs(5000));
+            hold->block = false;
+            hold->gate.release();
+            return held && QTest::qWaitFor([&] { return mixer.TrimmedBytes() > cutBefore; }, TestSupport::ScaledMs(5000));
         };
         // Sources that deliver late and in bursts, faster than the steps take them, until the
         // alarm is raised; then nothing is cut and it clears.
@@ -415,7 +437,7 @@ private slots:
         const auto burstStopsNothing = [&] {
             QVERIFY(cutOnce({a, c}));
             QTRY_VERIFY_WITH_TIMEOUT(mixer.LossWindows() > 0, TestSupport::ScaledMs(5000));
-            QTest::qWait(150);
+            QVERIFY(WaitWindows(mixer, 2));
             QVERIFY(mixer.AdmitsSessions());
             QVERIFY(mixer.TakeAdmission(0));
             QTRY_COMPARE_WITH_TIMEOUT(mixer.LossWindows(), 0, TestSupport::ScaledMs(5000));
@@ -453,7 +475,7 @@ private slots:
             talkers.join();
         });
         QVERIFY(cutOnce({a}));
-        QTest::qWait(3 * 100);
+        QVERIFY(WaitWindows(mixer, 3));
         QVERIFY(mixer.AdmitsSessions());
         QCOMPARE(mixer.LossWindows(), 0);
         // Twice as many silent connections beside them (idle radios, recorders of quiet
@@ -518,11 +540,26 @@ private slots:
     }
 
     // Admission judges the sessions there are by what each will cost once it carries audio, not
-    // by the load alone: at a tenth of the step time for CostSlots fed slots, a few sessions
+    // by the load alone: at a fifth of the step time for CostSlots fed slots, a few sessions
     // more are admitted and many more are not, while the load is far under the bound. When the
-    // work falls the cost is let go slowly; when it rises again it counts at once. Twice.
+    // work falls the cost is let go slowly, a tenth a window at most, and admission is back
+    // within the windows that takes, however little work is left (under 1 % of the step the
+    // load reads 0 %, and the cost falls all the same). When the work rises again it counts at
+    // once. Twice.
+    void admissionCountsWhatTheSessionsThereWillCost_data()
+    {
+        QTest::addColumn<int>("afterUs");
+        QTest::addColumn<int>("many");
+        // 8 us a frame and slot: 2 % of the step time, 0.1 % a session; the 100 sessions fit
+        // once the cost has fallen to 0.5 %.
+        QTest::newRow("work falls to 2 % of the step") << 8 << CContextMixer::CostSlots * 5;
+        // Only the steps of silent slots.
+        QTest::newRow("work falls under 1 % of the step") << 0 << CContextMixer::CostSlots * 20;
+    }
     void admissionCountsWhatTheSessionsThereWillCost()
     {
+        QFETCH(int, afterUs);
+        QFETCH(int, many);
         CContextMixer mixer;
         mixer.SetLoadWindowMs(100);
         mixer.start(QThread::TimeCriticalPriority);
@@ -534,25 +571,41 @@ private slots:
             QVERIFY(Apply(mixer, MixAddRtlSlot, slot, 2));
             fed.push_back(slot);
         }
-        const int many = CContextMixer::CostSlots * 20; // 20 slots' worth of sessions each
+        // The cost at which the many sessions fit; the cost falls to a quarter of it within
+        // the windows allowed, a tenth a window, so that the work left may cost up to the rest.
+        const double fits = double(CContextMixer::AdmitPercent) / (many + 1);
+        const double keep = 1.0 - CContextMixer::CostDecayPercent / 100.0;
         for (int round = 1; round <= 2; ++round) {
-            // 40 us a frame and slot: 10 % of the step time, 0.5 % a session.
+            // 80 us a frame and slot: 20 % of the step time, 1 % a session.
             for (SpinningSlot* slot : fed)
-                slot->spinUs = 40;
-            QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0.2, TestSupport::ScaledMs(5000));
+                slot->spinUs = 80;
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0.8, TestSupport::ScaledMs(5000));
             QVERIFY(!mixer.TakeAdmission(many));
             QVERIFY(mixer.TakeAdmission(CContextMixer::CostSlots));
             QVERIFY(mixer.AdmitsSessions());
             QVERIFY(mixer.AdmissionLoadPercent() < CContextMixer::AdmitPercent);
+            const int windowsBefore = mixer.WindowsClosed();
             const double cost = mixer.SessionCostPercent();
             for (SpinningSlot* slot : fed)
-                slot->spinUs = 0;
-            // A few windows later most of the cost is still counted.
-            QTest::qWait(200);
-            QVERIFY2(mixer.SessionCostPercent() > 0.5 * cost,
-                     qPrintable(QStringLiteral("%1 after %2").arg(mixer.SessionCostPercent()).arg(cost)));
-            // The cost is let go over the mixer's own steps: a loaded host takes longer.
-            QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), TestSupport::ScaledMs(30000));
+                slot->spinUs = afterUs;
+            const int allowed = int(std::ceil(std::log(fits / 4 / cost) / std::log(keep))) + 3;
+
+            // A few windows later most of the cost is still counted: a tenth a window at most
+            // is let go.
+            QVERIFY(WaitWindows(mixer, 2));
+            const double later = mixer.SessionCostPercent();
+            const int windowsLater = mixer.WindowsClosed() - windowsBefore;
+            QVERIFY2(later >= cost * std::pow(keep, windowsLater) - 1e-9,
+                     qPrintable(QStringLiteral("%1 after %2, %3 windows later").arg(later).arg(cost).arg(windowsLater)));
+            // The cost is let go over the mixer's own windows: a loaded host takes longer.
+            QVERIFY(QTest::qWaitFor([&] { return mixer.TakeAdmission(many) || mixer.WindowsClosed() >= windowsBefore + allowed; },
+                                    TestSupport::ScaledMs(allowed * 1000)));
+            QVERIFY2(mixer.TakeAdmission(many),
+                     qPrintable(QStringLiteral("%1 % a session after %2 windows (%3 % at first), %4 % of the step used")
+                                    .arg(mixer.SessionCostPercent())
+                                    .arg(mixer.WindowsClosed() - windowsBefore)
+                                    .arg(cost)
+                                    .arg(mixer.LoadPercent())));
         }
     }
 

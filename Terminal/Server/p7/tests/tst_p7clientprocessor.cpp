@@ -2,6 +2,7 @@
 #include "testsupport/timeoutscale.h"
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -48,6 +49,7 @@ class TestP7ClientProcessor : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -57,16 +59,29 @@ private slots:
     void hostName();
     void collectorConfigurationIsDownloadedAppliedAndRebooted();
     void localConfigurationIsUploaded();
+    void onePositionsConfigurationIsAppliedAtAnother_data();
+    void onePositionsConfigurationIsAppliedAtAnother();
     void collectorAddressIsTakenOnceWhileTheChangerWorks();
     void disabledOrUnreadIdentityDoesNotStart();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
-    CP7ClientOptions Options(const FakeCollector* collector = nullptr) const;
+    CP7ClientOptions Options(const FakeCollector* collector = nullptr, const QString& program = "program") const;
     void WriteConfiguration();
+    // The collector's side of a download: waits for the terminal's RECEIVE READY, pushes the
+    // archive and, once it is saved, sends the apply answer with that version and hash.
+    static bool Download(FakeCollector& collector, const QByteArray& archive, quint32 confVer, quint64 confHash);
+    // Makes the collector ask every announcing terminal for its configuration.
+    static bool AskForUpload(FakeCollector& collector);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestP7ClientProcessor::initTestCase()
+{
+    // As the service does: file names are UTF-8 whatever the caller's locale.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
 
 void TestP7ClientProcessor::init()
 {
@@ -84,11 +99,11 @@ void TestP7ClientProcessor::cleanup()
     m_dir.reset();
 }
 
-CP7ClientOptions TestP7ClientProcessor::Options(const FakeCollector* collector) const
+CP7ClientOptions TestP7ClientProcessor::Options(const FakeCollector* collector, const QString& program) const
 {
     CP7ClientOptions options;
     options.i2cConfigPath = Path("norg-i2c.conf");
-    options.programDir = Path("program");
+    options.programDir = Path(program);
     options.programBaseName = QStringLiteral("zqv-terminal-server");
     options.i2cSetProgram = Path("i2cset");
     options.i2cGetProgram = Path("i2cget");
@@ -114,6 +129,42 @@ void TestP7ClientProcessor::WriteConfiguration()
     WriteFile(Path("program/zqv-terminal-server.conf"), "[MAIN]\nConfVersion=1\n");
     WriteFile(Path("program/uiConfiguration.ui"), "<ui>local</ui>");
     WriteFile(Path("program/voices/local.wav"), "local");
+}
+
+bool TestP7ClientProcessor::Download(FakeCollector& collector, const QByteArray& archive, quint32 confVer,
+                                     quint64 confHash)
+{
+    if (!QTest::qWaitFor([&] { return collector.Count(P7_RECEIVE_READY) >= 1; }, TestSupport::ScaledMs(3000)))
+        return false;
+    collector.SetAutoAnswer(false);
+    QByteArray payload;
+    P7_RECEIVE_READY_PACKET ready;
+    if (!SplitDatagram(collector.Received(P7_RECEIVE_READY).at(0).bytes, payload)
+        || !P7_RECEIVE_READY_PACKET::Read(payload, ready))
+        return false;
+    const QList<P7_TR_STATUS_PACKET> statuses =
+        collector.Push(ready.rcvPort, FakeCollector::FilePackets(ready.reqID, ready.seID, archive));
+    if (statuses.isEmpty() || statuses.last().status != P7_TR_SAVED)
+        return false;
+    P7_APPLY_ANS_PACKET apply;
+    apply.reqID = ready.reqID;
+    apply.seID = ready.seID;
+    apply.confVer = confVer;
+    apply.confHash = confHash;
+    collector.SendApply(apply, collector.Received(P7_ANONCE).first());
+    return true;
+}
+
+bool TestP7ClientProcessor::AskForUpload(FakeCollector& collector)
+{
+    if (!collector.ListenTR())
+        return false;
+    P7_ANONCE_ANS_PACKET_CL answer;
+    answer.confStatus = P7_CONF_UPLOAD;
+    answer.seID = 8;
+    answer.portTCP = collector.TRPort();
+    collector.SetAutoAnswer(true, answer);
+    return true;
 }
 
 void TestP7ClientProcessor::hardwareIdentity_data()
@@ -222,24 +273,7 @@ void TestP7ClientProcessor::collectorConfigurationIsDownloadedAppliedAndRebooted
     });
     processor.Start(15);
     QCOMPARE(processor.State(), CP7ClientProcessor::p7sZCFGComplete);
-
-    QTRY_VERIFY_WITH_TIMEOUT(collector.Count(P7_RECEIVE_READY) >= 1, TestSupport::ScaledMs(3000));
-    collector.SetAutoAnswer(false);
-    QByteArray payload;
-    QVERIFY(SplitDatagram(collector.Received(P7_RECEIVE_READY).at(0).bytes, payload));
-    P7_RECEIVE_READY_PACKET ready;
-    QVERIFY(P7_RECEIVE_READY_PACKET::Read(payload, ready));
-    const QList<P7_TR_STATUS_PACKET> statuses =
-        collector.Push(ready.rcvPort, FakeCollector::FilePackets(ready.reqID, ready.seID, archive));
-    QVERIFY(!statuses.isEmpty());
-    QCOMPARE(statuses.last().status, quint8(P7_TR_SAVED));
-
-    P7_APPLY_ANS_PACKET apply;
-    apply.reqID = ready.reqID;
-    apply.seID = ready.seID;
-    apply.confVer = 0x1A;
-    apply.confHash = 0x2B;
-    collector.SendApply(apply, collector.Received(P7_ANONCE).first());
+    QVERIFY(Download(collector, archive, 0x1A, 0x2B));
     QTRY_COMPARE(exitSpy.count(), 1);
 
     // Filed under the collector's version and hash; the download file is gone.
@@ -268,12 +302,7 @@ void TestP7ClientProcessor::localConfigurationIsUploaded()
 {
     WriteConfiguration();
     FakeCollector collector;
-    QVERIFY(collector.ListenTR());
-    P7_ANONCE_ANS_PACKET_CL answer;
-    answer.confStatus = P7_CONF_UPLOAD;
-    answer.seID = 8;
-    answer.portTCP = collector.TRPort();
-    collector.SetAutoAnswer(true, answer);
+    QVERIFY(AskForUpload(collector));
 
     CP7ClientProcessor processor(nullptr, Options(&collector));
     QSignalSpy exitSpy(&processor, &CP7ClientProcessor::normalExit);
@@ -295,6 +324,101 @@ void TestP7ClientProcessor::localConfigurationIsUploaded()
     QCOMPARE(processor.Connector()->Status(), CP7Connector::csServerSelected);
     QCOMPARE(exitSpy.count(), 0);
     QVERIFY(!QFile::exists(Path("poweroff.calls")));
+}
+
+// Position A's configuration, uploaded to the collector, reaches position B whole but for the
+// voice file it cannot carry: A leaves that out and tells it, and keeps its archive; B applies
+// the rest and reboots. A link in "voices" to the folder above is not followed: every file is
+// carried once.
+void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother_data()
+{
+    QTest::addColumn<QString>("name"); // in A's "voices"
+    QTest::addColumn<bool>("link");    // a link to the folder above, not a file
+    QTest::addColumn<bool>("carried");
+
+    QTest::newRow("Cyrillic name") << QStringLiteral("Тревога: полоса 2, борт ЁЖ-1234.wav") << false << true;
+    QTest::newRow("backslash") << QStringLiteral("..\\tone.wav") << false << false;
+    QTest::newRow("control character") << QStringLiteral("tone\x01.wav") << false << false;
+    QTest::newRow("link to a parent folder") << QStringLiteral("up") << true << false;
+}
+
+void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, link);
+    QFETCH(bool, carried);
+
+    const QByteArray settings = "[MAIN]\nConfVersion=4\n";
+    const QByteArray form = "<ui>position A</ui>";
+    const QByteArray voice(3000, 'k');
+    WriteFile(Path("a/program/zqv-terminal-server.conf"), settings);
+    WriteFile(Path("a/program/uiConfiguration.ui"), form);
+    WriteFile(Path("a/program/voices/ok.wav"), voice);
+    const QString special = Path("a/program/voices/" + name);
+    if (link)
+        QVERIFY(QFile::link(QStringLiteral(".."), special));
+    else
+        WriteFile(special, "row");
+
+    // Position A uploads its configuration.
+    QByteArray archive;
+    QStringList logA;
+    {
+        FakeCollector collector;
+        QVERIFY(AskForUpload(collector));
+        CP7ClientProcessor positionA(nullptr, Options(&collector, "a/program"));
+        QSignalSpy log(&positionA, &CP7ClientProcessor::DoLogMSG);
+        positionA.Start(16);
+        const bool uploaded = QTest::qWaitFor([&] { return collector.UploadOperations().size() == 2; },
+                                              TestSupport::ScaledMs(5000));
+        for (const QList<QVariant>& args : log)
+            logA << args.at(1).toString();
+        QVERIFY2(uploaded, qPrintable(logA.join('\n')));
+        archive = collector.Uploaded();
+        QCOMPARE(archive, ReadFile(Path("a/program/zurv-config.2save.zip")));
+    }
+    const QString leftOut = "AC configurator: Config item <" + special + "> left out of the archive [";
+    QCOMPARE(logA.filter(leftOut).size(), carried ? 0 : 1);
+    ZipArchive::CZipArchiveReader reader;
+    QVERIFY(reader.OpenData(archive));
+    QStringList names;
+    for (const ZipArchive::Entry& entry : reader.Entries())
+        names << entry.name;
+    names.sort();
+    QStringList expected{"uiConfiguration.ui", "voices/", "voices/ok.wav", "zqv-terminal-server.conf"};
+    if (carried)
+        expected << "voices/" + name;
+    expected.sort();
+    QCOMPARE(names, expected);
+
+    // Position B downloads it from its collector, applies it and reboots.
+    WriteConfiguration();
+    FakeCollector collector;
+    P7_ANONCE_ANS_PACKET_CL answer;
+    answer.confStatus = P7_CONF_DOWNLOAD;
+    answer.seID = 9;
+    answer.seIP = QHostAddress(QStringLiteral("192.168.77.5")).toIPv4Address(); // the address it has
+    collector.SetAutoAnswer(true, answer);
+    CP7ClientProcessor positionB(nullptr, Options(&collector));
+    QSignalSpy log(&positionB, &CP7ClientProcessor::DoLogMSG);
+    QSignalSpy exitSpy(&positionB, &CP7ClientProcessor::normalExit);
+    positionB.Start(15);
+    QVERIFY(Download(collector, archive, 0x3C, 0x4D));
+    QTRY_COMPARE(exitSpy.count(), 1);
+    QStringList logB;
+    for (const QList<QVariant>& args : log)
+        logB << args.at(1).toString();
+    QVERIFY2(logB.contains("Config [file=" + Path("program/zurv-config.0000003c.000000000000004d.zip") + "]- applied"),
+             qPrintable(logB.join('\n')));
+    QTRY_COMPARE(ReadFile(Path("poweroff.calls")), QByteArray("--reboot\n"));
+    QCOMPARE(ReadFile(Path("program/zqv-terminal-server.conf")), settings);
+    QCOMPARE(ReadFile(Path("program/uiConfiguration.ui")), form);
+    QCOMPARE(ReadFile(Path("program/voices/ok.wav")), voice);
+    const QFileInfo there(Path("program/voices/" + name));
+    QCOMPARE(there.exists(), carried);
+    QVERIFY(!there.isSymLink());
+    if (carried)
+        QCOMPARE(ReadFile(there.filePath()), QByteArray("row"));
 }
 
 void TestP7ClientProcessor::collectorAddressIsTakenOnceWhileTheChangerWorks()

@@ -89,6 +89,8 @@ private slots:
 
     void archiveLayout();
     void emptyVoicesDirectory();
+    void rebuildLeavesOutWhatCannotBeCarried_data();
+    void rebuildLeavesOutWhatCannotBeCarried();
     void unchangedConfigurationStaysSynchronized();
     void autoconfigSearch();
     void applyUnpacksTheConfiguration();
@@ -169,6 +171,83 @@ void TestP7ConfigController::emptyVoicesDirectory()
     controller.Init();
     // Missing settings file left out, empty directory kept as one directory entry.
     QCOMPARE(EntryNames(controller.CurrentArchivePath()), QStringList({"uiConfiguration.ui", "voices/"}));
+}
+
+// Links are not followed, and what the reader would refuse is left out: the archive holds the
+// rest, and the left-out item is told once while it stays, again once it comes back.
+void TestP7ConfigController::rebuildLeavesOutWhatCannotBeCarried_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("item"); // what is left out, in the program folder
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("link to a file outside") << "outside" << "voices/secret.wav" << "a link, not followed";
+    QTest::newRow("link to a file inside") << "file" << "voices/alias.wav" << "a link, not followed";
+    QTest::newRow("link to a folder inside") << "folder" << "voices/again" << "a link, not followed";
+    QTest::newRow("voices a link") << "voices" << "voices" << "a link, not followed";
+    QTest::newRow("a file a byte past an entry's bound")
+        << "large" << "voices/long.wav" << QString::number(ZipArchive::Limits().maxEntrySize + 1) + " bytes, more than";
+}
+
+void TestP7ConfigController::rebuildLeavesOutWhatCannotBeCarried()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, item);
+    QFETCH(QString, reason);
+    WriteConfiguration();
+    QStringList kept{"uiConfiguration.ui", "voices/", "voices/alarm.wav", "voices/sub/", "voices/sub/tone.wav",
+                     "zqv-terminal-server.conf"};
+    QTemporaryDir outside;
+    const auto make = [&] {
+        if (kind == "outside") {
+            WriteFile(outside.filePath("secret"), "secret");
+            return QFile::link(outside.filePath("secret"), Path(item));
+        }
+        if (kind == "file")
+            return QFile::link("alarm.wav", Path(item));
+        if (kind == "folder")
+            return QFile::link("sub", Path(item));
+        if (kind == "voices")
+            return QDir().rename(Path("voices"), outside.filePath("voices")) && QFile::link(outside.filePath("voices"), Path(item));
+        QFile large(Path(item));
+        return large.open(QIODevice::WriteOnly) && large.resize(ZipArchive::Limits().maxEntrySize + 1);
+    };
+    QVERIFY(make());
+    if (kind == "voices")
+        kept = QStringList{"uiConfiguration.ui", "zqv-terminal-server.conf"};
+
+    CP7ConfigController controller(m_dir->path());
+    QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
+    const auto told = [&] {
+        QStringList lines;
+        for (const QList<QVariant>& args : log)
+            if (args.at(1).toString().contains(" left out of the archive ["))
+                lines << args.at(1).toString();
+        log.clear();
+        return lines;
+    };
+    controller.Init();
+    QCOMPARE(EntryNames(controller.CurrentArchivePath()), kept);
+    const QStringList lines = told();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("Config item <" + Path(item) + "> left out of the archive [" + reason), qPrintable(lines.first()));
+    QVERIFY(controller.Rebuild());
+    QVERIFY(told().isEmpty());
+
+    // Gone: nothing to tell; back: told again.
+    if (kind == "voices") {
+        QVERIFY(QFile::remove(Path(item)));
+        QVERIFY(QDir().rename(outside.filePath("voices"), Path("voices")));
+    } else {
+        QVERIFY(QFile::remove(Path(item)));
+    }
+    QVERIFY(controller.Rebuild());
+    QVERIFY(told().isEmpty());
+    QCOMPARE(EntryNames(controller.CurrentArchivePath()).size(), 6);
+    QVERIFY(make());
+    QVERIFY(controller.Rebuild());
+    QCOMPARE(told().size(), 1);
+    QCOMPARE(EntryNames(controller.CurrentArchivePath()), kept);
 }
 
 void TestP7ConfigController::unchangedConfigurationStaysSynchronized()
@@ -291,6 +370,9 @@ void TestP7ConfigController::applyRefusesForeignEntries_data()
     QTest::newRow("program file") << "zqv-terminal-server" << false;
     QTest::newRow("settings as a prefix") << "zqv-terminal-server.conf.d/x" << false;
     QTest::newRow("link in voices") << "voices/link" << true;
+    // Names the writer leaves out, from another writer.
+    QTest::newRow("backslash in voices") << "voices/..\\..\\escaped.txt" << false;
+    QTest::newRow("line feed in a name") << "voices/a\nb.wav" << false;
 }
 
 void TestP7ConfigController::applyRefusesForeignEntries()
