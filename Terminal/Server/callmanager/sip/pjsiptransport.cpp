@@ -152,7 +152,8 @@ bool DialogTagsAre(nua_handle_t* handle, const QByteArray& local, const QByteArr
 
 nua_handle_t* cpjsiptransport_udp::DialogOf(const SipDatagram& datagram, bool withoutToTag) const
 {
-    if (!m_nua || datagram.callId.isEmpty() || datagram.fromTag.isEmpty())
+    // A stack shutting down may have let its transaction layer go: it is asked nothing then.
+    if (!m_nua || m_shutdownStarted || datagram.callId.isEmpty() || datagram.fromTag.isEmpty())
         return nullptr;
     nua_handle_t* handle = nullptr;
     if (!datagram.toTag.isEmpty()) {
@@ -197,7 +198,7 @@ bool cpjsiptransport_udp::HoldsDialog(SipDatagram& datagram, quint32 outsider) c
         // very address; a far end named by a host name is taken from anywhere (no name is
         // resolved on the gate's path), but never in a dialog a caller of the networks opened.
         const sip_to_t* remote = nua_handle_remote(handle);
-        const char* host = remote && remote->a_url ? remote->a_url->url_host : nullptr;
+        const char* host = remote ? remote->a_url->url_host : nullptr;
         QHostAddress named;
         held = m_wrapper->OpenedHere(handle) && host
                && (!named.setAddress(QString::fromLatin1(host).remove('[').remove(']'))
@@ -214,7 +215,7 @@ bool cpjsiptransport_udp::HoldsDialog(SipDatagram& datagram, quint32 outsider) c
 
 bool cpjsiptransport_udp::CallProceeding(const QByteArray& callId, const QByteArray& fromTag) const
 {
-    if (!m_nua || callId.isEmpty())
+    if (!m_nua || m_shutdownStarted || callId.isEmpty())
         return false;
     nua_handle_t* handle = nua_handle_by_call_id(m_nua, callId.constData());
     if (!handle)
