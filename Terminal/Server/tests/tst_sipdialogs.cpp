@@ -22,9 +22,9 @@ namespace {
 
 const char* const DialogsVariable = "ZEDI_SIP_DIALOGS_INSIDE";
 const QString DialogCaller = QStringLiteral("10.77.0.5");
-const QString FreshCaller = QStringLiteral("10.77.0.6");
-const QString ThirdHost = QStringLiteral("10.77.0.7");
-const QString NewCaller = QStringLiteral("10.77.0.8");
+const QString FreshCaller = QStringLiteral("10.77.1.6");
+const QString ThirdHost = QStringLiteral("10.77.2.7");
+const QString NewCaller = QStringLiteral("10.77.3.8");
 
 // A request of the caller's call from any socket: its Call-ID and From tag, the To tag given
 // (none when empty), the socket's own Via.
