@@ -62,10 +62,11 @@ public:
     // Requests refused since the last report because they came from outside the point's networks.
     int refusedOutsiders = 0;
     // Server transactions the stack holds waiting for their final answer (ringing calls among
-    // them); past them it answers every new INVITE 503. The alarm is raised at three quarters of
-    // them and cleared at half.
+    // them); past them it answers every new INVITE 503. The gate lets no more calls wait than
+    // its calls' part (SipGateSettings::MaxProceedingCalls, 125): the alarm is raised just below
+    // that, at three fifths of them, and cleared at half.
     static constexpr int MaxProceeding = 200;
-    static constexpr int ProceedingAlarmAt = MaxProceeding * 3 / 4;
+    static constexpr int ProceedingAlarmAt = MaxProceeding * 3 / 5;
     static constexpr int ProceedingClearAt = MaxProceeding / 2;
     bool proceedingAlarm = false;
     bool Serves(const QHostAddress& source) const { return PeerNetworks::Contains(gateSettings.networks, source); }

@@ -18,6 +18,7 @@
 #include "callmanager/sip/tolvanregistry.h"
 
 #include <QProcess>
+#include <QSet>
 #include <algorithm>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -106,6 +107,7 @@ private slots:
     void outsiderReachesTheStackOnlyInItsDialogs();
     void dialogLookupIsTheStacks_data();
     void dialogLookupIsTheStacks();
+    void callsWaitingNearTheStacksBoundRaiseTheAlarm();
     void holdInactiveResumeSendOneReinviteEach();
     void redirectIsFollowedAndReported();
     void callsWithBaresip_data();
@@ -1718,6 +1720,64 @@ void TestSipCalls::dialogLookupIsTheStacks()
     m_peer->Send(info, m_portB);
     QTRY_VERIFY(m_peer->Responses().last().CSeqMethod() == QLatin1String("INFO"));
     QCOMPARE(m_peer->Responses().last().Status(), held ? 200 : 481);
+}
+
+// 120 incoming calls ringing at once on a point (from four /24s, the gate lets each 31) come near
+// the stack's bound of requests waiting for their final answer (200): the resource alarm is
+// raised and logged, cleared once they are down to 100, and raised and cleared again.
+void TestSipCalls::callsWaitingNearTheStacksBoundRaiseTheAlarm()
+{
+    // A call takes every second port of the range; the slots of ended calls keep theirs here.
+    MediaPortBlock media(300);
+    QVERIFY2(media.IsValid(), "no free block of media ports");
+    const quint16 port = FreeUdpPort();
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.R", LoopbackPoint(port, media.Range(0, 290)), 3));
+    auto logged = [&](const QString& text) {
+        return int(std::count_if(m_logLines.begin(), m_logLines.end(), [&](const QString& l) { return l.contains(text); }));
+    };
+    const QString raised = QStringLiteral("ALARM: out of resources: SIP point SIP.R holds 120 requests waiting for their "
+                                          "final answer, of the 200 its stack takes; past them it answers every new "
+                                          "INVITE 503");
+    const QString cleared = QStringLiteral("ALARM CLEARED: SIP point SIP.R holds 100 requests waiting for their final "
+                                           "answer");
+    std::vector<std::unique_ptr<SipPeer>> callers;
+    for (int n = 1; n <= 8; ++n)
+        callers.push_back(std::make_unique<SipPeer>(QHostAddress(QStringLiteral("127.0.%1.%2").arg((n + 1) / 2).arg(n))));
+    QStringList callIds;
+    auto ring = [&](int count) {
+        const int incoming = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size();
+        for (int i = 0; i < count; ++i) {
+            SipPeer& caller = *callers[size_t(callIds.size() % 8)];
+            callIds << QStringLiteral("near-%1").arg(callIds.size());
+            caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), port, callIds.last(), 1, {},
+                                           AudioOffer(40000)),
+                        port);
+        }
+        return QTest::qWaitFor([&] { return m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size() == incoming + count; },
+                               TestSupport::ScaledMs(10000));
+    };
+    int ended = 0;
+    auto cancel = [&](int count) {
+        for (int i = 0; i < count; ++i, ++ended) {
+            SipPeer& caller = *callers[size_t(ended % 8)];
+            caller.Send(caller.OutOfDialog("CANCEL", QHostAddress(QHostAddress::LocalHost), port, callIds.at(ended)), port);
+        }
+    };
+    QVERIFY(ring(120));
+    QTRY_COMPARE_WITH_TIMEOUT(logged(raised), 1, TestSupport::ScaledMs(5000));
+    QCOMPARE(logged(QStringLiteral("ALARM CLEARED: SIP point SIP.R")), 0);
+    cancel(20);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(cleared), 1, TestSupport::ScaledMs(5000));
+    QVERIFY(ring(20));
+    QTRY_COMPARE_WITH_TIMEOUT(logged(raised), 2, TestSupport::ScaledMs(5000));
+    cancel(20);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(cleared), 2, TestSupport::ScaledMs(5000));
+    cancel(100);
+    QTRY_VERIFY_WITH_TIMEOUT(std::count_if(callers.begin(), callers.end(),
+                                           [&](const std::unique_ptr<SipPeer>& c) {
+                                               return c->HasResponse(callIds.last(), 487);
+                                           }) == 1,
+                             TestSupport::ScaledMs(10000));
 }
 
 void TestSipCalls::holdInactiveResumeSendOneReinviteEach()
