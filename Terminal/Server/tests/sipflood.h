@@ -60,6 +60,28 @@ public:
         bool catchUp = false;
     };
 
+    // count hosts from "<network16>.<thirdOctet>.1" on, each /24 holding at most perNetwork of them.
+    static QStringList Hosts(const QString& network16, int thirdOctet, int count, int perNetwork = 250)
+    {
+        QStringList hosts;
+        for (int i = 0; i < count; ++i)
+            hosts << QStringLiteral("%1.%2.%3").arg(network16).arg(thirdOctet + i / perNetwork).arg(1 + i % perNetwork);
+        return hosts;
+    }
+    // Requests of one method from the sources to host:port, perSecond in all for the seconds.
+    static Options To(const QStringList& sources, const QString& host, quint16 port, const QString& method,
+                      int perSecond, int seconds)
+    {
+        Options o;
+        o.sources = sources;
+        o.to = host;
+        o.port = port;
+        o.methods = QStringList{method};
+        o.perSecond = perSecond;
+        o.seconds = seconds;
+        return o;
+    }
+
     explicit SipFlood(const Options& o)
         : m_perSecond(std::max(1, o.perSecond)), m_seconds(o.seconds), m_catchUp(o.catchUp)
     {

@@ -26,15 +26,6 @@ namespace {
 
 const char* const CrowdsVariable = "ZEDI_SIP_CROWDS_INSIDE";
 
-// count hosts from "<network>.<first>" on, each /24 holding at most perNetwork of them.
-QStringList CrowdHosts(const QString& network16, int thirdOctet, int count, int perNetwork = 250)
-{
-    QStringList hosts;
-    for (int i = 0; i < count; ++i)
-        hosts << QStringLiteral("%1.%2.%3").arg(network16).arg(thirdOctet + i / perNetwork).arg(1 + i % perNetwork);
-    return hosts;
-}
-
 // What makes the stack refuse an INVITE by itself, before the call paths see it.
 enum Refusal { UnknownRequire = 420, ShortSessionTimer = 422, UnknownScheme = 416 };
 
@@ -80,14 +71,7 @@ void TestSipCrowdsInside::initTestCase()
 SipFlood::Options TestSipCrowdsInside::Flood(const QStringList& sources, const QString& method, int perSecond,
                                              int seconds) const
 {
-    SipFlood::Options o;
-    o.sources = sources;
-    o.to = HostLan;
-    o.port = m_point.sipPort;
-    o.methods = QStringList{method};
-    o.perSecond = perSecond;
-    o.seconds = seconds;
-    return o;
+    return SipFlood::To(sources, HostLan, m_point.sipPort, method, perSecond, seconds);
 }
 
 void TestSipCrowdsInside::crowdOfRefusedInvitesLeavesCallersAnswered_data()
@@ -128,7 +112,7 @@ void TestSipCrowdsInside::crowdOfRefusedInvitesLeavesCallersAnswered()
 
     const int seconds = 14;
     const int perSecond = sources * 10 / 14;
-    SipFlood::Options invites = Flood(CrowdHosts("10.10", 0, sources, sources / networks), "INVITE", perSecond, seconds);
+    SipFlood::Options invites = Flood(SipFlood::Hosts("10.10", 0, sources, sources / networks), "INVITE", perSecond, seconds);
     switch (refusal) {
     case UnknownRequire:
         invites.headers = "Require: x-zedi-nothing\r\n";
@@ -142,9 +126,9 @@ void TestSipCrowdsInside::crowdOfRefusedInvitesLeavesCallersAnswered()
     }
     std::vector<std::unique_ptr<SipFlood>> floods;
     floods.push_back(std::make_unique<SipFlood>(invites));
-    floods.push_back(std::make_unique<SipFlood>(Flood(CrowdHosts("10.11", 0, sources, sources / networks), "OPTIONS", perSecond, seconds)));
+    floods.push_back(std::make_unique<SipFlood>(Flood(SipFlood::Hosts("10.11", 0, sources, sources / networks), "OPTIONS", perSecond, seconds)));
     if (heavy > 0)
-        floods.push_back(std::make_unique<SipFlood>(Flood(CrowdHosts("10.9", 200, heavy, 1), "OPTIONS", heavy * 95, seconds)));
+        floods.push_back(std::make_unique<SipFlood>(Flood(SipFlood::Hosts("10.9", 200, heavy, 1), "OPTIONS", heavy * 95, seconds)));
     for (const auto& flood : floods) {
         QVERIFY(flood->IsValid());
         flood->Start();
@@ -248,8 +232,8 @@ void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
 
     const int seconds = 12;
     std::vector<std::unique_ptr<SipFlood>> floods;
-    for (SipFlood::Options o : {Flood(CrowdHosts("10.9", 201, 3), "MESSAGE", 3 * 95, seconds),
-                                Flood(CrowdHosts("10.11", 0, 160, 32), "MESSAGE", 160 * 10 / 14, seconds)}) {
+    for (SipFlood::Options o : {Flood(SipFlood::Hosts("10.9", 201, 3), "MESSAGE", 3 * 95, seconds),
+                                Flood(SipFlood::Hosts("10.11", 0, 160, 32), "MESSAGE", 160 * 10 / 14, seconds)}) {
         o.callId = QStringLiteral("attack-call");
         o.fromTag = QStringLiteral("f-attack-call");
         o.body = "Позиция 1: проверка связи";

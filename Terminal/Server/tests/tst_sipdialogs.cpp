@@ -219,12 +219,13 @@ void TestSipDialogsInside::outsiderNamingACallersCallIsRefused()
     const QString callId = QStringLiteral("lan-call");
     const QString fromHeader = byName ? QStringLiteral("<sip:2002@pbx.example>;tag=hn1")
                                       : QStringLiteral("<sip:100@%1:%2>;tag=f-%3").arg(DialogCaller).arg(caller.Port()).arg(callId);
-    QByteArray invite = caller.OutOfDialog("INVITE", QHostAddress(HostLan), m_point.sipPort, callId, 1, {},
-                                           caller.AudioOffer(40000));
-    if (byName)
-        invite.replace(QStringLiteral("From: <sip:100@%1:%2>;tag=f-%3\r\n").arg(DialogCaller).arg(caller.Port()).arg(callId).toUtf8(),
-                       "From: " + fromHeader.toUtf8() + "\r\n");
-    caller.SendTo(invite, QHostAddress(HostLan), m_point.sipPort);
+    // The caller's own requests, with its From.
+    const QByteArray plainFrom =
+        QStringLiteral("From: <sip:100@%1:%2>;tag=f-%3\r\n").arg(DialogCaller).arg(caller.Port()).arg(callId).toUtf8();
+    const auto own = [&](QByteArray request) { return request.replace(plainFrom, "From: " + fromHeader.toUtf8() + "\r\n"); };
+    caller.SendTo(own(caller.OutOfDialog("INVITE", QHostAddress(HostLan), m_point.sipPort, callId, 1, {},
+                                         caller.AudioOffer(40000))),
+                  QHostAddress(HostLan), m_point.sipPort);
     quint32 session = 0;
     QVERIFY(m_point.gui->WaitForStatus(1, CS_INCOMING, &session));
     QByteArray ack;
@@ -232,10 +233,7 @@ void TestSipDialogsInside::outsiderNamingACallersCallIsRefused()
         m_point.gui->Send(Answer(session));
         QVERIFY(m_point.WaitFinal(caller, callId, 200));
         const SipMessage ok = caller.FinalAnswers(callId).first();
-        ack = m_point.InDialog(caller, "ACK", callId, 1, ok);
-        if (byName)
-            ack.replace(QStringLiteral("From: <sip:100@%1:%2>;tag=f-%3\r\n").arg(DialogCaller).arg(caller.Port()).arg(callId).toUtf8(),
-                        "From: " + fromHeader.toUtf8() + "\r\n");
+        ack = own(m_point.InDialog(caller, "ACK", callId, 1, ok));
         caller.SendTo(ack, QHostAddress(HostLan), m_point.sipPort);
         QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
     }
@@ -286,11 +284,9 @@ void TestSipDialogsInside::outsiderNamingACallersCallIsRefused()
                                   AnsweredTo(caller, callId, "BYE", 200))
                 >= 0);
     } else {
-        QByteArray cancel = caller.OutOfDialog("CANCEL", QHostAddress(HostLan), m_point.sipPort, callId);
-        if (byName)
-            cancel.replace(QStringLiteral("From: <sip:100@%1:%2>;tag=f-%3\r\n").arg(DialogCaller).arg(caller.Port()).arg(callId).toUtf8(),
-                           "From: " + fromHeader.toUtf8() + "\r\n");
-        QVERIFY(m_point.SendUntil(caller, cancel, false, AnsweredTo(caller, callId, "CANCEL", 200)) >= 0);
+        QVERIFY(m_point.SendUntil(caller, own(caller.OutOfDialog("CANCEL", QHostAddress(HostLan), m_point.sipPort, callId)),
+                                  false, AnsweredTo(caller, callId, "CANCEL", 200))
+                >= 0);
         QVERIFY(QTest::qWaitFor(AnsweredTo(caller, callId, "INVITE", 487), 8000));
     }
     QVERIFY(m_point.gui->WaitForStatus(1, CS_DOWN, nullptr));
