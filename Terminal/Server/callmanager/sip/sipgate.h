@@ -176,6 +176,11 @@ public:
     // requests of a dialog from others than its far end take at most half of the dialog's share.
     // Places taken before the count was half full leave as their windows end; a quarter of the
     // bound above it takes the shares of those that come meanwhile.
+    // What is left: from as many sources as the calls' count has places (500), each holding one
+    // at once (each sending a new call, answered or refused, at least once a window: 50 INVITEs a
+    // second from 500 addresses), a caller that holds none gets a place only as one is freed, among
+    // them (one already holding k places from 500 / (k + 1) such sources); likewise a request of a
+    // dialog that holds none, past 500 dialogs that each hold places.
     static constexpr int FairFromDivisor = 2;
     static constexpr int FairHeadroomDivisor = 4;
     static constexpr int OthersShareDivisor = 2;
