@@ -69,6 +69,7 @@ public:
     static constexpr int ProceedingAlarmAt = MaxProceeding * 3 / 5;
     static constexpr int ProceedingClearAt = MaxProceeding / 2;
     bool proceedingAlarm = false;
+    QString proceedingAlarmText;
     bool Serves(const QHostAddress& source) const { return PeerNetworks::Contains(gateSettings.networks, source); }
 
 signals:

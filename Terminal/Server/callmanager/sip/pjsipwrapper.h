@@ -73,6 +73,8 @@ public:
     }
     // The stream groups of incoming radio calls.
     virtual EngineNamespace::SharedRadioTableType& StreamRegistry();
+    // The wrapper's resource alarm: the text of the points in alarm, empty once none is.
+    virtual void OnResourceAlarm(const QString& text) { Q_UNUSED(text) }
 };
 
 // Receives the stack's events of the handles it made (registrations, publications, calls).

@@ -914,6 +914,8 @@ void CPJSIPWrapper::WatchProceeding()
         if (session->incoming && session->invite && (session->invState == InvIncoming || session->invState == InvEarly))
             ++waiting[session->pointName];
     }
+    bool changed = false;
+    QStringList raised;
     for (cpjsiptransport* point : m_transports->Transports()) {
         const int count = waiting.value(point->Name());
         const QString figures = OnePass(QStringLiteral("SIP point %1 holds %2 requests waiting for their final answer, "
@@ -921,13 +923,21 @@ void CPJSIPWrapper::WatchProceeding()
                                         point->Name(), count, int(cpjsiptransport::MaxProceeding));
         if (!point->proceedingAlarm && count >= cpjsiptransport::ProceedingAlarmAt) {
             point->proceedingAlarm = true;
-            StackLog(0, WrapperSender,
-                     QStringLiteral("ALARM: out of resources: %1; past them it answers every new INVITE 503").arg(figures));
+            point->proceedingAlarmText =
+                QStringLiteral("out of resources: %1; past them it answers every new INVITE 503").arg(figures);
+            changed = true;
+            StackLog(0, WrapperSender, QStringLiteral("ALARM: ") + point->proceedingAlarmText);
         } else if (point->proceedingAlarm && count <= cpjsiptransport::ProceedingClearAt) {
             point->proceedingAlarm = false;
+            changed = true;
             StackLog(0, WrapperSender, QStringLiteral("ALARM CLEARED: %1").arg(figures));
         }
+        if (point->proceedingAlarm)
+            raised << point->proceedingAlarmText;
     }
+    // Raised and cleared as the mixer's and the P1 listener's are (the monitoring's alarm variable).
+    if (changed && m_communicator)
+        m_communicator->OnResourceAlarm(raised.join(QStringLiteral("; ")));
 }
 
 void CPJSIPWrapper::ForgetSession(CPJSIPSession* session)

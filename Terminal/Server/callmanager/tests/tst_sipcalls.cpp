@@ -1724,7 +1724,8 @@ void TestSipCalls::dialogLookupIsTheStacks()
 
 // 120 incoming calls ringing at once on a point (from four /24s, the gate lets each 31) come near
 // the stack's bound of requests waiting for their final answer (200): the resource alarm is
-// raised and logged, cleared once they are down to 100, and raised and cleared again.
+// raised (to the monitoring, as the mixer's is) and logged, cleared once they are down to 100,
+// and raised and cleared again.
 void TestSipCalls::callsWaitingNearTheStacksBoundRaiseTheAlarm()
 {
     // A call takes every second port of the range; the slots of ended calls keep theirs here.
@@ -1740,6 +1741,8 @@ void TestSipCalls::callsWaitingNearTheStacksBoundRaiseTheAlarm()
                                           "INVITE 503");
     const QString cleared = QStringLiteral("ALARM CLEARED: SIP point SIP.R holds 100 requests waiting for their final "
                                            "answer");
+    QStringList alarms;
+    connect(&m_log, &CLogConnector::ResourceAlarm, this, [&alarms](const QString& text) { alarms << text; });
     std::vector<std::unique_ptr<SipPeer>> callers;
     for (int n = 1; n <= 8; ++n)
         callers.push_back(std::make_unique<SipPeer>(QHostAddress(QStringLiteral("127.0.%1.%2").arg((n + 1) / 2).arg(n))));
@@ -1772,6 +1775,7 @@ void TestSipCalls::callsWaitingNearTheStacksBoundRaiseTheAlarm()
     QTRY_COMPARE_WITH_TIMEOUT(logged(raised), 2, TestSupport::ScaledMs(5000));
     cancel(20);
     QTRY_COMPARE_WITH_TIMEOUT(logged(cleared), 2, TestSupport::ScaledMs(5000));
+    QCOMPARE(alarms, QStringList({raised.mid(7), QString(), raised.mid(7), QString()}));
     cancel(100);
     QTRY_VERIFY_WITH_TIMEOUT(std::count_if(callers.begin(), callers.end(),
                                            [&](const std::unique_ptr<SipPeer>& c) {
