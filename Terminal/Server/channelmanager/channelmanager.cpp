@@ -92,6 +92,10 @@ void CChannelManager::Start()
 
     m_factory = new EngineFactoryNamespace::CEngineFactory(m_mixer->SlotInterface(), m_queue);
     connect(m_factory, &EngineFactoryNamespace::CEngineFactory::DoLogMSG, this, &CChannelManager::LogMSGRedirector);
+    connect(m_factory, &EngineFactoryNamespace::CEngineFactory::ResourceAlarm, this, [this](const QString& text) {
+        m_sipAlarm = !text.isEmpty();
+        emit SipAlarm(text);
+    });
     Log(1, QStringLiteral("Manager Engine Factory - created"));
 
     emit SaveP2Status(m_hwsw);
@@ -116,6 +120,11 @@ void CChannelManager::Shutdown()
         m_factory = nullptr;
         delete factory;
         Log(1, QStringLiteral("Manager Engine Factory - destroyed"));
+        // Its engines are gone, and their alarm with them.
+        if (m_sipAlarm) {
+            m_sipAlarm = false;
+            emit SipAlarm(QString());
+        }
     }
     if (m_mixer) {
         m_mixer->Stop();

@@ -112,6 +112,8 @@ signals:
     // The mixer cuts admitted audio: the alarm's text once raised, an empty text once cleared
     // (or once its mixer is gone).
     void MixerAlarm(const QString& text);
+    // The SIP stack holds nearly as many calls waiting for their answer as it takes: the same.
+    void SipAlarm(const QString& text);
     void LongRestarted();
 
 public slots:
@@ -213,6 +215,7 @@ private:
     bool m_cycleBusy = false;     // a restart is taking the engines down and up again
     bool m_shuttingDown = false;  // Shutdown runs (it serves events while it waits)
     bool m_mixerAlarm = false;    // the mixer's overload alarm was told raised
+    bool m_sipAlarm = false;      // the SIP engine's alarm was told raised
     bool m_restartAgain = false;  // a restart was asked for while one was running
     int m_drainTimer = 0;
     int m_drainTimeoutMs = DefaultDrainTimeoutMs;

@@ -68,6 +68,8 @@ void CChannelProcessor::Start(CServerSettings* settings, CP1ServerProcessor* p1,
         connect(m, &CChannelManager::ForwardP2DynVar, p2, QOverload<QByteArray>::of(&CP2ClientProcessor::SaveP2Status));
         connect(m, &CChannelManager::MixerAlarm, p2,
                 [p2](const QString& text) { p2->SetAlarm(CP2ClientProcessor::MixerAlarm, text); });
+        connect(m, &CChannelManager::SipAlarm, p2,
+                [p2](const QString& text) { p2->SetAlarm(CP2ClientProcessor::SipAlarm, text); });
     }
 
     m->Start();

@@ -40,7 +40,7 @@ public:
     P2Protocol::P2ChannelStatus Session(quint32 sid) const { return m_sessions.value(sid); }
 
     // The terminal server's alarms, in the order their texts are joined.
-    enum AlarmSource { ListenerAlarm, AcceptAlarm, MixerAlarm };
+    enum AlarmSource { ListenerAlarm, AcceptAlarm, MixerAlarm, SipAlarm };
     // Raises (a text) or ends (empty) one alarm; the alarm variable goes to the agent at once,
     // again when an alarm is told again, and on every new connection.
     void SetAlarm(AlarmSource source, const QString& text);

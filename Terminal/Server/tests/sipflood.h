@@ -42,6 +42,12 @@ public:
         QByteArray prefix;
         // The To header's value; "%2" is the host. Every "00000000" in it takes the request's number.
         QString toHeader = QStringLiteral("<sip:pos@%2>");
+        // The Request-URI; "%2" is the host, "%3" the port.
+        QString requestUri = QStringLiteral("sip:%2:%3");
+        // A Call-ID and From tag of every request, in place of a new one for each: requests
+        // that name one dialog.
+        QString callId;
+        QString fromTag;
         // Further header lines ("Name: value\r\n") and a body with its type.
         QByteArray headers;
         QByteArray body;
@@ -53,6 +59,28 @@ public:
         // A sender behind makes up all it owes: each source keeps its period (keep-alives).
         bool catchUp = false;
     };
+
+    // count hosts from "<network16>.<thirdOctet>.1" on, each /24 holding at most perNetwork of them.
+    static QStringList Hosts(const QString& network16, int thirdOctet, int count, int perNetwork = 250)
+    {
+        QStringList hosts;
+        for (int i = 0; i < count; ++i)
+            hosts << QStringLiteral("%1.%2.%3").arg(network16).arg(thirdOctet + i / perNetwork).arg(1 + i % perNetwork);
+        return hosts;
+    }
+    // Requests of one method from the sources to host:port, perSecond in all for the seconds.
+    static Options To(const QStringList& sources, const QString& host, quint16 port, const QString& method,
+                      int perSecond, int seconds)
+    {
+        Options o;
+        o.sources = sources;
+        o.to = host;
+        o.port = port;
+        o.methods = QStringList{method};
+        o.perSecond = perSecond;
+        o.seconds = seconds;
+        return o;
+    }
 
     explicit SipFlood(const Options& o)
         : m_perSecond(std::max(1, o.perSecond)), m_seconds(o.seconds), m_catchUp(o.catchUp)
@@ -149,14 +177,21 @@ private:
                                   "m=audio 40000 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n").arg(from).toLatin1();
             type = "application/sdp";
         }
+        const QString uri = QString(o.requestUri)
+                                .replace(QLatin1String("%2"), o.to)
+                                .replace(QLatin1String("%3"), QString::number(o.port));
+        const QString callId = o.callId.isEmpty() ? QStringLiteral("flood-%1@%2").arg(QLatin1String(NumberMark), from) : o.callId;
+        const QString fromTag = o.fromTag.isEmpty() ? QStringLiteral("t") + QLatin1String(NumberMark) : o.fromTag;
         t.text = o.prefix
-                 + QStringLiteral("%5 sip:%2:%3 SIP/2.0\r\nVia: SIP/2.0/UDP %1:%7;branch=z9hG4bK-f%4\r\n"
-                                  "Max-Forwards: 70\r\nFrom: <sip:flood@%1>;tag=t%4\r\nTo: %6\r\n"
-                                  "Call-ID: flood-%4@%1\r\nCSeq: 1 %5\r\nContact: <sip:flood@%1:%7>\r\n")
-                       .arg(from, o.to)
-                       .arg(o.port)
+                 + QStringLiteral("%5 %2 SIP/2.0\r\nVia: SIP/2.0/UDP %1:%7;branch=z9hG4bK-f%4\r\n"
+                                  "Max-Forwards: 70\r\nFrom: <sip:flood@%1>;tag=%8\r\nTo: %6\r\n"
+                                  "Call-ID: %3\r\nCSeq: %9 %5\r\nContact: <sip:flood@%1:%7>\r\n")
+                       .arg(from, uri, callId)
                        .arg(QLatin1String(NumberMark), method, QString(o.toHeader).replace(QLatin1String("%2"), o.to))
                        .arg(fromPort)
+                       .arg(fromTag)
+                       // Requests of one dialog each with a CSeq of its own: one alike is a merged request.
+                       .arg(o.callId.isEmpty() ? QStringLiteral("1") : QLatin1String(NumberMark))
                        .toLatin1()
                  + o.headers + (type.isEmpty() ? QByteArray() : "Content-Type: " + type + "\r\n")
                  + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;

@@ -31,15 +31,6 @@ const char* const InsideVariable = "ZEDI_SIP_ATTACKS_INSIDE";
 // A caller of the LAN from an address that holds nothing: it has not called before.
 const QString NewCaller = QStringLiteral("10.77.0.3");
 
-// count hosts from "<network>.<first>" on, each /24 holding at most perNetwork of them.
-QStringList Hosts(const QString& network16, int thirdOctet, int count, int perNetwork = 250)
-{
-    QStringList hosts;
-    for (int i = 0; i < count; ++i)
-        hosts << QStringLiteral("%1.%2.%3").arg(network16).arg(thirdOctet + i / perNetwork).arg(1 + i % perNetwork);
-    return hosts;
-}
-
 enum Attack { None, LanAtTheirRates, OutsidersPastTheirRate, LanCrowd, LanPollersSpread, ForgedTags, ByesOfNoDialog, KeepAlives, QuotedMessages,
               Answers, ManyOutsiders };
 
@@ -100,14 +91,7 @@ void TestSipAttacksInside::initTestCase()
 SipFlood::Options TestSipAttacksInside::Flood(const QStringList& sources, const QString& method, int perSecond,
                                              int seconds) const
 {
-    SipFlood::Options o;
-    o.sources = sources;
-    o.to = HostLan;
-    o.port = m_point.sipPort;
-    o.methods = QStringList{method};
-    o.perSecond = perSecond;
-    o.seconds = seconds;
-    return o;
+    return SipFlood::To(sources, HostLan, m_point.sipPort, method, perSecond, seconds);
 }
 
 void TestSipAttacksInside::attackLeavesACallerAnswered_data()
@@ -185,14 +169,14 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
         break;
     }
     case LanCrowd:
-        floods.push_back(std::make_unique<SipFlood>(Flood(Hosts("10.9", 20, 300), "OPTIONS", 300 * 3, seconds)));
+        floods.push_back(std::make_unique<SipFlood>(Flood(SipFlood::Hosts("10.9", 20, 300), "OPTIONS", 300 * 3, seconds)));
         break;
     case LanPollersSpread:
         // Each host as light as a caller, together more than the out-of-dialog count takes.
-        floods.push_back(std::make_unique<SipFlood>(Flood(Hosts("10.9", 20, 1200, 30), "OPTIONS", 1200 * 3 / 10, seconds)));
+        floods.push_back(std::make_unique<SipFlood>(Flood(SipFlood::Hosts("10.9", 20, 1200, 30), "OPTIONS", 1200 * 3 / 10, seconds)));
         break;
     case ForgedTags: {
-        SipFlood::Options o = Flood(Hosts("198.18", 1, 200), "OPTIONS", 200 * SipGateSettings::OutsiderRate, seconds);
+        SipFlood::Options o = Flood(SipFlood::Hosts("198.18", 1, 200), "OPTIONS", 200 * SipGateSettings::OutsiderRate, seconds);
         o.toHeader = QStringLiteral("<sip:pos@%2>;tag=forged00000000");
         floods.push_back(std::make_unique<SipFlood>(o));
         outsiders = true;
@@ -200,8 +184,8 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
     }
     case ByesOfNoDialog: {
         // 32 hosts of one /24 at 2 a second, 63 more in four others at 0.4 a second.
-        SipFlood::Options fast = Flood(Hosts("198.18", 11, 32), "BYE", 32 * 2, seconds);
-        SipFlood::Options slow = Flood(Hosts("198.18", 12, 63, 16), "BYE", 63 * 2 / 5, seconds);
+        SipFlood::Options fast = Flood(SipFlood::Hosts("198.18", 11, 32), "BYE", 32 * 2, seconds);
+        SipFlood::Options slow = Flood(SipFlood::Hosts("198.18", 12, 63, 16), "BYE", 63 * 2 / 5, seconds);
         fast.toHeader = slow.toHeader = QStringLiteral("<sip:pos@%2>;tag=dialog-x");
         floods.push_back(std::make_unique<SipFlood>(fast));
         floods.push_back(std::make_unique<SipFlood>(slow));
@@ -212,20 +196,20 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
         // 4110 sources, a CRLF keep-alive every 2.3 s each (any address will do: nothing is
         // answered), and once they have all been seen 20 hosts flooding at 3000 requests a
         // second in all.
-        SipFlood::Options keepAlives = Flood(Hosts("10.10", 0, 4110), QString(), 4110 * 10 / 23, seconds);
+        SipFlood::Options keepAlives = Flood(SipFlood::Hosts("10.10", 0, 4110), QString(), 4110 * 10 / 23, seconds);
         keepAlives.methods.clear();
         keepAlives.raw = "\r\n\r\n";
         keepAlives.catchUp = true;
         floods.push_back(std::make_unique<SipFlood>(keepAlives));
-        late = std::make_unique<SipFlood>(Flood(Hosts("10.11", 0, 20), "OPTIONS", 3000, seconds - LateMs / 1000));
+        late = std::make_unique<SipFlood>(Flood(SipFlood::Hosts("10.11", 0, 20), "OPTIONS", 3000, seconds - LateMs / 1000));
         break;
     }
     case QuotedMessages: {
         // The two shapes that once read as of a dialog: a tag in a quoted parameter, a To line
         // ended by a lone CR.
-        SipFlood::Options quoted = Flood(Hosts("198.18", 21, 36), "MESSAGE", 36 * SipGateSettings::OutsiderRate, seconds);
+        SipFlood::Options quoted = Flood(SipFlood::Hosts("198.18", 21, 36), "MESSAGE", 36 * SipGateSettings::OutsiderRate, seconds);
         quoted.toHeader = QStringLiteral("\"A\" <sip:pos@%2>;x=\"y;tag=1\"");
-        SipFlood::Options cr = Flood(Hosts("198.18", 22, 35), "MESSAGE", 35 * SipGateSettings::OutsiderRate, seconds);
+        SipFlood::Options cr = Flood(SipFlood::Hosts("198.18", 22, 35), "MESSAGE", 35 * SipGateSettings::OutsiderRate, seconds);
         cr.toHeader = QStringLiteral("<sip:pos@%2>\rX-A: ;tag=q");
         for (SipFlood::Options* o : {&quoted, &cr}) {
             o->body = "Позиция 1: проверка связи";
@@ -240,7 +224,7 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
         // 400 a second in all, twice what all answers together may pass. (At 2000 and 10000 a
         // second what the flood costs to take off the socket and read, on two loaded cores of a
         // sanitizer build, decided whether the kernel's queue kept the caller's INVITE.)
-        SipFlood::Options o = Flood(Hosts("198.18", 31, 20), QString(), 400, seconds);
+        SipFlood::Options o = Flood(SipFlood::Hosts("198.18", 31, 20), QString(), 400, seconds);
         o.methods.clear();
         o.raw = "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 198.18.31.1:5060;branch=z9hG4bK-answer\r\n"
                 "From: <sip:pos@198.18.31.1>;tag=a1\r\nTo: <sip:flood@198.18.31.1>;tag=a2\r\n"
@@ -251,7 +235,7 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
     case ManyOutsiders: {
         // Each far below its rate, each a newcomer to the table of sources (2048 places for
         // outsiders): every request is read and refused afresh.
-        SipFlood::Options o = Flood(Hosts("198.18", 100, 20000), QString(), 20000, seconds);
+        SipFlood::Options o = Flood(SipFlood::Hosts("198.18", 100, 20000), QString(), 20000, seconds);
         o.methods.clear();
         o.raw = "INVITE sip:pos@10.77.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 198.18.100.1:5060;branch=z9hG4bK-many\r\n"
                 "Max-Forwards: 70\r\nFrom: <sip:flood@198.18.100.1>;tag=m1\r\nTo: <sip:pos@10.77.0.1>\r\n"

@@ -15,6 +15,8 @@ public:
 
 signals:
     void DoLogMSG(int log_level, const QString& msg);
+    // An engine's resource alarm: its text once raised, an empty text once cleared.
+    void ResourceAlarm(const QString& text);
 };
 
 } // namespace EngineNamespace

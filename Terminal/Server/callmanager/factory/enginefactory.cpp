@@ -46,6 +46,7 @@ CEngineFactory::CEngineFactory(MixerInterface* mixer, QueueInterface* queue, QOb
     m_housekeepingTimer = startTimer(HousekeepingMs, Qt::CoarseTimer);
     m_logConnector = new CLogConnector(this);
     connect(m_logConnector, &CLogConnector::DoLogMSG, this, &CEngineFactory::LogMsg);
+    connect(m_logConnector, &CLogConnector::ResourceAlarm, this, &CEngineFactory::ResourceAlarm);
 
     const EngineBuilder& builder = CurrentBuilder();
     m_engines = builder ? builder(mixer, queue, m_logConnector) : ProgramEngines(mixer, queue, m_logConnector);

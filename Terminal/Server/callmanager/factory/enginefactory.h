@@ -93,6 +93,8 @@ public:
 
 signals:
     void DoLogMSG(int log_level, const QString& msg);
+    // The engines' resource alarm (the SIP stack's calls waiting for their answer).
+    void ResourceAlarm(const QString& text);
 
 public slots:
     void LogMsg(int log_level, const QString& msg);

@@ -253,8 +253,14 @@ void CIncomingSubscription::OnStackEvent(int event, int status, const char*, nua
         return;
     switch (event) {
     case nua_i_subscribe:
-        if (m_active)
+        if (m_active) {
             OnRefresh(m_nua, sip);
+        } else {
+            // Ended already: the watcher's refresh still gets its answer.
+            const QByteArray wg67 = Wg67Line();
+            nua_respond(m_handle, 481, "Subscription does not exist", NUTAG_WITH_THIS(m_nua),
+                        SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+        }
         return;
     case nua_r_notify: {
         int substate = -1;
@@ -273,6 +279,11 @@ void CIncomingSubscription::OnStackEvent(int event, int status, const char*, nua
     default:
         return;
     }
+}
+
+bool CIncomingSubscription::Answers(int event) const
+{
+    return event == nua_i_subscribe;
 }
 
 void CIncomingSubscription::TearDown()

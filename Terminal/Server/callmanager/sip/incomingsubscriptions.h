@@ -36,6 +36,8 @@ public:
     bool EndRefer();
     void OnStackEvent(int event, int status, const char* phrase, nua_handle_s* nh, const sip_s* sip,
                       void* tags) override;
+    bool Answers(int event) const override;
+    bool OpenedHere() const override { return false; }
     void SetContact(const QString& text);
 
     bool IsActive() const { return m_active; }

@@ -64,6 +64,9 @@ public:
     QHostAddress mediaAddress;
     quint16 remoteMediaPort = 0;
     QHostAddress remoteMediaAddress;
+    // Where the far end's requests of the call come from: the source of an incoming call's
+    // INVITE (null for a call the position placed; see CPJSIPWrapper::FarEnd).
+    QHostAddress farEnd;
     int state = None;
     QString transferTarget;
     quint8 callType = 255;

@@ -20,8 +20,6 @@ namespace PJIOQUEUE {
 namespace {
 
 const char* const UdpSender = "cpjsiptransport_udp";
-// Server transactions waiting for their final answer (ringing calls among them).
-const unsigned MaxProceedingTransactions = 200;
 
 void StackCallback(nua_event_t event, int status, char const* phrase, nua_t*, nua_magic_t* magic,
                    nua_handle_t* nh, nua_hmagic_t* hmagic, sip_t const* sip, tagi_t tags[])
@@ -126,49 +124,113 @@ bool cpjsiptransport_udp::CreateStack()
                        NTATAG_BAD_REQ_MASK(SipDatagram::BadHeaderMask),
                        NTATAG_BAD_RESP_MASK(SipDatagram::BadHeaderMask),
                        NTATAG_SIP_T1X64(SipGateSettings::TransactionLifeMs),
-                       NTATAG_MAX_PROCEEDING(MaxProceedingTransactions),
+                       NTATAG_MAX_PROCEEDING(unsigned(MaxProceeding)),
                        TAG_END());
     if (m_nua)
         AttachGate();
     return m_nua != nullptr;
 }
 
-bool cpjsiptransport_udp::HoldsDialog(const SipDatagram& datagram, quint32 outsider) const
+namespace {
+
+// The tags of the handle's dialog as the stack keeps them (its local and remote tag), each
+// compared without regard to case as the stack compares them. A tag the dialog lacks reads "0"
+// from the stack: it matches nothing here, nor does an absent tag of a request.
+bool DialogTagsAre(nua_handle_t* handle, const QByteArray& local, const QByteArray& remote)
 {
-    if (!m_nua || datagram.callId.isEmpty())
-        return false;
-    // The stack's own lookup of a dialog by Call-ID and tags; "0" for a tag that is absent asks,
-    // as the stack does for a CANCEL or a retransmitted INVITE, for the dialog the request opened.
-    sip_replaces_t named[1];
-    sip_replaces_init(named);
-    named->rp_call_id = datagram.callId.constData();
-    named->rp_from_tag = datagram.fromTag.isEmpty() ? "0" : datagram.fromTag.constData();
-    named->rp_to_tag = datagram.toTag.isEmpty() ? "0" : datagram.toTag.constData();
-    nua_handle_t* handle = nua_handle_by_replaces(m_nua, named);
+    su_home_t home[1] = {SU_HOME_INIT(home)};
+    const sip_replaces_t* own = nua_handle_make_replaces(handle, home, 0);
+    const auto same = [](const char* kept, const QByteArray& tag) {
+        return kept && !tag.isEmpty() && qstrcmp(kept, "0") != 0 && qstricmp(kept, tag.constData()) == 0;
+    };
+    const bool matches = own && (local.isEmpty() || same(own->rp_from_tag, local)) && same(own->rp_to_tag, remote);
+    su_home_deinit(home);
+    return matches;
+}
+
+} // namespace
+
+nua_handle_t* cpjsiptransport_udp::DialogOf(const SipDatagram& datagram, bool withoutToTag) const
+{
+    // A stack shutting down may have let its transaction layer go: it is asked nothing then.
+    if (!m_nua || m_shutdownStarted || datagram.callId.isEmpty() || datagram.fromTag.isEmpty())
+        return nullptr;
+    nua_handle_t* handle = nullptr;
+    if (!datagram.toTag.isEmpty()) {
+        // The stack's own lookup of a dialog by Call-ID and both tags, the tags it found held
+        // against those asked: the lookup takes "0" for a tag it may leave out, and a request
+        // whose To tag is "0" names no dialog of ours.
+        sip_replaces_t named[1];
+        sip_replaces_init(named);
+        named->rp_call_id = datagram.callId.constData();
+        named->rp_from_tag = datagram.fromTag.constData();
+        named->rp_to_tag = datagram.toTag.constData();
+        handle = nua_handle_by_replaces(m_nua, named);
+        if (handle && !DialogTagsAre(handle, datagram.toTag, datagram.fromTag)) {
+            nua_handle_unref(handle);
+            handle = nullptr;
+        }
+        return handle;
+    }
+    if (!withoutToTag)
+        return nullptr;
+    // No To tag: the stack takes such a request into a dialog it answered (a CANCEL or a
+    // retransmitted INVITE of the INVITE that opened it, or anything else naming its Call-ID and
+    // the far end's tag) while the dialog's own tag came with its answer.
+    handle = nua_handle_by_call_id(m_nua, datagram.callId.constData());
+    if (handle && (m_wrapper->OpenedHere(handle) || !DialogTagsAre(handle, QByteArray(), datagram.fromTag))) {
+        nua_handle_unref(handle);
+        handle = nullptr;
+    }
+    return handle;
+}
+
+bool cpjsiptransport_udp::HoldsDialog(SipDatagram& datagram, quint32 outsider) const
+{
+    // An outsider's request is of a dialog only with both of its tags: a Call-ID and a From tag
+    // travel in clear in a caller's first INVITE.
+    nua_handle_t* handle = DialogOf(datagram, outsider == 0);
     if (!handle)
         return false;
     bool held = true;
     if (outsider != 0) {
-        // A Call-ID and tags travel in clear and in logs: an outsider who learnt those of a call
-        // of the networks would end or move it. From outside, a dialog is one the far end named
-        // by this very address; a far end named by a host name is taken from anywhere (no name
-        // is resolved on the gate's path).
+        // From outside, a dialog is one the position opened towards the far end named by this
+        // very address; a far end named by a host name is taken from anywhere (no name is
+        // resolved on the gate's path), but never in a dialog a caller of the networks opened.
         const sip_to_t* remote = nua_handle_remote(handle);
-        const char* host = remote && remote->a_url ? remote->a_url->url_host : nullptr;
+        const char* host = remote ? remote->a_url->url_host : nullptr;
         QHostAddress named;
-        if (!host || (named.setAddress(QString::fromLatin1(host).remove('[').remove(']'))
-                      && (named.protocol() != QAbstractSocket::IPv4Protocol || named.toIPv4Address() != outsider)))
-            held = false;
+        held = m_wrapper->OpenedHere(handle) && host
+               && (!named.setAddress(QString::fromLatin1(host).remove('[').remove(']'))
+                   || (named.protocol() == QAbstractSocket::IPv4Protocol && named.toIPv4Address() == outsider));
+    }
+    if (held) {
+        datagram.dialog = quint64(quintptr(handle));
+        const QHostAddress farEnd = m_wrapper->FarEnd(handle);
+        datagram.farEnd = farEnd.protocol() == QAbstractSocket::IPv4Protocol ? farEnd.toIPv4Address() : 0;
     }
     nua_handle_unref(handle);
     return held;
 }
 
+bool cpjsiptransport_udp::CallProceeding(const QByteArray& callId, const QByteArray& fromTag) const
+{
+    if (!m_nua || m_shutdownStarted || callId.isEmpty())
+        return false;
+    nua_handle_t* handle = nua_handle_by_call_id(m_nua, callId.constData());
+    if (!handle)
+        return false;
+    const bool proceeding = DialogTagsAre(handle, QByteArray(), fromTag) && m_wrapper->CallProceeding(handle);
+    nua_handle_unref(handle);
+    return proceeding;
+}
+
 void cpjsiptransport_udp::AttachGate()
 {
     m_gate = std::make_unique<SipSocketGate>(gateSettings);
-    m_gate->SetDialogs(
-        [this](const SipDatagram& datagram, quint32 outsider) { return HoldsDialog(datagram, outsider); });
+    m_gate->SetDialogs([this](SipDatagram& datagram, quint32 outsider) { return HoldsDialog(datagram, outsider); });
+    m_gate->SetProceeding(
+        [this](const QByteArray& callId, const QByteArray& fromTag) { return CallProceeding(callId, fromTag); });
     if (!m_gate->Attach(m_address, m_port, m_wrapper->ServesThroughGlib())) {
         m_wrapper->StackLog(1, UdpSender, QStringLiteral("UDP GATE [ip=%1, port=%2] - FAIL [stack socket not found]")
                                               .arg(m_address.toString()).arg(m_port));
@@ -185,6 +247,8 @@ void cpjsiptransport_udp::ReportGate()
     if (SipSocketGate* gate = Gate()) {
         report = gate->Gate().TakeReport();
         refused += report.refused;
+        // Calls the stack has answered since (or ended) no longer hold the calls' part.
+        gate->Gate().SettleCalls(gate->NowMs());
         // The stack has let go of these transactions: a burst's heap goes back to the system.
         const int expired = gate->Gate().TakeExpired(gate->NowMs());
         for (int i = 0; i < expired; ++i)

@@ -12,6 +12,7 @@
 #include <memory>
 
 struct nua_s;
+struct nua_handle_s;
 class CPJSIPWrapper;
 class HeapReturn;
 
@@ -60,6 +61,15 @@ public:
     static constexpr int DefaultRingingLimitMs = 120000;
     // Requests refused since the last report because they came from outside the point's networks.
     int refusedOutsiders = 0;
+    // Server transactions the stack holds waiting for their final answer (ringing calls among
+    // them); past them it answers every new INVITE 503. The gate lets no more calls wait than
+    // its calls' part (SipGateSettings::MaxProceedingCalls, 125): the alarm is raised just below
+    // that, at three fifths of them, and cleared at half.
+    static constexpr int MaxProceeding = 200;
+    static constexpr int ProceedingAlarmAt = MaxProceeding * 3 / 5;
+    static constexpr int ProceedingClearAt = MaxProceeding / 2;
+    bool proceedingAlarm = false;
+    QString proceedingAlarmText;
     bool Serves(const QHostAddress& source) const { return PeerNetworks::Contains(gateSettings.networks, source); }
 
 signals:
@@ -102,12 +112,21 @@ public:
     // The stack reports its shutdown here.
     void OnShutdownResult(int status);
 
+    // Whether the stack holds the dialog (or the INVITE's transaction) the request names, as the
+    // gate asks for every request: the datagram's dialog and far end are set when it does.
+    // outsider: the source (host order) when it is outside the point's networks, else 0.
+    bool HoldsDialog(SipDatagram& datagram, quint32 outsider) const;
+    // Whether the stack still holds the call of that Call-ID and From tag without a final answer.
+    bool CallProceeding(const QByteArray& callId, const QByteArray& fromTag) const;
+
 private:
     bool CreateStack();
+    // The referenced handle of the dialog the request names as the stack takes it; without a To
+    // tag only when withoutToTag (never for an outsider).
+    nua_handle_s* DialogOf(const SipDatagram& datagram, bool withoutToTag) const;
     void OnRetry();
     void AttachGate();
-    // Whether the stack holds the dialog (or the INVITE's transaction) the request names.
-    bool HoldsDialog(const SipDatagram& datagram, quint32 outsider) const;
+
     // Once a second: what the gate dropped and the point refused, and the heap of the
     // transactions that have gone handed back.
     void ReportGate();

@@ -212,6 +212,7 @@ bool CPJSIPWrapper::CreateEndpoint()
     connect(m_callTimer, &QTimer::timeout, this, [this] {
         ProcessDowning();
         EndLongRinging();
+        WatchProceeding();
         // Ended watchers leave the list here, not only when a status change walks it.
         if (m_incoming && m_incoming->CleanupPending())
             m_incoming->Purge();
@@ -628,19 +629,31 @@ cpjsiptransport* CPJSIPWrapper::FindTransportByName(const QString& name) const
 void CPJSIPWrapper::OnStackEvent(cpjsiptransport* transport, int event, int status, const char* phrase, nua_handle_s* nh,
                                  CSipHandleOwner* owner, const sip_s* sip, void* tags)
 {
+    nua_t* nua = transport ? transport->Stack() : nullptr;
+    // A request of a dialog the stack holds, left to the program: answered by the handle's owner
+    // or call, else here (an OPTIONS or INFO left unanswered stays proceeding until its handle
+    // goes, and past the stack's bound every new INVITE is answered 503).
+    const bool answer = nh && ProgramAnswers(event);
     if (owner) {
         owner->OnStackEvent(event, status, phrase, nh, sip, tags);
+        if (answer && !owner->Answers(event))
+            AnswerUnserved(nua, nh, event);
         return;
     }
-    nua_t* nua = transport ? transport->Stack() : nullptr;
     if (CPJSIPSession* session = nh ? m_calls.value(nh, nullptr) : nullptr) {
-        if (nh == session->secondaryInvite)
+        if (nh == session->secondaryInvite) {
+            // The transfer call serves none of them until it replaces the call.
             OnTransferCallEvent(session, nua, event, status, sip, tags);
-        else
+            if (answer)
+                AnswerUnserved(nua, nh, event);
+        } else {
             OnCallEvent(session, nua, event, status, phrase, sip, tags);
+        }
         return;
     }
     if (nh && m_retired.contains(nh)) {
+        if (answer)
+            AnswerUnserved(nua, nh, event);
         int callState = -1;
         tl_gets(static_cast<tagi_t*>(tags), NUTAG_CALLSTATE_REF(callState), TAG_END());
         if ((event == nua_r_bye && status >= 200) || (event == nua_i_state && callState == nua_callstate_terminated)) {
@@ -680,7 +693,8 @@ void CPJSIPWrapper::OnStackEvent(cpjsiptransport* transport, int event, int stat
         break;
     }
     case nua_i_options:
-        CreateOptionsResponse(nua, nh);
+        AnswerOptions(nua, nh);
+        nua_handle_destroy(nh);
         break;
     case nua_i_invite:
         OnIncomingInvite(transport, nh, sip);
@@ -695,6 +709,50 @@ void CPJSIPWrapper::OnStackEvent(cpjsiptransport* transport, int event, int stat
     default:
         break;
     }
+}
+
+namespace {
+
+// The host of a URI when it is an IP address (the part after "@", else after the scheme).
+QHostAddress LiteralHost(const url_t* url)
+{
+    QHostAddress address;
+    if (url && url->url_host)
+        address.setAddress(QString::fromLatin1(url->url_host).remove(QLatin1Char('[')).remove(QLatin1Char(']')));
+    return address;
+}
+
+} // namespace
+
+bool CPJSIPWrapper::OpenedHere(nua_handle_s* nh) const
+{
+    if (!nh)
+        return false;
+    if (auto* owner = static_cast<CSipHandleOwner*>(nua_handle_magic(nh)))
+        return owner->OpenedHere();
+    const CPJSIPSession* session = m_calls.value(nh, nullptr);
+    return session && (!session->incoming || nh == session->secondaryInvite);
+}
+
+QHostAddress CPJSIPWrapper::FarEnd(nua_handle_s* nh) const
+{
+    const CPJSIPSession* session = nh ? m_calls.value(nh, nullptr) : nullptr;
+    if (session && session->incoming && nh == session->invite)
+        return session->farEnd;
+    // Placed here: the far end named by its address, where it is.
+    return nh ? LiteralHost(nua_handle_remote(nh) ? nua_handle_remote(nh)->a_url : nullptr) : QHostAddress();
+}
+
+bool CPJSIPWrapper::CallProceeding(nua_handle_s* nh) const
+{
+    if (!nh || nua_handle_magic(nh) || m_retired.contains(nh))
+        return false;
+    const CPJSIPSession* session = m_calls.value(nh, nullptr);
+    if (!session)
+        // The stack made it for an INVITE it has not handed over yet.
+        return true;
+    return session->incoming && nh == session->invite
+           && (session->invState == InvIncoming || session->invState == InvEarly);
 }
 
 bool CPJSIPWrapper::RefuseOutsider(cpjsiptransport* transport, nua_s* nua, nua_handle_s* nh)
@@ -730,16 +788,42 @@ void CPJSIPWrapper::PumpStack()
         su_root_step(m_root, 0);
 }
 
-bool CPJSIPWrapper::CreateOptionsResponse(nua_s* nua, nua_handle_s* nh)
+void CPJSIPWrapper::AnswerOptions(nua_s* nua, nua_handle_s* nh)
 {
     if (!nh)
-        return true;
+        return;
     const QByteArray wg67 = Wg67Header();
     nua_respond(nh, SIP_200_OK, NUTAG_WITH_THIS(nua), SIPTAG_ALLOW_STR(AllowedMethods),
                 SIPTAG_ACCEPT_STR(AcceptedTypes), SIPTAG_SUPPORTED_STR(SupportedExtensions),
                 SIPTAG_ALLOW_EVENTS_STR(AllowedEvents), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
-    nua_handle_destroy(nh);
-    return true;
+}
+
+bool CPJSIPWrapper::ProgramAnswers(int event)
+{
+    // The methods given to the stack as the program's own (NUTAG_APPL_METHOD), and INVITE,
+    // which the stack always leaves to the program.
+    return event == nua_i_options || event == nua_i_info || event == nua_i_subscribe || event == nua_i_refer
+           || event == nua_i_invite;
+}
+
+void CPJSIPWrapper::AnswerUnserved(nua_s* nua, nua_handle_s* nh, int event)
+{
+    const QByteArray wg67 = Wg67Header();
+    switch (event) {
+    case nua_i_options:
+        AnswerOptions(nua, nh);
+        return;
+    case nua_i_subscribe:
+        // No package of this dialog is served (a presence watcher subscribes outside any dialog).
+        nua_respond(nh, SIP_489_BAD_EVENT, NUTAG_WITH_THIS(nua), SIPTAG_ALLOW_EVENTS_STR("presence"),
+                    SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+        return;
+    default:
+        // INVITE, INFO or REFER in a dialog that is no call of ours.
+        nua_respond(nh, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_THIS(nua), SIPTAG_ALLOW_STR(AllowedMethods),
+                    SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
+        return;
+    }
 }
 
 bool CPJSIPWrapper::ParseMediaRange(const QString& range, quint16& first, quint16& last)

@@ -73,6 +73,8 @@ public:
     }
     // The stream groups of incoming radio calls.
     virtual EngineNamespace::SharedRadioTableType& StreamRegistry();
+    // The wrapper's resource alarm: the text of the points in alarm, empty once none is.
+    virtual void OnResourceAlarm(const QString& text) { Q_UNUSED(text) }
 };
 
 // Receives the stack's events of the handles it made (registrations, publications, calls).
@@ -82,6 +84,15 @@ public:
     virtual ~CSipHandleOwner() = default;
     virtual void OnStackEvent(int event, int status, const char* phrase, nua_handle_s* nh,
                               const sip_s* sip, void* tags) = 0;
+    // The requests of the handle's dialog it answers itself; the wrapper answers the others that
+    // the stack leaves to the program (CPJSIPWrapper::AnswerUnserved).
+    virtual bool Answers(int event) const
+    {
+        Q_UNUSED(event)
+        return false;
+    }
+    // The position sent the request that made the handle's dialog (its far end did not).
+    virtual bool OpenedHere() const { return true; }
 };
 
 // The SIP stack (Sofia-SIP's user agent, one per signalling point) behind one object of the
@@ -153,13 +164,27 @@ public:
     // One line of the wrapper's own through the stack's log bridge.
     void StackLog(int level, const char* sender, const QString& text) const;
 
+    // What the point's gate asks of a handle of the stack: whether the position sent the
+    // request that made its dialog (an outgoing call, a transfer call, a subscription, a
+    // registration; not an incoming call or watcher, nor a handle the stack made that the
+    // program has not been told of), the address its far end's requests come from (null when
+    // not known), and whether it is an incoming call the stack has not answered finally yet (or
+    // one the program has not been told of yet).
+    bool OpenedHere(nua_handle_s* nh) const;
+    QHostAddress FarEnd(nua_handle_s* nh) const;
+    bool CallProceeding(nua_handle_s* nh) const;
+
     // Called by the transport manager when a point whose bind failed is finally bound.
     void OnTransportAttached(PJIOQUEUE::cpjsiptransport* transport);
     // Every event of the stacks of this wrapper's points.
     void OnStackEvent(PJIOQUEUE::cpjsiptransport* transport, int event, int status, const char* phrase,
                       nua_handle_s* nh, CSipHandleOwner* owner, const sip_s* sip, void* tags);
-    // Answers an OPTIONS request with 200 and every capability header.
-    bool CreateOptionsResponse(nua_s* nua, nua_handle_s* nh);
+    // Answers an OPTIONS request with 200 and every capability header, in a dialog as outside one.
+    void AnswerOptions(nua_s* nua, nua_handle_s* nh);
+    // The requests the stack leaves to the program (NUTAG_APPL_METHOD, and INVITE): each one a
+    // handle's owner does not answer gets a default answer here, so that none stays proceeding.
+    static bool ProgramAnswers(int event);
+    void AnswerUnserved(nua_s* nua, nua_handle_s* nh, int event);
 
     // The media range of a point: "first-last", 8000 to 8999 when malformed, inverted or
     // holding port 0; false when the text was not used as given. A text given but not used is
@@ -260,6 +285,9 @@ private:
     bool RefuseOutsider(PJIOQUEUE::cpjsiptransport* transport, nua_s* nua, nua_handle_s* nh);
     // Incoming calls left unanswered past their point's ringing limit end with 480.
     void EndLongRinging();
+    // The resource alarm of a point whose stack holds nearly as many requests waiting for their
+    // final answer as it takes (cpjsiptransport::MaxProceeding), raised and cleared with a log line.
+    void WatchProceeding();
     // The stack ends a call of its own (no ACK for our answer): the session goes down now.
     void OnStackEndsCall(CPJSIPSession* session, int status);
     // One step of the stack under a dispatcher without GLib, behind the gates.

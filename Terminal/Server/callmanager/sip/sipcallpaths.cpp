@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <sofia-sip/msg_addr.h>
 #include <sofia-sip/nua.h>
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_header.h>
@@ -299,6 +300,12 @@ void CPJSIPWrapper::OnIncomingInvite(cpjsiptransport* transport, nua_handle_s* n
     session->mediaPort = port;
     session->mediaAddress = QHostAddress(mediaAddress);
 
+    // The far end's requests of the call come from where its INVITE came from (the gate counts
+    // them before those of others naming the call).
+    msg_t* request = nua ? nua_current_request(nua) : nullptr;
+    const su_addrinfo_t* from = request ? msg_addrinfo(request) : nullptr;
+    if (from && from->ai_addr)
+        session->farEnd = QHostAddress(from->ai_addr);
     QHostAddress source;
     if (sip->sip_via && sip->sip_via->v_host)
         source = QHostAddress(QString::fromLatin1(sip->sip_via->v_received ? sip->sip_via->v_received
@@ -501,6 +508,11 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
         return;
     case nua_i_refer:
         OnReferRequest(session, nua, sip, tags);
+        return;
+    case nua_i_options:
+    case nua_i_subscribe:
+        // Answered as outside a call (OPTIONS), or as a dialog of no subscription (SUBSCRIBE).
+        AnswerUnserved(nua, session->invite, event);
         return;
     case nua_r_refer:
         if ((status == 401 || status == 407)
@@ -894,6 +906,43 @@ void CPJSIPWrapper::EndLongRinging()
     }
 }
 
+void CPJSIPWrapper::WatchProceeding()
+{
+    if (!m_transports)
+        return;
+    // Every request but an INVITE is answered as it comes: what waits for its final answer is an
+    // incoming call not yet answered (or one the stack has not handed over yet, for a moment).
+    QHash<QString, int> waiting;
+    for (const CPJSIPSession* session : qAsConst(m_liveSessions)) {
+        if (session->incoming && session->invite && (session->invState == InvIncoming || session->invState == InvEarly))
+            ++waiting[session->pointName];
+    }
+    bool changed = false;
+    QStringList raised;
+    for (cpjsiptransport* point : m_transports->Transports()) {
+        const int count = waiting.value(point->Name());
+        const QString figures = OnePass(QStringLiteral("SIP point %1 holds %2 requests waiting for their final answer, "
+                                                       "of the %3 its stack takes"),
+                                        point->Name(), count, int(cpjsiptransport::MaxProceeding));
+        if (!point->proceedingAlarm && count >= cpjsiptransport::ProceedingAlarmAt) {
+            point->proceedingAlarm = true;
+            point->proceedingAlarmText =
+                QStringLiteral("out of resources: %1; past them it answers every new INVITE 503").arg(figures);
+            changed = true;
+            StackLog(0, WrapperSender, QStringLiteral("ALARM: ") + point->proceedingAlarmText);
+        } else if (point->proceedingAlarm && count <= cpjsiptransport::ProceedingClearAt) {
+            point->proceedingAlarm = false;
+            changed = true;
+            StackLog(0, WrapperSender, QStringLiteral("ALARM CLEARED: %1").arg(figures));
+        }
+        if (point->proceedingAlarm)
+            raised << point->proceedingAlarmText;
+    }
+    // Raised and cleared as the mixer's and the P1 listener's are (the monitoring's alarm variable).
+    if (changed && m_communicator)
+        m_communicator->OnResourceAlarm(raised.join(QStringLiteral("; ")));
+}
+
 void CPJSIPWrapper::ForgetSession(CPJSIPSession* session)
 {
     if (m_subscriptions)
@@ -996,6 +1045,9 @@ void CPJSIPWrapper::OnReoffer(CPJSIPSession* session, nua_s* nua, const sip_s* s
     session->hasRemoteSdp = true;
     if (SendSdp(session, SIP_200_OK, nua))
         OnMediaUpdate(session);
+    else
+        nua_respond(session->invite, SIP_500_INTERNAL_SERVER_ERROR, NUTAG_WITH_THIS(nua),
+                    SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
 }
 
 bool CPJSIPWrapper::SetMediaDirection(CPJSIPSession* session, int direction)

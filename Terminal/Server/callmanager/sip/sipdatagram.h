@@ -21,6 +21,10 @@ struct SipDatagram
     // The stack holds a dialog or transaction of that name: asked of the stack before the gate
     // judges (SipSocketGate::SetDialogs). A To tag alone says nothing: anybody can write one.
     bool known = false;
+    // The dialog it names, as a key of its own (its requests are counted against it), and the
+    // address (host order) its far end's requests come from, 0 when not known.
+    quint64 dialog = 0;
+    quint32 farEnd = 0;
 
     bool IsRequest() const { return kind != KeepAlive && kind != Response && kind != Stun; }
     bool OfDialog() const { return known && kind != Unknown; }

@@ -69,79 +69,84 @@ bool SipRequestGate::Bucket::Take(double rate, double burst, qint64 nowMs)
     return true;
 }
 
-void SipRequestGate::LiveCount::SetBound(int value, bool keepForCalls)
+void SipRequestGate::LiveCount::Add(const Held& place)
 {
-    bound = value;
-    const int reserved = bound / ReserveDivisor;
-    callReserve.size = keepForCalls ? reserved / CallReserveDivisor : 0;
-    reserve.size = reserved - callReserve.size;
-}
-
-bool SipRequestGate::LiveCount::Admit(quint32 source, qint64 second, bool light, bool call)
-{
-    if (live >= bound)
-        return false;
-    const quint32 network = source >> 8;
-    const int mine = bySource.value(source);
-    const int reserved = reserve.size + callReserve.size;
-    // Every source and every /24 within its share, however little it holds: a crowd of light
-    // sources fills no more of the count than its /24s' shares.
-    Slice slice = Shared;
-    if (live - reserve.live - callReserve.live >= bound - reserved || mine >= std::max(1, bound / SourceShareDivisor)
-        || byNetwork.value(network) >= std::max(1, bound / NetworkShareDivisor)) {
-        // The reserve: for a source that holds little and asks little (a caller, never one of a
-        // crowd that keeps sending), each /24 a share of it; a new call first in its own part,
-        // which a crowd that only polls never reaches.
-        if (!light || mine >= LightSource)
-            return false;
-        if (call && callReserve.Room(network))
-            slice = CallReserve;
-        else if (reserve.Room(network))
-            slice = Reserve;
-        else
-            return false;
-        ReservePart& part = slice == CallReserve ? callReserve : reserve;
-        ++part.live;
-        ++part.byNetwork[network];
-    }
     ++live;
-    ++bySource[source];
-    ++byNetwork[network];
-    admitted.append({second, source, slice});
-    return true;
+    ++bySource[place.source];
+    ++byNetwork[place.source >> 8];
+    if (place.dialog != 0) {
+        ++byDialog[place.dialog];
+        if (place.other)
+            ++byDialogOthers[place.dialog];
+    }
+    if (place.reserve) {
+        ++reserveLive;
+        ++reserveByNetwork[place.source >> 8];
+    }
+    held.append(place);
 }
 
-void SipRequestGate::LiveCount::Advance(qint64 second, int windowSeconds)
+void SipRequestGate::LiveCount::Advance(qint64 nowMs)
 {
-    auto release = [](QHash<quint32, int>& counts, quint32 key) {
+    auto release = [](auto& counts, auto key) {
         auto it = counts.find(key);
         if (it != counts.end() && --it.value() <= 0)
             counts.erase(it);
     };
-    while (head < admitted.size() && second - admitted.at(head).second >= windowSeconds) {
-        const Admitted& gone = admitted.at(head);
+    while (head < held.size() && held.at(head).expires <= nowMs) {
+        const Held& gone = held.at(head);
         release(bySource, gone.source);
         release(byNetwork, gone.source >> 8);
-        if (gone.slice != Shared) {
-            ReservePart& part = gone.slice == CallReserve ? callReserve : reserve;
-            release(part.byNetwork, gone.source >> 8);
-            --part.live;
+        if (gone.dialog != 0) {
+            release(byDialog, gone.dialog);
+            if (gone.other)
+                release(byDialogOthers, gone.dialog);
+        }
+        if (gone.reserve) {
+            release(reserveByNetwork, gone.source >> 8);
+            --reserveLive;
         }
         --live;
         ++expired;
         ++head;
     }
-    if (head > 0 && (head == admitted.size() || head >= 1024)) {
-        admitted.remove(0, head);
+    if (head > 0 && (head == held.size() || head >= 1024)) {
+        held.remove(0, head);
         head = 0;
     }
 }
 
+bool SipRequestGate::LiveCount::Fair(int mine, int holders, int divisor) const
+{
+    if (live >= bound + bound / FairHeadroomDivisor)
+        return false;
+    if (live < bound / FairFromDivisor)
+        return true;
+    // (mine + 1) <= bound / (holders * divisor), kept in integers.
+    return qint64(mine + 1) * holders * divisor <= bound;
+}
+
+void SipRequestGate::CallCount::Settle(int index, qint64 nowMs, qint64 windowMs)
+{
+    const Call gone = pending.at(index);
+    pending[index] = pending.last();
+    pending.removeLast();
+    auto it = pendingByNetwork.find(gone.source >> 8);
+    if (it != pendingByNetwork.end() && --it.value() <= 0)
+        pendingByNetwork.erase(it);
+    // The transaction stays for the window after its answer: its place in the calls' count
+    // goes then, behind those of the calls answered before it.
+    count.held.append({nowMs + windowMs, gone.source, 0, false, false});
+}
+
 SipRequestGate::SipRequestGate(const SipGateSettings& settings) : m_settings(settings)
 {
-    m_windowSeconds = std::max(1, (m_settings.transactionWindowMs + 999) / 1000);
-    m_fresh.SetBound(m_settings.maxTransactions, true);
-    m_dialog.SetBound(m_settings.maxDialogTransactions, false);
+    m_windowMs = std::max(1, m_settings.transactionWindowMs);
+    m_fresh.bound = m_settings.maxTransactions;
+    m_fresh.reserveSize = m_fresh.bound / ReserveDivisor;
+    m_calls.count.bound = m_settings.maxCallTransactions;
+    m_calls.pendingBound = m_settings.maxProceedingCalls;
+    m_dialog.bound = m_settings.maxDialogTransactions;
     m_answers.tokens = m_settings.answerBurst;
     m_places[0].capacity = std::max(1, m_settings.maxSources);
     m_places[1].capacity = std::max(1, m_settings.maxSources / 2);
@@ -281,8 +286,118 @@ void SipRequestGate::NoteDrop(Source* s, Verdict verdict)
 
 void SipRequestGate::Advance(qint64 nowMs)
 {
-    m_fresh.Advance(nowMs / 1000, m_windowSeconds);
-    m_dialog.Advance(nowMs / 1000, m_windowSeconds);
+    m_fresh.Advance(nowMs);
+    m_calls.count.Advance(nowMs);
+    m_dialog.Advance(nowMs);
+}
+
+bool SipRequestGate::AdmitFresh(quint32 source, qint64 nowMs, bool light)
+{
+    LiveCount& c = m_fresh;
+    if (c.live >= c.bound)
+        return false;
+    const quint32 network = source >> 8;
+    const int mine = c.bySource.value(source);
+    // Every source and every /24 within its share, however little it holds: a crowd of light
+    // sources fills no more of the count than its /24s' shares.
+    bool reserve = false;
+    if (c.live - c.reserveLive >= c.bound - c.reserveSize || mine >= std::max(1, c.bound / SourceShareDivisor)
+        || c.byNetwork.value(network) >= std::max(1, c.bound / NetworkShareDivisor)) {
+        // The reserve: for a source that holds little and asks little (never one of a crowd that
+        // keeps sending), each /24 a share of it.
+        if (!light || mine >= LightSource || c.reserveLive >= c.reserveSize
+            || c.reserveByNetwork.value(network) >= std::max(1, c.reserveSize / ReserveNetworkDivisor))
+            return false;
+        reserve = true;
+    }
+    c.Add({nowMs + m_windowMs, source, 0, false, reserve});
+    return true;
+}
+
+bool SipRequestGate::AdmitCall(quint32 source, qint64 nowMs, const SipDatagram& datagram)
+{
+    CallCount& calls = m_calls;
+    LiveCount& c = calls.count;
+    const quint32 network = source >> 8;
+    // What the stack holds as calls: an INVITE it refused by itself holds none once it did.
+    const auto part = [&] {
+        return calls.pending.size() < calls.pendingBound
+               && calls.pendingByNetwork.value(network) < std::max(1, calls.pendingBound / NetworkShareDivisor);
+    };
+    if (!part() && m_proceeding && nowMs - m_sweptAt >= 10) {
+        m_sweptAt = nowMs;
+        SettleCalls(nowMs);
+    }
+    const int holders = c.bySource.size() + (c.bySource.contains(source) ? 0 : 1);
+    if (!part() || !c.Fair(c.bySource.value(source), holders))
+        return false;
+    ++c.live;
+    ++c.bySource[source];
+    ++c.byNetwork[network];
+    ++calls.pendingByNetwork[network];
+    calls.pending.append({datagram.callId, datagram.fromTag, source});
+    m_lastCall = calls.pending.last();
+    m_hasLastCall = true;
+    return true;
+}
+
+bool SipRequestGate::AdmitOfDialog(quint32 source, qint64 nowMs, const SipDatagram& datagram)
+{
+    LiveCount& c = m_dialog;
+    if (c.bySource.value(source) >= std::max(1, c.bound / SourceShareDivisor))
+        return false;
+    // Each dialog its equal share, its far end's requests first: a crowd naming one call leaves
+    // every other call its BYE and CANCEL, and that call's far end its own.
+    const quint64 dialog = datagram.dialog != 0 ? datagram.dialog : qHash(datagram.callId);
+    const int holders = c.byDialog.size() + (c.byDialog.contains(dialog) ? 0 : 1);
+    // Where the far end is not known (a dialog opened towards a host name) all its requests count alike.
+    const bool other = datagram.farEnd != 0 && datagram.farEnd != source;
+    if (!c.Fair(c.byDialog.value(dialog), holders)
+        || (other && !c.Fair(c.byDialogOthers.value(dialog), holders, OthersShareDivisor)))
+        return false;
+    c.Add({nowMs + m_windowMs, source, dialog, other, false});
+    return true;
+}
+
+bool SipRequestGate::TakeAdmittedCall(Call& call)
+{
+    if (!m_hasLastCall)
+        return false;
+    m_hasLastCall = false;
+    call = m_lastCall;
+    return true;
+}
+
+void SipRequestGate::SettleCall(const Call& call, qint64 nowMs)
+{
+    if (!m_proceeding || m_proceeding(call.callId, call.fromTag))
+        return;
+    for (int i = m_calls.pending.size() - 1; i >= 0; --i) {
+        const Call& p = m_calls.pending.at(i);
+        if (p.source == call.source && p.callId == call.callId && p.fromTag == call.fromTag) {
+            m_calls.Settle(i, nowMs, m_windowMs);
+            return;
+        }
+    }
+}
+
+void SipRequestGate::SettleCalls(qint64 nowMs)
+{
+    if (!m_proceeding)
+        return;
+    for (int i = m_calls.pending.size() - 1; i >= 0; --i) {
+        if (i >= m_calls.pending.size())
+            continue;
+        const Call& p = m_calls.pending.at(i);
+        if (!m_proceeding(p.callId, p.fromTag))
+            m_calls.Settle(i, nowMs, m_windowMs);
+    }
+}
+
+int SipRequestGate::CallPlaces(qint64 nowMs)
+{
+    Advance(nowMs);
+    return m_calls.count.live;
 }
 
 SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, qint64 nowMs, SipDatagram::Kind glance,
@@ -339,12 +454,14 @@ SipRequestGate::Verdict SipRequestGate::Judge(quint32 source, int size, qint64 n
         verdict = OverInviteRate;
     if (verdict == Pass && datagram.kind != SipDatagram::Ack) {
         Advance(nowMs);
-        LiveCount& count = datagram.OfDialog() ? m_dialog : m_fresh;
         // A new call is an INVITE without a To tag: one whose To tag names no dialog the stack
         // holds is answered 481 and rings nothing (a far end refreshing a dialog the position
-        // lost, or anybody's forgery), so it never takes the calls' part from a caller.
-        const bool call = &count == &m_fresh && datagram.kind == SipDatagram::Invite && datagram.toTag.isEmpty();
-        if (!count.Admit(source, nowMs / 1000, light, call))
+        // lost, or anybody's forgery), so it never takes the calls' count from a caller.
+        const bool call = !datagram.OfDialog() && datagram.kind == SipDatagram::Invite && datagram.toTag.isEmpty();
+        const bool admitted = datagram.OfDialog() ? AdmitOfDialog(source, nowMs, datagram)
+                              : call              ? AdmitCall(source, nowMs, datagram)
+                                                  : AdmitFresh(source, nowMs, light);
+        if (!admitted)
             verdict = OverTransactions;
     }
     if (verdict != Pass)
@@ -365,8 +482,9 @@ SipRequestGate::Report SipRequestGate::TakeReport()
 int SipRequestGate::TakeExpired(qint64 nowMs)
 {
     Advance(nowMs);
-    const int expired = m_fresh.expired + m_dialog.expired;
+    const int expired = m_fresh.expired + m_calls.count.expired + m_dialog.expired;
     m_fresh.expired = 0;
+    m_calls.count.expired = 0;
     m_dialog.expired = 0;
     return expired;
 }
@@ -374,7 +492,7 @@ int SipRequestGate::TakeExpired(qint64 nowMs)
 int SipRequestGate::LiveTransactions(qint64 nowMs)
 {
     Advance(nowMs);
-    return m_fresh.live + m_dialog.live;
+    return m_fresh.live + m_calls.count.live + m_dialog.live;
 }
 
 SipSocketGate::SipSocketGate(const SipGateSettings& settings)
@@ -528,6 +646,8 @@ SipDatagram SipSocketGate::Read(const Head& head)
     SipDatagram datagram = SipDatagram::Classify(m_buffer.constData(), std::min(head.size, int(m_buffer.size())));
     if (datagram.IsRequest() && datagram.kind != SipDatagram::Unknown && m_dialogs)
         datagram.known = m_dialogs(datagram, m_gate.Serves(head.source) ? 0 : head.source);
+    if (!datagram.known)
+        datagram.dialog = datagram.farEnd = 0;
     return datagram;
 }
 
@@ -553,10 +673,20 @@ bool SipSocketGate::SameAsJudged(const Socket& socket, const Head& head)
            && head.stamp.tv_sec == socket.passed.stamp.tv_sec && head.stamp.tv_nsec == socket.passed.stamp.tv_nsec;
 }
 
+void SipSocketGate::PassedRead(Socket& socket)
+{
+    // An INVITE the stack refused by itself at once is no call now.
+    if (socket.opensCall)
+        m_gate.SettleCall(socket.call, NowMs());
+    socket.opensCall = false;
+}
+
 bool SipSocketGate::HeadUnjudged(Socket& socket)
 {
     Head head;
     if (!Peek(socket, head, false)) {
+        if (socket.judged)
+            PassedRead(socket);
         socket.judged = false;
         return false;
     }
@@ -575,12 +705,15 @@ bool SipSocketGate::Settle(Socket& socket)
 {
     for (int i = 0; i < DropsPerTurn; ++i) {
         Head head;
-        if (!Peek(socket, head, false)) {
+        const bool queued = Peek(socket, head, false);
+        if (queued && SameAsJudged(socket, head))
+            return true;
+        if (socket.judged)
+            PassedRead(socket);
+        if (!queued) {
             socket.judged = false;
             return true;
         }
-        if (SameAsJudged(socket, head))
-            return true;
         // The whole datagram up to the size bound, read as the stack reads it.
         const bool content = head.size <= m_gate.Settings().maxMessageBytes && Peek(socket, head, true);
         const SipDatagram::Kind glance =
@@ -594,6 +727,7 @@ bool SipSocketGate::Settle(Socket& socket)
         if (verdict == SipRequestGate::Pass) {
             socket.passed = head;
             socket.judged = true;
+            socket.opensCall = m_gate.TakeAdmittedCall(socket.call);
             return true;
         }
         if (verdict == SipRequestGate::Refuse)

@@ -29,9 +29,15 @@ struct SipGateSettings
     // Well below a datagram's 64 KiB, above a NOTIFY with the largest presence document read
     // (32 KiB) and its headers.
     static constexpr int MaxMessageBytes = 36 * 1024;
-    // Server transactions of a point at once opened by requests outside any dialog; each holds
-    // its request and answer (10 KiB for a small request, about 45 KiB for the largest).
+    // Server transactions of a point at once opened by requests outside any dialog but new
+    // calls; each holds its request and answer (10 KiB for a small request, about 45 KiB for the
+    // largest).
     static constexpr int MaxServerTransactions = 1000;
+    // Those of new calls (INVITEs outside any dialog without a To tag), a bound of their own:
+    // polls never shut a caller out. Of them, those the stack still holds as calls (no final
+    // answer yet: ringing, or on their way to the call paths) have a bound of their own too.
+    static constexpr int MaxCallTransactions = 500;
+    static constexpr int MaxProceedingCalls = 125;
     // Those of requests of a dialog or transaction the stack holds (BYE, re-INVITE, NOTIFY,
     // CANCEL), a bound of their own: out-of-dialog load never shuts them out.
     static constexpr int MaxDialogTransactions = 500;
@@ -54,6 +60,8 @@ struct SipGateSettings
     int outsiderBurst = OutsiderBurst;
     int maxMessageBytes = MaxMessageBytes;
     int maxTransactions = MaxServerTransactions;
+    int maxCallTransactions = MaxCallTransactions;
+    int maxProceedingCalls = MaxProceedingCalls;
     int maxDialogTransactions = MaxDialogTransactions;
     // Covered by the count of live transactions: the stack's life plus its last timers.
     int transactionWindowMs = TransactionLifeMs + 2000;
@@ -64,11 +72,15 @@ struct SipGateSettings
 
 // The judgement of each datagram (pure logic, the clock given by the caller): token buckets per
 // source address for all messages and for INVITEs, a smaller one for requests from outside the
-// point's networks, the size bound and the counts of requests the stack may still hold. Each
-// source and each /24 network has its share of those counts, whatever it holds; the last
-// quarter of a count is a reserve for sources that hold little of it and ask little, of which
-// each /24 takes its share again. A source's buckets live in a place of the table of sources,
-// which a request or an answer takes.
+// point's networks, the size bound and the counts of requests the stack may still hold, each
+// place held from the request's admission until the stack has let its transaction go (the
+// window after its answer), freed one by one. Outside any dialog each source and each /24
+// network has its share of the count, whatever it holds, and the last quarter is a reserve for
+// sources that hold little of it and ask little, of which each /24 takes its share again. New
+// calls and requests of dialogs have counts of their own, shared out equally once half full:
+// among the sources that hold calls' places, among the dialogs (and in each dialog its far end
+// first). A source's buckets live in a place of the table of sources, which a request or an
+// answer takes.
 class SipRequestGate
 {
 public:
@@ -121,22 +133,57 @@ public:
     int LiveTransactions(qint64 nowMs);
     int TrackedSources() const { return m_index.size(); }
 
+    // New calls: whether the stack still holds the call of that Call-ID and From tag without a
+    // final answer (ringing, or on its way to the call paths). A call's place of the calls' part
+    // is freed once it does not (an INVITE the stack refuses by itself at once); its place of
+    // the calls' count stays for the window after. Without it a call holds its part until its
+    // window ends.
+    using Proceeding = std::function<bool(const QByteArray& callId, const QByteArray& fromTag)>;
+    void SetProceeding(const Proceeding& proceeding) { m_proceeding = proceeding; }
+    // A call admitted, by its Call-ID, From tag and source.
+    struct Call
+    {
+        QByteArray callId;
+        QByteArray fromTag;
+        quint32 source = 0;
+    };
+    // The call the last request passed opened, if it opened one (taken once).
+    bool TakeAdmittedCall(Call& call);
+    // The call asked again once the stack has read its INVITE (one it refused by itself at once
+    // holds no place of the calls' part then), and every call held.
+    void SettleCall(const Call& call, qint64 nowMs);
+    void SettleCalls(qint64 nowMs);
+    int ProceedingCalls() const { return m_calls.pending.size(); }
+    int CallPlaces(qint64 nowMs);
+
     // Shares of a bound: a source and a /24 each a quarter, whatever they hold; the last quarter
     // is the reserve, where a source holds fewer than LightSource and a /24 a quarter of it.
-    // Outside any dialog half the reserve is kept for new calls (INVITEs without a To tag):
-    // light sources that only poll (OPTIONS, SUBSCRIBE, MESSAGE) or send INVITEs of a dialog the
-    // stack does not hold, however many and over however many /24s, fill the other half at
-    // most, and a caller still gets in.
+    // Light sources that only poll (OPTIONS, SUBSCRIBE, MESSAGE) or send INVITEs of a dialog the
+    // stack does not hold, however many and over however many /24s, never reach the count of
+    // new calls.
     static constexpr int SourceShareDivisor = 4;
     static constexpr int NetworkShareDivisor = 4;
     static constexpr int ReserveDivisor = 4;
     static constexpr int ReserveNetworkDivisor = 4;
     static constexpr int LightSource = 4;
-    static constexpr int CallReserveDivisor = 2;
     // A source asks little while it has sent fewer than this many requests over a window
     // (counted with those refused and dropped, forgotten at this many a window): a caller's
     // INVITE and its retransmissions, never a source that keeps sending.
     static constexpr int LightDemand = 8;
+    // The calls' count and the dialogs' count are shared out equally once they are half full:
+    // a source (a dialog) is admitted while its places, this one among them, are no more than
+    // the bound divided among the sources (dialogs) that hold places, it among them; the
+    // requests of a dialog from others than its far end take at most half of the dialog's share.
+    // Places taken before the count was half full leave as their windows end; a quarter of the
+    // bound above it takes the shares of those that come meanwhile.
+    // What is left: from as many sources as the calls' count has places (500), each holding one
+    // at once (each sending a new call, answered or refused, at least once a window: 50 INVITEs a
+    // second from 500 addresses), a caller that holds none gets a place only as one is freed, among
+    // them (one already holding k places from 500 / (k + 1) such sources); likewise a request of a
+    // dialog that holds none, past 500 dialogs that each hold places.
+    static constexpr int FairFromDivisor = 2;
+    static constexpr int FairHeadroomDivisor = 4;
+    static constexpr int OthersShareDivisor = 2;
 
 private:
     struct Bucket
@@ -169,42 +216,51 @@ private:
         int oldest = -1;
         int newest = -1;
     };
-    // The requests a count holds, by source and by /24, oldest first; those in the reserve apart.
+    // One admitted request's place in a count, until the stack lets its transaction go.
+    struct Held
+    {
+        qint64 expires;
+        quint32 source;
+        // The dialog it is of (0 outside any), and whether another than the dialog's far end sent it.
+        quint64 dialog;
+        bool other;
+        bool reserve;
+    };
+    // The places of a count, oldest first, by source, /24 and dialog; those in the reserve apart.
     struct LiveCount
     {
-        enum Slice : quint8 { Shared, Reserve, CallReserve };
-        struct Admitted
-        {
-            qint64 second;
-            quint32 source;
-            Slice slice;
-        };
-        // A part of the reserve: its requests, and by /24.
-        struct ReservePart
-        {
-            int size = 0;
-            int live = 0;
-            QHash<quint32, int> byNetwork;
-            bool Room(quint32 network) const
-            {
-                return live < size && byNetwork.value(network) < std::max(1, size / ReserveNetworkDivisor);
-            }
-        };
         int bound = 0;
         int live = 0;
         int expired = 0;
         QHash<quint32, int> bySource;
         QHash<quint32, int> byNetwork;
-        ReservePart reserve;
-        ReservePart callReserve;
-        QVector<Admitted> admitted;
+        QHash<quint64, int> byDialog;
+        QHash<quint64, int> byDialogOthers;
+        int reserveSize = 0;
+        int reserveLive = 0;
+        QHash<quint32, int> reserveByNetwork;
+        QVector<Held> held;
         int head = 0;
-        // The bound and its reserve; keepForCalls keeps half the reserve for new calls.
-        void SetBound(int value, bool keepForCalls);
-        // A call: an INVITE outside any dialog, without a To tag.
-        bool Admit(quint32 source, qint64 second, bool light, bool call);
-        void Advance(qint64 second, int windowSeconds);
+        void Add(const Held& place);
+        // The places whose windows ended by then go, one by one.
+        void Advance(qint64 nowMs);
+        // Within an equal share of the bound among n holders of which this one holds `mine`
+        // (this place among them), or the count less than half full; never past the headroom.
+        bool Fair(int mine, int holders, int divisor = 1) const;
     };
+    // New calls: every place in `count` (its window after the final answer), those the stack has
+    // not answered yet in `pending` too.
+    struct CallCount
+    {
+        LiveCount count;
+        int pendingBound = 0;
+        QVector<Call> pending;
+        QHash<quint32, int> pendingByNetwork;
+        void Settle(int index, qint64 nowMs, qint64 windowMs);
+    };
+    bool AdmitFresh(quint32 source, qint64 nowMs, bool light);
+    bool AdmitCall(quint32 source, qint64 nowMs, const SipDatagram& datagram);
+    bool AdmitOfDialog(quint32 source, qint64 nowMs, const SipDatagram& datagram);
     Source* Find(quint32 address);
     Source& Place(quint32 address, bool served, qint64 nowMs);
     void Unlink(int index);
@@ -224,11 +280,18 @@ private:
     QVector<int> m_free;
     QHash<quint32, int> m_index;
     Places m_places[2];
-    int m_windowSeconds = 1;
+    qint64 m_windowMs = 1000;
     int m_reportEpoch = 1;
     bool m_placelessDropped = false;
     LiveCount m_fresh;
+    CallCount m_calls;
     LiveCount m_dialog;
+    Proceeding m_proceeding;
+    // The call admitted last, until the stack has read its INVITE; when the calls' part was last
+    // swept for answered calls.
+    Call m_lastCall;
+    bool m_hasLastCall = false;
+    qint64 m_sweptAt = 0;
     Bucket m_answers;
     Report m_report;
 };
@@ -262,10 +325,13 @@ public:
     bool HeadUnjudged();
 
     // Whether the stack holds the dialog or transaction a request names (its Call-ID and tags);
-    // without it no request is of a dialog. outsider: the source's address (host order) where it
-    // is outside the point's networks, 0 for a source of the networks.
-    using Dialogs = std::function<bool(const SipDatagram&, quint32 outsider)>;
+    // without it no request is of a dialog. Sets the datagram's dialog and far end. outsider:
+    // the source's address (host order) where it is outside the point's networks, 0 for a
+    // source of the networks.
+    using Dialogs = std::function<bool(SipDatagram&, quint32 outsider)>;
     void SetDialogs(const Dialogs& dialogs) { m_dialogs = dialogs; }
+    // Whether the stack still holds a call without its final answer (SipRequestGate::SetProceeding).
+    void SetProceeding(const SipRequestGate::Proceeding& proceeding) { m_gate.SetProceeding(proceeding); }
 
     SipRequestGate& Gate() { return m_gate; }
     static qint64 NowMs();
@@ -288,6 +354,9 @@ public:
         int fd = -1;
         bool judged = false;
         Head passed;
+        // The call the passed datagram opened, asked of the stack once it has read it.
+        SipRequestGate::Call call;
+        bool opensCall = false;
         quint32 queueDrops = 0;
     };
 
@@ -301,6 +370,8 @@ private:
     // from, before it is taken off.
     void AnswerRefused(Socket& socket, const Head& head, const SipDatagram& datagram);
     static bool SameAsJudged(const Socket& socket, const Head& head);
+    // The stack has read the datagram that passed last: the call it opened asked of the stack.
+    void PassedRead(Socket& socket);
     bool HeadUnjudged(Socket& socket);
     bool Settle(Socket& socket);
 

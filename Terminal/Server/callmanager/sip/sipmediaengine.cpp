@@ -263,3 +263,9 @@ quint16 CSIPMediaEngine::ReserveMediaPortInRange(QString& address, quint16 first
 {
     return CCustomMediaEngine::ReserveMediaPortInRange(address, first, last);
 }
+
+void CSIPMediaEngine::OnResourceAlarm(const QString& text)
+{
+    if (LogConnector())
+        emit LogConnector()->ResourceAlarm(text);
+}

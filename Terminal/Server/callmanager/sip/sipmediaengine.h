@@ -68,6 +68,7 @@ public:
     void ReleaseMediaPort(const QString& address, int port) override;
     quint16 ReserveMediaPort(QString& address) override;
     quint16 ReserveMediaPortInRange(QString& address, quint16 first, quint16 last) override;
+    void OnResourceAlarm(const QString& text) override;
 
 private:
     EngineNamespace::MediaEngineError HandleAddresslessMessage(EngineNamespace::NoSlotCMDAddress* cmd);

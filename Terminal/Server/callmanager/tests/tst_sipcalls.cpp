@@ -9,6 +9,8 @@
 #include "callmanager/engine/slotcmdcounter.h"
 #include "callmanager/engine/slotmsg.h"
 #include "callmanager/sip/pjsipsession.h"
+#include "callmanager/sip/pjsiptransport.h"
+#include "callmanager/sip/sipdatagram.h"
 #include "callmanager/sip/pjsipwrapper.h"
 #include "callmanager/sip/sipmediaengine.h"
 #include "callmanager/sip/sipmediaslot.h"
@@ -16,6 +18,7 @@
 #include "callmanager/sip/tolvanregistry.h"
 
 #include <QProcess>
+#include <QSet>
 #include <algorithm>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -102,6 +105,9 @@ private slots:
     void unansweredCallIsForcedDownAfterTheWait();
     void infoWithinAndOutsideCalls();
     void outsiderReachesTheStackOnlyInItsDialogs();
+    void dialogLookupIsTheStacks_data();
+    void dialogLookupIsTheStacks();
+    void callsWaitingNearTheStacksBoundRaiseTheAlarm();
     void holdInactiveResumeSendOneReinviteEach();
     void redirectIsFollowedAndReported();
     void callsWithBaresip_data();
@@ -1623,6 +1629,159 @@ void TestSipCalls::outsiderReachesTheStackOnlyInItsDialogs()
     QVERIFY(byGate(m_peer->Responses().last()));
     QCOMPARE(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size(), incoming);
     QVERIFY(m_queue->Of<SlotMessageMSG>(SlotMSG::Message).isEmpty());
+}
+
+void TestSipCalls::dialogLookupIsTheStacks_data()
+{
+    QTest::addColumn<bool>("ringing");
+    QTest::addColumn<bool>("byName");
+    QTest::addColumn<QString>("fromTag");
+    QTest::addColumn<QString>("toTag");
+    QTest::addColumn<bool>("outsider");
+    QTest::addColumn<bool>("held");
+    for (const bool ringing : {true, false}) {
+        for (const bool byName : {false, true}) {
+            const QString call = QStringLiteral("%1, caller named by its %2: ")
+                                     .arg(ringing ? "ringing" : "up", byName ? "host name" : "address");
+            QList<QByteArray> names;
+            const auto row = [&](const char* what) {
+                names << (call + QLatin1String(what)).toUtf8();
+                return names.last().constData();
+            };
+            // The stack takes a request of the caller's into the call with both tags, and without
+            // a To tag (a CANCEL, a retransmitted INVITE, and anything else naming the call).
+            QTest::newRow(row("both tags")) << ringing << byName << "real" << "real" << false << true;
+            QTest::newRow(row("no To tag")) << ringing << byName << "real" << "none" << false << true;
+            QTest::newRow(row("To tag 0")) << ringing << byName << "real" << "0" << false << false;
+            QTest::newRow(row("another To tag")) << ringing << byName << "real" << "other" << false << false;
+            QTest::newRow(row("another From tag, no To tag")) << ringing << byName << "other" << "none" << false << false;
+            QTest::newRow(row("From tag 0, both")) << ringing << byName << "0" << "real" << false << false;
+            // An outsider is never of a dialog a caller of the networks opened.
+            QTest::newRow(row("outsider, both tags")) << ringing << byName << "real" << "real" << true << false;
+            QTest::newRow(row("outsider, no To tag")) << ringing << byName << "real" << "none" << true << false;
+            QTest::newRow(row("outsider, To tag 0")) << ringing << byName << "real" << "0" << true << false;
+        }
+    }
+}
+
+// The gate's lookup of the dialog a request names (cpjsiptransport_udp::HoldsDialog) against the
+// stack itself: an INFO the lookup takes as of the call is answered 200 within the call, one it
+// does not is answered 481 by the stack; no tag is asked as "0", so a To tag 0 names nothing.
+void TestSipCalls::dialogLookupIsTheStacks()
+{
+    QFETCH(bool, ringing);
+    QFETCH(bool, byName);
+    QFETCH(QString, fromTag);
+    QFETCH(QString, toTag);
+    QFETCH(bool, outsider);
+    QFETCH(bool, held);
+    const QString callId = QStringLiteral("lookup");
+    const int before = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size();
+    QByteArray invite = Invite(m_portB, callId, AudioOffer(40000));
+    if (byName)
+        invite.replace(QStringLiteral("From: <sip:100@127.0.0.1:%1>").arg(m_peer->Port()).toUtf8(),
+                       "From: <sip:2002@pbx.example>");
+    m_peer->Send(invite, m_portB);
+    QTRY_VERIFY(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size() > before);
+    auto* b = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).last()->newSlot);
+    SlotCMDActivate activate(m_counter, b->SlotId(), "SIP.B", true, "", "", quint8(ringing ? 1 : 0), nullptr, nullptr, 1, 2);
+    QCOMPARE(m_engine->MakeSlotCMD(&activate), MediaPending);
+    QTRY_VERIFY(m_peer->HasResponse(callId, ringing ? 180 : 200));
+    QString localTag;
+    for (const SipMessage& m : m_peer->Responses()) {
+        if (m.Header("To").contains(";tag="))
+            localTag = m.Header("To").section(QStringLiteral(";tag="), 1).section(';', 0, 0);
+    }
+    QVERIFY(!localTag.isEmpty());
+    const QString from = fromTag == "real" ? QStringLiteral("f-") + callId : fromTag;
+    const QString to = toTag == "real" ? localTag : toTag == "none" ? QString() : toTag;
+    const QByteArray info = QStringLiteral("INFO sip:200@127.0.0.1:%1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-i\r\n"
+                                           "Max-Forwards: 70\r\nFrom: <sip:100@127.0.0.1:%2>;tag=%3\r\n"
+                                           "To: <sip:200@127.0.0.1:%1>%4\r\nCall-ID: %5\r\nCSeq: 2 INFO\r\n"
+                                           "Content-Length: 0\r\n\r\n")
+                                .arg(m_portB)
+                                .arg(m_peer->Port())
+                                .arg(from, to.isEmpty() ? QString() : QStringLiteral(";tag=") + to, callId)
+                                .toUtf8();
+    SipDatagram datagram = SipDatagram::Classify(info.constData(), info.size());
+    QCOMPARE(int(datagram.kind), int(SipDatagram::Request));
+    auto* point = qobject_cast<PJIOQUEUE::cpjsiptransport_udp*>(m_engine->Wrapper()->FindTransportByName("SIP.B"));
+    QVERIFY(point);
+    const quint32 source = outsider ? QHostAddress(QStringLiteral("203.0.113.2")).toIPv4Address() : 0;
+    QCOMPARE(point->HoldsDialog(datagram, source), held);
+    if (held) {
+        QVERIFY(datagram.dialog != 0);
+        // The caller's requests come from where its INVITE came from.
+        QCOMPARE(datagram.farEnd, QHostAddress(QHostAddress::LocalHost).toIPv4Address());
+    }
+    if (outsider)
+        return;
+    // The stack's own reading of the same request.
+    m_peer->Send(info, m_portB);
+    QTRY_VERIFY(m_peer->Responses().last().CSeqMethod() == QLatin1String("INFO"));
+    QCOMPARE(m_peer->Responses().last().Status(), held ? 200 : 481);
+}
+
+// 120 incoming calls ringing at once on a point (from four /24s, the gate lets each 31) come near
+// the stack's bound of requests waiting for their final answer (200): the resource alarm is
+// raised (to the monitoring, as the mixer's is) and logged, cleared once they are down to 100,
+// and raised and cleared again.
+void TestSipCalls::callsWaitingNearTheStacksBoundRaiseTheAlarm()
+{
+    // A call takes every second port of the range; the slots of ended calls keep theirs here.
+    MediaPortBlock media(300);
+    QVERIFY2(media.IsValid(), "no free block of media ports");
+    const quint16 port = FreeUdpPort();
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.R", LoopbackPoint(port, media.Range(0, 290)), 3));
+    auto logged = [&](const QString& text) {
+        return int(std::count_if(m_logLines.begin(), m_logLines.end(), [&](const QString& l) { return l.contains(text); }));
+    };
+    const QString raised = QStringLiteral("ALARM: out of resources: SIP point SIP.R holds 120 requests waiting for their "
+                                          "final answer, of the 200 its stack takes; past them it answers every new "
+                                          "INVITE 503");
+    const QString cleared = QStringLiteral("ALARM CLEARED: SIP point SIP.R holds 100 requests waiting for their final "
+                                           "answer");
+    QStringList alarms;
+    connect(&m_log, &CLogConnector::ResourceAlarm, this, [&alarms](const QString& text) { alarms << text; });
+    std::vector<std::unique_ptr<SipPeer>> callers;
+    for (int n = 1; n <= 8; ++n)
+        callers.push_back(std::make_unique<SipPeer>(QHostAddress(QStringLiteral("127.0.%1.%2").arg((n + 1) / 2).arg(n))));
+    QStringList callIds;
+    auto ring = [&](int count) {
+        const int incoming = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size();
+        for (int i = 0; i < count; ++i) {
+            SipPeer& caller = *callers[size_t(callIds.size() % 8)];
+            callIds << QStringLiteral("near-%1").arg(callIds.size());
+            caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), port, callIds.last(), 1, {},
+                                           AudioOffer(40000)),
+                        port);
+        }
+        return QTest::qWaitFor([&] { return m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size() == incoming + count; },
+                               TestSupport::ScaledMs(10000));
+    };
+    int ended = 0;
+    auto cancel = [&](int count) {
+        for (int i = 0; i < count; ++i, ++ended) {
+            SipPeer& caller = *callers[size_t(ended % 8)];
+            caller.Send(caller.OutOfDialog("CANCEL", QHostAddress(QHostAddress::LocalHost), port, callIds.at(ended)), port);
+        }
+    };
+    QVERIFY(ring(120));
+    QTRY_COMPARE_WITH_TIMEOUT(logged(raised), 1, TestSupport::ScaledMs(5000));
+    QCOMPARE(logged(QStringLiteral("ALARM CLEARED: SIP point SIP.R")), 0);
+    cancel(20);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(cleared), 1, TestSupport::ScaledMs(5000));
+    QVERIFY(ring(20));
+    QTRY_COMPARE_WITH_TIMEOUT(logged(raised), 2, TestSupport::ScaledMs(5000));
+    cancel(20);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(cleared), 2, TestSupport::ScaledMs(5000));
+    QCOMPARE(alarms, QStringList({raised.mid(7), QString(), raised.mid(7), QString()}));
+    cancel(100);
+    QTRY_VERIFY_WITH_TIMEOUT(std::count_if(callers.begin(), callers.end(),
+                                           [&](const std::unique_ptr<SipPeer>& c) {
+                                               return c->HasResponse(callIds.last(), 487);
+                                           }) == 1,
+                             TestSupport::ScaledMs(10000));
 }
 
 void TestSipCalls::holdInactiveResumeSendOneReinviteEach()

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QtTest>
 #include "testsupport/testmain.h"
 
@@ -34,6 +35,9 @@ private slots:
     void requestGate();
     void crowdLeavesACallerAPlace_data();
     void crowdLeavesACallerAPlace();
+    void callsFreeTheirPartAtTheirAnswer();
+    void callsAreSharedOutEqually();
+    void dialogsAreSharedOutEqually();
     void sourcePlaces();
     void requestGateReportAndExpiry();
     void socketGateAnswersOutsidersItself();
@@ -64,14 +68,16 @@ SipGateSettings SmallGate()
     return g;
 }
 
-// Bounds large enough for shares: of 80 places a source and a /24 20 each, the reserve 20 (fewer
-// than 4 for each source; 10 for any light source and 10 kept for new calls, each /24 2 of each);
-// within dialogs 40 (10, 10, the reserve 10, 2 for each /24).
+// Bounds large enough for shares: of 80 places a source and a /24 20 each, the reserve 20 (for
+// light sources holding fewer than 4, each /24 5); new calls 40, 8 of them without their final
+// answer (each /24 2); within dialogs 40 (a source 10).
 SipGateSettings ShareGate()
 {
     SipGateSettings g = SmallGate();
     g.requestRate = g.requestBurst = g.inviteRate = g.inviteBurst = 1000;
     g.maxTransactions = 80;
+    g.maxCallTransactions = 40;
+    g.maxProceedingCalls = 8;
     g.maxDialogTransactions = 40;
     g.maxSources = 64;
     return g;
@@ -298,35 +304,32 @@ void TestSipGate::requestGate_data()
                     "2000 out C F; 2000 lan R P";
     QTest::newRow("a source past its share, the window moving on")
         << true << "0 10.0.0.1 R*20 P; 0 10.0.0.1 R T; 0 10.0.0.2 R P; 1999 10.0.0.1 R T; 2000 10.0.0.1 R P";
-    QTest::newRow("a /24 of light sources within its share, and a reserve share")
-        << true << "0 10.0.1.1-20 R P; 0 10.0.1.21-22 R P; 0 10.0.1.23 R T; 0 10.0.1.24-25 I P; 0 10.0.1.26 I T; "
+    QTest::newRow("a /24 of light sources within its share, and a reserve share; calls apart")
+        << true << "0 10.0.1.1-20 R P; 0 10.0.1.21-25 R P; 0 10.0.1.26 R T; 0 10.0.1.26-27 I P; 0 10.0.1.28 I T; "
                    "0 10.0.2.1 R P";
     QTest::newRow("the reserve: for sources holding and asking little, each /24 its share, the bound for all")
-        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.1.1 R T; 0 10.0.4.1 R*2 P; "
-                   "0 10.0.4.2 R T; 0 10.0.4.1 I*2 P; 0 10.0.4.1 I T; 0 10.0.4.3 I T; 0 10.0.5.1-2 R P; "
-                   "0 10.0.6.1-2 R P; 0 10.0.7.1-2 R P; 0 10.0.8.1-2 R P; 0 10.0.9.1 R T; 0 10.0.9.1 I P; "
-                   "0 10.0.10.1-2 I P; 0 10.0.11.1-2 I P; 0 10.0.12.1-2 I P; 0 10.0.13.1 I P; 0 10.0.14.1 I T; "
-                   "0 10.0.14.1 D P; 2000 10.0.4.1 R P";
-    // Light sources that only poll, over as many /24s as they like, fill the reserve's half for
-    // any source and never the half kept for new calls; an unreadable request is no call.
-    QTest::newRow("polls over many /24s leave the calls their part of the reserve")
-        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.20.1-2 R P; 0 10.0.21.1-2 R P; "
-                   "0 10.0.22.1-2 R P; 0 10.0.23.1-2 R P; 0 10.0.24.1-2 R P; 0 10.0.25.1-4 R T; 0 10.0.26.1 U T; "
-                   "0 10.0.25.1 I P; 0 10.0.20.1 I P; 0 10.0.27.1-2 I P; 0 10.0.28.1-2 I P; 0 10.0.29.1-2 I P; "
-                   "0 10.0.30.1-2 I P; 0 10.0.31.1 I T";
+        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.1.1 R T; 0 10.0.4.1 R*4 P; "
+                   "0 10.0.4.1 R T; 0 10.0.4.2 R P; 0 10.0.4.3 R T; 0 10.0.5.1-5 R P; 0 10.0.6.1-5 R P; "
+                   "0 10.0.7.1-5 R P; 0 10.0.8.1 R T; 0 10.0.8.1 I P; 0 10.0.8.1 D P; 2000 10.0.4.1 R P";
+    // Light sources that only poll, over as many /24s as they like, fill the reserve and never
+    // the count of new calls; an unreadable request is no call. Calls held without their final
+    // answer (nobody tells the gate of one here) have their part, each /24 a quarter of it.
+    QTest::newRow("polls over many /24s never reach the calls' count")
+        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.20.1-5 R P; 0 10.0.21.1-5 R P; "
+                   "0 10.0.22.1-5 R P; 0 10.0.23.1-5 R P; 0 10.0.24.1 R T; 0 10.0.26.1 U T; "
+                   "0 10.0.24.1 I P; 0 10.0.20.1 I P; 0 10.0.27.1-2 I P; 0 10.0.28.1-2 I P; 0 10.0.29.1-2 I P; "
+                   "0 10.0.30.1 I T";
     // The stack answers an INVITE with a To tag of no dialog 481 (stale re-INVITEs after a
     // restart, or forged): no call, it takes the reserve's part for any source, as a CANCEL of
     // no call does.
-    QTest::newRow("INVITEs naming a dialog the stack lacks leave the calls their part")
-        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.20.1-2 V P; 0 10.0.21.1-2 V P; "
-                   "0 10.0.22.1-2 V P; 0 10.0.23.1-2 V P; 0 10.0.24.1-2 V P; 0 10.0.25.1 V T; 0 10.0.25.2 C T; "
-                   "0 10.0.25.1 I P; "
-                   "0 10.0.26.1-2 I P; 0 10.0.27.1-2 I P; 0 10.0.28.1-2 I P; 0 10.0.29.1-2 I P; 0 10.0.30.1 I P; "
-                   "0 10.0.30.2 I T";
+    QTest::newRow("INVITEs naming a dialog the stack lacks count outside the calls")
+        << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.20.1-5 V P; 0 10.0.21.1-5 V P; "
+                   "0 10.0.22.1-5 V P; 0 10.0.23.1-5 V P; 0 10.0.24.1 V T; 0 10.0.24.2 C T; 0 10.0.24.1 I P; "
+                   "0 10.0.26.1-2 I P; 0 10.0.27.1-2 I P; 0 10.0.28.1-2 I P; 0 10.0.29.1 I P; 0 10.0.29.2 I T";
     QTest::newRow("a source that keeps asking is no light source")
         << true << "0 10.0.1.1 R*20 P; 0 10.0.2.1 R*20 P; 0 10.0.3.1 R*20 P; 0 10.0.4.1 U*2 P; "
-                   "0 10.0.4.3 U*10 T; 1000 10.0.4.3 U*10 T; 2000 10.0.1.1 R*20 P; 2000 10.0.2.1 R*20 P; "
-                   "2000 10.0.3.1 R*20 P; 2000 10.0.4.3 U T; 2000 10.0.4.4 U P";
+                   "0 10.0.5.3 U*4 P; 0 10.0.5.3 U*6 T; 1000 10.0.5.3 U*10 T; 2000 10.0.1.1 R*20 P; 2000 10.0.2.1 R*20 P; "
+                   "2000 10.0.3.1 R*20 P; 2000 10.0.5.3 U T; 2000 10.0.5.4 U P";
     QTest::newRow("dialogs the stack holds have a count of their own, a forged tag counts outside them")
         << true << "0 10.0.0.1 R*20 P; 0 10.0.0.1 T T; 0 10.0.0.1 C T; 0 10.0.0.1 D*10 P; 0 10.0.0.1 D T; "
                    "0 10.0.0.1 K P; 0 10.0.1.1 D*10 P; 0 10.0.2.1 D*10 P; 0 10.0.3.1 D P; 0 10.0.3.1 R P";
@@ -386,15 +389,21 @@ void TestSipGate::crowdLeavesACallerAPlace_data()
     QTest::addColumn<QString>("caller");
     QTest::addColumn<int>("hosts");
     QTest::addColumn<int>("periodMs");
+    QTest::addColumn<bool>("invites");
     // 300 hosts at 3 OPTIONS a second each (3 % of their rate), in two /24s or spread over eight.
-    QTest::newRow("two /24s, a caller of another") << 2 << "10.77.0.2" << 300 << 330;
-    QTest::newRow("two /24s, a caller among them") << 2 << "10.9.20.251" << 300 << 330;
-    QTest::newRow("eight /24s, a caller among them") << 8 << "10.9.20.251" << 300 << 330;
+    QTest::newRow("two /24s, a caller of another") << 2 << "10.77.0.2" << 300 << 330 << false;
+    QTest::newRow("two /24s, a caller among them") << 2 << "10.9.20.251" << 300 << 330 << false;
+    QTest::newRow("eight /24s, a caller among them") << 8 << "10.9.20.251" << 300 << 330 << false;
     // Hosts that each hold and ask less than a light source (3 requests in 10 s), together 353 a
     // second, spread over more /24s than the count and its reserve have shares: they hold all the
-    // count but the reserve's part kept for new calls.
-    QTest::newRow("1200 light hosts in twenty /24s, a caller of another") << 20 << "10.77.0.2" << 1200 << 3400;
-    QTest::newRow("1200 light hosts in forty /24s, a caller among them") << 40 << "10.9.20.251" << 1200 << 3400;
+    // count, never the calls'.
+    QTest::newRow("1200 light hosts in twenty /24s, a caller of another") << 20 << "10.77.0.2" << 1200 << 3400 << false;
+    QTest::newRow("1200 light hosts in forty /24s, a caller among them") << 40 << "10.9.20.251" << 1200 << 3400 << false;
+    // Half of them send INVITEs the stack refuses at once (an unknown Require), the other half
+    // OPTIONS, each one every 1.4 s (7 in 10 s), beside 10 hosts at 100 OPTIONS a second.
+    QTest::newRow("320 light hosts in ten /24s, half of them calling") << 10 << "10.77.0.2" << 320 << 1400 << true;
+    QTest::newRow("320 light hosts in forty /24s, half of them calling") << 40 << "10.77.0.2" << 320 << 1400 << true;
+    QTest::newRow("640 light hosts in forty /24s, half of them calling") << 40 << "10.77.0.2" << 640 << 1400 << true;
 }
 
 // The point's default bounds against a crowd of light sources, each within its rates: a caller
@@ -405,36 +414,197 @@ void TestSipGate::crowdLeavesACallerAPlace()
     QFETCH(QString, caller);
     QFETCH(int, hosts);
     QFETCH(int, periodMs);
+    QFETCH(bool, invites);
     SipGateSettings settings;
     settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
     SipRequestGate gate(settings);
+    // The crowd's INVITEs are answered by the stack as it reads them; the caller's rings until
+    // its CANCEL, and the point asks again every second.
+    QSet<QByteArray> ringing;
+    gate.SetProceeding([&ringing](const QByteArray& callId, const QByteArray&) { return ringing.contains(callId); });
     QVector<quint32> crowd;
     for (int i = 0; i < hosts; ++i) {
         const int network = i * networks / hosts;
         crowd << Ip(QStringLiteral("10.9.%1.%2").arg(20 + network).arg(1 + i % (hosts / networks)));
     }
+    QVector<quint32> heavy;
+    for (int i = 0; invites && i < 10; ++i)
+        heavy << Ip(QStringLiteral("10.10.%1.1").arg(i));
     const SipDatagram options = Datagram(SipDatagram::Request);
-    const SipDatagram invite = Datagram(SipDatagram::Invite);
+    SipDatagram crowdInvite = Datagram(SipDatagram::Invite);
+    SipDatagram invite = Datagram(SipDatagram::Invite);
     const SipDatagram cancel = Datagram(SipDatagram::Cancel, true);
     const qint64 base = 100000;
     int admitted = 0;
     int calls = 0;
-    // 60 s in steps of 10 ms: each crowd host every 333 ms, the caller every 15 s from 20 s on.
+    // 60 s in steps of 10 ms: each crowd host once a period, the caller every 15 s from 20 s on.
     for (qint64 ms = 0; ms < 60000; ms += 10) {
         for (int i = 0; i < crowd.size(); ++i) {
-            if ((ms + i * 10) % periodMs == 0)
+            if ((ms + i * 10) % periodMs != 0)
+                continue;
+            if (invites && i % 2 == 0) {
+                crowdInvite.callId = "crowd-" + QByteArray::number(i) + '-' + QByteArray::number(ms);
+                if (gate.Judge(crowd.at(i), 900, crowdInvite, base + ms) == SipRequestGate::Pass) {
+                    ++admitted;
+                    SipRequestGate::Call call;
+                    QVERIFY(gate.TakeAdmittedCall(call));
+                    gate.SettleCall(call, base + ms);
+                }
+            } else {
                 admitted += gate.Judge(crowd.at(i), 300, options, base + ms) == SipRequestGate::Pass ? 1 : 0;
+            }
         }
+        for (quint32 h : heavy)
+            gate.Judge(h, 300, options, base + ms);
+        if (ms % 1000 == 0)
+            gate.SettleCalls(base + ms);
         if (ms >= 20000 && ms % 15000 == 5000) {
             ++calls;
-            QCOMPARE(int(gate.Judge(Ip(caller), 900, invite, base + ms)), int(SipRequestGate::Pass));
+            invite.callId = "caller-" + QByteArray::number(calls);
+            const int places = gate.CallPlaces(base + ms);
+            ringing << invite.callId;
+            QVERIFY2(gate.Judge(Ip(caller), 900, invite, base + ms) == SipRequestGate::Pass,
+                     qPrintable(QStringLiteral("%1 places of calls held").arg(places)));
             QCOMPARE(int(gate.Judge(Ip(caller), 300, cancel, base + ms + 5)), int(SipRequestGate::Pass));
+            ringing.remove(invite.callId);
         }
     }
     QCOMPARE(calls, 3);
     // The crowd had what the shares leave it, no more: 10 s of places for its /24s.
-    QVERIFY2(gate.LiveTransactions(base + 60000) <= settings.maxTransactions, qPrintable(QString::number(admitted)));
+    QVERIFY2(gate.LiveTransactions(base + 60000)
+                 <= settings.maxTransactions + settings.maxCallTransactions * 5 / 4 + settings.maxDialogTransactions,
+             qPrintable(QString::number(admitted)));
     QVERIFY2(admitted > 1000, qPrintable(QString::number(admitted)));
+}
+
+// A new call holds a place of the calls' part until the stack has given its final answer (an
+// INVITE it refuses by itself as it reads it holds none after), and its place of the calls'
+// count for the window after that answer; places go one by one as their windows end.
+void TestSipGate::callsFreeTheirPartAtTheirAnswer()
+{
+    SipRequestGate gate(ShareGate());
+    QSet<QByteArray> answered;
+    gate.SetProceeding([&answered](const QByteArray& callId, const QByteArray&) { return !answered.contains(callId); });
+    SipDatagram invite = Datagram(SipDatagram::Invite);
+    const qint64 base = 100000;
+    auto call = [&](const QString& source, const QByteArray& callId, qint64 ms) {
+        invite.callId = callId;
+        return gate.Judge(Ip(source), 50, invite, base + ms);
+    };
+    // Ringing: 8 without their final answer fill the part (2 of each /24).
+    for (int n = 1; n <= 4; ++n) {
+        for (int h = 1; h <= 2; ++h)
+            QCOMPARE(int(call(QStringLiteral("10.0.%1.%2").arg(n).arg(h), "ring-" + QByteArray::number(n * 10 + h), 0)),
+                     int(SipRequestGate::Pass));
+    }
+    QCOMPARE(gate.ProceedingCalls(), 8);
+    QCOMPARE(int(call("10.0.5.1", "late", 0)), int(SipRequestGate::OverTransactions));
+    // One is answered: the part has room again at once, for the next caller.
+    answered << "ring-11";
+    QCOMPARE(int(call("10.0.5.1", "late", 20)), int(SipRequestGate::Pass));
+    QCOMPARE(gate.ProceedingCalls(), 8);
+    // Refused by the stack as it reads the INVITE: no call once the stack has read it.
+    answered << "refused";
+    answered << "ring-12";
+    gate.SettleCalls(base + 30);
+    QCOMPARE(gate.ProceedingCalls(), 7);
+    QCOMPARE(int(call("10.0.6.1", "refused", 40)), int(SipRequestGate::Pass));
+    SipRequestGate::Call admitted;
+    QVERIFY(gate.TakeAdmittedCall(admitted));
+    QVERIFY(!gate.TakeAdmittedCall(admitted));
+    QCOMPARE(gate.ProceedingCalls(), 8);
+    gate.SettleCall(admitted, base + 41);
+    QCOMPARE(gate.ProceedingCalls(), 7);
+    QCOMPARE(int(call("10.0.7.1", "next", 41)), int(SipRequestGate::Pass));
+    // Every call keeps its place of the calls' count: the two answered at 20 and 30 go at the end
+    // of their windows (2000 ms), each on its own, the refused one 2000 ms after 41.
+    QCOMPARE(gate.CallPlaces(base + 2019), 11);
+    QCOMPARE(gate.CallPlaces(base + 2020), 10);
+    QCOMPARE(gate.CallPlaces(base + 2029), 10);
+    QCOMPARE(gate.CallPlaces(base + 2030), 9);
+    QCOMPARE(gate.CallPlaces(base + 2041), 8);
+    // The ringing calls hold theirs while they ring, and after the window once answered.
+    answered.unite(QSet<QByteArray>{"ring-21", "ring-22", "ring-31", "ring-32", "ring-41", "ring-42", "late", "next"});
+    gate.SettleCalls(base + 5000);
+    QCOMPARE(gate.ProceedingCalls(), 0);
+    QCOMPARE(gate.CallPlaces(base + 6999), 8);
+    QCOMPARE(gate.CallPlaces(base + 7000), 0);
+}
+
+// Once the calls' count is half full, a source is admitted while its places are within an equal
+// share of the bound among the sources that hold places: a source that has sent nothing gets in
+// beside one that took all it could, up to a quarter past the bound.
+void TestSipGate::callsAreSharedOutEqually()
+{
+    SipRequestGate gate(ShareGate());
+    gate.SetProceeding([](const QByteArray&, const QByteArray&) { return false; });
+    SipDatagram invite = Datagram(SipDatagram::Invite);
+    const qint64 base = 100000;
+    int n = 0;
+    auto call = [&](const QString& source, qint64 ms) {
+        invite.callId = "c" + QByteArray::number(++n);
+        const SipRequestGate::Verdict v = gate.Judge(Ip(source), 50, invite, base + ms);
+        SipRequestGate::Call admitted;
+        if (gate.TakeAdmittedCall(admitted))
+            gate.SettleCall(admitted, base + ms);
+        return int(v);
+    };
+    const int pass = SipRequestGate::Pass;
+    const int refused = SipRequestGate::OverTransactions;
+    // Alone, one source takes the whole bound (40), each INVITE answered at once.
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(call("10.0.1.1", i), pass);
+    QCOMPARE(call("10.0.1.1", 40), refused);
+    // A newcomer holds less than its share (20 of 40): in, and the first source no longer.
+    QCOMPARE(call("10.0.2.1", 41), pass);
+    QCOMPARE(call("10.0.1.1", 41), refused);
+    // Newcomers up to the quarter past the bound (50), each within its share.
+    for (int i = 0; i < 9; ++i)
+        QCOMPARE(call(QStringLiteral("10.0.3.%1").arg(i + 1), 42), pass);
+    QCOMPARE(call("10.0.4.1", 42), refused);
+    // The first source's places go one by one from 2000 ms on; it gets no more while it holds
+    // more than its share (40 / 11 sources: 3), the newcomers each theirs.
+    QCOMPARE(call("10.0.4.1", 2000), pass);
+    QCOMPARE(call("10.0.1.1", 2001), refused);
+    QCOMPARE(call("10.0.2.1", 2001), pass);
+    QCOMPARE(gate.CallPlaces(base + 2030), 21);
+    // Its places all gone, the count less than half full (12): it takes what is free up to the
+    // half, then no more than its share (40 / 12 sources: 3).
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(call("10.0.1.1", 2040), pass);
+    QCOMPARE(call("10.0.1.1", 2040), refused);
+    QCOMPARE(call("10.0.2.1", 2040), pass);
+}
+
+// Requests of a dialog are counted against it: each dialog its equal share once the count is
+// half full, others than its far end at most half of it. A crowd naming one call leaves another
+// call's BYE and CANCEL a place, and that call's far end its own.
+void TestSipGate::dialogsAreSharedOutEqually()
+{
+    SipRequestGate gate(ShareGate());
+    const qint64 base = 100000;
+    auto request = [&](const QString& source, quint64 dialog, const QString& farEnd, SipDatagram::Kind kind, qint64 ms) {
+        SipDatagram d = Datagram(kind, true);
+        d.dialog = dialog;
+        d.farEnd = Ip(farEnd);
+        return int(gate.Judge(Ip(source), 50, d, base + ms));
+    };
+    const int pass = SipRequestGate::Pass;
+    const int refused = SipRequestGate::OverTransactions;
+    // Four sources (each at most a quarter, 10) name the call 1 of 10.0.0.5: 20 places, half of it.
+    for (int h = 1; h <= 4; ++h) {
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(request(QStringLiteral("10.0.1.%1").arg(h), 1, "10.0.0.5", SipDatagram::Request, 0), pass);
+    }
+    QCOMPARE(request("10.0.1.5", 1, "10.0.0.5", SipDatagram::Request, 0), refused);
+    // Its far end still has its part.
+    QCOMPARE(request("10.0.0.5", 1, "10.0.0.5", SipDatagram::Request, 0), pass);
+    // Another call's BYE and a third's CANCEL: each dialog its share.
+    QCOMPARE(request("10.0.0.6", 2, "10.0.0.6", SipDatagram::Request, 0), pass);
+    QCOMPARE(request("10.0.0.7", 3, "10.0.0.7", SipDatagram::Cancel, 0), pass);
+    QCOMPARE(request("10.0.1.6", 1, "10.0.0.5", SipDatagram::Request, 0), refused);
+    // The crowd's places go with their window; then it has half its call's share again.
+    QCOMPARE(request("10.0.1.6", 1, "10.0.0.5", SipDatagram::Request, 2000), pass);
 }
 
 // The table of sources: keep-alives hold no place; a newcomer's request or answer gets a place
@@ -565,7 +735,7 @@ void TestSipGate::socketGateAnswersOutsidersItself()
     settings.networks = PeerNetworks::Parse(QStringLiteral("10.0.0.0/8"));
     SipSocketGate gate(settings);
     QList<QByteArray> asked;
-    gate.SetDialogs([&asked](const SipDatagram& d, quint32) {
+    gate.SetDialogs([&asked](SipDatagram& d, quint32) {
         asked << d.callId + ' ' + d.fromTag + ' ' + d.toTag;
         return d.toTag == "held";
     });

@@ -1,0 +1,300 @@
+// The dialogs of a SIP point of the real terminal server, from a private network namespace,
+// beside the position's GUI registered on P1: requests in a call's dialog that the call paths
+// leave to their default (OPTIONS, SUBSCRIBE), each answered, so that a caller's own dialog never
+// closes the point to new callers; and an outsider who read a LAN caller's INVITE (its Call-ID
+// and From tag) and names its call, refused by the gate while the call stays as it was.
+
+#include "sipflood.h"
+#include "sippointrun.h"
+
+#include "testsupport/namespacerun.h"
+#include "testsupport/timeoutscale.h"
+
+#include <QtTest>
+#include "testsupport/testmain.h"
+
+#include <memory>
+
+using namespace GatewayRadioTest;
+using namespace SipPointTest;
+
+namespace {
+
+const char* const DialogsVariable = "ZEDI_SIP_DIALOGS_INSIDE";
+const QString DialogCaller = QStringLiteral("10.77.0.5");
+const QString FreshCaller = QStringLiteral("10.77.1.6");
+const QString ThirdHost = QStringLiteral("10.77.2.7");
+const QString NewCaller = QStringLiteral("10.77.3.8");
+
+// A request of the caller's call from any socket: its Call-ID and From tag, the To tag given
+// (none when empty), the socket's own Via.
+QByteArray NamingTheCall(const SipPeer& from, const QString& method, quint16 port, const QString& callId,
+                         const QString& fromHeader, const QString& toTag, int cseq, const QStringList& extra = {})
+{
+    QString text = QStringLiteral("%1 sip:200@%2:%3 SIP/2.0\r\nVia: SIP/2.0/UDP %4:%5;branch=z9hG4bK-n%6%1\r\n"
+                                  "Max-Forwards: 70\r\nFrom: %7\r\nTo: <sip:200@%2:%3>%8\r\nCall-ID: %9\r\n")
+                       .arg(method, HostLan)
+                       .arg(port)
+                       .arg(from.Address().toString())
+                       .arg(from.Port())
+                       .arg(cseq)
+                       .arg(fromHeader, toTag.isEmpty() ? QString() : QStringLiteral(";tag=") + toTag, callId);
+    text += QStringLiteral("CSeq: %1 %2\r\n").arg(cseq).arg(method);
+    for (const QString& h : extra)
+        text += h + QStringLiteral("\r\n");
+    return (text + QStringLiteral("Content-Length: 0\r\n\r\n")).toUtf8();
+}
+
+// The tag the point gave the call in its answers.
+QString LocalTag(const SipPeer& peer, const QString& callId)
+{
+    for (const SipMessage& m : peer.Responses()) {
+        if (m.Header("Call-ID") == callId && m.Header("To").contains(QLatin1String(";tag=")))
+            return m.Header("To").section(QStringLiteral(";tag="), 1).section(';', 0, 0);
+    }
+    return QString();
+}
+
+} // namespace
+
+// Outside the namespace: runs the inner tests in one (root needed).
+class TestSipDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dialogsFromTheLanAndOutside() { RunInnerTestsInNamespace(DialogsVariable, 300000); }
+};
+
+class TestSipDialogsInside : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { m_point.Prepare(); }
+    void cleanup() { m_point.Stop(); }
+    void requestsOfACallLeftToTheDefaultAreAnswered_data();
+    void requestsOfACallLeftToTheDefaultAreAnswered();
+    void outsiderNamingACallersCallIsRefused_data();
+    void outsiderNamingACallersCallIsRefused();
+
+private:
+    SipPointRun m_point;
+};
+
+void TestSipDialogsInside::initTestCase()
+{
+    bool unsupported = false;
+    const QString error = NamespaceTestSupport::AddPrivateAddresses(
+        {HostLan + "/16", DialogCaller + "/16", FreshCaller + "/16", ThirdHost + "/16", NewCaller + "/16", HostOutside + "/24",
+         Outsider + "/24"},
+        &unsupported);
+    if (unsupported)
+        QSKIP(qPrintable(error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestSipDialogsInside::requestsOfACallLeftToTheDefaultAreAnswered_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<int>("status");
+    // In the dialog of a call the position answered, with both tags.
+    QTest::newRow("300 OPTIONS in an answered call") << true << "OPTIONS" << QStringList() << 200;
+    QTest::newRow("300 SUBSCRIBEs to presence in an answered call")
+        << true << "SUBSCRIBE" << QStringList{"Event: presence", "Expires: 60"} << 489;
+    // Naming a ringing call by its Call-ID and From tag only (the stack takes them into its dialog).
+    QTest::newRow("300 OPTIONS naming a ringing call") << false << "OPTIONS" << QStringList() << 200;
+}
+
+// A LAN caller's call, answered or ringing, and 300 requests in its dialog from the caller, 60 a
+// second (its rate is 100): every one is answered, a new caller is answered (not 503) before its
+// fourth transmission, and the caller's call is still there to end.
+void TestSipDialogsInside::requestsOfACallLeftToTheDefaultAreAnswered()
+{
+    QFETCH(bool, answered);
+    QFETCH(QString, method);
+    QFETCH(QStringList, headers);
+    QFETCH(int, status);
+    m_point.Start(QByteArray(), 0, 120, "Capacity=2\n");
+    if (QTest::currentTestFailed())
+        return;
+    SipPeer caller{QHostAddress(DialogCaller)};
+    const QString callId = QStringLiteral("own-call");
+    const quint32 session = m_point.Ring(caller, callId);
+    QVERIFY(session != 0);
+    SipMessage ok;
+    if (answered) {
+        m_point.gui->Send(Answer(session));
+        QVERIFY(m_point.WaitFinal(caller, callId, 200));
+        ok = caller.FinalAnswers(callId).first();
+        caller.SendTo(m_point.InDialog(caller, "ACK", callId, 1, ok), QHostAddress(HostLan), m_point.sipPort);
+        QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
+    }
+    const QString fromHeader = QStringLiteral("<sip:100@%1:%2>;tag=f-%3").arg(DialogCaller).arg(caller.Port()).arg(callId);
+    const QString toTag = answered ? LocalTag(caller, callId) : QString();
+    QVERIFY(!answered || !toTag.isEmpty());
+    // The caller and two hosts beside it, each within its share of the dialog's count (a source a
+    // quarter of it, those other than the far end half of it).
+    const int count = 300;
+    SipPeer second{QHostAddress(FreshCaller)};
+    SipPeer third{QHostAddress(ThirdHost)};
+    SipPeer* senders[] = {&caller, &second, &third};
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        SipPeer& from = *senders[i % 3];
+        from.SendTo(NamingTheCall(from, method, m_point.sipPort, callId, fromHeader, toTag, 10 + i, headers),
+                    QHostAddress(HostLan), m_point.sipPort);
+        QTest::qWait(int(std::max<qint64>(0, (i + 1) * 1000 / 60 - clock.elapsed())));
+    }
+    QMap<int, int> statuses;
+    auto answers = [&] {
+        statuses.clear();
+        int n = 0;
+        for (const SipPeer* from : senders) {
+            for (const SipMessage& m : from->Responses()) {
+                if (m.CSeqMethod() == method && m.Status() >= 200) {
+                    ++n;
+                    ++statuses[m.Status()];
+                }
+            }
+        }
+        return n;
+    };
+    const bool all = QTest::qWaitFor([&] { return answers() >= count; }, TestSupport::ScaledMs(5000));
+    // A new caller while the call stays up or rings.
+    SipPeer fresh{QHostAddress(NewCaller)};
+    int sent = 0;
+    const qint64 ms = m_point.SendUntil(fresh,
+                                        fresh.OutOfDialog("INVITE", QHostAddress(HostLan), m_point.sipPort, "fresh", 1,
+                                                          {}, fresh.AudioOffer(40002)),
+                                        true, AnsweredTo(fresh, "fresh", "INVITE", 0), 16000, &sent);
+    bool refused = false;
+    for (const SipMessage& m : fresh.Responses())
+        refused = refused || m.Status() == 503;
+    QStringList seen;
+    for (auto it = statuses.begin(); it != statuses.end(); ++it)
+        seen << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    qInfo("%d of %d %s answered (%s); the new caller answered in %lld ms (%d sent)%s", answers(), count,
+          qPrintable(method), qPrintable(seen.join(", ")), ms, sent, refused ? ", 503" : "");
+    QVERIFY2(all, qPrintable(seen.join(", ")));
+    QVERIFY2(statuses.value(status) > 0, qPrintable(seen.join(", ")));
+    QVERIFY2(ms >= 0 && sent <= 3 && !refused, qPrintable(QStringLiteral("%1 ms, %2 sent").arg(ms).arg(sent)));
+    // The caller's call was there all along: it ends as a call does.
+    if (answered) {
+        QVERIFY(m_point.SendUntil(caller, m_point.InDialog(caller, "BYE", callId, 400, ok), false,
+                                  AnsweredTo(caller, callId, "BYE", 200))
+                >= 0);
+    } else {
+        QVERIFY(m_point.SendUntil(caller, caller.OutOfDialog("CANCEL", QHostAddress(HostLan), m_point.sipPort, callId),
+                                  false, AnsweredTo(caller, callId, "CANCEL", 200))
+                >= 0);
+        QVERIFY(QTest::qWaitFor(AnsweredTo(caller, callId, "INVITE", 487), 8000));
+    }
+}
+
+void TestSipDialogsInside::outsiderNamingACallersCallIsRefused_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("byName");
+    QTest::newRow("ringing, caller named by a host name") << false << true;
+    QTest::newRow("ringing, caller named by its address") << false << false;
+    QTest::newRow("up, caller named by a host name") << true << true;
+    QTest::newRow("up, caller named by its address") << true << false;
+}
+
+// An outsider (203.0.113.2) who read a LAN caller's INVITE sends BYE, INFO and REFER with its
+// Call-ID and From tag, without a To tag, with the real one and with tag=0: each is answered 403
+// by the gate itself, the GUI sees the call as it was, the caller gets no 487 or BYE and the
+// point calls nobody the REFER names; the caller then ends its call as usual.
+void TestSipDialogsInside::outsiderNamingACallersCallIsRefused()
+{
+    QFETCH(bool, answered);
+    QFETCH(bool, byName);
+    m_point.Start(QByteArray(), 0, 120, "Capacity=2\n");
+    if (QTest::currentTestFailed())
+        return;
+    SipPeer caller{QHostAddress(DialogCaller)};
+    const QString callId = QStringLiteral("lan-call");
+    const QString fromHeader = byName ? QStringLiteral("<sip:2002@pbx.example>;tag=hn1")
+                                      : QStringLiteral("<sip:100@%1:%2>;tag=f-%3").arg(DialogCaller).arg(caller.Port()).arg(callId);
+    // The caller's own requests, with its From.
+    const QByteArray plainFrom =
+        QStringLiteral("From: <sip:100@%1:%2>;tag=f-%3\r\n").arg(DialogCaller).arg(caller.Port()).arg(callId).toUtf8();
+    const auto own = [&](QByteArray request) { return request.replace(plainFrom, "From: " + fromHeader.toUtf8() + "\r\n"); };
+    caller.SendTo(own(caller.OutOfDialog("INVITE", QHostAddress(HostLan), m_point.sipPort, callId, 1, {},
+                                         caller.AudioOffer(40000))),
+                  QHostAddress(HostLan), m_point.sipPort);
+    quint32 session = 0;
+    QVERIFY(m_point.gui->WaitForStatus(1, CS_INCOMING, &session));
+    QByteArray ack;
+    if (answered) {
+        m_point.gui->Send(Answer(session));
+        QVERIFY(m_point.WaitFinal(caller, callId, 200));
+        const SipMessage ok = caller.FinalAnswers(callId).first();
+        ack = own(m_point.InDialog(caller, "ACK", callId, 1, ok));
+        caller.SendTo(ack, QHostAddress(HostLan), m_point.sipPort);
+        QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
+    }
+    const QString localTag = LocalTag(caller, callId);
+    QVERIFY(!answered || !localTag.isEmpty());
+    QList<quint8> seen;
+    m_point.gui->Watch([&seen, session](const QByteArray& p) {
+        P1StatusChannel s;
+        if (readUInt16LE(p, 0) == P1_SESSION_STATUS && P1StatusChannel::Read(p, s) && s.session == session)
+            seen << s.sigStatus;
+    });
+    const int callerBefore = caller.received.size();
+    SipPeer outsider{QHostAddress(Outsider)};
+    QStringList tags{QString(), QStringLiteral("0")};
+    if (!localTag.isEmpty())
+        tags << localTag;
+    int cseq = 100;
+    int requests = 0;
+    for (const QString& tag : tags) {
+        for (const QString& method : {QStringLiteral("BYE"), QStringLiteral("INFO"), QStringLiteral("REFER")}) {
+            const QStringList extra = method == QLatin1String("REFER")
+                                          ? QStringList{QStringLiteral("Refer-To: <sip:evil@%1:%2>").arg(Outsider).arg(outsider.Port())}
+                                          : QStringList();
+            // Within an outsider's rate (2 a second): every one is answered.
+            if (requests >= 4)
+                QTest::qWait(550);
+            outsider.SendTo(NamingTheCall(outsider, method, m_point.sipPort, callId, fromHeader, tag, ++cseq, extra),
+                            QHostAddress(HostLan), m_point.sipPort);
+            ++requests;
+        }
+    }
+    QVERIFY(QTest::qWaitFor([&] { return outsider.Responses().size() >= requests; }, TestSupport::ScaledMs(5000)));
+    QTest::qWait(1000);
+    QStringList answers;
+    bool allByGate = outsider.Responses().size() == requests;
+    for (const SipMessage& m : outsider.Responses()) {
+        answers << QStringLiteral("%1 %2%3").arg(m.CSeqMethod()).arg(m.Status()).arg(m.Has("User-Agent") ? " (stack)" : "");
+        allByGate = allByGate && m.Status() == 403 && !m.Has("User-Agent");
+    }
+    qInfo("the outsider got %s", qPrintable(answers.join(", ")));
+    QVERIFY2(allByGate, qPrintable(answers.join(", ")));
+    QVERIFY2(outsider.Requests("INVITE").isEmpty(), "the point called the REFER's target");
+    QVERIFY2(seen.isEmpty(), qPrintable(QStringLiteral("%1 status changes").arg(seen.size())));
+    QCOMPARE(caller.received.size(), callerBefore);
+    // The caller's call is there as it was: it ends as a call does.
+    if (answered) {
+        QVERIFY(m_point.SendUntil(caller, QByteArray(ack).replace("ACK", "BYE").replace("CSeq: 1 BYE", "CSeq: 2 BYE"), false,
+                                  AnsweredTo(caller, callId, "BYE", 200))
+                >= 0);
+    } else {
+        QVERIFY(m_point.SendUntil(caller, own(caller.OutOfDialog("CANCEL", QHostAddress(HostLan), m_point.sipPort, callId)),
+                                  false, AnsweredTo(caller, callId, "CANCEL", 200))
+                >= 0);
+        QVERIFY(QTest::qWaitFor(AnsweredTo(caller, callId, "INVITE", 487), 8000));
+    }
+    QVERIFY(m_point.gui->WaitForStatus(1, CS_DOWN, nullptr));
+}
+
+ZEDI_TEST_OWN_MAIN(tst_sipdialogs)
+{
+    return RunOutsideOrInside<TestSipDialogs, TestSipDialogsInside>(argc, argv, DialogsVariable);
+}
+
+#include "tst_sipdialogs.moc"
