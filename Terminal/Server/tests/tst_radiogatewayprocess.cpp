@@ -78,6 +78,20 @@ QByteArray MuxListenTalk(quint32 session, const QVector<quint32>& listen, const 
     return packet;
 }
 
+// Until the session's information of that kind comes (its record in *out).
+bool WaitForInfo(Gui& gui, quint32 session, quint8 kind, P1InfoChannel* out)
+{
+    return gui.WaitFor(
+        [&](const QByteArray& p) {
+            P1InfoChannel i;
+            if (readUInt16LE(p, 0) != P1_SESSION_INFO || !P1InfoChannel::Read(p, i) || i.session != session || i.kind != kind)
+                return false;
+            *out = i;
+            return true;
+        },
+        AnswerTimeoutMs);
+}
+
 } // namespace
 
 // Radio channels of the system's gateways in the running terminal server: real RTP over
@@ -454,18 +468,7 @@ void TestRadioGatewayProcess::voiceFileChannels()
     quint32 sessionRadio = 0;
     CHECKED(gui.Send(Activate(1)));
     QVERIFY(gui.WaitForStatus(1, CS_UP, &sessionRadio));
-    auto info = [&](quint32 session, quint8 kind, P1InfoChannel* out, int timeoutMs = AnswerTimeoutMs) {
-        return gui.WaitFor(
-            [&](const QByteArray& p) {
-                P1InfoChannel i;
-                if (readUInt16LE(p, 0) != P1_SESSION_INFO || !P1InfoChannel::Read(p, i) || i.session != session
-                    || i.kind != kind)
-                    return false;
-                *out = i;
-                return true;
-            },
-            timeoutMs);
-    };
+    auto info = [&](quint32 session, quint8 kind, P1InfoChannel* out) { return WaitForInfo(gui, session, kind, out); };
     auto voiced = [](const QByteArray& payload) { return payload.count(char(0xD5)) < payload.size() / 2; };
 
     // A player with play count 2, heard on the radio once the radio listens to it.
@@ -573,18 +576,7 @@ void TestRadioGatewayProcess::mapsBesideAnotherAccountsFolder()
         quint32 session = 0;
         CHECKED(gui.Send(Activate(1)));
         QVERIFY(gui.WaitForStatus(1, CS_UP, &session));
-        const auto fileInfo = [&](P1InfoChannel* out) {
-            return gui.WaitFor(
-                [&](const QByteArray& p) {
-                    P1InfoChannel i;
-                    if (readUInt16LE(p, 0) != P1_SESSION_INFO || !P1InfoChannel::Read(p, i) || i.session != session
-                        || i.kind != INFO_FILE)
-                        return false;
-                    *out = i;
-                    return true;
-                },
-                AnswerTimeoutMs);
-        };
+        const auto fileInfo = [&](P1InfoChannel* out) { return WaitForInfo(gui, session, INFO_FILE, out); };
         CHECKED(gui.Send(FileOperation(session, QByteArray())));
         P1InfoChannel saved;
         QVERIFY2(fileInfo(&saved), qPrintable(planted.at(n)));

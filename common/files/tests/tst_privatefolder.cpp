@@ -62,6 +62,9 @@ private:
     QString Record() const { return m_home + QStringLiteral("/.zedi-x-0.folder"); }
     // The folder made in place of the wanted one: of this account, owner-only, beside it.
     void VerifyMadeBeside(const QString& path);
+    // What stands at the wanted name first: what nobody made there, or a folder of this
+    // account's of that mode (-1: none).
+    void Plant(const QString& asNobody, int ownMode);
 };
 
 void TestPrivateFolder::init()
@@ -92,6 +95,16 @@ void TestPrivateFolder::VerifyMadeBeside(const QString& path)
     QCOMPARE(mode.bits, 0700);
 }
 
+void TestPrivateFolder::Plant(const QString& asNobody, int ownMode)
+{
+    if (!asNobody.isEmpty())
+        QVERIFY(m_temp->AsNobody(asNobody));
+    if (ownMode >= 0) {
+        QVERIFY(QDir().mkdir(Wanted()));
+        QCOMPARE(::chmod(QFile::encodeName(Wanted()).constData(), mode_t(ownMode)), 0);
+    }
+}
+
 void TestPrivateFolder::takesOrPassesOver_data()
 {
     QTest::addColumn<QString>("asNobody"); // what nobody does first, in the stand-in
@@ -115,12 +128,9 @@ void TestPrivateFolder::takesOrPassesOver()
     QFETCH(QString, asNobody);
     QFETCH(int, ownMode);
     QFETCH(QString, passedOver);
-    if (!asNobody.isEmpty())
-        QVERIFY(m_temp->AsNobody(asNobody));
-    if (ownMode >= 0) {
-        QVERIFY(QDir().mkdir(Wanted()));
-        QCOMPARE(::chmod(QFile::encodeName(Wanted()).constData(), mode_t(ownMode)), 0);
-    }
+    Plant(asNobody, ownMode);
+    if (QTest::currentTestFailed())
+        return;
     const PrivateFolder::Place place = PrivateFolder::Prepare(Wanted(), QString());
     QVERIFY2(place.error.isEmpty(), qPrintable(place.error));
     if (passedOver.isEmpty()) {
@@ -265,12 +275,9 @@ void TestPrivateFolder::existing()
     QFETCH(QString, asNobody);
     QFETCH(int, ownMode);
     QFETCH(QString, error);
-    if (!asNobody.isEmpty())
-        QVERIFY(m_temp->AsNobody(asNobody));
-    if (ownMode >= 0) {
-        QVERIFY(QDir().mkdir(Wanted()));
-        QCOMPARE(::chmod(QFile::encodeName(Wanted()).constData(), mode_t(ownMode)), 0);
-    }
+    Plant(asNobody, ownMode);
+    if (QTest::currentTestFailed())
+        return;
     const PrivateFolder::Place place = PrivateFolder::Existing(Wanted());
     if (error.isEmpty()) {
         QCOMPARE(place.path, Wanted());

@@ -190,6 +190,27 @@ void TestCommonGui::largeMinuteSettingsStayOn()
     QCOMPARE(detector.timer->isActive(), interval > 0);
 }
 
+namespace {
+
+// A second start of the identity hands its message over: true when it found a primary that took
+// it. The send blocks: the start runs in a thread while the caller's loop serves the first one.
+bool SecondStartHandsOver(const QString& id, const QString& message)
+{
+    std::atomic<bool> done{false};
+    bool accepted = false;
+    std::thread secondStart([&] {
+        SingleInstance second(id);
+        if (!second.isPrimary())
+            accepted = second.sendMessage(message, 5000);
+        done = true;
+    });
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, TestSupport::ScaledMs(10000));
+    secondStart.join();
+    return ended && accepted;
+}
+
+} // namespace
+
 void TestCommonGui::singleInstanceInProcess()
 {
     const QString id = "tst-si-" + QString::number(QCoreApplication::applicationPid());
@@ -203,21 +224,7 @@ void TestCommonGui::singleInstanceInProcess()
 
     SingleInstance second(id);
     QVERIFY(!second.isPrimary());
-    // The send blocks: a second start runs in a thread while this loop serves the first one.
-    std::atomic<bool> done{false};
-    bool secondPrimary = true;
-    bool accepted = false;
-    std::thread secondStart([&] {
-        SingleInstance second(id);
-        secondPrimary = second.isPrimary();
-        if (!secondPrimary)
-            accepted = second.sendMessage(QStringLiteral("привет"), 5000);
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::ScaledMs(10000));
-    secondStart.join();
-    QVERIFY(!secondPrimary);
-    QVERIFY(accepted);
+    QVERIFY(SecondStartHandsOver(id, QStringLiteral("привет")));
     QCOMPARE(received.count(), 1);
     QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("привет"));
     QVERIFY(!(window.windowState() & Qt::WindowMinimized));
@@ -249,17 +256,7 @@ void TestCommonGui::singleInstanceListensOnceItCan()
     QVERIFY(QDir().rmdir(place));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("single instance: listening on ")));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(place).exists(), TestSupport::ScaledMs(3000));
-    std::atomic<bool> done{false};
-    bool accepted = false;
-    std::thread secondStart([&] {
-        SingleInstance second(id);
-        if (!second.isPrimary())
-            accepted = second.sendMessage(QStringLiteral("again"), 5000);
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::ScaledMs(10000));
-    secondStart.join();
-    QVERIFY(accepted);
+    QVERIFY(SecondStartHandsOver(id, QStringLiteral("again")));
     QCOMPARE(received.count(), 1);
 }
 
@@ -327,20 +324,7 @@ void TestCommonGui::singleInstanceLockIsNoFile()
     QVERIFY(first.isPrimary());
     QVERIFY(first.startError().isEmpty());
     QSignalSpy received(&first, &SingleInstance::messageReceived);
-    std::atomic<bool> done{false};
-    bool secondPrimary = true;
-    bool accepted = false;
-    std::thread secondStart([&] {
-        SingleInstance second(id);
-        secondPrimary = second.isPrimary();
-        if (!secondPrimary)
-            accepted = second.sendMessage(QStringLiteral("-ca"), 5000);
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::ScaledMs(10000));
-    secondStart.join();
-    QVERIFY(!secondPrimary);
-    QVERIFY(accepted);
+    QVERIFY(SecondStartHandsOver(id, QStringLiteral("-ca")));
     QCOMPARE(received.count(), 1);
     // Let go (as a restart does before it starts the new process): the next start holds it.
     first.release();
