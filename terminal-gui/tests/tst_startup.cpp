@@ -7,13 +7,14 @@
 #include "testsupport/plantedtemp.h"
 
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QtTest>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 class TestStartup : public QObject
@@ -281,8 +282,11 @@ void TestStartup::unreachableInstanceOpensNoSecondWindow()
     // listens nowhere): the later start ends with the reason instead of opening a second window.
     QTemporaryDir dir;
     const QString program = installProgram(dir);
-    QLockFile held(SingleInstance::socketPath(SingleInstance::idForProgram(program)) + ".lock");
-    QVERIFY(held.tryLock(0));
+    const QByteArray lockPath = QFile::encodeName(SingleInstance::socketPath(SingleInstance::idForProgram(program)) + ".lock");
+    const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(held >= 0);
+    auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
     QProcess* p = start(program, {});
     QVERIFY(p->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(p->exitCode(), 1);

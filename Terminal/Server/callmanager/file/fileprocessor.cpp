@@ -404,6 +404,10 @@ void CFileProcessor::run()
     delete m_tasks;
     m_tasks = nullptr;
     RemoveStaleMaps();
+    // Each server's folder has a name of its own: an empty one is not left behind for every
+    // folder a server ever ran from.
+    if (m_mapDirectoryOk)
+        QDir().rmdir(VoiceFilePaths::MapDirectory());
 }
 
 void CFileProcessor::HandleCommand(FileProcessorCommand& cmd)
