@@ -38,22 +38,15 @@ how_to_start() {
     echo "as $1 ($0, without sudo)"
   fi
 }
+rundir=${ZEDI_DEMO_RUN:-$root/run}
+[ ! -d "$rundir" ] || rundir=$(cd "$rundir" && pwd)
 # The build folder belongs to one account too: a start as another one stops in CMake on files
 # it may not write (after sudo, the user's own start), or leaves root's files in the user's build.
+built_by=
 if [ -z "${ZEDI_DEMO_BUILD:-}" ] && [ -e "$root/build" ]; then
   built_by=$(stat -c %U "$root/build")
-  if [ "$built_by" != "$me" ]; then
-    by=
-    [ "$me" = root ] || by="sudo "
-    echo "run.sh: the build folder $root/build was made by $built_by's runs, and this start runs as $me. Start it" >&2
-    echo "  $(how_to_start "$built_by"), or, to build afresh as $me, delete it first (${by}rm -rf $root/build). Nothing was changed." >&2
-    exit 1
-  fi
+  [ "$built_by" != "$me" ] || built_by=
 fi
-rundir=${ZEDI_DEMO_RUN:-$root/run}
-mkdir -p "$rundir"
-rundir=$(cd "$rundir" && pwd)
-
 # One demo per run folder, and one account: before anything is installed, built, copied or
 # started. A second start beside a running demo would copy programs over the running ones, write
 # a new community, delete the first one's ready file and sockets, empty its logs and open its
@@ -66,7 +59,30 @@ for mark in "$rundir/run.lock" "$rundir/pos1"; do
     break
   fi
 done
-if [ -n "$made_by" ] && [ "$made_by" != "$me" ]; then
+[ "$made_by" != "$me" ] || made_by=
+# After a sudo run both are root's: one message names both, so that the user's next start is not
+# refused a second time for the other one.
+if [ -n "$built_by" ] && [ -n "$made_by" ]; then
+  by=
+  [ "$me" = root ] || by="sudo "
+  echo "run.sh: the build folder $root/build was made by $built_by's runs and $rundir holds the demo of $made_by's runs," >&2
+  if [ "$built_by" = "$made_by" ]; then
+    echo "  and this start runs as $me. Start it $(how_to_start "$made_by"), or, to start afresh as $me, delete both" >&2
+  else
+    echo "  and this start runs as $me. To start afresh as $me, delete both" >&2
+  fi
+  echo "  first (${by}rm -rf $root/build $rundir, and the folder that $rundir/gui-folder names, where there is" >&2
+  echo "  one). Nothing was changed." >&2
+  exit 1
+fi
+if [ -n "$built_by" ]; then
+  by=
+  [ "$me" = root ] || by="sudo "
+  echo "run.sh: the build folder $root/build was made by $built_by's runs, and this start runs as $me. Start it" >&2
+  echo "  $(how_to_start "$built_by"), or, to build afresh as $me, delete it first (${by}rm -rf $root/build). Nothing was changed." >&2
+  exit 1
+fi
+if [ -n "$made_by" ]; then
   how=$(how_to_start "$made_by")
   by=
   [ "$me" = root ] || by=" as $made_by"
@@ -75,6 +91,8 @@ if [ -n "$made_by" ] && [ "$made_by" != "$me" ]; then
   echo "  names, where there is one). Nothing was changed." >&2
   exit 1
 fi
+mkdir -p "$rundir"
+rundir=$(cd "$rundir" && pwd)
 # The lock is held while the demo runs: by this script and by every program it starts (they
 # inherit it), so that a demo whose script was killed still holds its folder while its programs
 # run (read only: the GUIs run as another user). The file names the script's process.
@@ -110,11 +128,36 @@ descends_from_script() {
   done
   return 1
 }
-# earlier_left LISTING: the refusal beside programs of an earlier demo whose script has ended.
+# earlier_left LISTING: the refusal beside programs of an earlier demo whose script has ended, with
+# one command that ends them in an order that works: the sound server last (ended with them, the
+# terminal servers hang 10 to 30 s in their stop, and a start meanwhile is refused again). The
+# ready file such a demo left is stale: it goes, so that nothing reads the demo as up.
 earlier_left() {
+  local p command first= last= how
+  while read -r p command; do
+    p=${p%:}
+    case "$command" in
+    pulseaudio\ * | */pulseaudio\ *) last="$last $p" ;;
+    *) first="$first $p" ;;
+    esac
+  done <<<"$1"
+  first=${first# } last=${last# }
+  if [ -n "$first" ] && [ -n "$last" ]; then
+    how="kill $first; while kill -0 $first 2>/dev/null; do sleep 1; done; kill $last"
+  else
+    how="kill $first$last"
+  fi
+  rm -f "$rundir/ready"
+  if [ -z "$first$last" ]; then
+    echo "run.sh: a program this start cannot see (another process namespace) holds $lock: end it, then start" >&2
+    echo "  the demo again. Nothing was changed, but for the stale $rundir/ready, removed." >&2
+    return
+  fi
   echo "run.sh: programs of an earlier demo, whose script has ended, still run from $rundir:" >&2
   echo "$1" >&2
-  echo "  End them (kill $(echo "$1" | sed 's/^ *\([0-9]*\):.*/\1/' | paste -sd ' ' -)), then start it again. Nothing was changed." >&2
+  echo "  End them, the sound server last (this waits for the others to end first):" >&2
+  echo "    $how" >&2
+  echo "  then start it again. Nothing was changed, but for the stale $rundir/ready, removed." >&2
 }
 if ! flock -n 9; then
   holder=$(cat "$lock" 2>/dev/null)

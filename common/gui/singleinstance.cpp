@@ -1,5 +1,7 @@
 #include "gui/singleinstance.h"
 
+#include "files/privatefolder.h"
+
 #include <QProcess>
 
 #include <QCryptographicHash>
@@ -13,7 +15,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -25,14 +30,34 @@ constexpr char AckByte = '\x06';
 
 SingleInstance::SingleInstance(const QString& id, QObject* parent)
     : QObject(parent)
-    , m_serverName(socketPath(id))
-    , m_lock(new QLockFile(m_serverName + QStringLiteral(".lock")))
 {
-    // Only a live owner keeps the lock; one that died leaves a stale lock, which is removed.
-    m_lock->setStaleLockTime(0);
-    m_primary = m_lock->tryLock(0);
-    if (!m_primary)
+    const QString folder = runtimeDirectory(&m_error);
+    if (folder.isEmpty())
         return;
+    m_serverName = QDir(folder).filePath(id);
+    // The lock is the kernel's on the open file, held while this process (or its release) keeps
+    // it open: a file of that name alone, whoever wrote it and whatever it says, holds nothing.
+    const QByteArray lockPath = QFile::encodeName(m_serverName + QStringLiteral(".lock"));
+    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_lockFd < 0) {
+        m_error = QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(lockPath), QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    int locked;
+    while ((locked = ::flock(m_lockFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    m_primary = locked == 0;
+    if (!m_primary) {
+        if (errno != EWOULDBLOCK)
+            m_error = QStringLiteral("cannot lock %1: %2").arg(QFile::decodeName(lockPath), QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        return;
+    }
+    // For whoever looks: the process that holds it.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    const bool noted = ::ftruncate(m_lockFd, 0) == 0 && ::pwrite(m_lockFd, pid.constData(), size_t(pid.size()), 0) == pid.size();
+    Q_UNUSED(noted) // the lock holds all the same
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
@@ -68,8 +93,9 @@ void SingleInstance::release()
 {
     if (m_server)
         m_server->close();
-    if (m_primary)
-        m_lock->unlock();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
     m_primary = false;
 }
 
@@ -82,40 +108,35 @@ QString SingleInstance::idForProgram(const QString& programPath)
     return QFileInfo(programPath).baseName() + QStringLiteral("-si-") + QString::fromLatin1(hash);
 }
 
-namespace {
-
-// A folder owned by this user that nobody else may enter: no other user can plant a lock or
-// a socket there to stop this program or to read its messages.
-bool isPrivateFolder(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
-}
-
-} // namespace
-
-QString SingleInstance::runtimeDirectory()
+QString SingleInstance::runtimeDirectory(QString* error)
 {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && isPrivateFolder(xdg))
-        return xdg;
+    if (!xdg.isEmpty()) {
+        const PrivateFolder::Place place = PrivateFolder::Existing(xdg);
+        if (!place.path.isEmpty())
+            return place.path;
+    }
+    // No private runtime folder (a start without a login session, as the services and the demo
+    // start the GUIs): one of this account's in the temporary folder, never the shared one.
     const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("zedi-gui-%1").arg(::getuid()));
-    ::mkdir(QFile::encodeName(own).constData(), 0700);
-    if (isPrivateFolder(own))
-        return own;
-    qWarning("single instance: %s is not a private folder; using the temporary folder", qPrintable(own));
-    return QDir::tempPath();
+    const PrivateFolder::Place place = PrivateFolder::Prepare(
+        own, QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
+    if (!place.passedOver.isEmpty())
+        qWarning("single instance: %s; using %s", qPrintable(place.passedOver), qPrintable(place.path));
+    if (place.path.isEmpty() && error)
+        *error = QStringLiteral("no private folder for its lock: %1").arg(place.error);
+    return place.path;
 }
 
 QString SingleInstance::socketPath(const QString& id)
 {
-    return QDir(runtimeDirectory()).filePath(id);
+    const QString folder = runtimeDirectory();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(id);
 }
 
 bool SingleInstance::sendMessage(const QString& message, int timeoutMs)
 {
-    if (m_primary)
+    if (m_primary || m_serverName.isEmpty())
         return false;
     QElapsedTimer clock;
     clock.start();

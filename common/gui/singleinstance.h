@@ -1,17 +1,15 @@
 #pragma once
 
 #include <QApplication>
-#include <QLockFile>
 #include <QPointer>
-#include <QScopedPointer>
 #include <QWidget>
 
 class QLocalServer;
 class QLocalSocket;
 
-// One running instance per program and user: the first start holds a lock file and listens
-// on a local socket that only its user may open; later starts hand it a text message.
-// A lock left by a process that died is taken over.
+// One running instance per program and user: the first start holds a lock (flock on a file) and
+// listens on a local socket that only its user may open; later starts hand it a text message.
+// The lock goes with the process that held it, however it ended.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -29,11 +27,17 @@ public:
     // program meet, different programs or users do not.
     static QString idForProgram(const QString& programPath);
     // Where the lock file and the socket of an identity live: a folder only this user can
-    // enter ($XDG_RUNTIME_DIR, else a private folder under the temporary folder).
-    static QString runtimeDirectory();
+    // enter ($XDG_RUNTIME_DIR, else "zedi-gui-<uid>" in the temporary folder or, where another
+    // account has taken that name, one recorded for this user, PrivateFolder::Prepare). Empty,
+    // with *error set, when there is none.
+    static QString runtimeDirectory(QString* error = nullptr);
+    // Empty when there is no such folder.
     static QString socketPath(const QString& id);
 
     bool isPrimary() const { return m_primary; }
+    // Why this start can neither hold the lock nor reach the running instance (no private
+    // folder, the lock cannot be opened); empty otherwise.
+    QString startError() const { return m_error; }
     QString serverName() const { return m_serverName; }
     // Stops listening and lets go of the lock, so that a new start can become the primary
     // while this process is still ending.
@@ -56,7 +60,8 @@ private:
     void listen();
 
     QString m_serverName;
-    QScopedPointer<QLockFile> m_lock;
+    int m_lockFd = -1;
+    QString m_error;
     QLocalServer* m_server = nullptr;
     bool m_primary = false;
     QPointer<QWidget> m_window;
@@ -78,6 +83,7 @@ public:
         m_instance->setActivationWindow(window, activateOnMessage);
     }
     bool isPrimary() const { return m_instance->isPrimary(); }
+    QString startError() const { return m_instance->startError(); }
     // Starts the program again, detached, after this instance gave up its lock; the arguments
     // are those after the program path. The caller ends the event loop.
     bool restartDetached(const QStringList& arguments);

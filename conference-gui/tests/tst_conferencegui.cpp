@@ -30,15 +30,18 @@
 #include "testsupport/testmain.h"
 #include "testsupport/accessibilitybus.h"
 #include "testsupport/guiprogramrun.h"
+#include "testsupport/plantedtemp.h"
 #include "testsupport/udploglistener.h"
 #include "testsupport/xvfbrun.h"
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include "channel/terminalchannel.h"
 #include "conferencefixture.h"
 #include "conference/conferenceinfowidget.h"
 #include "conference/conferencemanager.h"
+#include "gui/singleinstance.h"
 #include "core/generalsettings.h"
 #include "core/p1/terminalp1processor.h"
 #include "devices/cdeviceselector.h"
@@ -251,6 +254,7 @@ private slots:
     void programStartup_data();
     void programStartup();
     void programSecondInstanceCloses();
+    void programStartsBesideAnotherAccountsFolder();
     void programReloadChain();
     void ringingKeyOnHiddenPageIsMarked();
     void sayAgainKeyMarksReplayOnly();
@@ -268,6 +272,8 @@ private:
     bool Start() { return Open(); }
     bool Launch(QProcess& gui, const QStringList& args = {}, const QString& user = QStringLiteral("op"),
                 const QString& userName = QString());
+    // Variables Launch sets for the program after its own (an empty value removes one).
+    QMap<QString, QString> m_launchEnvironment;
     QStackedWidget* Sources() const { return m_window ? m_window->sourcesStack() : nullptr; }
     void Shot(const QString& name);
 };
@@ -2279,6 +2285,12 @@ bool TestConferenceGui::Launch(QProcess& gui, const QStringList& args, const QSt
     // A private runtime folder: the single-instance link of one test never meets another's.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
     env.insert(QStringLiteral("TMPDIR"), m_dir->path());
+    for (auto it = m_launchEnvironment.cbegin(); it != m_launchEnvironment.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     gui.setProcessEnvironment(env);
     gui.setProgram(program);
     gui.setArguments(args);
@@ -2341,6 +2353,48 @@ void TestConferenceGui::programSecondInstanceCloses()
     QCOMPARE(first.exitCode(), 0);
     const QByteArray output = first.readAllStandardOutput() + first.readAllStandardError();
     QVERIFY2(output.contains("SYSTEM STARTED [ZEDI Conference Terminal, version"), output.left(1000).constData());
+}
+
+// Another account took the GUI's folder in the shared temporary folder first, with lock files
+// naming a live process of its own there and in the temporary folder itself: the GUI starts in
+// a private folder recorded in its home, and a later start hands it its argument.
+void TestConferenceGui::programStartsBesideAnotherAccountsFolder()
+{
+    PlantedTemp temp;
+    if (!temp.IsValid())
+        QSKIP(qPrintable(temp.Error()));
+    const QString own = QStringLiteral("zedi-gui-%1").arg(::getuid());
+    const QString id = SingleInstance::idForProgram(m_dir->filePath(QStringLiteral("conference-gui")));
+    const QByteArray held = PlantedTemp::LockFileNaming(temp.NobodyProcess(), QStringLiteral("sleep"));
+    QVERIFY(temp.AsNobody(QStringLiteral("mkdir -m 755 %1 && printf '%s' '%2' >%1/%3.lock && cp %1/%3.lock %3.lock")
+                              .arg(own, QString::fromUtf8(held), id)));
+    const QString home = temp.PrivateFolder(QStringLiteral("home"));
+    m_launchEnvironment = {{"TMPDIR", temp.Path()}, {"XDG_RUNTIME_DIR", ""}, {"HOME", home}};
+    auto restore = qScopeGuard([&] { m_launchEnvironment.clear(); });
+    QProcess first;
+    QVERIFY(Launch(first));
+    QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
+    QFile record(home + "/." + own + ".folder");
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QString folder = QString::fromUtf8(record.readAll()).trimmed();
+    QVERIFY2(folder.startsWith(temp.FilePath(own) + '-'), qPrintable(folder));
+    QVERIFY(QFileInfo::exists(folder + '/' + id));
+    QProcess second;
+    QVERIFY(Launch(second, {"something"}));
+    QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QProcess closer;
+    QVERIFY(Launch(closer, {"--closeall"}));
+    QVERIFY(QTest::qWaitFor([&] { return closer.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+    QCOMPARE(closer.exitCode(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));
+    QCOMPARE(first.exitCode(), 0);
+    const QByteArray output = first.readAllStandardOutput() + first.readAllStandardError();
+    QVERIFY2(output.contains(QStringLiteral("single instance: %1 belongs to nobody (uid 65534); using %2")
+                                 .arg(temp.FilePath(own), folder)
+                                 .toUtf8()),
+             output.left(2000).constData());
 }
 
 void TestConferenceGui::programReloadChain()

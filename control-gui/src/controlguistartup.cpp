@@ -218,6 +218,12 @@ int runControlGui(int argc, char** argv)
 
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     auto app = std::make_unique<SingleApplication>(argc, argv);
+    // Without a folder of this account's for the lock a second window could run beside this one
+    // unseen, or another account could hold the lock: nothing starts.
+    if (!app->startError().isEmpty()) {
+        qWarning().noquote() << QStringLiteral("ZEDI Control GUI cannot start: %1").arg(app->startError());
+        return 1;
+    }
     // A running instance takes the argument (it closes itself on a close-all); this one ends.
     if (app->sendMessage(argument, 5000) || isCloseAll(argument))
         return 0;

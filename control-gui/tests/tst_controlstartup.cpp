@@ -1,4 +1,5 @@
 #include "gui/singleinstance.h"
+#include "testsupport/plantedtemp.h"
 #include "testsupport/timeoutscale.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include "testsupport/testmain.h"
 
 #include <csignal>
+#include <unistd.h>
 
 // The built program started as a process from a scratch folder (its settings live next to it).
 class TestControlStartup : public QObject
@@ -22,6 +24,17 @@ private:
         QString output;
     };
 
+    // Variables for the program beside the caller's: an empty value removes one.
+    static void apply(QProcessEnvironment& e, const QMap<QString, QString>& env)
+    {
+        for (auto it = env.begin(); it != env.end(); ++it) {
+            if (it.value().isNull())
+                e.remove(it.key());
+            else
+                e.insert(it.key(), it.value());
+        }
+    }
+
     Run run(const QTemporaryDir& dir, const QStringList& args, const QMap<QString, QString>& env)
     {
         const QString program = dir.filePath(QStringLiteral("control-gui"));
@@ -30,8 +43,7 @@ private:
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (auto it = env.begin(); it != env.end(); ++it)
-            e.insert(it.key(), it.value());
+        apply(e, env);
         p.setProcessEnvironment(e);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, args);
@@ -100,7 +112,7 @@ private slots:
     // running. A plain second start hands over and ends; "-ca" closes the first one.
     // A first instance without a database: its login (which loaded the database client library)
     // has failed and it waits in the login dialog, its event loop running.
-    void startInLoginDialog(const QTemporaryDir& dir, QProcess& first)
+    void startInLoginDialog(const QTemporaryDir& dir, QProcess& first, const QMap<QString, QString>& env = {})
     {
         const QString program = dir.filePath(QStringLiteral("control-gui"));
         QVERIFY(QFile::link(QStringLiteral(CONTROL_GUI_PROGRAM), program));
@@ -113,6 +125,7 @@ private slots:
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.insert(QStringLiteral("USER"), QStringLiteral("tester"));
+        apply(e, env);
         m_firstOutput.clear();
         first.setProcessEnvironment(e);
         first.setProcessChannelMode(QProcess::MergedChannels);
@@ -121,7 +134,8 @@ private slots:
         // Lock and socket sit in the user's runtime folder, named after the program file.
         const QString socket =
             SingleInstance::socketPath(SingleInstance::idForProgram(QStringLiteral(CONTROL_GUI_PROGRAM)));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), TestSupport::ScaledMs(20000));
+        if (env.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), TestSupport::ScaledMs(20000));
         QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::Running && readyForMessages(first), TestSupport::ScaledMs(20000));
     }
 
@@ -179,6 +193,46 @@ private slots:
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
         qInfo("ended %lld ms after the signal", ms);
+    }
+
+    // Another account took the GUI's folder in the shared temporary folder first, with lock files
+    // naming a live process of its own there and in the temporary folder itself: the GUI starts,
+    // in a private folder recorded in its home, and later starts hand it their argument.
+    void startsBesideAnotherAccountsFolder()
+    {
+        PlantedTemp temp;
+        if (!temp.IsValid())
+            QSKIP(qPrintable(temp.Error()));
+        const QString id = SingleInstance::idForProgram(QStringLiteral(CONTROL_GUI_PROGRAM));
+        const QString own = QStringLiteral("zedi-gui-%1").arg(::getuid());
+        const QByteArray held = PlantedTemp::LockFileNaming(temp.NobodyProcess(), QStringLiteral("sleep"));
+        QVERIFY(temp.AsNobody(QStringLiteral("mkdir -m 755 %1 && printf '%s' '%2' >%1/%3.lock && cp %1/%3.lock %3.lock")
+                                  .arg(own, QString::fromUtf8(held), id)));
+        const QString home = temp.PrivateFolder(QStringLiteral("home"));
+        const QMap<QString, QString> env{{"TMPDIR", temp.Path()}, {"XDG_RUNTIME_DIR", QString()}, {"HOME", home}};
+        QTemporaryDir dir;
+        QProcess first;
+        startInLoginDialog(dir, first, env);
+        if (QTest::currentTestFailed())
+            return;
+        QFile record(home + "/." + own + ".folder");
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QString folder = QString::fromUtf8(record.readAll()).trimmed();
+        QVERIFY2(folder.startsWith(temp.FilePath(own) + '-'), qPrintable(folder));
+        QVERIFY(QFileInfo::exists(folder + '/' + id));
+        QVERIFY2(m_firstOutput.contains(QStringLiteral("single instance: %1 belongs to nobody (uid 65534); using %2")
+                                            .arg(temp.FilePath(own), folder)),
+                 qPrintable(m_firstOutput));
+
+        QMap<QString, QString> second = env;
+        second.insert("USER", "tester");
+        QCOMPARE(run(dir, {"db7"}, second).exitCode, 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(run(dir, {"-ca"}, second).exitCode, 0);
+        QVERIFY(first.waitForFinished(TestSupport::ScaledMs(20000)));
+        QCOMPARE(first.exitCode(), 0);
+        m_firstOutput += QString::fromUtf8(first.readAll());
+        QVERIFY2(m_firstOutput.contains("Closing app on -ca"), qPrintable(m_firstOutput));
     }
 
     void closeAllWithoutInstance()

@@ -15,9 +15,10 @@
 # the demo stays up and the shutdown reaches only the demo's stand-in, that the alarm page lists
 # the paths, that no command line holds the administrator's password, that the GUIs and the sound
 # server have the demo's session bus, that no SNMP trap leaves the loopback, that Ctrl-C stops
-# everything with exit code 0, removes run/ready and leaves nothing running, and that a second
+# everything with exit code 0, removes run/ready and leaves nothing running, that a second
 # start on the same run/ comes up on what the first one left and a hang-up of its console stops
-# it as Ctrl-C does. The prober calls both positions.
+# it as Ctrl-C does, and that after its script is killed a start is refused with one command that
+# ends the programs left in an order that works. The prober calls both positions.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
 set -uo pipefail
 # As from cron or a fresh machine: an empty environment (no locale, display or home), but for a
@@ -86,6 +87,14 @@ else
 fi
 wait $!
 code=$?
+# A test that killed the script itself goes on with its programs first (ZEDI_DEMO_HOLD names
+# the file that lets this go on).
+if [ -n "${ZEDI_DEMO_HOLD:-}" ]; then
+  for _ in $(seq 1 1200); do
+    [ -e "$ZEDI_DEMO_HOLD" ] && break
+    sleep 0.5
+  done
+fi
 # The demo's programs had 5 s to end after it.
 for _ in $(seq 1 10); do
   left=
@@ -101,12 +110,13 @@ for p in $left; do
 done >"$ZEDI_DEMO_SURVIVORS"
 exit $code
 INIT
-# start_demo CONSOLE SURVIVORS [PATH]: the README's demo in a process group of its own, which
-# Ctrl-C reaches as a whole, as a terminal sends it; without a PATH, or with the one given.
+# start_demo CONSOLE SURVIVORS [PATH] [HOLD]: the README's demo in a process group of its own, which
+# Ctrl-C reaches as a whole, as a terminal sends it; without a PATH, or with the one given; with
+# HOLD, its namespace outlives the script until that file is there.
 start_demo() {
   : >"$2"
   ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" ZEDI_DEMO_GUARD="$scratch/host-guard" ZEDI_DEMO_SURVIVORS="$2" \
-    ZEDI_DEMO_PATH="${3:-}" \
+    ZEDI_DEMO_PATH="${3:-}" ZEDI_DEMO_HOLD="${4:-}" \
     setsid env --ignore-signal=INT,HUP unshare -n -p -f --mount-proc bash "$scratch/namespace-init" "$src/scripts/run.sh" \
     >"$1" 2>&1 &
   demo=$!
@@ -1553,6 +1563,62 @@ else
   fail "the demo did not come up again on the same run/; its console: $(tail -n 30 "$scratch/run-again.out")"
 fi
 stop_demo "$scratch/run-again.out" "$scratch/survivors-again.txt" "after the second start" HUP
+
+# The script killed (kill -9, or its terminal gone under an older script): its programs run on.
+# A start on the folder is refused at once with one command that ends them, the sound server
+# last, and leaves no stale run/ready; that command, run as given, ends every program, the
+# terminal servers finishing their stop (ended with the sound server, both hung 10 to 30 s and a
+# start meanwhile was refused again).
+start_demo "$scratch/run-killed.out" "$scratch/survivors-killed.txt" "" "$scratch/hold"
+for _ in $(seq 1 600); do
+  [ -f "$run/ready" ] && break
+  kill -0 "$demo" 2>/dev/null || break
+  sleep 0.5
+done
+script=$(cat "/proc/$demo_init/task/$demo_init/children" 2>/dev/null)
+script=${script%% *}
+if [ -f "$run/ready" ] && [ -n "$script" ] && tr '\0' ' ' <"/proc/$script/cmdline" | grep "run\.sh" >/dev/null; then
+  in_demo() { nsenter --target "$demo_init" --pid --mount --net "$@"; }
+  kill -KILL "$script"
+  for _ in $(seq 1 50); do
+    [ -e "/proc/$script" ] || break
+    sleep 0.1
+  done
+  started=$SECONDS
+  in_demo env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ZEDI_DEMO_BUILD="$build" ZEDI_DEMO_RUN="$run" \
+    timeout 60 bash "$src/scripts/run.sh" >"$scratch/run-refused.out" 2>&1
+  code=$?
+  took=$((SECONDS - started))
+  advised=$(sed -n 's/^    \(kill .*\)$/\1/p' "$scratch/run-refused.out")
+  sound=$(sed -n 's/^  \([0-9]*\): pulseaudio .*/\1/p' "$scratch/run-refused.out")
+  if [ "$code" = 1 ] && [ "$took" -le 30 ] && [ ! -e "$run/ready" ] && [ "$(grep -c "^run.sh: " "$scratch/run-refused.out")" = 1 ] &&
+    [ -n "$sound" ] && [ "${advised%"; kill $sound"}" != "$advised" ] && [ "${advised#kill }" != "$advised" ]; then
+    pass "a start after the script was killed is refused in $took s with one command, the sound server last, and no run/ready left"
+  else
+    fail "a start after the script was killed: exit code $code in $took s, ready $(ls "$run/ready" 2>&1), console: $(cat "$scratch/run-refused.out")"
+  fi
+  started=$SECONDS
+  [ -z "$advised" ] || in_demo timeout 120 bash -c "$advised"
+  took=$((SECONDS - started))
+  # What runs in the namespace but its first process, its wait and this look.
+  left=$(in_demo bash -c 'for p in /proc/[0-9]*; do
+      p=${p#/proc/}
+      [ "$p" = 1 ] || [ "$p" = $$ ] || echo "$(tr "\0" " " <"/proc/$p/cmdline" 2>/dev/null)"
+    done' | grep -v -e '^$' -e '^sleep 0\.5 $')
+  if [ -n "$advised" ] && [ -z "$left" ] && [ "$took" -le 30 ] && grep -l "SYSTEM STOPPED" "$run"/pos[12]/zqv-terminal-server.out | wc -l | grep -x 2 >/dev/null &&
+    ! grep -l "SYSTEM STOP did not finish" "$run"/pos*/zqv-terminal-server.out; then
+    pass "the advised command ends every program of the killed script's demo in $took s, both terminal servers finishing their stop"
+  else
+    fail "the advised command ($advised) after $took s: left running: ${left:-none}; servers' ends: $(tail -qn 2 "$run"/pos[12]/zqv-terminal-server.out)"
+  fi
+else
+  fail "the demo did not come up for the killed-script case; its console: $(tail -n 30 "$scratch/run-killed.out")"
+fi
+touch "$scratch/hold"
+for _ in $(seq 1 60); do kill -0 "$demo" 2>/dev/null || break; sleep 0.5; done
+if [ -s "$scratch/survivors-killed.txt" ]; then
+  fail "programs of the killed script's demo outlived the advised command: $(head -n 5 "$scratch/survivors-killed.txt")"
+fi
 
 echo "--- console"
 cat "$scratch/run.out"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # scripts/run.sh on a run folder it may not take: one that another account's runs made (root's
 # with sudo, then the user's without it, and the other way) and one whose programs still run
-# after their script ended. Each start is refused before it changes anything, with a message that
-# says what to do; once the programs have ended, a start goes past the check. And the scripts'
+# after their script ended. Each start is refused before it changes anything (but for a stale
+# ready file of an ended demo), with one message that says everything to do: both folders after a
+# sudo run, one command that ends the leftovers with the sound server last, which works when run;
+# once the programs have ended, a start goes past the check. And the scripts'
 # search path: a caller's PATH without the sbin folders (a plain su) still finds the system's
 # programs, the caller's folders first.
 # And the stop of a demo started without sudo on the user's display (one that outlives the demo):
@@ -86,14 +88,18 @@ for _ in $(seq 1 50); do
   [ "$(readlink "/proc/$holder/exe")" = "$(readlink -f "$(command -v sleep)")" ] && break
   sleep 0.1
 done
-listing "$folder" >"$scratch/before.txt"
+# What a refusal beside an ended demo may change: only its stale ready file goes (and with it the
+# folder's own time).
+listing_but_ready() { listing "$1" | grep -v -e "^$1/ready " -e "^$1 "; }
+listing_but_ready "$folder" >"$scratch/before.txt"
 run_as root "$folder"
 code=$?
 if [ "$code" = 1 ] && grep -F "programs of an earlier demo, whose script has ended, still run from $folder" "$scratch/console.txt" >/dev/null &&
-  grep -E "^  $holder: sleep 300" "$scratch/console.txt" >/dev/null && listing "$folder" | diff "$scratch/before.txt" - >/dev/null; then
-  pass "a start while a program of an ended demo holds the folder is refused, naming it, and changes nothing"
+  grep -E "^  $holder: sleep 300" "$scratch/console.txt" >/dev/null && grep -xF "    kill $holder" "$scratch/console.txt" >/dev/null &&
+  listing_but_ready "$folder" | diff "$scratch/before.txt" - >/dev/null && [ ! -e "$folder/ready" ]; then
+  pass "a start while a program of an ended demo holds the folder is refused, naming it, and changes nothing but its stale ready file"
 else
-  fail "a start beside a program left by an ended demo: exit code $code, console: $(cat "$scratch/console.txt")"
+  fail "a start beside a program left by an ended demo: exit code $code, ready $(ls "$folder/ready" 2>&1), console: $(cat "$scratch/console.txt")"
 fi
 # A program that closed the descriptors it inherited (the daemons, PulseAudio) holds no lock but
 # carries the demo's mark: refused too, naming it, after a console closed under its script.
@@ -108,15 +114,60 @@ done
 run_as root "$folder"
 code=$?
 if [ "$code" = 1 ] && grep -E "^  $holder: sleep 301" "$scratch/console.txt" >/dev/null &&
-  grep -F "End them (kill $holder)" "$scratch/console.txt" >/dev/null && listing "$folder" | diff "$scratch/before.txt" - >/dev/null; then
+  grep -xF "    kill $holder" "$scratch/console.txt" >/dev/null && listing_but_ready "$folder" | diff "$scratch/before.txt" - >/dev/null; then
   pass "a start beside a program of an ended demo that holds no lock is refused, naming it, and changes nothing"
 else
   fail "a start beside a lockless program left by an ended demo: exit code $code, console: $(cat "$scratch/console.txt")"
 fi
-# Once it has ended (as after a crash), a start goes past the check: here to the missing build.
 kill "$holder"
 wait "$holder" 2>/dev/null
 holder=
+# A terminal server and the sound server left, as a killed script leaves them: one command, which
+# the refusal gives whole, ends them in an order that works: the sound server once the server has
+# ended (a server whose sound server ends under it hangs in its stop).
+mkdir -p "$scratch/bin"
+cp "$(command -v sleep)" "$scratch/bin/pulseaudio"
+cat >"$scratch/bin/zqv-terminal-server" <<'SERVER'
+#!/bin/bash
+# Ends a second after SIGTERM, noting whether the sound server still ran until then.
+trap 'sleep 1; if kill -0 "$(cat pulse.pid)" 2>/dev/null; then echo "stopped beside its sound server"; else echo "its sound server had gone"; fi >server.end; exit 0' TERM
+while :; do sleep 0.1; done
+SERVER
+chmod 755 "$scratch/bin/zqv-terminal-server"
+(cd "$folder" && ZEDI_DEMO_OF="$folder" exec "$scratch/bin/pulseaudio" 302) &
+pulse=$!
+echo "$pulse" >"$folder/pulse.pid"
+(cd "$folder" && ZEDI_DEMO_OF="$folder" exec "$scratch/bin/zqv-terminal-server" --run) &
+server=$!
+for _ in $(seq 1 50); do
+  grep -qF "zqv-terminal-server" "/proc/$server/cmdline" 2>/dev/null && [ "$(readlink "/proc/$pulse/exe")" = "$scratch/bin/pulseaudio" ] && break
+  sleep 0.1
+done
+echo "ready" >"$folder/ready"
+run_as root "$folder"
+code=$?
+advised=$(sed -n 's/^    \(kill .*\)$/\1/p' "$scratch/console.txt")
+if [ "$code" = 1 ] && [ ! -e "$folder/ready" ] && [ "$(grep -c "^    kill " "$scratch/console.txt")" = 1 ] &&
+  [ "$advised" = "kill $server; while kill -0 $server 2>/dev/null; do sleep 1; done; kill $pulse" ]; then
+  pass "beside a terminal server and the sound server left the refusal gives one command, the sound server last: $advised"
+else
+  fail "beside a terminal server and the sound server left: exit code $code, ready $(ls "$folder/ready" 2>&1), console: $(cat "$scratch/console.txt")"
+fi
+# The advised command as the user runs it: both end, the server before its sound server.
+(cd "$folder" && timeout 30 bash -c "$advised")
+left=
+for p in "$server" "$pulse"; do
+  kill -0 "$p" 2>/dev/null && left="$left $p"
+done
+if [ -z "$left" ] && [ "$(cat "$folder/server.end" 2>/dev/null)" = "stopped beside its sound server" ]; then
+  pass "the advised command ends the terminal server beside its sound server, then the sound server"
+else
+  fail "the advised command ($advised): still running:${left:- none}, the server: $(cat "$folder/server.end" 2>&1)"
+  kill -KILL "$server" "$pulse" 2>/dev/null
+fi
+wait "$server" "$pulse" 2>/dev/null
+rm -f "$folder/pulse.pid" "$folder/server.end"
+# Once it has ended (as after a crash), a start goes past the check: here to the missing build.
 run_as root "$folder"
 if grep -F "$scratch/nobuild" "$scratch/console.txt" >/dev/null && ! grep -F "Nothing was changed" "$scratch/console.txt" >/dev/null; then
   pass "a start after the programs ended is not refused"
@@ -146,7 +197,35 @@ done <<'CASES'
 root nobody as root (sudo
 nobody root as nobody (
 CASES
-rm -rf "$scratch/checkout/build"
+# After sudo ./scripts/run.sh both folders are root's: the user's start names both in one
+# message (it was refused for one, then for the other), and the other way round.
+# made by, started by, how the deletion begins ("-": plain rm), what the message must say
+while read -r owner starter delete says; do
+  [ "$delete" != - ] || delete=
+  [ -z "$delete" ] || delete="$delete "
+  rm -rf "$scratch/checkout/build" "$scratch/run-both"
+  mkdir -p "$scratch/checkout/build/CMakeFiles"
+  chown -R "$owner" "$scratch/checkout/build"
+  made_folder "$scratch/run-both" "$owner"
+  listing "$scratch/checkout" >"$scratch/before.txt"
+  listing "$scratch/run-both" >>"$scratch/before.txt"
+  runuser -u "$starter" -- env -i PATH="$su_path" ZEDI_DEMO_RUN="$scratch/run-both" \
+    timeout 60 bash "$scratch/checkout/scripts/run.sh" >"$scratch/console.txt" 2>&1
+  code=$?
+  text=$(tr '\n' ' ' <"$scratch/console.txt" | tr -s ' ')
+  if [ "$code" = 1 ] && [ "$(grep -c "^run.sh: " "$scratch/console.txt")" = 1 ] &&
+    [[ "$text" == *"the build folder $scratch/checkout/build was made by $owner's runs and $scratch/run-both holds the demo of $owner's runs, and this start runs as $starter"* ]] &&
+    [[ "$text" == *"$says"* ]] && [[ "$text" == *"(${delete}rm -rf $scratch/checkout/build $scratch/run-both"* ]] &&
+    [ "$( (listing "$scratch/checkout"; listing "$scratch/run-both") | diff "$scratch/before.txt" - >/dev/null && echo same)" = same ]; then
+    pass "a start as $starter on $owner's build and run folders names both in one message and changes nothing: $text"
+  else
+    fail "a start as $starter on $owner's build and run folders: exit code $code, console: $(cat "$scratch/console.txt")"
+  fi
+done <<'CASES'
+root nobody sudo as root (sudo
+nobody root - as nobody (
+CASES
+rm -rf "$scratch/checkout/build" "$scratch/run-both"
 
 # The scripts' search path: the caller's folders first, the system's (sbin too) after them.
 # caller's PATH ("-" none), what the script's PATH begins with

@@ -179,6 +179,12 @@ int runPanelGui(int argc, char* argv[], const PanelGuiProgram& program)
     const QString message = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
 
     SingleApplication app(argc, argv);
+    // Without a folder of this account's for the lock a second window could run beside this one
+    // unseen, or another account could hold the lock: nothing starts.
+    if (!app.startError().isEmpty()) {
+        qWarning("%s cannot start: %s", qPrintable(program.productName), qPrintable(app.startError()));
+        return 1;
+    }
     if (!app.isPrimary()) {
         // Another start runs for this user: it gets the arguments and this one ends. A second
         // window would fight the first for the terminal server, even when the first is slow.

@@ -4,14 +4,18 @@
 #include "core/terminalstartup.h"
 #include "gui/versioninfo.h"
 #include "testsupport/eventwait.h"
+#include "testsupport/plantedtemp.h"
 
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QtTest>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 class TestStartup : public QObject
 {
@@ -29,6 +33,8 @@ private slots:
     void closeAllWithoutInstance();
     void unreachableInstanceOpensNoSecondWindow();
     void serviceStartsNormally();
+    void startsBesideAnotherAccountsFolder_data();
+    void startsBesideAnotherAccountsFolder();
 
 private:
     // Copies the program into a fresh program folder with "config/".
@@ -36,6 +42,9 @@ private:
     QProcess* start(const QString& program, const QStringList& args, const QString& user = "op",
                     const QString& username = QString());
     bool waitForServer(const QString& program);
+    bool waitForSocket(const QString& socket);
+    // Variables start() sets for the program (an empty value removes one).
+    QMap<QString, QString> m_environment;
     QTemporaryDir m_install;
     QString m_program;
 };
@@ -81,6 +90,12 @@ QProcess* TestStartup::start(const QString& program, const QStringList& args, co
         env.insert("USERNAME", username);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     p->setProcessEnvironment(env);
     p->start(program, args);
     return p;
@@ -88,8 +103,12 @@ QProcess* TestStartup::start(const QString& program, const QStringList& args, co
 
 bool TestStartup::waitForServer(const QString& program)
 {
+    return waitForSocket(SingleInstance::socketPath(SingleInstance::idForProgram(program)));
+}
+
+bool TestStartup::waitForSocket(const QString& socket)
+{
     // A listening instance, not just its socket file: a killed one leaves the file behind.
-    const QString socket = SingleInstance::socketPath(SingleInstance::idForProgram(program));
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < TestSupport::ProgramStartMs) {
@@ -263,8 +282,11 @@ void TestStartup::unreachableInstanceOpensNoSecondWindow()
     // listens nowhere): the later start ends with the reason instead of opening a second window.
     QTemporaryDir dir;
     const QString program = installProgram(dir);
-    QLockFile held(SingleInstance::socketPath(SingleInstance::idForProgram(program)) + ".lock");
-    QVERIFY(held.tryLock(0));
+    const QByteArray lockPath = QFile::encodeName(SingleInstance::socketPath(SingleInstance::idForProgram(program)) + ".lock");
+    const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(held >= 0);
+    auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
     QProcess* p = start(program, {});
     QVERIFY(p->waitForFinished(TestSupport::ScaledMs(90000)));
     QCOMPARE(p->exitCode(), 1);
@@ -291,6 +313,84 @@ void TestStartup::serviceStartsNormally()
     QCOMPARE(p->exitCode(), 0);
     const QString output = QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError());
     QVERIFY2(output.contains("SYSTEM STARTED [") && output.contains("] SERVICE MODE"), qPrintable(output.left(2000)));
+}
+
+void TestStartup::startsBesideAnotherAccountsFolder_data()
+{
+    QTest::addColumn<bool>("home");       // a home of the account's own, else none (as the demo's nobody has)
+    QTest::addColumn<bool>("openFolder"); // the program's folder may be written by every account
+    QTest::addColumn<QString>("record");  // where the other folder's name is kept: "home", "program"
+    QTest::newRow("recorded in the home") << true << false << "home";
+    QTest::newRow("recorded beside the program") << false << false << "program";
+    QTest::newRow("nowhere to record") << false << true << "";
+}
+
+// Another account took the GUI's folder in the shared temporary folder first and left lock files
+// naming a live process of its own there and in the temporary folder itself: the GUI starts in a
+// private folder of its own, later starts find it there and hand it their argument. Where no
+// other folder can be recorded it refuses to start, naming the folder and its owner.
+void TestStartup::startsBesideAnotherAccountsFolder()
+{
+    QFETCH(bool, home);
+    QFETCH(bool, openFolder);
+    QFETCH(QString, record);
+    PlantedTemp temp;
+    if (!temp.IsValid())
+        QSKIP(qPrintable(temp.Error()));
+    QTemporaryDir dir;
+    const QString program = installProgram(dir);
+    const QString id = SingleInstance::idForProgram(program);
+    const QString own = QStringLiteral("zedi-gui-%1").arg(::getuid());
+    const QByteArray held = PlantedTemp::LockFileNaming(temp.NobodyProcess(), QStringLiteral("sleep"));
+    QVERIFY(temp.AsNobody(QStringLiteral("mkdir -m 755 %1 && printf '%s' '%2' >%1/%3.lock && cp %1/%3.lock %3.lock && touch %1/%3 %3")
+                              .arg(own, QString::fromUtf8(held), id)));
+    const QString homeFolder = home ? temp.PrivateFolder(QStringLiteral("home")) : QStringLiteral("/nonexistent");
+    m_environment = {{"TMPDIR", temp.Path()}, {"XDG_RUNTIME_DIR", ""}, {"HOME", homeFolder}};
+    auto restore = qScopeGuard([&] { m_environment.clear(); });
+    if (openFolder)
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+
+    QProcess* first = start(program, {});
+    QVERIFY(first->waitForStarted(TestSupport::ScaledMs(10000)));
+    if (record.isEmpty()) {
+        QVERIFY(first->waitForFinished(TestSupport::ScaledMs(90000)));
+        const QString log = QString::fromUtf8(first->readAllStandardError());
+        QCOMPARE(first->exitCode(), 1);
+        QVERIFY2(log.contains(QStringLiteral("ZEDI Terminal GUI cannot start: no private folder for its lock: %1 belongs to "
+                                             "nobody (uid 65534), and no other folder can be recorded")
+                                  .arg(temp.FilePath(own))),
+                 qPrintable(log));
+        QVERIFY2(!log.contains("SYSTEM STARTED"), qPrintable(log));
+        return;
+    }
+    const QString recordFile = (record == "home" ? homeFolder : QFileInfo(dir.path()).canonicalFilePath()) + "/." + own + ".folder";
+    QVERIFY(QTest::qWaitFor([&] { return first->state() != QProcess::Running || QFile::exists(recordFile); },
+                            TestSupport::ProgramStartMs));
+    QVERIFY2(first->state() == QProcess::Running,
+             qPrintable(QStringLiteral("exit code %1: %2").arg(first->exitCode()).arg(QString::fromUtf8(first->readAll() + first->readAllStandardError()).right(2000))));
+    QFile recorded(recordFile);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const QString folder = QString::fromUtf8(recorded.readAll()).trimmed();
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(temp.FilePath(own)) + "-[A-Za-z0-9]{6}$").match(folder).hasMatch(),
+             qPrintable(folder));
+    const QFileInfo info(folder);
+    QCOMPARE(info.ownerId(), uint(::getuid()));
+    QCOMPARE(int(info.permissions() & 0x0077), 0);
+    QVERIFY(waitForSocket(folder + '/' + id));
+
+    QProcess* second = start(program, {"something"});
+    QVERIFY(second->waitForFinished(TestSupport::ScaledMs(90000)));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QProcess* closer = start(program, {"-ca"});
+    QVERIFY(closer->waitForFinished(TestSupport::ScaledMs(90000)));
+    QCOMPARE(closer->exitCode(), 0);
+    QVERIFY(first->waitForFinished(TestSupport::ScaledMs(90000)));
+    QCOMPARE(first->exitCode(), 0);
+    const QString log = QString::fromUtf8(first->readAllStandardError());
+    QVERIFY2(log.contains(QStringLiteral("single instance: %1 belongs to nobody (uid 65534); using %2").arg(temp.FilePath(own), folder)),
+             qPrintable(log));
+    QVERIFY2(log.contains("CONFIG: closing app on -ca"), qPrintable(log));
 }
 
 int runStartupTests(int argc, char** argv)

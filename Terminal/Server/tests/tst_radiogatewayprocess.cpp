@@ -9,6 +9,7 @@
 #include "gatewayradio.h"
 #include "testsupport/otheraccount.h"
 #include "testsupport/p1gui.h"
+#include "testsupport/plantedtemp.h"
 #include "testsupport/terminalserverrun.h"
 
 #include <QtTest>
@@ -18,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "callmanager/file/voicefilepaths.h"
 #include "callmanager/rtp/tests/recordersimulator.h"
 #include "protocols/p1/p1protocol.h"
 #include "transport/qtpktclienttransport.h"
@@ -76,6 +78,20 @@ QByteArray MuxListenTalk(quint32 session, const QVector<quint32>& listen, const 
     return packet;
 }
 
+// Until the session's information of that kind comes (its record in *out).
+bool WaitForInfo(Gui& gui, quint32 session, quint8 kind, P1InfoChannel* out)
+{
+    return gui.WaitFor(
+        [&](const QByteArray& p) {
+            P1InfoChannel i;
+            if (readUInt16LE(p, 0) != P1_SESSION_INFO || !P1InfoChannel::Read(p, i) || i.session != session || i.kind != kind)
+                return false;
+            *out = i;
+            return true;
+        },
+        AnswerTimeoutMs);
+}
+
 } // namespace
 
 // Radio channels of the system's gateways in the running terminal server: real RTP over
@@ -90,6 +106,8 @@ private slots:
     void recordingSurvivesTalkMux_data();
     void recordingSurvivesTalkMux();
     void voiceFileChannels();
+    void mapsBesideAnotherAccountsFolder_data();
+    void mapsBesideAnotherAccountsFolder();
     void refusedRecorderBlockIsLoggedInAFewCutLines();
 };
 
@@ -450,18 +468,7 @@ void TestRadioGatewayProcess::voiceFileChannels()
     quint32 sessionRadio = 0;
     CHECKED(gui.Send(Activate(1)));
     QVERIFY(gui.WaitForStatus(1, CS_UP, &sessionRadio));
-    auto info = [&](quint32 session, quint8 kind, P1InfoChannel* out, int timeoutMs = AnswerTimeoutMs) {
-        return gui.WaitFor(
-            [&](const QByteArray& p) {
-                P1InfoChannel i;
-                if (readUInt16LE(p, 0) != P1_SESSION_INFO || !P1InfoChannel::Read(p, i) || i.session != session
-                    || i.kind != kind)
-                    return false;
-                *out = i;
-                return true;
-            },
-            timeoutMs);
-    };
+    auto info = [&](quint32 session, quint8 kind, P1InfoChannel* out) { return WaitForInfo(gui, session, kind, out); };
     auto voiced = [](const QByteArray& payload) { return payload.count(char(0xD5)) < payload.size() / 2; };
 
     // A player with play count 2, heard on the radio once the radio listens to it.
@@ -526,6 +533,77 @@ void TestRadioGatewayProcess::voiceFileChannels()
     QVERIFY(!QFile::exists(map));
 
     CHECKED(server.Terminate());
+}
+
+void TestRadioGatewayProcess::mapsBesideAnotherAccountsFolder_data()
+{
+    QTest::addColumn<bool>("configured"); // ZEDI_MAP_DIR names the folder, else each server's default
+    QTest::newRow("the folder ZEDI_MAP_DIR names") << true;
+    QTest::newRow("the default folders") << false;
+}
+
+// Another account made the map folders' names in the shared temporary folder first, each with a
+// map file of its own in it: the streamers of two positions on one machine still save their
+// rings, each into a private folder of its server's, apart from the other's, and delete them on
+// request; what the other account left stays as it was.
+void TestRadioGatewayProcess::mapsBesideAnotherAccountsFolder()
+{
+    QFETCH(bool, configured);
+    PlantedTemp temp;
+    if (!temp.IsValid())
+        QSKIP(qPrintable(temp.Error()));
+    const QString home = temp.PrivateFolder(QStringLiteral("home"));
+    TerminalServerRun runs[2]{TerminalServerRun(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY)),
+                              TerminalServerRun(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY))};
+    QStringList planted;
+    for (int n = 0; n < 2; ++n) {
+        TerminalServerRun& run = runs[n];
+        run.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
+        run.SetEnvironment("TMPDIR", temp.Path());
+        run.SetEnvironment("HOME", home);
+        const QString name = configured ? QStringLiteral("maps-%1").arg(n)
+                                        : QFileInfo(VoiceFilePaths::DefaultMapDirectory(run.Folder())).fileName();
+        if (configured)
+            run.SetEnvironment("ZEDI_MAP_DIR", temp.FilePath(name));
+        planted << temp.FilePath(name);
+        QVERIFY(temp.AsNobody(QStringLiteral("mkdir -m 755 %1 && echo theirs >%1/rec-map-00000000").arg(name)));
+        QVERIFY2(run.Start("[FILE.1]\nFileName=600000:map\n[CHANNEL.1]\nConnection=FILE.1\n"), qPrintable(run.Error()));
+    }
+    QStringList maps;
+    for (int n = 0; n < 2; ++n) {
+        Gui gui;
+        CHECKED(gui.Open(runs[n].P1Port()));
+        quint32 session = 0;
+        CHECKED(gui.Send(Activate(1)));
+        QVERIFY(gui.WaitForStatus(1, CS_UP, &session));
+        const auto fileInfo = [&](P1InfoChannel* out) { return WaitForInfo(gui, session, INFO_FILE, out); };
+        CHECKED(gui.Send(FileOperation(session, QByteArray())));
+        P1InfoChannel saved;
+        QVERIFY2(fileInfo(&saved), qPrintable(planted.at(n)));
+        const QString map = QString::fromLatin1(saved.fileName);
+        const QFileInfo folder(QFileInfo(map).path());
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(planted.at(n)) + "-[A-Za-z0-9]{6}$")
+                     .match(folder.filePath())
+                     .hasMatch(),
+                 qPrintable(map));
+        QCOMPARE(folder.ownerId(), uint(::geteuid()));
+        QCOMPARE(int(folder.permissions() & 0x0077), 0);
+        QVERIFY(QFile::exists(map));
+        maps << map;
+        CHECKED(gui.Send(FileOperation(session, saved.fileName)));
+        P1InfoChannel deleted;
+        QVERIFY(fileInfo(&deleted));
+        QCOMPARE(deleted.fileName, saved.fileName);
+        QVERIFY(!QFile::exists(map));
+    }
+    QVERIFY(maps.at(0) != maps.at(1));
+    for (TerminalServerRun& run : runs)
+        QVERIFY2(run.Stop(), qPrintable(run.Error()));
+    for (const QString& folder : planted) {
+        QFile theirs(folder + QStringLiteral("/rec-map-00000000"));
+        QVERIFY(theirs.open(QIODevice::ReadOnly));
+        QCOMPARE(theirs.readAll(), QByteArray("theirs\n"));
+    }
 }
 
 namespace {

@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QToolTip>
@@ -57,6 +60,8 @@ private slots:
     void singleInstanceInProcess();
     void singleInstanceListensOnceItCan();
     void singleInstanceRefusesOversizedMessage();
+    void singleInstanceLockIsNoFile_data();
+    void singleInstanceLockIsNoFile();
     void flowWrapsAtTheLastPixel_data();
     void flowWrapsAtTheLastPixel();
     void flowEdges();
@@ -185,6 +190,27 @@ void TestCommonGui::largeMinuteSettingsStayOn()
     QCOMPARE(detector.timer->isActive(), interval > 0);
 }
 
+namespace {
+
+// A second start of the identity hands its message over: true when it found a primary that took
+// it. The send blocks: the start runs in a thread while the caller's loop serves the first one.
+bool SecondStartHandsOver(const QString& id, const QString& message)
+{
+    std::atomic<bool> done{false};
+    bool accepted = false;
+    std::thread secondStart([&] {
+        SingleInstance second(id);
+        if (!second.isPrimary())
+            accepted = second.sendMessage(message, 5000);
+        done = true;
+    });
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, TestSupport::ScaledMs(10000));
+    secondStart.join();
+    return ended && accepted;
+}
+
+} // namespace
+
 void TestCommonGui::singleInstanceInProcess()
 {
     const QString id = "tst-si-" + QString::number(QCoreApplication::applicationPid());
@@ -198,21 +224,7 @@ void TestCommonGui::singleInstanceInProcess()
 
     SingleInstance second(id);
     QVERIFY(!second.isPrimary());
-    // The send blocks: a second start runs in a thread while this loop serves the first one.
-    std::atomic<bool> done{false};
-    bool secondPrimary = true;
-    bool accepted = false;
-    std::thread secondStart([&] {
-        SingleInstance second(id);
-        secondPrimary = second.isPrimary();
-        if (!secondPrimary)
-            accepted = second.sendMessage(QStringLiteral("привет"), 5000);
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::ScaledMs(10000));
-    secondStart.join();
-    QVERIFY(!secondPrimary);
-    QVERIFY(accepted);
+    QVERIFY(SecondStartHandsOver(id, QStringLiteral("привет")));
     QCOMPARE(received.count(), 1);
     QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("привет"));
     QVERIFY(!(window.windowState() & Qt::WindowMinimized));
@@ -244,17 +256,7 @@ void TestCommonGui::singleInstanceListensOnceItCan()
     QVERIFY(QDir().rmdir(place));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("single instance: listening on ")));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(place).exists(), TestSupport::ScaledMs(3000));
-    std::atomic<bool> done{false};
-    bool accepted = false;
-    std::thread secondStart([&] {
-        SingleInstance second(id);
-        if (!second.isPrimary())
-            accepted = second.sendMessage(QStringLiteral("again"), 5000);
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::ScaledMs(10000));
-    secondStart.join();
-    QVERIFY(accepted);
+    QVERIFY(SecondStartHandsOver(id, QStringLiteral("again")));
     QCOMPARE(received.count(), 1);
 }
 
@@ -286,6 +288,48 @@ void TestCommonGui::singleInstanceRefusesOversizedMessage()
     QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QLocalSocket::UnconnectedState, TestSupport::ScaledMs(3000));
     QVERIFY(clock.elapsed() >= 150);
     QCOMPARE(received.count(), 0);
+}
+
+void TestCommonGui::singleInstanceLockIsNoFile_data()
+{
+    QTest::addColumn<bool>("liveProcess");
+    QTest::newRow("naming a live process") << true;
+    QTest::newRow("naming this process") << false;
+}
+
+// A lock file left where the lock lies (by an instance that was killed, its number then taken by
+// another process) holds nothing: the next start holds the lock, and a later one meets it.
+void TestCommonGui::singleInstanceLockIsNoFile()
+{
+    QFETCH(bool, liveProcess);
+    const QString id = "tst-si-file-" + QString::number(QCoreApplication::applicationPid());
+    QProcess sleeper;
+    if (liveProcess) {
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(sleeper.waitForStarted());
+    }
+    auto endSleeper = qScopeGuard([&] {
+        sleeper.kill();
+        sleeper.waitForFinished();
+    });
+    const qint64 pid = liveProcess ? sleeper.processId() : QCoreApplication::applicationPid();
+    const QString program = liveProcess ? QStringLiteral("sleep") : QCoreApplication::applicationName();
+    QFile lock(SingleInstance::socketPath(id) + QStringLiteral(".lock"));
+    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+    lock.close();
+    auto removeLock = qScopeGuard([&] { lock.remove(); });
+
+    SingleInstance first(id);
+    QVERIFY(first.isPrimary());
+    QVERIFY(first.startError().isEmpty());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    QVERIFY(SecondStartHandsOver(id, QStringLiteral("-ca")));
+    QCOMPARE(received.count(), 1);
+    // Let go (as a restart does before it starts the new process): the next start holds it.
+    first.release();
+    SingleInstance next(id);
+    QVERIFY(next.isPrimary());
 }
 
 void TestCommonGui::flowWrapsAtTheLastPixel_data()

@@ -404,6 +404,10 @@ void CFileProcessor::run()
     delete m_tasks;
     m_tasks = nullptr;
     RemoveStaleMaps();
+    // Each server's folder has a name of its own: an empty one is not left behind for every
+    // folder a server ever ran from.
+    if (m_mapDirectoryOk)
+        QDir().rmdir(VoiceFilePaths::MapDirectory());
 }
 
 void CFileProcessor::HandleCommand(FileProcessorCommand& cmd)
@@ -488,7 +492,7 @@ void CFileProcessor::SaveMap(const FileProcessorCommand& cmd)
                                  ring->Elapsed(), ring->Position(), cmd.slotId);
     qint64 length = 0;
     if (!m_mapDirectoryOk)
-        m_mapDirectoryOk = VoiceFilePaths::PreparePrivateDirectory(VoiceFilePaths::MapDirectory());
+        PrepareMapDirectory();
     if (m_mapDirectoryOk) {
         // Only this service writes the folder; a file left there is an old map of ours.
         const QByteArray name = QFile::encodeName(path);
@@ -506,8 +510,6 @@ void CFileProcessor::SaveMap(const FileProcessorCommand& cmd)
         } else if (fd >= 0) {
             ::close(fd);
         }
-    } else {
-        qInfo().noquote() << QStringLiteral("Map folder [%1] is not private to this service").arg(VoiceFilePaths::MapDirectory());
     }
     qInfo().noquote() << OnePass(QStringLiteral("--ProcessMapTask--[dbg=%1,slot=%5,el=%2,pos=%3,sz=%4]->Stop"),
                                  cmd.text, ring->Elapsed(), ring->Position(), length, cmd.slotId);
@@ -542,6 +544,17 @@ void CFileProcessor::DeleteVoiceFile(const FileProcessorCommand& cmd)
         m_owner->PostFileEvent(cmd.slotId, 7, 0, 0, cmd.text);
 }
 
+void CFileProcessor::PrepareMapDirectory()
+{
+    const PrivateFolder::Place place = VoiceFilePaths::PrepareMapDirectory();
+    m_mapDirectoryOk = !place.path.isEmpty();
+    if (!m_mapDirectoryOk)
+        qInfo().noquote() << QStringLiteral("Map folder not private to this service, no map is saved: %1").arg(place.error);
+    else if (!place.passedOver.isEmpty() && place.passedOver != m_mapPassedOver)
+        qInfo().noquote() << QStringLiteral("Map folder [%1] in place of the other: %2").arg(place.path, place.passedOver);
+    m_mapPassedOver = place.passedOver;
+}
+
 void CFileProcessor::RemoveStaleMaps()
 {
     const QStringList filter{QStringLiteral("rec-map-*")};
@@ -552,10 +565,9 @@ void CFileProcessor::RemoveStaleMaps()
         for (const QString& name : voices.entryList(filter, QDir::Files | QDir::System))
             voices.remove(name);
     }
-    const QString mapDirectory = VoiceFilePaths::MapDirectory();
-    m_mapDirectoryOk = VoiceFilePaths::PreparePrivateDirectory(mapDirectory);
+    PrepareMapDirectory();
     if (m_mapDirectoryOk) {
-        QDir maps(mapDirectory);
+        QDir maps(VoiceFilePaths::MapDirectory());
         for (const QString& name : maps.entryList(filter, QDir::Files | QDir::System))
             maps.remove(name);
     }

@@ -156,6 +156,9 @@ private:
     void DeleteVoiceFile(const FileProcessorCommand& cmd);
     void StopTasksUsing(const QString& path);
     void RemoveStaleMaps();
+    // Prepares the map folder (m_mapDirectoryOk), logging a refusal, and a folder taken in
+    // place of the wanted one once.
+    void PrepareMapDirectory();
 
     CFileProcessorOwner* m_owner;
     QMutex m_mutex;
@@ -165,4 +168,5 @@ private:
     QHash<quint64, CFileProcessorTask*>* m_tasks = nullptr;
     quint32 m_mapCounter = 0;
     bool m_mapDirectoryOk = false;
+    QString m_mapPassedOver;
 };

@@ -1,16 +1,13 @@
 #include "voicefilepaths.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace VoiceFilePaths {
 
@@ -22,8 +19,15 @@ QSet<QString> s_configured;
 // Point name to its own "FileName".
 QHash<QString, QString> s_ownFiles;
 QStringList s_playerFolders;
+// The map folder wanted and the private folder prepared for it.
+QString s_mapWanted;
+QString s_mapPrepared;
 
-const QString DefaultMapDirectory = QStringLiteral("/tmp/zqv-terminal-server-maps");
+QString WantedMapDirectory()
+{
+    const QString dir = qEnvironmentVariable("ZEDI_MAP_DIR").trimmed();
+    return QDir::cleanPath(QDir(dir.isEmpty() ? DefaultMapDirectory(ProgramDirectory()) : dir).absolutePath());
+}
 
 } // namespace
 
@@ -47,12 +51,35 @@ QString ProgramDirectory()
 
 QString VoicesDirectory() { return ProgramDirectory() + QStringLiteral("/voices"); }
 
+QString DefaultMapDirectory(const QString& programDirectory)
+{
+    // Two servers of one machine (two positions, as the demo runs them) each keep their own maps:
+    // the start of one removes the maps left in its folder, and both count from 0.
+    const QString canonical = QFileInfo(programDirectory).canonicalFilePath();
+    const QByteArray digest = QCryptographicHash::hash((canonical.isEmpty() ? programDirectory : canonical).toUtf8(),
+                                                       QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(12);
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("zqv-terminal-server-maps-") + QString::fromLatin1(digest));
+}
+
 QString MapDirectory()
 {
-    QString dir = qEnvironmentVariable("ZEDI_MAP_DIR").trimmed();
-    if (dir.isEmpty())
-        dir = DefaultMapDirectory;
-    return QDir::cleanPath(QDir(dir).absolutePath());
+    const QString wanted = WantedMapDirectory();
+    QMutexLocker lock(&s_mutex);
+    return wanted == s_mapWanted && !s_mapPrepared.isEmpty() ? s_mapPrepared : wanted;
+}
+
+PrivateFolder::Place PrepareMapDirectory()
+{
+    const QString wanted = WantedMapDirectory();
+    const PrivateFolder::Place place = PrivateFolder::Prepare(wanted, ProgramDirectory());
+    QMutexLocker lock(&s_mutex);
+    if (!place.path.isEmpty() && (wanted != s_mapWanted || s_mapPrepared.isEmpty())) {
+        s_mapWanted = wanted;
+        s_mapPrepared = place.path;
+    }
+    return place;
 }
 
 QString MapFileName(quint32 counter)
@@ -164,19 +191,6 @@ QString ResolvePlayerFile(const QString& name)
             return real;
     }
     return QString();
-}
-
-bool PreparePrivateDirectory(const QString& directory)
-{
-    const QByteArray path = QFile::encodeName(directory);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return false;
-    return true;
 }
 
 } // namespace VoiceFilePaths

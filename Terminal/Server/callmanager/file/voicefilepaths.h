@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/privatefolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +15,14 @@ void SetProgramDirectory(const QString& directory);
 QString ProgramDirectory();
 // "voices" in the program directory.
 QString VoicesDirectory();
-// ZEDI_MAP_DIR, else a folder of the service under /tmp. Kept private (owner only).
+// The map folder of a server whose settings lie in that folder, when ZEDI_MAP_DIR is not set:
+// "zqv-terminal-server-maps-" and a digest of the folder, in the temporary folder.
+QString DefaultMapDirectory(const QString& programDirectory);
+// ZEDI_MAP_DIR, else DefaultMapDirectory; once prepared, the private folder that stands for it.
 QString MapDirectory();
+// Makes the map folder private to this service (PrivateFolder::Prepare: another one, recorded,
+// where another account has taken the name); MapDirectory names it from then on.
+PrivateFolder::Place PrepareMapDirectory();
 // The name of the n-th map file: "<map dir>/rec-map-" and n with at least eight digits.
 QString MapFileName(quint32 counter);
 
@@ -47,9 +55,5 @@ void SetPlayerFolders(const QStringList& folders);
 // The real path of an absolute name to play when it resolves inside one of those folders;
 // empty otherwise. Only for playing: nothing is ever written or deleted there.
 QString ResolvePlayerFile(const QString& name);
-
-// Makes the folder when missing with owner-only rights; false when it is not a real folder
-// of this user that nobody else may write.
-bool PreparePrivateDirectory(const QString& directory);
 
 } // namespace VoiceFilePaths

@@ -535,7 +535,7 @@ private slots:
         CFileProcessor processor(&owner);
         processor.start();
         // A map left by an earlier run is gone once the thread runs.
-        QVERIFY(VoiceFilePaths::PreparePrivateDirectory(VoiceFilePaths::MapDirectory()));
+        QVERIFY(!VoiceFilePaths::PrepareMapDirectory().path.isEmpty());
         const QString stale = VoiceFilePaths::MapFileName(99);
         QFile old(stale);
         QVERIFY(old.open(QIODevice::WriteOnly));
