@@ -132,11 +132,11 @@ bool openProberAt(const XvfbRun& xvfb, AccessibilityBus& bus, const QString& gro
 QRect connectButton(AccessibilityBus& bus, const QRect& picked)
 {
     QRect connect;
-    QTest::qWaitFor([&] {
+    const bool enabled = QTest::qWaitFor([&] {
         connect = nearest(bus.FindAll("push button", "Подключиться", ProberTitle), picked.center());
         return !connect.isNull();
     }, CguiTest::LocalServerStartMs);
-    return connect;
+    return enabled ? connect : QRect();
 }
 
 } // namespace
@@ -377,13 +377,13 @@ void TestControlExitInside::failedProbeShowsItsCause()
         QTest::qWait(300);
         xvfb.Input({"mousemove", QString::number(at.x()), QString::number(at.y())});
         QString found;
-        QTest::qWaitFor([&] {
-            for (const QString& shown : bus.Names(QStringLiteral("tool tip")))
-                if (text.match(shown).hasMatch())
-                    found = shown;
+        const bool shown = QTest::qWaitFor([&] {
+            for (const QString& tip : bus.Names(QStringLiteral("tool tip")))
+                if (text.match(tip).hasMatch())
+                    found = tip;
             return !found.isEmpty();
         }, TestSupport::ScaledMs(2500));
-        return found;
+        return shown ? found : QString();
     };
     // The state's line is the card's lowest, its value right of the captions; the call ends on
     // its own: the state is pointed at until it shows the ended call's cause.
