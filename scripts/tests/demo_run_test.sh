@@ -1506,6 +1506,13 @@ if wait_for 30 more_than calls_up 1 "$up1" && wait_for 30 more_than calls_up 2 "
       sleep 3
       control_shot "$shots/control-monitoring-journal-mixer-alarm.png"
       cclick 175 185
+      # Position 1 picked on the scheme: its information window lists the indicator's failure.
+      sleep 1
+      cclick "${item_x[1]}" 350
+      sleep 2
+      control_shot "$shots/control-scheme-mixer-alarm-details.png"
+      # An empty place of the scheme picks nothing: the window goes.
+      cclick $((item_x[1] + 160)) 560
     else
       control_shot "$shots/control-scheme-mixer-alarm.png"
       fail "the control GUI does not show position 1's mixer alarm ($(cat "$scratch/marks-now.txt" 2>/dev/null)): $(control_out | grep "Мониторинг: Позиция 1" | tail -n 2)"
