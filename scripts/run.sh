@@ -680,10 +680,32 @@ terminal_state_oid=.1.3.6.1.4.1.120312.3.1.1.0
 # The status logic (php, run by the collector): 2 and 3 are a terminal whose GUI is connected.
 position_logic="foreach (\$IN_DATA as \$oid => \$v) { if (\$oid === '$terminal_state_oid') { \$up = intval(\$v['VALUE']) >= 2;
   compareStatus(\$v['RE'], \$up ? 0 : 3, \$up ? 'Позиция работает' : 'Позиция не работает', \$v['RE_STATUS']); } }"
+# The terminal server's alarm text (the alarms it raises joined by "; ", empty when none is: P1
+# not listening or out of resources, the mixer cutting audio), which the agent also sends by its
+# trap at every change: the collector applies the trap to the polled variable at once. It feeds
+# an indicator of the position, filed and shown at once: the unit's state is filed only once a
+# failure has lasted the collector's status hold (15 s), which the mixer's alarm, cleared after
+# 5 s without loss, may not reach.
+server_alarm_oid=.1.3.6.1.4.1.120312.3.1.23.0
+server_alarm_indicator="Авария сервера терминала"
+# The indicator's logic: what the alarm means for the operator, the server's text for an alarm
+# it does not know.
+server_alarm_logic=$(cat <<'PHP'
+foreach ($IN_DATA as $oid => $v) {
+  $alarm = trim(strval($v['VALUE']));
+  $said = array();
+  if (strpos($alarm, 'cannot listen') !== false) $said[] = 'пульты не подключаются: P1 не слушает свой порт';
+  if (strpos($alarm, 'cannot accept') !== false) $said[] = 'пульты не подключаются: P1 без ресурсов';
+  if (strpos($alarm, 'mixer overloaded') !== false) $said[] = 'перегрузка микшера, звук прерывается';
+  if ($alarm !== '' && count($said) == 0) $said[] = $alarm;
+  returnINDStatus($v['IND'], count($said) > 0 ? 3 : 0, count($said) > 0 ? implode('; ', $said) : 'Аварий нет');
+}
+PHP
+)
 alarm_name() { echo "Тревога: позиция $1 вызывает позицию $(other "$1")"; }
 digest() { printf '%s' "$1" | python3 -c 'import hashlib, sys; print(hashlib.sha3_224(sys.stdin.buffer.read()).hexdigest())'; }
 demo_setup_sql() {
-  local n p x
+  local n p x variable
   echo "SET TERM ^ ;"
   echo "EXECUTE BLOCK AS"
   echo "  DECLARE H INTEGER; DECLARE D VARCHAR(128); DECLARE R VARCHAR(64); DECLARE I INTEGER;"
@@ -691,12 +713,24 @@ demo_setup_sql() {
   echo "BEGIN"
   # Monitoring of an operator position: its agent's terminal state (through the host's snmpd)
   # sets the state of its main unit: normal while server and GUI work, failure otherwise.
-  echo "  IF (NOT EXISTS (SELECT 1 FROM TB_SNMP_PARAMS P WHERE P.SE_TYPE_ID = 1 AND P.RE_TYPE_ID = 1"
-  echo "      AND P.OID = '$terminal_state_oid')) THEN"
-  echo "    EXECUTE PROCEDURE ME_SNMP_PARAMS_MODIFY(NULL, '$terminal_state_oid', 1, 1, 0, 5, 0, 'get', 1, 1,"
-  echo "      $(sql_text "Состояние позиции"), NULL);"
+  # Its server's alarm text is read the same way, every 5 s and at once by its trap, for the
+  # indicator of the alarm (made, and its logic kept current, as the model editor does).
+  for variable in "$terminal_state_oid Состояние позиции" "$server_alarm_oid Текст аварий сервера терминала"; do
+    echo "  IF (NOT EXISTS (SELECT 1 FROM TB_SNMP_PARAMS P WHERE P.SE_TYPE_ID = 1 AND P.RE_TYPE_ID = 1"
+    echo "      AND P.OID = '${variable%% *}')) THEN"
+    echo "    EXECUTE PROCEDURE ME_SNMP_PARAMS_MODIFY(NULL, '${variable%% *}', 1, 1, 0, 5, 0, 'get', 1, 1,"
+    echo "      $(sql_text "${variable#* }"), NULL);"
+  done
   echo "  UPDATE OR INSERT INTO TB_SNMP_LOGIC (SE_TYPE_ID, LOGIC_TEXT) VALUES (1, $(sql_text "$position_logic"))"
   echo "    MATCHING (SE_TYPE_ID);"
+  echo "  IF (NOT EXISTS (SELECT 1 FROM TB_SNMP_INDICATOR_LIST L WHERE L.NAME = $(sql_text "$server_alarm_indicator"))) THEN"
+  echo "  BEGIN"
+  echo "    SELECT LIST(P.PARAM_TYPE_ID) FROM TB_SNMP_PARAMS P WHERE P.SE_TYPE_ID = 1 AND P.RE_TYPE_ID = 1"
+  echo "      AND P.OID = '$server_alarm_oid' INTO :D;"
+  echo "    SELECT IND_TYPE_ID FROM ME_SNMP_INDICATOR_ADD($(sql_text "$server_alarm_indicator"), '', :D) INTO :I;"
+  echo "  END"
+  echo "  UPDATE TB_SNMP_INDICATOR_LIST L SET L.LOGIC = $(sql_text "$server_alarm_logic")"
+  echo "    WHERE L.NAME = $(sql_text "$server_alarm_indicator");"
   # The scheme lives in its table (as the control GUI leaves it after converting the older form).
   echo "  IF (NOT EXISTS (SELECT 1 FROM DB_OPTIONS O WHERE O.OPTION_NAME = 'SCHEME_VERSION')) THEN"
   echo "    INSERT INTO DB_OPTIONS (OPTION_NAME, INT_VALUE) VALUES ('SCHEME_VERSION', 2);"
@@ -1119,7 +1153,8 @@ for n in 1 2; do
   # own settings only (no SMUX, no AgentX), readable by their owner only.
   echo "Starting position $n's snmpd (udp:${HOST[$n]}:$SNMP_PORT, settings $dir/agent/snmpd.conf, log $dir/agent/snmpd.log)"
   install -m 600 /dev/null "$dir/agent/snmpd.conf"
-  printf 'rocommunity %s 127.0.0.0/8\npass_persist .1.3.6.1.4.1.120312.3 %s -p %s\n' \
+  # An answer past one datagram goes back as tooBig rather than unanswered (agent/demo).
+  printf 'rocommunity %s 127.0.0.0/8\npass_persist .1.3.6.1.4.1.120312.3 %s -p %s\n[snmp] sendMessageMaxSize 65507\n' \
     "$snmp_community" "$dir/agent/status-agent-pass" "${BRIDGE[$n]}" >"$dir/agent/snmpd.conf"
   mkdir -p -m 700 "$dir/agent/snmp"
   start "position $n's snmpd" "$dir/agent/snmpd.out" "$dir/agent" \

@@ -255,6 +255,17 @@ QRect AccessibilityBus::Find(const QString& role, const QString& name, const QSt
     return found.width() > 0 && found.height() > 0 ? found : QRect();
 }
 
+QStringList AccessibilityBus::Names(const QString& role, const QString& window)
+{
+    QStringList names;
+    walk(window, [&](const Object& o) {
+        if (o.role == role)
+            names << o.name;
+        return true;
+    });
+    return names;
+}
+
 QString AccessibilityBus::Dump()
 {
     QString text;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -50,6 +51,8 @@ public:
     // Every such object, in tree order. Views of more than a few hundred items (a journal) are
     // not searched.
     QList<QRect> FindAll(const QString& role, const QString& name, const QString& window = QString());
+    // The names of the showing objects of the role (a "tool tip" on the screen now), in tree order.
+    QStringList Names(const QString& role, const QString& window = QString());
     // The showing objects as "role 'name' x,y wxh" lines, indented by depth, breadth first: what
     // a failed search could have found.
     QString Dump();

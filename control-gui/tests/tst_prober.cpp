@@ -2445,9 +2445,21 @@ void TestProberInside::probeLifecycle()
         st.cause = cause;
         QVERIFY(local.Inject(bytes(st)));
     };
+    // The status as its user reads it on the card of 360 px: the label shows what its width holds,
+    // ending in "…" when that is less than the whole, and its tool tip the whole.
     const auto statusText = [&] {
         QWidget* row = ui->tableSessions->rowCount() == 1 ? ui->tableSessions->cellWidget(0, 1) : nullptr;
-        return row ? row->findChild<QLabel*>("lStatus")->text() : QString();
+        const QLabel* l = row ? row->findChild<QLabel*>("lStatus") : nullptr;
+        if (!l)
+            return QString();
+        const QString shown = l->text();
+        const QString whole = l->toolTip();
+        const int width = l->fontMetrics().horizontalAdvance(shown);
+        const bool part = shown == whole || (shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)));
+        if (width <= l->contentsRect().width() && part && row->width() == 360)
+            return whole;
+        return QStringLiteral("'%1' shown in %2 of %3 px (card %4 px), tool tip '%5'")
+            .arg(shown).arg(width).arg(l->contentsRect().width()).arg(row->width()).arg(whole);
     };
     ui->treeSE->setCurrentItem(hostItem);
     ended(cid, 77, 7, 41);

@@ -18,7 +18,9 @@
 # everything with exit code 0, removes run/ready and leaves nothing running, that a second
 # start on the same run/ comes up on what the first one left and a hang-up of its console stops
 # it as Ctrl-C does, and that after its script is killed a start is refused with one command that
-# ends the programs left in an order that works. The prober calls both positions.
+# ends the programs left in an order that works. The prober calls both positions. Position 1's
+# server held up during a call until its mixer cuts the audio: its alarm is filed, shown on the
+# scheme and cleared after.
 # Usage: demo_run_test.sh <source folder> <build folder>. Exit 77: skipped.
 set -uo pipefail
 # As from cron or a fresh machine: an empty environment (no locale, display or home), but for a
@@ -253,7 +255,7 @@ done
 
 
 # png_share FILE KIND [X0 Y0 X1 Y1 [KIND X0 Y0 X1 Y1]...]: the share of a picture's pixels (in each box) that are lit
-# (KIND lit: brighter than near-black), coloured (KIND colour: far from any grey) or green. The
+# (KIND lit: brighter than near-black), coloured (KIND colour: far from any grey), green or red. The
 # picture is a PNG or a binary PPM (nothing to decode: for pictures only this test reads).
 png_share() {
   python3 - "$@" <<'PY'
@@ -332,7 +334,7 @@ else:
         prev = row
 tests = {"lit": lambda r, g, b: r + g + b > 60, "ink": lambda r, g, b: r + g + b < 300,
          "colour": lambda r, g, b: max(r, g, b) - min(r, g, b) > 60,
-         "green": lambda r, g, b: g - max(r, b) > 50}
+         "green": lambda r, g, b: g - max(r, b) > 50, "red": lambda r, g, b: r - max(g, b) > 80}
 for kind, area in asked:
     x0, y0, x1, y1 = area or (0, 0, width, height)
     lit = 0
@@ -1427,6 +1429,129 @@ if wait_for 20 settings_open; then
   cclick 1085 874
 else
   fail "the system settings did not open"
+fi
+
+# Position 1's server held up again and again during a call (stopped for 0.4 s of every second,
+# as on a host that starves it) until its mixer cuts the call's audio and raises its alarm: the
+# collector reads the alarm (by the agent's trap at once, else by its poll every 5 s) into the
+# position's indicator "Авария сервера терминала" with what the alarm means, the monitoring
+# journal files the row, and the control GUI's scheme shows the indicator's failure mark beside
+# the position's (still normal) state and its event list the line. Once the stops end the mixer
+# keeps time again, the alarm clears and the indicator turns back to normal, filed and shown.
+poll_period=5
+# What the collector may add to the poll period on loaded cores (its save and the logic).
+collector_slack=3
+unit_status() { # N: the status and text of position N's main unit
+  db_query "select r.status || '|' || coalesce(trim(r.status_desc), '') from tb_removable_elements r
+    join tb_ip_address a on a.host_id = r.host_id where r.re_type_id = 1 and a.host_ip = '127.0.0.10$1';" |
+    sed -n 's/^ *\([0-9][0-9]*|.*[^ ]\) *$/\1/p' | head -n 1
+}
+alarm_indicator() { # N: the status and value of position N's indicator of its server's alarms
+  db_query "select v.ind_status || '|' || coalesce(trim(v.ind_value), '') from tb_snmp_indicators_value v
+    join tb_snmp_indicator_list l on l.ind_type_id = v.ind_type_id join tb_ip_address a on a.host_id = v.se_id
+    where l.name = 'Авария сервера терминала' and a.host_ip = '127.0.0.10$1';" |
+    sed -n 's/^ *\([0-9][0-9]*|.*[^ ]\) *$/\1/p' | head -n 1
+}
+filed() { # STATUS TEXT: rows the monitoring journal holds for position 1's indicator, its text beginning so
+  db_query "select count(*) from tb_sys_monitoring_log l join tb_snmp_indicators_value v on v.ind_id = l.ind_id
+    join tb_ip_address a on a.host_id = v.se_id where a.host_ip = '127.0.0.101' and l.status = $1
+    and l.description starting with '$2';" | awk '$1 ~ /^[0-9]+$/ { print $1; exit }'
+}
+mixer_lines() { server_logs 1 | grep -c "$1"; }
+# The share of red (a failure mark) in position N's box on the screen now.
+red_of() { # N
+  local x=${item_x[$1]}
+  control_shot "$scratch/marks-now.ppm" || return 1
+  png_share "$scratch/marks-now.ppm" red $((x - 80)) 250 $((x + 80)) 420
+}
+marked() { # red|clear: position 1's box holds a failure mark, position 2's none (or neither holds one)
+  local red1 red2
+  red1=$(red_of 1) && red2=$(red_of 2) || return 1
+  echo "red of position 1's box $red1, of position 2's $red2" >"$scratch/marks-now.txt"
+  if [ "$1" = red ]; then
+    python3 -c "import sys; sys.exit(0 if $red1 > 0.002 and $red2 < 0.0005 else 1)"
+  else
+    python3 -c "import sys; sys.exit(0 if max($red1, $red2) < 0.0005 else 1)"
+  fi
+}
+alarm_text="перегрузка микшера, звук прерывается"
+alarms_filed=$(filed 3 "$alarm_text") normal_filed=$(filed 0 "Аварий нет")
+raised_before=$(mixer_lines "ALARM: out of resources: mixer overloaded (")
+cleared_before=$(mixer_lines "ALARM CLEARED: mixer no longer overloaded (")
+cx key Escape
+up1=$(calls_up 1) up2=$(calls_up 2) rang2=$(gui_rings 2)
+wait_for 60 rings_there && click 2 110 370
+if wait_for 30 more_than calls_up 1 "$up1" && wait_for 30 more_than calls_up 2 "$up2" && [ "$(unit_status 1)" = "0|Позиция работает" ]; then
+  pass "a call between the positions is up, position 1 normal (unit $(unit_status 1), alarms $(alarm_indicator 1))"
+  held=$(server_pid 1)
+  # The stops go on while the alarm is looked at, and end when the flag goes.
+  stalling="$scratch/stalling"
+  touch "$stalling"
+  (
+    while [ -e "$stalling" ]; do
+      kill -STOP "$held"
+      sleep 0.4
+      kill -CONT "$held"
+      sleep 0.6
+    done
+  ) &
+  watchers+=($!)
+  stalled_from=$SECONDS
+  mixer_raised() { [ "$(mixer_lines "ALARM: out of resources: mixer overloaded (")" -gt "$raised_before" ]; }
+  alarm_filed() { [ "$(filed 3 "$alarm_text")" -gt "$alarms_filed" ] && [ "$(alarm_indicator 1)" = "3|$alarm_text" ]; }
+  raised=
+  if wait_for 60 mixer_raised; then
+    raised=$SECONDS
+    if wait_for $((poll_period + collector_slack)) alarm_filed; then
+      pass "position 1's server held up for $((raised - stalled_from)) s cuts its audio; the mixer's alarm is filed in the monitoring journal $((SECONDS - raised)) s after it was raised (poll period $poll_period s): alarms $(alarm_indicator 1), unit $(unit_status 1)"
+    else
+      fail "position 1's mixer alarm is not filed within $((poll_period + collector_slack)) s: alarms $(alarm_indicator 1), journal rows $(filed 3 "$alarm_text") (before $alarms_filed); the alarm traps: $(grep -c "120312.3.1.23.0 = STRING" "$run/trapd/traps.log")"
+    fi
+    if wait_for $((poll_period + collector_slack)) marked red && control_out | grep "Мониторинг: Позиция 1 .*$alarm_text" >/dev/null; then
+      # Once the event list has scrolled to its new line (0.6 s after it).
+      sleep 1
+      control_shot "$shots/control-scheme-mixer-alarm.png"
+      pass "the control GUI's scheme marks position 1's alarm ($(cat "$scratch/marks-now.txt")) and its event list has it: $(control_out | grep -m1 "Мониторинг: Позиция 1 .*$alarm_text" | sed 's/^.*Мониторинг/Мониторинг/')"
+      # The monitoring journal's page with the row.
+      cclick 337 185
+      sleep 3
+      control_shot "$shots/control-monitoring-journal-mixer-alarm.png"
+      cclick 175 185
+      # Position 1 picked on the scheme: its information window lists the indicator's failure.
+      sleep 1
+      cclick "${item_x[1]}" 350
+      sleep 2
+      control_shot "$shots/control-scheme-mixer-alarm-details.png"
+      # An empty place of the scheme picks nothing: the window goes.
+      cclick $((item_x[1] + 160)) 560
+    else
+      control_shot "$shots/control-scheme-mixer-alarm.png"
+      fail "the control GUI does not show position 1's mixer alarm ($(cat "$scratch/marks-now.txt" 2>/dev/null)): $(control_out | grep "Мониторинг: Позиция 1" | tail -n 2)"
+    fi
+  else
+    fail "position 1's mixer raised no alarm in $((SECONDS - stalled_from)) s of its server held up 0.4 s of every second"
+  fi
+  rm -f "$stalling"
+  wait "${watchers[-1]}" 2>/dev/null
+  kill -CONT "$held" 2>/dev/null
+  # The stops over: the mixer keeps time, its alarm clears and the indicator is normal again.
+  mixer_cleared() { [ "$(mixer_lines "ALARM CLEARED: mixer no longer overloaded (")" -gt "$cleared_before" ]; }
+  normal_filed() { [ "$(filed 0 "Аварий нет")" -gt "$normal_filed" ] && [ "$(alarm_indicator 1)" = "0|Аварий нет" ]; }
+  if [ -n "$raised" ] && wait_for 60 mixer_cleared; then
+    cleared=$SECONDS
+    if wait_for $((poll_period + collector_slack)) normal_filed && wait_for $((poll_period + collector_slack)) marked clear; then
+      pass "the cleared alarm is filed $((SECONDS - cleared)) s after it cleared (alarms $(alarm_indicator 1)) and the scheme's mark is gone ($(cat "$scratch/marks-now.txt"))"
+      sleep 1
+      control_shot "$shots/control-scheme-mixer-cleared.png"
+    else
+      fail "the cleared alarm leaves position 1's alarms $(alarm_indicator 1) (normal rows $(filed 0 "Аварий нет"), before $normal_filed; $(cat "$scratch/marks-now.txt" 2>/dev/null))"
+    fi
+  elif [ -n "$raised" ]; then
+    fail "position 1's mixer alarm did not clear once its server ran freely: $(server_logs 1 | grep "ALARM" | tail -n 2)"
+  fi
+  click 1 110 370
+else
+  fail "no call between the positions before position 1's server is held up (unit $(unit_status 1))"
 fi
 
 # Processes whose working folder lies under the given folders (one find for all processes: a

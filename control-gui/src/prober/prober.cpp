@@ -1,6 +1,7 @@
 #include "prober.h"
 
 #include "addressorder.h"
+#include "elidedtext.h"
 #include "log/onepassargs.h"
 
 #include <QAbstractButton>
@@ -1034,6 +1035,8 @@ QWidget* Prober::buildHostPanel(const QString& name, const QPixmap& icon)
     QFont titleFont = title->font();
     titleFont.setPointSize(12);
     title->setFont(titleFont);
+    // A long element name is shortened beside the title bar's controls, whole in the tool tip.
+    ElidedText::set(title, name);
     titleGrid->addWidget(title, 0, 1);
     auto* busy = new QProgressBar(titleBar);
     busy->setObjectName(QStringLiteral("pbConnecting"));
@@ -1149,10 +1152,13 @@ void Prober::refreshHostTable()
             busy->setVisible(visible);
         }
         if (auto* l = panel->findChild<QLabel*>(QStringLiteral("lStatus"))) {
+            // The card keeps its 360 px: a state with its release cause may not fit beside the
+            // controls, and is then shortened there and whole in the tool tip.
             if (probe->ended) {
-                l->setText(OnePass(tr("%1, причина %2"), p1ChannelStatusName(probe->endStatus, true), int(probe->endCause)));
+                ElidedText::set(l, OnePass(tr("%1, причина %2"), p1ChannelStatusName(probe->endStatus, true),
+                                           int(probe->endCause)));
             } else {
-                l->setText(p1ChannelStatusName(sig, true));
+                ElidedText::set(l, p1ChannelStatusName(sig, true));
             }
         }
         const TolvanUserInfo user = probe->tolvanUserInfo();

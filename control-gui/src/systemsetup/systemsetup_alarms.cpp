@@ -3,6 +3,7 @@
 #include "gui/plaintooltip.h"
 
 #include "appstate.h"
+#include "elidedtext.h"
 #include "elementtypes.h"
 #include "resourceseditor.h"
 #include "setuphelpers.h"
@@ -42,40 +43,6 @@
 #include <climits>
 
 #include <cmath>
-
-namespace {
-// The button colour's preview shows the alarm's name as the panel's button does, elided to the
-// preview's width (a long name showed cut at both ends); the whole name is its tool tip.
-class AlarmPreviewText : public QObject
-{
-public:
-    using QObject::QObject;
-    static void set(QToolButton* button, const QString& text)
-    {
-        if (!button->property("previewText").isValid())
-            button->installEventFilter(new AlarmPreviewText(button));
-        button->setProperty("previewText", text);
-        button->setToolTip(text);
-        elide(button);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            elide(static_cast<QToolButton*>(watched));
-        return false;
-    }
-
-private:
-    static void elide(QToolButton* button)
-    {
-        const QString text = button->property("previewText").toString();
-        const int room = qMax(0, button->width() - 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) - 8);
-        const QString shown = button->fontMetrics().elidedText(text, Qt::ElideRight, room);
-        if (button->text() != shown)
-            button->setText(shown);
-    }
-};
-} // namespace
 
 namespace {
 
@@ -618,7 +585,9 @@ void SystemSetupDialog::alarmList_itemSelectionChanged()
         const int voice = ui->cbAlarmVoice->findData(alarm->data(Qt::UserRole + 3).toInt());
         ui->cbAlarmVoice->setCurrentIndex(qMax(voice, 0));
         ui->cbAlarmVoiceSelfPlay->setChecked(alarm->data(Qt::UserRole + 4).toInt() > 0);
-        AlarmPreviewText::set(ui->btAlarmButtonColor, alarm->text());
+        // The colours' preview shows the alarm's name as the panel's button does, elided to its
+        // width (a long name showed cut at both ends).
+        ElidedText::set(ui->btAlarmButtonColor, alarm->text());
         const QStringList colours = alarm->data(Qt::UserRole + 5).toString().split(QLatin1Char(':'));
         ui->btAlarmButtonColor->setProperty("clr", QColor(colours.value(0)));
         ui->btAlarmButtonTextColor->setProperty("clr", QColor(colours.value(1)));
@@ -664,7 +633,7 @@ void SystemSetupDialog::alarmList_itemSelectionChanged()
         ui->cbAlarmSignal->setCurrentIndex(0);
         ui->cbAlarmVoice->setCurrentIndex(0);
         ui->cbAlarmVoiceSelfPlay->setChecked(false);
-        AlarmPreviewText::set(ui->btAlarmButtonColor, QString());
+        ElidedText::set(ui->btAlarmButtonColor, QString());
         styleAlarmColourButtons(false);
     }
     for (QWidget* w : blocked)
@@ -962,7 +931,7 @@ void SystemSetupDialog::alarmProp_editingFinished()
         alarm->setData(Qt::UserRole + 3, ui->cbAlarmVoice->currentData().toInt());
         alarm->setData(Qt::UserRole + 4, selfPlay);
         alarm->setData(Qt::UserRole + 5, colours);
-        AlarmPreviewText::set(ui->btAlarmButtonColor, name);
+        ElidedText::set(ui->btAlarmButtonColor, name);
         return;
     }
     if (!refused.isEmpty())
