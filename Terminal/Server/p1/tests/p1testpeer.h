@@ -125,6 +125,21 @@ Record Decode(const QByteArray& packet)
     return rec;
 }
 
+// A panel form the position's GUI stores: a Designer form whose class is the label, padded with
+// a comment to size bytes where a size is given.
+inline QByteArray TestPanelForm(const QByteArray& label, int size = 0)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>" + label + "</class>";
+    const QByteArray tail = "</ui>\n";
+    const int padding = size - head.size() - tail.size() - 7;
+    if (padding < 0)
+        return head + tail;
+    QByteArray text(padding, 'x');
+    for (int i = 0; i < padding; ++i)
+        text[i] = char('a' + (i * 7 + i / 251) % 26);
+    return head + "<!--" + text + "-->" + tail;
+}
+
 // A setup control request (0x8001) of a control program.
 inline QByteArray SetupControlPacket(quint32 cid, quint8 type, quint8 operation, const QByteArray& name = QByteArray(),
                                      quint32 mid = 0)
