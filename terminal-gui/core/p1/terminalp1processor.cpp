@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QSaveFile>
+
+#include "files/savefilecommit.h"
 #include <QTimerEvent>
 
 #include "protocols/p1/p1buildversion.h"
@@ -377,7 +379,7 @@ void TerminalP1Processor::storeConfig()
     const QString path = configFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(form) != form.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(form) != form.size() || !CommitSaveFile(file)) {
         // The update ends here, as for a refused form: the file it had stays, and nothing is
         // left waiting for a store that no frame will bring.
         const QString error = file.errorString();

@@ -30,13 +30,15 @@ bool WaitUntil(Predicate predicate, int ms)
 class Peer
 {
 public:
-    // From a loopback address of its own when from is given (127.0.0.2, say).
-    explicit Peer(quint16 port, const QHostAddress& from = QHostAddress())
+    // From a loopback address of its own when from is given (127.0.0.2, say); to another
+    // address of the host (a LAN address in a test's namespace) when to is given.
+    explicit Peer(quint16 port, const QHostAddress& from = QHostAddress(),
+                  const QHostAddress& to = QHostAddress(QHostAddress::LocalHost))
     {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { Read(); });
         if (!from.isNull())
             m_socket.bind(from, 0);
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        m_socket.connectToHost(to, port);
     }
 
     bool WaitConnected() { return WaitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, TestSupport::ScaledMs(5000)); }
