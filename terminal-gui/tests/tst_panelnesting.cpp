@@ -13,6 +13,7 @@
 
 #include "guisettings.h"
 #include "panelforms.h"
+#include "pinglog.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/accessibilitybus.h"
 #include "testsupport/eventwait.h"
@@ -255,15 +256,6 @@ void TestPanelNesting::refusedFormEndsTheUpdate()
         rec.status = status;
         QVERIFY(peer.Inject(P1Records::bytes(rec)));
     };
-    const auto lastPing = [&](int from) {
-        static const QRegularExpression ping(QStringLiteral("CMD: PING c=\\d+ s=\\d+, n=(\\d+),"));
-        for (int i = lines.size() - 1; i >= from; --i) {
-            const QRegularExpressionMatch m = ping.match(lines.at(i));
-            if (m.hasMatch())
-                return m.captured(1).toInt();
-        }
-        return -1;
-    };
 
     for (int round = 0; round < 2; ++round) {
         // The second round's form is sound: the update completes.
@@ -282,7 +274,7 @@ void TestPanelNesting::refusedFormEndsTheUpdate()
         QVERIFY2(log.WaitFor(QStringLiteral("setting GUI not ready, preparing to receive"), TestSupport::EventWaitMs, from),
                  qPrintable(log.Tail()));
         // Locked: the PINGs carry the locked time-out.
-        QVERIFY2(QTest::qWaitFor([&] { return lastPing(from) == 65535; }, TestSupport::EventWaitMs), qPrintable(log.Tail()));
+        QVERIFY2(QTest::qWaitFor([&] { return LastPingTimeout(lines, from) == 65535; }, TestSupport::EventWaitMs), qPrintable(log.Tail()));
         QVERIFY(QTest::qWaitFor([&] { return peer.ReceivedWithCode(P1_SETUP_APPLY).size() > applies; }, TestSupport::EventWaitMs));
         applies = peer.ReceivedWithCode(P1_SETUP_APPLY).size();
         setup(SETUP_CHANNELS, 0);
@@ -300,7 +292,7 @@ void TestPanelNesting::refusedFormEndsTheUpdate()
         }
         QVERIFY2(log.WaitFor(guiReadyLine, TestSupport::ScaledMs(30000), from), qPrintable(log.Tail()));
         qInfo("round %d: serving again %lld ms after the form", round, sinceForm.elapsed());
-        QVERIFY2(QTest::qWaitFor([&] { return lastPing(from) == 8000; },
+        QVERIFY2(QTest::qWaitFor([&] { return LastPingTimeout(lines, from) == 8000; },
                                  TestSupport::EventWaitMs),
                  qPrintable(log.Tail()));
         QFile stored(folder.filePath(QStringLiteral("config/terminalgui.ui")));

@@ -19,6 +19,7 @@
 #include "Terminal/Server/p1/tests/p1testpeer.h"
 #include "guisettings.h"
 #include "panelforms.h"
+#include "pinglog.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/freeports.h"
@@ -73,18 +74,6 @@ QByteArray Push(Peer& control, quint32 cid, quint8 type, quint32 version, const 
             != P1_UPLOAD)
             return QByteArray();
     return Exchange(control, SetupControlPacket(cid, type, 3));
-}
-
-// The time-out of the last PING the program logged from line from on; -1 for none.
-int LastPingTimeout(const QStringList& lines, int from)
-{
-    static const QRegularExpression ping(QStringLiteral("CMD: PING c=\\d+ s=\\d+, n=(\\d+),"));
-    for (int i = lines.size() - 1; i >= from; --i) {
-        const QRegularExpressionMatch m = ping.match(lines.at(i));
-        if (m.hasMatch())
-            return m.captured(1).toInt();
-    }
-    return -1;
 }
 
 } // namespace
@@ -274,6 +263,7 @@ void TestRefusedUpdateInside::refusedPushLeavesThePositionServing()
     }
     QVERIFY2(rang, qPrintable(QStringLiteral("the position did not ring %1 ms after the push\n").arg(sincePush.elapsed()) +
                               guiLog.Tail()));
+    qInfo("rings %lld ms after the push", sincePush.elapsed());
     QVERIFY2(guiLog.WaitFor(QStringLiteral("sig=Incoming"), TestSupport::EventWaitMs, from), qPrintable(guiLog.Tail()));
     caller.SendTo(caller.OutOfDialog(QStringLiteral("CANCEL"), QHostAddress(HostLan), sipPort, callId, 1),
                   QHostAddress(HostLan), sipPort);
