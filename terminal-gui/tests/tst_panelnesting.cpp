@@ -101,8 +101,8 @@ void TestPanelNesting::refusedFileLeavesTheStartFree_data()
     for (const TestSupport::LenientXml& kind : TestSupport::LenientXmlKinds())
         QTest::newRow(kind.name) << DeepPanel(kind) << deepText;
     // 33 s at 100 % CPU before the declarations were refused at the first one.
-    QTest::newRow("16,000 chained declarations") << TestSupport::DeclaringDesignerForm(16000, true) << declaring;
-    QTest::newRow("8,000 declarations") << TestSupport::DeclaringDesignerForm(8000, false) << declaring;
+    QTest::newRow("16,000 chained declarations") << TestSupport::DeclaringPanel(16000, true, false) << declaring;
+    QTest::newRow("8,000 declarations in a form") << TestSupport::DeclaringPanel(8000, false, true) << declaring;
 }
 
 // The program started on the stored file: it reaches its P1 link within 5 s, the file read as an
@@ -133,8 +133,11 @@ void TestPanelNesting::refusedFileLeavesTheStartFree()
     const int linkBound = TestSupport::ScaledMs(5000);
     QVERIFY2(peer.WaitFor(P1_PING, linkBound) >= 0,
              qPrintable(QStringLiteral("no P1 link %1 ms after the start\n").arg(sinceStart.elapsed()) + log.Tail()));
-    if (refused)
+    qInfo("P1 link %lld ms after the start", sinceStart.elapsed());
+    if (refused) {
         QVERIFY2(log.WaitFor(QStringLiteral("error reading config file: ") + unreadable, linkBound), qPrintable(log.Tail()));
+        qInfo("file refused %lld ms after the start", sinceStart.elapsed());
+    }
     QVERIFY2(log.WaitFor(guiReadyLine, TestSupport::ProgramStartMs), qPrintable(log.Tail()));
     if (!refused)
         QVERIFY2(log.Lines().filter(QStringLiteral("error reading config file")).isEmpty(), qPrintable(log.Tail()));
