@@ -2,14 +2,13 @@
 
 #include "log/onepassargs.h"
 
+#include "files/savefilecommit.h"
 #include "xml/panelform.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
 #include <QSaveFile>
-
-#include "files/savefilecommit.h"
 #include <QTimerEvent>
 
 #include "protocols/p1/p1buildversion.h"
