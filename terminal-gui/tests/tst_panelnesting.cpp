@@ -43,11 +43,7 @@ QByteArray DeepPanel(const TestSupport::LenientXml& kind)
 // The server's word that a new panel form is applied: the program asks for it at once.
 QByteArray FormApplied()
 {
-    P1ConfigureOperation rec;
-    rec.head.cid = 9;
-    rec.setupType = SETUP_UI_FORM;
-    rec.status = 0;
-    return P1Records::bytes(rec);
+    return P1Records::setupNotice(SETUP_UI_FORM, 0);
 }
 
 #ifdef TERMINAL_GUI_PATH
@@ -252,13 +248,7 @@ void TestPanelNesting::refusedFormEndsTheUpdate()
     QVERIFY(gui.Start(folder.path(), QStringLiteral("offscreen")));
     QVERIFY2(log.WaitFor(guiReadyLine, TestSupport::ProgramStartMs), qPrintable(log.Tail()));
     const QStringList& lines = log.Lines();
-    const auto setup = [&](quint8 type, quint8 status) {
-        P1ConfigureOperation rec;
-        rec.head.cid = 9;
-        rec.setupType = type;
-        rec.status = status;
-        QVERIFY(peer.Inject(P1Records::bytes(rec)));
-    };
+    const auto setup = [&](quint8 type, quint8 status) { QVERIFY(peer.Inject(P1Records::setupNotice(type, status))); };
 
     for (int round = 0; round < 2; ++round) {
         // The second round's form is sound: the update completes.

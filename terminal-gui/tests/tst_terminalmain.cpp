@@ -122,11 +122,7 @@ QByteArray Network(const QByteArray& name, const QByteArray& mac, quint8 flags)
 
 QByteArray Setup(quint8 type, quint8 status)
 {
-    P1ConfigureOperation rec;
-    rec.head.cid = 9;
-    rec.setupType = type;
-    rec.status = status;
-    return Bytes(rec);
+    return P1Records::setupNotice(type, status);
 }
 
 int PingFlags(const QByteArray& frame)

@@ -551,16 +551,6 @@ QByteArray FormChunk(quint32 cid, quint32 number, quint32 count, quint32 total, 
 
 const QByteArray wholeForm = "<terminal><configuration/></terminal>";
 
-// The server's word on a setup type: pending (1), being installed (2) or applied (0).
-QByteArray SetupFrame(quint8 type, quint8 status)
-{
-    P1ConfigureOperation rec;
-    rec.head.cid = 9;
-    rec.setupType = type;
-    rec.status = status;
-    return Bytes(rec);
-}
-
 } // namespace
 
 void TestTerminalP1::formDownloadRefusesWhatItWasNotAskedFor()
@@ -704,7 +694,7 @@ void TestTerminalP1::setupChain()
     Rig rig;
     QVERIFY(rig.Open(false));
     QSignalSpy pending(rig.p1.get(), &TerminalP1Processor::guireloadpending);
-    auto setup = [&](quint8 type, quint8 status) { QVERIFY(rig.peer.Inject(SetupFrame(type, status))); };
+    auto setup = [&](quint8 type, quint8 status) { QVERIFY(rig.peer.Inject(P1Records::setupNotice(type, status))); };
     rig.Flush();
     // Ignored: without a status, and with an unknown type.
     QVERIFY(rig.peer.Inject(Frame(P1_CONFIGURE_OPERATION, 9, "01")));
@@ -744,7 +734,7 @@ void TestTerminalP1::setupChainWithoutTheFormAsksForIt()
     Rig rig;
     QVERIFY(rig.Open(false));
     auto setup = [&](quint8 type, quint8 status) {
-        QVERIFY(rig.peer.Inject(SetupFrame(type, status)));
+        QVERIFY(rig.peer.Inject(P1Records::setupNotice(type, status)));
         QVERIFY(rig.WaitLines(QStringLiteral("Setup changed, type=%1, status=%2").arg(type).arg(status), 1, 3000));
     };
     rig.Flush();
