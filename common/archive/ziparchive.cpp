@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include "files/savefilecommit.h"
+
 #include <zip.h>
 
 #include <cstdlib>
@@ -404,7 +406,7 @@ bool CZipArchiveWriter::Close()
         QSaveFile file(m_path);
         static const char EndRecord[22] = {'P', 'K', 5, 6};
         if (!file.open(QIODevice::WriteOnly) || file.write(EndRecord, sizeof EndRecord) != sizeof EndRecord
-            || !file.commit())
+            || !CommitSaveFile(file))
             return Fail(file.errorString());
         return true;
     }

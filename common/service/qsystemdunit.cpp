@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "files/savefilecommit.h"
+
 namespace {
 
 // systemd reads "%" as a specifier and a line break as the end of the setting.
@@ -33,7 +35,7 @@ QString QuoteExecWord(const QString& word)
 bool WriteUnitFile(const QString& path, const QString& text, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 || !CommitSaveFile(file)) {
         if (error)
             *error = file.errorString();
         return false;
@@ -211,7 +213,7 @@ bool QSystemdUnit::WriteReservedPorts(QString* error)
 {
     QSaveFile file(ReservedPortsFile());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(ReservedPortsText().toUtf8()) < 0
-        || !file.commit()) {
+        || !CommitSaveFile(file)) {
         if (error)
             *error = file.errorString();
         return false;

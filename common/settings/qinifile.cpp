@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "files/savefilecommit.h"
+
 namespace {
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
@@ -78,7 +80,7 @@ bool QIniFile::Save() const
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CommitSaveFile(file);
 }
 
 void QIniFile::SetData(const QByteArray& data)

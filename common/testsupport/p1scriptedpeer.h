@@ -104,6 +104,17 @@ QByteArray bytes(const Record& rec)
     return packet;
 }
 
+// The server's word on a setup type (0 channels, 1 panel form, 2 voices): pending (1), being
+// installed (2) or applied (0).
+inline QByteArray setupNotice(quint8 type, quint8 status)
+{
+    P1Protocol::P1ConfigureOperation rec;
+    rec.head.cid = 9;
+    rec.setupType = type;
+    rec.status = status;
+    return bytes(rec);
+}
+
 // A call coming in, as the server announces it (signalling Incoming, no media yet).
 inline P1Protocol::P1StatusChannel incomingCall(quint32 session, const QByteArray& caller, const QByteArray& called)
 {

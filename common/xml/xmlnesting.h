@@ -10,22 +10,38 @@ class QDomDocument;
 // before a tree is built from them, and the bound reads them with the parser that builds the tree:
 // two parsers read different documents behind bytes one refuses and the other passes over, and a
 // bound that stops where the tree parser goes on bounds nothing.
+// Declarations cost as much: the tree parser spends time growing with the square of the entity
+// declarations (16,000 chained ones, 426 kB, held a GUI thread 33 s before any element), the
+// stream reader with the square of the attribute-list declarations (64,000 took 7.8 s). No
+// document of the system declares anything (the control GUI's exports carry a bare
+// "<!DOCTYPE name>"), so an outside document that does is refused at its first declaration.
 namespace XmlNesting {
 
 // Far above any document of the system (a panel form nests some 20 deep); at this depth a tree
 // parse costs a few times a flat one of the same size.
 constexpr int MaxDepth = 256;
 
+// What may stand before the first element of a document that a stream reader reads: the
+// declaration, a bare document type, a few comments. The stream reader reads a document type
+// whole before it tells of it, so it is only shown this much of the document first.
+constexpr int MaxPrologSize = 64 * 1024;
+
 // For bytes that only a QXmlStreamReader reads (the form loader): the level of the deepest
 // element, counted no further than limit + 1 (the walk stops there). Bytes that are not
 // well-formed count up to their first error, where every stream reader stops as well.
 int Depth(const QByteArray& bytes, int limit = MaxDepth);
 
-// "elements nested more than <limit> deep" for bytes that Depth finds nested deeper than limit,
-// else empty.
+// Why a stream reader must not read on into the bytes (or the text, read as a QString is): a
+// document type with an internal subset (declarations), or no first element within
+// MaxPrologSize; empty when neither. Reads MaxPrologSize at most.
+QString PrologRefusal(const QByteArray& bytes);
+QString PrologRefusal(const QString& text);
+
+// Why bytes that only a stream reader reads are refused: PrologRefusal, else "elements nested
+// more than <limit> deep" where Depth finds them deeper than limit; empty when neither.
 QString Refusal(const QByteArray& bytes, int limit = MaxDepth);
 
-enum class Read { Ok, TooDeep, NotWellFormed };
+enum class Read { Ok, TooDeep, NotWellFormed, Declarations };
 
 // The text of a leaf (an element without child elements) that is blanks alone: its value
 // (Kept), or nothing (Dropped, as QDomDocument drops it). The blanks between child elements are
@@ -33,11 +49,16 @@ enum class Read { Ok, TooDeep, NotWellFormed };
 enum class LeafBlanks { Kept, Dropped };
 
 // The tree of bytes as QDomDocument::setContent(bytes, false) builds it (no namespace
-// processing; a leaf's blanks as blanks says), once its own parser has walked them no deeper
-// than limit. TooDeep: nothing is
-// built and reason says "elements nested more than <limit> deep"; NotWellFormed: the document
-// holds what the parser built before its fault and reason the parser's message and line.
+// processing; a leaf's blanks as blanks says), read once by its own parser, which is stopped at
+// the first element deeper than limit and at the first declaration (of an entity, an attribute
+// list or a notation; element declarations alone cost nothing and are passed over). TooDeep and
+// Declarations: nothing is built and reason says "elements nested more than <limit> deep" or
+// "a document type with declarations"; NotWellFormed: the document holds what the parser built
+// before its fault and reason the parser's message and line.
 Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reason = nullptr, int limit = MaxDepth,
                   LeafBlanks blanks = LeafBlanks::Kept);
+
+// Whether a read was refused by the bound (as opposed to read, or read up to a fault).
+inline bool Refused(Read read) { return read == Read::TooDeep || read == Read::Declarations; }
 
 } // namespace XmlNesting

@@ -27,6 +27,7 @@
 #include <QUiLoader>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "testsupport/refusedforms.h"
 #include "testsupport/testmain.h"
 #include "testsupport/accessibilitybus.h"
 #include "testsupport/guiprogramrun.h"
@@ -2436,6 +2437,27 @@ void TestConferenceGui::programReloadChain()
     QVERIFY(QTest::qWaitFor([&] { return !(PingFlags(m_peer->ReceivedWithCode(P1_PING).last()) & 0x04); }, TestSupport::ScaledMs(5000)));
     QVERIFY(!m_peer->ReceivedWithCode(P1_CFG).isEmpty());
     QVERIFY(logged.contains("CONFIG: Reloading UI...done"));
+    // A second update whose form is refused ends as a failed one: the form kept is reloaded and
+    // the position is ready again, its PINGs without the not-ready bit and the locked time-out.
+    for (quint8 type : {0, 1, 2})
+        QVERIFY(m_peer->Inject(Setup(type, 1)));
+    for (quint8 type : {2, 0, 1}) {
+        QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SETUP_APPLY).size() > applied; }, TestSupport::ScaledMs(10000)));
+        ++applied;
+        if (type == 1)
+            m_peer->SetForm(TestSupport::DeepDesignerForm(300));
+        QVERIFY(m_peer->Inject(Setup(type, 0)));
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return logged.contains("CONFIG: Configuration update failed (Receiving config: error: the "
+                                                          "received configuration"); },
+                             TestSupport::ScaledMs(10000)),
+             logged.right(3000).constData());
+    QVERIFY(QTest::qWaitFor([&] { return logged.count("CONFIG: Configuration updated. Setting GUI ready.") == 2; },
+                            TestSupport::ProgramStartMs));
+    QVERIFY(QTest::qWaitFor([&] {
+        const QByteArray ping = m_peer->ReceivedWithCode(P1_PING).last();
+        return !(PingFlags(ping) & 0x04) && readUInt16LE(ping, P1HeaderSize) != 65535;
+    }, TestSupport::ScaledMs(5000)));
     QProcess closer;
     QVERIFY(Launch(closer, {"-ca"}));
     QVERIFY(QTest::qWaitFor([&] { return closer.state() == QProcess::NotRunning; }, TestSupport::ProgramStartMs));

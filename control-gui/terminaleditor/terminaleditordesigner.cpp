@@ -20,6 +20,8 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
+#include "xml/xmlnesting.h"
+
 namespace {
 
 QStringList& extraPluginPaths()
@@ -159,6 +161,10 @@ QString TerminalEditor::loadFormIntoDesigner(const QByteArray& formBytes)
             bytes = empty.readAll();
     }
     currentForm = bytes;
+    // The form comes from the database or a file: the loader's reader is bounded as the GUIs' is.
+    const QString refusal = XmlNesting::Refusal(bytes);
+    if (!refusal.isEmpty())
+        return tr("Ошибка при загрузке конфигурации: %1.").arg(refusal);
 
     std::unique_ptr<QUiLoader> loader(makeFormLoader());
     QBuffer buffer(&bytes);

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QUiLoader>
 
+#include "xml/xmlnesting.h"
+
 namespace {
 
 bool roleFeatures()
@@ -311,6 +313,12 @@ QWidget* TerminalEditor::loadDetachedForm(int version)
         QFile empty(QStringLiteral(":/files/empty.ui"));
         if (empty.open(QIODevice::ReadOnly))
             form = empty.readAll();
+    }
+    const QString refusal = XmlNesting::Refusal(form);
+    if (!refusal.isEmpty()) {
+        QMessageBox::critical(this, windowTitle(), tr("Ошибка при загрузке конфигурации!\n\n%1").arg(refusal),
+                              QMessageBox::Ok);
+        return nullptr;
     }
     std::unique_ptr<QUiLoader> loader(makeFormLoader());
     QBuffer buffer(&form);

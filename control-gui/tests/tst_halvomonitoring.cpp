@@ -338,7 +338,8 @@ void TestHalvoInside::hostileDatagrams_data()
         laughs += "\">";
     }
     laughs += "]><state_mgs><state>&e9;</state></state_mgs>";
-    QTest::newRow("nested entities") << laughs << "???|ok" << QString();
+    // A state declares nothing: the datagram is passed over, the sender not taken.
+    QTest::newRow("nested entities") << laughs << "ok" << QString();
     // The longest state that fits, in Cyrillic (two bytes a letter).
     const int letters = (most - message(QString(), "c").size()) / 2;
     QTest::newRow("longest state") << message(QString(letters, QChar(0x416)), "c")

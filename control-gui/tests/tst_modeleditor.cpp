@@ -1708,6 +1708,19 @@ private slots:
                                                       QString::fromLatin1(TestSupport::NestedElements("a", 16000)) +
                                                       "</TB_SYS_ELEMENT_TYPES></system_elements>"
                                                << "1/1/0/0 T 8";
+        // A model file declares nothing (the export writes a bare document type): 64,000
+        // attribute lists held the stream reader 7.8 s before its first element.
+        QString declaring = QStringLiteral("<!DOCTYPE system_elements [\n");
+        for (int i = 0; i < 64000; ++i)
+            declaring += QStringLiteral("<!ATTLIST a%1 x CDATA \"v\">\n").arg(i);
+        QTest::newRow("64,000 declarations, refused at once")
+            << declaring + "]>\n" + head.mid(head.indexOf(QLatin1String("<system_elements>"))) +
+                   "</TB_SYS_ELEMENT_TYPES></system_elements>"
+            << "0";
+        QTest::newRow("bare document type read")
+            << "<!DOCTYPE system_elements>\n" + head.mid(head.indexOf(QLatin1String("<system_elements>"))) +
+                   "</TB_SYS_ELEMENT_TYPES></system_elements>"
+            << "1/0/0/0 T";
     }
 
     // The opened file is shown as the document reads, indented one blank a level, whatever

@@ -49,6 +49,17 @@ QByteArray pattern(int size, int seed = 0)
     return bytes;
 }
 
+// A panel form of that size that the position stores (the server refuses what its GUI would).
+QByteArray panelForm(int size)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Push</class><!--";
+    const QByteArray tail = "--></ui>\n";
+    QByteArray text(qMax(0, size - head.size() - tail.size()), 'x');
+    for (int i = 0; i < text.size(); ++i)
+        text[i] = char('a' + (i * 7) % 26);
+    return head + text + tail;
+}
+
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
 {
     const QString path = dir.filePath(name);
@@ -523,9 +534,9 @@ struct PushRun
 
     explicit PushRun(bool withVoices)
     {
-        form = writeFile(dir, "form.ui", pattern(10000, 1));
+        form = writeFile(dir, "form.ui", panelForm(10000));
         channels = writeFile(dir, "channels.conf", "[MAIN]\nConfVersion=9\n");
-        expected[QString()] = pattern(10000, 1);
+        expected[QString()] = panelForm(10000);
         if (withVoices) {
             const QList<int> keys{5, 12, 10003};
             const QList<int> sizes{5, 12, 10003};
@@ -757,7 +768,7 @@ void TestTerminalLink::realServerPush()
     QCOMPARE(versions.at(0).at(1).toUInt(), 9u);
     QCOMPARE(versions.at(1).at(1).toUInt(), 7u);
     QCOMPARE(versions.at(2).at(1).toUInt(), 8u);
-    QCOMPARE(readFile(server.Path("uiConfiguration.ui")), pattern(10000, 1));
+    QCOMPARE(readFile(server.Path("uiConfiguration.ui")), panelForm(10000));
     for (const QString& name : {QString("event5"), QString("event12"), QString("alarm3")})
         QCOMPARE(readFile(server.Path("voices/" + name)), run.expected.value(name));
     QCOMPARE(readFile(server.Path("zqv-terminal-server.conf")), settings);

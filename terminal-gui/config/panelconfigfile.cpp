@@ -3,8 +3,8 @@
 #include <QDomElement>
 #include <QFile>
 #include <QVector>
-#include <QXmlStreamReader>
 
+#include "xml/panelform.h"
 #include "xml/xmlnesting.h"
 
 namespace {
@@ -46,8 +46,9 @@ void PanelConfigFile::setBytes(const QByteArray& bytes)
     m_sections.clear();
     m_document = QDomDocument();
     m_documentOk = false;
-    // A file nested deeper than any panel is refused like one that cannot be read: the tree
-    // parser and the form loader would hold the GUI thread for minutes. Its sections and panel
+    // A file nested deeper than any panel, or one that declares anything, is refused like one
+    // that cannot be read: the tree parser and the form loader would hold the GUI thread for
+    // minutes. Its sections and panel
     // stay unread, also where the reader would have found them. Each variant is bounded by the
     // reader that reads it: a form by the stream reader, as the form loader reads it, an XML
     // configuration by the tree parser's own, which reads on past an undeclared entity, a bad
@@ -60,7 +61,7 @@ void PanelConfigFile::setBytes(const QByteArray& bytes)
     } else {
         const XmlNesting::Read read = XmlNesting::ReadDocument(bytes, m_document, &refusal);
         m_documentOk = read == XmlNesting::Read::Ok;
-        if (read != XmlNesting::Read::TooDeep)
+        if (!XmlNesting::Refused(read))
             refusal.clear();
     }
     if (!refusal.isEmpty()) {
@@ -77,32 +78,12 @@ void PanelConfigFile::setBytes(const QByteArray& bytes)
 
 PanelConfigFile::Variant PanelConfigFile::detectVariant(const QByteArray& bytes)
 {
-    QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
-            return reader.name() == QLatin1String("ui") ? Form : Xml;
-    }
-    return Xml;
+    return PanelForm::DetectVariant(bytes) == PanelForm::Variant::Form ? Form : Xml;
 }
 
 bool PanelConfigFile::holdsPanel(const QByteArray& bytes, QString* refusal)
 {
-    QString reason;
-    bool holds = false;
-    if (detectVariant(bytes) == Form) {
-        reason = XmlNesting::Refusal(bytes);
-        holds = reason.isEmpty();
-    } else {
-        QDomDocument document;
-        const XmlNesting::Read read = XmlNesting::ReadDocument(bytes, document, &reason);
-        holds = read == XmlNesting::Read::Ok &&
-                !document.elementsByTagName(QStringLiteral("configuration")).isEmpty();
-        if (read != XmlNesting::Read::TooDeep)
-            reason.clear();
-    }
-    if (refusal)
-        *refusal = reason;
-    return holds;
+    return PanelForm::HoldsPanel(bytes, refusal);
 }
 
 // Sections are the comment blocks the writer puts after the form's root element, framed as

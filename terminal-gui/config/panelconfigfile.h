@@ -19,9 +19,9 @@ public:
 
     // Reads the whole file; false (variant Missing, errorString set) when it cannot be read.
     bool load(const QString& path);
-    // Bytes nested deeper than XmlNesting::MaxDepth, as the reader of their variant reads them,
-    // are refused as an unreadable file is: variant Missing, errorString "elements nested more
-    // than 256 deep".
+    // Bytes nested deeper than XmlNesting::MaxDepth, or declaring anything, as the reader of
+    // their variant reads them, are refused as an unreadable file is: variant Missing,
+    // errorString "elements nested more than 256 deep" (or the bound's other reason).
     void setBytes(const QByteArray& bytes);
 
     // A form when the first element of the document is the Designer root "ui"; everything else

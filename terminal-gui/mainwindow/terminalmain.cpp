@@ -354,6 +354,10 @@ void TerminalMain::createTimers()
     make(m_pendingBssTimer, true, nullptr);
     make(m_vexaDevicesTimer, false, nullptr);
     make(m_vexaShutdownTimer, true, &TerminalMain::vexaDevicesShutdownTimer);
+    make(m_updateLimitTimer, true, nullptr);
+    connect(m_updateLimitTimer, &QTimer::timeout, this, [this] {
+        P1GuiReloadFailedEvent(QStringLiteral("no configuration stored within %1 ms").arg(updateLimitMs));
+    });
     make(m_hangupAnswerTimer, true, &TerminalMain::updateGlobalHangupAndAnswer);
     make(m_indirectAlertTimer, false, &TerminalMain::incomingIndirectCallAlertTimer);
     m_indirectAlertTimer->setInterval(500);

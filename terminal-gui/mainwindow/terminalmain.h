@@ -112,6 +112,10 @@ public:
     // How long a configuration update waits for the device channels to go down before it
     // acknowledges the new setup anyway.
     int deviceShutdownLimitMs = 10000;
+    // How long a configuration update may keep the position locked, from its start to the stored
+    // form: past it the update ends as a failed one and the position serves on what it had.
+    int updateLimitMs = 60000;
+    QTimer* updateLimitTimer() const { return m_updateLimitTimer; }
 
     void writeLog(const QString& text, int level);
 
@@ -242,6 +246,9 @@ public slots:
     void P1GuiReloadPendingEvent();
     void P1GuiReloadPendingEvent_Proceed();
     void P1GuiReloadRequiredEvent();
+    // The configuration waited for cannot be had (refused, cut short, not saved, or the update
+    // past its limit): the update ends as a failed one.
+    void P1GuiReloadFailedEvent(const QString& reason);
     void configStartManualUpdate();
     void P1NetDisconnected();
     void P1Error(uint cmdID, uint errorCode, QString errorMsg);
@@ -823,6 +830,10 @@ private:
     bool m_closed = false;
     // Start of the current wait for the device channels; 0 while none runs.
     qint64 m_shutdownWaitStart = 0;
+    // The panel is down and waits for a stored form: from the start, a loss of the link or the
+    // start of an update until the end of the next reload.
+    bool m_formAwaited = true;
+    QTimer* m_updateLimitTimer = nullptr;
     QList<P1Protocol::P1MSGNetworkStatus> m_networks;
 
     // Panel configuration state.

@@ -12,6 +12,7 @@
 #include "core/p1/terminalp1processor.h"
 #include "transport/qtpktclienttransport.h"
 #include "core/statustexts.h"
+#include "core/stylehelpers.h"
 #include "core/terminalshared.h"
 #include "dialer/dialer.h"
 #include "dialer/pttpanel.h"
@@ -72,6 +73,7 @@ void TerminalMain::createP1Processor()
     connect(m_p1, &TerminalP1Processor::logMsg, this, &TerminalMain::P1LogEvent);
     connect(m_p1, &TerminalP1Processor::guireloadpending, this, &TerminalMain::P1GuiReloadPendingEvent);
     connect(m_p1, &TerminalP1Processor::guireloadrequired, this, &TerminalMain::P1GuiReloadRequiredEvent);
+    connect(m_p1, &TerminalP1Processor::guireloadfailed, this, &TerminalMain::P1GuiReloadFailedEvent);
     connect(m_p1, &TerminalP1Processor::netDisconnected, this, &TerminalMain::P1NetDisconnected);
     connect(m_p1, &TerminalP1Processor::p1Error, this, &TerminalMain::P1Error);
     connect(m_p1, &TerminalP1Processor::p1AddressStatus, this, &TerminalMain::P1AddressStatus);
@@ -153,6 +155,9 @@ void TerminalMain::P1GuiReloadPendingEvent_Proceed()
     m_forcedUpdate = false;
     m_configTimer->stop();
     ui->btConfigUpdate->hide();
+    // From here the update ends in a reload: of the new form, or of the old one when it fails.
+    m_formAwaited = true;
+    m_updateLimitTimer->start(updateLimitMs);
     setGuiLoading(true);
     setTerminalLock(true);
     m_chanManager->setShutdownInProgress(true);
@@ -177,6 +182,31 @@ void TerminalMain::P1GuiReloadPendingEvent_Proceed()
     deactivateVexaChannels();
     m_shutdownWaitStart = QDateTime::currentMSecsSinceEpoch();
     m_vexaShutdownTimer->start(200);
+}
+
+void TerminalMain::P1GuiReloadFailedEvent(const QString& reason)
+{
+    m_updateLimitTimer->stop();
+    // Without the link the position stays locked: the next link fetches the form again.
+    if (!m_p1 || !m_p1->linkUp()) {
+        writeLog(QStringLiteral("CONFIG: Configuration update failed (%1), waiting for the link").arg(reason), 0);
+        return;
+    }
+    if (!m_formAwaited) {
+        // Nothing was taken down for it (a form fetched outside an update): the panel goes on
+        // serving as it is, and an update waiting for the operator still waits.
+        writeLog(QStringLiteral("CONFIG: Configuration update failed (%1), the configuration in use stays").arg(reason), 0);
+        return;
+    }
+    // As before the update: nothing pending, the update key hidden and still.
+    m_p1->reloadPending = false;
+    m_configTimer->stop();
+    ui->btConfigUpdate->hide();
+    setPropertyAndPolish(ui->btConfigUpdate, "alarmOn", false);
+    writeLog(QStringLiteral("CONFIG: Configuration update failed (%1), reloading the configuration kept").arg(reason), 0);
+    // The reload of the file kept brings back what the update took down (calls, radios,
+    // devices, the lock) as after any update.
+    P1GuiReloadRequiredEvent();
 }
 
 void TerminalMain::deactivateFileChannels()
@@ -439,6 +469,7 @@ void TerminalMain::showAuxPowerStatus(P1Protocol::P1Mode mode)
 
 void TerminalMain::P1NetDisconnected()
 {
+    m_formAwaited = true;
     ConferenceManager::instance()->reset();
     connectionLost();
     clearNetworkStatus(true);

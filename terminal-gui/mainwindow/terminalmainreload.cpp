@@ -104,6 +104,7 @@ void TerminalMain::endConferences()
 void TerminalMain::P1GuiReloadRequiredEvent()
 {
     writeLog(QStringLiteral("CONFIG: Updating configuration..."), 8);
+    m_updateLimitTimer->stop();
     // One read of the file and one variant for every section and the panel build.
     PanelConfigFile config;
     config.load(uiConfigFilePath);
@@ -192,6 +193,7 @@ void TerminalMain::P1GuiReloadRequiredEvent()
                            [cm = m_chanManager] { cm->activateShortdocRecorder(generalSettings.LongDoc); });
     }
     ++m_reloadCount;
+    m_formAwaited = false;
     reloadLanguage();
     m_reloadConfig = nullptr;
     configurationReloaded();

@@ -122,11 +122,7 @@ QByteArray Network(const QByteArray& name, const QByteArray& mac, quint8 flags)
 
 QByteArray Setup(quint8 type, quint8 status)
 {
-    P1ConfigureOperation rec;
-    rec.head.cid = 9;
-    rec.setupType = type;
-    rec.status = status;
-    return Bytes(rec);
+    return P1Records::setupNotice(type, status);
 }
 
 int PingFlags(const QByteArray& frame)
@@ -155,6 +151,7 @@ private slots:
     void auxPower_data();
     void auxPower();
     void configUpdateWaitIsBounded();
+    void updateWithoutAFormIsBounded();
     void manualUpdateWaitsForOperator();
     void lockDisablesToolbarButLockButton();
     void linkLossResetsAndRedials();
@@ -618,6 +615,40 @@ void TestTerminalMain::configUpdateWaitIsBounded()
         QVERIFY(m_peer->Inject(Setup(type, 0)));
     QVERIFY(m_peer->WaitFor(P1_UI_SETUP, TestSupport::EventWaitMs, done) >= 0);
     QCOMPARE(m_peer->ReceivedWithCode(P1_SETUP_APPLY).size(), 3);
+}
+
+// An update the server never completes (its setups applied, no form coming) does not keep the
+// position locked: past its limit it ends as a failed one, logged at level 0, the kept form is
+// reloaded and the position unlocked; a second update after it runs and is bounded again.
+void TestTerminalMain::updateWithoutAFormIsBounded()
+{
+    QVERIFY(Start());
+    m_window->updateLimitMs = 1500;
+    for (int round = 0; round < 2; ++round) {
+        m_log.clear();
+        for (quint8 type : {0, 1, 2})
+            QVERIFY(m_peer->Inject(Setup(type, 1)));
+        QVERIFY(QTest::qWaitFor([&] { return m_window->p1Processor()->terminalLocked; }, TestSupport::EventWaitMs));
+        QVERIFY(m_window->updateLimitTimer()->isActive());
+        QVERIFY(m_window->isGuiLoading());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(QTest::qWaitFor([&] { return !m_window->p1Processor()->terminalLocked; }, TestSupport::EventWaitMs));
+        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!m_window->isGuiLoading());
+        QVERIFY(!m_window->p1Processor()->reloadPending);
+        QVERIFY(m_window->form()->btConfigUpdate->isHidden());
+        QCOMPARE(m_log.filter(QStringLiteral("0:CONFIG: Configuration update failed (no configuration stored within "
+                                             "1500 ms), reloading the configuration kept"))
+                     .size(),
+                 1);
+        QVERIFY(m_log.contains(QStringLiteral("8:CONFIG: Configuration updated. Setting GUI ready.")));
+        // The server forgets what it announced: the next update starts from nothing pending.
+        for (quint8 type : {2, 0, 1})
+            QVERIFY(m_peer->Inject(Setup(type, 2)));
+        QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("Setup changed, type=1, status=2")).size() == 1; },
+                                TestSupport::EventWaitMs));
+    }
 }
 
 void TestTerminalMain::manualUpdateWaitsForOperator()

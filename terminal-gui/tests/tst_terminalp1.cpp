@@ -190,6 +190,9 @@ private slots:
     void formDownloadInChunks_data();
     void formDownloadInChunks();
     void formDownloadRefusesWhatItWasNotAskedFor();
+    void formDownloadThatCannotEndEndsTheUpdate_data();
+    void formDownloadThatCannotEndEndsTheUpdate();
+    void setupChainWithoutTheFormAsksForIt();
     void garbageCompressedFormKeepsOldFile_data();
     void garbageCompressedFormKeepsOldFile();
     void setupChain_data();
@@ -533,49 +536,99 @@ void TestTerminalP1::formDownloadInChunks()
     QCOMPARE(reload.count(), 1);
 }
 
+namespace {
+
+QByteArray FormChunk(quint32 cid, quint32 number, quint32 count, quint32 total, const QByteArray& data)
+{
+    P1UISetupChunk rec;
+    rec.head.cid = cid;
+    rec.chunkNumber = number;
+    rec.chunkCount = count;
+    rec.totalSize = total;
+    rec.data = data;
+    return Bytes(rec);
+}
+
+const QByteArray wholeForm = "<terminal><configuration/></terminal>";
+
+} // namespace
+
 void TestTerminalP1::formDownloadRefusesWhatItWasNotAskedFor()
 {
     Rig rig;
     rig.Create("127.0.0.1:1");
     QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
-    auto chunk = [](quint32 cid, quint32 number, quint32 count, quint32 total, const QByteArray& data) {
-        P1UISetupChunk rec;
-        rec.head.cid = cid;
-        rec.chunkNumber = number;
-        rec.chunkCount = count;
-        rec.totalSize = total;
-        rec.data = data;
-        return Bytes(rec);
-    };
+    QSignalSpy failed(rig.p1.get(), &TerminalP1Processor::guireloadfailed);
     rig.p1->configCid = 500;
-    // Only a document that holds a panel is installed.
-    const QByteArray form = "<terminal><configuration/></terminal>";
-    const quint32 total = quint32(form.size());
+    const quint32 total = quint32(wholeForm.size());
 
-    rig.p1->onTCPServerDataReceived(chunk(501, 1, 1, total, form));
+    // Another request's frames are passed over; the transfer asked for goes on.
+    rig.p1->onTCPServerDataReceived(FormChunk(501, 1, 1, total, wholeForm));
     QVERIFY(rig.p1->configBuffer.isEmpty());
-    rig.p1->onTCPServerDataReceived(chunk(500, 1, 1, TerminalP1Processor::MaxConfigSize + 1, form));
-    QVERIFY(rig.p1->configBuffer.isEmpty());
-    rig.p1->onTCPServerDataReceived(chunk(500, 1, 1, 8, form));
-    QVERIFY(rig.p1->configBuffer.isEmpty());
-
     // A stale part is dropped by a new first chunk; the empty frame stores only a whole form.
-    rig.p1->onTCPServerDataReceived(chunk(500, 1, 2, total, "stale"));
+    rig.p1->onTCPServerDataReceived(FormChunk(500, 1, 2, total, "stale"));
     QCOMPARE(rig.p1->configBuffer, QByteArray("stale"));
-    rig.p1->onTCPServerDataReceived(chunk(500, 2, 2, total, ""));
-    QCOMPARE(reload.count(), 0);
-    rig.p1->onTCPServerDataReceived(chunk(500, 1, 2, total, form.left(5)));
-    rig.p1->onTCPServerDataReceived(chunk(500, 2, 2, total, form.mid(5)));
-    rig.p1->onTCPServerDataReceived(chunk(500, 2, 2, total, "more!"));
-    QCOMPARE(rig.p1->configBuffer, form);
+    rig.p1->onTCPServerDataReceived(FormChunk(500, 1, 2, total, wholeForm.left(5)));
+    rig.p1->onTCPServerDataReceived(FormChunk(500, 2, 2, total, wholeForm.mid(5)));
+    QCOMPARE(rig.p1->configBuffer, wholeForm);
     QVERIFY(!QFile::exists(rig.p1->configFilePath()));
-    rig.p1->onTCPServerDataReceived(chunk(500, 1, 2, total, ""));
+    rig.p1->onTCPServerDataReceived(FormChunk(500, 1, 2, total, ""));
     QCOMPARE(reload.count(), 1);
-    QCOMPARE(ReadAll(rig.p1->configFilePath()), form);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(ReadAll(rig.p1->configFilePath()), wholeForm);
 
     // A frame too short for the chunk head is ignored.
     rig.p1->onTCPServerDataReceived(Frame(P1_UI_SETUP, 500, "0100000001"));
     QCOMPARE(reload.count(), 1);
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestTerminalP1::formDownloadThatCannotEndEndsTheUpdate_data()
+{
+    QTest::addColumn<QByteArrayList>("frames");
+    QTest::addColumn<QString>("line");
+    const quint32 total = quint32(wholeForm.size());
+    QTest::newRow("total too large") << QByteArrayList{FormChunk(500, 1, 1, TerminalP1Processor::MaxConfigSize + 1, wholeForm)}
+                                     << "Receiving config: total size 67108865 bytes too large, ignored";
+    QTest::newRow("frame past the total") << QByteArrayList{FormChunk(500, 1, 1, 8, wholeForm)}
+                                          << "Receiving config: frame 1 goes beyond the total size, ignored";
+    QTest::newRow("end frame after a part")
+        << QByteArrayList{FormChunk(500, 1, 2, total, wholeForm.left(5)), FormChunk(500, 2, 2, total, "")}
+        << QStringLiteral("Receiving config: error: the transfer ended at 5 of %1 bytes, the old one is kept").arg(total);
+}
+
+// A transfer that can no longer end in a stored form ends as a failed one at once, logged at
+// level 0: the rest of it is passed over, the old file stays, and the next request's form is stored.
+void TestTerminalP1::formDownloadThatCannotEndEndsTheUpdate()
+{
+    QFETCH(QByteArrayList, frames);
+    QFETCH(QString, line);
+    Rig rig;
+    rig.Create("127.0.0.1:1");
+    QVERIFY(WriteAll(rig.p1->configFilePath(), "<?xml old form"));
+    QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
+    QSignalSpy failed(rig.p1.get(), &TerminalP1Processor::guireloadfailed);
+    rig.p1->configCid = 500;
+    for (const QByteArray& frame : frames)
+        rig.p1->onTCPServerDataReceived(frame);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), line);
+    QVERIFY(!rig.log.isEmpty());
+    QCOMPARE(rig.log.last(), qMakePair(0, line));
+    QVERIFY(rig.p1->configBuffer.isEmpty());
+    // The rest of the transfer is no longer taken.
+    const quint32 total = quint32(wholeForm.size());
+    rig.p1->onTCPServerDataReceived(FormChunk(500, 1, 1, total, wholeForm));
+    rig.p1->onTCPServerDataReceived(FormChunk(500, 2, 1, total, ""));
+    QCOMPARE(reload.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(ReadAll(rig.p1->configFilePath()), QByteArray("<?xml old form"));
+    // A new request's form is stored.
+    rig.p1->configCid = 501;
+    rig.p1->onTCPServerDataReceived(FormChunk(501, 1, 1, total, wholeForm));
+    rig.p1->onTCPServerDataReceived(FormChunk(501, 2, 1, total, ""));
+    QCOMPARE(reload.count(), 1);
+    QCOMPARE(ReadAll(rig.p1->configFilePath()), wholeForm);
 }
 
 void TestTerminalP1::garbageCompressedFormKeepsOldFile_data()
@@ -606,10 +659,12 @@ void TestTerminalP1::garbageCompressedFormKeepsOldFile()
     rig.Create(rig.peer.Address());
     QVERIFY(WriteAll(rig.p1->configFilePath(), "<?xml old form"));
     QSignalSpy reload(rig.p1.get(), &TerminalP1Processor::guireloadrequired);
+    QSignalSpy failed(rig.p1.get(), &TerminalP1Processor::guireloadfailed);
     QElapsedTimer timer;
     timer.start();
     rig.p1->start();
     QVERIFY(rig.WaitLines("Receiving config: error", 1, 5000));
+    QCOMPARE(failed.count(), 1);
     QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(3000), qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(rig.log.last().first, 0);
     QVERIFY2(rig.log.last().second.contains(reason), qPrintable(rig.log.last().second));
@@ -639,13 +694,7 @@ void TestTerminalP1::setupChain()
     Rig rig;
     QVERIFY(rig.Open(false));
     QSignalSpy pending(rig.p1.get(), &TerminalP1Processor::guireloadpending);
-    auto setup = [&](quint8 type, quint8 status) {
-        P1ConfigureOperation rec;
-        rec.head.cid = 9;
-        rec.setupType = type;
-        rec.status = status;
-        QVERIFY(rig.peer.Inject(Bytes(rec)));
-    };
+    auto setup = [&](quint8 type, quint8 status) { QVERIFY(rig.peer.Inject(P1Records::setupNotice(type, status))); };
     rig.Flush();
     // Ignored: without a status, and with an unknown type.
     QVERIFY(rig.peer.Inject(Frame(P1_CONFIGURE_OPERATION, 9, "01")));
@@ -675,6 +724,38 @@ void TestTerminalP1::setupChain()
     QCOMPARE(frames.last(), Frame(P1_UI_SETUP, readUInt32LE(frames.at(applied.size()), 2) + 1, ""));
     QVERIFY(rig.p1->configRequested);
     QCOMPARE(pending.count(), 1);
+}
+
+// A chain with nothing more to apply and no form asked for (the server took the form back, or
+// holds nothing pending any more) asks for the form it serves: the update ends with it instead
+// of waiting for a form no setup will announce.
+void TestTerminalP1::setupChainWithoutTheFormAsksForIt()
+{
+    Rig rig;
+    QVERIFY(rig.Open(false));
+    auto setup = [&](quint8 type, quint8 status) {
+        QVERIFY(rig.peer.Inject(P1Records::setupNotice(type, status)));
+        QVERIFY(rig.WaitLines(QStringLiteral("Setup changed, type=%1, status=%2").arg(type).arg(status), 1, 3000));
+    };
+    rig.Flush();
+    setup(SETUP_UI_FORM, 1);
+    setup(SETUP_CHANNELS, 1);
+    QVERIFY(rig.p1->reloadPending);
+    rig.p1->applyPendingSetup();
+    // The form is no longer pending when the channels are done.
+    setup(SETUP_UI_FORM, 2);
+    setup(SETUP_CHANNELS, 0);
+    QVERIFY(rig.WaitLines("Setup chain ended without a new form, requesting the configuration...", 1, 3000));
+    QList<QByteArray> frames = rig.Flush();
+    QVERIFY(!frames.isEmpty());
+    QCOMPARE(readUInt16LE(frames.last(), 0), quint16(P1_UI_SETUP));
+    QCOMPARE(frames.last().size(), int(P1HeaderSize));
+    // Nothing pending at all when the chain is started: the form is asked for at once.
+    rig.p1->setupStates.fill(0);
+    rig.p1->applyPendingSetup();
+    QVERIFY(rig.WaitLines("Setup chain ended without a new form, requesting the configuration...", 2, 3000));
+    frames = rig.Flush();
+    QCOMPARE(readUInt16LE(frames.last(), 0), quint16(P1_UI_SETUP));
 }
 
 void TestTerminalP1::sendOperations_data()

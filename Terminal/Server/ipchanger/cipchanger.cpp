@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "files/savefilecommit.h"
+
 namespace {
 
 QString Latin1UpToZero(const QByteArray& bytes)
@@ -166,7 +168,7 @@ bool CIPChanger::setIPByFile(const QString& intf, const QHostAddress& addr)
         bool written = out.open(QIODevice::WriteOnly);
         if (written)
             written = out.write(lines.join(QLatin1Char('\n')).toLatin1()) >= 0;
-        if (!written || !out.commit()) {
+        if (!written || !CommitSaveFile(out)) {
             emit LogMSG(0, QStringLiteral("Fail to set IP to %1 - cannot write config file!").arg(ip));
             return false;
         }

@@ -169,6 +169,12 @@ void CP1ServerProcessor::ApplyUiSetup(P1CID cid)
     if (!ApplyCommonStart(SETUP_UI_FORM, cid))
         return;
     QUIReceiveTask* held = m_applier->Held(SETUP_UI_FORM);
+    // A form staged before the check at the upload (kept across a restart) is checked here.
+    QString refusal;
+    if (held->stagedNames.isEmpty() || !AcceptsPanelForm(held->stagedNames.last(), &refusal)) {
+        emit DoLogMSG(0, QStringLiteral("ERROR: panel form of setup [cid=%1] refused: %2").arg(cid).arg(refusal));
+        return FailSetup(SETUP_UI_FORM, cid);
+    }
     if (!held->InstallFiles())
         return FailSetup(SETUP_UI_FORM, cid);
     m_settings->SetUIConfVersion(held->version);

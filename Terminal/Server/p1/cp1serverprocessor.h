@@ -169,6 +169,8 @@ private:
                     const QByteArray& body = QByteArray());
     void SendResult(P1ClientInfo* client, P1Protocol::P1CID cid, quint32 mid, quint32 result,
                     const QString& text);
+    // Whether the staged panel form is one the position's GUI stores (else refusal says why).
+    bool AcceptsPanelForm(const QString& path, QString* refusal) const;
     void SendGuiStatus(uchar status, const QByteArray& oper, const QByteArray& roles, bool force);
     void SendNetworkStatus(const QString& hwAddress, const QString& name, P1ClientInfo* only = nullptr);
     void SendInterfaceStatus(const QNetworkInterface& ni, P1ClientInfo* only = nullptr);

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "p1/p1clientinfo.h"
@@ -14,6 +15,7 @@
 #include "settings/serversettings.h"
 #include "transport/peernetworks.h"
 #include "transport/qtpktservertransport.h"
+#include "xml/panelform.h"
 
 using namespace P1Protocol;
 
@@ -55,6 +57,24 @@ QString CP1ServerProcessor::TargetPath(quint8 setupType, const QString& fileName
     default:
         return QString();
     }
+}
+
+bool CP1ServerProcessor::AcceptsPanelForm(const QString& path, QString* refusal) const
+{
+    QFile file(path);
+    if (file.size() > qint64(PanelForm::MaxSize) || !file.open(QIODevice::ReadOnly)) {
+        *refusal = QStringLiteral("the form (%1 bytes) cannot be read or is larger than %2 bytes")
+                       .arg(file.size())
+                       .arg(PanelForm::MaxSize);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QString reason;
+    const PanelForm::Check check = PanelForm::Unpack(bytes, nullptr, &reason);
+    if (check == PanelForm::Check::Ok)
+        return true;
+    *refusal = QStringLiteral("the form (%1 bytes) %2").arg(bytes.size()).arg(PanelForm::CheckText(check, reason));
+    return false;
 }
 
 bool CP1ServerProcessor::InstalledVersion(quint8 setupType, quint32& version) const
@@ -161,6 +181,19 @@ void CP1ServerProcessor::OnSetupControl(P1ClientInfo* client, const P1SetupContr
             DeleteTransaction(key);
             SendResult(client, id, client->NextMessageId(), P1R_SYSTEM_FAILURE,
                        QStringLiteral("Cannot save data in transaction %1").arg(id));
+            return;
+        }
+        // A panel form the position's GUI would refuse is refused here, with the GUI's own
+        // reading, before anything is installed or announced: installed, it would be served
+        // again at every start of the GUI.
+        QString refusal;
+        if (task->setupType == SETUP_UI_FORM && !AcceptsPanelForm(task->stagedNames.last(), &refusal)) {
+            DeleteTransaction(key);
+            SendResult(client, id, client->NextMessageId(), P1R_BAD_PARAMS,
+                       QStringLiteral("Panel form refused in transaction %1: %2").arg(id).arg(refusal));
+            LogFromPeer(ZEDI_LOG_SITE, 0,
+                        OnePass(QStringLiteral("ERROR: panel form of transaction %1 from <%2> refused: %3"), id,
+                                PeerText(client->socket), refusal));
             return;
         }
         SendSetupControlReply(client, id, task->version);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "files/savefilecommit.h"
+
 #include <cstdio>
 
 namespace P1ProtocolNamespace {
@@ -21,7 +23,7 @@ bool CopyOwnerOnly(QIODevice& source, const QString& path)
         if (target.write(block) != block.size())
             return false;
     }
-    return target.commit();
+    return CommitSaveFile(target);
 }
 
 bool ReplaceFile(const QString& from, const QString& to)

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "files/savefilecommit.h"
+
 #include "archive/ziparchive.h"
 
 using ZipArchive::CZipArchiveReader;
@@ -226,7 +228,7 @@ bool extractArchive(const QString& archivePath, const QString& destination, cons
             file.setDirectWriteFallback(false);
             bool written = file.open(QIODevice::WriteOnly)
                 && reader.Read(i, [&file](const char* bytes, qint64 n) { return file.write(bytes, n) == n; });
-            written = written && file.commit();
+            written = written && CommitSaveFile(file);
             if (!written) {
                 file.cancelWriting();
                 ok = false;

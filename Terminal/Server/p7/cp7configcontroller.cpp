@@ -13,6 +13,7 @@
 #include "archive/ziparchive.h"
 
 #include "p7/cfgarchiver.h"
+#include "xml/panelform.h"
 
 namespace P7ProtocolNamespace {
 
@@ -53,6 +54,24 @@ bool ReadEntries(const QString& path, QMap<QString, EntryContent>& entries, QStr
     if (!ok && error)
         *error = reader.ErrorString();
     return ok;
+}
+
+// The archive's panel form as the P1 upload checks it (a departure for unsafe input: the archive
+// was installed as it came): one its GUI would refuse is not installed.
+bool ArchivedFormAccepted(const QString& archive, QString* refusal)
+{
+    QMap<QString, EntryContent> entries;
+    if (!ReadEntries(archive, entries, refusal))
+        return false;
+    const auto form = entries.constFind(PanelFormFileName);
+    if (form == entries.constEnd() || form->isDir)
+        return true;
+    QString reason;
+    const PanelForm::Check check = PanelForm::Unpack(form->data, nullptr, &reason);
+    if (check == PanelForm::Check::Ok)
+        return true;
+    *refusal = QStringLiteral("its panel form (%1 bytes) %2").arg(form->data.size()).arg(PanelForm::CheckText(check, reason));
+    return false;
 }
 
 } // namespace
@@ -200,7 +219,11 @@ void CP7ConfigController::Compare()
 bool CP7ConfigController::Apply()
 {
     bool ok = false;
-    if (!m_autoconfigArchivePath.isEmpty()) {
+    QString refusal;
+    if (!m_autoconfigArchivePath.isEmpty() && !ArchivedFormAccepted(m_autoconfigArchivePath, &refusal)) {
+        // Nothing of it is installed: the position keeps the configuration it serves.
+        emit DoLogMsg(0, QStringLiteral("ERROR: autoconfig <%1> refused: %2").arg(m_autoconfigArchivePath, refusal));
+    } else if (!m_autoconfigArchivePath.isEmpty()) {
         ok = extractArchive(m_autoconfigArchivePath, m_programDir + QLatin1Char('/'),
                             [this](const QString& path, bool isDir) { return IsConfigurationEntry(path, isDir); });
     }

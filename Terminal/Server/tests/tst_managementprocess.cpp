@@ -205,9 +205,7 @@ void TestManagementProcess::panelFormApprovedByTheGuiAndDownloaded()
     Peer control(m_port);
     QVERIFY(control.Register(P1_PING_L1));
 
-    QByteArray form(70000, '\0');
-    for (int i = 0; i < form.size(); ++i)
-        form[i] = char((i * 31 + 7) & 0xFF);
+    const QByteArray form = TestPanelForm("pushed", 70000);
     QVERIFY(Upload(control, 200, 1, 42, "", form));
     const auto waiting = Decode<P1ConfigureOperation>(gui.Next(P1_CONFIGURE_OPERATION, 10000));
     QCOMPARE(int(waiting.setupType), 1);
@@ -267,7 +265,7 @@ void TestManagementProcess::pendingSetupSurvivesARestart()
         QVERIFY(gui.Register(P1_PING));
         Peer control(m_port);
         QVERIFY(control.Register(P1_PING_L1));
-        QVERIFY(Upload(control, 220, 1, 17, "", "<ui/>"));
+        QVERIFY(Upload(control, 220, 1, 17, "", TestPanelForm("held")));
         QVERIFY(!gui.Next(P1_CONFIGURE_OPERATION, 10000).isEmpty());
     }
     QVERIFY(StopProgram());
@@ -282,7 +280,7 @@ void TestManagementProcess::pendingSetupSurvivesARestart()
     QCOMPARE(int(announced.status), 1);
     Apply(gui, 1);
     QCOMPARE(int(Decode<P1ConfigureOperation>(gui.Next(P1_CONFIGURE_OPERATION, 10000)).status), 0);
-    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("<ui/>"));
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), TestPanelForm("held"));
     QCOMPARE(CServerSettings(Path(ProgramName + ".conf")).UIConfVersion(), 17u);
     QVERIFY(StopProgram());
 }

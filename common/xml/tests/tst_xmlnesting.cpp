@@ -1,6 +1,7 @@
 // The depth bound of outside documents: behind each kind of byte that the tree parser reads on
 // past (where a stream reader stops), a nesting one past the bound, or 16,000 deep, is refused at
-// once, and a document at the bound is built as the tree parser builds it.
+// once, and a document at the bound is built as the tree parser builds it. A document that
+// declares anything is refused at once by either reader's bound; a bare document type is read.
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QtTest>
@@ -20,6 +21,8 @@ private slots:
     void boundHoldsBehindEveryByteTheTreeParserPassesOver();
     void entitiesWidthAndAttributes_data();
     void entitiesWidthAndAttributes();
+    void declarationsAreRefusedAtOnce_data();
+    void declarationsAreRefusedAtOnce();
     void leafBlanksAndLayout_data();
     void leafBlanksAndLayout();
 };
@@ -71,19 +74,19 @@ void TestXmlNesting::entitiesWidthAndAttributes_data()
     QTest::addColumn<int>("read");
     const QByteArray deep = QByteArray("<a>").repeated(XmlNesting::MaxDepth) + QByteArray("</a>").repeated(XmlNesting::MaxDepth);
     // Elements the tree gets from an entity's text are counted as the tree parser opens them.
-    QTest::newRow("nesting in an entity") << "<!DOCTYPE r [<!ENTITY e \"" + deep + "\">]><r>&e;</r>" << int(XmlNesting::Read::TooDeep);
+    QTest::newRow("nesting in an entity") << "<!DOCTYPE r [<!ENTITY e \"" + deep + "\">]><r>&e;</r>" << int(XmlNesting::Read::Declarations);
     QByteArray half = QByteArray("<a>").repeated(XmlNesting::MaxDepth / 2) + QByteArray("</a>").repeated(XmlNesting::MaxDepth / 2);
     half.replace(QByteArray("<a></a>"), QByteArray("<a>&e;</a>"));
     QTest::newRow("an entity nested in itself, each half the bound")
         << "<!DOCTYPE r [<!ENTITY e \"" + QByteArray("<b>").repeated(XmlNesting::MaxDepth / 2)
                + QByteArray("</b>").repeated(XmlNesting::MaxDepth / 2) + "\">]><r>" + half + "</r>"
-        << int(XmlNesting::Read::TooDeep);
+        << int(XmlNesting::Read::Declarations);
     // Ten levels of ten references: 10^10 characters if expanded without bound.
     QByteArray laughs = "<!DOCTYPE r [<!ENTITY l0 \"lol\">";
     for (int i = 1; i <= 10; ++i)
         laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
     laughs += "]><r>&l10;</r>";
-    QTest::newRow("entities of entities") << laughs << int(XmlNesting::Read::NotWellFormed);
+    QTest::newRow("entities of entities") << laughs << int(XmlNesting::Read::Declarations);
     QTest::newRow("100,000 siblings") << "<r>" + QByteArray("<a/>").repeated(100000) + "</r>" << int(XmlNesting::Read::Ok);
     QByteArray attributes = "<r";
     for (int i = 0; i < 20000; ++i)
@@ -110,6 +113,74 @@ void TestXmlNesting::entitiesWidthAndAttributes()
     qInfo("%lld ms: %s", timer.elapsed(), qPrintable(reason));
     QCOMPARE(int(got), read);
     QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestXmlNesting::declarationsAreRefusedAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("refused");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE ui [\n";
+    const QByteArray tail = "]>\n<ui version=\"4.0\"><widget class=\"QWidget\" name=\"panel\"/></ui>\n";
+    // Each declaration of a kind: entities cost the tree parser, attribute lists the stream reader.
+    const auto declarations = [&](int count, const char* kind) {
+        QByteArray text = head;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            if (qstrcmp(kind, "chained") == 0)
+                text += "<!ENTITY e" + n + " \"" + (i ? "&e" + QByteArray::number(i - 1) + ";" : QByteArray("x")) + "\">\n";
+            else if (qstrcmp(kind, "entity") == 0)
+                text += "<!ENTITY e" + n + " \"x\">\n";
+            else if (qstrcmp(kind, "parameter") == 0)
+                text += "<!ENTITY % p" + n + " \"x\">\n";
+            else
+                text += "<!ATTLIST a" + n + " x CDATA \"v\">\n";
+        }
+        return text + tail;
+    };
+    for (const int count : {1000, 8000, 16000}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 chained entities").arg(count))) << declarations(count, "chained") << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1 entities").arg(count))) << declarations(count, "entity") << true;
+    }
+    QTest::newRow("64,000 attribute lists") << declarations(64000, "attlist") << true;
+    QTest::newRow("16,000 parameter entities") << declarations(16000, "parameter") << true;
+    // Behind a comment the stream reader's look ahead does not see the end of.
+    const QByteArray attributeLists = declarations(64000, "attlist");
+    QTest::newRow("declarations behind a long comment")
+        << "<!--" + QByteArray(XmlNesting::MaxPrologSize, 'c') + "-->" + attributeLists.mid(attributeLists.indexOf("<!DOCTYPE"))
+        << true;
+    QTest::newRow("a bare document type") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r><a/></r>\n") << false;
+    QTest::newRow("a document type naming an outside one")
+        << QByteArray("<!DOCTYPE r SYSTEM \"r[1].dtd\"><r/>") << false;
+}
+
+// A document that declares anything is refused by both readers' bounds in a fraction of a second,
+// whatever it declares and however much; one that only names its type is read.
+void TestXmlNesting::declarationsAreRefusedAtOnce()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, refused);
+    QDomDocument tree;
+    QString reason;
+    QElapsedTimer timer;
+    timer.start();
+    const XmlNesting::Read read = XmlNesting::ReadDocument(document, tree, &reason);
+    const qint64 treeMs = timer.restart();
+    const QString streamReason = XmlNesting::Refusal(document);
+    const qint64 streamMs = timer.elapsed();
+    qInfo("%d bytes: tree %lld ms, stream %lld ms: %s / %s", document.size(), treeMs, streamMs, qPrintable(reason),
+          qPrintable(streamReason));
+    QVERIFY2(treeMs < TestSupport::ScaledMs(1000), qPrintable(QString::number(treeMs)));
+    QVERIFY2(streamMs < TestSupport::ScaledMs(1000), qPrintable(QString::number(streamMs)));
+    if (refused) {
+        QCOMPARE(int(read), int(XmlNesting::Read::Declarations));
+        QCOMPARE(reason, QStringLiteral("a document type with declarations"));
+        QVERIFY(tree.isNull());
+        QVERIFY(!streamReason.isEmpty());
+    } else {
+        QCOMPARE(int(read), int(XmlNesting::Read::Ok));
+        QVERIFY2(streamReason.isEmpty(), qPrintable(streamReason));
+        QVERIFY(!tree.documentElement().isNull());
+    }
 }
 
 void TestXmlNesting::leafBlanksAndLayout_data()

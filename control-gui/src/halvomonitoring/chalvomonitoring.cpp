@@ -1,4 +1,5 @@
 #include "chalvomonitoring.h"
+#include "xml/xmlnesting.h"
 
 #include "appstate.h"
 #include "controlsettings.h"
@@ -106,8 +107,12 @@ void CHalvoMonitoring::record(const QByteArray& data, const QString& sender)
     if (zero >= 0)
         bytes.truncate(zero);
 
-    // Parse errors end the reading but keep what was read: the closing tag never matches.
-    QXmlStreamReader xml(QString::fromUtf8(bytes));
+    // Parse errors end the reading but keep what was read: the closing tag never matches. A
+    // state declares nothing.
+    const QString text = QString::fromUtf8(bytes);
+    if (!XmlNesting::PrologRefusal(text).isEmpty())
+        return;
+    QXmlStreamReader xml(text);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("state_mgs"))
         return;
     if (!m_peers.contains(sender) && m_peers.size() >= MaxPeers) {

@@ -262,6 +262,13 @@ QList<SSysElementTypeData> MonitoringModelXml::parse(const QString& source, QDom
     // An element nested past the bound ends the read as a fault does: the walks over the tree
     // recurse per level and gather each element's text from all below it.
     QDomDocument doc{QDomDocumentType()};
+    // A document type with declarations is read whole before the first element, at a cost that
+    // grows with their square: such a file is refused as one without a model.
+    if (!XmlNesting::PrologRefusal(source).isEmpty()) {
+        if (document)
+            *document = doc;
+        return {};
+    }
     QXmlStreamReader reader(source);
     QDomNode current = doc;
     int depth = 0;

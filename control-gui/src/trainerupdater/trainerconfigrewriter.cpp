@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "files/savefilecommit.h"
+
 #include <functional>
 
 namespace {
@@ -101,7 +103,7 @@ bool rewrite(const QString& fileName, int channelId, const QString& ownAddress, 
     const QByteArray packed = qCompress(out, 9);
     if (file.write(packed) != packed.size())
         return fail(error, file.errorString());
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         return fail(error, file.errorString());
     return true;
 }

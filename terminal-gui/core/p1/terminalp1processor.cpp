@@ -2,7 +2,8 @@
 
 #include "log/onepassargs.h"
 
-#include "config/panelconfigfile.h"
+#include "files/savefilecommit.h"
+#include "xml/panelform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -160,6 +161,7 @@ void TerminalP1Processor::onTCPServerDisconnected()
     // may be gone by then.
     setupStates.fill(0);
     reloadPending = false;
+    m_applying = false;
     if (reportDisconnect && transport) {
         const QHostAddress peer = transport->peerAddress();
         const QHostAddress local = transport->localAddress();
@@ -303,6 +305,7 @@ void TerminalP1Processor::onTCPServerDataSent(QByteArray)
 
 void TerminalP1Processor::requestConfig()
 {
+    m_applying = false;
     configRequested = true;
     configCid = nextCommandId();
     configBuffer.clear();
@@ -331,9 +334,9 @@ void TerminalP1Processor::receiveConfig(const P1Header& head, const QByteArray& 
                            .arg(configCid));
         return;
     }
+    // A transfer that cannot end in a stored form ends the update as a refused form does.
     if (total > MaxConfigSize) {
-        emit logMsg(0, QStringLiteral("Receiving config: total size %1 bytes too large, ignored").arg(total));
-        configBuffer.clear();
+        failConfig(QStringLiteral("Receiving config: total size %1 bytes too large, ignored").arg(total));
         return;
     }
     const QByteArray bytes = data.mid(ChunkHeadSize);
@@ -341,12 +344,16 @@ void TerminalP1Processor::receiveConfig(const P1Header& head, const QByteArray& 
         // The end of the transfer: store only a complete form.
         if (quint32(configBuffer.size()) == total)
             storeConfig();
+        else
+            failConfig(QStringLiteral("Receiving config: error: the transfer ended at %1 of %2 bytes, the old one is kept")
+                           .arg(configBuffer.size())
+                           .arg(total));
         return;
     }
     if (number == 1)
         configBuffer.clear();
     if (quint64(configBuffer.size()) + quint64(bytes.size()) > total) {
-        emit logMsg(5, QStringLiteral("Receiving config: frame %1 goes beyond the total size, ignored").arg(number));
+        failConfig(QStringLiteral("Receiving config: frame %1 goes beyond the total size, ignored").arg(number));
         return;
     }
     configBuffer.append(bytes);
@@ -357,49 +364,40 @@ void TerminalP1Processor::receiveConfig(const P1Header& head, const QByteArray& 
 
 void TerminalP1Processor::storeConfig()
 {
-    QByteArray form = configBuffer;
-    if (!form.contains("<?xml ") && !form.contains("<terminal>")) {
-        // qCompress format: big-endian u32 length, then a zlib stream.
-        const quint32 declared = form.size() >= 4 ? (quint32(uchar(form[0])) << 24 | quint32(uchar(form[1])) << 16
-                                                     | quint32(uchar(form[2])) << 8 | quint32(uchar(form[3])))
-                                                  : 0;
-        const QByteArray plain = declared <= MaxConfigSize ? qUncompress(form) : QByteArray();
-        // Stored as received, such a file would leave the position with an empty panel at its
-        // next start: the form it has stays.
-        if (plain.isEmpty()) {
-            emit logMsg(0, QStringLiteral("Receiving config: error: the received configuration (%1 bytes) is "
-                                          "neither a form nor compressed, the old one is kept")
-                               .arg(form.size()));
-            configBuffer.clear();
-            return;
-        }
-        form = plain;
-    }
+    QByteArray form;
     QString refusal;
-    if (!PanelConfigFile::holdsPanel(form, &refusal)) {
-        if (!refusal.isEmpty())
-            emit logMsg(0, QStringLiteral("Receiving config: error: the received configuration (%1 bytes) holds %2, "
-                                          "the old one is kept")
-                               .arg(form.size())
-                               .arg(refusal));
-        else
-            emit logMsg(0, QStringLiteral("Receiving config: error: the received configuration (%1 bytes) holds "
-                                          "neither a panel form nor a configuration, the old one is kept")
-                               .arg(form.size()));
-        configBuffer.clear();
+    const PanelForm::Check check = PanelForm::Unpack(configBuffer, &form, &refusal);
+    // Stored as received, such a file would leave the position with an empty panel at its next
+    // start: the form it has stays.
+    if (check != PanelForm::Check::Ok) {
+        failConfig(QStringLiteral("Receiving config: error: the received configuration (%1 bytes) %2, the old one is kept")
+                       .arg(configBuffer.size())
+                       .arg(PanelForm::CheckText(check, refusal)));
         return;
     }
     const QString path = configFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(form) != form.size() || !file.commit()) {
-        emit logMsg(0, QStringLiteral("Receiving config: error saving to %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(form) != form.size() || !CommitSaveFile(file)) {
+        // The update ends here, as for a refused form: the file it had stays, and nothing is
+        // left waiting for a store that no frame will bring.
+        const QString error = file.errorString();
         file.cancelWriting();
+        failConfig(QStringLiteral("Receiving config: error saving to %1: %2").arg(path, error));
         return;
     }
     configBuffer.clear();
     reloadPending = false;
     emit guireloadrequired();
+}
+
+void TerminalP1Processor::failConfig(const QString& reason)
+{
+    configBuffer.clear();
+    // Later frames of the transfer are passed over; the next request starts a new one.
+    configCid = 0;
+    emit logMsg(0, reason);
+    emit guireloadfailed(reason);
 }
 
 void TerminalP1Processor::setupChanged(const QByteArray& data)
@@ -432,6 +430,17 @@ void TerminalP1Processor::setupChanged(const QByteArray& data)
     const int next = P1Protocol::NextSetupToApply(setupStates, type);
     if (next >= 0)
         sendPacket(2, nextCommandId(), QByteArray(1, char(next)));
+    else if (m_applying)
+        endChainWithoutForm();
+}
+
+void TerminalP1Processor::endChainWithoutForm()
+{
+    // The server holds no new form any more (it dropped or refused it): the update ends with the
+    // form it serves, so that nothing waits for a form no setup will announce.
+    m_applying = false;
+    emit logMsg(0, QStringLiteral("Setup chain ended without a new form, requesting the configuration..."));
+    requestConfig();
 }
 
 // ---- send ----
@@ -769,8 +778,11 @@ void TerminalP1Processor::applyPendingSetup()
     // The chain starts at the first pending setup: a push without voice files starts with the
     // channels, which a start at the voices alone would never apply.
     const int first = P1Protocol::FirstSetupToApply(setupStates);
+    m_applying = true;
     if (first >= 0)
         sendPacket(2, nextCommandId(), QByteArray(1, char(first)));
+    else
+        endChainWithoutForm();
 }
 
 } // namespace TerminalP1Namespace

@@ -8,6 +8,7 @@
 
 #include "protocols/p1/p1operatorcommands.h"
 #include "protocols/p1/p1protocol.h"
+#include "xml/panelform.h"
 
 class QTPKTClientTransport;
 class QTimerEvent;
@@ -22,7 +23,7 @@ class TerminalP1Processor : public QObject
     Q_OBJECT
 public:
     // Largest panel form accepted, compressed or not.
-    static constexpr quint32 MaxConfigSize = 64u * 1024u * 1024u;
+    static constexpr quint32 MaxConfigSize = PanelForm::MaxSize;
 
     TerminalP1Processor(QObject* parent, QString address);
     ~TerminalP1Processor() override;
@@ -64,6 +65,7 @@ public:
     void sendDevCtlChange(uint cid, const QByteArray& device, uchar event, uchar first, uchar second, uchar third,
                           uchar fourth);
     void applyPendingSetup();
+    bool linkUp() const;
 
     // The UTF-8 of a text, cut to at most maxBytes without splitting a character.
     static QByteArray utf8Cut(const QString& text, int maxBytes = 65535);
@@ -124,6 +126,9 @@ signals:
     void p1DevCtlInfo(uint cmdID, P1Protocol::P1MSGDevCtlInfo rec);
     void guireloadpending();
     void guireloadrequired();
+    // The configuration asked for cannot be stored (refused, cut short, not saved): the update
+    // that waits for it has ended without it, and the old form stays.
+    void guireloadfailed(QString reason);
     void netDisconnected();
     void stopped();
 
@@ -133,7 +138,6 @@ protected:
 private:
     // The PING texts last logged as cut to the packet.
     QString lastCutPingTexts;
-    bool linkUp() const;
     void startTimerOf(int interval);
     void killTimerIfRunning();
     void dial();
@@ -142,6 +146,10 @@ private:
     void transmit(const QByteArray& frame);
     void receiveConfig(const P1Protocol::P1Header& head, const QByteArray& data);
     void storeConfig();
+    // Ends the transfer and the update that waits for it as failed (logged at level 0).
+    void failConfig(const QString& reason);
+    // The setup chain has nothing more to apply and no form was asked for: asks for the form.
+    void endChainWithoutForm();
     void setupChanged(const QByteArray& data);
     void decodingFailed(const P1Protocol::P1Header& head, int size);
     // Logs the command's line and sends its packet.
@@ -149,6 +157,8 @@ private:
     void sendControlRecord(P1Protocol::P1ControlChannel& rec, uint cid, uint session, ushort kind);
 
     QString m_programDirectory;
+    // Between applyPendingSetup and the request of the form: the setup chain runs.
+    bool m_applying = false;
 };
 
 } // namespace TerminalP1Namespace

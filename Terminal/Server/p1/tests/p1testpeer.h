@@ -30,13 +30,15 @@ bool WaitUntil(Predicate predicate, int ms)
 class Peer
 {
 public:
-    // From a loopback address of its own when from is given (127.0.0.2, say).
-    explicit Peer(quint16 port, const QHostAddress& from = QHostAddress())
+    // From a loopback address of its own when from is given (127.0.0.2, say); to another
+    // address of the host (a LAN address in a test's namespace) when to is given.
+    explicit Peer(quint16 port, const QHostAddress& from = QHostAddress(),
+                  const QHostAddress& to = QHostAddress(QHostAddress::LocalHost))
     {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { Read(); });
         if (!from.isNull())
             m_socket.bind(from, 0);
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        m_socket.connectToHost(to, port);
     }
 
     bool WaitConnected() { return WaitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, TestSupport::ScaledMs(5000)); }
@@ -123,6 +125,21 @@ Record Decode(const QByteArray& packet)
     Record rec;
     Record::Read(packet, rec);
     return rec;
+}
+
+// A panel form the position's GUI stores: a Designer form whose class is the label, padded with
+// a comment to size bytes where a size is given.
+inline QByteArray TestPanelForm(const QByteArray& label, int size = 0)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>" + label + "</class>";
+    const QByteArray tail = "</ui>\n";
+    const int padding = size - head.size() - tail.size() - 7;
+    if (padding < 0)
+        return head + tail;
+    QByteArray text(padding, 'x');
+    for (int i = 0; i < padding; ++i)
+        text[i] = char('a' + (i * 7 + i / 251) % 26);
+    return head + "<!--" + text + "-->" + tail;
 }
 
 // A setup control request (0x8001) of a control program.

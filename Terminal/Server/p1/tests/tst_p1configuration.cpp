@@ -14,6 +14,7 @@
 #include "p1/qconfapplier.h"
 #include "p1/quireceivetask.h"
 #include "p1/tests/p1testpeer.h"
+#include "testsupport/refusedforms.h"
 #include "settings/serversettings.h"
 
 using namespace P1Protocol;
@@ -56,6 +57,9 @@ private slots:
     void versionQueriesAndBadOperations();
     void panelFormWithoutGuiIsInstalledAtOnce();
     void panelFormWaitsForTheGuisApproval();
+    void refusedPanelFormIsNeitherHeldNorInstalled_data();
+    void refusedPanelFormIsNeitherHeldNorInstalled();
+    void stagedFormRefusedAtItsInstallation();
     void voiceFilesAndTheirNames();
     void emptyUploads_data();
     void emptyUploads();
@@ -173,6 +177,82 @@ bool TestP1Configuration::IsResult(const QByteArray& packet, quint32 result, con
     return true;
 }
 
+void TestP1Configuration::refusedPanelFormIsNeitherHeldNorInstalled_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QString>("refusal");
+    for (const TestSupport::RefusedForm& form : TestSupport::RefusedForms())
+        QTest::newRow(form.name) << form.bytes << QString::fromLatin1(form.refusal);
+}
+
+// A form the position's GUI would refuse is refused at its commit, with the answer to the upload
+// naming why: nothing is staged, held, announced or installed, so no start of the GUI downloads
+// it; the next sound form of the same connection is taken.
+void TestP1Configuration::refusedPanelFormIsNeitherHeldNorInstalled()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(QString, refusal);
+    MakeServer();
+    QVERIFY(WriteFile(Path("uiConfiguration.ui"), "old form"));
+    Peer control(m_server->ServerPort());
+    QVERIFY(control.Register(P1_PING_L1));
+    Peer gui(m_server->ServerPort());
+    QVERIFY(gui.Register(P1_PING));
+    gui.Packets().clear();
+
+    QCOMPARE(Peer::CodeOf(Control(control, 60, 1, 1)), quint16(P1_SETUP_CONTROL));
+    for (int at = 0; at < form.size(); at += 4096)
+        QCOMPARE(Peer::CodeOf(Chunk(control, 60, 1, 12, form.mid(at, 4096))), quint16(P1_UPLOAD));
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray answer = Control(control, 60, 1, 3);
+    QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(IsResult(answer, P1R_BAD_PARAMS,
+                     QStringLiteral("Panel form refused in transaction 60: the form (%1 bytes) %2").arg(form.size()).arg(refusal)));
+    QCOMPARE(m_log.filter(QStringLiteral("ERROR: panel form of transaction 60 from <")).size(), 1);
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("old form"));
+    QVERIFY(!QFile::exists(Path("uiConfiguration.ui.12")));
+    QCOMPARE(m_settings->UIConfVersion(), 7u);
+    QVERIFY(!m_server->Applier()->Held(1));
+    QCOMPARE(m_server->TransactionCount(), 0);
+    QVERIFY(!QSettings(Path("zqv-terminal-server.conf.apply"), QSettings::IniFormat).childGroups().contains("UI"));
+    QVERIFY(gui.Next(P1_CONFIGURE_OPERATION, 200).isEmpty());
+
+    QVERIFY(Upload(control, 61, 1, 13, "", TestPanelForm("sound")));
+    const auto waiting = Decode<P1ConfigureOperation>(gui.Next(P1_CONFIGURE_OPERATION));
+    QCOMPARE(int(waiting.setupType), 1);
+    QCOMPARE(int(waiting.status), 1);
+}
+
+// A form staged before the check (held across a restart by its marker) is refused when the GUI
+// has it installed: the setup is dropped, the installed form and its version stay.
+void TestP1Configuration::stagedFormRefusedAtItsInstallation()
+{
+    MakeServer();
+    QVERIFY(WriteFile(Path("uiConfiguration.ui"), "old form"));
+    {
+        Peer control(m_server->ServerPort());
+        QVERIFY(control.Register(P1_PING_L1));
+        Peer waiting(m_server->ServerPort());
+        QVERIFY(waiting.Register(P1_PING));
+        QVERIFY(Upload(control, 70, 1, 14, "", TestPanelForm("staged")));
+    }
+    // What an earlier server staged without looking.
+    QVERIFY(WriteFile(Path("uiConfiguration.ui.14"), TestSupport::DeepDesignerForm(300)));
+    MakeServer();
+    QVERIFY(m_server->Applier()->Held(1));
+    Peer gui(m_server->ServerPort());
+    QVERIFY(gui.Register(P1_PING));
+    P1SetupApply apply;
+    apply.head.cid = 71;
+    apply.setupType = 1;
+    gui.SendRecord(apply);
+    QTRY_VERIFY(!m_server->Applier()->Held(1));
+    QCOMPARE(m_log.filter(QStringLiteral("ERROR: panel form of setup [cid=71] refused: the form")).size(), 1);
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("old form"));
+    QCOMPARE(m_settings->UIConfVersion(), 7u);
+}
+
 void TestP1Configuration::versionQueriesAndBadOperations()
 {
     MakeServer();
@@ -197,7 +277,7 @@ void TestP1Configuration::panelFormWithoutGuiIsInstalledAtOnce()
     QVERIFY(control.Register(P1_PING_L1));
     QSignalSpy operations(m_server.get(), &CP1ServerProcessor::ConfigOperation);
 
-    const QByteArray form = Pattern(5000);
+    const QByteArray form = TestPanelForm("pattern", 5000);
     QCOMPARE(Decode<P1SetupControlReply>(Control(control, 21, 1, 1, "ignored")).version, 7u);
     const auto first = Decode<P1UploadReply>(Chunk(control, 21, 1, 12, form.left(4096)));
     QCOMPARE(first.setupType, quint8(1));
@@ -233,13 +313,13 @@ void TestP1Configuration::panelFormWaitsForTheGuisApproval()
     Peer gui(m_server->ServerPort());
     QVERIFY(gui.Register(P1_PING));
 
-    QVERIFY(Upload(control, 33, 1, 12, "x", "new form"));
+    QVERIFY(Upload(control, 33, 1, 12, "x", TestPanelForm("new form")));
     const auto waiting = Decode<P1ConfigureOperation>(gui.Next(P1_CONFIGURE_OPERATION));
     QCOMPARE(waiting.head.cid, 33u);
     QCOMPARE(int(waiting.setupType), 1);
     QCOMPARE(int(waiting.status), 1);
     QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("old form"));
-    QCOMPARE(ReadFile(Path("uiConfiguration.ui.12")), QByteArray("new form"));
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui.12")), TestPanelForm("new form"));
     QCOMPARE(QFile::permissions(Path("uiConfiguration.ui.12")) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
              QFileDevice::Permissions());
     {
@@ -256,7 +336,7 @@ void TestP1Configuration::panelFormWaitsForTheGuisApproval()
     const auto done = Decode<P1ConfigureOperation>(gui.Next(P1_CONFIGURE_OPERATION));
     QCOMPARE(done.head.cid, 34u);
     QCOMPARE(int(done.status), 0);
-    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("new form"));
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), TestPanelForm("new form"));
     QCOMPARE(m_settings->UIConfVersion(), 12u);
     QSettings marker(Path("zqv-terminal-server.conf.apply"), QSettings::IniFormat);
     QVERIFY(!marker.childGroups().contains("UI"));
@@ -438,7 +518,7 @@ void TestP1Configuration::failedCommitIsReportedAndChangesNothing()
     Peer control(m_server->ServerPort());
     QVERIFY(control.Register(P1_PING_L1));
     QCOMPARE(Peer::CodeOf(Control(control, 80, 1, 1)), quint16(P1_SETUP_CONTROL));
-    QCOMPARE(Peer::CodeOf(Chunk(control, 80, 1, 12, "new form")), quint16(P1_UPLOAD));
+    QCOMPARE(Peer::CodeOf(Chunk(control, 80, 1, 12, TestPanelForm("new form"))), quint16(P1_UPLOAD));
     QVERIFY(IsResult(Control(control, 80, 1, 3), 12, "Cannot save data in transaction 80"));
     QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("old form"));
     QCOMPARE(m_settings->UIConfVersion(), 7u);
@@ -567,7 +647,7 @@ void TestP1Configuration::pendingSetupsSurviveARestart()
         QVERIFY(control.Register(P1_PING_L1));
         Peer gui(m_server->ServerPort());
         QVERIFY(gui.Register(P1_PING));
-        QVERIFY(Upload(control, 130, 1, 14, "", "new form"));
+        QVERIFY(Upload(control, 130, 1, 14, "", TestPanelForm("new form")));
         QVERIFY(Upload(control, 131, 2, 15, "v1", "voice"));
         QVERIFY(!gui.Next(P1_CONFIGURE_OPERATION).isEmpty());
     }
@@ -603,7 +683,7 @@ void TestP1Configuration::pendingSetupsSurviveARestart()
     apply.setupType = 2;
     gui.SendRecord(apply);
     QTRY_COMPARE(ReadFile(Path("voices/v1")), QByteArray("voice"));
-    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("new form"));
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), TestPanelForm("new form"));
     QCOMPARE(m_settings->UIConfVersion(), 14u);
     QCOMPARE(m_settings->VoiceVersion(), 15u);
     QCOMPARE(QSettings(Path("zqv-terminal-server.conf.apply"), QSettings::IniFormat).childGroups(), QStringList());
@@ -616,12 +696,12 @@ void TestP1Configuration::completeConfigurationIsAnnouncedOnce()
     QVERIFY(control.Register(P1_PING_L1));
     connect(m_server.get(), &CP1ServerProcessor::RestartChannelManager, this, [] { return true; });
     QSignalSpy completed(m_server.get(), &CP1ServerProcessor::ChangeConfigCompleted);
-    QVERIFY(Upload(control, 140, 1, 7, "", "form"));      // same version as before
+    QVERIFY(Upload(control, 140, 1, 7, "", TestPanelForm("form")));      // same version as before
     QVERIFY(Upload(control, 141, 2, 10, "v", "voice"));   // changed
     QCOMPARE(completed.count(), 0);
     QVERIFY(Upload(control, 142, 0, 5, "", "[MAIN]\nMainInPort=0\n"));
     QCOMPARE(completed.count(), 1);
-    QVERIFY(Upload(control, 143, 1, 8, "", "form 2"));
+    QVERIFY(Upload(control, 143, 1, 8, "", TestPanelForm("form 2")));
     QCOMPARE(completed.count(), 1);
 }
 

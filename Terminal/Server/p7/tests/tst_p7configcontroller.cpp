@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
+#include "testsupport/refusedforms.h"
 #include "testsupport/testmain.h"
 #include "testsupport/timeoutscale.h"
 
@@ -94,6 +96,8 @@ private slots:
     void unchangedConfigurationStaysSynchronized();
     void autoconfigSearch();
     void applyUnpacksTheConfiguration();
+    void applyRefusesARefusedPanelForm_data();
+    void applyRefusesARefusedPanelForm();
     void applyRefusesForeignEntries_data();
     void applyRefusesForeignEntries();
     void extractionStaysInsideTheDestination_data();
@@ -335,7 +339,7 @@ void TestP7ConfigController::applyUnpacksTheConfiguration()
     // The collector's configuration, built from another folder.
     QTemporaryDir source;
     WriteFile(source.filePath("zqv-terminal-server.conf"), "[MAIN]\nConfVersion=7\n");
-    WriteFile(source.filePath("uiConfiguration.ui"), "<ui>new</ui>");
+    WriteFile(source.filePath("uiConfiguration.ui"), "<?xml version=\"1.0\"?>\n<ui>new</ui>");
     WriteFile(source.filePath("voices/new.wav"), QByteArray(5000, 'n'));
     CFGArchiver archiver;
     archiver.addFile(source.filePath("zqv-terminal-server.conf"));
@@ -352,11 +356,46 @@ void TestP7ConfigController::applyUnpacksTheConfiguration()
     QVERIFY(!QFile::exists(source.filePath("download.zip")));
     QVERIFY(controller.Apply());
     QCOMPARE(ReadFile(Path("zqv-terminal-server.conf")), QByteArray("[MAIN]\nConfVersion=7\n"));
-    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("<ui>new</ui>"));
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("<?xml version=\"1.0\"?>\n<ui>new</ui>"));
     QCOMPARE(ReadFile(Path("voices/new.wav")), QByteArray(5000, 'n'));
     // Local voice files the archive does not name stay, so the two now differ.
     QVERIFY(QFile::exists(Path("voices/alarm.wav")));
     QVERIFY(!controller.IsSynchronized());
+}
+
+void TestP7ConfigController::applyRefusesARefusedPanelForm_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QString>("refusal");
+    for (const TestSupport::RefusedForm& form : TestSupport::RefusedForms())
+        QTest::newRow(form.name) << form.bytes << QString::fromLatin1(form.refusal);
+}
+
+// A collector's archive whose panel form the GUI would refuse is installed in no part: the
+// position keeps its settings, form and voices, and the refusal is logged at level 0.
+void TestP7ConfigController::applyRefusesARefusedPanelForm()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(QString, refusal);
+    WriteConfiguration();
+    const QString archive = Path("zurv-config.00000001.0000000000000001.zip");
+    QVERIFY(ZipFixtures::Write(archive, {ZipFixtures::File("uiConfiguration.ui", form),
+                                         ZipFixtures::File("zqv-terminal-server.conf", "[MAIN]\nConfVersion=8\n")}));
+    CP7ConfigController controller(m_dir->path());
+    QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
+    controller.Init();
+    QCOMPARE(controller.AutoconfigArchivePath(), archive);
+    QVERIFY(!controller.Apply());
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("<ui/>"));
+    QCOMPARE(ReadFile(Path("zqv-terminal-server.conf")), QByteArray("[MAIN]\nLogLevel=3\n"));
+    bool logged = false;
+    for (const QList<QVariant>& line : qAsConst(log))
+        logged = logged || (line.at(0).toInt() == 0 &&
+                            line.at(1).toString() == QStringLiteral("ERROR: autoconfig <%1> refused: its panel form (%2 bytes) %3")
+                                                         .arg(archive)
+                                                         .arg(form.size())
+                                                         .arg(refusal));
+    QVERIFY(logged);
 }
 
 void TestP7ConfigController::applyRefusesForeignEntries_data()
@@ -382,7 +421,7 @@ void TestP7ConfigController::applyRefusesForeignEntries()
 
     WriteConfiguration();
     const QString archive = Path("zurv-config.00000001.0000000000000001.zip");
-    QVERIFY(ZipFixtures::Write(archive, {ZipFixtures::File("uiConfiguration.ui", "<ui>replaced</ui>"),
+    QVERIFY(ZipFixtures::Write(archive, {ZipFixtures::File("uiConfiguration.ui", "<?xml version=\"1.0\"?>\n<ui>replaced</ui>"),
                                          symlink ? ZipFixtures::Link(entry, "/etc/passwd")
                                                  : ZipFixtures::File(entry, "payload")}));
     CP7ConfigController controller(m_dir->path());
