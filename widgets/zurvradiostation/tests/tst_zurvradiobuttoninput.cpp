@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/subbuttonslots.h"
 #include "testsupport/eventwait.h"
 
 #include <memory>
@@ -51,6 +52,8 @@ class TestZurvRadioButtonInput : public QObject
 {
     Q_OBJECT
 private slots:
+    void pressesGoThroughPrivateSlots_data();
+    void pressesGoThroughPrivateSlots();
     void notPressableEmitsPressedOnly();
     void dragOutReleaseReportedOnce_data();
     void dragOutReleaseReportedOnce();
@@ -470,6 +473,43 @@ void TestZurvRadioButtonInput::pttStuckSupervisedAsSubButton()
         QVERIFY(!main.pttIsStuck());
         stuck.clear();
     }
+}
+
+// The press handling of each sub-button is its private slots, which clicked() and released() reach.
+void TestZurvRadioButtonInput::pressesGoThroughPrivateSlots_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("transmit") << QStringLiteral("transmit");
+    QTest::newRow("power") << QStringLiteral("power");
+    QTest::newRow("best signal") << QStringLiteral("best signal");
+    QTest::newRow("selective calling") << QStringLiteral("selective calling");
+}
+
+void TestZurvRadioButtonInput::pressesGoThroughPrivateSlots()
+{
+    QFETCH(QString, role);
+    QString wrong;
+    if (role == QLatin1String("transmit")) {
+        ZURVRadioButtonTx button;
+        button.setHoldToActivate(true);
+        wrong = TestSupport::HoldSlotsWrong(&button);
+    } else if (role == QLatin1String("power")) {
+        ZURVRadioButtonPower button;
+        wrong = TestSupport::HoldSlotsWrong(&button);
+    } else if (role == QLatin1String("best signal")) {
+        ZURVRadioButtonBss button;
+        button.setBssSupportPrio(true);
+        wrong = TestSupport::HoldSlotsWrong(&button);
+    } else if (role == QLatin1String("selective calling")) {
+        ZURVRadioButtonSelcal button;
+        wrong = TestSupport::PrivateSlotsWrong(&button, {"int_clicked()"});
+        QSignalSpy clicks(&button, &ZURVRadioButtonSelcal::selcalClicked);
+        button.pressable = true;
+        QMetaObject::invokeMethod(&button, "int_clicked");
+        if (wrong.isEmpty() && clicks.count() != 1)
+            wrong = QStringLiteral("int_clicked() of a pressable button emitted selcalClicked() %1 times").arg(clicks.count());
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 ZEDI_TEST_MAIN(TestZurvRadioButtonInput)
