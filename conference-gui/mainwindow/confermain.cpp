@@ -80,13 +80,15 @@ ConferMain::ConferMain(QWidget* parent)
         if (auto* label = strip.first->findChild<QLabel*>(QString::fromLatin1(strip.second)))
             label->setGeometry(QRect(QPoint(2, strip.first->height() - 17),
                                      QPoint(strip.first->width() - 3, strip.first->height() + 2)));
-    // Two timers of the window that nothing here starts: neither the scaling of the panel nor the
-    // naming of the hang-up key's call runs on a timer in this window.
+    // The scaling of the panel runs on no timer in this window: nothing starts this one.
     m_adjustDimensionsTimer = new QTimer(this);
     m_adjustDimensionsTimer->setSingleShot(true);
     connect(m_adjustDimensionsTimer, &QTimer::timeout, this, &ConferMain::adjustUIDimensions);
+    // The hang-up key names the call it would end, looked at again every half second.
     m_hangupInfoTimer = new QTimer(this);
+    m_hangupInfoTimer->setInterval(HangupInfoIntervalMs);
     connect(m_hangupInfoTimer, &QTimer::timeout, this, &ConferMain::updateGlobalHangupInfo);
+    m_hangupInfoTimer->start();
     connectConferenceCalls();
     connectConferenceP1Log();
     ConferenceManager* conferences = ConferenceManager::instance();

@@ -256,6 +256,7 @@ private slots:
     void sayAgainKeyMarksReplayOnly();
     void toolbarSectionsPlaceButtons();
     void toolbarIndicatorsFollowCalls();
+    void hangupKeyNamesItsCall();
     void sectionReloads();
     void themeAndLogSections_data();
     void themeAndLogSections();
@@ -2841,6 +2842,43 @@ void TestConferenceGui::toolbarIndicatorsFollowCalls()
         QTRY_VERIFY(!ui->btGlobalHangup->property("hasSessions").toBool());
         QVERIFY(!ui->btHold->property("isActive").toBool());
     }
+}
+
+// The hang-up key names the call a global hang-up would end, on its own: a call waiting in the
+// queue (ringing, not yet answered) by its caller, then the position's own call by its key, and
+// "Отбой" again once both are gone.
+void TestConferenceGui::hangupKeyNamesItsCall()
+{
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
+    }
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QPushButton* key = m_window->conferForm()->btGlobalHangup;
+    QTRY_COMPARE_WITH_TIMEOUT(key->text(), QStringLiteral("Отбой"), TestSupport::EventWaitMs);
+    P1StatusChannel queued = P1Records::incomingCall(4951, "sip:2001@10.0.0.7", "sip:op@10.0.0.1");
+    QVERIFY(m_peer->Inject(P1Records::bytes(queued)));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(key->text(), QStringLiteral("2001"), TestSupport::EventWaitMs);
+
+    TerminalChannel* line = ChannelOf(m_window->channelManager(), QStringLiteral("t1"));
+    QVERIFY(line);
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(qobject_cast<ZURVButton*>(line->widget), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SA).size() > sa; }, TestSupport::EventWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(key->text(), QStringLiteral("Alpha"), TestSupport::EventWaitMs);
+    P1ActivateChannel activation;
+    QVERIFY(AnswerLastActivation(4952, activation));
+    P1StatusChannel own;
+    own.session = 4952;
+    own.channel = activation.channel;
+    for (P1StatusChannel* end : {&queued, &own}) {
+        end->sigStatus = CS_DESTROYED;
+        end->mediaStatus = CS_DESTROYED;
+        end->cause = 16;
+        QVERIFY(m_peer->Inject(P1Records::bytes(*end)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(key->text(), QStringLiteral("Отбой"), TestSupport::EventWaitMs);
 }
 
 // The configuration sections the window reads itself, in the reload's order (the terminal
