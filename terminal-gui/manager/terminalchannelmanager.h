@@ -664,7 +664,9 @@ public:
     void stopAllAcousticSignals();
     int incomingCallEventId(TerminalChannel* channel) const;
     int alertingCallCount(bool audibleOnly, bool stopAtFirst, int eventId) const;
-    int heldCallCount(bool remoteOnly, bool stopAtFirst) const;
+    // Calls on hold, each counted on the channel that shows it; remoteOnly: those held by the far
+    // end. except: a call (on its channel or its session's) left out of the count.
+    int heldCallCount(bool remoteOnly, bool stopAtFirst, const TerminalChannel* except = nullptr) const;
     void createAlarmSelfPlayer(int alarmId, const QString& file);
     TerminalChannel* alarmSelfPlayer(int alarmId) const;
     void activateShortdocRecorder(int parameter);
