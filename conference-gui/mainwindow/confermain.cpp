@@ -99,8 +99,10 @@ ConferMain::ConferMain(QWidget* parent)
     // not only after the first configuration.
     m_form->widgetToolbarTop->hide();
     m_form->widgetToolbarRight->hide();
-    // The group switcher's back and forward keys stay shown (rather than hidden): they page the
-    // source groups beside the overview page and the home key.
+    // The source groups are reached through the overview page and its home key: the group
+    // switcher's back and forward keys are hidden.
+    m_form->btSourcesGroupUp->hide();
+    m_form->btSourcesGroupDn->hide();
     m_form->btConfLeave->setEnabled(false);
     m_form->btConfTerminate->setEnabled(false);
     for (QTableWidget* table : findChildren<QTableWidget*>())
@@ -137,14 +139,6 @@ ConferMain::ConferMain(QWidget* parent)
     connect(m_form->btSourcesGroupHome, &QPushButton::clicked, this, [this] {
         if (QStackedWidget* stack = m_form->pSources->findChild<QStackedWidget*>())
             stack->setCurrentIndex(stack->count() > 0 ? 0 : -1);
-    });
-    connect(m_form->btSourcesGroupUp, &QPushButton::clicked, this, [this] {
-        if (QStackedWidget* stack = sourcesStack())
-            showSourcesPage(stack->currentIndex() - 1);
-    });
-    connect(m_form->btSourcesGroupDn, &QPushButton::clicked, this, [this] {
-        if (QStackedWidget* stack = sourcesStack())
-            showSourcesPage(stack->currentIndex() + 1);
     });
 }
 

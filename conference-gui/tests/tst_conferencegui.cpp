@@ -270,6 +270,22 @@ private:
     bool Launch(QProcess& gui, const QStringList& args = {}, const QString& user = QStringLiteral("op"),
                 const QString& userName = QString());
     QStackedWidget* Sources() const { return m_window ? m_window->sourcesStack() : nullptr; }
+    // The page of sources that holds the widget, opened as the operator does: the home key, then
+    // the overview's button of each group in turn until the widget shows.
+    bool ShowPageOf(QWidget* widget)
+    {
+        QStackedWidget* stack = Sources();
+        if (!stack || !m_window)
+            return false;
+        auto* overview = stack->widget(0)->findChild<QTableWidget*>();
+        for (int row = 0; overview && row < overview->rowCount() && !widget->isVisible(); ++row) {
+            QTest::mouseClick(m_window->conferForm()->btSourcesGroupHome, Qt::LeftButton);
+            if (auto* group = qobject_cast<QToolButton*>(overview->cellWidget(row, 0)))
+                QTest::mouseClick(group, Qt::LeftButton);
+            QTest::qWait(20);
+        }
+        return widget->isVisible();
+    }
     void Shot(const QString& name);
 };
 
@@ -558,11 +574,9 @@ void TestConferenceGui::sourcesNavigation()
     phones->setProperty("tabidx", 99);
     phones->click();
     QCOMPARE(stack->currentIndex(), 3);
-    ui->btSourcesGroupUp->click();
-    QCOMPARE(stack->currentIndex(), 2);
-    ui->btSourcesGroupDn->click();
-    ui->btSourcesGroupDn->click();
-    QCOMPARE(stack->currentIndex(), 3);
+    // The group switcher's back and forward keys are hidden: the overview and the home key lead
+    // between the groups.
+    QVERIFY(ui->btSourcesGroupUp->isHidden() && ui->btSourcesGroupDn->isHidden());
     ui->btSourcesGroupHome->click();
     QCOMPARE(stack->currentIndex(), 0);
     // Short lists: nothing to scroll.
@@ -2447,11 +2461,7 @@ void TestConferenceGui::failedMemberAgainstRealServer()
     QVERIFY(line);
     auto* button = qobject_cast<ZURVButton*>(line->widget);
     // To the telephone page.
-    for (int i = 0; i < 5 && !button->isVisible(); ++i) {
-        QTest::mouseClick(ui->btSourcesGroupDn, Qt::LeftButton);
-        QTest::qWait(20);
-    }
-    QVERIFY(button->isVisible());
+    QVERIFY(ShowPageOf(button));
 
     QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
     QVERIFY(m_window->isConferenceCreateActive());
@@ -2606,14 +2616,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
         }
     });
     answering.start(20);
-    // Pages of sources are turned until the widget shows.
-    auto reveal = [&](QWidget* w) {
-        for (int i = 0; i < 5 && !w->isVisible(); ++i)
-            QTest::mouseClick(ui->btSourcesGroupDn, Qt::LeftButton);
-        for (int i = 0; i < 5 && !w->isVisible(); ++i)
-            QTest::mouseClick(ui->btSourcesGroupUp, Qt::LeftButton);
-        return w->isVisible();
-    };
+    auto reveal = [&](QWidget* w) { return ShowPageOf(w); };
     auto heardOnHeadset = [&](TerminalChannel* c) { return cm->mixedChannels(c, 0).contains(headset); };
     auto headsetHearsRadio = [&](qint64 from) { return TailLevel(headsetFile, from, 4000) > 2000; };
 
@@ -2700,24 +2703,17 @@ void TestConferenceGui::ringingKeyOnHiddenPageIsMarked()
     QVERIFY(StartGuiProgram(gui, QStringLiteral(CONFERENCE_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
                             QStringLiteral("xcb"), xvfb.Display(), {}, bus.Environment()));
     bus.Follow(gui.processId());
-    // The overview first; the group switcher's forward key (the right one of its row, named by
-    // no text) shows the radio group. Looked for once the panel is built (the position reports
-    // itself ready): the tool bars come with the configuration and move the keys.
+    // The overview first; its first row, the radio group's button (70 px high, cell widgets do
+    // not show on the accessibility bus: the overview's table does), shows that group. Looked for
+    // once the panel is built (the position reports itself ready).
     QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
     QVERIFY(QTest::qWaitFor([&] {
         const QList<QByteArray> pings = m_peer->ReceivedWithCode(P1_PING);
         return !pings.isEmpty() && !(PingFlags(pings.last()) & 0x04);
     }, TestSupport::ProgramStartMs));
-    QRect forward;
-    QVERIFY2(QTest::qWaitFor([&] {
-        const QRect tools = bus.Find(QStringLiteral("push button"), QStringLiteral("Инструменты"));
-        for (const QRect& r : bus.FindAll(QStringLiteral("push button"), QString()))
-            if (!tools.isNull() && r.top() < tools.top() / 10 && (forward.isNull() || r.left() > forward.left()) &&
-                r.right() < tools.left() / 2)
-                forward = r;
-        return !forward.isNull();
-    }, TestSupport::ProgramStartMs), qPrintable(bus.Dump()));
-    QVERIFY(xvfb.Click(forward));
+    const QRect overview = bus.WaitFor(QStringLiteral("layered pane"), QString(), TestSupport::EventWaitMs);
+    QVERIFY2(!overview.isNull(), qPrintable(bus.Dump()));
+    QVERIFY(xvfb.Click(QRect(overview.topLeft() + QPoint(40, 20), QSize(30, 30))));
     QVERIFY2(!bus.WaitFor(QStringLiteral("label"), QStringLiteral("Радио"), TestSupport::EventWaitMs).isNull(),
              qPrintable(bus.Dump()));
     for (quint32 session : {4801u, 4802u}) {
