@@ -42,4 +42,44 @@ QString HoldSlotsWrong(Button *button)
     return QString();
 }
 
+// The same for each role of a station family, on a new sub-button of the role's class.
+template <class Button>
+QString TxSlotsWrong()
+{
+    Button button;
+    button.setHoldToActivate(true);
+    return HoldSlotsWrong(&button);
+}
+
+template <class Button>
+QString PowerSlotsWrong()
+{
+    Button button;
+    return HoldSlotsWrong(&button);
+}
+
+template <class Button>
+QString BssSlotsWrong()
+{
+    Button button;
+    button.setBssSupportPrio(true);
+    return HoldSlotsWrong(&button);
+}
+
+// Selective calling: int_clicked() alone, which reports a click of a pressable button.
+template <class Button>
+QString SelcalSlotsWrong()
+{
+    Button button;
+    const QString wrong = PrivateSlotsWrong(&button, {"int_clicked()"});
+    if (!wrong.isEmpty())
+        return wrong;
+    int clicks = 0;
+    QObject::connect(&button, &Button::selcalClicked, [&clicks] { ++clicks; });
+    button.pressable = true;
+    QMetaObject::invokeMethod(&button, "int_clicked");
+    return clicks == 1 ? QString()
+                       : QStringLiteral("int_clicked() of a pressable button emitted selcalClicked() %1 times").arg(clicks);
+}
+
 } // namespace TestSupport

@@ -107,6 +107,10 @@ private:
     // it; false when it does not show.
     bool Press(PairPosition& at, const QString& key);
     QRect Key(PairPosition& at, const QString& key);
+    // Position 1 calls position 2 with its call key, and position 2 answers with its own; position
+    // 1's hang-up key ends the call.
+    void CallAnswered();
+    void HangUp();
     // The last session status of the channel in the GUI's log from the index on holds the text.
     bool ChannelStatus(PairPosition& at, uint channel, const QString& text, int from);
     // The tone's level in each piece of 250 ms heard at the position from the sample on.
@@ -249,6 +253,35 @@ bool TestPositionPair::Press(PairPosition& at, const QString& key)
     return m_xvfb->Click(where);
 }
 
+void TestPositionPair::CallAnswered()
+{
+    PairPosition& p1 = m_positions[0];
+    PairPosition& p2 = m_positions[1];
+    int from1 = p1.Lines();
+    int from2 = p2.Lines();
+    QVERIFY(Press(p1, QStringLiteral("Позиция 2")));
+    QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(p2, 1, QStringLiteral("sig=Incoming"), from2); }, TestSupport::EventWaitMs),
+             qPrintable(p2.guiLog.Tail()));
+    QVERIFY(Press(p2, QStringLiteral("Позиция 1")));
+    for (PairPosition* p : {&p1, &p2})
+        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("med=Up(2), sig=Up(2)"), p == &p1 ? from1 : from2); },
+                                 TestSupport::EventWaitMs),
+                 qPrintable(p->guiLog.Tail()));
+}
+
+void TestPositionPair::HangUp()
+{
+    PairPosition& p1 = m_positions[0];
+    PairPosition& p2 = m_positions[1];
+    const int from1 = p1.Lines();
+    const int from2 = p2.Lines();
+    QVERIFY(Press(p1, QStringLiteral("ОТБОЙ")));
+    for (PairPosition* p : {&p1, &p2})
+        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("sig=Destroyed"), p == &p1 ? from1 : from2); },
+                                 TestSupport::EventWaitMs),
+                 qPrintable(p->guiLog.Tail()));
+}
+
 bool TestPositionPair::ChannelStatus(PairPosition& at, uint channel, const QString& text, int from)
 {
     const QString marker = QStringLiteral("< P1SessionStatus: ");
@@ -276,16 +309,10 @@ void TestPositionPair::holdToneOnlyWhileHeld()
 {
     PairPosition& p1 = m_positions[0];
     PairPosition& p2 = m_positions[1];
-    int from1 = p1.Lines();
+    CallAnswered();
+    if (QTest::currentTestFailed())
+        return;
     int from2 = p2.Lines();
-    QVERIFY(Press(p1, QStringLiteral("Позиция 2")));
-    QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(p2, 1, QStringLiteral("sig=Incoming"), from2); }, TestSupport::EventWaitMs),
-             qPrintable(p2.guiLog.Tail()));
-    QVERIFY(Press(p2, QStringLiteral("Позиция 1")));
-    for (PairPosition* p : {&p1, &p2})
-        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("med=Up(2), sig=Up(2)"), p == &p1 ? from1 : from2); },
-                                 TestSupport::EventWaitMs),
-                 qPrintable(p->guiLog.Tail()));
 
     const qint64 piece = MonitorRecording::Rate / 4;
     const auto level = [&](qint64 at) { return p2.headset->ToneLevel(at, at + piece, holdTone); };
@@ -333,13 +360,7 @@ void TestPositionPair::holdToneOnlyWhileHeld()
             QVERIFY(m_xvfb->Screen().save(m_shots + QStringLiteral("/positions-call-taken-back.png")));
     }
 
-    from1 = p1.Lines();
-    from2 = p2.Lines();
-    QVERIFY(Press(p1, QStringLiteral("ОТБОЙ")));
-    for (PairPosition* p : {&p1, &p2})
-        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("sig=Destroyed"), p == &p1 ? from1 : from2); },
-                                 TestSupport::EventWaitMs),
-                 qPrintable(p->guiLog.Tail()));
+    HangUp();
 }
 
 // Position 1 holds its call to position 2, and meanwhile another caller rings position 2 and
@@ -349,16 +370,10 @@ void TestPositionPair::holdToneOutlastsAnotherCallsEnd()
 {
     PairPosition& p1 = m_positions[0];
     PairPosition& p2 = m_positions[1];
-    int from1 = p1.Lines();
+    CallAnswered();
+    if (QTest::currentTestFailed())
+        return;
     int from2 = p2.Lines();
-    QVERIFY(Press(p1, QStringLiteral("Позиция 2")));
-    QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(p2, 1, QStringLiteral("sig=Incoming"), from2); }, TestSupport::EventWaitMs),
-             qPrintable(p2.guiLog.Tail()));
-    QVERIFY(Press(p2, QStringLiteral("Позиция 1")));
-    for (PairPosition* p : {&p1, &p2})
-        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("med=Up(2), sig=Up(2)"), p == &p1 ? from1 : from2); },
-                                 TestSupport::EventWaitMs),
-                 qPrintable(p->guiLog.Tail()));
 
     const qint64 piece = MonitorRecording::Rate / 4;
     const auto heardNow = [&] {
@@ -414,13 +429,7 @@ void TestPositionPair::holdToneOutlastsAnotherCallsEnd()
     QVERIFY(Press(p1, QStringLiteral("Позиция 2")));
     QVERIFY2(p2.Logged(QStringLiteral("HOLD_INFO"), from2), qPrintable(p2.guiLog.Tail()));
     QVERIFY2(QTest::qWaitFor([&] { return !heardNow(); }, TestSupport::ScaledMs(4000)), qPrintable(Levels(p2, mark, holdTone)));
-    from1 = p1.Lines();
-    from2 = p2.Lines();
-    QVERIFY(Press(p1, QStringLiteral("ОТБОЙ")));
-    for (PairPosition* p : {&p1, &p2})
-        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("sig=Destroyed"), p == &p1 ? from1 : from2); },
-                                 TestSupport::EventWaitMs),
-                 qPrintable(p->guiLog.Tail()));
+    HangUp();
 }
 
 TestPositionPair::AlarmRun TestPositionPair::RunAlarm(double tone)

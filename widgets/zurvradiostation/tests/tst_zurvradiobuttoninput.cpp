@@ -489,26 +489,14 @@ void TestZurvRadioButtonInput::pressesGoThroughPrivateSlots()
 {
     QFETCH(QString, role);
     QString wrong;
-    if (role == QLatin1String("transmit")) {
-        ZURVRadioButtonTx button;
-        button.setHoldToActivate(true);
-        wrong = TestSupport::HoldSlotsWrong(&button);
-    } else if (role == QLatin1String("power")) {
-        ZURVRadioButtonPower button;
-        wrong = TestSupport::HoldSlotsWrong(&button);
-    } else if (role == QLatin1String("best signal")) {
-        ZURVRadioButtonBss button;
-        button.setBssSupportPrio(true);
-        wrong = TestSupport::HoldSlotsWrong(&button);
-    } else if (role == QLatin1String("selective calling")) {
-        ZURVRadioButtonSelcal button;
-        wrong = TestSupport::PrivateSlotsWrong(&button, {"int_clicked()"});
-        QSignalSpy clicks(&button, &ZURVRadioButtonSelcal::selcalClicked);
-        button.pressable = true;
-        QMetaObject::invokeMethod(&button, "int_clicked");
-        if (wrong.isEmpty() && clicks.count() != 1)
-            wrong = QStringLiteral("int_clicked() of a pressable button emitted selcalClicked() %1 times").arg(clicks.count());
-    }
+    if (role == QLatin1String("transmit"))
+        wrong = TestSupport::TxSlotsWrong<ZURVRadioButtonTx>();
+    else if (role == QLatin1String("power"))
+        wrong = TestSupport::PowerSlotsWrong<ZURVRadioButtonPower>();
+    else if (role == QLatin1String("best signal"))
+        wrong = TestSupport::BssSlotsWrong<ZURVRadioButtonBss>();
+    else
+        wrong = TestSupport::SelcalSlotsWrong<ZURVRadioButtonSelcal>();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 

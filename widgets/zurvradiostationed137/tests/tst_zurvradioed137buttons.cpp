@@ -611,26 +611,14 @@ void TestZurvRadioEd137Buttons::pressesGoThroughPrivateSlots()
 {
     QFETCH(QString, role);
     QString wrong;
-    if (role == QLatin1String("transmit")) {
-        ZURVRadioEd137ButtonTx button;
-        button.setHoldToActivate(true);
-        wrong = TestSupport::HoldSlotsWrong(&button);
-    } else if (role == QLatin1String("power")) {
-        ZURVRadioEd137ButtonPower button;
-        wrong = TestSupport::HoldSlotsWrong(&button);
-    } else if (role == QLatin1String("best signal")) {
-        ZURVRadioEd137ButtonBss button;
-        button.setBssSupportPrio(true);
-        wrong = TestSupport::HoldSlotsWrong(&button);
-    } else if (role == QLatin1String("selective calling")) {
-        ZURVRadioEd137ButtonSelcal button;
-        wrong = TestSupport::PrivateSlotsWrong(&button, {"int_clicked()"});
-        QSignalSpy clicks(&button, &ZURVRadioEd137ButtonSelcal::selcalClicked);
-        button.pressable = true;
-        QMetaObject::invokeMethod(&button, "int_clicked");
-        if (wrong.isEmpty() && clicks.count() != 1)
-            wrong = QStringLiteral("int_clicked() of a pressable button emitted selcalClicked() %1 times").arg(clicks.count());
-    }
+    if (role == QLatin1String("transmit"))
+        wrong = TestSupport::TxSlotsWrong<ZURVRadioEd137ButtonTx>();
+    else if (role == QLatin1String("power"))
+        wrong = TestSupport::PowerSlotsWrong<ZURVRadioEd137ButtonPower>();
+    else if (role == QLatin1String("best signal"))
+        wrong = TestSupport::BssSlotsWrong<ZURVRadioEd137ButtonBss>();
+    else
+        wrong = TestSupport::SelcalSlotsWrong<ZURVRadioEd137ButtonSelcal>();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 

@@ -659,22 +659,12 @@ void TestZurvRadioGgsButtons::pressesGoThroughPrivateSlots()
 {
     QFETCH(QString, role);
     QString wrong;
-    if (role == QLatin1String("power")) {
-        ZURVRadioGgsButtonPower button;
-        wrong = TestSupport::HoldSlotsWrong(&button);
-    } else if (role == QLatin1String("best signal")) {
-        ZURVRadioGgsButtonBss button;
-        button.setBssSupportPrio(true);
-        wrong = TestSupport::HoldSlotsWrong(&button);
-    } else if (role == QLatin1String("selective calling")) {
-        ZURVRadioGgsButtonSelcal button;
-        wrong = TestSupport::PrivateSlotsWrong(&button, {"int_clicked()"});
-        QSignalSpy clicks(&button, &ZURVRadioGgsButtonSelcal::selcalClicked);
-        button.pressable = true;
-        QMetaObject::invokeMethod(&button, "int_clicked");
-        if (wrong.isEmpty() && clicks.count() != 1)
-            wrong = QStringLiteral("int_clicked() of a pressable button emitted selcalClicked() %1 times").arg(clicks.count());
-    }
+    if (role == QLatin1String("power"))
+        wrong = TestSupport::PowerSlotsWrong<ZURVRadioGgsButtonPower>();
+    else if (role == QLatin1String("best signal"))
+        wrong = TestSupport::BssSlotsWrong<ZURVRadioGgsButtonBss>();
+    else
+        wrong = TestSupport::SelcalSlotsWrong<ZURVRadioGgsButtonSelcal>();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
