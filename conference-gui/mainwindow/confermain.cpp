@@ -80,13 +80,15 @@ ConferMain::ConferMain(QWidget* parent)
         if (auto* label = strip.first->findChild<QLabel*>(QString::fromLatin1(strip.second)))
             label->setGeometry(QRect(QPoint(2, strip.first->height() - 17),
                                      QPoint(strip.first->width() - 3, strip.first->height() + 2)));
-    // Two timers of the window that nothing here starts: neither the scaling of the panel nor the
-    // naming of the hang-up key's call runs on a timer in this window.
+    // The scaling of the panel runs on no timer in this window: nothing starts this one.
     m_adjustDimensionsTimer = new QTimer(this);
     m_adjustDimensionsTimer->setSingleShot(true);
     connect(m_adjustDimensionsTimer, &QTimer::timeout, this, &ConferMain::adjustUIDimensions);
+    // The hang-up key names the call it would end, looked at again every half second.
     m_hangupInfoTimer = new QTimer(this);
+    m_hangupInfoTimer->setInterval(HangupInfoIntervalMs);
     connect(m_hangupInfoTimer, &QTimer::timeout, this, &ConferMain::updateGlobalHangupInfo);
+    m_hangupInfoTimer->start();
     connectConferenceCalls();
     connectConferenceP1Log();
     ConferenceManager* conferences = ConferenceManager::instance();
@@ -97,8 +99,10 @@ ConferMain::ConferMain(QWidget* parent)
     // not only after the first configuration.
     m_form->widgetToolbarTop->hide();
     m_form->widgetToolbarRight->hide();
-    // The group switcher's back and forward keys stay shown (rather than hidden): they page the
-    // source groups beside the overview page and the home key.
+    // The source groups are reached through the overview page and its home key: the group
+    // switcher's back and forward keys are hidden.
+    m_form->btSourcesGroupUp->hide();
+    m_form->btSourcesGroupDn->hide();
     m_form->btConfLeave->setEnabled(false);
     m_form->btConfTerminate->setEnabled(false);
     for (QTableWidget* table : findChildren<QTableWidget*>())
@@ -135,14 +139,6 @@ ConferMain::ConferMain(QWidget* parent)
     connect(m_form->btSourcesGroupHome, &QPushButton::clicked, this, [this] {
         if (QStackedWidget* stack = m_form->pSources->findChild<QStackedWidget*>())
             stack->setCurrentIndex(stack->count() > 0 ? 0 : -1);
-    });
-    connect(m_form->btSourcesGroupUp, &QPushButton::clicked, this, [this] {
-        if (QStackedWidget* stack = sourcesStack())
-            showSourcesPage(stack->currentIndex() - 1);
-    });
-    connect(m_form->btSourcesGroupDn, &QPushButton::clicked, this, [this] {
-        if (QStackedWidget* stack = sourcesStack())
-            showSourcesPage(stack->currentIndex() + 1);
     });
 }
 

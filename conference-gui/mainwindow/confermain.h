@@ -129,6 +129,9 @@ public slots:
     // indirect calls ringing now.
     void indirectRingSignalChanged(TerminalChannel* channel, int previous);
     void indirectRingMuteChanged(TerminalChannel* channel);
+    // The hang-up key names the call in session or else the first call of the queue (in place of
+    // the terminal window's answered incoming call).
+    void updateGlobalHangupInfo();
 public:
     // Result code of a call that ended: 1 2 3 9 incoming, 4 5 6 outgoing, 0 for a call shown on
     // another channel (no result of its own).
@@ -231,4 +234,5 @@ private:
     Ui_ConferMain* m_form = nullptr;
     QTimer* m_adjustDimensionsTimer = nullptr;
     QTimer* m_hangupInfoTimer = nullptr;
+    static constexpr int HangupInfoIntervalMs = 500;
 };

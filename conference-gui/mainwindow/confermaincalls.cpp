@@ -1,6 +1,6 @@
 // Calls and alarms as the conference position handles them: the end of a call, the incoming
-// alarm, indirect calls in the queue panel (shape, ring signal and mute, joining a conference)
-// and the dialer's keys on the "#" page.
+// alarm, indirect calls in the queue panel (shape, ring signal and mute, joining a conference),
+// the call the hang-up key names and the dialer's keys on the "#" page.
 #include "mainwindow/confermain.h"
 #include "core/dialoghelpers.h"
 
@@ -18,6 +18,7 @@
 #include "zurvbutton.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -210,6 +211,33 @@ void ConferMain::chanManagerChannelLogicStateChanged(TerminalChannel* channel, Z
                                                              ConferenceManager::RemoveChannels);
     refreshConferenceRow(channel);
     hangupAnswerUpdateTimer()->start(100);
+}
+
+void ConferMain::updateGlobalHangupInfo()
+{
+    QPushButton* key = m_form->btGlobalHangup;
+    TerminalChannelManager* cm = channelManager();
+    // The call in session, else the first call of the queue the hang-up reaches, ringing or
+    // answered, as shown on its channel.
+    TerminalChannel* call = cm ? cm->firstCallInSession(true) : nullptr;
+    TerminalChannel* queued = call || !cm ? nullptr : cm->firstQueuedCall();
+    if (queued)
+        call = queued->parentChannel ? queued->parentChannel : queued;
+    if (!call) {
+        key->setText(tr("Отбой"));
+        return;
+    }
+    QString name = call->title(true, true);
+    if (name.isEmpty()) {
+        const QString address = queued ? queued->callerAddress(false, -1, false) : call->calledAddress(false, -1, true);
+        name = cm->callDisplayName(address, true);
+        // The directories' answer of the address itself names nobody.
+        if (name == normalizeSipPrefix(address, false))
+            name.clear();
+        if (name.isEmpty())
+            name = address.split(QRegularExpression(QStringLiteral("sip:|@"))).value(1);
+    }
+    key->setText(normalizeSipPrefix(name, false).simplified());
 }
 
 QString ConferMain::incomingAlarmText(const QString& callerName, const QString& alarmName)

@@ -423,7 +423,7 @@ void Ui_ConferMain::setupUi(QMainWindow* window)
     btConfigUpdate = button(widgetToolbarRight, "btConfigUpdate");
     // The window code sets no picture of its own and the button has no text: it keeps the
     // terminal form's picture so that it is not shown blank when an update waits.
-    icon(btConfigUpdate, ":/images/config_update.png", QSize(64, 64));
+    icon(btConfigUpdate, nullptr, QSize(64, 64));
     btIndirect = button(widgetToolbarRight, "btIndirect");
     icon(btIndirect, ":/images/indirect2.png", QSize(56, 56));
     QFont indirectFont = btIndirect->font();

@@ -261,6 +261,7 @@ private slots:
     void sayAgainKeyMarksReplayOnly();
     void toolbarSectionsPlaceButtons();
     void toolbarIndicatorsFollowCalls();
+    void hangupKeyNamesItsCall();
     void sectionReloads();
     void themeAndLogSections_data();
     void themeAndLogSections();
@@ -276,6 +277,22 @@ private:
     // Variables Launch sets for the program after its own (an empty value removes one).
     QMap<QString, QString> m_launchEnvironment;
     QStackedWidget* Sources() const { return m_window ? m_window->sourcesStack() : nullptr; }
+    // The page of sources that holds the widget, opened as the operator does: the home key, then
+    // the overview's button of each group in turn until the widget shows.
+    bool ShowPageOf(QWidget* widget)
+    {
+        QStackedWidget* stack = Sources();
+        if (!stack || !m_window)
+            return false;
+        auto* overview = stack->widget(0)->findChild<QTableWidget*>();
+        for (int row = 0; overview && row < overview->rowCount() && !widget->isVisible(); ++row) {
+            QTest::mouseClick(m_window->conferForm()->btSourcesGroupHome, Qt::LeftButton);
+            if (auto* group = qobject_cast<QToolButton*>(overview->cellWidget(row, 0)))
+                QTest::mouseClick(group, Qt::LeftButton);
+            QTest::qWait(20);
+        }
+        return widget->isVisible();
+    }
     void Shot(const QString& name);
 };
 
@@ -564,11 +581,9 @@ void TestConferenceGui::sourcesNavigation()
     phones->setProperty("tabidx", 99);
     phones->click();
     QCOMPARE(stack->currentIndex(), 3);
-    ui->btSourcesGroupUp->click();
-    QCOMPARE(stack->currentIndex(), 2);
-    ui->btSourcesGroupDn->click();
-    ui->btSourcesGroupDn->click();
-    QCOMPARE(stack->currentIndex(), 3);
+    // The group switcher's back and forward keys are hidden: the overview and the home key lead
+    // between the groups.
+    QVERIFY(ui->btSourcesGroupUp->isHidden() && ui->btSourcesGroupDn->isHidden());
     ui->btSourcesGroupHome->click();
     QCOMPARE(stack->currentIndex(), 0);
     // Short lists: nothing to scroll.
@@ -2522,11 +2537,7 @@ void TestConferenceGui::failedMemberAgainstRealServer()
     QVERIFY(line);
     auto* button = qobject_cast<ZURVButton*>(line->widget);
     // To the telephone page.
-    for (int i = 0; i < 5 && !button->isVisible(); ++i) {
-        QTest::mouseClick(ui->btSourcesGroupDn, Qt::LeftButton);
-        QTest::qWait(20);
-    }
-    QVERIFY(button->isVisible());
+    QVERIFY(ShowPageOf(button));
 
     QTest::mouseClick(ui->btConfCreate, Qt::LeftButton);
     QVERIFY(m_window->isConferenceCreateActive());
@@ -2681,14 +2692,7 @@ void TestConferenceGui::radioHeardAfterConferenceAgainstRealServer()
         }
     });
     answering.start(20);
-    // Pages of sources are turned until the widget shows.
-    auto reveal = [&](QWidget* w) {
-        for (int i = 0; i < 5 && !w->isVisible(); ++i)
-            QTest::mouseClick(ui->btSourcesGroupDn, Qt::LeftButton);
-        for (int i = 0; i < 5 && !w->isVisible(); ++i)
-            QTest::mouseClick(ui->btSourcesGroupUp, Qt::LeftButton);
-        return w->isVisible();
-    };
+    auto reveal = [&](QWidget* w) { return ShowPageOf(w); };
     auto heardOnHeadset = [&](TerminalChannel* c) { return cm->mixedChannels(c, 0).contains(headset); };
     auto headsetHearsRadio = [&](qint64 from) { return TailLevel(headsetFile, from, 4000) > 2000; };
 
@@ -2775,24 +2779,17 @@ void TestConferenceGui::ringingKeyOnHiddenPageIsMarked()
     QVERIFY(StartGuiProgram(gui, QStringLiteral(CONFERENCE_GUI_PATH), m_dir->path(), QStringLiteral(ZEDI_WIDGET_PLUGIN_DIR),
                             QStringLiteral("xcb"), xvfb.Display(), {}, bus.Environment()));
     bus.Follow(gui.processId());
-    // The overview first; the group switcher's forward key (the right one of its row, named by
-    // no text) shows the radio group. Looked for once the panel is built (the position reports
-    // itself ready): the tool bars come with the configuration and move the keys.
+    // The overview first; its first row, the radio group's button (70 px high, cell widgets do
+    // not show on the accessibility bus: the overview's table does), shows that group. Looked for
+    // once the panel is built (the position reports itself ready).
     QVERIFY(m_peer->WaitFor(P1_PING, TestSupport::ProgramStartMs) >= 0);
     QVERIFY(QTest::qWaitFor([&] {
         const QList<QByteArray> pings = m_peer->ReceivedWithCode(P1_PING);
         return !pings.isEmpty() && !(PingFlags(pings.last()) & 0x04);
     }, TestSupport::ProgramStartMs));
-    QRect forward;
-    QVERIFY2(QTest::qWaitFor([&] {
-        const QRect tools = bus.Find(QStringLiteral("push button"), QStringLiteral("Инструменты"));
-        for (const QRect& r : bus.FindAll(QStringLiteral("push button"), QString()))
-            if (!tools.isNull() && r.top() < tools.top() / 10 && (forward.isNull() || r.left() > forward.left()) &&
-                r.right() < tools.left() / 2)
-                forward = r;
-        return !forward.isNull();
-    }, TestSupport::ProgramStartMs), qPrintable(bus.Dump()));
-    QVERIFY(xvfb.Click(forward));
+    const QRect overview = bus.WaitFor(QStringLiteral("layered pane"), QString(), TestSupport::EventWaitMs);
+    QVERIFY2(!overview.isNull(), qPrintable(bus.Dump()));
+    QVERIFY(xvfb.Click(QRect(overview.topLeft() + QPoint(40, 20), QSize(30, 30))));
     QVERIFY2(!bus.WaitFor(QStringLiteral("label"), QStringLiteral("Радио"), TestSupport::EventWaitMs).isNull(),
              qPrintable(bus.Dump()));
     for (quint32 session : {4801u, 4802u}) {
@@ -2917,6 +2914,43 @@ void TestConferenceGui::toolbarIndicatorsFollowCalls()
         QTRY_VERIFY(!ui->btGlobalHangup->property("hasSessions").toBool());
         QVERIFY(!ui->btHold->property("isActive").toBool());
     }
+}
+
+// The hang-up key names the call a global hang-up would end, on its own: a call waiting in the
+// queue (ringing, not yet answered) by its caller, then the position's own call by its key, and
+// "Отбой" again once both are gone.
+void TestConferenceGui::hangupKeyNamesItsCall()
+{
+    {
+        std::unique_ptr<QSettings> settings(Settings());
+        settings->setValue(QStringLiteral("Debug/IgnoreHasVexas"), true);
+    }
+    QVERIFY(StartWithForm(plainForm(panelBody, sections)));
+    QPushButton* key = m_window->conferForm()->btGlobalHangup;
+    QTRY_COMPARE_WITH_TIMEOUT(key->text(), QStringLiteral("Отбой"), TestSupport::EventWaitMs);
+    P1StatusChannel queued = P1Records::incomingCall(4951, "sip:2001@10.0.0.7", "sip:op@10.0.0.1");
+    QVERIFY(m_peer->Inject(P1Records::bytes(queued)));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->indirectCallButtons().isEmpty(); }, TestSupport::EventWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(key->text(), QStringLiteral("2001"), TestSupport::EventWaitMs);
+
+    TerminalChannel* line = ChannelOf(m_window->channelManager(), QStringLiteral("t1"));
+    QVERIFY(line);
+    const int sa = m_peer->ReceivedWithCode(P1_SA).size();
+    QTest::mouseClick(qobject_cast<ZURVButton*>(line->widget), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->ReceivedWithCode(P1_SA).size() > sa; }, TestSupport::EventWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(key->text(), QStringLiteral("Alpha"), TestSupport::EventWaitMs);
+    P1ActivateChannel activation;
+    QVERIFY(AnswerLastActivation(4952, activation));
+    P1StatusChannel own;
+    own.session = 4952;
+    own.channel = activation.channel;
+    for (P1StatusChannel* end : {&queued, &own}) {
+        end->sigStatus = CS_DESTROYED;
+        end->mediaStatus = CS_DESTROYED;
+        end->cause = 16;
+        QVERIFY(m_peer->Inject(P1Records::bytes(*end)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(key->text(), QStringLiteral("Отбой"), TestSupport::EventWaitMs);
 }
 
 // The configuration sections the window reads itself, in the reload's order (the terminal

@@ -512,10 +512,11 @@ void TestConferenceModes::volumeSliderStoredOnce()
     QTest::qWait(300);
     QCOMPARE(Actions(from, 178).size() + Actions(from, 179).size(), 1);
     QCOMPARE(Actions(from, action).first().called, QByteArray("-1.5"));
-    // One of the two levels of "{MAINVOL}" holds it, the other is untouched.
+    // "{MAINVOL}" holds the radio level as its play value and the call level as its talk value;
+    // the other is untouched.
     const ChannelDeviceSettings saved = m_window->channelManager()->readChannelDeviceSettings(QStringLiteral("{MAINVOL}"));
-    QCOMPARE(QList<double>({double(saved.playValue), double(saved.talkValue)}).count(-1.5), 1);
-    QCOMPARE(QList<double>({double(saved.playValue), double(saved.talkValue)}).count(0.0), 1);
+    QCOMPARE(double(telephone ? saved.talkValue : saved.playValue), -1.5);
+    QCOMPARE(double(telephone ? saved.playValue : saved.talkValue), 0.0);
     // btVolume names the kind and level (queued); the slider shows them.
     const QString kind = telephone ? QStringLiteral("ГГС") : QStringLiteral("РАДИО");
     const QString other = telephone ? QStringLiteral("РАДИО") : QStringLiteral("ГГС");
@@ -532,6 +533,21 @@ void TestConferenceModes::volumeSliderStoredOnce()
     QCOMPARE(ui->sliderVolume->value(), -15);
     QTest::qWait(200);
     QCOMPARE(Actions(from, 178).size() + Actions(from, 179).size(), stores);
+
+    // Started again, the window mixes and shows the stored levels.
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(Open());
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading(); }, TestSupport::ProgramStartMs));
+    TerminalChannelManager* cm = m_window->channelManager();
+    QTRY_COMPARE_WITH_TIMEOUT(double(telephone ? cm->telephoneVolumeOffset : cm->radioVolumeOffset), -1.5,
+                              TestSupport::EventWaitMs);
+    QCOMPARE(double(telephone ? cm->radioVolumeOffset : cm->telephoneVolumeOffset), 0.0);
+    ui = m_window->conferForm();
+    ui->btVolume->setCheckable(true);
+    ui->btVolume->setChecked(telephone);
+    QTRY_COMPARE(ui->btVolume->text(), kind + QStringLiteral("\n-1.5 дБ"));
+    QCOMPARE(ui->sliderVolume->value(), -15);
 }
 
 void TestConferenceModes::deviceIndicators_data()

@@ -348,10 +348,11 @@ void TestFormsConference::loadedSourcesPanel()
     QCOMPARE(stack->widget(2)->property("tabname").toString(), QStringLiteral("ТЕЛ"));
     for (QTableWidget* table : m_window->findChildren<QTableWidget*>())
         QVERIFY(table->property("thinscrollbar").toBool());
-    // The frame the configuration leaves: no top strip, no right column; the group keys page.
+    // The frame the configuration leaves: no top strip, no right column, no back and forward keys
+    // of the group switcher.
     QVERIFY(ui->widgetToolbarTop->isHidden());
     QVERIFY(ui->widgetToolbarRight->isHidden());
-    QVERIFY(!ui->btSourcesGroupUp->isHidden() && !ui->btSourcesGroupDn->isHidden());
+    QVERIFY(ui->btSourcesGroupUp->isHidden() && ui->btSourcesGroupDn->isHidden());
 }
 
 ZEDI_TEST_MAIN(TestFormsConference)

@@ -203,39 +203,6 @@ void wrench(QPainter& p)
     p.drawEllipse(QRectF(5, 20, 7, 7));
 }
 
-// A new configuration sheet with the arrow of its update around it.
-void configUpdate(QPainter& p)
-{
-    p.setPen(pen(glyph, 2));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath sheet;
-    sheet.moveTo(10, 7);
-    sheet.lineTo(19, 7);
-    sheet.lineTo(23, 11);
-    sheet.lineTo(23, 25);
-    sheet.lineTo(10, 25);
-    sheet.closeSubpath();
-    p.drawPath(sheet);
-    p.drawLine(QPointF(13, 15), QPointF(20, 15));
-    p.drawLine(QPointF(13, 19), QPointF(20, 19));
-    p.setPen(pen(glyph, 2.5));
-    p.drawArc(QRectF(3, 3, 26, 26), 110 * 16, 120 * 16);
-    p.drawArc(QRectF(3, 3, 26, 26), -70 * 16, 120 * 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(glyph);
-    const auto head = [&p](const QPointF& tip, qreal dx, qreal dy) {
-        QPainterPath a;
-        a.moveTo(tip);
-        a.lineTo(tip + QPointF(dx - dy, dy + dx));
-        a.lineTo(tip + QPointF(dx + dy, dy - dx));
-        a.closeSubpath();
-        p.drawPath(a);
-    };
-    // Heads at the arcs' ends, both turning the same way round.
-    head(QPointF(9.5, 26.5), 0, -5);
-    head(QPointF(22.5, 5.5), 0, 5);
-}
-
 void padlock(QPainter& p, const QColor& body = QColor(200, 150, 30))
 {
     p.setBrush(Qt::NoBrush);
@@ -969,7 +936,6 @@ const std::map<std::string, std::pair<int, Drawing>>& drawings()
         {"sine", {32, sine}},
         {"config_audio", {60, speakerNotes}},
         {"config_tools", {60, wrench}},
-        {"config_update", {64, configUpdate}},
         {"lock", {48, [](QPainter& p) { padlock(p); }}},
         // The lock button's two states.
         {"lock_red", {48, [](QPainter& p) { padlock(p, QColor(200, 40, 30)); }}},

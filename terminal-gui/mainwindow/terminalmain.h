@@ -71,7 +71,8 @@ class TerminalP1Processor;
 // role name is the channel manager's).
 extern bool maintenanceModeOn;
 extern int terminalLogLevel;
-// Main play and talk volumes (the volume slider's value / 10), taken from "{MAINVOL}".
+// Main play and talk volumes (the volume slider's value / 10), taken from "{MAINVOL}": the
+// radio level and the call level.
 extern float mainPlayVolume;
 extern float mainTalkVolume;
 

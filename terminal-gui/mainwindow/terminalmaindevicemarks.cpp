@@ -131,6 +131,10 @@ void TerminalMain::loadMainVolumes()
     const ChannelDeviceSettings saved = m_chanManager->readChannelDeviceSettings(QStringLiteral("{MAINVOL}"));
     mainPlayVolume = saved.playValue;
     mainTalkVolume = saved.talkValue;
+    // The levels the calls and radios are mixed at and the slider shows: as stored, after a
+    // restart or reload too.
+    m_chanManager->radioVolumeOffset = mainPlayVolume;
+    m_chanManager->telephoneVolumeOffset = mainTalkVolume;
 }
 
 void TerminalMain::updateToolbarDeviceIndicators()

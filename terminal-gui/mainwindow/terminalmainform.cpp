@@ -291,8 +291,7 @@ void Ui_TerminalMain::setupUi(QMainWindow* window)
     repeat(btVexas, 200);
     icon(btVexas, ":/images/vexas.png", QSize(48, 48));
     btConfigUpdate = button(widgetToolbarRight, "btConfigUpdate");
-    // An icon of its own: a blank flashing key would not tell the operator what it confirms.
-    icon(btConfigUpdate, ":/images/config_update.png", QSize(64, 64));
+    icon(btConfigUpdate, nullptr, QSize(64, 64));
     btIndirect = button(widgetToolbarRight, "btIndirect");
     icon(btIndirect, ":/images/indirect2.png", QSize(56, 56));
     QFont indirectFont = btIndirect->font();

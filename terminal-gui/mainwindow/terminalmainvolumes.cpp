@@ -57,14 +57,13 @@ void TerminalMain::volumeDelayTimer()
     const float telephone = m_chanManager->telephoneVolumeOffset;
     const QString key = QStringLiteral("{MAINVOL}");
     ChannelDeviceSettings settings = m_chanManager->readChannelDeviceSettings(key);
-    // One layout of "{MAINVOL}" in the operator's file for both windows: the radio level in
-    // "talk-value", the call level in "play-value" (the conference window's too, so that a file
-    // the position kept keeps its levels).
-    settings.talkValue = radio;
-    settings.playValue = telephone;
+    // "{MAINVOL}" holds the radio level (btVolume off) as its play value and the call level
+    // (btVolume on) as its talk value.
+    settings.playValue = radio;
+    settings.talkValue = telephone;
     m_chanManager->saveChannelDevices(key, settings);
-    mainTalkVolume = radio;
-    mainPlayVolume = telephone;
+    mainPlayVolume = radio;
+    mainTalkVolume = telephone;
     // The slider and the button show the chosen volume again.
     replayToggled(ui->btVolume);
     const QString text = ui->btVolume->text().simplified();

@@ -250,6 +250,9 @@ public:
     QList<TerminalChannel*> radioGroupChannels(int groupId, TerminalChannel* except) const;
     QList<TerminalChannel*> otherRadioChannels(TerminalChannel* except, bool excludeListenOnly) const;
     TerminalChannel* firstCallInSession(bool includeWaiting) const;
+    // The first call of the incoming queue that a global hang-up would reach (the next one it
+    // ends when no call is in session), or null.
+    TerminalChannel* firstQueuedCall() const;
     TerminalChannel* containsChannel(TerminalChannel* channel) const;
     uint sessionOfChannelId(uint channelId) const;
     int receivingRadioCount(bool stopAtFirst) const;
@@ -489,6 +492,8 @@ public:
     bool intP1SessionInfo_MuteClick(TerminalChannel* channel, uint cmdID, P1Protocol::P1InfoChannel rec);
     SessionRxTxMode sessionRxTxMode(TerminalChannel* radio, uint session) const;
     int globalHangup();
+    // Whether a global hang-up takes the channel into account at all.
+    bool globalHangupReaches(const TerminalChannel* channel) const;
     void updateEncoderLeds(TerminalChannel* device);
     void playerStartMoh(TerminalChannel* call);
     void playerStopMoh(TerminalChannel* call);
@@ -659,7 +664,9 @@ public:
     void stopAllAcousticSignals();
     int incomingCallEventId(TerminalChannel* channel) const;
     int alertingCallCount(bool audibleOnly, bool stopAtFirst, int eventId) const;
-    int heldCallCount(bool remoteOnly, bool stopAtFirst) const;
+    // Calls on hold, each counted on the channel that shows it; remoteOnly: those held by the far
+    // end. except: a call (on its channel or its session's) left out of the count.
+    int heldCallCount(bool remoteOnly, bool stopAtFirst, const TerminalChannel* except = nullptr) const;
     void createAlarmSelfPlayer(int alarmId, const QString& file);
     TerminalChannel* alarmSelfPlayer(int alarmId) const;
     void activateShortdocRecorder(int parameter);

@@ -331,6 +331,27 @@ bool TerminalChannelManager::pttDeviceUsable(TerminalChannel* channel) const
     return findDeviceChannel(channel->vexaTalker(), 2) != nullptr;
 }
 
+bool TerminalChannelManager::globalHangupReaches(const TerminalChannel* c) const
+{
+    if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntercept() || c->alarmCall || c->alarmCallback)
+        return false;
+    if (!c->linkedRx.isEmpty() || !c->linkedTx.isEmpty())
+        return false;
+    if (c->isSessionChannel && (c->lastStatus.mode & 7) == 7)
+        return false;
+    // A call on a training intercom is the intercom's, not a telephone call to hang up.
+    return !(c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_SIP_RADIO);
+}
+
+TerminalChannel* TerminalChannelManager::firstQueuedCall() const
+{
+    for (TerminalChannel* c : indirectCalls)
+        if (c->isSessionChannel && c->logicState() != ZURV::LogicNone && !c->overridingOwner && !c->hasCircularList() &&
+            globalHangupReaches(c))
+            return c;
+    return nullptr;
+}
+
 int TerminalChannelManager::globalHangup()
 {
     // While a conference is being held the hang-up ends it as a whole: every member's call and
@@ -339,14 +360,7 @@ int TerminalChannelManager::globalHangup()
     QList<TerminalChannel*> collected;
     int counted = 0;
     for (TerminalChannel* c : channelList()) {
-        if (c->kind != CT_SIP || c->isEavesdrop() || c->isIntercept() || c->alarmCall || c->alarmCallback)
-            continue;
-        if (!c->linkedRx.isEmpty() || !c->linkedTx.isEmpty())
-            continue;
-        if (c->isSessionChannel && (c->lastStatus.mode & 7) == 7)
-            continue;
-        // A call on a training intercom is the intercom's, not a telephone call to hang up.
-        if (c->isSessionChannel && c->parentChannel && c->parentChannel->kind == CT_SIP_RADIO)
+        if (!globalHangupReaches(c))
             continue;
         c->resetMissedCalls();
         c->resetRejectedCalls();

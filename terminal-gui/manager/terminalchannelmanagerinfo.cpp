@@ -414,11 +414,10 @@ bool TerminalChannelManager::intP1SessionInfo_HoldInfo(TerminalChannel* channel,
                 if (channel->playMoh())
                     playerStopMoh(channel);
             } else if (!special) {
-                // The peer took the call back: its hold tone stops unless another peer still holds a call.
-                bool otherHeld = false;
-                for (TerminalChannel* c : channelList())
-                    otherHeld = otherHeld || (c != channel && c->kind == CT_SIP && c->logicState() == ZURV::LogicS &&
-                                              c->isHeldByPeer());
+                // The peer took the call back: its hold tone stops unless another peer still holds a
+                // call (the tone is one player for all of them; stopped, the other held controller
+                // would hear silence as if his call had dropped).
+                const bool otherHeld = heldCallCount(true, true, channel) > 0;
                 if (!otherHeld)
                     muxAcousticSignal(10, true);
                 log(QStringLiteral("GUI: acoustic signal 10 %1").arg(otherHeld ? QStringLiteral("kept") : QStringLiteral("stopped")));

@@ -1,6 +1,7 @@
 // Acoustic signals: the table, playing and silencing the players, the ring signal of a call,
 // the alarm self player and the short documentation recorders.
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include "core/generalsettings.h"
@@ -139,14 +140,25 @@ int TerminalChannelManager::alertingCallCount(bool audibleOnly, bool stopAtFirst
     return count;
 }
 
-int TerminalChannelManager::heldCallCount(bool remoteOnly, bool stopAtFirst) const
+int TerminalChannelManager::heldCallCount(bool remoteOnly, bool stopAtFirst, const TerminalChannel* except) const
 {
+    const auto shownOn = [](const TerminalChannel* c) {
+        return c && c->isSessionChannel && c->parentChannel ? c->parentChannel : c;
+    };
+    // A hold by the far end is the hold information's word: its media may stay up (the far end
+    // only stops sending), so that the button shows no hold, and the hold is recorded on the
+    // channel of the call's session (an incoming call's session channel).
+    QSet<const TerminalChannel*> heldByFarEnd;
+    for (TerminalChannel* c : channelList())
+        if (c->kind == CT_SIP && c->heldByPeer && c->logicState() == ZURV::LogicS)
+            heldByFarEnd.insert(shownOn(c));
     int count = 0;
     for (TerminalChannel* c : channelList()) {
-        if (c->kind != CT_SIP || c->logicState() != ZURV::LogicS || !c->isOnHold() || c->isSessionChannel ||
+        if (c->kind != CT_SIP || c->logicState() != ZURV::LogicS || c->isSessionChannel || c == shownOn(except) ||
             c->eavesdropTarget || c->isEavesdrop() || c->alarmCall || c->alarmCallback)
             continue;
-        if (remoteOnly && c->isOnHoldLocally())
+        const bool heldHere = c->isOnHold() && !(remoteOnly && c->isOnHoldLocally());
+        if (!heldHere && !heldByFarEnd.contains(c))
             continue;
         ++count;
         if (stopAtFirst)

@@ -3,7 +3,8 @@
 // another sink's monitor, and the built terminal GUI beside the other one on an Xvfb screen,
 // pressed with the pointer where the accessibility bus shows its keys. What each controller hears
 // is read from the monitor of that position's headset: the hold tone at the held position only
-// while the call is held, and each alarm's own announcement after its siren.
+// while the call is held (also when another caller gives up meanwhile), and each alarm's own
+// announcement after its siren. Each SIP point takes four calls at once.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,6 +20,7 @@
 
 #include "panelforms.h"
 #include "privatepulse.h"
+#include "Terminal/Server/callmanager/tests/sippeer.h"
 #include "testsupport/accessibilitybus.h"
 #include "testsupport/eventwait.h"
 #include "testsupport/freeports.h"
@@ -97,6 +99,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void holdToneOnlyWhileHeld();
+    void holdToneOutlastsAnotherCallsEnd();
     void everyAlarmItsOwnMessage();
 
 private:
@@ -104,6 +107,10 @@ private:
     // it; false when it does not show.
     bool Press(PairPosition& at, const QString& key);
     QRect Key(PairPosition& at, const QString& key);
+    // Position 1 calls position 2 with its call key, and position 2 answers with its own; position
+    // 1's hang-up key ends the call.
+    void CallAnswered();
+    void HangUp();
     // The last session status of the channel in the GUI's log from the index on holds the text.
     bool ChannelStatus(PairPosition& at, uint channel, const QString& text, int from);
     // The tone's level in each piece of 250 ms heard at the position from the sample on.
@@ -170,7 +177,7 @@ void TestPositionPair::initTestCase()
         QVERIFY(p.server->WriteFile(QStringLiteral("uiConfiguration.ui"), Panel(p, m_positions[1 - i])));
         QVERIFY2(p.server->Start(QStringLiteral("[MAIN]\nLogLevel=5\nLogAddress=%1\n"
                                                 "[SIP.A]\nType=udp\nReceiverAddress=127.0.0.1:%2\nMediaAddress=127.0.0.1\n"
-                                                "MediaPorts=%3\n[CHANNEL.1]\nConnection=SIP.A\n"
+                                                "MediaPorts=%3\nCapacity=4\n[CHANNEL.1]\nConnection=SIP.A\n"
                                                 "[AUDIO.HS]\nOutDevice=~audio-head~zedi_headset%4_#1\n[CHANNEL.7]\nConnection=AUDIO.HS\n"
                                                 "[AUDIO.MIC]\nInDevice=~audio-mic~zedi_mic%4_#1\n[CHANNEL.8]\nConnection=AUDIO.MIC\n"
                                                 "[FILE.2147483647]\nCapacity=64\n[CHANNEL.2147483647]\nConnection=FILE.2147483647\n")
@@ -246,6 +253,35 @@ bool TestPositionPair::Press(PairPosition& at, const QString& key)
     return m_xvfb->Click(where);
 }
 
+void TestPositionPair::CallAnswered()
+{
+    PairPosition& p1 = m_positions[0];
+    PairPosition& p2 = m_positions[1];
+    int from1 = p1.Lines();
+    int from2 = p2.Lines();
+    QVERIFY(Press(p1, QStringLiteral("Позиция 2")));
+    QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(p2, 1, QStringLiteral("sig=Incoming"), from2); }, TestSupport::EventWaitMs),
+             qPrintable(p2.guiLog.Tail()));
+    QVERIFY(Press(p2, QStringLiteral("Позиция 1")));
+    for (PairPosition* p : {&p1, &p2})
+        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("med=Up(2), sig=Up(2)"), p == &p1 ? from1 : from2); },
+                                 TestSupport::EventWaitMs),
+                 qPrintable(p->guiLog.Tail()));
+}
+
+void TestPositionPair::HangUp()
+{
+    PairPosition& p1 = m_positions[0];
+    PairPosition& p2 = m_positions[1];
+    const int from1 = p1.Lines();
+    const int from2 = p2.Lines();
+    QVERIFY(Press(p1, QStringLiteral("ОТБОЙ")));
+    for (PairPosition* p : {&p1, &p2})
+        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("sig=Destroyed"), p == &p1 ? from1 : from2); },
+                                 TestSupport::EventWaitMs),
+                 qPrintable(p->guiLog.Tail()));
+}
+
 bool TestPositionPair::ChannelStatus(PairPosition& at, uint channel, const QString& text, int from)
 {
     const QString marker = QStringLiteral("< P1SessionStatus: ");
@@ -273,16 +309,10 @@ void TestPositionPair::holdToneOnlyWhileHeld()
 {
     PairPosition& p1 = m_positions[0];
     PairPosition& p2 = m_positions[1];
-    int from1 = p1.Lines();
+    CallAnswered();
+    if (QTest::currentTestFailed())
+        return;
     int from2 = p2.Lines();
-    QVERIFY(Press(p1, QStringLiteral("Позиция 2")));
-    QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(p2, 1, QStringLiteral("sig=Incoming"), from2); }, TestSupport::EventWaitMs),
-             qPrintable(p2.guiLog.Tail()));
-    QVERIFY(Press(p2, QStringLiteral("Позиция 1")));
-    for (PairPosition* p : {&p1, &p2})
-        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("med=Up(2), sig=Up(2)"), p == &p1 ? from1 : from2); },
-                                 TestSupport::EventWaitMs),
-                 qPrintable(p->guiLog.Tail()));
 
     const qint64 piece = MonitorRecording::Rate / 4;
     const auto level = [&](qint64 at) { return p2.headset->ToneLevel(at, at + piece, holdTone); };
@@ -330,13 +360,76 @@ void TestPositionPair::holdToneOnlyWhileHeld()
             QVERIFY(m_xvfb->Screen().save(m_shots + QStringLiteral("/positions-call-taken-back.png")));
     }
 
-    from1 = p1.Lines();
+    HangUp();
+}
+
+// Position 1 holds its call to position 2, and meanwhile another caller rings position 2 and
+// gives up (a missed call): the end of that call leaves the held call's hold tone playing at
+// position 2 until position 1 takes the call back.
+void TestPositionPair::holdToneOutlastsAnotherCallsEnd()
+{
+    PairPosition& p1 = m_positions[0];
+    PairPosition& p2 = m_positions[1];
+    CallAnswered();
+    if (QTest::currentTestFailed())
+        return;
+    int from2 = p2.Lines();
+
+    const qint64 piece = MonitorRecording::Rate / 4;
+    const auto heardNow = [&] {
+        const qint64 now = p2.headset->Now();
+        return p2.headset->ToneLevel(now - piece, now, holdTone) >= toneHeard;
+    };
+    qint64 mark = p2.headset->Now();
+    QVERIFY(Press(p1, QStringLiteral("УДЕРЖ")));
+    QVERIFY2(QTest::qWaitFor(heardNow, TestSupport::EventWaitMs), qPrintable(Levels(p2, mark, holdTone)));
+
+    // A third caller rings position 2 and gives up before anybody answers.
+    SipPeer caller;
+    const QString callId = QStringLiteral("missed-while-held");
     from2 = p2.Lines();
-    QVERIFY(Press(p1, QStringLiteral("ОТБОЙ")));
-    for (PairPosition* p : {&p1, &p2})
-        QVERIFY2(QTest::qWaitFor([&] { return ChannelStatus(*p, 1, QStringLiteral("sig=Destroyed"), p == &p1 ? from1 : from2); },
-                                 TestSupport::EventWaitMs),
-                 qPrintable(p->guiLog.Tail()));
+    const auto logged = [&](const QString& status) {
+        for (const QString& line : p2.guiLog.Lines().mid(from2))
+            if (line.contains(QStringLiteral("< P1SessionStatus: ")) && line.contains(QStringLiteral("clr=sip:100@127.0.0.1")) &&
+                line.contains(status))
+                return true;
+        return false;
+    };
+    caller.Send(caller.OutOfDialog(QStringLiteral("INVITE"), QHostAddress(QHostAddress::LocalHost), p2.sip, callId, 1, {},
+                                   caller.AudioOffer(FreeUdpPort())),
+                p2.sip);
+    const auto answers = [&] {
+        QStringList lines;
+        for (const SipMessage& m : caller.Responses())
+            lines << m.startLine;
+        return lines.join(QLatin1Char(' '));
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return logged(QStringLiteral("sig=Incoming")); }, TestSupport::EventWaitMs),
+             qPrintable(answers() + QLatin1Char('\n') + p2.guiLog.Lines().mid(from2).join(QLatin1Char('\n')).right(3000)));
+    caller.Send(caller.OutOfDialog(QStringLiteral("CANCEL"), QHostAddress(QHostAddress::LocalHost), p2.sip, callId, 1), p2.sip);
+    QVERIFY(QTest::qWaitFor([&] { return caller.HasResponse(callId, 487); }, TestSupport::EventWaitMs));
+    for (const SipMessage& answer : caller.FinalAnswers(callId))
+        if (answer.Status() == 487)
+            caller.Send(caller.InDialog(QStringLiteral("ACK"), QHostAddress(QHostAddress::LocalHost), p2.sip, callId, 1, answer),
+                        p2.sip);
+    QVERIFY2(QTest::qWaitFor([&] { return logged(QStringLiteral("sig=Destroyed")); }, TestSupport::EventWaitMs),
+             qPrintable(p2.guiLog.Tail()));
+
+    // The held call's tone goes on: four seconds after the other call's end, a short gap (an
+    // underrun on a loaded machine) being no end.
+    mark = p2.headset->Now();
+    QVERIFY(QTest::qWaitFor([&] { return p2.headset->Now() >= mark + 16 * piece; }, TestSupport::EventWaitMs));
+    QVERIFY2(p2.headset->ToneHeard(mark, holdTone, toneHeard).count(false) <= 2,
+             qPrintable(QStringLiteral("the hold tone stopped with the other call\n") + Levels(p2, mark, holdTone) + QLatin1Char('\n') +
+                        p2.guiLog.Lines().mid(from2).filter(QRegularExpression(QStringLiteral("event10|HOLD"))).join(QLatin1Char('\n'))));
+
+    // Taken back: the tone ends; the call is hung up.
+    from2 = p2.Lines();
+    mark = p2.headset->Now();
+    QVERIFY(Press(p1, QStringLiteral("Позиция 2")));
+    QVERIFY2(p2.Logged(QStringLiteral("HOLD_INFO"), from2), qPrintable(p2.guiLog.Tail()));
+    QVERIFY2(QTest::qWaitFor([&] { return !heardNow(); }, TestSupport::ScaledMs(4000)), qPrintable(Levels(p2, mark, holdTone)));
+    HangUp();
 }
 
 TestPositionPair::AlarmRun TestPositionPair::RunAlarm(double tone)

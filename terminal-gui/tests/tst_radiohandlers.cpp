@@ -1593,8 +1593,23 @@ void TestRadioHandlers::mainVolumeAppliedOnce()
     QCOMPARE(volumeActions().first().called, QByteArray("-1.5"));
     TerminalChannelManager* cm = m_window->channelManager();
     QCOMPARE(double(telephone ? cm->telephoneVolumeOffset : cm->radioVolumeOffset), -1.5);
+    // "{MAINVOL}" holds the radio level as its play value, the call level as its talk value.
     const ChannelDeviceSettings saved = cm->readChannelDeviceSettings(QStringLiteral("{MAINVOL}"));
-    QCOMPARE(double(telephone ? saved.playValue : saved.talkValue), -1.5);
+    QCOMPARE(double(telephone ? saved.talkValue : saved.playValue), -1.5);
+    QCOMPARE(double(telephone ? saved.playValue : saved.talkValue), 0.0);
+
+    // Started again, the window mixes and shows the stored level.
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(Start(radioPanel));
+    cm = m_window->channelManager();
+    QTRY_COMPARE_WITH_TIMEOUT(double(telephone ? cm->telephoneVolumeOffset : cm->radioVolumeOffset), -1.5,
+                              TestSupport::EventWaitMs);
+    QCOMPARE(double(telephone ? cm->radioVolumeOffset : cm->telephoneVolumeOffset), 0.0);
+    ui = m_window->form();
+    ui->btVolume->setCheckable(true);
+    ui->btVolume->setChecked(telephone);
+    QTRY_COMPARE(ui->sliderVolume->value(), -15);
 }
 
 void TestRadioHandlers::panelScaledToWindow()

@@ -178,6 +178,7 @@ private slots:
     void deviceKeys();
     void intercomKeyOnARadioAccessCall();
     void preferredTransmitterKeysAlone();
+    void peerHoldTone_data();
     void peerHoldTone();
     void handsetPlacementAndGlobalHangup();
     void handsetOnBaseEndsOnlyItsCall();
@@ -1740,9 +1741,20 @@ void TestManagerRadio::holdMusicIsNoSignalPlayer()
     QCOMPARE(muxOf(frames, 1500), QStringList{"0:"});
 }
 
-// The hold tone plays while a peer holds a call and stops when the last peer takes its call back.
+// The hold tone plays while a peer holds a call and stops when the last peer takes its call back;
+// the end of another call leaves it playing. A peer that holds a call only stops sending: the
+// call's media stays up and its button shows no hold; a peer that ends its media too is the other
+// row.
+void TestManagerRadio::peerHoldTone_data()
+{
+    QTest::addColumn<bool>("mediaShowsHold");
+    QTest::newRow("media stays up") << false;
+    QTest::newRow("media down") << true;
+}
+
 void TestManagerRadio::peerHoldTone()
 {
+    QFETCH(bool, mediaShowsHold);
     createAll();
     device(uint(defaultPlayDeviceIds.value(0)), "Speaker_#1", 800);
     TerminalChannel* tone = m_manager->createFileChannel(QStringLiteral("event10"), false, false, -1, 0, 0);
@@ -1750,25 +1762,36 @@ void TestManagerRadio::peerHoldTone()
     m_manager->addSession(1610, tone, m_manager->dynamicChannelId, QString());
     TerminalChannel* tel = m_manager->channelForButton(find<ZURVButton>("tel"));
     TerminalChannel* tel2 = m_manager->channelForButton(find<ZURVButton>("tel2"));
-    m_manager->addSession(600, tel, 11, "t1");
-    m_manager->addSession(601, tel2, 21, "t2");
-    tel->setLogicState(ZURV::LogicS);
-    tel2->setLogicState(ZURV::LogicS);
+    const auto call = [&](TerminalChannel* channel, quint32 session, quint32 channelId, const QString& id) {
+        m_manager->addSession(session, channel, channelId, id);
+        channel->setLogicState(ZURV::LogicS);
+    };
+    call(tel, 600, 11, "t1");
+    call(tel2, 601, 21, "t2");
     flush();
-    const auto hold = [this](quint32 session, quint8 m) {
+    const auto hold = [&](quint32 session, quint8 m) {
         P1InfoChannel rec = info(session, INFO_HOLD);
         rec.hold = m;
+        if (mediaShowsHold)
+            find<ZURVButton>(session == 600 ? "tel" : "tel2")->setOnHold(m != 0);
         inject(rec);
         return muxOf(flush(), 1610);
     };
-    // The calls' media shows them held; the hold records tell who holds them.
-    find<ZURVButton>("tel")->setOnHold(true);
-    find<ZURVButton>("tel2")->setOnHold(true);
+    // Both held: the first taken back leaves the tone to the other, the second ends it.
     QCOMPARE(hold(600, 0x02), QStringList{"0:800"});
     hold(601, 0x02);
     QVERIFY(!hold(600, 0x00).contains("0:")); // the other peer still holds its call
-    find<ZURVButton>("tel")->setOnHold(false);
     QCOMPARE(hold(601, 0x00), QStringList{"0:"});
+
+    // Held again, and the other call ends meanwhile (a missed call, an alarm call's end): the
+    // tone goes on until the peer takes the call back.
+    QCOMPARE(hold(600, 0x02), QStringList{"0:800"});
+    P1StatusChannel end = status(601, 21, CS_DESTROYED);
+    end.mediaStatus = CS_DESTROYED;
+    injectStatus(0, end);
+    QTRY_VERIFY(!m_manager->voiceEventTimer->isActive());
+    QVERIFY(!muxOf(flush(), 1610).contains("0:"));
+    QCOMPARE(hold(600, 0x00), QStringList{"0:"});
 }
 
 void TestManagerRadio::deviceReassignment()

@@ -669,12 +669,13 @@ void TestTerminalMain::manualUpdateWaitsForOperator()
     QVERIFY(!m_window->shutdownTimer()->isActive());
     QVERIFY(m_peer->ReceivedWithCode(P1_SETUP_APPLY).isEmpty());
 
-    // The operator sees what the button is and gets a question that stands out from the panel.
+    // The key carries no picture (its flashing tells that an update waits); the operator gets a
+    // question that stands out from the panel.
     m_window->resize(1280, 1024);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(!update->icon().isNull());
-    const QImage face = update->grab().toImage();
+    QVERIFY(update->icon().isNull());
+    QCOMPARE(update->iconSize(), QSize(64, 64));
     QTest::mouseClick(update, Qt::LeftButton);
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = m_window->findChild<QMessageBox*>()) && box->isVisible(), TestSupport::EventWaitMs);
@@ -688,12 +689,6 @@ void TestTerminalMain::manualUpdateWaitsForOperator()
     const QRgb inside = question.pixel(4, question.height() / 2);
     QVERIFY2(edge != inside && inside != panel,
              qPrintable(QStringLiteral("%1 %2 %3").arg(edge, 0, 16).arg(inside, 0, 16).arg(panel, 0, 16)));
-    // The button's picture: something drawn on it besides its face colour.
-    QSet<QRgb> colours;
-    for (int y = 0; y < face.height(); y += 2)
-        for (int x = 0; x < face.width(); x += 2)
-            colours << face.pixel(x, y);
-    QVERIFY2(colours.size() > 4, qPrintable(QString::number(colours.size())));
     const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);

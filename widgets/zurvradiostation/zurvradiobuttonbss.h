@@ -14,6 +14,13 @@ class ZURVRADIOSTATION_EXPORT ZURVRadioButtonBss
 signals:
     void bssSwitched(bool bssOn);
     void bssSwitchedPriority(bool bssPrioOn);
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+    void int_released() { this->handleReleased(); }
+
+private:
+    friend ZURVBssSubButton;
 };
 
 #endif // ZURVRADIOBUTTONBSS_H

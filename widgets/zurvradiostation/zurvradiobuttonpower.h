@@ -13,6 +13,13 @@ class ZURVRADIOSTATION_EXPORT ZURVRadioButtonPower
 
 signals:
     void powerSwitched(bool powerOn);
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+    void int_released() { this->handleReleased(); }
+
+private:
+    friend ZURVPowerSubButton;
 };
 
 #endif // ZURVRADIOBUTTONPOWER_H

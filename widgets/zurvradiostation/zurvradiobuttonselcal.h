@@ -22,6 +22,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+
+private:
+    friend ZURVSelcalSubButton;
 };
 
 #endif // ZURVRADIOBUTTONSELCAL_H

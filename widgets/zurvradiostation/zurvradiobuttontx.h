@@ -13,6 +13,13 @@ class ZURVRADIOSTATION_EXPORT ZURVRadioButtonTx
 
 signals:
     void buttonClicked();
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+    void int_released() { this->handleReleased(); }
+
+private:
+    friend ZURVTxSubButton;
 };
 
 #endif // ZURVRADIOBUTTONTX_H

@@ -13,7 +13,9 @@ class QProgressBar;
 // The role sub-buttons that work alike in every radio station family. Each template sits
 // between a family's sub-button base (Base) and the family's own role class (Derived), which
 // declares the role's signals, so that every family keeps its class and signal names while
-// the behaviour is written once.
+// the behaviour is written once. That class also declares the private slots int_clicked() (and,
+// for the hold roles, int_released()), each handing on to the role's handleClicked() and
+// handleReleased(), and befriends its role, which connects clicked() and released() to them.
 
 // Power: always hold-to-activate; a release after 20 auto-repeat steps asks for the opposite
 // power state. Power on looks like a sub-button in session (logic state 3).
@@ -29,8 +31,8 @@ public:
         this->setProperty("radioPower", true);
         this->setIconSize(QSize(48, 48));
         this->setAutoRepeat(true);
-        QObject::connect(this, &QAbstractButton::clicked, this, [this] { int_clicked(); });
-        QObject::connect(this, &QAbstractButton::released, this, [this] { int_released(); });
+        QObject::connect(this, &QAbstractButton::clicked, static_cast<Derived *>(this), &Derived::int_clicked);
+        QObject::connect(this, &QAbstractButton::released, static_cast<Derived *>(this), &Derived::int_released);
     }
 
     bool powerOn() const { return m_powerOn; }
@@ -47,12 +49,12 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override { this->releaseReportingDragOut(event); }
 
-    void int_clicked()
+    void handleClicked()
     {
         if (this->addressStatus != 1 && this->isDown())
             m_hold.step();
     }
-    void int_released()
+    void handleReleased()
     {
         if (this->isDown())
             return; // an auto-repeat step
@@ -81,8 +83,8 @@ public:
         : Base(parent), m_hold(this, HoldSteps)
     {
         this->setProperty("radioBSS", true);
-        QObject::connect(this, &QAbstractButton::clicked, this, [this] { int_clicked(); });
-        QObject::connect(this, &QAbstractButton::released, this, [this] { int_released(); });
+        QObject::connect(this, &QAbstractButton::clicked, static_cast<Derived *>(this), &Derived::int_clicked);
+        QObject::connect(this, &QAbstractButton::released, static_cast<Derived *>(this), &Derived::int_released);
     }
 
     // Switching best signal off also drops the priority.
@@ -126,7 +128,7 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override { this->releaseReportingDragOut(event); }
 
-    void int_clicked()
+    void handleClicked()
     {
         if (this->addressStatus == 1)
             return;
@@ -137,7 +139,7 @@ protected:
         if (this->isDown())
             m_hold.step();
     }
-    void int_released()
+    void handleReleased()
     {
         if (!holdMode() || this->isDown())
             return; // a plain click acted already, or an auto-repeat step
@@ -261,8 +263,8 @@ public:
         this->setProperty("radioTX", true);
         this->setAutoRepeatDelay(200);
         this->setAutoRepeatInterval(10);
-        QObject::connect(this, &QAbstractButton::clicked, this, [this] { int_clicked(); });
-        QObject::connect(this, &QAbstractButton::released, this, [this] { int_released(); });
+        QObject::connect(this, &QAbstractButton::clicked, static_cast<Derived *>(this), &Derived::int_clicked);
+        QObject::connect(this, &QAbstractButton::released, static_cast<Derived *>(this), &Derived::int_released);
     }
 
     bool generator = false; // written by the GUI, followed by a repaint
@@ -293,12 +295,12 @@ protected:
             ZURV::drawGeneratorIcon(painter, this->size(), shift, inMux);
     }
 
-    void int_clicked()
+    void handleClicked()
     {
         if (m_holdToActivate && this->addressStatus != 1 && this->isDown() && this->logicState() != ZURV::LogicM)
             m_hold.step();
     }
-    void int_released()
+    void handleReleased()
     {
         if (!m_holdToActivate) {
             emit static_cast<Derived *>(this)->buttonClicked();
@@ -329,7 +331,7 @@ public:
     {
         this->setProperty("radioSELCAL", true);
         this->pressable = false;
-        QObject::connect(this, &QAbstractButton::clicked, this, [this] { int_clicked(); });
+        QObject::connect(this, &QAbstractButton::clicked, static_cast<Derived *>(this), &Derived::int_clicked);
     }
 
     bool selcalOn() const { return m_selcalOn; }
@@ -340,7 +342,7 @@ public:
     }
 
 protected:
-    void int_clicked()
+    void handleClicked()
     {
         if (this->pressable)
             emit static_cast<Derived *>(this)->selcalClicked();

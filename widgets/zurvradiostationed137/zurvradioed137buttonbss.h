@@ -14,6 +14,13 @@ class ZURVRADIOSTATIONED137_EXPORT ZURVRadioEd137ButtonBss
 signals:
     void bssSwitched(bool bssOn);
     void bssSwitchedPriority(bool bssPrioOn);
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+    void int_released() { this->handleReleased(); }
+
+private:
+    friend ZURVBssSubButton;
 };
 
 #endif // ZURVRADIOED137BUTTONBSS_H

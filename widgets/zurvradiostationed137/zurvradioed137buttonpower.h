@@ -13,6 +13,13 @@ class ZURVRADIOSTATIONED137_EXPORT ZURVRadioEd137ButtonPower
 
 signals:
     void powerSwitched(bool powerOn);
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+    void int_released() { this->handleReleased(); }
+
+private:
+    friend ZURVPowerSubButton;
 };
 
 #endif // ZURVRADIOED137BUTTONPOWER_H

@@ -13,6 +13,12 @@ class ZURVRADIOSTATIONED137_EXPORT ZURVRadioEd137ButtonSelcal
 
 signals:
     void selcalClicked();
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+
+private:
+    friend ZURVSelcalSubButton;
 };
 
 #endif // ZURVRADIOED137BUTTONSELCAL_H

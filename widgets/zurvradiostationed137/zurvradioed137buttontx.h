@@ -13,6 +13,13 @@ class ZURVRADIOSTATIONED137_EXPORT ZURVRadioEd137ButtonTx
 
 signals:
     void buttonClicked();
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+    void int_released() { this->handleReleased(); }
+
+private:
+    friend ZURVTxSubButton;
 };
 
 #endif // ZURVRADIOED137BUTTONTX_H

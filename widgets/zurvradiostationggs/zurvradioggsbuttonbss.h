@@ -14,6 +14,13 @@ class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonBss
 signals:
     void bssSwitched(bool bssOn);
     void bssSwitchedPriority(bool bssPrioOn);
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+    void int_released() { this->handleReleased(); }
+
+private:
+    friend ZURVBssSubButton;
 };
 
 #endif // ZURVRADIOGGSBUTTONBSS_H

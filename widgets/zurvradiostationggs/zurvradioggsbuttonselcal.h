@@ -13,6 +13,12 @@ class ZURVRADIOSTATIONGGS_EXPORT ZURVRadioGgsButtonSelcal
 
 signals:
     void selcalClicked();
+
+private slots:
+    void int_clicked() { this->handleClicked(); }
+
+private:
+    friend ZURVSelcalSubButton;
 };
 
 #endif // ZURVRADIOGGSBUTTONSELCAL_H

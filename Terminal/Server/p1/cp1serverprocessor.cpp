@@ -531,7 +531,8 @@ void CP1ServerProcessor::SendInterfaceStatus(const QNetworkInterface& ni, P1Clie
     QByteArray packet;
     rec.Write(packet);
     if (only) {
-        // A new connection learns the state; nothing changed for anyone else.
+        // A new connection learns the state; nothing changed for anyone else, and a list to
+        // every connection at each registration would cost the square of the connections.
         if (only->kind == P1ClientInfo::ControlTerminal) {
             rec.head.code = P1_NETWORK_STATUS_L1;
             packet.clear();

@@ -87,6 +87,8 @@ public:
 
     // Descriptors the program may open (0: what the test has), as a service unit's limit.
     int descriptorLimit = 0;
+    // The folder the program is started in (empty: its own).
+    QString workingDirectory;
 
     // "@P3@" in the settings stands for a free port chosen at each start (p3Port()): another
     // process may take a port between its choice and the program's bind, so a start whose
@@ -123,7 +125,7 @@ private:
             if (!file.open(QIODevice::WriteOnly) || file.write(conf) != conf.size())
                 return false;
         }
-        m_process.setWorkingDirectory(m_dir.path());
+        m_process.setWorkingDirectory(workingDirectory.isEmpty() ? m_dir.path() : workingDirectory);
         if (descriptorLimit > 0)
             m_process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -n %1 && exec \"$0\" --run").arg(descriptorLimit), program});
         else
@@ -541,9 +543,16 @@ void TestStatusCollector::firstStartWithoutSettings()
 {
     if (!TcpPortFree(39001))
         QSKIP("port 39001 is in use on this host");
+    // Started from another folder, which stays its working folder: what it writes lies beside the
+    // program all the same.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
     CollectorRun run;
+    run.workingDirectory = elsewhere.path();
     QVERIFY(run.start());
     QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.tail()));
+    QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(run.processId())).canonicalFilePath(),
+             QFileInfo(elsewhere.path()).canonicalFilePath());
 
     // The file: the 19 keys of a first start, owner-only (it holds the database password).
     QFile conf(run.confPath());
@@ -566,7 +575,7 @@ void TestStatusCollector::firstStartWithoutSettings()
 
     // The start lines in their order; the password itself is never written.
     const QStringList lines = run.lines();
-    const int started = LineIndex(lines, QStringLiteral("SYSTEM STARTED [ZEDI Status collector"));
+    const int started = LineIndex(lines, QStringLiteral("SYSTEM STARTED [ZEDI SNMP collector (app mode)"));
     const int warning = LineIndex(lines, QStringLiteral("database password is the built-in default"));
     const int p3 = LineIndex(lines, QStringLiteral("P3 SERVER ON PORT <39001> - SUCCESSFULLY STARTED"));
     const int p5 = LineIndex(lines, QStringLiteral("P5: P5 server port is empty!"));
@@ -595,6 +604,7 @@ void TestStatusCollector::firstStartWithoutSettings()
                  && stopped > stopping,
              qPrintable(run.tail()));
     QVERIFY(QDir(run.path(QStringLiteral("Logs"))).exists());
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 // The status trap goes to port 162 of every "MAIN/TrapACLs" host: run inside a user and network

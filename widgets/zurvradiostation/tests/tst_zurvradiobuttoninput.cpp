@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/subbuttonslots.h"
 #include "testsupport/eventwait.h"
 
 #include <memory>
@@ -51,6 +52,8 @@ class TestZurvRadioButtonInput : public QObject
 {
     Q_OBJECT
 private slots:
+    void pressesGoThroughPrivateSlots_data();
+    void pressesGoThroughPrivateSlots();
     void notPressableEmitsPressedOnly();
     void dragOutReleaseReportedOnce_data();
     void dragOutReleaseReportedOnce();
@@ -470,6 +473,31 @@ void TestZurvRadioButtonInput::pttStuckSupervisedAsSubButton()
         QVERIFY(!main.pttIsStuck());
         stuck.clear();
     }
+}
+
+// The press handling of each sub-button is its private slots, which clicked() and released() reach.
+void TestZurvRadioButtonInput::pressesGoThroughPrivateSlots_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("transmit") << QStringLiteral("transmit");
+    QTest::newRow("power") << QStringLiteral("power");
+    QTest::newRow("best signal") << QStringLiteral("best signal");
+    QTest::newRow("selective calling") << QStringLiteral("selective calling");
+}
+
+void TestZurvRadioButtonInput::pressesGoThroughPrivateSlots()
+{
+    QFETCH(QString, role);
+    QString wrong;
+    if (role == QLatin1String("transmit"))
+        wrong = TestSupport::TxSlotsWrong<ZURVRadioButtonTx>();
+    else if (role == QLatin1String("power"))
+        wrong = TestSupport::PowerSlotsWrong<ZURVRadioButtonPower>();
+    else if (role == QLatin1String("best signal"))
+        wrong = TestSupport::BssSlotsWrong<ZURVRadioButtonBss>();
+    else
+        wrong = TestSupport::SelcalSlotsWrong<ZURVRadioButtonSelcal>();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 ZEDI_TEST_MAIN(TestZurvRadioButtonInput)

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/subbuttonslots.h"
 #include "testsupport/timeoutscale.h"
 
 #include <memory>
@@ -76,6 +77,8 @@ class TestZurvRadioEd137Buttons : public QObject
 {
     Q_OBJECT
 private slots:
+    void pressesGoThroughPrivateSlots_data();
+    void pressesGoThroughPrivateSlots();
     void sessionlessReports_data();
     void sessionlessReports();
     void voiceIndicationClearsAtIdle();
@@ -592,6 +595,31 @@ void TestZurvRadioEd137Buttons::absentDeviceOnlyForRealIds()
     rx.setVexa(0);
     QCOMPARE(rx.deviceIcon(), QString(":/icons/vexa/handset-red.png"));
     QCOMPARE(rx.devicePosition(), 4);
+}
+
+// The press handling of each sub-button is its private slots, which clicked() and released() reach.
+void TestZurvRadioEd137Buttons::pressesGoThroughPrivateSlots_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("transmit") << QStringLiteral("transmit");
+    QTest::newRow("power") << QStringLiteral("power");
+    QTest::newRow("best signal") << QStringLiteral("best signal");
+    QTest::newRow("selective calling") << QStringLiteral("selective calling");
+}
+
+void TestZurvRadioEd137Buttons::pressesGoThroughPrivateSlots()
+{
+    QFETCH(QString, role);
+    QString wrong;
+    if (role == QLatin1String("transmit"))
+        wrong = TestSupport::TxSlotsWrong<ZURVRadioEd137ButtonTx>();
+    else if (role == QLatin1String("power"))
+        wrong = TestSupport::PowerSlotsWrong<ZURVRadioEd137ButtonPower>();
+    else if (role == QLatin1String("best signal"))
+        wrong = TestSupport::BssSlotsWrong<ZURVRadioEd137ButtonBss>();
+    else
+        wrong = TestSupport::SelcalSlotsWrong<ZURVRadioEd137ButtonSelcal>();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 ZEDI_TEST_MAIN(TestZurvRadioEd137Buttons)

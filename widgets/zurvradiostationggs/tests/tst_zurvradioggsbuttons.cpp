@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include "testsupport/subbuttonslots.h"
 #include "testsupport/timeoutscale.h"
 
 #include <functional>
@@ -84,6 +85,8 @@ class TestZurvRadioGgsButtons : public QObject
 {
     Q_OBJECT
 private slots:
+    void pressesGoThroughPrivateSlots_data();
+    void pressesGoThroughPrivateSlots();
     void voiceShownOnlyWhileMultiplexed_data();
     void voiceShownOnlyWhileMultiplexed();
     void delayedOffCanResume();
@@ -641,6 +644,28 @@ void TestZurvRadioGgsButtons::pttStuckSupervision()
     main.setLogicState(ZURV::LogicS);
     QVERIFY(!main.pttIsStuck());
     QVERIFY(!stuck.wait(1200));
+}
+
+// The press handling of each sub-button is its private slots, which clicked() and released() reach.
+void TestZurvRadioGgsButtons::pressesGoThroughPrivateSlots_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("power") << QStringLiteral("power");
+    QTest::newRow("best signal") << QStringLiteral("best signal");
+    QTest::newRow("selective calling") << QStringLiteral("selective calling");
+}
+
+void TestZurvRadioGgsButtons::pressesGoThroughPrivateSlots()
+{
+    QFETCH(QString, role);
+    QString wrong;
+    if (role == QLatin1String("power"))
+        wrong = TestSupport::PowerSlotsWrong<ZURVRadioGgsButtonPower>();
+    else if (role == QLatin1String("best signal"))
+        wrong = TestSupport::BssSlotsWrong<ZURVRadioGgsButtonBss>();
+    else
+        wrong = TestSupport::SelcalSlotsWrong<ZURVRadioGgsButtonSelcal>();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 ZEDI_TEST_MAIN(TestZurvRadioGgsButtons)

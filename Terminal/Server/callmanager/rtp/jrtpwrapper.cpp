@@ -408,8 +408,9 @@ void CJRTPWrapper::SpreadPacketPhase()
     // The mixer feeds every recording stream in the same step: left alone, all of them would
     // fill a packet in the same step, and a recorder's media port would get hundreds of
     // datagrams at once (more than its socket holds). Each stream's first packet over UDP
-    // starts at a phase of its own, spreading the packets over the packet time. Only before
-    // any UDP destination exists: nothing buffered so far was sent anywhere.
+    // starts at a phase of its own (up to 14 frames of silence, which the recorder gets as the
+    // start of its recording), spreading the packets over the packet time. Only before any UDP
+    // destination exists: nothing buffered so far was sent anywhere.
     if (m_primary.port != 0 || m_secondary.port != 0)
         return;
     const int frames = m_packetSize / 64;

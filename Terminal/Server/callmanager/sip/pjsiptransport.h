@@ -18,6 +18,13 @@ class HeapReturn;
 
 namespace PJIOQUEUE {
 
+// Sofia-SIP binds, reads and writes each point's socket itself (its own transport): no I/O queue
+// of the program's own ("zurv-ioqueue-wrapper", pending reads keyed "addr:port") lies under the
+// stack, and no socket of the program's is attached to it. The event loop serves the stack's
+// sockets (through GLib, or a short timer) with the gate peeking in front of them. Of the queue's
+// lines, a datagram no read awaits ("NO TASK") and a send without a transport ("NotFound") have
+// no moment here; a request the stack's transport could not send is logged by the wrapper
+// (CPJSIPWrapper::ReportSendFailure).
 enum EPJSIPTranspportStatus { TransportInitial = 0, TransportListening = 1, TransportFailed = 2 };
 
 // One signalling point's SIP transport and the point record: its own stack instance bound to

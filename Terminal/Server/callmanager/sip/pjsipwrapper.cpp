@@ -28,6 +28,7 @@
 #include <sofia-sip/su_wait.h>
 
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 // The stack's module logs; exported by the library but not declared in its headers.
@@ -58,6 +59,9 @@ const char* const CPJSIPWrapper::AllowedEvents = "presence, refer";
 CPJSIPWrapper* CPJSIPWrapper::s_current = nullptr;
 
 namespace {
+
+// The sender of the transport's own lines (a failed send).
+const char* const TransportSender = "CPJSIPTransport";
 
 const char* const WrapperSender = "CPJSIPWrapper";
 
@@ -109,11 +113,40 @@ void CPJSIPWrapper::StackLog(int level, const char* sender, const QString& text)
     m_communicator->Log(level, QString::fromLatin1(sender) + QLatin1Char(' ') + text);
 }
 
+void CPJSIPWrapper::ReportSendFailure(const char* fmt, va_list ap) const
+{
+    // The stack's transport reports a request it could not send (the socket refused the
+    // datagram, or the host answered it with an ICMP error) to the request, and the request's
+    // owner logs it with the transport's address. The stack tells no size: 0.
+    static const char* const TransportError = "nta: %s (%u): %s%s (%u) with %s/[%s]:%u";
+    if (std::strncmp(fmt, TransportError, std::strlen(TransportError)) != 0)
+        return;
+    va_list args;
+    va_copy(args, ap);
+    va_arg(args, const char*); // method
+    va_arg(args, unsigned);    // CSeq
+    const char* retry = va_arg(args, const char*);
+    va_arg(args, const char*); // the error's text
+    va_arg(args, unsigned);    // the error's number
+    va_arg(args, const char*); // protocol
+    const char* host = va_arg(args, const char*);
+    const unsigned port = va_arg(args, unsigned);
+    va_end(args);
+    // A first broken pipe is sent again by the stack: no failure yet.
+    if (retry && *retry)
+        return;
+    StackLog(1, TransportSender,
+             OnePass(QStringLiteral("SEND MSG [addr=%1:%2 -> sz=%3] -> FAIL [Send2Host]"), QString::fromLatin1(host),
+                     port, 0));
+}
+
 void CPJSIPWrapper::StackLogger(void* stream, const char* fmt, va_list ap)
 {
     CPJSIPWrapper* wrapper = s_current;
     if (!wrapper)
         return;
+    if (stream && std::strcmp(static_cast<const char*>(stream), "nta") == 0)
+        wrapper->ReportSendFailure(fmt, ap);
     char buffer[1024];
     va_list again;
     va_copy(again, ap);

@@ -97,7 +97,9 @@ public:
 
 // The SIP stack (Sofia-SIP's user agent, one per signalling point) behind one object of the
 // terminal server. Everything runs on the main thread: the stack's sockets and timers are
-// served by the Qt event loop through GLib, or by a short timer under another dispatcher.
+// served by the Qt event loop through GLib, or by a short timer under another dispatcher. The
+// stack reads and writes its sockets itself: there is no I/O queue of the program's own under
+// it (see pjsiptransport.h).
 class CPJSIPWrapper : public QObject
 {
     Q_OBJECT
@@ -351,6 +353,10 @@ private:
                         const SdpSession& offer, const sip_s* sip);
     void RedirectStackLog(bool on);
     static void StackLogger(void* stream, const char* fmt, va_list ap);
+    // The stack's line that reports a request its transport could not send, logged
+    // as the program's own "SEND MSG [...] -> FAIL [Send2Host]" (the stack writes that line at
+    // its level 3: at a lower stack level there is none).
+    void ReportSendFailure(const char* fmt, va_list ap) const;
 
     CPJWrapperCommunicator* m_communicator;
     PJIOQUEUE::cpjsiptransportmanager* m_transports = nullptr;

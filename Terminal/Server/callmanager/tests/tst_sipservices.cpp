@@ -124,6 +124,7 @@ private slots:
     void watcherExpiryAndRefresh();
     void subscriptionAndKeepAliveToPeer();
     void keepAliveTakesAnyAnswerAsLife();
+    void requestTheTransportCannotSendIsLogged();
     void transferBetweenPoints_data();
     void transferBetweenPoints();
     void transferRefusals();
@@ -836,6 +837,17 @@ void TestSipServices::subscriptionAndKeepAliveToPeer()
     // The tick that reports the peer unavailable sends the next probe right after: it is on its way.
     QTRY_VERIFY(probes() >= 2);
     QCOMPARE(probes(), 2); // one probe a tick; the rest are retransmissions
+}
+
+// A request the stack's transport could not send (here the host answers the keep-alive with
+// "port unreachable": nothing listens there) is logged with the address it went to.
+void TestSipServices::requestTheTransportCannotSendIsLogged()
+{
+    const quint16 closed = FreeUdpPort();
+    Start({"UACSubscriberCount=1", QStringLiteral("UACSubscriber0=DIALOG:60:200@127.0.0.1:%1").arg(closed)});
+    const QString line = QStringLiteral("CPJSIPTransport SEND MSG [addr=127.0.0.1:%1 -> sz=0] -> FAIL [Send2Host]").arg(closed);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_logLines.contains(line), qPrintable(m_logLines.filter(QStringLiteral("127.0.0.1:%1").arg(closed)).join('\n')),
+                              TestSupport::ScaledMs(15000));
 }
 
 void TestSipServices::keepAliveTakesAnyAnswerAsLife()
