@@ -792,7 +792,11 @@ void TestP7Server::terminalServerRoad()
         ZipArchive::CZipArchiveWriter zip;
         QVERIFY(zip.Open(path("v2.zip")));
         QVERIFY(zip.AddFile(program + ".conf", settings + "ConfVersion=2\n", rw, 0, false));
-        QVERIFY(zip.AddFile(QStringLiteral("uiConfiguration.ui"), "<ui version=\"4.0\"><class>Panel</class></ui>\n", rw, 0, false));
+        // A form the position's GUI would take: the position refuses to apply an archive with any other.
+        QVERIFY(zip.AddFile(QStringLiteral("uiConfiguration.ui"),
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Panel</class>"
+                            "<widget class=\"QWidget\" name=\"Panel\"/></ui>\n",
+                            rw, 0, false));
         QVERIFY(zip.Close());
         archive = ReadFileAt(path("v2.zip"));
     }

@@ -349,7 +349,8 @@ void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother()
     QFETCH(bool, carried);
 
     const QByteArray settings = "[MAIN]\nConfVersion=4\n";
-    const QByteArray form = "<ui>position A</ui>";
+    // A form the position's GUI takes: a position applies no archive with any other.
+    const QByteArray form = "<?xml version=\"1.0\"?>\n<ui>position A</ui>";
     const QByteArray voice(3000, 'k');
     WriteFile(Path("a/program/zqv-terminal-server.conf"), settings);
     WriteFile(Path("a/program/uiConfiguration.ui"), form);
