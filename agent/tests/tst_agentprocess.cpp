@@ -1281,6 +1281,33 @@ void TestAgentProcess::pollAndTrapReadOneText_data()
     QTest::newRow("the longest text with a line end") << withLineEnd << QString::fromLatin1(withLineEnd) << 0;
     QTest::newRow("one byte past with a line end")
         << withLineEnd + 'y' << QString::fromLatin1(withLineEnd) << int(DaemonLine::OctetValueBytes) + 1;
+    // The strangest texts at and past each bound, by every reader.
+    const int text = int(DaemonLine::TextBytes);
+    const int octet = int(DaemonLine::OctetValueBytes);
+    const QString x(1, QLatin1Char('x'));
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("a Cyrillic letter across the bound") << (x.repeated(text - 1) + zhe).toUtf8() << x.repeated(text - 1)
+                                                        << text + 1;
+    QTest::newRow("4-byte characters to the bound") << smile.repeated(text / 4).toUtf8() << smile.repeated(text / 4) << 0;
+    QTest::newRow("4-byte characters one byte past") << (x + smile.repeated(text / 4)).toUtf8()
+                                                     << x + smile.repeated(text / 4 - 1) << text + 1;
+    QTest::newRow("Cyrillic with a line end across the octet bound")
+        << (QStringLiteral("\n") + zhe.repeated(octet / 2 + 1)).toUtf8() << zhe.repeated(octet / 2) << octet + 2;
+    QTest::newRow("only line ends") << QByteArray("\r\n\n\r\r\n") << QString() << 0;
+    QTest::newRow("only blanks") << QByteArray(text, ' ') << QString() << 0;
+    QTest::newRow("empty") << QByteArray() << QString() << 0;
+    QTest::newRow("a zero byte first") << QByteArray("\0abc", 4) << QString() << 0;
+    QTest::newRow("a zero byte at the bound") << QByteArray(text, 'z') + QByteArray("\0tail", 5)
+                                              << QString(text, QLatin1Char('z')) << 0;
+    QTest::newRow("a CR alone") << QByteArray("a\rb") << QStringLiteral("a\rb") << 0;
+    QTest::newRow("invalid UTF-8") << QByteArray("\xFF\xFE" "ab\xC3") << QString::fromUtf8("\xFF\xFE" "ab\xC3") << 0;
+    // Its first line end past the octet bound: the part before it goes whole as a text, not cut
+    // to the octets (a text ending in a line end lost a third of itself).
+    QTest::newRow("a line end past the octet bound")
+        << QByteArray(octet - 1, 'q') + QByteArray(10, 'r') + "\nend"
+        << QString(octet - 1, QLatin1Char('q')) + QString(10, QLatin1Char('r')) << octet + 13;
+    QTest::newRow("a long text ending in a line end") << (zhe.repeated(999) + QStringLiteral("\r\n")).toUtf8()
+                                                      << zhe.repeated(999) << 2000;
 }
 
 // One text of the agent (a variable the terminal server passes on, with its trap) as the
@@ -1345,6 +1372,36 @@ void TestAgentProcess::longestTextsFillOneAnswer()
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(forty.values(), Repeated(QString::fromUtf8("Ошибка в данных [1]"), 40));
     }
+    // One more than the collector's default.
+    const CollectorPoll twentyOne = PollThroughSnmpd(rig.side.snmpd, oids.mid(0, 21));
+    QCOMPARE(twentyOne.result, 0);
+    QCOMPARE(twentyOne.values(), Repeated(QString(int(DaemonLine::TextBytes), QLatin1Char('x')), 21));
+    // Forty sessions, every text of each P2 record at its bound: a walk of the sessions' table, one
+    // by one and in bulk (an answer of them all fits no datagram), gives every cell whole.
+    const QString zhe(1, QChar(0x0416));
+    const QByteArray caller = zhe.repeated(int(DaemonLine::TextBytes) / 2).toUtf8();
+    const QString called(int(DaemonLine::TextBytes), QLatin1Char('y'));
+    const QString flags(int(DaemonLine::TextBytes), QLatin1Char('f'));
+    for (quint32 sid = 1; sid <= 40; ++sid)
+        rig.terminal.session(sid, 3, 3, called, 0, flags, {}, 1, caller);
+    QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(rig.side.snmpd, P + ".2.2.0"), QByteArray("40"), TestSupport::ScaledMs(10000));
+    for (const QStringList& options : {QStringList{}, QStringList{"-Cr40"}}) {
+        const auto result = rig.side.snmpd.run(options.isEmpty() ? "snmpwalk" : "snmpbulkwalk", {P + ".2.1.1"}, options);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(!result.out.contains("No Such") && !result.err.contains("Error") && !result.err.contains("Timeout"),
+                 qPrintable(result.err));
+        QCOMPARE(WalkedOids(result.out).size(), 40 * 13);
+        QCOMPARE(result.out.count(called), 40);
+        QCOMPARE(result.out.count(flags), 40);
+    }
+    // The callers as the collector reads them, twenty in one request.
+    QStringList callers;
+    for (int row = 0; row < 20; ++row)
+        callers << P + QStringLiteral(".2.1.1.12.%1").arg(row);
+    const CollectorPoll read = PollThroughSnmpd(rig.side.snmpd, callers);
+    QCOMPARE(read.result, 0);
+    QCOMPARE(read.values(), Repeated(QString::fromUtf8(caller), 20));
+    QVERIFY(rig.side.agent.lines().filter("SNMP text caller of session").isEmpty());
 }
 
 QObject* NewTestAgentProcess() { return new TestAgentProcess; }
