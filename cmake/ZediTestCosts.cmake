@@ -12,6 +12,7 @@ set(ZEDI_TEST_COSTS
   tst_terminalgui 15 tst_sipservices 15 tst_rtsp 40 tst_conferenceradio 21 tst_tgui_legibility 14
   tst_systemsetup 14 tst_rtpstreams 14 tst_p1p2endtoend 14 tst_halvomonitoring 14 tst_procedures 13
   tst_contextmixer 13 tst_sipendtoend 14 tst_p5producer 12 tst_qlog 20 tst_gatewaysnmp 12 tst_p7connector 11
+  tst_p7configcontroller 26
   tst_mainwindow 60 tst_terminaleditorsip 10 tst_terminalchannelmanager 10 tst_scheme 10
   tst_p1exposure 10 tst_devicewebview 10 tst_collectorsnmp 10 tst_sipexposure 150 tst_linkreturn 70
   tst_panelnesting 40 tst_positionpair 90 tst_controldbattach 25 tst_sipattacks 300)
