@@ -375,12 +375,21 @@ QStringList Repeated(const QString& text, int times)
     return list;
 }
 
-// An INVITE of the caller to the point, with the From header given.
-QByteArray InviteFrom(const SipPeer& caller, quint16 point, const QString& callId, const QByteArray& from)
+// An INVITE of the caller to the point, with the From header given, and the To header and the
+// Request-URI where given.
+QByteArray InviteFrom(const SipPeer& caller, quint16 point, const QString& callId, const QByteArray& from,
+                      const QByteArray& to = QByteArray(), const QByteArray& requestUri = QByteArray())
 {
     QByteArray invite = caller.OutOfDialog("INVITE", QHostAddress::LocalHost, point, callId, 1, {}, caller.AudioOffer(40000));
-    const int at = invite.indexOf("From: ");
-    invite.replace(at, invite.indexOf("\r\n", at) - at, "From: " + from + ";tag=f-" + callId.toLatin1());
+    const auto replace = [&invite](const QByteArray& start, const QByteArray& end, const QByteArray& with) {
+        const int at = invite.indexOf(start) + start.size();
+        invite.replace(at, invite.indexOf(end, at) - at, with);
+    };
+    replace("From: ", "\r\n", from + ";tag=f-" + callId.toLatin1());
+    if (!to.isEmpty())
+        replace("To: ", "\r\n", to);
+    if (!requestUri.isEmpty())
+        replace("INVITE ", " SIP/2.0", requestUri);
     return invite;
 }
 
@@ -1151,16 +1160,44 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd_data()
 {
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<QByteArray>("to");         // empty: the peer's own
+    QTest::addColumn<QByteArray>("requestUri"); // empty: the peer's own
+    QTest::addColumn<QByteArray>("called");     // empty: the peer's own To
     const QByteArray uri = "sip:2002@127.0.1.2";
     const int room = SipPartyText::MaxBytes - uri.size() - 3; // ";x="
+    const QByteArray from = "<" + uri + ">";
     // A parameter that would take the caller past its bound is left out whole.
-    QTest::newRow("a parameter of 5,000 bytes") << "<" + uri + ">;x=" + QByteArray(5000, 'a') << uri;
+    QTest::newRow("a parameter of 5,000 bytes") << from + ";x=" + QByteArray(5000, 'a') << uri << QByteArray() << QByteArray()
+                                               << QByteArray();
     QTest::newRow("the longest caller the server takes")
-        << "<" + uri + ">;x=" + QByteArray(room, 'a') + ";y=b" << uri + ";x=" + QByteArray(room, 'a');
-    QTest::newRow("one byte past") << "<" + uri + ">;x=" + QByteArray(room + 1, 'a') << uri;
+        << from + ";x=" + QByteArray(room, 'a') + ";y=b" << uri + ";x=" + QByteArray(room, 'a') << QByteArray() << QByteArray()
+        << QByteArray();
+    QTest::newRow("one byte past") << from + ";x=" + QByteArray(room + 1, 'a') << uri << QByteArray() << QByteArray()
+                                   << QByteArray();
     // An address alone past the bound is cut.
     QTest::newRow("a user part of 5,000 digits")
-        << "<sip:" + QByteArray(5000, '7') + "@127.0.1.2>" << "sip:" + QByteArray(SipPartyText::MaxBytes - 4, '7');
+        << "<sip:" + QByteArray(5000, '7') + "@127.0.1.2>" << "sip:" + QByteArray(SipPartyText::MaxBytes - 4, '7')
+        << QByteArray() << QByteArray() << QByteArray();
+    // Many parameters, each just under the bound: the first that fits goes, the others are left
+    // out whole.
+    QByteArray many = from;
+    for (int i = 0; i < 8; ++i)
+        many += ";p" + QByteArray::number(i) + "=" + QByteArray(room - 1, char('a' + i));
+    QTest::newRow("parameters each just under the bound")
+        << many << uri + ";p0=" + QByteArray(room - 1, 'a') << QByteArray() << QByteArray() << QByteArray();
+    // The called party: the To with its parameters, behind a Request-URI that names another.
+    const QByteArray to = "sip:200@127.0.0.1";
+    const int toRoom = SipPartyText::MaxBytes - to.size() - 3;
+    QTest::newRow("the longest called party")
+        << from << uri << "<" + to + ">;x=" + QByteArray(toRoom, 'c') << to << to + ";x=" + QByteArray(toRoom, 'c');
+    QTest::newRow("a Request-URI before the longest To")
+        << from << uri << "<" + to + ">;x=" + QByteArray(toRoom, 'c') << QByteArray("sip:300@127.0.0.1")
+        << "sip:300@127.0.0.1|" + to;
+    const QByteArray longRequest = "sip:" + QByteArray(280, '3') + "@127.0.0.1";
+    QTest::newRow("a Request-URI of 294 bytes") << from << uri << "<" + to + ">" << longRequest << longRequest + "|" + to;
+    QTest::newRow("a Request-URI past the called bound")
+        << from << uri << "<" + to + ">" << "sip:" + QByteArray(3000, '3') + "@127.0.0.1"
+        << "sip:" + QByteArray(SipPartyText::MaxBytes - 4, '3');
 }
 
 // A LAN caller's INVITE with a long From through the real terminal server: snmpd shows the
@@ -1170,6 +1207,9 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
 {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, caller);
+    QFETCH(QByteArray, to);
+    QFETCH(QByteArray, requestUri);
+    QFETCH(QByteArray, called);
     using namespace GatewayRadioTest;
     AgentWithSnmpd side;
     if (!StartedOrSkipped(side))
@@ -1196,7 +1236,7 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
         return;
 
     SipPeer lan(QHostAddress(QStringLiteral("127.0.1.2")));
-    const QByteArray invite = InviteFrom(lan, point, QStringLiteral("long-caller"), from);
+    const QByteArray invite = InviteFrom(lan, point, QStringLiteral("long-caller"), from, to, requestUri);
     QVERIFY2(invite.size() > from.size(), invite.left(200).constData());
     lan.Send(invite, point);
     QVERIFY(gui.WaitForStatus(1, CS_INCOMING, nullptr, TestSupport::ScaledMs(StartTimeoutMs)));
@@ -1205,8 +1245,11 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
     const QString callerOid = P + ".2.1.1.12.0";
     const QString calledOid = P + ".2.1.1.13.0";
     QCOMPARE(SnmpValue(side.snmpd, callerOid), caller);
-    const QByteArray called = SnmpValue(side.snmpd, calledOid);
-    QVERIFY2(called.contains("sip:200@127.0.0.1"), called.constData());
+    const QByteArray calledShown = SnmpValue(side.snmpd, calledOid);
+    if (called.isEmpty())
+        QVERIFY2(calledShown.contains("sip:200@127.0.0.1"), calledShown.constData());
+    else
+        QCOMPARE(calledShown, called);
     // Three in one request, the caller in the middle.
     auto result = side.snmpd.run("snmpget", {P + ".2.1.1.2.0", callerOid, calledOid});
     QCOMPARE(result.exitCode, 0);
@@ -1216,7 +1259,7 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
                                            shown));
     QCOMPARE(shown.oids(), (QStringList{P + ".2.1.1.2.0", callerOid, calledOid}));
     QCOMPARE(shown.value(callerOid), caller);
-    QCOMPARE(shown.value(calledOid), called);
+    QCOMPARE(shown.value(calledOid), calledShown);
 
     // The whole tree: 14 scalars and the sessions' 13 columns, in order, none missing.
     result = side.snmpd.run("snmpwalk", {P});
@@ -1230,7 +1273,7 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
     QCOMPARE(walked.last(), P + ".2.2.0");
     // The session answers again after the walk.
     QCOMPARE(SnmpValue(side.snmpd, callerOid), caller);
-    if (caller.size() < from.size() - 1)
+    if (caller.size() + 2 < from.size())
         QTRY_VERIFY(!server.lines().filter(QRegularExpression("SIP caller text.* (left out|cut from)")).isEmpty());
     QVERIFY(side.agent.lines().filter("SNMP text").isEmpty());
     server.stop();
