@@ -480,6 +480,7 @@ private slots:
     void pollAndTrapReadOneText_data();
     void pollAndTrapReadOneText();
     void longestTextsFillOneAnswer();
+    void trapOfManyLongTextsReachesEveryReader();
     void cleanupTestCase();
 
 private:
@@ -1445,6 +1446,34 @@ void TestAgentProcess::longestTextsFillOneAnswer()
     QCOMPARE(read.result, 0);
     QCOMPARE(read.values(), Repeated(QString::fromUtf8(caller), 20));
     QVERIFY(rig.side.agent.lines().filter("SNMP text caller of session").isEmpty());
+}
+
+// A trap of many texts at the agent's bound, Cyrillic: it fits its datagram, and the trap daemon's
+// print of it (three characters a byte) for the collector's forwarded receiver must too.
+void TestAgentProcess::trapOfManyLongTextsReachesEveryReader()
+{
+    AgentWithCollector* readingsRig = readings();
+    if (!readingsRig)
+        return;
+    AgentWithCollector& rig = *readingsRig;
+    const QString trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.777");
+    const QString text = QString(int(DaemonLine::TextBytes) / 2, QChar(0x0416));
+    QStringList oids;
+    for (int i = 1; i <= 12; ++i) {
+        oids << P + QStringLiteral(".7.%1.0").arg(i);
+        rig.terminal.dynVar(1, oids.last().toLatin1(), 's', text.toUtf8(), trapOid.toLatin1());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rig.readers.ownTraps.value(trapOid).contains(oids.last()), TestSupport::ScaledMs(10000));
+    QCOMPARE(rig.readers.ownTraps.value(trapOid).value(oids.last()), text);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.readers.forwardedTraps.value(trapOid).contains(oids.last()),
+                              qPrintable(QStringLiteral("%1 of 12 variables forwarded")
+                                             .arg(rig.readers.forwardedTraps.value(trapOid).size() - 1)),
+                              TestSupport::ScaledMs(10000));
+    QCOMPARE(rig.readers.forwardedTraps.value(trapOid).value(oids.last()), text);
+    // Eleven such texts make a print past the datagram: that trap and the next go in two.
+    QVERIFY(rig.side.agent.waitForLine(QStringLiteral("TRAP SPLIT [oid=%1]: 11 variables sent in 2 traps").arg(trapOid)));
+    QVERIFY(rig.side.agent.waitForLine(QStringLiteral("TRAP SPLIT [oid=%1]: 12 variables sent in 2 traps").arg(trapOid)));
+    QVERIFY(rig.side.agent.lines().filter(QStringLiteral("TRAP SPLIT [oid=%1]: 10 variables").arg(trapOid)).isEmpty());
 }
 
 QObject* NewTestAgentProcess() { return new TestAgentProcess; }
