@@ -1391,7 +1391,7 @@ void TestAgentProcess::pollAndTrapReadOneText()
 // Twenty texts of the longest the daemon's line takes, asked in one request (the collector's
 // default): all of them come, cut to the agent's bound; forty in one request are refused as too
 // big, at once, where snmpd would drop an answer no datagram carries and leave the collector to
-// time out.
+// time out, and the collector asks for them again in parts.
 void TestAgentProcess::longestTextsFillOneAnswer()
 {
     AgentWithCollector* readingsRig = readings();
@@ -1414,7 +1414,8 @@ void TestAgentProcess::longestTextsFillOneAnswer()
         const CollectorPoll forty = PollThroughSnmpd(rig.side.snmpd, oids, 10);
         QCOMPARE(forty.result, 0);
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(forty.values(), Repeated(QString::fromUtf8("Ошибка в данных [1]"), 40));
+        // Refused as too big, the collector asks again in parts: every one comes.
+        QCOMPARE(forty.values(), Repeated(QString(int(DaemonLine::TextBytes), QLatin1Char('x')), 40));
     }
     // One more than the collector's default.
     const CollectorPoll twentyOne = PollThroughSnmpd(rig.side.snmpd, oids.mid(0, 21));
