@@ -350,6 +350,7 @@ void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother_data()
     QTest::newRow("names that differ in normalisation only")
         << QStringLiteral("\u0439.wav") << "file" << QStringLiteral("\u0438\u0306.wav") << true;
     QTest::newRow("the longest name") << QString(127, QChar(0x0416)) + "." << "file" << "" << true;
+    QTest::newRow("500 folders deep") << QStringLiteral("п/").repeated(500) + "x.wav" << "file" << "" << true;
     QTest::newRow("an empty folder") << QStringLiteral("пусто") << "folder" << "" << true;
     QTest::newRow("a FIFO") << QStringLiteral("pipe.wav") << "fifo" << "" << false;
 }
@@ -407,6 +408,9 @@ void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother()
     QStringList expected{"uiConfiguration.ui", "voices/", "voices/ok.wav", "zqv-terminal-server.conf"};
     if (carried)
         expected << "voices/" + name + (kind == "folder" ? "/" : "");
+    // A file's own folder has an entry of its own.
+    if (carried && name.contains('/'))
+        expected << "voices/" + name.section('/', 0, -2) + "/";
     if (!other.isEmpty())
         expected << "voices/" + other;
     expected.sort();
