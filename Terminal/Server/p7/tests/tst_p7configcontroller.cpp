@@ -84,6 +84,18 @@ QStringList Snapshot(const QString& root)
     return lines;
 }
 
+// The lines the controller logged so far that tell items left out of the archive; the rest are
+// dropped with them.
+QStringList TakeLeftOutLines(QSignalSpy& log)
+{
+    QStringList lines;
+    for (const QList<QVariant>& args : log)
+        if (args.at(1).toString().contains(" left out of the archive"))
+            lines << args.at(1).toString();
+    log.clear();
+    return lines;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ZipFixtures::Item)
@@ -267,14 +279,7 @@ void TestP7ConfigController::rebuildLeavesOutWhatCannotBeCarried()
 
     CP7ConfigController controller(m_dir->path());
     QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
-    const auto told = [&] {
-        QStringList lines;
-        for (const QList<QVariant>& args : log)
-            if (args.at(1).toString().contains(" left out of the archive ["))
-                lines << args.at(1).toString();
-        log.clear();
-        return lines;
-    };
+    const auto told = [&] { return TakeLeftOutLines(log); };
     controller.Init();
     QCOMPARE(EntryNames(controller.CurrentArchivePath()), kept);
     const QStringList lines = told();
@@ -354,14 +359,7 @@ void TestP7ConfigController::entriesPastTheArchivesCountAreToldOnce()
     }
     CP7ConfigController controller(m_dir->path());
     QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
-    const auto told = [&] {
-        QStringList lines;
-        for (const QList<QVariant>& args : log)
-            if (args.at(1).toString().contains(" left out of the archive"))
-                lines << args.at(1).toString();
-        log.clear();
-        return lines;
-    };
+    const auto told = [&] { return TakeLeftOutLines(log); };
     QElapsedTimer clock;
     clock.start();
     controller.Init();
