@@ -121,8 +121,15 @@ public:
     void removeChannel(quint32 sid);
     void clearChannels();
 
+    // A trap whose print by the host's trap daemon would pass one datagram (PrintedTrapBytes) goes
+    // as several traps of the same OID, its variables in order, each numbered; counted and logged.
     void sendTrap(const SNMPTrap& trap);
     void sendTrapTo(const SNMPTrap& trap, const QString& receiver);
+    // What the trap daemon hands a trap handler for a trap, at most: the collector's forwarded
+    // receiver takes it as one datagram (collector/snmp/snmptrapd.conf.sample).
+    static int PrintedTrapBytes(const SNMPTrap& trap);
+    static constexpr int PrintedTrapLimit = 65507;
+    quint64 trapsSplit() const { return m_trapsSplit; }
     void sendTermStatus();
     void sendLocalDeviceStatus(int deviceType, const P2Protocol::P2ChannelStatus& rec, int row);
     void sendStatistic(const QString& text);
@@ -189,6 +196,7 @@ private:
     QHostAddress m_serverAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 m_bridgePort = DefaultBridgePort;
     quint64 m_textsCut = 0;
+    quint64 m_trapsSplit = 0;
     bool m_snmpInitialised = false;
 
     P2Protocol::P2TerminalStatus m_termStatus;

@@ -90,15 +90,65 @@ void cp2server::sendTermVersions()
     sendTrap(trap);
 }
 
+namespace {
+
+// The trap daemon's print of a variable for a trap handler, at most: its OID, and a text as
+// hexadecimal where a byte is past ASCII (three characters a byte, a line break every 16) between
+// quotes, else with a backslash before quotes and backslashes.
+int PrintedVariableBytes(const SNMPVariable& var)
+{
+    const int bytes = var.value.toUtf8().size();
+    return var.oid.size() + 1 + qMax(3 * bytes + bytes / 16, 2 * bytes) + 3;
+}
+
+// The daemon's lines before the variables: the host, the addresses, the uptime, the trap OID and
+// the sequence number, with room to spare.
+const int PrintedHeadBytes = 1024;
+
+} // namespace
+
+int cp2server::PrintedTrapBytes(const SNMPTrap& trap)
+{
+    int bytes = PrintedHeadBytes + trap.oid.size();
+    for (const SNMPVariable& var : trap.vars)
+        bytes += PrintedVariableBytes(var);
+    return bytes;
+}
+
 void cp2server::sendTrap(const SNMPTrap& trap)
 {
     if (m_trapReceivers.isEmpty())
         return;
-    // One number for every receiver: the same trap.
-    SNMPTrap numbered = trap;
-    numbered.vars << Var(QLatin1String(SnmpTrapSender::SequenceOid), "s", SnmpTrapSender::NextSequence());
-    for (const QString& receiver : qAsConst(m_trapReceivers))
-        sendTrapTo(numbered, receiver);
+    // The host's trap daemon hands each trap on to the collector as text, one datagram: a trap of
+    // many long Cyrillic texts fits its own datagram but not its print, and was lost there. It goes
+    // as several traps of the same OID instead, each within one; the collector takes a trap's
+    // variables one by one, in the order of their numbers.
+    QList<SNMPTrap> parts{SNMPTrap{trap.oid, {}}};
+    const int head = PrintedTrapBytes(parts.last());
+    int bytes = head;
+    for (const SNMPVariable& var : trap.vars) {
+        const int more = PrintedVariableBytes(var);
+        if (!parts.last().vars.isEmpty() && bytes + more > PrintedTrapLimit) {
+            parts << SNMPTrap{trap.oid, {}};
+            bytes = head;
+        }
+        parts.last().vars << var;
+        bytes += more;
+    }
+    if (parts.size() > 1)
+        log(1, QStringLiteral("TRAP SPLIT [oid=%1]: %2 variables sent in %3 traps, the print of one would pass a datagram "
+                              "(%4 traps split so far)")
+                   .arg(trap.oid)
+                   .arg(trap.vars.size())
+                   .arg(parts.size())
+                   .arg(++m_trapsSplit));
+    for (const SNMPTrap& part : qAsConst(parts)) {
+        // One number for every receiver: the same trap.
+        SNMPTrap numbered = part;
+        numbered.vars << Var(QLatin1String(SnmpTrapSender::SequenceOid), "s", SnmpTrapSender::NextSequence());
+        for (const QString& receiver : qAsConst(m_trapReceivers))
+            sendTrapTo(numbered, receiver);
+    }
 }
 
 void cp2server::sendTrapTo(const SNMPTrap& trap, const QString& receiver)

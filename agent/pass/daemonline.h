@@ -52,11 +52,19 @@ inline std::size_t Fit(const char* data, std::size_t size, std::size_t room)
 }
 
 // The part of an agent's text value it serves and sends: within TextBytes, or within
-// OctetValueBytes where that part holds a line end.
+// OctetValueBytes where that part holds a line end. Where the first line end comes later, the
+// text before it goes as a text instead: the longer part (a text ending in a line end kept
+// all of itself but the line end, which the readers drop, not two thirds).
 inline std::size_t FitText(const char* data, std::size_t size)
 {
     const std::size_t text = Fit(data, size, TextBytes);
-    return HasLineEnd(data, text) ? Fit(data, text, OctetValueBytes) : text;
+    if (!HasLineEnd(data, text))
+        return text;
+    const std::size_t octets = Fit(data, text, OctetValueBytes);
+    std::size_t firstLineEnd = 0;
+    while (data[firstLineEnd] != '\n' && data[firstLineEnd] != '\r')
+        ++firstLineEnd;
+    return firstLineEnd > octets ? firstLineEnd : octets;
 }
 
 // The value line the program writes for a text: the text itself, or its bytes in hexadecimal

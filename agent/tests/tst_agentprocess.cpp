@@ -375,12 +375,21 @@ QStringList Repeated(const QString& text, int times)
     return list;
 }
 
-// An INVITE of the caller to the point, with the From header given.
-QByteArray InviteFrom(const SipPeer& caller, quint16 point, const QString& callId, const QByteArray& from)
+// An INVITE of the caller to the point, with the From header given, and the To header and the
+// Request-URI where given.
+QByteArray InviteFrom(const SipPeer& caller, quint16 point, const QString& callId, const QByteArray& from,
+                      const QByteArray& to = QByteArray(), const QByteArray& requestUri = QByteArray())
 {
     QByteArray invite = caller.OutOfDialog("INVITE", QHostAddress::LocalHost, point, callId, 1, {}, caller.AudioOffer(40000));
-    const int at = invite.indexOf("From: ");
-    invite.replace(at, invite.indexOf("\r\n", at) - at, "From: " + from + ";tag=f-" + callId.toLatin1());
+    const auto replace = [&invite](const QByteArray& start, const QByteArray& end, const QByteArray& with) {
+        const int at = invite.indexOf(start) + start.size();
+        invite.replace(at, invite.indexOf(end, at) - at, with);
+    };
+    replace("From: ", "\r\n", from + ";tag=f-" + callId.toLatin1());
+    if (!to.isEmpty())
+        replace("To: ", "\r\n", to);
+    if (!requestUri.isEmpty())
+        replace("INVITE ", " SIP/2.0", requestUri);
     return invite;
 }
 
@@ -471,6 +480,7 @@ private slots:
     void pollAndTrapReadOneText_data();
     void pollAndTrapReadOneText();
     void longestTextsFillOneAnswer();
+    void trapOfManyLongTextsReachesEveryReader();
     void cleanupTestCase();
 
 private:
@@ -1151,16 +1161,44 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd_data()
 {
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("caller");
+    QTest::addColumn<QByteArray>("to");         // empty: the peer's own
+    QTest::addColumn<QByteArray>("requestUri"); // empty: the peer's own
+    QTest::addColumn<QByteArray>("called");     // empty: the peer's own To
     const QByteArray uri = "sip:2002@127.0.1.2";
     const int room = SipPartyText::MaxBytes - uri.size() - 3; // ";x="
+    const QByteArray from = "<" + uri + ">";
     // A parameter that would take the caller past its bound is left out whole.
-    QTest::newRow("a parameter of 5,000 bytes") << "<" + uri + ">;x=" + QByteArray(5000, 'a') << uri;
+    QTest::newRow("a parameter of 5,000 bytes") << from + ";x=" + QByteArray(5000, 'a') << uri << QByteArray() << QByteArray()
+                                               << QByteArray();
     QTest::newRow("the longest caller the server takes")
-        << "<" + uri + ">;x=" + QByteArray(room, 'a') + ";y=b" << uri + ";x=" + QByteArray(room, 'a');
-    QTest::newRow("one byte past") << "<" + uri + ">;x=" + QByteArray(room + 1, 'a') << uri;
+        << from + ";x=" + QByteArray(room, 'a') + ";y=b" << uri + ";x=" + QByteArray(room, 'a') << QByteArray() << QByteArray()
+        << QByteArray();
+    QTest::newRow("one byte past") << from + ";x=" + QByteArray(room + 1, 'a') << uri << QByteArray() << QByteArray()
+                                   << QByteArray();
     // An address alone past the bound is cut.
     QTest::newRow("a user part of 5,000 digits")
-        << "<sip:" + QByteArray(5000, '7') + "@127.0.1.2>" << "sip:" + QByteArray(SipPartyText::MaxBytes - 4, '7');
+        << "<sip:" + QByteArray(5000, '7') + "@127.0.1.2>" << "sip:" + QByteArray(SipPartyText::MaxBytes - 4, '7')
+        << QByteArray() << QByteArray() << QByteArray();
+    // Many parameters, each just under the bound: the first that fits goes, the others are left
+    // out whole.
+    QByteArray many = from;
+    for (int i = 0; i < 8; ++i)
+        many += ";p" + QByteArray::number(i) + "=" + QByteArray(room - 1, char('a' + i));
+    QTest::newRow("parameters each just under the bound")
+        << many << uri + ";p0=" + QByteArray(room - 1, 'a') << QByteArray() << QByteArray() << QByteArray();
+    // The called party: the To with its parameters, behind a Request-URI that names another.
+    const QByteArray to = "sip:200@127.0.0.1";
+    const int toRoom = SipPartyText::MaxBytes - to.size() - 3;
+    QTest::newRow("the longest called party")
+        << from << uri << "<" + to + ">;x=" + QByteArray(toRoom, 'c') << to << to + ";x=" + QByteArray(toRoom, 'c');
+    QTest::newRow("a Request-URI before the longest To")
+        << from << uri << "<" + to + ">;x=" + QByteArray(toRoom, 'c') << QByteArray("sip:300@127.0.0.1")
+        << "sip:300@127.0.0.1|" + to;
+    const QByteArray longRequest = "sip:" + QByteArray(280, '3') + "@127.0.0.1";
+    QTest::newRow("a Request-URI of 294 bytes") << from << uri << "<" + to + ">" << longRequest << longRequest + "|" + to;
+    QTest::newRow("a Request-URI past the called bound")
+        << from << uri << "<" + to + ">" << "sip:" + QByteArray(3000, '3') + "@127.0.0.1"
+        << "sip:" + QByteArray(SipPartyText::MaxBytes - 4, '3');
 }
 
 // A LAN caller's INVITE with a long From through the real terminal server: snmpd shows the
@@ -1170,6 +1208,9 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
 {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, caller);
+    QFETCH(QByteArray, to);
+    QFETCH(QByteArray, requestUri);
+    QFETCH(QByteArray, called);
     using namespace GatewayRadioTest;
     AgentWithSnmpd side;
     if (!StartedOrSkipped(side))
@@ -1196,7 +1237,7 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
         return;
 
     SipPeer lan(QHostAddress(QStringLiteral("127.0.1.2")));
-    const QByteArray invite = InviteFrom(lan, point, QStringLiteral("long-caller"), from);
+    const QByteArray invite = InviteFrom(lan, point, QStringLiteral("long-caller"), from, to, requestUri);
     QVERIFY2(invite.size() > from.size(), invite.left(200).constData());
     lan.Send(invite, point);
     QVERIFY(gui.WaitForStatus(1, CS_INCOMING, nullptr, TestSupport::ScaledMs(StartTimeoutMs)));
@@ -1205,8 +1246,11 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
     const QString callerOid = P + ".2.1.1.12.0";
     const QString calledOid = P + ".2.1.1.13.0";
     QCOMPARE(SnmpValue(side.snmpd, callerOid), caller);
-    const QByteArray called = SnmpValue(side.snmpd, calledOid);
-    QVERIFY2(called.contains("sip:200@127.0.0.1"), called.constData());
+    const QByteArray calledShown = SnmpValue(side.snmpd, calledOid);
+    if (called.isEmpty())
+        QVERIFY2(calledShown.contains("sip:200@127.0.0.1"), calledShown.constData());
+    else
+        QCOMPARE(calledShown, called);
     // Three in one request, the caller in the middle.
     auto result = side.snmpd.run("snmpget", {P + ".2.1.1.2.0", callerOid, calledOid});
     QCOMPARE(result.exitCode, 0);
@@ -1216,7 +1260,7 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
                                            shown));
     QCOMPARE(shown.oids(), (QStringList{P + ".2.1.1.2.0", callerOid, calledOid}));
     QCOMPARE(shown.value(callerOid), caller);
-    QCOMPARE(shown.value(calledOid), called);
+    QCOMPARE(shown.value(calledOid), calledShown);
 
     // The whole tree: 14 scalars and the sessions' 13 columns, in order, none missing.
     result = side.snmpd.run("snmpwalk", {P});
@@ -1230,7 +1274,7 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
     QCOMPARE(walked.last(), P + ".2.2.0");
     // The session answers again after the walk.
     QCOMPARE(SnmpValue(side.snmpd, callerOid), caller);
-    if (caller.size() < from.size() - 1)
+    if (caller.size() + 2 < from.size())
         QTRY_VERIFY(!server.lines().filter(QRegularExpression("SIP caller text.* (left out|cut from)")).isEmpty());
     QVERIFY(side.agent.lines().filter("SNMP text").isEmpty());
     server.stop();
@@ -1281,6 +1325,33 @@ void TestAgentProcess::pollAndTrapReadOneText_data()
     QTest::newRow("the longest text with a line end") << withLineEnd << QString::fromLatin1(withLineEnd) << 0;
     QTest::newRow("one byte past with a line end")
         << withLineEnd + 'y' << QString::fromLatin1(withLineEnd) << int(DaemonLine::OctetValueBytes) + 1;
+    // The strangest texts at and past each bound, by every reader.
+    const int text = int(DaemonLine::TextBytes);
+    const int octet = int(DaemonLine::OctetValueBytes);
+    const QString x(1, QLatin1Char('x'));
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("a Cyrillic letter across the bound") << (x.repeated(text - 1) + zhe).toUtf8() << x.repeated(text - 1)
+                                                        << text + 1;
+    QTest::newRow("4-byte characters to the bound") << smile.repeated(text / 4).toUtf8() << smile.repeated(text / 4) << 0;
+    QTest::newRow("4-byte characters one byte past") << (x + smile.repeated(text / 4)).toUtf8()
+                                                     << x + smile.repeated(text / 4 - 1) << text + 1;
+    QTest::newRow("Cyrillic with a line end across the octet bound")
+        << (QStringLiteral("\n") + zhe.repeated(octet / 2 + 1)).toUtf8() << zhe.repeated(octet / 2) << octet + 2;
+    QTest::newRow("only line ends") << QByteArray("\r\n\n\r\r\n") << QString() << 0;
+    QTest::newRow("only blanks") << QByteArray(text, ' ') << QString() << 0;
+    QTest::newRow("empty") << QByteArray() << QString() << 0;
+    QTest::newRow("a zero byte first") << QByteArray("\0abc", 4) << QString() << 0;
+    QTest::newRow("a zero byte at the bound") << QByteArray(text, 'z') + QByteArray("\0tail", 5)
+                                              << QString(text, QLatin1Char('z')) << 0;
+    QTest::newRow("a CR alone") << QByteArray("a\rb") << QStringLiteral("a\rb") << 0;
+    QTest::newRow("invalid UTF-8") << QByteArray("\xFF\xFE" "ab\xC3") << QString::fromUtf8("\xFF\xFE" "ab\xC3") << 0;
+    // Its first line end past the octet bound: the part before it goes whole as a text, not cut
+    // to the octets (a text ending in a line end lost a third of itself).
+    QTest::newRow("a line end past the octet bound")
+        << QByteArray(octet - 1, 'q') + QByteArray(10, 'r') + "\nend"
+        << QString(octet - 1, QLatin1Char('q')) + QString(10, QLatin1Char('r')) << octet + 13;
+    QTest::newRow("a long text ending in a line end") << (zhe.repeated(999) + QStringLiteral("\r\n")).toUtf8()
+                                                      << zhe.repeated(999) << 2000;
 }
 
 // One text of the agent (a variable the terminal server passes on, with its trap) as the
@@ -1320,7 +1391,7 @@ void TestAgentProcess::pollAndTrapReadOneText()
 // Twenty texts of the longest the daemon's line takes, asked in one request (the collector's
 // default): all of them come, cut to the agent's bound; forty in one request are refused as too
 // big, at once, where snmpd would drop an answer no datagram carries and leave the collector to
-// time out.
+// time out, and the collector asks for them again in parts.
 void TestAgentProcess::longestTextsFillOneAnswer()
 {
     AgentWithCollector* readingsRig = readings();
@@ -1343,8 +1414,67 @@ void TestAgentProcess::longestTextsFillOneAnswer()
         const CollectorPoll forty = PollThroughSnmpd(rig.side.snmpd, oids, 10);
         QCOMPARE(forty.result, 0);
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(forty.values(), Repeated(QString::fromUtf8("Ошибка в данных [1]"), 40));
+        // Refused as too big, the collector asks again in parts: every one comes.
+        QCOMPARE(forty.values(), Repeated(QString(int(DaemonLine::TextBytes), QLatin1Char('x')), 40));
     }
+    // One more than the collector's default.
+    const CollectorPoll twentyOne = PollThroughSnmpd(rig.side.snmpd, oids.mid(0, 21));
+    QCOMPARE(twentyOne.result, 0);
+    QCOMPARE(twentyOne.values(), Repeated(QString(int(DaemonLine::TextBytes), QLatin1Char('x')), 21));
+    // Forty sessions, every text of each P2 record at its bound: a walk of the sessions' table, one
+    // by one and in bulk (an answer of them all fits no datagram), gives every cell whole.
+    const QString zhe(1, QChar(0x0416));
+    const QByteArray caller = zhe.repeated(int(DaemonLine::TextBytes) / 2).toUtf8();
+    const QString called(int(DaemonLine::TextBytes), QLatin1Char('y'));
+    const QString flags(int(DaemonLine::TextBytes), QLatin1Char('f'));
+    for (quint32 sid = 1; sid <= 40; ++sid)
+        rig.terminal.session(sid, 3, 3, called, 0, flags, {}, 1, caller);
+    QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(rig.side.snmpd, P + ".2.2.0"), QByteArray("40"), TestSupport::ScaledMs(10000));
+    for (const QStringList& options : {QStringList{}, QStringList{"-Cr40"}}) {
+        const auto result = rig.side.snmpd.run(options.isEmpty() ? "snmpwalk" : "snmpbulkwalk", {P + ".2.1.1"}, options);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(!result.out.contains("No Such") && !result.err.contains("Error") && !result.err.contains("Timeout"),
+                 qPrintable(result.err));
+        QCOMPARE(WalkedOids(result.out).size(), 40 * 13);
+        QCOMPARE(result.out.count(called), 40);
+        QCOMPARE(result.out.count(flags), 40);
+    }
+    // The callers as the collector reads them, twenty in one request.
+    QStringList callers;
+    for (int row = 0; row < 20; ++row)
+        callers << P + QStringLiteral(".2.1.1.12.%1").arg(row);
+    const CollectorPoll read = PollThroughSnmpd(rig.side.snmpd, callers);
+    QCOMPARE(read.result, 0);
+    QCOMPARE(read.values(), Repeated(QString::fromUtf8(caller), 20));
+    QVERIFY(rig.side.agent.lines().filter("SNMP text caller of session").isEmpty());
+}
+
+// A trap of many texts at the agent's bound, Cyrillic: it fits its datagram, and the trap daemon's
+// print of it (three characters a byte) for the collector's forwarded receiver must too.
+void TestAgentProcess::trapOfManyLongTextsReachesEveryReader()
+{
+    AgentWithCollector* readingsRig = readings();
+    if (!readingsRig)
+        return;
+    AgentWithCollector& rig = *readingsRig;
+    const QString trapOid = QStringLiteral(".1.3.6.1.4.1.99.0.777");
+    const QString text = QString(int(DaemonLine::TextBytes) / 2, QChar(0x0416));
+    QStringList oids;
+    for (int i = 1; i <= 12; ++i) {
+        oids << P + QStringLiteral(".7.%1.0").arg(i);
+        rig.terminal.dynVar(1, oids.last().toLatin1(), 's', text.toUtf8(), trapOid.toLatin1());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rig.readers.ownTraps.value(trapOid).contains(oids.last()), TestSupport::ScaledMs(10000));
+    QCOMPARE(rig.readers.ownTraps.value(trapOid).value(oids.last()), text);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.readers.forwardedTraps.value(trapOid).contains(oids.last()),
+                              qPrintable(QStringLiteral("%1 of 12 variables forwarded")
+                                             .arg(rig.readers.forwardedTraps.value(trapOid).size() - 1)),
+                              TestSupport::ScaledMs(10000));
+    QCOMPARE(rig.readers.forwardedTraps.value(trapOid).value(oids.last()), text);
+    // Eleven such texts make a print past the datagram: that trap and the next go in two.
+    QVERIFY(rig.side.agent.waitForLine(QStringLiteral("TRAP SPLIT [oid=%1]: 11 variables sent in 2 traps").arg(trapOid)));
+    QVERIFY(rig.side.agent.waitForLine(QStringLiteral("TRAP SPLIT [oid=%1]: 12 variables sent in 2 traps").arg(trapOid)));
+    QVERIFY(rig.side.agent.lines().filter(QStringLiteral("TRAP SPLIT [oid=%1]: 10 variables").arg(trapOid)).isEmpty());
 }
 
 QObject* NewTestAgentProcess() { return new TestAgentProcess; }

@@ -47,7 +47,7 @@ public:
     enum : quint16 { AnnouncePort = 50001, TransferPort = 37010, TerminalPort = 50000 };
     enum { ClientBudgetMs = 60000, ClientTickMs = 5000, ReconnectMs = 7000, ZeroConfigTickMs = 3000 };
     // Largest configuration accepted by an upload unless set otherwise.
-    static constexpr qint64 DefaultMaxConfigSize = 64 * 1024 * 1024;
+    static constexpr qint64 DefaultMaxConfigSize = P7Protocol::P7DefaultMaxConfigBytes;
     // Element creation for one hardware key at most this often, and at most so many new
     // elements a minute from all announcements together.
     enum { AutocreateIntervalMs = 30000, AutocreatePerMinute = 10, AutocreateWindowMs = 60000 };

@@ -7,6 +7,7 @@
 
 #include "log/logrepeatlimiter.h"
 #include "protocols/p3/p3protocol.h"
+#include "protocols/p7/p7protocol.h"
 #include "scanner/statushold.h"
 #include "service/mainthreadprocessorbase.h"
 
@@ -59,7 +60,7 @@ struct CollectorSettings
     quint16 p7Priority = 0;
     quint8 p7ZCStartSubnet = 1;
     QString p7AllowedNetworks = QStringLiteral("169.254.0.0/16, 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16");
-    quint32 p7MaxConfigSize = 64 * 1024 * 1024;
+    quint32 p7MaxConfigSize = quint32(P7Protocol::P7DefaultMaxConfigBytes);
     quint16 p5Port = 0;
     QString p5Points;
     quint16 p5Group = 1;

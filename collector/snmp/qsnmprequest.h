@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -125,7 +126,9 @@ public:
     void stop() override;
     bool event(QEvent* e) override;
 
-    void processResponse(int code, netsnmp_session* session, netsnmp_pdu* answer);
+    // False when a part of the variables was asked again (an answer too big for one message):
+    // the request goes on.
+    bool processResponse(int code, netsnmp_session* session, netsnmp_pdu* answer);
     void applyVariable(netsnmp_variable_list* var);
     // Value bytes for a SET (new[]-allocated; the caller deletes them); nullptr when the text
     // cannot be written (an "s:" text is sent as UTF-8).
@@ -148,6 +151,8 @@ public:
 
 private:
     void applyValue(QSnmpRequestVariable* target, netsnmp_variable_list* var);
+    // Sends the GET (or SET) of m_sent's count variables from from on.
+    bool sendBatch(int from, int count);
 
     netsnmp_session* m_session = nullptr;
     // The variables in the order they went out, with their sub-identifiers: an answer names
@@ -159,6 +164,10 @@ private:
     QByteArray m_community;
     int m_reqid = -1;
     bool m_done = false;
+    // The variables the message out asks for, and those still to ask (first, count).
+    int m_batchFrom = 0;
+    int m_batchCount = 0;
+    QList<QPair<int, int>> m_batches;
 };
 
 // A request through snmpget/snmpset as a child process. The community and the v3 pass phrases

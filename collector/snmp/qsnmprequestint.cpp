@@ -210,10 +210,24 @@ bool QSnmpRequestInt::start()
         return false;
     }
 
+    m_batches.clear();
+    if (!sendBatch(0, m_sent.size())) {
+        snmp_close(m_session);
+        m_session = nullptr;
+        return false;
+    }
+    started = true;
+    if (logs(5))
+        log(5, QStringLiteral("%1 - started").arg(tag()));
+    return true;
+}
+
+bool QSnmpRequestInt::sendBatch(int from, int count)
+{
     const bool isSet = method == QLatin1String("snmpset");
     netsnmp_pdu* pdu = snmp_pdu_create(isSet ? SNMP_MSG_SET : SNMP_MSG_GET);
     oid name[MAX_OID_LEN];
-    for (int i = 0; i < m_sent.size(); ++i) {
+    for (int i = from; i < from + count; ++i) {
         const QVector<unsigned long>& parts = m_sentOids.at(i);
         for (int k = 0; k < parts.size(); ++k)
             name[k] = oid(parts.at(k));
@@ -230,21 +244,19 @@ bool QSnmpRequestInt::start()
     }
 
     const int reqid = snmp_async_send(m_session, pdu, snmpResponseCallback, this);
-    started = reqid > 0;
-    if (!started) {
+    if (reqid <= 0) {
         char* err = nullptr;
         int liberr = 0, syserr = 0;
         snmp_error(m_session, &liberr, &syserr, &err);
         log(0, QStringLiteral("[%1] - send fail (%2)").arg(label(), QString::fromUtf8(err)));
         free(err);
         snmp_free_pdu(pdu);
-        snmp_close(m_session);
-        m_session = nullptr;
         return false;
     }
     m_reqid = reqid;
-    if (logs(5))
-        log(5, QStringLiteral("%1 - started").arg(tag()));
+    m_batchFrom = from;
+    m_batchCount = count;
+    m_done = false;
     return true;
 }
 
@@ -294,19 +306,33 @@ bool QSnmpRequestInt::event(QEvent* e)
         code = 0;
     else if (context->op == NETSNMP_CALLBACK_OP_TIMED_OUT)
         code = 2;
-    processResponse(code, context->session, context->answer);
+    if (!processResponse(code, context->session, context->answer))
+        return true; // a part of the variables is asked again
     if (logs(5))
         log(5, QStringLiteral("%1 - completed").arg(tag()));
     emit RequestFinished();
     return true;
 }
 
-void QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnmp_pdu* answer)
+bool QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnmp_pdu* answer)
 {
     SnmpLibraryLock lock;
     result = 1;
     if (code == 0 && answer) {
         result = 0;
+        const bool isSet = method == QLatin1String("snmpset");
+        if (answer->errstat == SNMP_ERR_TOOBIG && m_batchCount > 1 && !isSet) {
+            // The answer would not fit the agent's message (snmpd's datagram, or the smaller one
+            // of a device): the variables are asked again in halves, until each comes or is
+            // alone too big, rather than every one of them lost at every poll.
+            const int first = m_batchCount / 2;
+            m_batches.prepend(qMakePair(m_batchFrom + first, m_batchCount - first));
+            if (logs(3))
+                log(3, QStringLiteral("%1 - answer of %2 variables too big, asked again in parts").arg(tag()).arg(m_batchCount));
+            if (sendBatch(m_batchFrom, first))
+                return false;
+            m_batches.removeFirst();
+        }
         if (answer->errstat != SNMP_ERR_NOERROR) {
             // The text of the answer's own error status: the session's error text (snmp_error)
             // describes only failures of the session itself and says nothing about this answer.
@@ -314,25 +340,41 @@ void QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnm
                 log(5, QStringLiteral("[%1] - failed (%2)")
                            .arg(label(), QString::fromUtf8(snmp_errstring(int(answer->errstat)))));
             const QString text = tr("Ошибка в данных [%1]").arg(answer->errstat);
-            for (QSnmpRequestVariable* var : qAsConst(variables)) {
+            // The whole request in one message: every variable, those never sent too, as ever.
+            const bool whole = m_batchFrom == 0 && m_batchCount == m_sent.size() && m_batches.isEmpty();
+            const QList<QSnmpRequestVariable*> failed = whole ? variables : m_sent.mid(m_batchFrom, m_batchCount);
+            for (QSnmpRequestVariable* var : failed) {
                 var->value = text;
                 var->state = 1;
             }
         } else {
             int index = 0;
             for (netsnmp_variable_list* vb = answer->variables; vb; vb = vb->next_variable, ++index) {
-                if (matchesSent(index, vb))
-                    applyValue(m_sent.at(index), vb);
+                if (index < m_batchCount && matchesSent(m_batchFrom + index, vb))
+                    applyValue(m_sent.at(m_batchFrom + index), vb);
                 else
                     applyVariable(vb);
             }
             if (logs(5))
                 log(5, QStringLiteral("%1 - snmp-resp OK").arg(tag()));
         }
+        // The parts still to ask.
+        while (!m_batches.isEmpty()) {
+            const QPair<int, int> next = m_batches.takeFirst();
+            if (sendBatch(next.first, next.second))
+                return false;
+            result = 2;
+            for (QSnmpRequestVariable* var : m_sent.mid(next.first, next.second)) {
+                var->value = tr("Системная ошибка [%1]").arg(2);
+                var->state = 1;
+            }
+        }
     } else if (code == 2) {
+        m_batches.clear();
         if (logs(5))
             log(5, OnePass(QStringLiteral("%1 - snmp-resp timeout(%2) retry(%3)"), tag(), timeout, retries));
     } else {
+        m_batches.clear();
         result = 2;
         if (logs(5))
             log(5, OnePass(QStringLiteral("%1 - snmp-resp error(%2)"), tag(), code));
@@ -343,6 +385,7 @@ void QSnmpRequestInt::processResponse(int code, netsnmp_session* session, netsnm
         }
     }
     Q_UNUSED(session);
+    return true;
 }
 
 bool QSnmpRequestInt::matchesSent(int index, const netsnmp_variable_list* var) const

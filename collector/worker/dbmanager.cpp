@@ -45,15 +45,22 @@ bool isQueryType(DBTaskType type)
     return type != DBTaskResetSEVars && type != DBTaskCleanup && type != DBTaskSaveOption && !isFrontType(type);
 }
 
-// Cuts a value before its first NUL character and to the width of the procedure's parameter,
-// never inside a character.
+// Cuts a value before its first NUL character and to the width of the procedure's parameter, in
+// characters as the database counts them (a character past the 16-bit range is one), never inside
+// one.
 QString cutText(const QString& text, int width)
 {
     const int nul = text.indexOf(QChar(0));
-    const QString head = nul >= 0 ? text.left(nul) : text;
-    if (head.size() <= width)
-        return head;
-    return head.left(head.at(width - 1).isHighSurrogate() ? width - 1 : width);
+    const int end = nul >= 0 ? nul : text.size();
+    int at = 0;
+    for (int characters = 0; at < end && characters < width; ++characters)
+        at += text.at(at).isHighSurrogate() && at + 1 < end && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(at);
+}
+
+int Characters(const QString& text)
+{
+    return text.toUcs4().size();
 }
 
 } // namespace
@@ -806,10 +813,7 @@ bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oi
     if (logs(4))
         doLogMsg(4, QStringLiteral("ASYNC start set VAR [param_id=%1, ip_addr=%2, oid=%3, oid_value=%4]")
                         .arg(paramId).arg(ipAddr, oid, oidValue));
-    const QString stored = cutText(oidValue, OidValueChars);
-    const int nul = oidValue.indexOf(QChar(0));
-    if (!isSetNull && stored.size() < (nul >= 0 ? nul : oidValue.size()))
-        noteValueCut(paramId, oidValue, stored.size());
+    const QString stored = isSetNull ? QString() : storedText("SAVE VAR", paramId, oidValue, OidValueChars);
     const QVector<QVariant> binds{paramId == -1 ? QVariant(QVariant::Int) : QVariant(paramId), ipAddr, oid,
                                   isSetNull ? QVariant(QVariant::String) : QVariant(stored),
                                   scanMoment.isValid() ? QVariant(scanMoment) : QVariant(QVariant::DateTime)};
@@ -823,23 +827,30 @@ bool DBManager::setVarAsync(int paramId, QString ipAddr, QString oid, QString oi
     return postTask(this, SetVarSql, binds, DBTaskSetVar, context);
 }
 
-void DBManager::noteValueCut(int paramId, const QString& value, int kept)
+QString DBManager::storedText(const char* what, int id, const QString& value, int width)
 {
+    const QString stored = cutText(value, width);
+    const int nul = value.indexOf(QChar(0));
+    if (stored.size() == (nul >= 0 ? nul : value.size()))
+        return stored;
     const qint64 count = ++m_valuesCut;
     {
         QMutexLocker lock(&m_cutMutex);
         const uint seen = qHash(value);
-        const auto it = m_cutValues.constFind(paramId);
+        const QPair<QString, int> key(QLatin1String(what), id);
+        const auto it = m_cutValues.constFind(key);
         if (it != m_cutValues.constEnd() && *it == seen)
-            return;
-        m_cutValues.insert(paramId, seen);
+            return stored;
+        m_cutValues.insert(key, seen);
     }
-    doLogMsg(1, QStringLiteral("SAVE VAR [id=%1] - a value of %2 characters is stored as its first %3, the width of its "
-                               "column (%4 values cut so far)")
-                    .arg(paramId)
-                    .arg(value.size())
-                    .arg(kept)
+    doLogMsg(1, QStringLiteral("%1 [id=%2] - a value of %3 characters is stored as its first %4, the width of its "
+                               "column (%5 values cut so far)")
+                    .arg(QLatin1String(what))
+                    .arg(id)
+                    .arg(Characters(value.left(nul >= 0 ? nul : value.size())))
+                    .arg(Characters(stored))
                     .arg(count));
+    return stored;
 }
 
 bool DBManager::setREStatusAsync(int reId, int reStatus, QString reStatusDesc)
@@ -847,7 +858,7 @@ bool DBManager::setREStatusAsync(int reId, int reStatus, QString reStatusDesc)
     if (logs(4))
         doLogMsg(4, QStringLiteral("ASYNC start set RE status [re_id=%1, re_status=%2, re_status_desc=%3]")
                         .arg(reId).arg(reStatus).arg(reStatusDesc));
-    const QVector<QVariant> binds{reId, reStatus, reStatusDesc.left(128)};
+    const QVector<QVariant> binds{reId, reStatus, storedText("SAVE RE STATUS", reId, reStatusDesc, REStatusDescChars)};
     QHash<QString, QVariant> context;
     context.insert(QStringLiteral("RE_ID"), reId);
     context.insert(QStringLiteral("RE_STATUS"), reStatus);
@@ -862,7 +873,7 @@ bool DBManager::setIndicatorAsync(int indId, int indStatus, QString indValue)
         doLogMsg(4, QStringLiteral("ASYNC start set IND status [ind_id=%1, ind_status=%2, ind_value=%3]")
                         .arg(indId).arg(indStatus).arg(indValue));
     // The procedure's value parameter holds 2048 characters; a longer value would fail the write.
-    const QVector<QVariant> binds{indId, indStatus, indValue.left(2048)};
+    const QVector<QVariant> binds{indId, indStatus, storedText("SAVE IND", indId, indValue, IndValueChars)};
     QHash<QString, QVariant> context;
     context.insert(QStringLiteral("IND_ID"), indId);
     context.insert(QStringLiteral("IND_STATUS"), indStatus);

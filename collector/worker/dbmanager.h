@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
@@ -83,10 +84,11 @@ public:
     // Queued status writes and talk statistics.
     // scanMoment: the poll tick's moment from the poll list, written as the variable's last scan
     // moment; invalid for values not polled by a tick (traps, single re-polls).
-    // A value is stored up to its first NUL and as its first OidValueChars characters (the
-    // width of the variable's column); a longer value is counted and logged once for each
-    // variable and value.
-    enum { OidValueChars = 128 };
+    // A value, a removable element's status description and an indicator's value are stored up
+    // to their first NUL and as their first characters the columns hold (the database counts a
+    // character past the 16-bit range as one); a longer one is counted and logged once for each
+    // variable, element or indicator and value.
+    enum { OidValueChars = 128, REStatusDescChars = 128, IndValueChars = 2048 };
     bool setVarAsync(int paramId, QString ipAddr, QString oid, QString oidValue, bool isSetNull, bool fromTrap,
                      QDateTime scanMoment = QDateTime());
     qint64 valuesCut() const { return m_valuesCut.load(); }
@@ -178,7 +180,9 @@ private:
     void deliverResults(DBTaskResults* collected);
     bool logs(int level) const { return level <= m_logLevel; }
     void reportLostWrites();
-    void noteValueCut(int paramId, const QString& value, int kept);
+    // The text as its column stores it (see OidValueChars); a cut is counted and told once for
+    // the id and value.
+    QString storedText(const char* what, int id, const QString& value, int width);
     // A write that failed because the worker's connection was down (cut, closed, or a restore
     // running): one lost write of its kind.
     void countLostTask(DBTaskType type);
@@ -236,8 +240,9 @@ private:
     std::atomic<qint64> m_refusedValues{0};
     std::atomic<bool> m_roomWanted{false};
     std::atomic<qint64> m_valuesCut{0};
-    // The last value cut of each variable, so that a value polled again is not logged again.
+    // The last value cut of each variable, element or indicator, so that a value polled again is
+    // not logged again.
     QMutex m_cutMutex;
-    QHash<int, uint> m_cutValues;
+    QHash<QPair<QString, int>, uint> m_cutValues;
     void announceRoom();
 };

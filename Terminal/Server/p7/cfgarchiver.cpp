@@ -11,19 +11,75 @@
 #include "files/savefilecommit.h"
 
 #include "archive/ziparchive.h"
+#include "protocols/p7/p7protocol.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ZipArchive::CZipArchiveReader;
 using ZipArchive::CZipArchiveWriter;
 
+namespace {
+
+// The archive reaches the other positions through the collector, which takes an upload of at
+// most its "P7/MaxConfigSize": an archive past it would carry nothing at all.
+ZipArchive::Limits ConfigurationLimits()
+{
+    ZipArchive::Limits limits;
+    limits.maxArchiveSize = P7Protocol::P7DefaultMaxConfigBytes;
+    return limits;
+}
+
+// Opens the file at `relative` below the folder `base` for reading without following a link on
+// the way, the folders' included: what the listing saw as a file may have been swapped for a
+// link since. Anything but a regular file is refused before it is read (a FIFO holds its reader
+// until a writer comes, a device may never end). -1 and why when refused.
+int OpenPlainFile(const QString& base, const QString& relative, struct stat* st, QString* why)
+{
+    int dir = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (int i = 0; dir >= 0 && i < parts.size(); ++i) {
+        const bool last = i == parts.size() - 1;
+        const int next = ::openat(dir, QFile::encodeName(parts.at(i)).constData(),
+                                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (last ? O_NONBLOCK | O_NOCTTY : O_DIRECTORY));
+        const int error = errno;
+        ::close(dir);
+        dir = next;
+        if (dir < 0) {
+            *why = error == ELOOP || error == ENOTDIR ? QStringLiteral("a link, not followed")
+                                                      : QString::fromLocal8Bit(std::strerror(error));
+            return -1;
+        }
+    }
+    if (dir < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    if (::fstat(dir, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(dir);
+        *why = QStringLiteral("not a regular file");
+        return -1;
+    }
+    return dir;
+}
+
+} // namespace
+
 CFGArchiver::CFGArchiver(QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_limits(ConfigurationLimits())
 {
 }
 
 void CFGArchiver::addFile(const QString& path)
 {
-    if (!m_items.contains(path))
+    // A set beside the list: a folder of tens of thousands of files took a minute to list.
+    if (!m_listed.contains(path)) {
+        m_listed.insert(path);
         m_items.append(path);
+    }
 }
 
 void CFGArchiver::addDirectory(const QString& path)
@@ -38,31 +94,31 @@ void CFGArchiver::addDirectory(const QString& path)
         addFile(path);
         return;
     }
-    bool empty = true;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        const QString entry = it.next();
-        empty = false;
-        if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
-            addDirectory(entry);
+    // In the order of their names, not the file system's: at an archive's bounds the same files
+    // go and the same stay out at every rebuild.
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                          QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            addDirectory(entry.filePath());
         else
-            addFile(entry);
+            addFile(entry.filePath());
     }
-    if (empty)
+    if (entries.isEmpty())
         addFile(dir);
 }
 
 bool CFGArchiver::write(const QString& archivePath)
 {
     m_leftOut.clear();
-    CZipArchiveWriter writer;
+    CZipArchiveWriter writer(m_limits);
     if (!writer.Open(archivePath))
         return false;
 
     QString base = QFileInfo(archivePath).absolutePath();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    auto relative = [&base](QString path) { return path.remove(base); };
+    auto relative = [&base](const QString& path) { return path.startsWith(base) ? path.mid(base.size()) : path; };
 
     // Entry times are the files' own, so an unchanged configuration rebuilds into the same bytes.
     auto seconds = [](const QFileInfo& info) { return info.lastModified().toSecsSinceEpoch(); };
@@ -70,13 +126,13 @@ bool CFGArchiver::write(const QString& archivePath)
     // What the reader would refuse, or cannot be read, is left out and told: one file never
     // costs the whole archive.
     const auto leaveOut = [this](const QString& path, const QString& why) { m_leftOut.append(qMakePair(path, why)); };
-    QStringList dirEntries;
+    QSet<QString> dirEntries;
     auto addDirEntry = [&](const QString& absoluteDir, const QFileInfo& info) {
         const QString name = relative(absoluteDir);
         if (name.isEmpty() || name == QLatin1String("/") || dirEntries.contains(name))
             return;
         if (writer.AddDirectory(name, info.permissions(), seconds(info)))
-            dirEntries.append(name);
+            dirEntries.insert(name);
         else
             leaveOut(absoluteDir, writer.ErrorString());
     };
@@ -88,26 +144,50 @@ bool CFGArchiver::write(const QString& archivePath)
             continue;
         }
         if (info.isDir()) {
-            addDirEntry(info.absoluteFilePath() + QLatin1Char('/'), info);
+            // Listed as a folder of its own only when nothing in it was: empty, or not readable.
+            if (!QDir(item).isReadable())
+                leaveOut(item, QStringLiteral("a folder that cannot be read"));
+            else
+                addDirEntry(info.absoluteFilePath() + QLatin1Char('/'), info);
             continue;
         }
         if (!info.exists())
             continue; // a missing file is simply not part of the configuration
         const QString dir = info.absolutePath() + QLatin1Char('/');
         const QString name = relative(dir) + info.fileName();
-        const QString refusal = writer.Refusal(name, info.size());
+        QString refusal = writer.Refusal(name, info.size());
         if (!refusal.isEmpty()) {
             leaveOut(item, refusal);
             continue;
         }
-        QFile file(item);
-        if (!file.open(QIODevice::ReadOnly)) {
+        struct stat st;
+        const int fd = OpenPlainFile(base, name, &st, &refusal);
+        if (fd < 0) {
+            leaveOut(item, refusal);
+            continue;
+        }
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
             leaveOut(item, file.errorString());
+            continue;
+        }
+        // What the file held when opened (within an entry's bound, see Refusal), whole: a file
+        // written meanwhile would go cut.
+        const QByteArray data = file.read(qMin<qint64>(qint64(st.st_size), m_limits.maxEntrySize) + 1);
+        struct stat after;
+        if (file.error() != QFileDevice::NoError) {
+            leaveOut(item, file.errorString());
+            continue;
+        }
+        if (::fstat(fd, &after) != 0 || after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec
+            || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec || data.size() != st.st_size) {
+            leaveOut(item, QStringLiteral("changed while it was read"));
             continue;
         }
         if (dir != base)
             addDirEntry(dir, QFileInfo(info.absolutePath()));
-        if (!writer.AddFile(name, file.readAll(), info.permissions(), seconds(info)))
+        if (!writer.AddFile(name, data, info.permissions(), seconds(info)))
             leaveOut(item, writer.ErrorString());
     }
     return writer.Close();

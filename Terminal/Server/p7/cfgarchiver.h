@@ -3,15 +3,19 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+#include "archive/ziparchive.h"
+
 // Builds a zip archive of a list of files and directories. Entry names are relative to the
 // archive's own directory; every directory on the way gets one directory entry, an empty
-// directory is stored as a directory entry of its own. Links are not followed, and what
-// extractArchive would refuse is left out (see leftOut).
+// directory is stored as a directory entry of its own. Links are not followed (nor a folder on
+// the way that became one since the listing), only regular files are read, and what
+// extractArchive would refuse, or the collector's upload would, is left out (see leftOut).
 class CFGArchiver : public QObject
 {
     Q_OBJECT
@@ -27,11 +31,14 @@ public:
 
     const QStringList& items() const { return m_items; }
     // What the last write left out, each path with the reason: a link, a name or a size the
-    // archive cannot carry, a file that cannot be read.
+    // archive cannot carry (an archive of at most P7Protocol::P7DefaultMaxConfigBytes), a file
+    // that is not a regular one, cannot be read or changed while read.
     const QList<QPair<QString, QString>>& leftOut() const { return m_leftOut; }
 
 private:
+    ZipArchive::Limits m_limits;
     QStringList m_items;
+    QSet<QString> m_listed;
     QList<QPair<QString, QString>> m_leftOut;
 };
 

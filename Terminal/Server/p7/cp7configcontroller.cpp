@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "archive/ziparchive.h"
 
@@ -188,11 +189,28 @@ bool CP7ConfigController::Rebuild()
     const bool ok = archiver.write(m_currentArchivePath);
     if (!ok)
         QFile::remove(m_currentArchivePath);
-    // Told once while it stays so: the archive is rebuilt at every start and configuration.
+    // Told once while it stays so: the archive is rebuilt at every start and configuration. Only
+    // what is newly left out is told, each item up to a few lines a rebuild and the rest counted:
+    // a folder of thousands of files past the archive's bounds told each of them at every change.
     if (ok && archiver.leftOut() != m_leftOut) {
+        const QSet<QPair<QString, QString>> told(m_leftOut.cbegin(), m_leftOut.cend());
+        int named = 0;
+        int unnamed = 0;
+        for (const auto& left : archiver.leftOut()) {
+            if (told.contains(left))
+                continue;
+            if (named < LeftOutLines) {
+                Log(QStringLiteral("Config item <%1> left out of the archive [%2]").arg(left.first, left.second));
+                ++named;
+            } else {
+                ++unnamed;
+            }
+        }
+        if (unnamed > 0)
+            Log(QStringLiteral("Config: %1 items left out of the archive, %2 of them newly and not named above")
+                    .arg(archiver.leftOut().size())
+                    .arg(unnamed));
         m_leftOut = archiver.leftOut();
-        for (const auto& left : qAsConst(m_leftOut))
-            Log(QStringLiteral("Config item <%1> left out of the archive [%2]").arg(left.first, left.second));
     }
     Log(QStringLiteral("Rebuild current config <%1> - %2").arg(m_currentArchivePath, ok ? "OK" : "FAIL"));
     return ok;

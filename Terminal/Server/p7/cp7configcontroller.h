@@ -14,6 +14,9 @@ class CP7ConfigController : public QObject
 {
     Q_OBJECT
 public:
+    // Items newly left out of the archive named at most at a rebuild; the rest are counted.
+    static constexpr int LeftOutLines = 20;
+
     // An empty programDir means the directory of the executable.
     explicit CP7ConfigController(const QString& programDir = QString(), QObject* parent = nullptr);
 

@@ -179,6 +179,42 @@ private slots:
         QVERIFY2(logged, "broken OID not logged");
     }
 
+    // A device whose messages are small (SNMP's least, 484 bytes) answers "too big" for the
+    // request of three long texts: they are asked again in parts, and each comes, where every
+    // one of them was lost at every poll.
+    void answerTooBigIsAskedInParts()
+    {
+        SnmpDaemon small;
+        // At most 255 bytes each, what snmpd takes of these settings.
+        const QString contact(230, QLatin1Char('c')), location(230, QLatin1Char('l')), name(230, QLatin1Char('n'));
+        small.addConfigLine(QStringLiteral("[snmp] sendMessageMaxSize 484"));
+        small.addConfigLine(QStringLiteral("sysContact ") + contact);
+        small.addConfigLine(QStringLiteral("sysLocation ") + location);
+        small.addConfigLine(QStringLiteral("sysName ") + name);
+        QString error;
+        QVERIFY2(small.start(&error), qPrintable(error));
+        QSnmpRequestController ctl;
+        for (int round = 1; round <= 2; ++round) {
+            QSnmpCustomRequest* r = ctl.createRequest(small.peer(), "get_2c", "tuxedo", "", "");
+            r->addOid(1, 10, SysContact, 2, 0, "");
+            r->addOid(2, 10, SysName, 2, 0, "");
+            r->addOid(3, 10, QStringLiteral(".1.3.6.1.2.1.1.6.0"), 2, 0, "");
+            r->addOid(4, 10, Unknown, 2, 0, "");
+            int result = -1;
+            QList<QSnmpRequestVariable> vars;
+            QVERIFY(run(ctl, r, &result, &vars));
+            QCOMPARE(result, 0);
+            QCOMPARE(vars.size(), 4);
+            QCOMPARE(vars[0].value, contact);
+            QCOMPARE(vars[1].value, name);
+            QCOMPARE(vars[2].value, location);
+            QCOMPARE(vars[3].state, 1);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(vars[i].state, 0);
+        }
+        QCOMPARE(ctl.queueLength(), 0);
+    }
+
     // SNMPv1: an unknown OID is an error status for the whole PDU.
     void v1ErrorStatusOnEveryVariable()
     {

@@ -428,23 +428,48 @@ void TestWorker::statusWritesCutValues()
     QCOMPARE(rec.done, (QStringList{"ok t1", "ok t1", "ok t2", "ok t3"}));
     QCOMPARE(rec.contexts[2].value("RE_STATUS_DESC").toString().size(), 200);
     QCOMPARE(rec.contexts[3].value("IND_VALUE").toString().size(), 3000);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QStringLiteral("ab"));
     // A value past the column is cut, counted and said once for the variable and value (a poll
     // brings it again and again); the cut never splits a character.
     const QString cutLine = QStringLiteral("DBM: SAVE VAR [id=602] - a value of 200 characters is stored as its first 128");
     QCOMPARE(rec.log.filter(cutLine).size(), 1);
     QVERIFY(m->setVarAsync(602, QString(), QString(), QString(200, 'v'), false, false));
-    QVERIFY(m->setVarAsync(603, QString(), QString(), QString(127, 'w') + QString::fromUtf8("\U0001F600"), false, false));
+    // Characters as the column counts them: one past the 16-bit range is one, a Cyrillic letter
+    // one; what fits is stored whole.
+    const QString smile = QString::fromUtf8("\U0001F600");
+    QVERIFY(m->setVarAsync(603, QString(), QString(), QString(127, 'w') + smile, false, false));
     QTRY_COMPARE(rec.done.size(), 6);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 603").toString(), QString(127, 'w') + smile);
+    QVERIFY(m->setVarAsync(603, QString(), QString(), QString(127, 'w') + smile + smile, false, false));
+    QVERIFY(m->setVarAsync(601, QString(), QString(), QString(128, QChar(0x0416)), false, false));
+    QTRY_COMPARE(rec.done.size(), 8);
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QString(128, QChar(0x0416)));
+    QVERIFY(m->setVarAsync(601, QString(), QString(), QString(129, QChar(0x0416)), false, false));
+    QTRY_COMPARE(rec.done.size(), 9);
     QCOMPARE(rec.log.filter(cutLine).size(), 1);
     QCOMPARE(rec.log.filter(QStringLiteral("DBM: SAVE VAR [id=603] - a value of 129 characters is stored as its first "
-                                           "127, the width of its column (3 values cut so far)")).size(), 1);
-    QCOMPARE(m->valuesCut(), 3);
+                                           "128, the width of its column (5 values cut so far)")).size(), 1);
+    QCOMPARE(rec.log.filter(QStringLiteral("DBM: SAVE VAR [id=601] - a value of 129 characters is stored as its first "
+                                           "128, the width of its column (6 values cut so far)")).size(), 1);
+    // A status description and an indicator value past their columns: cut the same way, and
+    // said once for the element or indicator and value.
+    QCOMPARE(rec.log.filter(QStringLiteral("DBM: SAVE RE STATUS [id=501] - a value of 200 characters is stored as its "
+                                           "first 128")).size(), 1);
+    QCOMPARE(rec.log.filter(QStringLiteral("DBM: SAVE IND [id=700] - a value of 3000 characters is stored as its first "
+                                           "2048")).size(), 1);
+    QVERIFY(m->setREStatusAsync(501, 2, QString(200, 'd')));
+    QVERIFY(m->setIndicatorAsync(700, 2, QString(2047, 'i') + smile + smile));
+    QTRY_COMPARE(rec.done.size(), 11);
+    QCOMPARE(rec.log.filter(QStringLiteral("SAVE RE STATUS [id=501]")).size(), 1);
+    QCOMPARE(rec.log.filter(QStringLiteral("DBM: SAVE IND [id=700] - a value of 2049 characters is stored as its first "
+                                           "2048")).size(), 1);
+    QCOMPARE(m->valuesCut(), 8);
     m->stopThread();
-    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QStringLiteral("ab"));
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 601").toString(), QString(128, QChar(0x0416)));
     QCOMPARE(value("select char_length(oid_value) from tb_snmp_param_statuses where param_id = 602").toInt(), 128);
-    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 603").toString(), QString(127, 'w'));
+    QCOMPARE(value("select oid_value from tb_snmp_param_statuses where param_id = 603").toString(), QString(127, 'w') + smile);
     QCOMPARE(value("select status from tb_removable_elements where re_id = 501").toInt(), 2);
-    QCOMPARE(value("select char_length(ind_value) from tb_snmp_indicators_value where ind_id = 700").toInt(), 2048);
+    QCOMPARE(value("select ind_value from tb_snmp_indicators_value where ind_id = 700").toString(), QString(2047, 'i') + smile);
 }
 
 void TestWorker::terminalStatistics_data()

@@ -58,6 +58,10 @@ enum P7TrStatus : quint8 {
 
 constexpr int P7ChunkSize = 1024;
 
+// The largest configuration archive a collector takes from a terminal unless its
+// "P7/MaxConfigSize" says otherwise; a terminal's own archive keeps within it.
+constexpr qint64 P7DefaultMaxConfigBytes = 64ll * 1024 * 1024;
+
 // 0A 09 .. 01 01 02 .. 0A.
 QByteArray Head();
 // True when the datagram carries the head and a non-empty payload; the payload starts with

@@ -313,9 +313,7 @@ bool CIncomingSubscription::AcceptRefer(nua_s* nua, const sip_s* sip, void* tags
         nua_respond(m_handle, SIP_400_BAD_REQUEST, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
         return false;
     }
-    char buffer[512];
-    const issize_t n = url_e(buffer, sizeof buffer, sip->sip_refer_to->r_url);
-    m_referTo = n > 0 && n < issize_t(sizeof buffer) ? QString::fromUtf8(buffer, int(n)) : QString();
+    m_referTo = QString::fromUtf8(CPJSIPWrapper::UrlBytes(sip->sip_refer_to->r_url));
     if (!sip->sip_referred_by)
         Log(2, QStringLiteral("WARNING: Received REFER without Referred-By header!"));
     for (const sip_unknown_t* u = sip->sip_unknown; u; u = u->un_next) {
@@ -326,10 +324,9 @@ bool CIncomingSubscription::AcceptRefer(nua_s* nua, const sip_s* sip, void* tags
     const sip_event_t* event = nullptr;
     if (tags)
         tl_gets(static_cast<tagi_t*>(tags), NUTAG_REFER_EVENT_REF(event), TAG_END());
-    char eventText[128] = "refer";
-    if (event)
-        sip_header_field_e(eventText, sizeof eventText, reinterpret_cast<const sip_header_t*>(event), 0);
-    m_referEvent = eventText;
+    m_referEvent = event ? CPJSIPWrapper::HeaderFieldBytes(event) : QByteArray();
+    if (m_referEvent.isEmpty())
+        m_referEvent = "refer";
     nua_respond(m_handle, SIP_202_ACCEPTED, NUTAG_WITH_THIS(nua), SIPTAG_HEADER_STR("Refer-Sub: true"),
                 SIPTAG_HEADER_STR(wg67.constData()), TAG_END());
     m_active = true;

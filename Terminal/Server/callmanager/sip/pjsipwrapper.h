@@ -248,6 +248,10 @@ public:
     static QString HeaderUriText(const sip_addr_s* address);
     // "Subscription-State: ..." of a NOTIFY, led by its content type and followed by its body.
     static bool NotifyContentText(const sip_s* sip, QString& out);
+    // A header's field and a URL as the stack prints them, whole however long (empty when they
+    // cannot be printed): a fixed buffer cut them, or left them out, silently.
+    static QByteArray HeaderFieldBytes(const void* header);
+    static QByteArray UrlBytes(const url_t* url);
 
     // Calls.
     CPJSIPSession* InitiateSession(const QString& caller, const QString& called, quint8 callType, quint8 radioType,

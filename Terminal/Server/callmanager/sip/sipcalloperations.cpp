@@ -432,24 +432,49 @@ QString CPJSIPWrapper::HeaderUriText(const sip_addr_s* address)
     return text.isEmpty() && address->a_display ? QString::fromUtf8(address->a_display) : text;
 }
 
+namespace {
+
+// The encoders return the length the whole text needs, and skip (leave unwritten) every piece
+// that does not fit with room to spare: into a zeroed buffer, a gap shows as a zero byte. Encoded
+// again with room until it is whole; a gap left ends the text there.
+template <typename Encode>
+QByteArray EncodedWhole(const Encode& encode)
+{
+    QByteArray value(512, '\0');
+    issize_t n = encode(value.data(), isize_t(value.size()));
+    for (int round = 0; round < 3 && n > 0 && (n + 2 > issize_t(value.size()) || int(qstrnlen(value.constData(), uint(n))) != n);
+         ++round) {
+        value = QByteArray(int(n) + 16, '\0');
+        n = encode(value.data(), isize_t(value.size()));
+    }
+    const int length = n > 0 ? int(qstrnlen(value.constData(), uint(qMin<issize_t>(n, value.size())))) : 0;
+    return value.left(length);
+}
+
+} // namespace
+
+QByteArray CPJSIPWrapper::HeaderFieldBytes(const void* header)
+{
+    if (!header)
+        return QByteArray();
+    return EncodedWhole([header](char* buffer, isize_t size) {
+        return sip_header_field_e(buffer, size, static_cast<const sip_header_t*>(header), 0);
+    });
+}
+
+QByteArray CPJSIPWrapper::UrlBytes(const url_t* url)
+{
+    if (!url)
+        return QByteArray();
+    return EncodedWhole([url](char* buffer, isize_t size) { return url_e(buffer, size, url); });
+}
+
 bool CPJSIPWrapper::NotifyContentText(const sip_s* sip, QString& out)
 {
     out.clear();
     if (!sip || !sip->sip_subscription_state)
         return false;
-    // The encoder returns the length the whole field needs, and skips (leaves unwritten) every
-    // piece that does not fit with room to spare: into a zeroed buffer, a gap shows as a zero
-    // byte. Encoded again with room until it is whole; a gap left ends the text there.
-    const auto* header = reinterpret_cast<const sip_header_t*>(sip->sip_subscription_state);
-    QByteArray value(512, '\0');
-    issize_t n = sip_header_field_e(value.data(), isize_t(value.size()), header, 0);
-    for (int round = 0; round < 3 && n > 0 && (n + 2 > issize_t(value.size()) || int(qstrnlen(value.constData(), uint(n))) != n);
-         ++round) {
-        value = QByteArray(int(n) + 16, '\0');
-        n = sip_header_field_e(value.data(), isize_t(value.size()), header, 0);
-    }
-    const int length = n > 0 ? int(qstrnlen(value.constData(), uint(qMin<issize_t>(n, value.size())))) : 0;
-    out = QStringLiteral("Subscription-State: ") + QString::fromUtf8(value.constData(), length);
+    out = QStringLiteral("Subscription-State: ") + QString::fromUtf8(HeaderFieldBytes(sip->sip_subscription_state));
     if (sip->sip_payload && sip->sip_payload->pl_len > 0) {
         QString contentType = QStringLiteral("Content-Type: ");
         if (sip->sip_content_type && sip->sip_content_type->c_type) {

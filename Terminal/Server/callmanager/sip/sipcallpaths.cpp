@@ -43,21 +43,11 @@ QString Ref(const CPJSIPSession* session)
     return QString::fromLatin1(session->slotReference);
 }
 
-// A header's value as the stack prints it.
-QString HeaderValue(const void* header)
+// "text;name=value..." of a From or To header behind what comes before it: its address and every
+// parameter but the tag, as many as the caller or called text takes.
+QString AddressWithParams(const sip_addr_s* address, const char* what, const QString& before = QString())
 {
-    if (!header)
-        return QString();
-    char value[512];
-    const issize_t n = sip_header_field_e(value, sizeof value, static_cast<const sip_header_t*>(header), 0);
-    return n > 0 ? QString::fromLatin1(value, int(qMin<issize_t>(n, sizeof value - 1))) : QString();
-}
-
-// "text;name=value..." of a From or To header: its address and every parameter but the tag, as
-// many as the caller or called text takes.
-QString AddressWithParams(const sip_addr_s* address, const char* what)
-{
-    QString text = CPJSIPWrapper::HeaderUriText(address);
+    QString text = before + CPJSIPWrapper::HeaderUriText(address);
     if (!address)
         return text;
     for (const msg_param_t* p = address->a_params; p && *p; ++p) {
@@ -336,16 +326,16 @@ void CPJSIPWrapper::OnIncomingInvite(cpjsiptransport* transport, nua_handle_s* n
             server += QStringLiteral(":5060");
         fromRegistrar = m_registrations->FindByServer(server) != nullptr;
     }
-    QString called = AddressWithParams(sip->sip_to, "called");
+    // The Request-URI first where it names another than the To: the To's parameters go as far as
+    // the called text takes them behind it, each whole.
+    QString calledPrefix;
     if (!fromRegistrar && sip->sip_request) {
-        char buffer[257] = {0};
-        const issize_t n = url_e(buffer, 256, sip->sip_request->rq_url);
-        const QString requestUri = n > 0 && n < 256 ? QString::fromUtf8(buffer, int(n)) : QString();
+        const QString requestUri = QString::fromUtf8(UrlBytes(sip->sip_request->rq_url));
         const QString toText = HeaderUriText(sip->sip_to);
         if (!requestUri.isEmpty() && !requestUri.startsWith(toText))
-            called = requestUri + QLatin1Char('|') + called;
+            calledPrefix = requestUri + QLatin1Char('|');
     }
-    called = SipPartyText::Bounded(called, "called");
+    const QString called = SipPartyText::Bounded(AddressWithParams(sip->sip_to, "called", calledPrefix), "called");
     qInfo().noquote() << QStringLiteral("DEBUG[invite]: Incoming call {called=%1,caller=%2} - receive").arg(called, caller);
 
     RadioSessionParams radio;
@@ -550,10 +540,8 @@ void CPJSIPWrapper::OnCallEvent(CPJSIPSession* session, nua_s* nua, int event, i
 
 void CPJSIPWrapper::OnRedirected(CPJSIPSession* session, const url_t* target)
 {
-    char buffer[256];
-    const issize_t n = target ? url_e(buffer, sizeof buffer, target) : -1;
-    const QString printed = n > 0 && n < issize_t(sizeof buffer) ? QString::fromUtf8(buffer, int(n))
-                                                                  : QStringLiteral("--URI too long--");
+    const QByteArray bytes = UrlBytes(target);
+    const QString printed = !bytes.isEmpty() ? QString::fromUtf8(bytes) : QStringLiteral("--URI not printable--");
     StackLog(3, WrapperSender, QStringLiteral("Incoming call from slot %1 is redirecting to %2. ").arg(Ref(session), printed));
     QString text = printed;
     if (target && target->url_scheme
@@ -625,9 +613,8 @@ bool CPJSIPWrapper::FollowRedirect(CPJSIPSession* session, nua_handle_s* nh, Sip
     // The target's address only: headers in a Contact URI would go into the new INVITE.
     url_t address = target ? *target : url_t();
     address.url_headers = nullptr;
-    char buffer[256];
-    const issize_t n = target ? url_e(buffer, sizeof buffer, &address) : -1;
-    if (!point || n <= 0 || n >= issize_t(sizeof buffer) || !target->url_scheme
+    const QByteArray printed = target ? UrlBytes(&address) : QByteArray();
+    if (!point || printed.isEmpty() || !target->url_scheme
         || (qstricmp(target->url_scheme, "sip") != 0 && qstricmp(target->url_scheme, "sips") != 0))
         return false;
     OnRedirected(session, target);
@@ -635,7 +622,7 @@ bool CPJSIPWrapper::FollowRedirect(CPJSIPSession* session, nua_handle_s* nh, Sip
     auth.answered = false;
     auth.followingRedirect = true;
     auth.KeepRetries(nh, session->redirectTarget);
-    SendInitialInvite(point, nh, local, session->callType, offer, QByteArray(buffer, int(n)));
+    SendInitialInvite(point, nh, local, session->callType, offer, printed);
     return true;
 }
 
@@ -725,7 +712,7 @@ void CPJSIPWrapper::OnCancelReceived(CPJSIPSession* session, const sip_s* sip)
         QString protocol;
         QString text;
         int read = 0;
-        if (ParseCancelReason(HeaderValue(sip->sip_reason), protocol, read, text)) {
+        if (ParseCancelReason(QString::fromUtf8(HeaderFieldBytes(sip->sip_reason)), protocol, read, text)) {
             StackLog(1, WrapperSender,
                      OnePass(QStringLiteral("Detected CANCEL with extended reason (format=%1, code=%2, text=%3)"),
                              protocol, read, text));

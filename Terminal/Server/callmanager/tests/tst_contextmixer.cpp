@@ -530,6 +530,13 @@ private slots:
         QTest::newRow("one more fits") << 0.1 << 499 << 1;
         QTest::newRow("at the bound") << 0.1 << 500 << 0;
         QTest::newRow("past the bound") << 0.2 << 400 << 0;
+        // Many sessions, each just under a cost that fills the bound: no rounding admits one more.
+        QTest::newRow("a third each, one more fits") << 1.0 / 3 << 149 << 1;
+        QTest::newRow("a third each, at the bound") << 1.0 / 3 << 150 << 0;
+        QTest::newRow("just under a half each, one more fits") << 0.4999999 << 99 << 1;
+        QTest::newRow("just under a half each, at the bound") << 0.4999999 << 100 << 0;
+        // A cost let go for hours is tiny, never unknown: the room is large, not unlimited.
+        QTest::newRow("a cost nearly gone") << 1e-12 << 1000 << 1000000;
     }
     void admissionRoom()
     {
@@ -553,6 +560,8 @@ private slots:
         // 8 us a frame and slot: 2 % of the step time, 0.1 % a session; the 100 sessions fit
         // once the cost has fallen to 0.5 %.
         QTest::newRow("work falls to 2 % of the step") << 8 << CContextMixer::CostSlots * 5;
+        // 4 us: about 1 % of the step, where a whole percent reads 0 or 1 window by window.
+        QTest::newRow("work falls to about 1 % of the step") << 4 << CContextMixer::CostSlots * 8;
         // Only the steps of silent slots.
         QTest::newRow("work falls under 1 % of the step") << 0 << CContextMixer::CostSlots * 20;
     }

@@ -973,6 +973,11 @@ void TestSipCalls::cancelWithReason_data()
     QTest::newRow("Q.850 cause 31") << "Reason: Q.850;cause=31;text=\"Normal, unspecified\"" << 31;
     QTest::newRow("SIP protocol") << "Reason: SIP;cause=200;text=\"Call completed elsewhere\"" << 16;
     QTest::newRow("no reason") << "" << 16;
+    // The cause behind a long text: the header is read whole (its first 511 bytes were read, the
+    // rest of the buffer unwritten).
+    QTest::newRow("a long text before the cause")
+        << "Reason: Q.850;text=\"" + QString(600, QLatin1Char('x')) + "\";cause=17" << 17;
+    QTest::newRow("a Cyrillic text") << QStringLiteral("Reason: Q.850;text=\"Отклонено оператором\";cause=21") << 21;
 }
 
 void TestSipCalls::cancelWithReason()

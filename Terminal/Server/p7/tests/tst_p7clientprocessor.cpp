@@ -6,6 +6,8 @@
 #include <QtTest>
 #include "testsupport/testmain.h"
 
+#include <sys/stat.h>
+
 #include "archive/ziparchive.h"
 #include "fakecollector.h"
 #include "p7/cfgarchiver.h"
@@ -333,19 +335,31 @@ void TestP7ClientProcessor::localConfigurationIsUploaded()
 void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother_data()
 {
     QTest::addColumn<QString>("name"); // in A's "voices"
-    QTest::addColumn<bool>("link");    // a link to the folder above, not a file
+    QTest::addColumn<QString>("kind"); // a file, a link to the folder above, an empty folder, a FIFO
+    QTest::addColumn<QString>("other"); // a second file beside it, "" for none
     QTest::addColumn<bool>("carried");
 
-    QTest::newRow("Cyrillic name") << QStringLiteral("Тревога: полоса 2, борт ЁЖ-1234.wav") << false << true;
-    QTest::newRow("backslash") << QStringLiteral("..\\tone.wav") << false << false;
-    QTest::newRow("control character") << QStringLiteral("tone\x01.wav") << false << false;
-    QTest::newRow("link to a parent folder") << QStringLiteral("up") << true << false;
+    QTest::newRow("Cyrillic name") << QStringLiteral("Тревога: полоса 2, борт ЁЖ-1234.wav") << "file" << "" << true;
+    QTest::newRow("backslash") << QStringLiteral("..\\tone.wav") << "file" << "" << false;
+    QTest::newRow("control character") << QStringLiteral("tone\x01.wav") << "file" << "" << false;
+    QTest::newRow("link to a parent folder") << QStringLiteral("up") << "link" << "" << false;
+    QTest::newRow("a trailing blank") << QStringLiteral("tone.wav ") << "file" << "" << true;
+    QTest::newRow("a trailing dot") << QStringLiteral("tone.") << "file" << "" << true;
+    QTest::newRow("names that differ in case only") << QStringLiteral("Tone.wav") << "file" << "tone.wav" << true;
+    // "й" composed and decomposed: two names to the file system.
+    QTest::newRow("names that differ in normalisation only")
+        << QStringLiteral("\u0439.wav") << "file" << QStringLiteral("\u0438\u0306.wav") << true;
+    QTest::newRow("the longest name") << QString(127, QChar(0x0416)) + "." << "file" << "" << true;
+    QTest::newRow("500 folders deep") << QStringLiteral("п/").repeated(500) + "x.wav" << "file" << "" << true;
+    QTest::newRow("an empty folder") << QStringLiteral("пусто") << "folder" << "" << true;
+    QTest::newRow("a FIFO") << QStringLiteral("pipe.wav") << "fifo" << "" << false;
 }
 
 void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother()
 {
     QFETCH(QString, name);
-    QFETCH(bool, link);
+    QFETCH(QString, kind);
+    QFETCH(QString, other);
     QFETCH(bool, carried);
 
     const QByteArray settings = "[MAIN]\nConfVersion=4\n";
@@ -356,10 +370,16 @@ void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother()
     WriteFile(Path("a/program/uiConfiguration.ui"), form);
     WriteFile(Path("a/program/voices/ok.wav"), voice);
     const QString special = Path("a/program/voices/" + name);
-    if (link)
+    if (kind == "link")
         QVERIFY(QFile::link(QStringLiteral(".."), special));
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(special));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0644), 0);
     else
         WriteFile(special, "row");
+    if (!other.isEmpty())
+        WriteFile(Path("a/program/voices/" + other), "other");
 
     // Position A uploads its configuration.
     QByteArray archive;
@@ -388,7 +408,12 @@ void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother()
     names.sort();
     QStringList expected{"uiConfiguration.ui", "voices/", "voices/ok.wav", "zqv-terminal-server.conf"};
     if (carried)
-        expected << "voices/" + name;
+        expected << "voices/" + name + (kind == "folder" ? "/" : "");
+    // A file's own folder has an entry of its own.
+    if (carried && name.contains('/'))
+        expected << "voices/" + name.section('/', 0, -2) + "/";
+    if (!other.isEmpty())
+        expected << "voices/" + other;
     expected.sort();
     QCOMPARE(names, expected);
 
@@ -418,8 +443,12 @@ void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother()
     const QFileInfo there(Path("program/voices/" + name));
     QCOMPARE(there.exists(), carried);
     QVERIFY(!there.isSymLink());
-    if (carried)
+    if (carried && kind == "folder")
+        QVERIFY(there.isDir());
+    else if (carried)
         QCOMPARE(ReadFile(there.filePath()), QByteArray("row"));
+    if (!other.isEmpty())
+        QCOMPARE(ReadFile(Path("program/voices/" + other)), QByteArray("other"));
 }
 
 void TestP7ClientProcessor::collectorAddressIsTakenOnceWhileTheChangerWorks()

@@ -7,6 +7,14 @@
 #include <QtTest>
 #include "testsupport/refusedforms.h"
 #include "testsupport/testmain.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 #include "testsupport/timeoutscale.h"
 
 #include "archive/tests/zipfixtures.h"
@@ -78,6 +86,18 @@ QStringList Snapshot(const QString& root)
     return lines;
 }
 
+// The lines the controller logged so far that tell items left out of the archive; the rest are
+// dropped with them.
+QStringList TakeLeftOutLines(QSignalSpy& log)
+{
+    QStringList lines;
+    for (const QList<QVariant>& args : log)
+        if (args.at(1).toString().contains(" left out of the archive"))
+            lines << args.at(1).toString();
+    log.clear();
+    return lines;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ZipFixtures::Item)
@@ -93,6 +113,9 @@ private slots:
     void emptyVoicesDirectory();
     void rebuildLeavesOutWhatCannotBeCarried_data();
     void rebuildLeavesOutWhatCannotBeCarried();
+    void fileSwappedForALinkIsNeverFollowed();
+    void entriesPastTheArchivesCountAreToldOnce();
+    void namesHoldingTheFoldersOwnPath();
     void unchangedConfigurationStaysSynchronized();
     void autoconfigSearch();
     void applyUnpacksTheConfiguration();
@@ -191,6 +214,13 @@ void TestP7ConfigController::rebuildLeavesOutWhatCannotBeCarried_data()
     QTest::newRow("voices a link") << "voices" << "voices" << "a link, not followed";
     QTest::newRow("a file a byte past an entry's bound")
         << "large" << "voices/long.wav" << QString::number(ZipArchive::Limits().maxEntrySize + 1) + " bytes, more than";
+    // The collector takes an upload of at most 64 MiB: an archive past it would carry nothing.
+    QTest::newRow("a file the collector's upload cannot carry")
+        << "upload" << "voices/long.wav" << "the archive would come to more than 67108864 bytes";
+    // Not a file at all: a reader of a FIFO waits for a writer that never comes (the position's
+    // server stopped in its start), a device may never end.
+    QTest::newRow("a FIFO") << "fifo" << "voices/pipe.wav" << "not a regular file";
+    QTest::newRow("a device file") << "device" << "voices/null.wav" << "not a regular file";
 }
 
 void TestP7ConfigController::rebuildLeavesOutWhatCannotBeCarried()
@@ -202,7 +232,35 @@ void TestP7ConfigController::rebuildLeavesOutWhatCannotBeCarried()
     QStringList kept{"uiConfiguration.ui", "voices/", "voices/alarm.wav", "voices/sub/", "voices/sub/tone.wav",
                      "zqv-terminal-server.conf"};
     QTemporaryDir outside;
+    // A writer that lets a reader blocked on the FIFO go on, so that the fault shows as a wrong
+    // archive and not as a hang of the test.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    const auto stopWriters = qScopeGuard([&] {
+        stop = true;
+        for (std::thread& writer : writers)
+            writer.join();
+    });
     const auto make = [&] {
+        if (kind == "fifo") {
+            const QByteArray name = QFile::encodeName(Path(item));
+            if (::mkfifo(name.constData(), 0644) != 0)
+                return false;
+            writers.emplace_back([name, &stop] {
+                while (!stop) {
+                    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0)
+                        ::close(fd);
+                    QThread::msleep(fd >= 0 ? 1000 : 20);
+                }
+            });
+            return true;
+        }
+        if (kind == "device") {
+            if (::mknod(QFile::encodeName(Path(item)).constData(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+                return false;
+            return true;
+        }
         if (kind == "outside") {
             WriteFile(outside.filePath("secret"), "secret");
             return QFile::link(outside.filePath("secret"), Path(item));
@@ -214,22 +272,18 @@ void TestP7ConfigController::rebuildLeavesOutWhatCannotBeCarried()
         if (kind == "voices")
             return QDir().rename(Path("voices"), outside.filePath("voices")) && QFile::link(outside.filePath("voices"), Path(item));
         QFile large(Path(item));
-        return large.open(QIODevice::WriteOnly) && large.resize(ZipArchive::Limits().maxEntrySize + 1);
+        return large.open(QIODevice::WriteOnly)
+            && large.resize(ZipArchive::Limits().maxEntrySize + (kind == "upload" ? 0 : 1));
     };
+    if (kind == "device" && ::geteuid() != 0)
+        QSKIP("making a device file needs root");
     QVERIFY(make());
     if (kind == "voices")
         kept = QStringList{"uiConfiguration.ui", "zqv-terminal-server.conf"};
 
     CP7ConfigController controller(m_dir->path());
     QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
-    const auto told = [&] {
-        QStringList lines;
-        for (const QList<QVariant>& args : log)
-            if (args.at(1).toString().contains(" left out of the archive ["))
-                lines << args.at(1).toString();
-        log.clear();
-        return lines;
-    };
+    const auto told = [&] { return TakeLeftOutLines(log); };
     controller.Init();
     QCOMPARE(EntryNames(controller.CurrentArchivePath()), kept);
     const QStringList lines = told();
@@ -252,6 +306,97 @@ void TestP7ConfigController::rebuildLeavesOutWhatCannotBeCarried()
     QVERIFY(controller.Rebuild());
     QCOMPARE(told().size(), 1);
     QCOMPARE(EntryNames(controller.CurrentArchivePath()), kept);
+}
+
+// A file of the folder turned into a link between the listing and the read (another process
+// renaming one over it, again and again): the archive holds the file or leaves it out, never what
+// the link names.
+void TestP7ConfigController::fileSwappedForALinkIsNeverFollowed()
+{
+    WriteConfiguration();
+    QTemporaryDir outside;
+    WriteFile(outside.filePath("secret"), "secret");
+    const QString swapped = Path("voices/swapped.wav");
+    const QByteArray asFile = QFile::encodeName(Path("voices/.file")), asLink = QFile::encodeName(Path("voices/.link"));
+    const QByteArray target = QFile::encodeName(swapped);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (bool link = false; !stop; link = !link) {
+            if (link)
+                QFile::link(outside.filePath("secret"), QFile::decodeName(asLink));
+            else
+                WriteFile(QFile::decodeName(asFile), "plain");
+            ::rename(link ? asLink.constData() : asFile.constData(), target.constData());
+        }
+    });
+    const auto stopSwapper = qScopeGuard([&] {
+        stop = true;
+        swapper.join();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    int rounds = 0, carried = 0;
+    for (; rounds < 3000 && clock.elapsed() < 20000; ++rounds) {
+        CFGArchiver archiver;
+        archiver.addDirectory(Path("voices"));
+        QVERIFY(archiver.write(Path("round.zip")));
+        const QByteArray data = EntryData(Path("round.zip"), "voices/swapped.wav");
+        QVERIFY2(!data.contains("secret"), qPrintable(QStringLiteral("round %1").arg(rounds)));
+        carried += data == "plain" ? 1 : 0;
+    }
+    qInfo() << rounds << "rounds," << carried << "carried the file";
+}
+
+// A folder of more voice files than an archive holds (65,535 entries, the folders' and the two
+// files' included): the archive holds as many as it takes, and the items left out are told once,
+// in a few lines, not one line each at every rebuild.
+void TestP7ConfigController::entriesPastTheArchivesCountAreToldOnce()
+{
+    WriteFile(Path("zqv-terminal-server.conf"), "[MAIN]\n");
+    WriteFile(Path("uiConfiguration.ui"), "<ui/>");
+    const int entries = int(ZipArchive::Limits().maxEntries);
+    const int files = entries - 3 + 2000; // beside the two files and "voices/"
+    QVERIFY(QDir().mkpath(Path("voices")));
+    for (int i = 0; i < files; ++i) {
+        QFile file(Path(QStringLiteral("voices/%1.wav").arg(i, 6, 10, QLatin1Char('0'))));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    CP7ConfigController controller(m_dir->path());
+    QSignalSpy log(&controller, &CP7ConfigController::DoLogMsg);
+    const auto told = [&] { return TakeLeftOutLines(log); };
+    QElapsedTimer clock;
+    clock.start();
+    controller.Init();
+    qInfo() << "init of" << files << "files in" << clock.elapsed() << "ms";
+    ZipArchive::CZipArchiveReader reader;
+    QVERIFY2(reader.Open(controller.CurrentArchivePath()), qPrintable(reader.ErrorString()));
+    QCOMPARE(reader.Entries().size(), entries);
+    QStringList lines = told();
+    QCOMPARE(lines.size(), CP7ConfigController::LeftOutLines + 1);
+    QVERIFY2(lines.first().startsWith("Config item <" + Path("voices/065532.wav") + "> left out of the archive [the archive "
+                                      "holds its 65535 entries already]"), qPrintable(lines.first()));
+    QCOMPARE(lines.last(), QStringLiteral("Config: 2000 items left out of the archive, 1980 of them newly and not named above"));
+    QVERIFY(controller.Rebuild());
+    QVERIFY(told().isEmpty());
+    // One more left out: that one is told, not all of them again.
+    QFile more(Path("voices/999999.wav"));
+    QVERIFY(more.open(QIODevice::WriteOnly));
+    more.close();
+    QVERIFY(controller.Rebuild());
+    QCOMPARE(told(), QStringList{"Config item <" + Path("voices/999999.wav") + "> left out of the archive [the archive "
+                                 "holds its 65535 entries already]"});
+}
+
+// An entry is named from the program folder on: a folder in "voices" named like that folder's own
+// path stays in the name (it was taken out wherever it stood, "voices/x.wav" became "voicesx.wav").
+void TestP7ConfigController::namesHoldingTheFoldersOwnPath()
+{
+    WriteConfiguration();
+    const QString inner = "voices" + m_dir->path() + "/x.wav";
+    WriteFile(Path(inner), "x");
+    CP7ConfigController controller(m_dir->path());
+    controller.Init();
+    QCOMPARE(EntryData(controller.CurrentArchivePath(), inner), QByteArray("x"));
 }
 
 void TestP7ConfigController::unchangedConfigurationStaysSynchronized()
