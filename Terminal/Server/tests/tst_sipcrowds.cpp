@@ -48,6 +48,7 @@ private slots:
     void cleanup() { m_point.Stop(); }
     void crowdOfRefusedInvitesLeavesCallersAnswered_data();
     void crowdOfRefusedInvitesLeavesCallersAnswered();
+    void crowdNamingOneCallLeavesAnotherCallsEnd_data();
     void crowdNamingOneCallLeavesAnotherCallsEnd();
 
 private:
@@ -203,11 +204,22 @@ void TestSipCrowdsInside::crowdOfRefusedInvitesLeavesCallersAnswered()
     QVERIFY2(rang.isEmpty(), qPrintable(rang.join(", ")));
 }
 
+void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd_data()
+{
+    QTest::addColumn<bool>("watchers");
+    QTest::newRow("163 hosts naming one call") << false;
+    // Each dialog holds a place of the dialogs' count at a time: more dialogs than it has places.
+    QTest::newRow("8 hosts, each the far end of 80 watchers' dialogs named every 1.3 s") << true;
+}
+
 // A LAN host calls (answered) and a crowd names its call in MESSAGEs without a To tag (which the
 // stack takes into that call's dialog): 3 hosts at 95 a second and 160 in five /24s at one every
-// 1.4 s. Another caller's BYE of its call and CANCEL of its ringing call are answered within 2 s.
+// 1.4 s. Or eight hosts subscribe to presence 80 times each and send an OPTIONS in each of these
+// dialogs every 1.3 s (63 a second each, 500 in all). Another caller's BYE of its call and CANCEL of its
+// ringing call are answered within 2 s.
 void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
 {
+    QFETCH(bool, watchers);
     m_point.Start(QByteArray(), 0, 120, "Capacity=4\n");
     if (QTest::currentTestFailed())
         return;
@@ -232,13 +244,35 @@ void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
 
     const int seconds = 12;
     std::vector<std::unique_ptr<SipFlood>> floods;
-    for (SipFlood::Options o : {Flood(SipFlood::Hosts("10.9", 201, 3), "MESSAGE", 3 * 95, seconds),
-                                Flood(SipFlood::Hosts("10.11", 0, 160, 32), "MESSAGE", 160 * 10 / 14, seconds)}) {
-        o.callId = QStringLiteral("attack-call");
-        o.fromTag = QStringLiteral("f-attack-call");
-        o.body = "Позиция 1: проверка связи";
-        o.bodyType = "text/plain;charset=UTF-8";
-        floods.push_back(std::make_unique<SipFlood>(o));
+    // The watchers' sockets stay open: the NOTIFYs of their subscriptions find them there.
+    std::unique_ptr<SipFlood> subscriptions;
+    if (watchers) {
+        const int dialogs = 640;
+        const QStringList hosts = SipFlood::Hosts("10.9", 210, 8, 1);
+        SipFlood::Options subscribe = Flood(hosts, "SUBSCRIBE", 80, dialogs / 80);
+        subscribe.cycle = dialogs;
+        subscribe.headers = "Event: presence\r\nExpires: 300\r\n";
+        subscriptions = std::make_unique<SipFlood>(subscribe);
+        QVERIFY(subscriptions->IsValid());
+        subscriptions->Start();
+        while (!subscriptions->Done())
+            QTest::qWait(100);
+        QTest::qWait(500);
+        const SipFlood::Answers subscribed = subscriptions->Received();
+        QVERIFY2(subscribed.byStatus.value(200) >= dialogs * 9 / 10, qPrintable(QString::number(subscribed.byStatus.value(200))));
+        // The same Call-IDs and From tags, no To tag: the stack takes them into the watchers' dialogs.
+        SipFlood::Options options = Flood(hosts, "OPTIONS", 500, seconds);
+        options.cycle = dialogs;
+        floods.push_back(std::make_unique<SipFlood>(options));
+    } else {
+        for (SipFlood::Options o : {Flood(SipFlood::Hosts("10.9", 201, 3), "MESSAGE", 3 * 95, seconds),
+                                    Flood(SipFlood::Hosts("10.11", 0, 160, 32), "MESSAGE", 160 * 10 / 14, seconds)}) {
+            o.callId = QStringLiteral("attack-call");
+            o.fromTag = QStringLiteral("f-attack-call");
+            o.body = "Позиция 1: проверка связи";
+            o.bodyType = "text/plain;charset=UTF-8";
+            floods.push_back(std::make_unique<SipFlood>(o));
+        }
     }
     for (const auto& flood : floods) {
         QVERIFY(flood->IsValid());
@@ -263,7 +297,7 @@ void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
     QStringList statuses;
     for (auto it = answers.byStatus.begin(); it != answers.byStatus.end(); ++it)
         statuses << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-    qInfo("CANCEL answered in %lld ms, BYE in %lld ms; the crowd's MESSAGEs were answered %s", cancelMs, byeMs,
+    qInfo("CANCEL answered in %lld ms, BYE in %lld ms; the crowd's requests were answered %s", cancelMs, byeMs,
           qPrintable(statuses.join(", ")));
     QVERIFY2(cancelMs >= 0 && cancelMs <= TestSupport::ScaledMs(2000), qPrintable(QString::number(cancelMs)));
     QVERIFY2(byeMs >= 0 && byeMs <= TestSupport::ScaledMs(2000), qPrintable(QString::number(byeMs)));

@@ -76,6 +76,8 @@ private slots:
     void requestsOfACallLeftToTheDefaultAreAnswered();
     void outsiderNamingACallersCallIsRefused_data();
     void outsiderNamingACallersCallIsRefused();
+    void everyMethodGetsAFinalAnswer_data();
+    void everyMethodGetsAFinalAnswer();
 
 private:
     SipPointRun m_point;
@@ -290,6 +292,72 @@ void TestSipDialogsInside::outsiderNamingACallersCallIsRefused()
         QVERIFY(QTest::qWaitFor(AnsweredTo(caller, callId, "INVITE", 487), 8000));
     }
     QVERIFY(m_point.gui->WaitForStatus(1, CS_DOWN, nullptr));
+}
+
+void TestSipDialogsInside::everyMethodGetsAFinalAnswer_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("toTag");
+    QTest::newRow("no call, no To tag") << 0 << "";
+    QTest::newRow("no call, a To tag") << 0 << "x1";
+    QTest::newRow("ringing, no To tag") << 1 << "";
+    QTest::newRow("up, no To tag") << 2 << "";
+    QTest::newRow("up, its To tag") << 2 << "real";
+}
+
+void TestSipDialogsInside::everyMethodGetsAFinalAnswer()
+{
+    QFETCH(int, state);
+    QFETCH(QString, toTag);
+    m_point.Start(QByteArray(), 0, 120, "Capacity=2\n");
+    if (QTest::currentTestFailed())
+        return;
+    SipPeer caller{QHostAddress(DialogCaller)};
+    const QString callId = QStringLiteral("probe-call");
+    if (state > 0) {
+        const quint32 session = m_point.Ring(caller, callId);
+        QVERIFY(session != 0);
+        if (state == 2) {
+            m_point.gui->Send(Answer(session));
+            QVERIFY(m_point.WaitFinal(caller, callId, 200));
+            const SipMessage ok = caller.FinalAnswers(callId).first();
+            caller.SendTo(m_point.InDialog(caller, "ACK", callId, 1, ok), QHostAddress(HostLan), m_point.sipPort);
+            QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
+        }
+    }
+    const QString fromHeader = QStringLiteral("<sip:100@%1:%2>;tag=f-%3").arg(DialogCaller).arg(caller.Port()).arg(callId);
+    const QString tag = toTag == QLatin1String("real") ? LocalTag(caller, callId) : toTag;
+    struct M { QString method; QStringList extra; };
+    const QList<M> methods{{"OPTIONS", {}}, {"INFO", {}}, {"MESSAGE", {"Content-Type: text/plain"}},
+                           {"SUBSCRIBE", {"Event: presence", "Expires: 60"}}, {"SUBSCRIBE", {"Event: dialog", "Expires: 60"}},
+                           {"SUBSCRIBE", {"Event: refer", "Expires: 60"}},
+                           {"NOTIFY", {"Event: refer", "Subscription-State: active;expires=60"}},
+                           {"NOTIFY", {"Event: presence", "Subscription-State: active;expires=60"}},
+                           {"PUBLISH", {"Event: presence", "Expires: 60"}}, {"PRACK", {"RAck: 1 1 INVITE"}},
+                           {"UPDATE", {}}, {"FOO", {}}, {"REGISTER", {"Expires: 60"}}, {"INVITE", {}},
+                           {"REFER", {QStringLiteral("Refer-To: <sip:300@%1>").arg(ThirdHost)}}};
+    QStringList results;
+    bool all = true;
+    int cseq = 10;
+    for (const M& m : methods) {
+        if (state == 2 && m.method == QLatin1String("REFER"))
+            continue;
+        ++cseq;
+        caller.SendTo(NamingTheCall(caller, m.method, m_point.sipPort, callId, fromHeader, tag, cseq, m.extra),
+                      QHostAddress(HostLan), m_point.sipPort);
+        int status = 0;
+        QTest::qWaitFor([&] {
+            for (const SipMessage& r : caller.Responses()) {
+                if (r.Header("CSeq") == QStringLiteral("%1 %2").arg(cseq).arg(m.method) && r.Status() >= 200)
+                    status = r.Status();
+            }
+            return status != 0;
+        }, 2000);
+        results << QStringLiteral("%1(%2) %3").arg(m.method, m.extra.value(0)).arg(status);
+        all = all && status != 0;
+    }
+    qInfo("%s", qPrintable(results.join(", ")));
+    QVERIFY2(all, qPrintable(results.join(", ")));
 }
 
 ZEDI_TEST_OWN_MAIN(tst_sipdialogs)

@@ -205,7 +205,9 @@ bool cpjsiptransport_udp::HoldsDialog(SipDatagram& datagram, quint32 outsider) c
                    || (named.protocol() == QAbstractSocket::IPv4Protocol && named.toIPv4Address() == outsider));
     }
     if (held) {
-        datagram.dialog = quint64(quintptr(handle));
+        // Its name, not its handle: a handle freed is made again at the same address, and a new
+        // dialog would inherit the places of the one before.
+        datagram.dialog = (quint64(qHash(datagram.callId)) << 32 | qHash(datagram.fromTag)) | 1;
         const QHostAddress farEnd = m_wrapper->FarEnd(handle);
         datagram.farEnd = farEnd.protocol() == QAbstractSocket::IPv4Protocol ? farEnd.toIPv4Address() : 0;
     }
