@@ -1706,11 +1706,21 @@ void TestSipCalls::dialogLookupIsTheStacks()
     QVERIFY(!localTag.isEmpty());
     if (watcher) {
         // The stack finds the newest handle of a Call-ID first.
+        // Its From names another host: its requests come from where its SUBSCRIBE came from.
+        const QByteArray from = QStringLiteral("From: <sip:100@127.0.0.1:%1>;tag=f-lookup").arg(m_peer->Port()).toUtf8();
         m_peer->Send(m_peer->OutOfDialog("SUBSCRIBE", QHostAddress(QHostAddress::LocalHost), m_portB, callId, 1,
                                          {"Event: presence", "Expires: 300"})
-                         .replace("tag=f-lookup", "tag=w-lookup"),
+                         .replace(from, "From: <sip:100@192.0.2.9>;tag=w-lookup"),
                      m_portB);
         QTRY_VERIFY(m_peer->HasResponse(callId, 200) && m_peer->Responses().last().CSeqMethod() == "SUBSCRIBE");
+        const QByteArray options = QStringLiteral("OPTIONS sip:200@127.0.0.1:%1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-w\r\n"
+                                                  "From: <sip:100@192.0.2.9>;tag=w-lookup\r\nTo: <sip:200@127.0.0.1:%1>\r\n"
+                                                  "Call-ID: %3\r\nCSeq: 2 OPTIONS\r\nContent-Length: 0\r\n\r\n")
+                                       .arg(m_portB).arg(m_peer->Port()).arg(callId).toUtf8();
+        SipDatagram ofWatcher = SipDatagram::Classify(options.constData(), options.size());
+        auto* point = qobject_cast<PJIOQUEUE::cpjsiptransport_udp*>(m_engine->Wrapper()->FindTransportByName("SIP.B"));
+        QVERIFY(point && point->HoldsDialog(ofWatcher, 0));
+        QCOMPARE(ofWatcher.farEnd, QHostAddress(QHostAddress::LocalHost).toIPv4Address());
     }
     const QString from = fromTag == "real" ? QStringLiteral("f-") + callId : fromTag;
     const QString to = toTag == "real" ? localTag : toTag == "none" ? QString() : toTag;
