@@ -89,6 +89,11 @@ void TestSipCrowdsInside::crowdOfRefusedInvitesLeavesCallersAnswered_data()
     QTest::newRow("160 INVITEs answered 420 and 160 pollers in 40 + 40 /24s") << int(UnknownRequire) << 160 << 40 << 0;
     QTest::newRow("160 INVITEs answered 422 and 160 pollers in 10 + 10 /24s") << int(ShortSessionTimer) << 160 << 10 << 0;
     QTest::newRow("160 INVITEs answered 416 and 160 pollers in 40 + 40 /24s") << int(UnknownScheme) << 160 << 40 << 0;
+    // As many sources as the calls' count has places (500), each holding one at a time, the
+    // callers' own beside them (each holds its place while it rings and the window after: eight at
+    // a time here); and just under that count with its headroom (625).
+    QTest::newRow("499 INVITEs answered 420 and 499 pollers in 10 + 10 /24s") << int(UnknownRequire) << 499 << 10 << 0;
+    QTest::newRow("610 INVITEs answered 420 and 610 pollers in 10 + 10 /24s") << int(UnknownRequire) << 610 << 10 << 0;
 }
 
 // Through the attack, a caller from a fresh address every 1.5 s (one that has sent nothing) has

@@ -120,7 +120,9 @@ bool SipRequestGate::LiveCount::Fair(int mine, int holders, int divisor) const
 {
     if (live >= bound + bound / FairHeadroomDivisor)
         return false;
-    if (live < bound / FairFromDivisor)
+    // A holder of nothing holds less than any equal share: it comes before all that hold some,
+    // within the headroom.
+    if (live < bound / FairFromDivisor || mine == 0)
         return true;
     // (mine + 1) <= bound / (holders * divisor), kept in integers.
     return qint64(mine + 1) * holders * divisor <= bound;

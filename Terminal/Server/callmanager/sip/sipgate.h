@@ -171,16 +171,17 @@ public:
     // INVITE and its retransmissions, never a source that keeps sending.
     static constexpr int LightDemand = 8;
     // The calls' count and the dialogs' count are shared out equally once they are half full:
-    // a source (the far end of dialogs) is admitted while its places, this one among them, are no
-    // more than the bound divided among the sources (far ends) that hold places, it among them;
-    // the requests of a far end's dialogs from others take at most half of its share.
-    // Places taken before the count was half full leave as their windows end; a quarter of the
-    // bound above it takes the shares of those that come meanwhile.
-    // What is left: from as many sources as the calls' count has places (500), each holding one
-    // at once (each sending a new call, answered or refused, at least once a window: 50 INVITEs a
-    // second from 500 addresses), a caller that holds none gets a place only as one is freed, among
-    // them (one already holding k places from 500 / (k + 1) such sources); likewise a request of a
-    // far end that holds none, past 500 far ends (addresses) that each hold places of their dialogs.
+    // a source (the far end of dialogs) that holds none of it is admitted, one that holds some
+    // while its places, this one among them, are no more than the bound divided among the
+    // sources (far ends) that hold places, it among them; the requests of a far end's dialogs
+    // from others take at most half of its share. Places taken before the count was half full
+    // leave as their windows end; a quarter of the bound above it takes the shares of those that
+    // come meanwhile and of the sources that hold none.
+    // What is left: from as many sources as the calls' count and that quarter have places (625,
+    // the callers' own among them), each holding one at once (each sending a new call, answered or
+    // refused, at least once a window: 63 INVITEs a second from 625 addresses), a caller that holds
+    // none gets a place only as one is freed, among them; likewise a request of a far end that
+    // holds none, past 625 far ends (addresses) that each hold places of their dialogs.
     static constexpr int FairFromDivisor = 2;
     static constexpr int FairHeadroomDivisor = 4;
     static constexpr int OthersShareDivisor = 2;

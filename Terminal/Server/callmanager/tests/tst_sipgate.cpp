@@ -574,6 +574,25 @@ void TestSipGate::callsAreSharedOutEqually()
         QCOMPARE(call("10.0.1.1", 2040), pass);
     QCOMPARE(call("10.0.1.1", 2040), refused);
     QCOMPARE(call("10.0.2.1", 2040), pass);
+
+    // As many sources as the bound, each holding one place: a source that holds none still comes
+    // in, up to the quarter past the bound; those that hold one get no second.
+    SipRequestGate crowd(ShareGate());
+    crowd.SetProceeding([](const QByteArray&, const QByteArray&) { return false; });
+    auto crowdCall = [&](const QString& source) {
+        invite.callId = "c" + QByteArray::number(++n);
+        const SipRequestGate::Verdict v = crowd.Judge(Ip(source), 50, invite, base + 3000);
+        SipRequestGate::Call admitted;
+        if (crowd.TakeAdmittedCall(admitted))
+            crowd.SettleCall(admitted, base + 3000);
+        return int(v);
+    };
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(crowdCall(QStringLiteral("10.0.%1.%2").arg(5 + i / 10).arg(1 + i % 10)), pass);
+    QCOMPARE(crowdCall("10.0.5.1"), refused);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(crowdCall(QStringLiteral("10.0.9.%1").arg(i + 1)), pass);
+    QCOMPARE(crowdCall("10.0.10.1"), refused);
 }
 
 // Requests of a dialog are counted against its far end: each far end its equal share once the
