@@ -28,6 +28,8 @@ const char* const CrowdsVariable = "ZEDI_SIP_CROWDS_INSIDE";
 
 // What makes the stack refuse an INVITE by itself, before the call paths see it.
 enum Refusal { UnknownRequire = 420, ShortSessionTimer = 422, UnknownScheme = 416 };
+// Who names the dialogs beside the other call's BYE and CANCEL.
+enum Crowd { NamingOneCall, ManyDialogs, WatcherOfTheCallId };
 
 } // namespace
 
@@ -211,20 +213,25 @@ void TestSipCrowdsInside::crowdOfRefusedInvitesLeavesCallersAnswered()
 
 void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd_data()
 {
-    QTest::addColumn<bool>("watchers");
-    QTest::newRow("163 hosts naming one call") << false;
+    QTest::addColumn<int>("crowd");
+    QTest::newRow("163 hosts naming one call") << int(NamingOneCall);
     // Each dialog holds a place of the dialogs' count at a time: more dialogs than it has places.
-    QTest::newRow("8 hosts, each the far end of 80 watchers' dialogs named every 1.3 s") << true;
+    QTest::newRow("8 hosts, each the far end of 80 watchers' dialogs named every 1.3 s") << int(ManyDialogs);
+    // The watcher is the newest dialog of the Call-ID: the CANCEL without a To tag is still of the call.
+    QTest::newRow("a watcher of the ringing call's Call-ID, 10 + 160 pollers") << int(WatcherOfTheCallId);
 }
 
 // A LAN host calls (answered) and a crowd names its call in MESSAGEs without a To tag (which the
 // stack takes into that call's dialog): 3 hosts at 95 a second and 160 in five /24s at one every
 // 1.4 s. Or eight hosts subscribe to presence 80 times each and send an OPTIONS in each of these
-// dialogs every 1.3 s (63 a second each, 500 in all). Another caller's BYE of its call and CANCEL of its
-// ringing call are answered within 2 s.
+// dialogs every 1.3 s (63 a second each, 500 in all). Or a host subscribes with the Call-ID of
+// the ringing call, and 10 hosts poll at 95 OPTIONS a second beside 160 in five /24s at one
+// every 1.4 s. Another caller's BYE of its call and CANCEL of its ringing call are answered
+// within 2 s.
 void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
 {
-    QFETCH(bool, watchers);
+    QFETCH(int, crowd);
+    const bool watchers = crowd == ManyDialogs;
     m_point.Start(QByteArray(), 0, 120, "Capacity=4\n");
     if (QTest::currentTestFailed())
         return;
@@ -246,6 +253,14 @@ void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
     caller.SendTo(m_point.InDialog(caller, "ACK", "call-up", 1, ok), QHostAddress(HostLan), m_point.sipPort);
     QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
     QVERIFY(m_point.Ring(caller, "call-ringing") != 0);
+    SipPeer watcher{QHostAddress(QStringLiteral("10.9.5.49"))};
+    if (crowd == WatcherOfTheCallId) {
+        const QByteArray subscribe = watcher.OutOfDialog("SUBSCRIBE", QHostAddress(HostLan), m_point.sipPort, "call-ringing", 1,
+                                                         {"Event: presence", "Expires: 300"});
+        watcher.SendTo(QByteArray(subscribe).replace("tag=f-call-ringing", "tag=w-call-ringing"), QHostAddress(HostLan),
+                       m_point.sipPort);
+        QVERIFY(QTest::qWaitFor(AnsweredTo(watcher, "call-ringing", "SUBSCRIBE", 200), 5000));
+    }
 
     const int seconds = 12;
     std::vector<std::unique_ptr<SipFlood>> floods;
@@ -269,6 +284,9 @@ void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
         SipFlood::Options options = Flood(hosts, "OPTIONS", 500, seconds);
         options.cycle = dialogs;
         floods.push_back(std::make_unique<SipFlood>(options));
+    } else if (crowd == WatcherOfTheCallId) {
+        floods.push_back(std::make_unique<SipFlood>(Flood(SipFlood::Hosts("10.9", 200, 10, 1), "OPTIONS", 10 * 95, seconds)));
+        floods.push_back(std::make_unique<SipFlood>(Flood(SipFlood::Hosts("10.11", 0, 160, 32), "OPTIONS", 160 * 10 / 14, seconds)));
     } else {
         for (SipFlood::Options o : {Flood(SipFlood::Hosts("10.9", 201, 3), "MESSAGE", 3 * 95, seconds),
                                     Flood(SipFlood::Hosts("10.11", 0, 160, 32), "MESSAGE", 160 * 10 / 14, seconds)}) {
@@ -284,11 +302,13 @@ void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
         flood->Start();
     }
     QTest::qWait(5000);
+    int cancels = 0;
+    int byes = 0;
     const qint64 cancelMs = m_point.SendUntil(caller, caller.OutOfDialog("CANCEL", QHostAddress(HostLan), m_point.sipPort,
                                                                          "call-ringing"),
-                                              false, AnsweredTo(caller, "call-ringing", "CANCEL", 200));
+                                              false, AnsweredTo(caller, "call-ringing", "CANCEL", 200), 32000, &cancels);
     const qint64 byeMs = m_point.SendUntil(caller, m_point.InDialog(caller, "BYE", "call-up", 2, ok), false,
-                                           AnsweredTo(caller, "call-up", "BYE", 200));
+                                           AnsweredTo(caller, "call-up", "BYE", 200), 32000, &byes);
     for (const auto& flood : floods) {
         while (!flood->Done())
             QTest::qWait(100);
@@ -302,10 +322,12 @@ void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
     QStringList statuses;
     for (auto it = answers.byStatus.begin(); it != answers.byStatus.end(); ++it)
         statuses << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-    qInfo("CANCEL answered in %lld ms, BYE in %lld ms; the crowd's requests were answered %s", cancelMs, byeMs,
-          qPrintable(statuses.join(", ")));
-    QVERIFY2(cancelMs >= 0 && cancelMs <= TestSupport::ScaledMs(2000), qPrintable(QString::number(cancelMs)));
-    QVERIFY2(byeMs >= 0 && byeMs <= TestSupport::ScaledMs(2000), qPrintable(QString::number(byeMs)));
+    qInfo("CANCEL answered in %lld ms (%d sent), BYE in %lld ms (%d sent); the crowd's requests were answered %s", cancelMs,
+          cancels, byeMs, byes, qPrintable(statuses.join(", ")));
+    // Within 2 s (on a loaded machine, the suite's factor of it), and never past the third
+    // transmission (at 1.5 s), however loaded the machine.
+    QVERIFY2(cancelMs >= 0 && cancelMs <= TestSupport::ScaledMs(2000) && cancels <= 3, qPrintable(QString::number(cancelMs)));
+    QVERIFY2(byeMs >= 0 && byeMs <= TestSupport::ScaledMs(2000) && byes <= 3, qPrintable(QString::number(byeMs)));
     QVERIFY(QTest::qWaitFor(AnsweredTo(caller, "call-ringing", "INVITE", 487), 8000));
 }
 
