@@ -262,6 +262,25 @@ void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QS
     server.start();
 }
 
+// The terminal server as StartServer starts it, with a SIP point on 127.0.0.1:point (media from
+// the range given) as channel 1, once the point answers an OPTIONS.
+bool StartServerWithSipPoint(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers,
+                             quint16 point, const QString& mediaPorts, const QString& pointExtra = QString(),
+                             int logLevel = 0)
+{
+    StartServer(server, p1Port, agentPort, receivers,
+                QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n")
+                        .arg(point)
+                        .arg(mediaPorts)
+                    + pointExtra + QStringLiteral("[CHANNEL.1]\nConnection=SIP.1\n"),
+                logLevel);
+    SipPeer probe;
+    return QTest::qWaitFor([&] {
+        probe.SendOptions(point, QStringLiteral("ready"));
+        return QTest::qWaitFor([&] { return probe.HasResponse(QStringLiteral("ready"), 200); }, 200);
+    }, TestSupport::ScaledMs(StartTimeoutMs));
+}
+
 // One value as snmpd gives it through the pass-through program ("" when it has none).
 QByteArray SnmpValue(const SnmpTestSupport::SnmpDaemon& snmpd, const QString& oid)
 {
@@ -1180,17 +1199,8 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
     const quint16 p1Port = FreeTcpPort();
     const quint16 point = FreeUdpPort();
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
-    StartServer(server, p1Port, side.agentPort, side.traps.address(),
-                QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
-                               "[CHANNEL.1]\nConnection=SIP.1\n")
-                    .arg(point)
-                    .arg(media.Range(0, 50)),
-                1);
-    SipPeer probe;
-    QVERIFY(QTest::qWaitFor([&] {
-        probe.SendOptions(point, QStringLiteral("ready"));
-        return QTest::qWaitFor([&] { return probe.HasResponse(QStringLiteral("ready"), 200); }, 200);
-    }, TestSupport::ScaledMs(StartTimeoutMs)));
+    QVERIFY(StartServerWithSipPoint(server, p1Port, side.agentPort, side.traps.address(), point, media.Range(0, 50),
+                                    QString(), 1));
     Gui gui;
     gui.Open(p1Port);
     if (QTest::currentTestFailed())
@@ -1253,16 +1263,8 @@ void TestAgentProcess::sipPointAlarmReachesSnmpd()
     const quint16 p1Port = FreeTcpPort();
     const quint16 point = FreeUdpPort();
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
-    StartServer(server, p1Port, side.agentPort, side.traps.address(),
-                QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
-                               "Capacity=150\n[CHANNEL.1]\nConnection=SIP.1\n")
-                    .arg(point)
-                    .arg(media.Range(0, 290)));
-    SipPeer probe;
-    QVERIFY(QTest::qWaitFor([&] {
-        probe.SendOptions(point, QStringLiteral("ready"));
-        return QTest::qWaitFor([&] { return probe.HasResponse(QStringLiteral("ready"), 200); }, 200);
-    }, TestSupport::ScaledMs(StartTimeoutMs)));
+    QVERIFY(StartServerWithSipPoint(server, p1Port, side.agentPort, side.traps.address(), point, media.Range(0, 290),
+                                    QStringLiteral("Capacity=150\n")));
     Gui gui;
     gui.Open(p1Port);
     if (QTest::currentTestFailed())

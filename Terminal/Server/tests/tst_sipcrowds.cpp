@@ -1,9 +1,10 @@
 // A SIP point of the real terminal server beside crowds of the LAN, each source within its rates,
 // that once kept a caller out or delayed a call's end: INVITEs the stack refuses by itself (an
 // unknown Require, a Session-Expires below the stack's minimum, a Request-URI of an unknown
-// scheme) beside light pollers and a few heavy ones, spread over 5 to 40 /24s; and requests
-// naming one call, beside another call's BYE and CANCEL. The callers are real (RFC 3261
-// retransmissions) and the position's GUI is registered on P1.
+// scheme) beside light pollers and a few heavy ones, spread over 5 to 40 /24s and from as many
+// hosts as the calls' count has places; and requests naming one call, or many watchers'
+// dialogs, or a watcher made with a ringing call's Call-ID, beside another call's BYE and CANCEL.
+// The callers are real (RFC 3261 retransmissions) and the position's GUI is registered on P1.
 
 #include "callmanager/sip/sipgate.h"
 #include "sipflood.h"
@@ -238,20 +239,13 @@ void TestSipCrowdsInside::crowdNamingOneCallLeavesAnotherCallsEnd()
     SipPeer attacker{QHostAddress(QStringLiteral("10.9.5.48"))};
     const quint32 attack = m_point.Ring(attacker, "attack-call");
     QVERIFY(attack != 0);
-    m_point.gui->Send(Answer(attack));
-    QVERIFY(m_point.WaitFinal(attacker, "attack-call", 200));
-    attacker.SendTo(m_point.InDialog(attacker, "ACK", "attack-call", 1, attacker.FinalAnswers("attack-call").first()),
-                    QHostAddress(HostLan), m_point.sipPort);
-    QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
+    QVERIFY(m_point.TakeUp(attack, attacker, "attack-call"));
 
     SipPeer caller{QHostAddress(LanCaller)};
     const quint32 up = m_point.Ring(caller, "call-up");
     QVERIFY(up != 0);
-    m_point.gui->Send(Answer(up));
-    QVERIFY(m_point.WaitFinal(caller, "call-up", 200));
-    const SipMessage ok = caller.FinalAnswers("call-up").first();
-    caller.SendTo(m_point.InDialog(caller, "ACK", "call-up", 1, ok), QHostAddress(HostLan), m_point.sipPort);
-    QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
+    SipMessage ok;
+    QVERIFY(m_point.TakeUp(up, caller, "call-up", &ok));
     QVERIFY(m_point.Ring(caller, "call-ringing") != 0);
     SipPeer watcher{QHostAddress(QStringLiteral("10.9.5.49"))};
     if (crowd == WatcherOfTheCallId) {

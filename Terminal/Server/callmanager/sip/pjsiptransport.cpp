@@ -135,7 +135,9 @@ namespace {
 
 // The tags of the handle's dialog as the stack keeps them (its local and remote tag), each
 // compared without regard to case as the stack compares them. A tag the dialog lacks reads "0"
-// from the stack: it matches nothing here, nor does an absent tag of a request.
+// from the stack: it matches nothing here, nor does an absent tag of a request. (What is left: a
+// far end whose own tag is "0" cannot be told from one without a tag through the stack's
+// interface, and its requests are taken as of no dialog.)
 bool DialogTagsAre(nua_handle_t* handle, const QByteArray& local, const QByteArray& remote)
 {
     su_home_t home[1] = {SU_HOME_INIT(home)};
