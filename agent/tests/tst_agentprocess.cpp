@@ -262,6 +262,25 @@ void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QS
     server.start();
 }
 
+// The terminal server as StartServer starts it, with a SIP point on 127.0.0.1:point (media from
+// the range given) as channel 1, once the point answers an OPTIONS.
+bool StartServerWithSipPoint(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers,
+                             quint16 point, const QString& mediaPorts, const QString& pointExtra = QString(),
+                             int logLevel = 0)
+{
+    StartServer(server, p1Port, agentPort, receivers,
+                QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n")
+                        .arg(point)
+                        .arg(mediaPorts)
+                    + pointExtra + QStringLiteral("[CHANNEL.1]\nConnection=SIP.1\n"),
+                logLevel);
+    SipPeer probe;
+    return QTest::qWaitFor([&] {
+        probe.SendOptions(point, QStringLiteral("ready"));
+        return QTest::qWaitFor([&] { return probe.HasResponse(QStringLiteral("ready"), 200); }, 200);
+    }, TestSupport::ScaledMs(StartTimeoutMs));
+}
+
 // One value as snmpd gives it through the pass-through program ("" when it has none).
 QByteArray SnmpValue(const SnmpTestSupport::SnmpDaemon& snmpd, const QString& oid)
 {
@@ -481,6 +500,7 @@ private slots:
     void pollAndTrapReadOneText();
     void longestTextsFillOneAnswer();
     void trapOfManyLongTextsReachesEveryReader();
+    void sipPointAlarmReachesSnmpd();
     void cleanupTestCase();
 
 private:
@@ -1220,17 +1240,8 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
     const quint16 p1Port = FreeTcpPort();
     const quint16 point = FreeUdpPort();
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
-    StartServer(server, p1Port, side.agentPort, side.traps.address(),
-                QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
-                               "[CHANNEL.1]\nConnection=SIP.1\n")
-                    .arg(point)
-                    .arg(media.Range(0, 50)),
-                1);
-    SipPeer probe;
-    QVERIFY(QTest::qWaitFor([&] {
-        probe.SendOptions(point, QStringLiteral("ready"));
-        return QTest::qWaitFor([&] { return probe.HasResponse(QStringLiteral("ready"), 200); }, 200);
-    }, TestSupport::ScaledMs(StartTimeoutMs)));
+    QVERIFY(StartServerWithSipPoint(server, p1Port, side.agentPort, side.traps.address(), point, media.Range(0, 50),
+                                    QString(), 1));
     Gui gui;
     gui.Open(p1Port);
     if (QTest::currentTestFailed())
@@ -1277,6 +1288,84 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
     if (caller.size() + 2 < from.size())
         QTRY_VERIFY(!server.lines().filter(QRegularExpression("SIP caller text.* (left out|cut from)")).isEmpty());
     QVERIFY(side.agent.lines().filter("SNMP text").isEmpty());
+    server.stop();
+    side.agent.stop();
+}
+
+// The SIP point's resource alarm through the real server and agent: 120 incoming calls ringing at
+// once (the stack takes 200 waiting for their final answer) raise it, and the agent publishes the
+// server's alarm variable with its trap, as snmpd shows; 20 of them cancelled clear it. Twice.
+void TestAgentProcess::sipPointAlarmReachesSnmpd()
+{
+    using namespace GatewayRadioTest;
+    AgentWithSnmpd side;
+    if (!StartedOrSkipped(side))
+        return;
+    // A call takes every second port of the range.
+    MediaPortBlock media(300);
+    QVERIFY2(media.IsValid(), "no free block of media ports");
+    const quint16 p1Port = FreeTcpPort();
+    const quint16 point = FreeUdpPort();
+    ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
+    QVERIFY(StartServerWithSipPoint(server, p1Port, side.agentPort, side.traps.address(), point, media.Range(0, 290),
+                                    QStringLiteral("Capacity=150\n")));
+    Gui gui;
+    gui.Open(p1Port);
+    if (QTest::currentTestFailed())
+        return;
+    const QString oid = QString::fromLatin1(P2Protocol::AlarmOid);
+    const QString trapOid = QString::fromLatin1(P2Protocol::AlarmTrapOid);
+    const QByteArray raised("out of resources: SIP point SIP.1 holds 120 requests waiting for their final answer, of "
+                            "the 200 its stack takes; past them it answers every new INVITE 503");
+    // The gate lets each /24 have 31 calls waiting: callers in four of the loopback's.
+    std::vector<std::unique_ptr<SipPeer>> callers;
+    for (int n = 1; n <= 8; ++n)
+        callers.push_back(std::make_unique<SipPeer>(QHostAddress(QStringLiteral("127.0.%1.%2").arg((n + 1) / 2).arg(n))));
+    QStringList callIds;
+    int ended = 0;
+    auto ringing = [&] {
+        int n = 0;
+        for (int i = ended; i < callIds.size(); ++i) {
+            const QString& callId = callIds.at(i);
+            n += std::any_of(callers.begin(), callers.end(),
+                             [&](const std::unique_ptr<SipPeer>& c) { return c->HasResponse(callId, 100); });
+        }
+        return n;
+    };
+    auto ring = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            SipPeer& caller = *callers[size_t(callIds.size() % 8)];
+            callIds << QStringLiteral("alarm-%1").arg(callIds.size());
+            caller.Send(caller.OutOfDialog("INVITE", QHostAddress(QHostAddress::LocalHost), point, callIds.last(), 1, {},
+                                           caller.AudioOffer(40000)),
+                        point);
+        }
+    };
+    auto cancel = [&](int count) {
+        for (int i = 0; i < count; ++i, ++ended) {
+            SipPeer& caller = *callers[size_t(ended % 8)];
+            caller.Send(caller.OutOfDialog("CANCEL", QHostAddress(QHostAddress::LocalHost), point, callIds.at(ended)), point);
+        }
+    };
+    ring(100);
+    for (int round = 1; round <= 2; ++round) {
+        const int before = side.traps.traps().size();
+        ring(20);
+        QVERIFY2(QTest::qWaitFor([&] { return ringing() == 120; }, TestSupport::ScaledMs(StartTimeoutMs)),
+                 qPrintable(QString::number(ringing())));
+        ReceivedTrap trap;
+        QVERIFY2(side.traps.waitFor([&](const ReceivedTrap& t) { return t.trapOid == trapOid && t.value(oid) == raised; },
+                                    &trap, before, StartTimeoutMs),
+                 qPrintable(QStringLiteral("round %1").arg(round)));
+        QCOMPARE(SnmpValue(side.snmpd, oid), raised);
+        const int mark = side.traps.traps().size();
+        cancel(20);
+        QTRY_COMPARE_WITH_TIMEOUT(SnmpValue(side.snmpd, oid), QByteArray(), TestSupport::ScaledMs(StartTimeoutMs));
+        // Raised once a round: the calls cancelled send no second trap of it.
+        const QList<ReceivedTrap> traps = side.traps.traps();
+        QVERIFY(std::none_of(traps.begin() + mark, traps.end(), [&](const ReceivedTrap& t) { return t.value(oid) == raised; }));
+    }
+    QVERIFY(server.lines().filter(QStringLiteral("ALARM CLEARED: SIP point SIP.1 holds 100 requests")).size() >= 2);
     server.stop();
     side.agent.stop();
 }

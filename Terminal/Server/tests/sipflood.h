@@ -58,6 +58,10 @@ public:
         QByteArray raw;
         // A sender behind makes up all it owes: each source keeps its period (keep-alives).
         bool catchUp = false;
+        // The request's number taken modulo this (when above 0): the same requests again, each
+        // from the same source when it is a multiple of the sources (a second flood naming the
+        // dialogs a first one opened).
+        int cycle = 0;
     };
 
     // count hosts from "<network16>.<thirdOctet>.1" on, each /24 holding at most perNetwork of them.
@@ -83,7 +87,7 @@ public:
     }
 
     explicit SipFlood(const Options& o)
-        : m_perSecond(std::max(1, o.perSecond)), m_seconds(o.seconds), m_catchUp(o.catchUp)
+        : m_perSecond(std::max(1, o.perSecond)), m_seconds(o.seconds), m_catchUp(o.catchUp), m_cycle(o.cycle)
     {
         m_to.sin_family = AF_INET;
         m_to.sin_port = htons(o.port);
@@ -246,7 +250,7 @@ private:
         std::vector<Text>& texts = m_texts[source];
         Text& t = texts[(size_t(number) / m_addresses.size()) % texts.size()];
         char digits[9];
-        std::snprintf(digits, sizeof digits, "%08d", number % 100000000);
+        std::snprintf(digits, sizeof digits, "%08d", (m_cycle > 0 ? number % m_cycle : number) % 100000000);
         for (int at : t.numberAt)
             std::memcpy(t.text.data() + at, digits, 8);
         return sendto(m_fds[source], t.text.constData(), size_t(t.text.size()), MSG_DONTWAIT,
@@ -284,6 +288,7 @@ private:
     int m_perSecond;
     int m_seconds;
     bool m_catchUp;
+    int m_cycle;
     bool m_ok = false;
     sockaddr_in m_to{};
     std::vector<in_addr> m_addresses;

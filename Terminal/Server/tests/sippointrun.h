@@ -187,6 +187,20 @@ public:
         return callerSeen.contains(caller.Address().toString().toLatin1()) ? session : 0;
     }
 
+    // The GUI answers the ringing session; the caller gets the 200 (ok) and acknowledges it, and
+    // the GUI sees the call up.
+    bool TakeUp(quint32 session, SipPeer& caller, const QString& callId, SipMessage* ok = nullptr)
+    {
+        gui->Send(Answer(session));
+        if (!WaitFinal(caller, callId, 200))
+            return false;
+        const SipMessage answer = caller.FinalAnswers(callId).first();
+        caller.SendTo(InDialog(caller, "ACK", callId, 1, answer), QHostAddress(HostLan), sipPort);
+        if (ok)
+            *ok = answer;
+        return gui->WaitForStatus(1, CS_UP, nullptr);
+    }
+
     bool WaitFinal(SipPeer& peer, const QString& callId, int status, int ms = SipAnswerMs)
     {
         return QTest::qWaitFor([&] {

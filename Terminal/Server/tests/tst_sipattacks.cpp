@@ -129,11 +129,8 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
     SipPeer caller{QHostAddress(LanCaller)};
     const quint32 up = m_point.Ring(caller, "call-up");
     QVERIFY(up != 0);
-    m_point.gui->Send(Answer(up));
-    QVERIFY(m_point.WaitFinal(caller, "call-up", 200));
-    const SipMessage ok = caller.FinalAnswers("call-up").first();
-    caller.SendTo(m_point.InDialog(caller, "ACK", "call-up", 1, ok), QHostAddress(HostLan), m_point.sipPort);
-    QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
+    SipMessage ok;
+    QVERIFY(m_point.TakeUp(up, caller, "call-up", &ok));
     QVERIFY(m_point.Ring(caller, "call-ringing") != 0);
     // Nothing of an outsider rings the position (LAN hosts may: the channel frees once the
     // ringing call is cancelled).

@@ -1,8 +1,10 @@
 // The dialogs of a SIP point of the real terminal server, from a private network namespace,
 // beside the position's GUI registered on P1: requests in a call's dialog that the call paths
 // leave to their default (OPTIONS, SUBSCRIBE), each answered, so that a caller's own dialog never
-// closes the point to new callers; and an outsider who read a LAN caller's INVITE (its Call-ID
-// and From tag) and names its call, refused by the gate while the call stays as it was.
+// closes the point to new callers, and every other method answered in and out of a call; an
+// outsider who read a LAN caller's INVITE (its Call-ID and From tag) and names its call, or who
+// names an outgoing call before the far end's first answer, refused by the gate while the call
+// stays as it was.
 
 #include "sipflood.h"
 #include "sippointrun.h"
@@ -55,6 +57,21 @@ QString LocalTag(const SipPeer& peer, const QString& callId)
     return QString();
 }
 
+// Whether an outsider got an answer to each of its requests (waited for, and a while more for
+// any answer of the stack after the gate's), each the gate's own 403; what it got in answers.
+bool AllRefusedByGate(const SipPeer& outsider, int requests, QStringList& answers)
+{
+    (void)QTest::qWaitFor([&] { return outsider.Responses().size() >= requests; }, TestSupport::ScaledMs(5000));
+    QTest::qWait(1000);
+    bool allByGate = outsider.Responses().size() == requests;
+    for (const SipMessage& m : outsider.Responses()) {
+        answers << QStringLiteral("%1 %2%3").arg(m.CSeqMethod()).arg(m.Status()).arg(m.Has("User-Agent") ? " (stack)" : "");
+        allByGate = allByGate && m.Status() == 403 && !m.Has("User-Agent");
+    }
+    qInfo("%s got %s", qPrintable(outsider.Address().toString()), qPrintable(answers.join(", ")));
+    return allByGate;
+}
+
 } // namespace
 
 // Outside the namespace: runs the inner tests in one (root needed).
@@ -76,6 +93,9 @@ private slots:
     void requestsOfACallLeftToTheDefaultAreAnswered();
     void outsiderNamingACallersCallIsRefused_data();
     void outsiderNamingACallersCallIsRefused();
+    void everyMethodGetsAFinalAnswer_data();
+    void everyMethodGetsAFinalAnswer();
+    void outsiderNamingAnOutgoingCallBeforeItsAnswerIsRefused();
 
 private:
     SipPointRun m_point;
@@ -124,13 +144,8 @@ void TestSipDialogsInside::requestsOfACallLeftToTheDefaultAreAnswered()
     const quint32 session = m_point.Ring(caller, callId);
     QVERIFY(session != 0);
     SipMessage ok;
-    if (answered) {
-        m_point.gui->Send(Answer(session));
-        QVERIFY(m_point.WaitFinal(caller, callId, 200));
-        ok = caller.FinalAnswers(callId).first();
-        caller.SendTo(m_point.InDialog(caller, "ACK", callId, 1, ok), QHostAddress(HostLan), m_point.sipPort);
-        QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
-    }
+    if (answered)
+        QVERIFY(m_point.TakeUp(session, caller, callId, &ok));
     const QString fromHeader = QStringLiteral("<sip:100@%1:%2>;tag=f-%3").arg(DialogCaller).arg(caller.Port()).arg(callId);
     const QString toTag = answered ? LocalTag(caller, callId) : QString();
     QVERIFY(!answered || !toTag.isEmpty());
@@ -265,16 +280,8 @@ void TestSipDialogsInside::outsiderNamingACallersCallIsRefused()
             ++requests;
         }
     }
-    QVERIFY(QTest::qWaitFor([&] { return outsider.Responses().size() >= requests; }, TestSupport::ScaledMs(5000)));
-    QTest::qWait(1000);
     QStringList answers;
-    bool allByGate = outsider.Responses().size() == requests;
-    for (const SipMessage& m : outsider.Responses()) {
-        answers << QStringLiteral("%1 %2%3").arg(m.CSeqMethod()).arg(m.Status()).arg(m.Has("User-Agent") ? " (stack)" : "");
-        allByGate = allByGate && m.Status() == 403 && !m.Has("User-Agent");
-    }
-    qInfo("the outsider got %s", qPrintable(answers.join(", ")));
-    QVERIFY2(allByGate, qPrintable(answers.join(", ")));
+    QVERIFY2(AllRefusedByGate(outsider, requests, answers), qPrintable(answers.join(", ")));
     QVERIFY2(outsider.Requests("INVITE").isEmpty(), "the point called the REFER's target");
     QVERIFY2(seen.isEmpty(), qPrintable(QStringLiteral("%1 status changes").arg(seen.size())));
     QCOMPARE(caller.received.size(), callerBefore);
@@ -289,6 +296,117 @@ void TestSipDialogsInside::outsiderNamingACallersCallIsRefused()
                 >= 0);
         QVERIFY(QTest::qWaitFor(AnsweredTo(caller, callId, "INVITE", 487), 8000));
     }
+    QVERIFY(m_point.gui->WaitForStatus(1, CS_DOWN, nullptr));
+}
+
+void TestSipDialogsInside::everyMethodGetsAFinalAnswer_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("toTag");
+    QTest::newRow("no call, no To tag") << 0 << "";
+    QTest::newRow("no call, a To tag") << 0 << "x1";
+    QTest::newRow("ringing, no To tag") << 1 << "";
+    QTest::newRow("up, no To tag") << 2 << "";
+    QTest::newRow("up, its To tag") << 2 << "real";
+}
+
+// Every method, with its usual headers, outside any call, in a ringing call's dialog (without a
+// To tag: it has none yet) and in an answered call's (without and with its To tag), from the
+// caller: each gets a final answer from the stack or the call paths within 2 s, so that none
+// stays a proceeding server transaction.
+void TestSipDialogsInside::everyMethodGetsAFinalAnswer()
+{
+    QFETCH(int, state);
+    QFETCH(QString, toTag);
+    m_point.Start(QByteArray(), 0, 120, "Capacity=2\n");
+    if (QTest::currentTestFailed())
+        return;
+    SipPeer caller{QHostAddress(DialogCaller)};
+    const QString callId = QStringLiteral("probe-call");
+    if (state > 0) {
+        const quint32 session = m_point.Ring(caller, callId);
+        QVERIFY(session != 0);
+        if (state == 2)
+            QVERIFY(m_point.TakeUp(session, caller, callId));
+    }
+    const QString fromHeader = QStringLiteral("<sip:100@%1:%2>;tag=f-%3").arg(DialogCaller).arg(caller.Port()).arg(callId);
+    const QString tag = toTag == QLatin1String("real") ? LocalTag(caller, callId) : toTag;
+    struct M { QString method; QStringList extra; };
+    const QList<M> methods{{"OPTIONS", {}}, {"INFO", {}}, {"MESSAGE", {"Content-Type: text/plain"}},
+                           {"SUBSCRIBE", {"Event: presence", "Expires: 60"}}, {"SUBSCRIBE", {"Event: dialog", "Expires: 60"}},
+                           {"SUBSCRIBE", {"Event: refer", "Expires: 60"}},
+                           {"NOTIFY", {"Event: refer", "Subscription-State: active;expires=60"}},
+                           {"NOTIFY", {"Event: presence", "Subscription-State: active;expires=60"}},
+                           {"PUBLISH", {"Event: presence", "Expires: 60"}}, {"PRACK", {"RAck: 1 1 INVITE"}},
+                           {"UPDATE", {}}, {"FOO", {}}, {"REGISTER", {"Expires: 60"}}, {"INVITE", {}},
+                           {"REFER", {QStringLiteral("Refer-To: <sip:300@%1>").arg(ThirdHost)}}};
+    QStringList results;
+    bool all = true;
+    int cseq = 10;
+    for (const M& m : methods) {
+        if (state == 2 && m.method == QLatin1String("REFER"))
+            continue;
+        ++cseq;
+        caller.SendTo(NamingTheCall(caller, m.method, m_point.sipPort, callId, fromHeader, tag, cseq, m.extra),
+                      QHostAddress(HostLan), m_point.sipPort);
+        int status = 0;
+        QTest::qWaitFor([&] {
+            for (const SipMessage& r : caller.Responses()) {
+                if (r.Header("CSeq") == QStringLiteral("%1 %2").arg(cseq).arg(m.method) && r.Status() >= 200)
+                    status = r.Status();
+            }
+            return status != 0;
+        }, 2000);
+        results << QStringLiteral("%1(%2) %3").arg(m.method, m.extra.value(0)).arg(status);
+        all = all && status != 0;
+    }
+    qInfo("%s", qPrintable(results.join(", ")));
+    QVERIFY2(all, qPrintable(results.join(", ")));
+}
+
+// The position calls an outsider (203.0.113.2); before the far end's first answer with a tag the
+// stack holds the call's dialog with no remote tag, which takes any From tag. Requests naming it
+// from the far end's own address (another port: anybody there, or anybody forging that From),
+// with the position's tag as To tag, without a To tag and with tag=0, are each answered 403 by
+// the gate; then the far end answers, and its own BYE of the call reaches the stack.
+void TestSipDialogsInside::outsiderNamingAnOutgoingCallBeforeItsAnswerIsRefused()
+{
+    m_point.Start(QByteArray(), 0, 120, "Capacity=2\n");
+    if (QTest::currentTestFailed())
+        return;
+    SipPeer far{QHostAddress(Outsider)};
+    m_point.gui->Send(Activate(1, "100", QStringLiteral("sip:300@%1:%2").arg(Outsider).arg(far.Port()).toLatin1()));
+    QVERIFY(QTest::qWaitFor([&] { return !far.Requests("INVITE").isEmpty(); }, TestSupport::ScaledMs(5000)));
+    const SipMessage invite = far.Requests("INVITE").first();
+    const QString callId = invite.Header("Call-ID");
+    const QString ownTag = invite.Header("From").section(QStringLiteral(";tag="), 1).section(';', 0, 0);
+    QVERIFY(!ownTag.isEmpty());
+    SipPeer intruder{QHostAddress(Outsider)};
+    int cseq = 100;
+    int requests = 0;
+    for (const QString& tag : {ownTag, QString(), QStringLiteral("0")}) {
+        for (const QString& method : {QStringLiteral("BYE"), QStringLiteral("INFO"), QStringLiteral("CANCEL")}) {
+            if (requests >= 4)
+                QTest::qWait(550);
+            intruder.SendTo(NamingTheCall(intruder, method, m_point.sipPort, callId,
+                                          QStringLiteral("<sip:300@%1>;tag=x-%2").arg(Outsider).arg(cseq), tag, ++cseq),
+                            QHostAddress(HostLan), m_point.sipPort);
+            ++requests;
+        }
+    }
+    QStringList answers;
+    QVERIFY2(AllRefusedByGate(intruder, requests, answers), qPrintable(answers.join(", ")));
+    // The call goes on: the far end answers, the call is up, and its BYE ends it.
+    QVERIFY(far.Requests("CANCEL").isEmpty() && far.Requests("BYE").isEmpty());
+    far.Respond(invite, 200, "OK", {QStringLiteral("Contact: <sip:300@%1:%2>").arg(Outsider).arg(far.Port()),
+                                     "Content-Type: application/sdp"}, far.AudioOffer(40010));
+    QVERIFY(m_point.gui->WaitForStatus(1, CS_UP, nullptr));
+    QVERIFY(QTest::qWaitFor([&] { return !far.Requests("ACK").isEmpty(); }, TestSupport::ScaledMs(5000)));
+    const QString farTag = far.LastTag();
+    const QByteArray bye = NamingTheCall(far, QStringLiteral("BYE"), m_point.sipPort, callId,
+                                         QStringLiteral("<sip:300@%1:%2>;tag=%3").arg(Outsider).arg(far.Port()).arg(farTag),
+                                         ownTag, 2);
+    QVERIFY(m_point.SendUntil(far, bye, false, AnsweredTo(far, callId, "BYE", 200)) >= 0);
     QVERIFY(m_point.gui->WaitForStatus(1, CS_DOWN, nullptr));
 }
 

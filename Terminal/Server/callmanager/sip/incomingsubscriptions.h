@@ -38,6 +38,8 @@ public:
                       void* tags) override;
     bool Answers(int event) const override;
     bool OpenedHere() const override { return false; }
+    // Where its SUBSCRIBE came from (a From host is anybody's to write).
+    QHostAddress FarEnd() const override { return m_address; }
     void SetContact(const QString& text);
 
     bool IsActive() const { return m_active; }

@@ -135,7 +135,9 @@ namespace {
 
 // The tags of the handle's dialog as the stack keeps them (its local and remote tag), each
 // compared without regard to case as the stack compares them. A tag the dialog lacks reads "0"
-// from the stack: it matches nothing here, nor does an absent tag of a request.
+// from the stack: it matches nothing here, nor does an absent tag of a request. (What is left: a
+// far end whose own tag is "0" cannot be told from one without a tag through the stack's
+// interface, and its requests are taken as of no dialog.)
 bool DialogTagsAre(nua_handle_t* handle, const QByteArray& local, const QByteArray& remote)
 {
     su_home_t home[1] = {SU_HOME_INIT(home)};
@@ -177,8 +179,28 @@ nua_handle_t* cpjsiptransport_udp::DialogOf(const SipDatagram& datagram, bool wi
     // No To tag: the stack takes such a request into a dialog it answered (a CANCEL or a
     // retransmitted INVITE of the INVITE that opened it, or anything else naming its Call-ID and
     // the far end's tag) while the dialog's own tag came with its answer.
-    handle = nua_handle_by_call_id(m_nua, datagram.callId.constData());
-    if (handle && (m_wrapper->OpenedHere(handle) || !DialogTagsAre(handle, QByteArray(), datagram.fromTag))) {
+    handle = ByFarEndTag(datagram.callId, datagram.fromTag);
+    if (handle && m_wrapper->OpenedHere(handle)) {
+        nua_handle_unref(handle);
+        handle = nullptr;
+    }
+    return handle;
+}
+
+nua_handle_t* cpjsiptransport_udp::ByFarEndTag(const QByteArray& callId, const QByteArray& fromTag) const
+{
+    // As the stack finds the dialog of a request without a To tag: by Call-ID and the far end's
+    // tag, "0" standing for the tag left out (the stack's lookup takes it so, and none of our
+    // dialogs has the local tag "0"). A Call-ID alone names the newest of the dialogs that share
+    // it, whoever made the others: another call or a watcher with that Call-ID would take its
+    // place.
+    sip_replaces_t named[1];
+    sip_replaces_init(named);
+    named->rp_call_id = callId.constData();
+    named->rp_from_tag = fromTag.constData();
+    named->rp_to_tag = "0";
+    nua_handle_t* handle = nua_handle_by_replaces(m_nua, named);
+    if (handle && !DialogTagsAre(handle, QByteArray(), fromTag)) {
         nua_handle_unref(handle);
         handle = nullptr;
     }
@@ -205,7 +227,9 @@ bool cpjsiptransport_udp::HoldsDialog(SipDatagram& datagram, quint32 outsider) c
                    || (named.protocol() == QAbstractSocket::IPv4Protocol && named.toIPv4Address() == outsider));
     }
     if (held) {
-        datagram.dialog = quint64(quintptr(handle));
+        // Its name, not its handle: a handle freed is made again at the same address, and a new
+        // dialog would inherit the places of the one before.
+        datagram.dialog = (quint64(qHash(datagram.callId)) << 32 | qHash(datagram.fromTag)) | 1;
         const QHostAddress farEnd = m_wrapper->FarEnd(handle);
         datagram.farEnd = farEnd.protocol() == QAbstractSocket::IPv4Protocol ? farEnd.toIPv4Address() : 0;
     }
@@ -215,12 +239,12 @@ bool cpjsiptransport_udp::HoldsDialog(SipDatagram& datagram, quint32 outsider) c
 
 bool cpjsiptransport_udp::CallProceeding(const QByteArray& callId, const QByteArray& fromTag) const
 {
-    if (!m_nua || m_shutdownStarted || callId.isEmpty())
+    if (!m_nua || m_shutdownStarted || callId.isEmpty() || fromTag.isEmpty())
         return false;
-    nua_handle_t* handle = nua_handle_by_call_id(m_nua, callId.constData());
+    nua_handle_t* handle = ByFarEndTag(callId, fromTag);
     if (!handle)
         return false;
-    const bool proceeding = DialogTagsAre(handle, QByteArray(), fromTag) && m_wrapper->CallProceeding(handle);
+    const bool proceeding = m_wrapper->CallProceeding(handle);
     nua_handle_unref(handle);
     return proceeding;
 }

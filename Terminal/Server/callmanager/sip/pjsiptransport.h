@@ -131,6 +131,9 @@ private:
     // The referenced handle of the dialog the request names as the stack takes it; without a To
     // tag only when withoutToTag (never for an outsider).
     nua_handle_s* DialogOf(const SipDatagram& datagram, bool withoutToTag) const;
+    // The referenced handle of the dialog of that Call-ID and far end's tag, as the stack takes a
+    // request without a To tag into it.
+    nua_handle_s* ByFarEndTag(const QByteArray& callId, const QByteArray& fromTag) const;
     void OnRetry();
     void AttachGate();
 

@@ -772,6 +772,10 @@ QHostAddress CPJSIPWrapper::FarEnd(nua_handle_s* nh) const
     const CPJSIPSession* session = nh ? m_calls.value(nh, nullptr) : nullptr;
     if (session && session->incoming && nh == session->invite)
         return session->farEnd;
+    if (const auto* owner = nh ? static_cast<CSipHandleOwner*>(nua_handle_magic(nh)) : nullptr) {
+        if (!owner->FarEnd().isNull())
+            return owner->FarEnd();
+    }
     // Placed here: the far end named by its address, where it is.
     return nh ? LiteralHost(nua_handle_remote(nh) ? nua_handle_remote(nh)->a_url : nullptr) : QHostAddress();
 }

@@ -93,6 +93,9 @@ public:
     }
     // The position sent the request that made the handle's dialog (its far end did not).
     virtual bool OpenedHere() const { return true; }
+    // Where the far end's requests of the handle's dialog come from, null where its remote
+    // address names it.
+    virtual QHostAddress FarEnd() const { return QHostAddress(); }
 };
 
 // The SIP stack (Sofia-SIP's user agent, one per signalling point) behind one object of the

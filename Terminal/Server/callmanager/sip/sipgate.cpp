@@ -74,10 +74,10 @@ void SipRequestGate::LiveCount::Add(const Held& place)
     ++live;
     ++bySource[place.source];
     ++byNetwork[place.source >> 8];
-    if (place.dialog != 0) {
-        ++byDialog[place.dialog];
+    if (place.farEnd != 0) {
+        ++byFarEnd[place.farEnd];
         if (place.other)
-            ++byDialogOthers[place.dialog];
+            ++byFarEndOthers[place.farEnd];
     }
     if (place.reserve) {
         ++reserveLive;
@@ -97,10 +97,10 @@ void SipRequestGate::LiveCount::Advance(qint64 nowMs)
         const Held& gone = held.at(head);
         release(bySource, gone.source);
         release(byNetwork, gone.source >> 8);
-        if (gone.dialog != 0) {
-            release(byDialog, gone.dialog);
+        if (gone.farEnd != 0) {
+            release(byFarEnd, gone.farEnd);
             if (gone.other)
-                release(byDialogOthers, gone.dialog);
+                release(byFarEndOthers, gone.farEnd);
         }
         if (gone.reserve) {
             release(reserveByNetwork, gone.source >> 8);
@@ -120,7 +120,9 @@ bool SipRequestGate::LiveCount::Fair(int mine, int holders, int divisor) const
 {
     if (live >= bound + bound / FairHeadroomDivisor)
         return false;
-    if (live < bound / FairFromDivisor)
+    // A holder of nothing holds less than any equal share: it comes before all that hold some,
+    // within the headroom.
+    if (live < bound / FairFromDivisor || mine == 0)
         return true;
     // (mine + 1) <= bound / (holders * divisor), kept in integers.
     return qint64(mine + 1) * holders * divisor <= bound;
@@ -346,16 +348,21 @@ bool SipRequestGate::AdmitOfDialog(quint32 source, qint64 nowMs, const SipDatagr
     LiveCount& c = m_dialog;
     if (c.bySource.value(source) >= std::max(1, c.bound / SourceShareDivisor))
         return false;
-    // Each dialog its equal share, its far end's requests first: a crowd naming one call leaves
-    // every other call its BYE and CANCEL, and that call's far end its own.
-    const quint64 dialog = datagram.dialog != 0 ? datagram.dialog : qHash(datagram.callId);
-    const int holders = c.byDialog.size() + (c.byDialog.contains(dialog) ? 0 : 1);
-    // Where the far end is not known (a dialog opened towards a host name) all its requests count alike.
+    // Each far end its equal share for the requests of all its dialogs, its own requests first: a
+    // crowd naming one call leaves every other call its BYE and CANCEL, and that call's far end
+    // its own; a host that holds many dialogs (watchers' subscriptions) has one share for them
+    // all, so that no few hosts hold more dialogs than the count has places. Where the far end is
+    // not known (a dialog opened towards a host name) the dialog is a far end of its own, and all
+    // its requests count alike.
+    const quint64 farEnd = datagram.farEnd != 0 ? quint64(datagram.farEnd)
+                                                : (datagram.dialog != 0 ? datagram.dialog : quint64(qHash(datagram.callId)))
+                                                      | UnknownFarEnd;
+    const int holders = c.byFarEnd.size() + (c.byFarEnd.contains(farEnd) ? 0 : 1);
     const bool other = datagram.farEnd != 0 && datagram.farEnd != source;
-    if (!c.Fair(c.byDialog.value(dialog), holders)
-        || (other && !c.Fair(c.byDialogOthers.value(dialog), holders, OthersShareDivisor)))
+    if (!c.Fair(c.byFarEnd.value(farEnd), holders)
+        || (other && !c.Fair(c.byFarEndOthers.value(farEnd), holders, OthersShareDivisor)))
         return false;
-    c.Add({nowMs + m_windowMs, source, dialog, other, false});
+    c.Add({nowMs + m_windowMs, source, farEnd, other, false});
     return true;
 }
 

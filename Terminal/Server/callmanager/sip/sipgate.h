@@ -78,8 +78,8 @@ struct SipGateSettings
 // network has its share of the count, whatever it holds, and the last quarter is a reserve for
 // sources that hold little of it and ask little, of which each /24 takes its share again. New
 // calls and requests of dialogs have counts of their own, shared out equally once half full:
-// among the sources that hold calls' places, among the dialogs (and in each dialog its far end
-// first). A source's buckets live in a place of the table of sources, which a request or an
+// among the sources that hold calls' places, among the dialogs' far ends (and in each, the far
+// end's own requests first). A source's buckets live in a place of the table of sources, which a request or an
 // answer takes.
 class SipRequestGate
 {
@@ -171,19 +171,22 @@ public:
     // INVITE and its retransmissions, never a source that keeps sending.
     static constexpr int LightDemand = 8;
     // The calls' count and the dialogs' count are shared out equally once they are half full:
-    // a source (a dialog) is admitted while its places, this one among them, are no more than
-    // the bound divided among the sources (dialogs) that hold places, it among them; the
-    // requests of a dialog from others than its far end take at most half of the dialog's share.
-    // Places taken before the count was half full leave as their windows end; a quarter of the
-    // bound above it takes the shares of those that come meanwhile.
-    // What is left: from as many sources as the calls' count has places (500), each holding one
-    // at once (each sending a new call, answered or refused, at least once a window: 50 INVITEs a
-    // second from 500 addresses), a caller that holds none gets a place only as one is freed, among
-    // them (one already holding k places from 500 / (k + 1) such sources); likewise a request of a
-    // dialog that holds none, past 500 dialogs that each hold places.
+    // a source (the far end of dialogs) that holds none of it is admitted, one that holds some
+    // while its places, this one among them, are no more than the bound divided among the
+    // sources (far ends) that hold places, it among them; the requests of a far end's dialogs
+    // from others take at most half of its share. Places taken before the count was half full
+    // leave as their windows end; a quarter of the bound above it takes the shares of those that
+    // come meanwhile and of the sources that hold none.
+    // What is left: from as many sources as the calls' count and that quarter have places (625,
+    // the callers' own among them), each holding one at once (each sending a new call, answered or
+    // refused, at least once a window: 63 INVITEs a second from 625 addresses), a caller that holds
+    // none gets a place only as one is freed, among them; likewise a request of a far end that
+    // holds none, past 625 far ends (addresses) that each hold places of their dialogs.
     static constexpr int FairFromDivisor = 2;
     static constexpr int FairHeadroomDivisor = 4;
     static constexpr int OthersShareDivisor = 2;
+    // Marks the key of a dialog whose far end is not known (no address is as large).
+    static constexpr quint64 UnknownFarEnd = quint64(1) << 63;
 
 private:
     struct Bucket
@@ -221,12 +224,12 @@ private:
     {
         qint64 expires;
         quint32 source;
-        // The dialog it is of (0 outside any), and whether another than the dialog's far end sent it.
-        quint64 dialog;
+        // The far end of the dialog it is of (0 outside any), and whether another sent it.
+        quint64 farEnd;
         bool other;
         bool reserve;
     };
-    // The places of a count, oldest first, by source, /24 and dialog; those in the reserve apart.
+    // The places of a count, oldest first, by source, /24 and dialogs' far end; those in the reserve apart.
     struct LiveCount
     {
         int bound = 0;
@@ -234,8 +237,8 @@ private:
         int expired = 0;
         QHash<quint32, int> bySource;
         QHash<quint32, int> byNetwork;
-        QHash<quint64, int> byDialog;
-        QHash<quint64, int> byDialogOthers;
+        QHash<quint64, int> byFarEnd;
+        QHash<quint64, int> byFarEndOthers;
         int reserveSize = 0;
         int reserveLive = 0;
         QHash<quint32, int> reserveByNetwork;

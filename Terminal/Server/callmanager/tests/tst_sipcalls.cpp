@@ -1644,6 +1644,8 @@ void TestSipCalls::dialogLookupIsTheStacks_data()
     QTest::addColumn<QString>("toTag");
     QTest::addColumn<bool>("outsider");
     QTest::addColumn<bool>("held");
+    // A watcher's subscription of the same Call-ID (another From tag) made after the call.
+    QTest::addColumn<bool>("watcher");
     for (const bool ringing : {true, false}) {
         for (const bool byName : {false, true}) {
             const QString call = QStringLiteral("%1, caller named by its %2: ")
@@ -1655,17 +1657,19 @@ void TestSipCalls::dialogLookupIsTheStacks_data()
             };
             // The stack takes a request of the caller's into the call with both tags, and without
             // a To tag (a CANCEL, a retransmitted INVITE, and anything else naming the call).
-            QTest::newRow(row("both tags")) << ringing << byName << "real" << "real" << false << true;
-            QTest::newRow(row("no To tag")) << ringing << byName << "real" << "none" << false << true;
-            QTest::newRow(row("To tag 0")) << ringing << byName << "real" << "0" << false << false;
-            QTest::newRow(row("another To tag")) << ringing << byName << "real" << "other" << false << false;
-            QTest::newRow(row("another From tag, no To tag")) << ringing << byName << "other" << "none" << false << false;
-            QTest::newRow(row("From tag 0, both")) << ringing << byName << "0" << "real" << false << false;
+            QTest::newRow(row("both tags")) << ringing << byName << "real" << "real" << false << true << false;
+            QTest::newRow(row("no To tag")) << ringing << byName << "real" << "none" << false << true << false;
+            QTest::newRow(row("To tag 0")) << ringing << byName << "real" << "0" << false << false << false;
+            QTest::newRow(row("another To tag")) << ringing << byName << "real" << "other" << false << false << false;
+            QTest::newRow(row("another From tag, no To tag")) << ringing << byName << "other" << "none" << false << false << false;
+            QTest::newRow(row("From tag 0, both")) << ringing << byName << "0" << "real" << false << false << false;
             // An outsider is never of a dialog a caller of the networks opened.
-            QTest::newRow(row("outsider, both tags")) << ringing << byName << "real" << "real" << true << false;
-            QTest::newRow(row("outsider, no To tag")) << ringing << byName << "real" << "none" << true << false;
-            QTest::newRow(row("outsider, To tag 0")) << ringing << byName << "real" << "0" << true << false;
+            QTest::newRow(row("outsider, both tags")) << ringing << byName << "real" << "real" << true << false << false;
+            QTest::newRow(row("outsider, no To tag")) << ringing << byName << "real" << "none" << true << false << false;
+            QTest::newRow(row("outsider, To tag 0")) << ringing << byName << "real" << "0" << true << false << false;
         }
+        QTest::newRow(ringing ? "ringing, then a watcher of its Call-ID: no To tag" : "up, then a watcher of its Call-ID: no To tag")
+            << ringing << false << "real" << "none" << false << true << true;
     }
 }
 
@@ -1680,6 +1684,7 @@ void TestSipCalls::dialogLookupIsTheStacks()
     QFETCH(QString, toTag);
     QFETCH(bool, outsider);
     QFETCH(bool, held);
+    QFETCH(bool, watcher);
     const QString callId = QStringLiteral("lookup");
     const int before = m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).size();
     QByteArray invite = Invite(m_portB, callId, AudioOffer(40000));
@@ -1691,13 +1696,37 @@ void TestSipCalls::dialogLookupIsTheStacks()
     auto* b = static_cast<CSIPMediaSlot*>(m_queue->Of<SlotIncomingMSG>(SlotMSG::Incoming).last()->newSlot);
     SlotCMDActivate activate(m_counter, b->SlotId(), "SIP.B", true, "", "", quint8(ringing ? 1 : 0), nullptr, nullptr, 1, 2);
     QCOMPARE(m_engine->MakeSlotCMD(&activate), MediaPending);
-    QTRY_VERIFY(m_peer->HasResponse(callId, ringing ? 180 : 200));
+    const auto answered = [&] {
+        const QList<SipMessage> responses = m_peer->Responses();
+        return std::any_of(responses.cbegin(), responses.cend(), [&](const SipMessage& m) {
+            return m.CSeqMethod() == QLatin1String("INVITE") && m.Status() == (ringing ? 180 : 200);
+        });
+    };
+    QTRY_VERIFY(answered());
     QString localTag;
     for (const SipMessage& m : m_peer->Responses()) {
-        if (m.Header("To").contains(";tag="))
+        if (m.CSeqMethod() == QLatin1String("INVITE") && m.Header("To").contains(";tag="))
             localTag = m.Header("To").section(QStringLiteral(";tag="), 1).section(';', 0, 0);
     }
     QVERIFY(!localTag.isEmpty());
+    if (watcher) {
+        // The stack finds the newest handle of a Call-ID first.
+        // Its From names another host: its requests come from where its SUBSCRIBE came from.
+        const QByteArray from = QStringLiteral("From: <sip:100@127.0.0.1:%1>;tag=f-lookup").arg(m_peer->Port()).toUtf8();
+        m_peer->Send(m_peer->OutOfDialog("SUBSCRIBE", QHostAddress(QHostAddress::LocalHost), m_portB, callId, 1,
+                                         {"Event: presence", "Expires: 300"})
+                         .replace(from, "From: <sip:100@192.0.2.9>;tag=w-lookup"),
+                     m_portB);
+        QTRY_VERIFY(m_peer->HasResponse(callId, 200) && m_peer->Responses().last().CSeqMethod() == "SUBSCRIBE");
+        const QByteArray options = QStringLiteral("OPTIONS sip:200@127.0.0.1:%1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-w\r\n"
+                                                  "From: <sip:100@192.0.2.9>;tag=w-lookup\r\nTo: <sip:200@127.0.0.1:%1>\r\n"
+                                                  "Call-ID: %3\r\nCSeq: 2 OPTIONS\r\nContent-Length: 0\r\n\r\n")
+                                       .arg(m_portB).arg(m_peer->Port()).arg(callId).toUtf8();
+        SipDatagram ofWatcher = SipDatagram::Classify(options.constData(), options.size());
+        auto* point = qobject_cast<PJIOQUEUE::cpjsiptransport_udp*>(m_engine->Wrapper()->FindTransportByName("SIP.B"));
+        QVERIFY(point && point->HoldsDialog(ofWatcher, 0));
+        QCOMPARE(ofWatcher.farEnd, QHostAddress(QHostAddress::LocalHost).toIPv4Address());
+    }
     const QString from = fromTag == "real" ? QStringLiteral("f-") + callId : fromTag;
     const QString to = toTag == "real" ? localTag : toTag == "none" ? QString() : toTag;
     const QByteArray info = QStringLiteral("INFO sip:200@127.0.0.1:%1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK-i\r\n"
@@ -1714,6 +1743,8 @@ void TestSipCalls::dialogLookupIsTheStacks()
     QVERIFY(point);
     const quint32 source = outsider ? QHostAddress(QStringLiteral("203.0.113.2")).toIPv4Address() : 0;
     QCOMPARE(point->HoldsDialog(datagram, source), held);
+    // A call still waiting for its final answer is one of the calls' part, the watcher or not.
+    QCOMPARE(point->CallProceeding(callId.toUtf8(), from.toUtf8()), ringing && fromTag == QLatin1String("real"));
     if (held) {
         QVERIFY(datagram.dialog != 0);
         // The caller's requests come from where its INVITE came from.

@@ -574,20 +574,40 @@ void TestSipGate::callsAreSharedOutEqually()
         QCOMPARE(call("10.0.1.1", 2040), pass);
     QCOMPARE(call("10.0.1.1", 2040), refused);
     QCOMPARE(call("10.0.2.1", 2040), pass);
+
+    // As many sources as the bound, each holding one place: a source that holds none still comes
+    // in, up to the quarter past the bound; those that hold one get no second.
+    SipRequestGate crowd(ShareGate());
+    crowd.SetProceeding([](const QByteArray&, const QByteArray&) { return false; });
+    auto crowdCall = [&](const QString& source) {
+        invite.callId = "c" + QByteArray::number(++n);
+        const SipRequestGate::Verdict v = crowd.Judge(Ip(source), 50, invite, base + 3000);
+        SipRequestGate::Call admitted;
+        if (crowd.TakeAdmittedCall(admitted))
+            crowd.SettleCall(admitted, base + 3000);
+        return int(v);
+    };
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(crowdCall(QStringLiteral("10.0.%1.%2").arg(5 + i / 10).arg(1 + i % 10)), pass);
+    QCOMPARE(crowdCall("10.0.5.1"), refused);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(crowdCall(QStringLiteral("10.0.9.%1").arg(i + 1)), pass);
+    QCOMPARE(crowdCall("10.0.10.1"), refused);
 }
 
-// Requests of a dialog are counted against it: each dialog its equal share once the count is
-// half full, others than its far end at most half of it. A crowd naming one call leaves another
-// call's BYE and CANCEL a place, and that call's far end its own.
+// Requests of a dialog are counted against its far end: each far end its equal share once the
+// count is half full, others at most half of it. A crowd naming one call leaves another call's
+// BYE and CANCEL a place, and that call's far end its own; so do a few hosts with many dialogs.
 void TestSipGate::dialogsAreSharedOutEqually()
 {
     SipRequestGate gate(ShareGate());
+    SipRequestGate* judging = &gate;
     const qint64 base = 100000;
     auto request = [&](const QString& source, quint64 dialog, const QString& farEnd, SipDatagram::Kind kind, qint64 ms) {
         SipDatagram d = Datagram(kind, true);
         d.dialog = dialog;
         d.farEnd = Ip(farEnd);
-        return int(gate.Judge(Ip(source), 50, d, base + ms));
+        return int(judging->Judge(Ip(source), 50, d, base + ms));
     };
     const int pass = SipRequestGate::Pass;
     const int refused = SipRequestGate::OverTransactions;
@@ -605,6 +625,20 @@ void TestSipGate::dialogsAreSharedOutEqually()
     QCOMPARE(request("10.0.1.6", 1, "10.0.0.5", SipDatagram::Request, 0), refused);
     // The crowd's places go with their window; then it has half its call's share again.
     QCOMPARE(request("10.0.1.6", 1, "10.0.0.5", SipDatagram::Request, 2000), pass);
+
+    // Four hosts, each the far end of ten dialogs (watchers' subscriptions) with a request in
+    // each: the whole count, one place a dialog. They hold one share each, not one a dialog: a
+    // call's BYE and CANCEL still find theirs.
+    SipRequestGate full(ShareGate());
+    judging = &full;
+    for (int h = 1; h <= 4; ++h) {
+        const QString host = QStringLiteral("10.0.2.%1").arg(h);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(request(host, quint64(h * 100 + i), host, SipDatagram::Request, 3000), pass);
+    }
+    QCOMPARE(request("10.0.0.6", 2, "10.0.0.6", SipDatagram::Request, 3000), pass);
+    QCOMPARE(request("10.0.0.7", 3, "10.0.0.7", SipDatagram::Cancel, 3000), pass);
+    QCOMPARE(request("10.0.2.1", 199, "10.0.2.1", SipDatagram::Request, 3000), refused);
 }
 
 // The table of sources: keep-alives hold no place; a newcomer's request or answer gets a place
