@@ -1,6 +1,7 @@
 #include "sippeer.h"
 #include "sipslotqueue.h"
 #include "testsupport/eventwait.h"
+#include "testsupport/longestpeermessage.h"
 #include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
@@ -666,11 +667,8 @@ void TestSipServices::longestContactLeavesTheMessageRoom()
                          QByteArray(), to),
                  m_portB);
     QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 1);
-    QString text = QStringLiteral("QUEIN|");
-    while (P1Protocol::PeerMessageBytes(text) + 2 <= P1Protocol::PeerMessageRoom)
-        text += QStringLiteral("Д");
-    while (P1Protocol::PeerMessageBytes(text) < P1Protocol::PeerMessageRoom)
-        text += QLatin1Char('x');
+    const QString text = TestSupport::LongestPeerMessage(QStringLiteral("QUEIN|"), QStringLiteral("Д"));
+    QCOMPARE(P1Protocol::PeerMessageBytes(text), P1Protocol::PeerMessageRoom);
     QVERIFY(wrapper->SendTextToSubscribers(QStringLiteral("sip:x@127.0.0.1:%1").arg(m_peer->Port()), text));
     QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 2);
     const QByteArray body = Notifies(*m_peer, "w1").last().body;
