@@ -6,23 +6,30 @@
 
 namespace TestSupport {
 
-// The longest text the positions count as fitting a message to another position
-// (P1Protocol::PeerMessageRoom): head, then unit as often as it fits, the rest filled with "x".
-// Counted piece by piece: measuring the whole text again at each step takes seconds in a
-// sanitizer build, and a SIP stack whose event loop stalls past its transaction time-out fails a
-// request whose answer is already waiting in its socket.
-inline QString LongestPeerMessage(const QString& head, const QString& unit)
+// A text of exactly `bytes` as the positions count a message to another position
+// (P1Protocol::PeerMessageBytes; UTF-8 bytes for text without XML escapes): head, then unit as
+// often as it fits, the rest filled with "x". Counted piece by piece: measuring the whole text
+// again at each step takes seconds and a gigabyte in a sanitizer build, and a SIP stack whose
+// event loop stalls past its transaction time-out fails a request whose answer already waits in
+// its socket.
+inline QString PeerMessageOfBytes(const QString& head, const QString& unit, int bytes)
 {
     QString text = head;
-    int bytes = P1Protocol::PeerMessageBytes(head);
+    int counted = P1Protocol::PeerMessageBytes(head);
     const int unitBytes = P1Protocol::PeerMessageBytes(unit);
-    while (unitBytes > 0 && bytes + unitBytes <= P1Protocol::PeerMessageRoom) {
+    while (unitBytes > 0 && counted + unitBytes <= bytes) {
         text += unit;
-        bytes += unitBytes;
+        counted += unitBytes;
     }
-    if (bytes < P1Protocol::PeerMessageRoom)
-        text += QString(P1Protocol::PeerMessageRoom - bytes, QLatin1Char('x'));
+    if (counted < bytes)
+        text += QString(bytes - counted, QLatin1Char('x'));
     return text;
+}
+
+// The longest text the positions count as fitting a message to another position.
+inline QString LongestPeerMessage(const QString& head, const QString& unit)
+{
+    return PeerMessageOfBytes(head, unit, P1Protocol::PeerMessageRoom);
 }
 
 } // namespace TestSupport
