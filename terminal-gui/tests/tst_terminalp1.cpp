@@ -16,6 +16,7 @@
 #include "protocols/p1/p1operatorcommands.h"
 #include "protocols/p1/p1protocol.h"
 #include "testsupport/eventwait.h"
+#include "testsupport/longestpeermessage.h"
 #include "testsupport/p1scriptedpeer.h"
 #include "testsupport/terminalserverrun.h"
 #include "testsupport/timeoutscale.h"
@@ -1203,12 +1204,8 @@ void TestTerminalP1::realTerminalServersCarryTextMessages()
     // The longest text the positions count as fitting, of Cyrillic names and XML escapes, reaches
     // the other position whole; a character XML cannot carry arrives as "?", where the receiving
     // server dropped the whole document.
-    QString longest = QStringLiteral("QUEIN|");
-    const QString entry = QStringLiteral("00000000000000ab+101@10.0.0.5+Диспетчер <сектор> & \"восток\"\r,");
-    while (P1Protocol::PeerMessageBytes(longest + entry) <= P1Protocol::PeerMessageRoom)
-        longest += entry;
-    while (P1Protocol::PeerMessageBytes(longest) < P1Protocol::PeerMessageRoom)
-        longest += QLatin1Char('x');
+    const QString longest = TestSupport::LongestPeerMessage(
+        QStringLiteral("QUEIN|"), QStringLiteral("00000000000000ab+101@10.0.0.5+Диспетчер <сектор> & \"восток\"\r,"));
     QCOMPARE(QString::fromUtf8(send(0, "sip:102@" + of(1), longest.toUtf8()).texts[0]), longest);
     QCOMPARE(send(0, "sip:102@" + of(1), QByteArray("RETRST|7\x01\x1b" "8")).texts[0], QByteArray("RETRST|7??8"));
     // To every watcher.

@@ -1,6 +1,7 @@
 #include "sippeer.h"
 #include "sipslotqueue.h"
 #include "testsupport/eventwait.h"
+#include "testsupport/longestpeermessage.h"
 #include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
@@ -154,8 +155,13 @@ private:
     quint16 m_portA = 0;
     quint16 m_portB = 0;
     quint16 m_portC = 0;
-    // The points' media ports: ten of each of the block's three units.
+    // The points' media ports: ten for each point, one range after the other, in one unit of the
+    // test ports (twenty runs at once found no three free units for each).
+    static constexpr int PointMediaPorts = 10;
     std::unique_ptr<MediaPortBlock> m_media;
+    // The first media port of point 0 (A), 1 (B) or 2 (C).
+    quint16 FirstMediaPort(int point) const { return quint16(m_media->First() + point * PointMediaPorts); }
+    QString MediaRange(int point) const { return m_media->Range(point * PointMediaPorts, PointMediaPorts); }
 };
 
 void TestSipServices::init()
@@ -170,7 +176,7 @@ void TestSipServices::init()
     m_portA = FreeUdpPort();
     m_portB = FreeUdpPort();
     m_portC = FreeUdpPort();
-    m_media = std::make_unique<MediaPortBlock>(300);
+    m_media = std::make_unique<MediaPortBlock>(3 * PointMediaPorts);
     QVERIFY2(m_media->IsValid(), "no free block of media ports");
 }
 
@@ -184,9 +190,9 @@ void TestSipServices::cleanup()
 
 void TestSipServices::Start(const QStringList& extraA)
 {
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", LoopbackPoint(m_portA, m_media->Range(0, 10), extraA), 3));
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", LoopbackPoint(m_portB, m_media->Range(100, 10)), 3));
-    QVERIFY(m_engine->RegisterSignallingPoint("SIP.C", LoopbackPoint(m_portC, m_media->Range(200, 10)), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.A", LoopbackPoint(m_portA, MediaRange(0), extraA), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.B", LoopbackPoint(m_portB, MediaRange(1)), 3));
+    QVERIFY(m_engine->RegisterSignallingPoint("SIP.C", LoopbackPoint(m_portC, MediaRange(2)), 3));
     m_engine->StartRegistrations();
 }
 
@@ -557,12 +563,7 @@ void TestSipServices::messageFitsTheWatchersReader()
 
     // "Д" is two bytes: a filler of the room's size, made of both kinds of character.
     auto textOf = [](int bytes) {
-        QString text = QStringLiteral("QUEIN|");
-        while (text.toUtf8().size() + 2 <= bytes)
-            text += QStringLiteral("Д");
-        while (text.toUtf8().size() < bytes)
-            text += QLatin1Char('x');
-        return text;
+        return TestSupport::PeerMessageOfBytes(QStringLiteral("QUEIN|"), QStringLiteral("Д"), bytes);
     };
     const QString fits = textOf(room);
     QVERIFY(wrapper->SendTextToSubscribers(to, fits));
@@ -666,11 +667,8 @@ void TestSipServices::longestContactLeavesTheMessageRoom()
                          QByteArray(), to),
                  m_portB);
     QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 1);
-    QString text = QStringLiteral("QUEIN|");
-    while (P1Protocol::PeerMessageBytes(text) + 2 <= P1Protocol::PeerMessageRoom)
-        text += QStringLiteral("Д");
-    while (P1Protocol::PeerMessageBytes(text) < P1Protocol::PeerMessageRoom)
-        text += QLatin1Char('x');
+    const QString text = TestSupport::LongestPeerMessage(QStringLiteral("QUEIN|"), QStringLiteral("Д"));
+    QCOMPARE(P1Protocol::PeerMessageBytes(text), P1Protocol::PeerMessageRoom);
     QVERIFY(wrapper->SendTextToSubscribers(QStringLiteral("sip:x@127.0.0.1:%1").arg(m_peer->Port()), text));
     QTRY_COMPARE(Notifies(*m_peer, "w1").size(), 2);
     const QByteArray body = Notifies(*m_peer, "w1").last().body;
@@ -995,7 +993,7 @@ void TestSipServices::transferRefusals()
     // A has no media port left for the transfer call: the transferor hears of the failure and
     // A's call is up again.
     QString address = "127.0.0.1";
-    while (CCustomMediaEngine::ReserveMediaPortInRange(address, m_media->First(), m_media->First() + 9) != 0) {
+    while (CCustomMediaEngine::ReserveMediaPortInRange(address, FirstMediaPort(0), FirstMediaPort(1) - 1) != 0) {
     }
     const int refersB = m_queue->Of<SlotReferMSG>(SlotMSG::Refer, b->SlotId()).size();
     SlotCMDRefer noPort(m_counter, b->SlotId(), QStringLiteral("sip:300@127.0.0.1:%1").arg(m_portC));
@@ -1103,8 +1101,8 @@ void TestSipServices::transferCallOutlivingItsCallGivesItsPortBack()
     const auto freePortsOfB = [&] {
         QString address = "127.0.0.1";
         QList<quint16> ports;
-        while (const quint16 port = CCustomMediaEngine::ReserveMediaPortInRange(address, m_media->First() + 100,
-                                                                                 m_media->First() + 109))
+        while (const quint16 port = CCustomMediaEngine::ReserveMediaPortInRange(address, FirstMediaPort(1),
+                                                                                 FirstMediaPort(2) - 1))
             ports << port;
         for (quint16 port : qAsConst(ports))
             CCustomMediaEngine::ReleaseMediaPort(address, port);
