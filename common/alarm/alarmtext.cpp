@@ -1,0 +1,67 @@
+#include "alarm/alarmtext.h"
+
+#include <QByteArray>
+
+namespace AlarmText {
+
+namespace {
+
+const QByteArray Separator = QByteArrayLiteral("; ");
+const QByteArray CutMark = QStringLiteral("\u2026").toUtf8();
+
+QByteArray LeftOut(int count)
+{
+    if (count <= 0)
+        return QByteArray();
+    return Separator + QByteArray::number(count) + (count == 1 ? " more alarm left out" : " more alarms left out");
+}
+
+// The bytes of text that go into room, never ending inside a character.
+QByteArray CutToFit(const QByteArray& text, int room)
+{
+    if (room <= 0)
+        return QByteArray();
+    if (text.size() <= room)
+        return text;
+    int end = room;
+    while (end > 0 && (quint8(text.at(end)) & 0xC0) == 0x80)
+        --end;
+    return text.left(end);
+}
+
+} // namespace
+
+QString Join(const QStringList& texts, int maxBytes)
+{
+    QList<QByteArray> parts;
+    for (const QString& text : texts) {
+        if (!text.isEmpty())
+            parts << text.toUtf8();
+    }
+    QByteArray joined = parts.isEmpty() ? QByteArray() : parts.first();
+    for (int i = 1; i < parts.size(); ++i)
+        joined += Separator + parts.at(i);
+    if (joined.size() <= maxBytes)
+        return QString::fromUtf8(joined);
+    // The longest run of whole texts from the first that leaves room for the count of the rest.
+    joined.clear();
+    int taken = 0;
+    for (; taken < parts.size(); ++taken) {
+        const QByteArray next = (taken == 0 ? QByteArray() : joined + Separator) + parts.at(taken);
+        if (next.size() + LeftOut(parts.size() - taken - 1).size() > maxBytes)
+            break;
+        joined = next;
+    }
+    if (taken == 0) {
+        const QByteArray note = LeftOut(parts.size() - 1);
+        const QByteArray cut = CutToFit(parts.first(), maxBytes - note.size() - CutMark.size());
+        const QByteArray whole = cut + CutMark + note;
+        if (whole.size() <= maxBytes)
+            return QString::fromUtf8(whole);
+        // Not even a part of the first goes beside the count: the count of all.
+        return QString::fromUtf8(CutToFit(QByteArray::number(parts.size()) + " alarms left out", maxBytes));
+    }
+    return QString::fromUtf8(joined + LeftOut(parts.size() - taken));
+}
+
+} // namespace AlarmText
