@@ -92,7 +92,9 @@ void cp2server::sendTermVersions()
 
 void cp2server::sendTrap(const SNMPTrap& trap)
 {
-    if (m_trapReceivers.isEmpty())
+    // The agent's own alarms change also while it is stopped (its listener closed): the library
+    // is down then.
+    if (m_trapReceivers.isEmpty() || !m_snmpInitialised)
         return;
     // One number for every receiver: the same trap.
     SNMPTrap numbered = trap;
