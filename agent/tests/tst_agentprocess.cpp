@@ -262,6 +262,15 @@ void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QS
     server.start();
 }
 
+// Channel 1 of the server's settings: a SIP point on 127.0.0.1:point with the block's media ports.
+QString SipPointChannel(quint16 point, const MediaPortBlock& media)
+{
+    return QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
+                          "[CHANNEL.1]\nConnection=SIP.1\n")
+        .arg(point)
+        .arg(media.Range(0, 50));
+}
+
 // One value as snmpd gives it through the pass-through program ("" when it has none).
 QByteArray SnmpValue(const SnmpTestSupport::SnmpDaemon& snmpd, const QString& oid)
 {
@@ -1200,10 +1209,7 @@ void TestAgentProcess::serverPortsTakenReachTheAlarmVariable()
         int mark = side.traps.traps().size();
         ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
         StartServer(server, p1Port, side.agentPort, side.traps.address(),
-                    QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\n"
-                                   "MediaPorts=%2\n[CHANNEL.1]\nConnection=SIP.1\n")
-                        .arg(point)
-                        .arg(media.Range(0, 50)));
+                    SipPointChannel(point, media));
         QByteArray value;
         QVERIFY2(QTest::qWaitFor([&] { return bothRaised(value = SnmpValue(side.snmpd, alarmOid)); }, waitMs),
                  value.constData());
@@ -1263,11 +1269,7 @@ void TestAgentProcess::longCallerThroughTheServerAndSnmpd()
     const quint16 point = FreeUdpPort();
     ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
     StartServer(server, p1Port, side.agentPort, side.traps.address(),
-                QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n"
-                               "[CHANNEL.1]\nConnection=SIP.1\n")
-                    .arg(point)
-                    .arg(media.Range(0, 50)),
-                1);
+                SipPointChannel(point, media), 1);
     SipPeer probe;
     QVERIFY(QTest::qWaitFor([&] {
         probe.SendOptions(point, QStringLiteral("ready"));

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include "protocols/p1/p1operatorcommands.h"
+
 namespace AlarmText {
 
 namespace {
@@ -14,19 +16,6 @@ QByteArray LeftOut(int count)
     if (count <= 0)
         return QByteArray();
     return Separator + QByteArray::number(count) + (count == 1 ? " more alarm left out" : " more alarms left out");
-}
-
-// The bytes of text that go into room, never ending inside a character.
-QByteArray CutToFit(const QByteArray& text, int room)
-{
-    if (room <= 0)
-        return QByteArray();
-    if (text.size() <= room)
-        return text;
-    int end = room;
-    while (end > 0 && (quint8(text.at(end)) & 0xC0) == 0x80)
-        --end;
-    return text.left(end);
 }
 
 } // namespace
@@ -54,12 +43,13 @@ QString Join(const QStringList& texts, int maxBytes)
     }
     if (taken == 0) {
         const QByteArray note = LeftOut(parts.size() - 1);
-        const QByteArray cut = CutToFit(parts.first(), maxBytes - note.size() - CutMark.size());
+        const QByteArray cut =
+            P1Protocol::Utf8Cut(QString::fromUtf8(parts.first()), qMax(0, maxBytes - note.size() - CutMark.size()));
         const QByteArray whole = cut + CutMark + note;
         if (whole.size() <= maxBytes)
             return QString::fromUtf8(whole);
         // Not even a part of the first goes beside the count: the count of all.
-        return QString::fromUtf8(CutToFit(QByteArray::number(parts.size()) + " alarms left out", maxBytes));
+        return QString::fromUtf8(P1Protocol::Utf8Cut(QString::number(parts.size()) + " alarms left out", qMax(0, maxBytes)));
     }
     return QString::fromUtf8(joined + LeftOut(parts.size() - taken));
 }
