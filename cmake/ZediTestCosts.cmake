@@ -5,7 +5,7 @@
 set(ZEDI_TEST_COSTS
   tst_radioeditors 117 tst_radiohandlers 120 tst_acousticsignals 60 tst_terminalmain 114 tst_prober 96 tst_mainhandlers 103 tst_controlexit 165
   tst_callmemory 75 tst_conferencegui 72 tst_mediabroadcaster 64 demo_run_test 360 tst_controllogin 90 tst_listenerbattery 230
-  tst_terminallink 57 tst_statuscollector 290 tst_statusagent 24 tst_p3checker 51 tst_conferencemodes 37 tst_yacpclient 32
+  tst_terminallink 57 tst_statuscollector 290 tst_statusagent 30 tst_p3checker 51 tst_conferencemodes 37 tst_yacpclient 32
   tst_p1manager 32 tst_vexadevices 26 tst_deviceeditors 25 tst_terminaleditorsections 24
   tst_snmpscanner 28 tst_positionmonitoring 95 tst_terminalp1 23 tst_p7server 22 tst_modeleditor 22 tst_radiogatewayprocess 21
   tst_terminaleditor 19 tst_collectormaintenance 110 tst_terminalchannel 16 tst_dbtools 16
