@@ -6,6 +6,7 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include "alarm/alarmwatcher.h"
 #include "protocols/p1/p1buildversion.h"
 #include "protocols/p1/p1codec.h"
 #include "snmptrap/snmptrapsender.h"
@@ -47,6 +48,10 @@ cp2server::cp2server(QObject* parent)
     m_probeTimer = new QTimer(this);
     connect(m_probeTimer, &QTimer::timeout, this, &cp2server::probeClient);
     m_udp->SetLog(QStringLiteral("SNMP bridge"), [this](int level, const QString& line) { log(level, line); });
+    // Where the agent can still answer (its P2 listener missing, out of descriptors), what it
+    // raises itself is read in its own alarm variable.
+    m_alarms = new AlarmWatcher(this);
+    connect(m_alarms, &AlarmWatcher::Changed, this, &cp2server::setOwnAlarms);
 
     P1Protocol::P1CMDGuiVersion own;
     m_agentVersion.valid = ReadBuildVersion(own);

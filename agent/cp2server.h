@@ -18,6 +18,7 @@
 
 #include <sys/types.h>
 
+class AlarmWatcher;
 class QTcpSocket;
 class QTimer;
 class QTPKTServerTransport;
@@ -118,6 +119,12 @@ public:
 
     void processChannelStatus(const P2Protocol::P2ChannelStatus& received);
     void processDynVar(const P2Protocol::P2DynVar& request);
+
+    // The agent's own alarms (its listeners', from its alarm board): published in the alarm
+    // variable after the terminal server's text, with its trap, at each change.
+    void setOwnAlarms(const QStringList& texts);
+    // The alarm variable's text: the server's, then the agent's own, within the text bound.
+    QString alarmText() const;
     void removeChannel(quint32 sid);
     void clearChannels();
 
@@ -170,6 +177,9 @@ private:
     // The walk of every cell in OID order; false after the last one.
     bool nextCell(const QString& oid, QString& next) const;
     void removeFromTrap(const QString& trapOid, const QString& oid);
+    // The alarm variable set anew from the server's text and the agent's own.
+    void publishAlarm();
+    void applyDynVar(const P2Protocol::P2DynVar& request, const QString& value);
     // A text value (UTF-8 up to its first zero byte) as the agent serves and sends it: within
     // what snmpd's pass-through line carries, so that a poll and a trap read it alike; a cut is
     // counted and logged, naming what.
@@ -209,6 +219,11 @@ private:
     quint8 m_control1 = 0;
     quint8 m_control2 = 0;
     quint8 m_controlStateC = 0;
+
+    // The alarm variable's parts: what the terminal server last set, and the agent's own.
+    QString m_serverAlarm;
+    QStringList m_ownAlarms;
+    AlarmWatcher* m_alarms = nullptr;
 
     QMap<QString, SNMPVariable> m_dynVars;
     QMap<QString, QString> m_varTrap;

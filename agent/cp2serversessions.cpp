@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include "alarm/alarmtext.h"
+#include "pass/daemonline.h"
 #include "protocols/bytereader.h"
 #include "protocols/p1/p1codec.h"
 #include "transport/qtpktservertransport.h"
@@ -361,11 +363,49 @@ void cp2server::removeFromTrap(const QString& trapOid, const QString& oid)
 void cp2server::processDynVar(const P2DynVar& request)
 {
     const QString oid = utf8TextFromZeroPadded(request.oid);
-    const QString value = utf8TextFromZeroPadded(request.oid_var);
+    QString value = utf8TextFromZeroPadded(request.oid_var);
     const QString trapOid = utf8TextFromZeroPadded(request.trap_oid);
     log(2, QStringLiteral("processDynVar [code=%1,oid=%2,oid_type=%3,oid_var=%4,trap_oid=%5]")
                .arg(QString::number(request.code), oid, QString::number(request.oid_type), value, trapOid));
 
+    // The alarm variable holds the agent's own alarms beside the server's.
+    const bool alarm = oid == QLatin1String(AlarmOid);
+    if (request.code == 1 && alarm) {
+        m_serverAlarm = value;
+        value = alarmText();
+    }
+    applyDynVar(request, value);
+    if (request.code == 0 && (oid.isEmpty() || alarm)) {
+        m_serverAlarm.clear();
+        if (!m_ownAlarms.isEmpty())
+            publishAlarm();
+    }
+}
+
+void cp2server::setOwnAlarms(const QStringList& texts)
+{
+    const bool had = !m_ownAlarms.isEmpty();
+    m_ownAlarms = texts;
+    if (had || !texts.isEmpty())
+        publishAlarm();
+}
+
+QString cp2server::alarmText() const
+{
+    static_assert(DaemonLine::TextBytes == size_t(AlarmTextBytes), "the alarm text is one the agent serves whole");
+    return AlarmText::Join(QStringList(m_serverAlarm) + m_ownAlarms, AlarmTextBytes);
+}
+
+void cp2server::publishAlarm()
+{
+    const QString text = alarmText();
+    applyDynVar(Alarm(text), text);
+}
+
+void cp2server::applyDynVar(const P2DynVar& request, const QString& value)
+{
+    const QString oid = utf8TextFromZeroPadded(request.oid);
+    const QString trapOid = utf8TextFromZeroPadded(request.trap_oid);
     if (request.code == 0) {
         if (oid.isEmpty()) {
             m_dynVars.clear();

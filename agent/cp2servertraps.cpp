@@ -117,7 +117,9 @@ int cp2server::PrintedTrapBytes(const SNMPTrap& trap)
 
 void cp2server::sendTrap(const SNMPTrap& trap)
 {
-    if (m_trapReceivers.isEmpty())
+    // The agent's own alarms change also while it is stopped (its listener closed): the library
+    // is down then.
+    if (m_trapReceivers.isEmpty() || !m_snmpInitialised)
         return;
     // The host's trap daemon hands each trap on to the collector as text, one datagram: a trap of
     // many long Cyrillic texts fits its own datagram but not its print, and was lost there. It goes

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 
+#include "alarm/alarmwatcher.h"
 #include "callmanager/audio/echo/echocanceller.h"
 #include "callmanager/file/voicefilepaths.h"
 #include "channelprocessor/channelprocessor.h"
@@ -156,6 +157,10 @@ void CMainThreadProcessor::Start()
     connect(m_p1Server, &P1ProtocolNamespace::CP1ServerProcessor::AcceptAlarm, m_p2Client, [this](QString text) {
         m_p2Client->SetAlarm(P2ProtocolNamespace::CP2ClientProcessor::AcceptAlarm, text);
     });
+    // And whatever else the server's components raise (a port a socket waits for, a listener
+    // out of descriptors), also what the P7 client raised before the P2 client was there.
+    auto* alarms = new AlarmWatcher(m_p2Client);
+    connect(alarms, &AlarmWatcher::Changed, m_p2Client, &P2ProtocolNamespace::CP2ClientProcessor::SetAlarms);
 
     // Channel processor with the settings, the P1 server, the P2 client and the hardware
     // identity (-1 without a P7 client).

@@ -262,18 +262,22 @@ void StartServer(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QS
     server.start();
 }
 
+// Channel 1 of the server's settings: a SIP point on 127.0.0.1:point with the media ports given.
+QString SipPointChannel(quint16 point, const QString& mediaPorts, const QString& pointExtra = QString())
+{
+    return QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n")
+               .arg(point)
+               .arg(mediaPorts)
+           + pointExtra + QStringLiteral("[CHANNEL.1]\nConnection=SIP.1\n");
+}
+
 // The terminal server as StartServer starts it, with a SIP point on 127.0.0.1:point (media from
 // the range given) as channel 1, once the point answers an OPTIONS.
 bool StartServerWithSipPoint(ProgramRun& server, quint16 p1Port, quint16 agentPort, const QString& receivers,
                              quint16 point, const QString& mediaPorts, const QString& pointExtra = QString(),
                              int logLevel = 0)
 {
-    StartServer(server, p1Port, agentPort, receivers,
-                QStringLiteral("[SIP.1]\nType=udp\nReceiverAddress=127.0.0.1:%1\nMediaAddress=127.0.0.1\nMediaPorts=%2\n")
-                        .arg(point)
-                        .arg(mediaPorts)
-                    + pointExtra + QStringLiteral("[CHANNEL.1]\nConnection=SIP.1\n"),
-                logLevel);
+    StartServer(server, p1Port, agentPort, receivers, SipPointChannel(point, mediaPorts, pointExtra), logLevel);
     SipPeer probe;
     return QTest::qWaitFor([&] {
         probe.SendOptions(point, QStringLiteral("ready"));
@@ -494,6 +498,7 @@ private slots:
     void trapsLeaveFromTheSourceAddress();
     void bridgeFloodOfAnotherUserFoldsTheLog();
     void bridgeTextCannotForgeALogLine();
+    void serverPortsTakenReachTheAlarmVariable();
     void longCallerThroughTheServerAndSnmpd_data();
     void longCallerThroughTheServerAndSnmpd();
     void pollAndTrapReadOneText_data();
@@ -537,27 +542,48 @@ void TestAgentProcess::writesDefaultConfigurationAndListens()
     agent.stop();
 }
 
+// The agent's own P2 port held by another program: said in the log and in the agent's alarm
+// variable, which the bridge still serves; the port freed, the agent listens and the variable is
+// empty again. Twice, the agent started anew.
 void TestAgentProcess::takenPortIsReportedAndBridgeStillAnswers()
 {
-    QTcpServer holder;
-    QVERIFY(holder.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = FreeTcpPort();
     const quint16 bridge = SnmpTestSupport::FreeUdpPort();
-    ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
-    agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\n")
-                        .arg(agent.logAddress())
-                        .arg(holder.serverPort())
-                        .arg(bridge));
-    agent.start();
-    QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=%1] - FAILED [").arg(holder.serverPort())));
-    QVERIFY(agent.lines().filter("SYSTEM STARTED [").first().contains(QLatin1String("logLevel 2")));
-    QVERIFY(agent.lines().filter("- STARTED").isEmpty());
-    QCOMPARE(AskBridge(bridge, (P + ".1.1.0|get").toLatin1()), (P + ".1.1.0|integer|0").toLatin1());
-    // An existing file is only read.
-    QFile conf(agent.confPath());
-    QVERIFY(conf.open(QIODevice::ReadOnly));
-    QVERIFY(!conf.readAll().contains("TrapCommunity"));
-    agent.stop();
-    QVERIFY(agent.waitForLine("SYSTEM STOPPED with code 0"));
+    const QByteArray alarmOid = (P + ".1.23.0").toLatin1();
+    const QByteArray alarm = QStringLiteral("P2 cannot listen on 127.0.0.1:%1 (").arg(port).toUtf8();
+    for (int round = 1; round <= 2; ++round) {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress(QHostAddress::LocalHost), port));
+        ProgramRun agent(STATUS_AGENT_BINARY, "status-agent");
+        agent.writeConf(QStringLiteral("[MAIN]\nLogLevel=2\nLogAddress=%1\nServerPort=%2\nBridgePort=%3\n")
+                            .arg(agent.logAddress())
+                            .arg(port)
+                            .arg(bridge));
+        agent.start();
+        QVERIFY(agent.waitForLine(QStringLiteral("P2 server [port=%1] - FAILED [").arg(port)));
+        QVERIFY(agent.lines().filter("SYSTEM STARTED [").first().contains(QLatin1String("logLevel 2")));
+        QVERIFY(agent.lines().filter("- STARTED").isEmpty());
+        QCOMPARE(AskBridge(bridge, (P + ".1.1.0|get").toLatin1()), (P + ".1.1.0|integer|0").toLatin1());
+        QByteArray answer;
+        QVERIFY2(QTest::qWaitFor([&] {
+            answer = AskBridge(bridge, alarmOid + "|get");
+            return answer.startsWith(alarmOid + "|string|" + alarm);
+        }, TestSupport::ScaledMs(5000)), answer.constData());
+        QVERIFY2(answer.endsWith("; trying again every 1000 ms"), answer.constData());
+        // An existing file is only read.
+        QFile conf(agent.confPath());
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(!conf.readAll().contains("TrapCommunity"));
+
+        holder.close();
+        QVERIFY(agent.waitForLine(QStringLiteral("P2 listens on 127.0.0.1:%1").arg(port), TestSupport::ScaledMs(5000)));
+        QVERIFY2(QTest::qWaitFor([&] {
+            answer = AskBridge(bridge, alarmOid + "|get");
+            return answer == alarmOid + "|string|";
+        }, TestSupport::ScaledMs(5000)), answer.constData());
+        agent.stop();
+        QVERIFY(agent.waitForLine("SYSTEM STOPPED with code 0"));
+    }
 }
 
 void TestAgentProcess::terminalServerTrapsAndSnmpd()
@@ -1175,6 +1201,64 @@ void TestAgentProcess::bridgeTextCannotForgeALogLine()
     for (const QString& line : agent.lines())
         QVERIFY2(!line.startsWith(QLatin1String("17:40:00.000")) && !line.contains(QChar(0x1b)), qPrintable(line));
     agent.stop();
+}
+
+// The ports of the real terminal server's SIP point (UDP) and of its P1 listener (TCP) held
+// by other programs when it starts: the alarm variable, read through snmpd, and its trap carry
+// both alarms within seconds, and the empty text once both ports are free. Twice, the server
+// started anew (the second time the agent still holds the first run's empty text).
+void TestAgentProcess::serverPortsTakenReachTheAlarmVariable()
+{
+    using namespace GatewayRadioTest;
+    AgentWithSnmpd side;
+    if (!StartedOrSkipped(side))
+        return;
+    MediaPortBlock media(50);
+    QVERIFY2(media.IsValid(), "no free block of media ports");
+    const QString alarmOid = P + ".1.23.0";
+    const int waitMs = TestSupport::ScaledMs(StartTimeoutMs);
+    for (int round = 1; round <= 2; ++round) {
+        const quint16 p1Port = FreeTcpPort();
+        const quint16 point = FreeUdpPort();
+        QTcpServer p1Holder;
+        QVERIFY(p1Holder.listen(QHostAddress(QHostAddress::AnyIPv4), p1Port));
+        auto pointHolder = std::make_unique<QUdpSocket>();
+        QVERIFY(pointHolder->bind(QHostAddress(QHostAddress::LocalHost), point, QAbstractSocket::DontShareAddress));
+        const QRegularExpression sipAlarm(
+            QStringLiteral("SIP point \\S+ cannot bind 127\\.0\\.0\\.1:%1; trying again every \\d+ ms").arg(point));
+        const QString p1Alarm = QStringLiteral("P1 cannot listen on 0.0.0.0:%1 (").arg(p1Port);
+        const auto bothRaised = [&](const QByteArray& value) {
+            const QString text = QString::fromUtf8(value);
+            return text.contains(p1Alarm) && text.contains(sipAlarm);
+        };
+        int mark = side.traps.traps().size();
+        ProgramRun server(ZQV_TERMINAL_SERVER_BINARY, "zqv-terminal-server");
+        StartServer(server, p1Port, side.agentPort, side.traps.address(),
+                    SipPointChannel(point, media.Range(0, 50)));
+        QByteArray value;
+        QVERIFY2(QTest::qWaitFor([&] { return bothRaised(value = SnmpValue(side.snmpd, alarmOid)); }, waitMs),
+                 value.constData());
+        ReceivedTrap trap;
+        QVERIFY(side.traps.waitFor([&](const ReceivedTrap& t) {
+            return t.trapOid == P + ".10.6" && bothRaised(t.value(alarmOid));
+        }, &trap, mark, waitMs));
+        QVERIFY(QString::fromUtf8(value).contains(QStringLiteral("; ")));
+
+        // Both ports freed: the server binds and listens within seconds, and the alarm ends.
+        mark = side.traps.traps().size();
+        pointHolder.reset();
+        p1Holder.close();
+        const QByteArray cleared = (alarmOid + "|string|").toLatin1();
+        QVERIFY2(QTest::qWaitFor([&] { return (value = AskBridge(side.bridge, (alarmOid + "|get").toLatin1())) == cleared; },
+                                 TestSupport::ScaledMs(10000)),
+                 value.constData());
+        QCOMPARE(side.snmpd.run("snmpget", {alarmOid}).out.trimmed(), alarmOid + " = \"\"");
+        QVERIFY(side.traps.waitFor([&](const ReceivedTrap& t) {
+            return t.trapOid == P + ".10.6" && t.has(alarmOid) && t.value(alarmOid).isEmpty();
+        }, &trap, mark, waitMs));
+        QVERIFY(!server.lines().filter(QRegularExpression(QStringLiteral("SIP point \\S+ bound to 127\\.0\\.0\\.1:%1$").arg(point))).isEmpty());
+        server.stop();
+    }
 }
 
 void TestAgentProcess::longCallerThroughTheServerAndSnmpd_data()

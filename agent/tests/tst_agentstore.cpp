@@ -7,6 +7,7 @@
 
 #include "agenttestsupport.h"
 #include "cp2server.h"
+#include "alarm/raisedalarm.h"
 #include "pass/daemonline.h"
 #include "testsupport/snmpfixtures.h"
 
@@ -81,6 +82,7 @@ private slots:
     void localDeviceTraps();
     void statistic();
     void dynamicVariables();
+    void ownAlarmsBesideTheServers();
 
 private:
     // Lines logged since the spy was made, messages only.
@@ -978,6 +980,59 @@ void TestAgentStore::dynamicVariables()
     QTRY_VERIFY(!m_server->getValue(v1, type, value));
     QVERIFY(!m_server->getValue(v3, type, value));
     QVERIFY(Logged().contains("processDynVar [] - Clear ALL"));
+}
+
+// The alarm variable holds the server's text, then the agent's own alarms (raised on its
+// process's board); each change sets it with its trap; within the text bound, the alarms that do
+// not fit are counted. An own alarm raised, renewed and cleared, twice; a clear of everything
+// keeps the agent's own.
+void TestAgentStore::ownAlarmsBesideTheServers()
+{
+    RequireTraps();
+    const QString oid = QLatin1String(P2Protocol::AlarmOid);
+    const auto alarmTrapIs = [&](const QString& text) {
+        return [=](const ReceivedTrap& t) {
+            return t.trapOid == QLatin1String(P2Protocol::AlarmTrapOid) && t.value(oid) == text.toUtf8();
+        };
+    };
+    const auto served = [&] {
+        QString type, value;
+        return m_server->getValue(oid, type, value) ? value : QStringLiteral("<none>");
+    };
+    const QString server = QStringLiteral("out of resources: mixer overloaded (x); new sessions are refused");
+    m_client->dynVar(1, oid.toLatin1(), 's', server.toUtf8(), P2Protocol::AlarmTrapOid);
+    QVERIFY(WaitTrap(alarmTrapIs(server)));
+    RaisedAlarm own(QStringLiteral("test"));
+    for (int round = 0; round < 2; ++round) {
+        own.Raise(QStringLiteral("P2 cannot listen on 127.0.0.1:1 (в работе)"));
+        QVERIFY(WaitTrap(alarmTrapIs(server + "; P2 cannot listen on 127.0.0.1:1 (в работе)")));
+        QCOMPARE(served(), server + "; P2 cannot listen on 127.0.0.1:1 (в работе)");
+        own.Raise(QStringLiteral("P2 still cannot listen on 127.0.0.1:1 (в работе), for 10 s now"));
+        QVERIFY(WaitTrap(alarmTrapIs(server + "; P2 still cannot listen on 127.0.0.1:1 (в работе), for 10 s now")));
+        own.Clear();
+        QVERIFY(WaitTrap(alarmTrapIs(server)));
+        QCOMPARE(served(), server);
+    }
+    // The server's text ends: the agent's own stand alone.
+    own.Raise(QStringLiteral("own"));
+    QVERIFY(WaitTrap(alarmTrapIs(server + "; own")));
+    m_client->dynVar(1, oid.toLatin1(), 's', "", P2Protocol::AlarmTrapOid);
+    QVERIFY(WaitTrap(alarmTrapIs(QStringLiteral("own"))));
+    // Everything cleared: the agent's own are set again.
+    m_client->dynVar(0, "", 0, "", "");
+    QTRY_COMPARE(served(), QStringLiteral("own"));
+    // The longest server text the bound takes: the agent's own is left out and counted.
+    const QString longest(P2Protocol::AlarmTextBytes / 2, QChar(0x0416));
+    m_client->dynVar(1, oid.toLatin1(), 's', longest.toUtf8(), P2Protocol::AlarmTrapOid);
+    ReceivedTrap trap;
+    QVERIFY(WaitTrap([&](const ReceivedTrap& t) { return t.has(oid) && t.value(oid).endsWith("; 1 more alarm left out"); },
+                     &trap));
+    QVERIFY2(trap.value(oid).size() <= P2Protocol::AlarmTextBytes, QByteArray::number(trap.value(oid).size()).constData());
+    QVERIFY(QString::fromUtf8(trap.value(oid)).startsWith(longest.left(100)));
+    QCOMPARE(served().toUtf8(), trap.value(oid));
+    own.Clear();
+    QVERIFY(WaitTrap(alarmTrapIs(longest)));
+    QVERIFY(Logged().filter(QStringLiteral("SNMP text")).isEmpty());
 }
 
 QObject* NewTestAgentStore() { return new TestAgentStore; }

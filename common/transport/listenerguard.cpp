@@ -158,14 +158,16 @@ void ListenerGuard::release(const QHostAddress& peerAddress, Standing standing)
         m_perNetworkCount.erase(net);
 }
 
-void ListenerGuard::acceptFailed(const QString& error, int retryMs)
+void ListenerGuard::acceptFailed(const QString& error, int retryMs, bool resource)
 {
     if (m_acceptFailing)
         return;
     m_acceptFailing = true;
-    log(0,
-        OnePass(QStringLiteral("%1: accepting connections failed (%2); trying again every %3 ms"), m_name, error,
-                retryMs));
+    const QString line =
+        OnePass(QStringLiteral("%1: accepting connections failed (%2); trying again every %3 ms"), m_name, error, retryMs);
+    log(0, line);
+    if (resource && m_raisesAlarms)
+        m_acceptAlarm.Raise(QStringLiteral("out of resources: ") + line);
 }
 
 void ListenerGuard::acceptResumed(int failedTries, qint64 failingMs)
@@ -173,6 +175,7 @@ void ListenerGuard::acceptResumed(int failedTries, qint64 failingMs)
     if (!m_acceptFailing)
         return;
     m_acceptFailing = false;
+    m_acceptAlarm.Clear();
     log(0, OnePass(QStringLiteral("%1: accepting connections again after %2 failed tries in %3 ms"), m_name, failedTries,
                    failingMs));
 }
@@ -182,18 +185,22 @@ void ListenerGuard::listenFailed(const QString& endpoint, const QString& error, 
     if (m_listenFailing)
         return;
     m_listenFailing = true;
-    log(0,
-        OnePass(QStringLiteral("ALARM: %1 cannot listen on %2 (%3); trying again every %4 ms"), m_name, endpoint, error,
-                retryMs));
+    const QString text = OnePass(QStringLiteral("%1 cannot listen on %2 (%3); trying again every %4 ms"), m_name,
+                                 endpoint, error, retryMs);
+    log(0, QStringLiteral("ALARM: ") + text);
+    if (m_raisesAlarms)
+        m_listenAlarm.Raise(text);
 }
 
 void ListenerGuard::listenStillFailing(const QString& endpoint, const QString& error, qint64 downSeconds)
 {
     if (!m_listenFailing)
         return;
-    log(0,
-        OnePass(QStringLiteral("ALARM: %1 still cannot listen on %2 (%3), for %4 s now"), m_name, endpoint, error,
-                downSeconds));
+    const QString text =
+        OnePass(QStringLiteral("%1 still cannot listen on %2 (%3), for %4 s now"), m_name, endpoint, error, downSeconds);
+    log(0, QStringLiteral("ALARM: ") + text);
+    if (m_raisesAlarms)
+        m_listenAlarm.Raise(text);
 }
 
 void ListenerGuard::listenResumed(const QString& endpoint)
@@ -201,7 +208,25 @@ void ListenerGuard::listenResumed(const QString& endpoint)
     if (!m_listenFailing)
         return;
     m_listenFailing = false;
+    m_listenAlarm.Clear();
     log(0, QStringLiteral("%1 listens on %2").arg(m_name, endpoint));
+}
+
+void ListenerGuard::stopped()
+{
+    m_listenFailing = false;
+    m_acceptFailing = false;
+    m_listenAlarm.Clear();
+    m_acceptAlarm.Clear();
+}
+
+void ListenerGuard::setRaisesAlarms(bool raises)
+{
+    m_raisesAlarms = raises;
+    if (!raises) {
+        m_listenAlarm.Clear();
+        m_acceptAlarm.Clear();
+    }
 }
 
 void ListenerGuard::refuse(const char* kind, const QString& line)

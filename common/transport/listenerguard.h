@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "alarm/raisedalarm.h"
 #include "log/logrepeatlimiter.h"
 
 // Who a listening TCP server keeps, decided at accept: peers of the allowed networks only, at
@@ -22,7 +23,9 @@
 // address) never takes the host's own programs' places. Both keep their per-address cap and
 // count against no per-network cap (other loopback addresses and other accounts are anybody's). Refusals are logged once a second per kind, with the count of
 // the refusals left out written when the second ends; accept and listen failures are logged
-// once. Every server transport owns one, bounded by the defaults below.
+// once. A listen that fails, and accepting out of descriptors or memory, are alarms on the
+// process's alarm board for as long as they last. Every server transport owns one, bounded by
+// the defaults below.
 class ListenerGuard : public QObject
 {
     Q_OBJECT
@@ -79,14 +82,21 @@ public:
     int countFrom(const QHostAddress& source) const;
 
     // The listener's accept failures, from the transport: logged once until accepting works
-    // again, then with the count of failed tries and how long the episode lasted.
-    void acceptFailed(const QString& error, int retryMs);
+    // again, then with the count of failed tries and how long the episode lasted; one for want
+    // of descriptors or memory (resource) is an alarm until then.
+    void acceptFailed(const QString& error, int retryMs, bool resource = false);
     void acceptResumed(int failedTries, qint64 failingMs);
     // A listen that failed and is tried again: one alarm line until it listens, then one line.
     void listenFailed(const QString& endpoint, const QString& error, int retryMs);
     // The same alarm again, while the listen still fails.
     void listenStillFailing(const QString& endpoint, const QString& error, qint64 downSeconds);
     void listenResumed(const QString& endpoint);
+    // The listener was closed: what it failed at is no longer an alarm.
+    void stopped();
+    // A server that tells its own alarms (P1) switches the guard's off.
+    void setRaisesAlarms(bool raises);
+    bool listenAlarmRaised() const { return m_listenAlarm.IsRaised(); }
+    bool acceptAlarmRaised() const { return m_acceptAlarm.IsRaised(); }
 
     // A line of the listener's own (named, rate-free), e.g. a client closed for its backlog.
     void log(int level, const QString& line);
@@ -126,4 +136,7 @@ private:
     LogSubsystem::LogRepeatLimiter m_refusalLog{[this](int level, const QString& line) { log(level, line); }};
     LogSubsystem::LogRepeatLimiter m_peerLog{[this](int level, const QString& line) { log(level, line); }};
     bool m_listenFailing = false;
+    bool m_raisesAlarms = true;
+    RaisedAlarm m_listenAlarm{QStringLiteral("TCP listen")};
+    RaisedAlarm m_acceptAlarm{QStringLiteral("TCP accept")};
 };

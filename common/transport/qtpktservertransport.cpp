@@ -93,6 +93,11 @@ bool QTPKTServerTransport::Listen(const QHostAddress& address, quint16 port, boo
 void QTPKTServerTransport::SetRetryListen(bool retry)
 {
     m_retryListen = retry;
+    if (!retry && m_listenFailing) {
+        // No longer waiting for the port: nothing that lasts.
+        m_listenFailing = false;
+        m_guard->stopped();
+    }
     if (!retry)
         m_listenTimer->stop();
 }
@@ -325,6 +330,8 @@ bool QTPKTServerTransport::CloseAll()
 {
     m_listenTimer->stop();
     m_listenFailing = false;
+    m_acceptFailing = false;
+    m_guard->stopped();
     if (!isListening())
         return false;
     // A socket with nothing left to write disconnects at once and reports itself here;
@@ -499,7 +506,7 @@ void QTPKTServerTransport::OnAcceptFailure(int error)
         m_failedAccepts = 0;
         m_acceptFailingSince.start();
         const QString text = QString::fromLocal8Bit(std::strerror(error));
-        m_guard->acceptFailed(text, ResumeAfterMs);
+        m_guard->acceptFailed(text, ResumeAfterMs, resource);
         emit AcceptFailed(text, resource);
     } else if (resource) {
         ShedPending();

@@ -65,14 +65,17 @@ bool QUDPTransport::SetActive(bool open)
             if (!result && !m_bindPending && state() == UnconnectedState) {
                 // A receiver that is not bound hears nothing: tried again at each tick.
                 m_bindPending = true;
-                Log(0,
-                    OnePass(QStringLiteral("ALARM: %1 cannot bind %2 (%3); trying again every %4 ms"), m_name,
-                            Endpoint(), errorString(), WatchdogPeriodMs));
+                const QString text = OnePass(QStringLiteral("%1 cannot bind %2 (%3); trying again every %4 ms"), m_name,
+                                             Endpoint(), errorString(), WatchdogPeriodMs);
+                Log(0, QStringLiteral("ALARM: ") + text);
+                m_bindAlarm.Raise(text);
             } else if (result) {
                 m_bindPending = false;
+                m_bindAlarm.Clear();
             }
         } else {
             m_bindPending = false;
+            m_bindAlarm.Clear();
             disconnectFromHost();
             result = true;
         }
@@ -130,6 +133,7 @@ bool QUDPTransport::Send(const QByteArray& data, const QHostAddress& address, qu
 bool QUDPTransport::Close()
 {
     m_bindPending = false;
+    m_bindAlarm.Clear();
     if (state() == ConnectedState) {
         disconnectFromHost();
         return true;
@@ -174,6 +178,7 @@ void QUDPTransport::timerEvent(QTimerEvent* event)
     if (m_bindPending && state() == UnconnectedState) {
         if (bind(m_address, m_port)) {
             m_bindPending = false;
+            m_bindAlarm.Clear();
             if (m_port == 0)
                 m_port = localPort();
             Log(0, OnePass(QStringLiteral("%1 bound to %2"), m_name, Endpoint()));

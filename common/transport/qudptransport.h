@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 
+#include "alarm/raisedalarm.h"
+
 // The transport's signals carry addresses; queued receivers (and QVariant) need the type known.
 Q_DECLARE_METATYPE(QHostAddress)
 
@@ -17,7 +19,8 @@ Q_DECLARE_METATYPE(QHostAddress)
 // and warns about a socket that has lost its binding; it does not rebind a socket that was
 // bound. A unicast bind that fails (the port held by another program, an address not yet
 // there) is tried again at each watchdog tick until it works or the transport is closed:
-// one alarm line, then one line when bound.
+// one alarm line, then one line when bound; the alarm stands on the process's alarm board
+// while the bind waits.
 // Lives on the thread that created it.
 class QUDPTransport : public QUdpSocket
 {
@@ -74,6 +77,7 @@ private:
     bool m_bindPending = false;
     QString m_name = QStringLiteral("UDP");
     LogFunction m_log;
+    RaisedAlarm m_bindAlarm{QStringLiteral("UDP bind")};
 
     // Set when any transport of the process leaves its group, cleared by the next multicast open.
     static std::atomic<bool> s_leftGroup;

@@ -83,8 +83,10 @@ CP1ServerProcessor::CP1ServerProcessor(QObject* parent, CServerSettings* setting
     m_transport->SetLoopbackReserve(LoopbackReserve);
     m_transport->SetMaxQueuedBytes(MaxQueuedBytes);
     m_transport->SetMaxPacketsPerTurn(MaxPacketsPerTurn);
-    // Every refusal and accept failure is told by this processor's own lines.
+    // Every refusal and accept failure is told by this processor's own lines, and its alarms
+    // by its own signals.
     m_transport->Guard()->setLog(QStringLiteral("P1"), [](int, const QString&) {});
+    m_transport->Guard()->setRaisesAlarms(false);
     QStringList badReserved;
     m_transport->Guard()->setReservedHosts(ParseNetworks(m_settings->P1ReservedHosts(), &badReserved));
     QStringList badAccounts;

@@ -1,5 +1,6 @@
 #include "p2/cp2clientprocessor.h"
 
+#include "alarm/alarmtext.h"
 #include "log/onepassargs.h"
 #include "log/shortestfloat.h"
 
@@ -367,9 +368,17 @@ void CP2ClientProcessor::SetAlarm(AlarmSource source, const QString& text)
         SendAlarm();
 }
 
+void CP2ClientProcessor::SetAlarms(const QStringList& texts)
+{
+    m_boardAlarms = texts;
+    if (IsConnected())
+        SendAlarm();
+}
+
 QString CP2ClientProcessor::AlarmText() const
 {
-    return QStringList(m_alarms.values()).join(QStringLiteral("; "));
+    // The agent would cut a longer text where it ends, in the middle of an alarm.
+    return ::AlarmText::Join(QStringList(m_alarms.values()) + m_boardAlarms, P2Protocol::AlarmTextBytes);
 }
 
 void CP2ClientProcessor::SendAlarm()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p2/p2protocol.h"
@@ -44,7 +45,10 @@ public:
     // Raises (a text) or ends (empty) one alarm; the alarm variable goes to the agent at once,
     // again when an alarm is told again, and on every new connection.
     void SetAlarm(AlarmSource source, const QString& text);
-    // The alarm variable's text: the raised alarms joined by "; ", empty when none.
+    // The other alarms the server's components raise (its alarm board), joined after those.
+    void SetAlarms(const QStringList& texts);
+    // The alarm variable's text: the raised alarms joined by "; ", empty when none; within the
+    // agent's text bound, saying how many were left out when they do not all fit.
     QString AlarmText() const;
 
 signals:
@@ -86,6 +90,7 @@ private:
     QMap<quint32, P2Protocol::P2ChannelStatus> m_sessions; // iterated in session id order
     P2Protocol::P2HwSwInfo m_versions;
     QMap<AlarmSource, QString> m_alarms;
+    QStringList m_boardAlarms;
 };
 
 } // namespace P2ProtocolNamespace

@@ -680,7 +680,7 @@ void TestP1P2EndToEnd::descriptorAlarmReachesTheAgentAndEnds()
 {
     // The P1 listener runs out of descriptors: the server's alarm variable carries it to the
     // agent once for as long as accepting fails, and is emptied once a connection is accepted
-    // again. Twice, each episode counted.
+    // again (and whatever else ran out has recovered). Twice, each episode counted.
     const QByteArray raised("out of resources: P1 cannot accept connections (");
     QList<QByteArray> alarms;
     QTPKTServerTransport agent;
@@ -727,8 +727,13 @@ void TestP1P2EndToEnd::descriptorAlarmReachesTheAgentAndEnds()
             waiting.push_back(std::make_unique<QTcpSocket>());
             waiting.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), run.P1Port());
         }
+        // Other parts out of descriptors meanwhile (the RTP engine listing the interfaces) add
+        // their alarms behind P1's.
         QTest::qWait(2500);
-        QCOMPARE(alarms.size(), 1);
+        for (int i = 0; i < alarms.size(); ++i) {
+            QVERIFY2(alarms.at(i).startsWith(alarms.first()), alarms.join("\n").constData());
+            QVERIFY2(i == 0 || alarms.at(i) != alarms.at(i - 1), alarms.join("\n").constData());
+        }
 
         // Descriptors again: the next connection accepted ends the alarm.
         QVERIFY(::prlimit(pid, RLIMIT_NOFILE, &saved, nullptr) == 0);
@@ -737,10 +742,10 @@ void TestP1P2EndToEnd::descriptorAlarmReachesTheAgentAndEnds()
         P1Peer next;
         CHECKED(next.Open(run.P1Port()));
         CHECKED(next.Register(Gui));
-        QVERIFY2(QTest::qWaitFor([&] { return alarms.size() >= 2; }, TestSupport::ScaledMs(AnswerTimeoutMs)),
-                 qPrintable(QString::number(alarms.size())));
-        QCOMPARE(alarms.size(), 2);
-        QCOMPARE(alarms.last(), QByteArray());
+        const int told = alarms.size();
+        QVERIFY2(QTest::qWaitFor([&] { return alarms.size() > told && alarms.last().isEmpty(); },
+                                 TestSupport::ScaledMs(AnswerTimeoutMs)),
+                 alarms.join("\n").constData());
     }
     CHECKED(run.Stop());
 }

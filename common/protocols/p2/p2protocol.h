@@ -141,11 +141,13 @@ QByteArray MakeDynVarMessage(const QByteArray& body);
 
 // The terminal server's alarms, as one dynamic variable of the agent (a text under the agent's
 // tree) in a trap of its own: the texts of the alarms raised, joined by "; " (a P1 listener it is
-// missing, set again while that lasts; the mixer cutting admitted audio), and an empty text once
-// none is raised. The server sends it again on every connection to the agent, so that the alarm
+// missing, set again while that lasts; the mixer cutting admitted audio; whatever else the
+// server's components raise), and an empty text once none is raised. The server sends it again on every connection to the agent, so that the alarm
 // of a server that ended does not stand.
 constexpr const char* AlarmOid = ".1.3.6.1.4.1.120312.3.1.23.0";
 constexpr const char* AlarmTrapOid = ".1.3.6.1.4.1.120312.3.10.6";
+// The longest alarm text, in bytes of UTF-8: the longest text the agent serves.
+constexpr int AlarmTextBytes = 2048;
 P2DynVar Alarm(const QString& text);
 
 } // namespace P2Protocol

@@ -1,4 +1,5 @@
 #include "transport/qtpktservertransport.h"
+#include "alarm/alarmboard.h"
 #include "testsupport/timeoutscale.h"
 #include "transport/listenerguard.h"
 
@@ -706,6 +707,12 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
         waiting.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
         QVERIFY(waiting.waitForConnected(TestSupport::ScaledMs(5000)));
         const bool sawFailure = failed.wait(10000);
+        // An alarm on the process's board while it lasts.
+        const QStringList raised = AlarmBoard::RaisedTexts().filter(QLatin1String(": accepting connections failed ("));
+        QCOMPARE(raised.size(), 1);
+        QVERIFY2(raised.first().startsWith(QLatin1String("out of resources: TCP: accepting connections failed (")),
+                 qPrintable(raised.first()));
+        QVERIFY(m_server->Guard()->acceptAlarmRaised());
         // Held for two and a half pauses: the loop must idle meanwhile, and the waiting peer hears
         // at once that it will not be served.
         rusage before {};
@@ -728,6 +735,8 @@ void TestQTPKTServerTransport::acceptResumesAfterDescriptorsRunOut()
         auto next = ConnectClient();
         QVERIFY(next);
         QCOMPARE(resumed.size(), 1);
+        QVERIFY(!m_server->Guard()->acceptAlarmRaised());
+        QVERIFY(AlarmBoard::RaisedTexts().filter(QLatin1String(": accepting connections failed (")).isEmpty());
         QCOMPARE(m_server->ClientCount(), 2 + round);
         served.push_back(std::move(next));
     }
@@ -860,6 +869,8 @@ void TestQTPKTServerTransport::listenIsTriedAgainUntilThePortIsFree()
     QVERIFY(!resumed.wait(2500));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("ALARM: T cannot listen on 127.0.0.1:%1").arg(port)).size(), 1);
+    const QString alarm = QStringLiteral("T cannot listen on 127.0.0.1:%1 (").arg(port);
+    QCOMPARE(AlarmBoard::RaisedTexts().filter(alarm).size(), 1);
     QElapsedTimer freed;
     freed.start();
     if (timeWait) {
@@ -873,6 +884,7 @@ void TestQTPKTServerTransport::listenIsTriedAgainUntilThePortIsFree()
     QVERIFY(server.isListening());
     QVERIFY(!server.ListenPending());
     QCOMPARE(lines.filter(QStringLiteral("T listens on 127.0.0.1:%1").arg(port)).size(), 1);
+    QVERIFY(AlarmBoard::RaisedTexts().filter(alarm).isEmpty());
     QSignalSpy connected(&server, &QTPKTServerTransport::ClientConnected);
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, port);
@@ -881,15 +893,23 @@ void TestQTPKTServerTransport::listenIsTriedAgainUntilThePortIsFree()
 
 void TestQTPKTServerTransport::closeAllGivesUpAListenTriedAgain()
 {
+    // A listen given up is no alarm; a new listen on a port still held is one again, told again.
     auto holder = std::make_unique<QTcpServer>();
     QVERIFY(holder->listen(QHostAddress::LocalHost, 0));
     const quint16 port = holder->serverPort();
+    const QString alarm = QStringLiteral("T cannot listen on 127.0.0.1:%1 (").arg(port);
     QTPKTServerTransport server;
-    server.Guard()->setLog(QStringLiteral("T"), [](int, const QString&) {});
+    QStringList lines;
+    server.Guard()->setLog(QStringLiteral("T"), [&lines](int, const QString& line) { lines.append(line); });
     QSignalSpy resumed(&server, &QTPKTServerTransport::ListenResumed);
-    QVERIFY(!server.Listen(QHostAddress::LocalHost, port, false));
-    QVERIFY(!server.CloseAll());
-    QVERIFY(!server.ListenPending());
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(!server.Listen(QHostAddress::LocalHost, port, false));
+        QCOMPARE(lines.filter(QStringLiteral("ALARM: T cannot listen on 127.0.0.1:%1").arg(port)).size(), round);
+        QCOMPARE(AlarmBoard::RaisedTexts().filter(alarm).size(), 1);
+        QVERIFY(!server.CloseAll());
+        QVERIFY(!server.ListenPending());
+        QVERIFY(AlarmBoard::RaisedTexts().filter(alarm).isEmpty());
+    }
     holder.reset();
     QVERIFY(!resumed.wait(1500));
     QVERIFY(!server.isListening());

@@ -1,4 +1,5 @@
 #include "transport/qudptransport.h"
+#include "alarm/alarmboard.h"
 #include "testsupport/timeoutscale.h"
 
 #include <QElapsedTimer>
@@ -235,38 +236,57 @@ void TestQUDPTransport::bindIsTriedAgainUntilThePortIsFree()
 {
     // The port held by another program: one alarm line, a try at each tick, bound and serving
     // within two seconds of the port coming free; a transport closed meanwhile tries no more.
-    auto holder = std::make_unique<QUdpSocket>();
-    QVERIFY(holder->bind(QHostAddress(QHostAddress::LocalHost), 0, QAbstractSocket::DontShareAddress));
-    const quint16 port = holder->localPort();
-    QUDPTransport receiver;
-    QStringList lines;
-    receiver.SetLog(QStringLiteral("T"), [&lines](int, const QString& line) { lines.append(line); });
-    QSignalSpy bound(&receiver, &QUDPTransport::BindResumed);
-    QSignalSpy received(&receiver, &QUDPTransport::DataReceived);
-    QVERIFY(!receiver.Bind(QHostAddress::LocalHost, port));
-    QVERIFY(receiver.BindPending());
-    QVERIFY(!bound.wait(2500));
-    QCOMPARE(lines.filter(QStringLiteral("ALARM: T cannot bind 127.0.0.1:%1").arg(port)).size(), 1);
-    QCOMPARE(lines.size(), 1);
+    // The alarm stands on the process's board while the bind waits, and goes with the wait
+    // (bound, closed or the transport gone). Twice.
+    for (int round = 0; round < 2; ++round) {
+        auto holder = std::make_unique<QUdpSocket>();
+        QVERIFY(holder->bind(QHostAddress(QHostAddress::LocalHost), 0, QAbstractSocket::DontShareAddress));
+        const quint16 port = holder->localPort();
+        const QString alarm = QStringLiteral("T cannot bind 127.0.0.1:%1 (").arg(port);
+        QUDPTransport receiver;
+        QStringList lines;
+        receiver.SetLog(QStringLiteral("T"), [&lines](int, const QString& line) { lines.append(line); });
+        QSignalSpy bound(&receiver, &QUDPTransport::BindResumed);
+        QSignalSpy received(&receiver, &QUDPTransport::DataReceived);
+        QVERIFY(!receiver.Bind(QHostAddress::LocalHost, port));
+        QVERIFY(receiver.BindPending());
+        QVERIFY(!bound.wait(2500));
+        QCOMPARE(lines.filter(QStringLiteral("ALARM: T cannot bind 127.0.0.1:%1").arg(port)).size(), 1);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(AlarmBoard::RaisedTexts().filter(alarm).size(), 1);
+        QVERIFY2(AlarmBoard::RaisedTexts().filter(alarm).first().endsWith(QLatin1String("; trying again every 1000 ms")),
+                 qPrintable(AlarmBoard::RaisedTexts().join('\n')));
 
-    QUDPTransport closed;
-    closed.SetLog(QStringLiteral("C"), [](int, const QString&) {});
-    QVERIFY(!closed.Bind(QHostAddress::LocalHost, port));
-    closed.Close();
-    QVERIFY(!closed.BindPending());
+        QUDPTransport closed;
+        closed.SetLog(QStringLiteral("C"), [](int, const QString&) {});
+        QVERIFY(!closed.Bind(QHostAddress::LocalHost, port));
+        const QString closedAlarm = QStringLiteral("C cannot bind 127.0.0.1:%1 (").arg(port);
+        QCOMPARE(AlarmBoard::RaisedTexts().filter(closedAlarm).size(), 1);
+        closed.Close();
+        QVERIFY(!closed.BindPending());
+        QVERIFY(AlarmBoard::RaisedTexts().filter(closedAlarm).isEmpty());
+        {
+            QUDPTransport gone;
+            gone.SetLog(QStringLiteral("G"), [](int, const QString&) {});
+            QVERIFY(!gone.Bind(QHostAddress::LocalHost, port));
+            QCOMPARE(AlarmBoard::RaisedTexts().filter(QStringLiteral("G cannot bind")).size(), 1);
+        }
+        QVERIFY(AlarmBoard::RaisedTexts().filter(QStringLiteral("G cannot bind")).isEmpty());
 
-    QElapsedTimer freed;
-    freed.start();
-    holder.reset();
-    QVERIFY(bound.wait(TestSupport::ScaledMs(3000)));
-    QVERIFY2(freed.elapsed() < TestSupport::ScaledMs(2000), qPrintable(QString::number(freed.elapsed())));
-    QCOMPARE(lines.filter(QStringLiteral("T bound to 127.0.0.1:%1").arg(port)).size(), 1);
-    QUDPTransport sender;
-    QVERIFY(sender.Bind(QHostAddress::LocalHost, 0));
-    QVERIFY(sender.Send("after", QHostAddress::LocalHost, port));
-    QVERIFY(received.wait(2500));
-    QCOMPARE(received.first().first().toByteArray(), QByteArray("after"));
-    QCOMPARE(closed.state(), QAbstractSocket::UnconnectedState);
+        QElapsedTimer freed;
+        freed.start();
+        holder.reset();
+        QVERIFY(bound.wait(TestSupport::ScaledMs(3000)));
+        QVERIFY2(freed.elapsed() < TestSupport::ScaledMs(2000), qPrintable(QString::number(freed.elapsed())));
+        QCOMPARE(lines.filter(QStringLiteral("T bound to 127.0.0.1:%1").arg(port)).size(), 1);
+        QVERIFY(AlarmBoard::RaisedTexts().filter(alarm).isEmpty());
+        QUDPTransport sender;
+        QVERIFY(sender.Bind(QHostAddress::LocalHost, 0));
+        QVERIFY(sender.Send("after", QHostAddress::LocalHost, port));
+        QVERIFY(received.wait(2500));
+        QCOMPARE(received.first().first().toByteArray(), QByteArray("after"));
+        QCOMPARE(closed.state(), QAbstractSocket::UnconnectedState);
+    }
 }
 
 void TestQUDPTransport::sendWhileTheBindWaitsLeavesItsPortToCome()

@@ -210,15 +210,19 @@ void CRTPMediaEngine::OnTimer()
             if (probe >= 0)
                 ::close(probe);
             const bool resource = error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
-            Log(0,
+            const QString text =
                 OnePass(QStringLiteral("%1: the network interfaces cannot be listed%2; RTP network link left %3"),
-                        resource ? QStringLiteral("ALARM: out of resources") : QStringLiteral("ERROR"),
+                        resource ? QStringLiteral("out of resources") : QStringLiteral("ERROR"),
                         error ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(::strerror(error))) : QString(),
-                        m_linkUp ? QStringLiteral("UP") : QStringLiteral("DOWN")));
+                        m_linkUp ? QStringLiteral("UP") : QStringLiteral("DOWN"));
+            Log(0, resource ? QStringLiteral("ALARM: ") + text : text);
+            if (resource)
+                m_listingAlarm.Raise(text);
         }
         m_listingFailed = true;
     } else {
         m_listingFailed = false;
+        m_listingAlarm.Clear();
     }
     bool found = interfaces.isEmpty() && m_linkUp;
     for (int i = interfaces.size() - 1; i >= 0 && !found; --i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarm/raisedalarm.h"
 #include "callmanager/engine/custommediaengine.h"
 #include "callmanager/rtp/rtpmediaslot.h"
 
@@ -53,5 +54,7 @@ private:
 
     bool m_linkUp = true;
     bool m_listingFailed = false; // reported once until a listing works again
+    // Out of descriptors or memory for the listing, until one works again.
+    RaisedAlarm m_listingAlarm{QStringLiteral("RTP interfaces")};
     InterfaceLister m_lister;
 };

@@ -101,6 +101,7 @@ MediaEngineError CRTPMediaSlot::StartStream(quint8 direction, const RadioSession
 {
     m_direction = direction;
     m_retryPending = false;
+    m_retryAlarm.Clear();
     if (params) {
         m_params = *params;
         CheckKeepAliveRanges();
@@ -164,8 +165,13 @@ MediaEngineError CRTPMediaSlot::RetryStart(bool first)
     setup.logFailure = first;
     const bool opened = m_transport->Open(setup);
     m_retryPending = !opened;
-    if (!opened && first)
-        Engine()->Log(0, QStringLiteral("ERROR: RTP stream %1 cannot be opened, tried again later").arg(Name()));
+    if (!opened && first) {
+        const QString text = QStringLiteral("RTP stream %1 cannot be opened, tried again later").arg(Name());
+        Engine()->Log(0, QStringLiteral("ERROR: ") + text);
+        m_retryAlarm.Raise(text);
+    } else if (opened) {
+        m_retryAlarm.Clear();
+    }
     UpdateState();
     return opened ? MediaDone : MediaFailed;
 }
@@ -174,6 +180,7 @@ MediaEngineError CRTPMediaSlot::Stop(quint8 cause)
 {
     const bool wasPending = m_retryPending;
     m_retryPending = false;
+    m_retryAlarm.Clear();
     if (!m_transport->IsOpen()) {
         if (wasPending)
             ReleaseReservedPort();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarm/raisedalarm.h"
 #include "callmanager/engine/custommediaslot.h"
 #include "callmanager/engine/radiosessionparams.h"
 #include "callmanager/rtp/ed137informationfield.h"
@@ -111,6 +112,8 @@ private:
     quint8 m_direction = 0;
     bool m_hasParams = false;
     bool m_retryPending = false;
+    // A stream that cannot be opened (its port held) is deaf until a retry opens it.
+    RaisedAlarm m_retryAlarm{QStringLiteral("RTP stream")};
     QString m_lastMessageText = QStringLiteral("EMPTY");
     RadioSessionParams m_params;
     CED137RTPGrsInformationField m_grs;

@@ -306,6 +306,12 @@ void cpjsiptransport_udp::Open()
     m_retry.start();
     m_wrapper->StackLog(5, UdpSender,
                         OnePass(QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT STARTED]"), ip, m_port));
+    if (!m_bindAlarm.IsRaised()) {
+        const QString text = OnePass(QStringLiteral("SIP point %1 cannot bind %2:%3; trying again every %4 ms"), m_name,
+                                     ip, m_port, RetryIntervalMs);
+        m_wrapper->StackLog(0, UdpSender, QStringLiteral("ALARM: ") + text);
+        m_bindAlarm.Raise(text);
+    }
 }
 
 void cpjsiptransport_udp::OnRetry()
@@ -317,6 +323,7 @@ void cpjsiptransport_udp::OnRetry()
             OnePass(QStringLiteral("UDP LISTEN [ip=%1, port=%2] - FAIL [RECONNECT STOPED BY STATUS=%3]"), ip, m_port,
                     m_status));
         m_retry.stop();
+        m_bindAlarm.Clear();
         return;
     }
     if (!CreateStack()) {
@@ -328,12 +335,17 @@ void cpjsiptransport_udp::OnRetry()
     m_retry.stop();
     m_wrapper->StackLog(
         5, UdpSender, OnePass(QStringLiteral("UDP LISTEN [ip=%1, port=%2] - SUCCESS [RECONNECT STOPED]"), ip, m_port));
+    if (m_bindAlarm.IsRaised()) {
+        m_bindAlarm.Clear();
+        m_wrapper->StackLog(0, UdpSender, OnePass(QStringLiteral("SIP point %1 bound to %2:%3"), m_name, ip, m_port));
+    }
     SetStatus(TransportListening);
 }
 
 void cpjsiptransport_udp::BeginStackShutdown()
 {
     m_retry.stop();
+    m_bindAlarm.Clear();
     if (!m_nua || m_shutdownStarted)
         return;
     m_report.stop();

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "alarm/raisedalarm.h"
 #include "sipgate.h"
 
 #include <memory>
@@ -111,7 +112,11 @@ public:
     nua_s* Stack() const override { return m_nua; }
     void BeginStackShutdown() override;
     bool StackShutdownDone() const override { return m_nua == nullptr || m_shutdownDone; }
-    void StopRetry() override { m_retry.stop(); }
+    void StopRetry() override
+    {
+        m_retry.stop();
+        m_bindAlarm.Clear();
+    }
     const QTimer& RetryTimer() const { return m_retry; }
     // The gate in front of the stack's socket; null while the stack is down or its socket unknown.
     SipSocketGate* Gate() const { return m_gate && m_gate->Attached() ? m_gate.get() : nullptr; }
@@ -148,6 +153,8 @@ private:
     bool m_shutdownStarted = false;
     bool m_shutdownDone = false;
     QTimer m_retry;
+    // A point that cannot bind its port takes no call until a retry binds it.
+    RaisedAlarm m_bindAlarm{QStringLiteral("SIP bind")};
 };
 
 // Owns the transports of all points, creates them, and attaches those that bind late.

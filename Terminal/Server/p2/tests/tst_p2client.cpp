@@ -223,6 +223,36 @@ void TestP2Client::fullStateOnConnectionAndRedial()
     client.SetAlarm(CP2ClientProcessor::MixerAlarm, QString());
     QVERIFY(agent.WaitPackets(1, 2));
     QCOMPARE(agent.Packets(1), QList<QByteArray>({AlarmRecord("out of resources: mixer overloaded (x)"), AlarmRecord("")}));
+
+    // The components' alarms follow the server's own; past the agent's text bound whole ones are
+    // left out and counted, never cut in the middle.
+    agent.Packets(1).clear();
+    client.SetAlarm(CP2ClientProcessor::MixerAlarm, QStringLiteral("out of resources: mixer overloaded (x)"));
+    client.SetAlarms({QStringLiteral("UDP cannot bind 127.0.0.1:5"), QStringLiteral("P7 transfer cannot listen on z")});
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("Точка связи SIP.%1 cannot bind 127.0.0.1:%2").arg(i).arg(5060 + i);
+    client.SetAlarms(many);
+    client.SetAlarms({});
+    QVERIFY(agent.WaitPackets(1, 4));
+    QCOMPARE(agent.Packets(1).mid(0, 2),
+             QList<QByteArray>({AlarmRecord("out of resources: mixer overloaded (x)"),
+                                AlarmRecord("out of resources: mixer overloaded (x); UDP cannot bind 127.0.0.1:5; P7 "
+                                            "transfer cannot listen on z")}));
+    P2DynVar bounded;
+    QVERIFY(P2DynVar::Read(agent.Packets(1).at(2), bounded));
+    QVERIFY2(bounded.oid_var.size() <= P2Protocol::AlarmTextBytes, QByteArray::number(bounded.oid_var.size()).constData());
+    const QStringList parts = QString::fromUtf8(bounded.oid_var).split(QStringLiteral("; "));
+    QVERIFY(parts.size() > 2);
+    QRegularExpressionMatch counted = QRegularExpression("^(\\d+) more alarms left out$").match(parts.last());
+    QVERIFY2(counted.hasMatch(), qPrintable(parts.last()));
+    const int shown = parts.size() - 2;
+    QCOMPARE(parts.first(), QStringLiteral("out of resources: mixer overloaded (x)"));
+    QCOMPARE(parts.mid(1, shown), many.mid(0, shown));
+    QCOMPARE(shown + counted.captured(1).toInt(), 40);
+    // As many as fit: one more would not have left room for the count.
+    QVERIFY(bounded.oid_var.size() + many.at(shown).toUtf8().size() + 2 > P2Protocol::AlarmTextBytes);
+    QCOMPARE(agent.Packets(1).at(3), AlarmRecord("out of resources: mixer overloaded (x)"));
 }
 
 void TestP2Client::addressParsing_data()
