@@ -180,8 +180,9 @@ def shares_core(b):
 def value(runs, program, name, key, unit, check):
     """A figure that is one counter of one run, checked by check (None: no goal)."""
     def measure():
-        v = counter(runs.one(program, name), key)
-        return number(v) + unit, (None if check is None else bool(check(v)))
+        b = runs.one(program, name)
+        v = counter(b, key)
+        return number(v) + unit, (None if check is None else bool(check(v))), shares_core(b)
     return measure
 
 
@@ -376,7 +377,7 @@ def figures(runs):
               for records in (1, 0)]
     # The alarm journal's page over its 100 000 alarms: the whole period shows its 500 newest, a
     # period without alarms none.
-    alarms = {"BM_AlarmsPageRefresh/period:all": 500, "BM_AlarmsPageRefresh/period:empty": 0}
+    alarms = {"BM_AlarmsPageRefresh/whole_period": 500, "BM_AlarmsPageRefresh/empty_period": 0}
 
     # The login and alarm pages filter by period only: their runs time every refresh alike and
     # report no first refresh of their own.
