@@ -10,6 +10,7 @@
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p1/p1servermessages.h"
 #include "testsupport/eventloopwait.h"
+#include "testsupport/processcpu.h"
 #include "transport/qtpktclienttransport.h"
 
 #include <QCoreApplication>
@@ -27,18 +28,7 @@ namespace BenchGui {
 
 using TestSupport::WaitInEventLoop;
 
-// Seconds of CPU the process (with mainThread its main thread alone) has used so far.
-inline double CpuSeconds(qint64 pid, bool mainThread = false)
-{
-    QFile stat(mainThread ? QStringLiteral("/proc/%1/task/%1/stat").arg(pid) : QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
+using TestSupport::CpuSeconds;
 
 // A "Vm..." figure of /proc/<pid>/status in MB (VmRSS, VmHWM).
 inline double MemoryMb(qint64 pid, const char* key)
