@@ -76,8 +76,8 @@ class BenchSummaryTest(unittest.TestCase):
             ("Journal refresh BM_StatisticsPageRefresh/terminals:10000/records:1", "missed"),
             # The login and alarm pages time every refresh alike and report no first one.
             ("Journal refresh BM_LoginsPageRefresh", "met"),
-            ("Journal refresh BM_AlarmsPageRefresh/period:all", "met"),
-            ("Journal refresh BM_AlarmsPageRefresh/period:empty", "met"),
+            ("Journal refresh BM_AlarmsPageRefresh/whole_period", "met"),
+            ("Journal refresh BM_AlarmsPageRefresh/empty_period", "met"),
             # Up to 1000 calls every level is clean.
             ("Real program on 2 cores, 500 SIP calls", "met"),
             ("Real program on 2 cores, 1000 SIP calls", "met"),
@@ -208,7 +208,7 @@ class BenchSummaryTest(unittest.TestCase):
                                         "ways for 60 s: no audio lost unseen"]
         self.assertTrue(measured.startswith("loss untold: "), measured)
         # The alarm page timed quickly over an empty journal misses.
-        goal, measured, verdict = table["Journal refresh BM_AlarmsPageRefresh/period:all"]
+        goal, measured, verdict = table["Journal refresh BM_AlarmsPageRefresh/whole_period"]
         self.assertIn("0 rows of 0 in the journal", measured)
         self.assertEqual(table["Real program on 2 cores: the largest level clean with every level below it, and the "
                                "calls refused above it"][1].split(";")[0], "none clean")
@@ -246,9 +246,9 @@ class BenchSummaryTest(unittest.TestCase):
 
     def test_alarm_page_is_timed_over_its_100000_alarms(self):
         for start, cells in (
-                ("Journal refresh BM_AlarmsPageRefresh/period:all",
+                ("Journal refresh BM_AlarmsPageRefresh/whole_period",
                  ("< 0.5 s at 100 000 alarms, 500 rows", "35 ms, 500 rows of 100000 in the journal", "met")),
-                ("Journal refresh BM_AlarmsPageRefresh/period:empty",
+                ("Journal refresh BM_AlarmsPageRefresh/empty_period",
                  ("< 0.5 s at 100 000 alarms, 0 rows", "30 ms, 0 rows of 100000 in the journal", "met"))):
             with self.subTest(start):
                 self.assertEqual(self.row(start), cells)
