@@ -148,6 +148,20 @@ inline QByteArray Activate(quint32 channel)
     return packet;
 }
 
+// An operator's call (ISED) on the channel to the address, by the command cid.
+inline QByteArray Call(quint32 cid, quint32 channel, const QString& called)
+{
+    P1Protocol::P1ActivateChannel rec;
+    rec.head.cid = cid;
+    rec.channel = channel;
+    rec.caller = "100";
+    rec.called = called.toLatin1();
+    rec.ised = true;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
 inline QByteArray Mix(quint32 session, quint32 peer, quint32 cid = 0)
 {
     P1Protocol::P1MuxChannel rec;

@@ -449,17 +449,9 @@ void ManyCalls(benchmark::State& state, bool busy)
         for (int placed = 0; placed < calls;) {
             const int first = placed;
             const int next = std::min(calls, placed + batch);
-            for (; placed < next; ++placed) {
-                P1Protocol::P1ActivateChannel call;
-                call.head.cid = quint32(0x1000 + placed);
-                call.channel = 1;
-                call.caller = "100";
-                call.called = QStringLiteral("sip:%1@127.0.0.1:%2").arg(2000 + placed).arg(peerSips.at(placed % peerCount)).toLatin1();
-                call.ised = true;
-                QByteArray packet;
-                call.Write(packet);
-                gui.Send(packet);
-            }
+            for (; placed < next; ++placed)
+                gui.Send(Call(quint32(0x1000 + placed), 1,
+                              QStringLiteral("sip:%1@127.0.0.1:%2").arg(2000 + placed).arg(peerSips.at(placed % peerCount))));
             if (!WaitInEventLoop(
                     [&] {
                         for (int i = first; i < next; ++i)
@@ -548,17 +540,8 @@ void ManyCalls(benchmark::State& state, bool busy)
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (offeredAfterAlarm > 0 || !tail.Saw(OverloadAlarm))
                 return;
-            for (; offeredAfterAlarm < AfterAlarmCalls; ++offeredAfterAlarm) {
-                P1Protocol::P1ActivateChannel call;
-                call.head.cid = AfterAlarmCid + quint32(offeredAfterAlarm);
-                call.channel = 2;
-                call.caller = "100";
-                call.called = QStringLiteral("sip:nobody@127.0.0.1:%1").arg(nobody).toLatin1();
-                call.ised = true;
-                QByteArray packet;
-                call.Write(packet);
-                gui.Send(packet);
-            }
+            for (; offeredAfterAlarm < AfterAlarmCalls; ++offeredAfterAlarm)
+                gui.Send(Call(AfterAlarmCid + quint32(offeredAfterAlarm), 2, QStringLiteral("sip:nobody@127.0.0.1:%1").arg(nobody)));
         });
         watch.start(250);
         WaitInEventLoop([&] { return window.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
