@@ -310,9 +310,9 @@ void ManyCalls(benchmark::State& state, bool busy)
         const cpu_set_t probeSet = CoreSet(probeCores);
         sched_setaffinity(0, sizeof probeSet, &probeSet);
 
-        // The program's media ports, then its SIP port; the peer's ports the same way.
-        // Media of the calls, then the SIP point's port, the port of the point for the calls after an
-        // alarm, the port nobody answers there, and that point's media (outside the probe's range).
+        // The program's media ports, then its SIP port, the port of the point for the calls after an
+        // alarm, the port nobody answers there, and that point's media (outside the probe's range);
+        // the peer's ports the same way.
         MediaPortBlock serverPorts(2 * calls + 2 * AfterAlarmCalls + 100);
         MediaPortBlock peerPorts(8 * PeerProcessesMax + 100);
         if (!serverPorts.IsValid() || !peerPorts.IsValid()) {
